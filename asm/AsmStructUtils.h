@@ -1,0 +1,55 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+class AsmNode;
+class AsmLink;
+class AsmStruct;
+class AsmConnector;
+
+// Orders nodes by their serial number, so that node sets come out in the same
+// order in every run (addresses differ from run to run).
+struct AsmNodeSerialLess {
+  bool operator()(const AsmNode* a, const AsmNode* b) const;
+};
+using AsmNodeSet = std::map<AsmNode*, int, AsmNodeSerialLess>;
+
+// Static queries and caches over nodes and structures.
+class AsmStructUtils {
+ public:
+  AsmStructUtils() = delete;
+
+  // Node kinds (asmnode_type); an undefined kind aborts the run.
+  static int NodeIsA(AsmNode* node, int nodeType);
+  static int NodeIsA(AsmNode* node, const std::string& typeName, bool caseSensitive);
+  static int NodeIsA(AsmNode* node, const std::vector<int>& nodeTypes);
+  static int CompareOrvNodeType(int nodeType, const std::string& nodeTypeText);
+
+  static AsmNodeSet GetNodesOfType(AsmStruct& structure, int nodeType);
+  static int HasNodesOfType(AsmStruct& structure, int nodeType);
+  static AsmNodeSet GetNodesWithMarker(AsmStruct& structure, const std::string& marker);
+  static int GetNumNodesWithMarker(AsmStruct& structure, const std::string& marker);
+
+  // Connectors of a structure by end, type, subtype and reference type (0 = any).
+  static std::vector<AsmConnector*> GetConnectors(AsmStruct* structure, const void* element, int fromTo, int type,
+                                                  int subType, int refType);
+  static std::vector<AsmConnector*> GetConnectors(AsmStruct* structure, const void* from, const void* to,
+                                                  int type, int subType, int refType);
+
+  // Caches of structure queries; emptied whenever the structure they describe changes.
+  static void ClearHasChildWithNameCaches();
+  static void ClearNodeSizes();
+
+  // NX component tags to the links read from them.
+  static void SetLinkFromLocalOccComponent(int tag, AsmLink* link);
+  static void SetLinkFromLocalInstComponent(int tag, AsmLink* link);
+  static AsmLink* GetLinkFromLocalOccComponent(int tag);
+  static AsmLink* GetLinkFromLocalInstComponent(int tag);
+  // A link that ends is taken out of both tag maps.
+  static void ForgetLink(AsmLink* link, int occurrenceTag, int instanceTag);
+
+  // Process-wide state back to its start (tests).
+  static void Reset();
+};

@@ -1,0 +1,247 @@
+#include "base/log/OrvInfluencingParameter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvLogText.h"
+#include "base/log/OrvQuorel.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+uint32_t FileSize32(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(path), ec);
+    return ec ? 0u : static_cast<uint32_t>(size);
+}
+
+std::string Extension(const std::string& path)
+{
+    const std::size_t dot = path.find_last_of('.');
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    const std::size_t pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? std::string(".") : path.substr(0, pos + 1);
+}
+
+// Node types are asked of the structure utilities.
+bool NodeIsOfType(const AsmNode* node, int type)
+{
+    (void)node;
+    (void)type;
+    return false; // PENDING AsmStructUtils::NodeIsA
+}
+
+std::string Internal(int line, const std::string& reason)
+{
+    return "Internal error in OrvInfluencingParameter::NormalizedSize, line " + std::to_string(line) +
+           " of file >OrvInfluencingParameter< --- " + reason;
+}
+} // namespace
+
+OrvInfluencingParameter::OrvInfluencingParameter()
+{
+    Init();
+}
+
+OrvInfluencingParameter::OrvInfluencingParameter(const std::string& name, const std::string& description,
+                                                 int category, int onlyExisting)
+{
+    Init();
+    mName = name;
+    mDescription = description;
+    mCategory = category;
+    mOnlyExisting = onlyExisting;
+}
+
+void OrvInfluencingParameter::Init()
+{
+    mName.clear();
+    mDebug = (OrvLogContext::TestSwitchIsSetTo("OrvInfluencingParameter") ||
+              OrvLogContext::TestSwitchIsSetTo("ORVQLNDEBUG"))
+                 ? 1
+                 : 0;
+    mOnlyExisting = 1;
+    mFactor = 1.0;
+    mItems.clear();
+}
+
+void OrvInfluencingParameter::Trace(const std::string& text)
+{
+    OrvQuorel::Print("[MEASURED TASK PARAM] " + text, "", 3, 1, 0, 0, 0);
+}
+
+void OrvInfluencingParameter::AddItem(const std::string& path)
+{
+    mItems.push_back(path);
+}
+
+void OrvInfluencingParameter::AddExistingItem(const std::string& path)
+{
+    if (mOnlyExisting == 0 || OrvLogText::FileExists(path))
+        mItems.push_back(path);
+}
+
+void OrvInfluencingParameter::AddInfluencingDirItems(const std::string& input,
+                                                     const std::map<std::string, int>* extensions)
+{
+    if (!OrvLogText::FileExists(input))
+    {
+        OrvQuorel::Output("OrvInfluencingParameter::AddInfluencingDirItems - input >" + input + "< does not exist",
+                          "", 2, 1, 0, 0, 0);
+        return;
+    }
+    const std::string folder = OrvLogText::IsDirectory(input) ? input : DirectoryOf(input);
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec))
+    {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+            files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::string& path : files)
+        if (extensions == nullptr || extensions->count(Extension(path)) != 0)
+            mItems.push_back(path);
+}
+
+void OrvInfluencingParameter::AddInfluencingNodeItems(const std::vector<int>* types)
+{
+    AsmStruct& master = g_MasterAsmStruct;
+    if (types == nullptr)
+    {
+        for (int i = 0; i < master.GetNumNodes(); ++i)
+            if (AsmNode* node = master.GetNode(i))
+                mItems.push_back(node->GetExternalFullPath());
+        return;
+    }
+    for (int type : *types)
+        for (int i = 0; i < master.GetNumNodes(); ++i)
+            if (AsmNode* node = master.GetNode(i); node != nullptr && NodeIsOfType(node, type))
+                mItems.push_back(node->GetExternalFullPath());
+}
+
+void OrvInfluencingParameter::AddInfluencingInstanceItems(const std::vector<int>* types)
+{
+    AsmStruct& master = g_MasterAsmStruct;
+    // The nodes on the way down: a cyclic structure ends the walk there
+    // instead of recursing without end. Reused sub-assemblies still count
+    // once per occurrence.
+    std::set<const AsmNode*> path;
+    auto visit = [&](auto&& self, AsmLink* link) -> void {
+        AsmNode* node = link != nullptr ? link->GetChild() : nullptr;
+        if (node == nullptr || path.count(node) != 0)
+            return;
+        bool matches = types == nullptr;
+        for (std::size_t t = 0; !matches && types != nullptr && t < types->size(); ++t)
+            matches = NodeIsOfType(node, (*types)[t]);
+        if (matches)
+            mItems.push_back(node->GetExternalFullPath());
+        path.insert(node);
+        for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+            self(self, node->GetChildLink(i));
+        path.erase(node);
+    };
+    const int roots = master.GetNumRootNodes();
+    for (int r = 0; r < roots; ++r)
+    {
+        AsmNode* root = master.GetRootNode(r);
+        if (root == nullptr)
+            continue;
+        path.insert(root);
+        for (uint64_t i = 0; i < root->GetNumChildren(); ++i)
+            visit(visit, root->GetChildLink(i));
+        path.erase(root);
+    }
+}
+
+double OrvInfluencingParameter::NormalizedSize()
+{
+    uint32_t total = 0;
+    int count = 0;
+    for (const std::string& item : mItems)
+    {
+        if (mCategory == ORV_INFLUPARAM_FILESIZE)
+            total += FileSize32(item);
+        else if (mCategory == ORV_INFLUPARAM_FILECOUNT)
+            ++count;
+        else
+        {
+            OrvQuorel::Abort(Internal(__LINE__, "Category is NYI (II)"), 1);
+            return 0.0;
+        }
+    }
+    if (mDebug != 0)
+    {
+        if (mCategory == ORV_INFLUPARAM_FILECOUNT)
+            Trace("fileCount  = >" + std::to_string(count) + "<");
+        else if (mCategory == ORV_INFLUPARAM_FILESIZE)
+            Trace("fileSize   = >" + std::to_string(static_cast<int32_t>(total)) + "<");
+    }
+    double normalised = 0.0;
+    if (mCategory == ORV_INFLUPARAM_FILESIZE)
+        normalised = total / 100000000.0;
+    else if (mCategory == ORV_INFLUPARAM_FILECOUNT)
+        normalised = count / 100.0;
+    else
+    {
+        OrvQuorel::Abort(Internal(__LINE__, "Category is NYI (III)"), 1);
+        return 0.0;
+    }
+    if (mDebug != 0)
+        Trace("NormalizedSize = >" + OrvLogText::Ftoa(normalised) + "<");
+    return normalised;
+}
+
+int OrvInfluencingParameter::ComputeEstimateSecs()
+{
+    const double normalised = NormalizedSize();
+    const int result = static_cast<int>(mFactor * normalised);
+    if (mDebug != 0)
+        Trace("Estimate(secs) = >" + OrvLogText::Ftoa(result) + "<   = " + OrvLogText::Ftoa(mFactor) + "*" + OrvLogText::Ftoa(normalised));
+    return result;
+}
+
+std::string OrvInfluencingParameter::GetEstimateString()
+{
+    return "[" + GetCategoryName(mCategory) + " : " + std::to_string(ComputeEstimateSecs()) + " secs]";
+}
+
+void OrvInfluencingParameter::Dump(int indent)
+{
+    const std::string prefix = std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ') +
+                               "[MEASURED TASK PARAM] ";
+    auto line = [&](const std::string& text) { OrvQuorel::Print(prefix + text, "", 3, 1, 0, 0, 0); };
+    line("name    = >" + mName + "<");
+    line("desc    = >" + mDescription + "<");
+    line("cat     = >" + GetCategoryName(mCategory) + "<");
+    line("factor  = >" + OrvLogText::Ftoa(mFactor) + "<");
+    for (std::size_t i = 0; i < mItems.size(); ++i)
+        line("item#" + std::to_string(i + 1) + " = >" + mItems[i] + "<");
+}
+
+std::string OrvInfluencingParameter::GetCategoryName(int category)
+{
+    switch (category)
+    {
+    case ORV_INFLUPARAM_FILESIZE:
+        return "FILESIZE";
+    case ORV_INFLUPARAM_FILECOUNT:
+        return "FILECOUNT";
+    default:
+        return "<UNKNOWN II>";
+    }
+}

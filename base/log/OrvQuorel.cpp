@@ -1,0 +1,859 @@
+#include "base/log/OrvQuorel.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "base/log/OrvError.h"
+#include "base/log/OrvLog.h"
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvLogText.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvSubProcInfoFile.h"
+
+namespace
+{
+const char* const kContinuationMarker = "\n@@           ";
+const char* const kContinuationPrefix = "@@           ";
+const char* const kErrorTag = "<ERROR         >";
+const char* const kOmitInDiff = "[OMIT-IN-DIFF]";
+
+// Process-wide state of the line writer.
+struct WriterState
+{
+    int strictness = -1;              // 1 "Strict", 0 otherwise, -1 not read
+    std::string verbosity;            // empty: not read
+    std::string consolePrefix = "-1"; // "-1": not read
+    std::string filePrefix = "-1";    // "-1": not read
+    int delta = -1;                   // -1: not read
+    std::string indentation;
+    int lineNumber = 0;
+    int lineNumberSwitch = -1; // read once per process
+    bool timeStamps = false;
+    int64_t lastHeartbeat = 0;
+    int heartbeatCount = 0;
+    std::vector<std::string> errorList;
+    int stopFlag = 0;
+    int abortCount = 0;
+    bool inAfterLineDump = false;
+};
+
+WriterState& Writer()
+{
+    static WriterState state;
+    return state;
+}
+
+std::string FillUp(const std::string& text, int width, bool front, char fill)
+{
+    return front ? OrvLogText::FillFront(text, width, fill) : OrvLogText::FillBack(text, width, fill);
+}
+
+std::string TimeOfDay()
+{
+    return OrvLogText::TimeOfDay(OrvLogContext::Now());
+}
+
+std::string ETimeStamp()
+{
+    return "[" + TimeOfDay() + "]";
+}
+
+std::string Separator79()
+{
+    return std::string(79, '=');
+}
+
+void WriteLine(OrvLog* log, const std::string& a, const std::string& b, const std::string& c, const std::string& d)
+{
+    if (log == nullptr)
+        return;
+    *log << OrvLogAlways << a << b << c << d << std::endl << std::flush;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and driver state
+// ---------------------------------------------------------------------------
+
+OrvQuorel::OrvQuorel() = default;
+OrvQuorel::~OrvQuorel() = default;
+
+OrvQuorel& OrvQuorel::Instance()
+{
+    static OrvQuorel instance;
+    return instance;
+}
+
+void OrvQuorel::Reset()
+{
+    OrvQuorel& self = Instance();
+    self.mTrace = false;
+    self.mOptionsEvaluated = false;
+    self.mForwardActive = true;
+    self.mReverseActive = false;
+    self.mCustMode = 0;
+    self.mProgramPath.clear();
+    self.mProgramDir.clear();
+    self.mWorkingDir.clear();
+    self.mWorkingBaseDir.clear();
+    self.mQLNVersion = 480;
+    self.mStatus = 3;
+    self.mErrorCode = 0;
+    self.mSendToRequired = 0;
+    self.mSendToPerformed = 0;
+    self.mQLNProcessType = 0;
+    self.mCPDeletion = 0;
+    self.mDeleteCandidates.clear();
+    self.mPersistifiedFiles.clear();
+    self.mQlnExportForSubProc = 0;
+    self.mRootPart = nullptr;
+    self.mIdMap.clear();
+    self.mIdMapReverse.clear();
+    self.mQLNOutEncoding = 0;
+    self.mSevereWarnings.clear();
+    self.mNumSevereWarnings = 0;
+    self.mMaxMemoryUsage = -1;
+    Writer() = WriterState();
+}
+
+std::string OrvQuorel::GetWorkingDir(int trailingDelimiter)
+{
+    const std::string& dir = Instance().mWorkingDir;
+    return trailingDelimiter != 0 ? dir + "/" : dir;
+}
+
+void OrvQuorel::SetWorkingDir(const std::string& dir)
+{
+    Instance().mWorkingDir = dir;
+}
+
+int OrvQuorel::GetCustMode()
+{
+    const OrvQuorel& self = Instance();
+    return (self.mForwardActive || self.mReverseActive) ? self.mCustMode : 0;
+}
+
+void OrvQuorel::SetCustMode(int mode)
+{
+    Instance().mCustMode = mode;
+}
+
+bool OrvQuorel::IsForwardActive()
+{
+    return Instance().mForwardActive;
+}
+
+bool OrvQuorel::IsReverseActive()
+{
+    const OrvQuorel& self = Instance();
+    if (self.mForwardActive && self.mReverseActive)
+        Abort("(Quorel facility active in both directions!)", 1);
+    return self.mReverseActive;
+}
+
+void OrvQuorel::SetDirections(bool forward, bool reverse)
+{
+    Instance().mForwardActive = forward;
+    Instance().mReverseActive = reverse;
+}
+
+int OrvQuorel::GetQLNVersion()
+{
+    return Instance().mQLNVersion;
+}
+
+int64_t OrvQuorel::GetMaxMemoryUsage()
+{
+    if (!OrvLogContext::TestSwitchIsSetTo("DoTaskLogging"))
+        return -1;
+    return Instance().mMaxMemoryUsage;
+}
+
+void OrvQuorel::SetMaxMemoryUsage(int64_t value)
+{
+    if (!OrvLogContext::TestSwitchIsSetTo("DoTaskLogging"))
+        return;
+    if (value > Instance().mMaxMemoryUsage)
+        Instance().mMaxMemoryUsage = value;
+}
+
+// ---------------------------------------------------------------------------
+// The line writer
+// ---------------------------------------------------------------------------
+
+void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail, int type, int target, int frame,
+                              int force, int stamp)
+{
+    WriterState& w = Writer();
+
+    const int lineNumber = OrvLogContext::GetLineCount() + 1;
+    w.lineNumber = lineNumber;
+    OrvLogContext::SetLineCount(lineNumber);
+
+    if (type == ORV_OUT_SEVERE_WARNING)
+        AddSevereWarning(text, detail);
+
+    if (w.lineNumberSwitch < 0)
+        w.lineNumberSwitch = OrvLogContext::TestSwitchIsSetTo("DumpConsoleWarningCount") ? 1 : 0;
+
+    if (w.strictness < 0)
+        w.strictness = OrvLogContext::GetOptionText("QuorelVerbosityStrictness") == "Strict" ? 1 : 0;
+    if (w.verbosity.empty())
+        w.verbosity = OrvLogContext::GetOptionText("QuorelVerbosity");
+    if (w.consolePrefix == "-1")
+    {
+        w.consolePrefix = OrvLogContext::GetOptionText("QuorelConsoleLogPrefix");
+        if (!w.consolePrefix.empty())
+            w.consolePrefix += " ";
+    }
+    if (w.filePrefix == "-1")
+    {
+        w.filePrefix = OrvLogContext::GetOptionText("QuorelFileLogPrefix");
+        if (w.lineNumberSwitch == 1)
+            w.filePrefix = "[" + std::to_string(lineNumber) + "]" + w.filePrefix;
+        if (!w.filePrefix.empty())
+            w.filePrefix += " ";
+    }
+    if (w.delta < 0)
+        w.delta = OrvLogContext::GetOptionInt("QuorelConsoleLogDelta");
+
+    const bool strict = w.strictness == 1;
+    const std::string& v = w.verbosity;
+    bool console = false;
+    bool file = strict ? false : target != 0;
+
+    std::string workText = text;
+    std::string continuationPrefix = OrvLogText::StartsWith(detail, "@@") ? "" : kContinuationPrefix;
+    std::string typePrefix;
+
+    const bool showsErrors = v == "Trace" || v == "Info" || v == "Warning" || v == "Error";
+    const bool showsWarnings = v == "Trace" || v == "Info" || v == "Warning";
+    const bool showsInfo = v == "Trace" || v == "Info";
+    switch (type)
+    {
+    case ORV_OUT_ERROR:
+    case ORV_OUT_SEVERE_WARNING:
+        typePrefix = type == ORV_OUT_ERROR ? "@@ ERROR   : " : "@@ WARNING!: ";
+        SetStatus(1);
+        console = showsErrors;
+        if (strict)
+            file = showsErrors;
+        {
+            std::string entry = typePrefix + text;
+            if (!detail.empty())
+                entry += " - " + detail;
+            w.errorList.push_back(entry);
+        }
+        break;
+    case ORV_OUT_WARNING:
+    case ORV_OUT_MINOR_WARNING:
+        typePrefix = type == ORV_OUT_WARNING ? "@@ WARNING : " : "@@ WARNING.: ";
+        if (type == ORV_OUT_WARNING)
+            SetStatus(2);
+        console = showsWarnings;
+        if (strict)
+            file = showsWarnings;
+        break;
+    case ORV_OUT_INFO:
+        typePrefix = "@@ INFO    : ";
+        SetStatus(3);
+        console = showsInfo;
+        if (strict)
+            file = showsInfo;
+        break;
+    case ORV_OUT_DEBUG:
+        typePrefix = "@@ DEBUG   : ";
+        SetStatus(4);
+        console = OrvLogContext::TestSwitchIsSetTo("DoDebugConsoleTrace");
+        file = v == "Trace";
+        break;
+    default:
+        break;
+    }
+
+    typePrefix += w.indentation;
+    continuationPrefix += w.indentation;
+
+    if (target == 2)
+        console = false;
+    if (target == 3)
+        file = false;
+    if (force != 0 && !strict)
+    {
+        console = true;
+        file = true;
+    }
+    const bool compressed = target != 0 && force != 0;
+
+    bool heartbeat = false;
+    if (!strict && w.delta > 0)
+    {
+        const int64_t now = OrvLogContext::Now();
+        int64_t elapsed = now - w.lastHeartbeat;
+        if (elapsed < 1)
+            elapsed = 1;
+        if (elapsed > w.delta)
+        {
+            if (!console && type == ORV_OUT_INFO)
+                console = true;
+            heartbeat = true;
+            w.lastHeartbeat = now;
+            ++w.heartbeatCount;
+        }
+    }
+
+    const std::string time = TimeOfDay();
+    OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
+
+    std::string linePrefix;
+    std::string timeNote;
+    if (w.timeStamps)
+        linePrefix = "|" + time + "| ";
+    else if (stamp != 0)
+        workText = "[" + time + "] " + workText;
+    else if (heartbeat)
+        timeNote = "(current time = [" + time + "]) ";
+
+    if (frame == 1)
+        Output("", "", type, target, 2, force, 0);
+
+    if (frame == 2)
+    {
+        const std::string separator = "@@ " + std::string(62, '-');
+        if (console)
+            WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, separator, "");
+        if (file)
+            WriteLine(smpFileLog, linePrefix, w.filePrefix, separator, "");
+        if (compressed)
+            WriteLine(smpCompressedLog, linePrefix, w.filePrefix, separator, "");
+        return;
+    }
+
+    if (console)
+        WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, typePrefix, workText);
+    if (file)
+        WriteLine(smpFileLog, linePrefix, w.filePrefix, typePrefix, workText);
+    if (compressed)
+        WriteLine(smpCompressedLog, linePrefix, w.filePrefix, typePrefix, workText);
+
+    if (!detail.empty() || !timeNote.empty())
+    {
+        const std::string consoleDetail =
+            OrvLogText::ReplaceAll(detail, kContinuationMarker, "\n" + linePrefix + w.consolePrefix + continuationPrefix);
+        const std::string fileDetail = OrvLogText::ReplaceAll(
+            detail, kContinuationMarker, "\n" + linePrefix + w.filePrefix + continuationPrefix + timeNote);
+        if (console && !detail.empty())
+            WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, continuationPrefix, consoleDetail);
+        if (file)
+            WriteLine(smpFileLog, linePrefix, w.filePrefix, continuationPrefix, timeNote + fileDetail);
+        if (compressed)
+            WriteLine(smpCompressedLog, linePrefix, w.filePrefix, continuationPrefix, timeNote + fileDetail);
+    }
+
+    if (frame == 1)
+        Output("", "", type, target, 2, force, 0);
+
+    ProcessAfterLineDump(lineNumber);
+
+    std::fflush(stdout);
+}
+
+void OrvQuorel::Output(const std::string& text, const std::string& detail, int type, int target, int frame,
+                       int force, int stamp)
+{
+    ConsoleOutput(text, detail, type, target, frame, force, stamp);
+}
+
+void OrvQuorel::Print(const std::string& text, const std::string& detail, int type, int target, int frame,
+                      int force, int stamp)
+{
+    Output(text, detail, type, target, frame, force, stamp);
+}
+
+void OrvQuorel::PrintSevereWarning(const std::string& text, const std::string& detail, int, int target, int frame,
+                                   int force, int stamp)
+{
+    Output(text, detail, ORV_OUT_SEVERE_WARNING, target, frame, force, stamp);
+}
+
+void OrvQuorel::PrintMinorWarning(const std::string& text, const std::string& detail, int, int target, int frame,
+                                  int force, int stamp)
+{
+    Output(text, detail, ORV_OUT_MINOR_WARNING, target, frame, force, stamp);
+}
+
+void OrvQuorel::PrintError(const std::string& text, const std::string& detail, int, int target, int frame, int force,
+                           int stamp)
+{
+    Output(text, detail, ORV_OUT_ERROR, target, frame, force, stamp);
+}
+
+void OrvQuorel::PrintInfoForced(const std::string& text, const std::string& detail)
+{
+    Output(text, detail, ORV_OUT_INFO, 1, 0, 1, 0);
+}
+
+void OrvQuorel::DebugOutput(const std::string& context, const std::string& text, const std::string& detail, int,
+                            int target, int frame, int force, int stamp)
+{
+    std::string line = text;
+    if (!context.empty())
+        line = FillUp("[" + context + "] ", 45, false, ' ') + text;
+    Output(line, detail, ORV_OUT_DEBUG, target, frame, force, stamp);
+}
+
+void OrvQuorel::PrintSeparatorForced() { Output("", "", ORV_OUT_INFO, 1, 2, 1, 0); }
+void OrvQuorel::PrintSeparator() { Output("", "", ORV_OUT_INFO, 1, 2, 0, 0); }
+void OrvQuorel::PrintDebugSeparator() { Output("", "", ORV_OUT_DEBUG, 1, 2, 0, 0); }
+void OrvQuorel::PrintWarningSeparator() { Output("", "", ORV_OUT_WARNING, 1, 2, 0, 0); }
+void OrvQuorel::PrintSevereWarningSeparator() { PrintSevereWarning("", "", 0, 1, 2, 0, 0); }
+
+void OrvQuorel::IncreaseIndent()
+{
+    Writer().indentation += "  ";
+}
+
+void OrvQuorel::DecreaseIndent()
+{
+    std::string& indentation = Writer().indentation;
+    if (indentation.size() >= 2)
+        indentation.erase(indentation.size() - 2);
+}
+
+void OrvQuorel::ResetOutputSettings()
+{
+    WriterState& w = Writer();
+    w.strictness = -1;
+    w.verbosity.clear();
+    w.consolePrefix = "-1";
+    w.filePrefix = "-1";
+    w.delta = -1;
+}
+
+void OrvQuorel::SetAddTimeStamps(bool on)
+{
+    Writer().timeStamps = on;
+}
+
+int OrvQuorel::GetCurrentLineNumber()
+{
+    return Writer().lineNumber;
+}
+
+// ---------------------------------------------------------------------------
+// Severe warnings
+// ---------------------------------------------------------------------------
+
+void OrvQuorel::AddSevereWarning(const std::string& text, const std::string& detail)
+{
+    if (Writer().stopFlag != 0)
+        return;
+    const std::string cleanText = OrvLogText::ReplaceAll(text, kOmitInDiff, "");
+    const std::string cleanDetail = OrvLogText::ReplaceAll(detail, kOmitInDiff, "");
+    if (IsSevereWarningKnown(cleanText, cleanDetail))
+        return;
+    OrvQuorel& self = Instance();
+    ++self.mNumSevereWarnings;
+    OrvSevereWarning record{ETimeStamp(), cleanText, cleanDetail,
+                            OrvLogContext::GetOptionText("QuorelConsoleLogPrefix")};
+    self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = record;
+}
+
+bool OrvQuorel::IsSevereWarningKnown(const std::string& text, const std::string& detail)
+{
+    for (const auto& [key, record] : Instance().mSevereWarnings)
+        if (record.mText == text && record.mDetail == detail)
+            return true;
+    return false;
+}
+
+void OrvQuorel::AddSevereWarningRecord(const OrvSevereWarning& record)
+{
+    if (IsSevereWarningKnown(record.mText, record.mDetail))
+        return;
+    OrvQuorel& self = Instance();
+    ++self.mNumSevereWarnings;
+    self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = record;
+}
+
+const std::map<std::string, OrvSevereWarning>& OrvQuorel::GetSevereWarnings()
+{
+    return Instance().mSevereWarnings;
+}
+
+const std::vector<std::string>& OrvQuorel::GetErrorList()
+{
+    return Writer().errorList;
+}
+
+// ---------------------------------------------------------------------------
+// Abort and error file
+// ---------------------------------------------------------------------------
+
+void OrvQuorel::Abort(const std::string& reason, int flag)
+{
+    (void)flag;
+    WriterState& w = Writer();
+    OrvQuorel& self = Instance();
+    ++w.abortCount;
+    SetStatus(204);
+    if (self.mErrorCode == 0)
+        self.mErrorCode = 210;
+
+    PrintError(reason, "", 0, 1, 0, 0, 0);
+
+    Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
+    Print("All I know about the environment when abort is triggered:", "", ORV_OUT_INFO, 2, 0, 0, 0);
+    w.stopFlag = 1;
+
+    const std::string fileReason = reason.empty() ? "<reason not specified>" : reason;
+    std::string consoleReason = fileReason;
+    const std::string logFile = OrvLogContext::GetOptionText("LogFile");
+    if (!logFile.empty())
+    {
+        std::ifstream probe(logFile);
+        if (probe && !OrvLogText::Contains(consoleReason, "Also see the logfile >"))
+            consoleReason += "\n@@           \n@@           Also see the logfile >" + logFile + "<\n@@           ";
+    }
+
+    const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
+    const std::string exiting = "Exiting " + product + " due to the following fact";
+    std::string heading = "It is [" + TimeOfDay() + "]; " + exiting;
+    const int returnCode = GetReturnCode();
+    if (returnCode != 0)
+        heading += " [RC = " + std::to_string(returnCode) + "]";
+    heading += " : ";
+
+    if (w.abortCount == 1)
+    {
+        Print(Separator79(), "", ORV_OUT_INFO, 1, 0, 0, 0);
+        Output(heading, consoleReason, ORV_OUT_ERROR, 3, 0, 0, 0);
+        Output(heading, fileReason, ORV_OUT_ERROR, 2, 0, 0, 0);
+        if (OrvLogContext::GetOptionText("QuorelWriteErrorFile") != "No")
+        {
+            const std::string content = OrvLogContext::GetOptionBool("QuorelQlnExport")
+                                            ? reason
+                                            : product + " ERROR: " + consoleReason;
+            WriteErrorFile(GetErrorFilePath(), content);
+        }
+    }
+
+    const int records = static_cast<int>(self.mSevereWarnings.size());
+    if (records > 1)
+    {
+        PrintSeparatorForced();
+        PrintInfoForced("All (" + std::to_string(records) + ") more severe warnings in timely order:", " ");
+        PrintSevereWarningSummary();
+    }
+
+    if (self.mErrorCode != 214)
+    {
+        const std::string specific = "ContinueOnSpecificAbort::" + reason.substr(0, 20);
+        if (OrvLogContext::TestSwitchIsSetTo("ContinueOnControlledAbort") ||
+            OrvLogContext::TestSwitchIsSetTo(specific))
+        {
+            PrintSevereWarning("Oh-la-la, cheat sheet switch is set",
+                               "*** NO MORE GUARANTEES OR WARRANTIES, I AM CONTINUING ON YOUR OWN RISK !! ***", 0, 1,
+                               0, 0, 0);
+            self.mErrorCode = 0;
+            return;
+        }
+    }
+
+    std::string exceptionText = fileReason;
+    if (!OrvLogText::Contains(exceptionText, exiting))
+        exceptionText = heading + exceptionText;
+
+    SetStatus(204);
+    throw OrvError(exceptionText);
+}
+
+void OrvQuorel::AbortWithCode(int code, const std::string& reason, int flag)
+{
+    Instance().mErrorCode = code;
+    Abort(reason, flag);
+}
+
+std::string OrvQuorel::GetErrorFilePath()
+{
+    const std::string value = OrvLogContext::GetOptionText("QuorelErrorFile");
+    if (OrvLogText::Contains(value, "/") || OrvLogText::Contains(value, "\\"))
+        return value;
+    const std::string dir = GetWorkingDir(0);
+    // Without a working directory the file goes into the current directory,
+    // never into the file system's root.
+    if (dir.empty())
+        return value;
+    return dir + "/" + value;
+}
+
+int OrvQuorel::GetErrorCode()
+{
+    return Instance().mErrorCode;
+}
+
+void OrvQuorel::WriteErrorFile(const std::string& path, const std::string& content)
+{
+    if (content.empty())
+        return;
+    DebugOutput("", "Writing error file " + path, "", 0, 1, 0, 0, 0);
+    std::remove(path.c_str());
+    std::ofstream out(path, std::ios::trunc);
+    out << content << '\n';
+}
+
+void OrvQuorel::PrintErrorSummary(const std::string& path)
+{
+    std::string joined;
+    for (const std::string& entry : Writer().errorList)
+    {
+        if (!joined.empty())
+            joined += "\n";
+        joined += entry;
+    }
+    if (Writer().errorList.empty())
+        return;
+    const std::string rule = "@@ " + std::string(46, '-') + "\n";
+    WriteErrorFile(path, rule + "@@ SUMMARY OF ALL ERRORS (IN ORDER OF APPEARANCE)\n" + rule + joined);
+}
+
+// ---------------------------------------------------------------------------
+// Run status and return code
+// ---------------------------------------------------------------------------
+
+void OrvQuorel::SetStatus(int type)
+{
+    int& status = Instance().mStatus;
+    if (status == 204)
+        return;
+    switch (type)
+    {
+    case 204:
+        status = 204;
+        break;
+    case 1:
+        status = 1;
+        break;
+    case 2:
+        if (status != 1)
+            status = 2;
+        break;
+    case 3:
+        if (status != 1 && status != 2)
+            status = 3;
+        break;
+    case 4:
+        if (status != 1 && status != 2 && status != 3)
+            status = 4;
+        break;
+    default:
+        break;
+    }
+}
+
+int OrvQuorel::GetStatus()
+{
+    if (OrvLogContext::WrapperWarningOccurred())
+        SetStatus(2);
+    if (OrvLogContext::WrapperErrorOccurred())
+        SetStatus(1);
+    return Instance().mStatus;
+}
+
+int OrvQuorel::GetReturnCode()
+{
+    if (OrvLogContext::TestSwitchIsSetTo("OmitRCs"))
+        return 0;
+    if (GetCustMode() == 1 || OrvLogContext::TestSwitchIsSetTo("DetailedRCs"))
+    {
+        if (OrvLogContext::GetOptionInt("QuorelSubProcLevel") > 0)
+            return 0;
+        return Instance().mErrorCode;
+    }
+    switch (Instance().mStatus)
+    {
+    case 204:
+        return 204;
+    case 1:
+        return 203;
+    case 2:
+        return 202;
+    case 3:
+    case 4:
+        return 0;
+    default:
+        PrintSevereWarning("Undefined RC", "", 0, 1, 0, 0, 0);
+        return 203;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sub-process error records and the final message
+// ---------------------------------------------------------------------------
+
+void OrvQuorel::WriteErrorInfoToFile(const OrvSevereWarning& record)
+{
+    const std::string path = OrvLogContext::GetOptionText("QuorelLogSubProcInfoFile");
+    OrvSubProcInfoFile::AppendRecord(path, kErrorTag,
+                                     {record.mTimeStamp, record.mConsolePrefix, record.mText, record.mDetail});
+}
+
+void OrvQuorel::GetErrorInfoFromFile()
+{
+    const std::string context = "OrvQuorel::GetErrorInfoFromFile";
+    const std::string path = OrvLogContext::GetOptionText("QuorelLogSubProcInfoFile");
+    std::ifstream in(path);
+    if (!in)
+    {
+        DebugOutput(context, "Will not pick up subproc ERROR info, no " + path, "", 0, 1, 0, 0, 0);
+        return;
+    }
+    DebugOutput(context, "Picking up ERROR info from the file " + path, "", 0, 1, 0, 0, 0);
+    std::set<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.insert(line);
+    }
+    for (const std::string& entry : lines)
+    {
+        if (!OrvLogText::StartsWith(entry, kErrorTag))
+            continue;
+        OrvSevereWarning record;
+        if (ParseErrorInfoLine(entry, record) != 0)
+        {
+            PrintSevereWarning("Cannot parse ERROR information from line", ">" + entry + "<", 0, 1, 0, 0, 0);
+            continue;
+        }
+        if (!record.mText.empty())
+            AddSevereWarningRecord(record);
+    }
+}
+
+int OrvQuorel::ParseErrorInfoLine(const std::string& line, OrvSevereWarning& record)
+{
+    const std::vector<std::string> pieces = OrvSubProcInfoFile::SplitRecord(line);
+    if (pieces.size() < 5)
+    {
+        PrintSevereWarning("Invalid too short token line >" + line + "<", "", 0, 1, 0, 0, 0);
+        return 1;
+    }
+    record.mTimeStamp = pieces[1];
+    record.mConsolePrefix = pieces[2];
+    record.mText = pieces[3];
+    record.mDetail = pieces[4];
+    return 0;
+}
+
+void OrvQuorel::PrintFinalMessage()
+{
+    Writer().stopFlag = 1;
+    std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
+    const std::string sarnic = OrvLogContext::GetOptionText("QuorelSarnic");
+    if (sarnic == "Only")
+        product = "Sarnic";
+    else if (sarnic == "Add")
+        product = "Quorel/Sarnic";
+
+    const std::string version = "[V" + OrvProcessorInfo::GetInstance()->GetVersion() + "]";
+    const std::string head = product + " " + version;
+    const std::string logFileReference = "\n@@           in the console window or the logfile \n@@           " +
+                                         OrvLogContext::GetOptionText("LogFile");
+
+    const int status = GetStatus();
+    std::string text;
+    std::string detail;
+    if (status == 3 || status == 4)
+        text = head + " finished successfully.";
+    else if (status == 2)
+    {
+        text = head + " finished successfully, " + "but with WARNING(s).";
+        detail = "Please check the WARNING output" + logFileReference;
+    }
+    else
+    {
+        text = head + " finished, but " +
+               (Instance().mSevereWarnings.size() == 1 ? "a severe WARNING" : "severe WARNINGS") +
+               " occurred, see summary below.";
+        detail = "Please also check the WARNING output" + logFileReference;
+    }
+    Output(text, detail, status, 1, 1, 1, 0);
+    if (status == 1)
+        PrintSevereWarningSummary();
+}
+
+void OrvQuorel::PrintSevereWarningSummary()
+{
+    const auto records = Instance().mSevereWarnings; // the summary lines may add none, but copy for safety
+    const int n = static_cast<int>(records.size());
+    const bool subProcess = OrvLogContext::GetOptionInt("QuorelSubProcLevel") > 0;
+    for (const auto& [key, record] : records)
+    {
+        const int i = std::stoi(key);
+        const std::string label = "#" + OrvLogText::CounterText(i, n) + " " + record.mTimeStamp;
+        const std::string origin =
+            (subProcess && !record.mConsolePrefix.empty()) ? " " + record.mConsolePrefix : std::string();
+        const std::string detail =
+            record.mDetail.empty() ? std::string() : std::string(label.size() + 1, ' ') + record.mDetail;
+        PrintSevereWarning(label + origin + " " + record.mText, detail, 0, 1, 0, 0, 0);
+        if (subProcess)
+            WriteErrorInfoToFile(record);
+    }
+    if (n > 0)
+        PrintSeparatorForced();
+}
+
+// ---------------------------------------------------------------------------
+// After-line test hooks
+// ---------------------------------------------------------------------------
+
+void OrvQuorel::ProcessAfterLineDump(int lineNumber)
+{
+    WriterState& w = Writer();
+    // The lines that an action writes run this hook again; a pattern that
+    // matches them would trigger the action without end.
+    if (w.inAfterLineDump)
+        return;
+    const std::string value = OrvLogContext::GetOptionText("QuorelProcessAfterLineDump");
+    if (value.size() < 2 || value.front() != '(' || value.back() != ')')
+        return;
+
+    struct Guard
+    {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(w.inAfterLineDump);
+
+    const std::vector<std::string> items = OrvLogText::Split(value.substr(1, value.size() - 2), ")(");
+    const int subProcLevel = OrvLogContext::GetOptionInt("QuorelSubProcLevel");
+    const std::string consolePrefix = OrvLogContext::GetOptionText("QuorelConsoleLogPrefix");
+    const std::string number = std::to_string(lineNumber);
+    for (const std::string& item : items)
+    {
+        const std::vector<std::string> parts = OrvLogText::Split(item, ":");
+        if (parts.size() != 3)
+            continue;
+        const std::string what = OrvLogText::Trim(parts[0]);
+        const std::string process = OrvLogText::Trim(parts[1]);
+        const std::string lines = OrvLogText::Trim(parts[2]);
+        const bool applies = (process.empty() && subProcLevel == 0) ? true : process == consolePrefix;
+        if (!applies || !OrvLogText::IsLike(number, lines))
+            continue;
+        if (what == "ABORT")
+            Abort("This is an intentional Abort(" + process + ") after dumping line >" + number + "<", 1);
+        else if (what == "DUMPWORKDIR" || what == "DUMPPROCESSES" || what == "DUMPSTACKTRACE" ||
+                 what == "DUMPDISKSPACE" || what == "DUMPNXSYSLOG" || what == "MAGICDUMP" || what == "SAVEALL")
+        {
+        }
+        else
+            PrintSevereWarning("OrvQuorel::ProcessAfterLineDump - doWhat = (" + what + ") is not supported", "", 0,
+                               1, 0, 0, 0);
+    }
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/log/OrvSevereWarning.h"
+
+class AsmLink;
+class AsmNode;
+class ORVNXPart;
+
+// Message types of the typed log lines.
+enum ORV_OUTPUT_TYPE
+{
+    ORV_OUT_SEVERE_WARNING = 1, // "@@ WARNING!: ", counted for the run status
+    ORV_OUT_WARNING = 2,        // "@@ WARNING : "
+    ORV_OUT_INFO = 3,           // "@@ INFO    : "
+    ORV_OUT_DEBUG = 4,          // "@@ DEBUG   : "
+    ORV_OUT_MINOR_WARNING = 21, // "@@ WARNING.: ", leaves the run status alone
+    ORV_OUT_ERROR = 22,         // "@@ ERROR   : ", the abort report
+};
+
+// The driver object: the one process-wide object that holds the state of a
+// run. Every operation works on the one global instance, so callers write
+// OrvQuorel::Print(...) without holding the object.
+//
+// This header carries both halves of the class. The reporting half (typed
+// lines, abort, run status, return code, severe warnings, error files) is
+// defined in base/log/; the driver half (option evaluation, run modes,
+// directories, deletion, QLN processing) is defined in main/ and declares
+// its members in the section marked for it below.
+class OrvQuorel
+{
+public:
+    virtual ~OrvQuorel();
+    OrvQuorel(const OrvQuorel&) = delete;
+    OrvQuorel& operator=(const OrvQuorel&) = delete;
+
+    // ---- Reporting half: typed lines --------------------------------------
+    static void ConsoleOutput(const std::string& text, const std::string& detail = "", int type = ORV_OUT_INFO,
+                              int target = 1, int frame = 0, int force = 0, int stamp = 0);
+    static void Output(const std::string& text, const std::string& detail = "", int type = ORV_OUT_INFO,
+                       int target = 1, int frame = 0, int force = 0, int stamp = 0);
+    static void Print(const std::string& text, const std::string& detail = "", int type = ORV_OUT_INFO,
+                      int target = 1, int frame = 0, int force = 0, int stamp = 0);
+    static void PrintSevereWarning(const std::string& text, const std::string& detail = "", int type = 0,
+                                   int target = 1, int frame = 0, int force = 0, int stamp = 0);
+    static void PrintMinorWarning(const std::string& text, const std::string& detail = "", int type = 0,
+                                  int target = 1, int frame = 0, int force = 0, int stamp = 0);
+    static void PrintError(const std::string& text, const std::string& detail = "", int type = 0, int target = 1,
+                           int frame = 0, int force = 0, int stamp = 0);
+    static void PrintInfoForced(const std::string& text, const std::string& detail = "");
+    static void DebugOutput(const std::string& context, const std::string& text, const std::string& detail = "",
+                            int type = 0, int target = 1, int frame = 0, int force = 0, int stamp = 0);
+
+    static void PrintSeparatorForced();
+    static void PrintSeparator();
+    static void PrintDebugSeparator();
+    static void PrintWarningSeparator();
+    static void PrintSevereWarningSeparator();
+
+    static void IncreaseIndent();
+    static void DecreaseIndent();
+    static void ResetOutputSettings();
+    // Time of day between vertical bars in front of every line of every log.
+    static void SetAddTimeStamps(bool on);
+    // Number of the line being written, shared with the wrapper library.
+    static int GetCurrentLineNumber();
+
+    // ---- Reporting half: severe warnings and errors ------------------------
+    static void AddSevereWarning(const std::string& text, const std::string& detail);
+    static bool IsSevereWarningKnown(const std::string& text, const std::string& detail);
+    static void AddSevereWarningRecord(const OrvSevereWarning& record);
+    static const std::map<std::string, OrvSevereWarning>& GetSevereWarnings();
+    static const std::vector<std::string>& GetErrorList();
+
+    static void Abort(const std::string& reason, int flag = 1);
+    static void AbortWithCode(int code, const std::string& reason, int flag = 1);
+    static void WriteErrorFile(const std::string& path, const std::string& content);
+    static void PrintErrorSummary(const std::string& path);
+    // Where the error file of this run goes (option QuorelErrorFile).
+    static std::string GetErrorFilePath();
+    static int GetErrorCode();
+
+    // ---- Reporting half: run status and return code ------------------------
+    static void SetStatus(int type);
+    static int GetStatus();
+    static int GetReturnCode();
+
+    // ---- Reporting half: sub-process error records, final message ----------
+    static void WriteErrorInfoToFile(const OrvSevereWarning& record);
+    static void GetErrorInfoFromFile();
+    static int ParseErrorInfoLine(const std::string& line, OrvSevereWarning& record);
+    static void PrintFinalMessage();
+    static void PrintSevereWarningSummary();
+    static void ProcessAfterLineDump(int lineNumber);
+
+    // ---- Driver state read by the reporting side ---------------------------
+    // Set by the driver's option evaluation; plain state until then.
+    static std::string GetWorkingDir(int trailingDelimiter = 0);
+    static void SetWorkingDir(const std::string& dir);
+    static int GetCustMode();
+    static void SetCustMode(int mode);
+    static bool IsForwardActive();
+    static bool IsReverseActive();
+    static void SetDirections(bool forward, bool reverse);
+    static int64_t GetMaxMemoryUsage();
+    static void SetMaxMemoryUsage(int64_t value);
+
+    static int GetQLNVersion();
+
+    // ---- Driver half (defined in main/) ------------------------------------
+    static int IsActive();
+    static std::string AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string& prefix,
+                                            int variant);
+
+    // ---- Tests ------------------------------------------------------------
+    // Back to the state after construction, with every cache and list of
+    // the line writer emptied.
+    static void Reset();
+
+private:
+    OrvQuorel();
+    static OrvQuorel& Instance();
+
+    // Members in the order of the driver's data model.
+    bool mTrace = false;
+    bool mOptionsEvaluated = false;
+    bool mForwardActive = true;
+    bool mReverseActive = false;
+    int mCustMode = 0;
+    std::string mProgramPath;
+    std::string mProgramDir;
+    std::string mWorkingDir;
+    std::string mWorkingBaseDir;
+    int mQLNVersion = 480;
+    int mStatus = 3;
+    int mErrorCode = 0;
+    int mSendToRequired = 0;
+    int mSendToPerformed = 0;
+    int mQLNProcessType = 0;
+    int mCPDeletion = 0;
+    std::map<std::string, std::string> mDeleteCandidates;
+    std::map<std::string, std::string> mPersistifiedFiles;
+    int mQlnExportForSubProc = 0;
+    ORVNXPart* mRootPart = nullptr;
+    std::map<std::string, std::string> mIdMap;
+    std::map<std::string, std::string> mIdMapReverse;
+    int mQLNOutEncoding = 0;
+    std::map<std::string, OrvSevereWarning> mSevereWarnings;
+    int mNumSevereWarnings = 0;
+    int64_t mMaxMemoryUsage = -1;
+};

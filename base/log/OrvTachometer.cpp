@@ -1,0 +1,257 @@
+#include "base/log/OrvTachometer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvLogText.h"
+#include "base/log/OrvMeasuredTask.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+
+OrvTachometer* OrvTachometer::m_pInstance = nullptr;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+bool gHaveLastDisplay = false;
+int64_t gLastDisplay = 0;
+
+// A run of `count` characters; a negative count gives none and the same
+// warning as the fill tool.
+std::string Run(int count, char c)
+{
+    if (count < 0)
+    {
+        OrvQuorel::Output("OrvStringTools::FillUp : maxlen < 0", "", 2, 1, 0, 0, 0);
+        return "";
+    }
+    return std::string(static_cast<std::size_t>(count), c);
+}
+
+// Writes the content into a new file beside the target and renames it over
+// the target, so that a reader never meets a missing or half-written file.
+// The new file gets an unpredictable name.
+bool ReplaceFile(const std::string& path, const std::string& content)
+{
+    std::string pattern = path + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    std::size_t written = 0;
+    while (written < content.size())
+    {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (written != content.size() || std::rename(name.data(), path.c_str()) != 0)
+    {
+        std::remove(name.data());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+OrvTachometer* OrvTachometer::GetInstance()
+{
+    if (m_pInstance == nullptr)
+        m_pInstance = new OrvTachometer();
+    return m_pInstance;
+}
+
+void OrvTachometer::Reset()
+{
+    OrvTachometer* self = GetInstance();
+    self->mEstimatedOverallTime = 0;
+    self->mEstimatedOverallProgress = 0;
+    self->mTachometerFile.clear();
+    gHaveLastDisplay = false;
+    gLastDisplay = 0;
+}
+
+void OrvTachometer::WriteTachometerFile(ORV_TASKMEASURE_QTY quality)
+{
+    const std::string line = std::to_string(mEstimatedOverallProgress) + "||" +
+                             std::to_string(mEstimatedOverallTime) + "||" + Run(quality, '*');
+    // Under "KeepEverything" no file is deleted, so an existing one is not
+    // replaced either.
+    if (OrvLogContext::TestSwitchIsSetTo("KeepEverything") && OrvLogText::FileExists(mTachometerFile))
+    {
+        OrvQuorel::Output(mTachometerFile + " cannot be deleted", "", 2, 1, 0, 0, 0);
+        return;
+    }
+    if (!ReplaceFile(mTachometerFile, line + "\n"))
+        OrvQuorel::Output(mTachometerFile + " cannot be deleted", "", 2, 1, 0, 0, 0);
+}
+
+void DisAssembleProgressLine(const std::string& line, int& progress, int& seconds, std::string& stars)
+{
+    progress = 0;
+    seconds = 0;
+    std::vector<std::string> pieces;
+    if (!line.empty())
+    {
+        std::size_t start = 0;
+        while (true)
+        {
+            const std::size_t pos = line.find("||", start);
+            if (pos == std::string::npos)
+            {
+                pieces.push_back(line.substr(start));
+                break;
+            }
+            pieces.push_back(line.substr(start, pos - start));
+            start = pos + 2;
+        }
+    }
+    if (pieces.size() != 3)
+    {
+        OrvQuorel::Output("Wrong input >" + line + "< for DisAssembleProgressLine", "", 2, 1, 0, 0, 0);
+        return;
+    }
+    progress = std::atoi(pieces[0].c_str());
+    seconds = std::atoi(pieces[1].c_str());
+    stars = pieces[2];
+}
+
+void OrvTachometer::DisassembleTachometerFile(const std::string& file, int& progress, int& seconds,
+                                              ORV_TASKMEASURE_QTY& quality)
+{
+    progress = 0;
+    seconds = 100;
+    quality = 1;
+    std::vector<std::string> lines;
+    if (!OrvLogText::FileExists(file) || !OrvLogText::ReadLines(file, lines))
+    {
+        OrvQuorel::Output("OrvTachometer::DisassembleTachometerFile - >" + file + "< does not exist", "", 2, 1, 0, 0,
+                          0);
+        return;
+    }
+    if (lines.size() != 1)
+    {
+        OrvQuorel::Output("OrvTachometer::DisassembleTachometerFile - " + file + " has an unexpected number of lines (" +
+                              std::to_string(lines.size()) + ")",
+                          "", 2, 1, 0, 0, 0);
+        return;
+    }
+    std::string stars;
+    DisAssembleProgressLine(lines[0], progress, seconds, stars);
+    quality = static_cast<int>(stars.size());
+}
+
+void OrvTachometer::DisassembleTachometerFile(int& progress, int& seconds, ORV_TASKMEASURE_QTY& quality)
+{
+    DisassembleTachometerFile(mTachometerFile, progress, seconds, quality);
+}
+
+int OrvTachometer::ReadTachometerFileEstimatedOverallProgress()
+{
+    int progress = 0;
+    int seconds = 0;
+    ORV_TASKMEASURE_QTY quality = 0;
+    DisassembleTachometerFile(progress, seconds, quality);
+    return quality > 1 ? progress : 0;
+}
+
+std::string OrvTachometer::FormatDisplayLine(const std::string& line, int decreasedProgress)
+{
+    int p = 0;
+    int s = 0;
+    std::string stars;
+    DisAssembleProgressLine(line, p, s, stars);
+    const int remaining = s - static_cast<int>(p / 100.0 * s);
+    std::string display = OrvLogText::FillFront(std::to_string(p), 3) + "% Remaining: " + OrvLogText::FillFront(std::to_string(remaining), 3) +
+                          "s " + Run(p, '#') + Run(100 - p, '_') + "  " + " [" + line + "]";
+    if (OrvLogContext::GetOptionText("QuorelTrackTachometerFile").empty())
+    {
+        const OrvMeasuredTask* active = OrvMeasuredTaskMgr::GetInstance()->GetActiveTask();
+        display += " [" + (active != nullptr ? active->GetName() : std::string("<no active task>")) + "]";
+    }
+    if (decreasedProgress >= 1)
+        display += " [DECREASG.PRGRS. " + std::to_string(decreasedProgress) + "]";
+    return display;
+}
+
+void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreasedProgress)
+{
+    const std::string context = "OrvTachometer::DisplayTachometerFile";
+    std::vector<std::string> lines;
+    if (!OrvLogText::FileExists(file) || !OrvLogText::ReadLines(file, lines))
+    {
+        OrvQuorel::DebugOutput(context, ">" + file + "< does not exist", "", 0, 1, 0, 0, 0);
+        return;
+    }
+    if (lines.size() != 1)
+    {
+        OrvQuorel::DebugOutput(context, file + " has an unexpected number of lines (" + std::to_string(lines.size()) +
+                                            ")",
+                               "", 0, 1, 0, 0, 0);
+        return;
+    }
+    const std::string display = FormatDisplayLine(lines[0], decreasedProgress);
+    OrvQuorel::PrintInfoForced(display, "");
+
+    const int64_t now = OrvLogContext::Now();
+    if (!gHaveLastDisplay)
+    {
+        gLastDisplay = now;
+        gHaveLastDisplay = true;
+    }
+    int64_t n = now - gLastDisplay;
+    if (n < 1)
+        n = 1;
+    gLastDisplay = now;
+    const std::string dir = OrvQuorel::GetWorkingDir(0);
+    // Without a working directory the log goes into the current directory.
+    const std::string logPath = dir.empty() ? std::string("TachometerFile.txt") : dir + "/TachometerFile.txt";
+    std::ofstream out(logPath, std::ios::app);
+    const std::string entry = "[" + OrvLogText::TimeOfDay(now) + "]" + OrvLogContext::GetOptionText("QuorelConsoleLogPrefix") +
+                              " " + display;
+    for (int64_t i = 0; i < n && out; ++i)
+        out << entry << '\n';
+}
+
+void OrvTachometer::DisplayTachometerFile(int decreasedProgress)
+{
+    DisplayTachometerFile(mTachometerFile, decreasedProgress);
+}
+
+void OrvTachometer::TrackTachometerFileRounds(const std::string& file, int rounds)
+{
+    if (file.empty())
+        return;
+    OrvQuorel::Print("Start tracking progress meter file >" + file + "<", "", 3, 1, 0, 0, 0);
+    const int period = OrvLogContext::GetOptionInt("QuorelTrackTachometerFilePeriod");
+    for (int round = 0; rounds < 0 || round < rounds; ++round)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(period > 0 ? period : 0));
+        if (!OrvLogText::FileExists(file))
+            continue;
+        const std::string copy = file + ".tmp";
+        std::error_code ec;
+        fs::copy_file(fs::path(file), fs::path(copy), fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            continue;
+        DisplayTachometerFile(copy, 0);
+        fs::remove(fs::path(copy), ec);
+    }
+}
+
+void OrvTachometer::TrackTachometerFile(const std::string& file)
+{
+    TrackTachometerFileRounds(file, -1);
+}

@@ -1,0 +1,522 @@
+#include "base/system/OrvFilePort.h"
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvLog.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStrUtils.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTime.h"
+#include "base/system/OrvTmpDir.h"
+#include "options/OrvConfig.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionB.h"
+#include "options/OrvOptionE.h"
+#include "options/OrvOptionList.h"
+#include "qln/OrvQLNEntity.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace OrvFilePort
+{
+namespace
+{
+std::vector<std::string> SplitComponents(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : path)
+    {
+        if (c == '/' || c == '\\')
+        {
+            if (!current.empty())
+                parts.push_back(current);
+            current.clear();
+        }
+        else
+            current += c;
+    }
+    if (!current.empty())
+        parts.push_back(current);
+    return parts;
+}
+
+// An absolute, normalised component list of a path, against the current directory.
+std::vector<std::string> AbsoluteComponents(const std::string& path)
+{
+    std::string full = path;
+    if (full.empty() || (full[0] != '/' && full[0] != '\\'))
+    {
+        char* cwd = ::getcwd(nullptr, 0);
+        full = std::string(cwd ? cwd : "") + "/" + full;
+        std::free(cwd);
+    }
+    std::vector<std::string> result;
+    for (const std::string& part : SplitComponents(full))
+    {
+        if (part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (!result.empty())
+                result.pop_back();
+            continue;
+        }
+        result.push_back(part);
+    }
+    return result;
+}
+
+// A fresh file beside path that nobody else can have prepared.
+int MakeSibling(const std::string& path, std::string& tmpPath)
+{
+    std::string dir = ".";
+    std::string name = path;
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos)
+    {
+        dir = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+    tmpPath = dir + "/." + name + ".orvtmp_XXXXXX";
+    std::vector<char> buffer(tmpPath.begin(), tmpPath.end());
+    buffer.push_back('\0');
+    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    tmpPath.assign(buffer.data());
+    return fd;
+}
+
+mode_t NewFileMode(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Puts the finished temporary file in place of target.
+bool Commit(int fd, const std::string& tmpPath, const std::string& target, mode_t mode, bool sync,
+            std::string& reason)
+{
+    bool ok = ::fchmod(fd, mode) == 0 || true;
+    if (sync && ::fsync(fd) != 0)
+    {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok)
+    {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && ::rename(tmpPath.c_str(), target.c_str()) != 0)
+    {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(tmpPath.c_str());
+    return ok;
+}
+} // namespace
+
+char Delim() { return OrvSystemTools::PathDelimChar(); }
+char AltDelim() { return Delim() == '/' ? '\\' : '/'; }
+const std::string& DelimStr() { return OrvSystemTools::PathDelimStr(); }
+std::string Unique(const std::string& path) { return OrvSystemTools::GetUniquePath(path, 0); }
+std::string TrimPathDelim(const std::string& path) { return OrvSystemTools::TrimPathDelim(path); }
+
+bool IsValidUTF8(const std::string& text)
+{
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size();
+    size_t i = 0;
+    while (i < n)
+    {
+        unsigned char c = s[i];
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if ((c & 0xE0) == 0xC0)
+        {
+            len = 2;
+            cp = c & 0x1F;
+        }
+        else if ((c & 0xF0) == 0xE0)
+        {
+            len = 3;
+            cp = c & 0x0F;
+        }
+        else if ((c & 0xF8) == 0xF0)
+        {
+            len = 4;
+            cp = c & 0x07;
+        }
+        else
+            return false;
+        if (i + len > n)
+            return false;
+        for (size_t k = 1; k < len; ++k)
+        {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool IsInside(const std::string& dir, const std::string& path)
+{
+    std::vector<std::string> d = AbsoluteComponents(dir);
+    std::vector<std::string> p = AbsoluteComponents(path);
+    if (p.size() < d.size())
+        return false;
+    for (size_t i = 0; i < d.size(); ++i)
+        if (d[i] != p[i])
+            return false;
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool IsSameOrAncestorDir(const std::string& ancestor, const std::string& dir)
+{
+    char* a = ::realpath(ancestor.c_str(), nullptr);
+    char* d = ::realpath(dir.c_str(), nullptr);
+    bool result = false;
+    if (a != nullptr && d != nullptr)
+    {
+        std::string sa(a), sd(d);
+        result = sd == sa || (sd.size() > sa.size() && sd.compare(0, sa.size(), sa) == 0 &&
+                              (sa == "/" || sd[sa.size()] == '/'));
+    }
+    std::free(a);
+    std::free(d);
+    return result;
+}
+
+bool IsSymLink(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+void RemoveEmptyDirs(const std::string& dir)
+{
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    DIR* handle = ::opendir(dir.c_str());
+    if (handle == nullptr)
+        return;
+    std::vector<std::string> subdirs;
+    while (struct dirent* entry = ::readdir(handle))
+    {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string child = dir + "/" + name;
+        if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            subdirs.push_back(child);
+    }
+    ::closedir(handle);
+    for (const std::string& child : subdirs)
+        RemoveEmptyDirs(child);
+    ::rmdir(dir.c_str());
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& target, bool sync, std::string& reason)
+{
+    struct stat st;
+    if (::stat(source.c_str(), &st) != 0)
+    {
+        reason = "source does not exist";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        reason = "source is not a file";
+        return false;
+    }
+    struct stat tst;
+    if (::stat(target.c_str(), &tst) == 0 && S_ISDIR(tst.st_mode))
+    {
+        reason = "target is a directory";
+        return false;
+    }
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+    {
+        reason = std::strerror(errno);
+        return false;
+    }
+    std::string tmpPath;
+    int out = MakeSibling(target, tmpPath);
+    if (out < 0)
+    {
+        reason = std::strerror(errno);
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    uint64_t copied = 0;
+    std::vector<char> buffer(1 << 17);
+    for (;;)
+    {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            reason = std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
+        {
+            reason = std::strerror(errno);
+            ok = false;
+            break;
+        }
+        copied += static_cast<uint64_t>(n);
+    }
+    ::close(in);
+    if (ok && copied != static_cast<uint64_t>(st.st_size))
+    {
+        reason = "incomplete copy";
+        ok = false;
+    }
+    if (!ok)
+    {
+        ::close(out);
+        ::unlink(tmpPath.c_str());
+        return false;
+    }
+    return Commit(out, tmpPath, target, st.st_mode & 07777, sync, reason);
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& content, std::string& reason)
+{
+    mode_t mode = NewFileMode(path);
+    std::string tmpPath;
+    int fd = MakeSibling(path, tmpPath);
+    if (fd < 0)
+    {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (!WriteAll(fd, content.data(), content.size()))
+    {
+        reason = std::strerror(errno);
+        ::close(fd);
+        ::unlink(tmpPath.c_str());
+        return false;
+    }
+    return Commit(fd, tmpPath, path, mode, false, reason);
+}
+
+// ---- Driver, printers and options
+
+void Warn(const std::string& text) { OrvQuorel::Output(text, "", 2, 1, 0, 0, 0); }
+void WarnDetail(const std::string& text, const std::string& detail) { OrvQuorel::Output(text, detail, 2, 1, 0, 0, 0); }
+void Severe(const std::string& text, const std::string& detail)
+{
+    OrvQuorel::PrintSevereWarning(text, detail, 0, 1, 0, 0, 0);
+}
+void Info(const std::string& text, const std::string& detail) { OrvQuorel::Print(text, detail, 3, 1, 0, 0, 0); }
+void InfoForced(const std::string& text, const std::string& detail) { OrvQuorel::PrintInfoForced(text, detail); }
+void Debug(const std::string& context, const std::string& text)
+{
+    OrvQuorel::DebugOutput(context, text, "", 0, 1, 0, 0, 0);
+}
+void Abort(const std::string& reason) { OrvQuorel::Abort(reason, 1); }
+void AbortWithCode(int code, const std::string& reason) { OrvQuorel::AbortWithCode(code, reason, 1); }
+
+std::string InternalError(const char* function, int line, const char* file, const std::string& reason)
+{
+    return std::string("Internal error in ") + function + ", line " + std::to_string(line) + " of file >" + file +
+           "<" + " --- " + reason;
+}
+
+void WriteToFileLog(const std::string& text)
+{
+    if (smpFileLog != nullptr)
+        *smpFileLog << OrvLogAlways << text;
+}
+
+void SetMaxMemoryUsage(int64_t kilobytes) { OrvQuorel::SetMaxMemoryUsage(kilobytes); }
+int CustMode() { return OrvQuorel::GetCustMode(); }
+std::string WorkingDir() { return OrvQuorel::GetWorkingDir(0); }
+int TestSwitch(const std::string& word) { return OrvSystemTools::TestSwitchIsSetTo(word); }
+
+namespace
+{
+OrvOption* FindOption(const std::string& name)
+{
+    OrvOptionListItf* list = OrvOptionList::Get();
+    return list != nullptr ? list->GetOption(name) : nullptr;
+}
+} // namespace
+
+bool KeepTmpDirs()
+{
+    OrvOption* option = FindOption("KeepBatchConversionTmpDir");
+    if (auto* boolean = dynamic_cast<OrvOptionB*>(option))
+        return boolean->GetBoolValue();
+    return option != nullptr && OrvStrMatchNoCase(option->GetValue(), "Yes");
+}
+
+std::string OptionString(const std::string& name)
+{
+    OrvOption* option = FindOption(name);
+    return option != nullptr ? option->GetValue() : "";
+}
+
+std::string OptionEnum(const std::string& name)
+{
+    OrvOption* option = FindOption(name);
+    if (auto* enumeration = dynamic_cast<OrvOptionE*>(option))
+        return enumeration->GetEnumValue();
+    return option != nullptr ? option->GetValue() : "";
+}
+
+void ReplaceOptionValues(const std::string& find, const std::string& replacement)
+{
+    OrvOptionListItf* list = OrvOptionList::Get();
+    if (list != nullptr)
+        list->ReplaceOptionValues(find, replacement);
+}
+
+uint32_t GetPID() { return OrvSystemTools::GetPID(); }
+std::string ConfigValue(const std::string& name) { return OrvConfig::GetInstance().GetValue(name); }
+void ConfigAdd(const std::string& name, const std::string& value) { OrvConfig::GetInstance().Add(name, value); }
+
+std::string DateTimeString(int64_t seconds) { return OrvTime(seconds).GetDateTimeString(true); }
+
+// ---- String tools
+
+std::string ToUpper(const std::string& text) { return OrvStringTools::ToUpper(text); }
+std::string ToLower(const std::string& text) { return OrvStringTools::ToLower(text); }
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) { return OrvStringTools::EqualsIgnoreCase(a, b) == 1; }
+bool MatchNoCase(const std::string& text, const char* keyword) { return OrvStrMatchNoCase(text, keyword) == 1; }
+
+std::string FillUp(const std::string& text, int width, bool left, char fill)
+{
+    return OrvStringTools::FillUp(text, width, left, fill);
+}
+
+std::string GroupDigits(const std::string& digits) { return OrvStringTools::GroupDigits(digits, ".", 3); }
+
+std::string ReplaceSubString(const std::string& text, const std::string& find, const std::string& replacement)
+{
+    return OrvStringTools::ReplaceSubString(text, find, replacement);
+}
+
+std::string TrimFromChar(const std::string& text, char c, int which, int side, int include)
+{
+    return OrvStringTools::TrimFromChar(text, c, which, side, include);
+}
+
+std::vector<std::string> SplitWords(const std::string& text) { return OrvStringTools::TokenizeToVector(text, " ", 1); }
+
+std::string CounterText(int counter, int total) { return OrvStringTools::CounterText(counter, total); }
+
+std::string Abbreviate(const std::string& text, int length, int part)
+{
+    return OrvStringTools::Abbreviate(text, length, part);
+}
+
+// ---- Master structure
+
+int NodeIsSpreadsheetEntity(AsmNode* node, int& hasEntity)
+{
+    OrvQLNEntity* entity = node->GetQlnFileEntity();
+    hasEntity = entity != nullptr ? 1 : 0;
+    return (entity != nullptr && entity->GetClass() == "j0NXDt") ? 1 : 0;
+}
+
+std::string NodeExternalName(AsmNode* node) { return node->GetExternalName(); }
+
+bool RootNodeExternalPath(std::string& path)
+{
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    if (root == nullptr)
+        return false;
+    path = root->GetExternalPath();
+    return true;
+}
+
+bool NodeWithNameHasMarker(const std::string& fileName, const std::string& marker)
+{
+    AsmNode* byName = g_MasterAsmStruct.FindNodeByExtName(fileName, 0, 0);
+    AsmNode* byNewName = g_MasterAsmStruct.FindNodeByExtName(fileName, 1, 0);
+    return (byName != nullptr && byName->HasMarker(marker)) || (byNewName != nullptr && byNewName->HasMarker(marker));
+}
+
+// ---- Temporary directories
+
+namespace
+{
+class TmpDirAdapter : public ScopedTmpDir
+{
+public:
+    TmpDirAdapter(const std::string& name, const std::string& parent) : mDir(name, parent, 1) {}
+    bool Create() override { return mDir.Create() == 0; }
+    std::string GetPath() const override { return mDir.GetPath(); }
+    void CopyContents(const std::string& target, int move) override { mDir.CopyContents(target, move); }
+
+private:
+    OrvTmpDir mDir;
+};
+} // namespace
+
+std::unique_ptr<ScopedTmpDir> MakeTmpDir(const std::string& name, const std::string& parent)
+{
+    return std::make_unique<TmpDirAdapter>(name, parent);
+}
+} // namespace OrvFilePort

@@ -1,0 +1,1113 @@
+#include "base/system/OrvFileTools.h"
+
+#include "base/system/OrvBinaryString.h"
+#include "base/system/OrvFilePort.h"
+#include "base/system/OrvFolderTools.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using OrvFilePort::Debug;
+using OrvFilePort::Info;
+using OrvFilePort::InfoForced;
+using OrvFilePort::InternalError;
+using OrvFilePort::Severe;
+using OrvFilePort::Warn;
+
+namespace
+{
+const char kFile[] = "OrvFileTools.cpp";
+const char kNullLine[] = "ORV_NULL_LINE";
+
+// Decided at the first deletion that gets past the early returns, then kept.
+int gTraceFlag = -1;
+
+char Delim() { return OrvFilePort::Delim(); }
+char AltDelim() { return OrvFilePort::AltDelim(); }
+
+size_t LastDelim(const std::string& path)
+{
+    return path.find_last_of("/\\");
+}
+
+std::string Unique(const std::string& path) { return OrvFilePort::Unique(path); }
+
+std::string Join(const std::string& dir, const std::string& name)
+{
+    return dir + OrvFilePort::DelimStr() + name;
+}
+
+std::string MoveWord(int mode) { return mode ? "move" : "copy"; }
+
+bool IsPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+void StripCR(std::string& line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+}
+} // namespace
+
+void OrvFileTools::ResetForTests()
+{
+    gTraceFlag = -1;
+}
+
+// ---------------------------------------------------------------------------
+// File existence and directory tests
+
+int OrvFileTools::FileExists(const std::string& path)
+{
+    std::string trimmed = OrvFilePort::TrimPathDelim(path);
+    if (trimmed.empty() || !OrvFilePort::IsValidUTF8(trimmed))
+        return 0;
+    struct stat st;
+    return ::stat(trimmed.c_str(), &st) == 0 ? 1 : 0;
+}
+
+int OrvFileTools::IsExistingDir(const std::string& path)
+{
+    return (FileExists(path) && OrvFolderTools::IsDir(path)) ? 1 : 0;
+}
+
+int OrvFileTools::IsDirectory(const std::string& path)
+{
+    return OrvFolderTools::IsDir(path);
+}
+
+std::string OrvFileTools::GetProgramPath()
+{
+    // The link target can be longer than any fixed buffer: grow until it fits.
+    std::string buffer(256, '\0');
+    for (;;)
+    {
+        ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n <= 0)
+            return "";
+        if (static_cast<size_t>(n) < buffer.size())
+            return buffer.substr(0, static_cast<size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+int OrvFileTools::FileExistsInDir(const std::string& path, const std::string& directory)
+{
+    std::string name = GetFileName(path);
+    std::string dir = directory.empty() ? OrvFilePort::WorkingDir() : directory;
+    return FileExists(Unique(Join(dir, name)));
+}
+
+// ---------------------------------------------------------------------------
+// Path-name parts. Each keeps its own rule on which delimiter counts and what a
+// delimiter in the first position means: callers depend on the differences.
+
+std::string OrvFileTools::StripPath(const std::string& path)
+{
+    size_t p = LastDelim(path);
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string OrvFileTools::ExtractFileName(const std::string& path)
+{
+    std::string result;
+    size_t a = path.rfind(Delim());
+    if (a != std::string::npos && a != 0)
+        result = path.substr(a + 1);
+    if (result.empty())
+    {
+        size_t b = path.rfind(AltDelim());
+        if (b != std::string::npos && b != 0)
+            result = path.substr(b + 1);
+    }
+    return result;
+}
+
+std::string OrvFileTools::GetFileName(const std::string& path)
+{
+    std::string name = ExtractFileName(path);
+    return name.empty() ? path : name;
+}
+
+std::string OrvFileTools::GetBaseName(const std::string& path)
+{
+    std::string name = GetFileName(path);
+    return RemoveExtension(name);
+}
+
+std::string OrvFileTools::GetDirPath(const std::string& path)
+{
+    if (OrvFolderTools::IsDir(path))
+    {
+        if (!path.empty() && path.back() == Delim())
+            return path;
+        return path + OrvFilePort::DelimStr();
+    }
+    std::string result;
+    for (char delim : {Delim(), AltDelim()})
+    {
+        size_t a = path.rfind(delim);
+        if (a != std::string::npos && a != 0)
+        {
+            result = path.substr(0, a + 1);
+            if (path[a - 1] == delim)
+                result = path.substr(0, a);
+            break;
+        }
+    }
+    return result;
+}
+
+std::string OrvFileTools::GetDirectory(const std::string& path)
+{
+    return GetDirPath(path);
+}
+
+std::string OrvFileTools::GetLastPathComponent(const std::string& path)
+{
+    std::string copy = path;
+    if (!copy.empty() && copy.back() == Delim())
+        copy.pop_back();
+    std::string result;
+    size_t b = copy.rfind(Delim());
+    if (b != std::string::npos && b != 0)
+        result = copy.substr(b + 1);
+    return result.empty() ? path : result;
+}
+
+int OrvFileTools::ComparePaths(const std::string& a, const std::string& b)
+{
+    int result = 0;
+    if (ExtractFileName(a) != ExtractFileName(b))
+        result += 1;
+    if (GetDirPath(a) != GetDirPath(b))
+        result += 2;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Extensions. A dot counts only inside the last path component (either
+// delimiter), so a dot in a directory name is never taken for an extension.
+
+std::string OrvFileTools::RemoveExtension(std::string& path)
+{
+    size_t dot = path.rfind('.');
+    size_t delim = LastDelim(path);
+    if (dot != std::string::npos && dot != 0 && (delim == std::string::npos || dot > delim))
+        path.erase(dot);
+    return path;
+}
+
+std::string OrvFileTools::GetExtension(const std::string& path)
+{
+    size_t dot = path.rfind('.');
+    size_t delim = LastDelim(path);
+    if (dot == std::string::npos || (delim != std::string::npos && dot < delim))
+        return "";
+    return path.substr(dot + 1);
+}
+
+std::string OrvFileTools::AddPostfix(const std::string& path, const std::string& postfix)
+{
+    std::string extension = GetExtension(path);
+    if (extension.empty())
+        return path + postfix;
+    std::string copy = path;
+    RemoveExtension(copy);
+    return copy + postfix + "." + extension;
+}
+
+std::string OrvFileTools::ReplaceExtension(const std::string& path, const std::string& extension)
+{
+    std::string dotted = (!extension.empty() && extension[0] == '.') ? extension : "." + extension;
+    std::string copy = path;
+    RemoveExtension(copy);
+    return copy + dotted;
+}
+
+int OrvFileTools::HasExtension(const std::string& path, const std::string& extension)
+{
+    return OrvFilePort::ToLower(GetExtension(path)) == OrvFilePort::ToLower(extension) ? 1 : 0;
+}
+
+int OrvFileTools::IsXLSFile(const std::string& path)
+{
+    static const char* const kSheets[] = {"xls", "xlsx", "xlsm", "csv", "csvx", "sol"};
+    std::string extension = OrvFilePort::ToLower(GetExtension(path));
+    for (const char* sheet : kSheets)
+        if (extension == sheet)
+            return 1;
+    return 0;
+}
+
+int OrvFileTools::IsXLSNode(AsmNode* node)
+{
+    if (node == nullptr)
+    {
+        OrvFilePort::Abort(InternalError("OrvFileTools::IsXLSNode", __LINE__, kFile, "NULL input"));
+        return 0;
+    }
+    int hasEntity = 0;
+    int isSheet = OrvFilePort::NodeIsSpreadsheetEntity(node, hasEntity);
+    if (hasEntity)
+        return isSheet;
+    if (OrvFilePort::CustMode() == 1)
+        Warn("OrvFileTools::IsXLSNode - node has no qln file entity, fall back to file extension check");
+    return IsXLSFile(OrvFilePort::NodeExternalName(node));
+}
+
+void OrvFileTools::RemoveDocSuffix(std::string& path)
+{
+    Severe("OrvFileTools::RemoveDocSuffix does not make sense!");
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return;
+    std::string suffix = path.substr(dot + 1);
+    if (suffix == "CATProduct" || suffix == "CATPart")
+        path.erase(dot);
+}
+
+// ---------------------------------------------------------------------------
+// Output, prefixed and rooted file names
+
+std::string OrvFileTools::GetStepFileName(const std::string& name)
+{
+    std::string copy = name;
+    return RemoveExtension(copy) + ".stp";
+}
+
+std::string OrvFileTools::GetJtFileName(const std::string& name)
+{
+    std::string copy = name;
+    return RemoveExtension(copy) + ".jt";
+}
+
+std::string OrvFileTools::GetOutFileName(const std::string& path)
+{
+    std::string name = StripPath(path);
+    std::string format = OrvFilePort::OptionEnum("OutFormat");
+    if (OrvFilePort::MatchNoCase(format, "STEP-AP214") || OrvFilePort::MatchNoCase(format, "STEP-AP203"))
+        return GetStepFileName(name);
+    if (OrvFilePort::MatchNoCase(format, "JT"))
+        return GetJtFileName(name);
+    return RemoveExtension(name);
+}
+
+std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path)
+{
+    std::string text = OrvFolderTools::GetOutFileDir() + StripPath(path);
+    if (!OrvFilePort::MatchNoCase(OrvFilePort::OptionEnum("AsmMap"), "cc6"))
+        return OrvFilePort::OptionString("OutFile");
+    RemoveExtension(text);
+    std::string format = OrvFilePort::OptionEnum("OutFormat");
+    static const std::pair<const char*, const char*> kRules[] = {
+        {"STEP-AP214", "stp"}, {"STEP-AP203", "stp"}, {"CATIA", "CATProduct"}, {"VDAFS", "vda"},
+        {"OpenInventor", "iv"}, {"BIF", "bif"},       {"JT", "jt"},            {"VRML", "wrl"}};
+    std::string extension;
+    for (const auto& rule : kRules)
+        if (OrvFilePort::MatchNoCase(format, rule.first))
+            extension = rule.second;
+    return text + "." + extension;
+}
+
+std::string OrvFileTools::AddOutFilePrefix(const std::string& name)
+{
+    std::string base = StripPath(OrvFilePort::OptionString("OutFile"));
+    RemoveExtension(base);
+    if (name.compare(0, base.size(), base) != 0)
+        return base + "_" + name;
+    return name;
+}
+
+std::string OrvFileTools::AddPrefixToFileName(const std::string& path, const std::string& prefix)
+{
+    std::string name = ExtractFileName(path);
+    if (name.empty())
+        return prefix + path;
+    return Unique(GetDirPath(path) + OrvFilePort::DelimStr() + prefix + name);
+}
+
+std::string OrvFileTools::InsertSubDir(const std::string& path, const std::string& directory)
+{
+    if (directory.empty())
+        return Unique(path);
+    std::string delim = OrvFilePort::DelimStr();
+    if (OrvFolderTools::IsDir(path))
+        return Unique(path) + delim + directory;
+    // Every path that is not a directory gets the name in front of its file
+    // name, wherever its last delimiter stands.
+    size_t a = path.rfind(Delim());
+    if (a == std::string::npos)
+        return directory + delim + path;
+    return path.substr(0, a) + delim + directory + delim + path.substr(a + 1);
+}
+
+std::string OrvFileTools::AddRootPath(const std::string& path)
+{
+    std::string rootDir;
+    if (!OrvFilePort::RootNodeExternalPath(rootDir))
+    {
+        Warn("No Asm Root in OrvFileTools::AddRootPath");
+        return path;
+    }
+    return Unique(Unique(rootDir) + OrvFilePort::DelimStr() + path);
+}
+
+std::string OrvFileTools::GetPhysicalFileName(const std::string& path)
+{
+    std::string result = path;
+    std::string dir = GetDirPath(path);
+    std::string name = ExtractFileName(path);
+    if (name.empty())
+        return result;
+    // The file system is case-sensitive: a name that differs only in case is
+    // looked for in the listing, whether or not the given spelling exists.
+    if (FileExists(path) && OrvFolderTools::IsDir(path))
+        return result;
+    std::list<std::string> entries = OrvFolderTools::ScanDir(dir, "*", 1, 0, nullptr);
+    for (const std::string& entry : entries)
+        if (GetFileName(entry) == name)
+            return result;
+    for (const std::string& entry : entries)
+    {
+        std::string entryName = GetFileName(entry);
+        if (OrvFilePort::EqualsIgnoreCase(entryName, name) && entryName != name)
+            return Unique(entry);
+    }
+    return result;
+}
+
+void OrvFileTools::ReplaceDotsInFileName(std::string& path)
+{
+    size_t delim = path.rfind(Delim());
+    if (delim == std::string::npos)
+        return;
+    for (size_t i = delim + 1; i < path.size(); ++i)
+        if (path[i] == '.')
+            path[i] = '_';
+}
+
+// ---------------------------------------------------------------------------
+// File properties
+
+uint64_t OrvFileTools::GetFileSize(const std::string& path)
+{
+    if (!OrvFilePort::IsValidUTF8(path))
+        return 0;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+std::string OrvFileTools::GetFileSizeStr(const std::string& path)
+{
+    return "[" + OrvFilePort::GroupDigits(std::to_string(GetFileSize(path))) + "]";
+}
+
+std::string OrvFileTools::GetModificationTimeStr(const std::string& path)
+{
+    if (!OrvFilePort::IsValidUTF8(path))
+        return "";
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return "";
+    return OrvFilePort::DateTimeString(static_cast<int64_t>(st.st_mtime));
+}
+
+int OrvFileTools::IsReadOnly(const std::string& path)
+{
+    if (!FileExists(path))
+    {
+        Warn("OrvFileTools::IsReadOnly - >" + path + "< does not exist");
+        return 0;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+    {
+        Warn("OrvFileTools::IsReadOnly - GetFileAttributes(" + path + ") failed");
+        return 0;
+    }
+    return (st.st_mode & S_IWUSR) ? 0 : 1;
+}
+
+void OrvFileTools::UnsetReadOnly(const std::string& path)
+{
+    if (!IsReadOnly(path))
+        return;
+    struct stat st;
+    // Only the owner's write bit is read-only here; every other bit stays.
+    if (::stat(path.c_str(), &st) != 0 || ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
+        Severe("Failed to unset Read-Only flag on >" + path + "< (I)");
+    if (IsReadOnly(path))
+        Severe("Failed to unset Read-Only flag on >" + path + "< (II)");
+    else
+        Debug("", "Successfully unset Read-Only flag on >" + GetFileName(path) + "<");
+}
+
+std::ofstream* OrvFileTools::OpenForAppend(const std::string& path)
+{
+    std::ios::openmode mode = FileExists(path) ? (std::ios::out | std::ios::app) : std::ios::out;
+    return new std::ofstream(path, mode);
+}
+
+struct OrvFileHandleRec
+{
+    int fd;
+};
+
+OrvFileHandle OrvFileTools::OpenFileHandle(const char* path, int mode)
+{
+    if (path == nullptr)
+        return nullptr;
+    // Byte-range locks are exclusive, so every handle is opened for reading and
+    // writing where the file allows it; read modes fall back to read-only.
+    int flags = 0;
+    switch (mode)
+    {
+    case 0:
+    case 1:
+        flags = O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    case 2:
+    case 3:
+    case 4:
+        flags = O_RDWR;
+        break;
+    default:
+        return nullptr;
+    }
+    int fd = ::open(path, flags | O_CLOEXEC, 0666);
+    if (fd < 0 && (mode == 2 || mode == 4))
+        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    return new OrvFileHandleRec{fd};
+}
+
+namespace
+{
+int SetRangeLock(OrvFileHandle handle, uint32_t offset, uint32_t count, short type)
+{
+    if (handle == nullptr)
+        return -1;
+    struct flock lock;
+    std::memset(&lock, 0, sizeof lock);
+    lock.l_type = type;
+    if (type == F_WRLCK && (::fcntl(handle->fd, F_GETFL) & O_ACCMODE) == O_RDONLY)
+        lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(offset);
+    lock.l_len = static_cast<off_t>(count);
+    return ::fcntl(handle->fd, F_OFD_SETLK, &lock);
+}
+} // namespace
+
+int OrvFileTools::LockFileRegion(OrvFileHandle handle, uint32_t offset, uint32_t count)
+{
+    return SetRangeLock(handle, offset, count, F_WRLCK) == 0 ? 0 : 3;
+}
+
+int OrvFileTools::UnlockFileRegion(OrvFileHandle handle, uint32_t offset, uint32_t count)
+{
+    return SetRangeLock(handle, offset, count, F_UNLCK) == 0 ? 0 : 2;
+}
+
+int OrvFileTools::CloseFileHandle(OrvFileHandle handle)
+{
+    if (handle == nullptr)
+        return 0;
+    int rc = ::close(handle->fd);
+    delete handle;
+    return rc == 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Removing, copying and moving files
+
+void OrvFileTools::RemoveFile(const std::string& path)
+{
+    if (OrvFilePort::TestSwitch("KeepEverything"))
+        return;
+    struct stat lst;
+    bool isLink = ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+    if (!isLink && !FileExists(path))
+        return;
+    if (gTraceFlag < 0)
+        gTraceFlag = (OrvFilePort::TestSwitch("OrvFileTools") || OrvFilePort::TestSwitch("ORVTOOLSDEBUG")) ? 1 : 0;
+    if (gTraceFlag == 1)
+        Debug("OrvFileTools::RemoveFile", "Deleting " + path);
+    // A symbolic link is removed itself; its target is never touched.
+    if (!isLink)
+        UnsetReadOnly(path);
+    ::unlink(path.c_str());
+    if (::lstat(path.c_str(), &lst) == 0 && path.find("TaskList") == std::string::npos)
+        Warn("File could not be removed: >" + path + "<");
+}
+
+void OrvFileTools::OrvCopyFile(const std::string& source, const std::string& target, int mode)
+{
+    std::string src = Unique(source);
+    std::string tgt = Unique(target);
+    if (src == tgt)
+        return;
+    if (OrvFilePort::TestSwitch("OrvCopyFile"))
+        Info(std::string(mode ? "Moving " : "Copying") + " >" + src + "<", "     to >" + tgt + "<");
+
+    // One file under two spellings: copying it onto itself would truncate it,
+    // and a move would then remove the only copy. Nothing to do.
+    if (OrvFilePort::SameFile(src, tgt))
+        return;
+
+    // The copy lands in a new file beside the target that replaces the target
+    // only once complete, so a failing copy never costs the old target.
+    std::string reason;
+    bool copied = OrvFilePort::CopyFileReplacing(src, tgt, mode != 0, reason);
+    if (copied && mode && FileExists(source) && FileExists(target))
+        RemoveFile(source);
+
+    if (!FileExists(target))
+        Severe(">" + target + "< does not exist after " + MoveWord(mode) + " of >" + source + "<");
+    else if (!copied)
+        Severe("Cannot " + MoveWord(mode) + " >" + source + "< to >" + target + "<" +
+               (reason.empty() ? "" : " (" + reason + ")") + ", target left unchanged");
+}
+
+void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::string& targetName, int mode)
+{
+    std::string workDir = OrvFilePort::WorkingDir();
+    std::string source = Unique(Join(workDir, sourceName));
+    std::string target = Unique(Join(workDir, targetName));
+    // Names come from input data: they must not lead out of the working directory.
+    if (!OrvFilePort::IsInside(workDir, source) || !OrvFilePort::IsInside(workDir, target))
+    {
+        Severe("OrvFileTools::CopyFileInWorkDir - refused to " + MoveWord(mode) + " >" + sourceName + "< to >" +
+               targetName + "<, a path leads out of the working directory");
+        return;
+    }
+    OrvCopyFile(source, target, mode);
+}
+
+void OrvFileTools::CopyToOutDir(std::string source)
+{
+    std::string name = StripPath(source);
+    std::string outFile = OrvFilePort::OptionString("OutFile");
+    size_t delim = LastDelim(outFile);
+    std::string dir = delim == std::string::npos ? "." : outFile.substr(0, delim);
+    OrvCopyFile(source, Join(dir, name), 0);
+}
+
+void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, int mode)
+{
+    // Every entry is checked before the first file moves: a refused map must not
+    // leave files behind in a temporary directory that is removed on the way out.
+    std::string commonDir;
+    for (const auto& entry : files)
+    {
+        std::string dir = GetDirectory(entry.first);
+        if (commonDir.empty())
+            commonDir = dir;
+        if (dir.empty())
+            OrvFilePort::Abort(InternalError("OrvFileTools::CopyFiles", __LINE__, kFile, "Short tgt names are not allowed"));
+        else if (dir != commonDir)
+            OrvFilePort::Abort(
+                InternalError("OrvFileTools::CopyFiles", __LINE__, kFile, "different src dirs are not supported"));
+    }
+
+    std::unique_ptr<OrvFilePort::ScopedTmpDir> tmp = OrvFilePort::MakeTmpDir("copy-files", OrvFilePort::WorkingDir());
+    if (!tmp->Create())
+    {
+        OrvFilePort::AbortWithCode(216, InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
+                                                      "Cannot create >" + tmp->GetPath() + "< for file copy"));
+        return;
+    }
+    for (const auto& entry : files)
+    {
+        if (!FileExists(entry.first))
+            continue;
+        Debug("OrvFileTools::CopyFiles", std::string(mode ? "Moving >" : "Copying >") + ExtractFileName(entry.first) +
+                                             "< to >" + ExtractFileName(entry.second) + "<");
+        OrvCopyFile(entry.first, Unique(Join(tmp->GetPath(), GetFileName(entry.second))), mode);
+    }
+    if (!commonDir.empty())
+        tmp->CopyContents(commonDir, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Renaming, file-name case and locating files
+
+void OrvFileTools::RenameFile(const std::string& directory, const std::string& oldName, const std::string& newName)
+{
+    std::string source = Unique(Join(directory, oldName));
+    std::string target = Unique(Join(directory, newName));
+    if (source == target)
+        return;
+    if (!FileExists(source))
+    {
+        Warn(source + " does not exist");
+        return;
+    }
+    if (newName.empty())
+    {
+        Severe("OrvFileTools::RenameFile - target name is empty");
+        return;
+    }
+    // Names come from the product structure: a name holding a path would move
+    // files out of the directory.
+    if (!IsPlainName(oldName) || !IsPlainName(newName))
+    {
+        Severe("OrvFileTools::RenameFile - refused to rename >" + oldName + "< to >" + newName +
+               "<, a name must not hold a path");
+        return;
+    }
+    bool caseOnly = OrvFilePort::EqualsIgnoreCase(oldName, newName);
+
+    if (IsDirectory(source))
+    {
+        // Moving into an existing directory would first empty it: refuse.
+        if (FileExists(target) && !OrvFilePort::SameFile(source, target))
+        {
+            Severe("OrvFileTools::RenameFile - target >" + target + "< exists already, >" + source +
+                   "< not renamed");
+            return;
+        }
+        if (caseOnly)
+        {
+            std::string parent = OrvFilePort::WorkingDir();
+            if (!OrvFolderTools::IsDir(parent))
+                parent = directory;
+            {
+                std::unique_ptr<OrvFilePort::ScopedTmpDir> tmp = OrvFilePort::MakeTmpDir("RenameTmpDir", parent);
+                std::string between = tmp->GetPath();
+                tmp->Create();
+                OrvFolderTools::CopyDirRec(source, between, "", 1, "*", 1, 0);
+                OrvFolderTools::CopyDirRec(between, target, "", 1, "*", 1, 0);
+            }
+            // On a case-sensitive file system the emptied source is a directory
+            // of its own; only empty directories are taken away.
+            if (OrvFolderTools::IsDir(source) && !OrvFilePort::SameFile(source, target))
+                OrvFilePort::RemoveEmptyDirs(source);
+        }
+        else
+        {
+            OrvFolderTools::CopyDirRec(source, target, "", 1, "*", 1, 0);
+        }
+        return;
+    }
+
+    Info("Renaming >" + oldName + "< to >" + newName + "<");
+    if (caseOnly)
+    {
+        std::string between = Unique(Join(directory, oldName + "_tmp_rename_postfix"));
+        OrvCopyFile(source, between, 1);
+        OrvCopyFile(between, target, 1);
+    }
+    else
+    {
+        OrvCopyFile(source, target, 1);
+    }
+}
+
+int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& physicalPath)
+{
+    physicalPath = path;
+    std::string dirPart = GetDirPath(path);
+    std::string name = GetFileName(path);
+    std::string scanDir = dirPart.empty() ? "." : dirPart;
+    // The names on disk are compared, not the existence of the given spelling:
+    // on a case-sensitive file system the wrongly cased path does not exist.
+    if (!OrvFolderTools::IsDir(scanDir))
+        return 0;
+    std::string upperName = OrvFilePort::ToUpper(name);
+    std::list<std::string> entries = OrvFolderTools::ScanDir(scanDir, "*", 1, 1, nullptr);
+    for (const std::string& entry : entries)
+        if (entry == name)
+        {
+            physicalPath = dirPart.empty() ? entry : Unique(dirPart + OrvFilePort::DelimStr() + entry);
+            return 0;
+        }
+    for (const std::string& entry : entries)
+    {
+        if (OrvFilePort::ToUpper(entry) != upperName)
+            continue;
+        physicalPath = dirPart.empty() ? entry : Unique(dirPart + OrvFilePort::DelimStr() + entry);
+        Warn("Filename casing conflict: >" + entry + "< is present on the file system, but I expected >" + name + "<");
+        return 1;
+    }
+    return 0;
+}
+
+std::string OrvFileTools::GetPhysicalFileNameFull(const std::string& path)
+{
+    std::string physical;
+    return FileHasCaseConflict(path, physical) == 1 ? physical : path;
+}
+
+std::string OrvFileTools::GetPhysicalFileNamePart(const std::string& path)
+{
+    return ExtractFileName(GetPhysicalFileNameFull(path));
+}
+
+void OrvFileTools::LocateMissingFile(std::string& path, std::string referencePath)
+{
+    if (FileExists(path))
+        return;
+    size_t delim = LastDelim(path);
+    if (delim == std::string::npos)
+        return;
+    std::string name = path.substr(delim + 1);
+    std::string replacement;
+    if (FileExists(name))
+        replacement = name;
+    else
+    {
+        size_t refDelim = LastDelim(referencePath);
+        if (refDelim == std::string::npos)
+            return;
+        replacement = referencePath.substr(0, refDelim + 1) + name;
+    }
+    // A same-named file elsewhere may be a different document: say so.
+    Warn("File >" + path + "< does not exist, using >" + replacement + "< instead");
+    path = replacement;
+}
+
+// ---------------------------------------------------------------------------
+// Writing lines and replacing text in files
+
+int OrvFileTools::OrvAppendLine(const std::string& file, const std::string& line)
+{
+    FILE* stream = std::fopen(file.c_str(), "a");
+    if (stream == nullptr)
+    {
+        Warn("Cannot open >" + file + "< to append a line");
+        return 1;
+    }
+    if (line != kNullLine)
+    {
+        std::fwrite(line.data(), 1, line.size(), stream);
+        std::fputc('\n', stream);
+    }
+    if (std::fclose(stream) != 0)
+    {
+        Debug("OrvFileTools::OrvAppendLine", "Cannot close >" + file + "<");
+        return 1;
+    }
+    return 0;
+}
+
+void OrvFileTools::WriteLinesToFile(const std::list<std::string>& lines, const std::string& file)
+{
+    if (FileExists(file))
+        Warn(">" + file + "< exists, deleting");
+    std::string content;
+    for (const std::string& line : lines)
+        if (line != kNullLine)
+            content += line + "\n";
+    // The old file is replaced only by a complete new one.
+    std::string reason;
+    if (!OrvFilePort::WriteFileReplacing(file, content, reason) && FileExists(file))
+        Severe(">" + file + "< could not be rewritten (" + reason + "), old content kept");
+    if (!FileExists(file))
+        Severe(">" + file + "< could not be written");
+}
+
+void OrvFileTools::WriteLinesToFile(const std::map<std::string, std::string>& lines, const std::string& file)
+{
+    std::list<std::string> keys;
+    for (const auto& entry : lines)
+        keys.push_back(entry.first);
+    WriteLinesToFile(keys, file);
+}
+
+void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& find, const std::string& replacement)
+{
+    static const char kName[] = "OrvFileTools::ReplaceInFile";
+    if (find.empty() || find == replacement)
+        return;
+    if (!FileExists(file))
+    {
+        OrvFilePort::Abort(InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist"));
+        return;
+    }
+    std::ifstream in(file, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+    {
+        OrvFilePort::Abort(InternalError(kName, __LINE__, kFile, "Cannot open >" + file + "<"));
+        return;
+    }
+    // Lines of any length are read whole; the rewritten file is written beside
+    // the old one and replaces it only when it is complete.
+    std::string content;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        StripCR(line);
+        content += OrvFilePort::ReplaceSubString(line, find, replacement);
+        content += '\n';
+    }
+    if (in.bad())
+    {
+        OrvFilePort::Abort(InternalError(kName, __LINE__, kFile, "Cannot read >" + file + "<"));
+        return;
+    }
+    in.close();
+    std::string reason;
+    if (!OrvFilePort::WriteFileReplacing(file, content, reason))
+    {
+        OrvFilePort::Abort(InternalError(kName, __LINE__, kFile, "Cannot rewrite >" + file + "< (" + reason + ")"));
+        return;
+    }
+    if (!FileExists(file))
+        OrvFilePort::Abort(InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist after move"));
+}
+
+void OrvFileTools::AppendFile(const std::string& target, const std::string& source)
+{
+    FILE* out = std::fopen(target.c_str(), "ab");
+    FILE* in = std::fopen(source.c_str(), "rb");
+    if (out != nullptr && in != nullptr)
+    {
+        std::vector<char> buffer(131072);
+        size_t n;
+        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+            std::fwrite(buffer.data(), 1, n, out);
+    }
+    else
+    {
+        Warn("Cannot append >" + source + "< to >" + target + "<");
+    }
+    if (in != nullptr)
+        std::fclose(in);
+    if (out != nullptr)
+        std::fclose(out);
+}
+
+// ---------------------------------------------------------------------------
+// Reading text files
+
+namespace
+{
+// Reads every line whole, without its line end and one trailing CR.
+template <typename Sink>
+bool ReadAllLines(const std::string& file, Sink sink)
+{
+    std::ifstream in(file, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return false;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        StripCR(line);
+        sink(line);
+    }
+    return true;
+}
+} // namespace
+
+int64_t OrvFileTools::AppendFileToLog(const std::string& file, const std::string& prefix, int* lastLength,
+                                      const std::string& filter, int numbering, int taskList)
+{
+    if (!FileExists(file))
+    {
+        Warn("File >" + file + "< does not exist, cannot append to log");
+        return 0;
+    }
+    std::ifstream in(file, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+    {
+        Warn("Input file " + file + " cannot be opened");
+        return 0;
+    }
+    const std::string ownPid = std::to_string(OrvFilePort::GetPID());
+    int64_t counter = 0;
+    int64_t sum = 0;
+    int64_t lastMemory = -1;
+    std::string pending;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        ++counter;
+        StripCR(line);
+        if (counter == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            line.erase(0, 3);
+        if (!filter.empty() && line.find(filter) == std::string::npos)
+            continue;
+        std::string number = numbering ? OrvFilePort::FillUp(std::to_string(counter) + " ", 3, true) : "";
+        std::string output = prefix + " " + number + line;
+        std::string pidField = "0";
+        if (taskList && line.size() >= 2 && line.compare(line.size() - 2, 2, " K") == 0)
+        {
+            std::vector<std::string> words = OrvFilePort::SplitWords(line);
+            std::string memory = "0";
+            if (words.size() >= 6)
+            {
+                pidField = words[words.size() - 5];
+                memory = words[words.size() - 2];
+            }
+            memory.erase(std::remove_if(memory.begin(), memory.end(), [](char c) { return c == '.' || c == ','; }),
+                         memory.end());
+            int64_t value = 0;
+            for (char c : memory)
+            {
+                if (c < '0' || c > '9')
+                    break;
+                value = value * 10 + (c - '0');
+            }
+            sum += value;
+            lastMemory = value;
+        }
+        if (pidField == ownPid)
+        {
+            pending += output + " <--- this is me\n";
+            OrvFilePort::SetMaxMemoryUsage(lastMemory);
+        }
+        else
+        {
+            pending += output + "\n";
+        }
+        if (counter % 50 == 0)
+        {
+            OrvFilePort::WriteToFileLog(pending);
+            pending.clear();
+        }
+        if (lastLength != nullptr)
+            *lastLength = static_cast<int>(output.size());
+    }
+    if (!pending.empty())
+        OrvFilePort::WriteToFileLog(pending);
+    return sum;
+}
+
+std::map<std::string, int> OrvFileTools::ReadLinesToMap(const std::string& file)
+{
+    std::map<std::string, int> lines;
+    if (!ReadAllLines(file, [&](const std::string& line) { lines[line] = 1; }))
+        Severe("Input file " + file + " cannot be opened");
+    return lines;
+}
+
+std::list<std::string> OrvFileTools::ReadLines(const std::string& file)
+{
+    std::list<std::string> lines;
+    if (!ReadAllLines(file, [&](const std::string& line) { lines.push_back(line); }))
+        Severe("Input file " + file + " cannot be opened");
+    return lines;
+}
+
+int OrvFileTools::CountMatchingLines(const std::string& file, const std::string& text, int prefix)
+{
+    int count = 0;
+    for (const auto& entry : ReadLinesToMap(file))
+        if (entry.first == text || (prefix && entry.first.compare(0, text.size(), text) == 0))
+            ++count;
+    return count;
+}
+
+std::string OrvFileTools::ReadFileToString(const std::string& file)
+{
+    std::string result;
+    if (!ReadAllLines(file, [&](const std::string& line) {
+            if (result.empty())
+                result = line;
+            else
+                result += "\n" + line;
+        }))
+        Severe("Input file " + file + " cannot be opened");
+    if (!result.empty())
+        result += "\n";
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Whole-file byte reading
+
+OrvBinaryString OrvFileTools::ReadBinaryFile(std::string path)
+{
+    OrvBinaryString result;
+    std::ifstream in(path, std::ios::in | std::ios::binary | std::ios::ate);
+    if (!in.is_open())
+    {
+        Severe("OrvFileTools::ReadBinaryFile - Failed to open >" + path + "<");
+        return result;
+    }
+    std::streamoff size = in.tellg();
+    // The buffer counts its length in 32 bits.
+    if (size < 0 || static_cast<uint64_t>(size) > 0xFFFFFFFEull)
+    {
+        Severe("OrvFileTools::ReadBinaryFile - File too large >" + path + "<");
+        return result;
+    }
+    std::vector<char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(bytes.data(), size))
+    {
+        Severe("OrvFileTools::ReadBinaryFile - Failed to read >" + path + "<");
+        return result;
+    }
+    result.Set(bytes.data(), static_cast<uint32_t>(size));
+    return result;
+}
+
+OrvBinaryString* OrvFileTools::NewBinaryStringFromFile(std::string path)
+{
+    OrvBinaryString read = ReadBinaryFile(path);
+    return new OrvBinaryString(read);
+}
+
+// ---------------------------------------------------------------------------
+// Link-name correction
+
+std::string OrvFileTools::SmarTeamCorrection(std::string name)
+{
+    if (name.compare(0, 9, "SMARTEAM:") != 0)
+        return name;
+    std::string text = OrvFilePort::TrimFromChar(name, '%', 2, 2, 0);
+    if (text.size() == name.size())
+    {
+        OrvFilePort::WarnDetail("Unexpected filename of SMARTEAM based link:", ">" + name + "<");
+        return name;
+    }
+    size_t length = text.size();
+    text = OrvFilePort::TrimFromChar(text, Delim(), 2, 1, 0);
+    if (text.size() == length)
+        text = OrvFilePort::TrimFromChar(text, AltDelim(), 2, 1, 0);
+    if (text.size() == length)
+    {
+        OrvFilePort::WarnDetail("Unexpected filename of SMARTEAM based link (II):", ">" + name + "<");
+        return name;
+    }
+    std::string result = OrvFilePort::WorkingDir() + OrvFilePort::DelimStr() + text;
+    Debug("OrvFileTools::SmarTeamCorrection", "Mapping >" + name + "< to >" + result + "<");
+    if (OrvFilePort::TestSwitch("TestTrimFromChar"))
+    {
+        struct Case
+        {
+            const char* input;
+            int which;
+            int side;
+            int include;
+            const char* expected;
+        };
+        static const Case kCases[] = {
+            {"123|456|789", 1, 1, 0, "456|789"}, {"123|456|789", 1, 1, 1, "|456|789"},
+            {"123|456|789", 2, 2, 0, "123|456"}, {"123|456|789", 2, 2, 1, "123|456|"},
+            {"|456|789", 1, 1, 0, "456|789"},    {"|456|789", 1, 1, 1, "|456|789"},
+            {"|456|789", 2, 2, 0, "|456"},       {"|456|789", 2, 2, 1, "|456|"},
+            {"123|456|", 1, 1, 0, "456|"},       {"123|456|", 1, 1, 1, "|456|"},
+            {"123|456|", 2, 2, 0, "123|456"},    {"123|456|", 2, 2, 1, "123|456|"},
+            {"abc", 1, 1, 1, "abc"},             {"", 1, 1, 1, ""}};
+        for (const Case& c : kCases)
+            Info("TrimFromChar result = >" + OrvFilePort::TrimFromChar(c.input, '|', c.which, c.side, c.include) + "<",
+                 "expected              >" + std::string(c.expected) + "<");
+    }
+    return result;
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <list>
+#include <map>
+#include <string>
+
+class AsmNode;
+class OrvBinaryString;
+
+// The handle of the byte-range lock facility; null stands for failure.
+struct OrvFileHandleRec;
+using OrvFileHandle = OrvFileHandleRec*;
+
+// The program's file tools: every operation on single files and on path texts
+// goes through here, so that the rest of the program never calls the system.
+// Paths are UTF-8 texts; '/' is written, '/' and '\' are both read.
+class OrvFileTools
+{
+public:
+    // Removing, copying and moving files
+    static void RemoveFile(const std::string& path);
+    static void OrvCopyFile(const std::string& source, const std::string& target, int mode);
+    static void CopyFileInWorkDir(const std::string& sourceName, const std::string& targetName, int mode);
+    static void CopyToOutDir(std::string source);
+    static void CopyFiles(const std::map<std::string, std::string>& files, int mode);
+
+    // Renaming, file-name case and locating files
+    static void RenameFile(const std::string& directory, const std::string& oldName, const std::string& newName);
+    static int FileHasCaseConflict(const std::string& path, std::string& physicalPath);
+    static std::string GetPhysicalFileNameFull(const std::string& path);
+    static std::string GetPhysicalFileNamePart(const std::string& path);
+    static void LocateMissingFile(std::string& path, std::string referencePath);
+
+    // Extensions, postfixes and document suffixes
+    static std::string RemoveExtension(std::string& path);
+    static std::string GetExtension(const std::string& path);
+    static std::string AddPostfix(const std::string& path, const std::string& postfix);
+    static std::string ReplaceExtension(const std::string& path, const std::string& extension);
+    static int HasExtension(const std::string& path, const std::string& extension);
+    static int IsXLSFile(const std::string& path);
+    static int IsXLSNode(AsmNode* node);
+    static void RemoveDocSuffix(std::string& path);
+
+    // Writing lines and replacing text in files
+    // OrvAppendLine answers 0 when the line was written, 1 when the file could not be opened.
+    static int OrvAppendLine(const std::string& file, const std::string& line);
+    static void WriteLinesToFile(const std::list<std::string>& lines, const std::string& file);
+    static void WriteLinesToFile(const std::map<std::string, std::string>& lines, const std::string& file);
+    static void ReplaceInFile(const std::string& file, const std::string& find, const std::string& replacement);
+    static void AppendFile(const std::string& target, const std::string& source);
+
+    // Path-name parts
+    static std::string StripPath(const std::string& path);
+    static std::string ExtractFileName(const std::string& path);
+    static std::string GetFileName(const std::string& path);
+    static std::string GetBaseName(const std::string& path);
+    static std::string GetDirPath(const std::string& path);
+    static std::string GetDirectory(const std::string& path);
+    static std::string GetLastPathComponent(const std::string& path);
+    static int ComparePaths(const std::string& a, const std::string& b);
+
+    // Output, prefixed and rooted file names
+    static std::string GetStepFileName(const std::string& name);
+    static std::string GetJtFileName(const std::string& name);
+    static std::string GetOutFileName(const std::string& path);
+    static std::string GetAsmMapOutFileName(const std::string& path);
+    static std::string AddOutFilePrefix(const std::string& name);
+    static std::string AddPrefixToFileName(const std::string& path, const std::string& prefix);
+    static std::string InsertSubDir(const std::string& path, const std::string& directory);
+    static std::string AddRootPath(const std::string& path);
+    static std::string GetPhysicalFileName(const std::string& path);
+    static void ReplaceDotsInFileName(std::string& path);
+
+    // File properties, read-only flag, locks and append streams
+    static uint64_t GetFileSize(const std::string& path);
+    static std::string GetFileSizeStr(const std::string& path);
+    static std::string GetModificationTimeStr(const std::string& path);
+    static int IsReadOnly(const std::string& path);
+    static void UnsetReadOnly(const std::string& path);
+    static std::ofstream* OpenForAppend(const std::string& path);
+    static OrvFileHandle OpenFileHandle(const char* path, int mode);
+    static int LockFileRegion(OrvFileHandle handle, uint32_t offset, uint32_t count);
+    static int UnlockFileRegion(OrvFileHandle handle, uint32_t offset, uint32_t count);
+    static int CloseFileHandle(OrvFileHandle handle);
+
+    // Reading text files and appending files to the log
+    static int64_t AppendFileToLog(const std::string& file, const std::string& prefix, int* lastLength,
+                                   const std::string& filter, int numbering, int taskList);
+    static std::map<std::string, int> ReadLinesToMap(const std::string& file);
+    static std::list<std::string> ReadLines(const std::string& file);
+    static int CountMatchingLines(const std::string& file, const std::string& text, int prefix);
+    static std::string ReadFileToString(const std::string& file);
+
+    // Whole-file byte reading
+    static OrvBinaryString ReadBinaryFile(std::string path);
+    static OrvBinaryString* NewBinaryStringFromFile(std::string path);
+
+    // Link-name correction
+    static std::string SmarTeamCorrection(std::string name);
+
+    // File existence and directory tests
+    static int FileExists(const std::string& path);
+    static int IsExistingDir(const std::string& path);
+    static int IsDirectory(const std::string& path);
+    static std::string GetProgramPath();
+
+    // Path description
+    static int FileExistsInDir(const std::string& path, const std::string& directory);
+
+    // Tests start from an undecided trace flag.
+    static void ResetForTests();
+};

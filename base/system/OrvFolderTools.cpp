@@ -1,0 +1,931 @@
+#include "base/system/OrvFolderTools.h"
+
+#include "base/log/OrvError.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <numeric>
+#include <set>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+using OrvFilePort::Debug;
+using OrvFilePort::Info;
+using OrvFilePort::InfoForced;
+using OrvFilePort::Severe;
+using OrvFilePort::Warn;
+
+namespace
+{
+const char kFile[] = "OrvFolderTools.cpp";
+
+// Files deleted by RemoveDirRec over the whole run; every 25th is announced.
+int gDeletedFiles = 0;
+// Decided at the first CopyToDirList, then kept.
+int gDebugFlag = -1;
+
+std::string DelimStr() { return OrvFilePort::DelimStr(); }
+
+// The system's wildcard language: '*' any run, '?' any one character.
+bool WildcardMatch(const char* text, const char* pattern)
+{
+    const char* starText = nullptr;
+    const char* starPattern = nullptr;
+    while (*text)
+    {
+        if (*pattern == '?' || *pattern == *text)
+        {
+            ++text;
+            ++pattern;
+        }
+        else if (*pattern == '*')
+        {
+            starPattern = pattern++;
+            starText = text;
+        }
+        else if (starPattern != nullptr)
+        {
+            pattern = starPattern + 1;
+            text = ++starText;
+        }
+        else
+            return false;
+    }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool IsRealDir(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> SplitNonEmpty(const std::string& text, char delim)
+{
+    std::vector<std::string> pieces;
+    std::string current;
+    for (char c : text)
+    {
+        if (c == delim)
+        {
+            if (!current.empty())
+                pieces.push_back(current);
+            current.clear();
+        }
+        else
+            current += c;
+    }
+    if (!current.empty())
+        pieces.push_back(current);
+    return pieces;
+}
+} // namespace
+
+void OrvFolderTools::ResetForTests()
+{
+    gDeletedFiles = 0;
+    gDebugFlag = -1;
+}
+
+// ---------------------------------------------------------------------------
+// File existence and directory tests
+
+int OrvFolderTools::IsDir(const std::string& path)
+{
+    std::string trimmed = path;
+    while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\'))
+        trimmed.pop_back();
+    if (trimmed.empty() || !OrvFilePort::IsValidUTF8(trimmed))
+        return 0;
+    struct stat st;
+    return (::stat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Directory listing and sub-directories
+
+std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const char* pattern, int kind)
+{
+    std::list<std::string> result;
+    std::string dir = directory != nullptr ? directory : "";
+    std::string search = pattern != nullptr ? pattern : "";
+    std::string suffix;
+    bool suffixMode = search.size() > 1 && search.back() == '$';
+    if (suffixMode)
+    {
+        search.pop_back();
+        suffix = search;
+    }
+    if (dir.size() > 220)
+        Warn("Potential buffer overflow in OrvFolderTools::Win32ScanDir, len = " + std::to_string(dir.size()));
+
+    DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (handle == nullptr)
+        return result;
+    std::vector<std::pair<std::string, bool>> entries;
+    while (struct dirent* entry = ::readdir(handle))
+    {
+        const char* name = entry->d_name;
+        if (!WildcardMatch(name, search.c_str()))
+            continue;
+        bool isDir;
+        if (entry->d_type == DT_DIR)
+            isDir = true;
+        else if (entry->d_type == DT_REG)
+            isDir = false;
+        else
+        {
+            // Links and unknown types: the type of what they name counts.
+            struct stat st;
+            std::string full = dir + DelimStr() + name;
+            isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (isDir)
+        {
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || (kind != 0 && kind != 2))
+                continue;
+        }
+        else if (kind == 2)
+            continue;
+        entries.emplace_back(name, isDir);
+    }
+    ::closedir(handle);
+    std::sort(entries.begin(), entries.end());
+    const std::string prefix = dir + DelimStr();
+    for (const auto& entry : entries)
+    {
+        std::string full = prefix + entry.first;
+        if (suffixMode && !EndsWith(full, suffix))
+            continue;
+        result.push_back(std::move(full));
+    }
+    return result;
+}
+
+std::list<std::string> OrvFolderTools::ScanDir(const std::string& directory, const std::string& pattern, int kind,
+                                               int namesOnly, std::list<std::string>* markers)
+{
+    bool suffixMode = !pattern.empty() && pattern.back() == '$';
+    std::string suffix = suffixMode ? pattern.substr(0, pattern.size() - 1) : "";
+    std::string search = suffixMode ? "*" + suffix : "*" + pattern + "*";
+    std::list<std::string> entries = Win32ScanDir(directory.c_str(), search.c_str(), kind);
+    if (suffixMode)
+    {
+        entries.remove_if([&](const std::string& entry) { return !EndsWith(entry, suffix); });
+        if (markers != nullptr && !markers->empty())
+        {
+            entries.remove_if([&](const std::string& entry) {
+                std::string name = OrvFileTools::GetFileName(entry);
+                for (const std::string& marker : *markers)
+                    if (OrvFilePort::NodeWithNameHasMarker(name, marker))
+                    {
+                        Debug("OrvFolderTools::ScanDir", "Omitting >" + name + "< due to marker >" + marker + "<");
+                        return true;
+                    }
+                return false;
+            });
+        }
+    }
+    if (namesOnly)
+        for (std::string& entry : entries)
+            entry = OrvFileTools::GetFileName(entry);
+    return entries;
+}
+
+uint64_t OrvFolderTools::GetTotalSize(const std::list<std::string>& files)
+{
+    uint64_t total = 0;
+    for (const std::string& file : files)
+        total += OrvFileTools::GetFileSize(file);
+    return total;
+}
+
+namespace
+{
+// Depth first, every directory before its contents; a directory reached twice
+// (through a link) is not entered again.
+void CollectSubdirectories(const std::string& dir, std::set<std::pair<dev_t, ino_t>>& seen,
+                           std::list<std::string>& result)
+{
+    for (const std::string& sub : OrvFolderTools::ScanDir(dir, "*", 2, 0, nullptr))
+    {
+        result.push_back(sub);
+        struct stat st;
+        if (::stat(sub.c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second)
+            continue;
+        CollectSubdirectories(sub, seen, result);
+    }
+}
+} // namespace
+
+std::list<std::string> OrvFolderTools::GetSubdirectories(const std::string& path, int recursive, int includeSelf,
+                                                         std::vector<OrvMatchPattern>* filter)
+{
+    static const char kName[] = "OrvFolderTools::GetSubdirectories";
+    bool trace = OrvFilePort::TestSwitch(kName) != 0;
+    std::list<std::string> result;
+    if (!OrvFileTools::FileExists(path))
+    {
+        Severe(std::string(kName) + " - wrong input " + path);
+        return result;
+    }
+    std::string dir = OrvFileTools::IsDirectory(path) ? path : OrvFileTools::GetDirPath(path);
+    if (includeSelf)
+        result.push_back(dir);
+    if (recursive)
+    {
+        std::set<std::pair<dev_t, ino_t>> seen;
+        struct stat st;
+        if (::stat(dir.c_str(), &st) == 0)
+            seen.insert({st.st_dev, st.st_ino});
+        CollectSubdirectories(dir, seen, result);
+    }
+    else
+    {
+        for (const std::string& sub : ScanDir(dir, "*", 2, 0, nullptr))
+            result.push_back(sub);
+    }
+    auto dump = [&](const std::string& title) {
+        Info(title);
+        int i = 0;
+        for (const std::string& entry : result)
+            Info("  " + std::to_string(++i) + " >" + entry + "<");
+    };
+    if (filter != nullptr)
+    {
+        if (trace)
+            dump("[SUBDIRS OF " + path + " before filtering]");
+        result.remove_if([&](const std::string& entry) { return !OrvStringTools::MatchesAllPatterns(entry, *filter); });
+    }
+    if (trace)
+        dump("[SUBDIRS OF " + path + "]");
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Creating and removing directory trees
+
+void OrvFolderTools::PrintLastOSError()
+{
+    int code = errno;
+    std::printf("Error message from OS:\n -> %s\n", std::strerror(code));
+    std::fflush(stdout);
+}
+
+void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
+{
+    if (directory == nullptr || *directory == '\0')
+        return;
+    std::string dir = directory;
+    if (dir.size() > 220)
+        Warn("Potential buffer overflow in OrvFolderTools::Win32RemoveDir, len = " + std::to_string(dir.size()));
+    // A link in the place of the directory is removed itself: what it points to
+    // lies outside the tree.
+    if (OrvFilePort::IsSymLink(dir))
+    {
+        if (!keepDir && ::unlink(dir.c_str()) != 0)
+            PrintLastOSError();
+        return;
+    }
+    DIR* handle = ::opendir(dir.c_str());
+    if (handle != nullptr)
+    {
+        std::vector<std::pair<std::string, bool>> entries;
+        while (struct dirent* entry = ::readdir(handle))
+        {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            std::string full = dir + "/" + name;
+            entries.emplace_back(full, IsRealDir(full));
+        }
+        ::closedir(handle);
+        for (const auto& entry : entries)
+        {
+            if (entry.second)
+                Win32RemoveDir(entry.first.c_str(), 0);
+            else if (::unlink(entry.first.c_str()) != 0)
+                PrintLastOSError();
+        }
+    }
+    if (!keepDir && ::rmdir(dir.c_str()) != 0)
+        PrintLastOSError();
+}
+
+int OrvFolderTools::RemoveDir(const std::string& directory, int keepDir)
+{
+    if (OrvFilePort::KeepTmpDirs() || OrvFilePort::TestSwitch("KeepEverything"))
+        return 0;
+    if (!directory.empty() && (OrvFileTools::FileExists(directory) || OrvFilePort::IsSymLink(directory)))
+        Win32RemoveDir(directory.c_str(), keepDir);
+    return 0;
+}
+
+int OrvFolderTools::RemoveDirRec(const std::string& directory)
+{
+    if (!IsDir(directory))
+    {
+        Severe("Called RemoveDirRec for non-directory >" + directory + "<");
+        return 1;
+    }
+    // Only the link goes when the directory is reached through one.
+    if (OrvFilePort::IsSymLink(OrvFilePort::TrimPathDelim(directory)))
+    {
+        OrvFileTools::RemoveFile(OrvFilePort::TrimPathDelim(directory));
+        return 0;
+    }
+    for (const std::string& entry : ScanDir(directory, "*", 0, 0, nullptr))
+    {
+        if (IsRealDir(entry))
+            continue;
+        if (++gDeletedFiles % 25 == 0)
+            InfoForced("Deleting file " + OrvFilePort::FillUp(">" + OrvFileTools::GetFileName(entry) + "<", 25, false) +
+                       " from temporary directory");
+        OrvFileTools::RemoveFile(entry);
+    }
+    for (const std::string& entry : ScanDir(directory, "*", 2, 0, nullptr))
+        if (IsRealDir(entry))
+            RemoveDirRec(entry);
+    RemoveDir(directory, 0);
+    return 0;
+}
+
+int OrvFolderTools::CreateDir(const std::string& path)
+{
+    if (OrvFileTools::FileExists(path))
+        return 1;
+    size_t first = path.find(OrvFilePort::Delim());
+    if (first == std::string::npos)
+        first = path.find(OrvFilePort::AltDelim());
+    if (first == std::string::npos)
+        return 0;
+    for (size_t i = first + 1; i < path.size(); ++i)
+        if (path[i] == '/' || path[i] == '\\')
+            ::mkdir(path.substr(0, i).c_str(), 0777);
+    ::mkdir(path.c_str(), 0777);
+    // A path given with a trailing delimiter is made by the loop already.
+    return IsDir(path);
+}
+
+int OrvFolderTools::EnsureDir(const std::string& path, int removeFirst)
+{
+    if (removeFirst && OrvFileTools::FileExists(path))
+        RemoveDir(path, 0);
+    return (OrvFileTools::FileExists(path) || CreateDir(path)) ? 0 : 1;
+}
+
+std::string OrvFolderTools::GetCDALibDir()
+{
+    std::string login = OrvFilePort::ConfigValue("LOGNAME");
+    if (login.empty())
+    {
+        login = OrvFilePort::ConfigValue("USERNAME");
+        if (login.empty())
+            login = "nobody";
+        ::setenv("LOGNAME", login.c_str(), 1);
+        OrvFilePort::ConfigAdd("LOGNAME", login);
+    }
+    std::string temp;
+    OrvSystemTools::GetOSTempFolder(temp);
+    ::setenv("TEMP", temp.c_str(), 1);
+    std::string name = "cdalib_" + OrvSystemTools::GetLoginName() + "_" + std::to_string(OrvFilePort::GetPID()) + "_" +
+                       OrvSystemTools::GetHostName();
+    if (std::getenv("ORV_CDALIB_PATH_WITH_TIME") != nullptr)
+    {
+        char date[64] = {0};
+        char time[64] = {0};
+        OrvSystemTools::Datim(date, time, 0);
+        name += std::string("_") + time;
+    }
+    ::setenv("ORV_CDA_LIB", name.c_str(), 1);
+    return temp + DelimStr() + name;
+}
+
+namespace
+{
+// The directory has a name others can foresee: use it only when it is a real
+// directory of this user, never one that someone else prepared.
+bool OwnedDirectory(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+} // namespace
+
+void OrvFolderTools::RemoveCDALibDir()
+{
+    std::string dir = GetCDALibDir();
+    if (OwnedDirectory(dir))
+        RemoveDir(dir, 0);
+}
+
+void OrvFolderTools::CreateCDALibDir()
+{
+    std::string dir = GetCDALibDir();
+    std::string temp = OrvFileTools::GetDirPath(dir);
+    bool failed = false;
+    if (!temp.empty() && !CreateDir(OrvFilePort::TrimPathDelim(temp)))
+    {
+        Severe("Cannot create directory " + temp);
+        failed = true;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && !(errno == EEXIST && OwnedDirectory(dir)))
+    {
+        Severe("Cannot create directory " + dir);
+        failed = true;
+    }
+    if (failed)
+        throw OrvError("Could not create the CDA directory.");
+}
+
+// ---------------------------------------------------------------------------
+// Path relations and working directories
+
+int OrvFolderTools::IsSubPath(const std::string& directory, const std::string& path)
+{
+    if (directory.empty() || path.empty())
+        return 0;
+    std::string dir = OrvFilePort::Unique(directory);
+    std::string sub = OrvFilePort::Unique(path);
+    if (dir.empty() || sub.empty())
+        return 0;
+    // Whole components only: /a/bc does not lie below /a/b.
+    if (sub == dir)
+        return 1;
+    if (dir.back() != '/')
+        dir += '/';
+    return sub.compare(0, dir.size(), dir) == 0 ? 1 : 0;
+}
+
+int OrvFolderTools::IsLocalPath(const std::string& path)
+{
+    // Local means not on a network file system; a path that does not exist yet
+    // is judged by its nearest existing parent.
+    std::string probe = path.empty() ? "." : path;
+    struct statfs fs;
+    while (::statfs(probe.c_str(), &fs) != 0)
+    {
+        size_t slash = probe.find_last_of("/\\");
+        if (slash == std::string::npos)
+            probe = ".";
+        else if (slash == 0)
+            probe = "/";
+        else
+            probe = probe.substr(0, slash);
+        if (probe == "." || probe == "/")
+        {
+            if (::statfs(probe.c_str(), &fs) != 0)
+                return 0;
+            break;
+        }
+    }
+    static const unsigned long kNetwork[] = {0x6969UL,     0x517BUL,     0xFF534D42UL, 0xFE534D42UL,
+                                             0x5346414FUL, 0x73757245UL, 0x564CUL,     0x01021997UL};
+    unsigned long type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFUL;
+    for (unsigned long network : kNetwork)
+        if (type == network)
+            return 0;
+    return 1;
+}
+
+std::string OrvFolderTools::StepUpPath(const std::string& path, int levels, const std::string& condition)
+{
+    if (levels == 0 || (!condition.empty() && path.find(condition) == std::string::npos))
+        return path;
+    std::vector<std::string> primary = SplitNonEmpty(path, OrvFilePort::Delim());
+    std::vector<std::string> secondary = SplitNonEmpty(path, OrvFilePort::AltDelim());
+    bool isPrimary = primary.size() >= 2;
+    bool isSecondary = secondary.size() >= 2;
+    if (isPrimary && isSecondary)
+    {
+        OrvFilePort::WarnDetail("Path contains slashes and backslashes, cannot decompose it : ", path);
+        return "";
+    }
+    if (!isPrimary && !isSecondary)
+    {
+        OrvFilePort::WarnDetail("Path contains no slashes and backslashes, cannot 'go up' : ", path);
+        return "";
+    }
+    char delim = isPrimary ? OrvFilePort::Delim() : OrvFilePort::AltDelim();
+    std::vector<std::string> pieces = isPrimary ? primary : secondary;
+    if (path.back() == delim || IsDir(path))
+        pieces.emplace_back();
+    // The path keeps its own leading form: an absolute path stays absolute (and
+    // its root cannot be stepped over), a relative one stays relative and keeps
+    // its first component as anchor.
+    size_t lead = 0;
+    while (lead < path.size() && path[lead] == delim)
+        ++lead;
+    int n = static_cast<int>(pieces.size());
+    int limit = lead > 0 ? levels : levels + 1;
+    if (n <= limit)
+    {
+        Warn("Cannot step up " + std::to_string(levels) + " levels in path >" + path + "<");
+        return "";
+    }
+    std::string result = path.substr(0, lead);
+    int keep = n - 1 - levels;
+    for (int i = 0; i < keep; ++i)
+        result += pieces[static_cast<size_t>(i)] + delim;
+    result += pieces.back();
+    return result;
+}
+
+namespace
+{
+std::string FileDirOf(const std::string& value, bool directoryCounts)
+{
+    std::string result;
+    if (directoryCounts && OrvFolderTools::IsDir(value))
+        result = value + OrvFilePort::DelimStr();
+    else
+    {
+        size_t delim = value.find_last_of("/\\");
+        if (delim != std::string::npos)
+            result = value.substr(0, delim + 1);
+        else
+        {
+            std::string cwd = OrvFolderTools::GetCurrentDir();
+            if (cwd.empty())
+                throw OrvError("Cannot obtain working directory.");
+            result = cwd + OrvFilePort::DelimStr();
+        }
+    }
+    std::replace(result.begin(), result.end(), OrvFilePort::AltDelim(), OrvFilePort::Delim());
+    return result;
+}
+} // namespace
+
+std::string OrvFolderTools::GetOutFileDir()
+{
+    return FileDirOf(OrvFilePort::OptionString("OutFile"), false);
+}
+
+std::string OrvFolderTools::GetInFileDir()
+{
+    return FileDirOf(OrvFilePort::OptionString("InFile"), true);
+}
+
+std::string OrvFolderTools::GetRelativePath(const std::string& target, const std::string& base)
+{
+    if (target.empty() || base.empty())
+    {
+        Debug("", "[DBGWARNING] Called GetRelativePath with empty input");
+        return "";
+    }
+    std::string t = OrvFilePort::Unique(target);
+    std::string b = OrvFilePort::Unique(base);
+    const std::string delim = DelimStr();
+    if (t == b)
+        return "." + delim;
+    // One absolute and one relative path have no common root.
+    bool tAbsolute = !t.empty() && t[0] == '/';
+    bool bAbsolute = !b.empty() && b[0] == '/';
+    if (tAbsolute != bAbsolute)
+        return "";
+    // The common part is counted in whole components.
+    std::vector<std::string> tp = SplitNonEmpty(t, OrvFilePort::Delim());
+    std::vector<std::string> bp = SplitNonEmpty(b, OrvFilePort::Delim());
+    size_t common = 0;
+    while (common < tp.size() && common < bp.size() && tp[common] == bp[common])
+        ++common;
+    std::string result;
+    for (size_t i = common; i < bp.size(); ++i)
+        result += ".." + delim;
+    for (size_t i = common; i < tp.size(); ++i)
+        result += tp[i] + delim;
+    if (result.compare(0, 2, "." + delim) != 0 && result.compare(0, 2, "..") != 0)
+        result = "." + delim + result;
+    if (result.empty() || result.back() != OrvFilePort::Delim())
+        result += delim;
+    return result;
+}
+
+std::string OrvFolderTools::GetDrive(const std::string& path)
+{
+    if (path.size() > 1 && path[1] == ':')
+        return path.substr(0, 2);
+    Debug("OrvFolderTools::GetDrive", "Wrong input >" + path + "<");
+    return "<unknown drive>";
+}
+
+int OrvFolderTools::ChangeDir(const std::string& directory)
+{
+    if (!OrvFileTools::FileExists(directory))
+    {
+        Severe("Cannot change to non-existing >" + directory + "<");
+        return 1;
+    }
+    if (!IsDir(directory))
+    {
+        Severe("Cannot change to non-directory path >" + directory + "<");
+        return 1;
+    }
+    if (::chdir(directory.c_str()) != 0)
+    {
+        Severe("Cannot change to >" + directory + "<");
+        return 1;
+    }
+    return 0;
+}
+
+std::string OrvFolderTools::GetCurrentDir()
+{
+    char* cwd = ::getcwd(nullptr, 0);
+    std::string result = cwd != nullptr ? cwd : "";
+    std::free(cwd);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Copying file lists into directories
+
+std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDir, const std::string& targetDir,
+                                                     const std::string& label, int removeFirst,
+                                                     const std::list<std::string>& files, int move)
+{
+    static const char kName[] = "OrvFolderTools::CopyToDirList";
+    if (gDebugFlag < 0)
+        gDebugFlag = (OrvFilePort::TestSwitch("OrvFolderTools") || OrvFilePort::TestSwitch("ORVTOOLSDEBUG")) ? 1 : 0;
+
+    // Clearing the target first must not take the source with it.
+    if (removeFirst && IsDir(targetDir) && IsDir(sourceDir) && OrvFilePort::IsSameOrAncestorDir(targetDir, sourceDir))
+    {
+        Severe(std::string(kName) + " - >" + targetDir + "< holds the source >" + sourceDir +
+               "<, it is not removed first");
+        removeFirst = 0;
+    }
+    EnsureDir(targetDir, removeFirst);
+    if (gDebugFlag == 1)
+    {
+        Debug(kName, "Entering");
+        Debug(kName, "Contents of source directory:");
+        DumpDir(sourceDir, "*", 0, 1, 0, 0, 0);
+        Debug(kName, "Contents of target directory before copy:");
+        DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
+    }
+
+    std::list<std::string> result;
+    std::set<std::string> targetNames;
+    const int total = static_cast<int>(files.size());
+    int counter = 0;
+    const std::string delim = DelimStr();
+    for (const std::string& entry : files)
+    {
+        ++counter;
+        std::string name = OrvFileTools::GetFileName(entry);
+        std::string source = entry == name ? sourceDir + delim + entry : entry;
+        std::string target = targetDir + delim + name;
+        if (!OrvFileTools::FileExists(source))
+        {
+            OrvFilePort::Abort(std::string("Internal error in ") + kName + ", srcfile >" + source + "< does not exist");
+            continue;
+        }
+        // Two files of one name would land on one target: the later would
+        // silently replace the earlier, and a move would lose it.
+        if (!targetNames.insert(name).second)
+        {
+            Severe(std::string(kName) + " - >" + name + "< is listed twice for >" + targetDir + "<, >" + source +
+                   "< is left in place");
+            continue;
+        }
+        std::string shown = name;
+        if (EndsWith(source, ".log"))
+            shown = "a logfile";
+        else if (EndsWith(source, ".qln"))
+            shown = "a qlnfile";
+        else if (EndsWith(source, ".opt"))
+            shown = "an optfile";
+        if (!label.empty())
+            shown = label + delim + shown;
+        std::string line = OrvFilePort::CounterText(counter, total) + " Start    to " + (move ? "move" : "copy") + " " +
+                           OrvFilePort::FillUp(">" + shown + "<", 30, false);
+        uint64_t size = OrvFileTools::GetFileSize(source);
+        if (counter % 10 != 0 && size <= 10000000)
+            Info(line);
+        else
+            InfoForced(size > 10000000 ? line + "  " + OrvFileTools::GetFileSizeStr(source) + " bytes" : line);
+
+        // A move removes the source only after the copy was verified.
+        bool sameFile = OrvFilePort::SameFile(source, target);
+        OrvFileTools::OrvCopyFile(source, target, move);
+        result.push_back(target);
+        if (move && !sameFile && OrvFileTools::FileExists(source) && !OrvFilePort::TestSwitch("KeepEverything"))
+            OrvFilePort::Warn("Source file exists after move : " + source);
+        if (!OrvFileTools::FileExists(target))
+            OrvFilePort::Abort("Target file does not exist after copy/move : " + target);
+    }
+    if (gDebugFlag == 1)
+    {
+        Debug(kName, "Exiting");
+        Debug(kName, "Contents of target directory after copy:");
+        DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
+    }
+    return result;
+}
+
+std::list<std::string> OrvFolderTools::CopyDirRec(const std::string& sourceRoot, const std::string& targetRoot,
+                                                  const std::string& subDir, int removeFirst,
+                                                  const std::string& pattern, int move, int flat)
+{
+    std::string subPath = subDir.empty() ? "" : DelimStr() + subDir;
+    std::string source = sourceRoot + subPath;
+    std::string target = targetRoot + subPath;
+    std::list<std::string> files = ScanDir(source, pattern, 1, 0, nullptr);
+    std::list<std::string> result = CopyToDirList(source, target, subDir, removeFirst, files, move);
+    if (flat)
+        return result;
+    for (const std::string& entry : ScanDir(source, pattern, 0, 0, nullptr))
+    {
+        if (!IsDir(entry))
+            continue;
+        // The target inside the source is not copied into itself again.
+        if (OrvFilePort::SameFile(entry, target) || OrvFilePort::IsSameOrAncestorDir(entry, target))
+            continue;
+        // Moving through a link would empty a directory outside the tree.
+        if (move && OrvFilePort::IsSymLink(entry))
+        {
+            Warn("Not moving the linked directory >" + entry + "<");
+            continue;
+        }
+        std::list<std::string> sub =
+            CopyDirRec(source, target, OrvFileTools::GetLastPathComponent(entry), removeFirst, pattern, move, 0);
+        result.splice(result.end(), sub);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Directory dump
+
+namespace
+{
+struct DumpEntry
+{
+    std::string path;
+    uint64_t size = 0;
+    std::string timeText;
+    int64_t mtimeNs = INT64_MIN; // full resolution, so same-second writes still order
+    bool isDir = false;
+};
+
+std::string Grouped(uint64_t value) { return OrvFilePort::GroupDigits(std::to_string(value)); }
+} // namespace
+
+std::string OrvFolderTools::DumpDir(const std::string& directory, const std::string& pattern, int fullPaths,
+                                    int details, int byTime, int recursive, int indent)
+{
+    const std::string pad(static_cast<size_t>(std::max(indent, 0)), ' ');
+    if (!recursive && OrvFilePort::TestSwitch("EnforceRecursiveDirDump"))
+        recursive = 1;
+    std::string dir = IsDir(directory) ? directory : OrvFileTools::GetDirPath(directory);
+    std::list<std::string> listing = ScanDir(dir, pattern, 0, 0, nullptr);
+    const size_t kLimit = 2500;
+    if (listing.size() > kLimit)
+    {
+        Info(pad + dir + " contains more than " + std::to_string(kLimit) + " files (" + std::to_string(listing.size()) +
+             "), do not dump it unless test switch -quts=EnforceDirDump or envvar ORVEnforceDirDump is set");
+        if (!OrvFilePort::TestSwitch("EnforceDirDump") && OrvSystemTools::GetEnvVar("ORVEnforceDirDump").empty())
+            return "";
+    }
+
+    std::vector<DumpEntry> entries;
+    entries.reserve(listing.size());
+    for (const std::string& path : listing)
+    {
+        DumpEntry entry;
+        entry.path = path;
+        entry.size = OrvFileTools::GetFileSize(path);
+        entry.timeText = OrvFileTools::GetModificationTimeStr(path);
+        entry.isDir = IsDir(path) != 0;
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0)
+            entry.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        entries.push_back(std::move(entry));
+    }
+
+    std::string marker =
+        (dir.find("subassy_") != std::string::npos || dir.find("tmp_") != std::string::npos) ? "[OMIT-IN-DIFF] " : "";
+    std::string patternPart = pattern == "*" ? "" : "  [pattern = >" + pattern + "<]";
+    Info(pad + marker + "Start    dumping the contents of    >" + OrvFilePort::Unique(dir) + "<" + patternPart);
+
+    // The order of the lines: oldest first (equal times: the later listed
+    // first), or else the reverse of the listing order.
+    std::vector<size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (byTime)
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (entries[a].mtimeNs != entries[b].mtimeNs)
+                return entries[a].mtimeNs < entries[b].mtimeNs;
+            return a > b;
+        });
+    else
+        std::reverse(order.begin(), order.end());
+
+    struct ClassSum
+    {
+        const char* label;
+        const char* filler;
+        int count = 0;
+        uint64_t bytes = 0;
+    };
+    ClassSum classes[] = {{" CATProduct", ""},        {" model", "     "}, {" cgr", "       "},
+                          {" zip/KTVArc", ""},        {" prt", "       "}, {" _jt.prt", "   "},
+                          {" JT", "        "},        {" dll", "       "}};
+    auto classify = [](const std::string& path) -> int {
+        if (EndsWith(path, "_jt.prt"))
+            return 5;
+        std::string ext = OrvFileTools::GetExtension(path);
+        if (ext == "CATProduct")
+            return 0;
+        if (ext == "prt")
+            return 4;
+        if (ext == "model")
+            return 1;
+        if (ext == "cgr")
+            return 2;
+        if (ext == "jt")
+            return 6;
+        if (ext == "dll")
+            return 7;
+        if (ext == "KTVArchive" || ext == "zip")
+            return 3;
+        return -1;
+    };
+
+    uint64_t total = 0;
+    std::string last;
+    for (size_t index : order)
+    {
+        const DumpEntry& entry = entries[index];
+        if (byTime && entry.timeText > "9999-99-99 99:99:99")
+            continue;
+        int cls = classify(entry.path);
+        if (cls >= 0)
+        {
+            classes[cls].count++;
+            classes[cls].bytes += entry.size;
+        }
+        total += entry.size;
+        std::string name = fullPaths ? entry.path : OrvFileTools::ExtractFileName(entry.path);
+        if (details && recursive && entry.isDir && !OrvFilePort::IsSymLink(entry.path))
+            DumpDir(entry.path, pattern, fullPaths, details, byTime, recursive, indent + 22);
+        std::string columns;
+        if (details)
+        {
+            std::string sizeField = entry.isDir ? "<dir>" : Grouped(entry.size);
+            columns = "[" + entry.timeText + "] [" + OrvFilePort::FillUp(sizeField + "] ", 13, true);
+        }
+        Info(pad + columns + name);
+        last = name;
+    }
+
+    for (const ClassSum& c : classes)
+    {
+        if (c.count <= 0)
+            continue;
+        std::string bytePart =
+            details ? "  with [" + OrvFilePort::FillUp(Grouped(c.bytes), 11, true) + "] Bytes" : std::string();
+        Info(pad + OrvFilePort::FillUp(std::to_string(c.count), 3, true) + c.label + (c.count > 1 ? "s" : " ") +
+             c.filler + bytePart);
+    }
+    Info(pad + (details ? std::string(22, ' ') + "[" + OrvFilePort::FillUp(Grouped(total), 11, true) + "] Bytes TOTAL"
+                        : std::string()));
+
+    strucDiskSpaceInformation disk;
+    if (OrvSystemTools::GetDiskSpace(disk, directory) == 0)
+    {
+        auto diskLine = [&](const std::string& value, const char* text) {
+            Info(pad + std::string(16, ' ') + "[" + OrvFilePort::FillUp(OrvFilePort::GroupDigits(value), 17, true) +
+                 text);
+        };
+        diskLine(disk.totalBytesText, "] Bytes TOTAL on disk");
+        diskLine(disk.totalFreeBytesText, "] Bytes FREE  on disk");
+        if (disk.freeBytesAvailableText != disk.totalFreeBytesText)
+            diskLine(disk.freeBytesAvailableText, "] Bytes FREE FOR USER");
+    }
+    return last;
+}
+
+std::string OrvFolderTools::DumpDirContents(const std::string& directory, const std::string& pattern)
+{
+    return DumpDir(directory, pattern.empty() ? "*" : pattern, 1, 0, 1, 0, 0);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+struct OrvMatchPattern;
+
+// The program's folder tools: listing, creating, removing, relating, copying
+// and dumping directories. Listings are sorted by name (byte order) and complete.
+class OrvFolderTools
+{
+public:
+    // Directory listing and sub-directories. Kind: 0 files and directories,
+    // 1 files only, 2 directories only.
+    static std::list<std::string> ScanDir(const std::string& directory, const std::string& pattern, int kind,
+                                          int namesOnly, std::list<std::string>* markers);
+    static std::list<std::string> Win32ScanDir(const char* directory, const char* pattern, int kind);
+    static uint64_t GetTotalSize(const std::list<std::string>& files);
+    static std::list<std::string> GetSubdirectories(const std::string& path, int recursive, int includeSelf,
+                                                    std::vector<OrvMatchPattern>* filter);
+
+    // Creating and removing directory trees
+    static int RemoveDir(const std::string& directory, int keepDir);
+    static int RemoveDirRec(const std::string& directory);
+    static void Win32RemoveDir(const char* directory, int keepDir);
+    static int CreateDir(const std::string& path);
+    static int EnsureDir(const std::string& path, int removeFirst);
+    static void PrintLastOSError();
+    static void RemoveCDALibDir();
+    static void CreateCDALibDir();
+    static std::string GetCDALibDir();
+
+    // Path relations and working directories
+    static int IsSubPath(const std::string& directory, const std::string& path);
+    static int IsLocalPath(const std::string& path);
+    static std::string StepUpPath(const std::string& path, int levels, const std::string& condition);
+    static std::string GetOutFileDir();
+    static std::string GetInFileDir();
+    static std::string GetRelativePath(const std::string& target, const std::string& base);
+    static std::string GetDrive(const std::string& path);
+    static int ChangeDir(const std::string& directory);
+    static std::string GetCurrentDir();
+
+    // Copying file lists into directories
+    static std::list<std::string> CopyToDirList(const std::string& sourceDir, const std::string& targetDir,
+                                                const std::string& label, int removeFirst,
+                                                const std::list<std::string>& files, int move);
+    static std::list<std::string> CopyDirRec(const std::string& sourceRoot, const std::string& targetRoot,
+                                             const std::string& subDir, int removeFirst, const std::string& pattern,
+                                             int move, int flat);
+
+    // Directory dump
+    static std::string DumpDir(const std::string& directory, const std::string& pattern, int fullPaths, int details,
+                               int byTime, int recursive, int indent);
+    static std::string DumpDirContents(const std::string& directory, const std::string& pattern);
+
+    // File existence and directory tests
+    static int IsDir(const std::string& path);
+
+    // Tests start with a fresh deletion counter and an undecided debug flag.
+    static void ResetForTests();
+};

@@ -1,0 +1,138 @@
+#include "base/system/OrvRelocator.h"
+
+#include "base/log/OrvError.h"
+#include "base/system/OrvFilePort.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTmpDir.h"
+
+#include <cstdio>
+#include <list>
+
+OrvRelocator::OrvRelocator() : mActive(0)
+{
+    std::string mode = OrvFilePort::OptionEnum("QuorelWorkLocally");
+    std::string parentOption = OrvFilePort::OptionString("QuorelWorkLocallyIn");
+    if (mode.empty() || OrvFilePort::MatchNoCase(mode, "No"))
+        return;
+    std::string input = OrvFilePort::OptionString("InFile");
+    if (!OrvFileTools::FileExists(input))
+        return;
+    if (!OrvFileTools::IsDirectory(input))
+    {
+        std::string dir = OrvFileTools::GetDirPath(input);
+        while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\'))
+            dir.pop_back();
+        input = dir;
+    }
+    else
+    {
+        while (input.size() > 1 && (input.back() == '/' || input.back() == '\\'))
+            input.pop_back();
+    }
+    mInputDir = input;
+
+    if (OrvFolderTools::IsLocalPath(mInputDir))
+    {
+        OrvFilePort::Info("OrvRelocator: input directory >" + mInputDir +
+                          "< appears to be 'local', no need for relocation");
+        if (OrvFilePort::MatchNoCase(mode, "Smart"))
+            return;
+    }
+
+    std::string temp;
+    OrvSystemTools::GetOSTempFolder(temp);
+    std::string parent = temp;
+    if (!parentOption.empty())
+    {
+        if (OrvFolderTools::IsDir(parentOption))
+            parent = parentOption;
+        else
+            OrvFilePort::Severe("Option WorkLocallyIn = >" + parentOption + "< does not point to a valid directory ",
+                                "Fall back to work in >" + temp + "<");
+    }
+    if (!OrvFolderTools::IsDir(parent))
+    {
+        OrvFilePort::Severe("Cannot work locally in >" + parentOption + "<",
+                            "Consider to set the option 'WorkLocallyIn' to a valid directory");
+        return;
+    }
+    auto workDir = std::make_unique<OrvTmpDir>("tmpWorkDir", parent, 1);
+    if (workDir->Create() != 0)
+    {
+        OrvFilePort::WarnDetail("Cannot create temporary working directory, proceed without relocation",
+                                workDir->GetPath());
+        return;
+    }
+    mWorkDir = std::move(workDir);
+    const std::string work = mWorkDir->GetPath();
+    OrvFilePort::ReplaceOptionValues(mInputDir, work);
+    OrvFilePort::Info("Start    to copy all files from the original directory to the local working directory (NO "
+                      "sub folders)");
+    OrvFilePort::Info("From : " + mInputDir);
+    OrvFilePort::Info("To   : " + work);
+    OrvFolderTools::CopyDirRec(mInputDir, work, "", 0, "*", 0, 1);
+    for (const std::string& log : OrvFolderTools::ScanDir(work, "*.log", 1, 0, nullptr))
+        OrvFileTools::RemoveFile(log);
+    mActive = 1;
+}
+
+void OrvRelocator::Finish()
+{
+    if (!mActive)
+        return;
+    mActive = 0;
+    const std::string work = mWorkDir->GetPath();
+    OrvFilePort::ReplaceOptionValues(work, mInputDir);
+    OrvFilePort::Info("Start    to copy all files from the local working directory to the original directory");
+    OrvFilePort::Info("From : " + work);
+    OrvFilePort::Info("To   : " + mInputDir);
+    bool complete = false;
+    try
+    {
+        // Results in sub-folders come home too: the working directory is removed afterwards.
+        OrvFolderTools::CopyDirRec(work, mInputDir, "", 0, "*", 1, 0);
+        complete = true;
+    }
+    catch (const OrvError&)
+    {
+        // Reported by the abort already; the working directory keeps what did not come back.
+    }
+    std::list<std::string> left = OrvFolderTools::ScanDir(work, "*", 1, 0, nullptr);
+    if (!complete || !left.empty())
+    {
+        // What is still there is the only copy of a result: keep the directory.
+        // What is still there is the only copy of a result: it is moved out of
+        // the way of the temporary directory's clean-up and kept.
+        std::string kept = work + "_kept";
+        if (::rename(work.c_str(), kept.c_str()) != 0)
+            kept = work;
+        OrvFilePort::Severe("OrvRelocator - not every result came back to >" + mInputDir + "<",
+                            "The files stay in >" + kept + "<");
+        if (kept == work)
+        {
+            // The last resort: the handle is given up so that nothing removes the files.
+            static_cast<void>(mWorkDir.release());
+            return;
+        }
+    }
+    mWorkDir.reset();
+}
+
+OrvRelocator::~OrvRelocator()
+{
+    try
+    {
+        Finish();
+    }
+    catch (...)
+    {
+        // Nothing may leave a destructor; Finish reports its own failures.
+    }
+}
+
+std::string OrvRelocator::GetDirectory() const
+{
+    return mWorkDir ? mWorkDir->GetPath() : "<UNSET WORK DIR>";
+}

@@ -1,0 +1,1639 @@
+#include "base/system/OrvSystemTools.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSysGlue.h"
+
+extern char** environ;
+
+using G = OrvSysGlue::Type;
+
+// ---------------------------------------------------------------------------
+// Result buffers
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kRingSize = 32;
+constexpr int kBufferSize = 128;
+
+// Results stay valid for the whole statement that uses them: a call hands out
+// the next buffer of a ring instead of overwriting the one it gave last time.
+char* NextBuffer()
+{
+    static char ring[kRingSize][kBufferSize];
+    static unsigned next = 0;
+    char* buffer = ring[next % kRingSize];
+    ++next;
+    buffer[0] = '\0';
+    return buffer;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string ReplaceAll(std::string text, const std::string& search, const std::string& replacement)
+{
+    if (search.empty())
+        return text;
+    size_t pos = 0;
+    while ((pos = text.find(search, pos)) != std::string::npos) {
+        text.replace(pos, search.size(), replacement);
+        pos += replacement.size();
+    }
+    return text;
+}
+
+std::string GroupDigits(const std::string& digits)
+{
+    std::string out;
+    const size_t n = digits.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
+bool IsDirectoryPath(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool MakeDirs(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (partial.empty() || IsDirectoryPath(partial))
+            continue;
+        if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
+    return IsDirectoryPath(path);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Numbers and times
+// ---------------------------------------------------------------------------
+
+char* OrvSystemTools::Lltoa(int64_t value)
+{
+    char* b = NextBuffer();
+    std::snprintf(b, kBufferSize, "%" PRId64, value);
+    return b;
+}
+
+char* OrvSystemTools::Ultoa(uint32_t value)
+{
+    char* b = NextBuffer();
+    std::snprintf(b, kBufferSize, "%" PRIu32, value);
+    return b;
+}
+
+char* OrvSystemTools::UItoa(uint64_t value)
+{
+    char* b = NextBuffer();
+    std::snprintf(b, kBufferSize, "%" PRIu32, static_cast<uint32_t>(value));
+    return b;
+}
+
+char* OrvSystemTools::Ltoa(int32_t value)
+{
+    char* b = NextBuffer();
+    std::snprintf(b, kBufferSize, "%" PRId32, value);
+    return b;
+}
+
+char* OrvSystemTools::Itoa(uint64_t value)
+{
+    char* b = NextBuffer();
+    std::snprintf(b, kBufferSize, "%d", static_cast<int32_t>(static_cast<uint32_t>(value)));
+    return b;
+}
+
+static const char* DefaultFtoaFormat()
+{
+    // Seven decimals, no field width.
+    static const std::string format = std::string("%0.") + "7" + "f";
+    return format.c_str();
+}
+
+char* OrvSystemTools::Ftoa(double value, const char* format)
+{
+    char* b = NextBuffer();
+    std::snprintf(b, kBufferSize, format ? format : DefaultFtoaFormat(), value);
+    return b;
+}
+
+char* OrvSystemTools::Dtoa(double value, const char* format)
+{
+    char* b = NextBuffer();
+    std::snprintf(b, kBufferSize, format ? format : "%12.10f", value);
+    return b;
+}
+
+static std::string TrimBlanks(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::string OrvSystemTools::ArrayFtoa(const double* values, int count, const char* format)
+{
+    std::string text;
+    for (int i = 0; values && i < count; ++i)
+        text += std::string(" ") + Ftoa(values[i], format);
+    return TrimBlanks(text);
+}
+
+std::string OrvSystemTools::ArrayDtoa(const double* values, int count, const char* format)
+{
+    std::string text;
+    for (int i = 0; values && i < count; ++i)
+        text += std::string(" ") + Dtoa(values[i], format);
+    if (!TestSwitchIsSetTo("JIRA-7077"))
+        std::replace(text.begin(), text.end(), ',', '.');
+    return TrimBlanks(text);
+}
+
+std::string OrvSystemTools::MinusCorrection(const std::string& number)
+{
+    if (number.empty() || number[0] != '-' || number.find_first_of("123456789") != std::string::npos)
+        return number;
+    return number.substr(number.find_first_not_of('-') == std::string::npos ? number.size()
+                                                                            : number.find_first_not_of('-'));
+}
+
+int OrvSystemTools::IsAlphaNum(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? 1 : 0;
+}
+
+int OrvSystemTools::IsInteger(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9')
+            continue;
+        if (i == 0 && c == '-')
+            continue;
+        return 0;
+    }
+    return 1;
+}
+
+static std::tm LocalNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm;
+}
+
+char* OrvSystemTools::TimeStamp()
+{
+    // The classic asctime layout, independent of LC_TIME.
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::tm tm = LocalNow();
+    char* b = NextBuffer();
+    std::snprintf(b, kBufferSize, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", days[tm.tm_wday % 7], months[tm.tm_mon % 12],
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 1900 + tm.tm_year);
+    return b;
+}
+
+std::string OrvSystemTools::ETimeStamp()
+{
+    char date[32];
+    char time[32];
+    Datim(date, time, 1);
+    return std::string("[") + time + "]";
+}
+
+void OrvSystemTools::Datim(char* date, char* time, int colon)
+{
+    const std::tm tm = LocalNow();
+    char text[64];
+    // The callers' buffers hold 11 (date) and 9 (time) characters.
+    if (date) {
+        std::snprintf(text, sizeof text, "%4d-%.2d-%.2d", OrvTime::YearFromTmYear(tm.tm_year), tm.tm_mon + 1,
+                      tm.tm_mday);
+        std::memcpy(date, text, 10);
+        date[10] = '\0';
+    }
+    if (time) {
+        std::snprintf(text, sizeof text, colon ? "%.2d:%.2d:%.2d" : "%.2d-%.2d-%.2d", tm.tm_hour, tm.tm_min,
+                      tm.tm_sec);
+        std::memcpy(time, text, 8);
+        time[8] = '\0';
+    }
+}
+
+void OrvSystemTools::CPUTime(char* buffer)
+{
+    if (!buffer)
+        return;
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    // Each time counts only its time of day, as the reports always did.
+    const double user = static_cast<double>(usage.ru_utime.tv_sec % 86400) + usage.ru_utime.tv_usec / 1e6;
+    const double sys = static_cast<double>(usage.ru_stime.tv_sec % 86400) + usage.ru_stime.tv_usec / 1e6;
+    const int total = static_cast<int>(static_cast<float>(user) + static_cast<float>(sys));
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d", (total / 3600) % 100, (total % 3600) / 60, total % 60);
+    std::memcpy(buffer, text, 8);
+    buffer[8] = '\0';
+}
+
+void OrvSystemTools::Time(OrvTime& value) { value.SetNow(); }
+
+int OrvSystemTools::TimeDifference(OrvTime start, OrvTime end, OrvTime& result)
+{
+    result = end - start;
+    if (result.GetValue() == 0) {
+        result.SetValue(1);
+        return 1;
+    }
+    return 0;
+}
+
+int OrvSystemTools::ElapsedTime(OrvTime start, OrvTime& result) { return TimeDifference(start, OrvTime(true), result); }
+
+uint32_t OrvSystemTools::TimeGetTime()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec / 1000000);
+    return static_cast<uint32_t>(ms);
+}
+
+void OrvSystemTools::Sleep(int amount, int milliseconds)
+{
+    if (amount <= 0)
+        return;
+    if (milliseconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(amount));
+    else
+        std::this_thread::sleep_for(std::chrono::seconds(amount));
+}
+
+namespace {
+std::vector<OrvSystemTools::LocaleSettings>& LocaleStack()
+{
+    static std::vector<OrvSystemTools::LocaleSettings> stack;
+    return stack;
+}
+
+std::string LocaleName(int category)
+{
+    const char* name = std::setlocale(category, nullptr);
+    return name ? name : "C";
+}
+}  // namespace
+
+void OrvSystemTools::SetLocaleToEnglish()
+{
+    LocaleSettings saved{LocaleName(LC_NUMERIC), LocaleName(LC_CTYPE), LocaleName(LC_COLLATE), LocaleName(LC_TIME)};
+    LocaleStack().push_back(saved);
+    std::setlocale(LC_NUMERIC, "C");
+    std::setlocale(LC_COLLATE, "C");
+    std::setlocale(LC_CTYPE, "C");
+    std::setlocale(LC_TIME, "C");
+}
+
+void OrvSystemTools::ResetLocale()
+{
+    auto& stack = LocaleStack();
+    if (stack.empty())
+        return;
+    const LocaleSettings saved = stack.back();
+    std::setlocale(LC_NUMERIC, saved.numeric.c_str());
+    std::setlocale(LC_CTYPE, saved.ctype.c_str());
+    std::setlocale(LC_COLLATE, saved.collate.c_str());
+    std::setlocale(LC_TIME, saved.time.c_str());
+    stack.pop_back();
+}
+
+uint64_t OrvSystemTools::GetLocaleStackSize() { return LocaleStack().size(); }
+
+// ---------------------------------------------------------------------------
+// Command lines and exit codes
+// ---------------------------------------------------------------------------
+
+std::vector<std::string> OrvSystemTools::SplitCommandLine(const std::string& command)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    const size_t n = command.size();
+    for (size_t i = 0; i < n;) {
+        const char c = command[i];
+        if (c == '\\') {
+            size_t count = 0;
+            while (i < n && command[i] == '\\') {
+                ++count;
+                ++i;
+            }
+            inWord = true;
+            if (i < n && command[i] == '"') {
+                word.append(count / 2, '\\');
+                if (count % 2 == 1) {
+                    word += '"';
+                    ++i;
+                }
+            } else {
+                word.append(count, '\\');
+            }
+            continue;
+        }
+        if (c == '"') {
+            inWord = true;
+            quoted = !quoted;
+            ++i;
+            continue;
+        }
+        if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+            ++i;
+            continue;
+        }
+        word += c;
+        inWord = true;
+        ++i;
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+std::string OrvSystemTools::QuoteArgument(const std::string& argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\n\r\"") == std::string::npos)
+        return argument;
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            out.append(backslashes * 2 + 1, '\\');
+            out += '"';
+        } else {
+            out.append(backslashes, '\\');
+            out += c;
+        }
+        backslashes = 0;
+    }
+    out.append(backslashes * 2, '\\');
+    out += '"';
+    return out;
+}
+
+std::string OrvSystemTools::JoinCommandLine(const std::vector<std::string>& argv)
+{
+    std::string out;
+    for (size_t i = 0; i < argv.size(); ++i) {
+        if (i)
+            out += ' ';
+        out += QuoteArgument(argv[i]);
+    }
+    return out;
+}
+
+int OrvSystemTools::ToExitStatus(int returnCode)
+{
+    if (returnCode > 255)
+        return (returnCode - 100) & 0xFF;
+    return returnCode & 0xFF;
+}
+
+int OrvSystemTools::FromExitStatus(int exitStatus)
+{
+    if (exitStatus >= 156 && exitStatus <= 201)
+        return exitStatus + 100;
+    return exitStatus;
+}
+
+// ---------------------------------------------------------------------------
+// Processes
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Children started without a place for their handle; reaped on later calls so
+// that they do not stay as zombies.
+std::set<pid_t>& DetachedChildren()
+{
+    static std::set<pid_t> children;
+    return children;
+}
+
+// Exit codes of no-wait children that were collected, so that repeated queries
+// give the same answer.
+std::map<pid_t, int>& CollectedChildren()
+{
+    static std::map<pid_t, int> children;
+    return children;
+}
+
+int BatchCounter = 0;
+
+void ReapDetached()
+{
+    auto& detached = DetachedChildren();
+    for (auto it = detached.begin(); it != detached.end();) {
+        int status = 0;
+        const pid_t r = ::waitpid(*it, &status, WNOHANG);
+        if (r == 0)
+            ++it;
+        else
+            it = detached.erase(it);
+    }
+}
+
+int CodeFromStatus(int status)
+{
+    if (WIFEXITED(status))
+        return OrvSystemTools::FromExitStatus(WEXITSTATUS(status));
+    // Killed by a signal: ours at a time-out, or any other.
+    return OrvSystemTools::ORV_EXEC_KILLED;
+}
+
+void* HandleFromPid(pid_t pid) { return reinterpret_cast<void*>(static_cast<intptr_t>(pid)); }
+pid_t PidFromHandle(void* handle) { return static_cast<pid_t>(reinterpret_cast<intptr_t>(handle)); }
+
+int OpenPidFd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Waits until the child ends or `waitMs` passes (-1: no limit). True when it ended.
+bool WaitForChild(pid_t pid, int pidfd, int waitMs, int& status)
+{
+    if (pidfd >= 0) {
+        struct pollfd pfd {};
+        pfd.fd = pidfd;
+        pfd.events = POLLIN;
+        int r;
+        do {
+            r = ::poll(&pfd, 1, waitMs);
+        } while (r < 0 && errno == EINTR);
+        if (r == 0)
+            return false;
+        pid_t w;
+        do {
+            w = ::waitpid(pid, &status, 0);
+        } while (w < 0 && errno == EINTR);
+        return true;
+    }
+    // Without pidfd: poll with a short step, still far below the old one second.
+    const int64_t deadline = waitMs < 0 ? -1 : NowMs() + waitMs;
+    int stepMs = 1;
+    for (;;) {
+        const pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid || (w < 0 && errno != EINTR))
+            return true;
+        if (deadline >= 0 && NowMs() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+        stepMs = std::min(stepMs * 2, 20);
+    }
+}
+
+// Ends the child's whole process group: a polite signal first, then SIGKILL.
+void EndProcessGroup(pid_t pid, int pidfd, int& status)
+{
+    ::kill(-pid, SIGTERM);
+    const bool ended = WaitForChild(pid, pidfd, 300, status);
+    // Also ends grandchildren that ignored SIGTERM or outlived their parent.
+    ::kill(-pid, SIGKILL);
+    if (!ended)
+        WaitForChild(pid, pidfd, -1, status);
+}
+
+}  // namespace
+
+int OrvSystemTools::Execute(const std::string& command, ORV_SYS_FLAGS mode, void** processHandle,
+                            const char* outputFile)
+{
+    ExecOptions options;
+    options.outputFile = outputFile;
+    return UnixExecute(SplitCommandLine(command), command, mode, processHandle, options);
+}
+
+int OrvSystemTools::Execute(const std::vector<std::string>& argv, ORV_SYS_FLAGS mode, void** processHandle,
+                            const char* outputFile)
+{
+    ExecOptions options;
+    options.outputFile = outputFile;
+    return UnixExecute(argv, JoinCommandLine(argv), mode, processHandle, options);
+}
+
+int OrvSystemTools::ExecuteArgv(const std::vector<std::string>& argv, ORV_SYS_FLAGS mode, void** processHandle,
+                                const ExecOptions& options, const std::string& shownCommand)
+{
+    return UnixExecute(argv, shownCommand.empty() ? JoinCommandLine(argv) : shownCommand, mode, processHandle,
+                       options);
+}
+
+int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std::string& shownCommand,
+                                ORV_SYS_FLAGS mode, void** processHandle, const ExecOptions& options)
+{
+    const char* outputFile = options.outputFile;
+    const bool quiet = Contains(shownCommand, "TaskList");
+    const int64_t startMs = NowMs();
+    int timeout = OrvSysGlue::OptionInt("SubProcessTimeoutInSeconds", 0);
+    bool progress = false;
+    if (timeout < 0) {
+        timeout = -timeout;
+        progress = true;
+    }
+    if (processHandle)
+        *processHandle = nullptr;
+    ReapDetached();
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::cout.flush();
+    std::cerr.flush();
+
+    const std::string cannotStart = "WinExecute: cannot start the program >" + shownCommand + "<";
+    auto reportStartFailure = [&](const std::string& text) {
+        OrvSysGlue::Line(quiet ? G::DEBUG : G::SEVERE, text);
+        return ORV_EXEC_CANNOT_START;
+    };
+
+    int outFd = -1;
+    if (outputFile && *outputFile) {
+        outFd = ::open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (outFd < 0) {
+            if (!quiet)
+                OrvSysGlue::Line(G::DEBUG, "CreateProcess command is: " + shownCommand);
+            return reportStartFailure(cannotStart + ", its output file >" + outputFile + "< cannot be created");
+        }
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+        if (!options.stdoutOnly)
+            posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+    }
+    if (options.workingDir && *options.workingDir)
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingDir);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t defaultSignals;
+    sigemptyset(&defaultSignals);
+    sigaddset(&defaultSignals, SIGPIPE);
+    sigaddset(&defaultSignals, SIGTERM);
+    sigaddset(&defaultSignals, SIGINT);
+    sigaddset(&defaultSignals, SIGCHLD);
+    posix_spawnattr_setsigmask(&attr, &noSignals);
+    posix_spawnattr_setsigdefault(&attr, &defaultSignals);
+    // Its own process group, so that a time-out ends the child with its children.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    int spawnError = ENOENT;
+    if (!argv.empty() && !argv[0].empty()) {
+        std::vector<char*> args;
+        args.reserve(argv.size() + 1);
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        spawnError = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (outFd >= 0)
+        ::close(outFd);
+
+    if (!quiet)
+        OrvSysGlue::Line(G::DEBUG, "CreateProcess command is: " + shownCommand);
+
+    if (spawnError != 0 || pid <= 0)
+        return reportStartFailure(cannotStart);
+
+    CollectedChildren().erase(pid);
+    if (mode != ORV_SYS_WAIT) {
+        if (processHandle)
+            *processHandle = HandleFromPid(pid);
+        else
+            DetachedChildren().insert(pid);
+        return 0;
+    }
+
+    const int pidfd = OpenPidFd(pid);
+    int status = 0;
+    bool ended = false;
+    bool killed = false;
+    while (!ended) {
+        int waitMs = -1;
+        const int64_t elapsedMs = NowMs() - startMs;
+        if (timeout > 0) {
+            const int64_t untilTimeout = static_cast<int64_t>(timeout) * 1000 - elapsedMs;
+            if (untilTimeout <= 0) {
+                EndProcessGroup(pid, pidfd, status);
+                OrvSysGlue::Line(G::SEVERE, std::string("WinExecute: Killed child process due to timeout after ") +
+                                                Itoa(timeout) + " seconds.");
+                killed = true;
+                break;
+            }
+            waitMs = static_cast<int>(untilTimeout);
+            if (progress)
+                waitMs = std::min(waitMs, static_cast<int>(1000 - elapsedMs % 1000));
+        }
+        ended = WaitForChild(pid, pidfd, waitMs, status);
+        if (!ended && progress) {
+            OrvSysGlue::LogFileLine(std::string("WinExecute: subprocess runs for ") +
+                                    Itoa((NowMs() - startMs) / 1000) + " seconds.");
+        }
+    }
+    if (pidfd >= 0)
+        ::close(pidfd);
+    if (killed)
+        return ORV_EXEC_KILLED;
+    return CodeFromStatus(status);
+}
+
+int OrvSystemTools::ExecuteSystem(const std::string& command, const char* outputFile, ORV_SYS_FLAGS mode)
+{
+    ExecOptions options;
+    options.outputFile = outputFile;
+    return ExecuteSystemArgv(SplitCommandLine(command), options, mode, command);
+}
+
+int OrvSystemTools::ExecuteSystemArgv(const std::vector<std::string>& argv, const ExecOptions& options,
+                                      ORV_SYS_FLAGS mode, const std::string& shownCommand)
+{
+    const std::string shown = shownCommand.empty() ? JoinCommandLine(argv) : shownCommand;
+    const bool quiet = Contains(shown, "TaskList");
+    char time[32];
+    if (!quiet) {
+        Datim(nullptr, time, 1);
+        OrvSysGlue::Line(G::DEBUG, std::string("Execute call: Process starting at ") + time);
+    }
+    const int code = UnixExecute(argv, shown, mode, nullptr, options);
+    if (!quiet) {
+        Datim(nullptr, time, 1);
+        OrvSysGlue::Line(G::DEBUG, std::string("Execute call: Process finished at ") + time);
+    }
+    return code;
+}
+
+namespace {
+
+// Quotes a word for /bin/sh so that it reaches the program unchanged.
+std::string ShellQuote(const std::string& word)
+{
+    std::string out = "'";
+    for (const char c : word) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    out += "'";
+    return out;
+}
+
+// Creates a new file exclusively under an unpredictable name: base + random + suffix.
+std::string CreateUniqueFile(const std::string& base, const std::string& suffix)
+{
+    std::string pattern = base + "_XXXXXX" + suffix;
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = ::mkstemps(buffer.data(), static_cast<int>(suffix.size()));
+    if (fd < 0)
+        return "";
+    ::close(fd);
+    return std::string(buffer.data());
+}
+
+}  // namespace
+
+int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
+{
+    ++BatchCounter;
+    std::string folder;
+    GetOSTempFolder(folder);
+    if (!IsDirectoryPath(folder))
+        folder = TrimPathDelim(OrvSysGlue::WorkingDir());
+    const std::string base =
+        (folder.empty() ? std::string(".") : folder) + "/" + Itoa(GetPID()) + "_" + Itoa(BatchCounter);
+
+    const std::vector<std::string> words = SplitCommandLine(command);
+    std::string line;
+    for (const auto& w : words)
+        line += (line.empty() ? "" : " ") + ShellQuote(w);
+
+    const std::string batchFile = CreateUniqueFile(base, ".sh");
+    const std::string outputFile = mode == ORV_SYS_WAIT ? CreateUniqueFile(base, ".log") : std::string();
+    if (batchFile.empty() || (mode == ORV_SYS_WAIT && outputFile.empty())) {
+        OrvSysGlue::Line(G::SEVERE, "Failure from batch execution >" + command + "< --- >" + base + "<");
+        if (!batchFile.empty())
+            ::unlink(batchFile.c_str());
+        return 1;
+    }
+    {
+        std::ofstream script(batchFile, std::ios::trunc);
+        script << "#!/bin/sh\n";
+        if (mode == ORV_SYS_WAIT) {
+            script << line << " > " << ShellQuote(outputFile) << "\n";
+        } else {
+            // Nobody waits for this run: the script removes itself once started.
+            script << "rm -f -- \"$0\"\n" << line << "\n";
+        }
+    }
+
+    const int code = ExecuteSystem(JoinCommandLine({"/bin/sh", batchFile}), nullptr, mode);
+    if (code != 0) {
+        OrvSysGlue::Line(G::SEVERE, "Failure from batch execution >" + command + "< --- >" + batchFile + "<");
+        return 1;
+    }
+    if (mode != ORV_SYS_WAIT)
+        return 0;
+
+    int result = 1;
+    if (PathExists(outputFile)) {
+        OrvFileTools::AppendFileToLog(outputFile, "@@ INFO    : Result of [" + command + "]", nullptr, "", 0, 0);
+        OrvFileTools::RemoveFile(outputFile);
+        result = 0;
+    }
+    OrvFileTools::RemoveFile(batchFile);
+    return result;
+}
+
+int OrvSystemTools::GetProcessExitCode(void* processHandle)
+{
+    const pid_t pid = PidFromHandle(processHandle);
+    auto& collected = CollectedChildren();
+    if (pid > 0) {
+        const auto it = collected.find(pid);
+        if (it != collected.end()) {
+            OrvSysGlue::TraceLine("Process handling: Got status information.");
+            OrvSysGlue::TraceLine("Process handling: Child has returned with code " + std::string(Itoa(it->second)));
+            return it->second;
+        }
+    }
+    int status = 0;
+    const pid_t r = pid > 0 ? ::waitpid(pid, &status, WNOHANG) : -1;
+    if (r < 0) {
+        OrvSysGlue::TraceLine("Process handling: Child status error.");
+        return ORV_EXEC_STATUS_ERROR;
+    }
+    OrvSysGlue::TraceLine("Process handling: Got status information.");
+    if (r == 0) {
+        OrvSysGlue::TraceLine("Process handling: Child still running.");
+        return ORV_EXEC_STILL_RUNNING;
+    }
+    const int code = CodeFromStatus(status);
+    collected[pid] = code;
+    OrvSysGlue::TraceLine("Process handling: Child has returned with code " + std::string(Itoa(code)));
+    return code;
+}
+
+void OrvSystemTools::TerminateProcess(void* processHandle)
+{
+    const pid_t pid = PidFromHandle(processHandle);
+    if (pid > 0)
+        ::kill(-pid, SIGKILL);
+}
+
+void OrvSystemTools::ShowMessageEx(const std::string& text)
+{
+    // A batch run has nobody to close a message box: the text goes to console and log.
+    OrvSysGlue::Line(G::INFO, "Message: " + text, "", 1, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Environment, paths, libraries, host
+// ---------------------------------------------------------------------------
+
+uint32_t OrvSystemTools::GetPID() { return static_cast<uint32_t>(::getpid()); }
+uint32_t OrvSystemTools::GetPPID() { return static_cast<uint32_t>(::getppid()); }
+
+int64_t OrvSystemTools::GetHash(const std::string& text)
+{
+    if (text == "<string with smallest hash>")
+        return -999999999999999999LL;
+    if (text == "<string with biggest hash>")
+        return 999999999999999999LL;
+    static const uint32_t weights[10] = {1000000u, 1000000000u, 10u, 100000u, 10000u,
+                                         10000000u, 100u, 1u, 1000u, 100000000u};
+    const uint32_t n = static_cast<uint32_t>(text.size());
+    int64_t sum = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int32_t c = static_cast<int8_t>(text[i]);
+        // 32-bit products with wrap-around belong to the hash.
+        const uint32_t v = static_cast<uint32_t>(c) * n;
+        const uint32_t p = v * weights[i % 10];
+        sum += static_cast<int32_t>(p);
+    }
+    return sum;
+}
+
+std::string OrvSystemTools::GetHashAsStr(const std::string& text) { return Lltoa(GetHash(text)); }
+
+char OrvSystemTools::PathDelimChar() { return '/'; }
+
+const std::string& OrvSystemTools::PathDelimStr()
+{
+    static const std::string delim = "/";
+    return delim;
+}
+
+std::string OrvSystemTools::TrimPathDelim(const std::string& path)
+{
+    std::string out = path;
+    while (!out.empty() && (out.back() == '/' || out.back() == '\\'))
+        out.pop_back();
+    return out;
+}
+
+std::string OrvSystemTools::CorrectPathDelim(const std::string& path)
+{
+    std::string out = path;
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortName: paths have no short form*/)
+{
+    if (TestSwitchIsSetTo("OmitGetUniquePath"))
+        return path;
+    if (path.empty())
+        return path;
+    if (path.size() >= 2 && path[0] == '.' && (path[1] == '/' || path[1] == '\\'))
+        return path.substr(2);
+    if (path.find_first_of("/\\") == std::string::npos)
+        return path;
+
+    auto isDelim = [](char c) { return c == '/' || c == '\\'; };
+    std::string prefix;
+    if (path.size() >= 2 && isDelim(path[0]) && isDelim(path[1]) && (path.size() == 2 || !isDelim(path[2])))
+        prefix = "//";  // network path
+    else if (isDelim(path[0]))
+        prefix = "/";
+    const bool rooted = !prefix.empty();
+
+    std::vector<std::string> parts;
+    std::string part;
+    auto flush = [&]() {
+        if (part.empty() || part == ".") {
+        } else if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!rooted)
+                parts.push_back(part);  // a leading ".." of a relative path stays
+            // above the root: dropped
+        } else {
+            parts.push_back(part);
+        }
+        part.clear();
+    };
+    for (const char c : path) {
+        if (isDelim(c))
+            flush();
+        else
+            part += c;
+    }
+    flush();
+
+    std::string out = prefix;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += '/';
+        out += parts[i];
+    }
+    if (out.empty())
+        return ".";
+    return out;
+}
+
+std::string OrvSystemTools::ReplaceEnvVars(const std::string& input)
+{
+    std::string text = input;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t open = text.find('%', i);
+        if (open == std::string::npos || open + 1 >= text.size())
+            break;
+        if (text[open + 1] == '%') {
+            i = open + 2;
+            continue;
+        }
+        const size_t close = text.find('%', open + 1);
+        if (close == std::string::npos)
+            break;
+        const std::string name = text.substr(open + 1, close - open - 1);
+        const char* value = std::getenv(name.c_str());
+        if (!value) {
+            i = close;
+            continue;
+        }
+        const std::string reference = "%" + name + "%";
+        const std::string replacement = value;
+        // Every further occurrence goes too; the scan continues behind the value.
+        text = text.substr(0, open) + replacement + ReplaceAll(text.substr(close + 1), reference, replacement);
+        i = open + replacement.size();
+    }
+    return text;
+}
+
+int OrvSystemTools::SetEnvVar(const std::string& name, const std::string& value)
+{
+    if (name.empty() || name.find('=') != std::string::npos)
+        return 1;
+    // An empty value removes the variable, as it always did.
+    const int rc = value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
+    if (rc != 0)
+        return 1;
+    const char* current = std::getenv(name.c_str());
+    if (!current) {
+        OrvSysGlue::Line(G::WARNING, "Could not double-check setting of environment variable >" + name +
+                                         "< to value >" + value + "<");
+        return 1;
+    }
+    if (value != current) {
+        OrvSysGlue::Line(G::WARNING,
+                         "Could not verify setting of environment variable >" + name + "< to value >" + value + "<",
+                         std::string("Current value is >") + current + "<");
+        return 1;
+    }
+    return 0;
+}
+
+std::string OrvSystemTools::GetEnvVar(const std::string& name)
+{
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    return value ? value : "";
+}
+
+int OrvSystemTools::PathListContains(const std::string& path, const std::list<std::string>& paths)
+{
+    auto split = [](const std::string& p) {
+        const auto pos = p.find_last_of("/\\");
+        if (pos == std::string::npos)
+            return std::make_pair(std::string(), p);
+        return std::make_pair(p.substr(0, pos + 1), p.substr(pos + 1));
+    };
+    const auto wanted = split(path);
+    for (const auto& p : paths)
+        if (split(p) == wanted)
+            return 1;
+    return 0;
+}
+
+std::string OrvSystemTools::GetCurrentWorkingDir()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        if (::getcwd(buffer.data(), buffer.size()))
+            return buffer.data();
+        if (errno != ERANGE)
+            return "";
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void OrvSystemTools::SetCurrentWorkingDir(const std::string& path)
+{
+    if (::chdir(path.c_str()) != 0) {
+        // The outcome is not reported; callers test the directory themselves.
+    }
+}
+
+void* OrvSystemTools::LibLoadExternal(const char* library)
+{
+    return library ? ::dlopen(library, RTLD_NOW | RTLD_LOCAL) : nullptr;
+}
+
+void OrvSystemTools::LibFreeExternal(void* module)
+{
+    if (module)
+        ::dlclose(module);
+}
+
+void* OrvSystemTools::LibGetFunction(void* module, const char* function)
+{
+    return module && function ? ::dlsym(module, function) : nullptr;
+}
+
+int OrvSystemTools::LibGetErrorMsg(char* buffer, int length)
+{
+    const char* error = ::dlerror();
+    const std::string message = error ? error : "no error message available on Linux";
+    const int n = static_cast<int>(message.size());
+    if (!buffer || n >= length - 1)
+        return 0;
+    std::memcpy(buffer, message.c_str(), message.size() + 1);
+    return n;
+}
+
+std::string OrvSystemTools::GetHostIdAsString()
+{
+    struct utsname u {};
+    if (::uname(&u) != 0 || u.nodename[0] == '\0') {
+        OrvSysGlue::Line(G::DEBUG, "Cannot retrieve host name");
+        return "<unknown host>";
+    }
+    return u.nodename;
+}
+
+std::string OrvSystemTools::GetHostName()
+{
+    char name[513] = {0};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "UnknownHost";
+    return name;
+}
+
+std::string OrvSystemTools::GetLoginName()
+{
+    for (const char* var : {"USER", "LOGNAME"}) {
+        const char* value = std::getenv(var);
+        if (value && *value)
+            return value;
+    }
+    return "UNKNOWN_USER";
+}
+
+OrvSystemTools::OSVersion OrvSystemTools::GetWinOS() { return ORV_OS_LINUX64; }
+
+std::string OrvSystemTools::GetOSName()
+{
+    struct utsname u {};
+    if (::uname(&u) != 0)
+        return "<unknown OS>";
+    std::string name = u.sysname;
+    if (GetWinOS() == ORV_OS_LINUX64)
+        name += " 64bit";
+    return name;
+}
+
+int OrvSystemTools::IsWinOS64() { return GetWinOS() == ORV_OS_LINUX64 ? 1 : 0; }
+int OrvSystemTools::IsNX64() { return 1; }
+int OrvSystemTools::IsAPI64() { return IsNX64(); }
+
+int OrvSystemTools::IsCatia64()
+{
+    const char* value = std::getenv("CATCommandPath");
+    if (!value) {
+        OrvSysGlue::Line(G::WARNING, "Cannot determine 32/64bit version of CATIA, assume 32bit",
+                         std::string("CATCommandPath") + " is not set");
+        return 0;
+    }
+    const std::string v = value;
+    if (!Contains(v, "win_b64"))
+        return 0;
+    if (Contains(v, "intel_a")) {
+        OrvSysGlue::Line(G::WARNING, "Cannot uniquely determine 32/64bit version of CATIA, assume 32bit",
+                         std::string("CATCommandPath") + " = >" + v + "<");
+        return 0;
+    }
+    return 1;
+}
+
+bool OrvSystemTools::IsSecretName(const std::string& name)
+{
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    for (const char* word : {"PASSWORD", "PASSWD", "SECRET", "TOKEN", "CREDENTIAL", "KEY"})
+        if (Contains(upper, word))
+            return true;
+    return false;
+}
+
+std::string OrvSystemTools::DumpEnvironment()
+{
+    std::vector<std::string> lines;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        const auto eq = entry.find('=');
+        const std::string name = entry.substr(0, eq);
+        if (eq != std::string::npos && IsSecretName(name))
+            lines.push_back(name + "=***");
+        else
+            lines.push_back(entry);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Temporary folders and disk space
+// ---------------------------------------------------------------------------
+
+int OrvSystemTools::GetOSTempFolder(std::string& folder)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    folder = tmp && *tmp ? tmp : "/tmp";
+    if (folder.size() > 1)
+        folder = TrimPathDelim(folder);
+    if (!MakeDirs(folder)) {
+        OrvSysGlue::Line(G::SEVERE, "Could not create temp. folder >" + folder +
+                                        "<. Please check value of TEMP or TMP environment value and access rights.");
+        return 0;
+    }
+    return 1;
+}
+
+std::string OrvSystemTools::GetTempFolder(const std::string& prefix, const std::string& base)
+{
+    std::string folder;
+    GetOSTempFolder(folder);
+    if (!base.empty() && base != "Not specified")
+        folder = base;
+    return folder + PathDelimStr() + prefix + "_" + GetLoginName() + "_" + Itoa(GetPID());
+}
+
+int OrvSystemTools::GetDiskSpace(strucDiskSpaceInformation& info, const std::string& path)
+{
+    info = strucDiskSpaceInformation();
+    if (path.empty()) {
+        OrvSysGlue::Debug("OrvSystemTools::GetDiskSpace", "Wrong input >" + path + "<");
+        return 1;
+    }
+    return GetDiskSpaceInt(&info, path);
+}
+
+int OrvSystemTools::GetDiskSpaceInt(strucDiskSpaceInformation* info, const std::string& drive)
+{
+    if (!info)
+        return 1;
+    struct statvfs st {};
+    if (::statvfs(drive.empty() ? "." : drive.c_str(), &st) != 0)
+        return 1;
+    const uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    info->freeBytesAvailable = static_cast<uint64_t>(st.f_bavail) * unit;
+    info->totalBytes = static_cast<uint64_t>(st.f_blocks) * unit;
+    info->totalFreeBytes = static_cast<uint64_t>(st.f_bfree) * unit;
+    info->freeBytesAvailableText = std::to_string(info->freeBytesAvailable);
+    info->totalBytesText = std::to_string(info->totalBytes);
+    info->totalFreeBytesText = std::to_string(info->totalFreeBytes);
+    return 0;
+}
+
+void OrvSystemTools::CheckSpace(uint64_t requiredBytes, const std::string& path, const std::string& purpose)
+{
+    strucDiskSpaceInformation info;
+    if (GetDiskSpace(info, path) != 0) {
+        OrvSysGlue::Line(G::INFO, "Failed to check available disk space on [" + path + "]",
+                         purpose.empty() ? "" : "Cannot check if enough space is available for " + purpose);
+        return;
+    }
+    const std::string line = "Current available disk space on [" + path + "] is >" +
+                             GroupDigits(info.freeBytesAvailableText) + "< (Bytes)";
+    OrvSysGlue::Line(G::INFO, line, " ");
+    if (info.freeBytesAvailable < requiredBytes) {
+        OrvSysGlue::Line(G::SEVERE, line,
+                         purpose.empty() ? ""
+                                         : "This is most likely not sufficient for [" + purpose + "]" +
+                                               ", which requires about >" + GroupDigits(std::to_string(requiredBytes)) +
+                                               "< Bytes");
+    }
+}
+
+std::string OrvSystemTools::GetAddr(const void* pointer)
+{
+    if (!pointer)
+        return "<NULL>";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%016" PRIXPTR, reinterpret_cast<uintptr_t>(pointer));
+    return buffer;
+}
+
+void OrvSystemTools::OutDebugString(const char* text)
+{
+    if (text)
+        OrvSysGlue::TraceLine(text);
+}
+
+// ---------------------------------------------------------------------------
+// Test switches
+// ---------------------------------------------------------------------------
+
+namespace {
+std::string SwitchText = "<void>";
+int SwitchState = -1;
+}  // namespace
+
+int OrvSystemTools::TestSwitchIsSetTo(const std::string& name)
+{
+    if (SwitchState == -1) {
+        SwitchText = OrvSysGlue::OptionString("QuorelGenericTestSwitch");
+        SwitchState = SwitchText.empty() ? 0 : 1;
+    }
+    if (SwitchState == 0)
+        return 0;
+    return std::strstr(SwitchText.c_str(), name.c_str()) ? 1 : 0;
+}
+
+void OrvSystemTools::ResetTestSwitchCache() { SwitchState = -1; }
+
+// ---------------------------------------------------------------------------
+// Debug aids
+// ---------------------------------------------------------------------------
+
+void OrvSystemTools::DebugSleep(int seconds)
+{
+    if (!TestSwitchIsSetTo("DebugSleep"))
+        return;
+    OrvSysGlue::Line(G::INFO, std::string("Falling asleep for ") + Itoa(seconds) + " seconds", "", 1, 1);
+    Sleep(seconds, 0);
+    OrvSysGlue::Line(G::INFO, "Waking up :-)", "", 1, 1);
+}
+
+void OrvSystemTools::DumpTimeDiff(const OrvTime& start, const std::string& label, int force)
+{
+    OrvTime diff;
+    TimeDifference(start, OrvTime(true), diff);
+    const std::string text = "This took the following time (hh:mm:ss) : " + diff.GetDurationString();
+    if (label.empty())
+        OrvSysGlue::Line(G::INFO, text, "", 1, force ? 1 : 0);
+    else
+        OrvSysGlue::Line(G::INFO, label, text, 1, force ? 1 : 0);
+}
+
+void OrvSystemTools::DumpGenAttr(const std::string&, GenAttrBase*, int)
+{
+    OrvSysGlue::Abort(std::string("Internal error in ") + "OrvSystemTools::DumpGenAttr" + " --- " + "This is NYI");
+}
+
+// ---------------------------------------------------------------------------
+// Memory usage and task list
+// ---------------------------------------------------------------------------
+
+namespace {
+std::map<std::string, ORV_POINT_IN_TIME>& MemoryPoints()
+{
+    static std::map<std::string, ORV_POINT_IN_TIME> points;
+    return points;
+}
+bool Recording = true;
+}  // namespace
+
+void OrvSystemTools::TrackMemoryUsage(const std::string& label)
+{
+    if (!TestSwitchIsSetTo("DoTaskLogging"))
+        return;
+    char time[32];
+    Datim(nullptr, time, 1);
+    if (!Recording)
+        return;
+    Recording = false;
+    ORV_POINT_IN_TIME point{time, label, GetMemoryUsage()};
+    MemoryPoints()[time] = point;
+    Recording = true;
+}
+
+std::string OrvSystemTools::GetMemoryUsage()
+{
+    // The own resident size comes straight from /proc: no task list run needed.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            std::istringstream fields(line.substr(6));
+            long long kb = -1;
+            fields >> kb;
+            if (kb >= 0) {
+                OrvQuorel::SetMaxMemoryUsage(kb);
+                return std::to_string(kb);
+            }
+        }
+    }
+    OrvSysGlue::Debug("OrvSystemTools::GetMemoryUsage",
+                      std::string("PID >") + Itoa(GetPID()) + "< not found in current tasks");
+    return "0";
+}
+
+std::string OrvSystemTools::FormatMemoryGraphLine(const ORV_POINT_IN_TIME& point, int labelWidth, int maxUsage)
+{
+    std::string line = "[MEMORY GRAPH]";
+    const int v = std::atoi(point.memoryUsage.c_str());
+    if (maxUsage > 0 && v <= maxUsage + 100) {
+        int b = static_cast<int>(30.0f * (static_cast<float>(v) / static_cast<float>(maxUsage)));
+        b = std::min(b, 30);
+        b = std::max(b, 0);
+        line += " |" + std::string(static_cast<size_t>(b), ' ') + "o" + std::string(static_cast<size_t>(30 - b), ' ') +
+                "|";
+    }
+    std::string amount = " [" + GroupDigits(point.memoryUsage) + "]";
+    if (amount.size() < 12)
+        amount = std::string(12 - amount.size(), ' ') + amount;
+    line += amount;
+    std::string label = point.label;
+    if (static_cast<int>(label.size()) < labelWidth)
+        label += std::string(static_cast<size_t>(labelWidth) - label.size(), ' ');
+    line += "[" + point.time + "] " + label;
+    return line;
+}
+
+void OrvSystemTools::DumpMemoryUsage(const ORV_POINT_IN_TIME& point, int labelWidth)
+{
+    OrvSysGlue::Line(G::INFO, FormatMemoryGraphLine(point, labelWidth, static_cast<int>(OrvQuorel::GetMaxMemoryUsage())), "", 2);
+}
+
+void OrvSystemTools::DumpMemoryUsage()
+{
+    if (MemoryPoints().empty() || !TestSwitchIsSetTo("DoTaskLogging"))
+        return;
+    OrvSysGlue::Line(G::INFO, std::string("Start    ") + "dumping memory usage", "", 2);
+    int width = 0;
+    for (const auto& [time, point] : MemoryPoints())
+        width = std::max(width, static_cast<int>(point.label.size()));
+    for (const auto& [time, point] : MemoryPoints())
+        DumpMemoryUsage(point, width);
+    OrvSysGlue::Line(G::INFO, std::string("Finished ") + "dumping memory usage", " ", 2);
+}
+
+std::vector<ORV_TASK_PROP> OrvSystemTools::AskTaskManager(const std::string& filter)
+{
+    std::vector<ORV_TASK_PROP> rows;
+    if (!TestSwitchIsSetTo("DoTaskLogging"))
+        return rows;
+    std::string directory = TrimPathDelim(OrvSysGlue::WorkingDir());
+    if (directory.empty())
+        GetOSTempFolder(directory);
+    if (!IsDirectoryPath(directory)) {
+        OrvSysGlue::Line(G::DEBUG, ">" + directory + "< does not exist, cannot log tasks");
+        return rows;
+    }
+    const std::string raw =
+        CreateUniqueFile(directory + "/" + Itoa(GetPID()) + "_2819_TaskList.txt", ".raw");
+    if (raw.empty())
+        return rows;
+    // One row per process, its last word the unit K, as the row parser expects.
+    const int code = Execute(std::vector<std::string>{"ps", "-e", "-o", "comm=,pid=,tty=,sess=,rss="}, ORV_SYS_WAIT,
+                             nullptr, raw.c_str());
+    const std::string listing = raw.substr(0, raw.size() - 4) + ".txt";
+    if (code == 0) {
+        std::ifstream in(raw);
+        std::ofstream out(listing, std::ios::trunc);
+        std::string line;
+        while (std::getline(in, line))
+            out << line << " K\n";
+    }
+    ::unlink(raw.c_str());
+    if (PathExists(listing))
+        rows = AnalyzeTaskManagerFile(listing, filter);
+    else
+        OrvSysGlue::Line(G::INFO, "Cannot log the current tasks, >" + listing + "< n'existe pas");
+    ::unlink(listing.c_str());
+    return rows;
+}
+
+std::vector<ORV_TASK_PROP> OrvSystemTools::AnalyzeTaskManagerFile(const std::string& file, const std::string& filter)
+{
+    std::vector<ORV_TASK_PROP> rows;
+    std::ifstream in(file);
+    if (!in) {
+        OrvSysGlue::Line(G::INFO, "Input file " + file + " cannot be opened");
+        return rows;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() < 2 || line.compare(line.size() - 2, 2, " K") != 0)
+            continue;
+        std::vector<std::string> tokens;
+        std::istringstream words(line);
+        std::string w;
+        while (words >> w)
+            tokens.push_back(w);
+        const size_t n = tokens.size();
+        if (n < 5) {
+            OrvSysGlue::Debug("OrvSystemTools::AnalyzeTaskManagerFile",
+                              std::string("Unexpected vecsize <") + "5" + " for >" + line + "<");
+            continue;
+        }
+        if (!filter.empty() && tokens[0] != filter)
+            continue;
+        auto digits = [](const std::string& t) {
+            return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        ORV_TASK_PROP row;
+        row.imageName = tokens[0];
+        if (n >= 6 && digits(tokens[n - 5])) {
+            row.processId = tokens[n - 5];
+            row.sessionName = tokens[n - 4];
+            row.sessionNumber = tokens[n - 3];
+        } else if (digits(tokens[n - 4])) {
+            row.processId = tokens[n - 4];
+            row.sessionNumber = tokens[n - 3];
+        } else {
+            row.processId = "-1";
+            row.sessionNumber = "0";
+        }
+        std::string memory = tokens[n - 2];
+        memory.erase(std::remove_if(memory.begin(), memory.end(), [](char c) { return c == '.' || c == ','; }),
+                     memory.end());
+        row.memoryUsage = memory;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int OrvSystemTools::GetNumberOfProcesses(const std::string& filter)
+{
+    return static_cast<int>(AskTaskManager(filter).size());
+}
+
+void OrvSystemTools::PrintMemoryInfo()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    if (!meminfo)
+        return;
+    long long totalKb = -1;
+    long long availableKb = -1;
+    std::string key;
+    long long value = 0;
+    std::string unit;
+    std::string line;
+    while (std::getline(meminfo, line)) {
+        std::istringstream fields(line);
+        if (!(fields >> key >> value))
+            continue;
+        if (key == "MemTotal:")
+            totalKb = value;
+        else if (key == "MemAvailable:")
+            availableKb = value;
+    }
+    if (totalKb < 0 || availableKb < 0)
+        return;
+    auto bytes = [](long long kb) {
+        std::string t = GroupDigits(std::to_string(static_cast<unsigned long long>(kb) * 1024ull));
+        if (t.size() < 16)
+            t = std::string(16 - t.size(), ' ') + t;
+        return t;
+    };
+    OrvSysGlue::Line(G::INFO, "Phys. memory (total)         = " + bytes(totalKb) + " (Byte)");
+    OrvSysGlue::Line(G::INFO, "Phys. memory (available)     = " + bytes(availableKb) + " (Byte)");
+}
+
+uint32_t OrvSystemTools::GetSizeOfLargestAvailableMemoryBlock(uint32_t step, uint32_t limit)
+{
+    if (step == 0)
+        return 0;
+    uint32_t size = step;
+    for (;;) {
+        void* block = std::malloc(size);
+        if (!block)
+            return size;
+        std::free(block);
+        if (limit != UINT32_MAX && size >= limit)
+            return size;
+        if (size > UINT32_MAX - step)
+            return size;  // the next step would leave the 32-bit range
+        size += step;
+    }
+}
+
+void OrvSystemTools::GetAndPrintMemoryUsage(uint64_t&) {}
+uint64_t OrvSystemTools::PrintMemoryUsage(OrvLog&, const std::string&) { return 0; }
+int OrvSystemTools::ConfigureHeap(int) { return 1; }
+
+// ---------------------------------------------------------------------------
+// Developer file utilities
+// ---------------------------------------------------------------------------
+
+int OrvSystemTools::OddVlmHacks()
+{
+    const std::string open = OrvSysGlue::OptionString("OpenLastFileOf");
+    if (!open.empty()) {
+        OpenLastFileOf(open, OrvSysGlue::OptionString("OpenLastFileOfType"));
+        return 1;
+    }
+    const std::string diff = OrvSysGlue::OptionString("DiffLastFileOf");
+    if (!diff.empty()) {
+        DiffLastFileOf(diff);
+        return 1;
+    }
+    const std::string merge = OrvSysGlue::OptionString("MergeTZRMsgFile");
+    if (!merge.empty()) {
+        MergeTZRMsgFile(merge);
+        return 1;
+    }
+    const std::string command = OrvSysGlue::OptionString("ExecuteCommand");
+    if (!command.empty()) {
+        Execute(command, ORV_SYS_WAIT, nullptr, nullptr);
+        return 1;
+    }
+    return 0;
+}
+
+int OrvSystemTools::OpenLastFileOf(const std::string& directory, const std::string&)
+{
+    if (!IsDirectoryPath(directory)) {
+        OrvSysGlue::Line(G::SEVERE, directory + " is not an exisiting directory");
+        return 0;
+    }
+    return 0;
+}
+
+int OrvSystemTools::DiffLastFileOf(const std::string& directory)
+{
+    if (!IsDirectoryPath(directory)) {
+        OrvSysGlue::Line(G::SEVERE, directory + " is not an exisiting directory");
+        return 0;
+    }
+    return 0;
+}
+
+int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
+{
+    if (!PathExists(file)) {
+        OrvSysGlue::Line(G::SEVERE, file + " does not exist");
+        return 1;
+    }
+    return 0;
+}
+
+void OrvSystemTools::ResetForTests()
+{
+    SwitchText = "<void>";
+    SwitchState = -1;
+    LocaleStack().clear();
+    MemoryPoints().clear();
+    Recording = true;
+    BatchCounter = 0;
+    CollectedChildren().clear();
+}

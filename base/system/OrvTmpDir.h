@@ -1,0 +1,32 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+// A temporary directory below a parent directory, removed with its tree when the
+// object goes, unless the keep settings hold. Only a directory that this object
+// created is ever removed.
+class OrvTmpDir {
+public:
+    OrvTmpDir(const std::string& name, const std::string& parentDir, int unique);
+    virtual ~OrvTmpDir();
+    OrvTmpDir(const OrvTmpDir&) = delete;
+    OrvTmpDir& operator=(const OrvTmpDir&) = delete;
+
+    int Create();
+    std::string GetPath() const;
+    std::string GetName() const { return mName; }
+    std::string GetParentDir() const { return mParentDir; }
+    std::map<std::string, std::string> GetContents(const std::map<std::string, std::string>* exclude = nullptr,
+                                                   int fullPaths = 1) const;
+    void CopyContents(const std::string& targetDir, int move) const;
+
+    static void ResetForTests();
+
+private:
+    bool NameIsSafe() const;
+
+    std::string mParentDir;
+    std::string mName;
+    bool mCreated = false;
+};

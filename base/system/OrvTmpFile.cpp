@@ -1,0 +1,70 @@
+#include "base/system/OrvTmpFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSysGlue.h"
+#include "base/system/OrvSystemTools.h"
+
+using G = OrvSysGlue::Type;
+
+namespace {
+int FileCounter = 1;
+}  // namespace
+
+OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
+{
+    mName = std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())) + "_" + OrvSystemTools::Itoa(FileCounter) +
+            "_" + name;
+    ++FileCounter;
+    std::string dir = OrvSystemTools::TrimPathDelim(OrvSysGlue::WorkingDir());
+    if (dir.empty())
+        dir = ".";
+    mPath = OrvSystemTools::GetUniquePath(dir + OrvSystemTools::PathDelimStr() + mName, 0);
+
+    struct stat dirStat {};
+    const bool shared = ::stat(dir.c_str(), &dirStat) == 0 && (dirStat.st_mode & S_IWOTH);
+    if (shared) {
+        // A folder shared with other users: a fresh file under an unpredictable
+        // name, created here, instead of a predictable one that someone may hold.
+        const std::string stem = dir + "/" + OrvSystemTools::Itoa(OrvSystemTools::GetPID()) + "_" +
+                                 OrvSystemTools::Itoa(FileCounter - 1) + "_XXXXXX_";
+        std::string pattern = stem + name;
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        const int fd = ::mkstemps(buffer.data(), static_cast<int>(name.size() + 1));
+        if (fd >= 0) {
+            ::close(fd);
+            mPath = OrvSystemTools::GetUniquePath(buffer.data(), 0);
+            mName = mPath.substr(mPath.find_last_of('/') + 1);
+            return;
+        }
+    }
+    if (OrvFileTools::FileExists(mPath))
+        OrvFileTools::RemoveFile(mPath);
+}
+
+OrvTmpFile::~OrvTmpFile()
+{
+    if (!mKeep && OrvFileTools::FileExists(mPath))
+        OrvFileTools::RemoveFile(mPath);
+}
+
+int OrvTmpFile::AppendLine(const std::string& line)
+{
+    OrvFileTools::OrvAppendLine(mPath, line);
+    if (!OrvFileTools::FileExists(mPath)) {
+        OrvSysGlue::Line(G::SEVERE, "Cannot append a line to >" + mPath + "<");
+        return 1;
+    }
+    return 0;
+}
+
+void OrvTmpFile::ResetForTests() { FileCounter = 1; }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// A temporary text file in the run's working directory, deleted when the object
+// goes unless it is kept.
+class OrvTmpFile {
+public:
+    OrvTmpFile(const std::string& name, int keep);
+    virtual ~OrvTmpFile();
+    OrvTmpFile(const OrvTmpFile&) = delete;
+    OrvTmpFile& operator=(const OrvTmpFile&) = delete;
+
+    std::string GetPath() const { return mPath; }
+    int AppendLine(const std::string& line);
+
+    static void ResetForTests();
+
+private:
+    std::string mName;
+    std::string mPath;
+    int mKeep = 0;
+};

@@ -1,0 +1,53 @@
+#include "base/system/OrvVacuumCleaner.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSysGlue.h"
+#include "base/system/OrvSystemTools.h"
+
+namespace fs = std::filesystem;
+using G = OrvSysGlue::Type;
+
+OrvVacuumCleaner::OrvVacuumCleaner(const std::string& directory)
+{
+    std::error_code ec;
+    if (directory.empty() || !fs::exists(directory, ec)) {
+        OrvSysGlue::Line(G::SEVERE, "Cannot clean to non-existing >" + directory + "<");
+        return;
+    }
+    if (!fs::is_directory(directory, ec)) {
+        OrvSysGlue::Line(G::SEVERE, "Cannot clean non-directory path >" + directory + "<");
+        return;
+    }
+    mValid = 1;
+    mDirectory = directory;
+    mFiles = ScanFiles();
+}
+
+std::list<std::string> OrvVacuumCleaner::ScanFiles() const
+{
+    return OrvFolderTools::ScanDir(mDirectory, "*", 1, 0, nullptr);
+}
+
+OrvVacuumCleaner::~OrvVacuumCleaner()
+{
+    if (!mValid || OrvSystemTools::TestSwitchIsSetTo("OmitVacuumCleaning"))
+        return;
+    std::map<std::string, int> differences;
+    for (const auto& f : mFiles)
+        differences[f] |= 1;
+    for (const auto& f : ScanFiles())
+        differences[f] |= 2;
+    for (const auto& [path, where] : differences) {
+        if (where == 1) {
+            OrvSysGlue::Line(G::WARNING, "Suspicious flow in OrvVacuumCleaner, itor = >" + path + "<");
+        } else if (where == 2) {
+            OrvSysGlue::Debug("OrvVacuumCleaner [OMIT-IN-DIFF]", "Deleting >" + path + "<");
+            OrvFileTools::RemoveFile(path);
+        }
+    }
+}

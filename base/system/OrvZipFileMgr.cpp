@@ -1,0 +1,69 @@
+#include "base/system/OrvZipFileMgr.h"
+
+#include <filesystem>
+
+#include "base/system/OrvSysGlue.h"
+#include "base/system/OrvSystemTools.h"
+#include "base/system/OrvZipFile.h"
+
+namespace {
+OrvZipFileMgr* Instance = nullptr;
+int DebugFlag = -1;
+}  // namespace
+
+OrvZipFileMgr* OrvZipFileMgr::GetInstance()
+{
+    if (!Instance)
+        Instance = new OrvZipFileMgr();
+    return Instance;
+}
+
+void OrvZipFileMgr::DeleteInstance()
+{
+    delete Instance;
+    Instance = nullptr;
+    DebugFlag = -1;
+}
+
+OrvZipFileMgr::~OrvZipFileMgr()
+{
+    for (auto& [key, archive] : mArchives) {
+        delete archive;
+        archive = nullptr;
+    }
+}
+
+OrvZipFile* OrvZipFileMgr::GetZipFile(const std::string& path)
+{
+    // Keyed by the full path: two archives of one name in different folders are
+    // different archives. A bare name lies in the working directory.
+    std::string key;
+    if (path.find_first_of("/\\") == std::string::npos) {
+        std::string dir = OrvSystemTools::TrimPathDelim(OrvSysGlue::WorkingDir());
+        if (dir.empty())
+            dir = OrvSystemTools::GetCurrentWorkingDir();
+        key = OrvSystemTools::GetUniquePath(dir + OrvSystemTools::PathDelimStr() + path, 0);
+    } else {
+        key = OrvSystemTools::GetUniquePath(path, 0);
+    }
+    auto it = mArchives.find(key);
+    if (it == mArchives.end()) {
+        OrvZipFile* archive = new OrvZipFile(key);
+        mArchives[key] = archive;
+        return archive;
+    }
+    // An archive asked for before it was written is listed once it exists.
+    std::error_code ec;
+    OrvZipFile* archive = it->second;
+    if (archive->GetContents(3, 1, "").empty() && std::filesystem::exists(key, ec))
+        archive->ReadContents();
+    return archive;
+}
+
+void OrvZipFileMgr::Dump()
+{
+    if (DebugFlag < 0)
+        DebugFlag = OrvSystemTools::TestSwitchIsSetTo("OrvZipFileMgr") || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG");
+    if (DebugFlag == 1)
+        OrvSysGlue::Line(OrvSysGlue::DEBUG, "Start    dumping ...");
+}

@@ -1,0 +1,487 @@
+#include "base/system/OrvZipTools.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSysGlue.h"
+#include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTmpDir.h"
+#include "base/system/OrvTmpFile.h"
+#include "qln/OrvQLNEntity.h"
+
+namespace fs = std::filesystem;
+using G = OrvSysGlue::Type;
+
+namespace {
+
+int TraceFlag = -1;
+
+bool Tracing()
+{
+    if (TraceFlag < 0)
+        TraceFlag = OrvSystemTools::TestSwitchIsSetTo("OrvZipTools") || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG");
+    return TraceFlag == 1;
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+bool IsDir(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+// The directory part with its trailing delimiter; empty for a bare name.
+std::string DirPart(const std::string& path)
+{
+    const auto pos = path.find_last_of("/\\");
+    return pos == std::string::npos || pos == 0 ? (pos == 0 ? std::string("/") : std::string()) : path.substr(0, pos + 1);
+}
+
+std::string FileName(const std::string& path)
+{
+    const auto pos = path.find_last_of("/\\");
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string Absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return path;
+    return OrvSystemTools::GetUniquePath(OrvSystemTools::GetCurrentWorkingDir() + "/" + path, 0);
+}
+
+std::string OptionOr(const std::string& name, const std::string& fallback)
+{
+    return OrvSysGlue::OptionIsSet(name) ? OrvSysGlue::OptionString(name) : fallback;
+}
+
+// A tool named without a directory is looked up in PATH, as the shell would.
+bool ToolExists(const std::string& tool)
+{
+    if (tool.empty())
+        return false;
+    if (tool.find('/') != std::string::npos)
+        return Exists(tool);
+    const std::string path = OrvSystemTools::GetEnvVar("PATH");
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = path.find(':', start);
+        const std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && Exists(dir + "/" + tool))
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::vector<std::string> Words(const std::string& flags) { return OrvSystemTools::SplitCommandLine(flags); }
+
+std::string InternalError(const char* function, int line, const std::string& detail)
+{
+    return OrvSysGlue::InternalError(function, line, __FILE__, detail);
+}
+
+// Lists the names of an archive's entries as the unzip tool stores them, and
+// whether any entry is a symbolic link. False when the tool cannot list it.
+bool ListEntryNames(const std::string& tool, const std::string& archive, std::vector<std::string>& names,
+                    bool& hasLinks)
+{
+    OrvTmpFile listing("zipEntries.txt", 0);
+    OrvSystemTools::ExecOptions options;
+    const std::string listingPath = listing.GetPath();
+    options.outputFile = listingPath.c_str();
+    options.stdoutOnly = true;
+    if (OrvSystemTools::ExecuteArgv({tool, "-Z1", archive}, OrvSystemTools::ORV_SYS_WAIT, nullptr, options) != 0)
+        return false;
+    std::ifstream in(listingPath);
+    for (std::string line; std::getline(in, line);)
+        names.push_back(line);
+    in.close();
+
+    OrvTmpFile details("zipEntryKinds.txt", 0);
+    const std::string detailsPath = details.GetPath();
+    options.outputFile = detailsPath.c_str();
+    if (OrvSystemTools::ExecuteArgv({tool, "-Z", archive}, OrvSystemTools::ORV_SYS_WAIT, nullptr, options) != 0)
+        return false;
+    std::ifstream kinds(detailsPath);
+    hasLinks = false;
+    for (std::string line; std::getline(kinds, line);)
+        if (!line.empty() && line[0] == 'l')
+            hasLinks = true;
+    return true;
+}
+
+}  // namespace
+
+bool OrvZipTools::IsUnsafeEntry(const std::string& entry)
+{
+    if (entry.empty() || entry[0] == '/' || entry[0] == '\\')
+        return true;
+    if (entry.size() >= 2 && entry[1] == ':')
+        return true;  // a drive-rooted name from a Windows archive
+    std::string part;
+    for (size_t i = 0; i <= entry.size(); ++i) {
+        if (i == entry.size() || entry[i] == '/' || entry[i] == '\\') {
+            if (part == "..")
+                return true;
+            part.clear();
+        } else {
+            part += entry[i];
+        }
+    }
+    return false;
+}
+
+int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
+{
+    const std::string context = "OrvZipTools::Zip";
+    if (Exists(archive)) {
+        OrvSysGlue::Line(G::WARNING, context + " - " + archive + " - exists, deleting");
+        OrvFileTools::RemoveFile(archive);
+    }
+    const std::string dir = DirPart(archive);
+    if (!IsDir(dir)) {
+        OrvSysGlue::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + dir +
+                                           "< does not exist");
+        return 0;
+    }
+    std::string tool = OptionOr("QuorelZipTool", "");
+    if (tool.empty()) {
+        OrvSysGlue::Line(G::SEVERE, InternalError("OrvZipTools::Zip", __LINE__, "QuorelZipTool is not specified"));
+        tool = "/usr/bin/zip";
+    }
+    const std::string flags = OptionOr("QuorelZipToolOptions", "-0 -r -D");
+    const std::string command = tool + " " + flags + " \"" + archive + "\" *";
+
+    if (!IsDir(sourceDir)) {
+        // Packing whatever directory happens to be current would be wrong.
+        OrvSysGlue::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + sourceDir +
+                                           "< does not exist");
+        return 0;
+    }
+    // No shell expands "*": the program names every entry of the directory.
+    std::vector<std::string> entries;
+    std::error_code ec;
+    for (fs::directory_iterator it(sourceDir, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path().filename().string());
+    std::sort(entries.begin(), entries.end());
+
+    std::vector<std::string> argv{tool};
+    for (const auto& w : Words(flags))
+        argv.push_back(w);
+    argv.push_back(Absolute(archive));
+    argv.push_back("--");
+    argv.insert(argv.end(), entries.begin(), entries.end());
+
+    OrvSysGlue::Line(G::INFO, "Starting >" + command + "<");
+    OrvSystemTools::ExecOptions options;
+    options.workingDir = sourceDir.c_str();
+    const int code = OrvSystemTools::ExecuteSystemArgv(argv, options, OrvSystemTools::ORV_SYS_WAIT, command);
+    if (code != 0) {
+        OrvSysGlue::AbortWithCode(213, "System call >" + command + "< fails with return code >" +
+                                           OrvSystemTools::Itoa(code) + "<");
+        return 0;
+    }
+    OrvSysGlue::Line(G::INFO, "Successfully finished >" + command + "<");
+    if (!Exists(archive)) {
+        OrvSysGlue::AbortWithCode(213, context + " - " + archive + " - could not be created");
+        return 0;
+    }
+    return 0;
+}
+
+int OrvZipTools::Zip(const std::string& archive, const ContentsMap& files)
+{
+    std::string workingDir = OrvSystemTools::TrimPathDelim(OrvSysGlue::WorkingDir());
+    if (workingDir.empty())
+        workingDir = OrvSystemTools::GetCurrentWorkingDir();
+    OrvTmpDir packaging("tmp_zip_packaging", workingDir, 1);
+    if (packaging.Create() != 0) {
+        OrvSysGlue::AbortWithCode(213, "Cannot create temporary directory >" + packaging.GetPath() + "<");
+        return 0;
+    }
+    for (const auto& [file, value] : files) {
+        (void)value;
+        const std::string target =
+            OrvSystemTools::GetUniquePath(packaging.GetPath() + OrvSystemTools::PathDelimStr() + FileName(file), 0);
+        OrvFileTools::OrvCopyFile(file, target, 0);
+    }
+    return Zip(archive, packaging.GetPath());
+}
+
+int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir, const ContentsMap* entries)
+{
+    const std::string context = "OrvZipTools::Unzip";
+    if (!Exists(archive)) {
+        OrvSysGlue::Line(G::WARNING, context + " - " + archive + " - does not exists, cannot unpack");
+        return 1;
+    }
+    std::string tool = OptionOr("QuorelUnzipTool", "");
+    if (tool.empty()) {
+        OrvSysGlue::Line(G::SEVERE, InternalError("OrvZipTools::Unzip", __LINE__, "QuorelUnzipTool is not specified"));
+        tool = "/usr/bin/unzip";
+    }
+    const std::string flags = OptionOr("QuorelUnzipToolOptions", "-o -q");
+    const bool selected = entries && !entries->empty();
+
+    // Nothing may be written outside the target folder: the archive's own names
+    // and the names asked for are checked before anything is extracted.
+    std::vector<std::string> names;
+    bool hasLinks = false;
+    if (!ListEntryNames(tool, archive, names, hasLinks)) {
+        OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " - cannot be listed, refusing to unpack it");
+        return 1;
+    }
+    if (selected)
+        for (const auto& [entry, value] : *entries) {
+            (void)value;
+            names.push_back(entry);
+        }
+    for (const auto& name : names) {
+        if (IsUnsafeEntry(name)) {
+            OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " - refused: the entry >" + name +
+                                            "< would be written outside >" + targetDir + "<");
+            return 1;
+        }
+    }
+    if (hasLinks) {
+        OrvSysGlue::Line(G::SEVERE, context + " - " + archive +
+                                        " - refused: it holds symbolic links, which could lead outside >" + targetDir +
+                                        "<");
+        return 1;
+    }
+
+    std::string command = tool + " " + flags + " \"" + archive + "\" -d " + targetDir;
+    std::vector<std::string> argv{tool};
+    for (const auto& w : Words(flags))
+        argv.push_back(w);
+    argv.push_back(archive);
+    if (selected)
+        for (const auto& [entry, value] : *entries) {
+            (void)value;
+            command += " \"" + entry + "\"";
+            argv.push_back(entry);
+        }
+    argv.push_back("-d");
+    argv.push_back(targetDir);
+
+    OrvSysGlue::Line(G::INFO, "Starting >" + command + "<");
+    const int code =
+        OrvSystemTools::ExecuteSystemArgv(argv, OrvSystemTools::ExecOptions(), OrvSystemTools::ORV_SYS_WAIT, command);
+    if (code != 0) {
+        OrvSysGlue::Line(G::SEVERE, "System call >" + command + "< fails with return code >" +
+                                        OrvSystemTools::Itoa(code) + "<");
+        if (!selected)
+            return 1;
+    } else {
+        OrvSysGlue::Line(G::INFO, "Successfully finished >" + command + "<");
+    }
+    if (Tracing()) {
+        OrvSysGlue::Debug(context, "After extraction:");
+        OrvFolderTools::DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
+    }
+
+    int result = 0;
+    if (selected) {
+        for (const auto& [entry, value] : *entries) {
+            (void)value;
+            const std::string path =
+                OrvSystemTools::GetUniquePath(targetDir + OrvSystemTools::PathDelimStr() + entry, 0);
+            if (Exists(path)) {
+                std::string shown = ">" + entry + "<";
+                if (shown.size() < 40)
+                    shown += std::string(40 - shown.size(), ' ');
+                OrvSysGlue::Line(G::DEBUG, shown + " does exist after extraction");
+            } else {
+                OrvSysGlue::Line(G::SEVERE, ">" + path + "< does not exist after extraction of >" + archive + "<");
+                result = 1;
+            }
+        }
+    }
+    return result;
+}
+
+int OrvZipTools::Read(const std::string& archive, ContentsMap& contents)
+{
+    const std::string context = "OrvZipTools::Read";
+    if (!Exists(archive))
+        OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " - does not exist");
+
+    const std::string tool = OptionOr("QuorelUnzipTool", "/usr/bin/unzip");
+    const std::string flags = OptionOr("QuorelUnzipToolOptions", " -l ");
+    if (!ToolExists(tool)) {
+        OrvSysGlue::AbortWithCode(213, "UNZIP tool >" + tool + "< does not exist (-" + "QuorelUnzipTool" + " = >" +
+                                           OrvSysGlue::OptionString("QuorelUnzipTool") + "<)");
+        return 1;
+    }
+    OrvTmpFile listing("zipContents.txt", 0);
+    const std::string listingPath = listing.GetPath();
+    const std::string command = tool + " " + flags + " " + archive + " > " + listingPath;
+
+    std::vector<std::string> argv{tool};
+    for (const auto& w : Words(flags))
+        argv.push_back(w);
+    argv.push_back(archive);
+
+    OrvSysGlue::Line(G::INFO, "Starting >" + command + "<");
+    OrvSystemTools::ExecOptions options;
+    options.outputFile = listingPath.c_str();
+    options.stdoutOnly = true;
+    const int code = OrvSystemTools::ExecuteSystemArgv(argv, options, OrvSystemTools::ORV_SYS_WAIT, command);
+    int result = 0;
+    if (code != 0) {
+        OrvSysGlue::Line(G::SEVERE, "System call >" + command + "< fails with return code >" +
+                                        OrvSystemTools::Itoa(code) + "<");
+        result = 1;
+    } else {
+        OrvSysGlue::Line(G::INFO, "Successfully finished >" + command + "<");
+    }
+    if (Exists(listingPath)) {
+        OrvFileTools::AppendFileToLog(listingPath, "[ZIP CONTENTS]", nullptr, "", 0, 0);
+        result = ParseZipContents(listingPath, contents);
+    } else {
+        OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " cannot be parsed (II)");
+        result = 1;
+    }
+    return result;
+}
+
+namespace {
+bool IsRuler(const std::string& line)
+{
+    return line.find('-') != std::string::npos && line.find_first_not_of("- ") == std::string::npos;
+}
+
+std::vector<std::string> SplitAtTwoBlanks(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t pos = line.find("  ", start);
+        const std::string piece = line.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
+        if (!piece.empty())
+            fields.push_back(piece);
+        if (pos == std::string::npos)
+            break;
+        start = pos + 2;
+    }
+    return fields;
+}
+
+std::string TrimBlanks(const std::string& text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+}  // namespace
+
+int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& contents)
+{
+    const std::string context = "OrvZipTools::ParseZipContents";
+    contents.clear();
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(listingFile);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+    }
+    if (lines.empty()) {
+        OrvSysGlue::Line(G::SEVERE, listingFile + " is empty");
+        return 1;
+    }
+    const bool trace = Tracing();
+    for (const auto& line : lines) {
+        if (trace)
+            OrvSysGlue::Debug(context, "Processing line >" + line + "<");
+        // The rulers around the entry lines belong to every listing: no warning.
+        if (IsRuler(line))
+            continue;
+        const std::vector<std::string> fields = SplitAtTwoBlanks(line);
+        if (fields.size() != 3)
+            continue;
+        const std::string size = TrimBlanks(fields.front());
+        const std::string name = TrimBlanks(fields.back());
+        if (trace) {
+            OrvSysGlue::Debug(context, "line = >" + line + "<");
+            OrvSysGlue::Debug(context, "fname = >" + name + "<");
+            OrvSysGlue::Debug(context, "fsize = >" + size + "<");
+        }
+        const bool digits = !size.empty() && std::all_of(size.begin(), size.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+        if (digits && name.find_first_of("./") != std::string::npos) {
+            if (trace)
+                OrvSysGlue::Debug(context, "Adding >" + name + "< => >" + size + "<");
+            contents[name] = size;
+            std::vector<std::string> pieces;
+            std::string piece;
+            for (size_t i = 0; i <= name.size(); ++i) {
+                if (i == name.size() || name[i] == '/') {
+                    if (!piece.empty())
+                        pieces.push_back(piece);
+                    piece.clear();
+                } else {
+                    piece += name[i];
+                }
+            }
+            if (name.find('/') != std::string::npos && pieces.size() == 2) {
+                const std::string dir = pieces[0] + "/";
+                if (trace)
+                    OrvSysGlue::Debug(context, "Adding >" + dir + "< => >0<");
+                contents[dir] = "0";
+            }
+        } else {
+            OrvSysGlue::Line(G::WARNING, context + " - Suspicious line >" + line + "< will be omitted");
+        }
+    }
+    return 0;
+}
+
+void OrvZipTools::AddContainedFiles(OrvQLNEntity* entity, OrvNXKinematics* kinematics)
+{
+    if (!kinematics) {
+        OrvSysGlue::Abort(InternalError("OrvZipTools::AddContainedFiles", __LINE__, "NULL ptr"));
+        return;
+    }
+    // The kinematics' file list arrives with the kinematics tools.
+    AddContainedFiles(entity, std::list<std::string>());
+}
+
+void OrvZipTools::AddContainedFiles(OrvQLNEntity* entity, const std::list<std::string>& names)
+{
+    if (!entity) {
+        OrvSysGlue::Abort(InternalError("OrvZipTools::AddContainedFiles", __LINE__, "NULL ptr"));
+        return;
+    }
+    const std::string attribute = "Containedfiles";
+    if (entity->HasAttr(attribute)) {
+        OrvSysGlue::Line(G::SEVERE, "Attribute >" + attribute + "< already exists in qln entity >" +
+                                        entity->GetPrefixedId() + "<");
+        entity->SetAttrVal(attribute, "", ORV_QLN_ATTR_ENCODING_UTF8);
+    }
+    for (const auto& name : names) {
+        const std::string current = entity->GetOptAttrVal(attribute);
+        const std::string separator = current.empty() ? "" : "\n" + std::string(18, ' ');
+        entity->ConcatAttrVal(attribute, separator + "\"" + name + "\"");
+        entity->SetAttrEncoding(attribute, ORV_QLN_ATTR_ENCODING_ISO8859);
+    }
+}
+
+void OrvZipTools::ResetForTests() { TraceFlag = -1; }

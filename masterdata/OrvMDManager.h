@@ -1,0 +1,23 @@
+#pragma once
+
+// What the run does with QLN data.
+enum ORV_QLN_MODE {
+  ORV_QLN_MODE_UNKNOWN = 0,
+  ORV_QLN_MODE_EXPORT_REPAIR = 1,
+  ORV_QLN_MODE_IMPORT_CREATE = 2,
+  ORV_QLN_MODE_IMPORT_PATCH = 3,
+  ORV_QLN_MODE_IMPORT_REPAIR = 4,
+  ORV_QLN_MODE_IMPORT_CREATE_PLMXML = 5,
+  ORV_QLN_MODE_MAXIMUM = 6
+};
+
+// The master-data manager: static operations over the run's QLN modes.
+class OrvMDManager {
+ public:
+  OrvMDManager() = delete;
+
+  static int GetQlnMode();
+  static void SetQlnMode(int mode);
+  // Process-wide state back to its start (tests).
+  static void Reset();
+};

@@ -1,0 +1,84 @@
+#pragma once
+// A loaded part. FullPath keeps the casing of the reference that loaded it,
+// which may differ from the file on disk.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "nxsim/NXObject.h"
+#include "nxsim/PartRecord.h"
+
+namespace NXOpen {
+
+class PartLoadStatus;
+class PartSaveStatus;
+class PartCloseResponses;
+class PartCollection;
+class PropertiesManager;
+namespace Assemblies {
+class ComponentAssembly;
+}
+
+class BasePart : public NXObject {
+ public:
+  enum Units { UnitsInches = 0, UnitsMillimeters = 1 };
+  enum SaveComponents { SaveComponentsFalse = 0, SaveComponentsTrue = 1 };
+  enum CloseAfterSave { CloseAfterSaveFalse = 0, CloseAfterSaveTrue = 1 };
+  enum CloseWholeTree { CloseWholeTreeFalse = 0, CloseWholeTreeTrue = 1 };
+  enum CloseModified { CloseModifiedUseResponses = 0, CloseModifiedCloseModified = 1, CloseModifiedDontCloseModified = 2 };
+
+  ~BasePart() override;
+
+  NXString FullPath() const;
+  NXString Leaf() const;
+  NXString UniqueIdentifier() const;
+  // 0 inches, 1 millimetres, 2 anything else.
+  int PartUnits() const;
+  bool IsFullyLoaded() const;
+  bool IsReadOnly() const;
+  bool IsModified() const;
+  PartLoadStatus* LoadFully();
+  PartLoadStatus* LoadThisPartFully();
+  // Writes this part to its file; the caller owns the status.
+  PartSaveStatus* Save(SaveComponents saveComponents, CloseAfterSave closeAfterSave);
+  PartSaveStatus* SaveAs(const NXString& newFileName);
+  void Close(CloseWholeTree wholeTree, CloseModified closeModified, PartCloseResponses* responses);
+  NXOpen::Assemblies::ComponentAssembly* ComponentAssembly();
+  std::vector<NXString> GetAllReferenceSets() const;
+  NXOpen::PropertiesManager* PropertiesManager();
+
+  BasePart* OwningPart() override;
+
+  // Stand-in internals.
+  nxsim::PartRecord& Record();
+  const nxsim::PartRecord& Record() const;
+  const std::string& DiskPath() const;
+  void MarkModified();
+  void SetFullyLoaded(bool fully);
+  void SetFullPath(const std::string& fullPath);
+  // Writes the part to path (new file, then rename over the old one).
+  void WriteTo(const std::string& path);
+
+ protected:
+  BasePart(std::string fullPath, std::string diskPath, nxsim::PartRecord record);
+
+ private:
+  friend class PartCollection;
+  std::string m_fullPath;
+  std::string m_diskPath;
+  nxsim::PartRecord m_record;
+  bool m_fullyLoaded = true;
+  bool m_modified = false;
+  bool m_new = false;
+  std::unique_ptr<Assemblies::ComponentAssembly> m_assembly;
+  PartCollection* m_collection = nullptr;
+  std::unique_ptr<NXOpen::PropertiesManager> m_properties;
+};
+
+class Part : public BasePart {
+ public:
+  Part(std::string fullPath, std::string diskPath, nxsim::PartRecord record);
+};
+
+}  // namespace NXOpen

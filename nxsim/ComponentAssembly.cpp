@@ -1,0 +1,37 @@
+#include "nxsim/ComponentAssembly.h"
+
+#include <utility>
+
+#include "nxsim/BasePart.h"
+
+namespace NXOpen {
+namespace Assemblies {
+
+Component::Component(BasePart* owner, BasePart* prototype, int recordIndex, std::string displayName)
+    : m_owner(owner), m_prototype(prototype), m_recordIndex(recordIndex), m_displayName(std::move(displayName)) {}
+Component::~Component() = default;
+
+std::vector<Component*> Component::GetChildren() const {
+  std::vector<Component*> children;
+  for (const auto& child : m_children) {
+    children.push_back(child.get());
+  }
+  return children;
+}
+
+BasePart* Component::Prototype() const { return m_prototype; }
+NXString Component::DisplayName() const { return NXString(m_displayName); }
+BasePart* Component::OwningPart() { return m_owner; }
+int Component::RecordIndex() const { return m_recordIndex; }
+std::vector<nxsim::AttributeRecord>& Component::InstanceAttributeRecords() { return m_instanceAttributes; }
+void Component::AddChild(std::unique_ptr<Component> child) { m_children.push_back(std::move(child)); }
+void Component::SetPrototype(BasePart* prototype) { m_prototype = prototype; }
+
+ComponentAssembly::ComponentAssembly(BasePart* owner) : m_owner(owner) {}
+ComponentAssembly::~ComponentAssembly() = default;
+Component* ComponentAssembly::RootComponent() const { return m_root.get(); }
+BasePart* ComponentAssembly::OwningPart() { return m_owner; }
+void ComponentAssembly::SetRoot(std::unique_ptr<Component> root) { m_root = std::move(root); }
+
+}  // namespace Assemblies
+}  // namespace NXOpen

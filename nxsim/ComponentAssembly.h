@@ -1,0 +1,59 @@
+#pragma once
+// The component structure of a loaded assembly: a root component whose children
+// are the part's component records, each with its loaded part (or none).
+
+#include <memory>
+#include <vector>
+
+#include "nxsim/NXObject.h"
+
+namespace NXOpen {
+class BasePart;
+namespace Assemblies {
+
+class Component : public NXObject {
+ public:
+  Component(BasePart* owner, BasePart* prototype, int recordIndex, std::string displayName);
+  ~Component() override;
+
+  std::vector<Component*> GetChildren() const;
+  // The loaded part this component stands for; null when it is not loaded.
+  BasePart* Prototype() const;
+  NXString DisplayName() const;
+  BasePart* OwningPart() override;
+  // Index of the component record in the owner part; -1 for the root component.
+  int RecordIndex() const;
+
+  // Attributes of the instance (the occurrence's are the object's own).
+  std::vector<nxsim::AttributeRecord>& InstanceAttributeRecords();
+
+  // Stand-in internals.
+  void AddChild(std::unique_ptr<Component> child);
+  void SetPrototype(BasePart* prototype);
+
+ private:
+  BasePart* m_owner;
+  BasePart* m_prototype;
+  int m_recordIndex;
+  std::string m_displayName;
+  std::vector<std::unique_ptr<Component>> m_children;
+  std::vector<nxsim::AttributeRecord> m_instanceAttributes;
+};
+
+class ComponentAssembly : public NXObject {
+ public:
+  explicit ComponentAssembly(BasePart* owner);
+  ~ComponentAssembly() override;
+  // Null for a part without components.
+  Component* RootComponent() const;
+  BasePart* OwningPart() override;
+
+  void SetRoot(std::unique_ptr<Component> root);
+
+ private:
+  BasePart* m_owner;
+  std::unique_ptr<Component> m_root;
+};
+
+}  // namespace Assemblies
+}  // namespace NXOpen

@@ -1,0 +1,22 @@
+#pragma once
+// Every class of the stand-in's NX Open face.
+
+#include "nxsim/BasePart.h"
+#include "nxsim/ComponentAssembly.h"
+#include "nxsim/ErrorList.h"
+#include "nxsim/FileNew.h"
+#include "nxsim/LoadOptions.h"
+#include "nxsim/NXException.h"
+#include "nxsim/NXObject.h"
+#include "nxsim/NXString.h"
+#include "nxsim/OptionsManager.h"
+#include "nxsim/PartCollection.h"
+#include "nxsim/PartLoadStatus.h"
+#include "nxsim/PartSaveStatus.h"
+#include "nxsim/Preferences.h"
+#include "nxsim/Session.h"
+#include "nxsim/TaggedObject.h"
+#include "nxsim/Update.h"
+#include "nxsim/uf.h"
+#include "nxsim/NXTypes.h"
+#include "nxsim/PropertiesManager.h"

@@ -1,0 +1,441 @@
+#include "nxsim/PartFile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "nxsim/Simulator.h"
+
+namespace nxsim {
+namespace {
+
+const char* const kMagic = "NXSIM-PART";
+
+// Splits at unescaped "|"; fields stay escaped.
+std::vector<std::string> SplitFields(const std::string& text) {
+  std::vector<std::string> fields(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size()) {
+      fields.back() += c;
+      fields.back() += text[++i];
+    } else if (c == '|') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+bool ParseBool(const std::string& text) { return text == "1"; }
+
+bool ParseDouble(const std::string& text, double& value) {
+  if (text.empty()) {
+    return false;
+  }
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0';
+}
+
+bool ParseNumbers(const std::string& text, double* values, int count) {
+  std::istringstream in(text);
+  std::string word;
+  int i = 0;
+  while (in >> word) {
+    if (i >= count || !ParseDouble(word, values[i])) {
+      return false;
+    }
+    ++i;
+  }
+  return i == count;
+}
+
+int TypeCodeOfName(const std::string& name) {
+  static const char* const names[] = {"", "Null", "Boolean", "Integer", "Real", "String", "Time", "Reference"};
+  for (int i = 1; i <= 7; ++i) {
+    if (name == names[i]) {
+      return i;
+    }
+  }
+  char* end = nullptr;
+  long code = std::strtol(name.c_str(), &end, 10);
+  if (!name.empty() && end != nullptr && *end == '\0') {
+    return static_cast<int>(code);
+  }
+  return -1;
+}
+
+std::string TypeNameOfCode(int code) {
+  static const char* const names[] = {"", "Null", "Boolean", "Integer", "Real", "String", "Time", "Reference"};
+  if (code >= 1 && code <= 7) {
+    return names[code];
+  }
+  return std::to_string(code);
+}
+
+bool ParseAttribute(const std::vector<std::string>& f, AttributeRecord& attribute) {
+  if (f.size() != 5) {
+    return false;
+  }
+  attribute.title = UnescapeField(f[0]);
+  attribute.type = TypeCodeOfName(UnescapeField(f[1]));
+  attribute.locked = ParseBool(f[2]);
+  attribute.category = f[3] == "-" ? "" : UnescapeField(f[3]);
+  attribute.value = UnescapeField(f[4]);
+  return attribute.type > 0;
+}
+
+std::string FormatAttribute(const AttributeRecord& a) {
+  return EscapeField(a.title) + "|" + TypeNameOfCode(a.type) + "|" + (a.locked ? "1" : "0") + "|" +
+         (a.category.empty() ? "-" : EscapeField(a.category)) + "|" + EscapeField(a.value);
+}
+
+}  // namespace
+
+std::string EscapeField(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '|': out += "\\|"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+          out += hex;
+        } else {
+          out += c;
+        }
+    }
+  }
+  // "-" alone stands for "none" in optional fields.
+  if (out == "-") {
+    out = "\\-";
+  }
+  return out;
+}
+
+std::string UnescapeField(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c != '\\' || i + 1 >= text.size()) {
+      out += c;
+      continue;
+    }
+    char n = text[++i];
+    switch (n) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case 'x':
+        if (i + 2 < text.size()) {
+          out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+          i += 2;
+        }
+        break;
+      default: out += n; break;
+    }
+  }
+  return out;
+}
+
+std::string FormatNumber(double value) {
+  if (value == 0) {
+    return "0";  // also for -0, so that saves are stable
+  }
+  char buffer[64];
+  for (int precision = 15; precision <= 17; ++precision) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+    if (std::strtod(buffer, nullptr) == value) {
+      break;
+    }
+  }
+  return buffer;
+}
+
+ReadResult ParsePartText(const std::string& text, PartRecord& record, std::string& error) {
+  record = PartRecord();
+  std::istringstream in(text);
+  std::string line;
+  if (!std::getline(in, line)) {
+    error = "empty file";
+    return ReadResult::Invalid;
+  }
+  if (!line.empty() && line.back() == '\r') {
+    line.pop_back();
+  }
+  std::string magic = std::string(kMagic) + " ";
+  if (line.compare(0, magic.size(), magic) != 0) {
+    error = "not a part file (first line >" + line.substr(0, 40) + "<)";
+    return ReadResult::Invalid;
+  }
+  char* end = nullptr;
+  long version = std::strtol(line.c_str() + magic.size(), &end, 10);
+  if (end == nullptr || *end != '\0' || version < 1) {
+    error = "bad format version";
+    return ReadResult::Invalid;
+  }
+  record.version = static_cast<int>(version);
+  if (version > kPartFormatVersion) {
+    error = "format version " + std::to_string(version) + " is newer than " + std::to_string(kPartFormatVersion);
+    return ReadResult::Newer;
+  }
+  int lineNumber = 1;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    if (line.empty() || line[0] == '#' || line == "Arrangements") {
+      continue;  // "Arrangements" is derived from the component records
+    }
+    std::size_t blank = line.find(' ');
+    std::string keyword = line.substr(0, blank);
+    std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+    std::vector<std::string> f = SplitFields(rest);
+    bool ok = true;
+    if (keyword == "part") {
+      for (const std::string& field : f) {
+        std::size_t eq = field.find('=');
+        std::string key = field.substr(0, eq);
+        std::string value = eq == std::string::npos ? "" : UnescapeField(field.substr(eq + 1));
+        if (key == "uid") record.uid = value;
+        else if (key == "units") record.units = value;
+        else if (key == "piece") record.piece = ParseBool(value);
+        else if (key == "family") record.family = ParseBool(value);
+        else if (key == "jt_source") record.jtSource = value == "-" ? "" : value;
+        else if (key == "ood") record.outOfDate = ParseBool(value);
+        else if (!field.empty()) record.extraHeader.emplace_back(key, value);
+      }
+    } else if (keyword == "hist") {
+      HistoryRecord h;
+      ok = f.size() == 5;
+      if (ok) {
+        h.program = UnescapeField(f[0]);
+        h.user = UnescapeField(f[1]);
+        h.machine = UnescapeField(f[2]);
+        h.version = std::atoi(f[3].c_str());
+        h.gmtime = std::atoll(f[4].c_str());
+        record.history.push_back(h);
+      }
+    } else if (keyword == "attr") {
+      AttributeRecord a;
+      ok = ParseAttribute(f, a);
+      if (ok) record.attributes.push_back(a);
+    } else if (keyword == "refset") {
+      record.referenceSets.push_back(UnescapeField(rest));
+    } else if (keyword == "comp") {
+      ComponentRecord c;
+      ok = f.size() >= 7;
+      if (ok) {
+        c.id = UnescapeField(f[0]);
+        c.name = UnescapeField(f[1]);
+        c.file = UnescapeField(f[2]);
+        c.referenceSet = UnescapeField(f[3]);
+        c.suppressed = ParseBool(f[4]);
+        ok = ParseNumbers(f[5], c.rotation, 9) && ParseNumbers(f[6], c.translation, 3) && !c.file.empty();
+        c.extraFields.assign(f.begin() + 7, f.end());
+        if (ok) record.components.push_back(c);
+      }
+    } else {
+      record.unknownLines.push_back(line);
+    }
+    if (!ok) {
+      error = "bad record in line " + std::to_string(lineNumber);
+      return ReadResult::Invalid;
+    }
+  }
+  return ReadResult::Ok;
+}
+
+ReadResult ReadPartFile(const std::string& path, PartRecord& record, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return ReadResult::Missing;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParsePartText(text.str(), record, error);
+}
+
+std::string FormatPartText(const PartRecord& r) {
+  std::string out = std::string(kMagic) + " " + std::to_string(kPartFormatVersion) + "\n";
+  out += "part uid=" + EscapeField(r.uid) + "|units=" + EscapeField(r.units) + "|piece=" + (r.piece ? "1" : "0") +
+         "|family=" + (r.family ? "1" : "0") + "|jt_source=" + (r.jtSource.empty() ? "-" : EscapeField(r.jtSource)) +
+         "|ood=" + (r.outOfDate ? "1" : "0");
+  for (const auto& [key, value] : r.extraHeader) {
+    out += "|" + key + "=" + EscapeField(value);
+  }
+  out += "\n";
+  if (!r.components.empty()) {
+    out += "Arrangements\n";
+  }
+  for (const HistoryRecord& h : r.history) {
+    out += "hist " + EscapeField(h.program) + "|" + EscapeField(h.user) + "|" + EscapeField(h.machine) + "|" +
+           std::to_string(h.version) + "|" + std::to_string(h.gmtime) + "\n";
+  }
+  for (const AttributeRecord& a : r.attributes) {
+    out += "attr " + FormatAttribute(a) + "\n";
+  }
+  for (const std::string& name : r.referenceSets) {
+    out += "refset " + EscapeField(name) + "\n";
+  }
+  for (const ComponentRecord& c : r.components) {
+    out += "comp " + EscapeField(c.id) + "|" + EscapeField(c.name) + "|" + EscapeField(c.file) + "|" +
+           EscapeField(c.referenceSet) + "|" + (c.suppressed ? "1" : "0") + "|";
+    for (int i = 0; i < 9; ++i) {
+      out += (i ? " " : "") + FormatNumber(c.rotation[i]);
+    }
+    out += "|";
+    for (int i = 0; i < 3; ++i) {
+      out += (i ? " " : "") + FormatNumber(c.translation[i]);
+    }
+    for (const std::string& extra : c.extraFields) {
+      out += "|" + extra;
+    }
+    out += "\n";
+  }
+  for (const std::string& line : r.unknownLines) {
+    out += line + "\n";
+  }
+  return out;
+}
+
+bool WritePartFileAtomic(const std::string& path, const std::string& text, std::string& error) {
+  std::string pattern = path + ".nxsim-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    error = "cannot create a new file beside " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string tempPath = name.data();
+  bool interrupted = Simulator::Get().Take("save-interrupted", path) != nullptr;
+  std::size_t toWrite = interrupted ? text.size() / 2 : text.size();
+  const char* data = text.data();
+  std::size_t written = 0;
+  while (written < toWrite) {
+    ssize_t n = ::write(fd, data + written, toWrite - written);
+    if (n <= 0) {
+      break;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  bool ok = written == toWrite && !interrupted;
+  fchmod(fd, 0644);
+  if (::close(fd) != 0) {
+    ok = false;
+  }
+  if (!ok) {
+    ::unlink(tempPath.c_str());
+    error = interrupted ? "write interrupted" : "cannot write " + path;
+    return false;
+  }
+  if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    error = "cannot replace " + path + ": " + std::strerror(errno);
+    ::unlink(tempPath.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string LowerCase(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+std::string NormalisePath(const std::string& path) {
+  std::string p = path;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  bool absolute = !p.empty() && p[0] == '/';
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= p.size()) {
+    std::size_t slash = p.find('/', start);
+    if (slash == std::string::npos) {
+      slash = p.size();
+    }
+    std::string part = p.substr(start, slash - start);
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!absolute) {
+        parts.push_back(part);
+      }
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = slash + 1;
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    out += (i ? "/" : "") + parts[i];
+  }
+  return out.empty() ? "." : out;
+}
+
+std::string LeafOf(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string ResolveCaseInsensitive(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    return path;
+  }
+  std::string directory = DirectoryOf(path);
+  std::string leaf = LowerCase(LeafOf(path));
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) {
+    return "";
+  }
+  std::vector<std::string> matches;
+  while (dirent* entry = ::readdir(dir)) {
+    if (LowerCase(entry->d_name) == leaf) {
+      matches.push_back(entry->d_name);
+    }
+  }
+  ::closedir(dir);
+  if (matches.empty()) {
+    return "";
+  }
+  std::sort(matches.begin(), matches.end());
+  return (directory == "/" ? "" : directory) + "/" + matches.front();
+}
+
+}  // namespace nxsim

@@ -1,0 +1,33 @@
+#pragma once
+// Reading and writing the stand-in's part files (format in nxsim/FORMAT.md).
+
+#include <string>
+
+#include "nxsim/PartRecord.h"
+
+namespace nxsim {
+
+enum class ReadResult { Ok, Missing, Invalid, Newer };
+
+ReadResult ParsePartText(const std::string& text, PartRecord& record, std::string& error);
+ReadResult ReadPartFile(const std::string& path, PartRecord& record, std::string& error);
+std::string FormatPartText(const PartRecord& record);
+// Writes a new file beside path and renames it over path, so that a failed
+// write never leaves a half-written part. Returns false with error on failure.
+bool WritePartFileAtomic(const std::string& path, const std::string& text, std::string& error);
+
+std::string EscapeField(const std::string& text);
+std::string UnescapeField(const std::string& text);
+std::string FormatNumber(double value);
+
+// The file on disk for a path: the exact name, else the one name in its
+// directory that equals it without regard to case (first in byte order). Empty when none.
+std::string ResolveCaseInsensitive(const std::string& path);
+// Normalised form of a path for lookups: "\" read as "/", doubled separators
+// collapsed, "." dropped, ".." resolved.
+std::string NormalisePath(const std::string& path);
+std::string LowerCase(const std::string& text);
+std::string LeafOf(const std::string& path);
+std::string DirectoryOf(const std::string& path);
+
+}  // namespace nxsim

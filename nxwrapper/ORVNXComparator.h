@@ -1,0 +1,85 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "nxwrapper/ORVNXObjectEnums.h"
+
+class ORVNXObject;
+class ORVNXTransform;
+
+// Decides whether a candidate component is the one a product-structure link
+// asks for. The left side holds the wanted values (each criterion is active
+// once set), the right side the candidate's facts; IsFullMatch compares them.
+// Parts and components are passed as their ORVNXObject base; the comparator
+// owns none of the objects it points to.
+class ORVNXComparator
+{
+public:
+    ORVNXComparator();
+    ~ORVNXComparator() = default;
+
+    // ---- left side (wanted values)
+    void SetLeftTrafo(ORVNXTransform* transform) { m_leftTrafo = transform; }
+    void SetLeftPart(ORVNXObject* part) { m_leftPart = part; }
+    void SetLeftPartNameC(const char* name);
+    void SetLeftInstNameC(const char* name);
+    void SetPartialPartNameComparison() { m_partialPartNameComparison = 1; }
+    void SetLeftAttributeC(const char* title, const char* value);
+    void SetLeftMarker(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering);
+    void UnSetLeftMarker(ORV_NXOBJECT_MARKER marker);
+
+    // ---- right side (candidate)
+    void SetRightTrafo(ORVNXTransform* transform) { m_rightTrafo = transform; }
+    void SetRightPart(ORVNXObject* part) { m_rightPart = part; }
+    void SetRightPartNameC(const char* name);
+    void SetRightInstNameC(const char* name);
+    void SetRightAttributesObject(ORVNXObject* object) { m_rightAttributesObject = object; }
+    void SetRightMarkersObject(ORVNXObject* object);
+    void ApplyRightAsLocalEquivalent();
+    ORVNXObject* GetRightAttributesObject();
+    ORVNXObject* GetRightMarkersObject();
+    // 0 when the right side was filled from the component, 1 on an internal error.
+    int SetupRight(ORVNXObject* component, ORVNXTransform* transform);
+
+    // ---- queries
+    bool ComparesTrafos() const;
+    bool ComparesParts() const;
+    bool ComparesPartNames() const;
+    bool ComparesInstNames() const;
+    bool ComparesAttributes() const;
+    bool ComparesMarkers() const;
+    bool IsFullMatch();
+    void Dump(int indent, int withRight);
+
+private:
+    void SetLeftPartName(const std::string& name) { m_leftPartName = name; }
+    void SetLeftInstName(const std::string& name) { m_leftInstName = name; }
+    void SetLeftAttribute(const std::string& title, const std::string& value) { m_leftAttributes[title] = value; }
+    void SetRightPartName(const std::string& name) { m_rightPartName = name; }
+    void SetRightInstName(const std::string& name) { m_rightInstName = name; }
+
+    bool IsTrafoMatch();
+    bool IsPartMatch();
+    bool IsPartNameMatch();
+    bool IsInstNameMatch();
+    bool IsAttributesMatch();
+    bool IsMarkersMatch();
+
+    ORVNXTransform* m_leftTrafo = nullptr;
+    ORVNXTransform* m_rightTrafo = nullptr;
+    ORVNXObject* m_leftPart = nullptr;
+    ORVNXObject* m_rightPart = nullptr;
+    std::string m_leftPartName;
+    std::string m_rightPartName;
+    std::string m_leftInstName;
+    std::string m_rightInstName;
+    std::map<std::string, std::string> m_leftAttributes;
+    ORVNXObject* m_rightAttributesObject = nullptr;
+    std::map<ORV_NXOBJECT_MARKER, ORV_NXOBJECT_MARKER_FILTERING> m_leftMarkers;
+    ORVNXObject* m_rightMarkersObject = nullptr;
+    ORVNXObject* m_rightLocalEquivalent = nullptr;
+    int m_localEquivalentMode = 0;
+    int m_partialPartNameComparison = 0;
+    int m_trace = 0;
+};

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "nxwrapper/ORVNXObjectEnums.h"
+
+// Common base of every wrapped NX object: identity (handle, class id, tag,
+// persistent id, ordinal number), names, tracking, removal, attributes,
+// markers and validity history.
+//
+// Construction protocol: subclasses construct the base without a handle,
+// initialise their members, set m_classId and m_initialized = 1 and only then
+// call SetHandle, which registers the object with ORVNXObjectManager.
+//
+// The virtual operations are declared in the order of the slot numbers by
+// which callers know them; on this platform the order carries no binary
+// contract, only readability.
+class ORVNXObject
+{
+public:
+    explicit ORVNXObject(void* handle = nullptr);
+    ORVNXObject(const ORVNXObject& other) = default;
+    ORVNXObject& operator=(const ORVNXObject& other) = default;
+    virtual ~ORVNXObject();
+
+    // ---- identity (slots 0 to 9)
+    virtual void* GetHandle(int silent = 0);
+    virtual void SetHandle(void* handle);
+    virtual ORV_NXOBJECT_CLASSID GetClassId();
+    virtual int IsTypeOf(ORV_NXOBJECT_CLASSID classId);
+    virtual int HasPartClass();
+    virtual int GetTag();
+    virtual std::string GetTagAsString();
+    virtual int GetPersistentID();
+    virtual std::string GetPersistentIDAsString();
+    virtual std::uint32_t GetOrdinalNumber();
+
+    // ---- attributes, public (slots 10 to 31)
+    virtual int HasAttribute(const char* name);
+    virtual int DeleteAttribute(const char* name);
+    virtual orv_attr_type GetAttributeTypeC(const char* name);
+    // 1 copied, -1 no such attribute (marker in the buffer), -3 too long.
+    // length < 1 means a buffer of kMaxAttrValueBuffer bytes.
+    virtual int GetAttributeAsStringC(const char* name, char* value, int length);
+    // The buffer holds kTypeNameBuffer bytes.
+    virtual void GetAttributeCategoryC(const char* name, char* category);
+    virtual int SetAttributeFromStringC(const char* name, const char* value, orv_attr_type type);
+    virtual int SetAttributeFromStringWCatC(const char* name, const char* value, const char* category,
+                                            int isInherited, orv_attr_type type);
+    virtual ORV_ATTR_LOCK_VAL GetAttributeLock(const char* name);
+    virtual int SetAttributeLock(const char* name, ORV_ATTR_LOCK_VAL lock);
+    virtual std::string GetAttributeAsString(const std::string& name);
+    virtual int GetAttributeCount();
+    virtual std::map<std::string, int> GetAttributeNames();
+    // names[0..n-1] point to buffers of GetMaxAttrNameLength() + 1 bytes; names[n] becomes NULL.
+    virtual void GetAttributeNamesC(char** names);
+    // Element i of each array receives title, value, type name and category
+    // (title and value buffers sized by GetMaxAttrLengths() + 1, the others kTypeNameBuffer).
+    virtual void GetAllAttributesC(char** names, char** values, char** types, char** categories);
+    virtual void GetMaxAttrLengths(int& nameLength, int& valueLength);
+    virtual int GetMaxAttrNameLength();
+    virtual int GetMaxAttrValLength();
+    virtual void SetPseudoAttribute(const char* name, const char* value);
+    // The value buffer holds kMaxAttrValueBuffer bytes.
+    virtual int GetPseudoAttribute(const char* name, char* value);
+    virtual int HasPseudoAttribute(const char* name);
+    virtual void ObjectManagerDump(int level) = 0;
+    virtual void DumpAttributes(int indent);
+
+    // ---- markers and validity dumps, tracking, names (slots 32 to 45)
+    virtual void DumpMarkers(int indent);
+    virtual void DumpTimelyValidities(int indent);
+    virtual void SetTrackMe();
+    virtual int DoTrackMe();
+    virtual void TrackObject(const std::string& context, void* address);
+    // Buffers of kNameBuffer bytes.
+    virtual void GetClassIdAsStringC(char* buffer);
+    virtual void CharacteristicNameC(char* buffer);
+    virtual void ShortCharacteristicNameC(char* buffer);
+    virtual void VeryShortCharacteristicNameC(char* buffer);
+    virtual std::string Name();
+    virtual std::string CharacteristicName() = 0;
+    virtual std::string ShortCharacteristicName() = 0;
+    virtual std::string VeryShortCharacteristicName();
+    virtual void GetSaveFileNameC(char* buffer);
+
+    // ---- markers (slots 46 to 51)
+    virtual void UnsetMarker(ORV_NXOBJECT_MARKER marker);
+    virtual void SetMarker(ORV_NXOBJECT_MARKER marker);
+    virtual int IsMarked(ORV_NXOBJECT_MARKER_STRUCT_S condition);
+    virtual int IsMarked(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering);
+    virtual int PassesMarkup(ORV_NXOBJECT_MARKER_STRUCT_S condition);
+    virtual int PassesMarkups(std::vector<ORV_NXOBJECT_MARKER_STRUCT_S>& conditions,
+                              std::vector<ORV_NXOBJECT_MARKER_STRUCT_S>& failed);
+
+    // ---- removal, children, validity, deletion (slots 52 to 59)
+    virtual int WasRemoved();
+    virtual ORVNXObject* GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE childType);
+    virtual int GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE childType);
+    virtual ORV_OBJECT_VALIDITY GetValidity();
+    virtual std::string GetValidityAsString();
+    virtual const char* GetValidityAsStringC();
+    virtual ORV_OBJECT_VALIDITY_CHANGE AddTimelyValidity(const char* reason, ORV_OBJECT_VALIDITY validity);
+    virtual void Delete();
+
+protected:
+    // ---- protected slots 60 to 69
+    virtual int SetAttributeFromString(const std::string& name, const std::string& value, orv_attr_type type);
+    virtual int SetAttributeFromStringWCat(const std::string& name, const std::string& value,
+                                           const std::string& category, int isInherited, orv_attr_type type);
+    virtual int SetAttributeFromStringInternal(const std::string& name, const std::string& value,
+                                               orv_attr_type type);
+    virtual int SetAttributeFromStringTZRStyle(const std::string& name, const std::string& value,
+                                               orv_attr_type type, int flag);
+    virtual std::string GetClassIdAsString();
+    virtual orv_attr_type GetAttributeType(const std::string& name);
+    virtual std::string GetAttributeCategory(const std::string& name);
+    virtual void SetImplicitMarker(ORV_NXOBJECT_MARKER marker);
+    virtual std::map<std::string, std::string> GetAllAttributes(std::map<std::string, std::string>& types,
+                                                                 std::map<std::string, std::string>& categories);
+    virtual void ResetAttributeCaches(const std::string& name);
+
+public:
+    // Same NX tag (a NULL pointer never matches).
+    bool operator==(ORVNXObject* other);
+    // Reverse of IsSmallerThan; kept for callers that sort descending.
+    bool operator<(ORVNXObject& other);
+    bool IsSmallerThan(ORVNXObject& other);
+
+    static void SetWarnOnRemovedObject(int warn);
+
+    // ---- static texts
+    static std::string GetClassIdAsString(ORV_NXOBJECT_CLASSID classId);
+    static std::string GetChildTypeAsString(ORV_NXOBJECT_CHILDTYPE childType);
+    static std::string GetMarkerAsString(ORV_NXOBJECT_MARKER marker);
+    static std::string GetMarkerFilteringAsString(ORV_NXOBJECT_MARKER_FILTERING filtering);
+    static std::string GetMarkerAsFullString(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering);
+    static std::string GetMarkerAsFullString(ORV_NXOBJECT_MARKER_STRUCT_S condition);
+    static std::string GetValidityAsString(ORV_OBJECT_VALIDITY validity);
+    static const char* GetValidityAsStringC(ORV_OBJECT_VALIDITY validity);
+    static ORV_OBJECT_VALIDITY MergeValidities(ORV_OBJECT_VALIDITY a, ORV_OBJECT_VALIDITY b);
+
+    // ---- static attribute helpers
+    static int AttrLockingIsAllowed();
+    // The buffer holds at least 19 bytes.
+    static void GetAttributeTypeAsString(orv_attr_type type, char* name);
+    static std::string GetAttributeAsStringInt(void* nxObject, const std::string& name);
+    static void DumpAttributesInt(void* nxObject, int indent);
+    static std::string GetUnsetMarker(const std::string& name);
+
+    // Buffer sizes of the C-string variants across the library boundary.
+    static constexpr int kNameBuffer = 512;
+    static constexpr int kMaxAttrValueBuffer = 131072;
+    static constexpr int kTypeNameBuffer = 256;
+    static constexpr int kValidityTextBuffer = 80;
+
+    // Puts the process-wide switches back to their state at load (tests only).
+    static void ResetStatics();
+
+protected:
+    static std::string GetAttributeTypeAsStr(orv_attr_type type);
+    void BaseInit();
+    // Copies text with its zero into a buffer of bufferSize bytes when it fits;
+    // otherwise leaves the buffer empty and reports "<what> exceeds maximum size : >text<".
+    static void CopyToBuffer(const std::string& text, char* buffer, std::size_t bufferSize, const char* what);
+    // True when the handle guard stops a method (the check-for-removed flag is
+    // set and the object has no handle); writes "<method> : handle == NULL".
+    bool HandleGuardFails(const char* method);
+
+    void* m_pHandle = nullptr;
+    ORV_NXOBJECT_CLASSID m_classId = ORV_NXOBJECT_CLASSID_UNDEFINED;
+    int m_initialized = 0;
+    int m_tag = -1;
+    int m_persistentId = -1;
+    std::uint32_t m_ordinalNumber = 0;
+    std::string m_characteristicName;
+    std::string m_shortCharacteristicName;
+    std::string m_veryShortCharacteristicName;
+    std::string m_displayName;
+    int m_wasRemoved = 0;
+    std::vector<std::pair<std::string, ORV_OBJECT_VALIDITY>> m_timelyValidities;
+    int m_trackCounter = 0;
+    int m_checkForRemoved = 0;
+    std::map<ORV_NXOBJECT_MARKER, int> m_markers;
+    std::map<std::string, std::string> m_pseudoAttributes;
+    std::map<std::string, std::string> m_attrCategories;
+    int m_attrCategoriesRead = 0;
+    int m_trackMe = 0;
+
+    static int s_checkForRemovedObjects;
+    static int s_warnOnRemovedObject;
+    static int s_attrLockingAllowed;
+};

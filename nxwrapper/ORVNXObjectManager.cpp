@@ -1,0 +1,559 @@
+#include "nxwrapper/ORVNXObjectManager.h"
+
+#include <cstring>
+#include <vector>
+
+#include "nxsim/NXException.h"
+#include "nxsim/PartCollection.h"
+#include "nxsim/PartSaveStatus.h"
+#include "nxsim/Session.h"
+#include "nxsim/TaggedObject.h"
+#include "nxwrapper/ORVNXError.h"
+#include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
+#include "nxwrapper/ORVNXSysUtilsStrings.h"
+
+ORVNXObjectManager* ORVNXObjectManager::m_pInstance = nullptr;
+
+namespace
+{
+const char* const kAllPointers = "0000000000000000";
+bool s_cleaningUp = false;
+
+std::string PartTypeName(ORV_NXPART_TYPE type)
+{
+    switch (type) {
+    case ORV_NXPART_TYPE_UNDEFINED: return "[UNDEFINED PARTTYPE]";
+    case ORV_NXPART_TYPE_PART: return "PART";
+    case ORV_NXPART_TYPE_PRODUCT: return "PRODUCT";
+    case ORV_NXPART_TYPE_DRAWING: return "DRAWING";
+    case ORV_NXPART_TYPE_JTPRT: return "JT-PRT";
+    case ORV_NXPART_TYPE_JTASM: return "JT-ASM";
+    case ORV_NXPART_TYPE_KIN: return "KIN";
+    case ORV_NXPART_TYPE_FEM: return "FEM";
+    case ORV_NXPART_TYPE_ANY: return "ANY";
+    }
+    return "[UNDEFINED PARTTYPE]";
+}
+
+bool ClassMatches(ORVNXObject* object, ORV_NXOBJECT_CLASSID classId)
+{
+    return classId == ORV_NXOBJECT_CLASSID_ANY || object->GetClassId() == classId;
+}
+} // namespace
+
+// ---------------------------------------------------------------- hooks and singleton
+
+ORVNXObjectManager::Hooks& ORVNXObjectManager::GetHooks()
+{
+    static Hooks hooks;
+    return hooks;
+}
+
+void ORVNXObjectManager::ResetHooks()
+{
+    GetHooks() = Hooks();
+}
+
+ORVNXObjectManager& ORVNXObjectManager::GetInstance()
+{
+    if (!m_pInstance)
+        m_pInstance = new ORVNXObjectManager();
+    return *m_pInstance;
+}
+
+void ORVNXObjectManager::Cleanup()
+{
+    delete m_pInstance;
+    m_pInstance = nullptr;
+}
+
+bool ORVNXObjectManager::IsCleaningUp()
+{
+    return s_cleaningUp;
+}
+
+ORVNXObjectManager::ORVNXObjectManager() = default;
+
+ORVNXObjectManager::~ORVNXObjectManager()
+{
+    // Detach the registry first, so that nothing a destructor does can reach
+    // a wrapper that is being released.
+    std::map<void*, ORVNXObject*> objects;
+    objects.swap(m_objectsByHandle);
+    m_objectsByTag.clear();
+    m_handlesByTag.clear();
+    m_objectsByName.clear();
+    m_nameOfHandle.clear();
+    m_namesPending.clear();
+    s_cleaningUp = true;
+    for (auto& entry : objects)
+        delete entry.second;
+    s_cleaningUp = false;
+    m_trackedTags.clear();
+    m_trackedPtrs.clear();
+    m_transienceSwitchPermissions.clear();
+    delete m_pSession;
+    m_pSession = nullptr;
+}
+
+// ---------------------------------------------------------------- registration
+
+void ORVNXObjectManager::Add(ORVNXObject* object)
+{
+    if (!object) {
+        ORVNXSysUtils_LogError("Cannot set managed object from NULL");
+        return;
+    }
+    void* handle = object->GetHandle(0);
+    if (!handle) {
+        ORVNXSysUtils_LogError("Cannot set managed object with NULL handle");
+        return;
+    }
+    if (m_objectsByHandle.count(handle))
+        return;
+    m_objectsByHandle[handle] = object;
+    const int tag = object->GetTag();
+    if (m_objectsByTag.count(tag))
+        ORVNXSysUtils_LogWarning("Adding the same object tag " + ORVNXSysUtils_IntToString(tag) + " twice");
+    m_objectsByTag[tag] = object;
+    m_handlesByTag[tag][handle] = object;
+    m_namesPending.insert(handle);
+}
+
+void ORVNXObjectManager::EraseTagIndexEntry(int tag, void* handle)
+{
+    const auto group = m_handlesByTag.find(tag);
+    if (group == m_handlesByTag.end())
+        return;
+    group->second.erase(handle);
+    if (group->second.empty())
+        m_handlesByTag.erase(group);
+}
+
+void ORVNXObjectManager::Remove(ORVNXObject* object)
+{
+    const std::string context = "ORVNXObjectManager::Remove";
+    if (!object) {
+        ORVNXSysUtils_LogError("Cannot remove managed object from NULL");
+        return;
+    }
+    void* handle = object->GetHandle(1);
+    if (!handle) {
+        ORVNXSysUtils_LogError("Cannot remove managed object with NULL handle");
+        return;
+    }
+    const auto byHandle = m_objectsByHandle.find(handle);
+    if (byHandle == m_objectsByHandle.end()) {
+        ORVNXSysUtils_Abort("Cannot remove unmanaged object", 210);
+        return;
+    }
+    const int tag = object->GetTag();
+    // A stale wrapper (replaced under its handle, or a second wrapper of the
+    // same NX object) must not unregister the live one.
+    if (byHandle->second != object) {
+        ORVNXSysUtils_LogTrace(context, "Not removing >" + ORVNXSysUtils_PtrToString(object) +
+                                            "<: its handle belongs to another wrapper", "");
+        const auto byTag = m_objectsByTag.find(tag);
+        if (byTag != m_objectsByTag.end() && byTag->second == object)
+            m_objectsByTag.erase(byTag);
+        return;
+    }
+    m_objectsByHandle.erase(byHandle);
+    EraseTagIndexEntry(tag, handle);
+    UnindexName(handle);
+    const auto byTag = m_objectsByTag.find(tag);
+    if (byTag == m_objectsByTag.end()) {
+        ORVNXSysUtils_Abort("Cannot remove unmanaged object (II)", 210);
+        return;
+    }
+    if (byTag->second == object)
+        m_objectsByTag.erase(byTag);
+    else
+        ORVNXSysUtils_LogTrace(context, "Tag entry " + ORVNXSysUtils_IntToString(tag) +
+                                            " belongs to another wrapper and stays", "");
+}
+
+// ---------------------------------------------------------------- factory and lookups
+
+int ORVNXObjectManager::CanFactor(ORV_NXOBJECT_CLASSID classId)
+{
+    switch (classId) {
+    case ORV_NXOBJECT_CLASSID_NXPART:
+    case ORV_NXOBJECT_CLASSID_NXCOMPONENT:
+    case ORV_NXOBJECT_CLASSID_NXCOMPASSY:
+    case ORV_NXOBJECT_CLASSID_NXCONSTRAINT:
+    case ORV_NXOBJECT_CLASSID_NXANNOTATION:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
+{
+    ORVNXObject* result = nullptr;
+    bool create = true;
+    const auto found = m_objectsByHandle.find(handle);
+    if (found != m_objectsByHandle.end()) {
+        ORVNXObject* old = found->second;
+        if (old) {
+            if (old->GetClassId() == classId) {
+                result = old;
+                create = false;
+            } else {
+                // The old wrapper stays valid but unmanaged; it keeps its tag
+                // entry until the new wrapper takes it over.
+                m_objectsByHandle.erase(found);
+                EraseTagIndexEntry(old->GetTag(), handle);
+                UnindexName(handle);
+                ORVNXSysUtils_LogError("Found an object matching >" + ORVNXSysUtils_PtrToString(handle) +
+                                       "<, but it's class ID >" + ORVNXObject::GetClassIdAsString(classId) +
+                                       "< does not match >" + ORVNXObject::GetClassIdAsString(old->GetClassId()) +
+                                       "<, tag = " + ORVNXSysUtils_IntToString(old->GetTag()));
+            }
+        } else {
+            ORVNXSysUtils_LogError("Found a managed NULL object for >" + ORVNXSysUtils_PtrToString(handle) + "<");
+            create = false;
+        }
+    }
+    if (create) {
+        const int index = static_cast<int>(classId);
+        auto* factory = (CanFactor(classId) && index >= 0 && index < 32) ? GetHooks().create[index] : nullptr;
+        if (factory) {
+            result = factory(handle);
+            Add(result);
+        } else {
+            ORVNXSysUtils_LogError("Cannot create managed object, classId >" +
+                                   ORVNXObject::GetClassIdAsString(classId) + "<");
+        }
+    }
+    if (!result)
+        ORVNXSysUtils_Abort("Severe error in ORVNXObjectManager::Get()", 210);
+    return *result;
+}
+
+ORVNXObject* ORVNXObjectManager::Get(int tag, ORV_NXOBJECT_CLASSID classId, int create)
+{
+    const std::string context = "ORVNXObjectManager::Get";
+    const auto byTag = m_objectsByTag.find(tag);
+    if (byTag != m_objectsByTag.end()) {
+        ORVNXObject* object = byTag->second;
+        if (object->GetTag() != tag) {
+            ORVNXSysUtils_Abort("Internal error in " + context, 210);
+            return nullptr;
+        }
+        if (ClassMatches(object, classId))
+            return object;
+    } else {
+        // Wrappers that lost their tag entry are still found, in handle order.
+        const auto group = m_handlesByTag.find(tag);
+        if (group != m_handlesByTag.end())
+            for (const auto& entry : group->second)
+                if (entry.second && ClassMatches(entry.second, classId))
+                    return entry.second;
+    }
+
+    const std::string message = "Did not find a managed (" + ORVNXObject::GetClassIdAsString(classId) +
+                                ") object for tag >" + ORVNXSysUtils_IntToString(tag) + "<";
+    ORVNXSysUtils_LogTrace(context, message + ", lookup within NX directly", "");
+    NXOpen::TaggedObject* nxObject = NXOpen::NXObjectManager::Get(tag);
+    if (!nxObject) {
+        ORVNXSysUtils_LogWarning(message + " , even with direct lookup");
+        return nullptr;
+    }
+    ORVNXSysUtils_LogTrace(context, "Lookup within NX successful", "");
+    if (create && CanFactor(classId)) {
+        ORVNXSysUtils_LogTrace(context, "Factor it...", "");
+        return &Get(static_cast<void*>(nxObject), classId);
+    }
+    return nullptr;
+}
+
+void ORVNXObjectManager::IndexName(void* handle, ORVNXObject* object)
+{
+    std::pair<int, std::string> key(static_cast<int>(object->GetClassId()), object->CharacteristicName());
+    m_objectsByName[key][handle] = object;
+    m_nameOfHandle[handle] = std::move(key);
+}
+
+void ORVNXObjectManager::UnindexName(void* handle)
+{
+    m_namesPending.erase(handle);
+    const auto named = m_nameOfHandle.find(handle);
+    if (named == m_nameOfHandle.end())
+        return;
+    const auto group = m_objectsByName.find(named->second);
+    if (group != m_objectsByName.end()) {
+        group->second.erase(handle);
+        if (group->second.empty())
+            m_objectsByName.erase(group);
+    }
+    m_nameOfHandle.erase(named);
+}
+
+void ORVNXObjectManager::IndexPendingNames()
+{
+    for (void* handle : m_namesPending) {
+        const auto found = m_objectsByHandle.find(handle);
+        if (found != m_objectsByHandle.end() && found->second)
+            IndexName(handle, found->second);
+    }
+    m_namesPending.clear();
+}
+
+void ORVNXObjectManager::NameChanged(ORVNXObject* object)
+{
+    if (!object)
+        return;
+    void* handle = object->GetHandle(1);
+    const auto found = m_objectsByHandle.find(handle);
+    if (found == m_objectsByHandle.end() || found->second != object)
+        return;
+    UnindexName(handle);
+    m_namesPending.insert(handle);
+}
+
+ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASSID classId)
+{
+    IndexPendingNames();
+    const auto group = m_objectsByName.find({static_cast<int>(classId), name});
+    if (group == m_objectsByName.end())
+        return nullptr;
+    // The index is keyed by the name at indexing time; confirm it still holds.
+    std::vector<void*> stale;
+    ORVNXObject* result = nullptr;
+    for (const auto& [handle, object] : group->second) {
+        if (object->GetClassId() == classId && object->CharacteristicName() == name) {
+            result = object;
+            break;
+        }
+        stale.push_back(handle);
+    }
+    for (void* handle : stale) {
+        UnindexName(handle);
+        m_namesPending.insert(handle);
+    }
+    if (!result && !stale.empty())
+        return Get(name, classId);
+    return result;
+}
+
+ORVNXObject* ORVNXObjectManager::GetC(const char* name, ORV_NXOBJECT_CLASSID classId)
+{
+    return name ? Get(std::string(name), classId) : nullptr;
+}
+
+ORVNXObjectList ORVNXObjectManager::Get(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJECT_MARKER marker,
+                                        ORV_NXOBJECT_MARKER_FILTERING filtering)
+{
+    ORVNXObjectList list;
+    for (const auto& entry : m_objectsByHandle) {
+        ORVNXObject* object = entry.second;
+        if (!object || !ClassMatches(object, classId))
+            continue;
+        if (marker == ORV_NXOBJECT_MARKER_VOID || object->IsMarked(marker, filtering))
+            list.Add(object);
+    }
+    list.Sort();
+    return list;
+}
+
+int ORVNXObjectManager::GetNumberOfObjects(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJECT_MARKER marker,
+                                           ORV_NXOBJECT_MARKER_FILTERING filtering)
+{
+    return static_cast<int>(Get(classId, marker, filtering).Size());
+}
+
+void ORVNXObjectManager::Dump(int level, ORV_NXOBJECT_CLASSID classId)
+{
+    int n = 0;
+    for (const auto& entry : m_objectsByHandle) {
+        ORVNXObject* object = entry.second;
+        if (!object || !ClassMatches(object, classId))
+            continue;
+        ORVNXSysUtils_LogInfo("===========================");
+        ORVNXSysUtils_LogInfo("Managed " + ORVNXObject::GetClassIdAsString(classId) + " (#" +
+                              ORVNXSysUtils_IntToString(n++) + ")");
+        ORVNXSysUtils_LogInfo("===========================");
+        object->ObjectManagerDump(level);
+    }
+}
+
+// ---------------------------------------------------------------- session
+
+ORVNXSession* ORVNXObjectManager::GetSession()
+{
+    if (!m_pSession) {
+        m_pSession = new ORVNXSession();
+        if (m_pSession->Initialize() != 0) {
+            delete m_pSession;
+            m_pSession = nullptr;
+        }
+    }
+    return m_pSession;
+}
+
+void ORVNXObjectManager::SaveAllParts(ORV_NXPART_TYPE)
+{
+    const std::string context = "ORVNXObjectManager::SaveAllParts";
+    NXOpen::Session* session = NXOpen::Session::GetSession();
+    if (!session) {
+        ORVNXSysUtils_Abort("Internal error (II) in " + context, 210);
+        return;
+    }
+    NXOpen::PartCollection* parts = session->Parts();
+    if (!parts) {
+        ORVNXSysUtils_Abort("Internal error (I) in " + context, 210);
+        return;
+    }
+    try {
+        bool anyModified = true;
+        NXOpen::PartSaveStatus* status = nullptr;
+        parts->SaveAll(&anyModified, &status);
+        if (status) {
+            if (GetHooks().printSaveStatus)
+                GetHooks().printSaveStatus(status);
+            else
+                delete status;
+        }
+    } catch (const NXOpen::NXException& exception) {
+        ORVNXException::HandleException(exception, 0);
+        ORVNXSysUtils_Abort("Failed to save all parts", 240);
+    }
+}
+
+// ---------------------------------------------------------------- run-wide settings
+
+void ORVNXObjectManager::AddTrackedTag(int tag)
+{
+    m_trackedTags[tag] = 1;
+}
+
+void ORVNXObjectManager::AddTrackedPtr(const char* address)
+{
+    if (address)
+        m_trackedPtrs[address] = 1;
+}
+
+int ORVNXObjectManager::IsTrackedTag(int tag)
+{
+    return (m_trackedTags.count(0) || m_trackedTags.count(tag)) ? 1 : 0;
+}
+
+int ORVNXObjectManager::IsTrackedPtr(const std::string& address)
+{
+    return (m_trackedPtrs.count(kAllPointers) || m_trackedPtrs.count(address)) ? 1 : 0;
+}
+
+void ORVNXObjectManager::SetTransienceSwitchPermission(ORV_NXPART_TYPE partType,
+                                                       ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION permission)
+{
+    m_transienceSwitchPermissions[partType] = permission;
+    ORVNXSysUtils_LogTrace("ORVNXObjectManager::SetTransienceSwitchPermission",
+                           "Permission[" + PartTypeName(partType) + "] = " +
+                               ORVNXSysUtils_IntToString(static_cast<int>(permission)),
+                           "");
+}
+
+ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION ORVNXObjectManager::GetTransienceSwitchPermission(ORV_NXPART_TYPE partType)
+{
+    auto found = m_transienceSwitchPermissions.find(ORV_NXPART_TYPE_ANY);
+    if (found == m_transienceSwitchPermissions.end())
+        found = m_transienceSwitchPermissions.find(partType);
+    if (found != m_transienceSwitchPermissions.end())
+        return found->second;
+    ORVNXSysUtils_LogTrace("ORVNXObjectManager::GetTransienceSwitchPermission",
+                           "No definition for partType >" + PartTypeName(partType) + "<, disallow all switches", "");
+    return ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_NONE;
+}
+
+void ORVNXObjectManager::SetJtInstantiation(ORV_JT_WRAPPER_TYPE mode)
+{
+    const std::string context = "ORVNXObjectManager::SetJtInstantiation";
+    if (mode != ORV_JT_WRAPPER_TYPE_WRAPPER && mode != ORV_JT_WRAPPER_TYPE_JT) {
+        ORVNXSysUtils_Abort("Internal error in " + context + ", line " + std::to_string(__LINE__) + " of file >" +
+                                __FILE__ + "< --- Invalid input " + std::to_string(static_cast<int>(mode)),
+                            210);
+        return;
+    }
+    m_jtInstantiation = mode;
+        const bool multiCAD = ORVNXSession::MultiCADIsEnabled() != 0;
+    if (mode == ORV_JT_WRAPPER_TYPE_JT && !multiCAD) {
+        ORVNXSysUtils_LogError(
+            "Cannot handle 'JTs as JTs' unless Multi-CAD is enabled. Use native JT wrapping instead.");
+        m_jtInstantiation = ORV_JT_WRAPPER_TYPE_WRAPPER;
+    }
+}
+
+ORV_JT_WRAPPER_TYPE ORVNXObjectManager::GetJtInstantiation()
+{
+    return static_cast<ORV_JT_WRAPPER_TYPE>(m_jtInstantiation);
+}
+
+void ORVNXObjectManager::SetEnforceFullLoad(ORV_NXPART_TYPE partType)
+{
+    ORVNXSysUtils_LogTrace("ORVNXObjectManager::SetEnforceFullLoad",
+                           "SetEnforceFullLoad[" + PartTypeName(partType) + "]", "");
+    m_enforceFullLoad[partType] = 1;
+}
+
+int ORVNXObjectManager::GetEnforceFullLoad(ORV_NXPART_TYPE partType)
+{
+    const int result = (m_enforceFullLoad.count(ORV_NXPART_TYPE_ANY) || m_enforceFullLoad.count(partType)) ? 1 : 0;
+    ORVNXSysUtils_LogTrace("ORVNXObjectManager::GetEnforceFullLoad",
+                           "GetEnforceFullLoad[" + PartTypeName(partType) + "] = >" + std::to_string(result) + "<",
+                           "");
+    return result;
+}
+
+void ORVNXObjectManager::ResetEnforceFullLoad()
+{
+    ORVNXSysUtils_LogTrace("ORVNXObjectManager::ResetEnforceFullLoad", "ResetEnforceFullLoad completely", "");
+    m_enforceFullLoad.clear();
+}
+
+void ORVNXObjectManager::AddPermission(const ORV_NX_PERMISSION& permission)
+{
+    m_permissions[permission] = 1;
+}
+
+int ORVNXObjectManager::IsPermitted(const ORV_NX_PERMISSION& permission)
+{
+    return m_permissions.count(permission) ? 1 : 0;
+}
+
+void ORVNXObjectManager::AddUnloadablePart(const std::string& path, const std::string& reason)
+{
+    const std::string fileName = ORVNXSysUtils_GetFileName(path);
+    ORVNXSysUtils_LogTrace("ORVNXObjectManager::AddUnloadablePart", "Adding >" + fileName + "< (" + reason + ")",
+                           "");
+    m_unloadableParts[fileName] = reason;
+}
+
+int ORVNXObjectManager::IsUnloadablePart(const std::string& fileName, std::string* reason)
+{
+    const auto found = m_unloadableParts.find(fileName);
+    if (found == m_unloadableParts.end())
+        return 0;
+    if (reason)
+        *reason = found->second;
+    return 1;
+}
+
+int ORVNXObjectManager::IsUnloadablePartC(const char* fileName, char* reason, std::size_t bufferSize)
+{
+    if (reason && bufferSize > 0)
+        reason[0] = '\0';
+    std::string text;
+    const int result = fileName ? IsUnloadablePart(fileName, &text) : 0;
+    if (result && reason && bufferSize > 0) {
+        if (text.size() + 1 > bufferSize)
+            ORVNXSysUtils_LogError("Unloadable reason exceeds maximum size : >" + text + "<");
+        else
+            std::memcpy(reason, text.c_str(), text.size() + 1);
+    }
+    return result;
+}

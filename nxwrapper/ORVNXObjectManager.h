@@ -1,0 +1,124 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "nxwrapper/ORVNXObjectEnums.h"
+#include "nxwrapper/ORVNXObjectList.h"
+
+class ORVNXObject;
+class ORVNXSession;
+
+// The one registry of all wrapped NX objects: owns every registered wrapper,
+// finds it by NX handle, tag, characteristic name or class and marker, turns
+// handles into wrappers of the right class, holds the session and the
+// run-wide wrapper settings.
+class ORVNXObjectManager
+{
+public:
+    // The wrapper classes of parts, components and part content plug in here:
+    // the factory per class id and the few component and part queries that
+    // the object model needs. Unset entries make those paths report errors.
+    struct Hooks {
+        ORVNXObject* (*create[32])(void* handle) = {};
+        ORVNXObject* (*getPrototype)(ORVNXObject* component) = nullptr;
+        std::string (*getFullPath)(ORVNXObject* part) = nullptr;
+        int (*isBroken)(ORVNXObject* component, int suppressedCounts) = nullptr;
+        std::string (*getBrokenLinkFileName)(ORVNXObject* component) = nullptr;
+        std::string (*getInstanceName)(ORVNXObject* component) = nullptr;
+        int (*isNXSuppressed)(ORVNXObject* component) = nullptr;
+        int (*isOccurrence)(ORVNXObject* component) = nullptr;
+        std::string (*getGlobalOwnerPartName)(ORVNXObject* component) = nullptr;
+        ORVNXObject* (*getLocalEquivalent)(ORVNXObject* component) = nullptr;
+        void (*dumpPart)(ORVNXObject* part, int indent, int dumpType) = nullptr;
+        ORVNXObject* (*getRootPart)() = nullptr;
+        // Prints NX's save status of SaveAllParts (indent 0) and deletes it.
+        void (*printSaveStatus)(void* partSaveStatus) = nullptr;
+    };
+    static Hooks& GetHooks();
+    static void ResetHooks();
+
+    static ORVNXObjectManager& GetInstance();
+    static void Cleanup();
+    // True while Cleanup releases the wrappers: subclass destructors then
+    // must not release wrappers that the manager owns.
+    static bool IsCleaningUp();
+
+    virtual ~ORVNXObjectManager();
+    ORVNXObjectManager(const ORVNXObjectManager&) = delete;
+    ORVNXObjectManager& operator=(const ORVNXObjectManager&) = delete;
+
+    virtual void Dump(int level, ORV_NXOBJECT_CLASSID classId);
+
+    // Factory: the registered wrapper of the handle, or a new one of the class.
+    ORVNXObject& Get(void* handle, ORV_NXOBJECT_CLASSID classId);
+    ORVNXObject* Get(int tag, ORV_NXOBJECT_CLASSID classId, int create);
+    ORVNXObject* GetC(const char* name, ORV_NXOBJECT_CLASSID classId);
+    ORVNXObjectList Get(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJECT_MARKER marker,
+                        ORV_NXOBJECT_MARKER_FILTERING filtering);
+    int GetNumberOfObjects(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJECT_MARKER marker,
+                           ORV_NXOBJECT_MARKER_FILTERING filtering);
+    int CanFactor(ORV_NXOBJECT_CLASSID classId);
+    void Add(ORVNXObject* object);
+    void Remove(ORVNXObject* object);
+    // A wrapper whose characteristic name changed tells the name index here.
+    void NameChanged(ORVNXObject* object);
+    ORVNXSession* GetSession();
+    void SaveAllParts(ORV_NXPART_TYPE partType);
+
+    // ---- run-wide settings
+    void AddTrackedTag(int tag);
+    void AddTrackedPtr(const char* address);
+    int IsTrackedTag(int tag);
+    int IsTrackedPtr(const std::string& address);
+    void SetTransienceSwitchPermission(ORV_NXPART_TYPE partType, ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION permission);
+    ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION GetTransienceSwitchPermission(ORV_NXPART_TYPE partType);
+    void SetJtInstantiation(ORV_JT_WRAPPER_TYPE mode);
+    ORV_JT_WRAPPER_TYPE GetJtInstantiation();
+    void SetEnforceFullLoad(ORV_NXPART_TYPE partType);
+    int GetEnforceFullLoad(ORV_NXPART_TYPE partType);
+    void ResetEnforceFullLoad();
+    void AddPermission(const ORV_NX_PERMISSION& permission);
+    int IsPermitted(const ORV_NX_PERMISSION& permission);
+    void AddUnloadablePart(const std::string& path, const std::string& reason);
+    int IsUnloadablePart(const std::string& fileName, std::string* reason);
+    // A non-NULL buffer of bufferSize bytes receives the reason (empty when
+    // not recorded); a reason that does not fit is not copied (error line).
+    int IsUnloadablePartC(const char* fileName, char* reason, std::size_t bufferSize = 131072);
+
+    // Number of registered wrappers (handle index).
+    std::size_t GetRegistrySize() const { return m_objectsByHandle.size(); }
+
+protected:
+    static ORVNXObjectManager* m_pInstance;
+
+private:
+    ORVNXObjectManager();
+    ORVNXObject* Get(const std::string& name, ORV_NXOBJECT_CLASSID classId);
+    void IndexPendingNames();
+    void IndexName(void* handle, ORVNXObject* object);
+    void UnindexName(void* handle);
+    void EraseTagIndexEntry(int tag, void* handle);
+
+    std::map<void*, ORVNXObject*> m_objectsByHandle;
+    std::map<int, ORVNXObject*> m_objectsByTag;
+    std::map<int, int> m_trackedTags;
+    std::map<std::string, int> m_trackedPtrs;
+    ORVNXSession* m_pSession = nullptr;
+    std::map<ORV_NXPART_TYPE, int> m_enforceFullLoad;
+    std::map<ORV_NXPART_TYPE, ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION> m_transienceSwitchPermissions;
+    std::map<ORV_NX_PERMISSION, int> m_permissions;
+    int m_jtInstantiation = -1;
+    std::map<std::string, std::string> m_unloadableParts;
+
+    // Secondary indexes so that lookups never scan the registry:
+    // every registered wrapper by its tag (also those that lost the tag entry),
+    // and by class and characteristic name (names are taken lazily, at the
+    // first name lookup after registration).
+    std::unordered_map<int, std::map<void*, ORVNXObject*>> m_handlesByTag;
+    std::map<std::pair<int, std::string>, std::map<void*, ORVNXObject*>> m_objectsByName;
+    std::unordered_map<void*, std::pair<int, std::string>> m_nameOfHandle;
+    std::set<void*> m_namesPending;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// File and path helpers of the wrapper library. Paths are written with "/"
+// and read with "/" or "\"; the existence, directory and size tests defer to
+// the program's callbacks when it registered them.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "nxwrapper/ORVNXSysUtils.h"
+
+std::string ORVNXSysUtils_GetPathSeparator();
+std::string ORVNXSysUtils_GetSuffix(const std::string& path);
+std::string ORVNXSysUtils_GetFileName(const std::string& path);
+std::string ORVNXSysUtils_GetDirectory(const std::string& path);
+void ORVNXSysUtils_SplitPath(const std::string& path, std::string& directory, std::string& leaf);
+std::string ORVNXSysUtils_GetBaseName(const std::string& path, int leafOnly);
+std::string ORVNXSysUtils_StripTrailingSeparators(const std::string& path);
+std::string ORVNXSysUtils_GetUniquePath(const std::string& path);
+std::string ORVNXSysUtils_GetUniquePathInDir(const std::string& directory, const std::string& name);
+int ORVNXSysUtils_HasPathSeparator(const std::string& path);
+int ORVNXSysUtils_CompareFileNames(const std::string& name, const std::string& other, int substring);
+
+int ORVNXSysUtils_FileExists(const std::string& path);
+int ORVNXSysUtils_IsDirectory(const std::string& path);
+unsigned long ORVNXSysUtils_GetFileSize(const std::string& path);
+std::string ORVNXSysUtils_GetFileSizeAsString(const std::string& path);
+void ORVNXSysUtils_ORVRemoveFile(const std::string& path);
+void ORVNXSysUtils_ORVCopyFile(const std::string& source, const std::string& target);
+void ORVNXSysUtils_ORVMoveFile(const std::string& source, const std::string& target);
+int ORVNXSysUtils_CleanupDir(const std::string& directory);
+int ORVNXSysUtils_Win32GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries);
+int ORVNXSysUtils_GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries);
+int ORVNXSysUtils_GetDirectoryContentsByPattern(const std::string& directory, const std::string& pattern,
+                                                std::vector<std::string>& entries);
+void ORVNXSysUtils_DumpFileList(const std::string& prefix, const std::vector<std::string>& entries, int leafOnly);
+void ORVNXSysUtils_DumpDirectory(const std::string& path, const std::string& pattern);
+FILE* ORVNXSysUtils_OpenFileForWriting(const std::string& fileName);
+void ORVNXSysUtils_CloseFile(FILE* file);
+void ORVNXSysUtils_WriteLine(FILE* file, const std::string& text, int indent);
+void ORVNXSysUtils_WriteXMLElement(FILE* file, const std::string& tag, const std::string& text, int cdata, int indent);
+std::string ORVNXSysUtils_GetCurrentWorkingDir();
+void ORVNXSysUtils_SetWorkingBaseDir(const char* directory);
+std::string ORVNXSysUtils_GetWorkingBaseDir();
+void ORVNXSysUtils_SetFileTrace(int on);
+int ORVNXSysUtils_GetFileTrace();
+
+// The callbacks the program registered (null when none).
+ORVNXFileExistsCallback ORVNXSysUtils_GetFileExistsCallback();
+ORVNXFileIsDirectoryCallback ORVNXSysUtils_GetFileIsDirectoryCallback();
+ORVNXFileSizeCallback ORVNXSysUtils_GetFileSizeCallback();
+
+// Puts the working base directory and the trace switch back to their state at load (tests only).
+void ORVNXSysUtils_ResetFileState();

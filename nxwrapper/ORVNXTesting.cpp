@@ -1,0 +1,23 @@
+#include "nxwrapper/ORVNXTesting.h"
+
+#include "nxsim/Simulator.h"
+#include "nxwrapper/ORVNXError.h"
+#include "nxwrapper/ORVNXLoadOptions.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "nxwrapper/ORVNXSetup.h"
+#include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXSysUtilsEnv.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
+
+void ORVNXTesting_ResetAll() {
+  ORVNXObjectManager::Cleanup();
+  nxsim::Simulator::Reset();
+  ORVNXSetup::ResetForTests();
+  ORVNXSession::ResetForTests();
+  ORVNXLoadOptions::ResetForTests();
+  ORVNXError::SetLastNXErrorMessage("");
+  ORVNXSysUtils_ResetLogState();
+  ORVNXSysUtils_ResetFileState();
+  ORVNXSysUtils_ResetEnvState();
+}

@@ -1,0 +1,128 @@
+#include "options/OrvOptionInputPolicy.h"
+
+#include <cctype>
+
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvSystemTools.h"
+
+namespace {
+
+struct PolicyRow {
+    const char* name;
+    OrvOptionInputPolicy::Kind kind;
+};
+
+using K = OrvOptionInputPolicy;
+
+constexpr PolicyRow kPolicy[] = {
+    {"ExecuteCommand", K::PROGRAM},
+    {"QuorelZipTool", K::PROGRAM},
+    {"QuorelUnzipTool", K::PROGRAM},
+    {"QuorelKTVArchiveToolRunner", K::PROGRAM},
+    {"QuorelKTVArchiveToolRunnable", K::PROGRAM},
+    {"QuorelQlnValidatorFullPath", K::PROGRAM},
+    {"QuorelQlnValidatorRelPath", K::PROGRAM},
+    {"QuorelNXEditRefsAbsPath", K::PROGRAM},
+    {"QuorelNXEditRefsRelPath", K::PROGRAM},
+    {"QuorelJtMirrorMakerRelPath", K::PROGRAM},
+    {"QuorelJtAttributeRelPath", K::PROGRAM},
+    {"QuorelJtBrepStripperRelPath", K::PROGRAM},
+    {"QuorelJtBrepStripperRelPathCfg", K::PROGRAM},
+    {"QuorelPLMXMLScannerRelPath", K::PROGRAM},
+    {"QuorelTZRLibsPath", K::PROGRAM},
+    {"QuorelSubProcGoUp", K::PROGRAM},
+    {"CatiaEnforceSetting", K::PROGRAM},
+    {"QuorelZipToolOptions", K::TOOL_ARGS},
+    {"QuorelUnzipToolOptions", K::TOOL_ARGS},
+    {"QuorelKTVArchiveToolRunnerOptions", K::TOOL_ARGS},
+    {"QuorelKTVArchiveToolRunnableOptions", K::TOOL_ARGS},
+    {"QuorelQlnValidatorOptions", K::TOOL_ARGS},
+    {"QuorelJtMirrorMakerOptions", K::TOOL_ARGS},
+    {"QuorelJtBrepStripperOptions", K::TOOL_ARGS},
+    {"QuorelGenericTestSwitch", K::TEST_SWITCH},
+    {"OutFile", K::WRITTEN_PATH},
+    {"LogFile", K::WRITTEN_PATH},
+    {"LogFileCompressed", K::WRITTEN_PATH},
+    {"LogFileMeasuredTasks", K::WRITTEN_PATH},
+    {"BatchConversionTmpDir", K::WRITTEN_PATH},
+    {"CleanupTempDirs", K::WRITTEN_PATH},
+    {"QuorelCREOTrailDir", K::WRITTEN_PATH},
+    {"QuorelErrorFile", K::WRITTEN_PATH},
+    {"QuorelWriteQlnFile", K::WRITTEN_PATH},
+    {"QuorelLogSubProcInfoFile", K::WRITTEN_PATH},
+    {"QuorelWriteTachometerFile", K::WRITTEN_PATH},
+    {"QuorelNewFiles", K::WRITTEN_PATH},
+    {"QuorelElectricTypes", K::WRITTEN_PATH},
+    {"QuorelBrokenLinkInfoFile", K::WRITTEN_PATH},
+    {"QuorelMissingPartsFile", K::WRITTEN_PATH},
+    {"QuorelProductCreationFile", K::WRITTEN_PATH},
+    {"QuorelWorkLocallyIn", K::WRITTEN_PATH},
+    {"QuorelWorkingBaseDir", K::WRITTEN_PATH},
+    {"QuorelSubProcAsmFile", K::WRITTEN_PATH},
+    {"QuorelSubProcMinFile", K::WRITTEN_PATH},
+    {"QuorelSubProcMaxFile", K::WRITTEN_PATH},
+    {"QuorelNewZipCont", K::WRITTEN_PATH},
+    {"QuorelSendToAllowedPath", K::WRITTEN_PATH},
+    {"QuorelCPTemplate", K::WRITTEN_PATH},
+};
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A path stays inside the folder when, normalised, it is the folder or below it.
+bool IsInside(const std::string& path, const std::string& folder)
+{
+    if (path.empty())
+        return true;
+    std::string normalised = OrvSystemTools::GetUniquePath(OrvSystemTools::CorrectPathDelim(path));
+    bool absolute = !normalised.empty() && normalised[0] == '/';
+    if (!absolute) {
+        // A relative path must not climb out of the folder.
+        return normalised != ".." && normalised.rfind("../", 0) != 0;
+    }
+    if (folder.empty())
+        return false;
+    std::string base = OrvSystemTools::GetUniquePath(OrvSystemTools::CorrectPathDelim(folder));
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return normalised == base || normalised.rfind(base + "/", 0) == 0;
+}
+
+} // namespace
+
+OrvOptionInputPolicy::Kind OrvOptionInputPolicy::GetKind(const std::string& name)
+{
+    for (const PolicyRow& row : kPolicy)
+        if (EqualNoCase(name, row.name) || EqualNoCase("Quorel" + name, row.name))
+            return row.kind;
+    return FREE;
+}
+
+bool OrvOptionInputPolicy::Allows(const std::string& name, const std::string& value, const std::string& workingDir)
+{
+    switch (GetKind(name)) {
+    case FREE:
+        return true;
+    case WRITTEN_PATH:
+        return IsInside(value, workingDir);
+    default:
+        return false;
+    }
+}
+
+bool OrvOptionInputPolicy::CheckFromInput(const std::string& name, const std::string& value,
+                                          const std::string& source)
+{
+    if (Allows(name, value, OrvQuorel::GetWorkingDir(0)))
+        return true;
+    OrvQuorel::Output("Option >" + name + "< cannot be set from " + source + ", setting ignored", "",
+                      ORV_OUT_WARNING);
+    return false;
+}

@@ -1,0 +1,819 @@
+#include "options/OrvOptionListImpl.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "base/log/OrvLog.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/system/OrvTime.h"
+#include "options/OrvOptError.h"
+#include "options/OrvOptionB.h"
+#include "options/OrvOptionE.h"
+#include "options/OrvOptionI.h"
+#include "options/OrvOptionListData.h"
+#include "options/OrvOptionS.h"
+#include "options/OrvOptionServices.h"
+
+using S = OrvOptionServices;
+
+namespace {
+
+const std::string kPrefix = "Quorel";
+// Option-file lines keep at most this many characters.
+constexpr size_t kMaxOptFileLine = 1022;
+
+// Names compare equal when they have the same length and match after toupper.
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool IsSecretName(const std::string& name)
+{
+    std::string upper = name;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* word : {"PASSWORD", "PASSWD", "SECRET", "TOKEN", "CREDENTIAL", "KEY"})
+        if (upper.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool IsDelim(char c) { return c == '/' || c == '\\'; }
+
+// Position of the last path delimiter, npos when there is none.
+size_t LastDelim(const std::string& path) { return path.find_last_of("/\\"); }
+
+bool IsSameFile(const std::string& a, const std::string& b) { return S::IsSameFile(a, b); }
+
+struct OutFormatRow {
+    const char* format;
+    uint32_t bit;
+    const char* suffix;
+};
+
+constexpr OutFormatRow kOutFormats[] = {
+    {"STEP-AP214", 0x8, "stp"}, {"CATIA", 0x2, "CATProduct"}, {"JT", 0x80, "jt"},
+    {"PLMXML", 0x200, "plmxml"}, {"QLN", 0x4000, "qln"},      {"NX", 0x8000, "prt"},
+    {"CREO", 0x10000, "asm"},   {"SW", 0x20000, "sldasm"},
+};
+
+struct InFormatRow {
+    int importType;
+    uint32_t bit;
+};
+
+constexpr InFormatRow kInFormats[] = {
+    {1, 0x80000}, {3, 0x100000}, {4, 0x20000},  {7, 0x400000},   {8, 0x800000},
+    {9, 0x2000000}, {13, 0x40000}, {14, 0x1000000}, {17, 0x4000000},
+};
+
+struct SuffixRow {
+    const char* format;
+    std::vector<const char*> extensions;
+    const char* suffix;
+    bool replaceDots;
+};
+
+const SuffixRow kSuffixes[] = {
+    {"VRML", {"wrl"}, ".wrl", false},
+    {"STEP-AP214", {"stp", "step"}, ".stp", false},
+    {"STEP-AP203", {"stp", "step"}, ".stp", false},
+    {"VDAFS", {"vda"}, ".vda", false},
+    {"OpenInventor", {"iv"}, ".iv", false},
+    {"JT", {"jt"}, ".jt", false},
+    {"PLMXML", {"plmxml"}, ".plmxml", false},
+    {"QLN", {"qln"}, ".qln", false},
+    {"BIF", {"bif"}, ".bif", false},
+    {"STL", {"stl"}, ".stl", false},
+    {"TN", {"tnx"}, ".tnx", false},
+    {"classmate", {"xml"}, ".xml", false},
+    {"KBL", {"xml", "kbl"}, ".xml", false},
+    {"CATIA", {"CATPart", "CATProduct"}, "", true},
+};
+
+// The log streams live until the process ends: the logs keep pointing at them.
+std::ofstream*& LogFileStream()
+{
+    static std::ofstream* stream = nullptr;
+    return stream;
+}
+
+std::ofstream*& CompressedLogStream()
+{
+    static std::ofstream* stream = nullptr;
+    return stream;
+}
+
+OrvTime& RunStartTime()
+{
+    static OrvTime start(true);
+    return start;
+}
+
+void DateAndTime(std::string& date, std::string& time)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof(buffer), "%Y-%m-%d", &local);
+    date = buffer;
+    std::strftime(buffer, sizeof(buffer), "%H:%M:%S", &local);
+    time = buffer;
+}
+
+std::string Trimmed(const std::string& text) { return S::Trim(text, ' ', 0); }
+
+} // namespace
+
+// ---------------------------------------------------------------- list core
+
+OrvOptionListImpl::OrvOptionListImpl()
+{
+    mOptionIterator = mOptionMap.end();
+    OrvOptionListData data(this);
+    data.LoadAll();
+    mMaxGroup = 0;
+    for (const auto& entry : mOptionMap)
+        mMaxGroup = std::max(mMaxGroup, entry.second->GetGroup());
+    mInFileCount = 0;
+    mInFileMustExist = true;
+}
+
+OrvOptionListImpl::~OrvOptionListImpl()
+{
+    for (auto& entry : mOptionMap)
+        delete entry.second;
+    mOptionMap.clear();
+}
+
+OrvOption* OrvOptionListImpl::GetOption(const std::string& name)
+{
+    auto found = mOptionMap.find(name);
+    if (found != mOptionMap.end())
+        return found->second;
+    if (!S::StartsWith(name, kPrefix, true))
+        return static_cast<OrvOptionListItf*>(this)->GetOption(kPrefix + name);
+    S::Warning("Neither option [" + name + "] nor option [" + name.substr(kPrefix.size()) + "]  does exist!");
+    return nullptr;
+}
+
+bool OrvOptionListImpl::HasOption(const std::string& name) { return mOptionMap.count(name) != 0; }
+
+void OrvOptionListImpl::InsertOption(const std::string& name, OrvOption* option) { mOptionMap[name] = option; }
+
+OrvOption* OrvOptionListImpl::GetFirstOption()
+{
+    mOptionIterator = mOptionMap.begin();
+    return mOptionIterator == mOptionMap.end() ? nullptr : mOptionIterator->second;
+}
+
+OrvOption* OrvOptionListImpl::GetNextOption()
+{
+    if (mOptionIterator == mOptionMap.end())
+        return nullptr;
+    ++mOptionIterator;
+    return mOptionIterator == mOptionMap.end() ? nullptr : mOptionIterator->second;
+}
+
+bool OrvOptionListImpl::SwitchOption(const std::string& name, const std::string& value)
+{
+    OrvOption* option = static_cast<OrvOptionListItf*>(this)->GetOption(name);
+    if (option == nullptr)
+        return false;
+    return option->SwitchValue(value);
+}
+
+void OrvOptionListImpl::ReplaceOptionValues(const std::string& find, const std::string& replacement)
+{
+    // An empty text to find would match everywhere; there is nothing sensible to replace.
+    if (find.empty())
+        return;
+    for (auto& entry : mOptionMap) {
+        OrvOption* option = entry.second;
+        if (option->GetType() != OrvOption::TYPE_STRING)
+            continue;
+        std::string value = option->GetValue();
+        if (S::Contains(value, find))
+            option->SwitchValue(S::ReplaceSubString(value, find, replacement));
+    }
+}
+
+void OrvOptionListImpl::SwitchBackToDefaults()
+{
+    for (auto& entry : mOptionMap) {
+        try {
+            entry.second->SwitchBack();
+        } catch (const OrvOptError& error) {
+            *smpFileLog << OrvLogError << error.GetMessage() << std::endl;
+            *smpConsoleLog << OrvLogError << error.GetMessage() << std::endl;
+        }
+    }
+}
+
+std::string OrvOptionListImpl::GetStringOf(const std::string& name)
+{
+    OrvOption* option = static_cast<OrvOptionListItf*>(this)->GetOption(name);
+    return option == nullptr ? std::string() : option->GetValue();
+}
+
+// ------------------------------------------------- command line and files
+
+void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
+{
+    mInFileErrorText = "InFile option error:\n";
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr)
+            continue;
+        if (argv[i][0] == '-') {
+            ProcessWord(argv[i], 0);
+        } else if (i == 1) {
+            *smpFileLog << OrvLogAlways << "@@ INFO    : Processing option file: " << argv[i] << std::endl;
+            std::string file = argv[i];
+            ProcessOptFile(file, 0);
+        }
+    }
+    // Environment overrides come last, over every word.
+    std::vector<std::string> names;
+    for (const auto& entry : mOptionMap)
+        names.push_back(entry.first);
+    for (const std::string& name : names) {
+        std::string variable = "QUOREL_" + name;
+        const char* value = getenv(variable.c_str());
+        if (value == nullptr)
+            continue;
+        S::Warning("Envvar >" + variable + "< is set, reset the Quorel option >" + name + "< to value >" + value +
+                   "<");
+        OrvOption* option = static_cast<OrvOptionListItf*>(this)->GetOption(name);
+        if (option == nullptr)
+            continue;
+        int type = option->GetType();
+        if (type >= OrvOption::TYPE_BOOL && type <= OrvOption::TYPE_COLOR) {
+            option->SwitchValue(value);
+            if (name == "QuorelGenericTestSwitch")
+                S::ResetTestSwitchCache();
+        } else {
+            S::SevereWarning("Cannot perform the optval switch for " + name);
+        }
+    }
+}
+
+void OrvOptionListImpl::ProcessOptFile(std::string& fileName, int lock)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    mWordCount = 0;
+    if (!in.is_open())
+        throw OrvOptError("option file cannot be read: " + fileName + ", execution stopped !");
+    std::string line;
+    int lineNumber = 0;
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() > kMaxOptFileLine) {
+            // A longer line is cut, not the end of the file: later settings must not be lost.
+            S::Warning("Line " + std::to_string(lineNumber) + " of option file >" + fileName + "< is longer than " +
+                       std::to_string(kMaxOptFileLine) + " characters and was cut");
+            line.resize(kMaxOptFileLine);
+        }
+        size_t end = line.find_last_not_of(' ');
+        line.erase(end == std::string::npos ? 0 : end + 1);
+        ProcessWord(line.c_str(), lock);
+    }
+}
+
+int OrvOptionListImpl::ProcessWord(const char* word, int lock)
+{
+    ++mWordCount;
+    int result = 0;
+    std::string text = word == nullptr ? std::string() : std::string(word);
+
+    if (!text.empty() && text[0] == '$') {
+        std::vector<std::string> tokens = S::Tokenize(text.substr(1), "=");
+        if (tokens.size() == 2) {
+            const std::string& name = tokens[0];
+            const std::string shown = IsSecretName(name) ? std::string("***") : tokens[1];
+            if (S::SetEnvVar(name, tokens[1]) != 0)
+                S::Warning("Could not (re)set environment variable >" + name + "< to value >" + shown + "<");
+            else
+                S::MinorWarning("(Re)Setting environment variable >" + name + "< to value >" + shown + "<");
+        } else {
+            S::Warning("Unexpected syntax for envvar option line >" + text + "<");
+        }
+        S::ResetTestSwitchCache();
+        return 0;
+    }
+
+    bool enDash = !text.empty() && static_cast<unsigned char>(text[0]) == 0x96;
+    // The UTF-8 form of the en dash is three bytes long.
+    bool enDashUtf8 = text.compare(0, 3, "\xE2\x80\x93") == 0;
+    if (enDash || enDashUtf8) {
+        *smpConsoleLog << OrvLogAlways << "@@ WARNING : Suspicious leading character for option >" << text
+                       << "<, please use it with the standard hyphen - (ASCII 45)" << std::endl;
+    }
+    if (text.empty() || !(text[0] == '-' || enDash || enDashUtf8)) {
+        S::ResetTestSwitchCache();
+        return 0;
+    }
+
+    size_t equal = text.find('=');
+    if (equal == std::string::npos)
+        return 0;
+    size_t nameStart = enDashUtf8 ? 3 : 1;
+    std::string name = equal > nameStart ? text.substr(nameStart, equal - nameStart) : std::string();
+
+    OrvOption* option = nullptr;
+    for (const auto& entry : mOptionMap) {
+        OrvOption* candidate = entry.second;
+        const std::string& optionName = entry.first;
+        if (EqualNoCase(name, optionName) || EqualNoCase(kPrefix + name, optionName) ||
+            EqualNoCase(name, candidate->GetShortName())) {
+            option = candidate;
+            break;
+        }
+    }
+    if (option == nullptr) {
+        *smpConsoleLog << OrvLogError << "@@ INFO    : Option >>" << text << "<< unknown" << std::endl;
+        S::ResetTestSwitchCache();
+        return result;
+    }
+    result = 1;
+
+    std::string value = S::ReplaceEnvVars(text.substr(equal + 1));
+    value = S::Trim(value, '"', 0);
+    if (!option->SetBaseValue(value)) {
+        *smpConsoleLog << OrvLogError << "Error while processing option >>" << option->GetName()
+                       << "<<, using default value" << std::endl;
+    }
+    if (lock != 0)
+        option->Lock();
+
+    if (option->GetName() == "InFile") {
+        std::string current = option->GetValue();
+        mInFileErrorText += current + " (Line: " + std::to_string(mWordCount) + ")\n";
+        ++mInFileCount;
+        // A trailing delimiter is cut; the root "/" stays.
+        if (current.size() > 1 && IsDelim(current.back()))
+            option->SetBaseValue(current.substr(0, current.size() - 1));
+    }
+    if (mInFileCount > 1) {
+        // No message box in a batch run: the report goes to the console and the log.
+        S::ShowMessage(mInFileErrorText);
+        S::ResetTestSwitchCache();
+        throw OrvOptError("Option >> InFile << was set twice!");
+    }
+    S::ResetTestSwitchCache();
+    return result;
+}
+
+// ------------------------------------------------------------------ checks
+
+void OrvOptionListImpl::SetInFileMustExist(bool mustExist) { mInFileMustExist = mustExist; }
+
+void OrvOptionListImpl::SetInputFormatByImport(int importType)
+{
+    for (const InFormatRow& row : kInFormats)
+        if (row.importType == importType)
+            mInputMask = row.bit;
+}
+
+int OrvOptionListImpl::CutTrailingPathDelim(std::string& path)
+{
+    if (path.empty() || !IsDelim(path.back()))
+        return 1;
+    if (path.size() == 1)
+        return 0; // the root stays
+    path.pop_back();
+    return 1;
+}
+
+std::string OrvOptionListImpl::AdjustFileSuffix(const std::string& format, const std::string& file)
+{
+    std::string result = file;
+    size_t dot = file.rfind('.');
+    if (dot != std::string::npos) {
+        std::string extension = file.substr(dot + 1);
+        bool recognised = false;
+        for (const SuffixRow& row : kSuffixes)
+            for (const char* known : row.extensions)
+                recognised = recognised || extension == known;
+        if (recognised)
+            result = file.substr(0, dot);
+    }
+    for (const SuffixRow& row : kSuffixes) {
+        if (format != row.format)
+            continue;
+        if (row.replaceDots)
+            result = S::ReplaceDotsInFileName(result);
+        else
+            result += row.suffix;
+        break;
+    }
+    return result;
+}
+
+void OrvOptionListImpl::CheckLogFileOption(int mode)
+{
+    if (mode != 0)
+        return;
+    OrvOptionListItf* self = this;
+    OrvOption* logOption = self->GetOption("LogFile");
+    std::string in = GetStringOf("InFile");
+    std::string log = logOption->GetValue();
+    if (log.empty()) {
+        log = S::IsDir(in) ? in + "/" + "result.log" : in + ".result.log";
+        logOption->SetValue(log);
+    }
+    int d = CutTrailingPathDelim(log);
+    if (S::IsDir(log)) {
+        log = log + (d == 1 ? "/" : "") + S::RemoveExtension(S::StripPath(in)) + ".log";
+        logOption->SetValue(log);
+    }
+    // The log is emptied here (it must exist and be empty afterwards), but
+    // never when it is the input file.
+    bool created = false;
+    if (!IsSameFile(log, in)) {
+        std::ofstream probe(log, std::ios::out | std::ios::trunc);
+        created = probe.is_open();
+    }
+    if (!created) {
+        std::string dashes(65, '-');
+        std::cout << "\n" << dashes << "\nLogFile cannot be created: " << log
+                  << ", redirecting output to stderr.\n"
+                  << dashes << "\n"
+                  << std::endl;
+    }
+}
+
+void OrvOptionListImpl::PerformChecks(int mode)
+{
+    for (const char* special : {"QuorelCompareDSIDOfFile1", "OpenLastFileOf", "DiffLastFileOf", "MergeTZRMsgFile"})
+        if (!GetStringOf(special).empty())
+            return;
+    mOutputMask = 0xFFFFFFFFu;
+
+    OrvOptionListItf* self = this;
+    OrvOption* inOption = self->GetOption("InFile");
+    OrvOption* outFormatOption = self->GetOption("OutFormat");
+    OrvOption* outOption = self->GetOption("OutFile");
+    OrvOption* logOption = self->GetOption("LogFile");
+    bool scanOnly = GetStringOf("QuorelScanDisallowed") == "Only";
+
+    if (!inOption->IsSet())
+        throw OrvOptError("Input file not specified, execution stopped !");
+    if (!outFormatOption->IsSet() && !scanOnly)
+        throw OrvOptError("output format not specified, execution stopped !");
+
+    inOption->SetValue(S::CorrectPathDelim(inOption->GetValue()));
+    if (logOption->IsSet())
+        logOption->SetValue(S::CorrectPathDelim(logOption->GetValue()));
+    if (outOption->IsSet())
+        outOption->SetValue(S::CorrectPathDelim(outOption->GetValue()));
+
+    CheckLogFileOption(mode);
+
+    std::string in = inOption->GetValue();
+    if (mInFileMustExist && mode == 0) {
+        if (S::IsDir(in))
+            S::Debug("", "Infile seems to be a directory : " + in);
+        else if (!S::CanRead(in))
+            S::Debug("", "Infile does not (yet?) exist : " + in);
+    }
+
+    std::string fmt = outFormatOption->GetValue();
+    std::string sfx;
+    for (const OutFormatRow& row : kOutFormats) {
+        if (fmt == row.format) {
+            mOutputMask = row.bit;
+            sfx = row.suffix;
+        }
+    }
+
+    for (const auto& entry : mOptionMap) {
+        OrvOption* option = entry.second;
+        if (scanOnly && (entry.first == "OutFile" || entry.first == "OutFormat"))
+            continue;
+        if (!option->IsOptional() && !option->IsSet() && (option->GetMask() & mOutputMask) != 0)
+            throw OrvOptError("Required option >>" + option->GetName() + "<< is missing");
+    }
+
+    std::string out;
+    if (outOption->IsSet() && !outOption->GetValue().empty()) {
+        out = outOption->GetValue();
+        int d = CutTrailingPathDelim(out);
+        if (S::IsDir(out))
+            out = out + (d == 1 ? "/" : "") + S::RemoveExtension(S::StripPath(in));
+        out = AdjustFileSuffix(fmt, out);
+    } else if (S::IsDir(in)) {
+        out = S::GetUniquePath(in + "/" + "artificial." + sfx);
+    } else {
+        size_t dot = in.rfind('.');
+        size_t sep = LastDelim(in);
+        if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
+            out = fmt == "CATIA" ? in : in + "." + sfx;
+        else
+            out = fmt == "CATIA" ? in.substr(0, dot) : in.substr(0, dot + 1) + sfx;
+    }
+
+    bool patch = false;
+    if (auto* patchOption = dynamic_cast<OrvOptionB*>(self->GetOption("QuorelPatchQlnFile")))
+        patch = patchOption->GetBoolValue();
+    // Different spellings of one path (relative, "./", "..", links) are the same file.
+    if (!patch && IsSameFile(out, in)) {
+        throw OrvOptError("OutFile " + out +
+                          " would overwrite the input file, execution stopped ! Please specify -OutFile to solve "
+                          "this issue.");
+    }
+    if (!patch && fmt != "CATIA" && (mode != 1 || GetStringOf("SubordinateOutFormat") != "None")) {
+        if (!S::CanCreateFile(out))
+            throw OrvOptError("OutFile cannot be created: " + out + ", execution stopped!");
+    }
+    outOption->SetValue(out);
+}
+
+void OrvOptionListImpl::SwitchOutFormats(std::string& format, std::string& exportFormat, std::string& preFormat)
+{
+    std::string main = GetStringOf("OutFormat");
+    std::string sub = GetStringOf("SubordinateOutFormat");
+    format = main;
+    exportFormat = main;
+    preFormat.clear();
+    if (main != "PLMXML" && main != "JT" && main != "CATIA" && main != "STEP-AP214")
+        return;
+    bool knownSub = sub == "STEP-AP214" || sub == "CATIA" || sub == "JT" || sub == "None" || sub == "Not specified";
+    if ((main == "PLMXML" && sub == "STEP-AP214") || (main == "JT" && (sub == "CATIA" || sub == "STEP-AP214")) ||
+        (main == "CATIA" && (sub == "JT" || sub == "STEP-AP214")) || !knownSub) {
+        throw OrvOptError("Outformat/SubordinateFormat option combination >" + main + "</>" + sub +
+                          "< is not supported, execution stopped !");
+    }
+    if ((main == "CATIA" || main == "STEP-AP214") && sub == "None") {
+        throw OrvOptError("Outformat/SubordinateFormat option combination >" + main + "</>" + sub +
+                          "< is not yet supported, execution stopped !");
+    }
+    if (main == "STEP-AP214" && sub == "JT") {
+        static_cast<OrvOptionListItf*>(this)->GetOption("OutFormat")->SwitchValue("JT");
+        exportFormat = "JT";
+        PerformChecks(1);
+    }
+    if (main == "PLMXML")
+        preFormat = "PLMXML";
+    else if (main == "STEP-AP214" && sub == "JT")
+        preFormat = "STEP-AP214";
+}
+
+void OrvOptionListImpl::SwitchAsmMap()
+{
+    if (GetStringOf("SubordinateOutFormat") != "Not specified" && GetStringOf("AsmMap") != "CC6")
+        static_cast<OrvOptionListItf*>(this)->GetOption("AsmMap")->SwitchValue("CC6");
+}
+
+int32_t OrvOptionListImpl::GetInputFormat()
+{
+    std::string in = GetStringOf("InFile");
+    if (IsCatiaFormat(in))
+        return 0x20000;
+    if (IsStepFormat(in))
+        return 0x80000;
+    if (IsQlnFormat(in))
+        return 0x4000000;
+    if (IsVdafsFormat(in))
+        return 0x100000;
+    return static_cast<int32_t>(0xFFFF0000u);
+}
+
+bool OrvOptionListImpl::IsStepFormat(const std::string& file) { return S::GetImportType(file) == 1; }
+bool OrvOptionListImpl::IsQlnFormat(const std::string& file) { return S::GetImportType(file) == 17; }
+bool OrvOptionListImpl::IsCatiaFormat(const std::string& file) { return S::GetImportType(file) == 4; }
+bool OrvOptionListImpl::IsVdafsFormat(const std::string&) { return false; }
+bool OrvOptionListImpl::IsMstnFormat(const std::string&) { return false; }
+
+// ------------------------------------------------------- logs and banners
+
+void OrvOptionListImpl::SetLogStream(int which)
+{
+    if (which != 2)
+        return;
+    OrvOptionListItf* self = this;
+    OrvOption* logOption = self->GetOption("LogFile");
+    std::string in = GetStringOf("InFile");
+    std::string name;
+    if (logOption->IsSet()) {
+        name = logOption->GetValue();
+    } else {
+        size_t dot = in.rfind('.');
+        size_t sep = LastDelim(in);
+        if (dot != std::string::npos && (sep == std::string::npos || sep < dot))
+            name = in.substr(0, dot + 1) + "log";
+        // The derived name never replaces the input file itself ("x.log").
+        if (name.empty() || IsSameFile(name, in))
+            name = in + ".log";
+    }
+    logOption->SetValue(name);
+
+    std::ofstream*& stream = LogFileStream();
+    std::ofstream* previous = stream;
+    stream = new std::ofstream(name, std::ios::out | std::ios::trunc);
+    smpFileLog->SetStream(stream->is_open() ? static_cast<std::ostream*>(stream) : &std::cerr);
+    delete previous;
+
+    std::ofstream*& compressed = CompressedLogStream();
+    smpCompressedLog->SetStream(nullptr);
+    delete compressed;
+    compressed = nullptr;
+    std::string compressedName = GetStringOf("LogFileCompressed");
+    if (compressedName != "None" && S::Contains(in, "v5repair")) {
+        if (compressedName.empty())
+            compressedName = S::GetUniquePath(S::GetDirPath(name) + ".." + "/" + "compressed_" +
+                                              S::ExtractFileName(name));
+        *smpConsoleLog << OrvLogAlways << "@@ INFO    : Compressed logfile will be written to: " << std::endl
+                       << "@@           " << compressedName << std::endl;
+        compressed = new std::ofstream(compressedName, std::ios::out | std::ios::trunc);
+        if (compressed->is_open()) {
+            smpCompressedLog->SetStream(compressed);
+        } else {
+            delete compressed;
+            compressed = nullptr;
+        }
+    }
+}
+
+void OrvOptionListImpl::PrintHeader(OrvLog* log)
+{
+    RunStartTime().SetNow();
+    smpFileLog->SetMessageLevel(0);
+    smpConsoleLog->SetMessageLevel(0);
+    std::string date, time;
+    DateAndTime(date, time);
+    OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
+    std::string product = Trimmed(info->GetProductName(0));
+    std::string text = S::FillUp(product + " V" + info->GetVersion() + " ", 32, false, ' ');
+    std::string frame = std::string(10, ' ') + std::string(60, '$');
+    *log << OrvLogAlways << frame << std::endl;
+    *log << OrvLogAlways << "          $   Program " << text << "  " << info->GetDate() << "  $" << std::endl;
+    std::string notice = "          $   (c) " + info->GetYear() + " - all rights reserved";
+    *log << OrvLogAlways << S::FillUp(notice, 69, false, ' ') << "$" << std::endl;
+    auto* stamps = dynamic_cast<OrvOptionB*>(static_cast<OrvOptionListItf*>(this)->GetOption("DisableTimeStamps"));
+    if (stamps == nullptr || !stamps->GetBoolValue()) {
+        *log << OrvLogAlways << "          $   Start Date: " << date << "        " << "         Time: " << time
+             << "  $" << std::endl;
+    }
+    *log << OrvLogAlways << frame << std::endl;
+}
+
+void OrvOptionListImpl::PrintHeader(const std::string& format)
+{
+    smpFileLog->SetMessageLevel(1);
+    smpConsoleLog->SetMessageLevel(1);
+    PrintHeader(smpFileLog);
+    if (S::GetCustMode() == 7) {
+        *smpFileLog << OrvLogAlways << std::endl;
+        return;
+    }
+    for (int group = 1; group <= mMaxGroup; ++group)
+        printOptionGroup(format, group);
+    *smpFileLog << OrvLogAlways << "  +" << std::string(73, '-') << std::endl;
+}
+
+void OrvOptionListImpl::printOptionGroup(const std::string& format, int group)
+{
+    std::vector<OrvOption*> members;
+    for (const auto& entry : mOptionMap)
+        if (entry.second->GetGroup() == group)
+            members.push_back(entry.second);
+    std::stable_sort(members.begin(), members.end(),
+                     [](OrvOption* a, OrvOption* b) { return a->GetPosition() < b->GetPosition(); });
+    bool separatorWritten = false;
+    for (OrvOption* option : members) {
+        if (option->IsQuiet() && !option->IsSet())
+            continue;
+        if ((option->GetMask() & mOutputMask) == 0 || (option->GetMask() & mInputMask) == 0)
+            continue;
+        if (!separatorWritten) {
+            *smpFileLog << OrvLogAlways << "  +" << std::string(73, '-') << std::endl;
+            separatorWritten = true;
+        }
+        if (option->GetName() == "QuorelSubProcID")
+            continue;
+        std::string description = option->GetDescription();
+        std::string value = option->GetName() == "OutFormat" ? format : option->GetValue();
+        if (option->GetName() != "OutFormat" && option->IsLocked())
+            value += " [LOCKED]";
+        *smpFileLog << OrvLogAlways << "  | " << description << ":"
+                    << std::string(description.size() < 64 ? 64 - description.size() : 0, ' ') << value
+                    << std::endl;
+    }
+}
+
+void OrvOptionListImpl::PrintExit()
+{
+    smpFileLog->SetMessageLevel(0);
+    smpConsoleLog->SetMessageLevel(0);
+    std::string date, time;
+    DateAndTime(date, time);
+    OrvTime now(true);
+    OrvTime elapsed = now - RunStartTime();
+    if (elapsed.GetValue() < 1)
+        elapsed.SetValue(1);
+    std::string elapsedText = elapsed.GetDurationString();
+    OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
+    info->SetElapsedTime(elapsedText);
+
+    std::string product = S::FillUp(info->GetProductName(0), 9, false, ' ');
+    std::string version = S::FillUp(info->GetVersion(), 7, false, ' ');
+    std::string frame = std::string(10, ' ') + std::string(60, '$');
+    OrvLog& log = *smpFileLog;
+    log << OrvLogAlways << frame << std::endl;
+    log << OrvLogAlways << "          $   Program " << product << "  V" << version << "  " << info->GetDate()
+        << std::string(version.size() < 20 ? 20 - version.size() : 0, ' ') << "$" << std::endl;
+    OrvOptionListItf* self = this;
+    auto* stamps = dynamic_cast<OrvOptionB*>(self->GetOption("DisableTimeStamps"));
+    if (stamps == nullptr || !stamps->GetBoolValue()) {
+        log << OrvLogAlways << "          $          End   Date: " << date << "        " << "Time: " << time
+            << "    $" << std::endl;
+        log << OrvLogAlways << "          $          Elapsed total time: " << elapsedText
+            << "                    $" << std::endl;
+        std::string sub;
+        auto* level = dynamic_cast<OrvOptionI*>(self->GetOption("QuorelSubProcLevel"));
+        if (level != nullptr && level->GetIntValue() >= 1)
+            sub = " (" + GetStringOf("QuorelSubProcID") + ")";
+        int64_t maxMemory = S::GetMaxMemoryUsage();
+        if (maxMemory > 0) {
+            std::string figure = S::GroupDigits(std::to_string(maxMemory), ".", 3);
+            log << OrvLogAlways << "          $          " << "Max. memory usage" << sub << " : " << figure << " K"
+                << std::string(figure.size() < 26 ? 26 - figure.size() : 0, ' ') << "$" << std::endl;
+            int64_t cumulated = S::GetCumulatedMemoryUsage();
+            if (cumulated > 0) {
+                std::string sum = S::GroupDigits(std::to_string(maxMemory + cumulated), ".", 3);
+                log << OrvLogAlways << "          $          " << "Max. memory usage" << sub << "(cumulated)"
+                    << " : " << sum << " K" << std::string(sum.size() < 15 ? 15 - sum.size() : 0, ' ') << "$"
+                    << std::endl;
+            }
+        }
+    }
+    log << OrvLogAlways << frame << std::endl;
+    log << OrvLogAlways << std::endl;
+}
+
+void OrvOptionListImpl::WriteOptions(const std::string& title)
+{
+    std::string mode = GetStringOf("PrintOptions");
+    if (mode == "No")
+        return;
+    std::string separator = "@@ " + std::string(62, '-');
+    OrvLog& log = *smpFileLog;
+    log << OrvLogAlways << separator << std::endl;
+    log << OrvLogAlways << "@@ INFO    : " << title << std::endl;
+    log << OrvLogAlways << separator << std::endl;
+    for (const auto& entry : mOptionMap) {
+        OrvOption* option = entry.second;
+        if (!(mode == "Yes" || mode == "FullInfo" || (mode == "OnlySpecified" && option->IsSet())))
+            continue;
+        std::string line = "-" + option->GetName() + "=" + option->GetValue();
+        if (option->IsLocked())
+            line += " [LOCKED]";
+        if (option->IsSet() && mode == "Yes")
+            line += " [SPEC]";
+        if (mode == "FullInfo")
+            line += " [" + option->GetValidValuesText() + "] " + " [DEFAULT:" + option->GetBaseValue() + "] ";
+        log << OrvLogAlways << line << std::endl;
+    }
+    log << OrvLogAlways << separator << std::endl;
+    if (GetStringOf("QuorelCustMode") == "Velmora") {
+        log << OrvLogAlways << "@@ INFO    : Note that option prioritization is as follows:" << std::endl;
+        log << OrvLogAlways << "@@ INFO    : CheatSheet > j0Note > ext.spec. > internal default" << std::endl;
+    }
+}
+
+void OrvOptionListImpl::PrintOnlineHelp()
+{
+    OrvLog& log = *smpConsoleLog;
+    log << OrvLogAlways << "Help page for ORV:" << std::endl;
+    log << OrvLogAlways << std::endl;
+    log << OrvLogAlways << "available options:" << std::endl;
+    log << OrvLogAlways << "-InFile  [filename] " << "specifies the file to convert," << std::endl;
+    log << OrvLogAlways << "you have to provide the full path and name" << std::endl;
+    log << OrvLogAlways << "-OutFile [filename] " << "specifies the file to create" << std::endl;
+    log << OrvLogAlways << "-OutFormat [format] " << "specifies the output format, valid values are:" << std::endl;
+    log << OrvLogAlways << "   VDAFS | BIF | CATIA | STEP-AP203 | STEP-AP214" << std::endl;
+    // Every option of the table, so that the page is complete without the docs.
+    log << OrvLogAlways << std::endl;
+    log << OrvLogAlways << "all options (-Name=Value, -ShortName=Value):" << std::endl;
+    for (const auto& entry : mOptionMap) {
+        const OrvOption* option = entry.second;
+        log << OrvLogAlways << "-" << option->GetName() << " (-" << option->GetShortName() << ")  "
+            << option->GetDescription() << "  " << option->GetValidValuesText() << "  default: >"
+            << option->GetBaseValue() << "<" << std::endl;
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "options/OrvOptionListItf.h"
+
+class OrvLog;
+
+// The option list: every option of the option table under its name.
+class OrvOptionListImpl : public OrvOptionListItf {
+public:
+    OrvOptionListImpl();
+    ~OrvOptionListImpl() override;
+
+    OrvOptionListImpl(const OrvOptionListImpl&) = delete;
+    OrvOptionListImpl& operator=(const OrvOptionListImpl&) = delete;
+
+    OrvOption* GetOption(const std::string& name) override;
+    bool HasOption(const std::string& name) override;
+    void SetLogStream(int which) override;
+    void PrintHeader(const std::string& format) override;
+    void PrintExit() override;
+    void PrintOnlineHelp() override;
+    void ProcessCmdLine(int argc, char* const* argv) override;
+    void PerformChecks(int mode) override;
+    void SetInFileMustExist(bool mustExist) override;
+    void SetInputFormatByImport(int importType) override;
+    int ProcessWord(const char* word, int lock) override;
+    void SwitchBackToDefaults() override;
+    void SwitchAsmMap() override;
+    void SwitchOutFormats(std::string& format, std::string& exportFormat,
+                          std::string& preFormat) override;
+    void WriteOptions(const std::string& title) override;
+    void InsertOption(const std::string& name, OrvOption* option) override;
+    OrvOption* GetFirstOption() override;
+    OrvOption* GetNextOption() override;
+    bool SwitchOption(const std::string& name, const std::string& value) override;
+    void ReplaceOptionValues(const std::string& find, const std::string& replacement) override;
+
+    uint32_t GetOutputMask() const { return mOutputMask; }
+    uint32_t GetInputMask() const { return mInputMask; }
+    int32_t GetMaxGroup() const { return mMaxGroup; }
+
+    // The text that the derived output and log names take for the format's extension.
+    static std::string AdjustFileSuffix(const std::string& format, const std::string& file);
+    // Cuts a trailing path delimiter; 1 when a delimiter must be put back before a name.
+    static int CutTrailingPathDelim(std::string& path);
+
+    int32_t GetInputFormat();
+    bool IsStepFormat(const std::string& file);
+    bool IsQlnFormat(const std::string& file);
+    bool IsCatiaFormat(const std::string& file);
+    bool IsVdafsFormat(const std::string& file);
+    bool IsMstnFormat(const std::string& file);
+
+private:
+    void ProcessOptFile(std::string& fileName, int lock) override;
+    void CheckLogFileOption(int mode);
+    void PrintHeader(OrvLog* log);
+    void printOptionGroup(const std::string& format, int group);
+    std::string GetStringOf(const std::string& name);
+
+    std::map<std::string, OrvOption*> mOptionMap;
+    std::map<std::string, OrvOption*>::iterator mOptionIterator;
+    std::string mInFileErrorText;
+    int32_t mWordCount = 0;
+    int32_t mInFileCount = 0;
+    bool mInFileMustExist = true;
+    int32_t mMaxGroup = 0;
+    uint32_t mOutputMask = 0x0000FFFFu;
+    uint32_t mInputMask = 0xFFFF0000u;
+};

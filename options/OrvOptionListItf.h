@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "options/OrvOption.h"
+
+// The operations of the program's one option list.
+class OrvOptionListItf {
+public:
+    virtual ~OrvOptionListItf() = default;
+
+    // The option of that name; a name without the prefix "Quorel" is tried once
+    // more with it. Unknown: a WARNING line and null.
+    virtual OrvOption* GetOption(const std::string& name) = 0;
+    virtual bool HasOption(const std::string& name) = 0;
+    virtual void SetLogStream(int which) = 0;
+    virtual void PrintHeader(const std::string& format) = 0;
+    virtual void PrintExit() = 0;
+    virtual void PrintOnlineHelp() = 0;
+    virtual void ProcessCmdLine(int argc, char* const* argv) = 0;
+    virtual void ProcessOptFile(std::string& fileName, int lock) = 0;
+    virtual void PerformChecks(int mode) = 0;
+    virtual void SetInFileMustExist(bool mustExist) = 0;
+    // The driver's import type (OrvImportType: 1 STEP ... 19 NX) as its number.
+    virtual void SetInputFormatByImport(int importType) = 0;
+    virtual int ProcessWord(const char* word, int lock) = 0;
+    virtual void SwitchBackToDefaults() = 0;
+    virtual void SwitchAsmMap() = 0;
+    virtual void SwitchOutFormats(std::string& format, std::string& exportFormat,
+                                  std::string& preFormat) = 0;
+    virtual void WriteOptions(const std::string& title) = 0;
+    virtual void InsertOption(const std::string& name, OrvOption* option) = 0;
+    virtual OrvOption* GetFirstOption() = 0;
+    virtual OrvOption* GetNextOption() = 0;
+    virtual bool SwitchOption(const std::string& name, const std::string& value) = 0;
+    virtual void ReplaceOptionValues(const std::string& find, const std::string& replacement) = 0;
+};

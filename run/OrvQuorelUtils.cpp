@@ -1,0 +1,6 @@
+#include "run/OrvQuorelUtils.h"
+
+bool OrvQuorelUtils::IsAtHome()
+{
+    return false;
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmNodeSerialize.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvError.h"
+#include "base/log/OrvLog.h"
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvSystemTools.h"
+#include "masterdata/OrvMDManager.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListImpl.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNTypeUtils.h"
+
+// Every process-wide state of the structure model back to its start, a real
+// option list installed and both logs captured at every level.
+class AsmTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OrvQuorel::Reset();
+    OrvLogContext::Reset();
+    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    OrvOptionList::Set(&mOptions);
+    g_MasterAsmStruct.Reset();
+    AsmNode::ResetSerialCounter();
+    AsmLink::ResetIdCounter();
+    AsmStructUtils::Reset();
+    AsmNodeSerialize::ResetReadNodes();
+    OrvQLNEntity::ResetRegistry();
+    OrvQLNTypeUtils::Reset();
+    OrvQLNTypeUtils::RegisterAllTypes();
+    OrvMDManager::Reset();
+    OrvSystemTools::ResetTestSwitchCache();
+    mOldConsole = smpConsoleLog->GetStream();
+    mOldFile = smpFileLog->GetStream();
+    mOldConsoleVerbosity = smpConsoleLog->GetVerbosity();
+    mOldFileVerbosity = smpFileLog->GetVerbosity();
+    smpConsoleLog->SetStream(&mConsole);
+    smpFileLog->SetStream(&mFile);
+    smpConsoleLog->SetVerbosity(4);
+    smpFileLog->SetVerbosity(4);
+    ClearLogs();
+  }
+
+  void TearDown() override {
+    g_MasterAsmStruct.Reset();
+    AsmNodeSerialize::ResetReadNodes();
+    AsmStructUtils::Reset();
+    smpConsoleLog->SetStream(mOldConsole);
+    smpFileLog->SetStream(mOldFile);
+    smpConsoleLog->SetVerbosity(mOldConsoleVerbosity);
+    smpFileLog->SetVerbosity(mOldFileVerbosity);
+    OrvOptionList::Set(nullptr);
+    OrvSystemTools::ResetTestSwitchCache();
+    OrvQuorel::Reset();
+    OrvLogContext::Reset();
+  }
+
+  void SetOption(const std::string& name, const std::string& value) {
+    OrvOption* option = mOptions.GetOption(name);
+    ASSERT_NE(option, nullptr) << name;
+    option->SetValue(value);
+    OrvLogContext::SetOption(name, value);
+    OrvSystemTools::ResetTestSwitchCache();
+  }
+  void SetTestSwitch(const std::string& words) { SetOption("QuorelGenericTestSwitch", words); }
+
+  void ClearLogs() {
+    mConsole.str("");
+    mFile.str("");
+  }
+  std::string Log() const { return mConsole.str() + mFile.str(); }
+  std::string FileLog() const { return mFile.str(); }
+
+  OrvOptionListImpl mOptions;
+
+ private:
+  std::ostringstream mConsole;
+  std::ostringstream mFile;
+  std::ostream* mOldConsole = nullptr;
+  std::ostream* mOldFile = nullptr;
+  int mOldConsoleVerbosity = 1;
+  int mOldFileVerbosity = 1;
+};
+
+// Runs a statement that must end the run through OrvQuorel::Abort.
+#define EXPECT_ABORT(statement, text)                                        \
+  do {                                                                       \
+    bool aborted = false;                                                    \
+    try {                                                                    \
+      statement;                                                             \
+    } catch (const OrvError& error) {                                        \
+      aborted = true;                                                        \
+      EXPECT_NE(error.GetMessage().find(text), std::string::npos)            \
+          << error.GetMessage();                                             \
+    }                                                                        \
+    EXPECT_TRUE(aborted) << "no abort: " #statement;                         \
+  } while (0)

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/log/OrvLog.h"
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+
+// Points the three logs at string streams and resets the reporting state,
+// with a clock that stands still unless the test moves it.
+class LogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        OrvLogContext::Reset();
+        OrvQuorel::Reset();
+        OrvProcessorInfo::GetInstance()->Reset();
+        OrvLogContext::SetClock([this] { return mNowMs; });
+        mSavedConsole = smpConsoleLog->GetStream();
+        mSavedFile = smpFileLog->GetStream();
+        mSavedCompressed = smpCompressedLog->GetStream();
+        smpConsoleLog->SetStream(&mConsole);
+        smpFileLog->SetStream(&mFile);
+        smpCompressedLog->SetStream(&mCompressed);
+        // No heartbeat unless a test asks for one.
+        OrvLogContext::SetOption("QuorelConsoleLogDelta", "0");
+    }
+
+    void TearDown() override
+    {
+        if (!mTempDir.empty())
+            std::filesystem::remove_all(mTempDir);
+        smpConsoleLog->SetStream(mSavedConsole);
+        smpFileLog->SetStream(mSavedFile);
+        smpCompressedLog->SetStream(mSavedCompressed);
+        OrvQuorel::Reset();
+        OrvLogContext::Reset();
+    }
+
+    // A fresh directory under TMPDIR (or /tmp), removed after the test; it
+    // also becomes the run's working directory.
+    std::string TempDir()
+    {
+        if (mTempDir.empty())
+        {
+            const char* base = std::getenv("TMPDIR");
+            std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvlogXXXXXX";
+            std::vector<char> name(pattern.begin(), pattern.end());
+            name.push_back('\0');
+            if (mkdtemp(name.data()) != nullptr)
+                mTempDir = name.data();
+            OrvQuorel::SetWorkingDir(mTempDir);
+        }
+        return mTempDir;
+    }
+
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+
+    static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+    // The lines of a captured log.
+    static std::vector<std::string> Lines(const std::ostringstream& out)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(out.str());
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line);
+        return lines;
+    }
+
+    void AdvanceSeconds(int seconds) { mNowMs += 1000LL * seconds; }
+
+    void Clear()
+    {
+        mConsole.str("");
+        mFile.str("");
+        mCompressed.str("");
+    }
+
+    std::ostringstream mConsole;
+    std::ostringstream mFile;
+    std::ostringstream mCompressed;
+    int64_t mNowMs = 1000000000000; // a fixed moment
+    std::ostream* mSavedConsole = nullptr;
+    std::ostream* mSavedFile = nullptr;
+    std::ostream* mSavedCompressed = nullptr;
+    std::string mTempDir;
+};

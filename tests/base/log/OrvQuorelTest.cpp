@@ -1,0 +1,591 @@
+#include "LogTestFixture.h"
+
+#include "base/log/OrvError.h"
+#include "base/log/OrvLogText.h"
+
+namespace
+{
+const std::string kSeparator = "@@ " + std::string(62, '-');
+
+std::string TimeNow(int64_t ms)
+{
+    return OrvLogText::TimeOfDay(ms / 1000);
+}
+} // namespace
+
+// Which logs receive a line, by type, verbosity, strictness, target and force.
+TEST_F(LogTest, LineRoutingTable)
+{
+    struct Case
+    {
+        int type;
+        const char* verbosity;
+        bool strict;
+        int target;
+        int force;
+        bool console;
+        bool file;
+        bool compressed;
+        const char* prefix;
+    } cases[] = {
+        // Standard strictness, verbosity "Warning".
+        {3, "Warning", false, 1, 0, false, true, false, "@@ INFO    : "},
+        {2, "Warning", false, 1, 0, true, true, false, "@@ WARNING : "},
+        {21, "Warning", false, 1, 0, true, true, false, "@@ WARNING.: "},
+        {1, "Warning", false, 1, 0, true, true, false, "@@ WARNING!: "},
+        {22, "Warning", false, 1, 0, true, true, false, "@@ ERROR   : "},
+        {4, "Warning", false, 1, 0, false, false, false, "@@ DEBUG   : "},
+        {3, "Warning", false, 1, 1, true, true, true, "@@ INFO    : "},
+        {3, "Warning", false, 0, 0, false, false, false, "@@ INFO    : "},
+        {3, "Warning", false, 2, 1, true, true, true, "@@ INFO    : "}, // force wins over the target
+        {3, "Warning", false, 0, 1, true, true, false, "@@ INFO    : "}, // no compressed log without a target
+        // Strict mode: the log file follows the verbosity like the console.
+        {3, "Warning", true, 1, 0, false, false, false, "@@ INFO    : "},
+        {3, "Warning", true, 1, 1, false, false, true, "@@ INFO    : "},
+        {2, "Warning", true, 1, 0, true, true, false, "@@ WARNING : "},
+        {2, "Error", true, 1, 0, false, false, false, "@@ WARNING : "},
+        // Verbosity "Error": severe warnings and errors on the console only.
+        {1, "Error", false, 1, 0, true, true, false, "@@ WARNING!: "},
+        {22, "Error", false, 1, 0, true, true, false, "@@ ERROR   : "},
+        {2, "Error", false, 1, 0, false, true, false, "@@ WARNING : "},
+        {21, "Error", false, 1, 0, false, true, false, "@@ WARNING.: "},
+        // Targets 3 (console only) and 2 (log file only).
+        {3, "Info", false, 3, 0, true, false, false, "@@ INFO    : "},
+        {3, "Info", false, 2, 0, false, true, false, "@@ INFO    : "},
+        // Debug lines reach the log file at "Trace", also with target 0.
+        {4, "Trace", false, 0, 0, false, true, false, "@@ DEBUG   : "},
+        {4, "Trace", true, 1, 0, false, true, false, "@@ DEBUG   : "},
+        // A type without a prefix.
+        {99, "Trace", false, 1, 0, false, true, false, ""},
+        {99, "Trace", false, 1, 1, true, true, true, ""},
+    };
+    for (const Case& c : cases)
+    {
+        OrvQuorel::Reset();
+        OrvLogContext::SetOption("QuorelVerbosity", c.verbosity);
+        OrvLogContext::SetOption("QuorelVerbosityStrictness", c.strict ? "Strict" : "Standard");
+        Clear();
+        OrvQuorel::ConsoleOutput("text", "", c.type, c.target, 0, c.force, 0);
+        const std::string line = std::string(c.prefix) + "text\n";
+        const std::string where = "type " + std::to_string(c.type) + " " + c.verbosity + (c.strict ? " strict" : "") +
+                                  " target " + std::to_string(c.target) + " force " + std::to_string(c.force);
+        EXPECT_EQ(mConsole.str(), c.console ? line : "") << where;
+        EXPECT_EQ(mFile.str(), c.file ? line : "") << where;
+        EXPECT_EQ(mCompressed.str(), c.compressed ? line : "") << where;
+    }
+}
+
+TEST_F(LogTest, DebugLineReachesConsoleWithSwitch)
+{
+    OrvLogContext::SetOption("QuorelVerbosity", "Trace");
+    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DoDebugConsoleTrace");
+    OrvQuorel::DebugOutput("OrvQuorel::GetErrorInfoFromFile", "text");
+    OrvQuorel::DebugOutput("", "bare");
+    const std::string label = "[OrvQuorel::GetErrorInfoFromFile] ";
+    const std::string expected = "@@ DEBUG   : " + label + std::string(45 - label.size(), ' ') + "text\n" +
+                                 "@@ DEBUG   : bare\n";
+    EXPECT_EQ(mConsole.str(), expected);
+    EXPECT_EQ(mFile.str(), expected);
+}
+
+TEST_F(LogTest, RunStatusByMessageType)
+{
+    struct Case
+    {
+        int type;
+        int status;
+    } cases[] = {{1, 1}, {22, 1}, {2, 2}, {21, 3}, {3, 3}, {4, 3}};
+    for (const Case& c : cases)
+    {
+        OrvQuorel::Reset();
+        OrvQuorel::ConsoleOutput("x", "", c.type);
+        EXPECT_EQ(OrvQuorel::GetStatus(), c.status) << c.type;
+    }
+    // Only ever towards more severe values.
+    OrvQuorel::Reset();
+    OrvQuorel::SetStatus(1);
+    OrvQuorel::SetStatus(2);
+    OrvQuorel::SetStatus(3);
+    EXPECT_EQ(OrvQuorel::GetStatus(), 1);
+}
+
+TEST_F(LogTest, DetailLinesWithPrefixesAndContinuationMarkers)
+{
+    OrvLogContext::SetOption("QuorelVerbosity", "Info");
+    OrvLogContext::SetOption("QuorelConsoleLogPrefix", "P");
+    OrvLogContext::SetOption("QuorelFileLogPrefix", "F");
+    OrvQuorel::Print("text", "one\n@@           two");
+    EXPECT_EQ(mConsole.str(), "P @@ INFO    : text\nP @@           one\nP @@           two\n");
+    EXPECT_EQ(mFile.str(), "F @@ INFO    : text\nF @@           one\nF @@           two\n");
+    Clear();
+    // A detail that starts with "@@" brings its own prefixes.
+    OrvQuorel::Print("text", "@@ x\n@@           y");
+    EXPECT_EQ(mConsole.str(), "P @@ INFO    : text\nP @@ x\nP y\n");
+}
+
+TEST_F(LogTest, FramesAndIndentation)
+{
+    OrvLogContext::SetOption("QuorelVerbosity", "Info");
+    OrvQuorel::Print("framed", "", 3, 1, 1);
+    OrvQuorel::PrintSeparator();
+    EXPECT_EQ(mConsole.str(), kSeparator + "\n@@ INFO    : framed\n" + kSeparator + "\n" + kSeparator + "\n");
+    EXPECT_EQ(OrvQuorel::GetCurrentLineNumber(), 4); // every separator counts as a line
+    Clear();
+    OrvQuorel::IncreaseIndent();
+    OrvQuorel::IncreaseIndent();
+    OrvQuorel::Print("deep", "more");
+    OrvQuorel::DecreaseIndent();
+    OrvQuorel::Print("less");
+    OrvQuorel::DecreaseIndent();
+    OrvQuorel::DecreaseIndent(); // nothing left to remove
+    OrvQuorel::Print("flat");
+    EXPECT_EQ(mConsole.str(), "@@ INFO    :     deep\n@@               more\n@@ INFO    :   less\n@@ INFO    : flat\n");
+}
+
+TEST_F(LogTest, TimeStampsOnLinesAndInText)
+{
+    OrvLogContext::SetOption("QuorelVerbosity", "Info");
+    const std::string time = TimeNow(mNowMs);
+    OrvQuorel::Print("stamped", "", 3, 1, 0, 0, 1);
+    EXPECT_EQ(mConsole.str(), "@@ INFO    : [" + time + "] stamped\n");
+    Clear();
+    OrvQuorel::SetAddTimeStamps(true);
+    OrvQuorel::Print("barred", "d", 3, 1, 1, 0, 1);
+    const std::string bar = "|" + time + "| ";
+    EXPECT_EQ(mConsole.str(), bar + kSeparator + "\n" + bar + "@@ INFO    : barred\n" + bar + "@@           d\n" + bar +
+                                  kSeparator + "\n");
+}
+
+TEST_F(LogTest, HeartbeatShowsInfoLinesAndTimeNote)
+{
+    OrvLogContext::SetOption("QuorelConsoleLogDelta", "25");
+    OrvQuorel::Print("first");  // the first line of a run is a heartbeat
+    OrvQuorel::Print("second"); // same second: not shown on the console
+    AdvanceSeconds(26);
+    OrvQuorel::Print("third");
+    const std::string note1 = "@@           (current time = [" + TimeNow(mNowMs - 26000) + "]) ";
+    const std::string note3 = "@@           (current time = [" + TimeNow(mNowMs) + "]) ";
+    EXPECT_EQ(mConsole.str(), "@@ INFO    : first\n@@ INFO    : third\n");
+    EXPECT_EQ(mFile.str(), "@@ INFO    : first\n" + note1 + "\n@@ INFO    : second\n@@ INFO    : third\n" + note3 + "\n");
+}
+
+TEST_F(LogTest, LineNumberInFilePrefixIsReadOnce)
+{
+    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DumpConsoleWarningCount");
+    OrvLogContext::SetOption("QuorelFileLogPrefix", "F");
+    OrvQuorel::Print("a", "", 2);
+    OrvQuorel::Print("b", "", 2);
+    OrvQuorel::ResetOutputSettings();
+    OrvQuorel::Print("c", "", 2);
+    EXPECT_EQ(mFile.str(), "[1]F @@ WARNING : a\n[1]F @@ WARNING : b\n[3]F @@ WARNING : c\n");
+}
+
+TEST_F(LogTest, SevereWarningsAreRecordedOnce)
+{
+    OrvQuorel::PrintSevereWarning("same", "detail");
+    OrvQuorel::PrintSevereWarning("same", "detail");
+    OrvQuorel::PrintSevereWarning("[OMIT-IN-DIFF]same", "detail[OMIT-IN-DIFF]");
+    OrvQuorel::PrintSevereWarning("other");
+    const auto& records = OrvQuorel::GetSevereWarnings();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records.begin()->first, "00001");
+    EXPECT_EQ(records.begin()->second.mText, "same");
+    EXPECT_EQ(records.begin()->second.mTimeStamp, "[" + TimeNow(mNowMs) + "]");
+    EXPECT_EQ(records.rbegin()->first, "00002");
+    // The error list keeps every line, repeats included.
+    EXPECT_EQ(OrvQuorel::GetErrorList().size(), 4u);
+    EXPECT_EQ(OrvQuorel::GetErrorList()[0], "@@ WARNING!: same - detail");
+
+    // After the final message nothing more is recorded, but lines still count.
+    OrvQuorel::PrintFinalMessage();
+    Clear();
+    OrvQuorel::PrintSevereWarning("late");
+    EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 2u);
+    EXPECT_EQ(OrvQuorel::GetErrorList().back(), "@@ WARNING!: late");
+    EXPECT_EQ(mConsole.str(), "@@ WARNING!: late\n");
+}
+
+// ---------------------------------------------------------------------------
+// Abort
+// ---------------------------------------------------------------------------
+
+TEST_F(LogTest, AbortReportsRegistersAndThrows)
+{
+    const std::string dir = TempDir();
+    std::string message;
+    try
+    {
+        OrvQuorel::Abort("boom", 1);
+        FAIL() << "Abort returned";
+    }
+    catch (const OrvError& error)
+    {
+        message = error.GetMessage();
+    }
+    const std::string heading =
+        "It is [" + TimeNow(mNowMs) + "]; Exiting HalvexNX due to the following fact [RC = 204] : ";
+    EXPECT_EQ(message, heading + "boom");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 210);
+    EXPECT_EQ(OrvQuorel::GetStatus(), 204);
+    EXPECT_EQ(OrvQuorel::GetReturnCode(), 204);
+
+    const std::vector<std::string> console = Lines(mConsole);
+    // The separator is an info line: at verbosity "Warning" only in the log file.
+    ASSERT_EQ(console.size(), 3u);
+    EXPECT_EQ(console[0], "@@ ERROR   : boom");
+    EXPECT_EQ(console[1], "@@ ERROR   : " + heading);
+    EXPECT_EQ(console[2], "@@           boom");
+    const std::string file = mFile.str();
+    EXPECT_NE(file.find("@@ INFO    : " + std::string(79, '=') + "\n@@ ERROR   : " + heading), std::string::npos);
+    EXPECT_NE(file.find("@@ INFO    : All I know about the environment when abort is triggered:\n"), std::string::npos);
+    EXPECT_NE(file.find("@@ ERROR   : " + heading + "\n@@           boom\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir + "/DravonelError.txt"), "HalvexNX ERROR: boom\n");
+}
+
+TEST_F(LogTest, AbortWithEmptyReason)
+{
+    TempDir();
+    try
+    {
+        OrvQuorel::Abort("", 1);
+        FAIL() << "Abort returned";
+    }
+    catch (const OrvError& error)
+    {
+        const std::string text = error.GetMessage();
+        EXPECT_EQ(text.substr(text.size() - 22), "<reason not specified>");
+        EXPECT_NE(text.find("Exiting HalvexNX due to the following fact"), std::string::npos);
+    }
+    EXPECT_EQ(Lines(mConsole)[0], "@@ ERROR   : ");
+}
+
+TEST_F(LogTest, AbortCodesAndHeadingInCustomerMode)
+{
+    OrvQuorel::SetCustMode(1);
+    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    try
+    {
+        OrvQuorel::AbortWithCode(233, "missing file", 1);
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("Exiting Dravonel due to the following fact [RC = 233] : missing file"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(OrvQuorel::GetReturnCode(), 233);
+
+    OrvQuorel::Reset();
+    OrvQuorel::SetCustMode(1);
+    EXPECT_THROW(OrvQuorel::Abort("plain", 1), OrvError);
+    EXPECT_EQ(OrvQuorel::GetReturnCode(), 210);
+
+    // A sub-process with detailed codes returns 0: no return code part.
+    OrvQuorel::Reset();
+    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DetailedRCs");
+    OrvLogContext::SetOption("QuorelSubProcLevel", "1");
+    try
+    {
+        OrvQuorel::Abort("in child", 1);
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("fact : in child"), std::string::npos);
+    }
+}
+
+TEST_F(LogTest, ContinueSwitches)
+{
+    struct Case
+    {
+        const char* switches;
+        const char* reason;
+        int code; // 0: Abort, else AbortWithCode
+        bool continues;
+    } cases[] = {
+        {"ContinueOnControlledAbort", "anything", 0, true},
+        {"ContinueOnControlledAbort", "anything", 233, true},
+        {"ContinueOnControlledAbort", "no session", 214, false},
+        {"x ContinueOnSpecificAbort::Cannot open the file y", "Cannot open the file a.prt", 0, true},
+        {"ContinueOnSpecificAbort::Cannot open the file", "Cannot open the fix", 0, false},
+        {"ContinueOnSpecificAbort::short", "short", 0, true},
+        {"ContinueOnSpecificAbort::", "", 0, true},
+        {"ContinueOnSpecificAbort::Cannot open the file", "Other reason", 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        OrvQuorel::Reset();
+        OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+        OrvLogContext::SetOption("QuorelGenericTestSwitch", c.switches);
+        Clear();
+        bool threw = false;
+        try
+        {
+            if (c.code == 0)
+                OrvQuorel::Abort(c.reason, 1);
+            else
+                OrvQuorel::AbortWithCode(c.code, c.reason, 1);
+        }
+        catch (const OrvError&)
+        {
+            threw = true;
+        }
+        EXPECT_EQ(threw, !c.continues) << c.switches << " / " << c.reason;
+        if (c.continues)
+        {
+            EXPECT_EQ(OrvQuorel::GetErrorCode(), 0);
+            EXPECT_EQ(OrvQuorel::GetStatus(), 204);
+            EXPECT_NE(mConsole.str().find("@@ WARNING!: Oh-la-la, cheat sheet switch is set\n@@           *** NO MORE "
+                                          "GUARANTEES OR WARRANTIES, I AM CONTINUING ON YOUR OWN RISK !! ***\n"),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(LogTest, SecondAbortWritesNoHeadingAndNoErrorFile)
+{
+    const std::string dir = TempDir();
+    OrvLogContext::SetOption("QuorelGenericTestSwitch", "ContinueOnControlledAbort");
+    OrvQuorel::Abort("first", 1);
+    EXPECT_TRUE(Exists(dir + "/DravonelError.txt"));
+    std::filesystem::remove(dir + "/DravonelError.txt");
+    Clear();
+    OrvQuorel::Abort("second", 1);
+    EXPECT_FALSE(Exists(dir + "/DravonelError.txt"));
+    EXPECT_EQ(mConsole.str().find("Exiting"), std::string::npos);
+    EXPECT_NE(mConsole.str().find("@@ ERROR   : second\n"), std::string::npos);
+}
+
+TEST_F(LogTest, ErrorFileNameAndContent)
+{
+    const std::string dir = TempDir();
+    // A name with a delimiter is the path itself.
+    OrvLogContext::SetOption("QuorelErrorFile", dir + "/sub.txt");
+    OrvLogContext::SetOption("QuorelQlnExport", "1");
+    EXPECT_THROW(OrvQuorel::Abort("qln reason", 1), OrvError);
+    EXPECT_EQ(ReadFile(dir + "/sub.txt"), "qln reason\n");
+    EXPECT_FALSE(Exists(dir + "/DravonelError.txt"));
+
+    OrvQuorel::Reset();
+    OrvQuorel::SetWorkingDir(dir);
+    OrvLogContext::SetOption("QuorelErrorFile", "mine.txt");
+    OrvLogContext::SetOption("QuorelQlnExport", "0");
+    EXPECT_EQ(OrvQuorel::GetErrorFilePath(), dir + "/mine.txt");
+    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    EXPECT_THROW(OrvQuorel::Abort("nothing written", 1), OrvError);
+    EXPECT_FALSE(Exists(dir + "/mine.txt"));
+}
+
+TEST_F(LogTest, AbortListsSevereWarningsWhenMoreThanOne)
+{
+    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    OrvQuorel::PrintSevereWarning("one");
+    EXPECT_THROW(OrvQuorel::Abort("x", 1), OrvError);
+    EXPECT_EQ(mConsole.str().find("more severe warnings"), std::string::npos);
+
+    OrvQuorel::Reset();
+    Clear();
+    OrvQuorel::PrintSevereWarning("one");
+    OrvQuorel::PrintSevereWarning("two", "why");
+    EXPECT_THROW(OrvQuorel::Abort("x", 1), OrvError);
+    const std::string console = mConsole.str();
+    const std::string stamp = "[" + TimeNow(mNowMs) + "]";
+    EXPECT_NE(console.find("@@ INFO    : All (2) more severe warnings in timely order:\n"), std::string::npos);
+    EXPECT_NE(console.find("@@ WARNING!: #[1|2] " + stamp + " one\n"), std::string::npos);
+    EXPECT_NE(console.find("@@ WARNING!: #[2|2] " + stamp + " two\n@@           " +
+                           std::string(std::string("#[2|2] " + stamp).size() + 1, ' ') + "why\n"),
+              std::string::npos);
+}
+
+TEST_F(LogTest, ErrorSummaryFile)
+{
+    const std::string dir = TempDir();
+    const std::string path = dir + "/summary.txt";
+    OrvQuorel::PrintErrorSummary(path);
+    EXPECT_FALSE(Exists(path));
+    OrvQuorel::PrintSevereWarning("w", "d");
+    OrvQuorel::PrintSevereWarning("w", "d");
+    OrvQuorel::PrintError("e");
+    OrvQuorel::PrintErrorSummary(path);
+    const std::string rule = "@@ " + std::string(46, '-') + "\n";
+    EXPECT_EQ(ReadFile(path), rule + "@@ SUMMARY OF ALL ERRORS (IN ORDER OF APPEARANCE)\n" + rule +
+                                  "@@ WARNING!: w - d\n@@ WARNING!: w - d\n@@ ERROR   : e\n");
+}
+
+// ---------------------------------------------------------------------------
+// Return code
+// ---------------------------------------------------------------------------
+
+TEST_F(LogTest, ReturnCodeTable)
+{
+    enum Action
+    {
+        INFO_ONLY,
+        MINOR,
+        WARNING,
+        SEVERE,
+        ERROR_LINE,
+        ABORT,
+        ABORT_233,
+    };
+    struct Case
+    {
+        Action action;
+        int custMode;
+        bool directions; // a run direction is active
+        const char* switches;
+        int subProcLevel;
+        int expected;
+    } cases[] = {
+        // Ordinary mode: from the run status.
+        {INFO_ONLY, 0, true, "", 0, 0},
+        {MINOR, 0, true, "", 0, 0},
+        {WARNING, 0, true, "", 0, 202},
+        {SEVERE, 0, true, "", 0, 203},
+        {ERROR_LINE, 0, true, "", 0, 203},
+        {ABORT, 0, true, "", 0, 204},
+        {ABORT_233, 0, true, "", 0, 204},
+        {WARNING, 2, true, "", 0, 202},
+        // Detailed mode: the registered code.
+        {WARNING, 1, true, "", 0, 0},
+        {ABORT, 1, true, "", 0, 210},
+        {ABORT_233, 1, true, "", 0, 233},
+        {ABORT_233, 0, true, "DetailedRCs", 0, 233},
+        {SEVERE, 0, true, "DetailedRCs", 0, 0},
+        {ABORT_233, 1, true, "", 1, 0},
+        // Customer mode 1 counts only while a direction is active.
+        {WARNING, 1, false, "", 0, 202},
+        // "OmitRCs" wins over everything.
+        {ABORT_233, 1, true, "OmitRCs", 0, 0},
+        {SEVERE, 0, true, "OmitRCs", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        OrvQuorel::Reset();
+        OrvLogContext::ClearOptions();
+        OrvLogContext::SetOption("QuorelConsoleLogDelta", "0");
+        OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+        OrvQuorel::SetCustMode(c.custMode);
+        OrvQuorel::SetDirections(c.directions, false);
+        OrvLogContext::SetOption("QuorelGenericTestSwitch", c.switches);
+        OrvLogContext::SetOption("QuorelSubProcLevel", std::to_string(c.subProcLevel));
+        switch (c.action)
+        {
+        case INFO_ONLY:
+            OrvQuorel::Print("i");
+            break;
+        case MINOR:
+            OrvQuorel::PrintMinorWarning("m");
+            break;
+        case WARNING:
+            OrvQuorel::Print("w", "", 2);
+            break;
+        case SEVERE:
+            OrvQuorel::PrintSevereWarning("s");
+            break;
+        case ERROR_LINE:
+            OrvQuorel::PrintError("e");
+            break;
+        case ABORT:
+            EXPECT_THROW(OrvQuorel::Abort("a", 1), OrvError);
+            break;
+        case ABORT_233:
+            EXPECT_THROW(OrvQuorel::AbortWithCode(233, "a", 1), OrvError);
+            break;
+        }
+        EXPECT_EQ(OrvQuorel::GetReturnCode(), c.expected)
+            << "action " << c.action << " mode " << c.custMode << " switches '" << c.switches << "' level "
+            << c.subProcLevel;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Final message
+// ---------------------------------------------------------------------------
+
+TEST_F(LogTest, FinalMessages)
+{
+    OrvLogContext::SetOption("LogFile", "run.log");
+    OrvQuorel::PrintMinorWarning("m");
+    Clear();
+    OrvQuorel::PrintFinalMessage();
+    EXPECT_EQ(mConsole.str(), kSeparator + "\n@@ INFO    : HalvexNX [V399.0-77] finished successfully.\n" + kSeparator +
+                                  "\n");
+
+    OrvQuorel::Reset();
+    OrvQuorel::Print("w", "", 2);
+    Clear();
+    OrvQuorel::PrintFinalMessage();
+    EXPECT_EQ(Lines(mConsole)[1], "@@ WARNING : HalvexNX [V399.0-77] finished successfully, but with WARNING(s).");
+    EXPECT_EQ(Lines(mConsole)[2], "@@           Please check the WARNING output");
+    EXPECT_EQ(Lines(mConsole)[3], "@@           in the console window or the logfile ");
+    EXPECT_EQ(Lines(mConsole)[4], "@@           run.log");
+
+    OrvQuorel::Reset();
+    OrvLogContext::SetOption("QuorelSarnic", "Only");
+    OrvQuorel::PrintSevereWarning("only one");
+    Clear();
+    OrvQuorel::PrintFinalMessage();
+    EXPECT_EQ(Lines(mConsole)[1],
+              "@@ WARNING!: Sarnic [V399.0-77] finished, but a severe WARNING occurred, see summary below.");
+    EXPECT_NE(mConsole.str().find("@@ WARNING!: #[1|1] [" + TimeNow(mNowMs) + "] only one\n"), std::string::npos);
+
+    // An error line without severe warnings: the count is 0, not 1.
+    OrvQuorel::Reset();
+    OrvLogContext::SetOption("QuorelSarnic", "Add");
+    OrvQuorel::PrintError("e");
+    Clear();
+    OrvQuorel::PrintFinalMessage();
+    EXPECT_EQ(Lines(mConsole)[1],
+              "@@ WARNING!: Quorel/Sarnic [V399.0-77] finished, but severe WARNINGS occurred, see summary below.");
+    EXPECT_EQ(mConsole.str().find("#["), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// After-line hooks
+// ---------------------------------------------------------------------------
+
+TEST_F(LogTest, AfterLineAbortInTopProcessOnly)
+{
+    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(DUMPPROCESSES::1?)(ABORT::3)");
+    OrvQuorel::Print("1");
+    OrvQuorel::Print("2");
+    try
+    {
+        OrvQuorel::Print("3");
+        FAIL() << "no abort after line 3";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("This is an intentional Abort() after dumping line >3<"), std::string::npos);
+    }
+
+    // A sub-process is addressed by its console prefix.
+    OrvQuorel::Reset();
+    OrvLogContext::SetLineCount(0);
+    OrvLogContext::SetOption("QuorelSubProcLevel", "1");
+    OrvLogContext::SetOption("QuorelConsoleLogPrefix", "SP7");
+    OrvQuorel::Print("1");
+    OrvQuorel::Print("2");
+    EXPECT_NO_THROW(OrvQuorel::Print("3"));
+    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(ABORT:SP7:5)");
+    OrvQuorel::Print("4");
+    EXPECT_THROW(OrvQuorel::Print("5"), OrvError);
+}
+
+TEST_F(LogTest, AfterLineHookDoesNotTriggerItself)
+{
+    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(ABORT::*)");
+    // The abort writes many lines that match "*"; only one abort follows.
+    EXPECT_THROW(OrvQuorel::Print("any"), OrvError);
+    EXPECT_EQ(OrvQuorel::GetErrorList().size(), 3u); // the error line and the heading on each log
+
+    OrvQuorel::Reset();
+    Clear();
+    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(NOSUCH::*)(bad item)");
+    OrvQuorel::Print("x");
+    EXPECT_NE(mConsole.str().find("@@ WARNING!: OrvQuorel::ProcessAfterLineDump - doWhat = (NOSUCH) is not supported\n"),
+              std::string::npos);
+    EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 1u);
+}

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "StringsTestFixture.h"
+#include "base/strings/OrvStringTools.h"
+
+class EncodingTest : public StringsTest
+{
+};
+
+TEST_F(EncodingTest, Latin1AndUtf8RoundTrip)
+{
+    std::string latin1;
+    for (int b = 1; b < 256; ++b)
+        latin1 += static_cast<char>(b);
+    const std::string utf8 = OrvStringTools::ConvertToUTF8(latin1);
+    EXPECT_EQ(utf8.size(), 127u + 2u * 128u);
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8(utf8), latin1);
+
+    EXPECT_EQ(OrvStringTools::ConvertToUTF8("M\xFCl"), "M\xC3\xBCl");
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("M\xC3\xBCl"), "M\xFCl");
+    EXPECT_EQ(OrvStringTools::ConvertToUTF8("plain"), "plain");
+    EXPECT_EQ(CountLines("instr = >"), 3) << FileLog();
+}
+
+TEST_F(EncodingTest, ConvertToUtf8LeavesUtf8Alone)
+{
+    // Converting a second time would turn each character into two wrong ones.
+    EXPECT_EQ(OrvStringTools::ConvertToUTF8("\xC3\xBC"), "\xC3\xBC");
+    EXPECT_EQ(OrvStringTools::ConvertToUTF8(OrvStringTools::ConvertToUTF8("Gr\xFC\xDF" "e")), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(OrvStringTools::ConvertToUTF8("\xE2\x82\xAC 5"), "\xE2\x82\xAC 5");
+    // A text that is not well-formed UTF-8 as a whole is Latin-1.
+    EXPECT_EQ(OrvStringTools::ConvertToUTF8("\xC3\xBC\xFC"), "\xC3\x83\xC2\xBC\xC3\xBC");
+}
+
+TEST_F(EncodingTest, ConvertFromUtf8InvalidInput)
+{
+    // A lead byte at the end: the warning, and the byte kept.
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("ab\xC3"), "ab\xC3");
+    EXPECT_EQ(CountLines("@@ WARNING : Internal error in OrvStringTools::ConvertFromUTF8, instr cannot be UTF8"), 1)
+        << FileLog();
+    EXPECT_NE(FileLog().find("Input = >ab\xC3<"), std::string::npos);
+
+    ClearLog();
+    // A character outside Latin-1 becomes '?' with a warning, and eats nothing after it.
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("\xE2\x82\xAC" "5"), "?5");
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("\xF0\x9F\x98\x80!"), "?!");
+    EXPECT_EQ(CountLines("characters outside ISO 8859-1 replaced by '?'"), 2) << FileLog();
+
+    ClearLog();
+    // Latin-1 bytes in a text said to be UTF-8 stay as they are.
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("K\xF6ln"), "K\xF6ln");
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("\xC3\xBC\xFC"), "\xFC\xFC");
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("\xC0\x80"), "\xC0\x80");
+    EXPECT_EQ(CountLines("@@ WARNING"), 0) << FileLog();
+}
+
+TEST_F(EncodingTest, SwitchOffReturnsInputUnchanged)
+{
+    OrvStringTools::SetUTF8Conversion(0);
+    EXPECT_EQ(CountLines("[DBGWARNING] UNSET from/to UTF8 conversion, val = 0"), 1) << FileLog();
+    EXPECT_EQ(OrvStringTools::ConvertToUTF8("M\xFCl"), "M\xFCl");
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("M\xC3\xBCl"), "M\xC3\xBCl");
+    EXPECT_EQ(CountLines("instr = >"), 0);
+    OrvStringTools::SetUTF8Conversion(1);
+    EXPECT_EQ(CountLines("[DBGWARNING] SET from/to UTF8 conversion, val = 1"), 1);
+    EXPECT_EQ(OrvStringTools::ConvertToUTF8("M\xFCl"), "M\xC3\xBCl");
+}
+
+TEST_F(EncodingTest, CompareModuloEncoding)
+{
+    const std::string utf8 = "M\xC3\xBCller";
+    const std::string latin1 = "M\xFCller";
+    EXPECT_EQ(OrvStringTools::CompareModuloEncoding(utf8, 2, latin1, 1), 1);
+    EXPECT_EQ(OrvStringTools::CompareModuloEncoding(latin1, 1, utf8, 2), 1);
+    EXPECT_EQ(OrvStringTools::CompareModuloEncoding(utf8, 1, latin1, 1), 0);
+    EXPECT_EQ(OrvStringTools::CompareModuloEncoding(latin1, 2, latin1, 1), 1);
+    EXPECT_EQ(OrvStringTools::CompareModuloEncoding("same", 0, "same", 2), 1);
+    EXPECT_EQ(OrvStringTools::CompareModuloEncoding(latin1, 2, utf8, 2), 1);
+    OrvStringTools::SetUTF8Conversion(0);
+    EXPECT_EQ(OrvStringTools::CompareModuloEncoding(utf8, 2, latin1, 1), 0);
+}
+
+TEST_F(EncodingTest, NarrowAndWideInTheCLocale)
+{
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(OrvStringTools::NarrowToWide("abc"), L"abc");
+    EXPECT_EQ(OrvStringTools::WideToNarrow(L"abc"), "abc");
+    // A character the locale cannot represent becomes "_" on its own.
+    EXPECT_EQ(OrvStringTools::WideToNarrow(std::wstring(L"a") + wchar_t(0x20AC) + L"b"), "a_b");
+    EXPECT_EQ(OrvStringTools::WideToNarrow(static_cast<const wchar_t*>(nullptr)), "");
+    const std::wstring wide = OrvStringTools::NarrowToWide("x\xE4y");
+    ASSERT_EQ(wide.size(), 3u);
+    EXPECT_EQ(wide[0], L'x');
+    EXPECT_EQ(wide[2], L'y');
+}

@@ -1,0 +1,513 @@
+#include "base/system/OrvFileTools.h"
+
+#include "OrvFileTestSupport.h"
+#include "base/log/OrvError.h"
+#include "base/system/OrvBinaryString.h"
+
+#include <fcntl.h>
+#include <list>
+#include <map>
+#include <unistd.h>
+
+namespace
+{
+using orvtest::FileToolsTest;
+using FT = OrvFileTools;
+
+// ---------------------------------------------------------------------------
+// Path-name parts: the rows of the edge table in their Linux form (the written
+// delimiter '/' where the table shows '\', and '\' where it shows '/').
+
+TEST(OrvFileToolsPathTest, PathPartsTable)
+{
+    struct Case
+    {
+        const char* path;
+        const char* strip;
+        const char* extract;
+        const char* fileName;
+        const char* baseName;
+        const char* dirPath;
+        const char* lastComponent;
+    };
+    const Case cases[] = {
+        {"C:/dir/file.prt", "file.prt", "file.prt", "file.prt", "file", "C:/dir/", "file.prt"},
+        {"C:\\dir\\file.prt", "file.prt", "file.prt", "file.prt", "file", "C:\\dir\\", "C:\\dir\\file.prt"},
+        {"C:/dir\\file.prt", "file.prt", "dir\\file.prt", "dir\\file.prt", "dir\\file", "C:/", "dir\\file.prt"},
+        {"C:\\dir/file.prt", "file.prt", "file.prt", "file.prt", "file", "C:\\dir/", "file.prt"},
+        {"C:/dir/", "", "", "C:/dir/", "C:/dir/", "C:/dir/", "dir"},
+        {"dir\\sub/", "", "sub/", "sub/", "sub/", "dir\\sub/", "dir\\sub/"},
+        {"file.prt", "file.prt", "", "file.prt", "file", "", "file.prt"},
+        {"/file.prt", "file.prt", "", "/file.prt", "/file", "", "/file.prt"},
+        {"\\file.prt", "file.prt", "", "\\file.prt", "\\file", "", "\\file.prt"},
+        {".hidden", ".hidden", "", ".hidden", ".hidden", "", ".hidden"},
+        {"C:/dir.x/", "", "", "C:/dir.x/", "C:/dir.x/", "C:/dir.x/", "dir.x"},
+        {"", "", "", "", "", "", ""},
+        {"C:/dir//file.prt", "file.prt", "file.prt", "file.prt", "file", "C:/dir/", "file.prt"},
+        {"//srv/share/a.b.c", "a.b.c", "a.b.c", "a.b.c", "a.b", "//srv/share/", "a.b.c"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FT::StripPath(c.path), c.strip);
+        EXPECT_EQ(FT::ExtractFileName(c.path), c.extract);
+        EXPECT_EQ(FT::GetFileName(c.path), c.fileName);
+        EXPECT_EQ(FT::GetBaseName(c.path), c.baseName);
+        EXPECT_EQ(FT::GetDirPath(c.path), c.dirPath);
+        EXPECT_EQ(FT::GetDirectory(c.path), c.dirPath);
+        EXPECT_EQ(FT::GetLastPathComponent(c.path), c.lastComponent);
+    }
+    EXPECT_EQ(FT::GetLastPathComponent("C:/dir//"), "C:/dir//");
+
+    EXPECT_EQ(FT::ComparePaths("C:/a/x.prt", "C:/a/y.prt"), 1);
+    EXPECT_EQ(FT::ComparePaths("C:/a/x.prt", "C:/b/x.prt"), 2);
+    EXPECT_EQ(FT::ComparePaths("C:/a/x.prt", "c:/A/X.prt"), 3);
+    EXPECT_EQ(FT::ComparePaths("x.prt", "x.prt"), 0);
+}
+
+TEST(OrvFileToolsPathTest, ExtensionsTable)
+{
+    struct Case
+    {
+        const char* path;
+        const char* removed;
+        const char* extension;
+    };
+    // A dot counts only in the last component, whichever delimiter ends the one before.
+    const Case cases[] = {
+        {"C:/w/part.prt", "C:/w/part", "prt"}, {"C:/w.d/part", "C:/w.d/part", ""},
+        {".cfg", ".cfg", "cfg"},               {"a.b.c", "a.b", "c"},
+        {"C:\\w.d\\part", "C:\\w.d\\part", ""}, {"part.", "part", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        std::string path = c.path;
+        EXPECT_EQ(FT::RemoveExtension(path), c.removed);
+        EXPECT_EQ(path, c.removed);
+        EXPECT_EQ(FT::GetExtension(c.path), c.extension);
+    }
+    EXPECT_EQ(FT::AddPostfix("C:/w/part.prt", "_M"), "C:/w/part_M.prt");
+    EXPECT_EQ(FT::AddPostfix("C:/w/part", "_M"), "C:/w/part_M");
+    EXPECT_EQ(FT::AddPostfix("C:/w.d/part", "_M"), "C:/w.d/part_M");
+    EXPECT_EQ(FT::ReplaceExtension("C:/w/part.prt", "jt"), "C:/w/part.jt");
+    EXPECT_EQ(FT::ReplaceExtension("C:/w/part.prt", ".jt"), "C:/w/part.jt");
+    EXPECT_EQ(FT::ReplaceExtension("C:/w/part.prt", ""), "C:/w/part.");
+    EXPECT_EQ(FT::HasExtension("C:/w/A.XML", "xml"), 1);
+    EXPECT_EQ(FT::HasExtension("C:/w/A.XML", ".xml"), 0);
+    EXPECT_EQ(FT::IsXLSFile("table.XLSX"), 1);
+    EXPECT_EQ(FT::IsXLSFile("data.sol"), 1);
+    EXPECT_EQ(FT::IsXLSFile("table.xlsb"), 0);
+    EXPECT_EQ(FT::GetStepFileName("a/part.prt"), "a/part.stp");
+    EXPECT_EQ(FT::GetJtFileName("part"), "part.jt");
+
+    std::string dots = "C:/d.x/a.b.c";
+    FT::ReplaceDotsInFileName(dots);
+    EXPECT_EQ(dots, "C:/d.x/a_b_c");
+    for (std::string unchanged : {std::string("a.b.c"), std::string("C:\\d\\a.b.c")})
+    {
+        std::string copy = unchanged;
+        FT::ReplaceDotsInFileName(copy);
+        EXPECT_EQ(copy, unchanged);
+    }
+    EXPECT_EQ(FT::InsertSubDir("a/b.prt", "sub"), "a/sub/b.prt");
+    EXPECT_EQ(FT::InsertSubDir("b.prt", "sub"), "sub/b.prt");
+}
+
+class OrvFileToolsTest : public FileToolsTest
+{
+};
+
+TEST_F(OrvFileToolsTest, OutputNamesFollowTheOptions)
+{
+    mOptions.SetString("OutFormat", "step-ap214");
+    EXPECT_EQ(FT::GetOutFileName("/in/part.prt"), "part.stp");
+    mOptions.SetString("OutFormat", "JT");
+    EXPECT_EQ(FT::GetOutFileName("/in/part.prt"), "part.jt");
+    mOptions.SetString("OutFormat", "PLMXML");
+    EXPECT_EQ(FT::GetOutFileName("/in/part.prt"), "part");
+
+    mOptions.SetString("OutFile", "/out/result.qln");
+    EXPECT_EQ(FT::AddOutFilePrefix("part.prt"), "result_part.prt");
+    EXPECT_EQ(FT::AddOutFilePrefix("result_part.prt"), "result_part.prt");
+    EXPECT_EQ(FT::AddOutFilePrefix("resultpart.prt"), "resultpart.prt");
+
+    EXPECT_EQ(FT::AddPrefixToFileName("dir/a.prt", "x_"), "dir/x_a.prt");
+    EXPECT_EQ(FT::AddPrefixToFileName("a.prt", "x_"), "x_a.prt");
+
+    std::string doc = "a.CATPart";
+    FT::RemoveDocSuffix(doc);
+    EXPECT_EQ(doc, "a");
+    doc = "a.catpart";
+    FT::RemoveDocSuffix(doc);
+    EXPECT_EQ(doc, "a.catpart");
+    EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// Existence, sizes and the read-only flag
+
+TEST_F(OrvFileToolsTest, ExistenceTests)
+{
+    Write(Path("f.txt"), "x");
+    EXPECT_EQ(FT::FileExists(""), 0);
+    EXPECT_EQ(FT::FileExists("/"), 0);
+    EXPECT_EQ(FT::FileExists("\\"), 0);
+    EXPECT_EQ(FT::FileExists(mDir + "/"), 1);
+    EXPECT_EQ(FT::FileExists(mDir + "\\"), 1);
+    EXPECT_EQ(FT::FileExists(Path("f.txt")), 1);
+    EXPECT_EQ(FT::IsExistingDir(Path("f.txt")), 0);
+    EXPECT_EQ(FT::IsExistingDir(mDir), 1);
+    EXPECT_EQ(FT::IsDirectory(mDir + "/"), 1);
+    EXPECT_EQ(OrvFolderTools::IsDir("/"), 0);
+
+    // A name that is not UTF-8 does not exist for the program.
+    std::string latin1 = Path("\xE4.txt");
+    Write(latin1, "x");
+    ASSERT_TRUE(Exists(latin1));
+    EXPECT_EQ(FT::FileExists(latin1), 0);
+
+    EXPECT_EQ(FT::FileExistsInDir("/elsewhere/f.txt", mDir), 1);
+    OrvQuorel::SetWorkingDir(mDir);
+    EXPECT_EQ(FT::FileExistsInDir("f.txt", ""), 1);
+    EXPECT_FALSE(FT::GetProgramPath().empty());
+}
+
+TEST_F(OrvFileToolsTest, SizesAboveFourGiBAreReportedWhole)
+{
+    const std::string big = Path("sparse.bin");
+    int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    const off_t size = 5LL * 1024 * 1024 * 1024 + 7;
+    ASSERT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+    EXPECT_EQ(FT::GetFileSize(big), static_cast<uint64_t>(size));
+    EXPECT_EQ(FT::GetFileSizeStr(big), "[5.368.709.127]");
+    EXPECT_EQ(FT::GetFileSizeStr(Path("missing")), "[0]");
+    EXPECT_EQ(OrvFolderTools::GetTotalSize({big, big}), 2 * static_cast<uint64_t>(size));
+    EXPECT_EQ(FT::GetModificationTimeStr(Path("missing")), "");
+    EXPECT_EQ(FT::GetModificationTimeStr(big).size(), 19u);
+}
+
+TEST_F(OrvFileToolsTest, ReadOnlyIsTheOwnerWriteBit)
+{
+    const std::string file = Path("ro.txt");
+    Write(file, "x");
+    ::chmod(file.c_str(), 0444);
+    EXPECT_EQ(FT::IsReadOnly(file), 1);
+    FT::UnsetReadOnly(file);
+    EXPECT_EQ(FT::IsReadOnly(file), 0);
+    struct stat st;
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0644u); // only the write bit changed
+
+    ClearLog();
+    FT::UnsetReadOnly(Path("missing"));
+    EXPECT_TRUE(Logged("OrvFileTools::IsReadOnly - >" + Path("missing") + "< does not exist"));
+}
+
+// ---------------------------------------------------------------------------
+// Removing, copying and moving
+
+TEST_F(OrvFileToolsTest, RemoveFile)
+{
+    const std::string file = Path("ro.txt");
+    Write(file, "x");
+    ::chmod(file.c_str(), 0444);
+    FT::RemoveFile(file);
+    EXPECT_FALSE(Exists(file));
+
+    ClearLog();
+    FT::RemoveFile(Path("missing"));
+    EXPECT_EQ(Log(), "");
+
+    // A directory is not a file: it stays, with the warning.
+    ::mkdir(Path("d").c_str(), 0755);
+    FT::RemoveFile(Path("d"));
+    EXPECT_TRUE(Exists(Path("d")));
+    EXPECT_TRUE(Logged("File could not be removed: >" + Path("d") + "<"));
+
+    // A link goes, not what it points to.
+    Write(Path("target.txt"), "keep");
+    ::symlink(Path("target.txt").c_str(), Path("link").c_str());
+    FT::RemoveFile(Path("link"));
+    EXPECT_FALSE(Exists(Path("link")));
+    EXPECT_EQ(Read(Path("target.txt")), "keep");
+}
+
+TEST_F(OrvFileToolsTest, CopyAndMove)
+{
+    Write(Path("a.txt"), "alpha");
+    Write(Path("b.txt"), "old");
+    ::chmod(Path("b.txt").c_str(), 0444);
+    FT::OrvCopyFile(Path("a.txt"), Path("b.txt"), 0);
+    EXPECT_EQ(Read(Path("b.txt")), "alpha");
+    EXPECT_EQ(Read(Path("a.txt")), "alpha");
+
+    FT::OrvCopyFile(Path("a.txt"), Path("c.txt"), 1);
+    EXPECT_EQ(Read(Path("c.txt")), "alpha");
+    EXPECT_FALSE(Exists(Path("a.txt")));
+
+    // No temporary file is left beside the targets.
+    EXPECT_EQ(OrvFolderTools::ScanDir(mDir, "*", 0, 1, nullptr), (std::list<std::string>{"b.txt", "c.txt"}));
+}
+
+TEST_F(OrvFileToolsTest, CopyOntoItselfUnderAnotherSpellingKeepsTheFile)
+{
+    Write(Path("a.txt"), "only copy");
+    char* old = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(mDir.c_str()), 0);
+    // Relative against absolute: the texts differ, the file is one.
+    FT::OrvCopyFile("a.txt", Path("a.txt"), 0);
+    FT::OrvCopyFile("a.txt", Path("a.txt"), 1);
+    ::symlink("a.txt", "alias.txt");
+    FT::OrvCopyFile("alias.txt", Path("a.txt"), 1);
+    ::chdir(old);
+    std::free(old);
+    EXPECT_EQ(Read(Path("a.txt")), "only copy");
+}
+
+TEST_F(OrvFileToolsTest, FailedCopyLosesNeitherSourceNorTarget)
+{
+    // A missing source leaves the existing target as it was.
+    Write(Path("t.txt"), "target");
+    FT::OrvCopyFile(Path("missing.txt"), Path("t.txt"), 0);
+    EXPECT_EQ(Read(Path("t.txt")), "target");
+    EXPECT_FALSE(OrvQuorel::GetSevereWarnings().empty());
+
+    // A move that cannot copy keeps its source and says so.
+    Write(Path("s.txt"), "source");
+    ClearLog();
+    FT::OrvCopyFile(Path("s.txt"), Path("nodir/s.txt"), 1);
+    EXPECT_EQ(Read(Path("s.txt")), "source");
+    EXPECT_TRUE(Logged(">" + Path("nodir/s.txt") + "< does not exist after move of >" + Path("s.txt") + "<"));
+}
+
+TEST_F(OrvFileToolsTest, CopyFilesExchangesNamesAndChecksFirst)
+{
+    OrvQuorel::SetWorkingDir(mDir);
+    Write(Path("w/a.zip"), "A");
+    Write(Path("w/b.zip"), "B");
+    FT::CopyFiles({{Path("w/a.zip"), Path("w/b.zip")}, {Path("w/b.zip"), "/other/dir/a.zip"}}, 1);
+    EXPECT_EQ(Read(Path("w/a.zip")), "B");
+    EXPECT_EQ(Read(Path("w/b.zip")), "A");
+    EXPECT_FALSE(Exists("/other/dir"));
+
+    // Sources in two directories: refused before any file moved.
+    Write(Path("x/c.zip"), "C");
+    std::map<std::string, std::string> mixed = {{Path("w/a.zip"), Path("w/z.zip")}, {Path("x/c.zip"), Path("x/d.zip")}};
+    EXPECT_THROW(FT::CopyFiles(mixed, 1), OrvError);
+    EXPECT_EQ(Read(Path("w/a.zip")), "B");
+    EXPECT_EQ(Read(Path("x/c.zip")), "C");
+}
+
+// ---------------------------------------------------------------------------
+// Renaming and file-name case
+
+TEST_F(OrvFileToolsTest, RenameFiles)
+{
+    OrvQuorel::SetWorkingDir(mDir);
+    Write(Path("a.prt"), "part");
+    FT::RenameFile(mDir, "a.prt", "A.prt");
+    EXPECT_EQ(Read(Path("A.prt")), "part");
+    EXPECT_FALSE(Exists(Path("a.prt")));
+    EXPECT_FALSE(Exists(Path("a.prt_tmp_rename_postfix")));
+    EXPECT_TRUE(OrvQuorel::GetSevereWarnings().empty());
+
+    Write(Path("b.prt"), "old b");
+    FT::RenameFile(mDir, "A.prt", "b.prt");
+    EXPECT_EQ(Read(Path("b.prt")), "part");
+
+    ClearLog();
+    FT::RenameFile(mDir, "missing.prt", "x.prt");
+    EXPECT_TRUE(Logged(Path("missing.prt") + " does not exist"));
+    FT::RenameFile(mDir, "b.prt", "");
+    EXPECT_TRUE(Logged("OrvFileTools::RenameFile - target name is empty"));
+    // A name from input data cannot lead out of the directory.
+    ::mkdir(Path("inner").c_str(), 0755);
+    FT::RenameFile(Path("inner"), "../b.prt", "c.prt");
+    FT::RenameFile(mDir, "b.prt", "../escaped.prt");
+    EXPECT_EQ(Read(Path("b.prt")), "part");
+    EXPECT_FALSE(Exists(Path("inner/c.prt")));
+}
+
+TEST_F(OrvFileToolsTest, RenameDirectoryNeverEmptiesAnExistingOne)
+{
+    OrvQuorel::SetWorkingDir(mDir);
+    Write(Path("d1/x.prt"), "x");
+    Write(Path("d1/sub/y.prt"), "y");
+    Write(Path("d2/keep.txt"), "user data");
+    FT::RenameFile(mDir, "d1", "d2");
+    EXPECT_EQ(Read(Path("d2/keep.txt")), "user data");
+    EXPECT_EQ(Read(Path("d1/x.prt")), "x");
+    EXPECT_FALSE(OrvQuorel::GetSevereWarnings().empty());
+
+    FT::RenameFile(mDir, "d1", "d3");
+    EXPECT_EQ(Read(Path("d3/x.prt")), "x");
+    EXPECT_EQ(Read(Path("d3/sub/y.prt")), "y");
+    EXPECT_FALSE(Exists(Path("d1/x.prt")));
+
+    // A case-only rename leaves one directory under the new name.
+    FT::RenameFile(mDir, "d3", "D3");
+    EXPECT_EQ(Read(Path("D3/x.prt")), "x");
+    EXPECT_EQ(Read(Path("D3/sub/y.prt")), "y");
+    EXPECT_FALSE(Exists(Path("d3")));
+    EXPECT_EQ(OrvFolderTools::ScanDir(mDir, "RenameTmpDir", 2, 1, nullptr).size(), 0u);
+}
+
+TEST_F(OrvFileToolsTest, CaseConflictsAreFoundInTheListing)
+{
+    Write(Path("w/PART.prt"), "x");
+    std::string physical;
+    EXPECT_EQ(FT::FileHasCaseConflict(Path("w/Part.prt"), physical), 1);
+    EXPECT_EQ(physical, Path("w/PART.prt"));
+    EXPECT_TRUE(Logged("Filename casing conflict: >PART.prt< is present on the file system, but I expected >Part.prt<"));
+    EXPECT_EQ(FT::GetPhysicalFileNamePart(Path("w/Part.prt")), "PART.prt");
+    EXPECT_EQ(FT::GetPhysicalFileName(Path("w/Part.prt")), Path("w/PART.prt"));
+
+    EXPECT_EQ(FT::FileHasCaseConflict(Path("w/PART.prt"), physical), 0);
+    EXPECT_EQ(physical, Path("w/PART.prt"));
+    EXPECT_EQ(FT::GetPhysicalFileName(Path("w/PART.prt")), Path("w/PART.prt"));
+    EXPECT_EQ(FT::FileHasCaseConflict(Path("w/other.prt"), physical), 0);
+}
+
+TEST_F(OrvFileToolsTest, LocateMissingFile)
+{
+    Write(Path("job/a.xml"), "x");
+    std::string path = "/old/place/a.xml";
+    FT::LocateMissingFile(path, Path("job/main.xml"));
+    EXPECT_EQ(path, Path("job/a.xml"));
+    EXPECT_TRUE(Logged("does not exist, using >" + Path("job/a.xml") + "< instead"));
+    std::string bare = "a.xml";
+    FT::LocateMissingFile(bare, Path("job/main.xml"));
+    EXPECT_EQ(bare, "a.xml");
+}
+
+// ---------------------------------------------------------------------------
+// Writing lines and replacing text
+
+TEST_F(OrvFileToolsTest, AppendAndWriteLines)
+{
+    const std::string file = Path("lines.txt");
+    FT::OrvAppendLine(file, "ORV_NULL_LINE");
+    EXPECT_TRUE(Exists(file));
+    EXPECT_EQ(Read(file), "");
+    FT::OrvAppendLine(file, "");
+    EXPECT_EQ(Read(file), "\n");
+    EXPECT_EQ(FT::OrvAppendLine(Path("nodir/x.txt"), "x"), 1);
+
+    Write(file, "old content\n");
+    FT::WriteLinesToFile(std::list<std::string>{"b", "ORV_NULL_LINE", "a"}, file);
+    EXPECT_EQ(Read(file), "b\na\n");
+    EXPECT_TRUE(Logged(">" + file + "< exists, deleting"));
+    FT::WriteLinesToFile(std::map<std::string, std::string>{{"z", "1"}, {"m", "2"}}, file);
+    EXPECT_EQ(Read(file), "m\nz\n");
+    FT::WriteLinesToFile(std::list<std::string>{}, file);
+    EXPECT_EQ(Read(file), "");
+
+    Write(Path("src.txt"), "tail");
+    Write(Path("dst.txt"), "head\n");
+    FT::AppendFile(Path("dst.txt"), Path("src.txt"));
+    EXPECT_EQ(Read(Path("dst.txt")), "head\ntail");
+}
+
+TEST_F(OrvFileToolsTest, ReplaceInFileRewritesWholeFilesOnly)
+{
+    const std::string file = Path("msg.txt");
+    Write(file, "a-b\r\nb-b");
+    FT::ReplaceInFile(file, "b", "c");
+    EXPECT_EQ(Read(file), "a-c\nc-c\n");
+
+    // An empty file is no error.
+    Write(Path("empty.txt"), "");
+    EXPECT_NO_THROW(FT::ReplaceInFile(Path("empty.txt"), "b", "c"));
+    EXPECT_EQ(Read(Path("empty.txt")), "");
+
+    // A line of several MiB does not cut the file short.
+    const std::string longLine(5 * 1024 * 1024, 'b');
+    Write(file, "x\n" + longLine + "\nlast b\n");
+    FT::ReplaceInFile(file, "b", "c");
+    EXPECT_EQ(Read(file), "x\n" + std::string(longLine.size(), 'c') + "\nlast c\n");
+
+    EXPECT_EQ(OrvFolderTools::ScanDir(mDir, "*", 0, 1, nullptr), (std::list<std::string>{"empty.txt", "msg.txt"}));
+    EXPECT_THROW(FT::ReplaceInFile(Path("missing.txt"), "b", "c"), OrvError);
+    EXPECT_NO_THROW(FT::ReplaceInFile(Path("missing.txt"), "", "c"));
+}
+
+// ---------------------------------------------------------------------------
+// Reading text files
+
+TEST_F(OrvFileToolsTest, ReadersKeepEveryLine)
+{
+    const std::string file = Path("r.txt");
+    Write(file, "a\r\nb\n" + std::string(5000, 'x') + "\na");
+    std::list<std::string> lines = FT::ReadLines(file);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines.front(), "a");
+    EXPECT_EQ(FT::ReadLinesToMap(file).size(), 3u);
+    EXPECT_EQ(FT::CountMatchingLines(file, "a", 0), 1);
+    EXPECT_EQ(FT::CountMatchingLines(file, "x", 1), 1);
+
+    Write(file, "\n\nx\n\ny");
+    EXPECT_EQ(FT::ReadFileToString(file), "x\n\ny\n");
+    Write(file, "");
+    EXPECT_EQ(FT::ReadFileToString(file), "");
+    EXPECT_TRUE(FT::ReadLines(Path("missing")).empty());
+    EXPECT_FALSE(OrvQuorel::GetSevereWarnings().empty());
+}
+
+TEST_F(OrvFileToolsTest, AppendFileToLog)
+{
+    const std::string file = Path("out.txt");
+    Write(file, "\xEF\xBB\xBFx\nskip\nmatch x\n");
+    int length = -1;
+    FT::AppendFileToLog(file, "", &length, "x", 1, 0);
+    EXPECT_TRUE(Logged("  1 x\n"));
+    EXPECT_TRUE(Logged("  3 match x\n"));
+    EXPECT_FALSE(Logged("skip"));
+    EXPECT_EQ(length, 11);
+
+    const std::string pid = std::to_string(OrvSystemTools::GetPID());
+    Write(file, "Image Name   PID Session  Mem\n"
+                "my prog.exe   " + pid + " Console 1 123.456 K\n"
+                "other.exe  4 Console 1 1,000 K\n");
+    EXPECT_EQ(FT::AppendFileToLog(file, "TL", nullptr, "", 0, 1), 124456);
+    EXPECT_TRUE(Logged("TL my prog.exe   " + pid + " Console 1 123.456 K <--- this is me"));
+
+    ClearLog();
+    length = -1;
+    EXPECT_EQ(FT::AppendFileToLog(Path("missing"), "", &length, "", 0, 0), 0);
+    EXPECT_TRUE(Logged("File >" + Path("missing") + "< does not exist, cannot append to log"));
+    EXPECT_EQ(length, -1);
+}
+
+TEST_F(OrvFileToolsTest, BinaryFileIntoBuffer)
+{
+    Write(Path("b.bin"), std::string("\x00\xFF\x0A", 3));
+    OrvBinaryString bytes = FT::ReadBinaryFile(Path("b.bin"));
+    ASSERT_EQ(bytes.GetLength(), 3u);
+    EXPECT_EQ(std::string(bytes.GetData(), 3), std::string("\x00\xFF\x0A", 3));
+    std::unique_ptr<OrvBinaryString> copy(FT::NewBinaryStringFromFile(Path("b.bin")));
+    EXPECT_TRUE(*copy == bytes);
+    EXPECT_FALSE(OrvBinaryString("\x00\xFF\x0B", 3) == bytes);
+    EXPECT_FALSE(OrvBinaryString("\x00\xFF", 2) == bytes);
+
+    Write(Path("e.bin"), "");
+    EXPECT_EQ(FT::ReadBinaryFile(Path("e.bin")).GetLength(), 0u);
+    EXPECT_EQ(FT::ReadBinaryFile(Path("missing")).GetLength(), 0u);
+    EXPECT_TRUE(Logged("OrvFileTools::ReadBinaryFile - Failed to open >"));
+}
+
+TEST_F(OrvFileToolsTest, SmarTeamLinks)
+{
+    OrvQuorel::SetWorkingDir("/w");
+    EXPECT_EQ(FT::SmarTeamCorrection("SMARTEAM:C:/vault/doc/part.prt%1"), "/w/part.prt");
+    EXPECT_EQ(FT::SmarTeamCorrection("SMARTEAM:C:/v/a%b.prt%1"), "/w/a%b.prt");
+    EXPECT_EQ(FT::SmarTeamCorrection("SMARTEAM:vault\\doc\\part.prt%1"), "/w/part.prt");
+    EXPECT_EQ(FT::SmarTeamCorrection("smarteam:C:/v/a.prt%1"), "smarteam:C:/v/a.prt%1");
+    EXPECT_EQ(FT::SmarTeamCorrection("SMARTEAM:nopercent"), "SMARTEAM:nopercent");
+    EXPECT_TRUE(Logged("Unexpected filename of SMARTEAM based link:"));
+    EXPECT_EQ(FT::SmarTeamCorrection("SMARTEAM:nodelim%1"), "SMARTEAM:nodelim%1");
+    EXPECT_TRUE(Logged("Unexpected filename of SMARTEAM based link (II):"));
+}
+} // namespace

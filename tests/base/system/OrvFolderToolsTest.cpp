@@ -1,0 +1,294 @@
+#include "base/system/OrvFolderTools.h"
+
+#include "OrvFileTestSupport.h"
+#include "base/log/OrvError.h"
+
+#include <list>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+using orvtest::FileToolsTest;
+using FO = OrvFolderTools;
+
+class OrvFolderToolsTest : public FileToolsTest
+{
+};
+
+TEST_F(OrvFolderToolsTest, ScanDirPatternsAndKinds)
+{
+    for (const char* name : {"b.prt", "a.prt", "B.PRT", "c.prt_old", "x.zip"})
+        Write(Path(std::string("d/") + name), "x");
+    ::mkdir(Path("d/sub.prt").c_str(), 0755);
+    const std::string dir = Path("d");
+    using L = std::list<std::string>;
+    struct Case
+    {
+        const char* pattern;
+        int kind;
+        L names;
+    };
+    const Case cases[] = {
+        {"prt$", 1, {"a.prt", "b.prt"}},
+        {"prt$", 0, {"a.prt", "b.prt", "sub.prt"}},
+        {"*.prt$", 1, {}},
+        {"$", 1, {"B.PRT", "a.prt", "b.prt", "c.prt_old", "x.zip"}},
+        {"", 2, {"sub.prt"}},
+        {"*", 0, {"B.PRT", "a.prt", "b.prt", "c.prt_old", "sub.prt", "x.zip"}},
+        {"prt", 1, {"a.prt", "b.prt", "c.prt_old"}},
+        {"*.zip", 7, {"x.zip"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.pattern) + " kind " + std::to_string(c.kind));
+        EXPECT_EQ(FO::ScanDir(dir, c.pattern, c.kind, 1, nullptr), c.names);
+    }
+    EXPECT_EQ(FO::ScanDir(dir, "zip$", 1, 0, nullptr), L{dir + "/x.zip"});
+    EXPECT_EQ(FO::ScanDir(dir + "/", "zip$", 1, 0, nullptr), L{dir + "//x.zip"});
+    EXPECT_TRUE(FO::ScanDir(Path("missing"), "*", 0, 0, nullptr).empty());
+}
+
+TEST_F(OrvFolderToolsTest, SubdirectoriesDepthFirst)
+{
+    for (const char* d : {"t/a/x", "t/a/y", "t/b"})
+        ASSERT_EQ(FO::CreateDir(Path(d)), 1);
+    Write(Path("t/file.txt"), "x");
+    using L = std::list<std::string>;
+    const std::string t = Path("t");
+    EXPECT_EQ(FO::GetSubdirectories(t, 0, 0, nullptr), (L{t + "/a", t + "/b"}));
+    EXPECT_EQ(FO::GetSubdirectories(t, 1, 1, nullptr), (L{t, t + "/a", t + "/a/x", t + "/a/y", t + "/b"}));
+    EXPECT_EQ(FO::GetSubdirectories(t + "/file.txt", 0, 1, nullptr), (L{t + "/", t + "//a", t + "//b"}));
+    // A link back up the tree is listed, not followed for ever.
+    ::symlink(t.c_str(), Path("t/b/loop").c_str());
+    EXPECT_EQ(FO::GetSubdirectories(t, 1, 0, nullptr).size(), 5u);
+    EXPECT_TRUE(FO::GetSubdirectories(Path("missing"), 1, 0, nullptr).empty());
+    EXPECT_TRUE(Logged("OrvFolderTools::GetSubdirectories - wrong input " + Path("missing")));
+}
+
+TEST_F(OrvFolderToolsTest, CreateAndEnsure)
+{
+    EXPECT_EQ(FO::CreateDir(Path("a/b/c")), 1);
+    EXPECT_EQ(FO::IsDir(Path("a/b/c")), 1);
+    EXPECT_EQ(FO::CreateDir(Path("a/b/c")), 1);
+    EXPECT_EQ(FO::CreateDir("nodelimiter"), 0);
+    EXPECT_EQ(FO::CreateDir(Path("t/")), 1);
+
+    Write(Path("e/old.txt"), "x");
+    EXPECT_EQ(FO::EnsureDir(Path("e"), 1), 0);
+    EXPECT_TRUE(FO::ScanDir(Path("e"), "*", 0, 0, nullptr).empty());
+    mOptions.SetBool("KeepBatchConversionTmpDir", true);
+    Write(Path("e/old.txt"), "x");
+    EXPECT_EQ(FO::EnsureDir(Path("e"), 1), 0);
+    EXPECT_TRUE(Exists(Path("e/old.txt")));
+}
+
+TEST_F(OrvFolderToolsTest, TreeRemovalStaysInsideTheTree)
+{
+    Write(Path("outside/precious.txt"), "keep me");
+    Write(Path("tree/a.txt"), "x");
+    Write(Path("tree/sub/b.txt"), "x");
+    Write(Path("tree/sub/ro.txt"), "x");
+    ::chmod(Path("tree/sub/ro.txt").c_str(), 0444);
+    ::symlink(Path("outside").c_str(), Path("tree/link").c_str());
+    ::symlink(Path("outside").c_str(), Path("tree/sub/link2").c_str());
+    EXPECT_EQ(FO::RemoveDirRec(Path("tree")), 0);
+    EXPECT_FALSE(Exists(Path("tree")));
+    EXPECT_EQ(Read(Path("outside/precious.txt")), "keep me");
+
+    // The plain removal does not follow links either.
+    Write(Path("tree2/a.txt"), "x");
+    ::symlink(Path("outside").c_str(), Path("tree2/link").c_str());
+    FO::RemoveDir(Path("tree2"), 0);
+    EXPECT_FALSE(Exists(Path("tree2")));
+    EXPECT_EQ(Read(Path("outside/precious.txt")), "keep me");
+
+    // A tree reached through a link: only the link goes.
+    ::symlink(Path("outside").c_str(), Path("alias").c_str());
+    EXPECT_EQ(FO::RemoveDirRec(Path("alias")), 0);
+    EXPECT_FALSE(Exists(Path("alias")));
+    EXPECT_EQ(Read(Path("outside/precious.txt")), "keep me");
+
+    EXPECT_EQ(FO::RemoveDirRec(Path("outside/precious.txt")), 1);
+    EXPECT_TRUE(Logged("Called RemoveDirRec for non-directory >" + Path("outside/precious.txt") + "<"));
+}
+
+TEST_F(OrvFolderToolsTest, TreeRemovalCountsAndKeepSettings)
+{
+    for (int i = 0; i < 30; ++i)
+        Write(Path("t/f" + std::to_string(100 + i)), "x");
+    FO::RemoveDirRec(Path("t"));
+    EXPECT_TRUE(Logged("Deleting file >f124<                   from temporary directory"));
+    EXPECT_FALSE(Logged(">f125<"));
+
+    // Keeping the directories still deletes the files.
+    mOptions.SetBool("KeepBatchConversionTmpDir", true);
+    Write(Path("k/sub/f"), "x");
+    FO::RemoveDirRec(Path("k"));
+    EXPECT_TRUE(FO::IsDir(Path("k/sub")));
+    EXPECT_FALSE(Exists(Path("k/sub/f")));
+}
+
+TEST_F(OrvFolderToolsTest, PathRelations)
+{
+    EXPECT_EQ(FO::IsSubPath("/w/a", "/w/a"), 1);
+    EXPECT_EQ(FO::IsSubPath("/w/a", "/w/a/x/y"), 1);
+    EXPECT_EQ(FO::IsSubPath("/w/a", "/w/ab"), 0);
+    EXPECT_EQ(FO::IsSubPath("", "/w"), 0);
+
+    struct Step
+    {
+        const char* path;
+        int levels;
+        const char* result;
+    };
+    ::mkdir(Path("s").c_str(), 0755);
+    const Step steps[] = {
+        {"C:/a/b/c.prt", 1, "C:/a/c.prt"}, {"C:/a/b/", 1, "C:/a/"},  {"C:/a.prt", 1, ""},
+        {"/x/y/z", 1, "/x/z"},             {"a\\b\\c", 1, "a\\c"},   {"a/b/c", 1, "a/c"},
+        {"C:/a/b/c.prt", 0, "C:/a/b/c.prt"}, {"a/b\\c", 1, ""},      {"abc", 1, ""},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(FO::StepUpPath(s.path, s.levels, ""), s.result) << s.path;
+    EXPECT_EQ(FO::StepUpPath(Path("s"), 1, ""), mDir + "/");
+    EXPECT_EQ(FO::StepUpPath("/x/y/z", 1, "nothere"), "/x/y/z");
+    EXPECT_TRUE(Logged("Cannot step up 1 levels in path >C:/a.prt<"));
+
+    struct Relative
+    {
+        const char* target;
+        const char* base;
+        const char* result;
+    };
+    const Relative relatives[] = {
+        {"/w/a", "/w/a", "./"},          {"/w/a/x", "/w/a", "./x/"},       {"/w/a", "/w/a/x", "../"},
+        {"/w/parts", "/w/out", "../parts/"}, {"/w/asm", "/w/asm_parts", "../asm/"}, {"rel/a", "/w/a", ""},
+        {"", "/w", ""},
+    };
+    for (const Relative& r : relatives)
+        EXPECT_EQ(FO::GetRelativePath(r.target, r.base), r.result) << r.target << " from " << r.base;
+
+    EXPECT_EQ(FO::GetDrive("C:/x"), "C:");
+    EXPECT_EQ(FO::GetDrive("/x"), "<unknown drive>");
+    EXPECT_EQ(FO::IsLocalPath(mDir), 1);
+    EXPECT_EQ(FO::IsLocalPath(Path("not/yet/there")), 1);
+}
+
+TEST_F(OrvFolderToolsTest, WorkingDirectories)
+{
+    Write(Path("in/asm.prt"), "x");
+    mOptions.SetString("InFile", Path("in/asm.prt"));
+    mOptions.SetString("OutFile", "out\\result.qln");
+    EXPECT_EQ(FO::GetInFileDir(), Path("in/"));
+    EXPECT_EQ(FO::GetOutFileDir(), "out/");
+    mOptions.SetString("InFile", Path("in/"));
+    EXPECT_EQ(FO::GetInFileDir(), Path("in//"));
+    mOptions.SetString("InFile", "bare.prt");
+    EXPECT_EQ(FO::GetInFileDir(), FO::GetCurrentDir() + "/");
+
+    const std::string old = FO::GetCurrentDir();
+    EXPECT_EQ(FO::ChangeDir(Path("in")), 0);
+    EXPECT_EQ(FO::GetCurrentDir(), Path("in"));
+    EXPECT_EQ(FO::ChangeDir(Path("in/asm.prt")), 1);
+    EXPECT_EQ(FO::ChangeDir(Path("missing")), 1);
+    EXPECT_TRUE(Logged("Cannot change to non-existing >" + Path("missing") + "<"));
+    ASSERT_EQ(FO::ChangeDir(old), 0);
+}
+
+TEST_F(OrvFolderToolsTest, CopyToDirListProgressAndChecks)
+{
+    for (int i = 1; i <= 10; ++i)
+        Write(Path("src/f" + std::to_string(i) + ".txt"), "x");
+    Write(Path("src/run.log"), "log");
+    std::list<std::string> files = FO::ScanDir(Path("src"), "*", 1, 1, nullptr);
+    std::list<std::string> written = FO::CopyToDirList(Path("src"), Path("dst"), "lbl", 0, files, 0);
+    EXPECT_EQ(written.size(), 11u);
+    EXPECT_EQ(Read(Path("dst/f1.txt")), "x");
+    EXPECT_TRUE(Logged("Start    to copy >lbl/a logfile<"));
+    EXPECT_TRUE(Logged("[10|11] Start    to copy >lbl/f9.txt<"));
+
+    // Two sources of one name: the later is not allowed to replace the earlier.
+    Write(Path("other/f1.txt"), "other");
+    FO::CopyToDirList(Path("src"), Path("dst2"), "", 0, {Path("src/f1.txt"), Path("other/f1.txt")}, 1);
+    EXPECT_EQ(Read(Path("dst2/f1.txt")), "x");
+    EXPECT_EQ(Read(Path("other/f1.txt")), "other");
+    EXPECT_FALSE(Exists(Path("src/f1.txt")));
+
+    EXPECT_TRUE(FO::CopyToDirList(Path("src"), Path("dst3"), "", 0, {}, 0).empty());
+    EXPECT_TRUE(FO::IsDir(Path("dst3")));
+    EXPECT_THROW(FO::CopyToDirList(Path("src"), Path("dst4"), "", 0, {"missing.txt"}, 0), OrvError);
+}
+
+TEST_F(OrvFolderToolsTest, CopyDirRecNeverClearsItsOwnSource)
+{
+    Write(Path("tree/a.prt"), "a");
+    Write(Path("tree/b.txt"), "b");
+    Write(Path("tree/sub.prt/c.prt"), "c");
+    Write(Path("tree/other/d.prt"), "d");
+    std::list<std::string> copied = FO::CopyDirRec(Path("tree"), Path("copy"), "", 0, "prt$", 0, 0);
+    EXPECT_EQ(copied, (std::list<std::string>{Path("copy/a.prt"), Path("copy/sub.prt/c.prt")}));
+
+    // Remove-first clears a target of its own, never one that holds the source.
+    Write(Path("copy/stale.prt"), "stale");
+    FO::CopyDirRec(Path("tree"), Path("copy"), "", 1, "*", 0, 1);
+    EXPECT_FALSE(Exists(Path("copy/stale.prt")));
+    FO::CopyDirRec(Path("tree/other"), Path("tree"), "", 1, "*", 0, 0);
+    EXPECT_EQ(Read(Path("tree/a.prt")), "a");
+    EXPECT_EQ(Read(Path("tree/d.prt")), "d");
+    FO::CopyDirRec(Path("tree"), Path("tree"), "", 1, "*", 1, 0);
+    EXPECT_EQ(Read(Path("tree/sub.prt/c.prt")), "c");
+
+    // A target inside the source is not copied into itself again.
+    std::list<std::string> nested = FO::CopyDirRec(Path("tree"), Path("tree/backup"), "", 0, "*", 0, 0);
+    EXPECT_TRUE(Exists(Path("tree/backup/other/d.prt")));
+    EXPECT_FALSE(Exists(Path("tree/backup/backup")));
+}
+
+TEST_F(OrvFolderToolsTest, DirectoryDump)
+{
+    Write(Path("tmp_d/a_jt.prt"), "123");
+    Write(Path("tmp_d/b.prt"), "1234");
+    Write(Path("tmp_d/c.CATPart"), "1");
+    Write(Path("tmp_d/d.prt"), "12");
+    ::mkdir(Path("tmp_d/sub").c_str(), 0755);
+    Write(Path("tmp_d/sub/inner.jt"), "12345");
+    const std::string d = Path("tmp_d");
+
+    EXPECT_EQ(FO::DumpDir(d, "*", 0, 0, 0, 0, 2), "a_jt.prt");
+    const std::string log = Log();
+    EXPECT_NE(log.find("  [OMIT-IN-DIFF] Start    dumping the contents of    >" + d + "<\n"), std::string::npos);
+    EXPECT_LT(log.find("  sub\n"), log.find("  d.prt\n"));
+    EXPECT_LT(log.find("  b.prt\n"), log.find("  a_jt.prt\n"));
+    EXPECT_NE(log.find("    2 prts       \n"), std::string::npos);
+    EXPECT_NE(log.find("    1 _jt.prt    \n"), std::string::npos);
+    EXPECT_EQ(log.find("CATPart "), std::string::npos);
+    EXPECT_EQ(log.find("inner.jt"), std::string::npos);
+
+    ClearLog();
+    FO::DumpDir(d, "prt", 1, 1, 0, 1, 0);
+    EXPECT_TRUE(Logged("  [pattern = >prt<]"));
+    EXPECT_TRUE(Logged("] [          4] " + d + "/b.prt\n"));
+    EXPECT_TRUE(Logged("  2 prts         with [          6] Bytes\n"));
+    EXPECT_TRUE(Logged("                      [          9] Bytes TOTAL\n"));
+
+    ClearLog();
+    FO::DumpDir(d, "*", 0, 1, 0, 1, 0);
+    EXPECT_LT(Log().find("inner.jt"), Log().find("] [      <dir>] sub\n"));
+
+    // The newest entry, with full-resolution times.
+    Write(Path("n/old.txt"), "x");
+    ::usleep(20000);
+    Write(Path("n/new.txt"), "x");
+    EXPECT_EQ(FO::DumpDirContents(Path("n"), ""), Path("n/new.txt"));
+}
+
+TEST_F(OrvFolderToolsTest, DumpLimit)
+{
+    for (int i = 0; i < 2501; ++i)
+        Write(Path("big/f" + std::to_string(i)), "");
+    EXPECT_EQ(FO::DumpDir(Path("big"), "*", 0, 0, 0, 0, 0), "");
+    EXPECT_TRUE(Logged(" contains more than 2500 files (2501), do not dump it unless"));
+    ::unlink(Path("big/f0").c_str());
+    EXPECT_EQ(FO::DumpDir(Path("big"), "*", 0, 0, 0, 0, 0), "f1");
+}
+} // namespace

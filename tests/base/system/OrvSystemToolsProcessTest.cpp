@@ -1,0 +1,183 @@
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <vector>
+
+#include "OrvSysTestEnv.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using OST = OrvSystemTools;
+
+class OrvSystemToolsProcessTest : public OrvSysTestEnv {
+protected:
+    // True while the process exists and is not a zombie.
+    static bool IsAlive(pid_t pid)
+    {
+        if (::kill(pid, 0) != 0)
+            return false;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pidText, comm, state;
+        stat >> pidText >> comm >> state;
+        return state != "Z";
+    }
+
+    static double Seconds(Clock::time_point since)
+    {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    }
+};
+
+TEST_F(OrvSystemToolsProcessTest, TimeOutEndsTheWholeProcessGroup)
+{
+    SetOption("SubProcessTimeoutInSeconds", "1");
+    const std::string pidFile = mDir + "/grandchild.pid";
+    const auto start = Clock::now();
+    const int code = OST::Execute(
+        std::vector<std::string>{"/bin/sh", "-c", "sleep 30 & echo $! > \"$0\"; sleep 30; wait", pidFile},
+        OST::ORV_SYS_WAIT, nullptr, nullptr);
+    const double took = Seconds(start);
+    EXPECT_EQ(code, 103);
+    EXPECT_GE(took, 0.9);
+    EXPECT_LT(took, 2.0);  // within a second of the time-out
+    EXPECT_TRUE(HasSevereWarning("WinExecute: Killed child process due to timeout after 1 seconds."));
+
+    const pid_t grandchild = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
+    // The grandchild is reparented and reaped by someone else: allow a moment.
+    for (int i = 0; i < 50 && IsAlive(grandchild); ++i)
+        OST::Sleep(10, 1);
+    EXPECT_FALSE(IsAlive(grandchild));
+}
+
+TEST_F(OrvSystemToolsProcessTest, NegativeTimeOutWritesProgressLines)
+{
+    SetOption("SubProcessTimeoutInSeconds", "-1");
+    EXPECT_EQ(OST::Execute(std::vector<std::string>{"/bin/sleep", "5"}, OST::ORV_SYS_WAIT, nullptr, nullptr), 103);
+    EXPECT_NE(mFileLog.str().find("WinExecute: subprocess runs for "), std::string::npos);
+}
+
+TEST_F(OrvSystemToolsProcessTest, ChildThatEndsAtOnceIsCollectedAtOnce)
+{
+    SetOption("SubProcessTimeoutInSeconds", "30");
+    const auto start = Clock::now();
+    EXPECT_EQ(OST::Execute("/bin/true", OST::ORV_SYS_WAIT, nullptr, nullptr), 0);
+    EXPECT_LT(Seconds(start), 0.5);
+    EXPECT_EQ(OST::Execute("/bin/false", OST::ORV_SYS_WAIT, nullptr, nullptr), 1);
+}
+
+TEST_F(OrvSystemToolsProcessTest, ExitCodesOfChildren)
+{
+    struct Case {
+        const char* script;
+        int code;
+    };
+    const Case cases[] = {
+        {"exit 0", 0},
+        {"exit 42", 42},
+        {"exit 160", 260},  // a child that left with code 260
+        {"exit 201", 301},
+        {"exit 202", 202},
+        {"kill -9 $$", 103},  // ended by a signal
+        {"kill -SEGV $$", 103},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OST::Execute(std::vector<std::string>{"/bin/sh", "-c", c.script}, OST::ORV_SYS_WAIT, nullptr,
+                               nullptr),
+                  c.code)
+            << c.script;
+}
+
+TEST_F(OrvSystemToolsProcessTest, MissingProgramCannotBeStarted)
+{
+    EXPECT_EQ(OST::Execute("/no/such/program with args", OST::ORV_SYS_WAIT, nullptr, nullptr), 100);
+    EXPECT_TRUE(HasSevereWarning("WinExecute: cannot start the program >/no/such/program with args<"));
+    void* handle = reinterpret_cast<void*>(1);
+    EXPECT_EQ(OST::Execute("no-such-program-on-the-path", OST::ORV_SYS_NOWAIT, &handle, nullptr), 100);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(OST::Execute("", OST::ORV_SYS_WAIT, nullptr, nullptr), 100);
+}
+
+TEST_F(OrvSystemToolsProcessTest, QuietCommandsFailAsDebugLines)
+{
+    OrvQuorel::Reset();
+    EXPECT_EQ(OST::Execute("/no/such/TaskList.sh", OST::ORV_SYS_WAIT, nullptr, nullptr), 100);
+    EXPECT_FALSE(HasSevereWarning("TaskList"));
+}
+
+TEST_F(OrvSystemToolsProcessTest, ArgumentsReachTheChildUnchanged)
+{
+    const std::vector<std::string> args = {"with blank", "quote\"inside", "$HOME", "`id`", "$(echo x)", "a;b|c",
+                                           "*", "", "back\\slash\\", "'single'"};
+    const std::string out = mDir + "/args.txt";
+    std::vector<std::string> argv = {"/bin/sh", "-c", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done", "sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string expected;
+    for (const auto& a : args)
+        expected += "[" + a + "]\n";
+
+    ASSERT_EQ(OST::Execute(argv, OST::ORV_SYS_WAIT, nullptr, out.c_str()), 0);
+    EXPECT_EQ(ReadFile(out), expected);
+    // The same through the command text that callers build.
+    ASSERT_EQ(OST::Execute(OST::JoinCommandLine(argv), OST::ORV_SYS_WAIT, nullptr, out.c_str()), 0);
+    EXPECT_EQ(ReadFile(out), expected);
+}
+
+TEST_F(OrvSystemToolsProcessTest, OutputFileGetsStdoutAndStderr)
+{
+    const std::string out = mDir + "/out.txt";
+    WriteFile(out, "old content that must go\n");
+    ASSERT_EQ(OST::Execute(std::vector<std::string>{"/bin/sh", "-c", "echo to-out; echo to-err >&2"},
+                           OST::ORV_SYS_WAIT, nullptr, out.c_str()),
+              0);
+    EXPECT_EQ(ReadFile(out), "to-out\nto-err\n");
+    EXPECT_EQ(OST::Execute("/bin/true", OST::ORV_SYS_WAIT, nullptr, (mDir + "/no/such/dir/out.txt").c_str()), 100);
+}
+
+TEST_F(OrvSystemToolsProcessTest, NoWaitChildIsPolledThroughItsHandle)
+{
+    void* handle = nullptr;
+    ASSERT_EQ(OST::Execute(std::vector<std::string>{"/bin/sh", "-c", "sleep 0.3; exit 7"}, OST::ORV_SYS_NOWAIT,
+                           &handle, nullptr),
+              0);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(OST::GetProcessExitCode(handle), 259);
+    int code = 259;
+    for (int i = 0; i < 300 && code == 259; ++i) {
+        OST::Sleep(10, 1);
+        code = OST::GetProcessExitCode(handle);
+    }
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(OST::GetProcessExitCode(handle), 7);  // asked again: same answer
+
+    void* sleeper = nullptr;
+    ASSERT_EQ(OST::Execute("/bin/sleep 30", OST::ORV_SYS_NOWAIT, &sleeper, nullptr), 0);
+    OST::TerminateProcess(sleeper);
+    code = 259;
+    for (int i = 0; i < 300 && code == 259; ++i) {
+        OST::Sleep(10, 1);
+        code = OST::GetProcessExitCode(sleeper);
+    }
+    EXPECT_EQ(code, 103);
+    EXPECT_EQ(OST::GetProcessExitCode(reinterpret_cast<void*>(static_cast<intptr_t>(1))), 102);
+}
+
+TEST_F(OrvSystemToolsProcessTest, ExecuteBatchCopiesOutputIntoTheLog)
+{
+    ::setenv("TMPDIR", mDir.c_str(), 1);
+    EXPECT_EQ(OST::ExecuteBatch("printf \"first line\\nsecond $HOME\\n\"", OST::ORV_SYS_WAIT), 0);
+    const std::string log = mFileLog.str();
+    EXPECT_NE(log.find("@@ INFO    : Result of [printf \"first line\\nsecond $HOME\\n\"] first line"),
+              std::string::npos);
+    EXPECT_NE(log.find("] second $HOME"), std::string::npos);  // no shell expansion
+    // Script and output file are gone after success.
+    for (const auto& entry : std::filesystem::directory_iterator(mDir))
+        ADD_FAILURE() << "left behind: " << entry.path();
+
+    EXPECT_EQ(OST::ExecuteBatch("/bin/false", OST::ORV_SYS_WAIT), 1);
+    EXPECT_TRUE(HasSevereWarning("Failure from batch execution >/bin/false< --- >"));
+    ::unsetenv("TMPDIR");
+}
+
+}  // namespace

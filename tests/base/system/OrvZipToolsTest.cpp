@@ -1,0 +1,169 @@
+#include "OrvSysTestEnv.h"
+#include "base/system/OrvZipTools.h"
+#include "qln/OrvQLNEntity.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Contents = OrvZipTools::ContentsMap;
+
+class OrvZipToolsTest : public OrvSysTestEnv {
+protected:
+    void SetUp() override
+    {
+        OrvSysTestEnv::SetUp();
+        SetOption("QuorelZipTool", "zip");
+        SetOption("QuorelUnzipTool", "unzip");
+    }
+
+    Contents Parse(const std::string& listing)
+    {
+        WriteFile(mDir + "/listing.txt", listing);
+        Contents contents{{"stale", "1"}};
+        EXPECT_EQ(OrvZipTools::ParseZipContents(mDir + "/listing.txt", contents), 0);
+        return contents;
+    }
+};
+
+TEST_F(OrvZipToolsTest, ParseListingLines)
+{
+    struct Case {
+        const char* line;
+        Contents entries;
+    };
+    const Case cases[] = {
+        {"     1234  2026-12-14 04:41   kin/a.sim", {{"kin/a.sim", "1234"}, {"kin/", "0"}}},
+        {"        0  2026-12-14 04:41   kin/", {{"kin/", "0"}}},
+        {"       12  2026-12-14 04:41   kin/sub/b.prt", {{"kin/sub/b.prt", "12"}}},
+        {"        2  2026-12-14 04:41   with blank.txt", {{"with blank.txt", "2"}}},
+        {"        2  2026-12-14 04:41   two  blanks.txt", {}},
+        {"Archive:  t.zip", {}},
+        {"  Length      Date    Time    Name", {}},
+        {"        8                     3 files", {}},
+    };
+    for (const auto& c : cases) {
+        OrvQuorel::Reset();
+        EXPECT_EQ(Parse(std::string(c.line) + "\n"), c.entries) << c.line;
+        EXPECT_EQ(OrvQuorel::GetStatus(), 3) << c.line;
+    }
+}
+
+TEST_F(OrvZipToolsTest, RulersAreSilentSuspiciousLinesWarn)
+{
+    Parse("---------  ---------- -----   ----\n"
+          "---------                     -------\n");
+    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+    Contents c = Parse("        5  2026-12-14 04:41   README\n");
+    EXPECT_TRUE(c.empty());
+    EXPECT_EQ(OrvQuorel::GetStatus(), 2);
+
+    WriteFile(mDir + "/empty.txt", "");
+    Contents contents;
+    EXPECT_EQ(OrvZipTools::ParseZipContents(mDir + "/empty.txt", contents), 1);
+    EXPECT_TRUE(HasSevereWarning(mDir + "/empty.txt is empty"));
+}
+
+TEST_F(OrvZipToolsTest, ZipAndUnzipRoundTripNamesWithBlanks)
+{
+    WriteFile(mDir + "/src/kin dir/a b.sim", "sim data\n");
+    WriteFile(mDir + "/src/kin dir/sub/c  d.fem", "fem\n");
+    WriteFile(mDir + "/src/-dash.txt", "dash\n");
+    WriteFile(mDir + "/src/$HOME.txt", "dollar\n");
+    fs::create_directories(mDir + "/out dir");
+    const std::string archive = mDir + "/my archive.zip";
+
+    EXPECT_EQ(OrvZipTools::Zip(archive, mDir + "/src"), 0);
+    ASSERT_TRUE(fs::exists(archive));
+    EXPECT_NE(mFileLog.str().find("Starting >zip -0 -r -D \"" + archive + "\" *<"), std::string::npos);
+
+    Contents contents;
+    EXPECT_EQ(OrvZipTools::Read(archive, contents), 0);
+    EXPECT_EQ(contents.count("kin dir/a b.sim"), 1u);
+    EXPECT_EQ(contents.count("-dash.txt"), 1u);
+    EXPECT_EQ(contents.count("$HOME.txt"), 1u);
+    EXPECT_EQ(OrvQuorel::GetStatus(), 3);  // a normal listing gives no warning
+
+    EXPECT_EQ(OrvZipTools::Unzip(archive, mDir + "/out dir", nullptr), 0);
+    EXPECT_EQ(ReadFile(mDir + "/out dir/kin dir/a b.sim"), "sim data\n");
+    EXPECT_EQ(ReadFile(mDir + "/out dir/kin dir/sub/c  d.fem"), "fem\n");
+    EXPECT_EQ(ReadFile(mDir + "/out dir/$HOME.txt"), "dollar\n");
+
+    fs::create_directories(mDir + "/sel");
+    const Contents selection{{"kin dir/a b.sim", ""}};
+    EXPECT_EQ(OrvZipTools::Unzip(archive, mDir + "/sel", &selection), 0);
+    EXPECT_TRUE(fs::exists(mDir + "/sel/kin dir/a b.sim"));
+    EXPECT_FALSE(fs::exists(mDir + "/sel/-dash.txt"));
+
+    const Contents missing{{"kin dir/a b.sim", ""}, {"not/there.txt", ""}};
+    EXPECT_EQ(OrvZipTools::Unzip(archive, mDir + "/sel", &missing), 1);
+    EXPECT_TRUE(HasSevereWarning("/sel/not/there.txt< does not exist after extraction of >" + archive + "<"));
+}
+
+TEST_F(OrvZipToolsTest, FileSetFormPacksBareNames)
+{
+    WriteFile(mDir + "/a/one.txt", "1");
+    WriteFile(mDir + "/b/two.txt", "2");
+    const std::string archive = mDir + "/set.zip";
+    EXPECT_EQ(OrvZipTools::Zip(archive, Contents{{mDir + "/a/one.txt", ""}, {mDir + "/b/two.txt", ""}}), 0);
+    Contents contents;
+    EXPECT_EQ(OrvZipTools::Read(archive, contents), 0);
+    EXPECT_EQ(contents, (Contents{{"one.txt", "1"}, {"two.txt", "1"}}));
+    // The packaging directory is gone again.
+    for (const auto& entry : fs::directory_iterator(mDir))
+        EXPECT_EQ(entry.path().filename().string().find("tmp_zip_packaging"), std::string::npos);
+}
+
+TEST_F(OrvZipToolsTest, ArchivesThatWouldWriteOutsideAreRefused)
+{
+    const std::string data = std::string(ORV_TEST_DATA_DIR) + "/base/system/";
+    fs::create_directories(mDir + "/target/deeper");
+    for (const char* name : {"zipslip-parent.zip", "zipslip-absolute.zip", "zipslip-link.zip"}) {
+        OrvQuorel::Reset();
+        EXPECT_EQ(OrvZipTools::Unzip(data + name, mDir + "/target/deeper", nullptr), 1) << name;
+        EXPECT_EQ(OrvQuorel::GetStatus(), 1) << name;
+        EXPECT_TRUE(fs::is_empty(mDir + "/target/deeper")) << name;
+        EXPECT_FALSE(fs::exists(mDir + "/target/evil")) << name;
+        EXPECT_FALSE(fs::exists("/tmp/orv_zipslip_absolute_evil")) << name;
+    }
+    // Entries asked for by name are checked the same way.
+    WriteFile(mDir + "/src/a.txt", "a");
+    OrvZipTools::Zip(mDir + "/ok.zip", mDir + "/src");
+    const Contents selection{{"../a.txt", ""}};
+    EXPECT_EQ(OrvZipTools::Unzip(mDir + "/ok.zip", mDir + "/target/deeper", &selection), 1);
+    EXPECT_FALSE(fs::exists(mDir + "/target/a.txt"));
+}
+
+TEST_F(OrvZipToolsTest, FailuresOfTheZipSide)
+{
+    // A missing archive is no error of the tool.
+    EXPECT_EQ(OrvZipTools::Unzip(mDir + "/missing.zip", mDir, nullptr), 1);
+    EXPECT_EQ(OrvQuorel::GetStatus(), 2);
+    // A source directory that does not exist ends the run.
+    EXPECT_THROW(OrvZipTools::Zip(mDir + "/x.zip", mDir + "/no-source"), std::exception);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 213);
+    OrvQuorel::Reset();
+    EXPECT_THROW(OrvZipTools::Zip("bare.zip", mDir), std::exception);
+    SetOption("QuorelUnzipTool", "/no/such/unzip");
+    Contents contents;
+    EXPECT_THROW(OrvZipTools::Read(mDir + "/x.zip", contents), std::exception);
+}
+
+TEST_F(OrvZipToolsTest, UnsafeEntryNames)
+{
+    for (const char* bad : {"../evil", "a/../../b", "/etc/passwd", "\\x", "..\\x", "a\\..\\..\\b", "C:x", ""})
+        EXPECT_TRUE(OrvZipTools::IsUnsafeEntry(bad)) << bad;
+    for (const char* good : {"kin/a.sim", "a..b/c", "..a", "dir/", "x y/z"})
+        EXPECT_FALSE(OrvZipTools::IsUnsafeEntry(good)) << good;
+}
+
+TEST_F(OrvZipToolsTest, ContainedFilesAttribute)
+{
+    OrvQLNEntity entity("OrvTestEntity", ORV_QLN_SOURCE_UNDETERMINED);
+    OrvZipTools::AddContainedFiles(&entity, std::list<std::string>{"k\\a.sim", "k\\b.prt"});
+    EXPECT_EQ(entity.GetOptAttrVal("Containedfiles"), "\"k\\a.sim\"\n" + std::string(18, ' ') + "\"k\\b.prt\"");
+    OrvZipTools::AddContainedFiles(&entity, std::list<std::string>{});
+    EXPECT_TRUE(HasSevereWarning("Attribute >Containedfiles< already exists in qln entity >"));
+    EXPECT_EQ(entity.GetOptAttrVal("Containedfiles"), "");
+}
+
+}  // namespace

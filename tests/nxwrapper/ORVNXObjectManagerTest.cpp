@@ -1,0 +1,321 @@
+#include "nxwrapper/ORVNXObjectManager.h"
+
+#include <cstring>
+#include <memory>
+
+#include "ObjectModelTestSupport.h"
+
+namespace
+{
+ORVNXObject* CreateComponent(void* handle)
+{
+    return new TestWrapper(handle, ORV_NXOBJECT_CLASSID_NXCOMPONENT, "component");
+}
+
+ORVNXObject* CreatePart(void* handle)
+{
+    return new TestWrapper(handle, ORV_NXOBJECT_CLASSID_NXPART, "part");
+}
+
+void* HandleOf(SimObject& object)
+{
+    return static_cast<NXOpen::TaggedObject*>(&object);
+}
+} // namespace
+
+class ORVNXObjectManagerTest : public WrapperLogTest
+{
+protected:
+    ORVNXObjectManager& Manager() { return ORVNXObjectManager::GetInstance(); }
+};
+
+TEST_F(ORVNXObjectManagerTest, LookupsByHandleTagNameAndClassWithMarkers)
+{
+    auto* part = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "/data/a.prt", 900001);
+    auto* component = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "/data/a.prt", 900002);
+    auto* other = new TestWrapper(FakeHandle(3), ORV_NXOBJECT_CLASSID_NXPART, "/data/b.prt", 900003);
+    other->SetMarker(IS_ROOT_PART);
+
+    EXPECT_EQ(&Manager().Get(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART), part);
+    EXPECT_EQ(Manager().Get(900002, ORV_NXOBJECT_CLASSID_ANY, 0), component);
+    EXPECT_EQ(Manager().Get(900002, ORV_NXOBJECT_CLASSID_NXCOMPONENT, 0), component);
+
+    // Name lookup: exact class (ANY is no wildcard here), exact name, case included.
+    EXPECT_EQ(Manager().GetC("/data/a.prt", ORV_NXOBJECT_CLASSID_NXPART), part);
+    EXPECT_EQ(Manager().GetC("/data/a.prt", ORV_NXOBJECT_CLASSID_NXCOMPONENT), component);
+    EXPECT_EQ(Manager().GetC("/data/a.prt", ORV_NXOBJECT_CLASSID_ANY), nullptr);
+    EXPECT_EQ(Manager().GetC("/data/A.prt", ORV_NXOBJECT_CLASSID_NXPART), nullptr);
+
+    EXPECT_EQ(Manager().GetNumberOfObjects(ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID,
+                                           ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET),
+              2);
+    EXPECT_EQ(Manager().GetNumberOfObjects(ORV_NXOBJECT_CLASSID_ANY, ORV_NXOBJECT_MARKER_VOID,
+                                           static_cast<ORV_NXOBJECT_MARKER_FILTERING>(7)),
+              3);
+    const ORVNXObjectList roots =
+        Manager().Get(ORV_NXOBJECT_CLASSID_NXPART, IS_ROOT_PART, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    ASSERT_EQ(roots.Size(), 1u);
+    EXPECT_EQ(roots.Get(0), other);
+    const ORVNXObjectList notRoots =
+        Manager().Get(ORV_NXOBJECT_CLASSID_ANY, IS_ROOT_PART, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
+    EXPECT_EQ(notRoots.Size(), 2u);
+}
+
+TEST_F(ORVNXObjectManagerTest, NameLookupFollowsRenamesAndRemovals)
+{
+    auto* part = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "old.prt", 900001);
+    EXPECT_EQ(Manager().GetC("old.prt", ORV_NXOBJECT_CLASSID_NXPART), part);
+
+    part->Rename("new.prt");
+    Manager().NameChanged(part);
+    EXPECT_EQ(Manager().GetC("new.prt", ORV_NXOBJECT_CLASSID_NXPART), part);
+    EXPECT_EQ(Manager().GetC("old.prt", ORV_NXOBJECT_CLASSID_NXPART), nullptr);
+
+    // A rename nobody announced is still never answered with a wrong wrapper.
+    part->Rename("third.prt");
+    EXPECT_EQ(Manager().GetC("new.prt", ORV_NXOBJECT_CLASSID_NXPART), nullptr);
+    EXPECT_EQ(Manager().GetC("third.prt", ORV_NXOBJECT_CLASSID_NXPART), part);
+
+    part->SetMarker(WAS_CLOSED);
+    EXPECT_EQ(Manager().GetC("third.prt", ORV_NXOBJECT_CLASSID_NXPART), nullptr);
+    EXPECT_EQ(Manager().Get(900001, ORV_NXOBJECT_CLASSID_ANY, 0), nullptr);
+    EXPECT_EQ(part->WasRemoved(), 1);
+    delete part;  // removed wrappers belong to nobody
+}
+
+TEST_F(ORVNXObjectManagerTest, FactoryReusesMatchingWrapperAndReplacesOnClassMismatch)
+{
+    ORVNXObjectManager::GetHooks().create[ORV_NXOBJECT_CLASSID_NXCOMPONENT] = &CreateComponent;
+    ORVNXObjectManager::GetHooks().create[ORV_NXOBJECT_CLASSID_NXPART] = &CreatePart;
+    SimObject nx;
+
+    ORVNXObject& first = Manager().Get(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXPART);
+    ORVNXObject& again = Manager().Get(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXPART);
+    EXPECT_EQ(&first, &again);
+    EXPECT_EQ(Manager().GetRegistrySize(), 1u);
+    EXPECT_FALSE(LogHas("WARNING"));
+
+    ORVNXObject& replacement = Manager().Get(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT);
+    EXPECT_NE(&replacement, &first);
+    EXPECT_EQ(replacement.GetClassId(), ORV_NXOBJECT_CLASSID_NXCOMPONENT);
+    EXPECT_TRUE(LogHas("@@ WARNING!: Found an object matching >" + ORVNXSysUtils_PtrToString(HandleOf(nx)) +
+                       "<, but it's class ID >NXCOMPONENT< does not match >NXPART<, tag = " +
+                       std::to_string(nx.Tag())));
+    EXPECT_TRUE(LogHas("@@ WARNING : Adding the same object tag " + std::to_string(nx.Tag()) + " twice"));
+    EXPECT_EQ(Manager().Get(nx.Tag(), ORV_NXOBJECT_CLASSID_ANY, 0), &replacement);
+    EXPECT_EQ(Manager().GetRegistrySize(), 1u);
+
+    // The stale wrapper is still a valid object; closing it must not
+    // unregister the live wrapper of the same NX object.
+    EXPECT_EQ(first.GetClassId(), ORV_NXOBJECT_CLASSID_NXPART);
+    first.SetMarker(WAS_CLOSED);
+    EXPECT_EQ(Manager().Get(nx.Tag(), ORV_NXOBJECT_CLASSID_ANY, 0), &replacement);
+    EXPECT_EQ(&Manager().Get(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT), &replacement);
+    replacement.SetMarker(WAS_REMOVED);  // and the live one still unregisters cleanly
+    EXPECT_EQ(Manager().GetRegistrySize(), 0u);
+    delete &first;
+    delete &replacement;
+}
+
+TEST_F(ORVNXObjectManagerTest, TagLookupFallsBackToNXAndFactorsOnlyWhenAsked)
+{
+    ORVNXObjectManager::GetHooks().create[ORV_NXOBJECT_CLASSID_NXCOMPONENT] = &CreateComponent;
+    SimObject nx;
+    auto* part = new TestWrapper(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXPART, "part");
+    const int tag = nx.Tag();
+
+    EXPECT_EQ(Manager().Get(tag, ORV_NXOBJECT_CLASSID_NXCOMPONENT, 0), nullptr);
+    EXPECT_TRUE(LogHas("Did not find a managed (NXCOMPONENT) object for tag >" + std::to_string(tag) +
+                       "<, lookup within NX directly"));
+    EXPECT_TRUE(LogHas("Lookup within NX successful"));
+
+    ORVNXObject* component = Manager().Get(tag, ORV_NXOBJECT_CLASSID_NXCOMPONENT, 1);
+    ASSERT_NE(component, nullptr);
+    EXPECT_NE(component, part);
+    EXPECT_EQ(component->GetClassId(), ORV_NXOBJECT_CLASSID_NXCOMPONENT);
+    EXPECT_TRUE(LogHas("Factor it..."));
+    EXPECT_TRUE(LogHas("does not match >NXPART<"));
+    delete part;  // replaced, no longer owned by the registry
+
+    // Expressions are made by their part, never by the factory.
+    SimObject expression;
+    EXPECT_EQ(Manager().Get(expression.Tag(), ORV_NXOBJECT_CLASSID_NXEXPRESSION, 1), nullptr);
+
+    // A tag NX does not know either.
+    ClearLog();
+    EXPECT_EQ(Manager().Get(987654, ORV_NXOBJECT_CLASSID_NXPART, 1), nullptr);
+    EXPECT_TRUE(LogHas("@@ WARNING : Did not find a managed (NXPART) object for tag >987654< , even with direct lookup"));
+}
+
+TEST_F(ORVNXObjectManagerTest, FactoryStopsForClassesItCannotMake)
+{
+    struct Case {
+        ORV_NXOBJECT_CLASSID classId;
+        const char* name;
+    } cases[] = {{ORV_NXOBJECT_CLASSID_NXEXPRESSION, "NXEXPRESSION"},
+                 {ORV_NXOBJECT_CLASSID_NXCONSTRAINT, "NXCONSTRAINT"},  // no class plugged in
+                 {static_cast<ORV_NXOBJECT_CLASSID>(99), "<unknown classid + 99>"}};
+    for (const Case& c : cases) {
+        ClearLog();
+        try {
+            Manager().Get(FakeHandle(7), c.classId);
+            ADD_FAILURE() << c.name << ": the run must stop";
+        } catch (const WrapperAbort& abort) {
+            EXPECT_EQ(abort.message, "Severe error in ORVNXObjectManager::Get()");
+            EXPECT_EQ(abort.returnCode, 210);
+        }
+        EXPECT_TRUE(LogHas(std::string("Cannot create managed object, classId >") + c.name + "<")) << c.name;
+    }
+    EXPECT_EQ(Manager().CanFactor(ORV_NXOBJECT_CLASSID_NXCONSTRAINT), 1);
+    EXPECT_EQ(Manager().CanFactor(ORV_NXOBJECT_CLASSID_NXEXPRESSION), 0);
+    EXPECT_EQ(Manager().CanFactor(ORV_NXOBJECT_CLASSID_ANY), 0);
+}
+
+TEST_F(ORVNXObjectManagerTest, AddAndRemoveErrors)
+{
+    Manager().Add(nullptr);
+    EXPECT_TRUE(LogHas("@@ WARNING!: Cannot set managed object from NULL"));
+    TestWrapper noHandle(nullptr, ORV_NXOBJECT_CLASSID_NXPART, "none", 900009);
+    Manager().Add(&noHandle);
+    EXPECT_TRUE(LogHas("@@ WARNING!: Cannot set managed object with NULL handle"));
+    Manager().Remove(nullptr);
+    EXPECT_TRUE(LogHas("@@ WARNING!: Cannot remove managed object from NULL"));
+    Manager().Remove(&noHandle);
+    EXPECT_TRUE(LogHas("@@ WARNING!: Cannot remove managed object with NULL handle"));
+
+    // A keeps its handle entry, but its tag entry went to B, which was then removed.
+    auto* a = new TestWrapper(FakeHandle(20), ORV_NXOBJECT_CLASSID_NXPART, "a", 900011);
+    auto* b = new TestWrapper(FakeHandle(21), ORV_NXOBJECT_CLASSID_NXPART, "b", 900011);
+    b->SetMarker(WAS_REMOVED);
+    try {
+        Manager().Remove(a);
+        ADD_FAILURE() << "a missing tag entry must stop the run";
+    } catch (const WrapperAbort& abort) {
+        EXPECT_EQ(abort.message, "Cannot remove unmanaged object (II)");
+        EXPECT_EQ(abort.returnCode, 210);
+    }
+    delete a;
+    delete b;
+
+    // A wrapper whose handle was never registered.
+    struct Unregistered : TestWrapper {
+        using TestWrapper::TestWrapper;
+        void Store(void* handle) { m_pHandle = handle; }
+    } stranger(nullptr, ORV_NXOBJECT_CLASSID_NXPART, "stranger", 900015);
+    stranger.Store(FakeHandle(30));
+    try {
+        Manager().Remove(&stranger);
+        ADD_FAILURE() << "removing an unmanaged object must stop the run";
+    } catch (const WrapperAbort& abort) {
+        EXPECT_EQ(abort.message, "Cannot remove unmanaged object");
+        EXPECT_EQ(abort.returnCode, 210);
+    }
+}
+
+TEST_F(ORVNXObjectManagerTest, CleanupReleasesEverythingAndStartsAfresh)
+{
+    new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "a", 900001);
+    new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "b", 900002);
+    Manager().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_WRAPPER);
+    ORVNXObjectManager::Cleanup();  // releases both; the sanitizer build sees any leak or double release
+    EXPECT_EQ(Manager().GetNumberOfObjects(ORV_NXOBJECT_CLASSID_ANY, ORV_NXOBJECT_MARKER_VOID,
+                                           ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET),
+              0);
+    EXPECT_EQ(Manager().GetJtInstantiation(), -1);
+}
+
+TEST_F(ORVNXObjectManagerTest, DumpListsEveryWrapperOfTheClass)
+{
+    new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "a", 900001);
+    new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "b", 900002);
+    new TestWrapper(FakeHandle(3), ORV_NXOBJECT_CLASSID_NXPART, "c", 900003);
+    Manager().Dump(3, ORV_NXOBJECT_CLASSID_NXPART);
+    const std::string expected = "@@ INFO    : ===========================\n"
+                                 "@@ INFO    : Managed NXPART (#0)\n"
+                                 "@@ INFO    : ===========================\n"
+                                 "@@ INFO    : dump of a level 3\n"
+                                 "@@ INFO    : ===========================\n"
+                                 "@@ INFO    : Managed NXPART (#1)\n"
+                                 "@@ INFO    : ===========================\n"
+                                 "@@ INFO    : dump of c level 3\n";
+    EXPECT_EQ(Log(), expected);
+}
+
+TEST_F(ORVNXObjectManagerTest, RunWideSettings)
+{
+    ORVNXObjectManager& m = Manager();
+    EXPECT_EQ(m.IsTrackedTag(5), 0);
+    m.AddTrackedTag(5);
+    EXPECT_EQ(m.IsTrackedTag(5), 1);
+    EXPECT_EQ(m.IsTrackedTag(6), 0);
+    m.AddTrackedTag(0);
+    EXPECT_EQ(m.IsTrackedTag(6), 1);
+    m.AddTrackedPtr("00000000DEADBEEF");
+    EXPECT_EQ(m.IsTrackedPtr("00000000DEADBEEF"), 1);
+    EXPECT_EQ(m.IsTrackedPtr("00000000deadbeef"), 0);
+    m.AddTrackedPtr("0000000000000000");
+    EXPECT_EQ(m.IsTrackedPtr("anything"), 1);
+
+    // The default option "(JT-PRT:TPO)(JT-ASM:TPO)".
+    m.SetTransienceSwitchPermission(ORV_NXPART_TYPE_JTPRT, ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_TPO);
+    m.SetTransienceSwitchPermission(ORV_NXPART_TYPE_JTASM, ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_TPO);
+    EXPECT_TRUE(LogHas("Permission[JT-PRT] = 2"));
+    EXPECT_EQ(m.GetTransienceSwitchPermission(ORV_NXPART_TYPE_JTASM), ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_TPO);
+    EXPECT_EQ(m.GetTransienceSwitchPermission(ORV_NXPART_TYPE_PART), ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_NONE);
+    EXPECT_TRUE(LogHas("No definition for partType >PART<, disallow all switches"));
+
+    EXPECT_EQ(m.GetEnforceFullLoad(ORV_NXPART_TYPE_DRAWING), 0);
+    m.SetEnforceFullLoad(ORV_NXPART_TYPE_ANY);
+    EXPECT_EQ(m.GetEnforceFullLoad(ORV_NXPART_TYPE_DRAWING), 1);
+    EXPECT_TRUE(LogHas("GetEnforceFullLoad[DRAWING] = >1<"));
+    m.ResetEnforceFullLoad();
+    EXPECT_EQ(m.GetEnforceFullLoad(ORV_NXPART_TYPE_PRODUCT), 0);
+
+    const ORV_NX_PERMISSION wrappers = ORV_NX_PERMISSION_FOR_WRAPPERS;
+    EXPECT_EQ(m.IsPermitted(wrappers), 0);
+    m.AddPermission(wrappers);
+    EXPECT_EQ(m.IsPermitted(wrappers), 1);
+}
+
+TEST_F(ORVNXObjectManagerTest, JtInstantiationModes)
+{
+    ORVNXObjectManager& m = Manager();
+    EXPECT_EQ(m.GetJtInstantiation(), -1);
+    m.SetJtInstantiation(ORV_JT_WRAPPER_TYPE_JT);  // Multi-CAD is off in the stand-in by default
+    EXPECT_EQ(m.GetJtInstantiation(), ORV_JT_WRAPPER_TYPE_WRAPPER);
+    EXPECT_TRUE(LogHas("Cannot handle 'JTs as JTs' unless Multi-CAD is enabled. Use native JT wrapping instead."));
+    try {
+        m.SetJtInstantiation(ORV_JT_WRAPPER_TYPE_NONE);
+        ADD_FAILURE() << "mode 0 must stop the run";
+    } catch (const WrapperAbort& abort) {
+        EXPECT_EQ(abort.returnCode, 210);
+        EXPECT_NE(abort.message.find("Internal error in ORVNXObjectManager::SetJtInstantiation, line "),
+                  std::string::npos);
+        EXPECT_NE(abort.message.find("< --- Invalid input 0"), std::string::npos);
+    }
+    EXPECT_EQ(m.GetJtInstantiation(), ORV_JT_WRAPPER_TYPE_WRAPPER);
+}
+
+TEST_F(ORVNXObjectManagerTest, UnloadablePartsAreKeyedByFileName)
+{
+    ORVNXObjectManager& m = Manager();
+    m.AddUnloadablePart("C:\\lib\\bolt.prt", "first");
+    m.AddUnloadablePart("/data/other/bolt.prt", "second");
+    std::string reason = "untouched";
+    EXPECT_EQ(m.IsUnloadablePart("bolt.prt", &reason), 1);
+    EXPECT_EQ(reason, "second");
+    EXPECT_EQ(m.IsUnloadablePart("/data/other/bolt.prt", &reason), 0);
+    EXPECT_EQ(m.IsUnloadablePart("Bolt.prt", nullptr), 0);
+    EXPECT_TRUE(LogHas("Adding >bolt.prt< (first)"));
+
+    char buffer[16];
+    std::strcpy(buffer, "junk");
+    EXPECT_EQ(m.IsUnloadablePartC("nut.prt", buffer, sizeof(buffer)), 0);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(m.IsUnloadablePartC("bolt.prt", buffer, sizeof(buffer)), 1);
+    EXPECT_STREQ(buffer, "second");
+    m.AddUnloadablePart("big.prt", std::string(40, 'r'));
+    EXPECT_EQ(m.IsUnloadablePartC("big.prt", buffer, sizeof(buffer)), 1);
+    EXPECT_STREQ(buffer, "");  // too long for the buffer: not copied
+    EXPECT_TRUE(LogHas("Unloadable reason exceeds maximum size : >"));
+}

@@ -1,0 +1,41 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "OrvOptionTestSupport.h"
+#include "options/OrvOptionInputPolicy.h"
+
+TEST(OrvOptionInputPolicyTest, InputDataSetsNoProgramsSwitchesOrOutsidePaths)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        bool allowed;
+    } cases[] = {
+        {"QuorelSubAssHandling", "PerRoot", true},
+        {"SubAssHandling", "PerRoot", true},
+        {"QuorelZipTool", "/usr/bin/zip", false},
+        {"zipTool", "zip", false},
+        {"QuorelQlnValidatorOptions", "-x", false},
+        {"GenericTestSwitch", "ContinueOnControlledAbort", false},
+        {"ExecuteCommand", "true", false},
+        {"QuorelWriteQlnFile", "out/result.qln", true},
+        {"QuorelWriteQlnFile", "../result.qln", false},
+        {"QuorelWriteQlnFile", "a/../../result.qln", false},
+        {"QuorelWriteQlnFile", "/work/run/sub/result.qln", true},
+        {"QuorelWriteQlnFile", "/work/run/../other/result.qln", false},
+        {"QuorelErrorFile", "/tmp/x.txt", false},
+        {"LogFile", "/work/runner/x.log", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrvOptionInputPolicy::Allows(c.name, c.value, "/work/run/"), c.allowed) << c.name << " " << c.value;
+}
+
+TEST(OrvOptionInputPolicyTest, RefusalNamesTheOption)
+{
+    LogCapture log;
+    EXPECT_FALSE(OrvOptionInputPolicy::CheckFromInput("QuorelUnzipTool", "sh", "the j0Note entity"));
+    EXPECT_NE(log.Console().find("Option >QuorelUnzipTool< cannot be set from the j0Note entity, setting ignored"),
+              std::string::npos);
+    EXPECT_TRUE(OrvOptionInputPolicy::CheckFromInput("QuorelV4V5Handling", "KeepV4V5", "the j0Note entity"));
+}

@@ -1,0 +1,264 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OrvOptionTestSupport.h"
+#include "base/log/OrvProcessorInfo.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const std::string kFrame = std::string(10, ' ') + std::string(60, '$');
+const std::string kSeparator = "  +" + std::string(73, '-');
+
+std::string HeaderLine(const std::string& description, const std::string& value)
+{
+    return "  | " + description + ":" + std::string(64 - description.size(), ' ') + value;
+}
+
+} // namespace
+
+class OrvOptionListImplLogTest : public OptionListFixture {
+protected:
+    void TearDown() override
+    {
+        OrvProcessorInfo::GetInstance()->Reset();
+        OptionListFixture::TearDown();
+    }
+};
+
+TEST_F(OrvOptionListImplLogTest, HeaderPrintsGroupsAndShownOptions)
+{
+    mList.ProcessWord("-InFile=/data/a.qln", 0);
+    mList.ProcessWord("-QuorelPruneSubTree=P1", 0); // quiet, set: shown
+    mList.ProcessWord("-QuorelSubProcID=7", 0);     // never shown
+    mList.GetOption("OutFile")->Lock();
+    mList.PrintHeader("NX-FORMAT");
+    std::vector<std::string> lines = Lines(mLog.File());
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[0], kFrame);
+    EXPECT_EQ(lines[1].rfind("          $   Program ", 0), 0u);
+    EXPECT_EQ(lines[1].back(), '$');
+    EXPECT_EQ(lines[2].rfind("          $", 0), 0u);
+    EXPECT_EQ(lines[2].back(), '$');
+    EXPECT_EQ(lines[3].rfind("          $   Start Date: ", 0), 0u);
+    EXPECT_EQ(lines[4], kFrame);
+    EXPECT_EQ(lines[5], kSeparator);
+    EXPECT_EQ(lines[6], HeaderLine("Input File", "/data/a.qln"));
+    EXPECT_EQ(lines[7], HeaderLine("Output File", "test.stp [LOCKED]"));
+    EXPECT_EQ(lines.back(), kSeparator);
+
+    std::string text = mLog.File();
+    EXPECT_NE(text.find(HeaderLine("Output Format", "NX-FORMAT")), std::string::npos);
+    EXPECT_NE(text.find(HeaderLine("Prune asm at", "P1")), std::string::npos);
+    EXPECT_NE(text.find(HeaderLine("Verbosity of Dravonel", "Warning")), std::string::npos);
+    EXPECT_EQ(text.find("SubProc ID"), std::string::npos);
+    EXPECT_EQ(text.find("Local work directory"), std::string::npos); // quiet and unset
+    // Groups 1, 2, 5, 6, 7 and 9 each open with a separator; the closing one follows.
+    int separators = 0;
+    for (const std::string& line : lines)
+        separators += line == kSeparator ? 1 : 0;
+    EXPECT_EQ(separators, 5);
+}
+
+TEST_F(OrvOptionListImplLogTest, HeaderHonoursFormatMasks)
+{
+    mList.ProcessWord("-InFile=/data/a.qln", 0);
+    mList.PrintHeader("X");
+    EXPECT_NE(mLog.File().find("Invisibility Mapping"), std::string::npos); // before the checks
+    mLog.Clear();
+    mList.ProcessWord("-OutFormat=NX", 0);
+    mList.ProcessWord("-OutFile=/dev/null", 0);
+    mList.ProcessWord("-QuorelBinaryAnalysis=Yes", 0);
+    mList.SetInputFormatByImport(17);
+    try {
+        mList.PerformChecks(1);
+    } catch (...) {
+    }
+    mList.PrintHeader("NX");
+    EXPECT_EQ(mLog.File().find("Invisibility Mapping"), std::string::npos);
+    EXPECT_EQ(mLog.File().find("Detect ASM-PRTs via bin.analysis"), std::string::npos);
+}
+
+TEST_F(OrvOptionListImplLogTest, CustomerModeXpdmPrintsBannerOnly)
+{
+    OrvQuorel::SetCustMode(7);
+    mList.PrintHeader("NX");
+    std::vector<std::string> lines = Lines(mLog.File());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4], kFrame);
+    EXPECT_EQ(lines[5], "");
+}
+
+TEST_F(OrvOptionListImplLogTest, TimeStampsCanBeLeftOut)
+{
+    mList.ProcessWord("-DisableTimeStamps=Yes", 0);
+    OrvQuorel::SetCustMode(7);
+    mList.PrintHeader("NX");
+    EXPECT_EQ(Lines(mLog.File()).size(), 5u);
+    mLog.Clear();
+    mList.PrintExit();
+    std::vector<std::string> lines = Lines(mLog.File());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], kFrame);
+    EXPECT_EQ(lines[1].rfind("          $   Program ", 0), 0u);
+    EXPECT_EQ(lines[2], kFrame);
+    EXPECT_EQ(lines[3], "");
+}
+
+TEST_F(OrvOptionListImplLogTest, ExitBannerShowsElapsedTimeAndMemory)
+{
+    mList.ProcessWord("-QuorelGenericTestSwitch=DoTaskLogging", 0);
+    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DoTaskLogging");
+    OrvQuorel::SetMaxMemoryUsage(1234567);
+    mList.ProcessWord("-QuorelSubProcLevel=1", 0);
+    mList.ProcessWord("-QuorelSubProcID=3", 0);
+    mList.PrintExit();
+    std::string text = mLog.File();
+    EXPECT_NE(text.find("          $          Elapsed total time: 00:00:0"), std::string::npos);
+    EXPECT_NE(text.find("          $          Max. memory usage (3) : 1.234.567 K" + std::string(17, ' ') + "$\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(OrvProcessorInfo::GetInstance()->GetElapsedTime(), "00:00");
+    EXPECT_EQ(Lines(text).back(), "");
+}
+
+TEST_F(OrvOptionListImplLogTest, OptionDumpPerPrintOptionsMode)
+{
+    const std::string dashes = "@@ " + std::string(62, '-');
+    struct Case {
+        const char* mode;  // nullptr: the default OnlySpecified
+        size_t lineCount;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {nullptr, 7, {dashes, "@@ INFO    : Title", dashes, "-InFile=/data/a.qln [LOCKED]", dashes,
+                      "@@ INFO    : Note that option prioritization is as follows:",
+                      "@@ INFO    : CheatSheet > j0Note > ext.spec. > internal default"}},
+        {"Yes", 298 + 6, {"-AllowDuplFiles=No", "-InFile=/data/a.qln [LOCKED] [SPEC]", "-PrintOptions=Yes [SPEC]"}},
+        {"FullInfo", 298 + 6,
+         {"-AllowDuplFiles=No [>Yes< >No<]  [DEFAULT:No] ",
+          "-InFile=/data/a.qln [LOCKED] [>Any string<]  [DEFAULT:/data/a.qln] "}},
+        {"No", 0, {}},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        OrvOptionListImpl list;
+        list.ProcessWord("-InFile=/data/a.qln", 0);
+        list.GetOption("InFile")->Lock();
+        if (c.mode != nullptr)
+            list.ProcessWord((std::string("-PrintOptions=") + c.mode).c_str(), 0);
+        list.WriteOptions("Title");
+        std::vector<std::string> lines = Lines(log.File());
+        EXPECT_EQ(lines.size(), c.lineCount) << (c.mode ? c.mode : "default");
+        if (c.mode == nullptr) {
+            EXPECT_EQ(lines, c.expected);
+            continue;
+        }
+        for (const std::string& line : c.expected)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    }
+}
+
+TEST_F(OrvOptionListImplLogTest, HelpPageListsEveryOption)
+{
+    mList.PrintOnlineHelp();
+    std::vector<std::string> lines = Lines(mLog.Console());
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "Help page for ORV:");
+    EXPECT_EQ(lines[3], "-InFile  [filename] specifies the file to convert,");
+    EXPECT_EQ(lines[7], "   VDAFS | BIF | CATIA | STEP-AP203 | STEP-AP214");
+    std::string text = mLog.Console();
+    int listed = 0;
+    for (OrvOption* option = mList.GetFirstOption(); option != nullptr; option = mList.GetNextOption()) {
+        std::string entry = "\n-" + option->GetName() + " (-" + option->GetShortName() + ")";
+        listed += text.find(entry) != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(listed, 298);
+    EXPECT_NE(text.find("-QuorelVerbosity (-quve)  Verbosity of Dravonel  >Trace< >Info< >Warning< >Error<  "
+                        "default: >Warning<"),
+              std::string::npos);
+}
+
+TEST_F(OrvOptionListImplLogTest, LogStreamNamesAndTargets)
+{
+    TempDir dir;
+    std::string input = dir.Write("x.log", "the input");
+    struct Case {
+        const char* inFile;
+        const char* logFile;  // nullptr: not set
+        const char* expected;
+        bool toFile;
+    } cases[] = {
+        {"@/a.qln", nullptr, "@/a.log", true},
+        {"@/rel1.2/model", nullptr, "@/rel1.2/model.log", false},
+        {"@/x.log", nullptr, "@/x.log.log", true}, // never the input itself
+        {"@/a.qln", "@/mine.txt", "@/mine.txt", true},
+        {"@/a.qln", "@/no/such/dir/l.log", "@/no/such/dir/l.log", false},
+    };
+    auto expand = [&](const std::string& text) {
+        std::string result;
+        for (char c : text)
+            result += c == '@' ? dir.Path() : std::string(1, c);
+        return result;
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        OrvOptionListImpl list;
+        list.ProcessWord(("-InFile=" + expand(c.inFile)).c_str(), 0);
+        if (c.logFile != nullptr)
+            list.ProcessWord(("-LogFile=" + expand(c.logFile)).c_str(), 0);
+        list.SetLogStream(OrvOptionList::CONSOLE);
+        EXPECT_EQ(list.GetOption("LogFile")->IsSet(), c.logFile != nullptr);
+        list.SetLogStream(OrvOptionList::LOGFILE);
+        std::string expected = expand(c.expected);
+        EXPECT_EQ(list.GetOption("LogFile")->GetValue(), expected);
+        EXPECT_EQ(std::filesystem::exists(expected), c.toFile) << expected;
+        if (!c.toFile) {
+            EXPECT_EQ(smpFileLog->GetStream(), &std::cerr) << expected;
+        }
+        EXPECT_EQ(smpCompressedLog->GetStream(), nullptr);
+    }
+    EXPECT_EQ(ReadFile(input), "the input");
+}
+
+TEST_F(OrvOptionListImplLogTest, CompressedLogOnlyForRepairRuns)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() + "/job");
+    std::string log = dir.Path() + "/job/x.result.log";
+    mList.ProcessWord(("-InFile=" + dir.Path() + "/job/v5repair.qln").c_str(), 0);
+    mList.ProcessWord(("-LogFile=" + log).c_str(), 0);
+    mList.SetLogStream(OrvOptionList::LOGFILE);
+    std::string compressed = dir.Path() + "/job/../compressed_x.result.log";
+    EXPECT_NE(mLog.Console().find("@@ INFO    : Compressed logfile will be written to: \n@@           "),
+              std::string::npos);
+    EXPECT_NE(smpCompressedLog->GetStream(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/compressed_x.result.log"));
+
+    OrvOptionListImpl off;
+    off.ProcessWord(("-InFile=" + dir.Path() + "/job/v5repair.qln").c_str(), 0);
+    off.ProcessWord("-LogFileCompressed=None", 0);
+    off.SetLogStream(OrvOptionList::LOGFILE);
+    EXPECT_EQ(smpCompressedLog->GetStream(), nullptr);
+    smpCompressedLog->SetStream(&std::cout);
+}

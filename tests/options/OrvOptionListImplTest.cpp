@@ -1,0 +1,263 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OrvOptionTestSupport.h"
+#include "base/log/OrvError.h"
+#include "options/OrvOptError.h"
+#include "options/OrvOptionB.h"
+#include "options/OrvOptionE.h"
+#include "options/OrvOptionI.h"
+#include "options/OrvOptionS.h"
+
+using OrvOptionListImplTest = OptionListFixture;
+
+TEST_F(OrvOptionListImplTest, GetOptionAddsThePrefixButNeverRemovesIt)
+{
+    EXPECT_EQ(OrvOptionList::Get(), &mList);
+    EXPECT_EQ(mList.GetOption("SubProcLevel"), mList.GetOption("QuorelSubProcLevel"));
+    EXPECT_NE(mList.GetOption("SubProcLevel"), nullptr);
+    EXPECT_FALSE(mList.HasOption("SubProcLevel"));
+    EXPECT_EQ(mLog.Console(), "");
+
+    EXPECT_EQ(mList.GetOption("QuorelLogFile"), nullptr);
+    EXPECT_NE(mLog.Console().find("@@ WARNING : Neither option [QuorelLogFile] nor option [LogFile]  does exist!"),
+              std::string::npos);
+    mLog.Clear();
+    EXPECT_EQ(mList.GetOption("infile"), nullptr);
+    EXPECT_NE(mLog.Console().find("Neither option [Quorelinfile] nor option [infile]  does exist!"),
+              std::string::npos);
+    EXPECT_FALSE(mList.SwitchOption("NoSuchOption", "x"));
+}
+
+TEST_F(OrvOptionListImplTest, IterationVisitsEveryOptionInByteOrder)
+{
+    std::vector<std::string> names;
+    for (OrvOption* option = mList.GetFirstOption(); option != nullptr; option = mList.GetNextOption())
+        names.push_back(option->GetName());
+    ASSERT_EQ(names.size(), 298u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(names.front(), "AllowDuplFiles");
+    EXPECT_EQ(names.back(), "Transparency");
+}
+
+TEST_F(OrvOptionListImplTest, ReplaceOptionValuesSwitchesOnlyStringOptions)
+{
+    Run({"-OutFile=/data/in/x/in.qln", "-QuorelPruneSubTree=/data/in"});
+    mList.GetOption("JtPartParameters")->SetValue("/data/in;b");
+    mList.GetOption("QuorelQLNFileOptMap")->SetBaseValue("/data/in and /data/in");
+    mList.ReplaceOptionValues("/data/in", "/work/copy");
+    EXPECT_EQ(Value("OutFile"), "/work/copy/x/in.qln");
+    EXPECT_EQ(Value("QuorelQLNFileOptMap"), "/work/copy and /work/copy");
+    EXPECT_EQ(Value("JtPartParameters"), "/data/in;b");
+
+    mList.SwitchBackToDefaults();
+    EXPECT_EQ(Value("OutFile"), "/data/in/x/in.qln");
+    EXPECT_EQ(Value("QuorelQLNFileOptMap"), "/data/in and /data/in");
+    EXPECT_TRUE(mList.GetOption("QuorelQLNFileOptMap")->IsSet());
+}
+
+TEST_F(OrvOptionListImplTest, WordsFindOptionsByNamePrefixOrShortNameWithoutCase)
+{
+    struct Case {
+        const char* word;
+        const char* option;
+        const char* value;
+        int result;
+    } cases[] = {
+        {"-verbosity=Info", "QuorelVerbosity", "Info", 1},
+        {"-QuorelVerbosity=trace", "QuorelVerbosity", "Trace", 1},
+        {"-quve=error", "QuorelCapsVerbosity", "Error", 1}, // shared short name: first in byte order
+        {"-OUTFILE=/a/b", "OutFile", "/a/b", 1},
+        {"-of=/c", "OutFile", "/c", 1},
+        {"-GenericTestSwitch=x", "QuorelGenericTestSwitch", "x", 1},
+        {"-OutFile=\"/quoted path/a\"", "OutFile", "/quoted path/a", 1},
+        {"-OutFile=\"\"", "OutFile", "", 1},
+        {"-QuorelProdNamePostfix=a=b", "QuorelProdNamePostfix", "a=b", 1},
+        {"-osc=yes", "OmitStructureCheckDiffPaths", "Yes", 1},
+        {"-LogFile", "LogFile", "", 0},
+        {"-NoSuchThing=1", "LogFile", "", 0},
+        {"plain", "LogFile", "", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mList.ProcessWord(c.word, 0), c.result) << c.word;
+        EXPECT_EQ(Value(c.option), c.value) << c.word;
+    }
+    EXPECT_EQ(Value("QuorelVerbosity"), "Trace");
+    EXPECT_NE(mLog.Console().find("@@ INFO    : Option >>-NoSuchThing=1<< unknown"), std::string::npos);
+}
+
+TEST_F(OrvOptionListImplTest, WordValuesExpandEnvironmentReferences)
+{
+    ScopedEnv dir("ORVOPT_TEST_DIR", "/expanded");
+    ScopedEnv none("ORVOPT_NO_SUCH_VAR", nullptr);
+    mList.ProcessWord("-OutFile=%ORVOPT_TEST_DIR%/x.qln", 0);
+    EXPECT_EQ(Value("OutFile"), "/expanded/x.qln");
+    mList.ProcessWord("-LogFile=%ORVOPT_NO_SUCH_VAR%/x.log", 0);
+    EXPECT_EQ(Value("LogFile"), "%ORVOPT_NO_SUCH_VAR%/x.log");
+}
+
+TEST_F(OrvOptionListImplTest, RefusedValueKeepsPreviousValueAndSaysSo)
+{
+    mList.ProcessWord("-QuorelSubProcLevel=2", 0);
+    mList.ProcessWord("-QuorelSubProcLevel=3x", 0);
+    EXPECT_EQ(static_cast<OrvOptionI*>(mList.GetOption("SubProcLevel"))->GetIntValue(), 2);
+    EXPECT_NE(mLog.Console().find("Error while processing option >>QuorelSubProcLevel<<, using default value"),
+              std::string::npos);
+    mList.ProcessWord("-QuorelQlnExport=maybe", 0);
+    EXPECT_NE(mLog.Console().find("Error while processing option >>QuorelQlnExport<<, using default value"),
+              std::string::npos);
+    EXPECT_THROW(mList.ProcessWord("-OutFormat=DXF", 0), OrvError);
+}
+
+TEST_F(OrvOptionListImplTest, EnvironmentWordsOfOptionFiles)
+{
+    ScopedEnv guard("ORVOPT_TEST_SET", nullptr);
+    ScopedEnv secret("ORVOPT_API_TOKEN", nullptr);
+    EXPECT_EQ(mList.ProcessWord("$ORVOPT_TEST_SET=abc", 0), 0);
+    EXPECT_STREQ(getenv("ORVOPT_TEST_SET"), "abc");
+    EXPECT_NE(mLog.Console().find("@@ WARNING.: (Re)Setting environment variable >ORVOPT_TEST_SET< to value >abc<"),
+              std::string::npos);
+    for (const char* word : {"$ORVOPT_TEST_SET", "$A=b=c", "$"}) {
+        mLog.Clear();
+        mList.ProcessWord(word, 0);
+        EXPECT_NE(mLog.Console().find(std::string("Unexpected syntax for envvar option line >") + word + "<"),
+                  std::string::npos)
+            << word;
+    }
+    mLog.Clear();
+    mList.ProcessWord("$ORVOPT_TEST_SET=", 0);
+    EXPECT_EQ(getenv("ORVOPT_TEST_SET"), nullptr);
+    EXPECT_NE(mLog.Console().find("Could not (re)set environment variable >ORVOPT_TEST_SET< to value ><"),
+              std::string::npos);
+    mLog.Clear();
+    mList.ProcessWord("$ORVOPT_API_TOKEN=s3cr3t", 0);
+    EXPECT_EQ(mLog.Console().find("s3cr3t"), std::string::npos);
+}
+
+TEST_F(OrvOptionListImplTest, InFileTwiceStopsWithReport)
+{
+    TempDir dir;
+    std::string optFile;
+    for (int i = 0; i < 9; ++i)
+        optFile += "comment " + std::to_string(i) + "\n";
+    optFile += "-InFile=/data/a/\n";
+    std::string path = dir.Write("opts.txt", optFile);
+    try {
+        Run({path, "-InFile=/data/b"});
+        FAIL() << "no error";
+    } catch (const OrvOptError& error) {
+        EXPECT_EQ(error.GetMessage(), "Option >> InFile << was set twice!");
+    }
+    EXPECT_NE(mLog.Console().find("InFile option error:\n/data/a/ (Line: 10)\n/data/b (Line: 11)\n"),
+              std::string::npos);
+}
+
+TEST_F(OrvOptionListImplTest, InFileLosesTrailingDelimiterButRootStays)
+{
+    OrvOptionListImpl other;
+    mList.ProcessWord("-InFile=/data/parts/", 0);
+    EXPECT_EQ(Value("InFile"), "/data/parts");
+    other.ProcessWord("-InFile=/", 0);
+    EXPECT_EQ(other.GetOption("InFile")->GetValue(), "/");
+}
+
+TEST_F(OrvOptionListImplTest, OptionFileLines)
+{
+    TempDir dir;
+    std::string longValue(1100, 'x');
+    std::string path = dir.Write("opts.txt", "  -OutFile=/ignored\r\n"
+                                             "-QuorelPruneSubTree=abc   \r\n"
+                                             "-QuorelProdNamePostfix=" + longValue + "\n"
+                                             "# -LogFile=/no\n"
+                                             "\n"
+                                             "-QuorelSubProcID=after-long-line");
+    Run({path});
+    EXPECT_EQ(Value("OutFile"), "test.stp");
+    EXPECT_EQ(Value("QuorelPruneSubTree"), "abc");
+    EXPECT_EQ(Value("QuorelProdNamePostfix").size(), 1022u - std::string("-QuorelProdNamePostfix=").size());
+    EXPECT_EQ(Value("QuorelSubProcID"), "after-long-line");
+    EXPECT_NE(mLog.Console().find("is longer than 1022 characters"), std::string::npos);
+    EXPECT_NE(mLog.File().find("@@ INFO    : Processing option file: " + path), std::string::npos);
+
+    std::string missing = dir.Path() + "/missing.txt";
+    try {
+        Run({missing});
+        FAIL() << "no error";
+    } catch (const OrvOptError& error) {
+        EXPECT_EQ(error.GetMessage(), "option file cannot be read: " + missing + ", execution stopped !");
+    }
+}
+
+TEST_F(OrvOptionListImplTest, OnlyTheFirstWordNamesAnOptionFile)
+{
+    TempDir dir;
+    std::string path = dir.Write("opts.txt", "-OutFormat=QLN\n");
+    Run({"-OutFormat=NX", path});
+    EXPECT_EQ(Value("OutFormat"), "NX");
+    EXPECT_EQ(mLog.File().find("Processing option file"), std::string::npos);
+}
+
+// Each row: where OutFormat gets a value, lowest precedence first, and the value that wins.
+TEST_F(OrvOptionListImplTest, PrecedenceChain)
+{
+    struct Case {
+        const char* optFileLine;  // nullptr: no option file
+        const char* commandWord;  // nullptr: none
+        const char* environment;  // QUOREL_OutFormat, nullptr: unset
+        const char* cheatSheet;   // nullptr: none
+        const char* expected;
+        const char* base;         // what a switch-back restores
+    } cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, "CATIA", "CATIA"},
+        {"-OutFormat=QLN", nullptr, nullptr, nullptr, "QLN", "QLN"},
+        {"-fmt=qln", "-outformat=nx", nullptr, nullptr, "NX", "NX"},
+        {"-OutFormat=QLN", "-OutFormat=NX", "PLMXML", nullptr, "PLMXML", "NX"},
+        {nullptr, "-OutFormat=NX", "PLMXML", "-OutFormat=JT", "JT", "JT"},
+        {"-OutFormat=QLN", nullptr, nullptr, "-fmt=txt", "TXT", "TXT"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        TempDir dir;
+        std::vector<std::string> words = {"ORVNXMain"};
+        if (c.optFileLine != nullptr)
+            words.push_back(dir.Write("opts.txt", std::string(c.optFileLine) + "\n"));
+        if (c.commandWord != nullptr)
+            words.push_back(c.commandWord);
+        ScopedEnv env("QUOREL_OutFormat", c.environment);
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        list.ProcessCmdLine(static_cast<int>(argv.size()), argv.data());
+        if (c.environment != nullptr) {
+            EXPECT_NE(log.Console().find(std::string("Envvar >QUOREL_OutFormat< is set, reset the Quorel option "
+                                                     ">OutFormat< to value >") +
+                                         c.environment + "<"),
+                      std::string::npos);
+        }
+        if (c.cheatSheet != nullptr) {
+            std::string cheat = dir.Write("cheat.txt", std::string(c.cheatSheet) + "\n");
+            static_cast<OrvOptionListItf&>(list).ProcessOptFile(cheat, 1);
+            EXPECT_TRUE(list.GetOption("OutFormat")->IsLocked());
+            list.ProcessWord("-OutFormat=QLN", 0); // a later word cannot change a locked option
+        }
+        OrvOption* option = list.GetOption("OutFormat");
+        EXPECT_EQ(option->GetValue(), c.expected) << c.expected;
+        EXPECT_EQ(option->IsSet(), c.optFileLine != nullptr || c.commandWord != nullptr || c.environment != nullptr ||
+                                       c.cheatSheet != nullptr);
+        list.SwitchBackToDefaults();
+        EXPECT_EQ(option->GetValue(), c.base) << c.expected;
+        OrvOptionList::Set(&mList);
+    }
+}
+
+TEST_F(OrvOptionListImplTest, EnvironmentOverrideNamesTheOptionExactly)
+{
+    ScopedEnv exact("QUOREL_QuorelGenericTestSwitch", "FromEnv");
+    ScopedEnv plain("QUOREL_GenericTestSwitch", "Ignored");
+    Run({});
+    EXPECT_EQ(Value("QuorelGenericTestSwitch"), "FromEnv");
+}
