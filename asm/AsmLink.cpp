@@ -330,8 +330,7 @@ std::string AsmLink::GetAssembledInstanceName(int force, int variant) {
         mChild != nullptr && (AsmStructUtils::NodeIsA(mChild, 21) != 0 || AsmStructUtils::NodeIsA(mChild, 7) != 0)
             ? 1
             : 0;
-    (void)isProduct;
-    mAssembledInstanceNames[variant] = std::string();
+    mAssembledInstanceNames[variant] = OrvQuorel::AssembleInstanceName(isProduct, mChild, this, "", variant);
   }
   return mAssembledInstanceNames[variant];
 }

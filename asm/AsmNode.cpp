@@ -1307,7 +1307,13 @@ int AsmNode::GetExpectedNXPartType() {
   return 0;
 }
 
+// Looking the part up by path and opening it needs the wrapper's part class,
+// which this build does not have yet: only a bound part is returned.
 ORVNXPart* AsmNode::GetNXPart() { return mpNXPart; }
+
+// Without managed part wrappers no lookup can succeed, so the binding becomes
+// NULL with the warning of SetNXPart, as for a part that is not managed.
+void AsmNode::RefreshNXPart(int) { SetNXPart(nullptr); }
 
 void AsmNode::SetNXPart(ORVNXPart* part) {
   if (part == nullptr) OrvQuorel::PrintSevereWarning("Setting NULL NX part on AsmNode >" + mExternalName + "<", "");

@@ -4,7 +4,7 @@
 AsmNodeDrawV5::AsmNodeDrawV5(const std::string& name, const std::string& localName) : AsmNode(name, localName) {
   mClassId = ASMNODE_DRAWV5;
   // Only documents of the update direction count as external.
-  if (OrvQuorel::IsForwardActive()) SetIsExternal(1, 0);
+  if (OrvQuorel::IsActive() != 0) SetIsExternal(1, 0);
   SetExternalNameDirect(name);
 }
 

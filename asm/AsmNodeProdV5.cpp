@@ -4,7 +4,7 @@
 AsmNodeProdV5::AsmNodeProdV5(const std::string& name, const std::string& localName) : AsmNode(name, localName) {
   mClassId = ASMNODE_PRODV5;
   // Only documents of the update direction count as external.
-  if (OrvQuorel::IsForwardActive()) SetIsExternal(1, 0);
+  if (OrvQuorel::IsActive() != 0) SetIsExternal(1, 0);
   SetExternalNameDirect(name);
 }
 

@@ -57,6 +57,7 @@ bool BasePart::IsFullyLoaded() const { return m_fullyLoaded; }
 bool BasePart::IsReadOnly() const { return nxsim::Simulator::Get().Has("read-only", nxsim::LeafOf(m_fullPath)); }
 
 bool BasePart::IsModified() const { return m_modified; }
+bool BasePart::IsJtPart() const { return m_jtPart; }
 
 PartLoadStatus* BasePart::LoadFully() {
   if (nxsim::Simulator::Get().Take("partial-only", m_fullPath) == nullptr) {
@@ -78,6 +79,10 @@ PartSaveStatus* BasePart::Save(SaveComponents /*saveComponents*/, CloseAfterSave
     return status;
   }
   if (sim.Take("save-no-file", m_fullPath) != nullptr) {
+    return status;
+  }
+  if (m_jtPart) {
+    status->Add(this, UF_err_save_failed);
     return status;
   }
   try {
@@ -158,6 +163,12 @@ void BasePart::WriteTo(const std::string& path) {
   nxsim::Simulator& sim = nxsim::Simulator::Get();
   nxsim::PartRecord record = m_record;
   record.attributes = AttributeRecords();
+  if (Assemblies::Component* root = m_assembly->RootComponent()) {
+    for (Assemblies::Component* child : root->GetChildren()) {
+      record.components[static_cast<std::size_t>(child->RecordIndex())].occurrenceAttributes =
+          child->AttributeRecords();
+    }
+  }
   nxsim::HistoryRecord entry{kProgram, "nxsim", "nxsim", nxsim::kPartFormatVersion, sim.Now()};
   // Re-saving replaces the stand-in's own newest entry, so that saving an
   // unchanged part twice gives the same file.

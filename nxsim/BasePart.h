@@ -38,6 +38,8 @@ class BasePart : public NXObject {
   bool IsFullyLoaded() const;
   bool IsReadOnly() const;
   bool IsModified() const;
+  // A JT file loaded as a part with Multi-CAD on: never written.
+  bool IsJtPart() const;
   PartLoadStatus* LoadFully();
   PartLoadStatus* LoadThisPartFully();
   // Writes this part to its file; the caller owns the status.
@@ -71,6 +73,7 @@ class BasePart : public NXObject {
   bool m_fullyLoaded = true;
   bool m_modified = false;
   bool m_new = false;
+  bool m_jtPart = false;
   std::unique_ptr<Assemblies::ComponentAssembly> m_assembly;
   PartCollection* m_collection = nullptr;
   std::unique_ptr<NXOpen::PropertiesManager> m_properties;

@@ -23,7 +23,13 @@ BasePart* Component::Prototype() const { return m_prototype; }
 NXString Component::DisplayName() const { return NXString(m_displayName); }
 BasePart* Component::OwningPart() { return m_owner; }
 int Component::RecordIndex() const { return m_recordIndex; }
-std::vector<nxsim::AttributeRecord>& Component::InstanceAttributeRecords() { return m_instanceAttributes; }
+// The instance attributes live in the owner part's component record, so that a save keeps them.
+std::vector<nxsim::AttributeRecord>& Component::InstanceAttributeRecords() {
+  if (m_recordIndex < 0) {
+    return m_rootInstanceAttributes;
+  }
+  return m_owner->Record().components[static_cast<std::size_t>(m_recordIndex)].instanceAttributes;
+}
 void Component::AddChild(std::unique_ptr<Component> child) { m_children.push_back(std::move(child)); }
 void Component::SetPrototype(BasePart* prototype) { m_prototype = prototype; }
 

@@ -37,7 +37,7 @@ class Component : public NXObject {
   int m_recordIndex;
   std::string m_displayName;
   std::vector<std::unique_ptr<Component>> m_children;
-  std::vector<nxsim::AttributeRecord> m_instanceAttributes;
+  std::vector<nxsim::AttributeRecord> m_rootInstanceAttributes;
 };
 
 class ComponentAssembly : public NXObject {

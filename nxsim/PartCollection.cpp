@@ -110,7 +110,47 @@ std::vector<std::string> Candidates(const std::string& parentPath, const std::st
   return candidates;
 }
 
+bool MultiCADEnabled() {
+  Session* session = Session::GetSession();
+  if (session == nullptr) return false;
+  NXString value = session->GetEnvironmentVariableValue("UGII_ENABLE_NATIVE_MULTICAD");
+  return value.GetText() != nullptr && !value.str().empty();
+}
+
 }  // namespace
+
+BasePart* PartCollection::LoadJt(const std::string& requested, bool fully) {
+  std::string jtRequest;
+  if (nxsim::EndsWithNoCase(requested, ".jt")) {
+    jtRequest = requested;
+  } else if (nxsim::EndsWithNoCase(requested, "_jt.prt") && nxsim::ResolveCaseInsensitive(requested).empty() &&
+             MultiCADEnabled()) {
+    jtRequest = requested.substr(0, requested.size() - 7) + ".jt";
+  } else {
+    return nullptr;
+  }
+  std::string wrapperPath = jtRequest.substr(0, jtRequest.size() - 3) + "_jt.prt";
+  bool multiCAD = MultiCADEnabled();
+  std::string fullPath = multiCAD ? wrapperPath : jtRequest;
+  if (BasePart* loaded = FindLoaded(fullPath)) {
+    return loaded;
+  }
+  std::string disk = nxsim::ResolveCaseInsensitive(jtRequest);
+  nxsim::PartRecord record;
+  std::string error;
+  nxsim::ReadResult result = disk.empty() ? nxsim::ReadResult::Missing : nxsim::ReadJtFile(disk, record, error);
+  if (result != nxsim::ReadResult::Ok) {
+    throw NXException(std::string(DescriptionOf(result)) + " >" + jtRequest + "<", CodeOf(result));
+  }
+  record.jtSource = nxsim::LeafOf(jtRequest);
+  // With Multi-CAD off NX builds a new wrapper part that a save writes as "X_jt.prt".
+  Part* part = AddPart(std::make_unique<Part>(fullPath, multiCAD ? "" : wrapperPath, std::move(record)));
+  part->SetFullyLoaded(fully);
+  part->m_jtPart = multiCAD;
+  part->m_new = !multiCAD;
+  part->MarkModified();
+  return part;
+}
 
 PartCollection::PartCollection() : m_loadOptions(new NXOpen::LoadOptions()) {}
 
@@ -217,6 +257,18 @@ void PartCollection::LoadComponents(BasePart* part, PartLoadStatus& status) {
       for (const std::string& candidate : candidates) {
         prototype = FindLoaded(candidate);
         if (prototype != nullptr) break;
+        if (nxsim::EndsWithNoCase(candidate, ".jt") || nxsim::EndsWithNoCase(candidate, "_jt.prt")) {
+          try {
+            prototype = LoadJt(candidate, sim.assemOptions.load_fully == 1);
+          } catch (const NXException& e) {
+            failure = e.ErrorCode() == UF_err_invalid_part_file ? nxsim::ReadResult::Invalid
+                                                                : nxsim::ReadResult::Missing;
+            tried = candidate;
+            if (failure == nxsim::ReadResult::Invalid) break;
+            continue;
+          }
+          if (prototype != nullptr) break;
+        }
         std::string disk = nxsim::ResolveCaseInsensitive(candidate);
         if (disk.empty()) continue;
         nxsim::PartRecord childRecord;
@@ -243,9 +295,11 @@ void PartCollection::LoadComponents(BasePart* part, PartLoadStatus& status) {
         }
       }
     }
-    root->AddChild(std::make_unique<Assemblies::Component>(part, prototype, static_cast<int>(i),
-                                                           prototype != nullptr ? prototype->Leaf().str()
-                                                                                : nxsim::LeafOf(c.file)));
+    auto child = std::make_unique<Assemblies::Component>(part, prototype, static_cast<int>(i),
+                                                         prototype != nullptr ? prototype->Leaf().str()
+                                                                              : nxsim::LeafOf(c.file));
+    child->AttributeRecords() = c.occurrenceAttributes;
+    root->AddChild(std::move(child));
   }
   part->ComponentAssembly()->SetRoot(std::move(root));
 }
@@ -267,6 +321,10 @@ BasePart* PartCollection::OpenBase(const NXString& path, PartLoadStatus** loadSt
   }
   if (sim.Has("load-needs-relaxed", nxsim::LeafOf(requested)) && !RelaxedUpdateSettings()) {
     throw NXException("Update failed while loading >" + requested + "<; relaxed update settings needed");
+  }
+  if (BasePart* jt = LoadJt(requested, true)) {
+    if (loadStatus != nullptr) *loadStatus = status.release();
+    return jt;
   }
   std::string disk = nxsim::ResolveCaseInsensitive(requested);
   if (disk.empty()) {

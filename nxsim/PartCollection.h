@@ -69,6 +69,9 @@ class PartCollection {
   BasePart* LoadPart(const std::string& requestedPath, const std::string& diskPath, bool fully,
                      PartLoadStatus& status);
   void LoadComponents(BasePart* part, PartLoadStatus& status);
+  // Loads a ".jt" reference (or a missing "_jt.prt" beside a ".jt" with Multi-CAD on); null when
+  // the request is no JT request. Throws like a part load when the JT file is bad.
+  BasePart* LoadJt(const std::string& requested, bool fully);
 
   std::vector<BasePart*> m_order;
   std::vector<std::unique_ptr<Part>> m_owned;

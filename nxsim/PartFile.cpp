@@ -241,6 +241,17 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
       AttributeRecord a;
       ok = ParseAttribute(f, a);
       if (ok) record.attributes.push_back(a);
+    } else if (keyword == "cattr" || keyword == "oattr") {
+      // "<component id>|" followed by the fields of an attr record; the component comes first.
+      AttributeRecord a;
+      ok = f.size() == 6 && ParseAttribute(std::vector<std::string>(f.begin() + 1, f.end()), a);
+      std::string id = ok ? UnescapeField(f[0]) : "";
+      ComponentRecord* owner = nullptr;
+      for (ComponentRecord& c : record.components) {
+        if (c.id == id) owner = &c;
+      }
+      ok = ok && owner != nullptr;
+      if (ok) (keyword == "cattr" ? owner->instanceAttributes : owner->occurrenceAttributes).push_back(a);
     } else if (keyword == "refset") {
       record.referenceSets.push_back(UnescapeField(rest));
     } else if (keyword == "comp") {
@@ -276,6 +287,29 @@ ReadResult ReadPartFile(const std::string& path, PartRecord& record, std::string
   std::ostringstream text;
   text << in.rdbuf();
   return ParsePartText(text.str(), record, error);
+}
+
+ReadResult ReadJtFile(const std::string& path, PartRecord& record, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + path;
+    return ReadResult::Missing;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string content = text.str();
+  const std::string magic = "NXSIM-JT 1";
+  if (content.compare(0, magic.size(), magic) != 0) {
+    error = "not a JT file";
+    return ReadResult::Invalid;
+  }
+  ReadResult result = ParsePartText("NXSIM-PART 1" + content.substr(magic.size()), record, error);
+  record.unknownLines.clear();  // JT assembly records have no meaning in a part
+  return result;
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && LowerCase(text.substr(text.size() - suffix.size())) == LowerCase(suffix);
 }
 
 std::string FormatPartText(const PartRecord& r) {
@@ -314,6 +348,14 @@ std::string FormatPartText(const PartRecord& r) {
       out += "|" + extra;
     }
     out += "\n";
+  }
+  for (const ComponentRecord& c : r.components) {
+    for (const AttributeRecord& a : c.instanceAttributes) {
+      out += "cattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
+    }
+    for (const AttributeRecord& a : c.occurrenceAttributes) {
+      out += "oattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
+    }
   }
   for (const std::string& line : r.unknownLines) {
     out += line + "\n";

@@ -12,6 +12,10 @@ enum class ReadResult { Ok, Missing, Invalid, Newer };
 ReadResult ParsePartText(const std::string& text, PartRecord& record, std::string& error);
 ReadResult ReadPartFile(const std::string& path, PartRecord& record, std::string& error);
 std::string FormatPartText(const PartRecord& record);
+// A ".jt" file: first line "NXSIM-JT 1", then "attr" records as in a part file.
+ReadResult ReadJtFile(const std::string& path, PartRecord& record, std::string& error);
+// True when text ends with suffix, case ignored.
+bool EndsWithNoCase(const std::string& text, const std::string& suffix);
 // Writes a new file beside path and renames it over path, so that a failed
 // write never leaves a half-written part. Returns false with error on failure.
 bool WritePartFileAtomic(const std::string& path, const std::string& text, std::string& error);

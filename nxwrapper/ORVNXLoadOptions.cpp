@@ -134,6 +134,10 @@ void ORVNXLoadOptions::SetLoadFromDirs(const char* const* directories) {
   if (sActive == 0) return;
   NXOpen::Session* session = SessionA();
   if (session == nullptr) return;
+  if (session->Parts() == nullptr) {
+    ORVNXSysUtils_LogInternalError("ORVNXLoadOptions::SetLoadFromDirs", __LINE__, __FILE__, "no part collection");
+    return;
+  }
   NXOpen::LoadOptions* loadOptions = session->Parts()->LoadOptions();
   loadOptions->SetComponentLoadMethod(NXOpen::LoadOptions::LoadMethodSearchDirectories);
   loadOptions->SetInterpartData(false, NXOpen::LoadOptions::ParentImmediate);
@@ -159,6 +163,10 @@ void ORVNXLoadOptions::DumpLoadFromDirs() {
   if (session == nullptr) return;
   std::vector<NXOpen::NXString> list;
   std::vector<bool> subDirs;
+  if (session->Parts() == nullptr) {
+    ORVNXSysUtils_LogInternalError("ORVNXLoadOptions::DumpLoadFromDirs", __LINE__, __FILE__, "no part collection");
+    return;
+  }
   try {
     session->Parts()->LoadOptions()->GetSearchDirectories(list, subDirs);
   } catch (const NXOpen::NXException& exception) {

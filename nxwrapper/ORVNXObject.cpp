@@ -230,7 +230,8 @@ void ORVNXObject::BaseInit()
     m_ordinalNumber = 0;
     m_trackMe = 0;
     m_trackCounter = 0;
-    if (ORVNXObjectManager::GetInstance().IsTrackedPtr(ORVNXSysUtils_PtrToString(this)))
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    if (manager.HasTrackedPtrs() && manager.IsTrackedPtr(ORVNXSysUtils_PtrToString(this)))
         SetTrackMe();
     m_initialized = 0;
     m_attrCategoriesRead = 0;
@@ -701,11 +702,23 @@ std::string ORVNXObject::GetValidityAsString(ORV_OBJECT_VALIDITY validity)
     }
 }
 
+namespace
+{
+// A small ring of result buffers: two texts used in one statement never overwrite each other.
+const char* ValidityText(const std::string& text)
+{
+    static char buffers[8][ORVNXObject::kValidityTextBuffer];
+    static int next = 0;
+    char* buffer = buffers[next];
+    next = (next + 1) % 8;
+    std::snprintf(buffer, ORVNXObject::kValidityTextBuffer, "%s", text.c_str());
+    return buffer;
+}
+} // namespace
+
 const char* ORVNXObject::GetValidityAsStringC(ORV_OBJECT_VALIDITY validity)
 {
-    static char buffer[kValidityTextBuffer];
-    std::snprintf(buffer, sizeof(buffer), "%s", GetValidityAsString(validity).c_str());
-    return buffer;
+    return ValidityText(GetValidityAsString(validity));
 }
 
 ORV_OBJECT_VALIDITY ORVNXObject::MergeValidities(ORV_OBJECT_VALIDITY a, ORV_OBJECT_VALIDITY b)
@@ -725,9 +738,7 @@ std::string ORVNXObject::GetValidityAsString()
 
 const char* ORVNXObject::GetValidityAsStringC()
 {
-    static char buffer[kValidityTextBuffer];
-    std::snprintf(buffer, sizeof(buffer), "%s", GetValidityAsString().c_str());
-    return buffer;
+    return ValidityText(GetValidityAsString());
 }
 
 ORV_OBJECT_VALIDITY_CHANGE ORVNXObject::AddTimelyValidity(const char* reason, ORV_OBJECT_VALIDITY validity)

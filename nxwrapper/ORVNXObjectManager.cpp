@@ -84,9 +84,9 @@ ORVNXObjectManager::~ORVNXObjectManager()
     std::map<void*, ORVNXObject*> objects;
     objects.swap(m_objectsByHandle);
     m_objectsByTag.clear();
-    m_handlesByTag.clear();
+    m_displacedByTag.clear();
     m_objectsByName.clear();
-    m_nameOfHandle.clear();
+    m_nameKeyOfHandle.clear();
     m_namesPending.clear();
     s_cleaningUp = true;
     for (auto& entry : objects)
@@ -116,21 +116,30 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         return;
     m_objectsByHandle[handle] = object;
     const int tag = object->GetTag();
-    if (m_objectsByTag.count(tag))
+    const auto byTag = m_objectsByTag.find(tag);
+    if (byTag != m_objectsByTag.end()) {
         ORVNXSysUtils_LogWarning("Adding the same object tag " + ORVNXSysUtils_IntToString(tag) + " twice");
-    m_objectsByTag[tag] = object;
-    m_handlesByTag[tag][handle] = object;
-    m_namesPending.insert(handle);
+        // The earlier wrapper stays findable by the fallback while it is registered.
+        ORVNXObject* earlier = byTag->second;
+        void* earlierHandle = earlier ? earlier->GetHandle(1) : nullptr;
+        const auto registered = m_objectsByHandle.find(earlierHandle);
+        if (registered != m_objectsByHandle.end() && registered->second == earlier)
+            m_displacedByTag[tag][earlierHandle] = earlier;
+        byTag->second = object;
+    } else {
+        m_objectsByTag[tag] = object;
+    }
+    m_namesPending.push_back(handle);
 }
 
 void ORVNXObjectManager::EraseTagIndexEntry(int tag, void* handle)
 {
-    const auto group = m_handlesByTag.find(tag);
-    if (group == m_handlesByTag.end())
+    const auto group = m_displacedByTag.find(tag);
+    if (group == m_displacedByTag.end())
         return;
     group->second.erase(handle);
     if (group->second.empty())
-        m_handlesByTag.erase(group);
+        m_displacedByTag.erase(group);
 }
 
 void ORVNXObjectManager::Remove(ORVNXObject* object)
@@ -249,8 +258,8 @@ ORVNXObject* ORVNXObjectManager::Get(int tag, ORV_NXOBJECT_CLASSID classId, int 
             return object;
     } else {
         // Wrappers that lost their tag entry are still found, in handle order.
-        const auto group = m_handlesByTag.find(tag);
-        if (group != m_handlesByTag.end())
+        const auto group = m_displacedByTag.find(tag);
+        if (group != m_displacedByTag.end())
             for (const auto& entry : group->second)
                 if (entry.second && ClassMatches(entry.second, classId))
                     return entry.second;
@@ -272,33 +281,44 @@ ORVNXObject* ORVNXObjectManager::Get(int tag, ORV_NXOBJECT_CLASSID classId, int 
     return nullptr;
 }
 
+namespace
+{
+std::string NameKey(int classId, const std::string& name)
+{
+    return std::to_string(classId) + '|' + name;
+}
+} // namespace
+
 void ORVNXObjectManager::IndexName(void* handle, ORVNXObject* object)
 {
-    std::pair<int, std::string> key(static_cast<int>(object->GetClassId()), object->CharacteristicName());
-    m_objectsByName[key][handle] = object;
-    m_nameOfHandle[handle] = std::move(key);
+    auto group = m_objectsByName.try_emplace(NameKey(static_cast<int>(object->GetClassId()), object->CharacteristicName()))
+                     .first;
+    group->second[handle] = object;
+    m_nameKeyOfHandle[handle] = &group->first;
 }
 
 void ORVNXObjectManager::UnindexName(void* handle)
 {
-    m_namesPending.erase(handle);
-    const auto named = m_nameOfHandle.find(handle);
-    if (named == m_nameOfHandle.end())
+    const auto named = m_nameKeyOfHandle.find(handle);
+    if (named == m_nameKeyOfHandle.end())
         return;
-    const auto group = m_objectsByName.find(named->second);
+    const auto group = m_objectsByName.find(*named->second);
     if (group != m_objectsByName.end()) {
         group->second.erase(handle);
+        m_nameKeyOfHandle.erase(named);
         if (group->second.empty())
             m_objectsByName.erase(group);
+        return;
     }
-    m_nameOfHandle.erase(named);
+    m_nameKeyOfHandle.erase(named);
 }
 
 void ORVNXObjectManager::IndexPendingNames()
 {
+    // Pending handles may have been removed or indexed since; check each.
     for (void* handle : m_namesPending) {
         const auto found = m_objectsByHandle.find(handle);
-        if (found != m_objectsByHandle.end() && found->second)
+        if (found != m_objectsByHandle.end() && found->second && !m_nameKeyOfHandle.count(handle))
             IndexName(handle, found->second);
     }
     m_namesPending.clear();
@@ -313,13 +333,13 @@ void ORVNXObjectManager::NameChanged(ORVNXObject* object)
     if (found == m_objectsByHandle.end() || found->second != object)
         return;
     UnindexName(handle);
-    m_namesPending.insert(handle);
+    m_namesPending.push_back(handle);
 }
 
 ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASSID classId)
 {
     IndexPendingNames();
-    const auto group = m_objectsByName.find({static_cast<int>(classId), name});
+    const auto group = m_objectsByName.find(NameKey(static_cast<int>(classId), name));
     if (group == m_objectsByName.end())
         return nullptr;
     // The index is keyed by the name at indexing time; confirm it still holds.
@@ -334,7 +354,7 @@ ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASS
     }
     for (void* handle : stale) {
         UnindexName(handle);
-        m_namesPending.insert(handle);
+        m_namesPending.push_back(handle);
     }
     if (!result && !stale.empty())
         return Get(name, classId);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "nxwrapper/ORVNXObjectEnums.h"
 #include "nxwrapper/ORVNXObjectList.h"
@@ -88,6 +88,8 @@ public:
     // not recorded); a reason that does not fit is not copied (error line).
     int IsUnloadablePartC(const char* fileName, char* reason, std::size_t bufferSize = 131072);
 
+    // Whether any address is tracked (saves formatting every new wrapper's address).
+    bool HasTrackedPtrs() const { return !m_trackedPtrs.empty(); }
     // Number of registered wrappers (handle index).
     std::size_t GetRegistrySize() const { return m_objectsByHandle.size(); }
 
@@ -114,11 +116,12 @@ private:
     std::map<std::string, std::string> m_unloadableParts;
 
     // Secondary indexes so that lookups never scan the registry:
-    // every registered wrapper by its tag (also those that lost the tag entry),
-    // and by class and characteristic name (names are taken lazily, at the
-    // first name lookup after registration).
-    std::unordered_map<int, std::map<void*, ORVNXObject*>> m_handlesByTag;
-    std::map<std::pair<int, std::string>, std::map<void*, ORVNXObject*>> m_objectsByName;
-    std::unordered_map<void*, std::pair<int, std::string>> m_nameOfHandle;
-    std::set<void*> m_namesPending;
+    // registered wrappers that lost their tag entry to a later wrapper with
+    // the same tag, and wrappers by class and characteristic name (names are
+    // taken lazily, at the first name lookup after registration).
+    std::unordered_map<int, std::map<void*, ORVNXObject*>> m_displacedByTag;
+    std::unordered_map<std::string, std::map<void*, ORVNXObject*>> m_objectsByName;
+    // Points at the key inside m_objectsByName (stable while the group is not empty).
+    std::unordered_map<void*, const std::string*> m_nameKeyOfHandle;
+    std::vector<void*> m_namesPending;
 };

@@ -124,7 +124,8 @@ void ORVNXSysUtils_SetLogFile(const std::string& fileName) {
     ORVNXSysUtils_LogWarning("Cannot open logfile " + fileName);
     return;
   }
-  // An earlier file stays open, as the program never opens a second one.
+  // A second log file replaces the first; its handle is closed, not lost.
+  ORVNXSysUtils_CloseLogFile();
   State().logFile = file;
   State().logFileName = fileName;
 }

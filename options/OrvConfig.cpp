@@ -94,7 +94,7 @@ void OrvConfig::Load()
         if (const char* value = getenv(variable))
             Add(row.name, value);
         if (row.exported != 0)
-            OrvOptionServices::SetEnvVar(row.name, GetValue(row.name));
+            OrvOptionServices::ExportEnvVar(row.name, GetValue(row.name));
     }
 }
 

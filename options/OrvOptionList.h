@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "options/OrvOptionListItf.h"
 
 // The access point of the global option list.
@@ -15,6 +17,12 @@ public:
     static OrvOptionListItf* Peek() { return smpOptionList; }
     // Installs a list (no ownership); null uninstalls it.
     static void Set(OrvOptionListItf* list);
+
+    // The cheat sheet of the run: the file named by QUOREL_CHEAT_SHEET
+    // (QUOREL_CHEAT_SHEET_REVERSE in the reverse direction), else by the
+    // DRAVONEL_ variant; empty when none is named. A fixed file in a shared
+    // folder would let any local user lock the options of every run.
+    static std::string GetCheatSheetFile(bool reverse);
 
 private:
     static OrvOptionListItf* smpOptionList;

@@ -624,8 +624,17 @@ void OrvOptionListImpl::SetLogStream(int which)
 
     std::ofstream*& stream = LogFileStream();
     std::ofstream* previous = stream;
-    stream = new std::ofstream(name, std::ios::out | std::ios::trunc);
-    smpFileLog->SetStream(stream->is_open() ? static_cast<std::ostream*>(stream) : &std::cerr);
+    stream = nullptr;
+    // Opening the log empties it: a log named like the input would wipe the input.
+    if (!IsSameFile(name, in))
+        stream = new std::ofstream(name, std::ios::out | std::ios::trunc);
+    if (stream != nullptr && stream->is_open()) {
+        smpFileLog->SetStream(stream);
+    } else {
+        smpFileLog->SetStream(&std::cerr);
+        delete stream;
+        stream = nullptr;
+    }
     delete previous;
 
     std::ofstream*& compressed = CompressedLogStream();

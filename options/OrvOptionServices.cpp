@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <list>
 
 #include "base/log/OrvQuorel.h"
@@ -50,6 +51,18 @@ void OrvOptionServices::InitWrapperTestSwitch(const std::string& text)
 int OrvOptionServices::SetEnvVar(const std::string& name, const std::string& value)
 {
     return OrvSystemTools::SetEnvVar(name, value);
+}
+
+void OrvOptionServices::ExportEnvVar(const std::string& name, const std::string& value)
+{
+    if (!value.empty()) {
+        OrvSystemTools::SetEnvVar(name, value);
+        return;
+    }
+    // The system tools report an empty value as a failed check; removing a
+    // variable is the intent here.
+    if (getenv(name.c_str()) != nullptr)
+        unsetenv(name.c_str());
 }
 
 std::string OrvOptionServices::ReplaceEnvVars(const std::string& text) { return OrvSystemTools::ReplaceEnvVars(text); }

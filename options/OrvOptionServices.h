@@ -27,6 +27,9 @@ public:
 
     // System services.
     static int SetEnvVar(const std::string& name, const std::string& value);
+    // Puts a variable into the environment for child processes; an empty value
+    // removes it, quietly (an unset variable is no fault here).
+    static void ExportEnvVar(const std::string& name, const std::string& value);
     static std::string ReplaceEnvVars(const std::string& text);
     static void ResetTestSwitchCache();
     static std::string CorrectPathDelim(const std::string& path);

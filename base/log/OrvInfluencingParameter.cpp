@@ -9,6 +9,7 @@
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvLogText.h"
 #include "base/log/OrvQuorel.h"
@@ -34,14 +35,6 @@ std::string DirectoryOf(const std::string& path)
 {
     const std::size_t pos = path.find_last_of("/\\");
     return pos == std::string::npos ? std::string(".") : path.substr(0, pos + 1);
-}
-
-// Node types are asked of the structure utilities.
-bool NodeIsOfType(const AsmNode* node, int type)
-{
-    (void)node;
-    (void)type;
-    return false; // PENDING AsmStructUtils::NodeIsA
 }
 
 std::string Internal(int line, const std::string& reason)
@@ -129,9 +122,8 @@ void OrvInfluencingParameter::AddInfluencingNodeItems(const std::vector<int>* ty
         return;
     }
     for (int type : *types)
-        for (int i = 0; i < master.GetNumNodes(); ++i)
-            if (AsmNode* node = master.GetNode(i); node != nullptr && NodeIsOfType(node, type))
-                mItems.push_back(node->GetExternalFullPath());
+        for (const auto& [node, unused] : AsmStructUtils::GetNodesOfType(master, type))
+            mItems.push_back(node->GetExternalFullPath());
 }
 
 void OrvInfluencingParameter::AddInfluencingInstanceItems(const std::vector<int>* types)
@@ -145,10 +137,7 @@ void OrvInfluencingParameter::AddInfluencingInstanceItems(const std::vector<int>
         AsmNode* node = link != nullptr ? link->GetChild() : nullptr;
         if (node == nullptr || path.count(node) != 0)
             return;
-        bool matches = types == nullptr;
-        for (std::size_t t = 0; !matches && types != nullptr && t < types->size(); ++t)
-            matches = NodeIsOfType(node, (*types)[t]);
-        if (matches)
+        if (types == nullptr || AsmStructUtils::NodeIsA(node, *types) != 0)
             mItems.push_back(node->GetExternalFullPath());
         path.insert(node);
         for (uint64_t i = 0; i < node->GetNumChildren(); ++i)

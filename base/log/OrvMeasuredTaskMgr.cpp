@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "base/log/OrvInfluencingParameter.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvLogText.h"
@@ -121,7 +123,7 @@ const NodeTaskRow kRepairNodeTasks[] = {
 // Questions about the master structure that decide whether a task is set up.
 bool StructureHasJtNodes()
 {
-    return false; // PENDING AsmStructUtils::HasNodesOfType
+    return AsmStructUtils::HasNodesOfType(g_MasterAsmStruct, kNxJt) != 0;
 }
 
 bool StructureHasRenames(bool withoutKinematics)

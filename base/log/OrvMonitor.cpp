@@ -120,6 +120,12 @@ void OrvMonitor::Exit(const std::string& file, int line, const std::string& func
         for (int i = 0; i < mDepth; ++i)
             PrintSevereWarning(" mEntryFunctions[" + std::to_string(i) + "] = >" + mEntryFunctions[i] + "<");
     }
+    // An exit without any open entry has no entry time to measure from.
+    if (mDepth == 0)
+    {
+        PrintSevereWarning("Internal error in OrvMonitor::Exit");
+        return;
+    }
     if (mTimeOrigin == -1)
         mTimeOrigin = OrvLogContext::Milliseconds();
     const int64_t t = OrvLogContext::Milliseconds() - mTimeOrigin;
@@ -142,9 +148,7 @@ void OrvMonitor::Exit(const std::string& file, int line, const std::string& func
         }
         PrintInfo(exitText + " " + timing);
     }
-    // An exit without a matching entry must not drive the depth below zero.
-    if (mDepth > 0)
-        --mDepth;
+    --mDepth;
     if (mIndentation.size() > 1)
         mIndentation.erase(mIndentation.size() - 2);
 }

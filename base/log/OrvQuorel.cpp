@@ -1,6 +1,7 @@
 #include "base/log/OrvQuorel.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -13,6 +14,15 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvSubProcInfoFile.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "nxwrapper/ORVNXSetup.h"
 
 namespace
 {
@@ -116,6 +126,7 @@ void OrvQuorel::Reset()
     self.mQLNOutEncoding = 0;
     self.mSevereWarnings.clear();
     self.mNumSevereWarnings = 0;
+    self.mSevereWarningKeys.clear();
     self.mMaxMemoryUsage = -1;
     Writer() = WriterState();
 }
@@ -316,7 +327,10 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     else if (stamp != 0)
         workText = "[" + time + "] " + workText;
     else if (heartbeat)
+    {
         timeNote = "(current time = [" + time + "]) ";
+        OrvSystemTools::TrackMemoryUsage("<During delta time dump>");
+    }
 
     if (frame == 1)
         Output("", "", type, target, 2, force, 0);
@@ -461,14 +475,12 @@ void OrvQuorel::AddSevereWarning(const std::string& text, const std::string& det
     OrvSevereWarning record{ETimeStamp(), cleanText, cleanDetail,
                             OrvLogContext::GetOptionText("QuorelConsoleLogPrefix")};
     self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = record;
+    self.mSevereWarningKeys.insert({cleanText, cleanDetail});
 }
 
 bool OrvQuorel::IsSevereWarningKnown(const std::string& text, const std::string& detail)
 {
-    for (const auto& [key, record] : Instance().mSevereWarnings)
-        if (record.mText == text && record.mDetail == detail)
-            return true;
-    return false;
+    return Instance().mSevereWarningKeys.count({text, detail}) != 0;
 }
 
 void OrvQuorel::AddSevereWarningRecord(const OrvSevereWarning& record)
@@ -478,6 +490,7 @@ void OrvQuorel::AddSevereWarningRecord(const OrvSevereWarning& record)
     OrvQuorel& self = Instance();
     ++self.mNumSevereWarnings;
     self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = record;
+    self.mSevereWarningKeys.insert({record.mText, record.mDetail});
 }
 
 const std::map<std::string, OrvSevereWarning>& OrvQuorel::GetSevereWarnings()
@@ -496,7 +509,6 @@ const std::vector<std::string>& OrvQuorel::GetErrorList()
 
 void OrvQuorel::Abort(const std::string& reason, int flag)
 {
-    (void)flag;
     WriterState& w = Writer();
     OrvQuorel& self = Instance();
     ++w.abortCount;
@@ -508,17 +520,28 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
 
     Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
     Print("All I know about the environment when abort is triggered:", "", ORV_OUT_INFO, 2, 0, 0, 0);
+    if (ORVNXSetup::IsUFInitialized() != 0 && flag != 0)
+    {
+        Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
+        ORVNXSession::Dump(0, 0, 0);
+    }
     w.stopFlag = 1;
+    const std::string workingDir = GetWorkingDir(0);
+    if (!workingDir.empty())
+    {
+        Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
+        OrvFolderTools::DumpDir(workingDir, "*", 0, 1, 0, 0, 0);
+    }
+    if (!workingDir.empty())
+        OrvSystemTools::CheckSpace(10000000, workingDir, "Continuing work");
 
     const std::string fileReason = reason.empty() ? "<reason not specified>" : reason;
     std::string consoleReason = fileReason;
     const std::string logFile = OrvLogContext::GetOptionText("LogFile");
-    if (!logFile.empty())
-    {
-        std::ifstream probe(logFile);
-        if (probe && !OrvLogText::Contains(consoleReason, "Also see the logfile >"))
-            consoleReason += "\n@@           \n@@           Also see the logfile >" + logFile + "<\n@@           ";
-    }
+    if (!logFile.empty() && OrvFileTools::FileExists(logFile) != 0 &&
+        !OrvLogText::Contains(consoleReason, "Also see the logfile >"))
+        consoleReason += "\n@@           \n@@           Also see the logfile >" + OrvSystemTools::GetUniquePath(logFile) +
+                         "<\n@@           ";
 
     const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
     const std::string exiting = "Exiting " + product + " due to the following fact";
@@ -568,6 +591,11 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
     if (!OrvLogText::Contains(exceptionText, exiting))
         exceptionText = heading + exceptionText;
 
+    // There is no message box in a batch run: the text goes to the logs and
+    // the run goes on to its end.
+    if (std::getenv("ORV_SHOW_ABORT_MESSAGE") != nullptr)
+        PrintInfoForced(exceptionText + "\n\nPlease check the logfile \n   " + logFile + "\nfor more details.");
+
     SetStatus(204);
     throw OrvError(exceptionText);
 }
@@ -588,7 +616,7 @@ std::string OrvQuorel::GetErrorFilePath()
     // never into the file system's root.
     if (dir.empty())
         return value;
-    return dir + "/" + value;
+    return OrvSystemTools::GetUniquePath(dir + "/" + value);
 }
 
 int OrvQuorel::GetErrorCode()
@@ -764,7 +792,7 @@ void OrvQuorel::PrintFinalMessage()
     const std::string version = "[V" + OrvProcessorInfo::GetInstance()->GetVersion() + "]";
     const std::string head = product + " " + version;
     const std::string logFileReference = "\n@@           in the console window or the logfile \n@@           " +
-                                         OrvLogContext::GetOptionText("LogFile");
+                                         OrvSystemTools::GetUniquePath(OrvLogContext::GetOptionText("LogFile"));
 
     const int status = GetStatus();
     std::string text;
@@ -807,6 +835,24 @@ void OrvQuorel::PrintSevereWarningSummary()
     }
     if (n > 0)
         PrintSeparatorForced();
+
+    const AsmNodeSet tolerated =
+        AsmStructUtils::GetNodesWithMarker(g_MasterAsmStruct, "ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED");
+    const std::size_t k = tolerated.size();
+    if (k == 0)
+        return;
+    PrintSevereWarning("The following " + (k > 1 ? std::to_string(k) + " " : std::string()) + "file" +
+                           (k == 1 ? "" : "s") + " could not be loaded (and " + (k == 1 ? "is" : "are") +
+                           " only tolerated due to -LoadFailureToleration=" +
+                           OrvLogContext::GetOptionText("QuorelLoadFailureToleration") + ")",
+                       "", 0, 1, 0, 0, 0);
+    PrintSevereWarning(std::string("The father/child structure 'at ") + (k == 1 ? "this file" : "these files") +
+                           "' is NOT GUARANTEED TO BE VALID, and meta data will not be updated !",
+                       "", 0, 1, 0, 0, 0);
+    PrintSeparator();
+    for (const auto& [node, unused] : tolerated)
+        PrintSevereWarning("[UNLOADABLE FILE]  " + node->GetExternalName(), "", 0, 1, 0, 0, 0);
+    PrintSeparator();
 }
 
 // ---------------------------------------------------------------------------
@@ -844,13 +890,19 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
         const std::string process = OrvLogText::Trim(parts[1]);
         const std::string lines = OrvLogText::Trim(parts[2]);
         const bool applies = (process.empty() && subProcLevel == 0) ? true : process == consolePrefix;
-        if (!applies || !OrvLogText::IsLike(number, lines))
+        if (!applies || !OrvStringTools::IsLike(number, lines))
             continue;
         if (what == "ABORT")
             Abort("This is an intentional Abort(" + process + ") after dumping line >" + number + "<", 1);
-        else if (what == "DUMPWORKDIR" || what == "DUMPPROCESSES" || what == "DUMPSTACKTRACE" ||
-                 what == "DUMPDISKSPACE" || what == "DUMPNXSYSLOG" || what == "MAGICDUMP" || what == "SAVEALL")
+        else if (what == "DUMPWORKDIR")
+            OrvFolderTools::DumpDir(GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
+        else if (what == "DUMPDISKSPACE")
+            OrvSystemTools::CheckSpace(10000000, GetWorkingDir(0), "Continuing work");
+        else if (what == "DUMPPROCESSES" || what == "DUMPSTACKTRACE" || what == "DUMPNXSYSLOG" ||
+                 what == "MAGICDUMP" || what == "SAVEALL")
         {
+            // PENDING: the task list, stack trace, NX system log, magic dump
+            // and save-all services of the driver utilities and NX tools.
         }
         else
             PrintSevereWarning("OrvQuorel::ProcessAfterLineDump - doWhat = (" + what + ") is not supported", "", 0,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,5 +152,8 @@ private:
     int mQLNOutEncoding = 0;
     std::map<std::string, OrvSevereWarning> mSevereWarnings;
     int mNumSevereWarnings = 0;
+    // Text and detail of every record, so that the duplicate test does not
+    // walk the whole list for each new warning.
+    std::set<std::pair<std::string, std::string>> mSevereWarningKeys;
     int64_t mMaxMemoryUsage = -1;
 };

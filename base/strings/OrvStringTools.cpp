@@ -1136,6 +1136,16 @@ std::string OrvStringTools::ConvertFromUTF8(const std::string& text)
         const int length = 1 + (b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : 0);
         if (length > 1 && end - source < length)
         {
+            bool truncated = b0 >= 0xC2 && b0 <= 0xF4;
+            for (const auto* next = source + 1; truncated && next < end; ++next)
+                truncated = *next >= 0x80 && *next <= 0xBF;
+            if (!truncated)
+            {
+                // Not the start of a character: a Latin-1 byte already.
+                result += static_cast<char>(b0);
+                ++source;
+                continue;
+            }
             // The text ends inside a character.
             OrvQuorel::Output("Internal error in OrvStringTools::ConvertFromUTF8, instr cannot be UTF8",
                               "Input = >" + text + "<", ORV_OUT_WARNING, 1, 0, 0, 0);
@@ -1685,16 +1695,19 @@ int OrvStringTools::FindInFile(const std::string& path, const std::string& text,
 // ---------------------------------------------------------------------------
 // Tokenizing and joining
 
-std::list<std::string> OrvStringTools::Tokenize(const std::string& text, const std::string& separator, int skipEmpty)
+namespace
 {
-    std::list<std::string> result;
+// Hands each token to the sink, in order; shared by the list, vector and set forms.
+template <class Sink>
+void ForEachToken(const std::string& text, const std::string& separator, int skipEmpty, Sink sink)
+{
     if (text.empty())
-        return result;
+        return;
     // An empty separator stands nowhere: the whole text is the one token.
     if (separator.empty())
     {
-        result.push_back(text);
-        return result;
+        sink(text, 0, text.size());
+        return;
     }
     size_t start = 0;
     while (true)
@@ -1702,19 +1715,29 @@ std::list<std::string> OrvStringTools::Tokenize(const std::string& text, const s
         const size_t found = text.find(separator, start);
         const size_t end = found == std::string::npos ? text.size() : found;
         if (end > start || skipEmpty == 0)
-            result.push_back(text.substr(start, end - start));
+            sink(text, start, end - start);
         if (found == std::string::npos)
             break;
         start = found + separator.size();
     }
+}
+} // namespace
+
+std::list<std::string> OrvStringTools::Tokenize(const std::string& text, const std::string& separator, int skipEmpty)
+{
+    std::list<std::string> result;
+    ForEachToken(text, separator, skipEmpty,
+                 [&result](const std::string& t, size_t start, size_t length) { result.emplace_back(t, start, length); });
     return result;
 }
 
 std::vector<std::string> OrvStringTools::TokenizeToVector(const std::string& text, const std::string& separator,
                                                           int skipEmpty)
 {
-    const std::list<std::string> tokens = Tokenize(text, separator, skipEmpty);
-    return std::vector<std::string>(tokens.begin(), tokens.end());
+    std::vector<std::string> result;
+    ForEachToken(text, separator, skipEmpty,
+                 [&result](const std::string& t, size_t start, size_t length) { result.emplace_back(t, start, length); });
+    return result;
 }
 
 std::map<std::string, std::string> OrvStringTools::TokenizeToSet(const std::string& text,

@@ -398,8 +398,9 @@ namespace
 {
 OrvOption* FindOption(const std::string& name)
 {
-    OrvOptionListItf* list = OrvOptionList::Get();
-    return list != nullptr ? list->GetOption(name) : nullptr;
+    // Tests and static start-up run without an installed list: defaults then.
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    return list != nullptr && list->HasOption(name) ? list->GetOption(name) : nullptr;
 }
 } // namespace
 
@@ -427,7 +428,7 @@ std::string OptionEnum(const std::string& name)
 
 void ReplaceOptionValues(const std::string& find, const std::string& replacement)
 {
-    OrvOptionListItf* list = OrvOptionList::Get();
+    OrvOptionListItf* list = OrvOptionList::Peek();
     if (list != nullptr)
         list->ReplaceOptionValues(find, replacement);
 }

@@ -100,6 +100,32 @@ std::string OrvFileTools::GetProgramPath()
     }
 }
 
+bool OrvFileTools::IsSameFile(const std::string& a, const std::string& b)
+{
+    return Unique(a) == Unique(b) || OrvFilePort::SameFile(a, b);
+}
+
+bool OrvFileTools::CanCreateFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    // An existing file is opened for appending only: never truncated, never removed.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::close(fd);
+        return true;
+    }
+    if (errno != ENOENT)
+        return false;
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
+}
+
 int OrvFileTools::FileExistsInDir(const std::string& path, const std::string& directory)
 {
     std::string name = GetFileName(path);

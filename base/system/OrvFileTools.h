@@ -106,6 +106,11 @@ public:
     static int IsDirectory(const std::string& path);
     static std::string GetProgramPath();
 
+    // Port-layer tests for the option checks: one file under two names, and
+    // whether a file could be written without changing anything on disk.
+    static bool IsSameFile(const std::string& a, const std::string& b);
+    static bool CanCreateFile(const std::string& path);
+
     // Path description
     static int FileExistsInDir(const std::string& path, const std::string& directory);
 

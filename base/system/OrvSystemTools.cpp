@@ -31,6 +31,7 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSysGlue.h"
 
 extern char** environ;
@@ -1042,6 +1043,12 @@ std::string OrvSystemTools::GetEnvVar(const std::string& name)
     return value ? value : "";
 }
 
+void OrvSystemTools::UnsetEnvVar(const std::string& name)
+{
+    if (!name.empty() && name.find('=') == std::string::npos)
+        ::unsetenv(name.c_str());
+}
+
 int OrvSystemTools::PathListContains(const std::string& path, const std::list<std::string>& paths)
 {
     auto split = [](const std::string& p) {
@@ -1600,30 +1607,102 @@ int OrvSystemTools::OddVlmHacks()
     return 0;
 }
 
-int OrvSystemTools::OpenLastFileOf(const std::string& directory, const std::string&)
+int OrvSystemTools::OpenLastFileOf(const std::string& directory, const std::string& pattern)
 {
-    if (!IsDirectoryPath(directory)) {
+    if (!OrvFolderTools::IsDir(directory)) {
         OrvSysGlue::Line(G::SEVERE, directory + " is not an exisiting directory");
         return 0;
     }
+    const std::string newest = OrvFolderTools::DumpDirContents(directory, pattern.empty() ? "*" : pattern);
+    // The file name is one argument of the editor, whatever characters it holds.
+    ExecuteBatch("myscite " + QuoteArgument(newest), ORV_SYS_NOWAIT);
     return 0;
 }
 
 int OrvSystemTools::DiffLastFileOf(const std::string& directory)
 {
-    if (!IsDirectoryPath(directory)) {
+    if (!OrvFolderTools::IsDir(directory)) {
         OrvSysGlue::Line(G::SEVERE, directory + " is not an exisiting directory");
         return 0;
     }
+    const std::string newest = OrvFolderTools::DumpDirContents(directory, "*");
+    const std::string reference = newest + ".REF";
+    if (OrvFileTools::FileExists(reference))
+        ExecuteBatch("winmergeu " + QuoteArgument(newest) + " " + QuoteArgument(reference), ORV_SYS_NOWAIT);
+    else
+        OrvSysGlue::Line(G::SEVERE, reference + " does not exist");
     return 0;
 }
 
 int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
 {
-    if (!PathExists(file)) {
+    if (!OrvFileTools::FileExists(file)) {
         OrvSysGlue::Line(G::SEVERE, file + " does not exist");
         return 1;
     }
+    const std::string newVersion = file + ".NEW";
+    if (!OrvFileTools::FileExists(newVersion)) {
+        OrvSysGlue::Line(G::SEVERE, newVersion + " does not exist");
+        return 1;
+    }
+    const std::string merged = file + ".MERGED";
+    if (OrvFileTools::FileExists(merged))
+        OrvFileTools::RemoveFile(merged);
+    OrvFileTools::OrvCopyFile(newVersion, merged, 0);
+
+    std::ifstream old(file);
+    if (!old) {
+        OrvSysGlue::Abort(OrvSysGlue::InternalError("OrvSystemTools::MergeTZRMsgFile", __LINE__, __FILE__,
+                                                    "Cannot open >" + file + "<"));
+        return 1;
+    }
+    std::vector<std::string> result;
+    {
+        std::ifstream in(merged);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            result.push_back(line);
+        }
+    }
+    const std::string scan = "[SCAN::IGNORE]";
+    const std::string repair = "[REPAIR::IGNORE]";
+    int failures = 0;
+    for (std::string line; std::getline(old, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const bool hasScan = Contains(line, scan);
+        const bool hasRepair = Contains(line, repair);
+        if (!hasScan && !hasRepair)
+            continue;
+        std::string cleaned = ReplaceAll(ReplaceAll(line, scan, ""), repair, "");
+        while (!cleaned.empty() && cleaned.back() == ' ')
+            cleaned.pop_back();
+        const auto count = std::count(result.begin(), result.end(), cleaned);
+        if (count == 1) {
+            const std::string marked = cleaned + " " + (hasScan ? scan : "") + (hasRepair ? repair : "");
+            OrvSysGlue::Line(G::INFO, "    " + cleaned, " => " + marked, 1, 1);
+            // Only the one line that is the message: other lines that merely
+            // contain its text stay as they are.
+            *std::find(result.begin(), result.end(), cleaned) = marked;
+        } else {
+            OrvSysGlue::Line(G::SEVERE, "Line >" + cleaned + "< is not uniquely contained in",
+                             ">" + merged + "< (ct = " + Itoa(static_cast<uint64_t>(count)) + "), cannot merge!");
+            ++failures;
+        }
+    }
+    old.close();
+    {
+        std::ofstream out(merged, std::ios::trunc);
+        for (const auto& line : result)
+            out << line << "\n";
+    }
+    if (failures) {
+        OrvSysGlue::Line(G::SEVERE, "Partial merge result : >" + merged + "<");
+        return 0;
+    }
+    OrvFileTools::OrvCopyFile(merged, file, 1);
+    OrvSysGlue::Line(G::INFO, "Final merge result : >" + file + "<", "", 1, 1);
     return 0;
 }
 

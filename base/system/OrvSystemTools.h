@@ -140,6 +140,8 @@ public:
     static std::string ReplaceEnvVars(const std::string& text);
     static int SetEnvVar(const std::string& name, const std::string& value);
     static std::string GetEnvVar(const std::string& name);
+    // Removes a variable without a message; nothing when it is not set.
+    static void UnsetEnvVar(const std::string& name);
     static int PathListContains(const std::string& path, const std::list<std::string>& paths);
     static std::string GetCurrentWorkingDir();
     static void SetCurrentWorkingDir(const std::string& path);

@@ -83,7 +83,7 @@ TEST_F(AsmLinkTest, FatherEqualToChildAborts) {
 // Products of placements: the left operand's rotation applies to the right's translation.
 TEST_F(AsmLinkTest, MultiplyTable) {
   const Placement zThenX = {{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {1, 12, 3}, 1.0};
-  const Placement xThenZ = {{{0, -1, 0}, {0, 0, -1}, {1, 0, 0}}, {11, 2, 3}, 1.0};
+  const Placement xThenZ = {{{0, -1, 0}, {0, 0, -1}, {1, 0, 0}}, {11, -3, 2}, 1.0};
   struct Case {
     const char* name;
     const Placement& left;
@@ -187,7 +187,7 @@ TEST_F(AsmLinkTest, CompareCountsDifferencesAboveTolerance) {
        0, 0},
       {"x off by 2e-7", [](AsmLink& l) { const double t[3] = {2e-7, 0, 0}; l.SetTransformation(kIdentity.r, t, 1.0); },
        1, 1},
-      {"rotation and scale", [](AsmLink& l) { l.SetTransformation(kRotZ.r, kIdentity.t, 2.0); }, 3, 3},
+      {"rotation and scale", [](AsmLink& l) { l.SetTransformation(kRotZ.r, kIdentity.t, 2.0); }, 5, 5},
       {"instance name", [](AsmLink& l) { l.SetInstanceName("other"); }, 1, 0},
       {"relation count", [](AsmLink& l) { l.SetRelCount(4); }, 1, 0},
       {"colour 0.5 vs 0.50001", [](AsmLink& l) { l.SetColor(0.50001f, 1, 1, 1); }, 1, 0},

@@ -27,9 +27,18 @@
 class AsmTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    mOldConsole = smpConsoleLog->GetStream();
+    mOldFile = smpFileLog->GetStream();
+    mOldConsoleVerbosity = smpConsoleLog->GetVerbosity();
+    mOldFileVerbosity = smpFileLog->GetVerbosity();
+    smpConsoleLog->SetStream(&mConsole);
+    smpFileLog->SetStream(&mFile);
+    smpConsoleLog->SetVerbosity(4);
+    smpFileLog->SetVerbosity(4);
     OrvQuorel::Reset();
     OrvLogContext::Reset();
     OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    OrvLogContext::SetOption("QuorelVerbosity", "Trace");
     OrvOptionList::Set(&mOptions);
     g_MasterAsmStruct.Reset();
     AsmNode::ResetSerialCounter();
@@ -41,14 +50,6 @@ class AsmTest : public ::testing::Test {
     OrvQLNTypeUtils::RegisterAllTypes();
     OrvMDManager::Reset();
     OrvSystemTools::ResetTestSwitchCache();
-    mOldConsole = smpConsoleLog->GetStream();
-    mOldFile = smpFileLog->GetStream();
-    mOldConsoleVerbosity = smpConsoleLog->GetVerbosity();
-    mOldFileVerbosity = smpFileLog->GetVerbosity();
-    smpConsoleLog->SetStream(&mConsole);
-    smpFileLog->SetStream(&mFile);
-    smpConsoleLog->SetVerbosity(4);
-    smpFileLog->SetVerbosity(4);
     ClearLogs();
   }
 

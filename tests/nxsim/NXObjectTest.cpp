@@ -100,3 +100,34 @@ TEST_F(NXObjectTest, CategoriesThroughTheBuilderAndTheUFIterator) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NXObjectTest, ComponentAttributesSurviveASave) {
+  nxsimtest::WriteFile(dir_ / "asm.prt",
+                       "NXSIM-PART 1\npart uid=A|units=MM\n"
+                       "comp 1|C1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                       "oattr 1|COLOUR|String|0|-|red\n");
+  nxsimtest::WriteFile(dir_ / "leaf.prt", "NXSIM-PART 1\n");
+  NXOpen::PartLoadStatus* status = nullptr;
+  NXOpen::BasePart* assembly = NXOpen::Session::GetSession()->Parts()->OpenBase(dir_ / "asm.prt", &status);
+  delete status;
+  NXOpen::Assemblies::Component* component = assembly->ComponentAssembly()->RootComponent()->GetChildren().at(0);
+  EXPECT_EQ(component->GetStringAttribute("COLOUR").str(), "red");
+  NXOpen::AttributePropertiesBuilder* builder =
+      assembly->PropertiesManager()->CreateAttributePropertiesBuilder(assembly, {component});
+  builder->SetObjectPicker(NXOpen::AttributePropertiesBaseBuilder::ObjectOptionsComponentInstance);
+  builder->SetTitle("INSTANCE_NAME");
+  builder->SetStringValue("BOLT_1");
+  builder->SetCategory("PDM");
+  builder->Commit();
+  builder->Destroy();
+  component->SetAttribute("COLOUR", NXOpen::NXString("blue"), NXOpen::Update::OptionNow);
+  EXPECT_TRUE(assembly->IsModified());
+  delete assembly->Save(NXOpen::BasePart::SaveComponentsFalse, NXOpen::BasePart::CloseAfterSaveFalse);
+  std::string text = nxsimtest::ReadFile(dir_ / "asm.prt");
+  EXPECT_NE(text.find("cattr 1|INSTANCE_NAME|String|0|PDM|BOLT_1\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("oattr 1|COLOUR|String|0|-|blue\n"), std::string::npos) << text;
+}
+
+}  // namespace

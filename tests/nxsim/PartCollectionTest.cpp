@@ -237,3 +237,39 @@ TEST_F(PartCollectionTest, LoadFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PartCollectionTest, JtFilesLoadAsWrappersOrAsJtParts) {
+  nxsimtest::WriteFile(dir_ / "Body.jt", "NXSIM-JT 1\nattr SOURCE|String|0|-|cad\n");
+  ASSERT_EQ(RunPartTool("create " + dir_ / "asm.prt" + " --comp Body.jt"), 0);
+  std::unique_ptr<NXOpen::PartLoadStatus> status;
+  // Multi-CAD off: a new wrapper part that a save writes beside the JT file.
+  NXOpen::BasePart* wrapper = Open("Body.jt", status);
+  ASSERT_NE(wrapper, nullptr);
+  EXPECT_EQ(wrapper->FullPath().str(), dir_ / "Body.jt");
+  EXPECT_EQ(wrapper->GetStringAttribute("SOURCE").str(), "cad");
+  std::unique_ptr<NXOpen::PartSaveStatus>(wrapper->Save(NXOpen::BasePart::SaveComponentsFalse,
+                                                        NXOpen::BasePart::CloseAfterSaveFalse));
+  EXPECT_NE(nxsimtest::ReadFile(dir_ / "Body_jt.prt").find("jt_source=Body.jt"), std::string::npos);
+  std::filesystem::remove(dir_ / "Body_jt.prt");
+  // Multi-CAD on: the JT file is a part named "X_jt.prt" that is never written.
+  nxsim::Simulator::Reset();
+  parts_ = NXOpen::Session::GetSession()->Parts();
+  NXOpen::Session::GetSession()->SetEnvironmentVariableValue("UGII_ENABLE_NATIVE_MULTICAD", "1");
+  NXOpen::BasePart* assembly = Open("asm.prt", status);
+  ASSERT_NE(assembly, nullptr);
+  EXPECT_EQ(status->NumberUnloadedParts(), 0);
+  NXOpen::BasePart* jt = parts_->FindObject(dir_ / "Body_jt.prt");
+  EXPECT_TRUE(jt->IsJtPart());
+  EXPECT_EQ(Open("Body_jt.prt", status), jt);
+  EXPECT_EQ(Open("Body.jt", status), jt);
+  std::unique_ptr<NXOpen::PartSaveStatus> saved(jt->Save(NXOpen::BasePart::SaveComponentsFalse,
+                                                           NXOpen::BasePart::CloseAfterSaveFalse));
+  EXPECT_EQ(saved->NumberUnsavedParts(), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Body_jt.prt"));
+  nxsimtest::WriteFile(dir_ / "Bad.jt", "not a jt\n");
+  EXPECT_THROW(Open("Bad.jt", status), NXOpen::NXException);
+}
+
+}  // namespace

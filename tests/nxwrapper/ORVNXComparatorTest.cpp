@@ -42,8 +42,10 @@ void InstallComponentHooks()
     hooks.isBroken = [](ORVNXObject* c, int) { return AsComponent(c)->broken; };
     hooks.getBrokenLinkFileName = [](ORVNXObject* c) { return AsComponent(c)->brokenFile; };
     hooks.getInstanceName = [](ORVNXObject* c) { return AsComponent(c)->instanceName; };
-    hooks.isNXSuppressed = [](ORVNXObject* c) { return AsComponent(c)->suppressed; };
-    hooks.getLocalEquivalent = [](ORVNXObject* c) { return AsComponent(c)->localEquivalent; };
+    hooks.isNXSuppressed = [](ORVNXObject* c) { return AsComponent(c) ? AsComponent(c)->suppressed : 0; };
+    hooks.getLocalEquivalent = [](ORVNXObject* c) -> ORVNXObject* {
+        return AsComponent(c) ? AsComponent(c)->localEquivalent : nullptr;
+    };
 }
 
 ORVNXTransform Shifted(double dx)

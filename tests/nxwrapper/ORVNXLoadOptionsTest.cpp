@@ -140,7 +140,8 @@ TEST_F(ORVNXLoadOptionsTest, SearchFoldersAndPartNameStyle) {
   ClearLog();
   ORVNXLoadOptions::SetPartNameStyle(PART_NAME_FILENAME);
   EXPECT_EQ(Lines().back(),
-            "@@ DEBUG   : [ORVNXLoadOptions::SetPartNameStyle]          No need to switch partNameStyle to >FILENAME<");
+            "@@ DEBUG   : [ORVNXLoadOptions::SetPartNameStyle]" + std::string(9, ' ') +
+                "No need to switch partNameStyle to >FILENAME<");
   nxsim::Simulator::Get().AddFault("* partname-style-refuses");
   ORVNXLoadOptions::SetPartNameStyle(PART_NAME_DESCRIPTION);
   EXPECT_EQ(Lines().back(),

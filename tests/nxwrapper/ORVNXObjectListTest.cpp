@@ -72,9 +72,9 @@ TEST_F(ORVNXObjectListTest, SortLimitAndProgress)
 
     ClearLog();
     ORVNXSysUtils_SetLogLevel(5);
-    list.Add(Make(0, 99999));
+    list.Add(Make(1, 99999));
     list.Sort();
-    EXPECT_EQ(list.Get(5000)->GetOrdinalNumber(), 0u);  // 5001 entries: left as they are
+    EXPECT_EQ(list.Get(5000)->GetOrdinalNumber(), 1u);  // 5001 entries: left as they are
     EXPECT_TRUE(LogHas("[INFOWARNING] do not sort huge object lists, actual size = 5001"));
 }
 

@@ -1,9 +1,14 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <memory>
 
 #include "ObjectModelTestSupport.h"
+#include "nxsim/PartCollection.h"
+#include "nxsim/Session.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
 
 namespace
 {
@@ -81,6 +86,18 @@ TEST_F(ORVNXObjectManagerTest, NameLookupFollowsRenamesAndRemovals)
     EXPECT_EQ(Manager().Get(900001, ORV_NXOBJECT_CLASSID_ANY, 0), nullptr);
     EXPECT_EQ(part->WasRemoved(), 1);
     delete part;  // removed wrappers belong to nobody
+}
+
+TEST_F(ORVNXObjectManagerTest, WrapperThatLostItsTagEntryIsStillFoundByTag)
+{
+    auto* a = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "a", 900001);
+    auto* b = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "b", 900001);
+    EXPECT_TRUE(LogHas("Adding the same object tag 900001 twice"));
+    EXPECT_EQ(Manager().Get(900001, ORV_NXOBJECT_CLASSID_ANY, 0), b);
+    b->SetMarker(WAS_REMOVED);
+    EXPECT_EQ(Manager().Get(900001, ORV_NXOBJECT_CLASSID_ANY, 0), a);
+    EXPECT_EQ(Manager().Get(900001, ORV_NXOBJECT_CLASSID_NXPART, 0), a);
+    delete b;
 }
 
 TEST_F(ORVNXObjectManagerTest, FactoryReusesMatchingWrapperAndReplacesOnClassMismatch)
@@ -318,4 +335,25 @@ TEST_F(ORVNXObjectManagerTest, UnloadablePartsAreKeyedByFileName)
     EXPECT_EQ(m.IsUnloadablePartC("big.prt", buffer, sizeof(buffer)), 1);
     EXPECT_STREQ(buffer, "");  // too long for the buffer: not copied
     EXPECT_TRUE(LogHas("Unloadable reason exceeds maximum size : >"));
+}
+
+TEST_F(ORVNXObjectManagerTest, SaveAllPartsSavesModifiedPartsOrStopsWith240)
+{
+    char pattern[] = "/tmp/orv-saveall-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string path = dir + "/new.prt";
+    NXOpen::Session::GetSession()->Parts()->NewDisplay(path, NXOpen::BasePart::UnitsMillimeters);
+    Manager().SaveAllParts(ORV_NXPART_TYPE_DRAWING);  // the part type is not used
+    EXPECT_EQ(ORVNXSysUtils_FileExists(path), 1);
+
+    nxsim::Simulator::Get().AddFault("* saveall-throws \"disk full\"");
+    try {
+        Manager().SaveAllParts(ORV_NXPART_TYPE_ANY);
+        ADD_FAILURE();
+    } catch (const WrapperAbort& abort) {
+        EXPECT_EQ(abort.message, "Failed to save all parts");
+        EXPECT_EQ(abort.returnCode, 240);
+    }
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
 }

@@ -5,6 +5,9 @@
 #include <regex>
 
 #include "ObjectModelTestSupport.h"
+#include "nxsim/BasePart.h"
+#include "nxsim/PartCollection.h"
+#include "nxsim/Session.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 
 namespace
@@ -404,8 +407,14 @@ TEST_F(ORVNXObjectTest, ValidityNamesAndMerging)
     EXPECT_EQ(ORVNXObject::GetValidityAsString(ORV_OBJECT_VALIDITY_INVALID_5), "INVALID (5)");
     EXPECT_EQ(ORVNXObject::GetValidityAsString(static_cast<ORV_OBJECT_VALIDITY>(7)), "");
     EXPECT_EQ(ORVNXObject::GetValidityAsString(static_cast<ORV_OBJECT_VALIDITY>(-2)), "");
-    // Two C texts in one expression stay distinct (object and static variants use separate buffers).
-    EXPECT_STREQ(ORVNXObject::GetValidityAsStringC(ORV_OBJECT_VALIDITY_VALID), "VALID");
+    // Two C texts in one statement stay distinct.
+    const std::string both = std::string(ORVNXObject::GetValidityAsStringC(ORV_OBJECT_VALIDITY_VALID)) + "/" +
+                             ORVNXObject::GetValidityAsStringC(ORV_OBJECT_VALIDITY_INVALID_1);
+    EXPECT_EQ(both, "VALID/INVALID (1)");
+    const char* first = ORVNXObject::GetValidityAsStringC(ORV_OBJECT_VALIDITY_VALID);
+    const char* second = ORVNXObject::GetValidityAsStringC(ORV_OBJECT_VALIDITY_UNDEFINED);
+    EXPECT_STREQ(first, "VALID");
+    EXPECT_STREQ(second, "UNDEFINED");
     EXPECT_EQ(ORVNXObject::MergeValidities(ORV_OBJECT_VALIDITY_UNDEFINED, ORV_OBJECT_VALIDITY_VALID),
               ORV_OBJECT_VALIDITY_VALID);
     EXPECT_EQ(ORVNXObject::MergeValidities(ORV_OBJECT_VALIDITY_INVALID_5, ORV_OBJECT_VALIDITY_POTENTIALLY_INVALID),
@@ -739,4 +748,70 @@ TEST_F(ORVNXObjectTest, CategorisedWriteWithoutCategoryIsAPlainWrite)
     EXPECT_TRUE(LogHas("ORVNXObject::SetAttributeFromStringWCat : isInherited = TRUE used for non-comp object "
                        ">part.prt<"));
     EXPECT_TRUE(LogHas("Cannot get root part, attribute categorization is impossible"));
+}
+
+// ---------------------------------------------------------------- deletion and categorised writes
+
+TEST_F(ORVNXObjectTest, DeletePlacesTheObjectOnNXsDeleteListOnce)
+{
+    const int tag = m_wrapper->GetTag();
+    m_wrapper->Delete();
+    EXPECT_TRUE(LogHas("@@ WARNING : Successfully deleted NXPART >short part.prt<"));
+    EXPECT_EQ(m_wrapper->WasRemoved(), 1);
+    EXPECT_EQ(m_wrapper->IsMarked(WAS_REMOVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
+    EXPECT_EQ(ORVNXObjectManager::GetInstance().Get(tag, ORV_NXOBJECT_CLASSID_NXPART, 0), nullptr);
+
+    ClearLog();
+    nxsim::Simulator::Get().AddFault("* delete-object-refuses");  // would fail if NX were asked again
+    m_wrapper->Delete();
+    EXPECT_TRUE(LogHas("@@ WARNING : NXPART >short part.prt< was already removed"));
+    EXPECT_FALSE(LogHas("Error deleting"));
+    delete m_wrapper;
+
+    SimObject nx;
+    auto* refused = new Wrapper(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCONSTRAINT, "c");
+    refused->Delete();
+    EXPECT_TRUE(LogHas("@@ WARNING!: Error deleting NXCONSTRAINT >short c<"));
+    EXPECT_EQ(refused->WasRemoved(), 0);
+}
+
+TEST_F(ORVNXObjectTest, DeleteWithoutSessionStopsTheRun)
+{
+    nxsim::Simulator::Get().AddFault("* no-session");
+    try {
+        m_wrapper->Delete();
+        ADD_FAILURE();
+    } catch (const WrapperAbort& abort) {
+        EXPECT_EQ(abort.message, "No NXSession in ORVNXObject::Delete");
+        EXPECT_EQ(abort.returnCode, 214);
+    }
+}
+
+TEST_F(ORVNXObjectTest, CategorisedWriteGoesThroughTheRootPartsBuilder)
+{
+    NXOpen::Part* nxPart = NXOpen::Session::GetSession()->Parts()->NewDisplay("/tmp/root.prt",
+                                                                             NXOpen::BasePart::UnitsMillimeters);
+    ASSERT_NE(nxPart, nullptr);
+    static ORVNXObject* root = nullptr;
+    root = new Wrapper(static_cast<NXOpen::TaggedObject*>(nxPart), ORV_NXOBJECT_CLASSID_NXPART, "root.prt");
+    ORVNXObjectManager::GetHooks().getRootPart = []() { return root; };
+
+    EXPECT_EQ(m_wrapper->SetAttributeFromStringWCatC("PARTNUMBER", "4711", "PDM", 0, ORV_ATTR_TYPE_STRING), 0);
+    ASSERT_EQ(m_nxObject->AttributeRecords().size(), 1u);
+    EXPECT_EQ(m_nxObject->AttributeRecords()[0].category, "PDM");
+    EXPECT_EQ(m_wrapper->GetAttributeAsString("PARTNUMBER"), "4711");
+    EXPECT_TRUE(LogHas("with category >PDM< on >part.prt<"));
+
+    // A component with the debug switch: the value tells which picker was used.
+    ORVNXSysUtils_InitGenericTestSwitch("DebugAttributePropertiesBaseBuilder");
+    SimObject nx;
+    auto* component = new Wrapper(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "comp");
+    EXPECT_EQ(component->SetAttributeFromStringWCatC("COLOUR", "red", "PDM", 2, ORV_ATTR_TYPE_STRING), 0);
+    EXPECT_EQ(component->GetAttributeAsString("COLOUR"),
+              "red.ObjectOptionsOccurrence [" + std::to_string(nx.Tag()) + "]");
+
+    // NX refusing the write (a locked attribute) is a failure.
+    AddRecord(nx, "LOCKED", 5, "x", true);
+    EXPECT_EQ(component->SetAttributeFromStringWCatC("LOCKED", "y", "PDM", 0, ORV_ATTR_TYPE_STRING), 1);
+    ORVNXObjectManager::Cleanup();
 }

@@ -18,6 +18,11 @@ using nxwrappertest::WritePart;
 
 class ORVNXSessionTest : public WrapperTest {
  protected:
+  void SetUp() override {
+    WrapperTest::SetUp();
+    ORVNXObjectManager::GetInstance().GetSession();
+    ClearLog();
+  }
   NXOpen::BasePart* Open(const std::string& path) {
     NXOpen::PartLoadStatus* status = nullptr;
     NXOpen::BasePart* part = NXOpen::Session::GetSession()->Parts()->OpenBase(path, &status);
@@ -37,6 +42,8 @@ TEST_F(ORVNXSessionTest, SessionLines) {
 }
 
 TEST_F(ORVNXSessionTest, WithoutANXSessionEveryRequestTriesAgain) {
+  ORVNXTesting_ResetAll();
+  ORVNXSysUtils_SetLogStream(&log_, "", "");
   nxsim::Simulator::Get().AddFault("* no-session times=2");
   EXPECT_EQ(ORVNXObjectManager::GetInstance().GetSession(), nullptr);
   EXPECT_EQ(ORVNXObjectManager::GetInstance().GetSession(), nullptr);

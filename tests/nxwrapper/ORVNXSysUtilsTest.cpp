@@ -102,9 +102,9 @@ TEST_F(ORVNXSysUtilsTest, ContextsArePaddedAndLevelNamesChecked) {
   ORVNXSysUtils_LogSeparator();
   std::vector<std::string> lines = Lines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "@@ DEBUG   : [ORVNXComponent::GetTransform]                msg");
+  EXPECT_EQ(lines[0], "@@ DEBUG   : [ORVNXComponent::GetTransform]" + std::string(15, ' ') + "msg");
   EXPECT_EQ(lines[0].size(), std::string("@@ DEBUG   : ").size() + 45 + 3);
-  EXPECT_EQ(lines[1], "@@ TRACE   : obj    [Ctx]" + std::string(34, ' '));
+  EXPECT_EQ(lines[1], "@@ TRACE   : obj    [Ctx]" + std::string(35, ' '));
   EXPECT_EQ(lines[2], "@@ " + std::string(77, '-'));
   struct Case {
     const char* name;
@@ -154,6 +154,7 @@ TEST_F(ORVNXSysUtilsTest, AbortCallsTheCallbackOrEndsTheProcessWithTheMappedCode
 
 TEST_F(ORVNXSysUtilsTest, LinesReachTheSystemLogOnlyOnceUFIsStarted) {
   setenv("AddIntegratedSyslogDump", "1", 1);
+  ORVNXSysUtils_SetLogLevel(4);
   ORVNXSysUtils_LogInfo("before");
   ASSERT_EQ(ORVNXSetup::UFInitialize(0, nullptr), 0);
   ORVNXSysUtils_LogInfo("after");

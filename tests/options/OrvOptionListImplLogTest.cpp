@@ -214,6 +214,7 @@ TEST_F(OrvOptionListImplLogTest, LogStreamNamesAndTargets)
         {"@/x.log", nullptr, "@/x.log.log", true}, // never the input itself
         {"@/a.qln", "@/mine.txt", "@/mine.txt", true},
         {"@/a.qln", "@/no/such/dir/l.log", "@/no/such/dir/l.log", false},
+        {"@/x.log", "@/./x.log", "@/./x.log", true}, // the input, kept intact: the log goes to stderr
     };
     auto expand = [&](const std::string& text) {
         std::string result;
@@ -233,7 +234,7 @@ TEST_F(OrvOptionListImplLogTest, LogStreamNamesAndTargets)
         std::string expected = expand(c.expected);
         EXPECT_EQ(list.GetOption("LogFile")->GetValue(), expected);
         EXPECT_EQ(std::filesystem::exists(expected), c.toFile) << expected;
-        if (!c.toFile) {
+        if (!c.toFile || (c.logFile != nullptr && std::string(c.logFile) == "@/./x.log")) {
             EXPECT_EQ(smpFileLog->GetStream(), &std::cerr) << expected;
         }
         EXPECT_EQ(smpCompressedLog->GetStream(), nullptr);

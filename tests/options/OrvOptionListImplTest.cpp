@@ -76,6 +76,8 @@ TEST_F(OrvOptionListImplTest, WordsFindOptionsByNamePrefixOrShortNameWithoutCase
         {"-OutFile=\"\"", "OutFile", "", 1},
         {"-QuorelProdNamePostfix=a=b", "QuorelProdNamePostfix", "a=b", 1},
         {"-osc=yes", "OmitStructureCheckDiffPaths", "Yes", 1},
+        {"\x96of=/dash", "OutFile", "/dash", 1},           // en dash of the Windows code page
+        {"\xE2\x80\x93of=/utf8-dash", "OutFile", "/utf8-dash", 1},
         {"-LogFile", "LogFile", "", 0},
         {"-NoSuchThing=1", "LogFile", "", 0},
         {"plain", "LogFile", "", 0},
@@ -86,6 +88,9 @@ TEST_F(OrvOptionListImplTest, WordsFindOptionsByNamePrefixOrShortNameWithoutCase
     }
     EXPECT_EQ(Value("QuorelVerbosity"), "Trace");
     EXPECT_NE(mLog.Console().find("@@ INFO    : Option >>-NoSuchThing=1<< unknown"), std::string::npos);
+    EXPECT_NE(mLog.Console().find("@@ WARNING : Suspicious leading character for option >\x96of=/dash<, please use "
+                                  "it with the standard hyphen - (ASCII 45)"),
+              std::string::npos);
 }
 
 TEST_F(OrvOptionListImplTest, WordValuesExpandEnvironmentReferences)
@@ -239,7 +244,8 @@ TEST_F(OrvOptionListImplTest, PrecedenceChain)
                       std::string::npos);
         }
         if (c.cheatSheet != nullptr) {
-            std::string cheat = dir.Write("cheat.txt", std::string(c.cheatSheet) + "\n");
+            ScopedEnv named("QUOREL_CHEAT_SHEET", dir.Write("cheat.txt", std::string(c.cheatSheet) + "\n").c_str());
+            std::string cheat = OrvOptionList::GetCheatSheetFile(false);
             static_cast<OrvOptionListItf&>(list).ProcessOptFile(cheat, 1);
             EXPECT_TRUE(list.GetOption("OutFormat")->IsLocked());
             list.ProcessWord("-OutFormat=QLN", 0); // a later word cannot change a locked option
@@ -260,4 +266,18 @@ TEST_F(OrvOptionListImplTest, EnvironmentOverrideNamesTheOptionExactly)
     ScopedEnv plain("QUOREL_GenericTestSwitch", "Ignored");
     Run({});
     EXPECT_EQ(Value("QuorelGenericTestSwitch"), "FromEnv");
+}
+
+TEST(OrvOptionListTest, CheatSheetOnlyFromNamedFiles)
+{
+    ScopedEnv q("QUOREL_CHEAT_SHEET", nullptr);
+    ScopedEnv qr("QUOREL_CHEAT_SHEET_REVERSE", nullptr);
+    ScopedEnv d("DRAVONEL_CHEAT_SHEET", "/cfg/dravonel.txt");
+    ScopedEnv dr("DRAVONEL_CHEAT_SHEET_REVERSE", nullptr);
+    EXPECT_EQ(OrvOptionList::GetCheatSheetFile(false), "/cfg/dravonel.txt");
+    EXPECT_EQ(OrvOptionList::GetCheatSheetFile(true), "");
+    ScopedEnv q2("QUOREL_CHEAT_SHEET", "/cfg/quorel.txt");
+    ScopedEnv qr2("QUOREL_CHEAT_SHEET_REVERSE", "/cfg/reverse.txt");
+    EXPECT_EQ(OrvOptionList::GetCheatSheetFile(false), "/cfg/quorel.txt");
+    EXPECT_EQ(OrvOptionList::GetCheatSheetFile(true), "/cfg/reverse.txt");
 }

@@ -12,6 +12,8 @@
 #include "options/OrvOptionMS.h"
 #include "options/OrvOptionR.h"
 #include "options/OrvOptionS.h"
+#include "nxwrapper/ORVNXOptionManager.h"
+#include "nxwrapper/ORVNXSysUtils.h"
 
 namespace {
 
@@ -240,4 +242,28 @@ TEST(OrvOptionTest, ValidValuesTextPerType)
     EXPECT_EQ(s.GetType(), 6);
     EXPECT_EQ(ms.GetType(), 4);
     EXPECT_EQ(c.GetType(), 7);
+}
+
+TEST(OrvOptionTest, ValuesReachTheWrapperLibrary)
+{
+    LogCapture log;
+    ORVNXOptionManager::Reset();
+    {
+        OrvOptionListImpl list;
+        ORVNXOptionManager& store = ORVNXOptionManager::GetInstance();
+        EXPECT_EQ(store.Get("QuorelCaseSensitivityToleration"), "Warning"); // defaults at construction
+        EXPECT_EQ(store.Get("QuorelSubProcMTRangeMax"), "100");
+        list.ProcessWord("-PrtUpdateLocking=smart", 0);
+        EXPECT_EQ(store.Get("QuorelPrtUpdateLocking"), "Smart");
+        static_cast<OrvOptionI*>(list.GetOption("StopAt"))->SetValue(4);
+        EXPECT_EQ(store.Get("StopAt"), "4");
+        list.GetOption("QuorelDrawingClassification")->SwitchValue("AsGEO");
+        EXPECT_EQ(store.Get("QuorelDrawingClassification"), "AsGEO");
+
+        list.ProcessWord("-QuorelGenericTestSwitch=KeepEverything", 0);
+        EXPECT_EQ(ORVNXSysUtils_GetGenericTestSwitch(), "KeepEverything");
+        list.GetOption("QuorelGenericTestSwitch")->SwitchBack();
+    }
+    ORVNXSysUtils_InitGenericTestSwitch(">void<");
+    ORVNXOptionManager::Reset();
 }

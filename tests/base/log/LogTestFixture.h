@@ -13,6 +13,7 @@
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "nxwrapper/ORVNXSysUtils.h"
 
 // Points the three logs at string streams and resets the reporting state,
 // with a clock that stands still unless the test moves it.
@@ -21,6 +22,7 @@ class LogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ORVNXSysUtils_ResetLogState();
         OrvLogContext::Reset();
         OrvQuorel::Reset();
         OrvProcessorInfo::GetInstance()->Reset();
@@ -31,6 +33,8 @@ protected:
         smpConsoleLog->SetStream(&mConsole);
         smpFileLog->SetStream(&mFile);
         smpCompressedLog->SetStream(&mCompressed);
+        // The wrapper library writes into the log file, as the driver sets it up.
+        ORVNXSysUtils_SetLogStream(&mFile, "", "");
         // No heartbeat unless a test asks for one.
         OrvLogContext::SetOption("QuorelConsoleLogDelta", "0");
     }
@@ -44,6 +48,7 @@ protected:
         smpCompressedLog->SetStream(mSavedCompressed);
         OrvQuorel::Reset();
         OrvLogContext::Reset();
+        ORVNXSysUtils_ResetLogState();
     }
 
     // A fresh directory under TMPDIR (or /tmp), removed after the test; it

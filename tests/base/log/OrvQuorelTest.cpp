@@ -498,6 +498,33 @@ TEST_F(LogTest, ReturnCodeTable)
     }
 }
 
+TEST_F(LogTest, WrapperFlagsAndSharedLineCounter)
+{
+    ORVNXSysUtils_SetLogLevel(4);
+    ORVNXSysUtils_SetAfterDumpCallbackMethod(+[](int line) { OrvQuorel::ProcessAfterLineDump(line); });
+    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(ABORT::3)");
+    OrvQuorel::Print("one");
+    OrvQuorel::Print("two");
+    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+    // The wrapper's warning counts on the same counter and for the run status.
+    EXPECT_THROW(ORVNXSysUtils_LogWarning("from the library"), OrvError);
+    EXPECT_EQ(OrvQuorel::GetStatus(), 204);
+    ORVNXSysUtils_SetAfterDumpCallbackMethod(nullptr);
+
+    OrvQuorel::Reset();
+    ORVNXSysUtils_ResetLogState();
+    ORVNXSysUtils_SetLogStream(&mFile, "", "");
+    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "");
+    ORVNXSysUtils_LogWarning("from the library");
+    EXPECT_EQ(OrvQuorel::GetReturnCode(), 0); // the flags are folded in by GetStatus
+    EXPECT_EQ(OrvQuorel::GetStatus(), 2);
+    EXPECT_EQ(OrvQuorel::GetReturnCode(), 202);
+    ORVNXSysUtils_LogError("severe in the library");
+    EXPECT_EQ(OrvQuorel::GetStatus(), 1);
+    EXPECT_EQ(OrvQuorel::GetReturnCode(), 203);
+}
+
 // ---------------------------------------------------------------------------
 // Final message
 // ---------------------------------------------------------------------------

@@ -22,7 +22,7 @@ TEST_F(EncodingTest, Latin1AndUtf8RoundTrip)
     EXPECT_EQ(OrvStringTools::ConvertToUTF8("M\xFCl"), "M\xC3\xBCl");
     EXPECT_EQ(OrvStringTools::ConvertFromUTF8("M\xC3\xBCl"), "M\xFCl");
     EXPECT_EQ(OrvStringTools::ConvertToUTF8("plain"), "plain");
-    EXPECT_EQ(CountLines("instr = >"), 3) << FileLog();
+    EXPECT_EQ(CountLines("instr = >"), 4);
 }
 
 TEST_F(EncodingTest, ConvertToUtf8LeavesUtf8Alone)
@@ -54,6 +54,7 @@ TEST_F(EncodingTest, ConvertFromUtf8InvalidInput)
     EXPECT_EQ(OrvStringTools::ConvertFromUTF8("K\xF6ln"), "K\xF6ln");
     EXPECT_EQ(OrvStringTools::ConvertFromUTF8("\xC3\xBC\xFC"), "\xFC\xFC");
     EXPECT_EQ(OrvStringTools::ConvertFromUTF8("\xC0\x80"), "\xC0\x80");
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("\xE9t\xE9s"), "\xE9t\xE9s");
     EXPECT_EQ(CountLines("@@ WARNING"), 0) << FileLog();
 }
 

@@ -173,6 +173,21 @@ TEST_F(OrvFileToolsTest, ExistenceTests)
     EXPECT_FALSE(FT::GetProgramPath().empty());
 }
 
+TEST_F(OrvFileToolsTest, SameFileAndCreatability)
+{
+    Write(Path("f.txt"), "content");
+    ::symlink(Path("f.txt").c_str(), Path("alias.txt").c_str());
+    EXPECT_TRUE(FT::IsSameFile(Path("f.txt"), Path("alias.txt")));
+    EXPECT_TRUE(FT::IsSameFile(Path("x/../f.txt"), Path("f.txt")));
+    EXPECT_FALSE(FT::IsSameFile(Path("f.txt"), Path("g.txt")));
+
+    EXPECT_TRUE(FT::CanCreateFile(Path("f.txt")));
+    EXPECT_EQ(Read(Path("f.txt")), "content");
+    EXPECT_TRUE(FT::CanCreateFile(Path("new.txt")));
+    EXPECT_FALSE(Exists(Path("new.txt")));
+    EXPECT_FALSE(FT::CanCreateFile(Path("nodir/new.txt")));
+}
+
 TEST_F(OrvFileToolsTest, SizesAboveFourGiBAreReportedWhole)
 {
     const std::string big = Path("sparse.bin");
@@ -250,6 +265,26 @@ TEST_F(OrvFileToolsTest, CopyAndMove)
 
     // No temporary file is left beside the targets.
     EXPECT_EQ(OrvFolderTools::ScanDir(mDir, "*", 0, 1, nullptr), (std::list<std::string>{"b.txt", "c.txt"}));
+}
+
+TEST_F(OrvFileToolsTest, KeepEverythingDeletesNothing)
+{
+    SetSwitches("KeepEverything");
+    Write(Path("a.txt"), "new");
+    Write(Path("b.txt"), "old");
+    FT::RemoveFile(Path("a.txt"));
+    EXPECT_TRUE(Exists(Path("a.txt")));
+    // A move overwrites its target and keeps its source, without a warning.
+    FT::OrvCopyFile(Path("a.txt"), Path("b.txt"), 1);
+    EXPECT_EQ(Read(Path("b.txt")), "new");
+    EXPECT_EQ(Read(Path("a.txt")), "new");
+    EXPECT_TRUE(OrvQuorel::GetSevereWarnings().empty());
+    // A rewritten file holds the new lines only.
+    FT::WriteLinesToFile(std::list<std::string>{"x"}, Path("b.txt"));
+    EXPECT_EQ(Read(Path("b.txt")), "x\n");
+    Write(Path("t/f.txt"), "x");
+    OrvFolderTools::RemoveDirRec(Path("t"));
+    EXPECT_TRUE(Exists(Path("t/f.txt")));
 }
 
 TEST_F(OrvFileToolsTest, CopyOntoItselfUnderAnotherSpellingKeepsTheFile)

@@ -118,7 +118,7 @@ TEST_F(OrvFolderToolsTest, TreeRemovalCountsAndKeepSettings)
     for (int i = 0; i < 30; ++i)
         Write(Path("t/f" + std::to_string(100 + i)), "x");
     FO::RemoveDirRec(Path("t"));
-    EXPECT_TRUE(Logged("Deleting file >f124<                   from temporary directory"));
+    EXPECT_TRUE(Logged("Deleting file >f124<                    from temporary directory"));
     EXPECT_FALSE(Logged(">f125<"));
 
     // Keeping the directories still deletes the files.

@@ -180,4 +180,69 @@ TEST_F(OrvSystemToolsProcessTest, ExecuteBatchCopiesOutputIntoTheLog)
     ::unsetenv("TMPDIR");
 }
 
+TEST_F(OrvSystemToolsProcessTest, TaskListAndMemoryGraph)
+{
+    EXPECT_TRUE(OST::AskTaskManager("").empty());  // only under DoTaskLogging
+    OST::TrackMemoryUsage("ignored");
+    SetOption("QuorelGenericTestSwitch", "DoTaskLogging");
+    const auto rows = OST::AskTaskManager("");
+    bool found = false;
+    for (const auto& row : rows)
+        found |= row.processId == std::to_string(::getpid()) && std::stol(row.memoryUsage) > 0;
+    EXPECT_TRUE(found);
+    EXPECT_GT(OST::GetNumberOfProcesses(""), 1);
+    OST::TrackMemoryUsage("Final");
+    OST::DumpMemoryUsage();
+    const std::string log = mFileLog.str();
+    EXPECT_NE(log.find("[MEMORY GRAPH] |"), std::string::npos);
+    EXPECT_NE(log.find("] Final"), std::string::npos);
+    EXPECT_EQ(log.find("ignored"), std::string::npos);
+    // The task list files are gone again.
+    for (const auto& entry : std::filesystem::directory_iterator(mDir))
+        ADD_FAILURE() << "left behind: " << entry.path();
+}
+
+TEST_F(OrvSystemToolsProcessTest, MergeCarriesMarkersOver)
+{
+    const std::string file = mDir + "/msgs.txt";
+    WriteFile(file, "E123 part A[SCAN::IGNORE][REPAIR::IGNORE]  \nplain line\nE7 b[REPAIR::IGNORE]\n");
+    WriteFile(file + ".NEW", "E123 part A\nE123 part A extended\nplain line\nE7 b\n");
+    EXPECT_EQ(OST::MergeTZRMsgFile(file), 0);
+    EXPECT_EQ(ReadFile(file), "E123 part A [SCAN::IGNORE][REPAIR::IGNORE]\nE123 part A extended\nplain line\n"
+                              "E7 b [REPAIR::IGNORE]\n");
+    EXPECT_FALSE(std::filesystem::exists(file + ".MERGED"));
+    EXPECT_TRUE(std::filesystem::exists(file + ".NEW"));
+    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+}
+
+TEST_F(OrvSystemToolsProcessTest, MergeThatCannotFindALineLeavesTheFile)
+{
+    struct Case {
+        const char* newVersion;
+        const char* count;
+    };
+    const Case cases[] = {{"other\n", "(ct = 0)"}, {"E1 x\nE1 x\n", "(ct = 2)"}};
+    for (const auto& c : cases) {
+        const std::string file = mDir + "/msgs.txt";
+        const std::string old = "E1 x[SCAN::IGNORE]\n";
+        WriteFile(file, old);
+        WriteFile(file + ".NEW", c.newVersion);
+        EXPECT_EQ(OST::MergeTZRMsgFile(file), 0);
+        EXPECT_EQ(ReadFile(file), old);
+        EXPECT_TRUE(HasSevereWarning(std::string(c.count) + ", cannot merge!"));
+        EXPECT_TRUE(HasSevereWarning("Partial merge result : >" + file + ".MERGED<"));
+    }
+    EXPECT_EQ(OST::MergeTZRMsgFile(mDir + "/none.txt"), 1);
+    EXPECT_TRUE(HasSevereWarning(mDir + "/none.txt does not exist"));
+}
+
+TEST_F(OrvSystemToolsProcessTest, DeveloperCommandOption)
+{
+    EXPECT_EQ(OST::OddVlmHacks(), 0);
+    const std::string marker = mDir + "/ran.txt";
+    SetOption("ExecuteCommand", OST::JoinCommandLine({"/bin/sh", "-c", "echo ran > \"$0\"", marker}));
+    EXPECT_EQ(OST::OddVlmHacks(), 1);
+    EXPECT_EQ(ReadFile(marker), "ran\n");
+}
+
 }  // namespace

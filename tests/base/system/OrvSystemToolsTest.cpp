@@ -237,6 +237,9 @@ TEST_F(OrvSystemToolsTest, EnvironmentVariables)
     EXPECT_EQ(OrvSystemTools::SetEnvVar("ORV_T_SET", ""), 1);  // removes it: the read-back fails
     EXPECT_EQ(OrvSystemTools::GetEnvVar("ORV_T_SET"), "");
     EXPECT_EQ(OrvSystemTools::SetEnvVar("BAD=NAME", "x"), 1);
+    OrvSystemTools::SetEnvVar("ORV_T_SET", "again");
+    OrvSystemTools::UnsetEnvVar("ORV_T_SET");
+    EXPECT_EQ(std::getenv("ORV_T_SET"), nullptr);
     ::unsetenv("ORV_T_TEMP");
 }
 

@@ -1,6 +1,8 @@
 #include "OrvSysTestEnv.h"
 #include "base/system/OrvZipTools.h"
+#include "base/log/OrvError.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNTypeUtils.h"
 
 namespace {
 
@@ -139,13 +141,13 @@ TEST_F(OrvZipToolsTest, FailuresOfTheZipSide)
     EXPECT_EQ(OrvZipTools::Unzip(mDir + "/missing.zip", mDir, nullptr), 1);
     EXPECT_EQ(OrvQuorel::GetStatus(), 2);
     // A source directory that does not exist ends the run.
-    EXPECT_THROW(OrvZipTools::Zip(mDir + "/x.zip", mDir + "/no-source"), std::exception);
+    EXPECT_THROW(OrvZipTools::Zip(mDir + "/x.zip", mDir + "/no-source"), OrvError);
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 213);
     OrvQuorel::Reset();
-    EXPECT_THROW(OrvZipTools::Zip("bare.zip", mDir), std::exception);
+    EXPECT_THROW(OrvZipTools::Zip("bare.zip", mDir), OrvError);
     SetOption("QuorelUnzipTool", "/no/such/unzip");
     Contents contents;
-    EXPECT_THROW(OrvZipTools::Read(mDir + "/x.zip", contents), std::exception);
+    EXPECT_THROW(OrvZipTools::Read(mDir + "/x.zip", contents), OrvError);
 }
 
 TEST_F(OrvZipToolsTest, UnsafeEntryNames)
@@ -158,7 +160,10 @@ TEST_F(OrvZipToolsTest, UnsafeEntryNames)
 
 TEST_F(OrvZipToolsTest, ContainedFilesAttribute)
 {
-    OrvQLNEntity entity("OrvTestEntity", ORV_QLN_SOURCE_UNDETERMINED);
+    const int checks = OrvQLNTypeUtils::GetRegistrationChecks();
+    OrvQLNTypeUtils::SetRegistrationChecks(0);
+    OrvQLNEntity entity("j0Note", ORV_QLN_SOURCE_INTERNAL);
+    OrvQLNTypeUtils::SetRegistrationChecks(checks);
     OrvZipTools::AddContainedFiles(&entity, std::list<std::string>{"k\\a.sim", "k\\b.prt"});
     EXPECT_EQ(entity.GetOptAttrVal("Containedfiles"), "\"k\\a.sim\"\n" + std::string(18, ' ') + "\"k\\b.prt\"");
     OrvZipTools::AddContainedFiles(&entity, std::list<std::string>{});

@@ -1,0 +1,80 @@
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#include "base/log/OrvLog.h"
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvQuorel.h"
+
+namespace
+{
+// The three logs write into string streams that are emptied now and then.
+struct Sink
+{
+    std::ostringstream console, file, compressed;
+    Sink()
+    {
+        OrvLogContext::Reset();
+        OrvQuorel::Reset();
+        OrvLogContext::SetOption("QuorelVerbosity", "Info");
+        smpConsoleLog->SetStream(&console);
+        smpFileLog->SetStream(&file);
+        smpCompressedLog->SetStream(&compressed);
+    }
+    ~Sink()
+    {
+        smpConsoleLog->SetStream(nullptr);
+        smpFileLog->SetStream(nullptr);
+        smpCompressedLog->SetStream(nullptr);
+        OrvQuorel::Reset();
+        OrvLogContext::Reset();
+    }
+    void Drain()
+    {
+        console.str("");
+        file.str("");
+        compressed.str("");
+    }
+};
+} // namespace
+
+// One info line with a detail to console and log file.
+static void BM_InfoLine(benchmark::State& state)
+{
+    Sink sink;
+    int i = 0;
+    for (auto _ : state)
+    {
+        OrvQuorel::Print("Processing node >part_0815.prt<", "detail text", 3, 1, 0, 0, 0);
+        if (++i % 1024 == 0)
+            sink.Drain();
+    }
+}
+BENCHMARK(BM_InfoLine);
+
+// A debug line that no log receives at verbosity "Info": the cost of the
+// bookkeeping alone.
+static void BM_SuppressedDebugLine(benchmark::State& state)
+{
+    Sink sink;
+    for (auto _ : state)
+        OrvQuorel::DebugOutput("OrvBench::Run", "not shown", "", 0, 1, 0, 0, 0);
+}
+BENCHMARK(BM_SuppressedDebugLine);
+
+// n distinct severe warnings: recording stays cheap as the list grows.
+static void BM_SevereWarnings(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        Sink sink;
+        for (int i = 0; i < n; ++i)
+            OrvQuorel::AddSevereWarning("Cannot load part >p" + std::to_string(i) + ".prt<", "");
+        benchmark::DoNotOptimize(OrvQuorel::GetSevereWarnings().size());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_SevereWarnings)->Arg(1000)->Arg(10000)->Complexity();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,78 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/log/OrvLog.h"
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvMeasuredTask.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+#include "base/log/OrvTachometer.h"
+
+namespace
+{
+std::string MakeTempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvbenchXXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
+}
+} // namespace
+
+// One progress write of the top process: read back the shared file, then
+// write the new line through a new file and a rename.
+static void BM_WriteProgress(benchmark::State& state)
+{
+    const std::string dir = MakeTempDir();
+    std::ostringstream sink;
+    smpConsoleLog->SetStream(&sink);
+    smpFileLog->SetStream(&sink);
+    OrvLogContext::Reset();
+    OrvLogContext::SetOption("QuorelDoMeasureTasks", "1");
+    OrvLogContext::SetOption("QuorelWriteTachometerFile", dir + "/tachometer.txt");
+    OrvMeasuredTaskMgr::ResetInstance();
+    OrvMeasuredTaskMgr* mgr = OrvMeasuredTaskMgr::GetInstance();
+    mgr->Initialize();
+    mgr->SetEstimateQuality(4);
+    mgr->GetOrCreateTask("OrvNXExport::WriteAllFiles", 0)->SetEstimate(100);
+    int progress = 1;
+    for (auto _ : state)
+    {
+        mgr->WriteTachometerFile(progress);
+        progress = progress % 99 + 1;
+        sink.str("");
+    }
+    OrvMeasuredTaskMgr::ResetInstance();
+    OrvTachometer::Reset();
+    OrvLogContext::Reset();
+    smpConsoleLog->SetStream(nullptr);
+    smpFileLog->SetStream(nullptr);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_WriteProgress);
+
+// The summary line of a task with two parameters over 200 items each.
+static void BM_TaskSummaryLine(benchmark::State& state)
+{
+    std::ostringstream sink;
+    smpConsoleLog->SetStream(&sink);
+    smpFileLog->SetStream(&sink);
+    OrvMeasuredTask task("OrvNXExport::OutOpen", 0);
+    task.SetAccumulated(0);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(task.GetSummaryLine(0));
+        sink.str("");
+    }
+    smpConsoleLog->SetStream(nullptr);
+    smpFileLog->SetStream(nullptr);
+}
+BENCHMARK(BM_TaskSummaryLine);
+
+BENCHMARK_MAIN();

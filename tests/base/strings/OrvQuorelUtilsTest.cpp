@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "StringsTestFixture.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListImpl.h"
+#include "run/OrvQuorelUtils.h"
+
+class OptionHookTest : public StringsTest
+{
+protected:
+    void SetUp() override
+    {
+        StringsTest::SetUp();
+        mSaved = OrvOptionList::Peek();
+        OrvOptionList::Set(&mList);
+    }
+    void TearDown() override
+    {
+        OrvOptionList::Set(mSaved);
+        StringsTest::TearDown();
+    }
+    std::string Value(const std::string& name) { return mList.GetOption(name)->GetValue(); }
+
+    OrvOptionListImpl mList;
+    OrvOptionListItf* mSaved = nullptr;
+};
+
+TEST_F(OptionHookTest, LabelWithoutOptionWords)
+{
+    EXPECT_EQ(OrvQuorelUtils::OptionHook("ABC"), "");
+    EXPECT_EQ(OrvQuorelUtils::OptionHook(""), "");
+    EXPECT_FALSE(OrvQuorelUtils::IsAtHome());
+}
+
+TEST_F(OptionHookTest, SwitchesOptionsAndReturnsTheFirstWord)
+{
+    const std::string before = Value("QuorelRenameMethod");
+    EXPECT_EQ(OrvQuorelUtils::OptionHook("  ABC   -QuorelRenameMethod=NXEdit"), "ABC");
+    EXPECT_EQ(Value("QuorelRenameMethod"), "NXEdit");
+    EXPECT_NE(before, "NXEdit");
+    EXPECT_EQ(CountLines("@@ WARNING : OrvQuorelUtils::OptionHook: Switching option " +
+                         OrvStringTools::FillUp(">-QuorelRenameMethod<", 35, false, ' ') + " to >NXEdit<"),
+              1)
+        << FileLog();
+
+    ClearLog();
+    EXPECT_EQ(OrvQuorelUtils::OptionHook("-QuorelRenameMethod=Smart ABC"), "-QuorelRenameMethod=Smart");
+    EXPECT_EQ(Value("QuorelRenameMethod"), "Smart");
+
+    ClearLog();
+    EXPECT_EQ(OrvQuorelUtils::OptionHook("X -QuorelRenameMethod -QuorelA=b=c"), "X");
+    EXPECT_EQ(CountLines("@@ WARNING"), 0) << FileLog();
+
+    EXPECT_EQ(OrvQuorelUtils::OptionHook("X -QuorelNoSuchOption=1"), "X");
+    EXPECT_EQ(CountLines("OrvQuorelUtils::OptionHook: Option QuorelNoSuchOption does not exist, cannot switch to >1<"),
+              1)
+        << FileLog();
+}
+
+TEST_F(OptionHookTest, InputDataCannotSetTestSwitches)
+{
+    const std::string before = Value("QuorelGenericTestSwitch");
+    EXPECT_EQ(OrvQuorelUtils::OptionHook("X -QuorelGenericTestSwitch=KeepEverything"), "X");
+    EXPECT_EQ(Value("QuorelGenericTestSwitch"), before);
+    EXPECT_EQ(CountLines("QuorelGenericTestSwitch"), 2) << FileLog();
+}

@@ -1,0 +1,88 @@
+#include "base/system/OrvRelocator.h"
+
+#include "OrvFileTestSupport.h"
+
+#include <string>
+
+namespace
+{
+using orvtest::FileToolsTest;
+
+class OrvRelocatorTest : public FileToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        FileToolsTest::SetUp();
+        Write(Path("in/asm.prt"), "assembly");
+        Write(Path("in/x.log"), "old log");
+        Write(Path("in/sub/child.prt"), "child");
+        ::mkdir(Path("work").c_str(), 0755);
+        mOptions.SetString("InFile", Path("in/asm.prt"));
+        mOptions.SetString("OutFile", Path("in/out.qln"));
+        mOptions.SetString("OtherFile", Path("in2/keep.txt"));
+        mOptions.SetString("QuorelWorkLocallyIn", Path("work"));
+    }
+};
+
+TEST_F(OrvRelocatorTest, NoRelocation)
+{
+    mOptions.SetString("QuorelWorkLocally", "No");
+    {
+        OrvRelocator relocator;
+        EXPECT_EQ(relocator.IsActive(), 0);
+        EXPECT_EQ(relocator.GetDirectory(), "<UNSET WORK DIR>");
+    }
+    mOptions.SetString("QuorelWorkLocally", "Smart");
+    OrvRelocator relocator;
+    EXPECT_EQ(relocator.IsActive(), 0);
+    EXPECT_TRUE(Logged("OrvRelocator: input directory >" + Path("in") + "< appears to be 'local', no need for relocation"));
+    EXPECT_TRUE(OrvFolderTools::ScanDir(Path("work"), "*", 0, 0, nullptr).empty());
+}
+
+TEST_F(OrvRelocatorTest, RoundTripBringsEveryResultHome)
+{
+    mOptions.SetString("QuorelWorkLocally", "Always");
+    std::string work;
+    {
+        OrvRelocator relocator;
+        ASSERT_EQ(relocator.IsActive(), 1);
+        work = relocator.GetDirectory();
+        EXPECT_TRUE(OrvFolderTools::IsSubPath(Path("work"), work));
+        EXPECT_EQ(mOptions.GetOption("InFile")->GetValue(), work + "/asm.prt");
+        EXPECT_EQ(mOptions.GetOption("OutFile")->GetValue(), work + "/out.qln");
+        EXPECT_EQ(Read(work + "/asm.prt"), "assembly");
+        EXPECT_FALSE(Exists(work + "/x.log"));
+        EXPECT_FALSE(Exists(work + "/sub"));
+
+        // What the run in the copy produces, in the folder and below it.
+        Write(work + "/asm.prt", "updated");
+        Write(work + "/out.qln", "result");
+        Write(work + "/run.log", "new log");
+        Write(work + "/report/stats.txt", "stats");
+    }
+    EXPECT_EQ(mOptions.GetOption("InFile")->GetValue(), Path("in/asm.prt"));
+    EXPECT_EQ(mOptions.GetOption("OtherFile")->GetValue(), Path("in2/keep.txt"));
+    EXPECT_EQ(Read(Path("in/asm.prt")), "updated");
+    EXPECT_EQ(Read(Path("in/out.qln")), "result");
+    EXPECT_EQ(Read(Path("in/run.log")), "new log");
+    EXPECT_EQ(Read(Path("in/report/stats.txt")), "stats");
+    EXPECT_EQ(Read(Path("in/sub/child.prt")), "child");
+    EXPECT_FALSE(Exists(work));
+}
+
+TEST_F(OrvRelocatorTest, MissingParentFallsBackToTheTempFolder)
+{
+    mOptions.SetString("QuorelWorkLocally", "Always");
+    mOptions.SetString("QuorelWorkLocallyIn", Path("nowhere"));
+    std::string work;
+    {
+        OrvRelocator relocator;
+        EXPECT_EQ(relocator.IsActive(), 1);
+        work = relocator.GetDirectory();
+        EXPECT_TRUE(Logged("Option WorkLocallyIn = >" + Path("nowhere") + "< does not point to a valid directory"));
+    }
+    EXPECT_FALSE(Exists(work));
+    EXPECT_EQ(Read(Path("in/asm.prt")), "assembly");
+}
+} // namespace
