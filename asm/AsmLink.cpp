@@ -71,8 +71,8 @@ AsmLink::AsmLink(const AsmLink& other)
       mChild(other.mChild),
       mScale(other.mScale),
       mHasAxisRotation(other.mHasAxisRotation),
-      mRotationAngle(other.mRotationAngle),
       mHasReflection(other.mHasReflection),
+      mExtras(other.mExtras == nullptr ? nullptr : std::make_unique<Extras>(*other.mExtras)),
       mVisState(other.mVisState),
       mInstPID(other.mInstPID),
       mInstanceName(other.mInstanceName),
@@ -87,11 +87,7 @@ AsmLink::AsmLink(const AsmLink& other)
       mMarkers(other.mMarkers) {
   for (int i = 0; i < 3; ++i) {
     mTranslation[i] = other.mTranslation[i];
-    mRotationAxis[i] = other.mRotationAxis[i];
-    for (int j = 0; j < 3; ++j) {
-      mRotation[i][j] = other.mRotation[i][j];
-      mReflection[i][j] = other.mReflection[i][j];
-    }
+    for (int j = 0; j < 3; ++j) mRotation[i][j] = other.mRotation[i][j];
   }
   for (int i = 0; i < 4; ++i) mColor[i] = other.mColor[i];
   AsmStructUtils::ClearHasChildWithNameCaches();
@@ -356,30 +352,36 @@ void AsmLink::SetColor(float red, float green, float blue, float alpha) {
 }
 
 void AsmLink::SetAxisRotation(double angle, const double axis[3]) {
-  mRotationAngle = angle;
-  for (int i = 0; i < 3; ++i) mRotationAxis[i] = axis[i];
+  if (mExtras == nullptr) mExtras = std::make_unique<Extras>();
+  mExtras->rotationAngle = angle;
+  for (int i = 0; i < 3; ++i) mExtras->rotationAxis[i] = axis[i];
   mHasAxisRotation = 1;
 }
 
 void AsmLink::GetAxisRotation(double& angle, double axis[3]) const {
-  angle = mRotationAngle;
-  for (int i = 0; i < 3; ++i) axis[i] = mRotationAxis[i];
+  const Extras none;
+  const Extras& extras = mExtras == nullptr ? none : *mExtras;
+  angle = extras.rotationAngle;
+  for (int i = 0; i < 3; ++i) axis[i] = extras.rotationAxis[i];
 }
 
 void AsmLink::SetReflection(const double first[3], const double second[3], const double third[3]) {
+  if (mExtras == nullptr) mExtras = std::make_unique<Extras>();
   for (int i = 0; i < 3; ++i) {
-    mReflection[0][i] = first[i];
-    mReflection[1][i] = second[i];
-    mReflection[2][i] = third[i];
+    mExtras->reflection[0][i] = first[i];
+    mExtras->reflection[1][i] = second[i];
+    mExtras->reflection[2][i] = third[i];
   }
   mHasReflection = 1;
 }
 
 void AsmLink::GetReflection(double first[3], double second[3], double third[3]) const {
+  const Extras none;
+  const Extras& extras = mExtras == nullptr ? none : *mExtras;
   for (int i = 0; i < 3; ++i) {
-    first[i] = mReflection[0][i];
-    second[i] = mReflection[1][i];
-    third[i] = mReflection[2][i];
+    first[i] = extras.reflection[0][i];
+    second[i] = extras.reflection[1][i];
+    third[i] = extras.reflection[2][i];
   }
 }
 

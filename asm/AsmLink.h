@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,10 +109,15 @@ class AsmLink {
   double mRotation[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
   double mScale = 1.0;
   int mHasAxisRotation = 0;
-  double mRotationAngle = 0.0;
-  double mRotationAxis[3] = {0.0, 0.0, 0.0};
   int mHasReflection = 0;
-  double mReflection[3][3] = {};
+  // Axis rotation and reflection: nothing sets them in ordinary runs, so they
+  // live apart and cost a link nothing until they are set.
+  struct Extras {
+    double rotationAngle = 0.0;
+    double rotationAxis[3] = {0.0, 0.0, 0.0};
+    double reflection[3][3] = {};
+  };
+  std::unique_ptr<Extras> mExtras;
   // Nothing sets it before the serializer writes it: start visible-neutral at 0.
   int mVisState = 0;
   int mInstPID = -1;

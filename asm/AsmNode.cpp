@@ -24,11 +24,13 @@
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvMetaAttribute.h"
+#include "nxtools/OrvNXKinematics.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionS.h"
 #include "qln/OrvQLNEntity.h"
+#include "run/OrvQuorelUtils.h"
 
 namespace {
 
@@ -655,7 +657,9 @@ void AsmNode::SetProductLabel(const std::string& label) {
     if (!mProductIdentifier.empty()) reason += ", productId = >" + mProductIdentifier + "<";
     OrvQuorel::Abort(reason, 1);
   }
-  mProductLabel = label;
+  // Labels may carry option settings ("-Quorel<Name>=<value>"); the first word is the label.
+  const std::string hooked = OrvQuorelUtils::OptionHook(label);
+  mProductLabel = hooked.empty() ? label : hooked;
   mProductLabelSet = 1;
 }
 
@@ -1350,7 +1354,9 @@ void AsmNode::SetKinematics(OrvNXKinematics* kinematics) {
     mpKinematics = kinematics;
     return;
   }
-  OrvQuorel::PrintSevereWarning("Cannot assign the kinematic to the node >" + mExternalName + "<",
+  OrvQuorel::PrintSevereWarning("Cannot assign the kinematic >" +
+                                    (kinematics == nullptr ? std::string() : kinematics->GetKinDirName()) +
+                                    "< to the node >" + mExternalName + "<",
                                 "because this is NOT an allowed NX kinematics root node");
 }
 
@@ -1607,6 +1613,8 @@ void AsmNode::DumpDTDocs(int) {
   }
 }
 
+// Listing the simulation documents needs the kinematics' file accessors,
+// which this build does not have yet.
 void AsmNode::DumpKinematics(int) {}
 
 void AsmNode::DumpMarkers(int) {

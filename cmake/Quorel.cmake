@@ -53,13 +53,13 @@ function(orv_tests dir)
     PROPERTIES ENVIRONMENT "ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
-# One benchmark program per source file in bench/<dir>/.
+# One benchmark program per source file in bench/<dir>/ (files are named bench_<what>.cpp).
 function(orv_benchmarks dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/${dir}/*.cpp)
   foreach(src ${srcs})
     get_filename_component(stem ${src} NAME_WE)
-    add_executable(bench_${stem} ${src})
-    target_link_libraries(bench_${stem} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+    add_executable(${stem} ${src})
+    target_link_libraries(${stem} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
   endforeach()
 endfunction()
 

@@ -60,7 +60,8 @@ std::string FindBelow(const std::string& directory, const std::string& name) {
   std::error_code ec;
   std::vector<std::string> subDirectories;
   for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
-    if (entry.is_directory(ec)) {
+    // Links are not followed, so a link cycle cannot make the search endless.
+    if (!entry.is_symlink(ec) && entry.is_directory(ec)) {
       subDirectories.push_back(entry.path().string());
     }
   }

@@ -41,6 +41,11 @@ std::vector<std::string> SplitFields(const std::string& text) {
 
 bool ParseBool(const std::string& text) { return text == "1"; }
 
+// "-" stands for an absent text.
+std::string OptionalField(const std::string& field) { return field == "-" ? "" : UnescapeField(field); }
+std::string FormatOptional(const std::string& text, bool present) { return present ? EscapeField(text) : "-"; }
+std::string FormatOptional(const std::string& text) { return FormatOptional(text, !text.empty()); }
+
 bool ParseDouble(const std::string& text, double& value) {
   if (text.empty()) {
     return false;
@@ -264,9 +269,60 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
         c.referenceSet = UnescapeField(f[3]);
         c.suppressed = ParseBool(f[4]);
         ok = ParseNumbers(f[5], c.rotation, 9) && ParseNumbers(f[6], c.translation, 3) && !c.file.empty();
-        c.extraFields.assign(f.begin() + 7, f.end());
+        c.drafting = f.size() > 7 && ParseBool(f[7]);
+        if (f.size() > 8) c.extraFields.assign(f.begin() + 8, f.end());
         if (ok) record.components.push_back(c);
       }
+    } else if (keyword == "expr") {
+      ok = f.size() == 8;
+      if (ok) {
+        ExpressionRecord e;
+        e.id = UnescapeField(f[0]);
+        e.name = UnescapeField(f[1]);
+        e.type = UnescapeField(f[2]);
+        e.visible = ParseBool(f[3]);
+        e.readable = ParseBool(f[4]);
+        e.formula = UnescapeField(f[5]);
+        e.value = OptionalField(f[6]);
+        e.comment = OptionalField(f[7]);
+        record.expressions.push_back(e);
+      }
+    } else if (keyword == "iref") {
+      record.interpartReferences.push_back(UnescapeField(rest));
+    } else if (keyword == "feat") {
+      ok = f.size() == 9;
+      if (ok) {
+        FeatureRecord x;
+        x.id = UnescapeField(f[0]);
+        x.type = OptionalField(f[1]);
+        x.hasName = f[2] != "-";
+        x.name = OptionalField(f[2]);
+        x.hasOwningPart = f[3] != "-";
+        x.owningPart = OptionalField(f[3]);
+        x.hasSourceParts = f[4] != "-";
+        x.sourceParts = OptionalField(f[4]);
+        x.broken = ParseBool(f[5]);
+        x.brokenSource = OptionalField(f[6]);
+        x.transform = UnescapeField(f[7]);
+        x.outOfDate = ParseBool(f[8]);
+        ok = x.transform == "none" || x.transform == "pilo" || x.transform == "pd";
+        if (ok) record.features.push_back(x);
+      }
+    } else if (keyword == "drawing") {
+      ok = f.size() == 2;
+      if (ok) record.drawings.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
+    } else if (keyword == "view") {
+      ok = f.size() == 4;
+      if (ok) record.views.push_back({UnescapeField(f[0]), UnescapeField(f[1]), ParseBool(f[2]), ParseBool(f[3])});
+    } else if (keyword == "cst") {
+      ok = f.size() == 5;
+      if (ok) {
+        record.constraints.push_back(
+            {UnescapeField(f[0]), UnescapeField(f[1]), UnescapeField(f[2]), ParseBool(f[3]), OptionalField(f[4])});
+      }
+    } else if (keyword == "pmi") {
+      ok = f.size() == 2;
+      if (ok) record.pmis.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
     } else {
       record.unknownLines.push_back(line);
     }
@@ -344,6 +400,10 @@ std::string FormatPartText(const PartRecord& r) {
     for (int i = 0; i < 3; ++i) {
       out += (i ? " " : "") + FormatNumber(c.translation[i]);
     }
+    // The drafting flag is written only when needed, so files without drawings keep their layout.
+    if (c.drafting || !c.extraFields.empty()) {
+      out += c.drafting ? "|1" : "|0";
+    }
     for (const std::string& extra : c.extraFields) {
       out += "|" + extra;
     }
@@ -356,6 +416,34 @@ std::string FormatPartText(const PartRecord& r) {
     for (const AttributeRecord& a : c.occurrenceAttributes) {
       out += "oattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
     }
+  }
+  for (const ExpressionRecord& e : r.expressions) {
+    out += "expr " + EscapeField(e.id) + "|" + EscapeField(e.name) + "|" + EscapeField(e.type) + "|" +
+           (e.visible ? "1" : "0") + "|" + (e.readable ? "1" : "0") + "|" + EscapeField(e.formula) + "|" +
+           FormatOptional(e.value) + "|" + FormatOptional(e.comment) + "\n";
+  }
+  for (const std::string& reference : r.interpartReferences) {
+    out += "iref " + EscapeField(reference) + "\n";
+  }
+  for (const FeatureRecord& x : r.features) {
+    out += "feat " + EscapeField(x.id) + "|" + FormatOptional(x.type) + "|" + FormatOptional(x.name, x.hasName) + "|" +
+           FormatOptional(x.owningPart, x.hasOwningPart) + "|" + FormatOptional(x.sourceParts, x.hasSourceParts) +
+           "|" + (x.broken ? "1" : "0") + "|" + FormatOptional(x.brokenSource) + "|" + x.transform + "|" +
+           (x.outOfDate ? "1" : "0") + "\n";
+  }
+  for (const DrawingRecord& d : r.drawings) {
+    out += "drawing " + EscapeField(d.id) + "|" + EscapeField(d.name) + "\n";
+  }
+  for (const ViewRecord& v : r.views) {
+    out += "view " + EscapeField(v.id) + "|" + EscapeField(v.name) + "|" + (v.outOfDate ? "1" : "0") + "|" +
+           (v.broken ? "1" : "0") + "\n";
+  }
+  for (const ConstraintRecord& c : r.constraints) {
+    out += "cst " + EscapeField(c.id) + "|" + EscapeField(c.type) + "|" + EscapeField(c.status) + "|" +
+           (c.suppressed ? "1" : "0") + "|" + FormatOptional(c.components) + "\n";
+  }
+  for (const PmiRecord& p : r.pmis) {
+    out += "pmi " + EscapeField(p.id) + "|" + EscapeField(p.type) + "\n";
   }
   for (const std::string& line : r.unknownLines) {
     out += line + "\n";

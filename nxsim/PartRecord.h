@@ -1,6 +1,7 @@
 #pragma once
 // The content of one part file as plain data (see nxsim/FORMAT.md).
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,10 +35,66 @@ struct ComponentRecord {
   bool suppressed = false;
   double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   double translation[3] = {0, 0, 0};
+  bool drafting = false;  // a drafting component of a drawing
   std::vector<std::string> extraFields;  // fields of a newer format, kept on save
   std::vector<AttributeRecord> instanceAttributes;    // "cattr" records
   std::vector<AttributeRecord> occurrenceAttributes;  // "oattr" records (occurrence in this part)
 };
+
+struct ExpressionRecord {
+  std::string id;
+  std::string name;
+  std::string type = "Number";
+  bool visible = true;
+  bool readable = true;  // false: NX refuses to deliver the value
+  std::string formula;
+  std::string value;
+  std::string comment;
+};
+
+// An object of the part as UF cycles it. A feature type beginning "LINKED_" is a
+// WAVE link; absent texts are kept apart from empty ones, as NX passes null.
+struct FeatureRecord {
+  std::string id;
+  std::string type;  // empty: an object that is no feature
+  std::string name;
+  bool hasName = true;
+  std::string owningPart;
+  bool hasOwningPart = true;
+  std::string sourceParts;  // one or more names separated by ", "
+  bool hasSourceParts = true;
+  bool broken = false;
+  std::string brokenSource;  // source file NX recorded for a broken link; empty: none
+  std::string transform = "none";  // none, pilo or pd
+  bool outOfDate = false;
+};
+
+struct DrawingRecord {
+  std::string id;
+  std::string name;
+};
+
+struct ViewRecord {
+  std::string id;
+  std::string name;
+  bool outOfDate = false;
+  bool broken = false;
+};
+
+struct ConstraintRecord {
+  std::string id;
+  std::string type;
+  std::string status;
+  bool suppressed = false;
+  std::string components;  // referenced instance ids, separated by ","
+};
+
+struct PmiRecord {
+  std::string id;
+  std::string type;
+};
+
+class PartContent;
 
 struct PartRecord {
   int version = kPartFormatVersion;
@@ -52,7 +109,17 @@ struct PartRecord {
   std::vector<AttributeRecord> attributes;
   std::vector<std::string> referenceSets;
   std::vector<ComponentRecord> components;
-  std::vector<std::string> unknownLines;  // records this version does not know, kept verbatim
+  std::vector<ExpressionRecord> expressions;
+  std::vector<std::string> interpartReferences;
+  std::vector<FeatureRecord> features;
+  std::vector<DrawingRecord> drawings;
+  std::vector<ViewRecord> views;
+  std::vector<ConstraintRecord> constraints;
+  std::vector<PmiRecord> pmis;
+  std::vector<std::string> unknownLines;
+  // The live NX objects built from the content records at first use (nxsim/PartContent.h).
+  // Held here so that they live exactly as long as the loaded part; copies share them.
+  std::shared_ptr<PartContent> live;  // records this version does not know, kept verbatim
 };
 
 }  // namespace nxsim

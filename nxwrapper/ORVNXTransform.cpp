@@ -10,29 +10,12 @@
 
 namespace
 {
-namespace TransformLog
-{
-void Error(const std::string& message) { ORVNXSysUtils_LogError(message, ""); }
-void Warning(const std::string& message) { ORVNXSysUtils_LogWarning(message, ""); }
-void Info(const std::string& message) { ORVNXSysUtils_LogInfo(message, ""); }
-void InfoAlways(const std::string& message) { ORVNXSysUtils_LogInfoAlways(message, ""); }
-bool TestSwitchSet(const char* name) { return ORVNXSysUtils_HasTestSwitch(name) != 0; }
-std::string DoubleToString(double value) { return ORVNXSysUtils_DoubleToString(value, ""); }
-void* NewPoint3d(double x, double y, double z) { return new NXOpen::Point3d(x, y, z); }
-void* NewMatrix3x3(double xx, double xy, double xz, double yx, double yy, double yz, double zx, double zy, double zz)
-{
-    auto* matrix = new NXOpen::Matrix3x3();
-    *matrix = {xx, xy, xz, yx, yy, yz, zx, zy, zz};
-    return matrix;
-}
-} // namespace TransformLog
-
 const double kEqualityTolerance = 1.0 / 1e7;
 const double kScalingTolerance = 1e-5;
 
 std::string Fixed7(double value)
 {
-    return TransformLog::DoubleToString(value);
+    return ORVNXSysUtils_DoubleToString(value, "");
 }
 } // namespace
 
@@ -151,12 +134,12 @@ bool ORVNXTransform::operator==(const ORVNXTransform& other) const
         for (int j = 0; j < 4; ++j) {
             const double delta = std::fabs(m_matrix[i][j] - other.m_matrix[i][j]);
             if (delta > kEqualityTolerance) {
-                if (TransformLog::TestSwitchSet("DumpTrafoDeltas")) {
-                    TransformLog::Warning("Trafo Compare: left = >" + Fixed7(m_matrix[i][j]) + "< right = >" +
+                if (ORVNXSysUtils_HasTestSwitch("DumpTrafoDeltas")) {
+                    ORVNXSysUtils_LogWarning("Trafo Compare: left = >" + Fixed7(m_matrix[i][j]) + "< right = >" +
                                           Fixed7(other.m_matrix[i][j]) + "<, delta = >" + Fixed7(delta) + "<");
-                    TransformLog::Warning("Trafo Compare: left :");
+                    ORVNXSysUtils_LogWarning("Trafo Compare: left :");
                     DumpAsWarnings();
-                    TransformLog::Warning("Trafo Compare: right:");
+                    ORVNXSysUtils_LogWarning("Trafo Compare: right:");
                     other.DumpAsWarnings();
                 }
                 return false;
@@ -269,7 +252,7 @@ int ORVNXTransform::Invert()
     else if (HasScaling() || HasTransform())
         failure = "Matrix has scaling/transform, Invert() is NYI";
     if (failure) {
-        TransformLog::Error(failure);
+        ORVNXSysUtils_LogError(failure);
         DumpAsWarnings();
         return 1;
     }
@@ -279,7 +262,7 @@ int ORVNXTransform::Invert()
     if (square.IsIdentity())
         return 0;  // its own inverse: nothing to change
 
-    TransformLog::Error("Matrix inversion failed, this' * this != ID");
+    ORVNXSysUtils_LogError("Matrix inversion failed, this' * this != ID");
     const ORVNXTransform unchanged(*this);
     unchanged.DumpAsWarnings();
     DumpAsWarnings();
@@ -298,7 +281,7 @@ int ORVNXTransform::Subtract(const ORVNXTransform& other)
 void ORVNXTransform::ApplyUnitsFactor(double factor)
 {
     if (HasScaling()) {
-        TransformLog::Error("Cannot ApplyUnitsFactor to a matrix with scaling");
+        ORVNXSysUtils_LogError("Cannot ApplyUnitsFactor to a matrix with scaling");
         return;
     }
     for (int i = 0; i < 3; ++i)
@@ -308,7 +291,7 @@ void ORVNXTransform::ApplyUnitsFactor(double factor)
 void ORVNXTransform::GetCatiaTrafo(double* values12) const
 {
     if (HasScaling())
-        TransformLog::Error("Calling ORVNXTransform::GetCatiaTrafo for a scaling/perspective trafo");
+        ORVNXSysUtils_LogError("Calling ORVNXTransform::GetCatiaTrafo for a scaling/perspective trafo");
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
             values12[3 * i + j] = m_matrix[i][j];
@@ -327,22 +310,20 @@ void ORVNXTransform::GetUFFormat(double* origin3, double* orientation6) const
 
 void* ORVNXTransform::GetTransform() const
 {
-    return TransformLog::NewPoint3d(m_matrix[0][3], m_matrix[1][3], m_matrix[2][3]);
+    return new NXOpen::Point3d(m_matrix[0][3], m_matrix[1][3], m_matrix[2][3]);
 }
 
 void* ORVNXTransform::GetRotation() const
 {
     const double(&m)[4][4] = m_matrix;
     // Rows of the NX matrix are the axes, i.e. the columns of R.
-    return TransformLog::NewMatrix3x3(m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2],
-                                      m[2][2]);
+    return new NXOpen::Matrix3x3{m[0][0], m[1][0], m[2][0], m[0][1], m[1][1], m[2][1], m[0][2], m[1][2], m[2][2]};
 }
 
 void* ORVNXTransform::GetTransposedRotation() const
 {
     const double(&m)[4][4] = m_matrix;
-    return TransformLog::NewMatrix3x3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1],
-                                      m[2][2]);
+    return new NXOpen::Matrix3x3{m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2]};
 }
 
 std::string ORVNXTransform::GetAsString() const
@@ -367,7 +348,7 @@ void ORVNXTransform::GetAsStringC(char* buffer, std::size_t bufferSize) const
     buffer[0] = '\0';
     const std::string text = GetAsString();
     if (text.size() + 1 > bufferSize) {
-        TransformLog::Error("Transform text exceeds maximum size : >" + text + "<");
+        ORVNXSysUtils_LogError("Transform text exceeds maximum size : >" + text + "<");
         return;
     }
     std::memcpy(buffer, text.c_str(), text.size() + 1);
@@ -386,10 +367,10 @@ void ORVNXTransform::Dump(int indent, int asWarning, int always) const
             line += " | ";
         }
         if (asWarning)
-            TransformLog::Warning(line);
+            ORVNXSysUtils_LogWarning(line);
         else if (always)
-            TransformLog::InfoAlways(line);
+            ORVNXSysUtils_LogInfoAlways(line);
         else
-            TransformLog::Info(line);
+            ORVNXSysUtils_LogInfo(line);
     }
 }

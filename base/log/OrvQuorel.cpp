@@ -526,12 +526,15 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
         ORVNXSession::Dump(0, 0, 0);
     }
     w.stopFlag = 1;
+    Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
     const std::string workingDir = GetWorkingDir(0);
     if (!workingDir.empty())
     {
         Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
         OrvFolderTools::DumpDir(workingDir, "*", 0, 1, 0, 0, 0);
     }
+    if (OrvLogContext::TestSwitchIsSetTo("DSTInAbort"))
+        Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
     if (!workingDir.empty())
         OrvSystemTools::CheckSpace(10000000, workingDir, "Continuing work");
 
@@ -726,8 +729,11 @@ int OrvQuorel::GetReturnCode()
 void OrvQuorel::WriteErrorInfoToFile(const OrvSevereWarning& record)
 {
     const std::string path = OrvLogContext::GetOptionText("QuorelLogSubProcInfoFile");
-    OrvSubProcInfoFile::AppendRecord(path, kErrorTag,
-                                     {record.mTimeStamp, record.mConsolePrefix, record.mText, record.mDetail});
+    // A record that cannot be handed over is said, without changing the
+    // run status: the parent would otherwise never learn of the warning.
+    if (!OrvSubProcInfoFile::AppendRecord(path, kErrorTag,
+                                          {record.mTimeStamp, record.mConsolePrefix, record.mText, record.mDetail}))
+        PrintMinorWarning("Cannot write the error information into >" + path + "<", record.mText, 0, 1, 0, 0, 0);
 }
 
 void OrvQuorel::GetErrorInfoFromFile()

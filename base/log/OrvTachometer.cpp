@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,6 +49,8 @@ bool ReplaceFile(const std::string& path, const std::string& content)
     const int fd = mkstemp(name.data());
     if (fd < 0)
         return false;
+    // Observers of other accounts read the file like any file the run writes.
+    fchmod(fd, 0644);
     std::size_t written = 0;
     while (written < content.size())
     {
@@ -85,6 +88,8 @@ void OrvTachometer::Reset()
 
 void OrvTachometer::WriteTachometerFile(ORV_TASKMEASURE_QTY quality)
 {
+    if (mTachometerFile.empty())
+        return;
     const std::string line = std::to_string(mEstimatedOverallProgress) + "||" +
                              std::to_string(mEstimatedOverallTime) + "||" + Run(quality, '*');
     // Under "KeepEverything" no file is deleted, so an existing one is not

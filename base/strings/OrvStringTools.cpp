@@ -415,7 +415,11 @@ constexpr size_t MAX_TRACED_TEXT = 4096;
 bool OrvStringTools::DebugFlag()
 {
     if (gDebugFlag < 0)
+    {
+        // Settled as off first, so that a lookup that uses the string tools does not come back here.
+        gDebugFlag = 0;
         gDebugFlag = (TestSwitch("OrvStringTools") || TestSwitch("ORVTOOLSDEBUG")) ? 1 : 0;
+    }
     return gDebugFlag == 1;
 }
 
@@ -1734,7 +1738,11 @@ std::list<std::string> OrvStringTools::Tokenize(const std::string& text, const s
 std::vector<std::string> OrvStringTools::TokenizeToVector(const std::string& text, const std::string& separator,
                                                           int skipEmpty)
 {
+    // Counted first, so that a long text fills one block instead of regrowing it.
+    size_t count = 0;
+    ForEachToken(text, separator, skipEmpty, [&count](const std::string&, size_t, size_t) { ++count; });
     std::vector<std::string> result;
+    result.reserve(count);
     ForEachToken(text, separator, skipEmpty,
                  [&result](const std::string& t, size_t start, size_t length) { result.emplace_back(t, start, length); });
     return result;

@@ -44,6 +44,7 @@ public:
     OrvStringTools() = delete;
 
     // ---- Comparisons, case and match kinds
+    // The case flag of the narrow prefix and suffix tests defaults to exact, as nearly all callers pass.
     static bool StartsWith(const std::string& text, const std::string& prefix, bool caseSensitive = true);
     static bool EndsWith(const std::string& text, const std::string& suffix, bool caseSensitive = true);
     static bool StartsWith(const std::u16string& text, const std::u16string& prefix);

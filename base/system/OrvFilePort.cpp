@@ -126,7 +126,9 @@ bool WriteAll(int fd, const char* data, size_t size)
 bool Commit(int fd, const std::string& tmpPath, const std::string& target, mode_t mode, bool sync,
             std::string& reason)
 {
-    bool ok = ::fchmod(fd, mode) == 0 || true;
+    // The permission bits are a courtesy: a file system without them still gets the data.
+    static_cast<void>(::fchmod(fd, mode));
+    bool ok = true;
     if (sync && ::fsync(fd) != 0)
     {
         reason = std::strerror(errno);

@@ -1,6 +1,7 @@
 #include "base/system/OrvFolderTools.h"
 
 #include "base/log/OrvError.h"
+#include "base/strings/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
@@ -137,7 +138,8 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
     if (dir.size() > 220)
         Warn("Potential buffer overflow in OrvFolderTools::Win32ScanDir, len = " + std::to_string(dir.size()));
 
-    DIR* handle = ::opendir(dir.empty() ? "." : dir.c_str());
+    // An empty directory text lists the root, which is what its entry paths name.
+    DIR* handle = ::opendir(dir.empty() ? "/" : dir.c_str());
     if (handle == nullptr)
         return result;
     std::vector<std::pair<std::string, bool>> entries;
@@ -263,20 +265,14 @@ std::list<std::string> OrvFolderTools::GetSubdirectories(const std::string& path
         for (const std::string& sub : ScanDir(dir, "*", 2, 0, nullptr))
             result.push_back(sub);
     }
-    auto dump = [&](const std::string& title) {
-        Info(title);
-        int i = 0;
-        for (const std::string& entry : result)
-            Info("  " + std::to_string(++i) + " >" + entry + "<");
-    };
     if (filter != nullptr)
     {
         if (trace)
-            dump("[SUBDIRS OF " + path + " before filtering]");
-        result.remove_if([&](const std::string& entry) { return !OrvStringTools::MatchesAllPatterns(entry, *filter); });
+            OrvSTLTools::DumpList(result, "[SUBDIRS OF " + path + " before filtering]");
+        result = OrvSTLTools::FilterList(result, *filter);
     }
     if (trace)
-        dump("[SUBDIRS OF " + path + "]");
+        OrvSTLTools::DumpList(result, "[SUBDIRS OF " + path + "]");
     return result;
 }
 
@@ -742,23 +738,27 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
     return result;
 }
 
-std::list<std::string> OrvFolderTools::CopyDirRec(const std::string& sourceRoot, const std::string& targetRoot,
-                                                  const std::string& subDir, int removeFirst,
-                                                  const std::string& pattern, int move, int flat)
+namespace
+{
+// The walk of CopyDirRec. It knows the target it started with, so that a target
+// inside the source is not copied into itself again, and the directories it
+// entered, so that a link back up the tree ends the walk.
+std::list<std::string> CopyTree(const std::string& sourceRoot, const std::string& targetRoot,
+                                const std::string& subDir, int removeFirst, const std::string& pattern, int move,
+                                int flat, const std::string& firstTarget, std::set<std::pair<dev_t, ino_t>>& entered)
 {
     std::string subPath = subDir.empty() ? "" : DelimStr() + subDir;
     std::string source = sourceRoot + subPath;
     std::string target = targetRoot + subPath;
-    std::list<std::string> files = ScanDir(source, pattern, 1, 0, nullptr);
-    std::list<std::string> result = CopyToDirList(source, target, subDir, removeFirst, files, move);
-    if (flat)
+    std::list<std::string> files = OrvFolderTools::ScanDir(source, pattern, 1, 0, nullptr);
+    std::list<std::string> result =
+        OrvFolderTools::CopyToDirList(source, target, subDir, removeFirst, files, move);
+    struct stat st;
+    if (flat || ::stat(source.c_str(), &st) != 0 || !entered.insert({st.st_dev, st.st_ino}).second)
         return result;
-    for (const std::string& entry : ScanDir(source, pattern, 0, 0, nullptr))
+    for (const std::string& entry : OrvFolderTools::ScanDir(source, pattern, 0, 0, nullptr))
     {
-        if (!IsDir(entry))
-            continue;
-        // The target inside the source is not copied into itself again.
-        if (OrvFilePort::SameFile(entry, target) || OrvFilePort::IsSameOrAncestorDir(entry, target))
+        if (!OrvFolderTools::IsDir(entry) || OrvFilePort::SameFile(entry, firstTarget))
             continue;
         // Moving through a link would empty a directory outside the tree.
         if (move && OrvFilePort::IsSymLink(entry))
@@ -766,11 +766,21 @@ std::list<std::string> OrvFolderTools::CopyDirRec(const std::string& sourceRoot,
             Warn("Not moving the linked directory >" + entry + "<");
             continue;
         }
-        std::list<std::string> sub =
-            CopyDirRec(source, target, OrvFileTools::GetLastPathComponent(entry), removeFirst, pattern, move, 0);
+        std::list<std::string> sub = CopyTree(source, target, OrvFileTools::GetLastPathComponent(entry), removeFirst,
+                                              pattern, move, 0, firstTarget, entered);
         result.splice(result.end(), sub);
     }
     return result;
+}
+} // namespace
+
+std::list<std::string> OrvFolderTools::CopyDirRec(const std::string& sourceRoot, const std::string& targetRoot,
+                                                  const std::string& subDir, int removeFirst,
+                                                  const std::string& pattern, int move, int flat)
+{
+    std::set<std::pair<dev_t, ino_t>> entered;
+    std::string firstTarget = targetRoot + (subDir.empty() ? "" : DelimStr() + subDir);
+    return CopyTree(sourceRoot, targetRoot, subDir, removeFirst, pattern, move, flat, firstTarget, entered);
 }
 
 // ---------------------------------------------------------------------------

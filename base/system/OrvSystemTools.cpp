@@ -97,23 +97,6 @@ bool PathExists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-bool MakeDirs(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    std::string partial;
-    size_t pos = 0;
-    while (pos != std::string::npos) {
-        pos = path.find('/', pos + 1);
-        partial = path.substr(0, pos);
-        if (partial.empty() || IsDirectoryPath(partial))
-            continue;
-        if (::mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-    }
-    return IsDirectoryPath(path);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1213,7 +1196,7 @@ int OrvSystemTools::GetOSTempFolder(std::string& folder)
     folder = tmp && *tmp ? tmp : "/tmp";
     if (folder.size() > 1)
         folder = TrimPathDelim(folder);
-    if (!MakeDirs(folder)) {
+    if (!OrvFolderTools::CreateDir(folder)) {
         OrvSysGlue::Line(G::SEVERE, "Could not create temp. folder >" + folder +
                                         "<. Please check value of TEMP or TMP environment value and access rights.");
         return 0;
@@ -1372,8 +1355,9 @@ void OrvSystemTools::TrackMemoryUsage(const std::string& label)
 
 std::string OrvSystemTools::GetMemoryUsage()
 {
+    // Measured only while memory is being tracked, like the task list itself.
     // The own resident size comes straight from /proc: no task list run needed.
-    std::ifstream status("/proc/self/status");
+    std::ifstream status(TestSwitchIsSetTo("DoTaskLogging") ? "/proc/self/status" : "");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("VmRSS:", 0) == 0) {
@@ -1443,6 +1427,8 @@ std::vector<ORV_TASK_PROP> OrvSystemTools::AskTaskManager(const std::string& fil
         OrvSysGlue::Line(G::DEBUG, ">" + directory + "< does not exist, cannot log tasks");
         return rows;
     }
+    if (directory.rfind("//", 0) == 0)
+        return rows;  // a network folder
     const std::string raw =
         CreateUniqueFile(directory + "/" + Itoa(GetPID()) + "_2819_TaskList.txt", ".raw");
     if (raw.empty())

@@ -12,6 +12,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
 #include "base/system/OrvTmpFile.h"
+#include "nxtools/OrvNXKinematics.h"
 #include "qln/OrvQLNEntity.h"
 
 namespace fs = std::filesystem;
@@ -460,8 +461,12 @@ void OrvZipTools::AddContainedFiles(OrvQLNEntity* entity, OrvNXKinematics* kinem
         OrvSysGlue::Abort(InternalError("OrvZipTools::AddContainedFiles", __LINE__, "NULL ptr"));
         return;
     }
-    // The kinematics' file list arrives with the kinematics tools.
-    AddContainedFiles(entity, std::list<std::string>());
+    std::list<std::string> names;
+    for (const auto& [name, flag] : kinematics->GetRelFiles()) {
+        (void)flag;
+        names.push_back(name);
+    }
+    AddContainedFiles(entity, names);
 }
 
 void OrvZipTools::AddContainedFiles(OrvQLNEntity* entity, const std::list<std::string>& names)

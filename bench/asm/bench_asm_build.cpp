@@ -28,8 +28,8 @@ void BuildStructure(AsmStruct& structure, int nodes) {
     structure.AppendNode(node);
     if (i == 0) continue;
     for (int k = 0; k < 2; ++k) {
-      AsmNode* father = structure.GetNode((i * (k + 7)) % i);
-      if (father == node) father = structure.GetNode(0);
+      // A spread of earlier nodes, so lists stay short as in real assemblies.
+      AsmNode* father = structure.GetNode(static_cast<int>((static_cast<int64_t>(i) * 7919 + k * 104729) % i));
       new AsmLink(father, node, rotation, translation, 1.0, 1);
     }
   }
@@ -61,8 +61,9 @@ void BM_MemoryPerObject(benchmark::State& state) {
     }
     const size_t afterNodes = HeapInUse();
     for (int i = 1; i < nodes; ++i) {
-      new AsmLink(structure.GetNode((i * 7) % i), structure.GetNode(i), 1);
-      new AsmLink(structure.GetNode((i * 8) % i), structure.GetNode(i), 1);
+      new AsmLink(structure.GetNode(static_cast<int>((static_cast<int64_t>(i) * 7919) % i)), structure.GetNode(i), 1);
+      new AsmLink(structure.GetNode(static_cast<int>((static_cast<int64_t>(i) * 7919 + 104729) % i)),
+                  structure.GetNode(i), 1);
     }
     const size_t afterLinks = HeapInUse();
     state.counters["bytes_per_node"] = static_cast<double>(afterNodes - start) / nodes;

@@ -160,3 +160,24 @@ TEST_F(ORVNXLoadOptionsTest, NoSessionIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ORVNXLoadOptionsTest, SessionSwitches) {
+  ORVNXObjectManager::GetInstance().GetSession();
+  ClearLog();
+  ORVNXSysUtils_SetLogLevel(1);
+  ORVNXLoadOptions::SetUpdateLock(true);
+  ORVNXLoadOptions::SetShareGeometries(true);
+  ORVNXLoadOptions::SetUpdateDelay(true);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"@@ INFO    : Successfully switched ON update locking",
+                                               "@@ INFO    : Successfully switched ON geometry sharing"}));
+  EXPECT_TRUE(NXOpen::Session::GetSession()->UpdateManager()->InterpartDelay());
+  ORVNXSysUtils_SetLogLevel(4);
+  ClearLog();
+  nxsim::Simulator::Get().AddFault("* share-geometries-refuses");
+  ORVNXLoadOptions::SetShareGeometries(false);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"@@ WARNING!: Failed to switch OFF geometry sharing"}));
+}
+
+}  // namespace

@@ -815,3 +815,27 @@ TEST_F(ORVNXObjectTest, CategorisedWriteGoesThroughTheRootPartsBuilder)
     EXPECT_EQ(component->SetAttributeFromStringWCatC("LOCKED", "y", "PDM", 0, ORV_ATTR_TYPE_STRING), 1);
     ORVNXObjectManager::Cleanup();
 }
+
+TEST_F(ORVNXObjectTest, FailedDeleteIsStillAFailureWhenTolerated)
+{
+    AddRecord(*m_nxObject, "KEEP", 5, "x");
+    ORVNXSession::AddToleratedErrorMessage("DeleteAttributeFailure", "known NX problem");
+    nxsim::Simulator::Get().AddFault("* attr-delete-fails \"refused\"");
+    EXPECT_EQ(m_wrapper->DeleteAttribute("KEEP"), 1);
+    EXPECT_FALSE(LogHas("Failed to remove"));
+    EXPECT_EQ(m_wrapper->IsMarked(OBJECT_IS_DIRTY, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
+}
+
+TEST_F(ORVNXObjectTest, MarkerTraceNamesTheGlobalOwnerOfAnOccurrence)
+{
+    ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
+    hooks.isOccurrence = [](ORVNXObject*) { return 1; };
+    hooks.getGlobalOwnerPartName = [](ORVNXObject*) { return std::string("TOP"); };
+    ORVNXSysUtils_InitGenericTestSwitch("ORVNXWrapper");
+    SimObject nx;
+    auto* occurrence = new Wrapper(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "occ");
+    occurrence->SetMarker(IS_MIRROR);
+    EXPECT_TRUE(LogHas(">IS_MIRROR< on" + std::string(22, ' ') + "short occ within >TOP<"));
+    m_wrapper->SetMarker(IS_MIRROR);  // a part: no owner suffix
+    EXPECT_TRUE(LogHas(std::string(14, ' ') + "short part.prt\n"));
+}

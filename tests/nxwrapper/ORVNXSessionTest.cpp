@@ -184,3 +184,23 @@ TEST_F(ORVNXSessionTest, CloseAllEmptiesTheSession) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ORVNXSessionTest, RedoAndDynamicUpdate) {
+  ORVNXSession::EnableRedo(false);
+  EXPECT_FALSE(NXOpen::Session::GetSession()->RedoEnabled());
+  ORVNXSession::EnableDynamicUpdate(false);
+  EXPECT_EQ(nxsim::Simulator::Get().dynamicUpdate, 0);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"@@ DEBUG   : Disabling 'ReDo' in NX session",
+                                               "@@ DEBUG   : Disabling 'Dynamic Update' in NX session"}));
+  nxsim::Simulator::Get().AddFault("* uf-UF_MODL_set_dynamic_update 900008");
+  ORVNXSession::EnableDynamicUpdate(true);
+  EXPECT_TRUE(HasLine("@@ WARNING!: ERROR:"));
+  EXPECT_EQ(nxsim::Simulator::Get().dynamicUpdate, 0);
+  nxsim::Simulator::Get().AddFault("* no-session times=1");
+  ORVNXSession::EnableRedo(true);
+  EXPECT_TRUE(HasLine("@@ WARNING!: Cannot call ORVNXSession::EnableRedo, missing NX session"));
+}
+
+}  // namespace

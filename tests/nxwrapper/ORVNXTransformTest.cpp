@@ -1,8 +1,10 @@
 #include "nxwrapper/ORVNXTransform.h"
 
 #include <cstring>
+#include <memory>
 
 #include "ObjectModelTestSupport.h"
+#include "nxsim/NXTypes.h"
 
 namespace
 {
@@ -318,4 +320,24 @@ TEST_F(ORVNXTransformTest, DumpWritesThreeRowsAtTheChosenLevel)
     t.Dump(0, 1, 0);
     EXPECT_EQ(LogLines().size(), 3u);
     EXPECT_TRUE(LogHas("@@ WARNING : |  0.0000000 |  1.0000000 |"));
+}
+
+TEST_F(ORVNXTransformTest, NXOpenValuesForAddingComponents)
+{
+    const double rotation[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    const double translation[3] = {10, 11, 12};
+    const ORVNXTransform t(rotation, translation);
+
+    std::unique_ptr<NXOpen::Point3d> origin(static_cast<NXOpen::Point3d*>(t.GetTransform()));
+    EXPECT_EQ(origin->X, 10.0);
+    EXPECT_EQ(origin->Z, 12.0);
+    // Rows of the orientation are the axes, i.e. the columns of R.
+    std::unique_ptr<NXOpen::Matrix3x3> axes(static_cast<NXOpen::Matrix3x3*>(t.GetRotation()));
+    EXPECT_EQ(axes->Xx, 1.0);
+    EXPECT_EQ(axes->Xy, 4.0);
+    EXPECT_EQ(axes->Yx, 2.0);
+    EXPECT_EQ(axes->Zz, 9.0);
+    std::unique_ptr<NXOpen::Matrix3x3> rows(static_cast<NXOpen::Matrix3x3*>(t.GetTransposedRotation()));
+    EXPECT_EQ(rows->Xy, 2.0);
+    EXPECT_EQ(rows->Yx, 4.0);
 }

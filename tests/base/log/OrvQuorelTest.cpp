@@ -2,6 +2,7 @@
 
 #include "base/log/OrvError.h"
 #include "base/log/OrvLogText.h"
+#include "base/system/OrvSystemTools.h"
 
 namespace
 {
@@ -425,38 +426,41 @@ TEST_F(LogTest, ReturnCodeTable)
         SEVERE,
         ERROR_LINE,
         ABORT,
-        ABORT_233,
+        ABORT_WITH_CODE,
     };
     struct Case
     {
         Action action;
+        int code; // for ABORT_WITH_CODE
         int custMode;
         bool directions; // a run direction is active
         const char* switches;
         int subProcLevel;
         int expected;
+        int exitStatus; // what the process leaves with
     } cases[] = {
         // Ordinary mode: from the run status.
-        {INFO_ONLY, 0, true, "", 0, 0},
-        {MINOR, 0, true, "", 0, 0},
-        {WARNING, 0, true, "", 0, 202},
-        {SEVERE, 0, true, "", 0, 203},
-        {ERROR_LINE, 0, true, "", 0, 203},
-        {ABORT, 0, true, "", 0, 204},
-        {ABORT_233, 0, true, "", 0, 204},
-        {WARNING, 2, true, "", 0, 202},
+        {INFO_ONLY, 0, 0, true, "", 0, 0, 0},
+        {MINOR, 0, 0, true, "", 0, 0, 0},
+        {WARNING, 0, 0, true, "", 0, 202, 202},
+        {SEVERE, 0, 0, true, "", 0, 203, 203},
+        {ERROR_LINE, 0, 0, true, "", 0, 203, 203},
+        {ABORT, 0, 0, true, "", 0, 204, 204},
+        {ABORT_WITH_CODE, 233, 0, true, "", 0, 204, 204},
+        {WARNING, 0, 2, true, "", 0, 202, 202},
         // Detailed mode: the registered code.
-        {WARNING, 1, true, "", 0, 0},
-        {ABORT, 1, true, "", 0, 210},
-        {ABORT_233, 1, true, "", 0, 233},
-        {ABORT_233, 0, true, "DetailedRCs", 0, 233},
-        {SEVERE, 0, true, "DetailedRCs", 0, 0},
-        {ABORT_233, 1, true, "", 1, 0},
+        {WARNING, 0, 1, true, "", 0, 0, 0},
+        {ABORT, 0, 1, true, "", 0, 210, 210},
+        {ABORT_WITH_CODE, 233, 1, true, "", 0, 233, 233},
+        {ABORT_WITH_CODE, 260, 1, true, "", 0, 260, 160},
+        {ABORT_WITH_CODE, 301, 0, true, "DetailedRCs", 0, 301, 201},
+        {SEVERE, 0, 0, true, "DetailedRCs", 0, 0, 0},
+        {ABORT_WITH_CODE, 233, 1, true, "", 1, 0, 0},
         // Customer mode 1 counts only while a direction is active.
-        {WARNING, 1, false, "", 0, 202},
+        {WARNING, 0, 1, false, "", 0, 202, 202},
         // "OmitRCs" wins over everything.
-        {ABORT_233, 1, true, "OmitRCs", 0, 0},
-        {SEVERE, 0, true, "OmitRCs", 0, 0},
+        {ABORT_WITH_CODE, 233, 1, true, "OmitRCs", 0, 0, 0},
+        {SEVERE, 0, 0, true, "OmitRCs", 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -488,13 +492,17 @@ TEST_F(LogTest, ReturnCodeTable)
         case ABORT:
             EXPECT_THROW(OrvQuorel::Abort("a", 1), OrvError);
             break;
-        case ABORT_233:
-            EXPECT_THROW(OrvQuorel::AbortWithCode(233, "a", 1), OrvError);
+        case ABORT_WITH_CODE:
+            EXPECT_THROW(OrvQuorel::AbortWithCode(c.code, "a", 1), OrvError);
             break;
         }
-        EXPECT_EQ(OrvQuorel::GetReturnCode(), c.expected)
-            << "action " << c.action << " mode " << c.custMode << " switches '" << c.switches << "' level "
-            << c.subProcLevel;
+        const int rc = OrvQuorel::GetReturnCode();
+        const std::string where = "action " + std::to_string(c.action) + " code " + std::to_string(c.code) +
+                                  " mode " + std::to_string(c.custMode) + " switches '" + c.switches + "' level " +
+                                  std::to_string(c.subProcLevel);
+        EXPECT_EQ(rc, c.expected) << where;
+        EXPECT_EQ(OrvSystemTools::ToExitStatus(rc), c.exitStatus) << where;
+        EXPECT_EQ(OrvSystemTools::FromExitStatus(c.exitStatus), rc) << where;
     }
 }
 

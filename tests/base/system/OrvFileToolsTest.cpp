@@ -1,6 +1,8 @@
 #include "base/system/OrvFileTools.h"
 
 #include "OrvFileTestSupport.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
 #include "base/log/OrvError.h"
 #include "base/system/OrvBinaryString.h"
 
@@ -144,6 +146,26 @@ TEST_F(OrvFileToolsTest, OutputNamesFollowTheOptions)
     EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 1u);
 }
 
+TEST_F(OrvFileToolsTest, NamesFromTheMasterStructure)
+{
+    g_MasterAsmStruct.Reset();
+    EXPECT_EQ(FT::AddRootPath("a.prt"), "a.prt");
+    EXPECT_TRUE(Logged("No Asm Root in OrvFileTools::AddRootPath"));
+
+    auto* root = new AsmNode("/root/dir/top.xls", 0);
+    g_MasterAsmStruct.AppendNode(root);
+    EXPECT_EQ(FT::AddRootPath("a.prt"), "/root/dir/a.prt");
+
+    ClearLog();
+    EXPECT_EQ(FT::IsXLSNode(root), 1);
+    EXPECT_FALSE(Logged("fall back to file extension check"));
+    OrvQuorel::SetCustMode(1);
+    EXPECT_EQ(FT::IsXLSNode(root), 1);
+    EXPECT_TRUE(Logged("OrvFileTools::IsXLSNode - node has no qln file entity, fall back to file extension check"));
+    EXPECT_THROW(FT::IsXLSNode(nullptr), OrvError);
+    g_MasterAsmStruct.Reset();
+}
+
 // ---------------------------------------------------------------------------
 // Existence, sizes and the read-only flag
 
@@ -219,6 +241,38 @@ TEST_F(OrvFileToolsTest, ReadOnlyIsTheOwnerWriteBit)
     ClearLog();
     FT::UnsetReadOnly(Path("missing"));
     EXPECT_TRUE(Logged("OrvFileTools::IsReadOnly - >" + Path("missing") + "< does not exist"));
+}
+
+TEST_F(OrvFileToolsTest, AppendStreamsAndRangeLocks)
+{
+    std::unique_ptr<std::ofstream> out(FT::OpenForAppend(Path("info.txt")));
+    *out << "one\n";
+    out.reset();
+    out.reset(FT::OpenForAppend(Path("info.txt")));
+    *out << "two\n";
+    out.reset();
+    EXPECT_EQ(Read(Path("info.txt")), "one\ntwo\n");
+    out.reset(FT::OpenForAppend(Path("nodir/x.txt")));
+    EXPECT_FALSE(out->is_open());
+
+    Write(Path("lock.dat"), "0123456789");
+    EXPECT_EQ(FT::OpenFileHandle(Path("lock.dat").c_str(), 5), nullptr);
+    EXPECT_EQ(Read(Path("lock.dat")), "0123456789");
+    OrvFileHandle first = FT::OpenFileHandle(Path("lock.dat").c_str(), 3);
+    OrvFileHandle second = FT::OpenFileHandle(Path("lock.dat").c_str(), 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(FT::LockFileRegion(first, 0, 4), 0);
+    EXPECT_EQ(FT::LockFileRegion(second, 2, 4), 3); // held by the other handle: no wait
+    EXPECT_EQ(FT::LockFileRegion(second, 4, 4), 0);
+    EXPECT_EQ(FT::UnlockFileRegion(first, 0, 4), 0);
+    EXPECT_EQ(FT::LockFileRegion(second, 0, 2), 0);
+    FT::CloseFileHandle(first);
+    FT::CloseFileHandle(second);
+    OrvFileHandle truncating = FT::OpenFileHandle(Path("lock.dat").c_str(), 0);
+    FT::CloseFileHandle(truncating);
+    EXPECT_EQ(Read(Path("lock.dat")), "");
+    EXPECT_EQ(FT::OpenFileHandle(Path("missing.dat").c_str(), 2), nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,10 @@
 #include "base/system/OrvFolderTools.h"
 
 #include "OrvFileTestSupport.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
 #include "base/log/OrvError.h"
+#include "base/strings/OrvStringTools.h"
 
 #include <list>
 #include <string>
@@ -49,6 +52,22 @@ TEST_F(OrvFolderToolsTest, ScanDirPatternsAndKinds)
     EXPECT_TRUE(FO::ScanDir(Path("missing"), "*", 0, 0, nullptr).empty());
 }
 
+TEST_F(OrvFolderToolsTest, ScanDirLeavesOutMarkedNodes)
+{
+    for (const char* name : {"a.prt", "B.prt", "c.prt"})
+        Write(Path(std::string("m/") + name), "x");
+    g_MasterAsmStruct.Reset();
+    auto* node = new AsmNode(Path("elsewhere/b.PRT"), 0);
+    node->SetMarker("SKIP", "1");
+    g_MasterAsmStruct.AppendNode(node);
+    std::list<std::string> markers = {"OTHER", "SKIP"};
+    EXPECT_EQ(FO::ScanDir(Path("m"), "prt$", 1, 1, &markers), (std::list<std::string>{"a.prt", "c.prt"}));
+    EXPECT_TRUE(Logged("Omitting >B.prt< due to marker >SKIP<"));
+    // Without a suffix pattern the markers are not asked.
+    EXPECT_EQ(FO::ScanDir(Path("m"), "prt", 1, 1, &markers).size(), 3u);
+    g_MasterAsmStruct.Reset();
+}
+
 TEST_F(OrvFolderToolsTest, SubdirectoriesDepthFirst)
 {
     for (const char* d : {"t/a/x", "t/a/y", "t/b"})
@@ -62,6 +81,8 @@ TEST_F(OrvFolderToolsTest, SubdirectoriesDepthFirst)
     // A link back up the tree is listed, not followed for ever.
     ::symlink(t.c_str(), Path("t/b/loop").c_str());
     EXPECT_EQ(FO::GetSubdirectories(t, 1, 0, nullptr).size(), 5u);
+    std::vector<OrvMatchPattern> onlyA = {{"*/t/a*", static_cast<string_match_type>(5), 0}};
+    EXPECT_EQ(FO::GetSubdirectories(t, 1, 0, &onlyA), (L{t + "/a", t + "/a/x", t + "/a/y"}));
     EXPECT_TRUE(FO::GetSubdirectories(Path("missing"), 1, 0, nullptr).empty());
     EXPECT_TRUE(Logged("OrvFolderTools::GetSubdirectories - wrong input " + Path("missing")));
 }
@@ -111,6 +132,30 @@ TEST_F(OrvFolderToolsTest, TreeRemovalStaysInsideTheTree)
 
     EXPECT_EQ(FO::RemoveDirRec(Path("outside/precious.txt")), 1);
     EXPECT_TRUE(Logged("Called RemoveDirRec for non-directory >" + Path("outside/precious.txt") + "<"));
+}
+
+TEST_F(OrvFolderToolsTest, CdaLibraryDirectoryIsOnlyEverOurOwn)
+{
+    const char* oldTmp = std::getenv("TMPDIR");
+    const std::string saved = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", mDir.c_str(), 1);
+    FO::CreateCDALibDir();
+    const std::string name = std::getenv("ORV_CDA_LIB");
+    EXPECT_EQ(name.rfind("cdalib_", 0), 0u);
+    EXPECT_TRUE(FO::IsDir(Path(name)));
+    FO::RemoveCDALibDir();
+    EXPECT_FALSE(Exists(Path(name)));
+
+    // A link prepared under the foreseeable name is neither used nor followed.
+    Write(Path("elsewhere/keep.txt"), "x");
+    ::symlink(Path("elsewhere").c_str(), Path(name).c_str());
+    EXPECT_THROW(FO::CreateCDALibDir(), OrvError);
+    FO::RemoveCDALibDir();
+    EXPECT_EQ(Read(Path("elsewhere/keep.txt")), "x");
+    if (oldTmp)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
 }
 
 TEST_F(OrvFolderToolsTest, TreeRemovalCountsAndKeepSettings)
@@ -242,6 +287,14 @@ TEST_F(OrvFolderToolsTest, CopyDirRecNeverClearsItsOwnSource)
     std::list<std::string> nested = FO::CopyDirRec(Path("tree"), Path("tree/backup"), "", 0, "*", 0, 0);
     EXPECT_TRUE(Exists(Path("tree/backup/other/d.prt")));
     EXPECT_FALSE(Exists(Path("tree/backup/backup")));
+    FO::CopyDirRec(Path("tree"), Path("tree/other/deep"), "", 0, "*", 0, 0);
+    EXPECT_TRUE(Exists(Path("tree/other/deep/other/d.prt")));
+    EXPECT_FALSE(Exists(Path("tree/other/deep/other/deep")));
+
+    // A link back up the tree ends the walk.
+    ::symlink(Path("tree").c_str(), Path("tree/sub.prt/up").c_str());
+    FO::CopyDirRec(Path("tree"), Path("copy2"), "", 0, "*", 0, 0);
+    EXPECT_TRUE(Exists(Path("copy2/sub.prt/c.prt")));
 }
 
 TEST_F(OrvFolderToolsTest, DirectoryDump)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OrvSysTestEnv.h"
+#include "base/log/OrvError.h"
 
 namespace {
 
@@ -191,6 +192,8 @@ TEST_F(OrvSystemToolsProcessTest, TaskListAndMemoryGraph)
         found |= row.processId == std::to_string(::getpid()) && std::stol(row.memoryUsage) > 0;
     EXPECT_TRUE(found);
     EXPECT_GT(OST::GetNumberOfProcesses(""), 1);
+    EXPECT_GT(std::stol(OST::GetMemoryUsage()), 0);
+    EXPECT_GT(OrvQuorel::GetMaxMemoryUsage(), 0);
     OST::TrackMemoryUsage("Final");
     OST::DumpMemoryUsage();
     const std::string log = mFileLog.str();
@@ -243,6 +246,54 @@ TEST_F(OrvSystemToolsProcessTest, DeveloperCommandOption)
     SetOption("ExecuteCommand", OST::JoinCommandLine({"/bin/sh", "-c", "echo ran > \"$0\"", marker}));
     EXPECT_EQ(OST::OddVlmHacks(), 1);
     EXPECT_EQ(ReadFile(marker), "ran\n");
+}
+
+TEST_F(OrvSystemToolsProcessTest, TestSwitches)
+{
+    // The option's default text is ">void<".
+    EXPECT_EQ(OST::TestSwitchIsSetTo("DebugSleep"), 0);
+    EXPECT_EQ(OST::TestSwitchIsSetTo("void"), 1);
+    SetOption("QuorelGenericTestSwitch", "OmitGetUniquePathDebugSleep");
+    for (const char* name : {"OmitGetUniquePath", "DebugSleep", "Sleep", ""})
+        EXPECT_EQ(OST::TestSwitchIsSetTo(name), 1) << name;
+    EXPECT_EQ(OST::TestSwitchIsSetTo("debugsleep"), 0);
+    EXPECT_EQ(OST::GetUniquePath("a/./b", 0), "a/./b");  // normalisation switched off
+    SetOption("QuorelGenericTestSwitch", "JIRA-7077");
+    const double value = 1.5;
+    EXPECT_EQ(OST::ArrayDtoa(&value, 1, "%.1f,"), "1.5,");
+    SetOption("QuorelGenericTestSwitch", "OmitGetUniquePathDebugSleep");
+    EXPECT_EQ(OST::TestSwitchIsSetTo("DebugSleep"), 1);
+    // A change is seen only after the cache is reset.
+    ASSERT_TRUE(mOptions.GetOption("QuorelGenericTestSwitch")->SetValue(""));
+    EXPECT_EQ(OST::TestSwitchIsSetTo("DebugSleep"), 1);
+    OST::ResetTestSwitchCache();
+    EXPECT_EQ(OST::TestSwitchIsSetTo("DebugSleep"), 0);
+    EXPECT_EQ(OST::TestSwitchIsSetTo(""), 0);
+}
+
+TEST_F(OrvSystemToolsProcessTest, DiskSpaceCheck)
+{
+    OST::CheckSpace(0, mDir, "");
+    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+    OST::CheckSpace(UINT64_MAX, mDir, "Continuing work");
+    EXPECT_TRUE(HasSevereWarning("Current available disk space on [" + mDir + "] is >"));
+    EXPECT_TRUE(HasSevereWarning("This is most likely not sufficient for [Continuing work], which requires about "
+                                 ">18.446.744.073.709.551.615< Bytes"));
+    OrvQuorel::Reset();
+    OST::CheckSpace(10, mDir + "/no/such/place", "Continuing work");
+    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+}
+
+TEST_F(OrvSystemToolsProcessTest, DebugAids)
+{
+    const auto start = Clock::now();
+    OST::DebugSleep(3);  // without the switch: at once
+    EXPECT_LT(Seconds(start), 0.5);
+    OST::DumpTimeDiff(OrvTime(true), "", 1);
+    EXPECT_NE(mFileLog.str().find("This took the following time (hh:mm:ss) : 00:00:01"), std::string::npos);
+    OST::DumpTimeDiff(OrvTime(OrvTime(true).GetValue() - 3725), "Label", 1);
+    EXPECT_NE(mFileLog.str().find("01:02:05"), std::string::npos);
+    EXPECT_THROW(OST::DumpGenAttr("x", nullptr, 0), OrvError);
 }
 
 }  // namespace

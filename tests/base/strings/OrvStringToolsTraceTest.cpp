@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "StringsTestFixture.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListImpl.h"
+
+// The traces and built-in checks that test-switch words turn on.
+class StringToolsTraceTest : public StringsTest
+{
+protected:
+    void SetUp() override
+    {
+        StringsTest::SetUp();
+        mSaved = OrvOptionList::Peek();
+        OrvOptionList::Set(&mList);
+    }
+    void TearDown() override
+    {
+        OrvOptionList::Set(mSaved);
+        OrvSystemTools::ResetTestSwitchCache();
+        StringsTest::TearDown();
+    }
+    void SetSwitches(const std::string& words)
+    {
+        mList.GetOption("QuorelGenericTestSwitch")->SetValue(words);
+        OrvSystemTools::ResetTestSwitchCache();
+        OrvStringTools::ResetForTests();
+    }
+
+    OrvOptionListImpl mList;
+    OrvOptionListItf* mSaved = nullptr;
+};
+
+TEST_F(StringToolsTraceTest, IsLikeTraceFollowsTheRecursion)
+{
+    SetSwitches("OSTIsLike");
+    EXPECT_TRUE(OrvStringTools::IsLike("abab", "*ab"));
+    EXPECT_GE(CountLines("[OrvStringTools::IsLike]"), 4) << FileLog();
+    EXPECT_GE(CountLines("* is a multi match character"), 1);
+    EXPECT_GE(CountLines("a is not a pattern-style character"), 1);
+    EXPECT_EQ(CountLines(">abab<          islike >*ab<      returns TRUE"), 1) << FileLog();
+    // The traced and the untraced matcher agree.
+    EXPECT_FALSE(OrvStringTools::IsLike("x y z", "$z"));
+    EXPECT_EQ(CountLines("blankpos within >x y z< = >1<"), 1) << FileLog();
+    EXPECT_TRUE(OrvStringTools::IsLike("a1", "a!@"));
+}
+
+TEST_F(StringToolsTraceTest, DebugFlagTracesReplaceSubStringIntoTheLogFile)
+{
+    SetSwitches("ORVTOOLSDEBUG");
+    smpFileLog->SetVerbosity(5);
+    EXPECT_EQ(OrvStringTools::ReplaceSubString("a_b", "_", "-"), "a-b");
+    EXPECT_EQ(CountLines("@@ DEBUG   : ReplaceSubString ----------------"), 1) << FileLog();
+    EXPECT_EQ(CountLines("@@ DEBUG   : ReplaceSubString 0  str       = a_b"), 1);
+    EXPECT_EQ(CountLines("@@ DEBUG   : ReplaceSubString 5  final a-b"), 1);
+}
+
+TEST_F(StringToolsTraceTest, XmlTraceWritesTheSteps)
+{
+    SetSwitches("ReplaceSpecialXMLChars");
+    OrvStringTools::ReplaceSpecialXMLChars("a<b", 1, 0);
+    EXPECT_EQ(CountLines("ret orig  = >a<b<"), 1) << FileLog();
+    EXPECT_EQ(CountLines("ret final = >a&lt;b<"), 1);
+}
+
+TEST_F(StringToolsTraceTest, ToEnglishLocaleSelfCheckPasses)
+{
+    SetSwitches("TestIsNumber");
+    EXPECT_EQ(OrvStringTools::ToEnglishLocale("x 1,5"), "x 1.5");
+    EXPECT_EQ(CountLines("@@ ERROR"), 0) << FileLog();
+}
+
+TEST_F(StringToolsTraceTest, ShrinkTrace)
+{
+    SetSwitches("OrvStringTools::Shrink");
+    EXPECT_EQ(OrvStringTools::Shrink("A204_FP003_3_1", "_", 1, "(FP###)"), "A204_FP003_1");
+    EXPECT_EQ(CountLines("Token >FP003< is     matching pattern >FP###<"), 1) << FileLog();
+    EXPECT_EQ(CountLines("Token >3< is not matching pattern >FP###<"), 1);
+    EXPECT_EQ(CountLines("Exiting  with ret = >A204_FP003_1<"), 1);
+}
