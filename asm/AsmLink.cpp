@@ -422,9 +422,15 @@ void AsmLink::MakeGeoRelEntity() {
   if (mQlnEntity != nullptr) mQlnEntity->MakeGeoRelEntity();
 }
 
-// The copy belongs to whoever attached it; the link itself never deletes its entity.
+// A copy made here has no other owner, so the link keeps it until it ends;
+// entities attached with SetQlnEntity stay their owners'.
 void AsmLink::CopyQlnEntity(const AsmLink& other) {
-  mQlnEntity = other.mQlnEntity == nullptr ? nullptr : new OrvQLNEntity(*other.mQlnEntity);
+  if (other.mQlnEntity == nullptr) {
+    mQlnEntity = nullptr;
+    return;
+  }
+  mOwnedQlnEntities.push_back(std::make_unique<OrvQLNEntity>(*other.mQlnEntity));
+  mQlnEntity = mOwnedQlnEntities.back().get();
 }
 
 void AsmLink::DumpQlnEntity(int indentation) const {

@@ -129,6 +129,8 @@ class AsmLink {
   int64_t mId = 0;
   float mColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   OrvQLNEntity* mQlnEntity = nullptr;
+  // Entities this link copied for itself (CopyQlnEntity); nobody else holds them.
+  std::vector<std::unique_ptr<OrvQLNEntity>> mOwnedQlnEntities;
   int mLocalOccComponentTag = -1;
   int mLocalInstComponentTag = -1;
   std::map<std::string, std::string> mMarkers;

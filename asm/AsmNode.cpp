@@ -25,6 +25,9 @@
 #include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvMetaAttribute.h"
 #include "nxtools/OrvNXKinematics.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionList.h"
@@ -1311,13 +1314,27 @@ int AsmNode::GetExpectedNXPartType() {
   return 0;
 }
 
-// Looking the part up by path and opening it needs the wrapper's part class,
-// which this build does not have yet: only a bound part is returned.
-ORVNXPart* AsmNode::GetNXPart() { return mpNXPart; }
+namespace {
 
-// Without managed part wrappers no lookup can succeed, so the binding becomes
-// NULL with the warning of SetNXPart, as for a part that is not managed.
-void AsmNode::RefreshNXPart(int) { SetNXPart(nullptr); }
+ORVNXPart* FindManagedPart(const std::string& path) {
+  return dynamic_cast<ORVNXPart*>(
+      ORVNXObjectManager::GetInstance().GetC(path.c_str(), ORV_NXOBJECT_CLASSID_NXPART));
+}
+
+}  // namespace
+
+// A failed lookup is not remembered: the next call searches again. Opening a
+// part that is not managed yet needs the NX scan's open test, which this
+// build does not have; until then only managed parts are found.
+ORVNXPart* AsmNode::GetNXPart() {
+  if (mpNXPart != nullptr) return mpNXPart;
+  mpNXPart = FindManagedPart(GetExternalFullPath());
+  return mpNXPart;
+}
+
+void AsmNode::RefreshNXPart(int useNewPath) {
+  SetNXPart(FindManagedPart(useNewPath != 0 ? GetExternalFullPathNew() : GetExternalFullPath()));
+}
 
 void AsmNode::SetNXPart(ORVNXPart* part) {
   if (part == nullptr) OrvQuorel::PrintSevereWarning("Setting NULL NX part on AsmNode >" + mExternalName + "<", "");
@@ -1325,6 +1342,7 @@ void AsmNode::SetNXPart(ORVNXPart* part) {
 }
 
 int AsmNode::GetNXPartType() {
+  if (mpNXPart != nullptr) return mpNXPart->GetBestType();
   if (AsmStructUtils::NodeIsA(this, 21) != 0) return 2;
   if (AsmStructUtils::NodeIsA(this, 22) != 0) return 1;
   if (AsmStructUtils::NodeIsA(this, 23) != 0) return 4;
@@ -1336,17 +1354,9 @@ int AsmNode::GetNXPartType() {
 }
 
 std::string AsmNode::GetNXPartTypeAsString() {
-  switch (GetNXPartType()) {
-    case 1: return "PART";
-    case 2: return "PRODUCT";
-    case 4: return "DRAWING";
-    case 8: return "JT-PRT";
-    case 16: return "JT-ASM";
-    case 32: return "KIN";
-    case 64: return "FEM";
-    case 127: return "ANY";
-    default: return "[UNDEFINED PARTTYPE]";
-  }
+  char buffer[256] = {};
+  ORVNXPartClassificator::GetPartTypeAsStringC(static_cast<ORV_NXPART_TYPE>(GetNXPartType()), buffer);
+  return buffer;
 }
 
 void AsmNode::SetKinematics(OrvNXKinematics* kinematics) {

@@ -7,12 +7,14 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
 
 namespace {
 
 struct TagMaps {
   std::map<int, AsmLink*> occurrences;
   std::map<int, AsmLink*> instances;
+  int transientifications = -1;
 };
 
 TagMaps& Tags() {
@@ -226,7 +228,46 @@ void AsmStructUtils::ForgetLink(AsmLink* link, int occurrenceTag, int instanceTa
   if (instanceTag != -1) forget(Tags().instances, instanceTag);
 }
 
+std::map<std::string, std::string> AsmStructUtils::GetNameMapping(AsmStruct& structure, int namesOnly,
+                                                                   int skipKinematicsArchives, int nodeType) {
+  std::map<std::string, std::string> mapping;
+  for (int i = 0; i < structure.GetNumNodes(); ++i) {
+    AsmNode* node = structure.GetNode(i);
+    if (node == nullptr) continue;
+    if (skipKinematicsArchives != 0 && node->HasClassId(ASMNODE_LEAF_NX_KIN_ARC) != 0) continue;
+    if (nodeType != 1 && NodeIsA(node, nodeType) == 0) continue;
+    const std::string oldName = node->GetExternalName();
+    const std::string newName = node->GetExternalNameNew();
+    if (oldName == newName) continue;
+    std::string key = node->GetUniqueExternalFullPath();
+    std::string physical;
+    if (OrvFileTools::FileHasCaseConflict(key, physical) == 1 && OrvSystemTools::TestSwitchIsSetTo("Omit6830") == 0) {
+      OrvQuorel::Output("Change the rename mapping to use the physical file name >" +
+                            OrvFileTools::GetFileName(physical) + "< instead of >" + OrvFileTools::GetFileName(key) +
+                            "<",
+                        "", ORV_OUT_WARNING);
+      key = physical;
+    }
+    if (OrvFileTools::FileExists(key) == 0) continue;
+    mapping[key] = namesOnly != 0 ? newName : node->GetUniqueExternalFullPathNew();
+  }
+  return mapping;
+}
+
+// The NX export's checking pass sets the marker; this counts what it marked.
+int AsmStructUtils::NeedsTransientifications() {
+  TagMaps& state = Tags();
+  if (state.transientifications >= 0) return state.transientifications;
+  state.transientifications = GetNumNodesWithMarker(g_MasterAsmStruct, "ORV_NXPART_TURNS_TRANSIENT");
+  const int count = state.transientifications;
+  OrvQuorel::Print("Found " + std::to_string(count) +
+                       (count == 1 ? " node which is " : " nodes which are ") + "subject to transientification",
+                   "", ORV_OUT_INFO);
+  return count;
+}
+
 void AsmStructUtils::Reset() {
   Tags().occurrences.clear();
   Tags().instances.clear();
+  Tags().transientifications = -1;
 }

@@ -38,6 +38,13 @@ class AsmStructUtils {
   static std::vector<AsmConnector*> GetConnectors(AsmStruct* structure, const void* from, const void* to,
                                                   int type, int subType, int refType);
 
+  // Old file path -> new name (names only) or new unique full path of every
+  // node of the kind whose file exists and gets a new name.
+  static std::map<std::string, std::string> GetNameMapping(AsmStruct& structure, int namesOnly,
+                                                           int skipKinematicsArchives, int nodeType);
+  // Number of master-structure nodes marked to turn transient; worked out once.
+  static int NeedsTransientifications();
+
   // Caches of structure queries; emptied whenever the structure they describe changes.
   static void ClearHasChildWithNameCaches();
   static void ClearNodeSizes();

@@ -45,6 +45,9 @@ function(orv_tests dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # GoogleTest's headers dominate the compile time of every test file.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+    <string> <vector> <map> <memory> <filesystem> <fstream> <sstream>)
   target_compile_definitions(${name} PRIVATE
     ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")

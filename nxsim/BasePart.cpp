@@ -6,6 +6,7 @@
 #include "nxsim/NXException.h"
 #include "nxsim/PartCollection.h"
 #include "nxsim/PartFile.h"
+#include "nxsim/PartContent.h"
 #include "nxsim/PartLoadStatus.h"
 #include "nxsim/PartSaveStatus.h"
 #include "nxsim/PropertiesManager.h"
@@ -67,6 +68,12 @@ PartLoadStatus* BasePart::LoadFully() {
 }
 
 PartLoadStatus* BasePart::LoadThisPartFully() { return LoadFully(); }
+
+void BasePart::LoadFeatureDataForSelection() {}
+
+ExpressionCollection* BasePart::Expressions() { return nxsim::ContentOf(this).Expressions(); }
+
+DraftingViewCollection* BasePart::DraftingViews() { return nxsim::ContentOf(this).DraftingViews(); }
 
 PartSaveStatus* BasePart::Save(SaveComponents /*saveComponents*/, CloseAfterSave /*closeAfterSave*/) {
   nxsim::Simulator& sim = nxsim::Simulator::Get();

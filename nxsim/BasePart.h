@@ -16,6 +16,8 @@ class PartSaveStatus;
 class PartCloseResponses;
 class PartCollection;
 class PropertiesManager;
+class ExpressionCollection;
+class DraftingViewCollection;
 namespace Assemblies {
 class ComponentAssembly;
 }
@@ -42,12 +44,16 @@ class BasePart : public NXObject {
   bool IsJtPart() const;
   PartLoadStatus* LoadFully();
   PartLoadStatus* LoadThisPartFully();
+  // Feature data is always at hand in the stand-in; the call only has to succeed.
+  void LoadFeatureDataForSelection();
   // Writes this part to its file; the caller owns the status.
   PartSaveStatus* Save(SaveComponents saveComponents, CloseAfterSave closeAfterSave);
   PartSaveStatus* SaveAs(const NXString& newFileName);
   void Close(CloseWholeTree wholeTree, CloseModified closeModified, PartCloseResponses* responses);
   NXOpen::Assemblies::ComponentAssembly* ComponentAssembly();
   std::vector<NXString> GetAllReferenceSets() const;
+  NXOpen::ExpressionCollection* Expressions();
+  NXOpen::DraftingViewCollection* DraftingViews();
   NXOpen::PropertiesManager* PropertiesManager();
 
   BasePart* OwningPart() override;

@@ -1,5 +1,6 @@
 #include "nxsim/ComponentAssembly.h"
 
+#include <memory>
 #include <utility>
 
 #include "nxsim/BasePart.h"
@@ -8,10 +9,27 @@ namespace NXOpen {
 namespace Assemblies {
 
 Component::Component(BasePart* owner, BasePart* prototype, int recordIndex, std::string displayName)
-    : m_owner(owner), m_prototype(prototype), m_recordIndex(recordIndex), m_displayName(std::move(displayName)) {}
+    : m_owner(owner),
+      m_prototype(prototype),
+      m_recordIndex(recordIndex),
+      m_displayName(std::move(displayName)),
+      m_recordOwner(owner) {}
 Component::~Component() = default;
 
 std::vector<Component*> Component::GetChildren() const {
+  if (m_recordIndex >= 0 && !m_deeperBuilt && m_prototype != nullptr) {
+    m_deeperBuilt = true;
+    ComponentAssembly* assembly = m_prototype->ComponentAssembly();
+    Component* root = assembly != nullptr ? assembly->RootComponent() : nullptr;
+    if (root != nullptr) {
+      for (Component* child : root->GetChildren()) {
+        auto occurrence = std::make_unique<Component>(m_owner, child->Prototype(), child->RecordIndex(),
+                                                      child->DisplayName().str());
+        occurrence->m_recordOwner = m_prototype;
+        m_children.push_back(std::move(occurrence));
+      }
+    }
+  }
   std::vector<Component*> children;
   for (const auto& child : m_children) {
     children.push_back(child.get());
@@ -28,7 +46,7 @@ std::vector<nxsim::AttributeRecord>& Component::InstanceAttributeRecords() {
   if (m_recordIndex < 0) {
     return m_rootInstanceAttributes;
   }
-  return m_owner->Record().components[static_cast<std::size_t>(m_recordIndex)].instanceAttributes;
+  return m_recordOwner->Record().components[static_cast<std::size_t>(m_recordIndex)].instanceAttributes;
 }
 void Component::AddChild(std::unique_ptr<Component> child) { m_children.push_back(std::move(child)); }
 void Component::SetPrototype(BasePart* prototype) { m_prototype = prototype; }

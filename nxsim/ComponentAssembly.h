@@ -16,6 +16,8 @@ class Component : public NXObject {
   Component(BasePart* owner, BasePart* prototype, int recordIndex, std::string displayName);
   ~Component() override;
 
+  // Children of the root component are the part's component records; children of a deeper
+  // occurrence are made on first request from its loaded prototype's components.
   std::vector<Component*> GetChildren() const;
   // The loaded part this component stands for; null when it is not loaded.
   BasePart* Prototype() const;
@@ -36,7 +38,10 @@ class Component : public NXObject {
   BasePart* m_prototype;
   int m_recordIndex;
   std::string m_displayName;
-  std::vector<std::unique_ptr<Component>> m_children;
+  // The part whose component record this occurrence stands for (the owner on the first level).
+  BasePart* m_recordOwner;
+  mutable std::vector<std::unique_ptr<Component>> m_children;
+  mutable bool m_deeperBuilt = false;
   std::vector<nxsim::AttributeRecord> m_rootInstanceAttributes;
 };
 

@@ -343,6 +343,9 @@ Part* PartCollection::NewDisplay(const NXString& path, BasePart::Units units) {
   if (nxsim::Simulator::Get().Take("newdisplay-null", path.str()) != nullptr) {
     return nullptr;
   }
+  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("create-throws", path.str())) {
+    throw NXException(f->args.empty() ? "" : f->args[0]);
+  }
   struct stat st;
   if (FindLoaded(path.str()) != nullptr || ::stat(path.str().c_str(), &st) == 0) {
     throw NXException("File already exists >" + path.str() + "<");

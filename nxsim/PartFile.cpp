@@ -269,8 +269,13 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
         c.referenceSet = UnescapeField(f[3]);
         c.suppressed = ParseBool(f[4]);
         ok = ParseNumbers(f[5], c.rotation, 9) && ParseNumbers(f[6], c.translation, 3) && !c.file.empty();
-        c.drafting = f.size() > 7 && ParseBool(f[7]);
-        if (f.size() > 8) c.extraFields.assign(f.begin() + 8, f.end());
+        // Field 8 is the drafting flag when it is one; fields of a newer writer follow (or stand) after it.
+        std::size_t extra = 7;
+        if (f.size() > 7 && (f[7] == "0" || f[7] == "1")) {
+          c.drafting = ParseBool(f[7]);
+          extra = 8;
+        }
+        if (f.size() > extra) c.extraFields.assign(f.begin() + static_cast<std::ptrdiff_t>(extra), f.end());
         if (ok) record.components.push_back(c);
       }
     } else if (keyword == "expr") {
@@ -394,14 +399,17 @@ std::string FormatPartText(const PartRecord& r) {
     out += "comp " + EscapeField(c.id) + "|" + EscapeField(c.name) + "|" + EscapeField(c.file) + "|" +
            EscapeField(c.referenceSet) + "|" + (c.suppressed ? "1" : "0") + "|";
     for (int i = 0; i < 9; ++i) {
-      out += (i ? " " : "") + FormatNumber(c.rotation[i]);
+      if (i) out += ' ';
+      out += FormatNumber(c.rotation[i]);
     }
     out += "|";
     for (int i = 0; i < 3; ++i) {
-      out += (i ? " " : "") + FormatNumber(c.translation[i]);
+      if (i) out += ' ';
+      out += FormatNumber(c.translation[i]);
     }
     // The drafting flag is written only when needed, so files without drawings keep their layout.
-    if (c.drafting || !c.extraFields.empty()) {
+    bool ambiguous = !c.extraFields.empty() && (c.extraFields[0] == "0" || c.extraFields[0] == "1");
+    if (c.drafting || ambiguous) {
       out += c.drafting ? "|1" : "|0";
     }
     for (const std::string& extra : c.extraFields) {

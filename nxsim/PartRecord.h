@@ -96,6 +96,20 @@ struct PmiRecord {
 
 class PartContent;
 
+// The live objects of a loaded part. A copied record is plain data again: the
+// objects stay with the part they were built for.
+struct LiveContent {
+  std::shared_ptr<PartContent> objects;
+  LiveContent() = default;
+  LiveContent(const LiveContent&) {}
+  LiveContent& operator=(const LiveContent&) {
+    objects.reset();
+    return *this;
+  }
+  LiveContent(LiveContent&&) = default;
+  LiveContent& operator=(LiveContent&&) = default;
+};
+
 struct PartRecord {
   int version = kPartFormatVersion;
   std::string uid;
@@ -117,9 +131,9 @@ struct PartRecord {
   std::vector<ConstraintRecord> constraints;
   std::vector<PmiRecord> pmis;
   std::vector<std::string> unknownLines;
-  // The live NX objects built from the content records at first use (nxsim/PartContent.h).
-  // Held here so that they live exactly as long as the loaded part; copies share them.
-  std::shared_ptr<PartContent> live;  // records this version does not know, kept verbatim
+  // The live NX objects built from the content records at first use (nxsim/PartContent.h),
+  // held here so that they live exactly as long as the loaded part.
+  LiveContent live;  // records this version does not know, kept verbatim
 };
 
 }  // namespace nxsim

@@ -8,6 +8,7 @@
 #include "nxsim/Preferences.h"
 #include "nxsim/Simulator.h"
 #include "nxsim/Update.h"
+#include "nxsim/WaveQuery.h"
 
 namespace NXOpen {
 
@@ -37,6 +38,8 @@ PartCollection* Session::Parts() {
 Update* Session::UpdateManager() { return m_update.get(); }
 NXOpen::Options::OptionsManager* Session::OptionsManager() { return m_options.get(); }
 NXOpen::Preferences::SessionPreferences* Session::Preferences() { return m_preferences.get(); }
+
+Assemblies::AssembliesUtils* Session::AssembliesUtils() { return nxsim::SessionAssembliesUtils(); }
 
 NXString Session::GetEnvironmentVariableValue(const NXString& name) const {
   if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("throw-getenv")) {

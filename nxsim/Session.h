@@ -17,6 +17,9 @@ class OptionsManager;
 namespace Preferences {
 class SessionPreferences;
 }
+namespace Assemblies {
+class AssembliesUtils;
+}
 
 class Session {
  public:
@@ -27,6 +30,7 @@ class Session {
   Update* UpdateManager();
   NXOpen::Options::OptionsManager* OptionsManager();
   NXOpen::Preferences::SessionPreferences* Preferences();
+  NXOpen::Assemblies::AssembliesUtils* AssembliesUtils();
   NXString GetEnvironmentVariableValue(const NXString& name) const;
   void SetEnvironmentVariableValue(const NXString& name, const NXString& value);
   bool EnableRedo(bool enable);

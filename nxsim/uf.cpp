@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "nxsim/BasePart.h"
+#include "nxsim/ComponentAssembly.h"
+#include "nxsim/PartSaveStatus.h"
 #include "nxsim/NXException.h"
 #include "nxsim/PartCollection.h"
 #include "nxsim/Session.h"
 #include "nxsim/Simulator.h"
 #include "nxsim/TaggedObject.h"
+#include "nxsim/uf_content.h"
 
 namespace {
 
@@ -149,14 +154,7 @@ int UF_MODL_set_update_fail_option(UF_MODL_update_option_t option) {
   return 0;
 }
 
-int UF_MODL_ask_feat_type(tag_t /*feature*/, char** typeName) {
-  // The stand-in's parts hold no features yet.
-  *typeName = nullptr;
-  if (int code = ScriptedCode("UF_MODL_ask_feat_type")) {
-    return code;
-  }
-  return UF_err_bad_parameter;
-}
+int UF_MODL_ask_feat_type(tag_t feature, char** typeName) { return nxsim::AskFeatureType(feature, typeName); }
 
 int UF_WAVE_ask_out_of_date_parts(int* count, tag_t** parts) {
   if (int code = ScriptedCode("UF_WAVE_ask_out_of_date_parts")) {
@@ -336,4 +334,153 @@ void UF_ATTR_free_user_attribute_info_array(int count, UF_ATTR_info_t* infos) {
     UF_free(infos[i].category);
   }
   UF_free(infos);
+}
+
+namespace {
+
+// A scripted UF failure for one part: "<file glob> uf-<function> <code>".
+int ScriptedCodeFor(const char* function, NXOpen::BasePart* part) {
+  const std::string name = part != nullptr ? part->FullPath().str() : std::string("*");
+  const nxsim::Fault* f = nxsim::Simulator::Get().Take(std::string("uf-") + function, name);
+  if (f == nullptr) {
+    return 0;
+  }
+  return f->args.empty() ? UF_err_bad_parameter : std::atoi(f->args[0].c_str());
+}
+
+NXOpen::BasePart* PartOfTag(tag_t tag) { return dynamic_cast<NXOpen::BasePart*>(NXOpen::NXObjectManager::Get(tag)); }
+
+}  // namespace
+
+struct UF_PART_history_list_s {
+  std::vector<nxsim::HistoryRecord> entries;
+};
+
+int UF_PART_is_family_instance(tag_t part, logical* isFamilyInstance) {
+  NXOpen::BasePart* basePart = PartOfTag(part);
+  if (int code = ScriptedCodeFor("UF_PART_is_family_instance", basePart)) {
+    return code;
+  }
+  if (basePart == nullptr || isFamilyInstance == nullptr) {
+    return UF_err_bad_parameter;
+  }
+  *isFamilyInstance = basePart->Record().family ? 1 : 0;
+  return 0;
+}
+
+int UF_PART_save_work_only() {
+  NXOpen::Session* session = NXOpen::Session::GetSession();
+  NXOpen::BasePart* work = session != nullptr && session->Parts() != nullptr ? session->Parts()->Work() : nullptr;
+  if (int code = ScriptedCodeFor("UF_PART_save_work_only", work)) {
+    return code;
+  }
+  if (work == nullptr) {
+    return UF_err_bad_parameter;
+  }
+  std::unique_ptr<NXOpen::PartSaveStatus> status(
+      work->Save(NXOpen::BasePart::SaveComponentsFalse, NXOpen::BasePart::CloseAfterSaveFalse));
+  return status->NumberUnsavedParts() > 0 ? status->GetStatus(0) : 0;
+}
+
+int UF_PART_create_history_list(UF_PART_history_list_p_t* list) {
+  if (list == nullptr) {
+    return UF_err_bad_parameter;
+  }
+  *list = nullptr;
+  if (int code = ScriptedCode("UF_PART_create_history_list")) {
+    return code;
+  }
+  *list = new UF_PART_history_list_s();
+  return 0;
+}
+
+int UF_PART_ask_part_history(tag_t part, UF_PART_history_list_p_t list) {
+  NXOpen::BasePart* basePart = PartOfTag(part);
+  if (int code = ScriptedCodeFor("UF_PART_ask_part_history", basePart)) {
+    return code;
+  }
+  if (basePart == nullptr || list == nullptr) {
+    return UF_err_bad_parameter;
+  }
+  list->entries = basePart->Record().history;
+  return 0;
+}
+
+int UF_PART_ask_num_histories(UF_PART_history_list_p_t list, int* count) {
+  if (int code = ScriptedCode("UF_PART_ask_num_histories")) {
+    return code;
+  }
+  if (list == nullptr || count == nullptr) {
+    return UF_err_bad_parameter;
+  }
+  *count = static_cast<int>(list->entries.size());
+  return 0;
+}
+
+int UF_PART_ask_nth_history(UF_PART_history_list_p_t list, int index, char** program, char** user, char** machine,
+                            int* version, int* gmtime) {
+  if (int code = ScriptedCode("UF_PART_ask_nth_history")) {
+    return code;
+  }
+  if (list == nullptr || index < 1 || index > static_cast<int>(list->entries.size())) {
+    return UF_err_bad_parameter;
+  }
+  nxsim::HistoryRecord& entry = list->entries[static_cast<std::size_t>(index - 1)];
+  if (program != nullptr) *program = entry.program.empty() ? nullptr : &entry.program[0];
+  if (user != nullptr) *user = &entry.user[0];
+  if (machine != nullptr) *machine = &entry.machine[0];
+  if (version != nullptr) *version = entry.version;
+  if (gmtime != nullptr) *gmtime = static_cast<int>(entry.gmtime);
+  return 0;
+}
+
+int UF_PART_delete_history_list(UF_PART_history_list_p_t list) {
+  delete list;
+  return 0;
+}
+
+tag_t UF_ASSEM_cycle_inst_of_part(tag_t part, tag_t previousInstance) {
+  NXOpen::BasePart* target = PartOfTag(part);
+  NXOpen::Session* session = NXOpen::Session::GetSession();
+  if (target == nullptr || session == nullptr || session->Parts() == nullptr) {
+    return NULL_TAG;
+  }
+  bool passed = previousInstance == NULL_TAG;
+  for (NXOpen::BasePart* owner : *session->Parts()) {
+    NXOpen::Assemblies::ComponentAssembly* assembly = owner->ComponentAssembly();
+    NXOpen::Assemblies::Component* root = assembly != nullptr ? assembly->RootComponent() : nullptr;
+    if (root == nullptr) continue;
+    for (NXOpen::Assemblies::Component* child : root->GetChildren()) {
+      if (child->Prototype() != target) continue;
+      if (passed) return child->Tag();
+      passed = child->Tag() == previousInstance;
+    }
+  }
+  return NULL_TAG;
+}
+
+int UF_ASSEM_ask_arrays_in_part(tag_t part, int* count, tag_t** arrays) {
+  if (count != nullptr) *count = 0;
+  if (arrays != nullptr) *arrays = nullptr;
+  NXOpen::BasePart* basePart = PartOfTag(part);
+  if (int code = ScriptedCodeFor("UF_ASSEM_ask_arrays_in_part", basePart)) {
+    return code;
+  }
+  // Part files hold no component arrays yet: every part has none.
+  return basePart == nullptr || count == nullptr || arrays == nullptr ? UF_err_bad_parameter : 0;
+}
+
+int UF_ASSEM_delete_array(tag_t /*array*/, logical /*deleteComponents*/) {
+  if (int code = ScriptedCode("UF_ASSEM_delete_array")) {
+    return code;
+  }
+  return UF_err_bad_parameter;
+}
+
+int UF_OBJ_ask_name(tag_t object, char name[UF_OBJ_NAME_BUFSIZE]) {
+  if (name != nullptr) name[0] = '\0';
+  if (int code = ScriptedCode("UF_OBJ_ask_name")) {
+    return code;
+  }
+  return NXOpen::NXObjectManager::Get(object) == nullptr ? UF_err_bad_parameter : 0;
 }

@@ -101,3 +101,25 @@ int UF_ATTR_init_user_attribute_info(UF_ATTR_info_t* info);
 // infos: an array of count records, freed with UF_ATTR_free_user_attribute_info_array.
 int UF_ATTR_get_user_attributes(tag_t object, UF_ATTR_iterator_t* iterator, int* count, UF_ATTR_info_t** infos);
 void UF_ATTR_free_user_attribute_info_array(int count, UF_ATTR_info_t* infos);
+
+// Size of the buffer UF_OBJ_ask_name fills.
+#define UF_OBJ_NAME_BUFSIZE 133
+
+// Family instances, saving the work part, the save history (entry 1 is the newest save).
+typedef struct UF_PART_history_list_s* UF_PART_history_list_p_t;
+int UF_PART_is_family_instance(tag_t part, logical* isFamilyInstance);
+int UF_PART_save_work_only();
+int UF_PART_create_history_list(UF_PART_history_list_p_t* list);
+int UF_PART_ask_part_history(tag_t part, UF_PART_history_list_p_t list);
+int UF_PART_ask_num_histories(UF_PART_history_list_p_t list, int* count);
+// The texts stay owned by the list.
+int UF_PART_ask_nth_history(UF_PART_history_list_p_t list, int index, char** program, char** user, char** machine,
+                            int* version, int* gmtime);
+int UF_PART_delete_history_list(UF_PART_history_list_p_t list);
+
+// Instances that use the part, in load order of their owners; NULL_TAG after the last one.
+tag_t UF_ASSEM_cycle_inst_of_part(tag_t part, tag_t previousInstance);
+// Component arrays (patterns) of a part; the array is freed with UF_free.
+int UF_ASSEM_ask_arrays_in_part(tag_t part, int* count, tag_t** arrays);
+int UF_ASSEM_delete_array(tag_t array, logical deleteComponents);
+int UF_OBJ_ask_name(tag_t object, char name[UF_OBJ_NAME_BUFSIZE]);

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 #include <utility>
 
+#include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionServices.h"
 
 namespace {
@@ -25,17 +24,14 @@ constexpr NamedColor kNamedColors[] = {
     {"cyan", 0, 1, 1},   {"magenta", 1, 0, 1}, {"Nordane Default", 0.498, 0, 0.8862},
 };
 
-locale_t CLocale()
-{
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 // One field of "r,g,b": a number, clamped to 0..1; false when nothing converts.
 bool ScanComponent(const std::string& field, double& component)
 {
     char* end = nullptr;
-    double number = strtod_l(field.c_str(), &end, CLocale());
+    OrvSystemTools::SetLocaleToEnglish();
+    double number = std::strtod(field.c_str(), &end);
+    OrvSystemTools::ResetLocale();
     if (end == field.c_str())
         return false;
     component = std::clamp(number, 0.0, 1.0);

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <vector>
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
+#include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
 #include "options/OrvOptError.h"
 #include "options/OrvOptionB.h"
@@ -124,14 +122,11 @@ OrvTime& RunStartTime()
 
 void DateAndTime(std::string& date, std::string& time)
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof(buffer), "%Y-%m-%d", &local);
-    date = buffer;
-    std::strftime(buffer, sizeof(buffer), "%H:%M:%S", &local);
-    time = buffer;
+    char dateText[16] = {0};
+    char timeText[16] = {0};
+    OrvSystemTools::Datim(dateText, timeText, 1);
+    date = dateText;
+    time = timeText;
 }
 
 std::string Trimmed(const std::string& text) { return S::Trim(text, ' ', 0); }
@@ -731,8 +726,8 @@ void OrvOptionListImpl::PrintExit()
     smpConsoleLog->SetMessageLevel(0);
     std::string date, time;
     DateAndTime(date, time);
-    OrvTime now(true);
-    OrvTime elapsed = now - RunStartTime();
+    OrvTime elapsed;
+    OrvSystemTools::ElapsedTime(RunStartTime(), elapsed);
     if (elapsed.GetValue() < 1)
         elapsed.SetValue(1);
     std::string elapsedText = elapsed.GetDurationString();

@@ -1,11 +1,10 @@
 #include "options/OrvOptionR.h"
 
 #include <charconv>
-#include <clocale>
 #include <cstdlib>
-#include <locale.h>
 #include <utility>
 
+#include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionServices.h"
 
 namespace {
@@ -18,11 +17,6 @@ std::string FormatFixed(double value)
     return std::string(buffer, result.ptr);
 }
 
-locale_t CLocale()
-{
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 } // namespace
 
@@ -54,7 +48,9 @@ bool OrvOptionR::SetValue(const std::string& value)
         return true;
     }
     char* end = nullptr;
-    double number = strtod_l(text.c_str(), &end, CLocale());
+    OrvSystemTools::SetLocaleToEnglish();
+    double number = std::strtod(text.c_str(), &end);
+    OrvSystemTools::ResetLocale();
     if (end == text.c_str())
         return false;
     // Trailing words would hide a typo behind a half-read number.

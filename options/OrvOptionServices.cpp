@@ -1,11 +1,5 @@
 #include "options/OrvOptionServices.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <list>
 
 #include "base/log/OrvQuorel.h"
@@ -55,14 +49,12 @@ int OrvOptionServices::SetEnvVar(const std::string& name, const std::string& val
 
 void OrvOptionServices::ExportEnvVar(const std::string& name, const std::string& value)
 {
-    if (!value.empty()) {
-        OrvSystemTools::SetEnvVar(name, value);
-        return;
-    }
-    // The system tools report an empty value as a failed check; removing a
+    // SetEnvVar reports an empty value as a failed check; removing the
     // variable is the intent here.
-    if (getenv(name.c_str()) != nullptr)
-        unsetenv(name.c_str());
+    if (value.empty())
+        OrvSystemTools::UnsetEnvVar(name);
+    else
+        OrvSystemTools::SetEnvVar(name, value);
 }
 
 std::string OrvOptionServices::ReplaceEnvVars(const std::string& text) { return OrvSystemTools::ReplaceEnvVars(text); }
@@ -158,30 +150,9 @@ std::string OrvOptionServices::GroupDigits(const std::string& digits, const std:
     return OrvStringTools::GroupDigits(digits, separator, size);
 }
 
-// Until the file tools offer these two, they stay here, the one place of the
-// option system that touches the file system directly.
 bool OrvOptionServices::IsSameFile(const std::string& a, const std::string& b)
 {
-    if (a == b || GetUniquePath(a) == GetUniquePath(b))
-        return true;
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return OrvFileTools::IsSameFile(a, b);
 }
 
-bool OrvOptionServices::CanCreateFile(const std::string& path)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        close(fd);
-        unlink(path.c_str());
-        return true;
-    }
-    if (errno != EEXIST)
-        return false;
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
+bool OrvOptionServices::CanCreateFile(const std::string& path) { return OrvFileTools::CanCreateFile(path); }

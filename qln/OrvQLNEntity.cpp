@@ -250,6 +250,7 @@ void OrvQLNEntity::ResetRegistry() {
   registry.keysOf.clear();
   registry.attrAccessTrace = -1;
   registry.entityGrid = -1;
+  registry.nextSerial = 1;
 }
 
 std::string OrvQLNEntity::NormalizeAttrName(const std::string& name) {

@@ -53,7 +53,8 @@ class OrvQLNEntity {
   void SetObid(const std::string& id);
   static void RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEntity* entity);
   static OrvQLNEntity* GetEntityByPrefixedId(const std::string& prefixedId);
-  // Empties the process-wide registry and the switches decided by the first entity.
+  // Empties the process-wide registry, the switches decided by the first entity
+  // and the entity numbering (tests).
   static void ResetRegistry();
   static const char* GetPlaceholderId() { return "<unknown qln entity ID>"; }
 

@@ -15,4 +15,12 @@ public:
     // words "-Quorel<Name>=<value>". Applies them and returns the first word;
     // an empty text when the label carries no "-Quorel".
     static std::string OptionHook(const std::string& text);
+
+    // The call stack of the calling thread into the log, unless the test
+    // switch "DumpStackTrace" is set.
+    static void DumpStackTrace();
+
+    // Under the test switch "DoTaskLogging": the running processes into the
+    // log, all of them unless ownOnly is set, then those of this program.
+    static void LogTaskList(int ownOnly);
 };

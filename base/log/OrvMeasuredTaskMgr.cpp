@@ -126,15 +126,16 @@ bool StructureHasJtNodes()
     return AsmStructUtils::HasNodesOfType(g_MasterAsmStruct, kNxJt) != 0;
 }
 
+// Whether any node of the master structure gets a new file name; node type 1
+// takes every node.
 bool StructureHasRenames(bool withoutKinematics)
 {
-    (void)withoutKinematics;
-    return false; // PENDING AsmStructUtils::GetNameMapping
+    return !AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, withoutKinematics ? 1 : 0, 1).empty();
 }
 
 bool StructureNeedsTransientifications()
 {
-    return false; // PENDING AsmStructUtils::NeedsTransientifications
+    return AsmStructUtils::NeedsTransientifications() != 0;
 }
 
 bool ConditionHolds(NodeTaskCondition condition)

@@ -22,6 +22,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "run/OrvQuorelUtils.h"
 #include "nxwrapper/ORVNXSetup.h"
 
 namespace
@@ -134,6 +135,10 @@ void OrvQuorel::Reset()
 std::string OrvQuorel::GetWorkingDir(int trailingDelimiter)
 {
     const std::string& dir = Instance().mWorkingDir;
+    // Unset, the delimiter alone would turn relative names into names in
+    // the file system's root.
+    if (dir.empty())
+        return dir;
     return trailingDelimiter != 0 ? dir + "/" : dir;
 }
 
@@ -371,6 +376,9 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     if (frame == 1)
         Output("", "", type, target, 2, force, 0);
 
+    if (heartbeat && w.heartbeatCount % 5 == 0)
+        OrvQuorelUtils::LogTaskList(1);
+
     ProcessAfterLineDump(lineNumber);
 
     std::fflush(stdout);
@@ -527,6 +535,7 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
     }
     w.stopFlag = 1;
     Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
+    OrvQuorelUtils::LogTaskList(0);
     const std::string workingDir = GetWorkingDir(0);
     if (!workingDir.empty())
     {
@@ -534,7 +543,10 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
         OrvFolderTools::DumpDir(workingDir, "*", 0, 1, 0, 0, 0);
     }
     if (OrvLogContext::TestSwitchIsSetTo("DSTInAbort"))
+    {
         Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
+        OrvQuorelUtils::DumpStackTrace();
+    }
     if (!workingDir.empty())
         OrvSystemTools::CheckSpace(10000000, workingDir, "Continuing work");
 
@@ -904,11 +916,15 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
             OrvFolderTools::DumpDir(GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
         else if (what == "DUMPDISKSPACE")
             OrvSystemTools::CheckSpace(10000000, GetWorkingDir(0), "Continuing work");
-        else if (what == "DUMPPROCESSES" || what == "DUMPSTACKTRACE" || what == "DUMPNXSYSLOG" ||
-                 what == "MAGICDUMP" || what == "SAVEALL")
+        else if (what == "DUMPPROCESSES")
+            OrvQuorelUtils::LogTaskList(0);
+        else if (what == "DUMPSTACKTRACE")
+            OrvQuorelUtils::DumpStackTrace();
+        else if (what == "DUMPNXSYSLOG" || what == "MAGICDUMP" || what == "SAVEALL")
         {
-            // PENDING: the task list, stack trace, NX system log, magic dump
-            // and save-all services of the driver utilities and NX tools.
+            // NX system log, magic dump and save-all belong to the NX tools
+            // and the exporters, which do not offer them yet: the item is
+            // accepted and does nothing.
         }
         else
             PrintSevereWarning("OrvQuorel::ProcessAfterLineDump - doWhat = (" + what + ") is not supported", "", 0,

@@ -205,7 +205,7 @@ class PatternMatcher
 {
 public:
     PatternMatcher(const std::string& text, const std::string& pattern)
-        : mText(text), mPattern(pattern), mStates(pattern.size() + 1), mWarned(pattern.size() + 1, 0)
+        : mText(text), mPattern(pattern), mRows(ROWS * (text.size() + 1), 0), mWarned(pattern.size() + 1, 0)
     {
     }
 
@@ -216,9 +216,9 @@ public:
         Mark(0, 0);
         for (size_t p = 0; p <= m; ++p)
         {
-            std::vector<uint8_t>& here = mStates[p];
-            if (here.empty())
+            if (mRowOf[p % ROWS] != p)
                 continue;
+            uint8_t* here = Row(p);
             if (!TailPasses(p))
             {
                 Release(p);
@@ -237,8 +237,8 @@ public:
                     ++first;
                 if (first < n)
                 {
-                    std::vector<uint8_t>& next = States(p + 1);
-                    std::fill(next.begin() + static_cast<std::ptrdiff_t>(first), next.end(), 1);
+                    uint8_t* next = Use(p + 1);
+                    std::fill(next + first, next + n + 1, 1);
                 }
             }
             else if (element == '&')
@@ -285,17 +285,26 @@ public:
     }
 
 private:
-    std::vector<uint8_t>& States(size_t p)
+    // An element takes at most three pattern characters, so the states of four
+    // pattern positions are alive at a time; their rows are reused in turn.
+    static constexpr size_t ROWS = 4;
+    static constexpr size_t NONE = static_cast<size_t>(-1);
+
+    uint8_t* Row(size_t p) { return mRows.data() + (p % ROWS) * (mText.size() + 1); }
+
+    uint8_t* Use(size_t p)
     {
-        std::vector<uint8_t>& states = mStates[p];
-        if (states.empty())
-            states.assign(mText.size() + 1, 0);
-        return states;
+        mRowOf[p % ROWS] = p;
+        return Row(p);
     }
 
-    void Mark(size_t i, size_t p) { States(p)[i] = 1; }
+    void Mark(size_t i, size_t p) { Use(p)[i] = 1; }
 
-    void Release(size_t p) { std::vector<uint8_t>().swap(mStates[p]); }
+    void Release(size_t p)
+    {
+        std::fill(Row(p), Row(p) + mText.size() + 1, 0);
+        mRowOf[p % ROWS] = NONE;
+    }
 
     bool TailPasses(size_t p)
     {
@@ -313,7 +322,8 @@ private:
 
     const std::string& mText;
     const std::string& mPattern;
-    std::vector<std::vector<uint8_t>> mStates;
+    std::vector<uint8_t> mRows;
+    size_t mRowOf[ROWS] = {NONE, NONE, NONE, NONE};
     std::vector<uint8_t> mWarned;
 };
 

@@ -1,8 +1,9 @@
 #include "base/system/OrvBinaryFile.h"
 
 #include "base/log/OrvError.h"
-#include "base/system/OrvFilePort.h"
+#include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
 
 #include <cassert>
 #include <climits>
@@ -237,10 +238,10 @@ int64_t OrvBinaryFile::GetCurrentPosition()
 
 std::list<std::string> OrvBinaryFile::ReadStringsL(const std::string& text, int minLength)
 {
-    const bool trace = OrvFilePort::TestSwitch("OrvBinaryFile::ReadStringsL") != 0;
+    const bool trace = OrvSystemTools::TestSwitchIsSetTo("OrvBinaryFile::ReadStringsL") != 0;
     const std::string what = "reading strings from binary file >" + OrvFileTools::ExtractFileName(mFileName) + "<";
     if (trace)
-        OrvFilePort::Info("Start    " + what);
+        OrvQuorel::Print("Start    " + what);
     std::list<std::string> runs;
     if (OpenForReading())
     {
@@ -277,7 +278,7 @@ std::list<std::string> OrvBinaryFile::ReadStringsL(const std::string& text, int 
         Close(false);
     }
     if (trace)
-        OrvFilePort::Info("Finished " + what);
+        OrvQuorel::Print("Finished " + what);
     return runs;
 }
 

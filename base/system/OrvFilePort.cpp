@@ -1,23 +1,11 @@
 #include "base/system/OrvFilePort.h"
 
-#include "asm/AsmNode.h"
-#include "asm/AsmStruct.h"
-#include "base/log/OrvLog.h"
-#include "base/log/OrvQuorel.h"
-#include "base/strings/OrvStrUtils.h"
-#include "base/strings/OrvStringTools.h"
-#include "base/system/OrvFolderTools.h"
-#include "base/system/OrvSystemTools.h"
-#include "base/system/OrvTime.h"
-#include "base/system/OrvTmpDir.h"
-#include "options/OrvConfig.h"
 #include "options/OrvOption.h"
-#include "options/OrvOptionB.h"
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionList.h"
-#include "qln/OrvQLNEntity.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace OrvFilePort
 {
@@ -149,12 +138,6 @@ bool Commit(int fd, const std::string& tmpPath, const std::string& target, mode_
     return ok;
 }
 } // namespace
-
-char Delim() { return OrvSystemTools::PathDelimChar(); }
-char AltDelim() { return Delim() == '/' ? '\\' : '/'; }
-const std::string& DelimStr() { return OrvSystemTools::PathDelimStr(); }
-std::string Unique(const std::string& path) { return OrvSystemTools::GetUniquePath(path, 0); }
-std::string TrimPathDelim(const std::string& path) { return OrvSystemTools::TrimPathDelim(path); }
 
 bool IsValidUTF8(const std::string& text)
 {
@@ -362,164 +345,23 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, std
     return Commit(fd, tmpPath, path, mode, false, reason);
 }
 
-// ---- Driver, printers and options
-
-void Warn(const std::string& text) { OrvQuorel::Output(text, "", 2, 1, 0, 0, 0); }
-void WarnDetail(const std::string& text, const std::string& detail) { OrvQuorel::Output(text, detail, 2, 1, 0, 0, 0); }
-void Severe(const std::string& text, const std::string& detail)
-{
-    OrvQuorel::PrintSevereWarning(text, detail, 0, 1, 0, 0, 0);
-}
-void Info(const std::string& text, const std::string& detail) { OrvQuorel::Print(text, detail, 3, 1, 0, 0, 0); }
-void InfoForced(const std::string& text, const std::string& detail) { OrvQuorel::PrintInfoForced(text, detail); }
-void Debug(const std::string& context, const std::string& text)
-{
-    OrvQuorel::DebugOutput(context, text, "", 0, 1, 0, 0, 0);
-}
-void Abort(const std::string& reason) { OrvQuorel::Abort(reason, 1); }
-void AbortWithCode(int code, const std::string& reason) { OrvQuorel::AbortWithCode(code, reason, 1); }
-
 std::string InternalError(const char* function, int line, const char* file, const std::string& reason)
 {
     return std::string("Internal error in ") + function + ", line " + std::to_string(line) + " of file >" + file +
            "<" + " --- " + reason;
 }
 
-void WriteToFileLog(const std::string& text)
-{
-    if (smpFileLog != nullptr)
-        *smpFileLog << OrvLogAlways << text;
-}
-
-void SetMaxMemoryUsage(int64_t kilobytes) { OrvQuorel::SetMaxMemoryUsage(kilobytes); }
-int CustMode() { return OrvQuorel::GetCustMode(); }
-std::string WorkingDir() { return OrvQuorel::GetWorkingDir(0); }
-int TestSwitch(const std::string& word) { return OrvSystemTools::TestSwitchIsSetTo(word); }
-
-namespace
-{
 OrvOption* FindOption(const std::string& name)
 {
-    // Tests and static start-up run without an installed list: defaults then.
     OrvOptionListItf* list = OrvOptionList::Peek();
     return list != nullptr && list->HasOption(name) ? list->GetOption(name) : nullptr;
 }
-} // namespace
 
-bool KeepTmpDirs()
-{
-    OrvOption* option = FindOption("KeepBatchConversionTmpDir");
-    if (auto* boolean = dynamic_cast<OrvOptionB*>(option))
-        return boolean->GetBoolValue();
-    return option != nullptr && OrvStrMatchNoCase(option->GetValue(), "Yes");
-}
-
-std::string OptionString(const std::string& name)
-{
-    OrvOption* option = FindOption(name);
-    return option != nullptr ? option->GetValue() : "";
-}
-
-std::string OptionEnum(const std::string& name)
+std::string OptionValue(const std::string& name)
 {
     OrvOption* option = FindOption(name);
     if (auto* enumeration = dynamic_cast<OrvOptionE*>(option))
         return enumeration->GetEnumValue();
     return option != nullptr ? option->GetValue() : "";
-}
-
-void ReplaceOptionValues(const std::string& find, const std::string& replacement)
-{
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    if (list != nullptr)
-        list->ReplaceOptionValues(find, replacement);
-}
-
-uint32_t GetPID() { return OrvSystemTools::GetPID(); }
-std::string ConfigValue(const std::string& name) { return OrvConfig::GetInstance().GetValue(name); }
-void ConfigAdd(const std::string& name, const std::string& value) { OrvConfig::GetInstance().Add(name, value); }
-
-std::string DateTimeString(int64_t seconds) { return OrvTime(seconds).GetDateTimeString(true); }
-
-// ---- String tools
-
-std::string ToUpper(const std::string& text) { return OrvStringTools::ToUpper(text); }
-std::string ToLower(const std::string& text) { return OrvStringTools::ToLower(text); }
-bool EqualsIgnoreCase(const std::string& a, const std::string& b) { return OrvStringTools::EqualsIgnoreCase(a, b) == 1; }
-bool MatchNoCase(const std::string& text, const char* keyword) { return OrvStrMatchNoCase(text, keyword) == 1; }
-
-std::string FillUp(const std::string& text, int width, bool left, char fill)
-{
-    return OrvStringTools::FillUp(text, width, left, fill);
-}
-
-std::string GroupDigits(const std::string& digits) { return OrvStringTools::GroupDigits(digits, ".", 3); }
-
-std::string ReplaceSubString(const std::string& text, const std::string& find, const std::string& replacement)
-{
-    return OrvStringTools::ReplaceSubString(text, find, replacement);
-}
-
-std::string TrimFromChar(const std::string& text, char c, int which, int side, int include)
-{
-    return OrvStringTools::TrimFromChar(text, c, which, side, include);
-}
-
-std::vector<std::string> SplitWords(const std::string& text) { return OrvStringTools::TokenizeToVector(text, " ", 1); }
-
-std::string CounterText(int counter, int total) { return OrvStringTools::CounterText(counter, total); }
-
-std::string Abbreviate(const std::string& text, int length, int part)
-{
-    return OrvStringTools::Abbreviate(text, length, part);
-}
-
-// ---- Master structure
-
-int NodeIsSpreadsheetEntity(AsmNode* node, int& hasEntity)
-{
-    OrvQLNEntity* entity = node->GetQlnFileEntity();
-    hasEntity = entity != nullptr ? 1 : 0;
-    return (entity != nullptr && entity->GetClass() == "j0NXDt") ? 1 : 0;
-}
-
-std::string NodeExternalName(AsmNode* node) { return node->GetExternalName(); }
-
-bool RootNodeExternalPath(std::string& path)
-{
-    AsmNode* root = g_MasterAsmStruct.GetRootNode();
-    if (root == nullptr)
-        return false;
-    path = root->GetExternalPath();
-    return true;
-}
-
-bool NodeWithNameHasMarker(const std::string& fileName, const std::string& marker)
-{
-    AsmNode* byName = g_MasterAsmStruct.FindNodeByExtName(fileName, 0, 0);
-    AsmNode* byNewName = g_MasterAsmStruct.FindNodeByExtName(fileName, 1, 0);
-    return (byName != nullptr && byName->HasMarker(marker)) || (byNewName != nullptr && byNewName->HasMarker(marker));
-}
-
-// ---- Temporary directories
-
-namespace
-{
-class TmpDirAdapter : public ScopedTmpDir
-{
-public:
-    TmpDirAdapter(const std::string& name, const std::string& parent) : mDir(name, parent, 1) {}
-    bool Create() override { return mDir.Create() == 0; }
-    std::string GetPath() const override { return mDir.GetPath(); }
-    void CopyContents(const std::string& target, int move) override { mDir.CopyContents(target, move); }
-
-private:
-    OrvTmpDir mDir;
-};
-} // namespace
-
-std::unique_ptr<ScopedTmpDir> MakeTmpDir(const std::string& name, const std::string& parent)
-{
-    return std::make_unique<TmpDirAdapter>(name, parent);
 }
 } // namespace OrvFilePort

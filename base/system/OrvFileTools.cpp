@@ -1,8 +1,18 @@
 #include "base/system/OrvFileTools.h"
 
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvLog.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStrUtils.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvBinaryString.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTime.h"
+#include "base/system/OrvTmpDir.h"
+#include "qln/OrvQLNEntity.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,13 +24,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using OrvFilePort::Debug;
-using OrvFilePort::Info;
-using OrvFilePort::InfoForced;
-using OrvFilePort::InternalError;
-using OrvFilePort::Severe;
-using OrvFilePort::Warn;
-
 namespace
 {
 const char kFile[] = "OrvFileTools.cpp";
@@ -29,19 +32,21 @@ const char kNullLine[] = "ORV_NULL_LINE";
 // Decided at the first deletion that gets past the early returns, then kept.
 int gTraceFlag = -1;
 
-char Delim() { return OrvFilePort::Delim(); }
-char AltDelim() { return OrvFilePort::AltDelim(); }
-
 size_t LastDelim(const std::string& path)
 {
     return path.find_last_of("/\\");
 }
 
-std::string Unique(const std::string& path) { return OrvFilePort::Unique(path); }
+// The file log exists only once the driver has opened it.
+void WriteToFileLog(const std::string& text)
+{
+    if (smpFileLog != nullptr)
+        *smpFileLog << OrvLogAlways << text;
+}
 
 std::string Join(const std::string& dir, const std::string& name)
 {
-    return dir + OrvFilePort::DelimStr() + name;
+    return dir + OrvSystemTools::PathDelimStr() + name;
 }
 
 std::string MoveWord(int mode) { return mode ? "move" : "copy"; }
@@ -68,7 +73,7 @@ void OrvFileTools::ResetForTests()
 
 int OrvFileTools::FileExists(const std::string& path)
 {
-    std::string trimmed = OrvFilePort::TrimPathDelim(path);
+    std::string trimmed = OrvSystemTools::TrimPathDelim(path);
     if (trimmed.empty() || !OrvFilePort::IsValidUTF8(trimmed))
         return 0;
     struct stat st;
@@ -102,7 +107,7 @@ std::string OrvFileTools::GetProgramPath()
 
 bool OrvFileTools::IsSameFile(const std::string& a, const std::string& b)
 {
-    return Unique(a) == Unique(b) || OrvFilePort::SameFile(a, b);
+    return OrvSystemTools::GetUniquePath(a) == OrvSystemTools::GetUniquePath(b) || OrvFilePort::SameFile(a, b);
 }
 
 bool OrvFileTools::CanCreateFile(const std::string& path)
@@ -129,8 +134,8 @@ bool OrvFileTools::CanCreateFile(const std::string& path)
 int OrvFileTools::FileExistsInDir(const std::string& path, const std::string& directory)
 {
     std::string name = GetFileName(path);
-    std::string dir = directory.empty() ? OrvFilePort::WorkingDir() : directory;
-    return FileExists(Unique(Join(dir, name)));
+    std::string dir = directory.empty() ? OrvQuorel::GetWorkingDir() : directory;
+    return FileExists(OrvSystemTools::GetUniquePath(Join(dir, name)));
 }
 
 // ---------------------------------------------------------------------------
@@ -146,12 +151,12 @@ std::string OrvFileTools::StripPath(const std::string& path)
 std::string OrvFileTools::ExtractFileName(const std::string& path)
 {
     std::string result;
-    size_t a = path.rfind(Delim());
+    size_t a = path.rfind(OrvSystemTools::PathDelimChar());
     if (a != std::string::npos && a != 0)
         result = path.substr(a + 1);
     if (result.empty())
     {
-        size_t b = path.rfind(AltDelim());
+        size_t b = path.rfind(OrvFilePort::kAltDelim);
         if (b != std::string::npos && b != 0)
             result = path.substr(b + 1);
     }
@@ -174,12 +179,12 @@ std::string OrvFileTools::GetDirPath(const std::string& path)
 {
     if (OrvFolderTools::IsDir(path))
     {
-        if (!path.empty() && path.back() == Delim())
+        if (!path.empty() && path.back() == OrvSystemTools::PathDelimChar())
             return path;
-        return path + OrvFilePort::DelimStr();
+        return path + OrvSystemTools::PathDelimStr();
     }
     std::string result;
-    for (char delim : {Delim(), AltDelim()})
+    for (char delim : {OrvSystemTools::PathDelimChar(), OrvFilePort::kAltDelim})
     {
         size_t a = path.rfind(delim);
         if (a != std::string::npos && a != 0)
@@ -201,10 +206,10 @@ std::string OrvFileTools::GetDirectory(const std::string& path)
 std::string OrvFileTools::GetLastPathComponent(const std::string& path)
 {
     std::string copy = path;
-    if (!copy.empty() && copy.back() == Delim())
+    if (!copy.empty() && copy.back() == OrvSystemTools::PathDelimChar())
         copy.pop_back();
     std::string result;
-    size_t b = copy.rfind(Delim());
+    size_t b = copy.rfind(OrvSystemTools::PathDelimChar());
     if (b != std::string::npos && b != 0)
         result = copy.substr(b + 1);
     return result.empty() ? path : result;
@@ -262,13 +267,13 @@ std::string OrvFileTools::ReplaceExtension(const std::string& path, const std::s
 
 int OrvFileTools::HasExtension(const std::string& path, const std::string& extension)
 {
-    return OrvFilePort::ToLower(GetExtension(path)) == OrvFilePort::ToLower(extension) ? 1 : 0;
+    return OrvStringTools::ToLower(GetExtension(path)) == OrvStringTools::ToLower(extension) ? 1 : 0;
 }
 
 int OrvFileTools::IsXLSFile(const std::string& path)
 {
     static const char* const kSheets[] = {"xls", "xlsx", "xlsm", "csv", "csvx", "sol"};
-    std::string extension = OrvFilePort::ToLower(GetExtension(path));
+    std::string extension = OrvStringTools::ToLower(GetExtension(path));
     for (const char* sheet : kSheets)
         if (extension == sheet)
             return 1;
@@ -279,21 +284,19 @@ int OrvFileTools::IsXLSNode(AsmNode* node)
 {
     if (node == nullptr)
     {
-        OrvFilePort::Abort(InternalError("OrvFileTools::IsXLSNode", __LINE__, kFile, "NULL input"));
+        OrvQuorel::Abort(OrvFilePort::InternalError("OrvFileTools::IsXLSNode", __LINE__, kFile, "NULL input"));
         return 0;
     }
-    int hasEntity = 0;
-    int isSheet = OrvFilePort::NodeIsSpreadsheetEntity(node, hasEntity);
-    if (hasEntity)
-        return isSheet;
-    if (OrvFilePort::CustMode() == 1)
-        Warn("OrvFileTools::IsXLSNode - node has no qln file entity, fall back to file extension check");
-    return IsXLSFile(OrvFilePort::NodeExternalName(node));
+    if (OrvQLNEntity* entity = node->GetQlnFileEntity())
+        return entity->GetClass() == "j0NXDt" ? 1 : 0;
+    if (OrvQuorel::GetCustMode() == 1)
+        OrvQuorel::Output("OrvFileTools::IsXLSNode - node has no qln file entity, fall back to file extension check", "", ORV_OUT_WARNING);
+    return IsXLSFile(node->GetExternalName());
 }
 
 void OrvFileTools::RemoveDocSuffix(std::string& path)
 {
-    Severe("OrvFileTools::RemoveDocSuffix does not make sense!");
+    OrvQuorel::PrintSevereWarning("OrvFileTools::RemoveDocSuffix does not make sense!");
     size_t dot = path.rfind('.');
     if (dot == std::string::npos)
         return;
@@ -320,10 +323,10 @@ std::string OrvFileTools::GetJtFileName(const std::string& name)
 std::string OrvFileTools::GetOutFileName(const std::string& path)
 {
     std::string name = StripPath(path);
-    std::string format = OrvFilePort::OptionEnum("OutFormat");
-    if (OrvFilePort::MatchNoCase(format, "STEP-AP214") || OrvFilePort::MatchNoCase(format, "STEP-AP203"))
+    std::string format = OrvFilePort::OptionValue("OutFormat");
+    if (OrvStrMatchNoCase(format, "STEP-AP214") || OrvStrMatchNoCase(format, "STEP-AP203"))
         return GetStepFileName(name);
-    if (OrvFilePort::MatchNoCase(format, "JT"))
+    if (OrvStrMatchNoCase(format, "JT"))
         return GetJtFileName(name);
     return RemoveExtension(name);
 }
@@ -331,23 +334,23 @@ std::string OrvFileTools::GetOutFileName(const std::string& path)
 std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path)
 {
     std::string text = OrvFolderTools::GetOutFileDir() + StripPath(path);
-    if (!OrvFilePort::MatchNoCase(OrvFilePort::OptionEnum("AsmMap"), "cc6"))
-        return OrvFilePort::OptionString("OutFile");
+    if (!OrvStrMatchNoCase(OrvFilePort::OptionValue("AsmMap"), "cc6"))
+        return OrvFilePort::OptionValue("OutFile");
     RemoveExtension(text);
-    std::string format = OrvFilePort::OptionEnum("OutFormat");
+    std::string format = OrvFilePort::OptionValue("OutFormat");
     static const std::pair<const char*, const char*> kRules[] = {
         {"STEP-AP214", "stp"}, {"STEP-AP203", "stp"}, {"CATIA", "CATProduct"}, {"VDAFS", "vda"},
         {"OpenInventor", "iv"}, {"BIF", "bif"},       {"JT", "jt"},            {"VRML", "wrl"}};
     std::string extension;
     for (const auto& rule : kRules)
-        if (OrvFilePort::MatchNoCase(format, rule.first))
+        if (OrvStrMatchNoCase(format, rule.first))
             extension = rule.second;
     return text + "." + extension;
 }
 
 std::string OrvFileTools::AddOutFilePrefix(const std::string& name)
 {
-    std::string base = StripPath(OrvFilePort::OptionString("OutFile"));
+    std::string base = StripPath(OrvFilePort::OptionValue("OutFile"));
     RemoveExtension(base);
     if (name.compare(0, base.size(), base) != 0)
         return base + "_" + name;
@@ -359,19 +362,19 @@ std::string OrvFileTools::AddPrefixToFileName(const std::string& path, const std
     std::string name = ExtractFileName(path);
     if (name.empty())
         return prefix + path;
-    return Unique(GetDirPath(path) + OrvFilePort::DelimStr() + prefix + name);
+    return OrvSystemTools::GetUniquePath(GetDirPath(path) + OrvSystemTools::PathDelimStr() + prefix + name);
 }
 
 std::string OrvFileTools::InsertSubDir(const std::string& path, const std::string& directory)
 {
     if (directory.empty())
-        return Unique(path);
-    std::string delim = OrvFilePort::DelimStr();
+        return OrvSystemTools::GetUniquePath(path);
+    std::string delim = OrvSystemTools::PathDelimStr();
     if (OrvFolderTools::IsDir(path))
-        return Unique(path) + delim + directory;
+        return OrvSystemTools::GetUniquePath(path) + delim + directory;
     // Every path that is not a directory gets the name in front of its file
     // name, wherever its last delimiter stands.
-    size_t a = path.rfind(Delim());
+    size_t a = path.rfind(OrvSystemTools::PathDelimChar());
     if (a == std::string::npos)
         return directory + delim + path;
     return path.substr(0, a) + delim + directory + delim + path.substr(a + 1);
@@ -379,13 +382,13 @@ std::string OrvFileTools::InsertSubDir(const std::string& path, const std::strin
 
 std::string OrvFileTools::AddRootPath(const std::string& path)
 {
-    std::string rootDir;
-    if (!OrvFilePort::RootNodeExternalPath(rootDir))
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    if (root == nullptr)
     {
-        Warn("No Asm Root in OrvFileTools::AddRootPath");
+        OrvQuorel::Output("No Asm Root in OrvFileTools::AddRootPath", "", ORV_OUT_WARNING);
         return path;
     }
-    return Unique(Unique(rootDir) + OrvFilePort::DelimStr() + path);
+    return OrvSystemTools::GetUniquePath(OrvSystemTools::GetUniquePath(root->GetExternalPath()) + OrvSystemTools::PathDelimStr() + path);
 }
 
 std::string OrvFileTools::GetPhysicalFileName(const std::string& path)
@@ -406,15 +409,15 @@ std::string OrvFileTools::GetPhysicalFileName(const std::string& path)
     for (const std::string& entry : entries)
     {
         std::string entryName = GetFileName(entry);
-        if (OrvFilePort::EqualsIgnoreCase(entryName, name) && entryName != name)
-            return Unique(entry);
+        if (OrvStringTools::EqualsIgnoreCase(entryName, name) && entryName != name)
+            return OrvSystemTools::GetUniquePath(entry);
     }
     return result;
 }
 
 void OrvFileTools::ReplaceDotsInFileName(std::string& path)
 {
-    size_t delim = path.rfind(Delim());
+    size_t delim = path.rfind(OrvSystemTools::PathDelimChar());
     if (delim == std::string::npos)
         return;
     for (size_t i = delim + 1; i < path.size(); ++i)
@@ -437,7 +440,7 @@ uint64_t OrvFileTools::GetFileSize(const std::string& path)
 
 std::string OrvFileTools::GetFileSizeStr(const std::string& path)
 {
-    return "[" + OrvFilePort::GroupDigits(std::to_string(GetFileSize(path))) + "]";
+    return "[" + OrvStringTools::GroupDigits(std::to_string(GetFileSize(path)), ".", 3) + "]";
 }
 
 std::string OrvFileTools::GetModificationTimeStr(const std::string& path)
@@ -447,20 +450,20 @@ std::string OrvFileTools::GetModificationTimeStr(const std::string& path)
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return "";
-    return OrvFilePort::DateTimeString(static_cast<int64_t>(st.st_mtime));
+    return OrvTime(static_cast<int64_t>(st.st_mtime)).GetDateTimeString(true);
 }
 
 int OrvFileTools::IsReadOnly(const std::string& path)
 {
     if (!FileExists(path))
     {
-        Warn("OrvFileTools::IsReadOnly - >" + path + "< does not exist");
+        OrvQuorel::Output("OrvFileTools::IsReadOnly - >" + path + "< does not exist", "", ORV_OUT_WARNING);
         return 0;
     }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
     {
-        Warn("OrvFileTools::IsReadOnly - GetFileAttributes(" + path + ") failed");
+        OrvQuorel::Output("OrvFileTools::IsReadOnly - GetFileAttributes(" + path + ") failed", "", ORV_OUT_WARNING);
         return 0;
     }
     return (st.st_mode & S_IWUSR) ? 0 : 1;
@@ -473,11 +476,11 @@ void OrvFileTools::UnsetReadOnly(const std::string& path)
     struct stat st;
     // Only the owner's write bit is read-only here; every other bit stays.
     if (::stat(path.c_str(), &st) != 0 || ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
-        Severe("Failed to unset Read-Only flag on >" + path + "< (I)");
+        OrvQuorel::PrintSevereWarning("Failed to unset Read-Only flag on >" + path + "< (I)");
     if (IsReadOnly(path))
-        Severe("Failed to unset Read-Only flag on >" + path + "< (II)");
+        OrvQuorel::PrintSevereWarning("Failed to unset Read-Only flag on >" + path + "< (II)");
     else
-        Debug("", "Successfully unset Read-Only flag on >" + GetFileName(path) + "<");
+        OrvQuorel::DebugOutput("", "Successfully unset Read-Only flag on >" + GetFileName(path) + "<");
 }
 
 std::ofstream* OrvFileTools::OpenForAppend(const std::string& path)
@@ -562,32 +565,32 @@ int OrvFileTools::CloseFileHandle(OrvFileHandle handle)
 
 void OrvFileTools::RemoveFile(const std::string& path)
 {
-    if (OrvFilePort::TestSwitch("KeepEverything"))
+    if (OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
         return;
     struct stat lst;
     bool isLink = ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
     if (!isLink && !FileExists(path))
         return;
     if (gTraceFlag < 0)
-        gTraceFlag = (OrvFilePort::TestSwitch("OrvFileTools") || OrvFilePort::TestSwitch("ORVTOOLSDEBUG")) ? 1 : 0;
+        gTraceFlag = (OrvSystemTools::TestSwitchIsSetTo("OrvFileTools") || OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG")) ? 1 : 0;
     if (gTraceFlag == 1)
-        Debug("OrvFileTools::RemoveFile", "Deleting " + path);
+        OrvQuorel::DebugOutput("OrvFileTools::RemoveFile", "Deleting " + path);
     // A symbolic link is removed itself; its target is never touched.
     if (!isLink)
         UnsetReadOnly(path);
     ::unlink(path.c_str());
     if (::lstat(path.c_str(), &lst) == 0 && path.find("TaskList") == std::string::npos)
-        Warn("File could not be removed: >" + path + "<");
+        OrvQuorel::Output("File could not be removed: >" + path + "<", "", ORV_OUT_WARNING);
 }
 
 void OrvFileTools::OrvCopyFile(const std::string& source, const std::string& target, int mode)
 {
-    std::string src = Unique(source);
-    std::string tgt = Unique(target);
+    std::string src = OrvSystemTools::GetUniquePath(source);
+    std::string tgt = OrvSystemTools::GetUniquePath(target);
     if (src == tgt)
         return;
-    if (OrvFilePort::TestSwitch("OrvCopyFile"))
-        Info(std::string(mode ? "Moving " : "Copying") + " >" + src + "<", "     to >" + tgt + "<");
+    if (OrvSystemTools::TestSwitchIsSetTo("OrvCopyFile"))
+        OrvQuorel::Print(std::string(mode ? "Moving " : "Copying") + " >" + src + "<", "     to >" + tgt + "<");
 
     // One file under two spellings: copying it onto itself would truncate it,
     // and a move would then remove the only copy. Nothing to do.
@@ -602,21 +605,21 @@ void OrvFileTools::OrvCopyFile(const std::string& source, const std::string& tar
         RemoveFile(source);
 
     if (!FileExists(target))
-        Severe(">" + target + "< does not exist after " + MoveWord(mode) + " of >" + source + "<");
+        OrvQuorel::PrintSevereWarning(">" + target + "< does not exist after " + MoveWord(mode) + " of >" + source + "<");
     else if (!copied)
-        Severe("Cannot " + MoveWord(mode) + " >" + source + "< to >" + target + "<" +
+        OrvQuorel::PrintSevereWarning("Cannot " + MoveWord(mode) + " >" + source + "< to >" + target + "<" +
                (reason.empty() ? "" : " (" + reason + ")") + ", target left unchanged");
 }
 
 void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::string& targetName, int mode)
 {
-    std::string workDir = OrvFilePort::WorkingDir();
-    std::string source = Unique(Join(workDir, sourceName));
-    std::string target = Unique(Join(workDir, targetName));
+    std::string workDir = OrvQuorel::GetWorkingDir();
+    std::string source = OrvSystemTools::GetUniquePath(Join(workDir, sourceName));
+    std::string target = OrvSystemTools::GetUniquePath(Join(workDir, targetName));
     // Names come from input data: they must not lead out of the working directory.
     if (!OrvFilePort::IsInside(workDir, source) || !OrvFilePort::IsInside(workDir, target))
     {
-        Severe("OrvFileTools::CopyFileInWorkDir - refused to " + MoveWord(mode) + " >" + sourceName + "< to >" +
+        OrvQuorel::PrintSevereWarning("OrvFileTools::CopyFileInWorkDir - refused to " + MoveWord(mode) + " >" + sourceName + "< to >" +
                targetName + "<, a path leads out of the working directory");
         return;
     }
@@ -626,7 +629,7 @@ void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::s
 void OrvFileTools::CopyToOutDir(std::string source)
 {
     std::string name = StripPath(source);
-    std::string outFile = OrvFilePort::OptionString("OutFile");
+    std::string outFile = OrvFilePort::OptionValue("OutFile");
     size_t delim = LastDelim(outFile);
     std::string dir = delim == std::string::npos ? "." : outFile.substr(0, delim);
     OrvCopyFile(source, Join(dir, name), 0);
@@ -643,29 +646,27 @@ void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, in
         if (commonDir.empty())
             commonDir = dir;
         if (dir.empty())
-            OrvFilePort::Abort(InternalError("OrvFileTools::CopyFiles", __LINE__, kFile, "Short tgt names are not allowed"));
+            OrvQuorel::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile, "Short tgt names are not allowed"));
         else if (dir != commonDir)
-            OrvFilePort::Abort(
-                InternalError("OrvFileTools::CopyFiles", __LINE__, kFile, "different src dirs are not supported"));
+            OrvQuorel::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile, "different src dirs are not supported"));
     }
 
-    std::unique_ptr<OrvFilePort::ScopedTmpDir> tmp = OrvFilePort::MakeTmpDir("copy-files", OrvFilePort::WorkingDir());
-    if (!tmp->Create())
+    OrvTmpDir tmp("copy-files", OrvQuorel::GetWorkingDir(), 1);
+    if (tmp.Create() != 0)
     {
-        OrvFilePort::AbortWithCode(216, InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
-                                                      "Cannot create >" + tmp->GetPath() + "< for file copy"));
+        OrvQuorel::AbortWithCode(216, OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile, "Cannot create >" + tmp.GetPath() + "< for file copy"));
         return;
     }
     for (const auto& entry : files)
     {
         if (!FileExists(entry.first))
             continue;
-        Debug("OrvFileTools::CopyFiles", std::string(mode ? "Moving >" : "Copying >") + ExtractFileName(entry.first) +
+        OrvQuorel::DebugOutput("OrvFileTools::CopyFiles", std::string(mode ? "Moving >" : "Copying >") + ExtractFileName(entry.first) +
                                              "< to >" + ExtractFileName(entry.second) + "<");
-        OrvCopyFile(entry.first, Unique(Join(tmp->GetPath(), GetFileName(entry.second))), mode);
+        OrvCopyFile(entry.first, OrvSystemTools::GetUniquePath(Join(tmp.GetPath(), GetFileName(entry.second))), mode);
     }
     if (!commonDir.empty())
-        tmp->CopyContents(commonDir, 1);
+        tmp.CopyContents(commonDir, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -673,48 +674,48 @@ void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, in
 
 void OrvFileTools::RenameFile(const std::string& directory, const std::string& oldName, const std::string& newName)
 {
-    std::string source = Unique(Join(directory, oldName));
-    std::string target = Unique(Join(directory, newName));
+    std::string source = OrvSystemTools::GetUniquePath(Join(directory, oldName));
+    std::string target = OrvSystemTools::GetUniquePath(Join(directory, newName));
     if (source == target)
         return;
     if (!FileExists(source))
     {
-        Warn(source + " does not exist");
+        OrvQuorel::Output(source + " does not exist", "", ORV_OUT_WARNING);
         return;
     }
     if (newName.empty())
     {
-        Severe("OrvFileTools::RenameFile - target name is empty");
+        OrvQuorel::PrintSevereWarning("OrvFileTools::RenameFile - target name is empty");
         return;
     }
     // Names come from the product structure: a name holding a path would move
     // files out of the directory.
     if (!IsPlainName(oldName) || !IsPlainName(newName))
     {
-        Severe("OrvFileTools::RenameFile - refused to rename >" + oldName + "< to >" + newName +
+        OrvQuorel::PrintSevereWarning("OrvFileTools::RenameFile - refused to rename >" + oldName + "< to >" + newName +
                "<, a name must not hold a path");
         return;
     }
-    bool caseOnly = OrvFilePort::EqualsIgnoreCase(oldName, newName);
+    bool caseOnly = OrvStringTools::EqualsIgnoreCase(oldName, newName);
 
     if (IsDirectory(source))
     {
         // Moving into an existing directory would first empty it: refuse.
         if (FileExists(target) && !OrvFilePort::SameFile(source, target))
         {
-            Severe("OrvFileTools::RenameFile - target >" + target + "< exists already, >" + source +
+            OrvQuorel::PrintSevereWarning("OrvFileTools::RenameFile - target >" + target + "< exists already, >" + source +
                    "< not renamed");
             return;
         }
         if (caseOnly)
         {
-            std::string parent = OrvFilePort::WorkingDir();
+            std::string parent = OrvQuorel::GetWorkingDir();
             if (!OrvFolderTools::IsDir(parent))
                 parent = directory;
             {
-                std::unique_ptr<OrvFilePort::ScopedTmpDir> tmp = OrvFilePort::MakeTmpDir("RenameTmpDir", parent);
-                std::string between = tmp->GetPath();
-                tmp->Create();
+                OrvTmpDir tmp("RenameTmpDir", parent, 1);
+                std::string between = tmp.GetPath();
+                tmp.Create();
                 OrvFolderTools::CopyDirRec(source, between, "", 1, "*", 1, 0);
                 OrvFolderTools::CopyDirRec(between, target, "", 1, "*", 1, 0);
             }
@@ -730,10 +731,10 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
         return;
     }
 
-    Info("Renaming >" + oldName + "< to >" + newName + "<");
+    OrvQuorel::Print("Renaming >" + oldName + "< to >" + newName + "<");
     if (caseOnly)
     {
-        std::string between = Unique(Join(directory, oldName + "_tmp_rename_postfix"));
+        std::string between = OrvSystemTools::GetUniquePath(Join(directory, oldName + "_tmp_rename_postfix"));
         OrvCopyFile(source, between, 1);
         OrvCopyFile(between, target, 1);
     }
@@ -753,20 +754,20 @@ int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& phys
     // on a case-sensitive file system the wrongly cased path does not exist.
     if (!OrvFolderTools::IsDir(scanDir))
         return 0;
-    std::string upperName = OrvFilePort::ToUpper(name);
+    std::string upperName = OrvStringTools::ToUpper(name);
     std::list<std::string> entries = OrvFolderTools::ScanDir(scanDir, "*", 1, 1, nullptr);
     for (const std::string& entry : entries)
         if (entry == name)
         {
-            physicalPath = dirPart.empty() ? entry : Unique(dirPart + OrvFilePort::DelimStr() + entry);
+            physicalPath = dirPart.empty() ? entry : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + entry);
             return 0;
         }
     for (const std::string& entry : entries)
     {
-        if (OrvFilePort::ToUpper(entry) != upperName)
+        if (OrvStringTools::ToUpper(entry) != upperName)
             continue;
-        physicalPath = dirPart.empty() ? entry : Unique(dirPart + OrvFilePort::DelimStr() + entry);
-        Warn("Filename casing conflict: >" + entry + "< is present on the file system, but I expected >" + name + "<");
+        physicalPath = dirPart.empty() ? entry : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + entry);
+        OrvQuorel::Output("Filename casing conflict: >" + entry + "< is present on the file system, but I expected >" + name + "<", "", ORV_OUT_WARNING);
         return 1;
     }
     return 0;
@@ -802,7 +803,7 @@ void OrvFileTools::LocateMissingFile(std::string& path, std::string referencePat
         replacement = referencePath.substr(0, refDelim + 1) + name;
     }
     // A same-named file elsewhere may be a different document: say so.
-    Warn("File >" + path + "< does not exist, using >" + replacement + "< instead");
+    OrvQuorel::Output("File >" + path + "< does not exist, using >" + replacement + "< instead", "", ORV_OUT_WARNING);
     path = replacement;
 }
 
@@ -814,7 +815,7 @@ int OrvFileTools::OrvAppendLine(const std::string& file, const std::string& line
     FILE* stream = std::fopen(file.c_str(), "a");
     if (stream == nullptr)
     {
-        Warn("Cannot open >" + file + "< to append a line");
+        OrvQuorel::Output("Cannot open >" + file + "< to append a line", "", ORV_OUT_WARNING);
         return 1;
     }
     if (line != kNullLine)
@@ -824,7 +825,7 @@ int OrvFileTools::OrvAppendLine(const std::string& file, const std::string& line
     }
     if (std::fclose(stream) != 0)
     {
-        Debug("OrvFileTools::OrvAppendLine", "Cannot close >" + file + "<");
+        OrvQuorel::DebugOutput("OrvFileTools::OrvAppendLine", "Cannot close >" + file + "<");
         return 1;
     }
     return 0;
@@ -833,7 +834,7 @@ int OrvFileTools::OrvAppendLine(const std::string& file, const std::string& line
 void OrvFileTools::WriteLinesToFile(const std::list<std::string>& lines, const std::string& file)
 {
     if (FileExists(file))
-        Warn(">" + file + "< exists, deleting");
+        OrvQuorel::Output(">" + file + "< exists, deleting", "", ORV_OUT_WARNING);
     std::string content;
     for (const std::string& line : lines)
         if (line != kNullLine)
@@ -841,9 +842,9 @@ void OrvFileTools::WriteLinesToFile(const std::list<std::string>& lines, const s
     // The old file is replaced only by a complete new one.
     std::string reason;
     if (!OrvFilePort::WriteFileReplacing(file, content, reason) && FileExists(file))
-        Severe(">" + file + "< could not be rewritten (" + reason + "), old content kept");
+        OrvQuorel::PrintSevereWarning(">" + file + "< could not be rewritten (" + reason + "), old content kept");
     if (!FileExists(file))
-        Severe(">" + file + "< could not be written");
+        OrvQuorel::PrintSevereWarning(">" + file + "< could not be written");
 }
 
 void OrvFileTools::WriteLinesToFile(const std::map<std::string, std::string>& lines, const std::string& file)
@@ -861,13 +862,13 @@ void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& fin
         return;
     if (!FileExists(file))
     {
-        OrvFilePort::Abort(InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist"));
+        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist"));
         return;
     }
     std::ifstream in(file, std::ios::in | std::ios::binary);
     if (!in.is_open())
     {
-        OrvFilePort::Abort(InternalError(kName, __LINE__, kFile, "Cannot open >" + file + "<"));
+        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot open >" + file + "<"));
         return;
     }
     // Lines of any length are read whole; the rewritten file is written beside
@@ -877,23 +878,23 @@ void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& fin
     while (std::getline(in, line))
     {
         StripCR(line);
-        content += OrvFilePort::ReplaceSubString(line, find, replacement);
+        content += OrvStringTools::ReplaceSubString(line, find, replacement);
         content += '\n';
     }
     if (in.bad())
     {
-        OrvFilePort::Abort(InternalError(kName, __LINE__, kFile, "Cannot read >" + file + "<"));
+        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot read >" + file + "<"));
         return;
     }
     in.close();
     std::string reason;
     if (!OrvFilePort::WriteFileReplacing(file, content, reason))
     {
-        OrvFilePort::Abort(InternalError(kName, __LINE__, kFile, "Cannot rewrite >" + file + "< (" + reason + ")"));
+        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot rewrite >" + file + "< (" + reason + ")"));
         return;
     }
     if (!FileExists(file))
-        OrvFilePort::Abort(InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist after move"));
+        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist after move"));
 }
 
 void OrvFileTools::AppendFile(const std::string& target, const std::string& source)
@@ -909,7 +910,7 @@ void OrvFileTools::AppendFile(const std::string& target, const std::string& sour
     }
     else
     {
-        Warn("Cannot append >" + source + "< to >" + target + "<");
+        OrvQuorel::Output("Cannot append >" + source + "< to >" + target + "<", "", ORV_OUT_WARNING);
     }
     if (in != nullptr)
         std::fclose(in);
@@ -944,16 +945,16 @@ int64_t OrvFileTools::AppendFileToLog(const std::string& file, const std::string
 {
     if (!FileExists(file))
     {
-        Warn("File >" + file + "< does not exist, cannot append to log");
+        OrvQuorel::Output("File >" + file + "< does not exist, cannot append to log", "", ORV_OUT_WARNING);
         return 0;
     }
     std::ifstream in(file, std::ios::in | std::ios::binary);
     if (!in.is_open())
     {
-        Warn("Input file " + file + " cannot be opened");
+        OrvQuorel::Output("Input file " + file + " cannot be opened", "", ORV_OUT_WARNING);
         return 0;
     }
-    const std::string ownPid = std::to_string(OrvFilePort::GetPID());
+    const std::string ownPid = std::to_string(OrvSystemTools::GetPID());
     int64_t counter = 0;
     int64_t sum = 0;
     int64_t lastMemory = -1;
@@ -967,12 +968,12 @@ int64_t OrvFileTools::AppendFileToLog(const std::string& file, const std::string
             line.erase(0, 3);
         if (!filter.empty() && line.find(filter) == std::string::npos)
             continue;
-        std::string number = numbering ? OrvFilePort::FillUp(std::to_string(counter) + " ", 3, true) : "";
+        std::string number = numbering ? OrvStringTools::FillUp(std::to_string(counter) + " ", 3, true, ' ') : "";
         std::string output = prefix + " " + number + line;
         std::string pidField = "0";
         if (taskList && line.size() >= 2 && line.compare(line.size() - 2, 2, " K") == 0)
         {
-            std::vector<std::string> words = OrvFilePort::SplitWords(line);
+            std::vector<std::string> words = OrvStringTools::TokenizeToVector(line, " ", 1);
             std::string memory = "0";
             if (words.size() >= 6)
             {
@@ -994,7 +995,7 @@ int64_t OrvFileTools::AppendFileToLog(const std::string& file, const std::string
         if (pidField == ownPid)
         {
             pending += output + " <--- this is me\n";
-            OrvFilePort::SetMaxMemoryUsage(lastMemory);
+            OrvQuorel::SetMaxMemoryUsage(lastMemory);
         }
         else
         {
@@ -1002,14 +1003,14 @@ int64_t OrvFileTools::AppendFileToLog(const std::string& file, const std::string
         }
         if (counter % 50 == 0)
         {
-            OrvFilePort::WriteToFileLog(pending);
+            WriteToFileLog(pending);
             pending.clear();
         }
         if (lastLength != nullptr)
             *lastLength = static_cast<int>(output.size());
     }
     if (!pending.empty())
-        OrvFilePort::WriteToFileLog(pending);
+        WriteToFileLog(pending);
     return sum;
 }
 
@@ -1017,7 +1018,7 @@ std::map<std::string, int> OrvFileTools::ReadLinesToMap(const std::string& file)
 {
     std::map<std::string, int> lines;
     if (!ReadAllLines(file, [&](const std::string& line) { lines[line] = 1; }))
-        Severe("Input file " + file + " cannot be opened");
+        OrvQuorel::PrintSevereWarning("Input file " + file + " cannot be opened");
     return lines;
 }
 
@@ -1025,7 +1026,7 @@ std::list<std::string> OrvFileTools::ReadLines(const std::string& file)
 {
     std::list<std::string> lines;
     if (!ReadAllLines(file, [&](const std::string& line) { lines.push_back(line); }))
-        Severe("Input file " + file + " cannot be opened");
+        OrvQuorel::PrintSevereWarning("Input file " + file + " cannot be opened");
     return lines;
 }
 
@@ -1047,7 +1048,7 @@ std::string OrvFileTools::ReadFileToString(const std::string& file)
             else
                 result += "\n" + line;
         }))
-        Severe("Input file " + file + " cannot be opened");
+        OrvQuorel::PrintSevereWarning("Input file " + file + " cannot be opened");
     if (!result.empty())
         result += "\n";
     return result;
@@ -1062,21 +1063,21 @@ OrvBinaryString OrvFileTools::ReadBinaryFile(std::string path)
     std::ifstream in(path, std::ios::in | std::ios::binary | std::ios::ate);
     if (!in.is_open())
     {
-        Severe("OrvFileTools::ReadBinaryFile - Failed to open >" + path + "<");
+        OrvQuorel::PrintSevereWarning("OrvFileTools::ReadBinaryFile - Failed to open >" + path + "<");
         return result;
     }
     std::streamoff size = in.tellg();
     // The buffer counts its length in 32 bits.
     if (size < 0 || static_cast<uint64_t>(size) > 0xFFFFFFFEull)
     {
-        Severe("OrvFileTools::ReadBinaryFile - File too large >" + path + "<");
+        OrvQuorel::PrintSevereWarning("OrvFileTools::ReadBinaryFile - File too large >" + path + "<");
         return result;
     }
     std::vector<char> bytes(static_cast<size_t>(size));
     in.seekg(0);
     if (size > 0 && !in.read(bytes.data(), size))
     {
-        Severe("OrvFileTools::ReadBinaryFile - Failed to read >" + path + "<");
+        OrvQuorel::PrintSevereWarning("OrvFileTools::ReadBinaryFile - Failed to read >" + path + "<");
         return result;
     }
     result.Set(bytes.data(), static_cast<uint32_t>(size));
@@ -1096,24 +1097,24 @@ std::string OrvFileTools::SmarTeamCorrection(std::string name)
 {
     if (name.compare(0, 9, "SMARTEAM:") != 0)
         return name;
-    std::string text = OrvFilePort::TrimFromChar(name, '%', 2, 2, 0);
+    std::string text = OrvStringTools::TrimFromChar(name, '%', 2, 2, 0);
     if (text.size() == name.size())
     {
-        OrvFilePort::WarnDetail("Unexpected filename of SMARTEAM based link:", ">" + name + "<");
+        OrvQuorel::Output("Unexpected filename of SMARTEAM based link:", ">" + name + "<", ORV_OUT_WARNING);
         return name;
     }
     size_t length = text.size();
-    text = OrvFilePort::TrimFromChar(text, Delim(), 2, 1, 0);
+    text = OrvStringTools::TrimFromChar(text, OrvSystemTools::PathDelimChar(), 2, 1, 0);
     if (text.size() == length)
-        text = OrvFilePort::TrimFromChar(text, AltDelim(), 2, 1, 0);
+        text = OrvStringTools::TrimFromChar(text, OrvFilePort::kAltDelim, 2, 1, 0);
     if (text.size() == length)
     {
-        OrvFilePort::WarnDetail("Unexpected filename of SMARTEAM based link (II):", ">" + name + "<");
+        OrvQuorel::Output("Unexpected filename of SMARTEAM based link (II):", ">" + name + "<", ORV_OUT_WARNING);
         return name;
     }
-    std::string result = OrvFilePort::WorkingDir() + OrvFilePort::DelimStr() + text;
-    Debug("OrvFileTools::SmarTeamCorrection", "Mapping >" + name + "< to >" + result + "<");
-    if (OrvFilePort::TestSwitch("TestTrimFromChar"))
+    std::string result = OrvQuorel::GetWorkingDir() + OrvSystemTools::PathDelimStr() + text;
+    OrvQuorel::DebugOutput("OrvFileTools::SmarTeamCorrection", "Mapping >" + name + "< to >" + result + "<");
+    if (OrvSystemTools::TestSwitchIsSetTo("TestTrimFromChar"))
     {
         struct Case
         {
@@ -1132,8 +1133,7 @@ std::string OrvFileTools::SmarTeamCorrection(std::string name)
             {"123|456|", 2, 2, 0, "123|456"},    {"123|456|", 2, 2, 1, "123|456|"},
             {"abc", 1, 1, 1, "abc"},             {"", 1, 1, 1, ""}};
         for (const Case& c : kCases)
-            Info("TrimFromChar result = >" + OrvFilePort::TrimFromChar(c.input, '|', c.which, c.side, c.include) + "<",
-                 "expected              >" + std::string(c.expected) + "<");
+            OrvQuorel::Print("TrimFromChar result = >" + OrvStringTools::TrimFromChar(c.input, '|', c.which, c.side, c.include) + "<", "expected              >" + std::string(c.expected) + "<");
     }
     return result;
 }

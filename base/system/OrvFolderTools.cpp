@@ -1,11 +1,17 @@
 #include "base/system/OrvFolderTools.h"
 
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
 #include "base/log/OrvError.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvConfig.h"
+#include "options/OrvOptionB.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,22 +27,30 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-using OrvFilePort::Debug;
-using OrvFilePort::Info;
-using OrvFilePort::InfoForced;
-using OrvFilePort::Severe;
-using OrvFilePort::Warn;
-
 namespace
 {
+bool KeepTmpDirs()
+{
+    OrvOption* option = OrvFilePort::FindOption("KeepBatchConversionTmpDir");
+    if (auto* boolean = dynamic_cast<OrvOptionB*>(option))
+        return boolean->GetBoolValue();
+    return option != nullptr && OrvStrMatchNoCase(option->GetValue(), "Yes");
+}
+
+// A node is found under its external or its new external name, case ignored.
+bool NodeWithNameHasMarker(const std::string& fileName, const std::string& marker)
+{
+    AsmNode* byName = g_MasterAsmStruct.FindNodeByExtName(fileName, 0, 0);
+    AsmNode* byNewName = g_MasterAsmStruct.FindNodeByExtName(fileName, 1, 0);
+    return (byName != nullptr && byName->HasMarker(marker)) || (byNewName != nullptr && byNewName->HasMarker(marker));
+}
+
 const char kFile[] = "OrvFolderTools.cpp";
 
 // Files deleted by RemoveDirRec over the whole run; every 25th is announced.
 int gDeletedFiles = 0;
 // Decided at the first CopyToDirList, then kept.
 int gDebugFlag = -1;
-
-std::string DelimStr() { return OrvFilePort::DelimStr(); }
 
 // The system's wildcard language: '*' any run, '?' any one character.
 bool WildcardMatch(const char* text, const char* pattern)
@@ -136,7 +150,7 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
         suffix = search;
     }
     if (dir.size() > 220)
-        Warn("Potential buffer overflow in OrvFolderTools::Win32ScanDir, len = " + std::to_string(dir.size()));
+        OrvQuorel::Output("Potential buffer overflow in OrvFolderTools::Win32ScanDir, len = " + std::to_string(dir.size()), "", ORV_OUT_WARNING);
 
     // An empty directory text lists the root, which is what its entry paths name.
     DIR* handle = ::opendir(dir.empty() ? "/" : dir.c_str());
@@ -157,7 +171,7 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
         {
             // Links and unknown types: the type of what they name counts.
             struct stat st;
-            std::string full = dir + DelimStr() + name;
+            std::string full = dir + OrvSystemTools::PathDelimStr() + name;
             isDir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         }
         if (isDir)
@@ -171,7 +185,7 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
     }
     ::closedir(handle);
     std::sort(entries.begin(), entries.end());
-    const std::string prefix = dir + DelimStr();
+    const std::string prefix = dir + OrvSystemTools::PathDelimStr();
     for (const auto& entry : entries)
     {
         std::string full = prefix + entry.first;
@@ -197,9 +211,9 @@ std::list<std::string> OrvFolderTools::ScanDir(const std::string& directory, con
             entries.remove_if([&](const std::string& entry) {
                 std::string name = OrvFileTools::GetFileName(entry);
                 for (const std::string& marker : *markers)
-                    if (OrvFilePort::NodeWithNameHasMarker(name, marker))
+                    if (NodeWithNameHasMarker(name, marker))
                     {
-                        Debug("OrvFolderTools::ScanDir", "Omitting >" + name + "< due to marker >" + marker + "<");
+                        OrvQuorel::DebugOutput("OrvFolderTools::ScanDir", "Omitting >" + name + "< due to marker >" + marker + "<");
                         return true;
                     }
                 return false;
@@ -223,18 +237,23 @@ uint64_t OrvFolderTools::GetTotalSize(const std::list<std::string>& files)
 namespace
 {
 // Depth first, every directory before its contents; a directory reached twice
-// (through a link) is not entered again.
-void CollectSubdirectories(const std::string& dir, std::set<std::pair<dev_t, ino_t>>& seen,
-                           std::list<std::string>& result)
+// (through a link) is not entered again. Each level traces its own list.
+std::list<std::string> CollectSubdirectories(const std::string& dir, std::set<std::pair<dev_t, ino_t>>& seen,
+                                             bool trace)
 {
+    std::list<std::string> result;
     for (const std::string& sub : OrvFolderTools::ScanDir(dir, "*", 2, 0, nullptr))
     {
         result.push_back(sub);
         struct stat st;
         if (::stat(sub.c_str(), &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second)
             continue;
-        CollectSubdirectories(sub, seen, result);
+        std::list<std::string> below = CollectSubdirectories(sub, seen, trace);
+        if (trace)
+            OrvSTLTools::DumpList(below, "[SUBDIRS OF " + sub + "]");
+        result.splice(result.end(), below);
     }
+    return result;
 }
 } // namespace
 
@@ -242,11 +261,11 @@ std::list<std::string> OrvFolderTools::GetSubdirectories(const std::string& path
                                                          std::vector<OrvMatchPattern>* filter)
 {
     static const char kName[] = "OrvFolderTools::GetSubdirectories";
-    bool trace = OrvFilePort::TestSwitch(kName) != 0;
+    bool trace = OrvSystemTools::TestSwitchIsSetTo(kName) != 0;
     std::list<std::string> result;
     if (!OrvFileTools::FileExists(path))
     {
-        Severe(std::string(kName) + " - wrong input " + path);
+        OrvQuorel::PrintSevereWarning(std::string(kName) + " - wrong input " + path);
         return result;
     }
     std::string dir = OrvFileTools::IsDirectory(path) ? path : OrvFileTools::GetDirPath(path);
@@ -258,7 +277,7 @@ std::list<std::string> OrvFolderTools::GetSubdirectories(const std::string& path
         struct stat st;
         if (::stat(dir.c_str(), &st) == 0)
             seen.insert({st.st_dev, st.st_ino});
-        CollectSubdirectories(dir, seen, result);
+        result.splice(result.end(), CollectSubdirectories(dir, seen, trace));
     }
     else
     {
@@ -292,7 +311,7 @@ void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
         return;
     std::string dir = directory;
     if (dir.size() > 220)
-        Warn("Potential buffer overflow in OrvFolderTools::Win32RemoveDir, len = " + std::to_string(dir.size()));
+        OrvQuorel::Output("Potential buffer overflow in OrvFolderTools::Win32RemoveDir, len = " + std::to_string(dir.size()), "", ORV_OUT_WARNING);
     // A link in the place of the directory is removed itself: what it points to
     // lies outside the tree.
     if (OrvFilePort::IsSymLink(dir))
@@ -328,7 +347,7 @@ void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
 
 int OrvFolderTools::RemoveDir(const std::string& directory, int keepDir)
 {
-    if (OrvFilePort::KeepTmpDirs() || OrvFilePort::TestSwitch("KeepEverything"))
+    if (KeepTmpDirs() || OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
         return 0;
     if (!directory.empty() && (OrvFileTools::FileExists(directory) || OrvFilePort::IsSymLink(directory)))
         Win32RemoveDir(directory.c_str(), keepDir);
@@ -339,13 +358,13 @@ int OrvFolderTools::RemoveDirRec(const std::string& directory)
 {
     if (!IsDir(directory))
     {
-        Severe("Called RemoveDirRec for non-directory >" + directory + "<");
+        OrvQuorel::PrintSevereWarning("Called RemoveDirRec for non-directory >" + directory + "<");
         return 1;
     }
     // Only the link goes when the directory is reached through one.
-    if (OrvFilePort::IsSymLink(OrvFilePort::TrimPathDelim(directory)))
+    if (OrvFilePort::IsSymLink(OrvSystemTools::TrimPathDelim(directory)))
     {
-        OrvFileTools::RemoveFile(OrvFilePort::TrimPathDelim(directory));
+        OrvFileTools::RemoveFile(OrvSystemTools::TrimPathDelim(directory));
         return 0;
     }
     for (const std::string& entry : ScanDir(directory, "*", 0, 0, nullptr))
@@ -353,7 +372,7 @@ int OrvFolderTools::RemoveDirRec(const std::string& directory)
         if (IsRealDir(entry))
             continue;
         if (++gDeletedFiles % 25 == 0)
-            InfoForced("Deleting file " + OrvFilePort::FillUp(">" + OrvFileTools::GetFileName(entry) + "<", 25, false) +
+            OrvQuorel::PrintInfoForced("Deleting file " + OrvStringTools::FillUp(">" + OrvFileTools::GetFileName(entry) + "<", 25, false, ' ') +
                        " from temporary directory");
         OrvFileTools::RemoveFile(entry);
     }
@@ -368,9 +387,9 @@ int OrvFolderTools::CreateDir(const std::string& path)
 {
     if (OrvFileTools::FileExists(path))
         return 1;
-    size_t first = path.find(OrvFilePort::Delim());
+    size_t first = path.find(OrvSystemTools::PathDelimChar());
     if (first == std::string::npos)
-        first = path.find(OrvFilePort::AltDelim());
+        first = path.find(OrvFilePort::kAltDelim);
     if (first == std::string::npos)
         return 0;
     for (size_t i = first + 1; i < path.size(); ++i)
@@ -390,19 +409,19 @@ int OrvFolderTools::EnsureDir(const std::string& path, int removeFirst)
 
 std::string OrvFolderTools::GetCDALibDir()
 {
-    std::string login = OrvFilePort::ConfigValue("LOGNAME");
+    std::string login = OrvConfig::GetInstance().GetValue("LOGNAME");
     if (login.empty())
     {
-        login = OrvFilePort::ConfigValue("USERNAME");
+        login = OrvConfig::GetInstance().GetValue("USERNAME");
         if (login.empty())
             login = "nobody";
         ::setenv("LOGNAME", login.c_str(), 1);
-        OrvFilePort::ConfigAdd("LOGNAME", login);
+        OrvConfig::GetInstance().Add("LOGNAME", login);
     }
     std::string temp;
     OrvSystemTools::GetOSTempFolder(temp);
     ::setenv("TEMP", temp.c_str(), 1);
-    std::string name = "cdalib_" + OrvSystemTools::GetLoginName() + "_" + std::to_string(OrvFilePort::GetPID()) + "_" +
+    std::string name = "cdalib_" + OrvSystemTools::GetLoginName() + "_" + std::to_string(OrvSystemTools::GetPID()) + "_" +
                        OrvSystemTools::GetHostName();
     if (std::getenv("ORV_CDALIB_PATH_WITH_TIME") != nullptr)
     {
@@ -412,7 +431,7 @@ std::string OrvFolderTools::GetCDALibDir()
         name += std::string("_") + time;
     }
     ::setenv("ORV_CDA_LIB", name.c_str(), 1);
-    return temp + DelimStr() + name;
+    return temp + OrvSystemTools::PathDelimStr() + name;
 }
 
 namespace
@@ -438,14 +457,14 @@ void OrvFolderTools::CreateCDALibDir()
     std::string dir = GetCDALibDir();
     std::string temp = OrvFileTools::GetDirPath(dir);
     bool failed = false;
-    if (!temp.empty() && !CreateDir(OrvFilePort::TrimPathDelim(temp)))
+    if (!temp.empty() && !CreateDir(OrvSystemTools::TrimPathDelim(temp)))
     {
-        Severe("Cannot create directory " + temp);
+        OrvQuorel::PrintSevereWarning("Cannot create directory " + temp);
         failed = true;
     }
     if (::mkdir(dir.c_str(), 0700) != 0 && !(errno == EEXIST && OwnedDirectory(dir)))
     {
-        Severe("Cannot create directory " + dir);
+        OrvQuorel::PrintSevereWarning("Cannot create directory " + dir);
         failed = true;
     }
     if (failed)
@@ -459,8 +478,8 @@ int OrvFolderTools::IsSubPath(const std::string& directory, const std::string& p
 {
     if (directory.empty() || path.empty())
         return 0;
-    std::string dir = OrvFilePort::Unique(directory);
-    std::string sub = OrvFilePort::Unique(path);
+    std::string dir = OrvSystemTools::GetUniquePath(directory);
+    std::string sub = OrvSystemTools::GetUniquePath(path);
     if (dir.empty() || sub.empty())
         return 0;
     // Whole components only: /a/bc does not lie below /a/b.
@@ -506,21 +525,21 @@ std::string OrvFolderTools::StepUpPath(const std::string& path, int levels, cons
 {
     if (levels == 0 || (!condition.empty() && path.find(condition) == std::string::npos))
         return path;
-    std::vector<std::string> primary = SplitNonEmpty(path, OrvFilePort::Delim());
-    std::vector<std::string> secondary = SplitNonEmpty(path, OrvFilePort::AltDelim());
+    std::vector<std::string> primary = SplitNonEmpty(path, OrvSystemTools::PathDelimChar());
+    std::vector<std::string> secondary = SplitNonEmpty(path, OrvFilePort::kAltDelim);
     bool isPrimary = primary.size() >= 2;
     bool isSecondary = secondary.size() >= 2;
     if (isPrimary && isSecondary)
     {
-        OrvFilePort::WarnDetail("Path contains slashes and backslashes, cannot decompose it : ", path);
+        OrvQuorel::Output("Path contains slashes and backslashes, cannot decompose it : ", path, ORV_OUT_WARNING);
         return "";
     }
     if (!isPrimary && !isSecondary)
     {
-        OrvFilePort::WarnDetail("Path contains no slashes and backslashes, cannot 'go up' : ", path);
+        OrvQuorel::Output("Path contains no slashes and backslashes, cannot 'go up' : ", path, ORV_OUT_WARNING);
         return "";
     }
-    char delim = isPrimary ? OrvFilePort::Delim() : OrvFilePort::AltDelim();
+    char delim = isPrimary ? OrvSystemTools::PathDelimChar() : OrvFilePort::kAltDelim;
     std::vector<std::string> pieces = isPrimary ? primary : secondary;
     if (path.back() == delim || IsDir(path))
         pieces.emplace_back();
@@ -534,7 +553,7 @@ std::string OrvFolderTools::StepUpPath(const std::string& path, int levels, cons
     int limit = lead > 0 ? levels : levels + 1;
     if (n <= limit)
     {
-        Warn("Cannot step up " + std::to_string(levels) + " levels in path >" + path + "<");
+        OrvQuorel::Output("Cannot step up " + std::to_string(levels) + " levels in path >" + path + "<", "", ORV_OUT_WARNING);
         return "";
     }
     std::string result = path.substr(0, lead);
@@ -551,7 +570,7 @@ std::string FileDirOf(const std::string& value, bool directoryCounts)
 {
     std::string result;
     if (directoryCounts && OrvFolderTools::IsDir(value))
-        result = value + OrvFilePort::DelimStr();
+        result = value + OrvSystemTools::PathDelimStr();
     else
     {
         size_t delim = value.find_last_of("/\\");
@@ -562,34 +581,34 @@ std::string FileDirOf(const std::string& value, bool directoryCounts)
             std::string cwd = OrvFolderTools::GetCurrentDir();
             if (cwd.empty())
                 throw OrvError("Cannot obtain working directory.");
-            result = cwd + OrvFilePort::DelimStr();
+            result = cwd + OrvSystemTools::PathDelimStr();
         }
     }
-    std::replace(result.begin(), result.end(), OrvFilePort::AltDelim(), OrvFilePort::Delim());
+    std::replace(result.begin(), result.end(), OrvFilePort::kAltDelim, OrvSystemTools::PathDelimChar());
     return result;
 }
 } // namespace
 
 std::string OrvFolderTools::GetOutFileDir()
 {
-    return FileDirOf(OrvFilePort::OptionString("OutFile"), false);
+    return FileDirOf(OrvFilePort::OptionValue("OutFile"), false);
 }
 
 std::string OrvFolderTools::GetInFileDir()
 {
-    return FileDirOf(OrvFilePort::OptionString("InFile"), true);
+    return FileDirOf(OrvFilePort::OptionValue("InFile"), true);
 }
 
 std::string OrvFolderTools::GetRelativePath(const std::string& target, const std::string& base)
 {
     if (target.empty() || base.empty())
     {
-        Debug("", "[DBGWARNING] Called GetRelativePath with empty input");
+        OrvQuorel::DebugOutput("", "[DBGWARNING] Called GetRelativePath with empty input");
         return "";
     }
-    std::string t = OrvFilePort::Unique(target);
-    std::string b = OrvFilePort::Unique(base);
-    const std::string delim = DelimStr();
+    std::string t = OrvSystemTools::GetUniquePath(target);
+    std::string b = OrvSystemTools::GetUniquePath(base);
+    const std::string delim = OrvSystemTools::PathDelimStr();
     if (t == b)
         return "." + delim;
     // One absolute and one relative path have no common root.
@@ -598,8 +617,8 @@ std::string OrvFolderTools::GetRelativePath(const std::string& target, const std
     if (tAbsolute != bAbsolute)
         return "";
     // The common part is counted in whole components.
-    std::vector<std::string> tp = SplitNonEmpty(t, OrvFilePort::Delim());
-    std::vector<std::string> bp = SplitNonEmpty(b, OrvFilePort::Delim());
+    std::vector<std::string> tp = SplitNonEmpty(t, OrvSystemTools::PathDelimChar());
+    std::vector<std::string> bp = SplitNonEmpty(b, OrvSystemTools::PathDelimChar());
     size_t common = 0;
     while (common < tp.size() && common < bp.size() && tp[common] == bp[common])
         ++common;
@@ -610,7 +629,7 @@ std::string OrvFolderTools::GetRelativePath(const std::string& target, const std
         result += tp[i] + delim;
     if (result.compare(0, 2, "." + delim) != 0 && result.compare(0, 2, "..") != 0)
         result = "." + delim + result;
-    if (result.empty() || result.back() != OrvFilePort::Delim())
+    if (result.empty() || result.back() != OrvSystemTools::PathDelimChar())
         result += delim;
     return result;
 }
@@ -619,7 +638,7 @@ std::string OrvFolderTools::GetDrive(const std::string& path)
 {
     if (path.size() > 1 && path[1] == ':')
         return path.substr(0, 2);
-    Debug("OrvFolderTools::GetDrive", "Wrong input >" + path + "<");
+    OrvQuorel::DebugOutput("OrvFolderTools::GetDrive", "Wrong input >" + path + "<");
     return "<unknown drive>";
 }
 
@@ -627,17 +646,17 @@ int OrvFolderTools::ChangeDir(const std::string& directory)
 {
     if (!OrvFileTools::FileExists(directory))
     {
-        Severe("Cannot change to non-existing >" + directory + "<");
+        OrvQuorel::PrintSevereWarning("Cannot change to non-existing >" + directory + "<");
         return 1;
     }
     if (!IsDir(directory))
     {
-        Severe("Cannot change to non-directory path >" + directory + "<");
+        OrvQuorel::PrintSevereWarning("Cannot change to non-directory path >" + directory + "<");
         return 1;
     }
     if (::chdir(directory.c_str()) != 0)
     {
-        Severe("Cannot change to >" + directory + "<");
+        OrvQuorel::PrintSevereWarning("Cannot change to >" + directory + "<");
         return 1;
     }
     return 0;
@@ -660,22 +679,22 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
 {
     static const char kName[] = "OrvFolderTools::CopyToDirList";
     if (gDebugFlag < 0)
-        gDebugFlag = (OrvFilePort::TestSwitch("OrvFolderTools") || OrvFilePort::TestSwitch("ORVTOOLSDEBUG")) ? 1 : 0;
+        gDebugFlag = (OrvSystemTools::TestSwitchIsSetTo("OrvFolderTools") || OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG")) ? 1 : 0;
 
     // Clearing the target first must not take the source with it.
     if (removeFirst && IsDir(targetDir) && IsDir(sourceDir) && OrvFilePort::IsSameOrAncestorDir(targetDir, sourceDir))
     {
-        Severe(std::string(kName) + " - >" + targetDir + "< holds the source >" + sourceDir +
+        OrvQuorel::PrintSevereWarning(std::string(kName) + " - >" + targetDir + "< holds the source >" + sourceDir +
                "<, it is not removed first");
         removeFirst = 0;
     }
     EnsureDir(targetDir, removeFirst);
     if (gDebugFlag == 1)
     {
-        Debug(kName, "Entering");
-        Debug(kName, "Contents of source directory:");
+        OrvQuorel::DebugOutput(kName, "Entering");
+        OrvQuorel::DebugOutput(kName, "Contents of source directory:");
         DumpDir(sourceDir, "*", 0, 1, 0, 0, 0);
-        Debug(kName, "Contents of target directory before copy:");
+        OrvQuorel::DebugOutput(kName, "Contents of target directory before copy:");
         DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
     }
 
@@ -683,7 +702,7 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
     std::set<std::string> targetNames;
     const int total = static_cast<int>(files.size());
     int counter = 0;
-    const std::string delim = DelimStr();
+    const std::string delim = OrvSystemTools::PathDelimStr();
     for (const std::string& entry : files)
     {
         ++counter;
@@ -692,14 +711,14 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
         std::string target = targetDir + delim + name;
         if (!OrvFileTools::FileExists(source))
         {
-            OrvFilePort::Abort(std::string("Internal error in ") + kName + ", srcfile >" + source + "< does not exist");
+            OrvQuorel::Abort(std::string("Internal error in ") + kName + ", srcfile >" + source + "< does not exist");
             continue;
         }
         // Two files of one name would land on one target: the later would
         // silently replace the earlier, and a move would lose it.
         if (!targetNames.insert(name).second)
         {
-            Severe(std::string(kName) + " - >" + name + "< is listed twice for >" + targetDir + "<, >" + source +
+            OrvQuorel::PrintSevereWarning(std::string(kName) + " - >" + name + "< is listed twice for >" + targetDir + "<, >" + source +
                    "< is left in place");
             continue;
         }
@@ -712,27 +731,27 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
             shown = "an optfile";
         if (!label.empty())
             shown = label + delim + shown;
-        std::string line = OrvFilePort::CounterText(counter, total) + " Start    to " + (move ? "move" : "copy") + " " +
-                           OrvFilePort::FillUp(">" + shown + "<", 30, false);
+        std::string line = OrvStringTools::CounterText(counter, total) + " Start    to " + (move ? "move" : "copy") + " " +
+                           OrvStringTools::FillUp(">" + shown + "<", 30, false, ' ');
         uint64_t size = OrvFileTools::GetFileSize(source);
         if (counter % 10 != 0 && size <= 10000000)
-            Info(line);
+            OrvQuorel::Print(line);
         else
-            InfoForced(size > 10000000 ? line + "  " + OrvFileTools::GetFileSizeStr(source) + " bytes" : line);
+            OrvQuorel::PrintInfoForced(size > 10000000 ? line + "  " + OrvFileTools::GetFileSizeStr(source) + " bytes" : line);
 
         // A move removes the source only after the copy was verified.
         bool sameFile = OrvFilePort::SameFile(source, target);
         OrvFileTools::OrvCopyFile(source, target, move);
         result.push_back(target);
-        if (move && !sameFile && OrvFileTools::FileExists(source) && !OrvFilePort::TestSwitch("KeepEverything"))
-            OrvFilePort::Warn("Source file exists after move : " + source);
+        if (move && !sameFile && OrvFileTools::FileExists(source) && !OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
+            OrvQuorel::Output("Source file exists after move : " + source, "", ORV_OUT_WARNING);
         if (!OrvFileTools::FileExists(target))
-            OrvFilePort::Abort("Target file does not exist after copy/move : " + target);
+            OrvQuorel::Abort("Target file does not exist after copy/move : " + target);
     }
     if (gDebugFlag == 1)
     {
-        Debug(kName, "Exiting");
-        Debug(kName, "Contents of target directory after copy:");
+        OrvQuorel::DebugOutput(kName, "Exiting");
+        OrvQuorel::DebugOutput(kName, "Contents of target directory after copy:");
         DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
     }
     return result;
@@ -747,7 +766,7 @@ std::list<std::string> CopyTree(const std::string& sourceRoot, const std::string
                                 const std::string& subDir, int removeFirst, const std::string& pattern, int move,
                                 int flat, const std::string& firstTarget, std::set<std::pair<dev_t, ino_t>>& entered)
 {
-    std::string subPath = subDir.empty() ? "" : DelimStr() + subDir;
+    std::string subPath = subDir.empty() ? "" : OrvSystemTools::PathDelimStr() + subDir;
     std::string source = sourceRoot + subPath;
     std::string target = targetRoot + subPath;
     std::list<std::string> files = OrvFolderTools::ScanDir(source, pattern, 1, 0, nullptr);
@@ -763,7 +782,7 @@ std::list<std::string> CopyTree(const std::string& sourceRoot, const std::string
         // Moving through a link would empty a directory outside the tree.
         if (move && OrvFilePort::IsSymLink(entry))
         {
-            Warn("Not moving the linked directory >" + entry + "<");
+            OrvQuorel::Output("Not moving the linked directory >" + entry + "<", "", ORV_OUT_WARNING);
             continue;
         }
         std::list<std::string> sub = CopyTree(source, target, OrvFileTools::GetLastPathComponent(entry), removeFirst,
@@ -779,7 +798,7 @@ std::list<std::string> OrvFolderTools::CopyDirRec(const std::string& sourceRoot,
                                                   const std::string& pattern, int move, int flat)
 {
     std::set<std::pair<dev_t, ino_t>> entered;
-    std::string firstTarget = targetRoot + (subDir.empty() ? "" : DelimStr() + subDir);
+    std::string firstTarget = targetRoot + (subDir.empty() ? "" : OrvSystemTools::PathDelimStr() + subDir);
     return CopyTree(sourceRoot, targetRoot, subDir, removeFirst, pattern, move, flat, firstTarget, entered);
 }
 
@@ -797,23 +816,23 @@ struct DumpEntry
     bool isDir = false;
 };
 
-std::string Grouped(uint64_t value) { return OrvFilePort::GroupDigits(std::to_string(value)); }
+std::string Grouped(uint64_t value) { return OrvStringTools::GroupDigits(std::to_string(value), ".", 3); }
 } // namespace
 
 std::string OrvFolderTools::DumpDir(const std::string& directory, const std::string& pattern, int fullPaths,
                                     int details, int byTime, int recursive, int indent)
 {
     const std::string pad(static_cast<size_t>(std::max(indent, 0)), ' ');
-    if (!recursive && OrvFilePort::TestSwitch("EnforceRecursiveDirDump"))
+    if (!recursive && OrvSystemTools::TestSwitchIsSetTo("EnforceRecursiveDirDump"))
         recursive = 1;
     std::string dir = IsDir(directory) ? directory : OrvFileTools::GetDirPath(directory);
     std::list<std::string> listing = ScanDir(dir, pattern, 0, 0, nullptr);
     const size_t kLimit = 2500;
     if (listing.size() > kLimit)
     {
-        Info(pad + dir + " contains more than " + std::to_string(kLimit) + " files (" + std::to_string(listing.size()) +
+        OrvQuorel::Print(pad + dir + " contains more than " + std::to_string(kLimit) + " files (" + std::to_string(listing.size()) +
              "), do not dump it unless test switch -quts=EnforceDirDump or envvar ORVEnforceDirDump is set");
-        if (!OrvFilePort::TestSwitch("EnforceDirDump") && OrvSystemTools::GetEnvVar("ORVEnforceDirDump").empty())
+        if (!OrvSystemTools::TestSwitchIsSetTo("EnforceDirDump") && OrvSystemTools::GetEnvVar("ORVEnforceDirDump").empty())
             return "";
     }
 
@@ -835,7 +854,7 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     std::string marker =
         (dir.find("subassy_") != std::string::npos || dir.find("tmp_") != std::string::npos) ? "[OMIT-IN-DIFF] " : "";
     std::string patternPart = pattern == "*" ? "" : "  [pattern = >" + pattern + "<]";
-    Info(pad + marker + "Start    dumping the contents of    >" + OrvFilePort::Unique(dir) + "<" + patternPart);
+    OrvQuorel::Print(pad + marker + "Start    dumping the contents of    >" + OrvSystemTools::GetUniquePath(dir) + "<" + patternPart);
 
     // The order of the lines: oldest first (equal times: the later listed
     // first), or else the reverse of the listing order.
@@ -902,9 +921,9 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
         if (details)
         {
             std::string sizeField = entry.isDir ? "<dir>" : Grouped(entry.size);
-            columns = "[" + entry.timeText + "] [" + OrvFilePort::FillUp(sizeField + "] ", 13, true);
+            columns = "[" + entry.timeText + "] [" + OrvStringTools::FillUp(sizeField + "] ", 13, true, ' ');
         }
-        Info(pad + columns + name);
+        OrvQuorel::Print(pad + columns + name);
         last = name;
     }
 
@@ -913,18 +932,18 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
         if (c.count <= 0)
             continue;
         std::string bytePart =
-            details ? "  with [" + OrvFilePort::FillUp(Grouped(c.bytes), 11, true) + "] Bytes" : std::string();
-        Info(pad + OrvFilePort::FillUp(std::to_string(c.count), 3, true) + c.label + (c.count > 1 ? "s" : " ") +
+            details ? "  with [" + OrvStringTools::FillUp(Grouped(c.bytes), 11, true, ' ') + "] Bytes" : std::string();
+        OrvQuorel::Print(pad + OrvStringTools::FillUp(std::to_string(c.count), 3, true, ' ') + c.label + (c.count > 1 ? "s" : " ") +
              c.filler + bytePart);
     }
-    Info(pad + (details ? std::string(22, ' ') + "[" + OrvFilePort::FillUp(Grouped(total), 11, true) + "] Bytes TOTAL"
+    OrvQuorel::Print(pad + (details ? std::string(22, ' ') + "[" + OrvStringTools::FillUp(Grouped(total), 11, true, ' ') + "] Bytes TOTAL"
                         : std::string()));
 
     strucDiskSpaceInformation disk;
     if (OrvSystemTools::GetDiskSpace(disk, directory) == 0)
     {
         auto diskLine = [&](const std::string& value, const char* text) {
-            Info(pad + std::string(16, ' ') + "[" + OrvFilePort::FillUp(OrvFilePort::GroupDigits(value), 17, true) +
+            OrvQuorel::Print(pad + std::string(16, ' ') + "[" + OrvStringTools::FillUp(OrvStringTools::GroupDigits(value, ".", 3), 17, true, ' ') +
                  text);
         };
         diskLine(disk.totalBytesText, "] Bytes TOTAL on disk");

@@ -1,22 +1,35 @@
 #include "base/system/OrvRelocator.h"
 
 #include "base/log/OrvError.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStrUtils.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
+#include "options/OrvOptionList.h"
 
 #include <cstdio>
 #include <list>
 
+namespace
+{
+// Nothing to rewrite while no option list is installed (tests, start-up).
+void ReplaceOptionValues(const std::string& find, const std::string& replacement)
+{
+    if (OrvOptionListItf* list = OrvOptionList::Peek())
+        list->ReplaceOptionValues(find, replacement);
+}
+} // namespace
+
 OrvRelocator::OrvRelocator() : mActive(0)
 {
-    std::string mode = OrvFilePort::OptionEnum("QuorelWorkLocally");
-    std::string parentOption = OrvFilePort::OptionString("QuorelWorkLocallyIn");
-    if (mode.empty() || OrvFilePort::MatchNoCase(mode, "No"))
+    std::string mode = OrvFilePort::OptionValue("QuorelWorkLocally");
+    std::string parentOption = OrvFilePort::OptionValue("QuorelWorkLocallyIn");
+    if (mode.empty() || OrvStrMatchNoCase(mode, "No"))
         return;
-    std::string input = OrvFilePort::OptionString("InFile");
+    std::string input = OrvFilePort::OptionValue("InFile");
     if (!OrvFileTools::FileExists(input))
         return;
     if (!OrvFileTools::IsDirectory(input))
@@ -35,9 +48,9 @@ OrvRelocator::OrvRelocator() : mActive(0)
 
     if (OrvFolderTools::IsLocalPath(mInputDir))
     {
-        OrvFilePort::Info("OrvRelocator: input directory >" + mInputDir +
+        OrvQuorel::Print("OrvRelocator: input directory >" + mInputDir +
                           "< appears to be 'local', no need for relocation");
-        if (OrvFilePort::MatchNoCase(mode, "Smart"))
+        if (OrvStrMatchNoCase(mode, "Smart"))
             return;
     }
 
@@ -49,29 +62,26 @@ OrvRelocator::OrvRelocator() : mActive(0)
         if (OrvFolderTools::IsDir(parentOption))
             parent = parentOption;
         else
-            OrvFilePort::Severe("Option WorkLocallyIn = >" + parentOption + "< does not point to a valid directory ",
-                                "Fall back to work in >" + temp + "<");
+            OrvQuorel::PrintSevereWarning("Option WorkLocallyIn = >" + parentOption + "< does not point to a valid directory ", "Fall back to work in >" + temp + "<");
     }
     if (!OrvFolderTools::IsDir(parent))
     {
-        OrvFilePort::Severe("Cannot work locally in >" + parentOption + "<",
-                            "Consider to set the option 'WorkLocallyIn' to a valid directory");
+        OrvQuorel::PrintSevereWarning("Cannot work locally in >" + parentOption + "<", "Consider to set the option 'WorkLocallyIn' to a valid directory");
         return;
     }
     auto workDir = std::make_unique<OrvTmpDir>("tmpWorkDir", parent, 1);
     if (workDir->Create() != 0)
     {
-        OrvFilePort::WarnDetail("Cannot create temporary working directory, proceed without relocation",
-                                workDir->GetPath());
+        OrvQuorel::Output("Cannot create temporary working directory, proceed without relocation", workDir->GetPath(), ORV_OUT_WARNING);
         return;
     }
     mWorkDir = std::move(workDir);
     const std::string work = mWorkDir->GetPath();
-    OrvFilePort::ReplaceOptionValues(mInputDir, work);
-    OrvFilePort::Info("Start    to copy all files from the original directory to the local working directory (NO "
+    ReplaceOptionValues(mInputDir, work);
+    OrvQuorel::Print("Start    to copy all files from the original directory to the local working directory (NO "
                       "sub folders)");
-    OrvFilePort::Info("From : " + mInputDir);
-    OrvFilePort::Info("To   : " + work);
+    OrvQuorel::Print("From : " + mInputDir);
+    OrvQuorel::Print("To   : " + work);
     OrvFolderTools::CopyDirRec(mInputDir, work, "", 0, "*", 0, 1);
     for (const std::string& log : OrvFolderTools::ScanDir(work, "*.log", 1, 0, nullptr))
         OrvFileTools::RemoveFile(log);
@@ -84,10 +94,10 @@ void OrvRelocator::Finish()
         return;
     mActive = 0;
     const std::string work = mWorkDir->GetPath();
-    OrvFilePort::ReplaceOptionValues(work, mInputDir);
-    OrvFilePort::Info("Start    to copy all files from the local working directory to the original directory");
-    OrvFilePort::Info("From : " + work);
-    OrvFilePort::Info("To   : " + mInputDir);
+    ReplaceOptionValues(work, mInputDir);
+    OrvQuorel::Print("Start    to copy all files from the local working directory to the original directory");
+    OrvQuorel::Print("From : " + work);
+    OrvQuorel::Print("To   : " + mInputDir);
     bool complete = false;
     try
     {
@@ -108,8 +118,7 @@ void OrvRelocator::Finish()
         std::string kept = work + "_kept";
         if (::rename(work.c_str(), kept.c_str()) != 0)
             kept = work;
-        OrvFilePort::Severe("OrvRelocator - not every result came back to >" + mInputDir + "<",
-                            "The files stay in >" + kept + "<");
+        OrvQuorel::PrintSevereWarning("OrvRelocator - not every result came back to >" + mInputDir + "<", "The files stay in >" + kept + "<");
         if (kept == work)
         {
             // The last resort: the handle is given up so that nothing removes the files.

@@ -13,6 +13,9 @@ public:
     OrvTime(int seconds) : mValue(seconds) {}
     OrvTime(long seconds) : mValue(seconds) {}
     OrvTime(long long seconds) : mValue(seconds) {}
+    OrvTime(unsigned int seconds) : mValue(seconds) {}
+    OrvTime(unsigned long seconds) : mValue(static_cast<int64_t>(seconds)) {}
+    OrvTime(unsigned long long seconds) : mValue(static_cast<int64_t>(seconds)) {}
 
     OrvTime& SetNow();
     OrvTime& SetValue(int64_t seconds);

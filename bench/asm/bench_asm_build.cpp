@@ -43,6 +43,9 @@ void BM_BuildNodesAndLinks(benchmark::State& state) {
     benchmark::DoNotOptimize(structure.GetNumNodes());
     state.PauseTiming();
     structure.Reset();
+    // Hand the freed blocks back, so each round starts from a tidy heap and
+    // the allocator's bookkeeping of earlier rounds does not count here.
+    malloc_trim(0);
     state.ResumeTiming();
   }
   state.SetComplexityN(nodes);

@@ -318,3 +318,23 @@ TEST_F(AsmLinkTest, RelCountTextAndTransformationText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AsmLinkTest, CopiedRelationEntityEndsWithTheLink) {
+  OrvQLNEntity relation("J2pprdst", ORV_QLN_SOURCE_INFILE);
+  relation.SetId("5", 0);
+  AsmLink source(nullptr, nullptr, 0);
+  source.SetQlnEntity(&relation);
+  {
+    AsmLink copy(nullptr, nullptr, 0);
+    copy.CopyQlnEntity(source);
+    ASSERT_NE(copy.GetQlnEntity(), nullptr);
+    EXPECT_NE(copy.GetQlnEntity(), &relation);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID5"), copy.GetQlnEntity());
+  }  // no leak, and the registry forgets the copy
+  EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID5"), nullptr);
+  EXPECT_EQ(source.GetQlnEntity(), &relation);
+}
+
+}  // namespace

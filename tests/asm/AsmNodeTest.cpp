@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +13,7 @@
 #include "asm/AsmNodeNX.h"
 #include "asm/AsmNodeNXProd.h"
 #include "nxtools/OrvMetaAttribute.h"
+#include "options/OrvOptionS.h"
 
 namespace {
 
@@ -569,6 +573,22 @@ TEST_F(AsmNodePostFixTest, OffWithoutQlnExportForTheWholeRun) {
   SetOption("QuorelQlnExport", "Yes");
   product.PostFix();
   EXPECT_EQ(product.GetProductIdentifier(), "P1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AsmNodeTest, LabelCarriesOptionSettings) {
+  AsmNode node("n", "");
+  node.SetMetaDataEncoding(2);
+  node.SetProductLabel("Bracket -QuorelCPPostfix=_B");
+  EXPECT_EQ(node.GetProductLabel(), "Bracket");
+  auto* postfix = dynamic_cast<OrvOptionS*>(mOptions.GetOption("QuorelCPPostfix"));
+  ASSERT_NE(postfix, nullptr);
+  EXPECT_EQ(postfix->GetStringValue(), "_B");
+  node.SetProductLabel("plain label");
+  EXPECT_EQ(node.GetProductLabel(), "plain label");
 }
 
 }  // namespace

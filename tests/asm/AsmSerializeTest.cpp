@@ -225,3 +225,34 @@ TEST_F(AsmSerializeTest, EntityRoles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two runs over the same input write the same text: no address enters the file.
+TEST_F(AsmSerializeTest, OutputIsTheSameFromRunToRun) {
+  std::string runs[2];
+  for (std::string& text : runs) {
+    BuildStructure();
+    Write();
+    std::ostringstream out;
+    for (auto& writer : nodeWriters) writer->Serialize(&out);
+    for (auto& writer : linkWriters) writer->Serialize(&out);
+    text = out.str();
+    linkWriters.clear();
+    nodeWriters.clear();
+    owned.clear();
+    original.nodes.clear();
+    original.links.clear();
+    version.reset();
+    master.reset();
+    relation.reset();
+    AsmNode::ResetSerialCounter();
+    AsmLink::ResetIdCounter();
+    OrvQLNEntity::ResetRegistry();
+  }
+  EXPECT_FALSE(runs[0].empty());
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_EQ(runs[0].find("IDARTIFIC"), std::string::npos);
+}
+
+}  // namespace

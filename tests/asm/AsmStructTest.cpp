@@ -1,3 +1,7 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -211,6 +215,39 @@ TEST_F(AsmStructTest, AssembledInstanceNamesAreCached) {
   EXPECT_EQ(link->GetAssembledInstanceName(1, 0), "A/B 1.1");
   EXPECT_NE(Log().find("Uninitialized link count on instance to >C.prt<"), std::string::npos);
   child.RemoveFather(0, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AsmStructTest, NameMappingAndTransientifications) {
+  char directory[] = "/tmp/asmstructXXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  const std::string dir = directory;
+  for (const char* name : {"/a.prt", "/b.prt"}) {
+    FILE* file = std::fopen((dir + name).c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+  }
+  AsmNode* renamed = Append(new AsmLeafNXPart(dir + "/a.prt"));
+  renamed->SetExternalNameNew("a_new.prt", 0);
+  Append(new AsmLeafNXPart(dir + "/b.prt"));  // keeps its name
+  AsmNode* missing = Append(new AsmNodeNXProd(dir + "/c.prt"));
+  missing->SetExternalNameNew("c_new.prt", 0);  // no file: no entry
+  const auto names = AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, 0, 1);
+  EXPECT_EQ(names, (std::map<std::string, std::string>{{dir + "/a.prt", "a_new.prt"}}));
+  const auto paths = AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 0, 0, 1);
+  EXPECT_EQ(paths.at(dir + "/a.prt"), dir + "/a_new.prt");
+  EXPECT_TRUE(AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, 0, 21).empty());
+  for (const char* name : {"/a.prt", "/b.prt"}) std::remove((dir + name).c_str());
+  rmdir(directory);
+
+  renamed->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "");
+  EXPECT_EQ(AsmStructUtils::NeedsTransientifications(), 1);
+  EXPECT_NE(Log().find("Found 1 node which is subject to transientification"), std::string::npos);
+  missing->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "");
+  EXPECT_EQ(AsmStructUtils::NeedsTransientifications(), 1);  // worked out once
 }
 
 }  // namespace

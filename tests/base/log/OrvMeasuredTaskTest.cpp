@@ -1,5 +1,9 @@
 #include "LogTestFixture.h"
 
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmStruct.h"
 #include "base/log/OrvInfluencingParameter.h"
 #include "base/log/OrvLogText.h"
 #include "base/log/OrvMeasuredTask.h"
@@ -96,6 +100,45 @@ TEST_F(TaskTest, ParameterEstimates)
               std::string::npos);
     EXPECT_EQ(OrvInfluencingParameter::GetCategoryName(0), "<UNKNOWN II>");
     EXPECT_EQ(OrvInfluencingParameter::GetCategoryName(3), "<UNKNOWN II>");
+}
+
+// Instances below the roots: a part used twice counts twice, the roots do not
+// count, and a cycle in the data ends the walk instead of the process.
+TEST_F(TaskTest, InstanceItemsOfTheMasterStructure)
+{
+    g_MasterAsmStruct.Reset();
+    AsmNode* root = new AsmNodeNXProd("/w/R.prt");
+    AsmNode* sub = new AsmNodeNXProd("/w/S.prt");
+    AsmNode* part = new AsmLeafNXPart("/w/P.prt");
+    for (AsmNode* node : {root, sub, part})
+        g_MasterAsmStruct.AppendNode(node);
+    new AsmLink(root, part, 1);
+    new AsmLink(root, part, 1);
+    new AsmLink(root, sub, 1);
+    new AsmLink(sub, part, 1);
+    new AsmLink(sub, root, 1); // a cycle back to the root
+    ASSERT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 0); // the cycle leaves no root
+    OrvInfluencingParameter none("t", "FILECOUNT", ORV_INFLUPARAM_FILECOUNT, 0);
+    none.AddInfluencingInstanceItems();
+    EXPECT_TRUE(none.GetItems().empty());
+
+    AsmNode* top = new AsmNodeNXProd("/w/T.prt");
+    g_MasterAsmStruct.AppendNode(top);
+    new AsmLink(top, root, 1);
+    OrvInfluencingParameter all("t", "FILECOUNT", ORV_INFLUPARAM_FILECOUNT, 0);
+    all.AddInfluencingInstanceItems();
+    // R, then P twice, S, P below S; the way back to R ends there.
+    const std::vector<std::string> expected = {"/w/R.prt", "/w/P.prt", "/w/P.prt", "/w/S.prt", "/w/P.prt"};
+    EXPECT_EQ(all.GetItems(), expected);
+
+    OrvInfluencingParameter nodes("t", "FILECOUNT", ORV_INFLUPARAM_FILECOUNT, 0);
+    nodes.AddInfluencingNodeItems();
+    EXPECT_EQ(nodes.GetItems().size(), 4u);
+    const std::vector<int> noTypes;
+    OrvInfluencingParameter emptyList("t", "FILECOUNT", ORV_INFLUPARAM_FILECOUNT, 0);
+    emptyList.AddInfluencingNodeItems(&noTypes);
+    EXPECT_TRUE(emptyList.GetItems().empty());
+    g_MasterAsmStruct.Reset();
 }
 
 // ---------------------------------------------------------------------------

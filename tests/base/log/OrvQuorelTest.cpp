@@ -196,6 +196,9 @@ TEST_F(LogTest, SevereWarningsAreRecordedOnce)
     // The error list keeps every line, repeats included.
     EXPECT_EQ(OrvQuorel::GetErrorList().size(), 4u);
     EXPECT_EQ(OrvQuorel::GetErrorList()[0], "@@ WARNING!: same - detail");
+    // The lines themselves keep the marker, so that a diff can skip them.
+    EXPECT_NE(mConsole.str().find("@@ WARNING!: [OMIT-IN-DIFF]same\n@@           detail[OMIT-IN-DIFF]\n"),
+              std::string::npos);
 
     // After the final message nothing more is recorded, but lines still count.
     OrvQuorel::PrintFinalMessage();
@@ -623,4 +626,31 @@ TEST_F(LogTest, AfterLineHookDoesNotTriggerItself)
     EXPECT_NE(mConsole.str().find("@@ WARNING!: OrvQuorel::ProcessAfterLineDump - doWhat = (NOSUCH) is not supported\n"),
               std::string::npos);
     EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 1u);
+}
+
+TEST_F(LogTest, DriverStateAccessors)
+{
+    OrvQuorel::SetMaxMemoryUsage(500);
+    EXPECT_EQ(OrvQuorel::GetMaxMemoryUsage(), -1); // kept only under "DoTaskLogging"
+    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DoTaskLogging");
+    EXPECT_EQ(OrvQuorel::GetMaxMemoryUsage(), -1);
+    OrvQuorel::SetMaxMemoryUsage(500);
+    OrvQuorel::SetMaxMemoryUsage(300);
+    EXPECT_EQ(OrvQuorel::GetMaxMemoryUsage(), 500);
+
+    EXPECT_EQ(OrvQuorel::GetWorkingDir(1), ""); // unset: no root directory
+    OrvQuorel::SetWorkingDir("/jobs/run1");
+    EXPECT_EQ(OrvQuorel::GetWorkingDir(0), "/jobs/run1");
+    EXPECT_EQ(OrvQuorel::GetWorkingDir(1), "/jobs/run1/");
+
+    OrvQuorel::SetCustMode(1);
+    EXPECT_EQ(OrvProcessorInfo::GetInstance()->GetProductName(0), "Dravonel");
+    OrvQuorel::SetDirections(false, false);
+    EXPECT_EQ(OrvQuorel::GetCustMode(), 0);
+    EXPECT_EQ(OrvProcessorInfo::GetInstance()->GetProductName(0), "HalvexNX");
+    // Both directions at once is an inconsistent run set-up.
+    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    OrvQuorel::SetDirections(true, true);
+    EXPECT_THROW(OrvQuorel::IsReverseActive(), OrvError);
+    EXPECT_EQ(OrvProcessorInfo::GetInstance()->GetElapsedTime(), "00:00");
 }

@@ -67,3 +67,22 @@ TEST_F(OptionHookTest, InputDataCannotSetTestSwitches)
     EXPECT_EQ(Value("QuorelGenericTestSwitch"), before);
     EXPECT_EQ(CountLines("QuorelGenericTestSwitch"), 2) << FileLog();
 }
+
+TEST_F(OptionHookTest, StackTraceAndTaskListGoToTheLog)
+{
+    OrvQuorelUtils::DumpStackTrace();
+    EXPECT_EQ(CountLines("@@ INFO    : " + std::string(52, '-')), 2) << FileLog();
+
+    // Without its switch the task logging does nothing.
+    ClearLog();
+    OrvQuorelUtils::LogTaskList(0);
+    EXPECT_EQ(FileLog(), "");
+
+    mList.GetOption("QuorelGenericTestSwitch")->SetValue("DoTaskLogging");
+    OrvSystemTools::ResetTestSwitchCache();
+    OrvQuorelUtils::LogTaskList(0);
+    EXPECT_EQ(CountLines("@@ INFO    : [ALL RUNNING PROCESSES]:"), 1) << FileLog();
+    EXPECT_EQ(CountLines("<--- this is me"), 1) << FileLog();
+    mList.GetOption("QuorelGenericTestSwitch")->SetValue("");
+    OrvSystemTools::ResetTestSwitchCache();
+}

@@ -258,3 +258,114 @@ TEST_F(PatternTest, AttrMatchTexts)
     EXPECT_EQ(CountLines("attrname = ><                    [<unknown match type>]"), 1) << FileLog();
     EXPECT_EQ(CountLines("@@ WARNING!"), 2);
 }
+
+namespace
+{
+// The matching rules written as the plain left-to-right recursion, to check
+// the state-set matcher against on many small texts and patterns.
+bool TailRefused(const std::string& pattern)
+{
+    auto has = [&pattern](const char* part) { return pattern.find(part) != std::string::npos; };
+    auto ends = [&pattern](const std::string& suffix) {
+        return pattern.size() >= suffix.size() && pattern.compare(pattern.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return (has("!!") && !has("\\!!")) || (has("**") && !has("\\**")) || (has("!*") && !has("\\!*")) ||
+           (has("!&") && !has("\\!&")) || (has("!$") && !has("\\!$")) || (ends("!") && !ends("\\!")) ||
+           (ends("\\") && !ends("\\\\"));
+}
+
+bool ReferenceLike(const std::string& text, const std::string& pattern)
+{
+    if (TailRefused(pattern))
+        return false;
+    if (pattern.empty())
+        return text.empty();
+    if (text.empty())
+        return pattern == "*";
+    const char c = text[0];
+    const char p = pattern[0];
+    if (p == '*')
+    {
+        for (size_t i = 0; i <= text.size(); ++i)
+            if (ReferenceLike(text.substr(i), pattern.substr(1)))
+                return true;
+        return false;
+    }
+    if (p == '&')
+        return true;
+    if (p == '$')
+    {
+        const size_t blank = text.find(' ');
+        if (blank == std::string::npos || blank == text.size() - 1)
+            return true;
+        return ReferenceLike(text.substr(blank + 1), pattern.substr(1));
+    }
+    if (p == '@' || p == '^' || p == '?' || p == '#' || p == '\\' || p == '!')
+    {
+        size_t advance = 1;
+        bool negated = false;
+        bool escaped = false;
+        if (p == '!')
+        {
+            negated = true;
+            advance = 2;
+            if (pattern.size() > 1 && pattern[1] == '\\')
+            {
+                escaped = true;
+                advance = 3;
+            }
+        }
+        else if (p == '\\')
+        {
+            escaped = true;
+            advance = 2;
+        }
+        if (advance > pattern.size())
+            return false;
+        const char e = pattern[advance - 1];
+        bool result;
+        if (escaped)
+            result = c == e;
+        else if (e == '#')
+            result = c >= '0' && c <= '9';
+        else if (e == '?')
+            result = true;
+        else if (e == '@')
+            result = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        else if (e == '^')
+            result = c >= 'A' && c <= 'Z';
+        else
+            result = c == e;
+        if (negated)
+            result = !result;
+        return result && ReferenceLike(text.substr(1), pattern.substr(advance));
+    }
+    return c == p && ReferenceLike(text.substr(1), pattern.substr(1));
+}
+} // namespace
+
+TEST_F(PatternTest, AgreesWithThePlainRecursionOnSmallCases)
+{
+    const std::string patternAlphabet = "ab *?#@^\\!&$1A";
+    const std::string textAlphabet = "ab 1A*!\\";
+    uint32_t seed = 12345;
+    auto next = [&seed](size_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<size_t>((seed >> 8) % bound);
+    };
+    for (int round = 0; round < 20000; ++round)
+    {
+        std::string pattern;
+        std::string text;
+        const size_t patternLength = next(7);
+        const size_t textLength = next(7);
+        for (size_t i = 0; i < patternLength; ++i)
+            pattern += patternAlphabet[next(patternAlphabet.size())];
+        for (size_t i = 0; i < textLength; ++i)
+            text += textAlphabet[next(textAlphabet.size())];
+        ASSERT_EQ(OrvStringTools::IsLike(text, pattern), ReferenceLike(text, pattern))
+            << "text >" << text << "< pattern >" << pattern << "<";
+        if (round % 1000 == 0)
+            ClearLog();
+    }
+}

@@ -126,6 +126,8 @@ TEST_F(OrvSystemToolsTest, TimeDifferences)
     EXPECT_EQ(result.GetValue(), -60);
     OrvTime start(true);
     OrvSystemTools::ElapsedTime(start, result);
+    EXPECT_EQ(OrvTime(uint64_t{5}).GetValue(), 5);
+    EXPECT_EQ(OrvTime(0).GetValue(), 0);
     EXPECT_GE(result.GetValue(), 1);
 }
 

@@ -1,0 +1,79 @@
+#include "base/system/OrvTime.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <regex>
+
+namespace {
+
+TEST(OrvTimeTest, Durations)
+{
+    struct Case {
+        int64_t seconds;
+        const char* text;
+        int hours, minutes, secs, totalMinutes, totalSeconds;
+    };
+    const Case cases[] = {
+        {0, "00:00:00", 0, 0, 0, 0, 0},
+        {3725, "01:02:05", 1, 2, 5, 62, 3725},
+        {90000, "25:00:00", 25, 0, 0, 1500, 90000},
+        {-60, "00:-1:00", 0, -1, 0, -1, -60},
+    };
+    for (const auto& c : cases) {
+        const OrvTime t(c.seconds);
+        EXPECT_EQ(t.GetDurationString(), c.text) << c.seconds;
+        EXPECT_EQ(t.GetHours(), c.hours) << c.seconds;
+        EXPECT_EQ(t.GetMinutes(), c.minutes) << c.seconds;
+        EXPECT_EQ(t.GetSeconds(), c.secs) << c.seconds;
+        EXPECT_EQ(t.GetTotalHours(), c.hours) << c.seconds;
+        EXPECT_EQ(t.GetTotalMinutes(), c.totalMinutes) << c.seconds;
+        EXPECT_EQ(t.GetTotalSeconds(), c.totalSeconds) << c.seconds;
+    }
+    EXPECT_EQ(OrvTime().GetDurationString(), "00:00:00");
+}
+
+TEST(OrvTimeTest, ArithmeticAndComparison)
+{
+    OrvTime a(110);
+    const OrvTime b(100);
+    EXPECT_EQ((a - b).GetValue(), 10);
+    EXPECT_EQ((a + b).GetValue(), 210);
+    a -= b;
+    EXPECT_TRUE(a == 10);
+    a += OrvTime(5);
+    EXPECT_TRUE(a == OrvTime(15));
+    EXPECT_TRUE(OrvTime() == 0);
+    EXPECT_FALSE(OrvTime(1) == 0);
+    EXPECT_EQ(OrvTime(uint64_t{5}).GetValue(), 5);
+    OrvTime now;
+    EXPECT_GT(now.SetNow().GetValue(), 1700000000);
+    EXPECT_EQ(now.SetValue(7).GetValue(), 7);
+}
+
+TEST(OrvTimeTest, LocalDateAndTimeTexts)
+{
+    std::tm tm{};
+    tm.tm_year = 124;
+    tm.tm_mon = 1;
+    tm.tm_mday = 29;
+    tm.tm_hour = 23;
+    tm.tm_min = 59;
+    tm.tm_sec = 58;
+    tm.tm_isdst = -1;
+    const OrvTime t(static_cast<int64_t>(std::mktime(&tm)));
+    EXPECT_EQ(t.GetDateTimeString(true), "2024-02-29 23:59:58");
+    EXPECT_EQ(t.GetDateTimeString(false), "2024-02-29 23-59-58");
+    EXPECT_EQ(t.GetDateString(), "2024-02-29");
+    EXPECT_TRUE(std::regex_match(OrvTime(true).GetTimeString(true), std::regex("\\d\\d:\\d\\d:\\d\\d")));
+}
+
+TEST(OrvTimeTest, YearWindow)
+{
+    const int cases[][2] = {{126, 2026}, {200, 2100}, {201, 2101}, {5, 2005}, {90, 2090}, {91, 1991},
+                            {1995, 1995}, {-5, 1895}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OrvTime::YearFromTmYear(c[0]), c[1]) << c[0];
+}
+
+}  // namespace
