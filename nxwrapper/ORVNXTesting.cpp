@@ -4,6 +4,9 @@
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
+#include "nxwrapper/ORVNXPartDependencies.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "nxwrapper/ORVNXSysUtils.h"
@@ -12,6 +15,10 @@
 
 void ORVNXTesting_ResetAll() {
   ORVNXObjectManager::Cleanup();
+  // After the manager: retired part wrappers and cached paths go with it.
+  ORVNXPart::ResetStatics();
+  ORVNXPartClassificator::ResetStatics();
+  ORVNXPartDependencies::ResetStatics();
   nxsim::Simulator::Reset();
   ORVNXSetup::ResetForTests();
   ORVNXSession::ResetForTests();

@@ -253,7 +253,8 @@ std::list<std::string> OrvBinaryFile::ReadStringsL(const std::string& text, int 
         bool stop = false;
         while (!stop && mReadBytes + 1 < size)
         {
-            size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), size - 1 - mReadBytes));
+            size_t want =
+                static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block.size()), size - 1 - mReadBytes));
             size_t got = std::fread(block.data(), 1, want, mStream);
             if (got == 0)
                 break;

@@ -46,7 +46,8 @@ void OrvBinaryString::Set(const char* bytes, uint32_t length)
     if (mData == nullptr)
     {
         // No data, no length: nothing can read past what is there.
-        OrvQuorel::Output("OrvBinaryString: cannot alloc arry of size >" + std::to_string(length) + "<", "", ORV_OUT_WARNING);
+        OrvQuorel::Output("OrvBinaryString: cannot alloc arry of size >" + std::to_string(length) + "<", "",
+                          ORV_OUT_WARNING);
         return;
     }
     std::memcpy(mData, bytes, length);

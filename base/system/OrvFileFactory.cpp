@@ -36,8 +36,8 @@ void ORV_FILE_CHARACTERISTICS::Dump(int indent) const
     OrvQuorel::PrintInfoForced(pad + "Category       = >" + std::to_string(category) + "<");
     OrvQuorel::PrintInfoForced(pad + "Subcategory    = >" + std::to_string(subcategory) + "<");
     OrvQuorel::PrintInfoForced(pad + "Description    = >" + description + "<");
-    OrvQuorel::PrintInfoForced(pad + "Text contents (shortened) \n>\n" + OrvStringTools::Abbreviate(textContents, 60, 30) +
-                            "\n<");
+    OrvQuorel::PrintInfoForced(pad + "Text contents (shortened) \n>\n" +
+                               OrvStringTools::Abbreviate(textContents, 60, 30) + "\n<");
 }
 
 int OrvFileFactory::CreateFile(const std::string& path, ORV_FILE_CHARACTERISTICS characteristics)
@@ -64,7 +64,8 @@ int OrvFileFactory::CreateFile(const std::string& path, ORV_FILE_CHARACTERISTICS
         return 2;
     }
     if (mFiles.count(target) > 0)
-        OrvQuorel::PrintSevereWarning(OrvFilePort::InternalError(kName, __LINE__, kFile, target + " is already part of the map"));
+        OrvQuorel::PrintSevereWarning(
+            OrvFilePort::InternalError(kName, __LINE__, kFile, target + " is already part of the map"));
     mFiles[target] = characteristics;
     return 0;
 }
@@ -81,7 +82,8 @@ void OrvFileFactory::ZipCreatedFiles(ORV_FILE_CHARACTERISTICS* filter, const std
     }
     std::string archive = archiveName;
     if (OrvFileTools::GetDirectory(archiveName).empty())
-        archive = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir() + OrvSystemTools::PathDelimStr() + archiveName);
+        archive =
+            OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir() + OrvSystemTools::PathDelimStr() + archiveName);
     std::string phrase = " to zip all (" + std::to_string(mFiles.size()) + ") newly created file(s) to >" +
                          OrvFileTools::GetFileName(archiveName) + "<";
     if (mFiles.empty())

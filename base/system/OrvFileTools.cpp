@@ -290,7 +290,8 @@ int OrvFileTools::IsXLSNode(AsmNode* node)
     if (OrvQLNEntity* entity = node->GetQlnFileEntity())
         return entity->GetClass() == "j0NXDt" ? 1 : 0;
     if (OrvQuorel::GetCustMode() == 1)
-        OrvQuorel::Output("OrvFileTools::IsXLSNode - node has no qln file entity, fall back to file extension check", "", ORV_OUT_WARNING);
+        OrvQuorel::Output("OrvFileTools::IsXLSNode - node has no qln file entity, fall back to file extension check",
+                          "", ORV_OUT_WARNING);
     return IsXLSFile(node->GetExternalName());
 }
 
@@ -388,7 +389,8 @@ std::string OrvFileTools::AddRootPath(const std::string& path)
         OrvQuorel::Output("No Asm Root in OrvFileTools::AddRootPath", "", ORV_OUT_WARNING);
         return path;
     }
-    return OrvSystemTools::GetUniquePath(OrvSystemTools::GetUniquePath(root->GetExternalPath()) + OrvSystemTools::PathDelimStr() + path);
+    return OrvSystemTools::GetUniquePath(OrvSystemTools::GetUniquePath(root->GetExternalPath()) +
+                                         OrvSystemTools::PathDelimStr() + path);
 }
 
 std::string OrvFileTools::GetPhysicalFileName(const std::string& path)
@@ -572,7 +574,10 @@ void OrvFileTools::RemoveFile(const std::string& path)
     if (!isLink && !FileExists(path))
         return;
     if (gTraceFlag < 0)
-        gTraceFlag = (OrvSystemTools::TestSwitchIsSetTo("OrvFileTools") || OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG")) ? 1 : 0;
+        gTraceFlag =
+            (OrvSystemTools::TestSwitchIsSetTo("OrvFileTools") || OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG"))
+                ? 1
+                : 0;
     if (gTraceFlag == 1)
         OrvQuorel::DebugOutput("OrvFileTools::RemoveFile", "Deleting " + path);
     // A symbolic link is removed itself; its target is never touched.
@@ -605,10 +610,11 @@ void OrvFileTools::OrvCopyFile(const std::string& source, const std::string& tar
         RemoveFile(source);
 
     if (!FileExists(target))
-        OrvQuorel::PrintSevereWarning(">" + target + "< does not exist after " + MoveWord(mode) + " of >" + source + "<");
+        OrvQuorel::PrintSevereWarning(">" + target + "< does not exist after " + MoveWord(mode) + " of >" + source +
+                                      "<");
     else if (!copied)
         OrvQuorel::PrintSevereWarning("Cannot " + MoveWord(mode) + " >" + source + "< to >" + target + "<" +
-               (reason.empty() ? "" : " (" + reason + ")") + ", target left unchanged");
+                                      (reason.empty() ? "" : " (" + reason + ")") + ", target left unchanged");
 }
 
 void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::string& targetName, int mode)
@@ -619,8 +625,9 @@ void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::s
     // Names come from input data: they must not lead out of the working directory.
     if (!OrvFilePort::IsInside(workDir, source) || !OrvFilePort::IsInside(workDir, target))
     {
-        OrvQuorel::PrintSevereWarning("OrvFileTools::CopyFileInWorkDir - refused to " + MoveWord(mode) + " >" + sourceName + "< to >" +
-               targetName + "<, a path leads out of the working directory");
+        OrvQuorel::PrintSevereWarning("OrvFileTools::CopyFileInWorkDir - refused to " + MoveWord(mode) + " >" +
+                                      sourceName + "< to >" + targetName +
+                                      "<, a path leads out of the working directory");
         return;
     }
     OrvCopyFile(source, target, mode);
@@ -646,23 +653,28 @@ void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, in
         if (commonDir.empty())
             commonDir = dir;
         if (dir.empty())
-            OrvQuorel::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile, "Short tgt names are not allowed"));
+            OrvQuorel::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
+                                                        "Short tgt names are not allowed"));
         else if (dir != commonDir)
-            OrvQuorel::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile, "different src dirs are not supported"));
+            OrvQuorel::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
+                                                        "different src dirs are not supported"));
     }
 
     OrvTmpDir tmp("copy-files", OrvQuorel::GetWorkingDir(), 1);
     if (tmp.Create() != 0)
     {
-        OrvQuorel::AbortWithCode(216, OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile, "Cannot create >" + tmp.GetPath() + "< for file copy"));
+        OrvQuorel::AbortWithCode(216,
+                                 OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
+                                                            "Cannot create >" + tmp.GetPath() + "< for file copy"));
         return;
     }
     for (const auto& entry : files)
     {
         if (!FileExists(entry.first))
             continue;
-        OrvQuorel::DebugOutput("OrvFileTools::CopyFiles", std::string(mode ? "Moving >" : "Copying >") + ExtractFileName(entry.first) +
-                                             "< to >" + ExtractFileName(entry.second) + "<");
+        OrvQuorel::DebugOutput("OrvFileTools::CopyFiles", std::string(mode ? "Moving >" : "Copying >") +
+                                                              ExtractFileName(entry.first) + "< to >" +
+                                                              ExtractFileName(entry.second) + "<");
         OrvCopyFile(entry.first, OrvSystemTools::GetUniquePath(Join(tmp.GetPath(), GetFileName(entry.second))), mode);
     }
     if (!commonDir.empty())
@@ -693,7 +705,7 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
     if (!IsPlainName(oldName) || !IsPlainName(newName))
     {
         OrvQuorel::PrintSevereWarning("OrvFileTools::RenameFile - refused to rename >" + oldName + "< to >" + newName +
-               "<, a name must not hold a path");
+                                      "<, a name must not hold a path");
         return;
     }
     bool caseOnly = OrvStringTools::EqualsIgnoreCase(oldName, newName);
@@ -703,8 +715,8 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
         // Moving into an existing directory would first empty it: refuse.
         if (FileExists(target) && !OrvFilePort::SameFile(source, target))
         {
-            OrvQuorel::PrintSevereWarning("OrvFileTools::RenameFile - target >" + target + "< exists already, >" + source +
-                   "< not renamed");
+            OrvQuorel::PrintSevereWarning("OrvFileTools::RenameFile - target >" + target + "< exists already, >" +
+                                          source + "< not renamed");
             return;
         }
         if (caseOnly)
@@ -759,15 +771,20 @@ int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& phys
     for (const std::string& entry : entries)
         if (entry == name)
         {
-            physicalPath = dirPart.empty() ? entry : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + entry);
+            physicalPath = dirPart.empty()
+                               ? entry
+                               : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + entry);
             return 0;
         }
     for (const std::string& entry : entries)
     {
         if (OrvStringTools::ToUpper(entry) != upperName)
             continue;
-        physicalPath = dirPart.empty() ? entry : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + entry);
-        OrvQuorel::Output("Filename casing conflict: >" + entry + "< is present on the file system, but I expected >" + name + "<", "", ORV_OUT_WARNING);
+        physicalPath =
+            dirPart.empty() ? entry : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + entry);
+        OrvQuorel::Output("Filename casing conflict: >" + entry + "< is present on the file system, but I expected >" +
+                              name + "<",
+                          "", ORV_OUT_WARNING);
         return 1;
     }
     return 0;
@@ -890,11 +907,13 @@ void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& fin
     std::string reason;
     if (!OrvFilePort::WriteFileReplacing(file, content, reason))
     {
-        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot rewrite >" + file + "< (" + reason + ")"));
+        OrvQuorel::Abort(
+            OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot rewrite >" + file + "< (" + reason + ")"));
         return;
     }
     if (!FileExists(file))
-        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist after move"));
+        OrvQuorel::Abort(
+            OrvFilePort::InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist after move"));
 }
 
 void OrvFileTools::AppendFile(const std::string& target, const std::string& source)
@@ -1133,7 +1152,9 @@ std::string OrvFileTools::SmarTeamCorrection(std::string name)
             {"123|456|", 2, 2, 0, "123|456"},    {"123|456|", 2, 2, 1, "123|456|"},
             {"abc", 1, 1, 1, "abc"},             {"", 1, 1, 1, ""}};
         for (const Case& c : kCases)
-            OrvQuorel::Print("TrimFromChar result = >" + OrvStringTools::TrimFromChar(c.input, '|', c.which, c.side, c.include) + "<", "expected              >" + std::string(c.expected) + "<");
+            OrvQuorel::Print("TrimFromChar result = >" +
+                                 OrvStringTools::TrimFromChar(c.input, '|', c.which, c.side, c.include) + "<",
+                             "expected              >" + std::string(c.expected) + "<");
     }
     return result;
 }

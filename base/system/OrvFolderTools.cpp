@@ -150,7 +150,9 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
         suffix = search;
     }
     if (dir.size() > 220)
-        OrvQuorel::Output("Potential buffer overflow in OrvFolderTools::Win32ScanDir, len = " + std::to_string(dir.size()), "", ORV_OUT_WARNING);
+        OrvQuorel::Output("Potential buffer overflow in OrvFolderTools::Win32ScanDir, len = " +
+                              std::to_string(dir.size()),
+                          "", ORV_OUT_WARNING);
 
     // An empty directory text lists the root, which is what its entry paths name.
     DIR* handle = ::opendir(dir.empty() ? "/" : dir.c_str());
@@ -213,7 +215,8 @@ std::list<std::string> OrvFolderTools::ScanDir(const std::string& directory, con
                 for (const std::string& marker : *markers)
                     if (NodeWithNameHasMarker(name, marker))
                     {
-                        OrvQuorel::DebugOutput("OrvFolderTools::ScanDir", "Omitting >" + name + "< due to marker >" + marker + "<");
+                        OrvQuorel::DebugOutput("OrvFolderTools::ScanDir",
+                                               "Omitting >" + name + "< due to marker >" + marker + "<");
                         return true;
                     }
                 return false;
@@ -311,7 +314,9 @@ void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
         return;
     std::string dir = directory;
     if (dir.size() > 220)
-        OrvQuorel::Output("Potential buffer overflow in OrvFolderTools::Win32RemoveDir, len = " + std::to_string(dir.size()), "", ORV_OUT_WARNING);
+        OrvQuorel::Output("Potential buffer overflow in OrvFolderTools::Win32RemoveDir, len = " +
+                              std::to_string(dir.size()),
+                          "", ORV_OUT_WARNING);
     // A link in the place of the directory is removed itself: what it points to
     // lies outside the tree.
     if (OrvFilePort::IsSymLink(dir))
@@ -372,8 +377,10 @@ int OrvFolderTools::RemoveDirRec(const std::string& directory)
         if (IsRealDir(entry))
             continue;
         if (++gDeletedFiles % 25 == 0)
-            OrvQuorel::PrintInfoForced("Deleting file " + OrvStringTools::FillUp(">" + OrvFileTools::GetFileName(entry) + "<", 25, false, ' ') +
-                       " from temporary directory");
+            OrvQuorel::PrintInfoForced(
+                "Deleting file " +
+                OrvStringTools::FillUp(">" + OrvFileTools::GetFileName(entry) + "<", 25, false, ' ') +
+                " from temporary directory");
         OrvFileTools::RemoveFile(entry);
     }
     for (const std::string& entry : ScanDir(directory, "*", 2, 0, nullptr))
@@ -421,8 +428,8 @@ std::string OrvFolderTools::GetCDALibDir()
     std::string temp;
     OrvSystemTools::GetOSTempFolder(temp);
     ::setenv("TEMP", temp.c_str(), 1);
-    std::string name = "cdalib_" + OrvSystemTools::GetLoginName() + "_" + std::to_string(OrvSystemTools::GetPID()) + "_" +
-                       OrvSystemTools::GetHostName();
+    std::string name = "cdalib_" + OrvSystemTools::GetLoginName() + "_" + std::to_string(OrvSystemTools::GetPID()) +
+                       "_" + OrvSystemTools::GetHostName();
     if (std::getenv("ORV_CDALIB_PATH_WITH_TIME") != nullptr)
     {
         char date[64] = {0};
@@ -553,7 +560,8 @@ std::string OrvFolderTools::StepUpPath(const std::string& path, int levels, cons
     int limit = lead > 0 ? levels : levels + 1;
     if (n <= limit)
     {
-        OrvQuorel::Output("Cannot step up " + std::to_string(levels) + " levels in path >" + path + "<", "", ORV_OUT_WARNING);
+        OrvQuorel::Output("Cannot step up " + std::to_string(levels) + " levels in path >" + path + "<", "",
+                          ORV_OUT_WARNING);
         return "";
     }
     std::string result = path.substr(0, lead);
@@ -589,15 +597,9 @@ std::string FileDirOf(const std::string& value, bool directoryCounts)
 }
 } // namespace
 
-std::string OrvFolderTools::GetOutFileDir()
-{
-    return FileDirOf(OrvFilePort::OptionValue("OutFile"), false);
-}
+std::string OrvFolderTools::GetOutFileDir() { return FileDirOf(OrvFilePort::OptionValue("OutFile"), false); }
 
-std::string OrvFolderTools::GetInFileDir()
-{
-    return FileDirOf(OrvFilePort::OptionValue("InFile"), true);
-}
+std::string OrvFolderTools::GetInFileDir() { return FileDirOf(OrvFilePort::OptionValue("InFile"), true); }
 
 std::string OrvFolderTools::GetRelativePath(const std::string& target, const std::string& base)
 {
@@ -679,13 +681,16 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
 {
     static const char kName[] = "OrvFolderTools::CopyToDirList";
     if (gDebugFlag < 0)
-        gDebugFlag = (OrvSystemTools::TestSwitchIsSetTo("OrvFolderTools") || OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG")) ? 1 : 0;
+        gDebugFlag =
+            (OrvSystemTools::TestSwitchIsSetTo("OrvFolderTools") || OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG"))
+                ? 1
+                : 0;
 
     // Clearing the target first must not take the source with it.
     if (removeFirst && IsDir(targetDir) && IsDir(sourceDir) && OrvFilePort::IsSameOrAncestorDir(targetDir, sourceDir))
     {
         OrvQuorel::PrintSevereWarning(std::string(kName) + " - >" + targetDir + "< holds the source >" + sourceDir +
-               "<, it is not removed first");
+                                      "<, it is not removed first");
         removeFirst = 0;
     }
     EnsureDir(targetDir, removeFirst);
@@ -718,8 +723,8 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
         // silently replace the earlier, and a move would lose it.
         if (!targetNames.insert(name).second)
         {
-            OrvQuorel::PrintSevereWarning(std::string(kName) + " - >" + name + "< is listed twice for >" + targetDir + "<, >" + source +
-                   "< is left in place");
+            OrvQuorel::PrintSevereWarning(std::string(kName) + " - >" + name + "< is listed twice for >" + targetDir +
+                                          "<, >" + source + "< is left in place");
             continue;
         }
         std::string shown = name;
@@ -731,19 +736,21 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
             shown = "an optfile";
         if (!label.empty())
             shown = label + delim + shown;
-        std::string line = OrvStringTools::CounterText(counter, total) + " Start    to " + (move ? "move" : "copy") + " " +
-                           OrvStringTools::FillUp(">" + shown + "<", 30, false, ' ');
+        std::string line = OrvStringTools::CounterText(counter, total) + " Start    to " + (move ? "move" : "copy") +
+                           " " + OrvStringTools::FillUp(">" + shown + "<", 30, false, ' ');
         uint64_t size = OrvFileTools::GetFileSize(source);
         if (counter % 10 != 0 && size <= 10000000)
             OrvQuorel::Print(line);
         else
-            OrvQuorel::PrintInfoForced(size > 10000000 ? line + "  " + OrvFileTools::GetFileSizeStr(source) + " bytes" : line);
+            OrvQuorel::PrintInfoForced(size > 10000000 ? line + "  " + OrvFileTools::GetFileSizeStr(source) + " bytes"
+                                                       : line);
 
         // A move removes the source only after the copy was verified.
         bool sameFile = OrvFilePort::SameFile(source, target);
         OrvFileTools::OrvCopyFile(source, target, move);
         result.push_back(target);
-        if (move && !sameFile && OrvFileTools::FileExists(source) && !OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
+        if (move && !sameFile && OrvFileTools::FileExists(source) &&
+            !OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
             OrvQuorel::Output("Source file exists after move : " + source, "", ORV_OUT_WARNING);
         if (!OrvFileTools::FileExists(target))
             OrvQuorel::Abort("Target file does not exist after copy/move : " + target);
@@ -830,9 +837,11 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     const size_t kLimit = 2500;
     if (listing.size() > kLimit)
     {
-        OrvQuorel::Print(pad + dir + " contains more than " + std::to_string(kLimit) + " files (" + std::to_string(listing.size()) +
-             "), do not dump it unless test switch -quts=EnforceDirDump or envvar ORVEnforceDirDump is set");
-        if (!OrvSystemTools::TestSwitchIsSetTo("EnforceDirDump") && OrvSystemTools::GetEnvVar("ORVEnforceDirDump").empty())
+        OrvQuorel::Print(
+            pad + dir + " contains more than " + std::to_string(kLimit) + " files (" + std::to_string(listing.size()) +
+            "), do not dump it unless test switch -quts=EnforceDirDump or envvar ORVEnforceDirDump is set");
+        if (!OrvSystemTools::TestSwitchIsSetTo("EnforceDirDump") &&
+            OrvSystemTools::GetEnvVar("ORVEnforceDirDump").empty())
             return "";
     }
 
@@ -854,7 +863,8 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     std::string marker =
         (dir.find("subassy_") != std::string::npos || dir.find("tmp_") != std::string::npos) ? "[OMIT-IN-DIFF] " : "";
     std::string patternPart = pattern == "*" ? "" : "  [pattern = >" + pattern + "<]";
-    OrvQuorel::Print(pad + marker + "Start    dumping the contents of    >" + OrvSystemTools::GetUniquePath(dir) + "<" + patternPart);
+    OrvQuorel::Print(pad + marker + "Start    dumping the contents of    >" + OrvSystemTools::GetUniquePath(dir) + "<" +
+                     patternPart);
 
     // The order of the lines: oldest first (equal times: the later listed
     // first), or else the reverse of the listing order.
@@ -933,18 +943,20 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
             continue;
         std::string bytePart =
             details ? "  with [" + OrvStringTools::FillUp(Grouped(c.bytes), 11, true, ' ') + "] Bytes" : std::string();
-        OrvQuorel::Print(pad + OrvStringTools::FillUp(std::to_string(c.count), 3, true, ' ') + c.label + (c.count > 1 ? "s" : " ") +
-             c.filler + bytePart);
+        OrvQuorel::Print(pad + OrvStringTools::FillUp(std::to_string(c.count), 3, true, ' ') + c.label +
+                         (c.count > 1 ? "s" : " ") + c.filler + bytePart);
     }
-    OrvQuorel::Print(pad + (details ? std::string(22, ' ') + "[" + OrvStringTools::FillUp(Grouped(total), 11, true, ' ') + "] Bytes TOTAL"
-                        : std::string()));
+    OrvQuorel::Print(pad + (details ? std::string(22, ' ') + "[" +
+                                          OrvStringTools::FillUp(Grouped(total), 11, true, ' ') + "] Bytes TOTAL"
+                                    : std::string()));
 
     strucDiskSpaceInformation disk;
     if (OrvSystemTools::GetDiskSpace(disk, directory) == 0)
     {
-        auto diskLine = [&](const std::string& value, const char* text) {
-            OrvQuorel::Print(pad + std::string(16, ' ') + "[" + OrvStringTools::FillUp(OrvStringTools::GroupDigits(value, ".", 3), 17, true, ' ') +
-                 text);
+        auto diskLine = [&](const std::string& value, const char* text)
+        {
+            OrvQuorel::Print(pad + std::string(16, ' ') + "[" +
+                             OrvStringTools::FillUp(OrvStringTools::GroupDigits(value, ".", 3), 17, true, ' ') + text);
         };
         diskLine(disk.totalBytesText, "] Bytes TOTAL on disk");
         diskLine(disk.totalFreeBytesText, "] Bytes FREE  on disk");

@@ -49,7 +49,7 @@ OrvRelocator::OrvRelocator() : mActive(0)
     if (OrvFolderTools::IsLocalPath(mInputDir))
     {
         OrvQuorel::Print("OrvRelocator: input directory >" + mInputDir +
-                          "< appears to be 'local', no need for relocation");
+                         "< appears to be 'local', no need for relocation");
         if (OrvStrMatchNoCase(mode, "Smart"))
             return;
     }
@@ -62,24 +62,28 @@ OrvRelocator::OrvRelocator() : mActive(0)
         if (OrvFolderTools::IsDir(parentOption))
             parent = parentOption;
         else
-            OrvQuorel::PrintSevereWarning("Option WorkLocallyIn = >" + parentOption + "< does not point to a valid directory ", "Fall back to work in >" + temp + "<");
+            OrvQuorel::PrintSevereWarning("Option WorkLocallyIn = >" + parentOption +
+                                              "< does not point to a valid directory ",
+                                          "Fall back to work in >" + temp + "<");
     }
     if (!OrvFolderTools::IsDir(parent))
     {
-        OrvQuorel::PrintSevereWarning("Cannot work locally in >" + parentOption + "<", "Consider to set the option 'WorkLocallyIn' to a valid directory");
+        OrvQuorel::PrintSevereWarning("Cannot work locally in >" + parentOption + "<",
+                                      "Consider to set the option 'WorkLocallyIn' to a valid directory");
         return;
     }
     auto workDir = std::make_unique<OrvTmpDir>("tmpWorkDir", parent, 1);
     if (workDir->Create() != 0)
     {
-        OrvQuorel::Output("Cannot create temporary working directory, proceed without relocation", workDir->GetPath(), ORV_OUT_WARNING);
+        OrvQuorel::Output("Cannot create temporary working directory, proceed without relocation", workDir->GetPath(),
+                          ORV_OUT_WARNING);
         return;
     }
     mWorkDir = std::move(workDir);
     const std::string work = mWorkDir->GetPath();
     ReplaceOptionValues(mInputDir, work);
     OrvQuorel::Print("Start    to copy all files from the original directory to the local working directory (NO "
-                      "sub folders)");
+                     "sub folders)");
     OrvQuorel::Print("From : " + mInputDir);
     OrvQuorel::Print("To   : " + work);
     OrvFolderTools::CopyDirRec(mInputDir, work, "", 0, "*", 0, 1);
@@ -118,7 +122,8 @@ void OrvRelocator::Finish()
         std::string kept = work + "_kept";
         if (::rename(work.c_str(), kept.c_str()) != 0)
             kept = work;
-        OrvQuorel::PrintSevereWarning("OrvRelocator - not every result came back to >" + mInputDir + "<", "The files stay in >" + kept + "<");
+        OrvQuorel::PrintSevereWarning("OrvRelocator - not every result came back to >" + mInputDir + "<",
+                                      "The files stay in >" + kept + "<");
         if (kept == work)
         {
             // The last resort: the handle is given up so that nothing removes the files.
