@@ -340,7 +340,11 @@ void ORVNXSysUtils_LogInternalError(const std::string& context, int line, const 
 
 int ORVNXSysUtils_ExitStatusOfReturnCode(int returnCode) {
   // A POSIX exit status keeps 8 bits; the parent adds the 100 back.
-  return returnCode > 255 ? returnCode - 100 : returnCode;
+  return (returnCode > 255 ? returnCode - 100 : returnCode) & 0xFF;
+}
+
+int ORVNXSysUtils_ReturnCodeOfExitStatus(int exitStatus) {
+  return exitStatus >= 156 && exitStatus <= 201 ? exitStatus + 100 : exitStatus;
 }
 
 void ORVNXSysUtils_ResetLogState() {

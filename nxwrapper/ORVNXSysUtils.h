@@ -92,7 +92,10 @@ std::string ORVNXSysUtils_GetReturnCodeName(int returnCode);
 // Writes "Internal error in <context>, line <line> of file ><file>< --- <text>".
 void ORVNXSysUtils_LogInternalError(const std::string& context, int line, const char* file, const std::string& text);
 // The process exit status for a return code: codes above 255 leave as code - 100.
+// Both deliverables leave the process through this one mapping.
 int ORVNXSysUtils_ExitStatusOfReturnCode(int returnCode);
+// Its inverse, for a parent judging a child: 156..201 are the codes 256..301.
+int ORVNXSysUtils_ReturnCodeOfExitStatus(int exitStatus);
 
 // Puts the library's logging state back to its state at load (tests only).
 void ORVNXSysUtils_ResetLogState();

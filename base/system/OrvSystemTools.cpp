@@ -31,6 +31,7 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
+#include "nxwrapper/ORVNXSysUtils.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSysGlue.h"
 
@@ -439,18 +440,15 @@ std::string OrvSystemTools::JoinCommandLine(const std::vector<std::string>& argv
     return out;
 }
 
+// The wrapper library holds the one mapping, since it also ends the process on fatal errors.
 int OrvSystemTools::ToExitStatus(int returnCode)
 {
-    if (returnCode > 255)
-        return (returnCode - 100) & 0xFF;
-    return returnCode & 0xFF;
+    return ORVNXSysUtils_ExitStatusOfReturnCode(returnCode);
 }
 
 int OrvSystemTools::FromExitStatus(int exitStatus)
 {
-    if (exitStatus >= 156 && exitStatus <= 201)
-        return exitStatus + 100;
-    return exitStatus;
+    return ORVNXSysUtils_ReturnCodeOfExitStatus(exitStatus);
 }
 
 // ---------------------------------------------------------------------------
