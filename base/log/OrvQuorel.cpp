@@ -21,6 +21,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "run/OrvQuorelUtils.h"
 #include "nxwrapper/ORVNXSetup.h"
@@ -531,6 +532,8 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
     if (ORVNXSetup::IsUFInitialized() != 0 && flag != 0)
     {
         Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
+        OrvNXPDMTools::HandleNXSysLog();
+        OrvNXPDMTools::EchoNXSysLog();
         ORVNXSession::Dump(0, 0, 0);
     }
     w.stopFlag = 1;
@@ -806,6 +809,8 @@ void OrvQuorel::PrintFinalMessage()
         product = "Sarnic";
     else if (sarnic == "Add")
         product = "Quorel/Sarnic";
+    if (OrvLogContext::WrapperErrorOccurred() || OrvLogContext::TestSwitchIsSetTo("AlwaysAddNXSysLog"))
+        OrvNXPDMTools::HandleNXSysLog();
 
     const std::string version = "[V" + OrvProcessorInfo::GetInstance()->GetVersion() + "]";
     const std::string head = product + " " + version;
@@ -920,11 +925,14 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
             OrvQuorelUtils::LogTaskList(0);
         else if (what == "DUMPSTACKTRACE")
             OrvQuorelUtils::DumpStackTrace();
-        else if (what == "DUMPNXSYSLOG" || what == "MAGICDUMP" || what == "SAVEALL")
+        else if (what == "DUMPNXSYSLOG")
+            OrvNXPDMTools::HandleNXSysLog();
+        else if (what == "MAGICDUMP")
+            OrvNXPDMTools::DumpMagicInfo(nullptr);
+        else if (what == "SAVEALL")
         {
-            // NX system log, magic dump and save-all belong to the NX tools
-            // and the exporters, which do not offer them yet: the item is
-            // accepted and does nothing.
+            // Saving all files belongs to the exporters, which are not part
+            // of the program yet: the item is accepted and does nothing.
         }
         else
             PrintSevereWarning("OrvQuorel::ProcessAfterLineDump - doWhat = (" + what + ") is not supported", "", 0,

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+class ORVNXPart;
+
+// NX-side diagnostics for the run's log: NX's own system log, and dumps of
+// the session and the product loaded in NX. Static functions without state
+// beyond the system log's path, which NX gives once per process.
+class OrvNXPDMTools
+{
+public:
+    // Path of NX's system log, asked once and kept; empty while NX's UF
+    // interface is not up (asked again later then).
+    static std::string GetNXSysLogName();
+
+    // Brings NX's system log into the log: a small log embedded line by line,
+    // a large one copied beside the run as "nxsys.log".
+    static void HandleNXSysLog();
+
+    // Reports each exception line of NX's system log as a severe warning,
+    // with the line that follows it as detail.
+    static void EchoNXSysLog();
+    static void EchoNXSysLogFile(const std::string& path);
+
+    // Session state, product structure and tags of a part (null: the root
+    // part) in one block.
+    static void DumpMagicInfo(ORVNXPart* part);
+    static void DumpMagicInfoAll();
+
+    // The product loaded in NX as the wrapper sees it; a null part is a fault
+    // of the caller.
+    static void ProductDump(ORVNXPart* part, int depth, const std::string& prefix);
+    static void DumpTagInfo(ORVNXPart* part);
+    static void DumpTagInfoAll();
+
+    // Forgets the kept system-log path (tests).
+    static void ResetForTests();
+};
