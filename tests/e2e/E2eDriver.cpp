@@ -57,7 +57,9 @@ std::regex PatternOf(const std::string& expected) {
     if (open == expected.size()) break;
     size_t close = expected.find("}}", open + 2);
     if (close == std::string::npos) close = expected.size();
-    pattern += "(" + expected.substr(open + 2, close - open - 2) + ")";
+    pattern += '(';
+    pattern.append(expected, open + 2, close - open - 2);
+    pattern += ')';
     pos = close + 2;
   }
   return std::regex(pattern);
