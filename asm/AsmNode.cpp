@@ -25,6 +25,8 @@
 #include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvMetaAttribute.h"
 #include "nxtools/OrvNXKinematics.h"
+#include "nxtools/OrvNXPartFileCheck.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
@@ -1323,12 +1325,16 @@ ORVNXPart* FindManagedPart(const std::string& path) {
 
 }  // namespace
 
-// A failed lookup is not remembered: the next call searches again. Opening a
-// part that is not managed yet needs the NX scan's open test, which this
-// build does not have; until then only managed parts are found.
+// A failed lookup or open is not remembered: the next call tries again.
 ORVNXPart* AsmNode::GetNXPart() {
   if (mpNXPart != nullptr) return mpNXPart;
-  mpNXPart = FindManagedPart(GetExternalFullPath());
+  const std::string path = GetExternalFullPath();
+  mpNXPart = FindManagedPart(path);
+  if (mpNXPart == nullptr && OrvNXPartFileCheck::CanBeOpened(path, 1) != 0) {
+    mpNXPart = ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
+                               OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
+                               static_cast<ORV_NXPART_TYPE>(GetExpectedNXPartType()));
+  }
   return mpNXPart;
 }
 
@@ -1623,9 +1629,15 @@ void AsmNode::DumpDTDocs(int) {
   }
 }
 
-// Listing the simulation documents needs the kinematics' file accessors,
-// which this build does not have yet.
-void AsmNode::DumpKinematics(int) {}
+void AsmNode::DumpKinematics(int) {
+  if (mpKinematics == nullptr) return;
+  OrvLog& log = *smpFileLog;
+  const int count = mpKinematics->GetNumSimFiles();
+  for (int index = 0; index < count; ++index) {
+    DumpIndent();
+    log << "simdoc       = " << mpKinematics->GetRelSimFileName(index) << std::endl;
+  }
+}
 
 void AsmNode::DumpMarkers(int) {
   OrvLog& log = *smpFileLog;

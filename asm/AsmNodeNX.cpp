@@ -2,22 +2,52 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXPartAttributes.h"
+#include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
 
 AsmNodeNX::AsmNodeNX(const std::string& path) : AsmNode(path, 0) { mClassId = ASMNODE_NX; }
 
 AsmNodeNX::AsmNodeNX(const AsmNode& source, bool copyLinks) : AsmNode(source, copyLinks) {}
 
-// The product data of the part and of a broken component come from the NX
-// PDM tools, which this build does not have yet: binding, referenced name and
-// encoding are set here.
+// Fills the product data from the opened part's PDM attributes.
 void AsmNodeNX::SynchFrom(ORVNXPart* part, ORVNXComponent* component) {
   if (part != nullptr) {
     SetNXPart(part);
     SetExternalNameRefd(part->GetRefdFileName());
   }
-  SetMetaDataEncoding(OrvSystemTools::TestSwitchIsSetTo("Mantis6506") != 0 ? 1 : 2);
-  if (part == nullptr && component == nullptr) {
-    OrvQuorel::Abort("Internal error in AsmNodeNX::SynchFrom", 1);
+  const bool iso8859 = OrvSystemTools::TestSwitchIsSetTo("Mantis6506") != 0;
+  SetMetaDataEncoding(iso8859 ? 1 : 2);
+  if (part != nullptr) {
+    std::string choice = "Part Property <PARTNUMBER>";
+    std::string revision;
+    std::string label;
+    std::string identifier;
+    std::string labelEn;
+    if (iso8859) {
+      revision = OrvNXPartAttributes::GetRevisionISO8859(part, 1);
+      label = OrvNXPartAttributes::GetNomenclatureISO8859(part, 1);
+      identifier = OrvNXPartAttributes::GetPartNumberISO8859(part, 1, choice);
+      labelEn = OrvNXPartAttributes::GetNomenclatureEnISO8859(part);
+    } else {
+      revision = OrvNXPartAttributes::GetRevision(part, 1);
+      label = OrvNXPartAttributes::GetNomenclature(part, 1);
+      identifier = OrvNXPartAttributes::GetPartNumber(part, 1, choice);
+      labelEn = OrvNXPartAttributes::GetNomenclatureEn(part);
+    }
+    SetProductRevision(revision);
+    SetProductLabel(label);
+    SetProductIdentifier(identifier);
+    if (!labelEn.empty()) SetProductLabelEn(labelEn);
+    SetMarker("ASM-NODE-PARTNUM-CHOICE", choice);
+    if (part->HasAttribute("TZR_Catalog_Document") != 0) SetMarker("ASM-NODE-IS-CATALOG-PART", "");
+    OrvNXScannerPDM::AddUserPropsToNode(part, this, 1);
+    return;
   }
+  if (component != nullptr) {
+    // A broken component: its product data needs the component wrapper,
+    // which this build does not have yet.
+    return;
+  }
+  OrvQuorel::Abort("Internal error in AsmNodeNX::SynchFrom", 1);
 }

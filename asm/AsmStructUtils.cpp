@@ -17,6 +17,33 @@ struct TagMaps {
   int transientifications = -1;
 };
 
+// Caches of the child-name queries and the node sizes: process-wide, emptied
+// only by the clear operations.
+struct QueryCaches {
+  std::map<std::string, int> hasChildWithNameI;   // searches that stop at classified nodes
+  std::map<std::string, int> hasChildWithNameII;  // all other searches
+  std::map<std::string, int64_t> nodeSizesI;
+  int traceSettled = 0;
+  int traceOn = 0;
+};
+
+QueryCaches& Caches() {
+  static QueryCaches caches;
+  return caches;
+}
+
+bool ClassTraceOn() {
+  QueryCaches& caches = Caches();
+  if (caches.traceSettled == 0) {
+    caches.traceOn = OrvSystemTools::TestSwitchIsSetTo("AsmStructUtils") != 0 ||
+                             OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
+                         ? 1
+                         : 0;
+    caches.traceSettled = 1;
+  }
+  return caches.traceOn != 0;
+}
+
 TagMaps& Tags() {
   static TagMaps maps;
   return maps;
@@ -195,11 +222,54 @@ std::vector<AsmConnector*> AsmStructUtils::GetConnectors(AsmStruct* structure, c
   return result;
 }
 
-// The name and size caches of the structure queries are not kept by this
-// build, so there is nothing to empty yet; callers keep calling at every change.
-void AsmStructUtils::ClearHasChildWithNameCaches() {}
+int AsmStructUtils::HasChildWithName(AsmNode& node, const std::string& name, int includeComponents, int recursive,
+                                     int stopAtClassified) {
+  const bool traced = ClassTraceOn() || OrvSystemTools::TestSwitchIsSetTo("HasChildWithName") != 0;
+  const std::string key = node.GetAddressText() + name;
+  std::map<std::string, int>& cache =
+      stopAtClassified != 0 ? Caches().hasChildWithNameI : Caches().hasChildWithNameII;
+  const std::string traceText = node.GetExternalName() + " has a child " + name + " ? : ";
+  auto cached = cache.find(key);
+  if (cached != cache.end()) {
+    if (traced) {
+      OrvQuorel::DebugOutput("AsmStructUtils::HasChildWithName",
+                             traceText + std::to_string(cached->second) +
+                                 (stopAtClassified != 0 ? " (via cache I)" : " (via cache II)"));
+    }
+    return cached->second;
+  }
+  int answer = 0;
+  for (uint64_t index = 0; index < node.GetNumChildren() && answer == 0; ++index) {
+    AsmNode* child = node.GetChildLink(index)->GetChild();
+    if (child == nullptr) continue;
+    if ((includeComponents != 0 || child->IsComponent() == 0) && child->GetExternalName() == name) answer = 1;
+  }
+  if (answer == 0 && recursive != 0) {
+    // A provisional answer ends the search should a cycle lead back here.
+    cache[key] = 0;
+    for (uint64_t index = 0; index < node.GetNumChildren() && answer == 0; ++index) {
+      AsmNode* child = node.GetChildLink(index)->GetChild();
+      if (child == nullptr) continue;
+      if (stopAtClassified != 0 && child->IsClassified() != 0) continue;
+      answer = HasChildWithName(*child, name, includeComponents, recursive, stopAtClassified);
+    }
+  }
+  cache[key] = answer;
+  if (traced) OrvQuorel::DebugOutput("AsmStructUtils::HasChildWithName", traceText + std::to_string(answer));
+  return answer;
+}
 
-void AsmStructUtils::ClearNodeSizes() {}
+void AsmStructUtils::ClearHasChildWithNameCaches() {
+  Caches().hasChildWithNameII.clear();
+  Caches().hasChildWithNameI.clear();
+}
+
+void AsmStructUtils::ClearNodeSizes() {
+  Caches().nodeSizesI.clear();
+  Caches().hasChildWithNameI.clear();
+}
+
+std::map<std::string, int64_t>& AsmStructUtils::NodeSizeCache() { return Caches().nodeSizesI; }
 
 void AsmStructUtils::SetLinkFromLocalOccComponent(int tag, AsmLink* link) {
   SetLinkForTag(Tags().occurrences, tag, link, "s_LocalOccComponentTagMap");
@@ -270,4 +340,5 @@ void AsmStructUtils::Reset() {
   Tags().occurrences.clear();
   Tags().instances.clear();
   Tags().transientifications = -1;
+  Caches() = QueryCaches();
 }

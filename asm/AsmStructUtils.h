@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,9 +46,19 @@ class AsmStructUtils {
   // Number of master-structure nodes marked to turn transient; worked out once.
   static int NeedsTransientifications();
 
-  // Caches of structure queries; emptied whenever the structure they describe changes.
+  // 1 when a child (recursive: a descendant) of the node has the external name.
+  // Answers are cached per node and name, one cache for searches that stop
+  // at classified nodes and one for the others; the flags are not part of the
+  // key, so the first answer for a node and name stands until a clear.
+  static int HasChildWithName(AsmNode& node, const std::string& name, int includeComponents, int recursive,
+                              int stopAtClassified);
+  // Empties both child-name caches (a link was made or re-pointed).
   static void ClearHasChildWithNameCaches();
+  // Empties the node-size cache and the child-name cache of the searches that
+  // stop at classified nodes (a classification changed or a node was removed).
   static void ClearNodeSizes();
+  // The node-size cache of the sub-process decisions: key text -> size.
+  static std::map<std::string, int64_t>& NodeSizeCache();
 
   // NX component tags to the links read from them.
   static void SetLinkFromLocalOccComponent(int tag, AsmLink* link);

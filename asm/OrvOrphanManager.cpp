@@ -5,6 +5,8 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFolderTools.h"
+#include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNFile.h"
 
 OrvOrphanManager* OrvOrphanManager::GetInstance() {
   static OrvOrphanManager instance;
@@ -42,6 +44,10 @@ AsmNode* OrvOrphanManager::GetCollectorNode(const std::string& style, const std:
     throw;
   }
   collector->SetMarker(style, name);
+  if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH) {
+    OrvMDManager::CreateDefaultEntities(collector);
+    OrvQLNFile::GetInstance()->AddAddtlEntities(collector);
+  }
   collector->SetMarker("ASM-NODE-IS-COLLECTOR", "Created in OrvOrphanManager::GetCollectorNode");
   g_MasterAsmStruct.AppendNode(collector);
   return collector;

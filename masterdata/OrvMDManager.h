@@ -1,5 +1,7 @@
 #pragma once
 
+class AsmNode;
+
 // What the run does with QLN data.
 enum ORV_QLN_MODE {
   ORV_QLN_MODE_UNKNOWN = 0,
@@ -17,6 +19,13 @@ class OrvMDManager {
   OrvMDManager() = delete;
 
   static int GetQlnMode();
+  // Gives the node its default QLN entities, built from its own names and
+  // product data: master, version and item revision for a PDM item, a
+  // primary folder for a product, a file entity for a document that is no
+  // component, and the relations between them. Slots already filled keep
+  // their entity; relations join the entities the node then holds. The
+  // entities belong to the QLN file.
+  static void CreateDefaultEntities(AsmNode* node);
   static void SetQlnMode(int mode);
   // Process-wide state back to its start (tests).
   static void Reset();

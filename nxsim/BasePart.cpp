@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "nxsim/Annotations.h"
 #include "nxsim/ComponentAssembly.h"
 #include "nxsim/NXException.h"
 #include "nxsim/PartCollection.h"
@@ -74,6 +75,11 @@ void BasePart::LoadFeatureDataForSelection() {}
 ExpressionCollection* BasePart::Expressions() { return nxsim::ContentOf(this).Expressions(); }
 
 DraftingViewCollection* BasePart::DraftingViews() { return nxsim::ContentOf(this).DraftingViews(); }
+Positioning::DisplayedConstraintCollection* BasePart::DisplayedConstraints() {
+  return nxsim::AnnotationsOf(this).DisplayedConstraints();
+}
+Annotations::PmiManager* BasePart::PmiManager() { return nxsim::AnnotationsOf(this).PmiManager(); }
+Motion::MotionManager* BasePart::MotionManager() { return nxsim::AnnotationsOf(this).MotionManager(); }
 
 PartSaveStatus* BasePart::Save(SaveComponents /*saveComponents*/, CloseAfterSave /*closeAfterSave*/) {
   nxsim::Simulator& sim = nxsim::Simulator::Get();

@@ -21,6 +21,15 @@ class DraftingViewCollection;
 namespace Assemblies {
 class ComponentAssembly;
 }
+namespace Positioning {
+class DisplayedConstraintCollection;
+}
+namespace Annotations {
+class PmiManager;
+}
+namespace Motion {
+class MotionManager;
+}
 
 class BasePart : public NXObject {
  public:
@@ -54,6 +63,11 @@ class BasePart : public NXObject {
   std::vector<NXString> GetAllReferenceSets() const;
   NXOpen::ExpressionCollection* Expressions();
   NXOpen::DraftingViewCollection* DraftingViews();
+  // The assembly constraints shown in this part and its PMI (nxsim/Annotations.h).
+  NXOpen::Positioning::DisplayedConstraintCollection* DisplayedConstraints();
+  NXOpen::Annotations::PmiManager* PmiManager();
+  // Null for a part without motion data.
+  NXOpen::Motion::MotionManager* MotionManager();
   NXOpen::PropertiesManager* PropertiesManager();
 
   BasePart* OwningPart() override;

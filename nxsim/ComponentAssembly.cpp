@@ -41,6 +41,15 @@ BasePart* Component::Prototype() const { return m_prototype; }
 NXString Component::DisplayName() const { return NXString(m_displayName); }
 BasePart* Component::OwningPart() { return m_owner; }
 int Component::RecordIndex() const { return m_recordIndex; }
+BasePart* Component::RecordOwner() const { return m_recordIndex < 0 ? nullptr : m_recordOwner; }
+const nxsim::ComponentRecord* Component::Record() const {
+  if (m_recordIndex < 0 || m_recordOwner == nullptr) {
+    return nullptr;
+  }
+  const auto& records = m_recordOwner->Record().components;
+  const auto index = static_cast<std::size_t>(m_recordIndex);
+  return index < records.size() ? &records[index] : nullptr;
+}
 // The instance attributes live in the owner part's component record, so that a save keeps them.
 std::vector<nxsim::AttributeRecord>& Component::InstanceAttributeRecords() {
   if (m_recordIndex < 0) {

@@ -25,6 +25,10 @@ class Component : public NXObject {
   BasePart* OwningPart() override;
   // Index of the component record in the owner part; -1 for the root component.
   int RecordIndex() const;
+  // The part whose component record this occurrence stands for; null for the root component.
+  BasePart* RecordOwner() const;
+  // That component record (suppression, placement); null for the root component.
+  const nxsim::ComponentRecord* Record() const;
 
   // Attributes of the instance (the occurrence's are the object's own).
   std::vector<nxsim::AttributeRecord>& InstanceAttributeRecords();

@@ -328,6 +328,12 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
     } else if (keyword == "pmi") {
       ok = f.size() == 2;
       if (ok) record.pmis.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
+    } else if (keyword == "msol") {
+      ok = f.size() == 2;
+      if (ok) record.motionSolutions.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
+    } else if (keyword == "mlink") {
+      ok = f.size() == 3;
+      if (ok) record.motionLinks.push_back({UnescapeField(f[0]), UnescapeField(f[1]), OptionalField(f[2])});
     } else {
       record.unknownLines.push_back(line);
     }
@@ -452,6 +458,12 @@ std::string FormatPartText(const PartRecord& r) {
   }
   for (const PmiRecord& p : r.pmis) {
     out += "pmi " + EscapeField(p.id) + "|" + EscapeField(p.type) + "\n";
+  }
+  for (const MotionSolutionRecord& m : r.motionSolutions) {
+    out += "msol " + EscapeField(m.id) + "|" + EscapeField(m.name) + "\n";
+  }
+  for (const MotionLinkRecord& m : r.motionLinks) {
+    out += "mlink " + EscapeField(m.id) + "|" + EscapeField(m.name) + "|" + FormatOptional(m.geometries) + "\n";
   }
   for (const std::string& line : r.unknownLines) {
     out += line + "\n";

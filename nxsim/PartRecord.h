@@ -94,16 +94,30 @@ struct PmiRecord {
   std::string type;
 };
 
+struct MotionSolutionRecord {
+  std::string id;
+  std::string name;
+};
+
+struct MotionLinkRecord {
+  std::string id;
+  std::string name;
+  std::string geometries;  // object names separated by ",", each optionally "@<component instance id>"
+};
+
 class PartContent;
+class AnnotationContent;
 
 // The live objects of a loaded part. A copied record is plain data again: the
 // objects stay with the part they were built for.
 struct LiveContent {
   std::shared_ptr<PartContent> objects;
+  std::shared_ptr<AnnotationContent> annotations;  // displayed constraints and PMI
   LiveContent() = default;
   LiveContent(const LiveContent&) {}
   LiveContent& operator=(const LiveContent&) {
     objects.reset();
+    annotations.reset();
     return *this;
   }
   LiveContent(LiveContent&&) = default;
@@ -130,6 +144,8 @@ struct PartRecord {
   std::vector<ViewRecord> views;
   std::vector<ConstraintRecord> constraints;
   std::vector<PmiRecord> pmis;
+  std::vector<MotionSolutionRecord> motionSolutions;
+  std::vector<MotionLinkRecord> motionLinks;
   std::vector<std::string> unknownLines;
   // The live NX objects built from the content records at first use (nxsim/PartContent.h),
   // held here so that they live exactly as long as the loaded part.

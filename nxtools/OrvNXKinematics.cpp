@@ -1,5 +1,6 @@
 #include "nxtools/OrvNXKinematics.h"
 
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -39,6 +40,31 @@ std::map<std::string, int> OrvNXKinematics::GetRelFiles() const
         files[directory + "\\" + OrvFileTools::GetFileName(entry.first)] = 1;
     }
     return files;
+}
+
+std::vector<std::string> OrvNXKinematics::GetSimFileNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : GetFiles(false))
+    {
+        const std::string& name = entry.first;
+        if (name.size() > 4 && OrvStringTools::ToLower(name.substr(name.size() - 4)) == ".sim")
+            names.push_back(name);
+    }
+    return names; // already in name order (map keys)
+}
+
+int OrvNXKinematics::GetNumSimFiles() const
+{
+    return static_cast<int>(GetSimFileNames().size());
+}
+
+std::string OrvNXKinematics::GetRelSimFileName(int index) const
+{
+    const std::vector<std::string> names = GetSimFileNames();
+    if (index < 0 || index >= static_cast<int>(names.size()))
+        return std::string();
+    return GetKinDirName() + "\\" + names[static_cast<size_t>(index)];
 }
 
 uint32_t OrvNXKinematics::GetHash()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // How a kinematics conglomerate is stored.
 enum ORV_NXKIN_KIND
@@ -32,6 +33,12 @@ public:
     // "kinematics-directory-name\file-name" for each file; the backslash belongs
     // to the QLN attribute that carries these names.
     std::map<std::string, int> GetRelFiles() const;
+    // The ".sim" files of the kinematics directory in name order, counted
+    // afresh on every call (the directory may change between calls).
+    int GetNumSimFiles() const;
+    // "kinematics-directory-name\file-name" of the index-th ".sim" file; empty
+    // for an index out of range.
+    std::string GetRelSimFileName(int index) const;
 
     // Low 32 bits of the hash of the root part path, computed once.
     uint32_t GetHash();
@@ -39,6 +46,8 @@ public:
     bool CompareHash(OrvNXKinematics* other);
 
 private:
+    std::vector<std::string> GetSimFileNames() const;
+
     std::string mRootPartFullName;
     uint32_t mHash = 0;
     ORV_NXKIN_KIND mKind;

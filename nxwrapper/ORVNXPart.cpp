@@ -10,9 +10,17 @@
 #include <unordered_map>
 
 #include "nxsim/NXOpen.h"
+#include "nxsim/Annotations.h"
+#include "nxsim/PartContent.h"
+#include "nxwrapper/ORVNXAnnotation.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXComponentAssembly.h"
+#include "nxwrapper/ORVNXConstraint.h"
 #include "nxwrapper/ORVNXDrawing.h"
 #include "nxwrapper/ORVNXError.h"
+#include "nxwrapper/ORVNXExpression.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
+#include "nxwrapper/ORVNXMotion.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXOptionManager.h"
 #include "nxwrapper/ORVNXPartSaveStatus.h"
@@ -820,8 +828,11 @@ ORVNXPart* ORVNXPart::Open(const char* path, const char* note, int create, int t
         ORVNXSysUtils_LogInfoAlways("At end of ORVNXPart::Open(" + pathText + ")");
         ORVNXSession::DumpLoadedParts(0);
     }
-    if (part)
+    if (part) {
+        if (HasSwitch("DumpMotionData"))
+            part->DumpMotionData(0);
         part->DumpVersionInfo(1, nullptr);
+    }
     return part;
 }
 
@@ -1113,6 +1124,8 @@ int ORVNXPart::Save()
     }
     if (HasSwitch("DumpDrawingViews"))
         DumpDrawingData(0);
+    if (HasSwitch("DumpMotionData"))
+        DumpMotionData(0);
     if (GetTransience() != m_targetTransience) {
         ORVNXSysUtils_LogInfoAlways("Current transience != target transience (" +
                                     ORVNXSysUtils_IntToString(m_targetTransience) + ")");
@@ -1484,25 +1497,32 @@ void* ORVNXPart::GetRootComponentHandle()
 
 // ============================================================ children, assembly, reference sets, patterns
 
-ORVNXObject* ORVNXPart::GetRootComponent()
+ORVNXComponent* ORVNXPart::GetRootComponent()
 {
     if (PartGuardFails("ORVNXPart::GetRootComponent"))
         return nullptr;
     void* root = GetRootComponentHandle();
     if (root)
-        return ComponentWrapper(root, ORV_NXOBJECT_CLASSID_NXCOMPONENT);
+        return dynamic_cast<ORVNXComponent*>(ComponentWrapper(root, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
     ORVNXSysUtils_LogTrace("ORVNXPart::GetRootComponent",
                            "Cannot retrieve root component from >" + ShortCharacteristicName() + "<");
     return nullptr;
 }
 
-ORVNXObject* ORVNXPart::GetComponentAssembly()
+ORVNXComponentAssembly* ORVNXPart::GetComponentAssembly()
 {
     if (PartGuardFails("ORVNXPart::GetComponentAssembly"))
         return nullptr;
-    void* assembly = GetComponentAssemblyHandle();
-    if (assembly)
-        return ComponentWrapper(assembly, ORV_NXOBJECT_CLASSID_NXCOMPASSY);
+    void* handle = GetComponentAssemblyHandle();
+    auto* assembly =
+        handle ? dynamic_cast<ORVNXComponentAssembly*>(ComponentWrapper(handle, ORV_NXOBJECT_CLASSID_NXCOMPASSY))
+               : nullptr;
+    if (assembly) {
+        assembly->SetName("ComponentAssembly of " + ShortCharacteristicName());
+        return assembly;
+    }
+    if (handle)
+        return nullptr;
     ORVNXSysUtils_LogError("Cannot retrieve component assembly from >" + Name() + "<");
     return nullptr;
 }
@@ -1522,13 +1542,13 @@ void ORVNXPart::ResetRootComponentHandle()
 
 ORVNXObject* ORVNXPart::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE childType)
 {
-    ORVNXObject* root = GetRootComponent();
+    ORVNXComponent* root = GetRootComponent();
     return root ? root->GetDirectChild(index, childType) : nullptr;
 }
 
 int ORVNXPart::GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE childType)
 {
-    ORVNXObject* root = GetRootComponent();
+    ORVNXComponent* root = GetRootComponent();
     return root ? root->GetNumDirectChildren(childType) : 0;
 }
 
@@ -1537,7 +1557,7 @@ ORVNXObjectList* ORVNXPart::GetDirectChildren(ORV_NXOBJECT_CHILDTYPE childType)
     const char* const context = "ORVNXPart::GetDirectChildren";
     if (PartGuardFails(context))
         return nullptr;
-    ORVNXObject* root = GetRootComponent();
+    ORVNXComponent* root = GetRootComponent();
     if (!root)
         return nullptr;
     if (!IsProduct() && !IsDrawing() && !IsPart()) {
@@ -1545,15 +1565,16 @@ ORVNXObjectList* ORVNXPart::GetDirectChildren(ORV_NXOBJECT_CHILDTYPE childType)
         return nullptr;
     }
     ORVNXObjectList* result = nullptr;
-    const int count = root->GetNumDirectChildren(childType);
+    ORVNXComponentList* children = root->GetDirectChildren();
+    const int count = children ? children->numChildren : 0;
     const std::string ownName = CharacteristicName();
     for (int i = 0; i < count; ++i) {
+        ORVNXComponent* occurrence = children->occurrences[static_cast<std::size_t>(i)];
         ORVNXObject* entry = nullptr;
         switch (childType) {
         case ORV_NXOBJECT_CHILDTYPE_NXPART: {
-            entry = root->GetDirectChild(i, ORV_NXOBJECT_CHILDTYPE_NXPART);
+            entry = occurrence ? occurrence->GetPrototype() : nullptr;
             if (!entry) {
-                ORVNXObject* occurrence = root->GetDirectChild(i, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL);
                 ORVNXSysUtils_LogTrace(context, "Owner part for child component >" +
                                                     (occurrence ? occurrence->CharacteristicName() : std::string()) +
                                                     " < == NULL");
@@ -1568,10 +1589,10 @@ ORVNXObjectList* ORVNXPart::GetDirectChildren(ORV_NXOBJECT_CHILDTYPE childType)
             break;
         }
         case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST:
-            entry = root->GetDirectChild(i, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST);
+            entry = children->instances[static_cast<std::size_t>(i)];
             break;
         case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL:
-            entry = root->GetDirectChild(i, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL);
+            entry = occurrence;
             break;
         default:
             ORVNXSysUtils_LogError(std::string(context) + " childType " + GetChildTypeAsString(childType) +
@@ -1582,6 +1603,7 @@ ORVNXObjectList* ORVNXPart::GetDirectChildren(ORV_NXOBJECT_CHILDTYPE childType)
             result = new ORVNXObjectList();
         result->Add(entry);
     }
+    ORVNXComponent::TidyChildrenList(children);
     if (result && result->Size() > 0 && IsPart())
         ORVNXSysUtils_LogWarning(ownName + " is classified as a GEO-PRT, but shows " +
                                  std::to_string(result->Size()) +
@@ -1715,14 +1737,239 @@ int ORVNXPart::DeleteComponentPatterns()
 
 // ============================================================ part content
 
-int ORVNXPart::GetRefdExprDocInfo(const char* envVar, int /*nameForm*/, std::map<std::string, std::string>& /*valid*/,
-                                  std::map<std::string, std::string>& /*invalid*/)
+ORVNXObjectList* ORVNXPart::GetExpressions()
 {
-    // Reading the references is the expression wrapper's work; without it no reference is reported.
-    ORVNXSysUtils_LogTrace("ORVNXPart::GetRefdExprDocInfo",
-                           "Design-table references (" + std::string(envVar ? envVar : "VLM_DESIGNTABLE_DIR") +
-                               ") of >" + ShortCharacteristicName() + "< need the expression wrapper, none read");
-    return 0;
+    const char* const context = "ORVNXPart::GetExpressions";
+    if (ContentEntryCheckFails(context))
+        return nullptr;
+    // The wrappers of an earlier call are registered under their NX expression and stay
+    // with the manager; they are read again instead of being wrapped a second time.
+    std::map<void*, ORVNXExpression*> known;
+    for (std::uint64_t i = 0; i < m_expressions.Size(); ++i)
+        if (auto* expression = dynamic_cast<ORVNXExpression*>(m_expressions.Get(i)))
+            known[expression->GetHandle(1)] = expression;
+    m_expressions.Clear();
+    void* handle = GetHandle(1);
+    NXOpen::ExpressionCollection* collection = handle ? AsPart(handle)->Expressions() : nullptr;
+    if (collection) {
+        for (NXOpen::Expression* nxExpression : *collection) {
+            const auto found = known.find(nxExpression);
+            ORVNXExpression* expression =
+                found != known.end() ? found->second : new ORVNXExpression(this, nxExpression);
+            expression->ReadFromNX();
+            m_expressions.Add(expression);
+        }
+    }
+    ORVNXSysUtils_LogTrace(context, "Found >" + std::to_string(m_expressions.Size()) + "< expression(s) for >" +
+                                        ShortCharacteristicName() + "<");
+    return &m_expressions;
+}
+
+int ORVNXPart::CanInternalizeExpressions()
+{
+    const char* const context = "ORVNXPart::CanInternalizeExpressions";
+    const std::string text = "check the expressions within >" + Name() + "<";
+    ORVNXSysUtils_LogTrace(context, "Start    to " + text);
+    int result = 1;
+    if (ORVNXObjectList* expressions = GetExpressions()) {
+        for (std::uint64_t i = 0; i < expressions->Size(); ++i) {
+            auto* expression = static_cast<ORVNXExpression*>(expressions->Get(i));
+            if (expression->GetStatus() == ORV_NX_EXPRESSION_STATUS_VALUE_NOT_READABLE) {
+                ORVNXSysUtils_LogError("Cannot read the value of expression >" + expression->GetName() + "< within >" +
+                                       Name() + "<, this impedes a 'expression deactivation'");
+                result = 0;
+            }
+        }
+    }
+    ORVNXSysUtils_LogTrace(context, "Finished to " + text + ", ret = " + std::to_string(result));
+    return result;
+}
+
+void ORVNXPart::DumpExpressions(int /*indent*/)
+{
+    ORVNXObjectList* expressions = GetExpressions();
+    const int count = expressions ? static_cast<int>(expressions->Size()) : 0;
+    if (count == 0)
+        return;
+    ORVNXSysUtils_LogInfo("Expression: [Name][Formula][Value][Type][Comment]");
+    for (int i = 0; i < count; ++i)
+        static_cast<ORVNXExpression*>(expressions->Get(static_cast<std::uint64_t>(i)))
+            ->OneLinerDump(ORVNXSysUtils_GetCounterString(i + 1, count) + " ", 0, 0, 0);
+}
+
+bool ORVNXPart::ContentEntryCheckFails(const char* method)
+{
+    if (!m_checkForRemoved)
+        return false;
+    if (WasRemoved())
+        return true;
+    if (!GetHandle(1)) {
+        ORVNXSysUtils_LogError(std::string(method) + " : handle == NULL");
+        return true;
+    }
+    return false;
+}
+
+ORVNXObjectList* ORVNXPart::GetConstraints(int refdCompTag, int onlyOwnConstraints)
+{
+    const char* const context = "ORVNXPart::GetConstraints";
+    if (ContentEntryCheckFails(context))
+        return nullptr;
+    auto* result = new ORVNXObjectList();
+    void* handle = GetHandle(1);
+    if (!handle)
+        return result;
+    SetDisplay();
+    NXOpen::Positioning::DisplayedConstraintCollection* displayed = AsPart(handle)->DisplayedConstraints();
+    if (!displayed)
+        return result;
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    try {
+        for (NXOpen::Positioning::DisplayedConstraint* shown : *displayed) {
+            if (!shown) {
+                ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL DispCST ptr"));
+                continue;
+            }
+            NXOpen::BasePart* ownerPart = shown->GetConstraintPart();
+            if (!ownerPart) {
+                ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL owner part ptr"));
+                continue;
+            }
+            ORVNXObject& owner = manager.Get(ownerPart, ORV_NXOBJECT_CLASSID_NXPART);
+            if (onlyOwnConstraints && owner.GetTag() != GetTag())
+                continue;
+            NXOpen::Positioning::Constraint* nxConstraint = shown->GetConstraint();
+            if (!nxConstraint) {
+                ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL CST ptr"));
+                continue;
+            }
+            auto* constraint = dynamic_cast<ORVNXConstraint*>(&manager.Get(nxConstraint, ORV_NXOBJECT_CLASSID_NXCONSTRAINT));
+            if (!constraint)
+                continue;
+            auto* ownerWrapper = dynamic_cast<ORVNXPart*>(&owner);
+            constraint->SetOwner(ownerWrapper);
+            constraint->SetName("CST within >" + owner.ShortCharacteristicName() + "<");
+            constraint->ReadFromNX();
+            if (refdCompTag == -1 || constraint->HasReferencedComponent(refdCompTag))
+                result->Add(constraint);
+        }
+    } catch (const NXOpen::NXException& e) {
+        ORVNXException::HandleException(e, 0);
+    }
+    if (result->Size() > 0) {
+        std::string line = "Found >" + std::to_string(result->Size()) + "< constraint" +
+                           (result->Size() == 1 ? "" : "s") + " for >" + ShortCharacteristicName() + "<";
+        if (refdCompTag > -1)
+            line += " and refdCompTag = " + std::to_string(refdCompTag);
+        ORVNXSysUtils_LogInfo(line);
+    }
+    return result;
+}
+
+ORVNXObjectList* ORVNXPart::GetAnnotations()
+{
+    const char* const context = "ORVNXPart::GetAnnotations";
+    if (ContentEntryCheckFails(context))
+        return nullptr;
+    auto* result = new ORVNXObjectList();
+    void* handle = GetHandle(1);
+    if (!handle)
+        return result;
+    SetDisplay();
+    NXOpen::Annotations::PmiManager* pmiManager = AsPart(handle)->PmiManager();
+    if (!pmiManager) {
+        ORVNXSysUtils_LogTrace(context, "NULL PMI manager");
+        return result;
+    }
+    NXOpen::Annotations::PmiCollection* pmis = pmiManager->Pmis();
+    if (!pmis) {
+        ORVNXSysUtils_LogTrace(context, "NULL PMI collection");
+        return result;
+    }
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    for (NXOpen::Annotations::Pmi* pmi : *pmis) {
+        if (!pmi) {
+            ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL PMI ptr"));
+            continue;
+        }
+        auto* annotation = dynamic_cast<ORVNXAnnotation*>(&manager.Get(pmi, ORV_NXOBJECT_CLASSID_NXANNOTATION));
+        if (!annotation)
+            continue;
+        annotation->SetOwner(this);
+        annotation->SetName("CST within >" + ShortCharacteristicName() + "<");
+        annotation->ReadFromNX();
+        result->Add(annotation);
+    }
+    if (result->Size() > 0)
+        ORVNXSysUtils_LogInfo("Found >" + std::to_string(result->Size()) + "< PMI" + (result->Size() == 1 ? "" : "s") +
+                              " for >" + Name() + "<");
+    return result;
+}
+
+void ORVNXPart::DumpConstraints(int /*indent*/)
+{
+    ORVNXObjectList* constraints = GetConstraints(-1, 1);
+    const int count = constraints ? static_cast<int>(constraints->Size()) : 0;
+    if (count > 0) {
+        ORVNXSysUtils_LogInfo("Constraint: [Type][Status][Links]");
+        for (int i = 0; i < count; ++i)
+            static_cast<ORVNXConstraint*>(constraints->Get(static_cast<std::uint64_t>(i)))
+                ->OneLinerDump(ORVNXSysUtils_GetCounterString(i + 1, count) + " ", 0);
+    }
+    ORVNXObjectList::Tidy(constraints);
+}
+
+void ORVNXPart::DumpAnnotations(int /*indent*/)
+{
+    ORVNXObjectList* annotations = GetAnnotations();
+    const int count = annotations ? static_cast<int>(annotations->Size()) : 0;
+    if (count > 0) {
+        ORVNXSysUtils_LogInfo("Annotation: [Type][Status][Links]");
+        for (int i = 0; i < count; ++i)
+            static_cast<ORVNXAnnotation*>(annotations->Get(static_cast<std::uint64_t>(i)))
+                ->OneLinerDump(ORVNXSysUtils_GetCounterString(i + 1, count) + " ", 0);
+    }
+    ORVNXObjectList::Tidy(annotations);
+}
+
+int ORVNXPart::GetRefdExprDocInfo(const char* envVar, int nameForm, std::map<std::string, std::string>& valid,
+                                  std::map<std::string, std::string>& invalid)
+{
+    char prefix[256];
+    std::snprintf(prefix, sizeof(prefix), "%s", envVar ? envVar : "VLM_DESIGNTABLE_DIR");
+    int failures = 0;
+    if (ORVNXObjectList* expressions = GetExpressions()) {
+        for (std::uint64_t i = 0; i < expressions->Size(); ++i)
+            if (static_cast<ORVNXExpression*>(expressions->Get(i))->GetRefdDocInfo(prefix, nameForm, valid, invalid) ==
+                4711)
+                ++failures;
+    }
+    return failures;
+}
+
+int ORVNXPart::GetRefdExprDocInfoC(const char* envVar, int nameForm, orv_dt_info* records, int& count)
+{
+    const int capacity = records ? count : 0;
+    std::map<std::string, std::string> valid;
+    std::map<std::string, std::string> invalid;
+    const int result = GetRefdExprDocInfo(envVar, nameForm, valid, invalid);
+    count = 0;
+    for (const auto* documents : {&valid, &invalid}) {
+        for (const auto& [document, expressions] : *documents) {
+            if (count >= capacity) {
+                ORVNXSysUtils_LogError("Number of DT references exceeds the maximum number of " +
+                                       std::to_string(capacity) + ", some refs will be lost");
+                return result;
+            }
+            orv_dt_info& record = records[count];
+            // The caller's buffers have fixed sizes: a text that does not fit is reported, not overrun.
+            CopyIfFits(document, record.docName, kDTDocNameBuffer, "Design table document name");
+            CopyIfFits(expressions, record.exprNames, kDTExprNamesBuffer, "Design table expression names");
+            record.isValid = documents == &valid ? 1 : 0;
+            ++count;
+        }
+    }
+    return result;
 }
 
 // ============================================================ dumps and version info
@@ -1779,9 +2026,12 @@ void ORVNXPart::Dump(int indent, dump_type scope)
         return;
     if (GetLoadStatus() == ORV_NXPART_LOAD_STATUS_FULL) {
         if (void* root = GetRootComponentHandle()) {
-            ORVNXObject* component = ComponentWrapper(root, ORV_NXOBJECT_CLASSID_NXCOMPONENT);
-            if (component && scope != dump_only_direct_children)
-                component->ObjectManagerDump(indent);
+            auto* component = dynamic_cast<ORVNXComponent*>(ComponentWrapper(root, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
+            if (component) {
+                if (scope != dump_only_direct_children)
+                    component->Dump(indent);
+                component->DumpChildren(indent, scope);
+            }
         }
         ORVNXSysUtils_LogInfo(prefix + "Finished dumping part >" + m_fullPath + "<");
     } else {
@@ -1795,6 +2045,54 @@ void ORVNXPart::DumpDrawingData(int indent)
         ORVNXDrawing drawing(*this);
         drawing.Dump(indent);
     }
+}
+
+void ORVNXPart::DumpMotionData(int indent)
+{
+    ORVNXMotion motion;
+    motion.SetOwner(this);
+    motion.Dump(indent);
+}
+
+void ORVNXPart::DumpChildComponents(int indent)
+{
+    RemovedWarningOff warningOff;
+    const char* const context = "ORVNXPart::DumpChildComponents";
+    if (PartGuardFails(context))
+        return;
+    const std::string prefix = Blanks(indent);
+    const std::string title = "dumping part's >" + CharacteristicName() + "< direct children";
+    ORVNXSysUtils_LogInfo(prefix + "Start    " + title);
+    if (GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL) {
+        ORVNXSysUtils_LogWarning("Cannot get root component (and dump children) of parts which are not fully loaded");
+        return;
+    }
+    if (void* root = GetRootComponentHandle()) {
+        auto* component = dynamic_cast<ORVNXComponent*>(ComponentWrapper(root, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
+        int count = 0;
+        ORVNXComponentList* children = component ? component->GetChildren(0, 0, count) : nullptr;
+        if (!children) {
+            ORVNXSysUtils_LogError(std::string(context) + " : child list == NULL");
+            return;
+        }
+        ORVNXComponent::DumpComponentList(children);
+        ORVNXComponent::TidyChildrenList(children);
+    }
+    ORVNXSysUtils_LogInfo(prefix + "Finished " + title);
+}
+
+std::string ORVNXPart::DumpChildComponentsOneLine()
+{
+    void* root = GetRootComponentHandle();
+    auto* component =
+        root ? dynamic_cast<ORVNXComponent*>(ComponentWrapper(root, ORV_NXOBJECT_CLASSID_NXCOMPONENT)) : nullptr;
+    int count = 0;
+    ORVNXComponentList* children = component ? component->GetChildren(0, 0, count) : nullptr;
+    if (!children)
+        return "";
+    const std::string text = ORVNXComponent::DumpComponentListOneLine(children);
+    ORVNXComponent::TidyChildrenList(children);
+    return text;
 }
 
 void ORVNXPart::UFDumps(int indent)
@@ -1868,6 +2166,10 @@ void ORVNXPart::DumpVersionInfo(int log, char* buffer, std::size_t bufferSize)
 
 void ORVNXPart::InstallHooks()
 {
+    ORVNXComponent::InstallHooks();
+    ORVNXComponentAssembly::InstallHooks();
+    ORVNXConstraint::InstallHooks();
+    ORVNXAnnotation::InstallHooks();
     ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
     hooks.create[ORV_NXOBJECT_CLASSID_NXPART] = [](void* handle) -> ORVNXObject* {
         auto* part = new ORVNXPart(handle);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,17 @@
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXPartLoadStatus.h"
+
+class ORVNXComponent;
+class ORVNXComponentAssembly;
+
+// One design-table document referenced by a part's expressions; the caller owns
+// the buffers (docName kDTDocNameBuffer bytes, exprNames kDTExprNamesBuffer bytes).
+struct orv_dt_info {
+    char* docName;
+    char* exprNames;
+    std::int32_t isValid;
+};
 
 // Whether NX holds a part completely or only partially.
 enum ORV_NXPART_LOAD_STATUS : int {
@@ -162,8 +174,8 @@ public:
 
     // ---- children, assembly, reference sets, patterns
     // The managed component wrappers (class ids NXCOMPONENT and NXCOMPASSY), or null.
-    ORVNXObject* GetRootComponent();
-    ORVNXObject* GetComponentAssembly();
+    ORVNXComponent* GetRootComponent();
+    ORVNXComponentAssembly* GetComponentAssembly();
     void ResetRootComponentHandle();
     // A new list owned by the caller (ORVNXObjectList::Tidy), or null.
     ORVNXObjectList* GetDirectChildren(ORV_NXOBJECT_CHILDTYPE childType);
@@ -174,14 +186,33 @@ public:
     int DeleteComponentPatterns();
 
     // ---- part content
+    // The part's expression list, rebuilt on every call (the part keeps it); null for a removed part.
+    ORVNXObjectList* GetExpressions();
+    // 1 when NX delivers the values of all expressions, else 0.
+    int CanInternalizeExpressions();
+    void DumpExpressions(int indent);
+    // Constraints displayed in the part (only those it owns when onlyOwnConstraints; only those
+    // referencing the component tag unless it is -1) and its PMI objects: new lists the caller
+    // owns (ORVNXObjectList::Tidy). Both make the part NX's display part.
+    ORVNXObjectList* GetConstraints(int refdCompTag, int onlyOwnConstraints);
+    ORVNXObjectList* GetAnnotations();
+    void DumpConstraints(int indent);
+    void DumpAnnotations(int indent);
     // Design-table documents referenced by the part's expressions (null variable name:
     // "VLM_DESIGNTABLE_DIR"); the number of expressions that could not be read.
     int GetRefdExprDocInfo(const char* envVar, int nameForm, std::map<std::string, std::string>& valid,
                            std::map<std::string, std::string>& invalid);
+    // The same into the caller's records: count in is their number, count out the records filled.
+    int GetRefdExprDocInfoC(const char* envVar, int nameForm, orv_dt_info* records, int& count);
+    static constexpr std::size_t kDTDocNameBuffer = 512;
+    static constexpr std::size_t kDTExprNamesBuffer = 2048;
 
     // ---- dumps and version info
     void Dump(int indent, dump_type scope);
     void DumpDrawingData(int indent);
+    void DumpMotionData(int indent);
+    void DumpChildComponents(int indent);
+    std::string DumpChildComponentsOneLine();
     void UFDumps(int indent);
     // A non-null buffer of bufferSize bytes receives the name of the program that saved the part last.
     void DumpVersionInfo(int log, char* buffer, std::size_t bufferSize = 256);
@@ -220,6 +251,9 @@ private:
 
     // True when the handle guard stops the method (removed wrapper or, with message, no handle).
     bool PartGuardFails(const char* method);
+    // The entry check of the content lists: with the removed-object check on, a removed
+    // part or one without NX handle (error line) has no content.
+    bool ContentEntryCheckFails(const char* method);
     // The file behind a save target: "" when missing, else its size grouped with ".".
     static std::string FormattedSize(const std::string& path);
 

@@ -60,13 +60,12 @@ ORVNXPart* WrapperOf(NXOpen::BasePart* part)
     return dynamic_cast<ORVNXPart*>(&ORVNXObjectManager::GetInstance().Get(part, ORV_NXOBJECT_CLASSID_NXPART));
 }
 
-// The design-table documents that the part's expressions reference. They are
-// read through the expression wrappers of the part, which are not in this
-// library yet: no documents until then.
-int RefdExprDocInfo(ORVNXPart* /*part*/, std::map<std::string, std::string>& /*valid*/,
-                    std::map<std::string, std::string>& /*invalid*/)
+// The design-table documents that the part's expressions reference, keyed by
+// their path in the working base folder.
+int RefdExprDocInfo(ORVNXPart* part, std::map<std::string, std::string>& valid,
+                    std::map<std::string, std::string>& invalid)
 {
-    return 0;
+    return part->GetRefdExprDocInfo(nullptr, 1, valid, invalid);
 }
 
 NXOpen::PartCollection* SessionParts()

@@ -27,6 +27,9 @@ nxsim::PartRecord SampleRecord() {
   c.translation[0] = 0.1;
   c.translation[2] = -1e-300;
   r.components.push_back(c);
+  r.motionSolutions.push_back({"1", "Solution|1"});
+  r.motionLinks.push_back({"2", "L001", "BODY(1)@1,FACE(2)"});
+  r.motionLinks.push_back({"3", "L002", ""});
   return r;
 }
 
@@ -51,6 +54,10 @@ TEST(PartFileTest, AnyTextRoundTrips) {
   EXPECT_EQ(read.components[0].name, "BOLT 1");
   EXPECT_EQ(read.components[0].translation[0], 0.1);
   EXPECT_EQ(read.components[0].translation[2], -1e-300);
+  ASSERT_EQ(read.motionLinks.size(), 2u);
+  EXPECT_EQ(read.motionSolutions.at(0).name, "Solution|1");
+  EXPECT_EQ(read.motionLinks[0].geometries, "BODY(1)@1,FACE(2)");
+  EXPECT_EQ(read.motionLinks[1].geometries, "");
   EXPECT_EQ(nxsim::FormatPartText(read), text);
 }
 

@@ -16,6 +16,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXTesting.h"
 
 namespace {
@@ -188,6 +189,26 @@ TEST_F(DependenciesTest, ScanFailuresAreReportedAndTheScanGoesOn) {
   // The first link lost its information to the fault; the others are there.
   EXPECT_TRUE(LogHas("<unknown_feature_name>"));
   EXPECT_EQ(0, g_abortCode);
+}
+
+// sub reads a table that lies in the root folder; asm names one that is missing.
+TEST_F(DependenciesTest, DesignTablesOfTheSessionAreFound) {
+  WriteAssembly();
+  WriteFile(dir_ / "sub.prt", Part(std::string("comp 1|LEAF_1|leaf.prt") + kIdentity +
+                                   "\nexpr 1|dt1|Number|1|1|cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"t.xls\",\"A1\")|1|-\n"
+                                   "expr 2|dt2|Number|1|1|cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"t.xls\",\"A2\")|2|-\n"));
+  WriteFile(dir_ / "t.xls", "");
+  ORVNXSysUtils_SetWorkingBaseDir(dir_.path().c_str());
+  ORVNXPartDependencies deps((dir_ / "asm.prt").c_str());
+  EXPECT_EQ(0, deps.Retrieve(ORV_NXPART_REF_TYPE_DESIGN_TABLE));
+  std::map<std::string, ORVNXPartDependencyElement_s*> tables;
+  ASSERT_EQ(0, deps.Get(tables, 0, 1, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_DESIGN_TABLE));
+  ASSERT_EQ(1u, tables.count(dir_ / "t.xls"));
+  const ORVNXPartDependencyElement_s* table = tables[dir_ / "t.xls"];
+  EXPECT_EQ(ORV_NXPART_REF_TYPE_DESIGN_TABLE, table->refType);
+  EXPECT_EQ("dt1|dt2", table->linkFeatureName);
+  EXPECT_EQ("sub", table->referencingPartName);
+  EXPECT_EQ("t.xls", table->referencedPartName);
 }
 
 TEST_F(DependenciesTest, PartiallyLoadedPartsAreSkippedByTheScans) {

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -12,6 +13,8 @@
 #include "NxWrapperTestSupport.h"
 #include "nxsim/NXOpen.h"
 #include "nxsim/Simulator.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXComponentAssembly.h"
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObjectManager.h"
@@ -596,17 +599,243 @@ TEST_F(ORVNXPartTest, DisplayWorkAndTransience) {
   EXPECT_TRUE(LogHas("< from transient to persistent (3)"));
 }
 
-TEST_F(ORVNXPartTest, AssemblyDumpWithoutComponentWrappers) {
-  WritePart(dir_ / "asm.prt", {"c.prt"});
-  WritePart(dir_ / "c.prt");
+// A product with four children: two use the same part, one part is missing.
+TEST_F(ORVNXPartTest, ChildrenListsOfAProduct) {
+  WritePart(dir_ / "asm.prt", {"a.prt", "a.prt", "b.prt", "gone.prt"});
+  WritePart(dir_ / "a.prt");
+  WritePart(dir_ / "b.prt");
   ORVNXPart* assembly = Open(dir_ / "asm.prt");
   ASSERT_NE(assembly, nullptr);
-  assembly->SetMarker(IS_ROOT_PART);
+  ORVNXComponent* root = assembly->GetRootComponent();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->GetClassId(), ORV_NXOBJECT_CLASSID_NXCOMPONENT);
+  EXPECT_EQ(assembly->GetRootComponent(), root);
+  ORVNXComponentAssembly* componentAssembly = assembly->GetComponentAssembly();
+  ASSERT_NE(componentAssembly, nullptr);
+  EXPECT_EQ(componentAssembly->Name(), "ComponentAssembly of asm.prt");
+  EXPECT_EQ(componentAssembly->GetRootComponentHandle(), root->GetHandle(0));
+
+  ORVNXPart* a = Open(dir_ / "a.prt");
+  ORVNXPart* b = Open(dir_ / "b.prt");
+  ORVNXObjectList* parts = assembly->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXPART);
+  ASSERT_NE(parts, nullptr);
+  ASSERT_EQ(parts->Size(), 3u);
+  EXPECT_EQ(parts->Get(0), a);
+  EXPECT_EQ(parts->Get(1), a);
+  EXPECT_EQ(parts->Get(2), b);
+  EXPECT_TRUE(LogHas("Owner part for child component >gone.prt ["));
+  ORVNXObjectList::Tidy(parts);
+
+  ORVNXObjectList* occurrences = assembly->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL);
+  ASSERT_NE(occurrences, nullptr);
+  ASSERT_EQ(occurrences->Size(), 4u);
+  auto* first = static_cast<ORVNXComponent*>(occurrences->Get(0));
+  EXPECT_EQ(first->GetPrototype(), a);
+  EXPECT_EQ(first->GetLocalEquivalent(), first);
+  EXPECT_EQ(static_cast<ORVNXComponent*>(occurrences->Get(3))->GetPrototype(), nullptr);
+  EXPECT_EQ(a->GetReferencingComponents().Size(), 2u);
+  ORVNXObjectList::Tidy(occurrences);
+
   ClearLog();
-  ORVNXPart::DumpRootPart();
-  EXPECT_TRUE(LogHas("Finished dumping part >" + (dir_ / "asm.prt") + "<"));
-  EXPECT_EQ(assembly->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXPART), nullptr);
-  EXPECT_EQ(assembly->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXPART), 0);
+  EXPECT_EQ(assembly->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL), nullptr);
+  EXPECT_EQ(CountLines("ORVNXPart::GetDirectChildren childType NXCOMPONENT_OCC_GLOBAL is not supported"), 4);
+
+  EXPECT_EQ(assembly->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXPART), 4);
+  EXPECT_EQ(assembly->GetDirectChild(2, ORV_NXOBJECT_CHILDTYPE_NXPART), b);
+  EXPECT_EQ(assembly->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST), nullptr);
+  EXPECT_EQ(assembly->GetDirectChild(4, ORV_NXOBJECT_CHILDTYPE_NXPART), nullptr);
+  EXPECT_TRUE(LogHas("Index >4< is out of range [0,4]"));
+  EXPECT_THROW(assembly->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_UNDEFINED), PartAbort);
+  EXPECT_EQ(assembly->DumpChildComponentsOneLine(), "<a||a||b||gone.prt>");
+
+  // A piece part has no root component: no children, no error.
+  ClearLog();
+  EXPECT_EQ(a->GetRootComponent(), nullptr);
+  EXPECT_TRUE(LogHas("Cannot retrieve root component from >a.prt<"));
+  EXPECT_EQ(a->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXPART), nullptr);
+  EXPECT_EQ(a->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXPART), 0);
+  EXPECT_EQ(a->HasDirectPartChildOfType(ORV_NXPART_TYPE_PART), 0);
+  EXPECT_EQ(a->DumpChildComponentsOneLine(), "");
+}
+
+// Two levels: asm -> sub (placed at 10 0 0) -> leaf.
+TEST_F(ORVNXPartTest, DumpsOfChildComponents) {
+  WriteFile(dir_ / "asm.prt", "NXSIM-PART 1\npart uid=|units=MM\n"
+                              "comp 1|SUB_1|sub.prt|MODEL|0|1 0 0 0 1 0 0 0 1|10 0 0\n");
+  WritePart(dir_ / "sub.prt", {"leaf.prt"});
+  WritePart(dir_ / "leaf.prt");
+  ORVNXPart* assembly = Open(dir_ / "asm.prt");
+  ASSERT_NE(assembly, nullptr);
+  ClearLog();
+  assembly->DumpChildComponents(0);
+  EXPECT_TRUE(HasLine("@@ INFO    :   INST #0 - NULL"));
+  EXPECT_TRUE(HasLine("@@ INFO    :   OCC  #0 >sub< [1 0 0 0 1 0 0 0 1 | 10 0 0]"));
+  EXPECT_TRUE(LogHas("Finished dumping part's >" + (dir_ / "asm.prt") + "< direct children"));
+
+  ClearLog();
+  assembly->Dump(0, dump_all_children);
+  EXPECT_EQ(CountLines("Start    dumping component >"), 3);  // root, sub and the leaf below it
+  EXPECT_TRUE(LogHas("Prototype             >" + (dir_ / "leaf.prt") + "<"));
+  ClearLog();
+  assembly->Dump(0, dump_only_direct_children);
+  EXPECT_EQ(CountLines("Start    dumping component >"), 0);
+  EXPECT_EQ(CountLines("INST #0 - NULL"), 1);
+
+  // The occurrence of the leaf in asm stands for the leaf's component of sub.
+  ORVNXComponent* subOccurrence = static_cast<ORVNXComponent*>(
+      assembly->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL));
+  ASSERT_NE(subOccurrence, nullptr);
+  auto* leafInAsm = static_cast<ORVNXComponent*>(subOccurrence->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL));
+  ORVNXPart* sub = Open(dir_ / "sub.prt");
+  ASSERT_NE(leafInAsm, nullptr);
+  EXPECT_NE(leafInAsm, sub->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL));
+  EXPECT_EQ(leafInAsm->GetLocalEquivalent(), sub->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL));
+  EXPECT_EQ(subOccurrence->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL), leafInAsm->GetLocalEquivalent());
+}
+
+// Design-table references beside the part: two expressions share one, one is missing, and one
+// exists but is named only in a comment, which never makes it a valid reference.
+TEST_F(ORVNXPartTest, ExpressionsAndDesignTableRecords) {
+  WriteFile(dir_ / "t.xls", "");
+  WriteFile(dir_ / "u.xlsx", "");
+  WriteFile(dir_ / "dt.prt",
+            "NXSIM-PART 1\npart uid=|units=MM\n"
+            "expr 1|d1|Number|1|1|cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"t.xls\",\"A1\")|1|-\n"
+            "expr 2|d2|Number|1|1|cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"t.xls\",\"B1\")|2|-\n"
+            "expr 3|d3|Number|1|1|cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"gone.xls\",\"A1\")|3|-\n"
+            "expr 4|d4|Number|1|0|4|-|see getenv(\"VLM_DESIGNTABLE_DIR\") + \"u.xlsx\"\n");
+  ORVNXPart* part = Open(dir_ / "dt.prt");
+  ASSERT_NE(part, nullptr);
+  ORVNXObjectList* expressions = part->GetExpressions();
+  ASSERT_NE(expressions, nullptr);
+  ASSERT_EQ(expressions->Size(), 4u);
+  ORVNXObject* first = expressions->Get(0);
+  EXPECT_EQ(part->GetExpressions()->Get(0), first);  // read again, not wrapped twice
+
+  std::map<std::string, std::string> valid;
+  std::map<std::string, std::string> invalid;
+  EXPECT_EQ(part->GetRefdExprDocInfo(nullptr, 0, valid, invalid), 0);
+  EXPECT_EQ(valid, (std::map<std::string, std::string>{{"t.xls", "d1|d2"}}));
+  EXPECT_EQ(invalid, (std::map<std::string, std::string>{{"gone.xls", "d3"}, {"u.xlsx", "d4"}}));
+
+  char names[3][ORVNXPart::kDTDocNameBuffer];
+  char users[3][ORVNXPart::kDTExprNamesBuffer];
+  orv_dt_info records[3];
+  for (int i = 0; i < 3; ++i) records[i] = {names[i], users[i], -1};
+  int count = 2;
+  ClearLog();
+  EXPECT_EQ(part->GetRefdExprDocInfoC("VLM_DESIGNTABLE_DIR", 0, records, count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(std::string(names[0]), "t.xls");
+  EXPECT_EQ(std::string(users[0]), "d1|d2");
+  EXPECT_EQ(records[0].isValid, 1);
+  EXPECT_EQ(std::string(names[1]), "gone.xls");
+  EXPECT_EQ(records[1].isValid, 0);
+  EXPECT_TRUE(LogHas("Number of DT references exceeds the maximum number of 2, some refs will be lost"));
+
+  ClearLog();
+  EXPECT_EQ(part->CanInternalizeExpressions(), 0);
+  EXPECT_TRUE(LogHas("Cannot read the value of expression >d4< within >dt.prt<, this impedes a 'expression deactivation'"));
+  ClearLog();
+  part->DumpExpressions(0);
+  EXPECT_TRUE(LogHas("Expression: [Name][Formula][Value][Type][Comment]"));
+  EXPECT_EQ(CountLines("[d"), 4);
+}
+
+// Two constraints (one names both children, one only the second and is suppressed) and two PMI objects.
+TEST_F(ORVNXPartTest, ConstraintsAndAnnotations) {
+  WriteFile(dir_ / "asm.prt", "NXSIM-PART 1\npart uid=|units=MM\n"
+                              "comp 1|A_1|a.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                              "comp 2|B_1|b.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 5\n"
+                              "cst 7|TOUCH|solved|0|1,2\ncst 8|FIX|solved|1|2\npmi 9|NOTE\npmi 10|DIMENSION\n");
+  WritePart(dir_ / "a.prt");
+  WritePart(dir_ / "b.prt");
+  ORVNXPart* assembly = Open(dir_ / "asm.prt");
+  ASSERT_NE(assembly, nullptr);
+  ORVNXObjectList* all = assembly->GetConstraints(-1, 1);
+  ASSERT_NE(all, nullptr);
+  ASSERT_EQ(all->Size(), 2u);
+  EXPECT_EQ(all->Get(0)->GetClassId(), ORV_NXOBJECT_CLASSID_NXCONSTRAINT);
+  EXPECT_EQ(all->Get(0)->ShortCharacteristicName(), "CST within >asm.prt<");
+  EXPECT_TRUE(LogHas("Found >2< constraints for >asm.prt<"));
+  const int firstChildTag = assembly->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL)->GetTag();
+  ORVNXObjectList* ofFirst = assembly->GetConstraints(firstChildTag, 1);
+  ASSERT_EQ(ofFirst->Size(), 1u);
+  EXPECT_EQ(ofFirst->Get(0), all->Get(0));  // the manager's wrapper, not a second one
+  EXPECT_TRUE(LogHas("Found >1< constraint for >asm.prt< and refdCompTag = " + std::to_string(firstChildTag)));
+  ORVNXObjectList::Tidy(all);
+  ORVNXObjectList::Tidy(ofFirst);
+
+  ORVNXObjectList* pmis = assembly->GetAnnotations();
+  ASSERT_NE(pmis, nullptr);
+  EXPECT_EQ(pmis->Size(), 2u);
+  EXPECT_EQ(pmis->Get(1)->GetClassId(), ORV_NXOBJECT_CLASSID_NXANNOTATION);
+  EXPECT_TRUE(LogHas("Found >2< PMIs for >asm.prt<"));
+  ORVNXObjectList::Tidy(pmis);
+
+  ClearLog();
+  assembly->DumpConstraints(0);
+  assembly->DumpAnnotations(0);
+  EXPECT_TRUE(LogHas("Constraint: [Type][Status][Links]"));
+  EXPECT_TRUE(LogHas("[FIX][solved, suppressed][b]"));
+  EXPECT_TRUE(LogHas("[TOUCH][solved][a, b]"));
+  EXPECT_TRUE(LogHas("Annotation: [Type][Status][Links]"));
+  EXPECT_TRUE(LogHas("[DIMENSION][][]"));
+
+  // A piece part shows neither.
+  ORVNXPart* a = Open(dir_ / "a.prt");
+  ORVNXObjectList* none = a->GetConstraints(-1, 1);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->Size(), 0u);
+  ORVNXObjectList::Tidy(none);
+}
+
+// A simulation part with one solution and two links; only parts of type KIN dump motion data.
+TEST_F(ORVNXPartTest, MotionDataOfASimulationPart) {
+  WriteFile(dir_ / "kin.prt", "NXSIM-PART 1\npart uid=|units=MM\n"
+                              "comp 1|ARM_1|arm.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                              "msol 1|Solution_1\nmlink 2|L001|BODY(1)@1,FACE(2)\nmlink 3|L002|EDGE(9)\n");
+  WritePart(dir_ / "arm.prt");
+  WritePart(dir_ / "plain.prt");
+  ORVNXPart* kin = Open(dir_ / "kin.prt");
+  ORVNXPart* plain = Open(dir_ / "plain.prt");
+  ASSERT_NE(kin, nullptr);
+  ClearLog();
+  kin->DumpMotionData(0);
+  EXPECT_TRUE(Lines().empty());  // not classified as KIN
+
+  kin->SetKnownType(ORV_NXPART_TYPE_KIN);
+  kin->DumpMotionData(0);
+  EXPECT_TRUE(LogHas("pMotionSolution #1 >Solution_1<"));
+  EXPECT_TRUE(LogHas("Link #2 >L002<"));
+  EXPECT_TRUE(LogHas("      Owning comp = >arm<"));
+  EXPECT_TRUE(LogHas("      Owning comp = >NULL<"));
+  EXPECT_TRUE(LogHas("      Owning part = >kin<"));
+  EXPECT_EQ(CountLines("  LinkGeo #1 NAME = >"), 2);  // numbering restarts per link
+  EXPECT_TRUE(LogHas("  LinkGeo #1 NAME = >EDGE(9)< TAG = >"));
+
+  plain->SetKnownType(ORV_NXPART_TYPE_KIN);
+  ClearLog();
+  plain->DumpMotionData(0);
+  EXPECT_TRUE(LogHas("No MotionManager in >plain.prt<"));
+}
+
+// A document name longer than the caller's buffer is reported, never copied past it.
+TEST_F(ORVNXPartTest, DesignTableRecordsStayInsideTheirBuffers) {
+  const std::string longName(600, 'x');
+  WriteFile(dir_ / "long.prt", "NXSIM-PART 1\npart uid=|units=MM\nexpr 1|e1|Number|1|1|\"" + longName + ".xls\"|1|-\n");
+  ORVNXPart* part = Open(dir_ / "long.prt");
+  ASSERT_NE(part, nullptr);
+  std::vector<char> name(ORVNXPart::kDTDocNameBuffer, '#');
+  std::vector<char> users(ORVNXPart::kDTExprNamesBuffer, '#');
+  orv_dt_info record{name.data(), users.data(), -1};
+  int count = 1;
+  ClearLog();
+  part->GetRefdExprDocInfoC(nullptr, 0, &record, count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(std::string(name.data()), "");
+  EXPECT_EQ(std::string(users.data()), "e1");
+  EXPECT_TRUE(LogHas("Design table document name exceeds maximum size"));
 }
 
 TEST_F(ORVNXPartTest, RootPartMustBeUnique) {

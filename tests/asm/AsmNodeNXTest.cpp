@@ -1,0 +1,168 @@
+// NX binding of nodes against the NX stand-in: opening unmanaged parts,
+// product data from the part's PDM attributes, simulation documents of a
+// kinematics.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmNodeNX.h"
+#include "asm/AsmNodeNXProd.h"
+#include "nxtools/OrvMetaAttribute.h"
+#include "nxtools/OrvNXKinematics.h"
+#include "nxtools/OrvNXSingleton.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXTesting.h"
+#include "tests/asm/AsmTestSupport.h"
+
+namespace {
+
+class AsmNodeNXTest : public AsmTest {
+ protected:
+  void SetUp() override {
+    AsmTest::SetUp();
+    ORVNXTesting_ResetAll();
+    ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
+    OrvNXSingleton::Reset();
+    std::string pattern = (std::filesystem::temp_directory_path() / "asmnx-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    mDir = pattern;
+  }
+  void TearDown() override {
+    ORVNXObjectManager::Cleanup();
+    ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
+    ORVNXTesting_ResetAll();
+    OrvNXSingleton::Reset();
+    std::filesystem::remove_all(mDir);
+    AsmTest::TearDown();
+  }
+
+  // A part file of the stand-in with the given String attributes.
+  std::string WritePart(const std::string& name, const std::vector<std::pair<std::string, std::string>>& attrs) {
+    const std::string path = mDir + "/" + name;
+    std::ofstream out(path);
+    out << "NXSIM-PART 1\npart uid=|units=MM\n";
+    for (const auto& [title, value] : attrs) out << "attr " << title << "|String|0|-|" << value << "\n";
+    return path;
+  }
+  static std::string Marker(const AsmNode& node, const std::string& name) {
+    std::string value;
+    if (node.HasMarker(name) == 0) return "<none>";
+    node.GetMarker(name, value);
+    return value;
+  }
+
+  std::ostringstream mWrapperLog;
+  std::string mDir;
+};
+
+TEST_F(AsmNodeNXTest, GetNXPartOpensAnExistingFileAndRetriesAMissingOne) {
+  AsmLeafNXPart node(WritePart("a.prt", {}));
+  ORVNXPart* part = node.GetNXPart();
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->GetFileName(), "a.prt");
+  EXPECT_EQ(node.GetNXPart(), part);
+
+  AsmLeafNXPart missing(mDir + "/missing.prt");
+  EXPECT_EQ(missing.GetNXPart(), nullptr);
+  EXPECT_NE(Log().find(">" + mDir + "/missing.prt< does not exist"), std::string::npos);
+  // Not remembered: once the file is there the next call opens it.
+  WritePart("missing.prt", {});
+  EXPECT_NE(missing.GetNXPart(), nullptr);
+
+  // A file NX cannot open is not tried.
+  std::ofstream(mDir + "/sheet.xls") << "x";
+  AsmLeafNXPart other(mDir + "/sheet.xls");
+  EXPECT_EQ(other.GetNXPart(), nullptr);
+}
+
+TEST_F(AsmNodeNXTest, SynchFromAPartFillsProductData) {
+  SetOption("QuorelMetaDataAddtlPropsPart", "*");
+  const std::string path = WritePart("p.prt", {{"PARTNUMBER", "4711-000"},
+                                               {"NOMENCLATURE", "Bracket"},
+                                               {"REVISION", "B"},
+                                               {"TZR_Catalog_Document", "yes"},
+                                               {"MATERIAL", "steel"}});
+  AsmLeafNXPart node(path);
+  ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                    ORV_NXPART_TYPE_PART);
+  ASSERT_NE(part, nullptr);
+  node.SetMetaDataEncoding(2);
+  node.SetProductLabelEn("kept");
+  node.SynchFrom(part, nullptr);
+
+  EXPECT_EQ(node.GetNXPart(), part);
+  EXPECT_EQ(node.GetMetaDataEncoding(), 2);
+  EXPECT_EQ(node.GetProductIdentifier(), "4711-000");
+  EXPECT_EQ(node.GetProductLabel(), "Bracket");
+  EXPECT_EQ(node.GetProductRevision(), "B");
+  EXPECT_EQ(node.GetProductLabelEn(), "kept");  // no NOMENCLATURE_EN on the part
+  EXPECT_EQ(Marker(node, "ASM-NODE-PARTNUM-CHOICE"), "Part Property <PARTNUMBER>");
+  EXPECT_EQ(Marker(node, "ASM-NODE-IS-CATALOG-PART"), "");
+  ASSERT_NE(node.GetMetaAttribute("MATERIAL"), nullptr);
+  EXPECT_EQ(node.GetMetaAttribute("MATERIAL")->GetStringValue(), "steel");
+  EXPECT_EQ(node.GetMetaAttribute("PARTNUMBER"), nullptr);
+}
+
+TEST_F(AsmNodeNXTest, SynchFromAPartWithoutPartNumberFallsBackByOption) {
+  struct Case {
+    const char* option;
+    const char* identifier;
+    const char* choice;
+  };
+  const Case cases[] = {
+      {"PARTNUMBER: <basename>; ", "q", "Filename (without extension)"},
+      {"PARTNUMBER: <empty>; ", "", "(constant empty value)"},
+      {"PARTNUMBER: X-1; ", "X-1", "<unknown attribute choice>"},
+      {"NOMENCLATURE: <empty>; ", "", "<unknown attribute choice>"},
+  };
+  const std::string path = WritePart("q.prt", {{"NOMENCLATURE", "Plate"}});
+  ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                    ORV_NXPART_TYPE_PART);
+  ASSERT_NE(part, nullptr);
+  for (const Case& c : cases) {
+    SetOption("QuorelMetaDataEmptyExit", c.option);
+    AsmLeafNXPart node(path);
+    node.SynchFrom(part, nullptr);
+    EXPECT_EQ(node.GetProductIdentifier(), c.identifier) << c.option;
+    EXPECT_EQ(Marker(node, "ASM-NODE-PARTNUM-CHOICE"), c.choice) << c.option;
+    EXPECT_EQ(Marker(node, "ASM-NODE-IS-CATALOG-PART"), "<none>");
+  }
+  SetOption("QuorelMetaDataEmptyExit", "PARTNUMBER: <abort>; ");
+  AsmLeafNXPart node(path);
+  EXPECT_ABORT(node.SynchFrom(part, nullptr), "Encountered an empty attribute (PARTNUMBER)");
+}
+
+TEST_F(AsmNodeNXTest, SynchFromNothingAborts) {
+  AsmLeafNXPart node(mDir + "/n.prt");
+  EXPECT_ABORT(node.SynchFrom(nullptr, nullptr), "Internal error in AsmNodeNX::SynchFrom");
+  EXPECT_EQ(node.GetMetaDataEncoding(), 2);
+}
+
+TEST_F(AsmNodeNXTest, DumpListsTheSimulationDocumentsInNameOrder) {
+  std::filesystem::create_directory(mDir + "/cell");
+  for (const char* name : {"b.sim", "a.sim", "notes.txt"}) std::ofstream(mDir + "/cell/" + name) << "x";
+  OrvNXKinematics kinematics(mDir + "/cell.prt", ORV_NXKIN_UNZIPPED);
+  EXPECT_EQ(kinematics.GetNumSimFiles(), 2);
+  EXPECT_EQ(kinematics.GetRelSimFileName(1), "cell\\b.sim");
+  EXPECT_EQ(kinematics.GetRelSimFileName(2), "");
+
+  AsmNodeNXProd node(mDir + "/cell.prt");
+  node.SetKinematics(&kinematics);
+  SetOption("QuorelVerbosity", "Info");
+  ClearLogs();
+  node.DumpInfo();
+  const std::string log = FileLog();
+  const size_t a = log.find("simdoc       = cell\\a.sim");
+  const size_t b = log.find("simdoc       = cell\\b.sim");
+  ASSERT_NE(a, std::string::npos) << log;
+  ASSERT_NE(b, std::string::npos) << log;
+  EXPECT_LT(a, b);
+  EXPECT_EQ(log.find("notes.txt"), std::string::npos);
+}
+
+}  // namespace
