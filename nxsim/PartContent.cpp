@@ -31,6 +31,12 @@ void Expression::SetRightHandSide(const NXString& formula) {
   m_owner->MarkModified();
 }
 
+void Expression::EditComment(const NXString& comment) {
+  nxsim::ExpressionRecord& record = m_owner->Record().expressions[m_index];
+  record.comment = comment.str();
+  m_owner->MarkModified();
+}
+
 NXString Expression::ValueText() const {
   if (!Record().readable) {
     throw NXException("Cannot evaluate expression >" + Record().name + "<", UF_err_bad_parameter);

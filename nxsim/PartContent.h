@@ -30,6 +30,7 @@ class Expression : public NXObject {
   NXString RightHandSide() const;
   void SetRightHandSide(const NXString& formula);
   NXString Description() const;
+  void EditComment(const NXString& comment);
   // The value as NX stores it; throws when NX refuses to deliver it.
   NXString ValueText() const;
   double Value() const;

@@ -1785,6 +1785,47 @@ int ORVNXPart::CanInternalizeExpressions()
     return result;
 }
 
+int ORVNXPart::RunOnExpressions(const std::function<int(ORVNXExpression*)>& operation)
+{
+    // Both operations log the same wording.
+    const std::string text = "internalize the expressions within >" + Name() + "< (if any)";
+    ORVNXSysUtils_LogInfo("Start    to " + text);
+    int result = 0;
+    if (ORVNXObjectList* expressions = GetExpressions()) {
+        for (std::uint64_t i = 0; i < expressions->Size(); ++i) {
+            const int one = operation(static_cast<ORVNXExpression*>(expressions->Get(i)));
+            if (one == 4711)
+                result = 4711;
+            else if (one == -1 && result != 4711)
+                result = -1;
+        }
+    }
+    // A failure leaves the part unmarked even when other expressions changed.
+    if (result == -1)
+        SetMarker(PART_IS_DIRTY);
+    ORVNXSysUtils_LogInfo("Finished to " + text + ", ret = " + std::to_string(result));
+    return result;
+}
+
+int ORVNXPart::InternalizeExpressions(const char* envVarName)
+{
+    // The same default as the design-table lookup, so that no formula gets an empty variable name.
+    const char* variable = envVarName ? envVarName : "VLM_DESIGNTABLE_DIR";
+    return RunOnExpressions([variable](ORVNXExpression* expression) { return expression->Internalize(variable); });
+}
+
+int ORVNXPart::RerouteExpressions(const char* oldReference, const char* newReference)
+{
+    // An empty old reference would be found in every formula.
+    if (!oldReference || !*oldReference || !newReference) {
+        ORVNXSysUtils_LogError("Cannot reroute the expressions within >" + Name() + "<, old or new reference missing");
+        return 0;
+    }
+    return RunOnExpressions([oldReference, newReference](ORVNXExpression* expression) {
+        return expression->Reroute(oldReference, newReference);
+    });
+}
+
 void ORVNXPart::DumpExpressions(int /*indent*/)
 {
     ORVNXObjectList* expressions = GetExpressions();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 class ORVNXComponent;
 class ORVNXComponentAssembly;
+class ORVNXExpression;
 
 // One design-table document referenced by a part's expressions; the caller owns
 // the buffers (docName kDTDocNameBuffer bytes, exprNames kDTExprNamesBuffer bytes).
@@ -190,6 +192,9 @@ public:
     ORVNXObjectList* GetExpressions();
     // 1 when NX delivers the values of all expressions, else 0.
     int CanInternalizeExpressions();
+    // 0 nothing changed, -1 changed (part marked dirty), 4711 an expression failed.
+    int InternalizeExpressions(const char* envVarName);
+    int RerouteExpressions(const char* oldReference, const char* newReference);
     void DumpExpressions(int indent);
     // Constraints displayed in the part (only those it owns when onlyOwnConstraints; only those
     // referencing the component tag unless it is -1) and its PMI objects: new lists the caller
@@ -254,6 +259,7 @@ private:
     // The entry check of the content lists: with the removed-object check on, a removed
     // part or one without NX handle (error line) has no content.
     bool ContentEntryCheckFails(const char* method);
+    int RunOnExpressions(const std::function<int(ORVNXExpression*)>& operation);
     // The file behind a save target: "" when missing, else its size grouped with ".".
     static std::string FormattedSize(const std::string& path);
 

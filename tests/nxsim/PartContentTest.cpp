@@ -140,13 +140,18 @@ TEST_F(PartContentTest, ExpressionsWriteThroughAndFaultsReachThem) {
   NXOpen::Expression* p1 = expressions->FindObject("p1");
   EXPECT_EQ("p1=\"plate\"::p7", p1->Equation().str());
   EXPECT_THROW(expressions->FindObject("hidden")->ValueText(), NXOpen::NXException);
+  nxsim::Simulator::Get().AddFault("e.prt expression-set-throws \"locked\" times=1");
+  EXPECT_THROW(p1->SetRightHandSide("9"), NXOpen::NXException);
+  EXPECT_EQ("p1=\"plate\"::p7", p1->Equation().str());
   p1->SetRightHandSide("8");
+  p1->EditComment("was \"plate\"::p7");
   EXPECT_TRUE(part->IsModified());
   delete part->Save(NXOpen::BasePart::SaveComponentsFalse, NXOpen::BasePart::CloseAfterSaveFalse);
   nxsim::PartRecord saved;
   std::string error;
   ASSERT_EQ(nxsim::ReadResult::Ok, nxsim::ReadPartFile(dir_ / "e.prt", saved, error));
   EXPECT_EQ("8", saved.expressions[0].formula);
+  EXPECT_EQ("was \"plate\"::p7", saved.expressions[0].comment);
   EXPECT_EQ(1u, saved.constraints.size());
 
   nxsim::Simulator::Get().AddFault("e.prt expressions-throw \"refused\" times=1");

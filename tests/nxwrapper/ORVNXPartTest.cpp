@@ -16,6 +16,7 @@
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"
 #include "nxwrapper/ORVNXError.h"
+#include "nxwrapper/ORVNXExpression.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXOptionManager.h"
@@ -740,6 +741,103 @@ TEST_F(ORVNXPartTest, ExpressionsAndDesignTableRecords) {
   part->DumpExpressions(0);
   EXPECT_TRUE(LogHas("Expression: [Name][Formula][Value][Type][Comment]"));
   EXPECT_EQ(CountLines("[d"), 4);
+}
+
+// Formulas of a part as NX holds them now, by expression name.
+static std::map<std::string, std::pair<std::string, std::string>> FormulasAndComments(ORVNXPart* part) {
+  std::map<std::string, std::pair<std::string, std::string>> out;
+  ORVNXObjectList* expressions = part->GetExpressions();
+  for (std::uint64_t i = 0; expressions && i < expressions->Size(); ++i) {
+    auto* e = static_cast<ORVNXExpression*>(expressions->Get(i));
+    out[e->GetName()] = {e->GetFormula(), e->GetComment()};
+  }
+  return out;
+}
+
+// d1 names the spreadsheet beside the part by absolute path (twice), d2 already in the variable
+// form, d3 by bare name (suspicious: frozen to its value), d4 no spreadsheet at all.
+TEST_F(ORVNXPartTest, InternalizeRewritesAbsolutePathsAndFreezesSuspiciousReferences) {
+  WriteFile(dir_ / "t.xls", "");
+  const std::string abs = dir_ / "t.xls";
+  const std::string d1 = "cellread(\"" + abs + "\",\"A1\")+cellread(\"" + abs + "\",\"B1\")";
+  const std::string d2 = "cellread(getenv(\"DTDIR\") + \"t.xls\",\"A1\")";
+  const std::string d3 = "cellread(\"t.xls\",\"C1\")";
+  WriteFile(dir_ / "dt.prt", "NXSIM-PART 1\npart uid=|units=MM\n"
+                             "expr 1|d1|Number|1|1|" + d1 + "|3|-\n"
+                             "expr 2|d2|Number|1|1|" + d2 + "|2|-\n"
+                             "expr 3|d3|Number|1|1|" + d3 + "|7|-\n"
+                             "expr 4|d4|Number|1|1|d1+1|4|-\n");
+  ORVNXPart* part = Open(dir_ / "dt.prt");
+  ASSERT_NE(part, nullptr);
+  ASSERT_FALSE(Marked(part, PART_IS_DIRTY));
+
+  ClearLog();
+  EXPECT_EQ(part->InternalizeExpressions("DTDIR"), -1);
+  EXPECT_TRUE(Marked(part, PART_IS_DIRTY));
+  EXPECT_TRUE(LogHas("Start    to internalize the expressions within >dt.prt< (if any)"));
+  EXPECT_TRUE(LogHas("Finished to internalize the expressions within >dt.prt< (if any), ret = -1"));
+  const auto now = FormulasAndComments(part);
+  EXPECT_EQ(now.at("d1").first, "cellread(getenv(\"DTDIR\") + \"t.xls\",\"A1\")+cellread(getenv(\"DTDIR\") + \"t.xls\",\"B1\")");
+  EXPECT_EQ(now.at("d2").first, d2);
+  EXPECT_EQ(now.at("d3"), std::make_pair(std::string("7"), d3));  // value as formula, old formula as comment
+  EXPECT_EQ(now.at("d4").first, "d1+1");
+
+  // Everything is in the variable form or frozen now.
+  part->UnsetMarker(PART_IS_DIRTY);
+  EXPECT_EQ(part->InternalizeExpressions("DTDIR"), 0);
+  EXPECT_FALSE(Marked(part, PART_IS_DIRTY));
+}
+
+TEST_F(ORVNXPartTest, InternalizeAndRerouteResults) {
+  WriteFile(dir_ / "t.xls", "");
+  const std::string abs = dir_ / "t.xls";
+  const std::string body = "NXSIM-PART 1\npart uid=|units=MM\n"
+                           "expr 1|a|Number|1|1|cellread(\"" + abs + "\",\"A1\")|1|-\n"
+                           "expr 2|b|Number|1|1|cellread(\"" + abs + "\",\"B1\")|2|-\n"
+                           "expr 3|c|Number|1|1|cellread(getenv(\"DTDIR\") + \"old.xls\",\"A1\")|3|-\n";
+  struct Case {
+    const char* what;
+    const char* switches;
+    const char* fault;  // on the part's file
+    bool reroute;
+    const char* oldText;
+    int expected;
+  };
+  const Case cases[] = {
+      {"internalize, both change", "", nullptr, false, nullptr, -1},
+      {"internalize, first write fails, second changes", "", "expression-set-throws \"locked\" times=1", false, nullptr, 4711},
+      {"internalize switched off", "DontInternalizeNXDTs", nullptr, false, nullptr, 0},
+      {"reroute changes c", "", nullptr, true, "old.xls", -1},
+      {"reroute of a text no formula has", "", nullptr, true, "none.xls", 0},
+      {"reroute, write fails", "", "expression-set-throws \"locked\"", true, "old.xls", 4711},
+      {"reroute switched off", "DontRerouteNXDTs", nullptr, true, "old.xls", 0},
+      {"reroute without an old reference", "", nullptr, true, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();  // a fresh session per case
+    SetUp();
+    SetSwitch(c.switches);
+    WriteFile(dir_ / "r.prt", body);
+    if (c.fault) nxsim::Simulator::Get().AddFault("r.prt " + std::string(c.fault));
+    ORVNXPart* part = Open(dir_ / "r.prt");
+    ASSERT_NE(part, nullptr);
+    const int result = c.reroute ? part->RerouteExpressions(c.oldText, "new.xls") : part->InternalizeExpressions("DTDIR");
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(Marked(part, PART_IS_DIRTY), c.expected == -1);
+    const auto now = FormulasAndComments(part);
+    if (c.reroute && c.expected == -1) {
+      EXPECT_EQ(now.at("c").first, "cellread(getenv(\"DTDIR\") + \"new.xls\",\"A1\")");
+      EXPECT_EQ(now.at("a").first, "cellread(\"" + abs + "\",\"A1\")");
+    }
+    if (!c.reroute && c.expected != 0) {  // the second expression is written even when the first fails
+      EXPECT_EQ(now.at("b").first, "cellread(getenv(\"DTDIR\") + \"t.xls\",\"B1\")");
+    }
+    if (c.expected == 0) {
+      EXPECT_EQ(now.at("a").first, "cellread(\"" + abs + "\",\"A1\")");
+      EXPECT_EQ(now.at("c").first, "cellread(getenv(\"DTDIR\") + \"old.xls\",\"A1\")");
+    }
+  }
 }
 
 // Two constraints (one names both children, one only the second and is suppressed) and two PMI objects.
