@@ -45,8 +45,8 @@ void AsmNodeNX::SynchFrom(ORVNXPart* part, ORVNXComponent* component) {
     return;
   }
   if (component != nullptr) {
-    // A broken component: its product data needs the component wrapper,
-    // which this build does not have yet.
+    // A broken component: its product data comes from the file its link
+    // points to, which the component wrapper does not give yet.
     return;
   }
   OrvQuorel::Abort("Internal error in AsmNodeNX::SynchFrom", 1);
