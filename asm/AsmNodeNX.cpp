@@ -1,9 +1,11 @@
 #include "asm/AsmNodeNX.h"
 
 #include "base/log/OrvQuorel.h"
+#include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXPartAttributes.h"
 #include "nxtools/OrvNXScannerPDM.h"
+#include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXPart.h"
 
 AsmNodeNX::AsmNodeNX(const std::string& path) : AsmNode(path, 0) { mClassId = ASMNODE_NX; }
@@ -45,8 +47,14 @@ void AsmNodeNX::SynchFrom(ORVNXPart* part, ORVNXComponent* component) {
     return;
   }
   if (component != nullptr) {
-    // A broken component: its product data comes from the file its link
-    // points to, which the component wrapper does not give yet.
+    // A broken component: all it still tells is the file its link points to, so
+    // the product data is made up from that name and marked as unknown.
+    const std::string suffix = component->IsNXSuppressed() != 0 ? " (suppressed)" : "";
+    const std::string base = OrvFileTools::GetBaseName(component->GetBrokenLinkFileName());
+    SetProductIdentifier(base);
+    SetProductRevision("(unknown revision for broken instance >" + base + "<)" + suffix);
+    SetProductLabel("(unknown nomenclature for broken instance >" + base + "<)" + suffix);
+    SetMarker("ASM-NODE-PARTNUM-CHOICE", "Filename (without extension)");
     return;
   }
   OrvQuorel::Abort("Internal error in AsmNodeNX::SynchFrom", 1);

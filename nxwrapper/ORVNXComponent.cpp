@@ -6,6 +6,7 @@
 #include "nxsim/PartContent.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
 namespace {
@@ -97,6 +98,71 @@ int ORVNXComponent::IsNXSuppressed()
     void* handle = GetHandle(1);
     const nxsim::ComponentRecord* record = handle ? AsComponent(handle)->Record() : nullptr;
     return record && record->suppressed ? 1 : 0;
+}
+
+ORV_NXPART_LOAD_FAILURE_CAUSE ORVNXComponent::IsBroken(int checkSuppression)
+{
+    if (m_loadFailureCause != LOAD_FAILURE_CAUSE_UNDEFINED)
+        return m_loadFailureCause;
+    TrackObject("ORVNXComponent::IsBroken", this);
+    void* handle = GetHandle(1);
+    if (!handle)
+        return LOAD_FAILURE_CAUSE_UNDEFINED;
+    const char* const context = "ORVNXComponent::IsBroken";
+    if (checkSuppression != 0 && IsNXSuppressed() != 0) {
+        ORVNXSysUtils_LogTrace(context, "Component >" + CharacteristicName() + "< is suppressed");
+        m_loadFailureCause = LOAD_FAILURE_CAUSE_SUPPRESSED_COMPONENT;
+        return m_loadFailureCause;
+    }
+    if (GetPrototype()) {
+        m_loadFailureCause = LOAD_OK;
+        return m_loadFailureCause;
+    }
+    ORVNXSysUtils_LogTrace(context, "Component >" + CharacteristicName() + "< - GetPrototype() fails...");
+    NXOpen::BasePart* owner = AsComponent(handle)->OwningPart();
+    const std::string directory = owner ? ORVNXSysUtils_GetDirectory(owner->FullPath().str()) : std::string();
+    const std::string path = ORVNXSysUtils_GetUniquePathInDir(directory, GetBrokenLinkFileName());
+    const bool suppressed = IsNXSuppressed() == 1;
+    if (ORVNXSysUtils_FileExists(path)) {
+        ORVNXSysUtils_LogTrace(context, "...even though the pointed file >" + path + "< does exist." +
+                                            (suppressed ? " (comp is also suppressed)" : " (file corruption?)"));
+        m_loadFailureCause = LOAD_FAILURE_CAUSE_CORRUPT_FILE;
+    } else {
+        ORVNXSysUtils_LogTrace(context, "...because the pointed file >" + path + "< does not exist." +
+                                            (suppressed ? "(comp is also suppressed)" : ""));
+        m_loadFailureCause = LOAD_FAILURE_CAUSE_MISSING_FILE;
+    }
+    return m_loadFailureCause;
+}
+
+void ORVNXComponent::ResetIsBroken()
+{
+    m_loadFailureCause = LOAD_FAILURE_CAUSE_UNDEFINED;
+}
+
+std::string ORVNXComponent::GetBrokenLinkFileName()
+{
+    void* handle = GetHandle(1);
+    if (!handle)
+        return "<unknown broken link's file name>";
+    std::string name = AsComponent(handle)->DisplayName().str();
+    if (!ORVNXSysUtils_HasTestSwitch("OmitBraceRemovalForBrokenLinkNames") && name.size() >= 2 &&
+        name.front() == '<' && name.back() == '>') {
+        ORVNXSysUtils_LogWarning("ORVNXComponent::GetBrokenLinkFileName - Adjust displayname " + name +
+                                 " by removing the braces");
+        name = name.substr(1, name.size() - 2);
+    }
+    // A display name that already carries the part suffix keeps a single one.
+    if (!ORVNXSysUtils_EndsWith(name, ".prt"))
+        name += ".prt";
+    if (ORVNXSysUtils_EndsWith(name, "_jt.prt")) {
+        const std::string jtName = ORVNXSysUtils_ReplaceSuffix(name, "_jt.prt", ".jt");
+        if (ORVNXObjectManager::GetInstance().IsUnloadablePart(jtName, nullptr)) {
+            ORVNXSysUtils_LogTrace("ORVNXComponent::GetBrokenLinkFileName", "Changing >" + name + "< to >" + jtName + "<");
+            return jtName;
+        }
+    }
+    return name;
 }
 
 int ORVNXComponent::IsDraftingComponent()

@@ -38,6 +38,13 @@ public:
     ORVNXPart* GetPrototype();
     int IsOccurrence();
     int IsNXSuppressed();
+    // Why the prototype is not loaded (LOAD_OK when it is). Decided once and kept
+    // until ResetIsBroken; with checkSuppression a component suppressed in NX counts
+    // as broken.
+    ORV_NXPART_LOAD_FAILURE_CAUSE IsBroken(int checkSuppression);
+    void ResetIsBroken();
+    // The part file name (without directory) that the occurrence points to.
+    std::string GetBrokenLinkFileName();
     int IsDraftingComponent();
     std::string GetInstanceName();
     // The occurrence in this component's direct owner part that this one stands for.
@@ -65,4 +72,5 @@ private:
     void CollectChildren(ORVNXComponentList& list, int recursive);
 
     std::string m_instanceName;
+    ORV_NXPART_LOAD_FAILURE_CAUSE m_loadFailureCause = LOAD_FAILURE_CAUSE_UNDEFINED;
 };

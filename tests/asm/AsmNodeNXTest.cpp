@@ -13,6 +13,8 @@
 #include "nxtools/OrvMetaAttribute.h"
 #include "nxtools/OrvNXKinematics.h"
 #include "nxtools/OrvNXSingleton.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
@@ -135,6 +137,45 @@ TEST_F(AsmNodeNXTest, SynchFromAPartWithoutPartNumberFallsBackByOption) {
   SetOption("QuorelMetaDataEmptyExit", "PARTNUMBER: <abort>; ");
   AsmLeafNXPart node(path);
   EXPECT_ABORT(node.SynchFrom(part, nullptr), "Encountered an empty attribute (PARTNUMBER)");
+}
+
+TEST_F(AsmNodeNXTest, SynchFromABrokenComponentTakesTheLinkedFileName) {
+  // An assembly whose two children are both missing, the second suppressed.
+  const std::string asmPath = mDir + "/asm.prt";
+  {
+    std::ofstream out(asmPath);
+    out << "NXSIM-PART 1\npart uid=|units=MM\n"
+        << "comp 1|GONE_1|Gone.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+        << "comp 2|ABC_1|sub/abc.prt|MODEL|1|1 0 0 0 1 0 0 0 1|0 0 0\n";
+  }
+  ORVNXPart* assembly = ORVNXPart::Open(asmPath.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                        ORV_NXPART_TYPE_UNDEFINED);
+  ASSERT_NE(assembly, nullptr);
+  ORVNXObjectList* occurrences = assembly->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL);
+  ASSERT_NE(occurrences, nullptr);
+  ASSERT_EQ(occurrences->Size(), 2u);
+
+  struct Case {
+    const char* identifier;
+    const char* suffix;
+  };
+  const Case cases[] = {{"Gone", ""}, {"abc", " (suppressed)"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].identifier);
+    auto* component = static_cast<ORVNXComponent*>(occurrences->Get(i));
+    ASSERT_EQ(component->GetPrototype(), nullptr);
+    EXPECT_EQ(component->IsBroken(0), LOAD_FAILURE_CAUSE_MISSING_FILE);
+    const std::string base = cases[i].identifier;
+    AsmLeafNXPart node(mDir + "/" + base + ".prt");
+    node.SynchFrom(nullptr, component);
+    EXPECT_EQ(node.GetMetaDataEncoding(), 2);
+    EXPECT_EQ(node.GetProductIdentifier(), base);
+    EXPECT_EQ(node.GetProductRevision(), "(unknown revision for broken instance >" + base + "<)" + cases[i].suffix);
+    EXPECT_EQ(node.GetProductLabel(), "(unknown nomenclature for broken instance >" + base + "<)" + cases[i].suffix);
+    EXPECT_EQ(Marker(node, "ASM-NODE-PARTNUM-CHOICE"), "Filename (without extension)");
+    EXPECT_EQ(node.GetNXPart(), nullptr);
+  }
+  ORVNXObjectList::Tidy(occurrences);
 }
 
 TEST_F(AsmNodeNXTest, SynchFromNothingAborts) {
