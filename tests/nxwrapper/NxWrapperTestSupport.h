@@ -11,36 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "nxsim/NxsimTestSupport.h"
 #include "nxsim/Simulator.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXTesting.h"
 
 namespace nxwrappertest {
 
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/nxwrapper-test-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    path_ = mkdtemp(buffer.data()) != nullptr ? buffer.data() : "";
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+// The stand-in's tests already have the temporary folder and file writer.
+using nxsimtest::TempDir;
+using nxsimtest::WriteFile;
 
 // A part file of the stand-in with components referencing the given files.
 inline void WritePart(const std::string& path, const std::vector<std::string>& children = {}) {
