@@ -19,10 +19,14 @@ function(orv_library name dir)
 endfunction()
 
 # Libraries that call each other: each links all the others, which CMake
-# resolves by repeating the static archives on the link line.
+# resolves by repeating the static archives on the link line; chains of
+# calls through several layers need more than one repetition.
 function(orv_link_group)
   foreach(lib ${ARGV})
     get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      set_target_properties(${lib} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
+    endif()
     foreach(other ${ARGV})
       if(NOT lib STREQUAL other)
         if(type STREQUAL "INTERFACE_LIBRARY")

@@ -1,10 +1,13 @@
 // The driver half of OrvQuorel; the reporting half lives in base/log/.
 #include "base/log/OrvQuorel.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "base/strings/OrvStringTools.h"
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionList.h"
@@ -57,4 +60,39 @@ std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLin
            std::string(10 - width, ' ') + number;
   }
   return base + (GetQLNVersion() > 441 ? "_" : ".") + number;
+}
+
+namespace {
+void SortUnique(std::vector<std::string>& list) {
+  std::sort(list.begin(), list.end());
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+}  // namespace
+
+std::vector<std::string> OrvQuorel::GetSNRList(AsmNode* node) {
+  std::vector<std::string> list;
+  if (AsmStructUtils::NodeIsA(node, 21) != 0) {
+    if (node->IsComponent() == 0) list.push_back(node->GetProductIdentifier());
+  } else if (AsmStructUtils::NodeIsA(node, 26) != 0 || AsmStructUtils::NodeIsA(node, 23) != 0) {
+    for (uint64_t i = 0; i < node->GetNumFathers(); ++i) {
+      AsmNode* father = node->GetFatherLink(i)->GetFather();
+      if (father != nullptr) list.push_back(father->GetProductIdentifier());
+    }
+  } else {
+    Output("OrvQuorel::GetSNRList is NYI for filename = " + node->GetExternalName(), "", ORV_OUT_WARNING);
+  }
+  SortUnique(list);
+  return list;
+}
+
+std::vector<std::string> OrvQuorel::GetSNRListOfFile(const std::string& fileName) {
+  std::vector<std::string> list;
+  for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i) {
+    AsmNode* node = g_MasterAsmStruct.GetNode(i);
+    if (node->GetExternalName() != fileName) continue;
+    const std::vector<std::string> numbers = GetSNRList(node);
+    list.insert(list.end(), numbers.begin(), numbers.end());
+  }
+  SortUnique(list);
+  return list;
 }

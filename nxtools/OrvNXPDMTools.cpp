@@ -1,8 +1,11 @@
 #include "nxtools/OrvNXPDMTools.h"
 
 #include <fstream>
+#include <map>
 #include <vector>
 
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
@@ -11,11 +14,15 @@
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpFile.h"
 #include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXObjectEnums.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "nxwrapper/ORVNXSetup.h"
+#include "options/OrvOptionE.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionS.h"
 #include "run/OrvQuorelUtils.h"
 
 namespace
@@ -57,6 +64,25 @@ struct RemovedObjectWarningsOff
     RemovedObjectWarningsOff(const RemovedObjectWarningsOff&) = delete;
     RemovedObjectWarningsOff& operator=(const RemovedObjectWarningsOff&) = delete;
 };
+
+const char* const kSaveToleration = "QuorelSaveFailureToleration";
+const char* const kLoadToleration = "QuorelLoadFailureToleration";
+
+std::string StringOption(const std::string& name)
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    auto* option = list != nullptr ? dynamic_cast<OrvOptionS*>(list->GetOption(name)) : nullptr;
+    return option != nullptr ? option->GetStringValue() : std::string();
+}
+
+// The tokens of a toleration option, split at "||": empty tokens stay (they
+// match only an empty name), and an empty value has none.
+std::map<std::string, std::string> Tokens(const std::string& value)
+{
+    if (value.empty())
+        return {};
+    return OrvStringTools::TokenizeToSet(value, "||", 0);
+}
 
 std::vector<ORVNXPart*> ManagedParts()
 {
@@ -219,6 +245,101 @@ void OrvNXPDMTools::DumpMagicInfoAll()
 {
     for (ORVNXPart* part : ManagedParts())
         DumpMagicInfo(part);
+}
+
+std::string OrvNXPDMTools::GetFullPath(ORVNXPart* part)
+{
+    return part != nullptr ? part->GetFullPath() : std::string("<unknown full path>");
+}
+
+std::string OrvNXPDMTools::GetFileName(ORVNXPart* part)
+{
+    return part != nullptr ? part->GetFileName() : std::string("<unknown file name>");
+}
+
+std::string OrvNXPDMTools::GetBestTypeAsString(ORVNXPart* part)
+{
+    return part != nullptr ? part->GetBestTypeAsString() : std::string("<PARTTYPE : NOT_RETRIEVABLE>");
+}
+
+void OrvNXPDMTools::SetSaveFailureTolerations()
+{
+    if (StringOption(kSaveToleration).empty())
+        return;
+    ORVNXObjectList list = ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID,
+                                                                ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    list.Sort();
+    for (std::uint64_t i = 0; i < list.Size(); ++i)
+        if (auto* part = dynamic_cast<ORVNXPart*>(list.Get(i)))
+            SetSaveFailureToleration(part);
+}
+
+void OrvNXPDMTools::SetSaveFailureToleration(ORVNXPart* part)
+{
+    if (part == nullptr)
+        return;
+    const std::string value = StringOption(kSaveToleration);
+    if (value.empty())
+        return;
+    const std::string typeName = GetBestTypeAsString(part);
+    const std::string fileName = GetFileName(part);
+    // Every matching token reports itself; marking twice does no harm.
+    for (const auto& [token, unused] : Tokens(value))
+    {
+        if (token == typeName)
+        {
+            Warning("SetSaveFailureToleration=TRUE on >" + fileName + "<, because it's type >" + typeName +
+                    "< is contained in -" + kSaveToleration + "=" + value);
+            part->SetSaveFailureToleration();
+        }
+        else if (OrvStringTools::IsLike(fileName, token))
+        {
+            Warning("SetSaveFailureToleration=TRUE on >" + fileName + "<, because it's name is 'contained' in -" +
+                    kSaveToleration + "=" + value);
+            part->SetSaveFailureToleration();
+        }
+    }
+}
+
+int OrvNXPDMTools::CheckLoadFailureToleration(const std::string& path)
+{
+    const std::string fileName = OrvFileTools::GetFileName(path);
+    const std::string value = StringOption(kLoadToleration);
+    bool tolerated = false;
+    for (const auto& [token, unused] : Tokens(value))
+    {
+        if (!OrvStringTools::IsLike(fileName, token))
+            continue;
+        Warning("CheckLoadFailureToleration=TRUE on >" + fileName + "<, because it's name is 'contained' in -" +
+                kLoadToleration + "=" + value);
+        tolerated = true;
+        break;
+    }
+    if (!tolerated)
+        return 0;
+
+    // The clone interface needs every part loaded; only the reference editor
+    // copes with files that cannot be loaded.
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    auto* renameMethod = list != nullptr ? dynamic_cast<OrvOptionE*>(list->GetOption("QuorelRenameMethod")) : nullptr;
+    if (renameMethod != nullptr && renameMethod->GetEnumValue() != "NXEdit")
+    {
+        Warning("With unloadable file(s) being present, we need to rename via NXEdit rather than UF_Clone");
+        renameMethod->SwitchValue("NXEdit");
+    }
+
+    if (AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(fileName, 0, 0))
+        node->SetMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED", "");
+    else
+        OrvQuorel::PrintSevereWarning("Internal error in OrvNXPDMTools::CheckLoadFailureToleration, line " +
+                                      std::to_string(__LINE__) + " of file >" + OrvFileTools::GetFileName(__FILE__) +
+                                      "<" + " --- " + "NULL AsmNode");
+    return 1;
+}
+
+int OrvNXPDMTools::CheckLoadFailureToleration(ORVNXPart* part)
+{
+    return CheckLoadFailureToleration(GetFullPath(part));
 }
 
 void OrvNXPDMTools::ResetForTests()

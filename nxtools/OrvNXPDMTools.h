@@ -34,6 +34,27 @@ public:
     static void DumpTagInfo(ORVNXPart* part);
     static void DumpTagInfoAll();
 
+    // Path and file name of a part, with a placeholder for a null part so
+    // that the result can go straight into log lines.
+    static std::string GetFullPath(ORVNXPart* part);
+    static std::string GetFileName(ORVNXPart* part);
+
+    // Name of the part's best part type ("PART", "PRODUCT", "DRAWING", ...).
+    static std::string GetBestTypeAsString(ORVNXPart* part);
+
+    // Some customer files cannot be saved or loaded, and the run must not
+    // stop for them. QuorelSaveFailureToleration names part types or file
+    // name patterns whose save failure is tolerated; the managed parts that
+    // fall under it are marked before the parts are written.
+    static void SetSaveFailureTolerations();
+    static void SetSaveFailureToleration(ORVNXPart* part);
+
+    // 1 when a load failure of the file is tolerated by a file name pattern
+    // of QuorelLoadFailureToleration. A tolerated file forces renaming
+    // through the reference editor and marks its node for the final report.
+    static int CheckLoadFailureToleration(const std::string& path);
+    static int CheckLoadFailureToleration(ORVNXPart* part);
+
     // Forgets the kept system-log path (tests).
     static void ResetForTests();
 };

@@ -102,6 +102,13 @@ void ORVNXConstraint::OneLinerDump(const std::string& prefix, int indent)
                           "][" + m_status + (m_suppressed ? ", suppressed" : "") + "][" + links + "]");
 }
 
+void ORVNXConstraint::DumpReferencedComponents(int indent)
+{
+    const std::string pad(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
+    for (const std::string& name : m_componentNames)
+        ORVNXSysUtils_LogInfoAlways(pad + "Constraint reference component >" + name + "<");
+}
+
 void ORVNXConstraint::ObjectManagerDump(int indent)
 {
     OneLinerDump("Constraint: ", indent);

@@ -30,6 +30,8 @@ public:
     int IsSuppressed();
     int HasReferencedComponent(int componentTag);
     void OneLinerDump(const std::string& prefix, int indent);
+    // One line per component the constraint references, as read from NX.
+    void DumpReferencedComponents(int indent);
 
     static void InstallHooks();
 

@@ -28,3 +28,5 @@ void ORVNXTesting_ResetAll() {
   ORVNXSysUtils_ResetFileState();
   ORVNXSysUtils_ResetEnvState();
 }
+
+void ORVNXTesting_AddFault(const char* line) { nxsim::Simulator::Get().AddFault(line); }

@@ -21,6 +21,8 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "main/OrvExportRegistry.h"
+#include "main/OrvSpecExport.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "run/OrvQuorelUtils.h"
@@ -931,8 +933,8 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
             OrvNXPDMTools::DumpMagicInfo(nullptr);
         else if (what == "SAVEALL")
         {
-            // Saving all files belongs to the exporters, which are not part
-            // of the program yet: the item is accepted and does nothing.
+            if (OrvSpecExport* exporter = OrvExportRegistry::Get("NX"))
+                exporter->WriteAllFiles();
         }
         else
             PrintSevereWarning("OrvQuorel::ProcessAfterLineDump - doWhat = (" + what + ") is not supported", "", 0,

@@ -116,6 +116,10 @@ public:
     static int IsActive();
     static std::string AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string& prefix,
                                             int variant);
+    // Part numbers of a node, and of every master-structure node with the
+    // external name: sorted, without repeats.
+    static std::vector<std::string> GetSNRList(AsmNode* node);
+    static std::vector<std::string> GetSNRListOfFile(const std::string& fileName);
 
     // ---- Tests ------------------------------------------------------------
     // Back to the state after construction, with every cache and list of

@@ -1,0 +1,179 @@
+#include "run/OrvSubAssManager.h"
+
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvSystemTools.h"
+#include "options/OrvOptionI.h"
+#include "options/OrvOptionList.h"
+
+namespace
+{
+// One set per process; the later stages of sub-assembly processing read and
+// write it directly.
+struct SubAssState
+{
+    int subAssMode = SUBASS_MODE_NONE;
+    int mdProcessingGivenExternally = 0;
+    int metaDataProcessingGivenExternally = 0;
+    int numSubProcs = 1;
+    bool trace = false;
+};
+
+SubAssState& State()
+{
+    static SubAssState state;
+    return state;
+}
+
+struct ModeTexts
+{
+    const char* longDesc;
+    const char* shortDesc;
+};
+
+// Indexed by sub-process mode; the short texts end up in directory names and
+// console prefixes, so they must stay free of blanks.
+const ModeTexts kModeTexts[] = {
+    {nullptr, nullptr},
+    {"MAIN PROCESS", "MAIN"},
+    {"ONLY GEOPART META DATA UPDATE", "ONLY-PART-MD"},
+    {"ONLY GEOPART META DATA UPDATE (ODD)", "ONLY-PART-MD-O"},
+    {"ONLY GEOPART META DATA UPDATE (EVEN)", "ONLY-PART-MD-E"},
+    {"STRUCTURE UPDATE + META DATA UPDATE", "ASM-MD"},
+    {"FILE RENAME", "FN"},
+    {"TRANSIENTIFICATION", "TRSFCN"},
+    {"ROOF CREATION", "RFC"},
+    {"ONLY MML ANALYSIS", "MML-A"},
+    {"ONLY MML ANALYSIS AFC", "MML-A-AFC"},
+    {"ONLY DRAW ASSOC ANALYSIS", "DRW-A"},
+    {"ONLY DRAW FILE RENAME", "DRW-FN"},
+    {"UUID REPAIR", "UUID"},
+    {"PRODUCT CREATION", "PRD-CRTN"},
+    {"WORK LOCALLY", "W-LOC"},
+};
+const int kMaxSubProcMode = SUBPROC_MODE_W_LOC;
+
+const char* const kClassificationNames[] = {"CLASSIF_ERROR", "CLASSIF_NOT_DEFINED", "CLASSIF_BY_TYPE",
+                                            "CLASSIF_BY_SIZE"};
+} // namespace
+
+OrvSubAssManager::OrvSubAssManager()
+{
+    SubAssState& state = State();
+    state.subAssMode = SUBASS_MODE_NONE;
+    state.mdProcessingGivenExternally = 0;
+    state.metaDataProcessingGivenExternally = 0;
+}
+
+OrvSubAssManager::~OrvSubAssManager() = default;
+
+bool OrvSubAssManager::IsTracing()
+{
+    SubAssState& state = State();
+    if (!state.trace)
+        state.trace = OrvSystemTools::TestSwitchIsSetTo("OrvSubAssManager") != 0 ||
+                      OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0;
+    return state.trace;
+}
+
+void OrvSubAssManager::SetSubAssMode(int mode)
+{
+    if (IsTracing())
+        OrvQuorel::DebugOutput("OrvSubAssManager::SetSubAssMode", "Setting subassmode to >" + std::to_string(mode) + "<");
+    if (mode < SUBASS_MODE_MML_ANALYSIS || mode > SUBASS_MODE_WORK_LOCALLY)
+        OrvQuorel::Abort("Externally setting this subassmode is NYI", 1);
+    State().subAssMode = mode;
+}
+
+int OrvSubAssManager::GetSubAssMode()
+{
+    IsTracing();
+    return State().subAssMode;
+}
+
+void OrvSubAssManager::SetNumSubProcs(int count)
+{
+    if (IsTracing())
+        OrvQuorel::DebugOutput("OrvSubAssManager::SetNumSubProcs",
+                               "Setting number of subprocesses to >" + std::to_string(count) + "<");
+    State().numSubProcs = count;
+}
+
+int OrvSubAssManager::GetSubProcMode()
+{
+    IsTracing();
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    auto* option = list != nullptr ? dynamic_cast<OrvOptionI*>(list->GetOption("QuorelSubProcMode")) : nullptr;
+    if (option == nullptr || !option->IsSet())
+        return SUBPROC_MODE_MAIN;
+    return option->GetIntValue();
+}
+
+int OrvSubAssManager::CurrentModeRequires(int kind)
+{
+    IsTracing();
+    int answer = 1;
+    switch (GetSubProcMode())
+    {
+    case SUBPROC_MODE_FN:
+        // The file rename pass leaves the structure alone.
+        if (kind == 1)
+            answer = 0;
+        break;
+    case SUBPROC_MODE_TRSFCN:
+        if (kind == 1 || kind == 2 || kind == 4)
+            answer = 0;
+        break;
+    case SUBPROC_MODE_MML_A:
+    case SUBPROC_MODE_MML_A_AFC:
+        // The analysis only reads.
+        if (kind >= 0 && kind <= 4)
+            answer = 0;
+        break;
+    default:
+        break;
+    }
+    if (OrvSystemTools::TestSwitchIsSetTo("CurrentModeRequires"))
+        answer = 1;
+    return answer;
+}
+
+void OrvSubAssManager::GetModeDescs(int mode, std::string& longDesc, std::string& shortDesc)
+{
+    IsTracing();
+    if (mode < SUBPROC_MODE_MAIN || mode > kMaxSubProcMode)
+    {
+        OrvQuorel::Abort("Internal error XII in OrvSubAssManager::GetModeDescs", 1);
+        return;
+    }
+    longDesc = kModeTexts[mode].longDesc;
+    shortDesc = kModeTexts[mode].shortDesc;
+}
+
+std::string OrvSubAssManager::GetModeLongDesc(int mode)
+{
+    std::string longDesc;
+    std::string shortDesc;
+    GetModeDescs(mode, longDesc, shortDesc);
+    return longDesc;
+}
+
+std::string OrvSubAssManager::GetModeShortDesc(int mode)
+{
+    std::string longDesc;
+    std::string shortDesc;
+    GetModeDescs(mode, longDesc, shortDesc);
+    return shortDesc;
+}
+
+std::string OrvSubAssManager::ClassificationAsStr(int classification)
+{
+    IsTracing();
+    if (classification >= 0 && classification <= 3)
+        return kClassificationNames[classification];
+    return "<unknown classification>";
+}
+
+void OrvSubAssManager::Reset()
+{
+    State() = SubAssState();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+
+// How the running process splits its own job into pieces, each run by a
+// sub-process of the program.
+enum OrvSubAssMode
+{
+    SUBASS_MODE_NONE = 0,
+    SUBASS_MODE_PER_ROOT = 1,
+    SUBASS_MODE_PER_CLASSIFIED_ROOTS = 2,
+    SUBASS_MODE_NO_PART_META = 3,
+    SUBASS_MODE_ONLY_PART_META = 4,
+    SUBASS_MODE_PART_META_HALVES = 5,
+    SUBASS_MODE_MML_ANALYSIS = 6,
+    SUBASS_MODE_MML_ANALYSIS_AFC = 7,
+    SUBASS_MODE_DRW_ASSOC_PER_ROOT = 8,
+    SUBASS_MODE_DRW_FILE_RENAME = 9,
+    SUBASS_MODE_TRANSIENTIFICATION = 10,
+    SUBASS_MODE_UUID_REPAIR = 11,
+    SUBASS_MODE_PRODUCT_CREATION = 12,
+    SUBASS_MODE_WORK_LOCALLY = 13
+};
+
+// What the running process itself is: the main process or a sub-process
+// started for one kind of piece (value of the option QuorelSubProcMode).
+enum OrvSubProcMode
+{
+    SUBPROC_MODE_MAIN = 1,
+    SUBPROC_MODE_ONLY_PART_MD = 2,
+    SUBPROC_MODE_ONLY_PART_MD_ODD = 3,
+    SUBPROC_MODE_ONLY_PART_MD_EVEN = 4,
+    SUBPROC_MODE_ASM_MD = 5,
+    SUBPROC_MODE_FN = 6,
+    SUBPROC_MODE_TRSFCN = 7,
+    SUBPROC_MODE_RFC = 8,
+    SUBPROC_MODE_MML_A = 9,
+    SUBPROC_MODE_MML_A_AFC = 10,
+    SUBPROC_MODE_DRW_A = 11,
+    SUBPROC_MODE_DRW_FN = 12,
+    SUBPROC_MODE_UUID = 13,
+    SUBPROC_MODE_PRD_CRTN = 14,
+    SUBPROC_MODE_W_LOC = 15
+};
+
+// Sub-assembly processing: the modes of the running process and, around
+// them, the splitting of a job into sub-processes of the program. All
+// functions are static; the state is one set per process.
+class OrvSubAssManager
+{
+public:
+    // Resets the sub-assembly mode and the flags of externally given
+    // options; no object of the class is ever needed.
+    OrvSubAssManager();
+    ~OrvSubAssManager();
+
+    // ---- Modes ---------------------------------------------------------------
+    // Only the special modes 6 to 13 may be set from outside; any other value
+    // aborts the run (stored all the same should the abort return).
+    static void SetSubAssMode(int mode);
+    static int GetSubAssMode();
+    static void SetNumSubProcs(int count);
+
+    // The value of QuorelSubProcMode; 1 (main process) when it was not given.
+    // Not checked: an odd value only fails when it is described.
+    static int GetSubProcMode();
+
+    // 1 when the current sub-process mode requires the kind of work:
+    // 0 opening the assembly, 1 structure work, 2 dependent-part checks,
+    // 3 saving, 4 unused.
+    static int CurrentModeRequires(int kind);
+
+    // Long and short text of a sub-process mode; an unknown mode aborts.
+    static void GetModeDescs(int mode, std::string& longDesc, std::string& shortDesc);
+    static std::string GetModeLongDesc(int mode);
+    static std::string GetModeShortDesc(int mode);
+
+    // Name of a node's sub-assembly classification.
+    static std::string ClassificationAsStr(int classification);
+
+    // The class's trace switch, kept on once found.
+    static bool IsTracing();
+
+    // Back to the state at process start (tests).
+    static void Reset();
+};
