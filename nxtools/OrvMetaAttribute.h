@@ -40,7 +40,7 @@ class OrvMetaAttribute {
   // How the XPDM import obtained the value: 1 element text, 2 Property element.
   int GetPropertyOrigin() const { return mOrigin; }
   void SetPropertyOrigin(int origin) { mOrigin = origin; }
-  std::string GetAttrTypeForStringSpecial() const { return mTypeSpec; }
+  std::string GetAttrTypeForStringSpecial() const { return mTypeSpecial; }
 
   // The value; a real value in the English export locale reads with "." as decimal point.
   std::string GetStringValue() const;
@@ -58,7 +58,7 @@ class OrvMetaAttribute {
   std::string mName;
   std::string mStringValue;
   int mType = ORV_VALUE_TYPE_STRING;
-  std::string mTypeSpec;
+  std::string mTypeSpecial;
   int mStringEnc = 0;
   int mMetaType = ORV_META_TYPE_UNDEFINED;
   int mIsHidden = 0;

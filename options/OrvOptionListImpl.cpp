@@ -788,7 +788,7 @@ void OrvOptionListImpl::WriteOptions(const std::string& title)
         if (option->IsLocked())
             line += " [LOCKED]";
         if (option->IsSet() && mode == "Yes")
-            line += " [SPEC]";
+            line += " [SET]";
         if (mode == "FullInfo")
             line += " [" + option->GetValidValuesText() + "] " + " [DEFAULT:" + option->GetBaseValue() + "] ";
         log << OrvLogAlways << line << std::endl;
@@ -796,7 +796,7 @@ void OrvOptionListImpl::WriteOptions(const std::string& title)
     log << OrvLogAlways << separator << std::endl;
     if (GetStringOf("QuorelCustMode") == "Velmora") {
         log << OrvLogAlways << "@@ INFO    : Note that option prioritization is as follows:" << std::endl;
-        log << OrvLogAlways << "@@ INFO    : CheatSheet > j0Note > ext.spec. > internal default" << std::endl;
+        log << OrvLogAlways << "@@ INFO    : CheatSheet > j0Note > external > internal default" << std::endl;
     }
 }
 

@@ -153,8 +153,8 @@ TEST_F(OrvOptionListImplLogTest, OptionDumpPerPrintOptionsMode)
     } cases[] = {
         {nullptr, 7, {dashes, "@@ INFO    : Title", dashes, "-InFile=/data/a.qln [LOCKED]", dashes,
                       "@@ INFO    : Note that option prioritization is as follows:",
-                      "@@ INFO    : CheatSheet > j0Note > ext.spec. > internal default"}},
-        {"Yes", 298 + 6, {"-AllowDuplFiles=No", "-InFile=/data/a.qln [LOCKED] [SPEC]", "-PrintOptions=Yes [SPEC]"}},
+                      "@@ INFO    : CheatSheet > j0Note > external > internal default"}},
+        {"Yes", 298 + 6, {"-AllowDuplFiles=No", "-InFile=/data/a.qln [LOCKED] [SET]", "-PrintOptions=Yes [SET]"}},
         {"FullInfo", 298 + 6,
          {"-AllowDuplFiles=No [>Yes< >No<]  [DEFAULT:No] ",
           "-InFile=/data/a.qln [LOCKED] [>Any string<]  [DEFAULT:/data/a.qln] "}},
