@@ -21,7 +21,7 @@ int64_t g_NextLinkId = 400000;
 bool Differs(double a, double b) { return std::fabs(a - b) > kTolerance; }
 
 std::string InternalError(const std::string& function, int line, const std::string& reason) {
-  return "Internal error in " + function + ", line " + std::to_string(line) + " of file >AsmLink< --- " + reason;
+  return OrvStringTools::InternalError(function, line, "AsmLink", reason);
 }
 
 }  // namespace
@@ -35,16 +35,7 @@ AsmLink::AsmLink(AsmNode* father, AsmNode* child, const double rotation[3][3], c
   mFather = father;
   mChild = child;
   SetTransformation(rotation, translation, scale);
-  if (attach != 0) {
-    if (father == nullptr || child == nullptr) {
-      OrvQuorel::Abort("Internal error in AsmLink ctor, cannot attach without father and child", 1);
-    } else {
-      child->AddFatherLink(this);
-      father->AddChildLink(this);
-      AsmStructUtils::ClearHasChildWithNameCaches();
-    }
-  }
-  mId = g_NextLinkId++;
+  AttachAndNumber(attach);
 }
 
 AsmLink::AsmLink(AsmNode* father, AsmNode* child, int attach) {
@@ -54,12 +45,16 @@ AsmLink::AsmLink(AsmNode* father, AsmNode* child, int attach) {
   }
   mFather = father;
   mChild = child;
+  AttachAndNumber(attach);
+}
+
+void AsmLink::AttachAndNumber(int attach) {
   if (attach != 0) {
-    if (father == nullptr || child == nullptr) {
+    if (mFather == nullptr || mChild == nullptr) {
       OrvQuorel::Abort("Internal error in AsmLink ctor, cannot attach without father and child", 1);
     } else {
-      child->AddFatherLink(this);
-      father->AddChildLink(this);
+      mChild->AddFatherLink(this);
+      mFather->AddChildLink(this);
       AsmStructUtils::ClearHasChildWithNameCaches();
     }
   }

@@ -101,6 +101,8 @@ class AsmLink {
   void DumpMarkers(int indentation) const;
 
  private:
+  // Appends the link to both ends (attach 1) and gives it its serial number.
+  void AttachAndNumber(int attach);
   void Init(AsmNode* father, AsmNode* child);
 
   AsmNode* mFather = nullptr;

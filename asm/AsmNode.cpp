@@ -51,7 +51,7 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 }
 
 std::string InternalError(const std::string& function, int line, const std::string& reason) {
-  return "Internal error in " + function + ", line " + std::to_string(line) + " of file >AsmNode< --- " + reason;
+  return OrvStringTools::InternalError(function, line, "AsmNode", reason);
 }
 
 OrvOption* FindOption(const std::string& name) {

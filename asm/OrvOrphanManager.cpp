@@ -4,6 +4,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNFile.h"
@@ -20,11 +21,11 @@ AsmNode* OrvOrphanManager::GetCollectorNode(const std::string& style, const std:
   const AsmNodeSet collectors = AsmStructUtils::GetNodesWithMarker(g_MasterAsmStruct, style);
   if (!collectors.empty()) {
     if (collectors.size() > 1) {
-      OrvQuorel::PrintSevereWarning("Internal error in OrvOrphanManager::GetCollectorNode, line " +
-                                        std::to_string(__LINE__) + " of file >OrvOrphanManager< --- " +
+      OrvQuorel::PrintSevereWarning(
+          OrvStringTools::InternalError("OrvOrphanManager::GetCollectorNode", __LINE__, "OrvOrphanManager",
                                         "More than one orphan collector node of style >" + style +
-                                        "<, using the first one",
-                                    "");
+                                            "<, using the first one"),
+          "");
     }
     return collectors.begin()->first;
   }

@@ -5,6 +5,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -24,8 +25,7 @@ int gFullTrace = -1;
 
 std::string InternalError(const std::string& function, int line, const std::string& reason)
 {
-    return "Internal error in " + function + ", line " + std::to_string(line) + " of file >OrvNXExport< --- " +
-           reason;
+    return OrvStringTools::InternalError(function, line, "OrvNXExport", reason);
 }
 
 void DumpWorkingDir() { OrvFolderTools::DumpDir(OrvQuorel::GetWorkingDir(0), "*", 0, 1, 0, 0, 0); }

@@ -331,9 +331,9 @@ int OrvNXPDMTools::CheckLoadFailureToleration(const std::string& path)
     if (AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(fileName, 0, 0))
         node->SetMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED", "");
     else
-        OrvQuorel::PrintSevereWarning("Internal error in OrvNXPDMTools::CheckLoadFailureToleration, line " +
-                                      std::to_string(__LINE__) + " of file >" + OrvFileTools::GetFileName(__FILE__) +
-                                      "<" + " --- " + "NULL AsmNode");
+        OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("OrvNXPDMTools::CheckLoadFailureToleration",
+                                                                    __LINE__, OrvFileTools::GetFileName(__FILE__),
+                                                                    "NULL AsmNode"));
     return 1;
 }
 

@@ -1,8 +1,7 @@
 #include "options/OrvOptionInputPolicy.h"
 
-#include <cctype>
-
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 
 namespace {
@@ -66,16 +65,6 @@ constexpr PolicyRow kPolicy[] = {
     {"QuorelCPTemplate", K::WRITTEN_PATH},
 };
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // A path stays inside the folder when, normalised, it is the folder or below it.
 bool IsInside(const std::string& path, const std::string& folder)
 {
@@ -100,7 +89,7 @@ bool IsInside(const std::string& path, const std::string& folder)
 OrvOptionInputPolicy::Kind OrvOptionInputPolicy::GetKind(const std::string& name)
 {
     for (const PolicyRow& row : kPolicy)
-        if (EqualNoCase(name, row.name) || EqualNoCase("Quorel" + name, row.name))
+        if (OrvStringTools::EqualsIgnoreCase(name, row.name) || OrvStringTools::EqualsIgnoreCase("Quorel" + name, row.name))
             return row.kind;
     return FREE;
 }

@@ -8,6 +8,7 @@
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
 #include "options/OrvOptError.h"
@@ -25,17 +26,6 @@ namespace {
 const std::string kPrefix = "Quorel";
 // Option-file lines keep at most this many characters.
 constexpr size_t kMaxOptFileLine = 1022;
-
-// Names compare equal when they have the same length and match after toupper.
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool IsSecretName(const std::string& name)
 {
@@ -333,8 +323,8 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     for (const auto& entry : mOptionMap) {
         OrvOption* candidate = entry.second;
         const std::string& optionName = entry.first;
-        if (EqualNoCase(name, optionName) || EqualNoCase(kPrefix + name, optionName) ||
-            EqualNoCase(name, candidate->GetShortName())) {
+        if (OrvStringTools::EqualsIgnoreCase(name, optionName) || OrvStringTools::EqualsIgnoreCase(kPrefix + name, optionName) ||
+            OrvStringTools::EqualsIgnoreCase(name, candidate->GetShortName())) {
             option = candidate;
             break;
         }

@@ -13,6 +13,7 @@
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvLogText.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 
 namespace
 {
@@ -39,8 +40,8 @@ std::string DirectoryOf(const std::string& path)
 
 std::string Internal(int line, const std::string& reason)
 {
-    return "Internal error in OrvInfluencingParameter::NormalizedSize, line " + std::to_string(line) +
-           " of file >OrvInfluencingParameter< --- " + reason;
+    return OrvStringTools::InternalError("OrvInfluencingParameter::NormalizedSize", line, "OrvInfluencingParameter",
+                                         reason);
 }
 } // namespace
 

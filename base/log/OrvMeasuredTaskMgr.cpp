@@ -11,6 +11,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvTachometer.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvTmpFile.h"
 #include "masterdata/OrvMDManager.h"
 
@@ -174,8 +175,7 @@ void Severe(const std::string& text)
 
 std::string InternalError(const std::string& function, int line, const std::string& message)
 {
-    return "Internal error in " + function + ", line " + std::to_string(line) + " of file >OrvMeasuredTaskMgr< --- " +
-           message;
+    return OrvStringTools::InternalError(function, line, "OrvMeasuredTaskMgr", message);
 }
 } // namespace
 

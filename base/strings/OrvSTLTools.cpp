@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "run/OrvQuorelUtils.h"
@@ -56,9 +57,7 @@ void DumpBlock(const std::vector<std::string>& texts, const std::string& prefix,
 
 void OrvSTLTools::AbortWrongSizes(const char* function, int line)
 {
-    OrvQuorel::Abort(std::string("Internal error in ") + function + ", line " + std::to_string(line) + " of file >" +
-                         SourceFileName() + "<" + " --- " + "wrong sizes",
-                     1);
+    OrvQuorel::Abort(OrvStringTools::InternalError(function, line, SourceFileName(), "wrong sizes"), 1);
 }
 
 void OrvSTLTools::ResetForTests()

@@ -34,12 +34,6 @@ const char* SourceFileName()
     return slash != nullptr ? slash + 1 : name;
 }
 
-std::string InternalError(const std::string& function, int line, const std::string& reason)
-{
-    return "Internal error in " + function + ", line " + std::to_string(line) + " of file >" + SourceFileName() +
-           "<" + " --- " + reason;
-}
-
 char ToUpperAscii(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -499,6 +493,13 @@ bool OrvStringTools::LowerCaseEquals(const std::string& a, const std::string& b)
     return ToLower(a) == ToLower(b);
 }
 
+std::string OrvStringTools::InternalError(const std::string& function, int line, const std::string& file,
+                                          const std::string& reason)
+{
+    return "Internal error in " + function + ", line " + std::to_string(line) + " of file >" + file + "< --- " +
+           reason;
+}
+
 int OrvStringTools::EqualsIgnoreCase(const std::string& a, const std::string& b)
 {
     return OrvNoCaseString(a.data(), a.size()) == OrvNoCaseString(b.data(), b.size()) ? 1 : 0;
@@ -534,7 +535,8 @@ bool OrvStringTools::Matches(const std::string& text, const std::string& pattern
         return IsLike(ToUpper(text), ToUpper(pattern));
     default:
         OrvQuorel::PrintSevereWarning(
-            InternalError("OrvStringTools::Matches", __LINE__, "string match type is not defined"), "", 0, 1, 0, 0, 0);
+            InternalError("OrvStringTools::Matches", __LINE__, SourceFileName(), "string match type is not defined"),
+            "", 0, 1, 0, 0, 0);
         return false;
     }
 }
@@ -557,8 +559,9 @@ std::string OrvStringTools::MatchTypeToString(int matchType)
         return "PATTERN_MATCH_NON_CASE_SENSITIVE";
     default:
         OrvQuorel::PrintSevereWarning(
-            InternalError("OrvStringTools::MatchTypeToString", __LINE__, "string match type is not defined"), "", 0,
-            1, 0, 0, 0);
+            InternalError("OrvStringTools::MatchTypeToString", __LINE__, SourceFileName(),
+                          "string match type is not defined"),
+            "", 0, 1, 0, 0, 0);
         return "<unknown match type>";
     }
 }
@@ -1901,7 +1904,7 @@ int OrvStringTools::ListContains(const std::map<std::string, string_match_type>&
         }
         else
         {
-            OrvQuorel::Abort(InternalError("OrvStringTools::ListContains", __LINE__, "This is NYI"), 1);
+            OrvQuorel::Abort(InternalError("OrvStringTools::ListContains", __LINE__, SourceFileName(), "This is NYI"), 1);
         }
     }
     return 0;
@@ -2085,7 +2088,9 @@ std::string OrvStringTools::ToEnglishLocale(const std::string& text)
         {
             ++number;
             if (IsNumber(c.text) != c.expected)
-                OrvQuorel::Abort(InternalError("OrvStringTools::ToEnglishLocale", c.line, std::to_string(number)), 1);
+                OrvQuorel::Abort(InternalError("OrvStringTools::ToEnglishLocale", c.line, SourceFileName(),
+                                               std::to_string(number)),
+                                 1);
         }
     }
     return result;
@@ -2159,7 +2164,9 @@ void ReportCase(const char* function, bool passed, int line, const std::string& 
             "");
         return;
     }
-    OrvQuorel::Abort(InternalError(function, line, "\nout = >" + out + "< \nexp = >" + expected + "<"), 1);
+    OrvQuorel::Abort(OrvStringTools::InternalError(function, line, SourceFileName(),
+                                                   "\nout = >" + out + "< \nexp = >" + expected + "<"),
+                     1);
 }
 } // namespace
 

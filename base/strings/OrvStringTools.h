@@ -55,6 +55,10 @@ public:
     static bool LowerCaseEquals(const std::string& a, const std::string& b);
     static int EqualsIgnoreCase(const std::string& a, const std::string& b);
     static int CompareIgnoreCase(const std::string& a, const std::string& b);
+    // "Internal error in <function>, line <line> of file ><file>< --- <reason>":
+    // the one form in which every class reports its own internal failures.
+    static std::string InternalError(const std::string& function, int line, const std::string& file,
+                                     const std::string& reason);
     static bool Matches(const std::string& text, const std::string& pattern, string_match_type matchType);
     static bool Matches(const std::string& text, const std::string& pattern, int matchType);
     static std::string MatchTypeToString(int matchType);

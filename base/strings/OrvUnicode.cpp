@@ -131,6 +131,18 @@ ORV_UTF_RESULT ReadUTF16(const char16_t*& source, const char16_t* sourceEnd, ORV
     }
     return ORV_UTF_RESULT::OK;
 }
+// Reads one code point from UTF-8. A cut-off or illegal sequence leaves the
+// source where it was and returns the error.
+ORV_UTF_RESULT ReadUTF8(const UTF8*& source, const UTF8* sourceEnd, char32_t& ch)
+{
+    const int extra = TRAILING_BYTES_FOR_UTF8[*source];
+    if (extra >= sourceEnd - source)
+        return ORV_UTF_RESULT::SOURCE_EXHAUSTED;
+    if (!OrvUnicode::IsLegalUTF8(source, extra + 1))
+        return ORV_UTF_RESULT::SOURCE_ILLEGAL;
+    ch = DecodeSequence(source, extra);
+    return ORV_UTF_RESULT::OK;
+}
 } // namespace
 
 bool OrvUnicode::IsLegalUTF8(const UTF8* source, int length)
@@ -196,19 +208,14 @@ ORV_UTF_RESULT OrvUnicode::ConvertUTF8ToUTF16(const UTF8** sourceStart, const UT
     char16_t* target = *targetStart;
     while (source < sourceEnd)
     {
-        int extra = TRAILING_BYTES_FOR_UTF8[*source];
-        if (extra >= sourceEnd - source)
-        {
-            result = ORV_UTF_RESULT::SOURCE_EXHAUSTED;
-            break;
-        }
-        if (!IsLegalUTF8(source, extra + 1))
-        {
-            result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
-            break;
-        }
         const UTF8* sequenceStart = source;
-        char32_t ch = DecodeSequence(source, extra);
+        char32_t ch = 0;
+        const ORV_UTF_RESULT read = ReadUTF8(source, sourceEnd, ch);
+        if (read != ORV_UTF_RESULT::OK)
+        {
+            result = read;
+            break;
+        }
         if (target >= targetEnd)
         {
             source = sequenceStart;
@@ -300,19 +307,14 @@ ORV_UTF_RESULT OrvUnicode::ConvertUTF8ToUTF32(const UTF8** sourceStart, const UT
     char32_t* target = *targetStart;
     while (source < sourceEnd)
     {
-        int extra = TRAILING_BYTES_FOR_UTF8[*source];
-        if (extra >= sourceEnd - source)
-        {
-            result = ORV_UTF_RESULT::SOURCE_EXHAUSTED;
-            break;
-        }
-        if (!IsLegalUTF8(source, extra + 1))
-        {
-            result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
-            break;
-        }
         const UTF8* sequenceStart = source;
-        char32_t ch = DecodeSequence(source, extra);
+        char32_t ch = 0;
+        const ORV_UTF_RESULT read = ReadUTF8(source, sourceEnd, ch);
+        if (read != ORV_UTF_RESULT::OK)
+        {
+            result = read;
+            break;
+        }
         if (target >= targetEnd)
         {
             source = sequenceStart;

@@ -1,4 +1,5 @@
 #include "base/system/OrvFilePort.h"
+#include "base/strings/OrvStringTools.h"
 
 #include "options/OrvOption.h"
 #include "options/OrvOptionE.h"
@@ -347,8 +348,7 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, std
 
 std::string InternalError(const char* function, int line, const char* file, const std::string& reason)
 {
-    return std::string("Internal error in ") + function + ", line " + std::to_string(line) + " of file >" + file +
-           "<" + " --- " + reason;
+    return OrvStringTools::InternalError(function, line, file, reason);
 }
 
 OrvOption* FindOption(const std::string& name)

@@ -2,6 +2,7 @@
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionI.h"
@@ -38,8 +39,7 @@ std::string InternalError(const char* function, int line, const char* file, cons
     const auto slash = name.find_last_of('/');
     if (slash != std::string::npos)
         name = name.substr(slash + 1);
-    return std::string("Internal error in ") + function + ", line " + OrvSystemTools::Itoa(line) + " of file >" +
-           name + "<" + " --- " + detail;
+    return OrvStringTools::InternalError(function, line, name, detail);
 }
 
 namespace {
