@@ -1,6 +1,7 @@
 #include "nxtools/OrvNXExport.h"
 
 #include <cstring>
+#include <map>
 
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
@@ -35,10 +36,6 @@ ORVNXObjectList ManagedParts(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FIL
     return ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, marker, filtering);
 }
 } // namespace
-
-OrvNXExport::OrvNXExport() = default;
-
-OrvNXExport::~OrvNXExport() { mPreProcessedParts.clear(); }
 
 const char* OrvNXExport::CopyName(const char* name)
 {

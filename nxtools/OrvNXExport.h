@@ -1,13 +1,10 @@
 #pragma once
 
-#include <map>
 #include <set>
 #include <string>
 
 #include "main/OrvSpecExport.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
-
-class ORVNXPart;
 
 // The exporter that writes the master structure into NX parts. The export
 // registry creates it for the output format "NX"; after the converter's
@@ -15,8 +12,7 @@ class ORVNXPart;
 class OrvNXExport : public OrvSpecExport
 {
 public:
-    OrvNXExport();
-    ~OrvNXExport() override;
+    OrvNXExport() = default;
 
     OrvExportType GetType() override { return ORV_EXPORT_TYPE_NX; }
     // A new array of the name's length plus 10; the caller owns it.
@@ -42,7 +38,4 @@ public:
 private:
     static bool IsFullTrace();
     static bool IsTraced(const std::string& method);
-
-    // Parts whose open-file pre-processing has run; not owned.
-    std::map<ORVNXPart*, int> mPreProcessedParts;
 };

@@ -20,6 +20,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXTesting.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/common/TempDir.h"
 
 namespace {
 
@@ -30,16 +31,14 @@ class AsmNodeNXTest : public AsmTest {
     ORVNXTesting_ResetAll();
     ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
     OrvNXSingleton::Reset();
-    std::string pattern = (std::filesystem::temp_directory_path() / "asmnx-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    mDir = pattern;
+    mDir = mTemp.Path();
+    ASSERT_FALSE(mDir.empty());
   }
   void TearDown() override {
     ORVNXObjectManager::Cleanup();
     ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
     ORVNXTesting_ResetAll();
     OrvNXSingleton::Reset();
-    std::filesystem::remove_all(mDir);
     AsmTest::TearDown();
   }
 
@@ -59,6 +58,7 @@ class AsmNodeNXTest : public AsmTest {
   }
 
   std::ostringstream mWrapperLog;
+  TempDir mTemp;
   std::string mDir;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AsmTestSupport.h"
+#include "tests/common/TempDir.h"
 #include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLeafV5.h"
@@ -545,16 +546,13 @@ TEST_F(AsmNodePostFixTest, PostfixesIdentifierAndFileNameOnce) {
 }
 
 TEST_F(AsmNodePostFixTest, AbortingChecks) {
-  char directory[] = "/tmp/asmnodeXXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  const std::string existing = std::string(directory) + "/E.prt";
+  TempDir directory;
+  const std::string existing = directory / "E.prt";
   FILE* file = std::fopen(existing.c_str(), "w");
   ASSERT_NE(file, nullptr);
   std::fclose(file);
   AsmNodeNXProd present(existing);
   EXPECT_ABORT(present.PostFix(), "< exists");
-  std::remove(existing.c_str());
-  rmdir(directory);
 
   AsmNodeNXProd component("/nonexisting/C.prt");
   component.SetExternalName("/NULL", 0);

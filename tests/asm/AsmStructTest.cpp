@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AsmTestSupport.h"
+#include "tests/common/TempDir.h"
 #include "asm/AsmConnector.h"
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLeafNXPart.h"
@@ -222,9 +223,8 @@ TEST_F(AsmStructTest, AssembledInstanceNamesAreCached) {
 namespace {
 
 TEST_F(AsmStructTest, NameMappingAndTransientifications) {
-  char directory[] = "/tmp/asmstructXXXXXX";
-  ASSERT_NE(mkdtemp(directory), nullptr);
-  const std::string dir = directory;
+  TempDir directory;
+  const std::string dir = directory.Path();
   for (const char* name : {"/a.prt", "/b.prt"}) {
     FILE* file = std::fopen((dir + name).c_str(), "w");
     ASSERT_NE(file, nullptr);
@@ -240,8 +240,6 @@ TEST_F(AsmStructTest, NameMappingAndTransientifications) {
   const auto paths = AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 0, 0, 1);
   EXPECT_EQ(paths.at(dir + "/a.prt"), dir + "/a_new.prt");
   EXPECT_TRUE(AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, 0, 21).empty());
-  for (const char* name : {"/a.prt", "/b.prt"}) std::remove((dir + name).c_str());
-  rmdir(directory);
 
   renamed->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "");
   EXPECT_EQ(AsmStructUtils::NeedsTransientifications(), 1);

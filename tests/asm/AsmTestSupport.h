@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -21,24 +22,14 @@
 #include "options/OrvOptionListImpl.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "tests/common/LogCapture.h"
 
 // Every process-wide state of the structure model back to its start, a real
 // option list installed and both logs captured at every level.
 class AsmTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mOldConsole = smpConsoleLog->GetStream();
-    mOldFile = smpFileLog->GetStream();
-    mOldConsoleVerbosity = smpConsoleLog->GetVerbosity();
-    mOldFileVerbosity = smpFileLog->GetVerbosity();
-    smpConsoleLog->SetStream(&mConsole);
-    smpFileLog->SetStream(&mFile);
-    smpConsoleLog->SetVerbosity(4);
-    smpFileLog->SetVerbosity(4);
-    OrvQuorel::Reset();
-    OrvLogContext::Reset();
-    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
-    OrvLogContext::SetOption("QuorelVerbosity", "Trace");
+    mLogs.emplace();
     OrvOptionList::Set(&mOptions);
     g_MasterAsmStruct.Reset();
     AsmNode::ResetSerialCounter();
@@ -57,14 +48,9 @@ class AsmTest : public ::testing::Test {
     g_MasterAsmStruct.Reset();
     AsmNodeSerialize::ResetReadNodes();
     AsmStructUtils::Reset();
-    smpConsoleLog->SetStream(mOldConsole);
-    smpFileLog->SetStream(mOldFile);
-    smpConsoleLog->SetVerbosity(mOldConsoleVerbosity);
-    smpFileLog->SetVerbosity(mOldFileVerbosity);
     OrvOptionList::Set(nullptr);
     OrvSystemTools::ResetTestSwitchCache();
-    OrvQuorel::Reset();
-    OrvLogContext::Reset();
+    mLogs.reset();
   }
 
   void SetOption(const std::string& name, const std::string& value) {
@@ -76,22 +62,14 @@ class AsmTest : public ::testing::Test {
   }
   void SetTestSwitch(const std::string& words) { SetOption("QuorelGenericTestSwitch", words); }
 
-  void ClearLogs() {
-    mConsole.str("");
-    mFile.str("");
-  }
-  std::string Log() const { return mConsole.str() + mFile.str(); }
-  std::string FileLog() const { return mFile.str(); }
+  void ClearLogs() { mLogs->Clear(); }
+  std::string Log() const { return mLogs->All(); }
+  std::string FileLog() const { return mLogs->File(); }
 
   OrvOptionListImpl mOptions;
 
  private:
-  std::ostringstream mConsole;
-  std::ostringstream mFile;
-  std::ostream* mOldConsole = nullptr;
-  std::ostream* mOldFile = nullptr;
-  int mOldConsoleVerbosity = 1;
-  int mOldFileVerbosity = 1;
+  std::optional<LogCapture> mLogs;
 };
 
 // Runs a statement that must end the run through OrvQuorel::Abort.

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXTesting.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/common/TempDir.h"
 
 // The structure-model fixture plus a fresh NX stand-in session, the wrapper
 // library's lines captured and a folder for part files.
@@ -27,9 +26,9 @@ class NXToolsTest : public AsmTest {
     mWrapperLog.str("");
     ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
     OrvNXSingleton::Reset();
-    std::string pattern = (std::filesystem::temp_directory_path() / "nxtools-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    mDir = pattern;
+    mTemp.emplace();
+    mDir = mTemp->Path();
+    ASSERT_FALSE(mDir.empty());
   }
   void TearDown() override {
     ORVNXObjectManager::Cleanup();
@@ -37,7 +36,7 @@ class NXToolsTest : public AsmTest {
     ORVNXOptionManager::Reset();
     ORVNXTesting_ResetAll();
     OrvNXSingleton::Reset();
-    std::filesystem::remove_all(mDir);
+    mTemp.reset();
     AsmTest::TearDown();
   }
 
@@ -71,5 +70,6 @@ class NXToolsTest : public AsmTest {
   }
 
   std::ostringstream mWrapperLog;
+  std::optional<TempDir> mTemp;
   std::string mDir;
 };

@@ -17,75 +17,8 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
 
-// Captures the console log and the file log (every level, debug lines
-// included) while a test runs; an abort writes no error file.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        OrvQuorel::Reset();
-        OrvLogContext::Reset();
-        OrvLogContext::SetOption("QuorelVerbosity", "Trace");
-        OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
-        mOldConsole = smpConsoleLog->GetStream();
-        mOldFile = smpFileLog->GetStream();
-        mOldConsoleVerbosity = smpConsoleLog->GetVerbosity();
-        mOldFileVerbosity = smpFileLog->GetVerbosity();
-        smpConsoleLog->SetStream(&mConsole);
-        smpFileLog->SetStream(&mFile);
-        smpConsoleLog->SetVerbosity(4);
-        smpFileLog->SetVerbosity(4);
-    }
-    ~LogCapture()
-    {
-        smpConsoleLog->SetStream(mOldConsole);
-        smpFileLog->SetStream(mOldFile);
-        smpConsoleLog->SetVerbosity(mOldConsoleVerbosity);
-        smpFileLog->SetVerbosity(mOldFileVerbosity);
-        OrvQuorel::Reset();
-        OrvLogContext::Reset();
-    }
-    std::string Console() const { return mConsole.str(); }
-    std::string File() const { return mFile.str(); }
-    std::string All() const { return mConsole.str() + mFile.str(); }
-    void Clear()
-    {
-        mConsole.str("");
-        mFile.str("");
-    }
-
-private:
-    std::ostringstream mConsole;
-    std::ostringstream mFile;
-    std::ostream* mOldConsole;
-    std::ostream* mOldFile;
-    int mOldConsoleVerbosity;
-    int mOldFileVerbosity;
-};
-
-// A temporary folder, removed with its contents.
-class TempDir {
-public:
-    TempDir()
-    {
-        const char* base = getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvoptXXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        mPath = mkdtemp(buffer.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(mPath); }
-    const std::string& Path() const { return mPath; }
-    std::string Write(const std::string& name, const std::string& content) const
-    {
-        std::string path = mPath + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-
-private:
-    std::string mPath;
-};
+#include "tests/common/LogCapture.h"
+#include "tests/common/TempDir.h"
 
 // Sets or removes an environment variable for one scope.
 class ScopedEnv {

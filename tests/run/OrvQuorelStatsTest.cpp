@@ -20,6 +20,7 @@
 #include "run/OrvQuorelCst.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/common/TempDir.h"
 
 namespace
 {
@@ -37,19 +38,14 @@ protected:
         OrvProcessStatus::GetInstance()->Reset();
         OrvQuorelStats::Reset();
 
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvstatsXXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        mDir = name.data();
+        mDir = mTemp.Path();
+        ASSERT_FALSE(mDir.empty());
         SetOption("InFile", mDir + "/input.qln");
     }
 
     void TearDown() override
     {
         OrvQuorelStats::Reset();
-        std::filesystem::remove_all(mDir);
         OrvProcessStatus::GetInstance()->Reset();
         AsmTest::TearDown();
     }
@@ -72,6 +68,7 @@ protected:
         return count;
     }
 
+    TempDir mTemp;
     std::string mDir;
 };
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXKinematics.h"
 

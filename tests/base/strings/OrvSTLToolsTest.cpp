@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "StringsTestFixture.h"
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 #include "base/strings/OrvSTLTools.h"
 
 using List = std::list<std::string>;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "StringsTestFixture.h"
-#include "TempDir.h"
+#include "tests/common/TempDir.h"
 #include "base/strings/OrvStringTools.h"
 
 class StringToolsFileTest : public StringsTest

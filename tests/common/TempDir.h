@@ -1,21 +1,27 @@
 #pragma once
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
-// A fresh directory under TMPDIR (or /tmp), removed with everything in it.
+// A fresh folder under TMPDIR (or /tmp), removed with everything in it.
 class TempDir
 {
 public:
     TempDir()
     {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvstrXXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr)
-            mPath = pattern;
+        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvtestXXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data()) != nullptr)
+            mPath = buffer.data();
     }
     ~TempDir()
     {
@@ -27,6 +33,16 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& Path() const { return mPath; }
+    const std::string& path() const { return mPath; }
+    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+
+    // Writes a file in the folder; returns its path.
+    std::string Write(const std::string& name, const std::string& content) const
+    {
+        const std::string path = mPath + "/" + name;
+        WriteFile(path, content);
+        return path;
+    }
 
     static std::string ReadFile(const std::string& path)
     {
@@ -35,13 +51,11 @@ public:
         content << in.rdbuf();
         return content.str();
     }
-
     static void WriteFile(const std::string& path, const std::string& content)
     {
         std::ofstream out(path, std::ios::binary);
         out << content;
     }
-
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 private:

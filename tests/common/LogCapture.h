@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include "base/log/OrvLog.h"
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvQuorel.h"
+
+// Captures the console log and the file log (every level, debug lines
+// included) while a test runs; an abort writes no error file.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        OrvQuorel::Reset();
+        OrvLogContext::Reset();
+        OrvLogContext::SetOption("QuorelVerbosity", "Trace");
+        OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+        mOldConsole = smpConsoleLog->GetStream();
+        mOldFile = smpFileLog->GetStream();
+        mOldConsoleVerbosity = smpConsoleLog->GetVerbosity();
+        mOldFileVerbosity = smpFileLog->GetVerbosity();
+        smpConsoleLog->SetStream(&mConsole);
+        smpFileLog->SetStream(&mFile);
+        smpConsoleLog->SetVerbosity(4);
+        smpFileLog->SetVerbosity(4);
+    }
+    ~LogCapture()
+    {
+        smpConsoleLog->SetStream(mOldConsole);
+        smpFileLog->SetStream(mOldFile);
+        smpConsoleLog->SetVerbosity(mOldConsoleVerbosity);
+        smpFileLog->SetVerbosity(mOldFileVerbosity);
+        OrvQuorel::Reset();
+        OrvLogContext::Reset();
+    }
+    std::string Console() const { return mConsole.str(); }
+    std::string File() const { return mFile.str(); }
+    std::string All() const { return mConsole.str() + mFile.str(); }
+    void Clear()
+    {
+        mConsole.str("");
+        mFile.str("");
+    }
+
+private:
+    std::ostringstream mConsole;
+    std::ostringstream mFile;
+    std::ostream* mOldConsole;
+    std::ostream* mOldFile;
+    int mOldConsoleVerbosity;
+    int mOldFileVerbosity;
+};
