@@ -143,6 +143,32 @@ ORV_UTF_RESULT ReadUTF8(const UTF8*& source, const UTF8* sourceEnd, char32_t& ch
     ch = DecodeSequence(source, extra);
     return ORV_UTF_RESULT::OK;
 }
+// Writes one code point as UTF-16: a surrogate or a value beyond Unicode
+// becomes the replacement character (an error when strict), a value beyond
+// the BMP a surrogate pair. Nothing is written when it fails.
+ORV_UTF_RESULT WriteUTF16(char32_t ch, char16_t*& target, char16_t* targetEnd, ORV_UTF_FLAGS flags)
+{
+    if (target >= targetEnd)
+        return ORV_UTF_RESULT::TARGET_EXHAUSTED;
+    if (IsSurrogate(ch) || ch > MAX_UTF16)
+    {
+        if (flags == ORV_UTF_FLAGS::STRICT)
+            return ORV_UTF_RESULT::SOURCE_ILLEGAL;
+        *target++ = static_cast<char16_t>(REPLACEMENT_CHAR);
+        return ORV_UTF_RESULT::OK;
+    }
+    if (ch <= MAX_BMP)
+    {
+        *target++ = static_cast<char16_t>(ch);
+        return ORV_UTF_RESULT::OK;
+    }
+    if (target + 1 >= targetEnd)
+        return ORV_UTF_RESULT::TARGET_EXHAUSTED;
+    ch -= HALF_BASE;
+    *target++ = static_cast<char16_t>((ch >> HALF_SHIFT) + SUR_HIGH_START);
+    *target++ = static_cast<char16_t>((ch & HALF_MASK) + SUR_LOW_START);
+    return ORV_UTF_RESULT::OK;
+}
 } // namespace
 
 bool OrvUnicode::IsLegalUTF8(const UTF8* source, int length)
@@ -216,50 +242,12 @@ ORV_UTF_RESULT OrvUnicode::ConvertUTF8ToUTF16(const UTF8** sourceStart, const UT
             result = read;
             break;
         }
-        if (target >= targetEnd)
+        const ORV_UTF_RESULT written = WriteUTF16(ch, target, targetEnd, flags);
+        if (written != ORV_UTF_RESULT::OK)
         {
             source = sequenceStart;
-            result = ORV_UTF_RESULT::TARGET_EXHAUSTED;
+            result = written;
             break;
-        }
-        if (ch <= MAX_BMP)
-        {
-            if (IsSurrogate(ch))
-            {
-                if (flags == ORV_UTF_FLAGS::STRICT)
-                {
-                    source = sequenceStart;
-                    result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
-                    break;
-                }
-                *target++ = static_cast<char16_t>(REPLACEMENT_CHAR);
-            }
-            else
-            {
-                *target++ = static_cast<char16_t>(ch);
-            }
-        }
-        else if (ch > MAX_UTF16)
-        {
-            if (flags == ORV_UTF_FLAGS::STRICT)
-            {
-                source = sequenceStart;
-                result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
-                break;
-            }
-            *target++ = static_cast<char16_t>(REPLACEMENT_CHAR);
-        }
-        else
-        {
-            if (target + 1 >= targetEnd)
-            {
-                source = sequenceStart;
-                result = ORV_UTF_RESULT::TARGET_EXHAUSTED;
-                break;
-            }
-            ch -= HALF_BASE;
-            *target++ = static_cast<char16_t>((ch >> HALF_SHIFT) + SUR_HIGH_START);
-            *target++ = static_cast<char16_t>((ch & HALF_MASK) + SUR_LOW_START);
         }
     }
     *sourceStart = source;
@@ -421,51 +409,13 @@ ORV_UTF_RESULT OrvUnicode::ConvertUTF32ToUTF16(const char32_t** sourceStart, con
     char16_t* target = *targetStart;
     while (source < sourceEnd)
     {
-        if (target >= targetEnd)
+        const ORV_UTF_RESULT written = WriteUTF16(*source, target, targetEnd, flags);
+        if (written != ORV_UTF_RESULT::OK)
         {
-            result = ORV_UTF_RESULT::TARGET_EXHAUSTED;
+            result = written;
             break;
         }
-        char32_t ch = *source++;
-        if (ch <= MAX_BMP)
-        {
-            if (IsSurrogate(ch))
-            {
-                if (flags == ORV_UTF_FLAGS::STRICT)
-                {
-                    --source;
-                    result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
-                    break;
-                }
-                *target++ = static_cast<char16_t>(REPLACEMENT_CHAR);
-            }
-            else
-            {
-                *target++ = static_cast<char16_t>(ch);
-            }
-        }
-        else if (ch > MAX_LEGAL_UTF32)
-        {
-            if (flags == ORV_UTF_FLAGS::STRICT)
-            {
-                --source;
-                result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
-                break;
-            }
-            *target++ = static_cast<char16_t>(REPLACEMENT_CHAR);
-        }
-        else
-        {
-            if (target + 1 >= targetEnd)
-            {
-                --source;
-                result = ORV_UTF_RESULT::TARGET_EXHAUSTED;
-                break;
-            }
-            ch -= HALF_BASE;
-            *target++ = static_cast<char16_t>((ch >> HALF_SHIFT) + SUR_HIGH_START);
-            *target++ = static_cast<char16_t>((ch & HALF_MASK) + SUR_LOW_START);
-        }
+        ++source;
     }
     *sourceStart = source;
     *targetStart = target;
