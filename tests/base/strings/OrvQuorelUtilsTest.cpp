@@ -8,24 +8,10 @@
 #include "options/OrvOptionListImpl.h"
 #include "run/OrvQuorelUtils.h"
 
-class OptionHookTest : public StringsTest
+class OptionHookTest : public StringsOptionsTest
 {
 protected:
-    void SetUp() override
-    {
-        StringsTest::SetUp();
-        mSaved = OrvOptionList::Peek();
-        OrvOptionList::Set(&mList);
-    }
-    void TearDown() override
-    {
-        OrvOptionList::Set(mSaved);
-        StringsTest::TearDown();
-    }
     std::string Value(const std::string& name) { return mList.GetOption(name)->GetValue(); }
-
-    OrvOptionListImpl mList;
-    OrvOptionListItf* mSaved = nullptr;
 };
 
 TEST_F(OptionHookTest, LabelWithoutOptionWords)

@@ -8,30 +8,15 @@
 #include "options/OrvOptionListImpl.h"
 
 // The traces and built-in checks that test-switch words turn on.
-class StringToolsTraceTest : public StringsTest
+class StringToolsTraceTest : public StringsOptionsTest
 {
 protected:
-    void SetUp() override
-    {
-        StringsTest::SetUp();
-        mSaved = OrvOptionList::Peek();
-        OrvOptionList::Set(&mList);
-    }
-    void TearDown() override
-    {
-        OrvOptionList::Set(mSaved);
-        OrvSystemTools::ResetTestSwitchCache();
-        StringsTest::TearDown();
-    }
     void SetSwitches(const std::string& words)
     {
         mList.GetOption("QuorelGenericTestSwitch")->SetValue(words);
         OrvSystemTools::ResetTestSwitchCache();
         OrvStringTools::ResetForTests();
     }
-
-    OrvOptionListImpl mList;
-    OrvOptionListItf* mSaved = nullptr;
 };
 
 TEST_F(StringToolsTraceTest, IsLikeTraceFollowsTheRecursion)

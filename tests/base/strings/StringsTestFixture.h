@@ -11,6 +11,8 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListImpl.h"
 
 // Captures the log file and console lines of the reporting side, with every
 // message type let through, and resets the process-wide state of the string tools.
@@ -71,4 +73,26 @@ protected:
     std::ostream* mSavedConsole = nullptr;
     std::ostream* mSavedFile = nullptr;
     std::ostream* mSavedCompressed = nullptr;
+};
+
+// The same with a real option list installed, so that test switches and
+// options can be set.
+class StringsOptionsTest : public StringsTest
+{
+protected:
+    void SetUp() override
+    {
+        StringsTest::SetUp();
+        mSaved = OrvOptionList::Peek();
+        OrvOptionList::Set(&mList);
+    }
+    void TearDown() override
+    {
+        OrvOptionList::Set(mSaved);
+        OrvSystemTools::ResetTestSwitchCache();
+        StringsTest::TearDown();
+    }
+
+    OrvOptionListImpl mList;
+    OrvOptionListItf* mSaved = nullptr;
 };
