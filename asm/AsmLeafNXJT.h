@@ -3,8 +3,9 @@
 #include "asm/AsmNodeNX.h"
 
 // A JT document handled in NX.
-class AsmLeafNXJT : public AsmNodeNX {
- public:
-  explicit AsmLeafNXJT(const std::string& path);
-  AsmLeafNXJT(const AsmNode& source, bool copyLinks);
+class AsmLeafNXJT : public AsmNodeNX
+{
+public:
+    explicit AsmLeafNXJT(const std::string& path);
+    AsmLeafNXJT(const AsmNode& source, bool copyLinks);
 };

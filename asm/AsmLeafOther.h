@@ -3,9 +3,10 @@
 #include "asm/AsmNode.h"
 
 // Any other document.
-class AsmLeafOther : public AsmNode {
- public:
-  AsmLeafOther(const std::string& name, const std::string& localName);
-  AsmLeafOther(const AsmNode& source, bool copyLinks);
-  int IsV5Document() const override { return 0; }
+class AsmLeafOther : public AsmNode
+{
+public:
+    AsmLeafOther(const std::string& name, const std::string& localName);
+    AsmLeafOther(const AsmNode& source, bool copyLinks);
+    int IsV5Document() const override { return 0; }
 };

@@ -13,487 +13,628 @@
 #include "nxwrapper/ORVNXTransform.h"
 #include "qln/OrvQLNEntity.h"
 
-namespace {
+namespace
+{
 
 constexpr double kTolerance = 1e-7;
 int64_t g_NextLinkId = 400000;
 
-bool Differs(double a, double b) { return std::fabs(a - b) > kTolerance; }
-
-std::string InternalError(const std::string& function, int line, const std::string& reason) {
-  return OrvStringTools::InternalError(function, line, "AsmLink", reason);
+bool Differs(double a, double b)
+{
+    return std::fabs(a - b) > kTolerance;
 }
 
-}  // namespace
+std::string InternalError(const std::string& function, int line, const std::string& reason)
+{
+    return OrvStringTools::InternalError(function, line, "AsmLink", reason);
+}
+
+} // namespace
 
 AsmLink::AsmLink(AsmNode* father, AsmNode* child, const double rotation[3][3], const double translation[3],
-                 double scale, int attach) {
-  if (father == child) {
-    if (father != nullptr) father->DumpInfo();
-    OrvQuorel::Abort("Internal error in AsmLink ctor, father == child", 1);
-  }
-  mFather = father;
-  mChild = child;
-  SetTransformation(rotation, translation, scale);
-  AttachAndNumber(attach);
-}
-
-AsmLink::AsmLink(AsmNode* father, AsmNode* child, int attach) {
-  if (father != nullptr && child != nullptr && father == child) {
-    father->DumpInfo();
-    OrvQuorel::Abort("Internal error in AsmLink ctor, father == child", 1);
-  }
-  mFather = father;
-  mChild = child;
-  AttachAndNumber(attach);
-}
-
-void AsmLink::AttachAndNumber(int attach) {
-  if (attach != 0) {
-    if (mFather == nullptr || mChild == nullptr) {
-      OrvQuorel::Abort("Internal error in AsmLink ctor, cannot attach without father and child", 1);
-    } else {
-      mChild->AddFatherLink(this);
-      mFather->AddChildLink(this);
-      AsmStructUtils::ClearHasChildWithNameCaches();
+                 double scale, int attach)
+{
+    if (father == child)
+    {
+        if (father != nullptr)
+            father->DumpInfo();
+        OrvQuorel::Abort("Internal error in AsmLink ctor, father == child", 1);
     }
-  }
-  mId = g_NextLinkId++;
+    mFather = father;
+    mChild = child;
+    SetTransformation(rotation, translation, scale);
+    AttachAndNumber(attach);
+}
+
+AsmLink::AsmLink(AsmNode* father, AsmNode* child, int attach)
+{
+    if (father != nullptr && child != nullptr && father == child)
+    {
+        father->DumpInfo();
+        OrvQuorel::Abort("Internal error in AsmLink ctor, father == child", 1);
+    }
+    mFather = father;
+    mChild = child;
+    AttachAndNumber(attach);
+}
+
+void AsmLink::AttachAndNumber(int attach)
+{
+    if (attach != 0)
+    {
+        if (mFather == nullptr || mChild == nullptr)
+        {
+            OrvQuorel::Abort("Internal error in AsmLink ctor, cannot attach without father and child", 1);
+        }
+        else
+        {
+            mChild->AddFatherLink(this);
+            mFather->AddChildLink(this);
+            AsmStructUtils::ClearHasChildWithNameCaches();
+        }
+    }
+    mId = g_NextLinkId++;
 }
 
 AsmLink::AsmLink(const AsmLink& other)
-    : mFather(other.mFather),
-      mChild(other.mChild),
-      mScale(other.mScale),
-      mHasAxisRotation(other.mHasAxisRotation),
+    : mFather(other.mFather), mChild(other.mChild), mScale(other.mScale), mHasAxisRotation(other.mHasAxisRotation),
       mHasReflection(other.mHasReflection),
       mExtras(other.mExtras == nullptr ? nullptr : std::make_unique<Extras>(*other.mExtras)),
-      mVisState(other.mVisState),
-      mInstPID(other.mInstPID),
-      mInstanceName(other.mInstanceName),
-      mExtInstanceName(other.mExtInstanceName),
-      mAssembledInstanceNames(other.mAssembledInstanceNames),
-      mProductDescription(other.mProductDescription),
-      mRelCount(other.mRelCount),
-      mId(g_NextLinkId++),
-      mQlnEntity(other.mQlnEntity),
-      mLocalOccComponentTag(other.mLocalOccComponentTag),
-      mLocalInstComponentTag(other.mLocalInstComponentTag),
-      mMarkers(other.mMarkers) {
-  for (int i = 0; i < 3; ++i) {
-    mTranslation[i] = other.mTranslation[i];
-    for (int j = 0; j < 3; ++j) mRotation[i][j] = other.mRotation[i][j];
-  }
-  for (int i = 0; i < 4; ++i) mColor[i] = other.mColor[i];
-  AsmStructUtils::ClearHasChildWithNameCaches();
+      mVisState(other.mVisState), mInstPID(other.mInstPID), mInstanceName(other.mInstanceName),
+      mExtInstanceName(other.mExtInstanceName), mAssembledInstanceNames(other.mAssembledInstanceNames),
+      mProductDescription(other.mProductDescription), mRelCount(other.mRelCount), mId(g_NextLinkId++),
+      mQlnEntity(other.mQlnEntity), mLocalOccComponentTag(other.mLocalOccComponentTag),
+      mLocalInstComponentTag(other.mLocalInstComponentTag), mMarkers(other.mMarkers)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        mTranslation[i] = other.mTranslation[i];
+        for (int j = 0; j < 3; ++j)
+            mRotation[i][j] = other.mRotation[i][j];
+    }
+    for (int i = 0; i < 4; ++i)
+        mColor[i] = other.mColor[i];
+    AsmStructUtils::ClearHasChildWithNameCaches();
 }
 
-AsmLink::~AsmLink() {
-  // A deleted link must not be found again through the NX tag maps.
-  if (mLocalOccComponentTag != -1 || mLocalInstComponentTag != -1) {
-    AsmStructUtils::ForgetLink(this, mLocalOccComponentTag, mLocalInstComponentTag);
-  }
-  mFather = nullptr;
-  mChild = nullptr;
+AsmLink::~AsmLink()
+{
+    // A deleted link must not be found again through the NX tag maps.
+    if (mLocalOccComponentTag != -1 || mLocalInstComponentTag != -1)
+    {
+        AsmStructUtils::ForgetLink(this, mLocalOccComponentTag, mLocalInstComponentTag);
+    }
+    mFather = nullptr;
+    mChild = nullptr;
 }
 
-void AsmLink::ResetIdCounter() { g_NextLinkId = 400000; }
-
-void AsmLink::SetFather(AsmNode* father) {
-  AsmStructUtils::ClearHasChildWithNameCaches();
-  mFather = father;
+void AsmLink::ResetIdCounter()
+{
+    g_NextLinkId = 400000;
 }
 
-void AsmLink::SetChild(AsmNode* child) {
-  AsmStructUtils::ClearHasChildWithNameCaches();
-  mChild = child;
+void AsmLink::SetFather(AsmNode* father)
+{
+    AsmStructUtils::ClearHasChildWithNameCaches();
+    mFather = father;
 }
 
-void AsmLink::RerouteToFather(AsmNode* newFather) {
-  AsmNode* oldFather = mFather;
-  SetFather(newFather);
-  if (newFather != nullptr) newFather->AddChildLink(this);
-  if (oldFather != nullptr) oldFather->RemoveChildLink(this, 1);
+void AsmLink::SetChild(AsmNode* child)
+{
+    AsmStructUtils::ClearHasChildWithNameCaches();
+    mChild = child;
 }
 
-void AsmLink::RerouteToChild(AsmNode* newChild) {
-  AsmNode* oldChild = mChild;
-  SetChild(newChild);
-  if (newChild != nullptr) newChild->AddFatherLink(this);
-  if (oldChild != nullptr) oldChild->RemoveFatherLink(this, 1);
+void AsmLink::RerouteToFather(AsmNode* newFather)
+{
+    AsmNode* oldFather = mFather;
+    SetFather(newFather);
+    if (newFather != nullptr)
+        newFather->AddChildLink(this);
+    if (oldFather != nullptr)
+        oldFather->RemoveChildLink(this, 1);
 }
 
-void AsmLink::Revert() {
-  AsmNode* oldFather = mFather;
-  AsmNode* oldChild = mChild;
-  OrvQuorel::DebugOutput("", "Reverting the link from father >" +
-                                 (oldFather == nullptr ? std::string() : oldFather->GetExternalName()) +
-                                 "< to child >" + (oldChild == nullptr ? std::string() : oldChild->GetExternalName()) +
-                                 "<");
-  RerouteToChild(oldFather);
-  RerouteToFather(oldChild);
+void AsmLink::RerouteToChild(AsmNode* newChild)
+{
+    AsmNode* oldChild = mChild;
+    SetChild(newChild);
+    if (newChild != nullptr)
+        newChild->AddFatherLink(this);
+    if (oldChild != nullptr)
+        oldChild->RemoveFatherLink(this, 1);
 }
 
-void AsmLink::GetTransformation(double rotation[3][3], double translation[3], double& scale) const {
-  for (int i = 0; i < 3; ++i) {
-    translation[i] = mTranslation[i];
-    for (int j = 0; j < 3; ++j) rotation[i][j] = mRotation[i][j];
-  }
-  scale = mScale;
+void AsmLink::Revert()
+{
+    AsmNode* oldFather = mFather;
+    AsmNode* oldChild = mChild;
+    OrvQuorel::DebugOutput(
+        "", "Reverting the link from father >" + (oldFather == nullptr ? std::string() : oldFather->GetExternalName()) +
+                "< to child >" + (oldChild == nullptr ? std::string() : oldChild->GetExternalName()) + "<");
+    RerouteToChild(oldFather);
+    RerouteToFather(oldChild);
 }
 
-void AsmLink::SetTransformation(const double rotation[3][3], const double translation[3], double scale) {
-  for (int i = 0; i < 3; ++i) {
-    mTranslation[i] = translation[i];
-    for (int j = 0; j < 3; ++j) mRotation[i][j] = rotation[i][j];
-  }
-  mScale = scale;
+void AsmLink::GetTransformation(double rotation[3][3], double translation[3], double& scale) const
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        translation[i] = mTranslation[i];
+        for (int j = 0; j < 3; ++j)
+            rotation[i][j] = mRotation[i][j];
+    }
+    scale = mScale;
 }
 
-ORVNXTransform AsmLink::GetAsTransform() const {
-  ORVNXTransform transform;
-  transform.SetScale(mScale);
-  transform.SetTransform(mTranslation);
-  transform.SetRotation(mRotation);
-  return transform;
+void AsmLink::SetTransformation(const double rotation[3][3], const double translation[3], double scale)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        mTranslation[i] = translation[i];
+        for (int j = 0; j < 3; ++j)
+            mRotation[i][j] = rotation[i][j];
+    }
+    mScale = scale;
 }
 
-void AsmLink::SetFromTransform(const ORVNXTransform& transform) {
-  transform.GetScale(mScale);
-  transform.GetTransform(mTranslation);
-  transform.GetRotation(mRotation);
-  SynchToQlnEntity();
+ORVNXTransform AsmLink::GetAsTransform() const
+{
+    ORVNXTransform transform;
+    transform.SetScale(mScale);
+    transform.SetTransform(mTranslation);
+    transform.SetRotation(mRotation);
+    return transform;
 }
 
-int AsmLink::IsMirror() const { return GetAsTransform().IsMirror(); }
-
-int AsmLink::Subtract(const ORVNXTransform& transform) {
-  ORVNXTransform placement = GetAsTransform();
-  const int status = placement.Subtract(transform);
-  if (status == 0) SetFromTransform(placement);
-  return status;
+void AsmLink::SetFromTransform(const ORVNXTransform& transform)
+{
+    transform.GetScale(mScale);
+    transform.GetTransform(mTranslation);
+    transform.GetRotation(mRotation);
+    SynchToQlnEntity();
 }
 
-AsmLink* AsmLink::Multiply(const AsmLink* right) const {
-  auto* result = new AsmLink(nullptr, nullptr, 0);
-  if (right == nullptr) {
-    OrvQuorel::PrintSevereWarning(InternalError("AsmLink::Multiply", __LINE__, "pRight == NULL"), "");
+int AsmLink::IsMirror() const
+{
+    return GetAsTransform().IsMirror();
+}
+
+int AsmLink::Subtract(const ORVNXTransform& transform)
+{
+    ORVNXTransform placement = GetAsTransform();
+    const int status = placement.Subtract(transform);
+    if (status == 0)
+        SetFromTransform(placement);
+    return status;
+}
+
+AsmLink* AsmLink::Multiply(const AsmLink* right) const
+{
+    auto* result = new AsmLink(nullptr, nullptr, 0);
+    if (right == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(InternalError("AsmLink::Multiply", __LINE__, "pRight == NULL"), "");
+        return result;
+    }
+    if (Differs(mScale, 1.0) || Differs(right->mScale, 1.0))
+    {
+        OrvQuorel::PrintSevereWarning(
+            InternalError("AsmLink::Multiply", __LINE__, "Encountered a matrix with scale != 1"), "");
+        return result;
+    }
+    double rotation[3][3];
+    double translation[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            rotation[i][j] = mRotation[i][0] * right->mRotation[0][j] + mRotation[i][1] * right->mRotation[1][j] +
+                             mRotation[i][2] * right->mRotation[2][j];
+        }
+        translation[i] = mRotation[i][0] * right->mTranslation[0] + mRotation[i][1] * right->mTranslation[1] +
+                         mRotation[i][2] * right->mTranslation[2] + mTranslation[i];
+    }
+    result->SetTransformation(rotation, translation, 1.0);
     return result;
-  }
-  if (Differs(mScale, 1.0) || Differs(right->mScale, 1.0)) {
-    OrvQuorel::PrintSevereWarning(InternalError("AsmLink::Multiply", __LINE__, "Encountered a matrix with scale != 1"),
-                                  "");
-    return result;
-  }
-  double rotation[3][3];
-  double translation[3];
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      rotation[i][j] = mRotation[i][0] * right->mRotation[0][j] + mRotation[i][1] * right->mRotation[1][j] +
-                       mRotation[i][2] * right->mRotation[2][j];
+}
+
+AsmLink* AsmLink::MultiplyChain(const std::vector<AsmLink*>& links)
+{
+    if (links.empty())
+    {
+        OrvQuorel::PrintSevereWarning(InternalError("AsmLink::MultiplyChain", __LINE__, "Cannot multiply 0 AsmLinks"),
+                                      "");
+        return new AsmLink(nullptr, nullptr, 0);
     }
-    translation[i] = mRotation[i][0] * right->mTranslation[0] + mRotation[i][1] * right->mTranslation[1] +
-                     mRotation[i][2] * right->mTranslation[2] + mTranslation[i];
-  }
-  result->SetTransformation(rotation, translation, 1.0);
-  return result;
-}
-
-AsmLink* AsmLink::MultiplyChain(const std::vector<AsmLink*>& links) {
-  if (links.empty()) {
-    OrvQuorel::PrintSevereWarning(InternalError("AsmLink::MultiplyChain", __LINE__, "Cannot multiply 0 AsmLinks"), "");
-    return new AsmLink(nullptr, nullptr, 0);
-  }
-  AsmLink* product = links.front() == nullptr ? new AsmLink(nullptr, nullptr, 0) : new AsmLink(*links.front());
-  for (size_t i = 1; i < links.size(); ++i) {
-    AsmLink* next = product->Multiply(links[i]);
-    delete product;
-    product = next;
-  }
-  product->SetFather(nullptr);
-  product->SetChild(nullptr);
-  return product;
-}
-
-int AsmLink::IsIdentity() const {
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(mTranslation[i]) > kTolerance) return 0;
-    for (int j = 0; j < 3; ++j) {
-      if (Differs(mRotation[i][j], i == j ? 1.0 : 0.0)) return 0;
+    AsmLink* product = links.front() == nullptr ? new AsmLink(nullptr, nullptr, 0) : new AsmLink(*links.front());
+    for (size_t i = 1; i < links.size(); ++i)
+    {
+        AsmLink* next = product->Multiply(links[i]);
+        delete product;
+        product = next;
     }
-  }
-  return Differs(mScale, 1.0) ? 0 : 1;
+    product->SetFather(nullptr);
+    product->SetChild(nullptr);
+    return product;
 }
 
-double AsmLink::GetDeterminant() const {
-  const auto& r = mRotation;
-  return r[0][0] * r[1][1] * r[2][2] + r[1][0] * r[2][1] * r[0][2] + r[2][0] * r[0][1] * r[1][2] -
-         r[0][2] * r[1][1] * r[2][0] - r[1][2] * r[2][1] * r[0][0] - r[2][2] * r[0][1] * r[1][0];
-}
-
-int AsmLink::CheckTransformation() const {
-  const std::string context =
-      mQlnEntity == nullptr ? std::string() : " on trafo entity >" + mQlnEntity->GetPrefixedId() + "<";
-  if (Differs(mScale, 1.0)) {
-    OrvQuorel::PrintSevereWarning(std::string("Bad trafo scale >") + OrvSystemTools::Ftoa(mScale) + "<" + context,
-                                  "");
-    if (mQlnEntity != nullptr) mQlnEntity->Dump(nullptr, "Tmatrix*");
-  }
-  const double determinant = GetDeterminant();
-  if (Differs(std::fabs(determinant), 1.0)) {
-    OrvQuorel::PrintSevereWarning(
-        std::string("Bad determinant >") + OrvSystemTools::Ftoa(determinant) + "<" + context, "");
-    if (mQlnEntity != nullptr) mQlnEntity->Dump(nullptr, "Tmatrix*");
-  }
-  return 1;
-}
-
-std::string AsmLink::GetTransformationAsString(const char* format) const {
-  std::string text;
-  auto append = [&text, format](double value) {
-    if (!text.empty()) text += ' ';
-    text += OrvSystemTools::Dtoa(value, format);
-  };
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) append(mRotation[i][j]);
-    append(0.0);
-  }
-  for (double value : mTranslation) append(value);
-  append(mScale);
-  return text;
-}
-
-int AsmLink::Compare(const AsmLink& other, int transformOnly) const {
-  const bool trace = OrvSystemTools::TestSwitchIsSetTo("AsmLinkCompare") != 0;
-  OrvLog& log = *smpFileLog;
-  int differences = 0;
-  if (trace) log << "Compare with AsmLink " << other.GetAddressText() << std::endl;
-  auto framed = [&](const char* prefix, const char* label, const std::string& mine, const std::string& theirs) {
-    if (trace) log << prefix << differences << label << mine << "</>" << theirs << "<" << std::endl;
-  };
-  if (transformOnly == 0) {
-    if (mInstanceName != other.mInstanceName) ++differences;
-    framed("ret 1  ", "InstName >", mInstanceName, other.mInstanceName);
-    if (mRelCount != other.mRelCount) ++differences;
-    framed("ret 2  ", "RelCt    >", std::to_string(mRelCount), std::to_string(other.mRelCount));
-    if (mHasAxisRotation != other.mHasAxisRotation) ++differences;
-    framed("ret 3  ", "Rot      >", std::to_string(mHasAxisRotation), std::to_string(other.mHasAxisRotation));
-    if (mHasReflection != other.mHasReflection) ++differences;
-    framed("ret 4  ", "Refl     >", std::to_string(mHasReflection), std::to_string(other.mHasReflection));
-  }
-  for (int i = 0; i < 3; ++i) {
-    if (Differs(mTranslation[i], other.mTranslation[i])) ++differences;
-    if (trace) {
-      log << "ret 5  " << differences << " t1 = " << mTranslation[i] << " t2 = " << other.mTranslation[i]
-          << std::endl;
+int AsmLink::IsIdentity() const
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(mTranslation[i]) > kTolerance)
+            return 0;
+        for (int j = 0; j < 3; ++j)
+        {
+            if (Differs(mRotation[i][j], i == j ? 1.0 : 0.0))
+                return 0;
+        }
     }
-  }
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      if (Differs(mRotation[i][j], other.mRotation[i][j])) ++differences;
-      if (trace) {
-        log << "ret 6  " << differences << " m1 = " << mRotation[i][j] << " m2 = " << other.mRotation[i][j]
-            << std::endl;
-      }
+    return Differs(mScale, 1.0) ? 0 : 1;
+}
+
+double AsmLink::GetDeterminant() const
+{
+    const auto& r = mRotation;
+    return r[0][0] * r[1][1] * r[2][2] + r[1][0] * r[2][1] * r[0][2] + r[2][0] * r[0][1] * r[1][2] -
+           r[0][2] * r[1][1] * r[2][0] - r[1][2] * r[2][1] * r[0][0] - r[2][2] * r[0][1] * r[1][0];
+}
+
+int AsmLink::CheckTransformation() const
+{
+    const std::string context =
+        mQlnEntity == nullptr ? std::string() : " on trafo entity >" + mQlnEntity->GetPrefixedId() + "<";
+    if (Differs(mScale, 1.0))
+    {
+        OrvQuorel::PrintSevereWarning(std::string("Bad trafo scale >") + OrvSystemTools::Ftoa(mScale) + "<" + context,
+                                      "");
+        if (mQlnEntity != nullptr)
+            mQlnEntity->Dump(nullptr, "Tmatrix*");
     }
-  }
-  if (Differs(mScale, other.mScale)) ++differences;
-  if (trace) log << "ret 7  " << differences << " sc1 = " << mScale << " sc2 = " << other.mScale << std::endl;
-  if (transformOnly == 0) {
-    // Alpha first, then red, green, blue; compared exactly, so a NaN always differs.
-    const int order[4] = {3, 0, 1, 2};
-    const char* prefixes[4] = {"ret 8  ", "ret 9  ", "ret 10 ", "ret 11 "};
-    const char* labels[4] = {"Col.a >", "Col.r >", "Col.g >", "Col.b >"};
-    for (int k = 0; k < 4; ++k) {
-      const float mine = mColor[order[k]];
-      const float theirs = other.mColor[order[k]];
-      if (!(mine == theirs)) ++differences;
-      if (trace) log << prefixes[k] << differences << labels[k] << mine << "</>" << theirs << "<" << std::endl;
+    const double determinant = GetDeterminant();
+    if (Differs(std::fabs(determinant), 1.0))
+    {
+        OrvQuorel::PrintSevereWarning(
+            std::string("Bad determinant >") + OrvSystemTools::Ftoa(determinant) + "<" + context, "");
+        if (mQlnEntity != nullptr)
+            mQlnEntity->Dump(nullptr, "Tmatrix*");
     }
-  }
-  return differences;
+    return 1;
 }
 
-std::string AsmLink::GetAssembledInstanceName(int force, int variant) {
-  auto found = mAssembledInstanceNames.find(variant);
-  if (found == mAssembledInstanceNames.end() || force != 0) {
-    const int isProduct =
-        mChild != nullptr && (AsmStructUtils::NodeIsA(mChild, 21) != 0 || AsmStructUtils::NodeIsA(mChild, 7) != 0)
-            ? 1
-            : 0;
-    mAssembledInstanceNames[variant] = OrvQuorel::AssembleInstanceName(isProduct, mChild, this, "", variant);
-  }
-  return mAssembledInstanceNames[variant];
-}
-
-std::string AsmLink::GetRelCountAsString() const { return mRelCount < 0 ? std::string() : std::to_string(mRelCount); }
-
-void AsmLink::SetRelCountFromString(const std::string& text) { SetRelCount(std::atoi(text.c_str())); }
-
-std::string AsmLink::GetAddressText() const { return OrvSystemTools::GetAddr(this); }
-
-void AsmLink::GetColor(float& red, float& green, float& blue, float& alpha) const {
-  red = mColor[0];
-  green = mColor[1];
-  blue = mColor[2];
-  alpha = mColor[3];
-}
-
-void AsmLink::SetColor(float red, float green, float blue, float alpha) {
-  mColor[0] = red;
-  mColor[1] = green;
-  mColor[2] = blue;
-  mColor[3] = alpha;
-}
-
-void AsmLink::SetAxisRotation(double angle, const double axis[3]) {
-  if (mExtras == nullptr) mExtras = std::make_unique<Extras>();
-  mExtras->rotationAngle = angle;
-  for (int i = 0; i < 3; ++i) mExtras->rotationAxis[i] = axis[i];
-  mHasAxisRotation = 1;
-}
-
-void AsmLink::GetAxisRotation(double& angle, double axis[3]) const {
-  const Extras none;
-  const Extras& extras = mExtras == nullptr ? none : *mExtras;
-  angle = extras.rotationAngle;
-  for (int i = 0; i < 3; ++i) axis[i] = extras.rotationAxis[i];
-}
-
-void AsmLink::SetReflection(const double first[3], const double second[3], const double third[3]) {
-  if (mExtras == nullptr) mExtras = std::make_unique<Extras>();
-  for (int i = 0; i < 3; ++i) {
-    mExtras->reflection[0][i] = first[i];
-    mExtras->reflection[1][i] = second[i];
-    mExtras->reflection[2][i] = third[i];
-  }
-  mHasReflection = 1;
-}
-
-void AsmLink::GetReflection(double first[3], double second[3], double third[3]) const {
-  const Extras none;
-  const Extras& extras = mExtras == nullptr ? none : *mExtras;
-  for (int i = 0; i < 3; ++i) {
-    first[i] = extras.reflection[0][i];
-    second[i] = extras.reflection[1][i];
-    third[i] = extras.reflection[2][i];
-  }
-}
-
-std::string AsmLink::GetQlnEntityAttr(const std::string& name) const {
-  if (mQlnEntity == nullptr) {
-    OrvQuorel::Output("GetQlnEntityAttr: AsmLink " + GetAddressText() + " does not have a qln entity attached", "",
-                      ORV_OUT_WARNING);
-    return "";
-  }
-  return mQlnEntity->GetAttrVal(name);
-}
-
-void AsmLink::SetQlnEntityAttr(const std::string& name, const std::string& value) {
-  if (mQlnEntity == nullptr) {
-    OrvQuorel::Output("SetQlnEntityAttr: AsmLink " + GetAddressText() + " does not have a qln entity attached", "",
-                      ORV_OUT_WARNING);
-    return;
-  }
-  mQlnEntity->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
-}
-
-void AsmLink::SynchToQlnEntity() {
-  if (mQlnEntity == nullptr) return;
-  const ORVNXTransform transform = GetAsTransform();
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      SetQlnEntityAttr("Tmatrix" + std::to_string(i + 1) + std::to_string(j + 1),
-                       OrvSystemTools::Ftoa(transform.Get(j, i)));
+std::string AsmLink::GetTransformationAsString(const char* format) const
+{
+    std::string text;
+    auto append = [&text, format](double value)
+    {
+        if (!text.empty())
+            text += ' ';
+        text += OrvSystemTools::Dtoa(value, format);
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            append(mRotation[i][j]);
+        append(0.0);
     }
-  }
+    for (double value : mTranslation)
+        append(value);
+    append(mScale);
+    return text;
 }
 
-void AsmLink::MakeAssmRelEntity() {
-  if (mQlnEntity != nullptr) mQlnEntity->MakeAssmRelEntity();
+int AsmLink::Compare(const AsmLink& other, int transformOnly) const
+{
+    const bool trace = OrvSystemTools::TestSwitchIsSetTo("AsmLinkCompare") != 0;
+    OrvLog& log = *smpFileLog;
+    int differences = 0;
+    if (trace)
+        log << "Compare with AsmLink " << other.GetAddressText() << std::endl;
+    auto framed = [&](const char* prefix, const char* label, const std::string& mine, const std::string& theirs)
+    {
+        if (trace)
+            log << prefix << differences << label << mine << "</>" << theirs << "<" << std::endl;
+    };
+    if (transformOnly == 0)
+    {
+        if (mInstanceName != other.mInstanceName)
+            ++differences;
+        framed("ret 1  ", "InstName >", mInstanceName, other.mInstanceName);
+        if (mRelCount != other.mRelCount)
+            ++differences;
+        framed("ret 2  ", "RelCt    >", std::to_string(mRelCount), std::to_string(other.mRelCount));
+        if (mHasAxisRotation != other.mHasAxisRotation)
+            ++differences;
+        framed("ret 3  ", "Rot      >", std::to_string(mHasAxisRotation), std::to_string(other.mHasAxisRotation));
+        if (mHasReflection != other.mHasReflection)
+            ++differences;
+        framed("ret 4  ", "Refl     >", std::to_string(mHasReflection), std::to_string(other.mHasReflection));
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        if (Differs(mTranslation[i], other.mTranslation[i]))
+            ++differences;
+        if (trace)
+        {
+            log << "ret 5  " << differences << " t1 = " << mTranslation[i] << " t2 = " << other.mTranslation[i]
+                << std::endl;
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            if (Differs(mRotation[i][j], other.mRotation[i][j]))
+                ++differences;
+            if (trace)
+            {
+                log << "ret 6  " << differences << " m1 = " << mRotation[i][j] << " m2 = " << other.mRotation[i][j]
+                    << std::endl;
+            }
+        }
+    }
+    if (Differs(mScale, other.mScale))
+        ++differences;
+    if (trace)
+        log << "ret 7  " << differences << " sc1 = " << mScale << " sc2 = " << other.mScale << std::endl;
+    if (transformOnly == 0)
+    {
+        // Alpha first, then red, green, blue; compared exactly, so a NaN always differs.
+        const int order[4] = {3, 0, 1, 2};
+        const char* prefixes[4] = {"ret 8  ", "ret 9  ", "ret 10 ", "ret 11 "};
+        const char* labels[4] = {"Col.a >", "Col.r >", "Col.g >", "Col.b >"};
+        for (int k = 0; k < 4; ++k)
+        {
+            const float mine = mColor[order[k]];
+            const float theirs = other.mColor[order[k]];
+            if (!(mine == theirs))
+                ++differences;
+            if (trace)
+                log << prefixes[k] << differences << labels[k] << mine << "</>" << theirs << "<" << std::endl;
+        }
+    }
+    return differences;
 }
 
-void AsmLink::MakeGeoRelEntity() {
-  if (mQlnEntity != nullptr) mQlnEntity->MakeGeoRelEntity();
+std::string AsmLink::GetAssembledInstanceName(int force, int variant)
+{
+    auto found = mAssembledInstanceNames.find(variant);
+    if (found == mAssembledInstanceNames.end() || force != 0)
+    {
+        const int isProduct =
+            mChild != nullptr && (AsmStructUtils::NodeIsA(mChild, 21) != 0 || AsmStructUtils::NodeIsA(mChild, 7) != 0)
+                ? 1
+                : 0;
+        mAssembledInstanceNames[variant] = OrvQuorel::AssembleInstanceName(isProduct, mChild, this, "", variant);
+    }
+    return mAssembledInstanceNames[variant];
+}
+
+std::string AsmLink::GetRelCountAsString() const
+{
+    return mRelCount < 0 ? std::string() : std::to_string(mRelCount);
+}
+
+void AsmLink::SetRelCountFromString(const std::string& text)
+{
+    SetRelCount(std::atoi(text.c_str()));
+}
+
+std::string AsmLink::GetAddressText() const
+{
+    return OrvSystemTools::GetAddr(this);
+}
+
+void AsmLink::GetColor(float& red, float& green, float& blue, float& alpha) const
+{
+    red = mColor[0];
+    green = mColor[1];
+    blue = mColor[2];
+    alpha = mColor[3];
+}
+
+void AsmLink::SetColor(float red, float green, float blue, float alpha)
+{
+    mColor[0] = red;
+    mColor[1] = green;
+    mColor[2] = blue;
+    mColor[3] = alpha;
+}
+
+void AsmLink::SetAxisRotation(double angle, const double axis[3])
+{
+    if (mExtras == nullptr)
+        mExtras = std::make_unique<Extras>();
+    mExtras->rotationAngle = angle;
+    for (int i = 0; i < 3; ++i)
+        mExtras->rotationAxis[i] = axis[i];
+    mHasAxisRotation = 1;
+}
+
+void AsmLink::GetAxisRotation(double& angle, double axis[3]) const
+{
+    const Extras none;
+    const Extras& extras = mExtras == nullptr ? none : *mExtras;
+    angle = extras.rotationAngle;
+    for (int i = 0; i < 3; ++i)
+        axis[i] = extras.rotationAxis[i];
+}
+
+void AsmLink::SetReflection(const double first[3], const double second[3], const double third[3])
+{
+    if (mExtras == nullptr)
+        mExtras = std::make_unique<Extras>();
+    for (int i = 0; i < 3; ++i)
+    {
+        mExtras->reflection[0][i] = first[i];
+        mExtras->reflection[1][i] = second[i];
+        mExtras->reflection[2][i] = third[i];
+    }
+    mHasReflection = 1;
+}
+
+void AsmLink::GetReflection(double first[3], double second[3], double third[3]) const
+{
+    const Extras none;
+    const Extras& extras = mExtras == nullptr ? none : *mExtras;
+    for (int i = 0; i < 3; ++i)
+    {
+        first[i] = extras.reflection[0][i];
+        second[i] = extras.reflection[1][i];
+        third[i] = extras.reflection[2][i];
+    }
+}
+
+std::string AsmLink::GetQlnEntityAttr(const std::string& name) const
+{
+    if (mQlnEntity == nullptr)
+    {
+        OrvQuorel::Output("GetQlnEntityAttr: AsmLink " + GetAddressText() + " does not have a qln entity attached", "",
+                          ORV_OUT_WARNING);
+        return "";
+    }
+    return mQlnEntity->GetAttrVal(name);
+}
+
+void AsmLink::SetQlnEntityAttr(const std::string& name, const std::string& value)
+{
+    if (mQlnEntity == nullptr)
+    {
+        OrvQuorel::Output("SetQlnEntityAttr: AsmLink " + GetAddressText() + " does not have a qln entity attached", "",
+                          ORV_OUT_WARNING);
+        return;
+    }
+    mQlnEntity->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
+}
+
+void AsmLink::SynchToQlnEntity()
+{
+    if (mQlnEntity == nullptr)
+        return;
+    const ORVNXTransform transform = GetAsTransform();
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
+            SetQlnEntityAttr("Tmatrix" + std::to_string(i + 1) + std::to_string(j + 1),
+                             OrvSystemTools::Ftoa(transform.Get(j, i)));
+        }
+    }
+}
+
+void AsmLink::MakeAssmRelEntity()
+{
+    if (mQlnEntity != nullptr)
+        mQlnEntity->MakeAssmRelEntity();
+}
+
+void AsmLink::MakeGeoRelEntity()
+{
+    if (mQlnEntity != nullptr)
+        mQlnEntity->MakeGeoRelEntity();
 }
 
 // A copy made here has no other owner, so the link keeps it until it ends;
 // entities attached with SetQlnEntity stay their owners'.
-void AsmLink::CopyQlnEntity(const AsmLink& other) {
-  if (other.mQlnEntity == nullptr) {
-    mQlnEntity = nullptr;
-    return;
-  }
-  mOwnedQlnEntities.push_back(std::make_unique<OrvQLNEntity>(*other.mQlnEntity));
-  mQlnEntity = mOwnedQlnEntities.back().get();
+void AsmLink::CopyQlnEntity(const AsmLink& other)
+{
+    if (other.mQlnEntity == nullptr)
+    {
+        mQlnEntity = nullptr;
+        return;
+    }
+    mOwnedQlnEntities.push_back(std::make_unique<OrvQLNEntity>(*other.mQlnEntity));
+    mQlnEntity = mOwnedQlnEntities.back().get();
 }
 
-void AsmLink::DumpQlnEntity(int indentation) const {
-  const int mode = OrvMDManager::GetQlnMode();
-  if (mode < 1 || mode > 5) return;
-  OrvLog& log = *smpFileLog;
-  const std::string blanks = OrvStringTools::FillUp("", indentation, false, ' ');
-  if (mQlnEntity == nullptr) {
-    log << OrvLogAlways << blanks << " QLN entity   = NULL" << std::endl;
-    return;
-  }
-  log << OrvLogAlways << blanks << " QLN entity   :" << std::endl;
-  const int inner = indentation + 1;
-  mQlnEntity->Dump(&inner, "");
+void AsmLink::DumpQlnEntity(int indentation) const
+{
+    const int mode = OrvMDManager::GetQlnMode();
+    if (mode < 1 || mode > 5)
+        return;
+    OrvLog& log = *smpFileLog;
+    const std::string blanks = OrvStringTools::FillUp("", indentation, false, ' ');
+    if (mQlnEntity == nullptr)
+    {
+        log << OrvLogAlways << blanks << " QLN entity   = NULL" << std::endl;
+        return;
+    }
+    log << OrvLogAlways << blanks << " QLN entity   :" << std::endl;
+    const int inner = indentation + 1;
+    mQlnEntity->Dump(&inner, "");
 }
 
-void AsmLink::SetLocalOccComponentTag(int tag) {
-  if (mLocalOccComponentTag != -1 && mLocalOccComponentTag != tag) {
-    OrvQuorel::PrintSevereWarning("Resetting mLocalOccComponentTag from >" + std::to_string(mLocalOccComponentTag) +
-                                      "< to >" + std::to_string(tag) + "< on [" + mInstanceName + "]",
-                                  "");
-    AsmStructUtils::ForgetLink(this, mLocalOccComponentTag, -1);
-  }
-  mLocalOccComponentTag = tag;
-  AsmStructUtils::SetLinkFromLocalOccComponent(tag, this);
+void AsmLink::SetLocalOccComponentTag(int tag)
+{
+    if (mLocalOccComponentTag != -1 && mLocalOccComponentTag != tag)
+    {
+        OrvQuorel::PrintSevereWarning("Resetting mLocalOccComponentTag from >" + std::to_string(mLocalOccComponentTag) +
+                                          "< to >" + std::to_string(tag) + "< on [" + mInstanceName + "]",
+                                      "");
+        AsmStructUtils::ForgetLink(this, mLocalOccComponentTag, -1);
+    }
+    mLocalOccComponentTag = tag;
+    AsmStructUtils::SetLinkFromLocalOccComponent(tag, this);
 }
 
-void AsmLink::SetLocalInstComponentTag(int tag) {
-  if (mLocalInstComponentTag != -1 && mLocalInstComponentTag != tag) {
-    OrvQuorel::PrintSevereWarning("Resetting mLocalInstComponentTag from >" + std::to_string(mLocalInstComponentTag) +
-                                      "< to >" + std::to_string(tag) + "< on [" + mInstanceName + "]",
-                                  "");
-    AsmStructUtils::ForgetLink(this, -1, mLocalInstComponentTag);
-  }
-  mLocalInstComponentTag = tag;
-  AsmStructUtils::SetLinkFromLocalInstComponent(tag, this);
+void AsmLink::SetLocalInstComponentTag(int tag)
+{
+    if (mLocalInstComponentTag != -1 && mLocalInstComponentTag != tag)
+    {
+        OrvQuorel::PrintSevereWarning("Resetting mLocalInstComponentTag from >" +
+                                          std::to_string(mLocalInstComponentTag) + "< to >" + std::to_string(tag) +
+                                          "< on [" + mInstanceName + "]",
+                                      "");
+        AsmStructUtils::ForgetLink(this, -1, mLocalInstComponentTag);
+    }
+    mLocalInstComponentTag = tag;
+    AsmStructUtils::SetLinkFromLocalInstComponent(tag, this);
 }
 
-void AsmLink::SetMarker(const std::string& key, const std::string& value) {
-  auto found = mMarkers.find(key);
-  if (found != mMarkers.end() && found->second != value) {
-    OrvQuorel::Output("Resetting marker on AsmLink from >" + found->second + "< to >" + value + "<", "",
-                      ORV_OUT_WARNING);
-  }
-  mMarkers[key] = value;
+void AsmLink::SetMarker(const std::string& key, const std::string& value)
+{
+    auto found = mMarkers.find(key);
+    if (found != mMarkers.end() && found->second != value)
+    {
+        OrvQuorel::Output("Resetting marker on AsmLink from >" + found->second + "< to >" + value + "<", "",
+                          ORV_OUT_WARNING);
+    }
+    mMarkers[key] = value;
 }
 
-int AsmLink::GetMarker(const std::string& key, std::string& value) const {
-  value.clear();
-  auto found = mMarkers.find(key);
-  if (found == mMarkers.end()) return 0;
-  value = found->second;
-  return 1;
+int AsmLink::GetMarker(const std::string& key, std::string& value) const
+{
+    value.clear();
+    auto found = mMarkers.find(key);
+    if (found == mMarkers.end())
+        return 0;
+    value = found->second;
+    return 1;
 }
 
-int AsmLink::HasMarker(const std::string& key) const { return mMarkers.count(key) != 0 ? 1 : 0; }
-
-void AsmLink::CopyMarkers(const AsmLink& other) {
-  if (&other == this) return;
-  for (const auto& [key, value] : other.mMarkers) SetMarker(key, value);
+int AsmLink::HasMarker(const std::string& key) const
+{
+    return mMarkers.count(key) != 0 ? 1 : 0;
 }
 
-void AsmLink::DumpMarkers(int indentation) const {
-  OrvLog& log = *smpFileLog;
-  const std::string blanks = OrvStringTools::FillUp("", indentation, false, ' ');
-  for (const auto& [key, value] : mMarkers) {
-    log << OrvLogAlways << blanks << "marker       = " << key;
-    if (!value.empty()) log << " | " << value;
-    log << std::endl;
-  }
+void AsmLink::CopyMarkers(const AsmLink& other)
+{
+    if (&other == this)
+        return;
+    for (const auto& [key, value] : other.mMarkers)
+        SetMarker(key, value);
+}
+
+void AsmLink::DumpMarkers(int indentation) const
+{
+    OrvLog& log = *smpFileLog;
+    const std::string blanks = OrvStringTools::FillUp("", indentation, false, ' ');
+    for (const auto& [key, value] : mMarkers)
+    {
+        log << OrvLogAlways << blanks << "marker       = " << key;
+        if (!value.empty())
+            log << " | " << value;
+        log << std::endl;
+    }
 }

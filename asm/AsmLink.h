@@ -12,128 +12,130 @@ class ORVNXTransform;
 
 // One instance of a child node inside a father node, with its placement
 // (rotation R, translation t, scale s), names, colour and markers.
-class AsmLink {
- public:
-  AsmLink(AsmNode* father, AsmNode* child, const double rotation[3][3], const double translation[3],
-          double scale, int attach);
-  AsmLink(AsmNode* father, AsmNode* child, int attach);
-  AsmLink(const AsmLink& other);
-  AsmLink& operator=(const AsmLink&) = delete;
-  ~AsmLink();
+class AsmLink
+{
+public:
+    AsmLink(AsmNode* father, AsmNode* child, const double rotation[3][3], const double translation[3], double scale,
+            int attach);
+    AsmLink(AsmNode* father, AsmNode* child, int attach);
+    AsmLink(const AsmLink& other);
+    AsmLink& operator=(const AsmLink&) = delete;
+    ~AsmLink();
 
-  // Restarts the link ids at 400000 (tests).
-  static void ResetIdCounter();
+    // Restarts the link ids at 400000 (tests).
+    static void ResetIdCounter();
 
-  AsmNode* GetFather() const { return mFather; }
-  AsmNode* GetChild() const { return mChild; }
-  void SetFather(AsmNode* father);
-  void SetChild(AsmNode* child);
-  void RerouteToFather(AsmNode* newFather);
-  void RerouteToChild(AsmNode* newChild);
-  void Revert();
+    AsmNode* GetFather() const { return mFather; }
+    AsmNode* GetChild() const { return mChild; }
+    void SetFather(AsmNode* father);
+    void SetChild(AsmNode* child);
+    void RerouteToFather(AsmNode* newFather);
+    void RerouteToChild(AsmNode* newChild);
+    void Revert();
 
-  // Placement.
-  void GetTransformation(double rotation[3][3], double translation[3], double& scale) const;
-  void SetTransformation(const double rotation[3][3], const double translation[3], double scale);
-  ORVNXTransform GetAsTransform() const;
-  void SetFromTransform(const ORVNXTransform& transform);
-  int IsMirror() const;
-  int Subtract(const ORVNXTransform& transform);
-  AsmLink* Multiply(const AsmLink* right) const;
-  static AsmLink* MultiplyChain(const std::vector<AsmLink*>& links);
-  int IsIdentity() const;
-  double GetDeterminant() const;
-  int CheckTransformation() const;
-  std::string GetTransformationAsString(const char* format) const;
-  int Compare(const AsmLink& other, int transformOnly) const;
+    // Placement.
+    void GetTransformation(double rotation[3][3], double translation[3], double& scale) const;
+    void SetTransformation(const double rotation[3][3], const double translation[3], double scale);
+    ORVNXTransform GetAsTransform() const;
+    void SetFromTransform(const ORVNXTransform& transform);
+    int IsMirror() const;
+    int Subtract(const ORVNXTransform& transform);
+    AsmLink* Multiply(const AsmLink* right) const;
+    static AsmLink* MultiplyChain(const std::vector<AsmLink*>& links);
+    int IsIdentity() const;
+    double GetDeterminant() const;
+    int CheckTransformation() const;
+    std::string GetTransformationAsString(const char* format) const;
+    int Compare(const AsmLink& other, int transformOnly) const;
 
-  // Names and instance data.
-  std::string GetInstanceName() const { return mInstanceName; }
-  void SetInstanceName(const std::string& name) { mInstanceName = name; }
-  std::string GetExtInstanceName() const { return mExtInstanceName; }
-  void SetExtInstanceName(const std::string& name) { mExtInstanceName = name; }
-  std::string GetAssembledInstanceName(int force, int variant);
-  std::string GetProductDescription() const { return mProductDescription; }
-  void SetProductDescription(const std::string& text) { mProductDescription = text; }
-  int GetRelCount() const { return mRelCount; }
-  void SetRelCount(int count) { mRelCount = count; }
-  std::string GetRelCountAsString() const;
-  void SetRelCountFromString(const std::string& text);
-  int64_t GetId() const { return mId; }
-  void SetId(int64_t id) { mId = id; }
-  std::string GetAddressText() const;
-  int GetVisState() const { return mVisState; }
-  void SetVisState(int state) { mVisState = state; }
-  int GetInstPID() const { return mInstPID; }
-  void SetInstPID(int pid) { mInstPID = pid; }
-  void GetColor(float& red, float& green, float& blue, float& alpha) const;
-  void SetColor(float red, float green, float blue, float alpha);
-  int HasAxisRotation() const { return mHasAxisRotation; }
-  int HasReflection() const { return mHasReflection; }
-  void SetAxisRotation(double angle, const double axis[3]);
-  void GetAxisRotation(double& angle, double axis[3]) const;
-  void SetReflection(const double first[3], const double second[3], const double third[3]);
-  void GetReflection(double first[3], double second[3], double third[3]) const;
+    // Names and instance data.
+    std::string GetInstanceName() const { return mInstanceName; }
+    void SetInstanceName(const std::string& name) { mInstanceName = name; }
+    std::string GetExtInstanceName() const { return mExtInstanceName; }
+    void SetExtInstanceName(const std::string& name) { mExtInstanceName = name; }
+    std::string GetAssembledInstanceName(int force, int variant);
+    std::string GetProductDescription() const { return mProductDescription; }
+    void SetProductDescription(const std::string& text) { mProductDescription = text; }
+    int GetRelCount() const { return mRelCount; }
+    void SetRelCount(int count) { mRelCount = count; }
+    std::string GetRelCountAsString() const;
+    void SetRelCountFromString(const std::string& text);
+    int64_t GetId() const { return mId; }
+    void SetId(int64_t id) { mId = id; }
+    std::string GetAddressText() const;
+    int GetVisState() const { return mVisState; }
+    void SetVisState(int state) { mVisState = state; }
+    int GetInstPID() const { return mInstPID; }
+    void SetInstPID(int pid) { mInstPID = pid; }
+    void GetColor(float& red, float& green, float& blue, float& alpha) const;
+    void SetColor(float red, float green, float blue, float alpha);
+    int HasAxisRotation() const { return mHasAxisRotation; }
+    int HasReflection() const { return mHasReflection; }
+    void SetAxisRotation(double angle, const double axis[3]);
+    void GetAxisRotation(double& angle, double axis[3]) const;
+    void SetReflection(const double first[3], const double second[3], const double third[3]);
+    void GetReflection(double first[3], double second[3], double third[3]) const;
 
-  // QLN relation entity (never owned).
-  void SetQlnEntity(OrvQLNEntity* entity) { mQlnEntity = entity; }
-  OrvQLNEntity* GetQlnEntity() const { return mQlnEntity; }
-  std::string GetQlnEntityAttr(const std::string& name) const;
-  void SetQlnEntityAttr(const std::string& name, const std::string& value);
-  void SynchToQlnEntity();
-  void MakeAssmRelEntity();
-  void MakeGeoRelEntity();
-  void CopyQlnEntity(const AsmLink& other);
-  void DumpQlnEntity(int indentation) const;
+    // QLN relation entity (never owned).
+    void SetQlnEntity(OrvQLNEntity* entity) { mQlnEntity = entity; }
+    OrvQLNEntity* GetQlnEntity() const { return mQlnEntity; }
+    std::string GetQlnEntityAttr(const std::string& name) const;
+    void SetQlnEntityAttr(const std::string& name, const std::string& value);
+    void SynchToQlnEntity();
+    void MakeAssmRelEntity();
+    void MakeGeoRelEntity();
+    void CopyQlnEntity(const AsmLink& other);
+    void DumpQlnEntity(int indentation) const;
 
-  // NX component tags.
-  int GetLocalOccComponentTag() const { return mLocalOccComponentTag; }
-  void SetLocalOccComponentTag(int tag);
-  int GetLocalInstComponentTag() const { return mLocalInstComponentTag; }
-  void SetLocalInstComponentTag(int tag);
+    // NX component tags.
+    int GetLocalOccComponentTag() const { return mLocalOccComponentTag; }
+    void SetLocalOccComponentTag(int tag);
+    int GetLocalInstComponentTag() const { return mLocalInstComponentTag; }
+    void SetLocalInstComponentTag(int tag);
 
-  // Markers.
-  void SetMarker(const std::string& key, const std::string& value);
-  int GetMarker(const std::string& key, std::string& value) const;
-  int HasMarker(const std::string& key) const;
-  void CopyMarkers(const AsmLink& other);
-  std::map<std::string, std::string> GetMarkers() const { return mMarkers; }
-  void DumpMarkers(int indentation) const;
+    // Markers.
+    void SetMarker(const std::string& key, const std::string& value);
+    int GetMarker(const std::string& key, std::string& value) const;
+    int HasMarker(const std::string& key) const;
+    void CopyMarkers(const AsmLink& other);
+    std::map<std::string, std::string> GetMarkers() const { return mMarkers; }
+    void DumpMarkers(int indentation) const;
 
- private:
-  // Appends the link to both ends (attach 1) and gives it its serial number.
-  void AttachAndNumber(int attach);
-  void Init(AsmNode* father, AsmNode* child);
+private:
+    // Appends the link to both ends (attach 1) and gives it its serial number.
+    void AttachAndNumber(int attach);
+    void Init(AsmNode* father, AsmNode* child);
 
-  AsmNode* mFather = nullptr;
-  AsmNode* mChild = nullptr;
-  double mTranslation[3] = {0.0, 0.0, 0.0};
-  double mRotation[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
-  double mScale = 1.0;
-  int mHasAxisRotation = 0;
-  int mHasReflection = 0;
-  // Axis rotation and reflection: nothing sets them in ordinary runs, so they
-  // live apart and cost a link nothing until they are set.
-  struct Extras {
-    double rotationAngle = 0.0;
-    double rotationAxis[3] = {0.0, 0.0, 0.0};
-    double reflection[3][3] = {};
-  };
-  std::unique_ptr<Extras> mExtras;
-  // Nothing sets it before the serializer writes it: start visible-neutral at 0.
-  int mVisState = 0;
-  int mInstPID = -1;
-  std::string mInstanceName;
-  std::string mExtInstanceName;
-  std::map<int, std::string> mAssembledInstanceNames;
-  std::string mProductDescription;
-  int mRelCount = -1;
-  int64_t mId = 0;
-  float mColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  OrvQLNEntity* mQlnEntity = nullptr;
-  // Entities this link copied for itself (CopyQlnEntity); nobody else holds them.
-  std::vector<std::unique_ptr<OrvQLNEntity>> mOwnedQlnEntities;
-  int mLocalOccComponentTag = -1;
-  int mLocalInstComponentTag = -1;
-  std::map<std::string, std::string> mMarkers;
+    AsmNode* mFather = nullptr;
+    AsmNode* mChild = nullptr;
+    double mTranslation[3] = {0.0, 0.0, 0.0};
+    double mRotation[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    double mScale = 1.0;
+    int mHasAxisRotation = 0;
+    int mHasReflection = 0;
+    // Axis rotation and reflection: nothing sets them in ordinary runs, so they
+    // live apart and cost a link nothing until they are set.
+    struct Extras
+    {
+        double rotationAngle = 0.0;
+        double rotationAxis[3] = {0.0, 0.0, 0.0};
+        double reflection[3][3] = {};
+    };
+    std::unique_ptr<Extras> mExtras;
+    // Nothing sets it before the serializer writes it: start visible-neutral at 0.
+    int mVisState = 0;
+    int mInstPID = -1;
+    std::string mInstanceName;
+    std::string mExtInstanceName;
+    std::map<int, std::string> mAssembledInstanceNames;
+    std::string mProductDescription;
+    int mRelCount = -1;
+    int64_t mId = 0;
+    float mColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    OrvQLNEntity* mQlnEntity = nullptr;
+    // Entities this link copied for itself (CopyQlnEntity); nobody else holds them.
+    std::vector<std::unique_ptr<OrvQLNEntity>> mOwnedQlnEntities;
+    int mLocalOccComponentTag = -1;
+    int mLocalInstComponentTag = -1;
+    std::map<std::string, std::string> mMarkers;
 };

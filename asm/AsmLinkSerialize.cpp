@@ -9,7 +9,8 @@
 #include "base/log/OrvQuorel.h"
 #include "qln/OrvQLNEntity.h"
 
-namespace {
+namespace
+{
 
 const char* const kMatrixNames[3][3] = {
     {"Matrix00", "Matrix01", "Matrix02"}, {"Matrix10", "Matrix11", "Matrix12"}, {"Matrix20", "Matrix21", "Matrix22"}};
@@ -17,142 +18,174 @@ const char* const kTranslationNames[3] = {"Trans0", "Trans1", "Trans2"};
 
 // A link end: by the key the node was written with, else (files written
 // before keys existed) by node id, which must then be unique.
-AsmNode* FindEnd(OrvQLNEntity* meta, const char* keyAttr, const std::string& id) {
-  const std::string key = meta->GetOptAttrVal(keyAttr);
-  if (!key.empty()) {
-    if (AsmNode* node = AsmNodeSerialize::FindReadNode(key)) return node;
-  }
-  AsmNode* found = nullptr;
-  int matches = 0;
-  for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i) {
-    AsmNode* node = g_MasterAsmStruct.GetNode(i);
-    if (node != nullptr && node->GetId() == id) {
-      if (found == nullptr) found = node;
-      ++matches;
+AsmNode* FindEnd(OrvQLNEntity* meta, const char* keyAttr, const std::string& id)
+{
+    const std::string key = meta->GetOptAttrVal(keyAttr);
+    if (!key.empty())
+    {
+        if (AsmNode* node = AsmNodeSerialize::FindReadNode(key))
+            return node;
     }
-  }
-  if (matches > 1) {
-    OrvQuorel::PrintSevereWarning("Node ID >" + id + "< is not unique in the structure, " + std::to_string(matches) +
-                                      " nodes carry it; the link is attached to the first",
-                                  "");
-  }
-  return found;
+    AsmNode* found = nullptr;
+    int matches = 0;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node != nullptr && node->GetId() == id)
+        {
+            if (found == nullptr)
+                found = node;
+            ++matches;
+        }
+    }
+    if (matches > 1)
+    {
+        OrvQuorel::PrintSevereWarning("Node ID >" + id + "< is not unique in the structure, " +
+                                          std::to_string(matches) +
+                                          " nodes carry it; the link is attached to the first",
+                                      "");
+    }
+    return found;
 }
 
-}  // namespace
+} // namespace
 
 AsmLinkSerialize::AsmLinkSerialize(AsmLink* link) : mLink(link) {}
 
-AsmLinkSerialize::AsmLinkSerialize(OrvQLNEntity* metaEntity) { AddEntity(metaEntity, ASM_SER_ENTITY_TYPE_META, 0); }
-
-void AsmLinkSerialize::SynchFromLink() {
-  if (mLink == nullptr) {
-    OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchFromLink", 1);
-    return;
-  }
-  SynchFromMetaData();
-  AddRelEntity();
+AsmLinkSerialize::AsmLinkSerialize(OrvQLNEntity* metaEntity)
+{
+    AddEntity(metaEntity, ASM_SER_ENTITY_TYPE_META, 0);
 }
 
-void AsmLinkSerialize::SynchFromMetaData() {
-  OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 0, 1);
-  if (meta == nullptr) {
-    OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchFromMetaData", 1);
-    return;
-  }
-  if (mLink->GetFather() == nullptr || mLink->GetChild() == nullptr) {
-    OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchFromMetaData : link without father or child", 1);
-    return;
-  }
-  meta->SetId(meta->GetAddressAsStr(), 0);
-  auto text = [meta](const char* name, const std::string& value) {
-    meta->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
-  };
-  meta->SetAttrValInt("Asm-link-id", static_cast<int>(mLink->GetId()));
-  text("Asm-link-father-id", mLink->GetFather()->GetId());
-  text("Asm-link-child-id", mLink->GetChild()->GetId());
-  double rotation[3][3];
-  double translation[3];
-  double scale = 1.0;
-  mLink->GetTransformation(rotation, translation, scale);
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) meta->SetAttrValReal(kMatrixNames[i][j], rotation[i][j]);
-  }
-  for (int i = 0; i < 3; ++i) meta->SetAttrValReal(kTranslationNames[i], translation[i]);
-  meta->SetAttrValReal("Scale", scale);
-  meta->SetAttrValInt("Visstate", mLink->GetVisState());
-  text("Instancename", mLink->GetInstanceName());
-  text("Product_description", mLink->GetProductDescription());
-  text("Rel_count", mLink->GetRelCountAsString());
-  if (OrvQLNEntity* relation = mLink->GetQlnEntity()) {
-    text(GetEntityTypeAsString(ASM_SER_ENTITY_TYPE_QLN_REL_ENTITY).c_str(), relation->GetOutputId());
-  }
-  text("Asm-link-father-key", AsmNodeSerialize::GetNodeKey(mLink->GetFather()));
-  text("Asm-link-child-key", AsmNodeSerialize::GetNodeKey(mLink->GetChild()));
+void AsmLinkSerialize::SynchFromLink()
+{
+    if (mLink == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchFromLink", 1);
+        return;
+    }
+    SynchFromMetaData();
+    AddRelEntity();
 }
 
-void AsmLinkSerialize::AddRelEntity() {
-  AddEntity(mLink->GetQlnEntity(), ASM_SER_ENTITY_TYPE_QLN_REL_ENTITY, 0);
+void AsmLinkSerialize::SynchFromMetaData()
+{
+    OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 0, 1);
+    if (meta == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchFromMetaData", 1);
+        return;
+    }
+    if (mLink->GetFather() == nullptr || mLink->GetChild() == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchFromMetaData : link without father or child", 1);
+        return;
+    }
+    meta->SetId(meta->GetAddressAsStr(), 0);
+    auto text = [meta](const char* name, const std::string& value)
+    { meta->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8); };
+    meta->SetAttrValInt("Asm-link-id", static_cast<int>(mLink->GetId()));
+    text("Asm-link-father-id", mLink->GetFather()->GetId());
+    text("Asm-link-child-id", mLink->GetChild()->GetId());
+    double rotation[3][3];
+    double translation[3];
+    double scale = 1.0;
+    mLink->GetTransformation(rotation, translation, scale);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            meta->SetAttrValReal(kMatrixNames[i][j], rotation[i][j]);
+    }
+    for (int i = 0; i < 3; ++i)
+        meta->SetAttrValReal(kTranslationNames[i], translation[i]);
+    meta->SetAttrValReal("Scale", scale);
+    meta->SetAttrValInt("Visstate", mLink->GetVisState());
+    text("Instancename", mLink->GetInstanceName());
+    text("Product_description", mLink->GetProductDescription());
+    text("Rel_count", mLink->GetRelCountAsString());
+    if (OrvQLNEntity* relation = mLink->GetQlnEntity())
+    {
+        text(GetEntityTypeAsString(ASM_SER_ENTITY_TYPE_QLN_REL_ENTITY).c_str(), relation->GetOutputId());
+    }
+    text("Asm-link-father-key", AsmNodeSerialize::GetNodeKey(mLink->GetFather()));
+    text("Asm-link-child-key", AsmNodeSerialize::GetNodeKey(mLink->GetChild()));
 }
 
-void AsmLinkSerialize::SynchToLink() {
-  if (mLink != nullptr) {
-    OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchToLink", 1);
-    return;
-  }
-  mLink = new AsmLink(nullptr, nullptr, 0);
-  SynchToFatherAndChild();
-  if (mLink == nullptr) return;
-  SynchToMetaData();
-  AttachRelEntity();
+void AsmLinkSerialize::AddRelEntity()
+{
+    AddEntity(mLink->GetQlnEntity(), ASM_SER_ENTITY_TYPE_QLN_REL_ENTITY, 0);
 }
 
-void AsmLinkSerialize::SynchToFatherAndChild() {
-  OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 0, 0);
-  if (meta == nullptr) {
-    OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchToFatherAndChild : no meta entity present", 1);
-    return;
-  }
-  const std::string fatherId = meta->GetAttrVal("Asm-link-father-id");
-  const std::string childId = meta->GetAttrVal("Asm-link-child-id");
-  AsmNode* father = FindEnd(meta, "Asm-link-father-key", fatherId);
-  if (father == nullptr) {
-    // Not attached anywhere yet, so nobody else would delete it.
-    delete mLink;
-    mLink = nullptr;
-    OrvQuorel::Abort("Did not find father node with ID " + fatherId, 1);
-    return;
-  }
-  mLink->SetFather(father);
-  father->AddChildLink(mLink);
-  AsmNode* child = FindEnd(meta, "Asm-link-child-key", childId);
-  if (child == nullptr) {
-    OrvQuorel::Abort("Did not find child node with ID " + childId, 1);
-    return;
-  }
-  mLink->SetChild(child);
-  child->AddFatherLink(mLink);
+void AsmLinkSerialize::SynchToLink()
+{
+    if (mLink != nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchToLink", 1);
+        return;
+    }
+    mLink = new AsmLink(nullptr, nullptr, 0);
+    SynchToFatherAndChild();
+    if (mLink == nullptr)
+        return;
+    SynchToMetaData();
+    AttachRelEntity();
 }
 
-void AsmLinkSerialize::SynchToMetaData() {
-  OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 0, 0);
-  if (meta == nullptr) {
-    OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchToMetaData : no meta entity present", 1);
-    return;
-  }
-  mLink->SetVisState(std::atoi(meta->GetAttrVal("Visstate").c_str()));
-  mLink->SetInstanceName(meta->GetAttrVal("Instancename"));
-  mLink->SetProductDescription(meta->GetAttrVal("Product_description"));
-  mLink->SetRelCount(std::atoi(meta->GetAttrVal("Rel_count").c_str()));
-  double rotation[3][3];
-  double translation[3];
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) rotation[i][j] = std::atof(meta->GetAttrVal(kMatrixNames[i][j]).c_str());
-    translation[i] = std::atof(meta->GetAttrVal(kTranslationNames[i]).c_str());
-  }
-  mLink->SetTransformation(rotation, translation, std::atof(meta->GetAttrVal("Scale").c_str()));
+void AsmLinkSerialize::SynchToFatherAndChild()
+{
+    OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 0, 0);
+    if (meta == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchToFatherAndChild : no meta entity present", 1);
+        return;
+    }
+    const std::string fatherId = meta->GetAttrVal("Asm-link-father-id");
+    const std::string childId = meta->GetAttrVal("Asm-link-child-id");
+    AsmNode* father = FindEnd(meta, "Asm-link-father-key", fatherId);
+    if (father == nullptr)
+    {
+        // Not attached anywhere yet, so nobody else would delete it.
+        delete mLink;
+        mLink = nullptr;
+        OrvQuorel::Abort("Did not find father node with ID " + fatherId, 1);
+        return;
+    }
+    mLink->SetFather(father);
+    father->AddChildLink(mLink);
+    AsmNode* child = FindEnd(meta, "Asm-link-child-key", childId);
+    if (child == nullptr)
+    {
+        OrvQuorel::Abort("Did not find child node with ID " + childId, 1);
+        return;
+    }
+    mLink->SetChild(child);
+    child->AddFatherLink(mLink);
 }
 
-void AsmLinkSerialize::AttachRelEntity() {
-  mLink->SetQlnEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_REL_ENTITY, 0, 0));
+void AsmLinkSerialize::SynchToMetaData()
+{
+    OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 0, 0);
+    if (meta == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchToMetaData : no meta entity present", 1);
+        return;
+    }
+    mLink->SetVisState(std::atoi(meta->GetAttrVal("Visstate").c_str()));
+    mLink->SetInstanceName(meta->GetAttrVal("Instancename"));
+    mLink->SetProductDescription(meta->GetAttrVal("Product_description"));
+    mLink->SetRelCount(std::atoi(meta->GetAttrVal("Rel_count").c_str()));
+    double rotation[3][3];
+    double translation[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            rotation[i][j] = std::atof(meta->GetAttrVal(kMatrixNames[i][j]).c_str());
+        translation[i] = std::atof(meta->GetAttrVal(kTranslationNames[i]).c_str());
+    }
+    mLink->SetTransformation(rotation, translation, std::atof(meta->GetAttrVal("Scale").c_str()));
+}
+
+void AsmLinkSerialize::AttachRelEntity()
+{
+    mLink->SetQlnEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_REL_ENTITY, 0, 0));
 }

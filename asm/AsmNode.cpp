@@ -37,179 +37,167 @@
 #include "qln/OrvQLNEntity.h"
 #include "run/OrvQuorelUtils.h"
 
-namespace {
+namespace
+{
 
 int g_NextSerialNo = 0;
 int g_DumpDepth = 0;
 
 const char* const kNullName = "/NULL";
 
-bool IsNoFileName(const std::string& name) { return name.empty() || name == kNullName; }
-
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+bool IsNoFileName(const std::string& name)
+{
+    return name.empty() || name == kNullName;
 }
 
-std::string InternalError(const std::string& function, int line, const std::string& reason) {
-  return OrvStringTools::InternalError(function, line, "AsmNode", reason);
+bool EndsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-OrvOption* FindOption(const std::string& name) {
-  OrvOptionListItf* list = OrvOptionList::Peek();
-  return list == nullptr ? nullptr : list->GetOption(name);
+std::string InternalError(const std::string& function, int line, const std::string& reason)
+{
+    return OrvStringTools::InternalError(function, line, "AsmNode", reason);
 }
 
-bool BoolOption(const std::string& name) {
-  auto* option = dynamic_cast<OrvOptionB*>(FindOption(name));
-  return option != nullptr && option->GetBoolValue();
+OrvOption* FindOption(const std::string& name)
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    return list == nullptr ? nullptr : list->GetOption(name);
 }
 
-std::string StringOption(const std::string& name) {
-  auto* option = dynamic_cast<OrvOptionS*>(FindOption(name));
-  return option == nullptr ? std::string() : option->GetStringValue();
+bool BoolOption(const std::string& name)
+{
+    auto* option = dynamic_cast<OrvOptionB*>(FindOption(name));
+    return option != nullptr && option->GetBoolValue();
 }
 
-std::string EnumOption(const std::string& name) {
-  auto* option = dynamic_cast<OrvOptionE*>(FindOption(name));
-  return option == nullptr ? std::string() : option->GetEnumValue();
+std::string StringOption(const std::string& name)
+{
+    auto* option = dynamic_cast<OrvOptionS*>(FindOption(name));
+    return option == nullptr ? std::string() : option->GetStringValue();
 }
 
-bool TestSwitch(const std::string& name) { return OrvSystemTools::TestSwitchIsSetTo(name) != 0; }
+std::string EnumOption(const std::string& name)
+{
+    auto* option = dynamic_cast<OrvOptionE*>(FindOption(name));
+    return option == nullptr ? std::string() : option->GetEnumValue();
+}
+
+bool TestSwitch(const std::string& name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
 
 // Trailing delimiters of a directory text cut, so that exactly one delimiter
 // joins it to the file name.
-std::string TrimTrailingDelims(const std::string& path) {
-  const char delimiter = OrvSystemTools::PathDelimChar();
-  size_t end = path.size();
-  while (end > 0 && path[end - 1] == delimiter) --end;
-  return path.substr(0, end);
+std::string TrimTrailingDelims(const std::string& path)
+{
+    const char delimiter = OrvSystemTools::PathDelimChar();
+    size_t end = path.size();
+    while (end > 0 && path[end - 1] == delimiter)
+        --end;
+    return path.substr(0, end);
 }
 
-std::string EncodingAsString(int encoding) {
-  switch (encoding) {
+std::string EncodingAsString(int encoding)
+{
+    switch (encoding)
+    {
     case 0: return "[UNDEF]";
     case 1: return "[ISO-8859]";
     case 2: return "[UTF-8]";
     default: return "undef encoding";
-  }
+    }
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Construction, copy, destruction
 
 AsmNode::AsmNode(const std::string& name, const std::string& localName)
-    : mSerialNo(g_NextSerialNo++), mFilename(name), mLocalname(localName) {
-  if (mLocalname.empty()) mLocalname = OrvFileTools::StripPath(name);
-  mId = mLocalname;
+    : mSerialNo(g_NextSerialNo++), mFilename(name), mLocalname(localName)
+{
+    if (mLocalname.empty())
+        mLocalname = OrvFileTools::StripPath(name);
+    mId = mLocalname;
 }
 
 AsmNode::AsmNode(const std::string& path, int)
-    : mSerialNo(g_NextSerialNo++),
-      mFilename(path),
-      mLocalname(OrvFileTools::StripPath(path)),
-      mExternalName(OrvFileTools::GetFileName(path)),
-      mExternalPath(OrvFileTools::GetDirPath(path)) {
-  mExternalNameNew = mExternalName;
-  mExternalPathNew = mExternalPath;
-  mId = mLocalname;
-  RefreshUniqueFullPath();
-  RefreshUniqueFullPathNew();
+    : mSerialNo(g_NextSerialNo++), mFilename(path), mLocalname(OrvFileTools::StripPath(path)),
+      mExternalName(OrvFileTools::GetFileName(path)), mExternalPath(OrvFileTools::GetDirPath(path))
+{
+    mExternalNameNew = mExternalName;
+    mExternalPathNew = mExternalPath;
+    mId = mLocalname;
+    RefreshUniqueFullPath();
+    RefreshUniqueFullPathNew();
 }
 
 AsmNode::AsmNode(const AsmNode& source, bool copyLinks)
-    : mClassId(source.mClassId),
-      mSerialNo(g_NextSerialNo++),
-      mFilename(source.mFilename),
-      mLocalname(source.mLocalname),
-      mExternalName(source.mExternalName),
-      mExternalPath(source.mExternalPath),
-      mExternalNameNew(source.mExternalNameNew),
-      mExternalPathNew(source.mExternalPathNew),
-      mExternalNameRefd(source.mExternalNameRefd),
-      mMetaDataEncoding(source.mMetaDataEncoding),
-      mFilenameEncoding(source.mFilenameEncoding),
-      mCharacteristicName(source.mCharacteristicName),
-      mShortCharacteristicName(source.mShortCharacteristicName),
-      mProductIdentifier(source.mProductIdentifier),
-      mProductIdentifierQuellin(source.mProductIdentifierQuellin),
-      mOriginalSNR(source.mOriginalSNR),
-      mProductLabel(source.mProductLabel),
-      mProductLabelEn(source.mProductLabelEn),
-      mProductRevision(source.mProductRevision),
-      mProductDefinition(source.mProductDefinition),
-      mProductDescription(source.mProductDescription),
-      mDocUUID(source.mDocUUID),
-      mDTDocs(source.mDTDocs),
-      mProductIdentifierSet(source.mProductIdentifierSet),
-      mProductLabelSet(source.mProductLabelSet),
-      mProductLabelEnSet(source.mProductLabelEnSet),
-      mProductRevisionSet(source.mProductRevisionSet),
-      mProductDefinitionSet(source.mProductDefinitionSet),
-      mProductDescriptionSet(source.mProductDescriptionSet),
-      mIsAdditionalRep(source.mIsAdditionalRep),
-      mCreateFile(source.mCreateFile),
-      mIsExternal(source.mIsExternal),
-      mIsExternalImported(source.mIsExternalImported),
-      mVisited(source.mVisited),
-      mSubProcessStatus(source.mSubProcessStatus),
-      mIsNewFile(source.mIsNewFile),
-      mIsArtificial(source.mIsArtificial),
-      mId(source.mId),
-      mIsEmitted(source.mIsEmitted),
-      mConverted(source.mConverted),
-      mLU(source.mLU),
-      mIsKTV(source.mIsKTV),
-      mIsSuppressed(source.mIsSuppressed),
-      mIsComponent(source.mIsComponent),
-      mIsOrigRoot(source.mIsOrigRoot),
-      mClassification(source.mClassification),
-      mFileSize(source.mFileSize),
-      mFileSizeNew(source.mFileSizeNew),
-      mPostFixed(source.mPostFixed),
+    : mClassId(source.mClassId), mSerialNo(g_NextSerialNo++), mFilename(source.mFilename),
+      mLocalname(source.mLocalname), mExternalName(source.mExternalName), mExternalPath(source.mExternalPath),
+      mExternalNameNew(source.mExternalNameNew), mExternalPathNew(source.mExternalPathNew),
+      mExternalNameRefd(source.mExternalNameRefd), mMetaDataEncoding(source.mMetaDataEncoding),
+      mFilenameEncoding(source.mFilenameEncoding), mCharacteristicName(source.mCharacteristicName),
+      mShortCharacteristicName(source.mShortCharacteristicName), mProductIdentifier(source.mProductIdentifier),
+      mProductIdentifierQuellin(source.mProductIdentifierQuellin), mOriginalSNR(source.mOriginalSNR),
+      mProductLabel(source.mProductLabel), mProductLabelEn(source.mProductLabelEn),
+      mProductRevision(source.mProductRevision), mProductDefinition(source.mProductDefinition),
+      mProductDescription(source.mProductDescription), mDocUUID(source.mDocUUID), mDTDocs(source.mDTDocs),
+      mProductIdentifierSet(source.mProductIdentifierSet), mProductLabelSet(source.mProductLabelSet),
+      mProductLabelEnSet(source.mProductLabelEnSet), mProductRevisionSet(source.mProductRevisionSet),
+      mProductDefinitionSet(source.mProductDefinitionSet), mProductDescriptionSet(source.mProductDescriptionSet),
+      mIsAdditionalRep(source.mIsAdditionalRep), mCreateFile(source.mCreateFile), mIsExternal(source.mIsExternal),
+      mIsExternalImported(source.mIsExternalImported), mVisited(source.mVisited),
+      mSubProcessStatus(source.mSubProcessStatus), mIsNewFile(source.mIsNewFile), mIsArtificial(source.mIsArtificial),
+      mId(source.mId), mIsEmitted(source.mIsEmitted), mConverted(source.mConverted), mLU(source.mLU),
+      mIsKTV(source.mIsKTV), mIsSuppressed(source.mIsSuppressed), mIsComponent(source.mIsComponent),
+      mIsOrigRoot(source.mIsOrigRoot), mClassification(source.mClassification), mFileSize(source.mFileSize),
+      mFileSizeNew(source.mFileSizeNew), mPostFixed(source.mPostFixed),
       mInitialProductIdentifier(source.mInitialProductIdentifier),
       mPendingExtNamePostfix(source.mPendingExtNamePostfix),
-      mPendingExtNameNewPostfix(source.mPendingExtNameNewPostfix),
-      mInRoof(source.mInRoof),
+      mPendingExtNameNewPostfix(source.mPendingExtNameNewPostfix), mInRoof(source.mInRoof),
       mUniqueExternalFullPath(source.mUniqueExternalFullPath),
-      mUniqueExternalFullPathNew(source.mUniqueExternalFullPathNew),
-      mpOrvKTVArchive(source.mpOrvKTVArchive),
-      mHash(0),
-      mPLMXMLNodeType(source.mPLMXMLNodeType),
-      mpNXPart(source.mpNXPart),
-      mpKinematics(source.mpKinematics),
-      mExternalNameIt(source.mExternalNameIt),
-      mExternalNameNewIt(source.mExternalNameNewIt),
-      mInvalidations(source.mInvalidations),
-      mMarkers(source.mMarkers),
-      mMetaAttributes(source.mMetaAttributes),
-      mGenAttributes(source.mGenAttributes),
-      mPhysicalMetaAttributes(source.mPhysicalMetaAttributes) {
-  // A copy shares the entities but never owns them.
-  for (int slot = 0; slot < ASMNODE_QLN_SLOT_COUNT; ++slot) mQlnEntities[slot] = source.mQlnEntities[slot];
-  // Link copies would leave two nodes deleting the same child links, so a copy
-  // made with the flag refers to the links without owning them (see the destructor).
-  if (copyLinks) {
-    mFatherLinks = source.mFatherLinks;
-    mChildLinks = source.mChildLinks;
-    mBorrowsChildLinks = true;
-  }
+      mUniqueExternalFullPathNew(source.mUniqueExternalFullPathNew), mpOrvKTVArchive(source.mpOrvKTVArchive), mHash(0),
+      mPLMXMLNodeType(source.mPLMXMLNodeType), mpNXPart(source.mpNXPart), mpKinematics(source.mpKinematics),
+      mExternalNameIt(source.mExternalNameIt), mExternalNameNewIt(source.mExternalNameNewIt),
+      mInvalidations(source.mInvalidations), mMarkers(source.mMarkers), mMetaAttributes(source.mMetaAttributes),
+      mGenAttributes(source.mGenAttributes), mPhysicalMetaAttributes(source.mPhysicalMetaAttributes)
+{
+    // A copy shares the entities but never owns them.
+    for (int slot = 0; slot < ASMNODE_QLN_SLOT_COUNT; ++slot)
+        mQlnEntities[slot] = source.mQlnEntities[slot];
+    // Link copies would leave two nodes deleting the same child links, so a copy
+    // made with the flag refers to the links without owning them (see the destructor).
+    if (copyLinks)
+    {
+        mFatherLinks = source.mFatherLinks;
+        mChildLinks = source.mChildLinks;
+        mBorrowsChildLinks = true;
+    }
 }
 
-AsmNode::~AsmNode() {
-  if (!mBorrowsChildLinks) {
-    for (AsmLink* link : mChildLinks) delete link;
-  }
-  mChildLinks.clear();
-  mFatherLinks.clear();
-  // Only entities this node copied for itself are deleted, each once.
-  mOwnedQlnEntities.clear();
-  for (OrvQLNEntity*& entity : mQlnEntities) entity = nullptr;
+AsmNode::~AsmNode()
+{
+    if (!mBorrowsChildLinks)
+    {
+        for (AsmLink* link : mChildLinks)
+            delete link;
+    }
+    mChildLinks.clear();
+    mFatherLinks.clear();
+    // Only entities this node copied for itself are deleted, each once.
+    mOwnedQlnEntities.clear();
+    for (OrvQLNEntity*& entity : mQlnEntities)
+        entity = nullptr;
 }
 
-AsmNode* AsmNode::Create(const AsmNode& source, bool copyLinks) {
-  switch (source.mClassId) {
+AsmNode* AsmNode::Create(const AsmNode& source, bool copyLinks)
+{
+    switch (source.mClassId)
+    {
     case ASMNODE: return new AsmNode(source, copyLinks);
     case ASMNODE_CGR: return new AsmLeafCGR(source, copyLinks);
     case ASMNODE_LEAFV4: return new AsmLeafV4(source, copyLinks);
@@ -222,87 +210,93 @@ AsmNode* AsmNode::Create(const AsmNode& source, bool copyLinks) {
     case ASMNODE_NXPROD: return new AsmNodeNXProd(source, copyLinks);
     case ASMNODE_LEAF_NX_JT: return new AsmLeafNXJT(source, copyLinks);
     case ASMNODE_LEAF_NX_KIN_ARC: return new AsmLeafNXKinArc(source, copyLinks);
-    default:
-      OrvQuorel::PrintSevereWarning("AsmNode::Create - returning NULL", "");
-      return nullptr;
-  }
+    default: OrvQuorel::PrintSevereWarning("AsmNode::Create - returning NULL", ""); return nullptr;
+    }
 }
 
-void AsmNode::CopyFrom(const AsmNode& source) {
-  if (&source == this) return;
-  mClassId = source.mClassId;
-  mFilename = source.mFilename;
-  mLocalname = source.mLocalname;
-  mExternalName = source.mExternalName;
-  mExternalPath = source.mExternalPath;
-  mExternalNameNew = source.mExternalNameNew;
-  mExternalPathNew = source.mExternalPathNew;
-  mExternalNameRefd = source.mExternalNameRefd;
-  mMetaDataEncoding = source.mMetaDataEncoding;
-  mFilenameEncoding = source.mFilenameEncoding;
-  mCharacteristicName = source.mCharacteristicName;
-  mShortCharacteristicName = source.mShortCharacteristicName;
-  mProductIdentifier = source.mProductIdentifier;
-  mProductIdentifierQuellin = source.mProductIdentifierQuellin;
-  mOriginalSNR = source.mOriginalSNR;
-  mProductLabel = source.mProductLabel;
-  mProductLabelEn = source.mProductLabelEn;
-  mProductRevision = source.mProductRevision;
-  mProductDefinition = source.mProductDefinition;
-  mProductDescription = source.mProductDescription;
-  mDocUUID = source.mDocUUID;
-  mDTDocs = source.mDTDocs;
-  mProductIdentifierSet = source.mProductIdentifierSet;
-  mProductLabelSet = source.mProductLabelSet;
-  mProductLabelEnSet = source.mProductLabelEnSet;
-  mProductRevisionSet = source.mProductRevisionSet;
-  mProductDefinitionSet = source.mProductDefinitionSet;
-  mProductDescriptionSet = source.mProductDescriptionSet;
-  mIsAdditionalRep = source.mIsAdditionalRep;
-  mCreateFile = source.mCreateFile;
-  mIsExternal = source.mIsExternal;
-  mIsExternalImported = source.mIsExternalImported;
-  mVisited = source.mVisited;
-  mSubProcessStatus = source.mSubProcessStatus;
-  mIsNewFile = source.mIsNewFile;
-  mIsArtificial = source.mIsArtificial;
-  mId = source.mId;
-  mIsEmitted = source.mIsEmitted;
-  mConverted = source.mConverted;
-  mLU = source.mLU;
-  mIsKTV = source.mIsKTV;
-  mIsSuppressed = source.mIsSuppressed;
-  mIsComponent = source.mIsComponent;
-  mIsOrigRoot = source.mIsOrigRoot;
-  mClassification = source.mClassification;
-  mGenAttributes = source.mGenAttributes;
-  // The entity pointers are shared; entities this node owned stay alive until
-  // it is destroyed, since callers may still hold them.
-  for (int slot = 0; slot < ASMNODE_QLN_SLOT_COUNT; ++slot) mQlnEntities[slot] = source.mQlnEntities[slot];
-  mFileSize = source.mFileSize;
-  mFileSizeNew = source.mFileSizeNew;
-  mPostFixed = source.mPostFixed;
-  mInitialProductIdentifier = source.mInitialProductIdentifier;
-  mPendingExtNamePostfix = source.mPendingExtNamePostfix;
-  mPendingExtNameNewPostfix = source.mPendingExtNameNewPostfix;
-  mInRoof = source.mInRoof;
-  mUniqueExternalFullPath = source.mUniqueExternalFullPath;
-  mUniqueExternalFullPathNew = source.mUniqueExternalFullPathNew;
-  mpNXPart = source.mpNXPart;
-  mpKinematics = source.mpKinematics;
-  mExternalNameIt = source.mExternalNameIt;
-  mExternalNameNewIt = source.mExternalNameNewIt;
-  mSerialNo = g_NextSerialNo++;
-  mHash = 0;
+void AsmNode::CopyFrom(const AsmNode& source)
+{
+    if (&source == this)
+        return;
+    mClassId = source.mClassId;
+    mFilename = source.mFilename;
+    mLocalname = source.mLocalname;
+    mExternalName = source.mExternalName;
+    mExternalPath = source.mExternalPath;
+    mExternalNameNew = source.mExternalNameNew;
+    mExternalPathNew = source.mExternalPathNew;
+    mExternalNameRefd = source.mExternalNameRefd;
+    mMetaDataEncoding = source.mMetaDataEncoding;
+    mFilenameEncoding = source.mFilenameEncoding;
+    mCharacteristicName = source.mCharacteristicName;
+    mShortCharacteristicName = source.mShortCharacteristicName;
+    mProductIdentifier = source.mProductIdentifier;
+    mProductIdentifierQuellin = source.mProductIdentifierQuellin;
+    mOriginalSNR = source.mOriginalSNR;
+    mProductLabel = source.mProductLabel;
+    mProductLabelEn = source.mProductLabelEn;
+    mProductRevision = source.mProductRevision;
+    mProductDefinition = source.mProductDefinition;
+    mProductDescription = source.mProductDescription;
+    mDocUUID = source.mDocUUID;
+    mDTDocs = source.mDTDocs;
+    mProductIdentifierSet = source.mProductIdentifierSet;
+    mProductLabelSet = source.mProductLabelSet;
+    mProductLabelEnSet = source.mProductLabelEnSet;
+    mProductRevisionSet = source.mProductRevisionSet;
+    mProductDefinitionSet = source.mProductDefinitionSet;
+    mProductDescriptionSet = source.mProductDescriptionSet;
+    mIsAdditionalRep = source.mIsAdditionalRep;
+    mCreateFile = source.mCreateFile;
+    mIsExternal = source.mIsExternal;
+    mIsExternalImported = source.mIsExternalImported;
+    mVisited = source.mVisited;
+    mSubProcessStatus = source.mSubProcessStatus;
+    mIsNewFile = source.mIsNewFile;
+    mIsArtificial = source.mIsArtificial;
+    mId = source.mId;
+    mIsEmitted = source.mIsEmitted;
+    mConverted = source.mConverted;
+    mLU = source.mLU;
+    mIsKTV = source.mIsKTV;
+    mIsSuppressed = source.mIsSuppressed;
+    mIsComponent = source.mIsComponent;
+    mIsOrigRoot = source.mIsOrigRoot;
+    mClassification = source.mClassification;
+    mGenAttributes = source.mGenAttributes;
+    // The entity pointers are shared; entities this node owned stay alive until
+    // it is destroyed, since callers may still hold them.
+    for (int slot = 0; slot < ASMNODE_QLN_SLOT_COUNT; ++slot)
+        mQlnEntities[slot] = source.mQlnEntities[slot];
+    mFileSize = source.mFileSize;
+    mFileSizeNew = source.mFileSizeNew;
+    mPostFixed = source.mPostFixed;
+    mInitialProductIdentifier = source.mInitialProductIdentifier;
+    mPendingExtNamePostfix = source.mPendingExtNamePostfix;
+    mPendingExtNameNewPostfix = source.mPendingExtNameNewPostfix;
+    mInRoof = source.mInRoof;
+    mUniqueExternalFullPath = source.mUniqueExternalFullPath;
+    mUniqueExternalFullPathNew = source.mUniqueExternalFullPathNew;
+    mpNXPart = source.mpNXPart;
+    mpKinematics = source.mpKinematics;
+    mExternalNameIt = source.mExternalNameIt;
+    mExternalNameNewIt = source.mExternalNameNewIt;
+    mSerialNo = g_NextSerialNo++;
+    mHash = 0;
 }
 
-void AsmNode::ResetSerialCounter() { g_NextSerialNo = 0; }
+void AsmNode::ResetSerialCounter()
+{
+    g_NextSerialNo = 0;
+}
 
 // ---------------------------------------------------------------------------
 // Identity
 
-std::string AsmNode::GetClassIdAsString(int classId) {
-  switch (classId) {
+std::string AsmNode::GetClassIdAsString(int classId)
+{
+    switch (classId)
+    {
     case ASMNODE: return "ASMNODE";
     case ASMNODE_CGR: return "ASMNODE_CGR";
     case ASMNODE_VRML: return "ASMNODE_VRML";
@@ -328,11 +322,13 @@ std::string AsmNode::GetClassIdAsString(int classId) {
     case ASMNODE_LEAF_SWDRW: return "ASMNODE_LEAF_SWDRW";
     case ASMNODE_LEAF_SWPART: return "ASMNODE_LEAF_SWPART";
     default: return "<unknown classid>";
-  }
+    }
 }
 
-std::string AsmNode::GetNodeTypeText() const {
-  switch (mClassId) {
+std::string AsmNode::GetNodeTypeText() const
+{
+    switch (mClassId)
+    {
     case ASMNODE_LEAF_NXPART: return "GEO-PRT";
     case ASMNODE_LEAF_NXDRW: return "DRW-PRT";
     case ASMNODE_NXPROD: return "ASM-PRT";
@@ -342,487 +338,650 @@ std::string AsmNode::GetNodeTypeText() const {
     case ASMNODE_LEAF_CREODRW: return "DRW";
     case ASMNODE_CREOPROD: return "ASM";
     default: return "<undefined>";
-  }
+    }
 }
 
-uint32_t AsmNode::GetHash() {
-  if (mHash != 0) return mHash;
-  const std::string text = GetProductIdentifier() + GetId() + OrvSystemTools::Itoa(IsComponent());
-  mHash = static_cast<uint32_t>(OrvSystemTools::GetHash(text));
-  return mHash;
+uint32_t AsmNode::GetHash()
+{
+    if (mHash != 0)
+        return mHash;
+    const std::string text = GetProductIdentifier() + GetId() + OrvSystemTools::Itoa(IsComponent());
+    mHash = static_cast<uint32_t>(OrvSystemTools::GetHash(text));
+    return mHash;
 }
 
-bool AsmNode::IsHashGreaterThan(AsmNode* other) { return other != nullptr && GetHash() > other->GetHash(); }
+bool AsmNode::IsHashGreaterThan(AsmNode* other)
+{
+    return other != nullptr && GetHash() > other->GetHash();
+}
 
-std::string AsmNode::GetAddressText() const { return OrvSystemTools::GetAddr(this); }
+std::string AsmNode::GetAddressText() const
+{
+    return OrvSystemTools::GetAddr(this);
+}
 
 // ---------------------------------------------------------------------------
 // Links
 
-void AsmNode::AddFatherLink(AsmLink* link) { mFatherLinks.push_back(link); }
-
-void AsmNode::AddChildLink(AsmLink* link) { mChildLinks.push_back(link); }
-
-void AsmNode::RemoveFather(int64_t index, int keep) {
-  if (TestSwitch("AsmNode::RemoveFather")) {
-    OrvQuorel::DebugOutput("AsmNode::RemoveFather", "Removing link >" + std::to_string(index) + "< from node >" +
-                                                        GetAddressText() + "<, numfathers = >" +
-                                                        std::to_string(mFatherLinks.size()) + "<");
-    OrvQuorel::DebugOutput("AsmNode::RemoveFather",
-                           "Removing link >" + std::to_string(index) + "< from node >" + GetAddressText() + "<");
-  }
-  if (index < 0 || index >= static_cast<int64_t>(mFatherLinks.size())) {
-    OrvQuorel::Abort("Internal error in AsmNode::RemoveFather (Removing father link >" + std::to_string(index) +
-                         "< from node >" + GetAddressText() + "<)",
-                     1);
-    return;
-  }
-  RemoveFatherLink(mFatherLinks[index], keep);
+void AsmNode::AddFatherLink(AsmLink* link)
+{
+    mFatherLinks.push_back(link);
 }
 
-void AsmNode::RemoveFatherLink(AsmLink* link, int keep) {
-  for (auto it = mFatherLinks.begin(); it != mFatherLinks.end(); ++it) {
-    if (*it == link) {
-      mFatherLinks.erase(it);
-      if (keep == 0) delete link;
-      return;
-    }
-  }
+void AsmNode::AddChildLink(AsmLink* link)
+{
+    mChildLinks.push_back(link);
 }
 
-void AsmNode::RemoveChild(uint64_t index, int keep) { RemoveChildLink(mChildLinks[index], keep); }
-
-void AsmNode::RemoveChildLink(AsmLink* link, int keep) {
-  for (auto it = mChildLinks.begin(); it != mChildLinks.end(); ++it) {
-    if (*it == link) {
-      mChildLinks.erase(it);
-      if (keep == 0) delete link;
-      return;
+void AsmNode::RemoveFather(int64_t index, int keep)
+{
+    if (TestSwitch("AsmNode::RemoveFather"))
+    {
+        OrvQuorel::DebugOutput("AsmNode::RemoveFather", "Removing link >" + std::to_string(index) + "< from node >" +
+                                                            GetAddressText() + "<, numfathers = >" +
+                                                            std::to_string(mFatherLinks.size()) + "<");
+        OrvQuorel::DebugOutput("AsmNode::RemoveFather",
+                               "Removing link >" + std::to_string(index) + "< from node >" + GetAddressText() + "<");
     }
-  }
+    if (index < 0 || index >= static_cast<int64_t>(mFatherLinks.size()))
+    {
+        OrvQuorel::Abort("Internal error in AsmNode::RemoveFather (Removing father link >" + std::to_string(index) +
+                             "< from node >" + GetAddressText() + "<)",
+                         1);
+        return;
+    }
+    RemoveFatherLink(mFatherLinks[index], keep);
+}
+
+void AsmNode::RemoveFatherLink(AsmLink* link, int keep)
+{
+    for (auto it = mFatherLinks.begin(); it != mFatherLinks.end(); ++it)
+    {
+        if (*it == link)
+        {
+            mFatherLinks.erase(it);
+            if (keep == 0)
+                delete link;
+            return;
+        }
+    }
+}
+
+void AsmNode::RemoveChild(uint64_t index, int keep)
+{
+    RemoveChildLink(mChildLinks[index], keep);
+}
+
+void AsmNode::RemoveChildLink(AsmLink* link, int keep)
+{
+    for (auto it = mChildLinks.begin(); it != mChildLinks.end(); ++it)
+    {
+        if (*it == link)
+        {
+            mChildLinks.erase(it);
+            if (keep == 0)
+                delete link;
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Walks over the sub-tree visit each node once, so a cycle in the input ends.
 
-void AsmNode::ForEachInSubTree(const std::function<void(AsmNode*)>& action) {
-  std::set<const AsmNode*> visited;
-  std::vector<AsmNode*> pending{this};
-  while (!pending.empty()) {
-    AsmNode* node = pending.back();
-    pending.pop_back();
-    if (!visited.insert(node).second) continue;
-    action(node);
-    for (auto it = node->mChildLinks.rbegin(); it != node->mChildLinks.rend(); ++it) {
-      AsmNode* child = (*it) == nullptr ? nullptr : (*it)->GetChild();
-      if (child != nullptr && visited.count(child) == 0) pending.push_back(child);
+void AsmNode::ForEachInSubTree(const std::function<void(AsmNode*)>& action)
+{
+    std::set<const AsmNode*> visited;
+    std::vector<AsmNode*> pending{this};
+    while (!pending.empty())
+    {
+        AsmNode* node = pending.back();
+        pending.pop_back();
+        if (!visited.insert(node).second)
+            continue;
+        action(node);
+        for (auto it = node->mChildLinks.rbegin(); it != node->mChildLinks.rend(); ++it)
+        {
+            AsmNode* child = (*it) == nullptr ? nullptr : (*it)->GetChild();
+            if (child != nullptr && visited.count(child) == 0)
+                pending.push_back(child);
+        }
     }
-  }
 }
 
-void AsmNode::SetIsExternal(int value, int subTree) {
-  if (subTree == 0) {
-    mIsExternal = value;
-    return;
-  }
-  ForEachInSubTree([value](AsmNode* node) { node->mIsExternal = value; });
+void AsmNode::SetIsExternal(int value, int subTree)
+{
+    if (subTree == 0)
+    {
+        mIsExternal = value;
+        return;
+    }
+    ForEachInSubTree([value](AsmNode* node) { node->mIsExternal = value; });
 }
 
-void AsmNode::SetIsExternalImported(int value, int subTree) {
-  if (subTree == 0) {
-    mIsExternalImported = value;
-    return;
-  }
-  ForEachInSubTree([value](AsmNode* node) { node->mIsExternalImported = value; });
+void AsmNode::SetIsExternalImported(int value, int subTree)
+{
+    if (subTree == 0)
+    {
+        mIsExternalImported = value;
+        return;
+    }
+    ForEachInSubTree([value](AsmNode* node) { node->mIsExternalImported = value; });
 }
 
 // ---------------------------------------------------------------------------
 // Names and paths
 
-std::string AsmNode::GetExternalName(int) const { return mExternalName; }
-
-std::string AsmNode::GetExternalNameNew(int) const { return mExternalNameNew; }
-
-std::string AsmNode::GetExternalFullPath() const {
-  if (mExternalPath.empty()) return mExternalName;
-  return TrimTrailingDelims(mExternalPath) + OrvSystemTools::PathDelimStr() + mExternalName;
+std::string AsmNode::GetExternalName(int) const
+{
+    return mExternalName;
 }
 
-std::string AsmNode::GetExternalFullPathNew() const {
-  if (mExternalPathNew.empty()) return mExternalNameNew;
-  return mExternalPathNew + OrvSystemTools::PathDelimStr() + mExternalNameNew;
+std::string AsmNode::GetExternalNameNew(int) const
+{
+    return mExternalNameNew;
 }
 
-void AsmNode::RefreshUniqueFullPath() {
-  mUniqueExternalFullPath = OrvSystemTools::GetUniquePath(GetExternalFullPath(), 0);
+std::string AsmNode::GetExternalFullPath() const
+{
+    if (mExternalPath.empty())
+        return mExternalName;
+    return TrimTrailingDelims(mExternalPath) + OrvSystemTools::PathDelimStr() + mExternalName;
 }
 
-void AsmNode::RefreshUniqueFullPathNew() {
-  mUniqueExternalFullPathNew = OrvSystemTools::GetUniquePath(GetExternalFullPathNew(), 0);
+std::string AsmNode::GetExternalFullPathNew() const
+{
+    if (mExternalPathNew.empty())
+        return mExternalNameNew;
+    return mExternalPathNew + OrvSystemTools::PathDelimStr() + mExternalNameNew;
 }
 
-std::string AsmNode::StoreExternalName(const std::string& name, std::string& pendingPostfix) {
-  if (IsNoFileName(name)) return name;
-  std::string stored = OrvSystemTools::GetUniquePath(name, 0);
-  if (!pendingPostfix.empty()) {
-    stored = OrvFileTools::AddPostfix(stored, pendingPostfix);
-    pendingPostfix.clear();
-  }
-  return stored;
+void AsmNode::RefreshUniqueFullPath()
+{
+    mUniqueExternalFullPath = OrvSystemTools::GetUniquePath(GetExternalFullPath(), 0);
 }
 
-void AsmNode::SetExternalName(const std::string& name, int subTree) {
-  const bool trace = TestSwitch("AsmNode::SetExternalName");
-  const std::string oldName = mExternalName;
-  mExternalName = StoreExternalName(name, mPendingExtNamePostfix);
-  if (subTree != 0) {
-    OrvQuorel::Abort("Obsolete usage of AsmNode::SetExternalName", 1);
-    return;
-  }
-  RefreshUniqueFullPath();
-  if (trace) {
-    OrvQuorel::DebugOutput("AsmNode::SetExternalName", "Changing extname[" + GetAddressText() + "] from >" +
-                                                           oldName + "< to >" + mExternalName + "<");
-  }
+void AsmNode::RefreshUniqueFullPathNew()
+{
+    mUniqueExternalFullPathNew = OrvSystemTools::GetUniquePath(GetExternalFullPathNew(), 0);
 }
 
-void AsmNode::SetExternalNameNew(const std::string& name, int subTree) {
-  if (name.empty()) OrvQuorel::PrintSevereWarning("Setting empty new extname", "");
-  mExternalNameNew = StoreExternalName(name, mPendingExtNameNewPostfix);
-  if (subTree != 0) {
-    OrvQuorel::Abort("Obsolete usage of AsmNode::SetExternalName", 1);
-    return;
-  }
-  RefreshUniqueFullPathNew();
+std::string AsmNode::StoreExternalName(const std::string& name, std::string& pendingPostfix)
+{
+    if (IsNoFileName(name))
+        return name;
+    std::string stored = OrvSystemTools::GetUniquePath(name, 0);
+    if (!pendingPostfix.empty())
+    {
+        stored = OrvFileTools::AddPostfix(stored, pendingPostfix);
+        pendingPostfix.clear();
+    }
+    return stored;
 }
 
-void AsmNode::SetExternalPath(const std::string& path, int subTree) {
-  if (subTree == 0) {
-    mExternalPath = path;
+void AsmNode::SetExternalName(const std::string& name, int subTree)
+{
+    const bool trace = TestSwitch("AsmNode::SetExternalName");
+    const std::string oldName = mExternalName;
+    mExternalName = StoreExternalName(name, mPendingExtNamePostfix);
+    if (subTree != 0)
+    {
+        OrvQuorel::Abort("Obsolete usage of AsmNode::SetExternalName", 1);
+        return;
+    }
     RefreshUniqueFullPath();
-    return;
-  }
-  ForEachInSubTree([&path](AsmNode* node) {
-    node->mExternalPath = path;
-    node->RefreshUniqueFullPath();
-  });
+    if (trace)
+    {
+        OrvQuorel::DebugOutput("AsmNode::SetExternalName", "Changing extname[" + GetAddressText() + "] from >" +
+                                                               oldName + "< to >" + mExternalName + "<");
+    }
 }
 
-void AsmNode::SetExternalPathNew(const std::string& path, int subTree) {
-  if (subTree == 0) {
-    mExternalPathNew = path;
+void AsmNode::SetExternalNameNew(const std::string& name, int subTree)
+{
+    if (name.empty())
+        OrvQuorel::PrintSevereWarning("Setting empty new extname", "");
+    mExternalNameNew = StoreExternalName(name, mPendingExtNameNewPostfix);
+    if (subTree != 0)
+    {
+        OrvQuorel::Abort("Obsolete usage of AsmNode::SetExternalName", 1);
+        return;
+    }
     RefreshUniqueFullPathNew();
-    return;
-  }
-  ForEachInSubTree([&path](AsmNode* node) {
-    node->mExternalPathNew = path;
-    node->RefreshUniqueFullPathNew();
-  });
 }
 
-std::string AsmNode::GetExternalNameNoSuffix() const {
-  std::string name = mExternalName;
-  return OrvFileTools::RemoveExtension(name);
+void AsmNode::SetExternalPath(const std::string& path, int subTree)
+{
+    if (subTree == 0)
+    {
+        mExternalPath = path;
+        RefreshUniqueFullPath();
+        return;
+    }
+    ForEachInSubTree(
+        [&path](AsmNode* node)
+        {
+            node->mExternalPath = path;
+            node->RefreshUniqueFullPath();
+        });
 }
 
-std::string AsmNode::GetExternalFullPathNoSuffix() const {
-  if (IsNoFileName(mExternalName)) {
-    OrvQuorel::PrintSevereWarning("Internal error in GetExternalFullPathNoSuffix", "");
-  }
-  std::string path = GetExternalFullPath();
-  return OrvFileTools::RemoveExtension(path);
+void AsmNode::SetExternalPathNew(const std::string& path, int subTree)
+{
+    if (subTree == 0)
+    {
+        mExternalPathNew = path;
+        RefreshUniqueFullPathNew();
+        return;
+    }
+    ForEachInSubTree(
+        [&path](AsmNode* node)
+        {
+            node->mExternalPathNew = path;
+            node->RefreshUniqueFullPathNew();
+        });
 }
 
-std::string AsmNode::GetExternalFullPathOrDefault() const {
-  if (IsNoFileName(mExternalName)) {
-    return mExternalPath + OrvSystemTools::PathDelimStr() + mProductIdentifier + mPendingExtNamePostfix + ".prt";
-  }
-  return GetExternalFullPath();
-}
-
-std::string AsmNode::GetExternalFullPathOrInFileDir() const {
-  if (mExternalPath.empty()) return OrvFolderTools::GetInFileDir() + mExternalName;
-  return mExternalPath + mExternalName;
-}
-
-void AsmNode::AdjustFileNames(int stripExtension) {
-  auto* inFile = dynamic_cast<OrvOptionS*>(FindOption("InFile"));
-  const std::string inFileName = inFile == nullptr ? std::string() : inFile->GetStringValue();
-  if (!TestSwitch("AdjustFileNames") && EndsWith(inFileName, "qln")) return;
-  if (!IsNoFileName(mExternalName)) {
-    std::string directory = OrvFileTools::GetDirPath(mFilename);
-    if (directory.empty()) directory = mExternalPath;
-    if (directory.empty()) directory = OrvFolderTools::GetInFileDir();
+std::string AsmNode::GetExternalNameNoSuffix() const
+{
     std::string name = mExternalName;
-    if (stripExtension != 0) OrvFileTools::RemoveExtension(name);
-    mFilename = directory + name;
-  }
-  mLocalname = OrvFileTools::ExtractFileName(mFilename);
+    return OrvFileTools::RemoveExtension(name);
 }
 
-void AsmNode::SynchExtNamesWProdId() {
-  if (!BoolOption("QuorelQlnExport")) return;
-  const char* context = "AsmNode::SynchExtNamesWProdId";
-  const bool trace = TestSwitch(context);
-  if (trace) {
-    OrvQuorel::DebugOutput(context, "Entering with");
-    DumpInfo();
-  }
-  if (!mInitialProductIdentifier.empty() && mInitialProductIdentifier != mProductIdentifier) {
-    if (mExternalNameNew != mExternalName) {
-      OrvQuorel::Abort(std::string("Internal error in ") + context, 1);
-      return;
+std::string AsmNode::GetExternalFullPathNoSuffix() const
+{
+    if (IsNoFileName(mExternalName))
+    {
+        OrvQuorel::PrintSevereWarning("Internal error in GetExternalFullPathNoSuffix", "");
     }
-    if (mExternalName == mInitialProductIdentifier + ".prt") {
-      const std::string oldName = mExternalName;
-      const std::string newName = mProductIdentifier + ".prt";
-      OrvQuorel::DebugOutput(context, "Now replacing all extnames from >" + oldName + "< to >" + newName + "<");
-      SetExternalName(newName, 0);
-      SetExternalNameNew(newName, 0);
-      const std::map<std::string, int> noExclusions;
-      for (OrvQLNEntity* entity : {GetQlnVersionEntity(), GetQlnFileEntity()}) {
-        if (entity == nullptr) continue;
-        entity->ReplaceAttrVals(mInitialProductIdentifier, mProductIdentifier, noExclusions);
-        entity->ReplaceAttrVals(oldName, newName, noExclusions);
-      }
+    std::string path = GetExternalFullPath();
+    return OrvFileTools::RemoveExtension(path);
+}
+
+std::string AsmNode::GetExternalFullPathOrDefault() const
+{
+    if (IsNoFileName(mExternalName))
+    {
+        return mExternalPath + OrvSystemTools::PathDelimStr() + mProductIdentifier + mPendingExtNamePostfix + ".prt";
     }
-  }
-  AdjustFileNames(1);
-  if (trace) {
-    OrvQuorel::DebugOutput(context, "Exiting with");
-    DumpInfo();
-  }
+    return GetExternalFullPath();
+}
+
+std::string AsmNode::GetExternalFullPathOrInFileDir() const
+{
+    if (mExternalPath.empty())
+        return OrvFolderTools::GetInFileDir() + mExternalName;
+    return mExternalPath + mExternalName;
+}
+
+void AsmNode::AdjustFileNames(int stripExtension)
+{
+    auto* inFile = dynamic_cast<OrvOptionS*>(FindOption("InFile"));
+    const std::string inFileName = inFile == nullptr ? std::string() : inFile->GetStringValue();
+    if (!TestSwitch("AdjustFileNames") && EndsWith(inFileName, "qln"))
+        return;
+    if (!IsNoFileName(mExternalName))
+    {
+        std::string directory = OrvFileTools::GetDirPath(mFilename);
+        if (directory.empty())
+            directory = mExternalPath;
+        if (directory.empty())
+            directory = OrvFolderTools::GetInFileDir();
+        std::string name = mExternalName;
+        if (stripExtension != 0)
+            OrvFileTools::RemoveExtension(name);
+        mFilename = directory + name;
+    }
+    mLocalname = OrvFileTools::ExtractFileName(mFilename);
+}
+
+void AsmNode::SynchExtNamesWProdId()
+{
+    if (!BoolOption("QuorelQlnExport"))
+        return;
+    const char* context = "AsmNode::SynchExtNamesWProdId";
+    const bool trace = TestSwitch(context);
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Entering with");
+        DumpInfo();
+    }
+    if (!mInitialProductIdentifier.empty() && mInitialProductIdentifier != mProductIdentifier)
+    {
+        if (mExternalNameNew != mExternalName)
+        {
+            OrvQuorel::Abort(std::string("Internal error in ") + context, 1);
+            return;
+        }
+        if (mExternalName == mInitialProductIdentifier + ".prt")
+        {
+            const std::string oldName = mExternalName;
+            const std::string newName = mProductIdentifier + ".prt";
+            OrvQuorel::DebugOutput(context, "Now replacing all extnames from >" + oldName + "< to >" + newName + "<");
+            SetExternalName(newName, 0);
+            SetExternalNameNew(newName, 0);
+            const std::map<std::string, int> noExclusions;
+            for (OrvQLNEntity* entity : {GetQlnVersionEntity(), GetQlnFileEntity()})
+            {
+                if (entity == nullptr)
+                    continue;
+                entity->ReplaceAttrVals(mInitialProductIdentifier, mProductIdentifier, noExclusions);
+                entity->ReplaceAttrVals(oldName, newName, noExclusions);
+            }
+        }
+    }
+    AdjustFileNames(1);
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Exiting with");
+        DumpInfo();
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Characteristic names
 
-std::string AsmNode::GetCharacteristicName() {
-  if (OrvFileTools::FileExistsInDir(OrvFileTools::GetFileName(mExternalName), OrvQuorel::GetWorkingDir(0)) == 0) {
-    mCharacteristicName = mExternalName;
+std::string AsmNode::GetCharacteristicName()
+{
+    if (OrvFileTools::FileExistsInDir(OrvFileTools::GetFileName(mExternalName), OrvQuorel::GetWorkingDir(0)) == 0)
+    {
+        mCharacteristicName = mExternalName;
+        return mCharacteristicName;
+    }
+    if (mCharacteristicName.empty())
+    {
+        OrvQuorel::Output("Try to access empty characteristic name for existing " + mExternalName, "", ORV_OUT_WARNING);
+    }
     return mCharacteristicName;
-  }
-  if (mCharacteristicName.empty()) {
-    OrvQuorel::Output("Try to access empty characteristic name for existing " + mExternalName, "",
-                      ORV_OUT_WARNING);
-  }
-  return mCharacteristicName;
 }
 
-void AsmNode::SetCharacteristicName(const std::string& name) {
-  if (!mCharacteristicName.empty() && mCharacteristicName != name) {
-    OrvQuorel::DebugOutput("", "Resetting characteristic name >" + mCharacteristicName + "< => >" + name +
-                                   "< for >" + mExternalName + "<");
-  }
-  mCharacteristicName = name;
+void AsmNode::SetCharacteristicName(const std::string& name)
+{
+    if (!mCharacteristicName.empty() && mCharacteristicName != name)
+    {
+        OrvQuorel::DebugOutput("", "Resetting characteristic name >" + mCharacteristicName + "< => >" + name +
+                                       "< for >" + mExternalName + "<");
+    }
+    mCharacteristicName = name;
 }
 
-std::string AsmNode::GetShortCharacteristicName() const {
-  if (mShortCharacteristicName.empty()) {
-    OrvQuorel::Abort(InternalError("AsmNode::GetShortCharacteristicName", __LINE__,
-                                   "Try to access empty ShortCharacteristic name for node " + mExternalName),
-                     1);
-  }
-  return mShortCharacteristicName;
+std::string AsmNode::GetShortCharacteristicName() const
+{
+    if (mShortCharacteristicName.empty())
+    {
+        OrvQuorel::Abort(InternalError("AsmNode::GetShortCharacteristicName", __LINE__,
+                                       "Try to access empty ShortCharacteristic name for node " + mExternalName),
+                         1);
+    }
+    return mShortCharacteristicName;
 }
 
-void AsmNode::SetShortCharacteristicName(const std::string& name) {
-  if (!mShortCharacteristicName.empty() && mShortCharacteristicName != name) {
-    OrvQuorel::DebugOutput("", "Resetting short characteristic name >" + mShortCharacteristicName + "< => >" +
-                                   name + "< for >" + mExternalName + "<");
-  }
-  mShortCharacteristicName = name;
+void AsmNode::SetShortCharacteristicName(const std::string& name)
+{
+    if (!mShortCharacteristicName.empty() && mShortCharacteristicName != name)
+    {
+        OrvQuorel::DebugOutput("", "Resetting short characteristic name >" + mShortCharacteristicName + "< => >" +
+                                       name + "< for >" + mExternalName + "<");
+    }
+    mShortCharacteristicName = name;
 }
 
 // ---------------------------------------------------------------------------
 // Product data
 
-void AsmNode::SetProductIdentifier(const std::string& id) {
-  mProductIdentifier = id;
-  if (mInitialProductIdentifier.empty()) mInitialProductIdentifier = id;
-  mProductIdentifierSet = 1;
+void AsmNode::SetProductIdentifier(const std::string& id)
+{
+    mProductIdentifier = id;
+    if (mInitialProductIdentifier.empty())
+        mInitialProductIdentifier = id;
+    mProductIdentifierSet = 1;
 }
 
-std::string AsmNode::GetProductIdentifierQuellin() const {
-  return mProductIdentifierQuellin.empty() ? mProductIdentifier : mProductIdentifierQuellin;
+std::string AsmNode::GetProductIdentifierQuellin() const
+{
+    return mProductIdentifierQuellin.empty() ? mProductIdentifier : mProductIdentifierQuellin;
 }
 
-void AsmNode::SetOriginalSNR(const std::string& snr) {
-  OrvQuorel::DebugOutput("", "Setting original SNR >" + snr + "< on >" + mExternalName + "<");
-  mOriginalSNR = snr;
+void AsmNode::SetOriginalSNR(const std::string& snr)
+{
+    OrvQuorel::DebugOutput("", "Setting original SNR >" + snr + "< on >" + mExternalName + "<");
+    mOriginalSNR = snr;
 }
 
-std::string AsmNode::GetOriginalProductIdentifier() const {
-  return mOriginalSNR.empty() ? mProductIdentifier : mOriginalSNR;
+std::string AsmNode::GetOriginalProductIdentifier() const
+{
+    return mOriginalSNR.empty() ? mProductIdentifier : mOriginalSNR;
 }
 
-void AsmNode::SetProductLabel(const std::string& label) {
-  if (mMetaDataEncoding == 0) {
-    std::string reason = "Internal error in AsmNode::SetProductLabel";
-    if (!mProductIdentifier.empty()) reason += ", productId = >" + mProductIdentifier + "<";
-    OrvQuorel::Abort(reason, 1);
-  }
-  // Labels may carry option settings ("-Quorel<Name>=<value>"); the first word is the label.
-  const std::string hooked = OrvQuorelUtils::OptionHook(label);
-  mProductLabel = hooked.empty() ? label : hooked;
-  mProductLabelSet = 1;
+void AsmNode::SetProductLabel(const std::string& label)
+{
+    if (mMetaDataEncoding == 0)
+    {
+        std::string reason = "Internal error in AsmNode::SetProductLabel";
+        if (!mProductIdentifier.empty())
+            reason += ", productId = >" + mProductIdentifier + "<";
+        OrvQuorel::Abort(reason, 1);
+    }
+    // Labels may carry option settings ("-Quorel<Name>=<value>"); the first word is the label.
+    const std::string hooked = OrvQuorelUtils::OptionHook(label);
+    mProductLabel = hooked.empty() ? label : hooked;
+    mProductLabelSet = 1;
 }
 
-std::string AsmNode::GetProductLabelEn() const {
-  if (mProductLabelEnSet == 1) return mProductLabelEn;
-  if (GetQlnVersionEntity() != nullptr) return GetQlnVersionEntityAttr("J0nomenclature_en_us");
-  return "";
+std::string AsmNode::GetProductLabelEn() const
+{
+    if (mProductLabelEnSet == 1)
+        return mProductLabelEn;
+    if (GetQlnVersionEntity() != nullptr)
+        return GetQlnVersionEntityAttr("J0nomenclature_en_us");
+    return "";
 }
 
-void AsmNode::SetProductLabelEn(const std::string& label) {
-  if (mMetaDataEncoding == 0) {
-    std::string reason = "Internal error in AsmNode::SetProductLabelEn";
-    if (!mProductIdentifier.empty()) reason += ", productId = >" + mProductIdentifier + "<";
-    OrvQuorel::Abort(reason, 1);
-  }
-  mProductLabelEn = label;
-  mProductLabelEnSet = 1;
+void AsmNode::SetProductLabelEn(const std::string& label)
+{
+    if (mMetaDataEncoding == 0)
+    {
+        std::string reason = "Internal error in AsmNode::SetProductLabelEn";
+        if (!mProductIdentifier.empty())
+            reason += ", productId = >" + mProductIdentifier + "<";
+        OrvQuorel::Abort(reason, 1);
+    }
+    mProductLabelEn = label;
+    mProductLabelEnSet = 1;
 }
 
-void AsmNode::SetProductRevision(const std::string& revision) {
-  mProductRevision = revision;
-  mProductRevisionSet = 1;
+void AsmNode::SetProductRevision(const std::string& revision)
+{
+    mProductRevision = revision;
+    mProductRevisionSet = 1;
 }
 
-void AsmNode::SetProductDefinition(const std::string& definition) {
-  mProductDefinition = definition;
-  mProductDefinitionSet = 1;
+void AsmNode::SetProductDefinition(const std::string& definition)
+{
+    mProductDefinition = definition;
+    mProductDefinitionSet = 1;
 }
 
-void AsmNode::SetProductDescription(const std::string& description) {
-  mProductDescription = description;
-  mProductDescriptionSet = 1;
+void AsmNode::SetProductDescription(const std::string& description)
+{
+    mProductDescription = description;
+    mProductDescriptionSet = 1;
 }
 
-namespace {
+namespace
+{
 
-std::string InEncoding(const std::string& text, int wanted, int stored) {
-  if (wanted == stored) return text;
-  if (wanted == 2) return OrvStringTools::ConvertToUTF8(text);
-  if (wanted == 1) return OrvStringTools::ConvertFromUTF8(text);
-  return text;
+std::string InEncoding(const std::string& text, int wanted, int stored)
+{
+    if (wanted == stored)
+        return text;
+    if (wanted == 2)
+        return OrvStringTools::ConvertToUTF8(text);
+    if (wanted == 1)
+        return OrvStringTools::ConvertFromUTF8(text);
+    return text;
 }
 
-}  // namespace
+} // namespace
 
-std::string AsmNode::GetProductLabelInEncoding(int encoding) const {
-  return InEncoding(mProductLabel, encoding, mMetaDataEncoding);
+std::string AsmNode::GetProductLabelInEncoding(int encoding) const
+{
+    return InEncoding(mProductLabel, encoding, mMetaDataEncoding);
 }
 
-std::string AsmNode::GetProductIdentifierInEncoding(int encoding) const {
-  return InEncoding(mProductIdentifier, encoding, mMetaDataEncoding);
+std::string AsmNode::GetProductIdentifierInEncoding(int encoding) const
+{
+    return InEncoding(mProductIdentifier, encoding, mMetaDataEncoding);
 }
 
 // The tag goes at most one step down (drawing to its model) and one step up
 // (part to its father): a drawing's part whose first father is that drawing
 // would otherwise bounce between the two for ever.
-std::string AsmNode::GetRevisionTag() const {
-  std::set<const AsmNode*> visited;
-  return RevisionTag(visited);
+std::string AsmNode::GetRevisionTag() const
+{
+    std::set<const AsmNode*> visited;
+    return RevisionTag(visited);
 }
 
-std::string AsmNode::RevisionTag(std::set<const AsmNode*>& visited) const {
-  if (mProductRevision.empty() || !visited.insert(this).second) return "";
-  std::string tag = "[" + mProductRevision + "]";
-  AsmNode* self = const_cast<AsmNode*>(this);
-  if (AsmStructUtils::NodeIsA(self, 23) != 0 && mChildLinks.size() == 1 && mChildLinks[0] != nullptr &&
-      mChildLinks[0]->GetChild() != nullptr) {
-    tag += mChildLinks[0]->GetChild()->RevisionTag(visited);
-  }
-  if (AsmStructUtils::NodeIsA(self, 26) != 0 && !mFatherLinks.empty() && mFatherLinks[0] != nullptr &&
-      mFatherLinks[0]->GetFather() != nullptr) {
-    tag += mFatherLinks[0]->GetFather()->RevisionTag(visited);
-  }
-  return tag;
+std::string AsmNode::RevisionTag(std::set<const AsmNode*>& visited) const
+{
+    if (mProductRevision.empty() || !visited.insert(this).second)
+        return "";
+    std::string tag = "[" + mProductRevision + "]";
+    AsmNode* self = const_cast<AsmNode*>(this);
+    if (AsmStructUtils::NodeIsA(self, 23) != 0 && mChildLinks.size() == 1 && mChildLinks[0] != nullptr &&
+        mChildLinks[0]->GetChild() != nullptr)
+    {
+        tag += mChildLinks[0]->GetChild()->RevisionTag(visited);
+    }
+    if (AsmStructUtils::NodeIsA(self, 26) != 0 && !mFatherLinks.empty() && mFatherLinks[0] != nullptr &&
+        mFatherLinks[0]->GetFather() != nullptr)
+    {
+        tag += mFatherLinks[0]->GetFather()->RevisionTag(visited);
+    }
+    return tag;
 }
 
-std::string AsmNode::GetLongProductIdentifier(const char* separator) const {
-  const char sep = separator == nullptr ? '_' : *separator;
-  const std::string pattern = StringOption("CatiaNodeProductIdentifierLong");
-  if (pattern.empty()) return mProductIdentifier;
-  const std::pair<const char*, const std::string*> placeholders[] = {
-      {"#PN#", &mProductIdentifier}, {"#RE#", &mProductRevision}, {"#DF#", &mProductDefinition},
-      {"#NO#", &mProductLabel}};
-  std::map<size_t, const std::string*> byPosition;
-  for (const auto& [key, value] : placeholders) {
-    const size_t position = pattern.find(key);
-    if (position != std::string::npos) byPosition[position] = value;
-  }
-  std::string result;
-  for (const auto& [position, value] : byPosition) {
-    (void)position;
-    if (!value->empty()) result += *value + sep;
-  }
-  if (!result.empty()) result.pop_back();
-  return result.empty() ? mProductIdentifier : result;
+std::string AsmNode::GetLongProductIdentifier(const char* separator) const
+{
+    const char sep = separator == nullptr ? '_' : *separator;
+    const std::string pattern = StringOption("CatiaNodeProductIdentifierLong");
+    if (pattern.empty())
+        return mProductIdentifier;
+    const std::pair<const char*, const std::string*> placeholders[] = {{"#PN#", &mProductIdentifier},
+                                                                       {"#RE#", &mProductRevision},
+                                                                       {"#DF#", &mProductDefinition},
+                                                                       {"#NO#", &mProductLabel}};
+    std::map<size_t, const std::string*> byPosition;
+    for (const auto& [key, value] : placeholders)
+    {
+        const size_t position = pattern.find(key);
+        if (position != std::string::npos)
+            byPosition[position] = value;
+    }
+    std::string result;
+    for (const auto& [position, value] : byPosition)
+    {
+        (void)position;
+        if (!value->empty())
+            result += *value + sep;
+    }
+    if (!result.empty())
+        result.pop_back();
+    return result.empty() ? mProductIdentifier : result;
 }
 
-std::string AsmNode::GetTorque() const { return GetQlnVersionEntityAttr("I4torque"); }
+std::string AsmNode::GetTorque() const
+{
+    return GetQlnVersionEntityAttr("I4torque");
+}
 
-int AsmNode::HasTorque() const { return GetQlnVersionEntity() != nullptr && !GetTorque().empty() ? 1 : 0; }
+int AsmNode::HasTorque() const
+{
+    return GetQlnVersionEntity() != nullptr && !GetTorque().empty() ? 1 : 0;
+}
 
 // ---------------------------------------------------------------------------
 // Encodings
 
-void AsmNode::SetMetaDataEncoding(int encoding) {
-  if (mMetaDataEncoding != 0 && mMetaDataEncoding != encoding) {
-    OrvQuorel::Abort("Internal error in AsmNode::SetMetaDataEncoding, resetting the value", 1);
-    return;
-  }
-  mMetaDataEncoding = encoding;
+void AsmNode::SetMetaDataEncoding(int encoding)
+{
+    if (mMetaDataEncoding != 0 && mMetaDataEncoding != encoding)
+    {
+        OrvQuorel::Abort("Internal error in AsmNode::SetMetaDataEncoding, resetting the value", 1);
+        return;
+    }
+    mMetaDataEncoding = encoding;
 }
 
-void AsmNode::SetMetaDataEncodingPerOption() { SetMetaDataEncoding(BoolOption("QuorelEnableUTF8") ? 2 : 1); }
-
-std::string AsmNode::GetMetaDataEncodingAsString() const { return EncodingAsString(mMetaDataEncoding); }
-
-void AsmNode::SetFilenameEncoding(int encoding) {
-  if (mFilenameEncoding != 0 && mFilenameEncoding != encoding) {
-    OrvQuorel::Abort("Internal error in AsmNode::SetFilenameEncoding, resetting the value", 1);
-    return;
-  }
-  mFilenameEncoding = encoding;
+void AsmNode::SetMetaDataEncodingPerOption()
+{
+    SetMetaDataEncoding(BoolOption("QuorelEnableUTF8") ? 2 : 1);
 }
 
-void AsmNode::SetFilenameEncodingPerOption() { SetFilenameEncoding(BoolOption("QuorelEnableUTF8") ? 2 : 1); }
+std::string AsmNode::GetMetaDataEncodingAsString() const
+{
+    return EncodingAsString(mMetaDataEncoding);
+}
 
-std::string AsmNode::GetFilenameEncodingAsString() const { return EncodingAsString(mFilenameEncoding); }
+void AsmNode::SetFilenameEncoding(int encoding)
+{
+    if (mFilenameEncoding != 0 && mFilenameEncoding != encoding)
+    {
+        OrvQuorel::Abort("Internal error in AsmNode::SetFilenameEncoding, resetting the value", 1);
+        return;
+    }
+    mFilenameEncoding = encoding;
+}
+
+void AsmNode::SetFilenameEncodingPerOption()
+{
+    SetFilenameEncoding(BoolOption("QuorelEnableUTF8") ? 2 : 1);
+}
+
+std::string AsmNode::GetFilenameEncodingAsString() const
+{
+    return EncodingAsString(mFilenameEncoding);
+}
 
 // ---------------------------------------------------------------------------
 // Design-table documents
 
-void AsmNode::AddDTDoc(const std::string& path, int active) {
-  const std::string normalized = OrvSystemTools::GetUniquePath(path, 0);
-  const std::string fileName = OrvFileTools::ExtractFileName(normalized);
-  for (const auto& [key, flag] : mDTDocs) {
-    if (key != normalized && OrvFileTools::ExtractFileName(key) == fileName && flag == active) {
-      OrvQuorel::Output(std::string(active != 0 ? "Active" : "Inactive") +
-                            " DT doc has already been added with another path, do not add it a 2nd time:",
-                        "1st: >" + key + "< / 2nd: >" + path + "<", ORV_OUT_WARNING);
-      return;
+void AsmNode::AddDTDoc(const std::string& path, int active)
+{
+    const std::string normalized = OrvSystemTools::GetUniquePath(path, 0);
+    const std::string fileName = OrvFileTools::ExtractFileName(normalized);
+    for (const auto& [key, flag] : mDTDocs)
+    {
+        if (key != normalized && OrvFileTools::ExtractFileName(key) == fileName && flag == active)
+        {
+            OrvQuorel::Output(std::string(active != 0 ? "Active" : "Inactive") +
+                                  " DT doc has already been added with another path, do not add it a 2nd time:",
+                              "1st: >" + key + "< / 2nd: >" + path + "<", ORV_OUT_WARNING);
+            return;
+        }
     }
-  }
-  mDTDocs[normalized] = active;
+    mDTDocs[normalized] = active;
 }
 
-int AsmNode::HasActiveDTDoc() const {
-  for (const auto& [key, flag] : mDTDocs) {
-    (void)key;
-    if (flag != 0) return 1;
-  }
-  return 0;
+int AsmNode::HasActiveDTDoc() const
+{
+    for (const auto& [key, flag] : mDTDocs)
+    {
+        (void)key;
+        if (flag != 0)
+            return 1;
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
 // State
 
-std::string AsmNode::GetLUAsString() const {
-  switch (mLU) {
+std::string AsmNode::GetLUAsString() const
+{
+    switch (mLU)
+    {
     case 0: return "<No LU>";
     case 1: return "<Old 45 LU>";
     case 2: return "<Import 46 LU>";
@@ -830,328 +989,428 @@ std::string AsmNode::GetLUAsString() const {
     case 4: return "<Extracted LU root (102)>";
     case 5: return "<Extracted LU sub  (102)>";
     default: return "<unknown LU>";
-  }
-}
-
-void AsmNode::SetLU(int lu) {
-  mLU = lu;
-  if (lu != 0) g_MasterAsmStruct.SetHasLUNodes(1);
-}
-
-void AsmNode::SetLUFromString(const std::string& text) {
-  if (text.empty()) return;
-  if (OrvSystemTools::IsInteger(text) != 0) {
-    mLU = std::atoi(text.c_str());
-    return;
-  }
-  OrvQuorel::PrintSevereWarning("AsmNode::SetLUFromString: Trying to set non-integer value >" + text + "<", "");
-}
-
-void AsmNode::SetIsComponent(int value) {
-  if (value != 0 && !OrvQuorel::IsReverseActive() && OrvMDManager::GetQlnMode() != 3) {
-    OrvQuorel::Abort("Internal error, components are not supported for NX repair", 1);
-  }
-  mIsComponent = value;
-}
-
-void AsmNode::SetOrigRoot(int value) {
-  if (mIsOrigRoot != 0 && value == 0) return;
-  if (AsmStructUtils::NodeIsA(this, 23) != 0) {
-    if (mChildLinks.size() > 1) {
-      OrvQuorel::PrintSevereWarning("Internal error in AsmNode::SetOrigRoot", "");
-    } else if (mChildLinks.size() == 1 && mChildLinks[0] != nullptr) {
-      AsmNode* model = mChildLinks[0]->GetChild();
-      // A model that is itself a drawing would hand the mark back and forth.
-      if (model != nullptr && model != this && model->GetNumFathers() == 1 &&
-          AsmStructUtils::NodeIsA(model, 23) == 0) {
-        model->SetOrigRoot(1);
-      }
     }
-    return;
-  }
-  if (TestSwitch("AsmNode::SetOrigRoot")) {
-    OrvQuorel::Print(std::string("SetOrigRoot == ") + OrvSystemTools::Itoa(value) + " on >" + mExternalName + "< ",
-                     "", ORV_OUT_INFO);
-  }
-  mIsOrigRoot = value;
 }
 
-int AsmNode::IsClassified() const {
-  return mClassification == CLASSIF_BY_TYPE || mClassification == CLASSIF_BY_SIZE ? 1 : 0;
+void AsmNode::SetLU(int lu)
+{
+    mLU = lu;
+    if (lu != 0)
+        g_MasterAsmStruct.SetHasLUNodes(1);
 }
 
-void AsmNode::SetClassification(int value) {
-  if (value != mClassification) AsmStructUtils::ClearNodeSizes();
-  mClassification = value;
+void AsmNode::SetLUFromString(const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (OrvSystemTools::IsInteger(text) != 0)
+    {
+        mLU = std::atoi(text.c_str());
+        return;
+    }
+    OrvQuorel::PrintSevereWarning("AsmNode::SetLUFromString: Trying to set non-integer value >" + text + "<", "");
 }
 
-int64_t AsmNode::GetFileSize(int current, int refresh) {
-  int64_t& cached = current != 0 ? mFileSize : mFileSizeNew;
-  if (refresh == 0 && cached != 0) return cached;
-  const std::string path = current != 0 ? GetExternalFullPath() : GetExternalFullPathNew();
-  cached = OrvFileTools::FileExists(path) != 0 ? static_cast<int64_t>(OrvFileTools::GetFileSize(path)) : 0;
-  return cached;
+void AsmNode::SetIsComponent(int value)
+{
+    if (value != 0 && !OrvQuorel::IsReverseActive() && OrvMDManager::GetQlnMode() != 3)
+    {
+        OrvQuorel::Abort("Internal error, components are not supported for NX repair", 1);
+    }
+    mIsComponent = value;
+}
+
+void AsmNode::SetOrigRoot(int value)
+{
+    if (mIsOrigRoot != 0 && value == 0)
+        return;
+    if (AsmStructUtils::NodeIsA(this, 23) != 0)
+    {
+        if (mChildLinks.size() > 1)
+        {
+            OrvQuorel::PrintSevereWarning("Internal error in AsmNode::SetOrigRoot", "");
+        }
+        else if (mChildLinks.size() == 1 && mChildLinks[0] != nullptr)
+        {
+            AsmNode* model = mChildLinks[0]->GetChild();
+            // A model that is itself a drawing would hand the mark back and forth.
+            if (model != nullptr && model != this && model->GetNumFathers() == 1 &&
+                AsmStructUtils::NodeIsA(model, 23) == 0)
+            {
+                model->SetOrigRoot(1);
+            }
+        }
+        return;
+    }
+    if (TestSwitch("AsmNode::SetOrigRoot"))
+    {
+        OrvQuorel::Print(std::string("SetOrigRoot == ") + OrvSystemTools::Itoa(value) + " on >" + mExternalName + "< ",
+                         "", ORV_OUT_INFO);
+    }
+    mIsOrigRoot = value;
+}
+
+int AsmNode::IsClassified() const
+{
+    return mClassification == CLASSIF_BY_TYPE || mClassification == CLASSIF_BY_SIZE ? 1 : 0;
+}
+
+void AsmNode::SetClassification(int value)
+{
+    if (value != mClassification)
+        AsmStructUtils::ClearNodeSizes();
+    mClassification = value;
+}
+
+int64_t AsmNode::GetFileSize(int current, int refresh)
+{
+    int64_t& cached = current != 0 ? mFileSize : mFileSizeNew;
+    if (refresh == 0 && cached != 0)
+        return cached;
+    const std::string path = current != 0 ? GetExternalFullPath() : GetExternalFullPathNew();
+    cached = OrvFileTools::FileExists(path) != 0 ? static_cast<int64_t>(OrvFileTools::GetFileSize(path)) : 0;
+    return cached;
 }
 
 // ---------------------------------------------------------------------------
 // Markers
 
-void AsmNode::SetMarker(const std::string& name, const std::string& value) {
-  auto found = mMarkers.find(name);
-  if (found != mMarkers.end() && found->second != value) {
-    OrvQuorel::Print("Resetting marker on >" + mExternalName + "< from >" + found->second + "< to >" + value + "<",
-                     "", ORV_OUT_INFO);
-  }
-  mMarkers[name] = value;
+void AsmNode::SetMarker(const std::string& name, const std::string& value)
+{
+    auto found = mMarkers.find(name);
+    if (found != mMarkers.end() && found->second != value)
+    {
+        OrvQuorel::Print("Resetting marker on >" + mExternalName + "< from >" + found->second + "< to >" + value + "<",
+                         "", ORV_OUT_INFO);
+    }
+    mMarkers[name] = value;
 }
 
-int AsmNode::GetMarker(const std::string& name, std::string& value) const {
-  value.clear();
-  auto found = mMarkers.find(name);
-  if (found == mMarkers.end()) return 0;
-  value = found->second;
-  return 1;
+int AsmNode::GetMarker(const std::string& name, std::string& value) const
+{
+    value.clear();
+    auto found = mMarkers.find(name);
+    if (found == mMarkers.end())
+        return 0;
+    value = found->second;
+    return 1;
 }
 
-int AsmNode::HasMarker(const std::string& name) const { return mMarkers.count(name) != 0 ? 1 : 0; }
-
-void AsmNode::DeleteMarker(const std::string& name) {
-  auto found = mMarkers.find(name);
-  if (found == mMarkers.end()) return;
-  OrvQuorel::DebugOutput("", "Deleting marker >" + name + "< on >" + mExternalName + "<");
-  mMarkers.erase(found);
+int AsmNode::HasMarker(const std::string& name) const
+{
+    return mMarkers.count(name) != 0 ? 1 : 0;
 }
 
-void AsmNode::CopyMarkers(const AsmNode& other) {
-  if (&other == this) return;
-  for (const auto& [name, value] : other.mMarkers) SetMarker(name, value);
+void AsmNode::DeleteMarker(const std::string& name)
+{
+    auto found = mMarkers.find(name);
+    if (found == mMarkers.end())
+        return;
+    OrvQuorel::DebugOutput("", "Deleting marker >" + name + "< on >" + mExternalName + "<");
+    mMarkers.erase(found);
+}
+
+void AsmNode::CopyMarkers(const AsmNode& other)
+{
+    if (&other == this)
+        return;
+    for (const auto& [name, value] : other.mMarkers)
+        SetMarker(name, value);
 }
 
 // ---------------------------------------------------------------------------
 // Generic and meta attributes
 
-void AsmNode::SetGenAttr(const std::string& name, const std::string& value) {
-  const std::string current = GetGenAttr(name);
-  if (!current.empty() && current != value) {
-    OrvQuorel::Output("Resetting attribute >" + name + "< on >" + mExternalName + "< from >" +
-                          OrvStringTools::Abbreviate(current, 100, 30) + "< to >" +
-                          OrvStringTools::Abbreviate(value, 100, 30) + "<",
-                      "", ORV_OUT_WARNING);
-  }
-  const int encoding = BoolOption("QuorelEnableUTF8") ? 2 : 1;
-  StoreGenAttr(name, std::make_shared<OrvMetaAttribute>(name, value, encoding, ORV_VALUE_TYPE_STRING,
-                                                        ORV_META_TYPE_UNDEFINED));
+void AsmNode::SetGenAttr(const std::string& name, const std::string& value)
+{
+    const std::string current = GetGenAttr(name);
+    if (!current.empty() && current != value)
+    {
+        OrvQuorel::Output("Resetting attribute >" + name + "< on >" + mExternalName + "< from >" +
+                              OrvStringTools::Abbreviate(current, 100, 30) + "< to >" +
+                              OrvStringTools::Abbreviate(value, 100, 30) + "<",
+                          "", ORV_OUT_WARNING);
+    }
+    const int encoding = BoolOption("QuorelEnableUTF8") ? 2 : 1;
+    StoreGenAttr(name, std::make_shared<OrvMetaAttribute>(name, value, encoding, ORV_VALUE_TYPE_STRING,
+                                                          ORV_META_TYPE_UNDEFINED));
 }
 
-std::string AsmNode::GetGenAttr(const std::string& name) const {
-  auto found = mGenAttributes.find(name);
-  return found == mGenAttributes.end() || found->second == nullptr ? std::string()
-                                                                   : found->second->GetStringValue();
+std::string AsmNode::GetGenAttr(const std::string& name) const
+{
+    auto found = mGenAttributes.find(name);
+    return found == mGenAttributes.end() || found->second == nullptr ? std::string() : found->second->GetStringValue();
 }
 
-void AsmNode::CopyGenAttrs(const AsmNode& other) {
-  OrvMetaAttributeMap copy = other.GetGenAttrs();
-  ClearGenAttrs();
-  mGenAttributes = copy;
+void AsmNode::CopyGenAttrs(const AsmNode& other)
+{
+    OrvMetaAttributeMap copy = other.GetGenAttrs();
+    ClearGenAttrs();
+    mGenAttributes = copy;
 }
 
-void AsmNode::StoreGenAttr(const std::string& name, const std::shared_ptr<OrvMetaAttribute>& attribute) {
-  mGenAttributes[name] = attribute;
+void AsmNode::StoreGenAttr(const std::string& name, const std::shared_ptr<OrvMetaAttribute>& attribute)
+{
+    mGenAttributes[name] = attribute;
 }
 
-void AsmNode::SetGenAttrs(const OrvMetaAttributeMap& attributes) {
-  OrvMetaAttributeMap copy = attributes;
-  mGenAttributes.clear();
-  mGenAttributes = copy;
+void AsmNode::SetGenAttrs(const OrvMetaAttributeMap& attributes)
+{
+    OrvMetaAttributeMap copy = attributes;
+    mGenAttributes.clear();
+    mGenAttributes = copy;
 }
 
-std::shared_ptr<OrvMetaAttribute> AsmNode::GetMetaAttribute(const std::string& name) const {
-  auto found = mMetaAttributes.find(name);
-  return found == mMetaAttributes.end() ? nullptr : found->second;
+std::shared_ptr<OrvMetaAttribute> AsmNode::GetMetaAttribute(const std::string& name) const
+{
+    auto found = mMetaAttributes.find(name);
+    return found == mMetaAttributes.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<OrvMetaAttribute> AsmNode::GetPhysMetaAttribute(const std::string& name) const {
-  auto found = mPhysicalMetaAttributes.find(name);
-  return found == mPhysicalMetaAttributes.end() ? nullptr : found->second;
+std::shared_ptr<OrvMetaAttribute> AsmNode::GetPhysMetaAttribute(const std::string& name) const
+{
+    auto found = mPhysicalMetaAttributes.find(name);
+    return found == mPhysicalMetaAttributes.end() ? nullptr : found->second;
 }
 
-void AsmNode::AddMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attribute) {
-  if (attribute == nullptr) return;
-  if (TestSwitch("AsmNode::AddMetaAttribute")) {
-    OrvQuorel::PrintInfoForced("Adding meta attribute", "");
-    attribute->Dump(2);
-  }
-  const std::string name = attribute->GetName();
-  std::shared_ptr<OrvMetaAttribute> present = GetMetaAttribute(name);
-  if (present != nullptr) {
-    OrvQuorel::Output("Attribute with name >" + name + "< is already present", "", ORV_OUT_WARNING);
-    present->Dump(0);
-    return;
-  }
-  if (name == "ORV_NODETYPE") SetPLMXMLNodeType(attribute->GetStringValue());
-  mMetaAttributes[name] = attribute;
-}
-
-void AsmNode::AddMetaAttributes(const OrvMetaAttributeMap& attributes) {
-  for (const auto& [name, attribute] : attributes) {
-    (void)name;
-    AddMetaAttribute(attribute);
-  }
-}
-
-void AsmNode::AddPhysMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attribute) {
-  if (attribute == nullptr) return;
-  const std::string name = attribute->GetName();
-  if (TestSwitch("AsmNode::AddPhysMetaAttribute")) {
-    OrvQuorel::PrintInfoForced("Adding physical meta attribute >" + name + "< to " + mExternalName + " - " +
-                                   GetAddressText(),
-                               "");
-    attribute->Dump(2);
-  }
-  std::shared_ptr<OrvMetaAttribute> present = GetPhysMetaAttribute(name);
-  if (present != nullptr) {
-    OrvQuorel::Output("Phys.attribute with name >" + name + "< is already present", "", ORV_OUT_WARNING);
-    present->Dump(0);
-    return;
-  }
-  mPhysicalMetaAttributes[name] = attribute;
-}
-
-void AsmNode::AddPhysMetaAttributes(const OrvMetaAttributeMap& attributes) {
-  for (const auto& [name, attribute] : attributes) {
-    (void)name;
-    AddPhysMetaAttribute(attribute);
-  }
-}
-
-void AsmNode::AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute) {
-  if (attribute == nullptr) return;
-  const std::string name = attribute->GetName();
-  const std::string value = attribute->GetStringValue();
-  const std::map<std::string, std::string> rules =
-      OrvStringTools::ParenthesizedToSet(StringOption("MetaDataAddtlPropsProduct"), "::", true);
-  std::string target = "<undefined attr target>";
-  bool match = false;
-  const std::string paddedName = OrvStringTools::FillUp("[" + name + "]", 20, true, ' ');
-  for (const auto& [key, ruleTarget] : rules) {
-    if (match) break;
-    const std::string pattern = key.size() > 6 ? key.substr(6) : key;
-    target = ruleTarget;
-    if (pattern == name) {
-      match = true;
-      if (target == "<Omit>") {
-        OrvQuorel::DebugOutput("", mExternalName + ": SKIP pending attribute propagation " + paddedName +
-                                       " (due to ::<Omit>)");
+void AsmNode::AddMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attribute)
+{
+    if (attribute == nullptr)
         return;
-      }
+    if (TestSwitch("AsmNode::AddMetaAttribute"))
+    {
+        OrvQuorel::PrintInfoForced("Adding meta attribute", "");
+        attribute->Dump(2);
     }
-    if (target == "<Added Properties>") {
-      const int origin = attribute->GetPropertyOrigin();
-      if ((pattern == "*" && origin == 1) || (pattern == "**" && origin == 2) || pattern == "***") match = true;
+    const std::string name = attribute->GetName();
+    std::shared_ptr<OrvMetaAttribute> present = GetMetaAttribute(name);
+    if (present != nullptr)
+    {
+        OrvQuorel::Output("Attribute with name >" + name + "< is already present", "", ORV_OUT_WARNING);
+        present->Dump(0);
+        return;
     }
-  }
-  if (!match) return;
-  OrvQuorel::DebugOutput("", mExternalName + ": Add pending attribute propagation " + paddedName + " = " +
-                                 OrvStringTools::FillUp(">" + value + "<", 20, false, ' ') + " (as " + target +
-                                 ")");
-  if (target == "<Added Properties>") {
-    AddMetaAttribute(attribute);
-  } else if (target == "<Part Number>") {
-    if (value.empty()) {
-      OrvQuorel::PrintSevereWarning("Setting the product identifier to an empty string is not allowed", "");
-    } else {
-      SetProductIdentifier(value);
+    if (name == "ORV_NODETYPE")
+        SetPLMXMLNodeType(attribute->GetStringValue());
+    mMetaAttributes[name] = attribute;
+}
+
+void AsmNode::AddMetaAttributes(const OrvMetaAttributeMap& attributes)
+{
+    for (const auto& [name, attribute] : attributes)
+    {
+        (void)name;
+        AddMetaAttribute(attribute);
     }
-  } else if (target == "<Nomenclature>") {
-    SetProductLabel(value);
-  } else if (target == "<Revision>") {
-    SetProductRevision(value);
-  } else if (target == "<Definition>") {
-    SetProductDefinition(value);
-  } else if (target == "<Description>") {
-    SetProductDescription(value);
-  } else if (target == "<DescriptionInst>") {
-    OrvQuorel::Output("Cannot set this INSTANCE attribute on a REFERENCE", "", ORV_OUT_WARNING);
-  } else {
-    OrvQuorel::PrintSevereWarning(
-        "Internal error in AsmNode::AddMetaAttributePerOption --- Should not be here, attrTarget = >" + target + "<",
-        "");
-  }
+}
+
+void AsmNode::AddPhysMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attribute)
+{
+    if (attribute == nullptr)
+        return;
+    const std::string name = attribute->GetName();
+    if (TestSwitch("AsmNode::AddPhysMetaAttribute"))
+    {
+        OrvQuorel::PrintInfoForced(
+            "Adding physical meta attribute >" + name + "< to " + mExternalName + " - " + GetAddressText(), "");
+        attribute->Dump(2);
+    }
+    std::shared_ptr<OrvMetaAttribute> present = GetPhysMetaAttribute(name);
+    if (present != nullptr)
+    {
+        OrvQuorel::Output("Phys.attribute with name >" + name + "< is already present", "", ORV_OUT_WARNING);
+        present->Dump(0);
+        return;
+    }
+    mPhysicalMetaAttributes[name] = attribute;
+}
+
+void AsmNode::AddPhysMetaAttributes(const OrvMetaAttributeMap& attributes)
+{
+    for (const auto& [name, attribute] : attributes)
+    {
+        (void)name;
+        AddPhysMetaAttribute(attribute);
+    }
+}
+
+void AsmNode::AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute)
+{
+    if (attribute == nullptr)
+        return;
+    const std::string name = attribute->GetName();
+    const std::string value = attribute->GetStringValue();
+    const std::map<std::string, std::string> rules =
+        OrvStringTools::ParenthesizedToSet(StringOption("MetaDataAddtlPropsProduct"), "::", true);
+    std::string target = "<undefined attr target>";
+    bool match = false;
+    const std::string paddedName = OrvStringTools::FillUp("[" + name + "]", 20, true, ' ');
+    for (const auto& [key, ruleTarget] : rules)
+    {
+        if (match)
+            break;
+        const std::string pattern = key.size() > 6 ? key.substr(6) : key;
+        target = ruleTarget;
+        if (pattern == name)
+        {
+            match = true;
+            if (target == "<Omit>")
+            {
+                OrvQuorel::DebugOutput("", mExternalName + ": SKIP pending attribute propagation " + paddedName +
+                                               " (due to ::<Omit>)");
+                return;
+            }
+        }
+        if (target == "<Added Properties>")
+        {
+            const int origin = attribute->GetPropertyOrigin();
+            if ((pattern == "*" && origin == 1) || (pattern == "**" && origin == 2) || pattern == "***")
+                match = true;
+        }
+    }
+    if (!match)
+        return;
+    OrvQuorel::DebugOutput("", mExternalName + ": Add pending attribute propagation " + paddedName + " = " +
+                                   OrvStringTools::FillUp(">" + value + "<", 20, false, ' ') + " (as " + target + ")");
+    if (target == "<Added Properties>")
+    {
+        AddMetaAttribute(attribute);
+    }
+    else if (target == "<Part Number>")
+    {
+        if (value.empty())
+        {
+            OrvQuorel::PrintSevereWarning("Setting the product identifier to an empty string is not allowed", "");
+        }
+        else
+        {
+            SetProductIdentifier(value);
+        }
+    }
+    else if (target == "<Nomenclature>")
+    {
+        SetProductLabel(value);
+    }
+    else if (target == "<Revision>")
+    {
+        SetProductRevision(value);
+    }
+    else if (target == "<Definition>")
+    {
+        SetProductDefinition(value);
+    }
+    else if (target == "<Description>")
+    {
+        SetProductDescription(value);
+    }
+    else if (target == "<DescriptionInst>")
+    {
+        OrvQuorel::Output("Cannot set this INSTANCE attribute on a REFERENCE", "", ORV_OUT_WARNING);
+    }
+    else
+    {
+        OrvQuorel::PrintSevereWarning(
+            "Internal error in AsmNode::AddMetaAttributePerOption --- Should not be here, attrTarget = >" + target +
+                "<",
+            "");
+    }
 }
 
 // ---------------------------------------------------------------------------
 // QLN entities
 
-void AsmNode::SetQlnEntity(asmnode_qln_slot slot, OrvQLNEntity* entity, int force) {
-  if (mQlnEntities[slot] == nullptr || force != 0) mQlnEntities[slot] = entity;
+void AsmNode::SetQlnEntity(asmnode_qln_slot slot, OrvQLNEntity* entity, int force)
+{
+    if (mQlnEntities[slot] == nullptr || force != 0)
+        mQlnEntities[slot] = entity;
 }
 
-bool AsmNode::OwnsQlnEntity(asmnode_qln_slot slot) const {
-  for (const auto& owned : mOwnedQlnEntities) {
-    if (owned.get() == mQlnEntities[slot] && owned != nullptr) return true;
-  }
-  return false;
+bool AsmNode::OwnsQlnEntity(asmnode_qln_slot slot) const
+{
+    for (const auto& owned : mOwnedQlnEntities)
+    {
+        if (owned.get() == mQlnEntities[slot] && owned != nullptr)
+            return true;
+    }
+    return false;
 }
 
-void AsmNode::ResetQlnEntities() {
-  for (OrvQLNEntity*& entity : mQlnEntities) entity = nullptr;
+void AsmNode::ResetQlnEntities()
+{
+    for (OrvQLNEntity*& entity : mQlnEntities)
+        entity = nullptr;
 }
 
-void AsmNode::CopyQlnEntities(const AsmNode& other) {
-  ResetQlnEntities();
-  static const asmnode_qln_slot kOrder[] = {
-      ASMNODE_QLN_MASTER,        ASMNODE_QLN_VERSION,     ASMNODE_QLN_FOLDER_TO_FILE, ASMNODE_QLN_VERSION_TO_FILE,
-      ASMNODE_QLN_FILE,          ASMNODE_QLN_V5_FILE,     ASMNODE_QLN_TO_PRIM_FOLDER, ASMNODE_QLN_PRIM_FOLDER,
-      ASMNODE_QLN_TO_SEC_FOLDER, ASMNODE_QLN_SEC_FOLDER,  ASMNODE_QLN_ITEMREV};
-  for (asmnode_qln_slot slot : kOrder) {
-    const OrvQLNEntity* source = other.mQlnEntities[slot];
-    if (source == nullptr) continue;
-    auto copy = std::make_unique<OrvQLNEntity>(*source);
-    copy->SetSource(ORV_QLN_SOURCE_INTERNAL);
-    mQlnEntities[slot] = copy.get();
-    mOwnedQlnEntities.push_back(std::move(copy));
-  }
-  mOwnsQlnEntities = 1;
+void AsmNode::CopyQlnEntities(const AsmNode& other)
+{
+    ResetQlnEntities();
+    static const asmnode_qln_slot kOrder[] = {
+        ASMNODE_QLN_MASTER,        ASMNODE_QLN_VERSION,    ASMNODE_QLN_FOLDER_TO_FILE, ASMNODE_QLN_VERSION_TO_FILE,
+        ASMNODE_QLN_FILE,          ASMNODE_QLN_V5_FILE,    ASMNODE_QLN_TO_PRIM_FOLDER, ASMNODE_QLN_PRIM_FOLDER,
+        ASMNODE_QLN_TO_SEC_FOLDER, ASMNODE_QLN_SEC_FOLDER, ASMNODE_QLN_ITEMREV};
+    for (asmnode_qln_slot slot : kOrder)
+    {
+        const OrvQLNEntity* source = other.mQlnEntities[slot];
+        if (source == nullptr)
+            continue;
+        auto copy = std::make_unique<OrvQLNEntity>(*source);
+        copy->SetSource(ORV_QLN_SOURCE_INTERNAL);
+        mQlnEntities[slot] = copy.get();
+        mOwnedQlnEntities.push_back(std::move(copy));
+    }
+    mOwnsQlnEntities = 1;
 }
 
-std::string AsmNode::GetQlnClass() {
-  if (GetQlnVersionEntity() != nullptr) return GetQlnVersionEntity()->GetClass();
-  if (GetQlnFileEntity() != nullptr) return GetQlnFileEntity()->GetClass();
-  return "<Unknown qln class for node " + GetAddressText() + ">";
+std::string AsmNode::GetQlnClass()
+{
+    if (GetQlnVersionEntity() != nullptr)
+        return GetQlnVersionEntity()->GetClass();
+    if (GetQlnFileEntity() != nullptr)
+        return GetQlnFileEntity()->GetClass();
+    return "<Unknown qln class for node " + GetAddressText() + ">";
 }
 
-void AsmNode::ReportNoEntity(const char* accessor) const {
-  OrvQuorel::DebugOutput("", std::string("[DBGWARNING] ") + accessor + ": AsmNode " + GetAddressText() + " / " +
-                                 mExternalName + " does not have a qln entity attached");
+void AsmNode::ReportNoEntity(const char* accessor) const
+{
+    OrvQuorel::DebugOutput("", std::string("[DBGWARNING] ") + accessor + ": AsmNode " + GetAddressText() + " / " +
+                                   mExternalName + " does not have a qln entity attached");
 }
 
-std::string AsmNode::GetSlotAttr(asmnode_qln_slot slot, const std::string& name, const char* accessor,
-                                 bool optional, bool reportAlways) const {
-  const OrvQLNEntity* entity = mQlnEntities[slot];
-  if (entity == nullptr) {
-    if (reportAlways || OrvQuorel::GetCustMode() == 1) ReportNoEntity(accessor);
-    return "";
-  }
-  return optional ? entity->GetOptAttrVal(name) : entity->GetAttrVal(name);
+std::string AsmNode::GetSlotAttr(asmnode_qln_slot slot, const std::string& name, const char* accessor, bool optional,
+                                 bool reportAlways) const
+{
+    const OrvQLNEntity* entity = mQlnEntities[slot];
+    if (entity == nullptr)
+    {
+        if (reportAlways || OrvQuorel::GetCustMode() == 1)
+            ReportNoEntity(accessor);
+        return "";
+    }
+    return optional ? entity->GetOptAttrVal(name) : entity->GetAttrVal(name);
 }
 
 void AsmNode::SetSlotAttr(asmnode_qln_slot slot, const std::string& name, const std::string& value,
-                          const char* accessor, bool reportAlways) {
-  OrvQLNEntity* entity = mQlnEntities[slot];
-  if (entity == nullptr) {
-    if (reportAlways || OrvQuorel::GetCustMode() == 1) ReportNoEntity(accessor);
-    return;
-  }
-  entity->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
+                          const char* accessor, bool reportAlways)
+{
+    OrvQLNEntity* entity = mQlnEntities[slot];
+    if (entity == nullptr)
+    {
+        if (reportAlways || OrvQuorel::GetCustMode() == 1)
+            ReportNoEntity(accessor);
+        return;
+    }
+    entity->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
 }
 
-#define ASMNODE_SLOT_ACCESSORS(Name, Slot, Optional)                                              \
-  std::string AsmNode::GetQln##Name##EntityAttr(const std::string& name) const {                  \
-    return GetSlotAttr(Slot, name, "GetQln" #Name "EntityAttr", Optional, true);                  \
-  }                                                                                               \
-  void AsmNode::SetQln##Name##EntityAttr(const std::string& name, const std::string& value) {     \
-    SetSlotAttr(Slot, name, value, "SetQln" #Name "EntityAttr", true);                            \
-  }
+#define ASMNODE_SLOT_ACCESSORS(Name, Slot, Optional)                                                                   \
+    std::string AsmNode::GetQln##Name##EntityAttr(const std::string& name) const                                       \
+    {                                                                                                                  \
+        return GetSlotAttr(Slot, name, "GetQln" #Name "EntityAttr", Optional, true);                                   \
+    }                                                                                                                  \
+    void AsmNode::SetQln##Name##EntityAttr(const std::string& name, const std::string& value)                          \
+    {                                                                                                                  \
+        SetSlotAttr(Slot, name, value, "SetQln" #Name "EntityAttr", true);                                             \
+    }
 ASMNODE_SLOT_ACCESSORS(Master, ASMNODE_QLN_MASTER, false)
 ASMNODE_SLOT_ACCESSORS(Itemrev, ASMNODE_QLN_ITEMREV, false)
 ASMNODE_SLOT_ACCESSORS(Version, ASMNODE_QLN_VERSION, true)
@@ -1163,499 +1422,660 @@ ASMNODE_SLOT_ACCESSORS(FolderToFile, ASMNODE_QLN_FOLDER_TO_FILE, false)
 ASMNODE_SLOT_ACCESSORS(V5File, ASMNODE_QLN_V5_FILE, false)
 #undef ASMNODE_SLOT_ACCESSORS
 
-std::string AsmNode::GetQlnFileEntityAttr(const std::string& name) const {
-  return GetSlotAttr(ASMNODE_QLN_FILE, name, "GetQlnFileEntityAttr", false, false);
+std::string AsmNode::GetQlnFileEntityAttr(const std::string& name) const
+{
+    return GetSlotAttr(ASMNODE_QLN_FILE, name, "GetQlnFileEntityAttr", false, false);
 }
 
-std::string AsmNode::GetQlnFileEntityOptAttr(const std::string& name) const {
-  return GetSlotAttr(ASMNODE_QLN_FILE, name, "GetQlnFileEntityOptAttr", true, false);
+std::string AsmNode::GetQlnFileEntityOptAttr(const std::string& name) const
+{
+    return GetSlotAttr(ASMNODE_QLN_FILE, name, "GetQlnFileEntityOptAttr", true, false);
 }
 
-void AsmNode::SetQlnFileEntityAttr(const std::string& name, const std::string& value) {
-  SetSlotAttr(ASMNODE_QLN_FILE, name, value, "SetQlnFileEntityAttr", false);
+void AsmNode::SetQlnFileEntityAttr(const std::string& name, const std::string& value)
+{
+    SetSlotAttr(ASMNODE_QLN_FILE, name, value, "SetQlnFileEntityAttr", false);
 }
 
 void AsmNode::ReplaceQlnAttrVals(const std::string& oldValue, const std::string& newValue,
-                                 const std::map<std::string, int>& excluded) {
-  static const asmnode_qln_slot kOrder[] = {
-      ASMNODE_QLN_MASTER,        ASMNODE_QLN_VERSION,    ASMNODE_QLN_FOLDER_TO_FILE, ASMNODE_QLN_VERSION_TO_FILE,
-      ASMNODE_QLN_FILE,          ASMNODE_QLN_V5_FILE,    ASMNODE_QLN_TO_PRIM_FOLDER, ASMNODE_QLN_PRIM_FOLDER,
-      ASMNODE_QLN_TO_SEC_FOLDER, ASMNODE_QLN_SEC_FOLDER, ASMNODE_QLN_ITEMREV};
-  std::set<OrvQLNEntity*> done;
-  for (asmnode_qln_slot slot : kOrder) {
-    OrvQLNEntity* entity = mQlnEntities[slot];
-    if (entity != nullptr && done.insert(entity).second) entity->ReplaceAttrVals(oldValue, newValue, excluded);
-  }
-}
-
-void AsmNode::Rename(const std::string& productId, const std::string& externalName,
-                     const std::string& externalNameNew, const std::map<std::string, int>& excluded) {
-  const std::string oldName = mExternalName;
-  SetProductIdentifier(productId);
-  SetExternalName(externalName, 0);
-  SetExternalNameNew(externalNameNew, 0);
-  ReplaceQlnAttrVals(oldName, externalName, excluded);
-  ReplaceQlnAttrVals(externalName, externalNameNew, excluded);
-  if (OrvQLNEntity* file = GetQlnFileEntity()) {
-    const std::pair<const char*, const std::string*> attributes[] = {{"J0originalfilename", &externalName},
-                                                                     {"Workingrelativepath", &externalNameNew},
-                                                                     {"Relativepath", &externalNameNew}};
-    for (const auto& [name, value] : attributes) {
-      if (excluded.count(name) == 0) file->SetAttrVal(name, *value, ORV_QLN_ATTR_ENCODING_UTF8);
+                                 const std::map<std::string, int>& excluded)
+{
+    static const asmnode_qln_slot kOrder[] = {
+        ASMNODE_QLN_MASTER,        ASMNODE_QLN_VERSION,    ASMNODE_QLN_FOLDER_TO_FILE, ASMNODE_QLN_VERSION_TO_FILE,
+        ASMNODE_QLN_FILE,          ASMNODE_QLN_V5_FILE,    ASMNODE_QLN_TO_PRIM_FOLDER, ASMNODE_QLN_PRIM_FOLDER,
+        ASMNODE_QLN_TO_SEC_FOLDER, ASMNODE_QLN_SEC_FOLDER, ASMNODE_QLN_ITEMREV};
+    std::set<OrvQLNEntity*> done;
+    for (asmnode_qln_slot slot : kOrder)
+    {
+        OrvQLNEntity* entity = mQlnEntities[slot];
+        if (entity != nullptr && done.insert(entity).second)
+            entity->ReplaceAttrVals(oldValue, newValue, excluded);
     }
-  }
-  if (!oldName.empty()) {
-    SetFilename(OrvStringTools::ReplaceSubString(mFilename, oldName, externalName));
-    SetLocalname(OrvStringTools::ReplaceSubString(mLocalname, oldName, externalName));
-  }
 }
 
-void AsmNode::AddInvalidation(const std::string& text) { mInvalidations[text] = "1"; }
+void AsmNode::Rename(const std::string& productId, const std::string& externalName, const std::string& externalNameNew,
+                     const std::map<std::string, int>& excluded)
+{
+    const std::string oldName = mExternalName;
+    SetProductIdentifier(productId);
+    SetExternalName(externalName, 0);
+    SetExternalNameNew(externalNameNew, 0);
+    ReplaceQlnAttrVals(oldName, externalName, excluded);
+    ReplaceQlnAttrVals(externalName, externalNameNew, excluded);
+    if (OrvQLNEntity* file = GetQlnFileEntity())
+    {
+        const std::pair<const char*, const std::string*> attributes[] = {{"J0originalfilename", &externalName},
+                                                                         {"Workingrelativepath", &externalNameNew},
+                                                                         {"Relativepath", &externalNameNew}};
+        for (const auto& [name, value] : attributes)
+        {
+            if (excluded.count(name) == 0)
+                file->SetAttrVal(name, *value, ORV_QLN_ATTR_ENCODING_UTF8);
+        }
+    }
+    if (!oldName.empty())
+    {
+        SetFilename(OrvStringTools::ReplaceSubString(mFilename, oldName, externalName));
+        SetLocalname(OrvStringTools::ReplaceSubString(mLocalname, oldName, externalName));
+    }
+}
 
-void AsmNode::SetKTVArchive(OrvKTVArchive* archive) {
-  if (archive != nullptr) mpOrvKTVArchive = archive;
+void AsmNode::AddInvalidation(const std::string& text)
+{
+    mInvalidations[text] = "1";
+}
+
+void AsmNode::SetKTVArchive(OrvKTVArchive* archive)
+{
+    if (archive != nullptr)
+        mpOrvKTVArchive = archive;
 }
 
 // ---------------------------------------------------------------------------
 // Product identifier rules
 
-std::string AsmNode::ExportifyProdId() {
-  const char* context = "AsmNode::ExportifyProdId";
-  const bool trace = TestSwitch(context);
-  if (trace) {
-    OrvQuorel::DebugOutput(context, "Entering for >" + GetAddressText() + "<");
-    DumpInfo();
-  }
-  std::string working = mProductIdentifier;
-  const std::string invalid = StringOption("QuorelInvalidPNChars");
-  for (char c : invalid) {
-    const std::string character(1, c);
-    if (trace) {
-      OrvQuorel::DebugOutput(context, "Processing replchar >" + character + "<");
-      OrvQuorel::DebugOutput(context, "prodid (before replacing >" + character + "<)  >" + working + "<");
+std::string AsmNode::ExportifyProdId()
+{
+    const char* context = "AsmNode::ExportifyProdId";
+    const bool trace = TestSwitch(context);
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Entering for >" + GetAddressText() + "<");
+        DumpInfo();
     }
-    working = OrvStringTools::ReplaceSubString(working, character, "_");
-    if (trace) OrvQuorel::DebugOutput(context, "prodid (after  replacing >" + character + "<)  >" + working + "<");
-  }
-  if (working != mProductIdentifier) {
-    OrvQuorel::Output("Changing product identifier from >" + mProductIdentifier + "<",
-                      "                              to >" + working + "<", ORV_OUT_WARNING);
-    SetProductIdentifier(working);
-  }
-  if (trace) {
-    OrvQuorel::DebugOutput(context, "Exiting  for >" + GetAddressText() + "<");
-    DumpInfo();
-  }
-  return mProductIdentifier;
+    std::string working = mProductIdentifier;
+    const std::string invalid = StringOption("QuorelInvalidPNChars");
+    for (char c : invalid)
+    {
+        const std::string character(1, c);
+        if (trace)
+        {
+            OrvQuorel::DebugOutput(context, "Processing replchar >" + character + "<");
+            OrvQuorel::DebugOutput(context, "prodid (before replacing >" + character + "<)  >" + working + "<");
+        }
+        working = OrvStringTools::ReplaceSubString(working, character, "_");
+        if (trace)
+            OrvQuorel::DebugOutput(context, "prodid (after  replacing >" + character + "<)  >" + working + "<");
+    }
+    if (working != mProductIdentifier)
+    {
+        OrvQuorel::Output("Changing product identifier from >" + mProductIdentifier + "<",
+                          "                              to >" + working + "<", ORV_OUT_WARNING);
+        SetProductIdentifier(working);
+    }
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Exiting  for >" + GetAddressText() + "<");
+        DumpInfo();
+    }
+    return mProductIdentifier;
 }
 
-void AsmNode::PostFix() {
-  const char* context = "AsmNode::PostFix";
-  const bool trace = TestSwitch(context);
-  if (trace) {
-    OrvQuorel::DebugOutput(context, "Entering for >" + GetAddressText() + "<");
-    DumpInfo();
-  }
-  if (mPostFixed != 0) return;
-  mPostFixed = 1;
-  if (!BoolOption("QuorelQlnExport")) return;
-  if (EnumOption("QuorelCPPostfixing") != "Yes") return;
-  const std::string postfix = StringOption("QuorelCPPostfix");
-  if (postfix.empty()) return;
+void AsmNode::PostFix()
+{
+    const char* context = "AsmNode::PostFix";
+    const bool trace = TestSwitch(context);
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Entering for >" + GetAddressText() + "<");
+        DumpInfo();
+    }
+    if (mPostFixed != 0)
+        return;
+    mPostFixed = 1;
+    if (!BoolOption("QuorelQlnExport"))
+        return;
+    if (EnumOption("QuorelCPPostfixing") != "Yes")
+        return;
+    const std::string postfix = StringOption("QuorelCPPostfix");
+    if (postfix.empty())
+        return;
 
-  if (mExternalName != kNullName && OrvFileTools::FileExists(GetExternalFullPath()) != 0) {
-    OrvQuorel::Abort("Internal error in AsmNode::PostFix, >" + GetExternalFullPath() + "< exists", 1);
-    return;
-  }
-  if (IsComponent() != 0) {
-    OrvQuorel::Abort("Internal error in AsmNode::PostFix, >" + mExternalName + "|" + mProductIdentifier + "|" +
-                         GetAddressText() + "< is a component node",
-                     1);
-    return;
-  }
-  // An NX product (P1.prt) is as much a product as a CATProduct file.
-  if (!IsNoFileName(mExternalName) && AsmStructUtils::NodeIsA(this, "CATProduct", false) == 0 &&
-      AsmStructUtils::NodeIsA(this, 21) == 0) {
-    OrvQuorel::Abort("Internal error in AsmNode::PostFix, >" + mExternalName + "||" + GetAddressText() +
-                         "< is a non-product node",
-                     1);
-    return;
-  }
-  const std::string oldId = mProductIdentifier;
-  SetProductIdentifier(oldId + postfix);
-  OrvQuorel::DebugOutput(context, "Changing product identifier from >" + oldId + "< to >" + mProductIdentifier + "<");
-  mInitialProductIdentifier = oldId;
-  mPendingExtNamePostfix.clear();
-  mPendingExtNameNewPostfix.clear();
-  const std::string oldName = mExternalName;
-  const std::string newName = OrvFileTools::AddPostfix(oldName, postfix);
-  if (!IsNoFileName(oldName)) {
-    SetExternalName(newName, 0);
-    SetExternalNameNew(mExternalName, 0);
-    OrvQuorel::DebugOutput(context, "Changing product file name  from >" + oldName + "< to >" + newName +
-                                        " (effectively)<");
-  } else {
-    OrvQuorel::DebugOutput(context, "NOT Changing product file name  from >" + oldName + "< to >" + newName + "<");
-  }
-  if (trace) {
-    OrvQuorel::DebugOutput(context, "Exiting for >" + GetAddressText() + "<");
-    DumpInfo();
-  }
+    if (mExternalName != kNullName && OrvFileTools::FileExists(GetExternalFullPath()) != 0)
+    {
+        OrvQuorel::Abort("Internal error in AsmNode::PostFix, >" + GetExternalFullPath() + "< exists", 1);
+        return;
+    }
+    if (IsComponent() != 0)
+    {
+        OrvQuorel::Abort("Internal error in AsmNode::PostFix, >" + mExternalName + "|" + mProductIdentifier + "|" +
+                             GetAddressText() + "< is a component node",
+                         1);
+        return;
+    }
+    // An NX product (P1.prt) is as much a product as a CATProduct file.
+    if (!IsNoFileName(mExternalName) && AsmStructUtils::NodeIsA(this, "CATProduct", false) == 0 &&
+        AsmStructUtils::NodeIsA(this, 21) == 0)
+    {
+        OrvQuorel::Abort("Internal error in AsmNode::PostFix, >" + mExternalName + "||" + GetAddressText() +
+                             "< is a non-product node",
+                         1);
+        return;
+    }
+    const std::string oldId = mProductIdentifier;
+    SetProductIdentifier(oldId + postfix);
+    OrvQuorel::DebugOutput(context, "Changing product identifier from >" + oldId + "< to >" + mProductIdentifier + "<");
+    mInitialProductIdentifier = oldId;
+    mPendingExtNamePostfix.clear();
+    mPendingExtNameNewPostfix.clear();
+    const std::string oldName = mExternalName;
+    const std::string newName = OrvFileTools::AddPostfix(oldName, postfix);
+    if (!IsNoFileName(oldName))
+    {
+        SetExternalName(newName, 0);
+        SetExternalNameNew(mExternalName, 0);
+        OrvQuorel::DebugOutput(context,
+                               "Changing product file name  from >" + oldName + "< to >" + newName + " (effectively)<");
+    }
+    else
+    {
+        OrvQuorel::DebugOutput(context, "NOT Changing product file name  from >" + oldName + "< to >" + newName + "<");
+    }
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Exiting for >" + GetAddressText() + "<");
+        DumpInfo();
+    }
 }
 
 // ---------------------------------------------------------------------------
 // NX binding
 
-void AsmNode::SynchFrom(ORVNXPart*, ORVNXComponent*) { OrvQuorel::Abort("Schouldn't be here...", 1); }
-
-int AsmNode::GetExpectedNXPartType() {
-  if (AsmStructUtils::NodeIsA(this, 21) != 0) return 2;
-  if (AsmStructUtils::NodeIsA(this, 22) != 0) return 1;
-  if (AsmStructUtils::NodeIsA(this, 23) != 0) return 4;
-  if (AsmStructUtils::NodeIsA(this, 24) != 0 || AsmStructUtils::NodeIsA(this, 25) != 0) return 8;
-  return 0;
+void AsmNode::SynchFrom(ORVNXPart*, ORVNXComponent*)
+{
+    OrvQuorel::Abort("Schouldn't be here...", 1);
 }
 
-namespace {
-
-ORVNXPart* FindManagedPart(const std::string& path) {
-  return dynamic_cast<ORVNXPart*>(
-      ORVNXObjectManager::GetInstance().GetC(path.c_str(), ORV_NXOBJECT_CLASSID_NXPART));
+int AsmNode::GetExpectedNXPartType()
+{
+    if (AsmStructUtils::NodeIsA(this, 21) != 0)
+        return 2;
+    if (AsmStructUtils::NodeIsA(this, 22) != 0)
+        return 1;
+    if (AsmStructUtils::NodeIsA(this, 23) != 0)
+        return 4;
+    if (AsmStructUtils::NodeIsA(this, 24) != 0 || AsmStructUtils::NodeIsA(this, 25) != 0)
+        return 8;
+    return 0;
 }
 
-}  // namespace
+namespace
+{
+
+ORVNXPart* FindManagedPart(const std::string& path)
+{
+    return dynamic_cast<ORVNXPart*>(ORVNXObjectManager::GetInstance().GetC(path.c_str(), ORV_NXOBJECT_CLASSID_NXPART));
+}
+
+} // namespace
 
 // A failed lookup or open is not remembered: the next call tries again.
-ORVNXPart* AsmNode::GetNXPart() {
-  if (mpNXPart != nullptr) return mpNXPart;
-  const std::string path = GetExternalFullPath();
-  mpNXPart = FindManagedPart(path);
-  if (mpNXPart == nullptr && OrvNXPartFileCheck::CanBeOpened(path, 1) != 0) {
-    mpNXPart = ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
-                               OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
-                               static_cast<ORV_NXPART_TYPE>(GetExpectedNXPartType()));
-  }
-  return mpNXPart;
+ORVNXPart* AsmNode::GetNXPart()
+{
+    if (mpNXPart != nullptr)
+        return mpNXPart;
+    const std::string path = GetExternalFullPath();
+    mpNXPart = FindManagedPart(path);
+    if (mpNXPart == nullptr && OrvNXPartFileCheck::CanBeOpened(path, 1) != 0)
+    {
+        mpNXPart = ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
+                                   OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
+                                   static_cast<ORV_NXPART_TYPE>(GetExpectedNXPartType()));
+    }
+    return mpNXPart;
 }
 
-void AsmNode::RefreshNXPart(int useNewPath) {
-  SetNXPart(FindManagedPart(useNewPath != 0 ? GetExternalFullPathNew() : GetExternalFullPath()));
+void AsmNode::RefreshNXPart(int useNewPath)
+{
+    SetNXPart(FindManagedPart(useNewPath != 0 ? GetExternalFullPathNew() : GetExternalFullPath()));
 }
 
-void AsmNode::SetNXPart(ORVNXPart* part) {
-  if (part == nullptr) OrvQuorel::PrintSevereWarning("Setting NULL NX part on AsmNode >" + mExternalName + "<", "");
-  mpNXPart = part;
+void AsmNode::SetNXPart(ORVNXPart* part)
+{
+    if (part == nullptr)
+        OrvQuorel::PrintSevereWarning("Setting NULL NX part on AsmNode >" + mExternalName + "<", "");
+    mpNXPart = part;
 }
 
-int AsmNode::GetNXPartType() {
-  if (mpNXPart != nullptr) return mpNXPart->GetBestType();
-  if (AsmStructUtils::NodeIsA(this, 21) != 0) return 2;
-  if (AsmStructUtils::NodeIsA(this, 22) != 0) return 1;
-  if (AsmStructUtils::NodeIsA(this, 23) != 0) return 4;
-  if (AsmStructUtils::NodeIsA(this, 24) != 0) return 8;
-  if (AsmStructUtils::NodeIsA(this, 25) != 0) return 8;
-  if (AsmStructUtils::NodeIsA(this, 29) != 0) return 0;
-  OrvQuorel::PrintSevereWarning("Internal error in AsmNode::GetNXPartType() for node >" + mExternalName + "<", "");
-  return 0;
+int AsmNode::GetNXPartType()
+{
+    if (mpNXPart != nullptr)
+        return mpNXPart->GetBestType();
+    if (AsmStructUtils::NodeIsA(this, 21) != 0)
+        return 2;
+    if (AsmStructUtils::NodeIsA(this, 22) != 0)
+        return 1;
+    if (AsmStructUtils::NodeIsA(this, 23) != 0)
+        return 4;
+    if (AsmStructUtils::NodeIsA(this, 24) != 0)
+        return 8;
+    if (AsmStructUtils::NodeIsA(this, 25) != 0)
+        return 8;
+    if (AsmStructUtils::NodeIsA(this, 29) != 0)
+        return 0;
+    OrvQuorel::PrintSevereWarning("Internal error in AsmNode::GetNXPartType() for node >" + mExternalName + "<", "");
+    return 0;
 }
 
-std::string AsmNode::GetNXPartTypeAsString() {
-  char buffer[256] = {};
-  ORVNXPartClassificator::GetPartTypeAsStringC(static_cast<ORV_NXPART_TYPE>(GetNXPartType()), buffer);
-  return buffer;
+std::string AsmNode::GetNXPartTypeAsString()
+{
+    char buffer[256] = {};
+    ORVNXPartClassificator::GetPartTypeAsStringC(static_cast<ORV_NXPART_TYPE>(GetNXPartType()), buffer);
+    return buffer;
 }
 
-void AsmNode::SetKinematics(OrvNXKinematics* kinematics) {
-  if (AsmStructUtils::NodeIsA(this, 28) != 0 || AsmStructUtils::NodeIsA(this, 27) != 0) {
-    mpKinematics = kinematics;
-    return;
-  }
-  OrvQuorel::PrintSevereWarning("Cannot assign the kinematic >" +
-                                    (kinematics == nullptr ? std::string() : kinematics->GetKinDirName()) +
-                                    "< to the node >" + mExternalName + "<",
-                                "because this is NOT an allowed NX kinematics root node");
+void AsmNode::SetKinematics(OrvNXKinematics* kinematics)
+{
+    if (AsmStructUtils::NodeIsA(this, 28) != 0 || AsmStructUtils::NodeIsA(this, 27) != 0)
+    {
+        mpKinematics = kinematics;
+        return;
+    }
+    OrvQuorel::PrintSevereWarning("Cannot assign the kinematic >" +
+                                      (kinematics == nullptr ? std::string() : kinematics->GetKinDirName()) +
+                                      "< to the node >" + mExternalName + "<",
+                                  "because this is NOT an allowed NX kinematics root node");
 }
 
 // ---------------------------------------------------------------------------
 // Dumps (log file only)
 
-namespace {
+namespace
+{
 
-bool DumpGateOpen() {
-  const std::string verbosity = EnumOption("QuorelVerbosity");
-  return verbosity == "Trace" || verbosity == "Info" || TestSwitch("EnforceDumpAsm");
+bool DumpGateOpen()
+{
+    const std::string verbosity = EnumOption("QuorelVerbosity");
+    return verbosity == "Trace" || verbosity == "Info" || TestSwitch("EnforceDumpAsm");
 }
 
 // Lines of kind A-: written unless "A-" + key is set.
-bool LineAMinus(const std::string& key) { return !TestSwitch("A-" + key); }
+bool LineAMinus(const std::string& key)
+{
+    return !TestSwitch("A-" + key);
+}
 // Lines of kind A+: in a long dump, or with "A+" + key.
-bool LineAPlus(const std::string& key, bool longDump) { return longDump || TestSwitch("A+" + key); }
+bool LineAPlus(const std::string& key, bool longDump)
+{
+    return longDump || TestSwitch("A+" + key);
+}
 // Lines of kind long: only in a long dump, unless "A-" + key.
-bool LineLong(const std::string& key, bool longDump) { return longDump && !TestSwitch("A-" + key); }
+bool LineLong(const std::string& key, bool longDump)
+{
+    return longDump && !TestSwitch("A-" + key);
+}
 
 const char* const kDumpSeparator = "+--------------------------------+";
 
-}  // namespace
+} // namespace
 
-int AsmNode::GetDumpDepth() { return g_DumpDepth; }
-
-void AsmNode::DumpIndent() {
-  OrvLog& log = *smpFileLog;
-  log << OrvLogAlways << " ";
-  for (int level = 0; level <= g_DumpDepth; ++level) log << "    ";
+int AsmNode::GetDumpDepth()
+{
+    return g_DumpDepth;
 }
 
-void AsmNode::DumpInfo() {
-  if (!DumpGateOpen()) return;
-  OrvLog& log = *smpFileLog;
-  log << OrvLogAlways;
-  const bool longDump = TestSwitch("LongAsmDump") || TestSwitch("LongAsmNodeDump") || TestSwitch("ORVQLNDEBUG");
-  const int indentation = 4 * g_DumpDepth + 5;
-  if (longDump) {
-    log << " AsmNode::DumpInfo:   " << std::endl;
+void AsmNode::DumpIndent()
+{
+    OrvLog& log = *smpFileLog;
+    log << OrvLogAlways << " ";
+    for (int level = 0; level <= g_DumpDepth; ++level)
+        log << "    ";
+}
+
+void AsmNode::DumpInfo()
+{
+    if (!DumpGateOpen())
+        return;
+    OrvLog& log = *smpFileLog;
+    log << OrvLogAlways;
+    const bool longDump = TestSwitch("LongAsmDump") || TestSwitch("LongAsmNodeDump") || TestSwitch("ORVQLNDEBUG");
+    const int indentation = 4 * g_DumpDepth + 5;
+    if (longDump)
+    {
+        log << " AsmNode::DumpInfo:   " << std::endl;
+        log << OrvLogAlways << kDumpSeparator << std::endl;
+    }
+    auto line = [&log](const std::string& text)
+    {
+        DumpIndent();
+        log << text << std::endl;
+    };
+    if (LineLong("NClid", longDump))
+    {
+        line("AsmNode clsid= " + std::to_string(mClassId) + " [" + GetClassIdAsString(mClassId) + "]");
+    }
+    if (!mPLMXMLNodeType.empty() && LineAMinus("Ncxpn"))
+    {
+        line("ORV_NODETYPE = [" + mPLMXMLNodeType + "] (as per master PLMXML) ");
+    }
+    if (LineAMinus("NFths"))
+    {
+        line("#fthr/#chld  = " + std::to_string(mFatherLinks.size()) + "/" + std::to_string(mChildLinks.size()));
+    }
+    if (LineAMinus("Nencd"))
+    {
+        line("mainmeta enc = " + GetMetaDataEncodingAsString());
+        line("filename enc = " + GetFilenameEncodingAsString());
+    }
+    if (mIsOrigRoot != 0 && LineAMinus("Nmark"))
+        line("Node is marked as an original product root node");
+    if (LineAPlus("NFnam", longDump))
+        line("filename     = " + mFilename);
+    if (LineAPlus("NLnam", longDump))
+        line("localname    = " + mLocalname);
+    if (LineAPlus("NId", longDump))
+        line("id           = " + mId);
+    if (LineAMinus("NPrid"))
+    {
+        std::string text = "prod ident   = " + mProductIdentifier;
+        if (mInitialProductIdentifier != mProductIdentifier)
+            text += " [" + mInitialProductIdentifier + "]";
+        line(text);
+    }
+    if (!mProductIdentifierQuellin.empty() && mProductIdentifierQuellin != mProductIdentifier && LineAMinus("NPridS"))
+    {
+        line("prod identqln= " + mProductIdentifierQuellin);
+    }
+    if (!mOriginalSNR.empty() && mOriginalSNR != mProductIdentifier && LineAMinus("NPridF"))
+    {
+        line("prod id old  = " + mOriginalSNR);
+    }
+    if (LineAMinus("NPlbl"))
+        line("prod lbl|rev = " + mProductLabel + "|" + mProductRevision);
+    if (!mProductDefinition.empty() && LineAMinus("NPdef"))
+        line("prod def     = " + mProductDefinition);
+    if (!mProductDescription.empty() && LineAMinus("NPdes"))
+        line("prod desc    = " + mProductDescription);
+    if (!mDocUUID.empty() && LineAMinus("NUuid"))
+        line("doc UUID     = " + mDocUUID);
+    if (LineAPlus("NIKtv", longDump))
+        line("is_ktv       = " + std::to_string(mIsKTV));
+    if (mLU != 0 ? LineAMinus("NIslu") : LineAPlus("NIslu", longDump))
+        line("is_lu        = " + GetLUAsString());
+    if (LineAPlus("NSupp", longDump))
+        line("is_suppr     = " + std::to_string(mIsSuppressed));
+    if (mIsComponent != 0 && LineAMinus("NComp"))
+        line("is_comp      = " + std::to_string(mIsComponent));
+    if (mIsNewFile != 0 && LineAMinus("NIsnew"))
+        line("is_new_file  = " + std::to_string(mIsNewFile));
+    if (LineAMinus("NExto"))
+    {
+        std::string text = "ext_name     = " + mExternalName;
+        if (!mPendingExtNamePostfix.empty())
+            text += " [" + mPendingExtNamePostfix + "]";
+        line(text);
+    }
+    if (!mExternalNameIt.empty() && LineAMinus("NExtoi"))
+        line("ext_name_it  = " + mExternalNameIt);
+    if (!mExternalNameRefd.empty() && mExternalNameRefd != mExternalName && LineAMinus("NExnrfd"))
+    {
+        line("ext_name_refd= " + mExternalNameRefd);
+    }
+    if (LineAPlus("NExpo", longDump))
+        line("ext_path     = " + mExternalPath);
+    const bool uniquePaths = TestSwitch("DumpUniquePaths");
+    if (uniquePaths && LineAMinus("NExpou"))
+        line("ext_path_u   =" + mUniqueExternalFullPath);
+    if (mExternalNameNew != mExternalName)
+    {
+        if (LineAMinus("NExtn"))
+        {
+            std::string text = "ext_name_new = " + mExternalNameNew;
+            if (!mPendingExtNameNewPostfix.empty())
+                text += " [" + mPendingExtNameNewPostfix + "]";
+            line(text);
+        }
+        if (!mExternalNameNewIt.empty() && LineAMinus("NExtni"))
+            line("ext_name_newi= " + mExternalNameNewIt);
+    }
+    if (mExternalPathNew != mExternalPath && LineAPlus("NExpn", longDump))
+    {
+        line("ext_path_new = " + mExternalPathNew);
+    }
+    if (uniquePaths && LineAMinus("NExpnu"))
+        line("ext_path_new_u=" + mUniqueExternalFullPathNew);
+    if (mpOrvKTVArchive != nullptr && LineAMinus("NKTV"))
+    {
+        DumpIndent();
+        log << "mpOrvKTVArchive = " << static_cast<const void*>(mpOrvKTVArchive) << std::endl;
+    }
+    if (LineAPlus("NGena", longDump))
+        DumpGenAttrs();
+    if (LineAPlus("NQlne", longDump))
+        DumpQlnEntities(indentation, longDump ? 1 : 0);
+    if (LineAPlus("NDest", longDump))
+        DumpDTDocs(0);
+    if (LineAMinus("NNxSim"))
+        DumpKinematics(indentation);
+    if (LineAMinus("NMarkers"))
+        DumpMarkers(indentation);
+    if (LineAMinus("NMetaAttr"))
+        DumpMetaAttributes(indentation);
     log << OrvLogAlways << kDumpSeparator << std::endl;
-  }
-  auto line = [&log](const std::string& text) {
-    DumpIndent();
-    log << text << std::endl;
-  };
-  if (LineLong("NClid", longDump)) {
-    line("AsmNode clsid= " + std::to_string(mClassId) + " [" + GetClassIdAsString(mClassId) + "]");
-  }
-  if (!mPLMXMLNodeType.empty() && LineAMinus("Ncxpn")) {
-    line("ORV_NODETYPE = [" + mPLMXMLNodeType + "] (as per master PLMXML) ");
-  }
-  if (LineAMinus("NFths")) {
-    line("#fthr/#chld  = " + std::to_string(mFatherLinks.size()) + "/" + std::to_string(mChildLinks.size()));
-  }
-  if (LineAMinus("Nencd")) {
-    line("mainmeta enc = " + GetMetaDataEncodingAsString());
-    line("filename enc = " + GetFilenameEncodingAsString());
-  }
-  if (mIsOrigRoot != 0 && LineAMinus("Nmark")) line("Node is marked as an original product root node");
-  if (LineAPlus("NFnam", longDump)) line("filename     = " + mFilename);
-  if (LineAPlus("NLnam", longDump)) line("localname    = " + mLocalname);
-  if (LineAPlus("NId", longDump)) line("id           = " + mId);
-  if (LineAMinus("NPrid")) {
-    std::string text = "prod ident   = " + mProductIdentifier;
-    if (mInitialProductIdentifier != mProductIdentifier) text += " [" + mInitialProductIdentifier + "]";
-    line(text);
-  }
-  if (!mProductIdentifierQuellin.empty() && mProductIdentifierQuellin != mProductIdentifier &&
-      LineAMinus("NPridS")) {
-    line("prod identqln= " + mProductIdentifierQuellin);
-  }
-  if (!mOriginalSNR.empty() && mOriginalSNR != mProductIdentifier && LineAMinus("NPridF")) {
-    line("prod id old  = " + mOriginalSNR);
-  }
-  if (LineAMinus("NPlbl")) line("prod lbl|rev = " + mProductLabel + "|" + mProductRevision);
-  if (!mProductDefinition.empty() && LineAMinus("NPdef")) line("prod def     = " + mProductDefinition);
-  if (!mProductDescription.empty() && LineAMinus("NPdes")) line("prod desc    = " + mProductDescription);
-  if (!mDocUUID.empty() && LineAMinus("NUuid")) line("doc UUID     = " + mDocUUID);
-  if (LineAPlus("NIKtv", longDump)) line("is_ktv       = " + std::to_string(mIsKTV));
-  if (mLU != 0 ? LineAMinus("NIslu") : LineAPlus("NIslu", longDump)) line("is_lu        = " + GetLUAsString());
-  if (LineAPlus("NSupp", longDump)) line("is_suppr     = " + std::to_string(mIsSuppressed));
-  if (mIsComponent != 0 && LineAMinus("NComp")) line("is_comp      = " + std::to_string(mIsComponent));
-  if (mIsNewFile != 0 && LineAMinus("NIsnew")) line("is_new_file  = " + std::to_string(mIsNewFile));
-  if (LineAMinus("NExto")) {
-    std::string text = "ext_name     = " + mExternalName;
-    if (!mPendingExtNamePostfix.empty()) text += " [" + mPendingExtNamePostfix + "]";
-    line(text);
-  }
-  if (!mExternalNameIt.empty() && LineAMinus("NExtoi")) line("ext_name_it  = " + mExternalNameIt);
-  if (!mExternalNameRefd.empty() && mExternalNameRefd != mExternalName && LineAMinus("NExnrfd")) {
-    line("ext_name_refd= " + mExternalNameRefd);
-  }
-  if (LineAPlus("NExpo", longDump)) line("ext_path     = " + mExternalPath);
-  const bool uniquePaths = TestSwitch("DumpUniquePaths");
-  if (uniquePaths && LineAMinus("NExpou")) line("ext_path_u   =" + mUniqueExternalFullPath);
-  if (mExternalNameNew != mExternalName) {
-    if (LineAMinus("NExtn")) {
-      std::string text = "ext_name_new = " + mExternalNameNew;
-      if (!mPendingExtNameNewPostfix.empty()) text += " [" + mPendingExtNameNewPostfix + "]";
-      line(text);
-    }
-    if (!mExternalNameNewIt.empty() && LineAMinus("NExtni")) line("ext_name_newi= " + mExternalNameNewIt);
-  }
-  if (mExternalPathNew != mExternalPath && LineAPlus("NExpn", longDump)) {
-    line("ext_path_new = " + mExternalPathNew);
-  }
-  if (uniquePaths && LineAMinus("NExpnu")) line("ext_path_new_u=" + mUniqueExternalFullPathNew);
-  if (mpOrvKTVArchive != nullptr && LineAMinus("NKTV")) {
-    DumpIndent();
-    log << "mpOrvKTVArchive = " << static_cast<const void*>(mpOrvKTVArchive) << std::endl;
-  }
-  if (LineAPlus("NGena", longDump)) DumpGenAttrs();
-  if (LineAPlus("NQlne", longDump)) DumpQlnEntities(indentation, longDump ? 1 : 0);
-  if (LineAPlus("NDest", longDump)) DumpDTDocs(0);
-  if (LineAMinus("NNxSim")) DumpKinematics(indentation);
-  if (LineAMinus("NMarkers")) DumpMarkers(indentation);
-  if (LineAMinus("NMetaAttr")) DumpMetaAttributes(indentation);
-  log << OrvLogAlways << kDumpSeparator << std::endl;
 }
 
-void AsmNode::DumpTree() {
-  std::set<const AsmNode*> path;
-  DumpTree(path);
+void AsmNode::DumpTree()
+{
+    std::set<const AsmNode*> path;
+    DumpTree(path);
 }
 
-void AsmNode::DumpTree(std::set<const AsmNode*>& path) {
-  if (!DumpGateOpen()) return;
-  OrvLog& log = *smpFileLog;
-  log << OrvLogAlways;
-  const bool longLinks = TestSwitch("LongAsmDump") || TestSwitch("LongAsmLinkDump") || TestSwitch("ORVQLNDEBUG");
-  log << kDumpSeparator << std::endl;
-  DumpInfo();
-  // Nodes on the current path: a cycle in the input stops the descent.
-  path.insert(this);
-  ++g_DumpDepth;
-  const int indentation = 4 * g_DumpDepth + 5;
-  for (AsmLink* link : mChildLinks) {
-    if (link == nullptr) continue;
-    const std::string mirror = link->IsMirror() != 0 ? " [MIRROR]" : "";
-    if (link->GetInstPID() != -1 && LineAMinus("LPerID")) {
-      DumpIndent();
-      log << "persistent ID = " << link->GetInstPID() << std::endl;
+void AsmNode::DumpTree(std::set<const AsmNode*>& path)
+{
+    if (!DumpGateOpen())
+        return;
+    OrvLog& log = *smpFileLog;
+    log << OrvLogAlways;
+    const bool longLinks = TestSwitch("LongAsmDump") || TestSwitch("LongAsmLinkDump") || TestSwitch("ORVQLNDEBUG");
+    log << kDumpSeparator << std::endl;
+    DumpInfo();
+    // Nodes on the current path: a cycle in the input stops the descent.
+    path.insert(this);
+    ++g_DumpDepth;
+    const int indentation = 4 * g_DumpDepth + 5;
+    for (AsmLink* link : mChildLinks)
+    {
+        if (link == nullptr)
+            continue;
+        const std::string mirror = link->IsMirror() != 0 ? " [MIRROR]" : "";
+        if (link->GetInstPID() != -1 && LineAMinus("LPerID"))
+        {
+            DumpIndent();
+            log << "persistent ID = " << link->GetInstPID() << std::endl;
+        }
+        if (LineAMinus("LInst"))
+        {
+            DumpIndent();
+            log << "iname|relct  = " << link->GetInstanceName() << " | " << link->GetRelCount() << mirror << std::endl;
+        }
+        if (!link->GetExtInstanceName().empty() && link->GetExtInstanceName() != link->GetInstanceName() &&
+            LineAMinus("LEInst"))
+        {
+            DumpIndent();
+            log << "ext_iname    = " << link->GetExtInstanceName() << std::endl;
+        }
+        if (longLinks && LineAMinus("LPdes"))
+        {
+            DumpIndent();
+            log << "prod desc    = " << link->GetProductDescription() << std::endl;
+        }
+        double rotation[3][3];
+        double translation[3];
+        double scale = 1.0;
+        link->GetTransformation(rotation, translation, scale);
+        DumpIndent();
+        log << "transpose trafo with scale = " << scale << std::endl;
+        for (int row = 0; row < 3; ++row)
+        {
+            DumpIndent();
+            log.Fill(' ');
+            for (int column = 0; column < 3; ++column)
+            {
+                log << OrvLogSetw(10) << OrvLogSetprecision(4) << rotation[row][column];
+            }
+            log << OrvLogSetw(10) << OrvLogSetprecision(4) << translation[row] << std::endl;
+        }
+        if (link->HasAxisRotation() != 0)
+        {
+            double angle = 0.0;
+            double axis[3];
+            link->GetAxisRotation(angle, axis);
+            DumpIndent();
+            log << "AsmLink's rotation axis              = ";
+            for (double component : axis)
+                log << OrvLogSetw(10) << OrvLogSetprecision(4) << component;
+            log << std::endl;
+            DumpIndent();
+            log << "AsmLink's rotation angle             = " << OrvLogSetw(10) << OrvLogSetprecision(4) << angle
+                << std::endl;
+        }
+        if (LineAMinus("LSSim"))
+            link->DumpMarkers(indentation);
+        AsmNode* child = link->GetChild();
+        if (child == nullptr)
+            continue;
+        if (path.count(child) != 0)
+        {
+            DumpIndent();
+            log << "cycle: >" << child->GetExternalName() << "< is its own ancestor, not descending" << std::endl;
+            continue;
+        }
+        child->DumpTree(path);
     }
-    if (LineAMinus("LInst")) {
-      DumpIndent();
-      log << "iname|relct  = " << link->GetInstanceName() << " | " << link->GetRelCount() << mirror << std::endl;
+    --g_DumpDepth;
+    path.erase(this);
+}
+
+void AsmNode::DumpGenAttrs()
+{
+    const std::string verbosity = EnumOption("QuorelVerbosity");
+    if (verbosity != "Trace" && verbosity != "Info")
+        return;
+    OrvLog& log = *smpFileLog;
+    for (const auto& [name, attribute] : mGenAttributes)
+    {
+        DumpIndent();
+        log << "GenAttr name = " << name << std::endl;
+        DumpIndent();
+        log << "        val  = " << (attribute == nullptr ? std::string() : attribute->GetStringValue()) << std::endl;
     }
-    if (!link->GetExtInstanceName().empty() && link->GetExtInstanceName() != link->GetInstanceName() &&
-        LineAMinus("LEInst")) {
-      DumpIndent();
-      log << "ext_iname    = " << link->GetExtInstanceName() << std::endl;
+}
+
+void AsmNode::DumpQlnEntities(int indentation, int longDump)
+{
+    const int mode = OrvMDManager::GetQlnMode();
+    if (mode < 1 || mode > 5)
+        return;
+    const std::pair<asmnode_qln_slot, const char*> sections[] = {
+        {ASMNODE_QLN_MASTER, "Master     entity"},      {ASMNODE_QLN_ITEMREV, "Itemrev    entity"},
+        {ASMNODE_QLN_VERSION, "Version    entity"},     {ASMNODE_QLN_TO_PRIM_FOLDER, "PrimFldFthr entity"},
+        {ASMNODE_QLN_PRIM_FOLDER, "PrimFolder entity"}, {ASMNODE_QLN_TO_SEC_FOLDER, "SecFldFthr entity"},
+        {ASMNODE_QLN_SEC_FOLDER, "SecFolder  entity"},  {ASMNODE_QLN_FOLDER_TO_FILE, "FileFthr   entity"},
+        {ASMNODE_QLN_FILE, "File       entity"},        {ASMNODE_QLN_V5_FILE, "V5 File    entity"}};
+    for (const auto& [slot, label] : sections)
+        DumpQlnEntity(indentation, longDump, mQlnEntities[slot], label);
+}
+
+void AsmNode::DumpQlnEntity(int indentation, int longDump, OrvQLNEntity* entity, const std::string& label)
+{
+    OrvLog& log = *smpFileLog;
+    if (longDump != 0)
+    {
+        DumpIndent();
+        log << "---------" << std::endl;
     }
-    if (longLinks && LineAMinus("LPdes")) {
-      DumpIndent();
-      log << "prod desc    = " << link->GetProductDescription() << std::endl;
+    if (entity == nullptr)
+    {
+        DumpIndent();
+        log << label << " = NULL" << std::endl;
+        return;
     }
-    double rotation[3][3];
-    double translation[3];
-    double scale = 1.0;
-    link->GetTransformation(rotation, translation, scale);
+    if (longDump != 0)
+    {
+        DumpIndent();
+        log << label << std::endl;
+        entity->Dump(&indentation, "");
+        return;
+    }
     DumpIndent();
-    log << "transpose trafo with scale = " << scale << std::endl;
-    for (int row = 0; row < 3; ++row) {
-      DumpIndent();
-      log.Fill(' ');
-      for (int column = 0; column < 3; ++column) {
-        log << OrvLogSetw(10) << OrvLogSetprecision(4) << rotation[row][column];
-      }
-      log << OrvLogSetw(10) << OrvLogSetprecision(4) << translation[row] << std::endl;
-    }
-    if (link->HasAxisRotation() != 0) {
-      double angle = 0.0;
-      double axis[3];
-      link->GetAxisRotation(angle, axis);
-      DumpIndent();
-      log << "AsmLink's rotation axis              = ";
-      for (double component : axis) log << OrvLogSetw(10) << OrvLogSetprecision(4) << component;
-      log << std::endl;
-      DumpIndent();
-      log << "AsmLink's rotation angle             = " << OrvLogSetw(10) << OrvLogSetprecision(4) << angle
-          << std::endl;
-    }
-    if (LineAMinus("LSSim")) link->DumpMarkers(indentation);
-    AsmNode* child = link->GetChild();
-    if (child == nullptr) continue;
-    if (path.count(child) != 0) {
-      DumpIndent();
-      log << "cycle: >" << child->GetExternalName() << "< is its own ancestor, not descending" << std::endl;
-      continue;
-    }
-    child->DumpTree(path);
-  }
-  --g_DumpDepth;
-  path.erase(this);
+    log << label << " = " << entity->GetAddressAsStr() << "|"
+        << OrvStringTools::FillUp(entity->GetPrefixedId(), 8, true, ' ') << "|" << entity->GetType() << std::endl;
 }
 
-void AsmNode::DumpGenAttrs() {
-  const std::string verbosity = EnumOption("QuorelVerbosity");
-  if (verbosity != "Trace" && verbosity != "Info") return;
-  OrvLog& log = *smpFileLog;
-  for (const auto& [name, attribute] : mGenAttributes) {
-    DumpIndent();
-    log << "GenAttr name = " << name << std::endl;
-    DumpIndent();
-    log << "        val  = " << (attribute == nullptr ? std::string() : attribute->GetStringValue()) << std::endl;
-  }
-}
-
-void AsmNode::DumpQlnEntities(int indentation, int longDump) {
-  const int mode = OrvMDManager::GetQlnMode();
-  if (mode < 1 || mode > 5) return;
-  const std::pair<asmnode_qln_slot, const char*> sections[] = {
-      {ASMNODE_QLN_MASTER, "Master     entity"},       {ASMNODE_QLN_ITEMREV, "Itemrev    entity"},
-      {ASMNODE_QLN_VERSION, "Version    entity"},      {ASMNODE_QLN_TO_PRIM_FOLDER, "PrimFldFthr entity"},
-      {ASMNODE_QLN_PRIM_FOLDER, "PrimFolder entity"},  {ASMNODE_QLN_TO_SEC_FOLDER, "SecFldFthr entity"},
-      {ASMNODE_QLN_SEC_FOLDER, "SecFolder  entity"},   {ASMNODE_QLN_FOLDER_TO_FILE, "FileFthr   entity"},
-      {ASMNODE_QLN_FILE, "File       entity"},         {ASMNODE_QLN_V5_FILE, "V5 File    entity"}};
-  for (const auto& [slot, label] : sections) DumpQlnEntity(indentation, longDump, mQlnEntities[slot], label);
-}
-
-void AsmNode::DumpQlnEntity(int indentation, int longDump, OrvQLNEntity* entity, const std::string& label) {
-  OrvLog& log = *smpFileLog;
-  if (longDump != 0) {
+void AsmNode::DumpDTDocs(int)
+{
+    if (mDTDocs.empty())
+        return;
+    OrvLog& log = *smpFileLog;
     DumpIndent();
     log << "---------" << std::endl;
-  }
-  if (entity == nullptr) {
     DumpIndent();
-    log << label << " = NULL" << std::endl;
-    return;
-  }
-  if (longDump != 0) {
-    DumpIndent();
-    log << label << std::endl;
-    entity->Dump(&indentation, "");
-    return;
-  }
-  DumpIndent();
-  log << label << " = " << entity->GetAddressAsStr() << "|"
-      << OrvStringTools::FillUp(entity->GetPrefixedId(), 8, true, ' ') << "|" << entity->GetType() << std::endl;
+    log << (HasActiveDTDoc() != 0 ? "At least one active DT" : "Only inactive DTs") << std::endl;
+    for (const auto& [path, active] : mDTDocs)
+    {
+        DumpIndent();
+        log << (active != 0 ? "+" : "-") << " : " << path << std::endl;
+    }
 }
 
-void AsmNode::DumpDTDocs(int) {
-  if (mDTDocs.empty()) return;
-  OrvLog& log = *smpFileLog;
-  DumpIndent();
-  log << "---------" << std::endl;
-  DumpIndent();
-  log << (HasActiveDTDoc() != 0 ? "At least one active DT" : "Only inactive DTs") << std::endl;
-  for (const auto& [path, active] : mDTDocs) {
-    DumpIndent();
-    log << (active != 0 ? "+" : "-") << " : " << path << std::endl;
-  }
+void AsmNode::DumpKinematics(int)
+{
+    if (mpKinematics == nullptr)
+        return;
+    OrvLog& log = *smpFileLog;
+    const int count = mpKinematics->GetNumSimFiles();
+    for (int index = 0; index < count; ++index)
+    {
+        DumpIndent();
+        log << "simdoc       = " << mpKinematics->GetRelSimFileName(index) << std::endl;
+    }
 }
 
-void AsmNode::DumpKinematics(int) {
-  if (mpKinematics == nullptr) return;
-  OrvLog& log = *smpFileLog;
-  const int count = mpKinematics->GetNumSimFiles();
-  for (int index = 0; index < count; ++index) {
-    DumpIndent();
-    log << "simdoc       = " << mpKinematics->GetRelSimFileName(index) << std::endl;
-  }
+void AsmNode::DumpMarkers(int)
+{
+    OrvLog& log = *smpFileLog;
+    for (const auto& [name, value] : mMarkers)
+    {
+        DumpIndent();
+        log << "marker       = " << name;
+        if (!value.empty())
+            log << " | " << value;
+        log << std::endl;
+    }
 }
 
-void AsmNode::DumpMarkers(int) {
-  OrvLog& log = *smpFileLog;
-  for (const auto& [name, value] : mMarkers) {
-    DumpIndent();
-    log << "marker       = " << name;
-    if (!value.empty()) log << " | " << value;
-    log << std::endl;
-  }
-}
-
-void AsmNode::DumpMetaAttributes(int indentation) {
-  for (const auto& [name, attribute] : mMetaAttributes) {
-    (void)name;
-    if (attribute != nullptr) attribute->DumpOneLine(indentation);
-  }
-  for (const auto& [name, attribute] : mPhysicalMetaAttributes) {
-    (void)name;
-    if (attribute != nullptr) attribute->DumpOneLine(indentation);
-  }
+void AsmNode::DumpMetaAttributes(int indentation)
+{
+    for (const auto& [name, attribute] : mMetaAttributes)
+    {
+        (void)name;
+        if (attribute != nullptr)
+            attribute->DumpOneLine(indentation);
+    }
+    for (const auto& [name, attribute] : mPhysicalMetaAttributes)
+    {
+        (void)name;
+        if (attribute != nullptr)
+            attribute->DumpOneLine(indentation);
+    }
 }

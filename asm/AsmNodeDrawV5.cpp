@@ -1,11 +1,13 @@
 #include "asm/AsmNodeDrawV5.h"
 #include "base/log/OrvQuorel.h"
 
-AsmNodeDrawV5::AsmNodeDrawV5(const std::string& name, const std::string& localName) : AsmNode(name, localName) {
-  mClassId = ASMNODE_DRAWV5;
-  // Only documents of the update direction count as external.
-  if (OrvQuorel::IsActive() != 0) SetIsExternal(1, 0);
-  SetExternalNameDirect(name);
+AsmNodeDrawV5::AsmNodeDrawV5(const std::string& name, const std::string& localName) : AsmNode(name, localName)
+{
+    mClassId = ASMNODE_DRAWV5;
+    // Only documents of the update direction count as external.
+    if (OrvQuorel::IsActive() != 0)
+        SetIsExternal(1, 0);
+    SetExternalNameDirect(name);
 }
 
 AsmNodeDrawV5::AsmNodeDrawV5(const AsmNode& source, bool copyLinks) : AsmNode(source, copyLinks) {}

@@ -8,54 +8,66 @@
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXPart.h"
 
-AsmNodeNX::AsmNodeNX(const std::string& path) : AsmNode(path, 0) { mClassId = ASMNODE_NX; }
+AsmNodeNX::AsmNodeNX(const std::string& path) : AsmNode(path, 0)
+{
+    mClassId = ASMNODE_NX;
+}
 
 AsmNodeNX::AsmNodeNX(const AsmNode& source, bool copyLinks) : AsmNode(source, copyLinks) {}
 
 // Fills the product data from the opened part's PDM attributes.
-void AsmNodeNX::SynchFrom(ORVNXPart* part, ORVNXComponent* component) {
-  if (part != nullptr) {
-    SetNXPart(part);
-    SetExternalNameRefd(part->GetRefdFileName());
-  }
-  const bool iso8859 = OrvSystemTools::TestSwitchIsSetTo("Mantis6506") != 0;
-  SetMetaDataEncoding(iso8859 ? 1 : 2);
-  if (part != nullptr) {
-    std::string choice = "Part Property <PARTNUMBER>";
-    std::string revision;
-    std::string label;
-    std::string identifier;
-    std::string labelEn;
-    if (iso8859) {
-      revision = OrvNXPartAttributes::GetRevisionISO8859(part, 1);
-      label = OrvNXPartAttributes::GetNomenclatureISO8859(part, 1);
-      identifier = OrvNXPartAttributes::GetPartNumberISO8859(part, 1, choice);
-      labelEn = OrvNXPartAttributes::GetNomenclatureEnISO8859(part);
-    } else {
-      revision = OrvNXPartAttributes::GetRevision(part, 1);
-      label = OrvNXPartAttributes::GetNomenclature(part, 1);
-      identifier = OrvNXPartAttributes::GetPartNumber(part, 1, choice);
-      labelEn = OrvNXPartAttributes::GetNomenclatureEn(part);
+void AsmNodeNX::SynchFrom(ORVNXPart* part, ORVNXComponent* component)
+{
+    if (part != nullptr)
+    {
+        SetNXPart(part);
+        SetExternalNameRefd(part->GetRefdFileName());
     }
-    SetProductRevision(revision);
-    SetProductLabel(label);
-    SetProductIdentifier(identifier);
-    if (!labelEn.empty()) SetProductLabelEn(labelEn);
-    SetMarker("ASM-NODE-PARTNUM-CHOICE", choice);
-    if (part->HasAttribute("TZR_Catalog_Document") != 0) SetMarker("ASM-NODE-IS-CATALOG-PART", "");
-    OrvNXScannerPDM::AddUserPropsToNode(part, this, 1);
-    return;
-  }
-  if (component != nullptr) {
-    // A broken component: all it still tells is the file its link points to, so
-    // the product data is made up from that name and marked as unknown.
-    const std::string suffix = component->IsNXSuppressed() != 0 ? " (suppressed)" : "";
-    const std::string base = OrvFileTools::GetBaseName(component->GetBrokenLinkFileName());
-    SetProductIdentifier(base);
-    SetProductRevision("(unknown revision for broken instance >" + base + "<)" + suffix);
-    SetProductLabel("(unknown nomenclature for broken instance >" + base + "<)" + suffix);
-    SetMarker("ASM-NODE-PARTNUM-CHOICE", "Filename (without extension)");
-    return;
-  }
-  OrvQuorel::Abort("Internal error in AsmNodeNX::SynchFrom", 1);
+    const bool iso8859 = OrvSystemTools::TestSwitchIsSetTo("Mantis6506") != 0;
+    SetMetaDataEncoding(iso8859 ? 1 : 2);
+    if (part != nullptr)
+    {
+        std::string choice = "Part Property <PARTNUMBER>";
+        std::string revision;
+        std::string label;
+        std::string identifier;
+        std::string labelEn;
+        if (iso8859)
+        {
+            revision = OrvNXPartAttributes::GetRevisionISO8859(part, 1);
+            label = OrvNXPartAttributes::GetNomenclatureISO8859(part, 1);
+            identifier = OrvNXPartAttributes::GetPartNumberISO8859(part, 1, choice);
+            labelEn = OrvNXPartAttributes::GetNomenclatureEnISO8859(part);
+        }
+        else
+        {
+            revision = OrvNXPartAttributes::GetRevision(part, 1);
+            label = OrvNXPartAttributes::GetNomenclature(part, 1);
+            identifier = OrvNXPartAttributes::GetPartNumber(part, 1, choice);
+            labelEn = OrvNXPartAttributes::GetNomenclatureEn(part);
+        }
+        SetProductRevision(revision);
+        SetProductLabel(label);
+        SetProductIdentifier(identifier);
+        if (!labelEn.empty())
+            SetProductLabelEn(labelEn);
+        SetMarker("ASM-NODE-PARTNUM-CHOICE", choice);
+        if (part->HasAttribute("TZR_Catalog_Document") != 0)
+            SetMarker("ASM-NODE-IS-CATALOG-PART", "");
+        OrvNXScannerPDM::AddUserPropsToNode(part, this, 1);
+        return;
+    }
+    if (component != nullptr)
+    {
+        // A broken component: all it still tells is the file its link points to, so
+        // the product data is made up from that name and marked as unknown.
+        const std::string suffix = component->IsNXSuppressed() != 0 ? " (suppressed)" : "";
+        const std::string base = OrvFileTools::GetBaseName(component->GetBrokenLinkFileName());
+        SetProductIdentifier(base);
+        SetProductRevision("(unknown revision for broken instance >" + base + "<)" + suffix);
+        SetProductLabel("(unknown nomenclature for broken instance >" + base + "<)" + suffix);
+        SetMarker("ASM-NODE-PARTNUM-CHOICE", "Filename (without extension)");
+        return;
+    }
+    OrvQuorel::Abort("Internal error in AsmNodeNX::SynchFrom", 1);
 }

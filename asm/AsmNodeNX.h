@@ -3,10 +3,11 @@
 #include "asm/AsmNode.h"
 
 // An NX document; base of the five NX node classes.
-class AsmNodeNX : public AsmNode {
- public:
-  explicit AsmNodeNX(const std::string& path);
-  AsmNodeNX(const AsmNode& source, bool copyLinks);
-  // Fills the node from an opened NX part or, without one, from a broken component.
-  void SynchFrom(ORVNXPart* part, ORVNXComponent* component) override;
+class AsmNodeNX : public AsmNode
+{
+public:
+    explicit AsmNodeNX(const std::string& path);
+    AsmNodeNX(const AsmNode& source, bool copyLinks);
+    // Fills the node from an opened NX part or, without one, from a broken component.
+    void SynchFrom(ORVNXPart* part, ORVNXComponent* component) override;
 };

@@ -7,11 +7,13 @@
 #include "base/system/OrvSystemTools.h"
 #include "qln/OrvQLNEntity.h"
 
-namespace {
+namespace
+{
 
-std::map<std::string, AsmNode*>& ReadNodes() {
-  static std::map<std::string, AsmNode*> nodes;
-  return nodes;
+std::map<std::string, AsmNode*>& ReadNodes()
+{
+    static std::map<std::string, AsmNode*> nodes;
+    return nodes;
 }
 
 const int kRoles[] = {ASM_SER_ENTITY_TYPE_QLN_MASTER_ENTITY,     ASM_SER_ENTITY_TYPE_QLN_VERSION_ENTITY,
@@ -19,8 +21,10 @@ const int kRoles[] = {ASM_SER_ENTITY_TYPE_QLN_MASTER_ENTITY,     ASM_SER_ENTITY_
                       ASM_SER_ENTITY_TYPE_QLN_FILE_ENTITY,       ASM_SER_ENTITY_TYPE_QLN_V5FILE_ENTITY,
                       ASM_SER_ENTITY_TYPE_QLN_ITEMREV_ENTITY};
 
-OrvQLNEntity* EntityOfRole(const AsmNode* node, int role) {
-  switch (role) {
+OrvQLNEntity* EntityOfRole(const AsmNode* node, int role)
+{
+    switch (role)
+    {
     case ASM_SER_ENTITY_TYPE_QLN_MASTER_ENTITY: return node->GetQlnMasterEntity();
     case ASM_SER_ENTITY_TYPE_QLN_VERSION_ENTITY: return node->GetQlnVersionEntity();
     case ASM_SER_ENTITY_TYPE_QLN_PRIMFOLDER_ENTITY: return node->GetQlnPrimFolderEntity();
@@ -29,161 +33,194 @@ OrvQLNEntity* EntityOfRole(const AsmNode* node, int role) {
     case ASM_SER_ENTITY_TYPE_QLN_V5FILE_ENTITY: return node->GetQlnV5FileEntity();
     case ASM_SER_ENTITY_TYPE_QLN_ITEMREV_ENTITY: return node->GetQlnItemrevEntity();
     default: return nullptr;
-  }
+    }
 }
 
-int ToInt(const std::string& text) { return std::atoi(text.c_str()); }
+int ToInt(const std::string& text)
+{
+    return std::atoi(text.c_str());
+}
 
-}  // namespace
+} // namespace
 
 AsmNodeSerialize::AsmNodeSerialize(AsmNode* node) : mNode(node) {}
 
-AsmNodeSerialize::AsmNodeSerialize(OrvQLNEntity* metaEntity) { AddEntity(metaEntity, ASM_SER_ENTITY_TYPE_META, 1); }
-
-std::string AsmNodeSerialize::GetNodeKey(const AsmNode* node) {
-  return node == nullptr ? std::string() : "N" + std::to_string(node->GetSerialNo());
+AsmNodeSerialize::AsmNodeSerialize(OrvQLNEntity* metaEntity)
+{
+    AddEntity(metaEntity, ASM_SER_ENTITY_TYPE_META, 1);
 }
 
-AsmNode* AsmNodeSerialize::FindReadNode(const std::string& key) {
-  auto found = ReadNodes().find(key);
-  return found == ReadNodes().end() ? nullptr : found->second;
+std::string AsmNodeSerialize::GetNodeKey(const AsmNode* node)
+{
+    return node == nullptr ? std::string() : "N" + std::to_string(node->GetSerialNo());
 }
 
-void AsmNodeSerialize::ResetReadNodes() { ReadNodes().clear(); }
-
-void AsmNodeSerialize::SynchFromNode() {
-  if (mNode == nullptr) {
-    OrvQuorel::Abort("Internal error in AsmNodeSerialize::SynchFromNode", 1);
-    return;
-  }
-  SynchFromMetaData();
-  AddQlnEntities();
+AsmNode* AsmNodeSerialize::FindReadNode(const std::string& key)
+{
+    auto found = ReadNodes().find(key);
+    return found == ReadNodes().end() ? nullptr : found->second;
 }
 
-void AsmNodeSerialize::SynchFromMetaData() {
-  OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 1, 1);
-  if (meta == nullptr) {
-    OrvQuorel::Abort("Internal error in AsmNodeSerialize::SynchFromMetaData", 1);
-    return;
-  }
-  meta->SetId(meta->GetAddressAsStr(), 0);
-  const AsmNode& node = *mNode;
-  auto text = [meta](const char* name, const std::string& value) {
-    meta->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
-  };
-  text("Asm-node-id", node.GetId());
-  text("Filename", node.GetFilename());
-  text("Localname", node.GetLocalname());
-  text("External_name", node.GetExternalName());
-  text("External_path", node.GetExternalPath());
-  text("External_name_new", node.GetExternalNameNew());
-  text("External_path_new", node.GetExternalPathNew());
-  text("Product_identifier", node.GetProductIdentifier());
-  text("Product_identifier_quellin", node.GetProductIdentifierQuellin());
-  text("Product_label", node.GetProductLabel());
-  text("Product_revision", node.GetProductRevision());
-  text("Product_definition", node.GetProductDefinition());
-  text("Product_description", node.GetProductDescription());
-  text("Doc_uuid", node.GetDocUUID());
-  meta->SetAttrValInt("Is_additional_rep", node.IsAdditionalRep());
-  meta->SetAttrValInt("Create_file", node.GetCreateFile());
-  meta->SetAttrValInt("Is_external", node.IsExternal());
-  meta->SetAttrValInt("Is_external_imported", node.IsExternalImported());
-  meta->SetAttrValInt("Orv_is_lu", node.GetLU());
-  meta->SetAttrValInt("Is_ktv", node.IsKTV());
-  meta->SetAttrValInt("Is_suppr", node.IsSuppressed());
-  meta->SetAttrValInt("Is_comp", node.IsComponent());
-  meta->SetAttrValInt("Is_orig_root", node.IsOrigRoot());
-  meta->SetAttrValInt("Node_classification", node.GetClassification());
-  for (int role : kRoles) {
-    if (OrvQLNEntity* entity = EntityOfRole(mNode, role)) text(GetEntityTypeAsString(role).c_str(), entity->GetOutputId());
-  }
-  // Links find their ends by this key when read back; node ids need not be unique.
-  text("Asm-node-key", GetNodeKey(mNode));
+void AsmNodeSerialize::ResetReadNodes()
+{
+    ReadNodes().clear();
 }
 
-void AsmNodeSerialize::AddQlnEntities() {
-  for (int role : kRoles) AddEntity(EntityOfRole(mNode, role), role, 1);
+void AsmNodeSerialize::SynchFromNode()
+{
+    if (mNode == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmNodeSerialize::SynchFromNode", 1);
+        return;
+    }
+    SynchFromMetaData();
+    AddQlnEntities();
 }
 
-void AsmNodeSerialize::SynchToNode() {
-  if (mNode != nullptr) {
-    OrvQuorel::Abort("Internal error in AsmNodeSerialize::SynchToNode", 1);
-    return;
-  }
-  mNode = new AsmNode("dummy", "dummy");
-  // A node that cannot be read completely is not handed out, so it ends here.
-  try {
-    SynchToMetaData();
-  } catch (...) {
-    delete mNode;
-    mNode = nullptr;
-    throw;
-  }
-  AttachQlnEntities();
+void AsmNodeSerialize::SynchFromMetaData()
+{
+    OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 1, 1);
+    if (meta == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmNodeSerialize::SynchFromMetaData", 1);
+        return;
+    }
+    meta->SetId(meta->GetAddressAsStr(), 0);
+    const AsmNode& node = *mNode;
+    auto text = [meta](const char* name, const std::string& value)
+    { meta->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8); };
+    text("Asm-node-id", node.GetId());
+    text("Filename", node.GetFilename());
+    text("Localname", node.GetLocalname());
+    text("External_name", node.GetExternalName());
+    text("External_path", node.GetExternalPath());
+    text("External_name_new", node.GetExternalNameNew());
+    text("External_path_new", node.GetExternalPathNew());
+    text("Product_identifier", node.GetProductIdentifier());
+    text("Product_identifier_quellin", node.GetProductIdentifierQuellin());
+    text("Product_label", node.GetProductLabel());
+    text("Product_revision", node.GetProductRevision());
+    text("Product_definition", node.GetProductDefinition());
+    text("Product_description", node.GetProductDescription());
+    text("Doc_uuid", node.GetDocUUID());
+    meta->SetAttrValInt("Is_additional_rep", node.IsAdditionalRep());
+    meta->SetAttrValInt("Create_file", node.GetCreateFile());
+    meta->SetAttrValInt("Is_external", node.IsExternal());
+    meta->SetAttrValInt("Is_external_imported", node.IsExternalImported());
+    meta->SetAttrValInt("Orv_is_lu", node.GetLU());
+    meta->SetAttrValInt("Is_ktv", node.IsKTV());
+    meta->SetAttrValInt("Is_suppr", node.IsSuppressed());
+    meta->SetAttrValInt("Is_comp", node.IsComponent());
+    meta->SetAttrValInt("Is_orig_root", node.IsOrigRoot());
+    meta->SetAttrValInt("Node_classification", node.GetClassification());
+    for (int role : kRoles)
+    {
+        if (OrvQLNEntity* entity = EntityOfRole(mNode, role))
+            text(GetEntityTypeAsString(role).c_str(), entity->GetOutputId());
+    }
+    // Links find their ends by this key when read back; node ids need not be unique.
+    text("Asm-node-key", GetNodeKey(mNode));
 }
 
-void AsmNodeSerialize::SynchToMetaData() {
-  OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 1, 0);
-  if (meta == nullptr) {
-    OrvQuorel::Abort("Internal error in AsmNodeSerialize::SynchToMetaData : no meta entity present", 1);
-    return;
-  }
-  AsmNode& node = *mNode;
-  node.SetMetaDataEncoding(meta->GetAttrEncoding("Product_label"));
-  auto text = [meta](const char* name) { return meta->GetAttrVal(name); };
-  node.SetId(text("Asm-node-id"));
-  node.SetFilename(text("Filename"));
-  node.SetLocalname(text("Localname"));
-  node.SetExternalName(text("External_name"), 0);
-  node.SetExternalPath(text("External_path"), 0);
-  node.SetExternalNameNew(text("External_name_new"), 0);
-  node.SetExternalPathNew(text("External_path_new"), 0);
-  node.SetProductIdentifier(text("Product_identifier"));
-  node.SetProductIdentifierQuellin(text("Product_identifier_quellin"));
-  node.SetProductLabel(text("Product_label"));
-  node.SetProductRevision(text("Product_revision"));
-  node.SetProductDefinition(text("Product_definition"));
-  node.SetProductDescription(text("Product_description"));
-  node.SetDocUUID(text("Doc_uuid"));
-  node.SetIsAdditionalRep(ToInt(text("Is_additional_rep")));
-  node.SetCreateFile(ToInt(text("Create_file")));
-  node.SetIsExternal(ToInt(text("Is_external")), 0);
-  node.SetIsExternalImported(ToInt(text("Is_external_imported")), 0);
-  node.SetLU(ToInt(text("Orv_is_lu")));
-  node.SetKTV(ToInt(text("Is_ktv")));
-  node.SetSuppressed(ToInt(text("Is_suppr")));
-  node.SetIsComponent(ToInt(text("Is_comp")));
-  node.SetOrigRoot(ToInt(text("Is_orig_root")));
-  node.SetClassification(ToInt(text("Node_classification")));
-  const std::string key = meta->GetOptAttrVal("Asm-node-key");
-  if (!key.empty()) ReadNodes()[key] = mNode;
+void AsmNodeSerialize::AddQlnEntities()
+{
+    for (int role : kRoles)
+        AddEntity(EntityOfRole(mNode, role), role, 1);
 }
 
-void AsmNodeSerialize::AttachQlnEntities() {
-  mNode->SetQlnMasterEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_MASTER_ENTITY, 1, 0), 0);
-  mNode->SetQlnVersionEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_VERSION_ENTITY, 1, 0), 0);
-  mNode->SetQlnPrimFolderEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_PRIMFOLDER_ENTITY, 1, 0), 0);
-  mNode->SetQlnSecFolderEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_SECFOLDER_ENTITY, 1, 0), 0);
-  mNode->SetQlnFileEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_FILE_ENTITY, 1, 0), 0);
-  mNode->SetQlnV5FileEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_V5FILE_ENTITY, 1, 0), 0);
-  mNode->SetQlnItemrevEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_ITEMREV_ENTITY, 1, 0), 0);
+void AsmNodeSerialize::SynchToNode()
+{
+    if (mNode != nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmNodeSerialize::SynchToNode", 1);
+        return;
+    }
+    mNode = new AsmNode("dummy", "dummy");
+    // A node that cannot be read completely is not handed out, so it ends here.
+    try
+    {
+        SynchToMetaData();
+    }
+    catch (...)
+    {
+        delete mNode;
+        mNode = nullptr;
+        throw;
+    }
+    AttachQlnEntities();
 }
 
-void AsmNodeSerialize::Dump() {
-  const std::string separator = "---------------------------------";
-  OrvQuorel::DebugOutput("", separator);
-  OrvQuorel::DebugOutput("", "Start    dumping AsmNodeSerialize");
-  OrvQuorel::DebugOutput("", "Addr        = " + GetAddressAsStr());
-  OrvQuorel::DebugOutput("", separator);
-  if (mNode == nullptr) {
-    OrvQuorel::DebugOutput("", "Node        = NULL");
-  } else if (OrvSystemTools::TestSwitchIsSetTo("LongDumpAsmNodeSerialize") != 0) {
-    mNode->DumpInfo();
-  } else {
-    OrvQuorel::DebugOutput("", "Node        = " + mNode->GetAddressText());
-  }
-  DumpEntities();
-  OrvQuorel::DebugOutput("", "Finished dumping AsmNodeSerialize");
-  OrvQuorel::DebugOutput("", separator);
+void AsmNodeSerialize::SynchToMetaData()
+{
+    OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 1, 0);
+    if (meta == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmNodeSerialize::SynchToMetaData : no meta entity present", 1);
+        return;
+    }
+    AsmNode& node = *mNode;
+    node.SetMetaDataEncoding(meta->GetAttrEncoding("Product_label"));
+    auto text = [meta](const char* name) { return meta->GetAttrVal(name); };
+    node.SetId(text("Asm-node-id"));
+    node.SetFilename(text("Filename"));
+    node.SetLocalname(text("Localname"));
+    node.SetExternalName(text("External_name"), 0);
+    node.SetExternalPath(text("External_path"), 0);
+    node.SetExternalNameNew(text("External_name_new"), 0);
+    node.SetExternalPathNew(text("External_path_new"), 0);
+    node.SetProductIdentifier(text("Product_identifier"));
+    node.SetProductIdentifierQuellin(text("Product_identifier_quellin"));
+    node.SetProductLabel(text("Product_label"));
+    node.SetProductRevision(text("Product_revision"));
+    node.SetProductDefinition(text("Product_definition"));
+    node.SetProductDescription(text("Product_description"));
+    node.SetDocUUID(text("Doc_uuid"));
+    node.SetIsAdditionalRep(ToInt(text("Is_additional_rep")));
+    node.SetCreateFile(ToInt(text("Create_file")));
+    node.SetIsExternal(ToInt(text("Is_external")), 0);
+    node.SetIsExternalImported(ToInt(text("Is_external_imported")), 0);
+    node.SetLU(ToInt(text("Orv_is_lu")));
+    node.SetKTV(ToInt(text("Is_ktv")));
+    node.SetSuppressed(ToInt(text("Is_suppr")));
+    node.SetIsComponent(ToInt(text("Is_comp")));
+    node.SetOrigRoot(ToInt(text("Is_orig_root")));
+    node.SetClassification(ToInt(text("Node_classification")));
+    const std::string key = meta->GetOptAttrVal("Asm-node-key");
+    if (!key.empty())
+        ReadNodes()[key] = mNode;
+}
+
+void AsmNodeSerialize::AttachQlnEntities()
+{
+    mNode->SetQlnMasterEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_MASTER_ENTITY, 1, 0), 0);
+    mNode->SetQlnVersionEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_VERSION_ENTITY, 1, 0), 0);
+    mNode->SetQlnPrimFolderEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_PRIMFOLDER_ENTITY, 1, 0), 0);
+    mNode->SetQlnSecFolderEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_SECFOLDER_ENTITY, 1, 0), 0);
+    mNode->SetQlnFileEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_FILE_ENTITY, 1, 0), 0);
+    mNode->SetQlnV5FileEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_V5FILE_ENTITY, 1, 0), 0);
+    mNode->SetQlnItemrevEntity(GetEntity(ASM_SER_ENTITY_TYPE_QLN_ITEMREV_ENTITY, 1, 0), 0);
+}
+
+void AsmNodeSerialize::Dump()
+{
+    const std::string separator = "---------------------------------";
+    OrvQuorel::DebugOutput("", separator);
+    OrvQuorel::DebugOutput("", "Start    dumping AsmNodeSerialize");
+    OrvQuorel::DebugOutput("", "Addr        = " + GetAddressAsStr());
+    OrvQuorel::DebugOutput("", separator);
+    if (mNode == nullptr)
+    {
+        OrvQuorel::DebugOutput("", "Node        = NULL");
+    }
+    else if (OrvSystemTools::TestSwitchIsSetTo("LongDumpAsmNodeSerialize") != 0)
+    {
+        mNode->DumpInfo();
+    }
+    else
+    {
+        OrvQuorel::DebugOutput("", "Node        = " + mNode->GetAddressText());
+    }
+    DumpEntities();
+    OrvQuorel::DebugOutput("", "Finished dumping AsmNodeSerialize");
+    OrvQuorel::DebugOutput("", separator);
 }

@@ -8,28 +8,29 @@
 class AsmNode;
 
 // Writes a node into its meta entity, or builds a node from one.
-class AsmNodeSerialize : public AsmSerialize {
- public:
-  explicit AsmNodeSerialize(AsmNode* node);
-  explicit AsmNodeSerialize(OrvQLNEntity* metaEntity);
+class AsmNodeSerialize : public AsmSerialize
+{
+public:
+    explicit AsmNodeSerialize(AsmNode* node);
+    explicit AsmNodeSerialize(OrvQLNEntity* metaEntity);
 
-  void SynchFromNode();
-  void SynchToNode();
-  AsmNode* GetNode() const { return mNode; }
-  void Dump() override;
+    void SynchFromNode();
+    void SynchToNode();
+    AsmNode* GetNode() const { return mNode; }
+    void Dump() override;
 
-  // The key under which links refer to a node: unique in a written file,
-  // unlike the node id, which is the file name by default.
-  static std::string GetNodeKey(const AsmNode* node);
-  // Nodes read back in this import, by the key they were written with.
-  static AsmNode* FindReadNode(const std::string& key);
-  static void ResetReadNodes();
+    // The key under which links refer to a node: unique in a written file,
+    // unlike the node id, which is the file name by default.
+    static std::string GetNodeKey(const AsmNode* node);
+    // Nodes read back in this import, by the key they were written with.
+    static AsmNode* FindReadNode(const std::string& key);
+    static void ResetReadNodes();
 
- private:
-  void SynchFromMetaData();
-  void AddQlnEntities();
-  void SynchToMetaData();
-  void AttachQlnEntities();
+private:
+    void SynchFromMetaData();
+    void AddQlnEntities();
+    void SynchToMetaData();
+    void AttachQlnEntities();
 
-  AsmNode* mNode = nullptr;
+    AsmNode* mNode = nullptr;
 };

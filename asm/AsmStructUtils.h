@@ -12,62 +12,64 @@ class AsmConnector;
 
 // Orders nodes by their serial number, so that node sets come out in the same
 // order in every run (addresses differ from run to run).
-struct AsmNodeSerialLess {
-  bool operator()(const AsmNode* a, const AsmNode* b) const;
+struct AsmNodeSerialLess
+{
+    bool operator()(const AsmNode* a, const AsmNode* b) const;
 };
 using AsmNodeSet = std::map<AsmNode*, int, AsmNodeSerialLess>;
 
 // Static queries and caches over nodes and structures.
-class AsmStructUtils {
- public:
-  AsmStructUtils() = delete;
+class AsmStructUtils
+{
+public:
+    AsmStructUtils() = delete;
 
-  // Node kinds (asmnode_type); an undefined kind aborts the run.
-  static int NodeIsA(AsmNode* node, int nodeType);
-  static int NodeIsA(AsmNode* node, const std::string& typeName, bool caseSensitive);
-  static int NodeIsA(AsmNode* node, const std::vector<int>& nodeTypes);
-  static int CompareOrvNodeType(int nodeType, const std::string& nodeTypeText);
+    // Node kinds (asmnode_type); an undefined kind aborts the run.
+    static int NodeIsA(AsmNode* node, int nodeType);
+    static int NodeIsA(AsmNode* node, const std::string& typeName, bool caseSensitive);
+    static int NodeIsA(AsmNode* node, const std::vector<int>& nodeTypes);
+    static int CompareOrvNodeType(int nodeType, const std::string& nodeTypeText);
 
-  static AsmNodeSet GetNodesOfType(AsmStruct& structure, int nodeType);
-  static int HasNodesOfType(AsmStruct& structure, int nodeType);
-  static AsmNodeSet GetNodesWithMarker(AsmStruct& structure, const std::string& marker);
-  static int GetNumNodesWithMarker(AsmStruct& structure, const std::string& marker);
+    static AsmNodeSet GetNodesOfType(AsmStruct& structure, int nodeType);
+    static int HasNodesOfType(AsmStruct& structure, int nodeType);
+    static AsmNodeSet GetNodesWithMarker(AsmStruct& structure, const std::string& marker);
+    static int GetNumNodesWithMarker(AsmStruct& structure, const std::string& marker);
 
-  // Connectors of a structure by end, type, subtype and reference type (0 = any).
-  static std::vector<AsmConnector*> GetConnectors(AsmStruct* structure, const void* element, int fromTo, int type,
-                                                  int subType, int refType);
-  static std::vector<AsmConnector*> GetConnectors(AsmStruct* structure, const void* from, const void* to,
-                                                  int type, int subType, int refType);
+    // Connectors of a structure by end, type, subtype and reference type (0 = any).
+    static std::vector<AsmConnector*> GetConnectors(AsmStruct* structure, const void* element, int fromTo, int type,
+                                                    int subType, int refType);
+    static std::vector<AsmConnector*> GetConnectors(AsmStruct* structure, const void* from, const void* to, int type,
+                                                    int subType, int refType);
 
-  // Old file path -> new name (names only) or new unique full path of every
-  // node of the kind whose file exists and gets a new name.
-  static std::map<std::string, std::string> GetNameMapping(AsmStruct& structure, int namesOnly,
-                                                           int skipKinematicsArchives, int nodeType);
-  // Number of master-structure nodes marked to turn transient; worked out once.
-  static int NeedsTransientifications();
+    // Old file path -> new name (names only) or new unique full path of every
+    // node of the kind whose file exists and gets a new name.
+    static std::map<std::string, std::string> GetNameMapping(AsmStruct& structure, int namesOnly,
+                                                             int skipKinematicsArchives, int nodeType);
+    // Number of master-structure nodes marked to turn transient; worked out once.
+    static int NeedsTransientifications();
 
-  // 1 when a child (recursive: a descendant) of the node has the external name.
-  // Answers are cached per node and name, one cache for searches that stop
-  // at classified nodes and one for the others; the flags are not part of the
-  // key, so the first answer for a node and name stands until a clear.
-  static int HasChildWithName(AsmNode& node, const std::string& name, int includeComponents, int recursive,
-                              int stopAtClassified);
-  // Empties both child-name caches (a link was made or re-pointed).
-  static void ClearHasChildWithNameCaches();
-  // Empties the node-size cache and the child-name cache of the searches that
-  // stop at classified nodes (a classification changed or a node was removed).
-  static void ClearNodeSizes();
-  // The node-size cache of the sub-process decisions: key text -> size.
-  static std::map<std::string, int64_t>& NodeSizeCache();
+    // 1 when a child (recursive: a descendant) of the node has the external name.
+    // Answers are cached per node and name, one cache for searches that stop
+    // at classified nodes and one for the others; the flags are not part of the
+    // key, so the first answer for a node and name stands until a clear.
+    static int HasChildWithName(AsmNode& node, const std::string& name, int includeComponents, int recursive,
+                                int stopAtClassified);
+    // Empties both child-name caches (a link was made or re-pointed).
+    static void ClearHasChildWithNameCaches();
+    // Empties the node-size cache and the child-name cache of the searches that
+    // stop at classified nodes (a classification changed or a node was removed).
+    static void ClearNodeSizes();
+    // The node-size cache of the sub-process decisions: key text -> size.
+    static std::map<std::string, int64_t>& NodeSizeCache();
 
-  // NX component tags to the links read from them.
-  static void SetLinkFromLocalOccComponent(int tag, AsmLink* link);
-  static void SetLinkFromLocalInstComponent(int tag, AsmLink* link);
-  static AsmLink* GetLinkFromLocalOccComponent(int tag);
-  static AsmLink* GetLinkFromLocalInstComponent(int tag);
-  // A link that ends is taken out of both tag maps.
-  static void ForgetLink(AsmLink* link, int occurrenceTag, int instanceTag);
+    // NX component tags to the links read from them.
+    static void SetLinkFromLocalOccComponent(int tag, AsmLink* link);
+    static void SetLinkFromLocalInstComponent(int tag, AsmLink* link);
+    static AsmLink* GetLinkFromLocalOccComponent(int tag);
+    static AsmLink* GetLinkFromLocalInstComponent(int tag);
+    // A link that ends is taken out of both tag maps.
+    static void ForgetLink(AsmLink* link, int occurrenceTag, int instanceTag);
 
-  // Process-wide state back to its start (tests).
-  static void Reset();
+    // Process-wide state back to its start (tests).
+    static void Reset();
 };

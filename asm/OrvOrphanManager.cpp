@@ -9,47 +9,55 @@
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNFile.h"
 
-OrvOrphanManager* OrvOrphanManager::GetInstance() {
-  static OrvOrphanManager instance;
-  return &instance;
+OrvOrphanManager* OrvOrphanManager::GetInstance()
+{
+    static OrvOrphanManager instance;
+    return &instance;
 }
 
-AsmNode* OrvOrphanManager::GetCollectorNode(const std::string& style, const std::string& name,
-                                            const std::string& text) {
-  // Node order, not addresses, picks among several collectors, so the choice
-  // is the same in every run.
-  const AsmNodeSet collectors = AsmStructUtils::GetNodesWithMarker(g_MasterAsmStruct, style);
-  if (!collectors.empty()) {
-    if (collectors.size() > 1) {
-      OrvQuorel::PrintSevereWarning(
-          OrvStringTools::InternalError("OrvOrphanManager::GetCollectorNode", __LINE__, "OrvOrphanManager",
-                                        "More than one orphan collector node of style >" + style +
-                                            "<, using the first one"),
-          "");
+AsmNode* OrvOrphanManager::GetCollectorNode(const std::string& style, const std::string& name, const std::string& text)
+{
+    // Node order, not addresses, picks among several collectors, so the choice
+    // is the same in every run.
+    const AsmNodeSet collectors = AsmStructUtils::GetNodesWithMarker(g_MasterAsmStruct, style);
+    if (!collectors.empty())
+    {
+        if (collectors.size() > 1)
+        {
+            OrvQuorel::PrintSevereWarning(
+                OrvStringTools::InternalError("OrvOrphanManager::GetCollectorNode", __LINE__, "OrvOrphanManager",
+                                              "More than one orphan collector node of style >" + style +
+                                                  "<, using the first one"),
+                "");
+        }
+        return collectors.begin()->first;
     }
-    return collectors.begin()->first;
-  }
-  std::string collectorName = name.empty() ? text : name + "[" + text + "]";
-  if (text.empty()) collectorName = name;
-  auto* collector = new AsmNodeNXProd(OrvFolderTools::GetOutFileDir() + collectorName);
-  try {
-    collector->SetMetaDataEncoding(1);
-    collector->SetProductIdentifier(collectorName);
-    collector->SetProductLabel(text);
-    collector->SetExternalName(text + ".prt", 0);
-    collector->SetExternalNameNew(collector->GetExternalName(), 0);
-    collector->SetIsComponent(1);
-  } catch (...) {
-    // The collector was never appended, so nothing else would delete it.
-    delete collector;
-    throw;
-  }
-  collector->SetMarker(style, name);
-  if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH) {
-    OrvMDManager::CreateDefaultEntities(collector);
-    OrvQLNFile::GetInstance()->AddAddtlEntities(collector);
-  }
-  collector->SetMarker("ASM-NODE-IS-COLLECTOR", "Created in OrvOrphanManager::GetCollectorNode");
-  g_MasterAsmStruct.AppendNode(collector);
-  return collector;
+    std::string collectorName = name.empty() ? text : name + "[" + text + "]";
+    if (text.empty())
+        collectorName = name;
+    auto* collector = new AsmNodeNXProd(OrvFolderTools::GetOutFileDir() + collectorName);
+    try
+    {
+        collector->SetMetaDataEncoding(1);
+        collector->SetProductIdentifier(collectorName);
+        collector->SetProductLabel(text);
+        collector->SetExternalName(text + ".prt", 0);
+        collector->SetExternalNameNew(collector->GetExternalName(), 0);
+        collector->SetIsComponent(1);
+    }
+    catch (...)
+    {
+        // The collector was never appended, so nothing else would delete it.
+        delete collector;
+        throw;
+    }
+    collector->SetMarker(style, name);
+    if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
+    {
+        OrvMDManager::CreateDefaultEntities(collector);
+        OrvQLNFile::GetInstance()->AddAddtlEntities(collector);
+    }
+    collector->SetMarker("ASM-NODE-IS-COLLECTOR", "Created in OrvOrphanManager::GetCollectorNode");
+    g_MasterAsmStruct.AppendNode(collector);
+    return collector;
 }

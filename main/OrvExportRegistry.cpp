@@ -18,8 +18,14 @@ struct ExportFactoryRow
     bool (*accepts)(const std::string& formatName);
 };
 
-OrvSpecExport* CreateNXExport() { return new (std::nothrow) OrvNXExport(); }
-bool AcceptsNX(const std::string& formatName) { return OrvStrMatchNoCase(formatName, "NX"); }
+OrvSpecExport* CreateNXExport()
+{
+    return new (std::nothrow) OrvNXExport();
+}
+bool AcceptsNX(const std::string& formatName)
+{
+    return OrvStrMatchNoCase(formatName, "NX");
+}
 
 const ExportFactoryRow kExportFactory[] = {
     {ORV_EXPORT_TYPE_NX, &CreateNXExport, &AcceptsNX},
@@ -94,18 +100,30 @@ OrvSpecExport* OrvExportRegistry::Select(const std::string& formatName)
     throw OrvError(text);
 }
 
-void OrvExportRegistry::SelectExport(const std::string& formatName) { smpCurrentExport = Select(formatName); }
+void OrvExportRegistry::SelectExport(const std::string& formatName)
+{
+    smpCurrentExport = Select(formatName);
+}
 
 void OrvExportRegistry::SelectSecondExport(const std::string& formatName)
 {
     smpSecondExport = Select(formatName);
 }
 
-OrvSpecExport* OrvExportRegistry::GetCurrentExport() { return smpCurrentExport; }
+OrvSpecExport* OrvExportRegistry::GetCurrentExport()
+{
+    return smpCurrentExport;
+}
 
-OrvSpecExport* OrvExportRegistry::GetSecondExport() { return smpSecondExport; }
+OrvSpecExport* OrvExportRegistry::GetSecondExport()
+{
+    return smpSecondExport;
+}
 
-void OrvExportRegistry::ResetSecondExport() { smpSecondExport = nullptr; }
+void OrvExportRegistry::ResetSecondExport()
+{
+    smpSecondExport = nullptr;
+}
 
 void OrvExportRegistry::WriteSecondExport()
 {

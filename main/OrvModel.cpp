@@ -13,7 +13,10 @@ OrvModel::OrvModel(int type, const std::string& key, bool isDefault)
 {
 }
 
-OrvModel::~OrvModel() { ClearStylings(); }
+OrvModel::~OrvModel()
+{
+    ClearStylings();
+}
 
 void OrvModel::AddStyling(int id, const OrvStyling* styling)
 {
@@ -55,4 +58,7 @@ void OrvModel::Dump(OrvLog* log) const
     *log << "\n";
 }
 
-void OrvModel::ResetIdCounter() { gLastModelId = 0; }
+void OrvModel::ResetIdCounter()
+{
+    gLastModelId = 0;
+}

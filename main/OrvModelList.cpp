@@ -20,7 +20,10 @@ void OrvModelList::DestroyInstance()
     smpInstance = nullptr;
 }
 
-OrvModelList::~OrvModelList() { Clear(); }
+OrvModelList::~OrvModelList()
+{
+    Clear();
+}
 
 OrvModel* OrvModelList::AddModel(int type, const std::string& key)
 {

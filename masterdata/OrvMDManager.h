@@ -3,30 +3,32 @@
 class AsmNode;
 
 // What the run does with QLN data.
-enum ORV_QLN_MODE {
-  ORV_QLN_MODE_UNKNOWN = 0,
-  ORV_QLN_MODE_EXPORT_REPAIR = 1,
-  ORV_QLN_MODE_IMPORT_CREATE = 2,
-  ORV_QLN_MODE_IMPORT_PATCH = 3,
-  ORV_QLN_MODE_IMPORT_REPAIR = 4,
-  ORV_QLN_MODE_IMPORT_CREATE_PLMXML = 5,
-  ORV_QLN_MODE_MAXIMUM = 6
+enum ORV_QLN_MODE
+{
+    ORV_QLN_MODE_UNKNOWN = 0,
+    ORV_QLN_MODE_EXPORT_REPAIR = 1,
+    ORV_QLN_MODE_IMPORT_CREATE = 2,
+    ORV_QLN_MODE_IMPORT_PATCH = 3,
+    ORV_QLN_MODE_IMPORT_REPAIR = 4,
+    ORV_QLN_MODE_IMPORT_CREATE_PLMXML = 5,
+    ORV_QLN_MODE_MAXIMUM = 6
 };
 
 // The master-data manager: static operations over the run's QLN modes.
-class OrvMDManager {
- public:
-  OrvMDManager() = delete;
+class OrvMDManager
+{
+public:
+    OrvMDManager() = delete;
 
-  static int GetQlnMode();
-  // Gives the node its default QLN entities, built from its own names and
-  // product data: master, version and item revision for a PDM item, a
-  // primary folder for a product, a file entity for a document that is no
-  // component, and the relations between them. Slots already filled keep
-  // their entity; relations join the entities the node then holds. The
-  // entities belong to the QLN file.
-  static void CreateDefaultEntities(AsmNode* node);
-  static void SetQlnMode(int mode);
-  // Process-wide state back to its start (tests).
-  static void Reset();
+    static int GetQlnMode();
+    // Gives the node its default QLN entities, built from its own names and
+    // product data: master, version and item revision for a PDM item, a
+    // primary folder for a product, a file entity for a document that is no
+    // component, and the relations between them. Slots already filled keep
+    // their entity; relations join the entities the node then holds. The
+    // entities belong to the QLN file.
+    static void CreateDefaultEntities(AsmNode* node);
+    static void SetQlnMode(int mode);
+    // Process-wide state back to its start (tests).
+    static void Reset();
 };

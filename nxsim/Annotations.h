@@ -8,165 +8,184 @@
 
 #include "nxsim/NXObject.h"
 
-namespace NXOpen {
+namespace NXOpen
+{
 class BasePart;
-namespace Assemblies {
+namespace Assemblies
+{
 class Component;
 }
 
-namespace Positioning {
+namespace Positioning
+{
 
-class Constraint : public NXObject {
- public:
-  Constraint(BasePart* owner, std::size_t index);
-  NXString ConstraintType() const;
-  // The solver status as NX names it.
-  NXString SolverStatus() const;
-  bool Suppressed() const;
-  // The first-level components of the owner whose instance ids the constraint names.
-  std::vector<Assemblies::Component*> GetReferencedComponents() const;
-  BasePart* OwningPart() override;
+class Constraint : public NXObject
+{
+public:
+    Constraint(BasePart* owner, std::size_t index);
+    NXString ConstraintType() const;
+    // The solver status as NX names it.
+    NXString SolverStatus() const;
+    bool Suppressed() const;
+    // The first-level components of the owner whose instance ids the constraint names.
+    std::vector<Assemblies::Component*> GetReferencedComponents() const;
+    BasePart* OwningPart() override;
 
- private:
-  BasePart* m_owner;
-  std::size_t m_index;
+private:
+    BasePart* m_owner;
+    std::size_t m_index;
 };
 
-class DisplayedConstraint : public NXObject {
- public:
-  DisplayedConstraint(BasePart* owner, Constraint* constraint);
-  Constraint* GetConstraint() const;
-  BasePart* GetConstraintPart() const;
-  BasePart* OwningPart() override;
+class DisplayedConstraint : public NXObject
+{
+public:
+    DisplayedConstraint(BasePart* owner, Constraint* constraint);
+    Constraint* GetConstraint() const;
+    BasePart* GetConstraintPart() const;
+    BasePart* OwningPart() override;
 
- private:
-  BasePart* m_owner;
-  Constraint* m_constraint;
+private:
+    BasePart* m_owner;
+    Constraint* m_constraint;
 };
 
-class DisplayedConstraintCollection {
- public:
-  typedef std::vector<DisplayedConstraint*>::const_iterator iterator;
-  iterator begin() const { return m_items.begin(); }
-  iterator end() const { return m_items.end(); }
-  void Add(DisplayedConstraint* item) { m_items.push_back(item); }
+class DisplayedConstraintCollection
+{
+public:
+    typedef std::vector<DisplayedConstraint*>::const_iterator iterator;
+    iterator begin() const { return m_items.begin(); }
+    iterator end() const { return m_items.end(); }
+    void Add(DisplayedConstraint* item) { m_items.push_back(item); }
 
- private:
-  std::vector<DisplayedConstraint*> m_items;
+private:
+    std::vector<DisplayedConstraint*> m_items;
 };
 
-}  // namespace Positioning
+} // namespace Positioning
 
-namespace Annotations {
+namespace Annotations
+{
 
-class Pmi : public NXObject {
- public:
-  Pmi(BasePart* owner, std::size_t index);
-  NXString PmiType() const;
-  BasePart* OwningPart() override;
+class Pmi : public NXObject
+{
+public:
+    Pmi(BasePart* owner, std::size_t index);
+    NXString PmiType() const;
+    BasePart* OwningPart() override;
 
- private:
-  BasePart* m_owner;
-  std::size_t m_index;
+private:
+    BasePart* m_owner;
+    std::size_t m_index;
 };
 
-class PmiCollection {
- public:
-  typedef std::vector<Pmi*>::const_iterator iterator;
-  iterator begin() const { return m_items.begin(); }
-  iterator end() const { return m_items.end(); }
-  void Add(Pmi* item) { m_items.push_back(item); }
+class PmiCollection
+{
+public:
+    typedef std::vector<Pmi*>::const_iterator iterator;
+    iterator begin() const { return m_items.begin(); }
+    iterator end() const { return m_items.end(); }
+    void Add(Pmi* item) { m_items.push_back(item); }
 
- private:
-  std::vector<Pmi*> m_items;
+private:
+    std::vector<Pmi*> m_items;
 };
 
-class PmiManager {
- public:
-  PmiCollection* Pmis() { return &m_pmis; }
-  PmiCollection m_pmis;
+class PmiManager
+{
+public:
+    PmiCollection* Pmis() { return &m_pmis; }
+    PmiCollection m_pmis;
 };
 
-}  // namespace Annotations
+} // namespace Annotations
 
-namespace Motion {
+namespace Motion
+{
 
 // A motion solution, a motion link or a geometry object of a link: named objects of the part.
-class MotionObject : public NXObject {
- public:
-  MotionObject(BasePart* owner, const std::string& name, Assemblies::Component* owningComponent = nullptr);
-  BasePart* OwningPart() override;
-  // The component the geometry belongs to; null for the part's own geometry.
-  Assemblies::Component* OwningComponent() const;
+class MotionObject : public NXObject
+{
+public:
+    MotionObject(BasePart* owner, const std::string& name, Assemblies::Component* owningComponent = nullptr);
+    BasePart* OwningPart() override;
+    // The component the geometry belongs to; null for the part's own geometry.
+    Assemblies::Component* OwningComponent() const;
 
- private:
-  BasePart* m_owner;
-  Assemblies::Component* m_component;
+private:
+    BasePart* m_owner;
+    Assemblies::Component* m_component;
 };
 
-class SelectNXObjectList {
- public:
-  std::vector<MotionObject*> GetArray() const { return m_items; }
-  std::vector<MotionObject*> m_items;
+class SelectNXObjectList
+{
+public:
+    std::vector<MotionObject*> GetArray() const { return m_items; }
+    std::vector<MotionObject*> m_items;
 };
 
-class LinkBuilder {
- public:
-  SelectNXObjectList* Geometries() { return &m_geometries; }
-  SelectNXObjectList m_geometries;
+class LinkBuilder
+{
+public:
+    SelectNXObjectList* Geometries() { return &m_geometries; }
+    SelectNXObjectList m_geometries;
 };
 
-class LinkCollection {
- public:
-  typedef std::vector<MotionObject*>::const_iterator iterator;
-  iterator begin() const { return m_links.begin(); }
-  iterator end() const { return m_links.end(); }
-  // The caller owns the builder.
-  LinkBuilder* CreateLinkBuilder(MotionObject* link);
-  std::vector<MotionObject*> m_links;
-  std::vector<std::vector<MotionObject*>> m_geometries;  // parallel to m_links
+class LinkCollection
+{
+public:
+    typedef std::vector<MotionObject*>::const_iterator iterator;
+    iterator begin() const { return m_links.begin(); }
+    iterator end() const { return m_links.end(); }
+    // The caller owns the builder.
+    LinkBuilder* CreateLinkBuilder(MotionObject* link);
+    std::vector<MotionObject*> m_links;
+    std::vector<std::vector<MotionObject*>> m_geometries; // parallel to m_links
 };
 
-class MotionSolutionCollection {
- public:
-  typedef std::vector<MotionObject*>::const_iterator iterator;
-  iterator begin() const { return m_solutions.begin(); }
-  iterator end() const { return m_solutions.end(); }
-  std::vector<MotionObject*> m_solutions;
+class MotionSolutionCollection
+{
+public:
+    typedef std::vector<MotionObject*>::const_iterator iterator;
+    iterator begin() const { return m_solutions.begin(); }
+    iterator end() const { return m_solutions.end(); }
+    std::vector<MotionObject*> m_solutions;
 };
 
-class MotionManager {
- public:
-  MotionSolutionCollection* MotionSolutions() { return &m_solutions; }
-  LinkCollection* Links() { return &m_links; }
-  MotionSolutionCollection m_solutions;
-  LinkCollection m_links;
+class MotionManager
+{
+public:
+    MotionSolutionCollection* MotionSolutions() { return &m_solutions; }
+    LinkCollection* Links() { return &m_links; }
+    MotionSolutionCollection m_solutions;
+    LinkCollection m_links;
 };
 
-}  // namespace Motion
-}  // namespace NXOpen
+} // namespace Motion
+} // namespace NXOpen
 
-namespace nxsim {
+namespace nxsim
+{
 
-class AnnotationContent {
- public:
-  explicit AnnotationContent(NXOpen::BasePart* owner);
-  NXOpen::Positioning::DisplayedConstraintCollection* DisplayedConstraints() { return &m_displayed; }
-  NXOpen::Annotations::PmiManager* PmiManager() { return &m_pmiManager; }
-  // Null for a part without motion records.
-  NXOpen::Motion::MotionManager* MotionManager() { return m_hasMotion ? &m_motionManager : nullptr; }
+class AnnotationContent
+{
+public:
+    explicit AnnotationContent(NXOpen::BasePart* owner);
+    NXOpen::Positioning::DisplayedConstraintCollection* DisplayedConstraints() { return &m_displayed; }
+    NXOpen::Annotations::PmiManager* PmiManager() { return &m_pmiManager; }
+    // Null for a part without motion records.
+    NXOpen::Motion::MotionManager* MotionManager() { return m_hasMotion ? &m_motionManager : nullptr; }
 
- private:
-  std::vector<std::unique_ptr<NXOpen::Positioning::Constraint>> m_constraints;
-  std::vector<std::unique_ptr<NXOpen::Positioning::DisplayedConstraint>> m_displayedObjects;
-  std::vector<std::unique_ptr<NXOpen::Annotations::Pmi>> m_pmiObjects;
-  NXOpen::Positioning::DisplayedConstraintCollection m_displayed;
-  NXOpen::Annotations::PmiManager m_pmiManager;
-  std::vector<std::unique_ptr<NXOpen::Motion::MotionObject>> m_motionObjects;
-  NXOpen::Motion::MotionManager m_motionManager;
-  bool m_hasMotion = false;
+private:
+    std::vector<std::unique_ptr<NXOpen::Positioning::Constraint>> m_constraints;
+    std::vector<std::unique_ptr<NXOpen::Positioning::DisplayedConstraint>> m_displayedObjects;
+    std::vector<std::unique_ptr<NXOpen::Annotations::Pmi>> m_pmiObjects;
+    NXOpen::Positioning::DisplayedConstraintCollection m_displayed;
+    NXOpen::Annotations::PmiManager m_pmiManager;
+    std::vector<std::unique_ptr<NXOpen::Motion::MotionObject>> m_motionObjects;
+    NXOpen::Motion::MotionManager m_motionManager;
+    bool m_hasMotion = false;
 };
 
 AnnotationContent& AnnotationsOf(NXOpen::BasePart* part);
 
-}  // namespace nxsim
+} // namespace nxsim

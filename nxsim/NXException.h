@@ -6,18 +6,20 @@
 
 #include "nxsim/NXString.h"
 
-namespace NXOpen {
+namespace NXOpen
+{
 
-class NXException : public std::exception {
- public:
-  explicit NXException(std::string message, int errorCode = 0);
-  const char* what() const noexcept override;
-  NXString Message() const;
-  int ErrorCode() const;
+class NXException : public std::exception
+{
+public:
+    explicit NXException(std::string message, int errorCode = 0);
+    const char* what() const noexcept override;
+    NXString Message() const;
+    int ErrorCode() const;
 
- private:
-  std::string m_message;
-  int m_errorCode;
+private:
+    std::string m_message;
+    int m_errorCode;
 };
 
-}  // namespace NXOpen
+} // namespace NXOpen

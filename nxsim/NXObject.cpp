@@ -8,145 +8,194 @@
 #include "nxsim/PartFile.h"
 #include "nxsim/Simulator.h"
 
-namespace NXOpen {
-namespace {
+namespace NXOpen
+{
+namespace
+{
 
-std::string OwnerFile(NXObject* object) {
-  BasePart* part = object->OwningPart();
-  return part != nullptr ? part->FullPath().str() : "*";
+std::string OwnerFile(NXObject* object)
+{
+    BasePart* part = object->OwningPart();
+    return part != nullptr ? part->FullPath().str() : "*";
 }
 
-}  // namespace
+} // namespace
 
 NXObject::NXObject() = default;
 NXObject::~NXObject() = default;
 
-NXString NXObject::Name() const { return NXString(m_name); }
-void NXObject::SetName(const NXString& name) {
-  m_name = name.str();
-  if (OwningPart() != nullptr) {
-    OwningPart()->MarkModified();
-  }
+NXString NXObject::Name() const
+{
+    return NXString(m_name);
 }
-
-std::vector<NXObject::AttributeInformation> NXObject::GetAttributeTitlesByType(AttributeType type) const {
-  std::vector<AttributeInformation> result;
-  for (const nxsim::AttributeRecord& a : m_attributes) {
-    if (type == AttributeTypeAny || a.type == type) {
-      result.push_back({NXString(a.title), static_cast<AttributeType>(a.type), a.locked, NXString(a.category)});
+void NXObject::SetName(const NXString& name)
+{
+    m_name = name.str();
+    if (OwningPart() != nullptr)
+    {
+        OwningPart()->MarkModified();
     }
-  }
-  return result;
 }
 
-const nxsim::AttributeRecord& NXObject::Find(const NXString& title, int type) const {
-  for (const nxsim::AttributeRecord& a : m_attributes) {
-    if (a.title == title.str()) {
-      if (a.type != type) {
-        throw NXException("Attribute type mismatch for >" + title.str() + "<", UF_err_bad_parameter);
-      }
-      return a;
+std::vector<NXObject::AttributeInformation> NXObject::GetAttributeTitlesByType(AttributeType type) const
+{
+    std::vector<AttributeInformation> result;
+    for (const nxsim::AttributeRecord& a : m_attributes)
+    {
+        if (type == AttributeTypeAny || a.type == type)
+        {
+            result.push_back({NXString(a.title), static_cast<AttributeType>(a.type), a.locked, NXString(a.category)});
+        }
     }
-  }
-  throw NXException("Attribute not found", UF_err_attribute_not_found);
+    return result;
 }
 
-bool NXObject::GetBooleanUserAttribute(const NXString& title, int /*index*/) const {
-  return Find(title, AttributeTypeBoolean).value == "1";
-}
-
-int NXObject::GetIntegerAttribute(const NXString& title) const {
-  return std::atoi(Find(title, AttributeTypeInteger).value.c_str());
-}
-
-double NXObject::GetRealAttribute(const NXString& title) const {
-  return std::strtod(Find(title, AttributeTypeReal).value.c_str(), nullptr);
-}
-
-NXString NXObject::GetStringAttribute(const NXString& title) const {
-  return NXString(Find(title, AttributeTypeString).value);
-}
-
-NXString NXObject::GetTimeAttribute(DateAndTimeFormat /*format*/, const NXString& title) const {
-  return NXString(Find(title, AttributeTypeTime).value);
-}
-
-NXString NXObject::GetReferenceAttribute(const NXString& title) const {
-  return NXString(Find(title, AttributeTypeReference).value);
-}
-
-void NXObject::Write(const NXString& title, int type, const std::string& value) {
-  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("attr-set-throws", OwnerFile(this))) {
-    throw NXException(f->args.empty() ? "" : f->args[0]);
-  }
-  auto it = std::find_if(m_attributes.begin(), m_attributes.end(),
-                         [&](const nxsim::AttributeRecord& a) { return a.title == title.str(); });
-  if (it == m_attributes.end()) {
-    nxsim::AttributeRecord a;
-    a.title = title.str();
-    a.type = type;
-    a.value = value;
-    m_attributes.push_back(a);
-  } else {
-    if (it->locked) {
-      throw NXException("Attribute is locked", UF_err_attribute_locked);
+const nxsim::AttributeRecord& NXObject::Find(const NXString& title, int type) const
+{
+    for (const nxsim::AttributeRecord& a : m_attributes)
+    {
+        if (a.title == title.str())
+        {
+            if (a.type != type)
+            {
+                throw NXException("Attribute type mismatch for >" + title.str() + "<", UF_err_bad_parameter);
+            }
+            return a;
+        }
     }
-    if (it->type != type) {
-      throw NXException("Attribute type mismatch for >" + title.str() + "<", UF_err_bad_parameter);
+    throw NXException("Attribute not found", UF_err_attribute_not_found);
+}
+
+bool NXObject::GetBooleanUserAttribute(const NXString& title, int /*index*/) const
+{
+    return Find(title, AttributeTypeBoolean).value == "1";
+}
+
+int NXObject::GetIntegerAttribute(const NXString& title) const
+{
+    return std::atoi(Find(title, AttributeTypeInteger).value.c_str());
+}
+
+double NXObject::GetRealAttribute(const NXString& title) const
+{
+    return std::strtod(Find(title, AttributeTypeReal).value.c_str(), nullptr);
+}
+
+NXString NXObject::GetStringAttribute(const NXString& title) const
+{
+    return NXString(Find(title, AttributeTypeString).value);
+}
+
+NXString NXObject::GetTimeAttribute(DateAndTimeFormat /*format*/, const NXString& title) const
+{
+    return NXString(Find(title, AttributeTypeTime).value);
+}
+
+NXString NXObject::GetReferenceAttribute(const NXString& title) const
+{
+    return NXString(Find(title, AttributeTypeReference).value);
+}
+
+void NXObject::Write(const NXString& title, int type, const std::string& value)
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("attr-set-throws", OwnerFile(this)))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
     }
-    it->value = value;
-  }
-  if (OwningPart() != nullptr) {
-    OwningPart()->MarkModified();
-  }
+    auto it = std::find_if(m_attributes.begin(), m_attributes.end(),
+                           [&](const nxsim::AttributeRecord& a) { return a.title == title.str(); });
+    if (it == m_attributes.end())
+    {
+        nxsim::AttributeRecord a;
+        a.title = title.str();
+        a.type = type;
+        a.value = value;
+        m_attributes.push_back(a);
+    }
+    else
+    {
+        if (it->locked)
+        {
+            throw NXException("Attribute is locked", UF_err_attribute_locked);
+        }
+        if (it->type != type)
+        {
+            throw NXException("Attribute type mismatch for >" + title.str() + "<", UF_err_bad_parameter);
+        }
+        it->value = value;
+    }
+    if (OwningPart() != nullptr)
+    {
+        OwningPart()->MarkModified();
+    }
 }
 
-void NXObject::SetBooleanUserAttribute(const NXString& title, int /*index*/, bool value, Update::Option /*option*/) {
-  Write(title, AttributeTypeBoolean, value ? "1" : "0");
+void NXObject::SetBooleanUserAttribute(const NXString& title, int /*index*/, bool value, Update::Option /*option*/)
+{
+    Write(title, AttributeTypeBoolean, value ? "1" : "0");
 }
 
-void NXObject::SetAttribute(const NXString& title, const NXString& value, Update::Option /*option*/) {
-  Write(title, AttributeTypeString, value.str());
+void NXObject::SetAttribute(const NXString& title, const NXString& value, Update::Option /*option*/)
+{
+    Write(title, AttributeTypeString, value.str());
 }
 
-void NXObject::SetAttribute(const NXString& title, int value, Update::Option /*option*/) {
-  Write(title, AttributeTypeInteger, std::to_string(value));
+void NXObject::SetAttribute(const NXString& title, int value, Update::Option /*option*/)
+{
+    Write(title, AttributeTypeInteger, std::to_string(value));
 }
 
-void NXObject::SetAttribute(const NXString& title, double value, Update::Option /*option*/) {
-  Write(title, AttributeTypeReal, nxsim::FormatNumber(value));
+void NXObject::SetAttribute(const NXString& title, double value, Update::Option /*option*/)
+{
+    Write(title, AttributeTypeReal, nxsim::FormatNumber(value));
 }
 
-void NXObject::SetTimeAttribute(const NXString& title, const NXString& value, Update::Option /*option*/) {
-  Write(title, AttributeTypeTime, value.str());
+void NXObject::SetTimeAttribute(const NXString& title, const NXString& value, Update::Option /*option*/)
+{
+    Write(title, AttributeTypeTime, value.str());
 }
 
 void NXObject::DeleteUserAttribute(AttributeType type, const NXString& title, bool deleteEntireArray,
-                                   Update::Option /*option*/) {
-  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("attr-delete-fails", OwnerFile(this))) {
-    throw NXException(f->args.empty() ? "" : f->args[0]);
-  }
-  bool removed = false;
-  for (auto it = m_attributes.begin(); it != m_attributes.end();) {
-    if (it->title == title.str() && (type == AttributeTypeAny || it->type == type)) {
-      if (it->locked) {
-        throw NXException("Attribute is locked", UF_err_attribute_locked);
-      }
-      it = m_attributes.erase(it);
-      removed = true;
-      if (!deleteEntireArray) {
-        break;
-      }
-    } else {
-      ++it;
+                                   Update::Option /*option*/)
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("attr-delete-fails", OwnerFile(this)))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
     }
-  }
-  if (removed && OwningPart() != nullptr) {
-    OwningPart()->MarkModified();
-  }
+    bool removed = false;
+    for (auto it = m_attributes.begin(); it != m_attributes.end();)
+    {
+        if (it->title == title.str() && (type == AttributeTypeAny || it->type == type))
+        {
+            if (it->locked)
+            {
+                throw NXException("Attribute is locked", UF_err_attribute_locked);
+            }
+            it = m_attributes.erase(it);
+            removed = true;
+            if (!deleteEntireArray)
+            {
+                break;
+            }
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    if (removed && OwningPart() != nullptr)
+    {
+        OwningPart()->MarkModified();
+    }
 }
 
-std::vector<nxsim::AttributeRecord>& NXObject::AttributeRecords() { return m_attributes; }
-const std::vector<nxsim::AttributeRecord>& NXObject::AttributeRecords() const { return m_attributes; }
+std::vector<nxsim::AttributeRecord>& NXObject::AttributeRecords()
+{
+    return m_attributes;
+}
+const std::vector<nxsim::AttributeRecord>& NXObject::AttributeRecords() const
+{
+    return m_attributes;
+}
 
-}  // namespace NXOpen
+} // namespace NXOpen

@@ -6,36 +6,51 @@
 
 #include "nxsim/NXString.h"
 
-namespace NXOpen {
+namespace NXOpen
+{
 class Session;
-namespace Options {
+namespace Options
+{
 
-enum LevelType { LevelTypeDefault = 0, LevelTypeUser = 1, LevelTypeGroup = 2, LevelTypeSite = 3, LevelTypeSession = 4 };
-enum LevelLockedByDefault { LevelLockedByDefaultFalse = 0, LevelLockedByDefaultTrue = 1 };
-
-class ChangeList {
- public:
-  ~ChangeList();
-  void SetValue(const NXString& name, int value);
-  void SetValue(const NXString& name, bool value);
-  void Save();
-
- private:
-  friend class OptionsManager;
-  ChangeList(LevelType level, LevelLockedByDefault locked);
-  std::map<std::string, int> m_pending;
+enum LevelType
+{
+    LevelTypeDefault = 0,
+    LevelTypeUser = 1,
+    LevelTypeGroup = 2,
+    LevelTypeSite = 3,
+    LevelTypeSession = 4
+};
+enum LevelLockedByDefault
+{
+    LevelLockedByDefaultFalse = 0,
+    LevelLockedByDefaultTrue = 1
 };
 
-class OptionsManager {
- public:
-  ChangeList* NewOptionsChangeList(LevelType level, LevelLockedByDefault locked);
-  bool GetLogicalValue(const NXString& name) const;
-  int GetIntValue(const NXString& name) const;
+class ChangeList
+{
+public:
+    ~ChangeList();
+    void SetValue(const NXString& name, int value);
+    void SetValue(const NXString& name, bool value);
+    void Save();
 
- private:
-  friend class NXOpen::Session;
-  OptionsManager() = default;
+private:
+    friend class OptionsManager;
+    ChangeList(LevelType level, LevelLockedByDefault locked);
+    std::map<std::string, int> m_pending;
 };
 
-}  // namespace Options
-}  // namespace NXOpen
+class OptionsManager
+{
+public:
+    ChangeList* NewOptionsChangeList(LevelType level, LevelLockedByDefault locked);
+    bool GetLogicalValue(const NXString& name) const;
+    int GetIntValue(const NXString& name) const;
+
+private:
+    friend class NXOpen::Session;
+    OptionsManager() = default;
+};
+
+} // namespace Options
+} // namespace NXOpen

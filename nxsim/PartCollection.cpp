@@ -19,425 +19,553 @@
 #include "nxsim/Simulator.h"
 #include "nxsim/Update.h"
 
-namespace NXOpen {
-namespace {
+namespace NXOpen
+{
+namespace
+{
 
-std::string Key(const std::string& path) { return nxsim::LowerCase(nxsim::NormalisePath(path)); }
-
-std::string Join(const std::string& directory, const std::string& name) {
-  if (directory.empty() || directory == ".") {
-    return name;
-  }
-  return directory == "/" ? "/" + name : directory + "/" + name;
+std::string Key(const std::string& path)
+{
+    return nxsim::LowerCase(nxsim::NormalisePath(path));
 }
 
-const char* DescriptionOf(nxsim::ReadResult result) {
-  switch (result) {
+std::string Join(const std::string& directory, const std::string& name)
+{
+    if (directory.empty() || directory == ".")
+    {
+        return name;
+    }
+    return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+const char* DescriptionOf(nxsim::ReadResult result)
+{
+    switch (result)
+    {
     case nxsim::ReadResult::Missing: return "Failed to find file using current search options";
     case nxsim::ReadResult::Invalid: return "File is not a valid part file";
     case nxsim::ReadResult::Newer: return "Part version is newer than the current release";
     default: return "";
-  }
+    }
 }
 
-int CodeOf(nxsim::ReadResult result) {
-  switch (result) {
+int CodeOf(nxsim::ReadResult result)
+{
+    switch (result)
+    {
     case nxsim::ReadResult::Missing: return UF_err_file_not_found;
     case nxsim::ReadResult::Invalid: return UF_err_invalid_part_file;
     case nxsim::ReadResult::Newer: return UF_err_part_version_newer;
     default: return 0;
-  }
+    }
 }
 
-bool RelaxedUpdateSettings() {
-  Session* session = Session::GetSession();
-  bool lock = session != nullptr && session->UpdateManager()->UpdateLock();
-  return lock || nxsim::Simulator::Get().updateFailOption == UF_MODL_UPDATE_ACCEPT_ALL;
+bool RelaxedUpdateSettings()
+{
+    Session* session = Session::GetSession();
+    bool lock = session != nullptr && session->UpdateManager()->UpdateLock();
+    return lock || nxsim::Simulator::Get().updateFailOption == UF_MODL_UPDATE_ACCEPT_ALL;
 }
 
 // Finds name below directory (depth first, sorted), for search directories with sub-directories.
-std::string FindBelow(const std::string& directory, const std::string& name) {
-  std::error_code ec;
-  std::vector<std::string> subDirectories;
-  for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
-    // Links are not followed, so a link cycle cannot make the search endless.
-    if (!entry.is_symlink(ec) && entry.is_directory(ec)) {
-      subDirectories.push_back(entry.path().string());
+std::string FindBelow(const std::string& directory, const std::string& name)
+{
+    std::error_code ec;
+    std::vector<std::string> subDirectories;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ec))
+    {
+        // Links are not followed, so a link cycle cannot make the search endless.
+        if (!entry.is_symlink(ec) && entry.is_directory(ec))
+        {
+            subDirectories.push_back(entry.path().string());
+        }
     }
-  }
-  std::sort(subDirectories.begin(), subDirectories.end());
-  for (const std::string& sub : subDirectories) {
-    std::string candidate = Join(sub, name);
-    if (!nxsim::ResolveCaseInsensitive(candidate).empty()) {
-      return candidate;
+    std::sort(subDirectories.begin(), subDirectories.end());
+    for (const std::string& sub : subDirectories)
+    {
+        std::string candidate = Join(sub, name);
+        if (!nxsim::ResolveCaseInsensitive(candidate).empty())
+        {
+            return candidate;
+        }
+        std::string deeper = FindBelow(sub, name);
+        if (!deeper.empty())
+        {
+            return deeper;
+        }
     }
-    std::string deeper = FindBelow(sub, name);
-    if (!deeper.empty()) {
-      return deeper;
-    }
-  }
-  return "";
+    return "";
 }
 
 // The paths a component reference is looked for under, by the load options.
-std::vector<std::string> Candidates(const std::string& parentPath, const std::string& reference) {
-  nxsim::Simulator& sim = nxsim::Simulator::Get();
-  std::string parentDirectory = nxsim::DirectoryOf(parentPath);
-  std::string leaf = nxsim::LeafOf(reference);
-  bool absolute = !reference.empty() && (reference[0] == '/' || reference[0] == '\\');
-  std::vector<std::string> candidates;
-  switch (sim.assemOptions.load_options) {
-    case 0:  // from the directory of the referencing part
-      candidates.push_back(Join(parentDirectory, leaf));
-      break;
-    case 1:  // search directories in order
-      for (std::size_t i = 0; i < sim.searchDirectories.size(); ++i) {
-        candidates.push_back(Join(sim.searchDirectories[i], leaf));
-        if (i < sim.searchSubDirs.size() && sim.searchSubDirs[i]) {
-          std::string below = FindBelow(sim.searchDirectories[i], leaf);
-          if (!below.empty()) {
-            candidates.push_back(below);
-          }
-        }
-      }
-      if (sim.searchDirectories.empty()) {
+std::vector<std::string> Candidates(const std::string& parentPath, const std::string& reference)
+{
+    nxsim::Simulator& sim = nxsim::Simulator::Get();
+    std::string parentDirectory = nxsim::DirectoryOf(parentPath);
+    std::string leaf = nxsim::LeafOf(reference);
+    bool absolute = !reference.empty() && (reference[0] == '/' || reference[0] == '\\');
+    std::vector<std::string> candidates;
+    switch (sim.assemOptions.load_options)
+    {
+    case 0: // from the directory of the referencing part
         candidates.push_back(Join(parentDirectory, leaf));
-      }
-      break;
-    default:  // as saved
-      candidates.push_back(absolute ? reference : Join(parentDirectory, reference));
-      break;
-  }
-  return candidates;
+        break;
+    case 1: // search directories in order
+        for (std::size_t i = 0; i < sim.searchDirectories.size(); ++i)
+        {
+            candidates.push_back(Join(sim.searchDirectories[i], leaf));
+            if (i < sim.searchSubDirs.size() && sim.searchSubDirs[i])
+            {
+                std::string below = FindBelow(sim.searchDirectories[i], leaf);
+                if (!below.empty())
+                {
+                    candidates.push_back(below);
+                }
+            }
+        }
+        if (sim.searchDirectories.empty())
+        {
+            candidates.push_back(Join(parentDirectory, leaf));
+        }
+        break;
+    default: // as saved
+        candidates.push_back(absolute ? reference : Join(parentDirectory, reference));
+        break;
+    }
+    return candidates;
 }
 
-bool MultiCADEnabled() {
-  Session* session = Session::GetSession();
-  if (session == nullptr) return false;
-  NXString value = session->GetEnvironmentVariableValue("UGII_ENABLE_NATIVE_MULTICAD");
-  return value.GetText() != nullptr && !value.str().empty();
+bool MultiCADEnabled()
+{
+    Session* session = Session::GetSession();
+    if (session == nullptr)
+        return false;
+    NXString value = session->GetEnvironmentVariableValue("UGII_ENABLE_NATIVE_MULTICAD");
+    return value.GetText() != nullptr && !value.str().empty();
 }
 
-}  // namespace
+} // namespace
 
-BasePart* PartCollection::LoadJt(const std::string& requested, bool fully) {
-  std::string jtRequest;
-  if (nxsim::EndsWithNoCase(requested, ".jt")) {
-    jtRequest = requested;
-  } else if (nxsim::EndsWithNoCase(requested, "_jt.prt") && nxsim::ResolveCaseInsensitive(requested).empty() &&
-             MultiCADEnabled()) {
-    jtRequest = requested.substr(0, requested.size() - 7) + ".jt";
-  } else {
-    return nullptr;
-  }
-  std::string wrapperPath = jtRequest.substr(0, jtRequest.size() - 3) + "_jt.prt";
-  bool multiCAD = MultiCADEnabled();
-  std::string fullPath = multiCAD ? wrapperPath : jtRequest;
-  if (BasePart* loaded = FindLoaded(fullPath)) {
-    return loaded;
-  }
-  std::string disk = nxsim::ResolveCaseInsensitive(jtRequest);
-  nxsim::PartRecord record;
-  std::string error;
-  nxsim::ReadResult result = disk.empty() ? nxsim::ReadResult::Missing : nxsim::ReadJtFile(disk, record, error);
-  if (result != nxsim::ReadResult::Ok) {
-    throw NXException(std::string(DescriptionOf(result)) + " >" + jtRequest + "<", CodeOf(result));
-  }
-  record.jtSource = nxsim::LeafOf(jtRequest);
-  // With Multi-CAD off NX builds a new wrapper part that a save writes as "X_jt.prt".
-  Part* part = AddPart(std::make_unique<Part>(fullPath, multiCAD ? "" : wrapperPath, std::move(record)));
-  part->SetFullyLoaded(fully);
-  part->m_jtPart = multiCAD;
-  part->m_new = !multiCAD;
-  part->MarkModified();
-  return part;
+BasePart* PartCollection::LoadJt(const std::string& requested, bool fully)
+{
+    std::string jtRequest;
+    if (nxsim::EndsWithNoCase(requested, ".jt"))
+    {
+        jtRequest = requested;
+    }
+    else if (nxsim::EndsWithNoCase(requested, "_jt.prt") && nxsim::ResolveCaseInsensitive(requested).empty() &&
+             MultiCADEnabled())
+    {
+        jtRequest = requested.substr(0, requested.size() - 7) + ".jt";
+    }
+    else
+    {
+        return nullptr;
+    }
+    std::string wrapperPath = jtRequest.substr(0, jtRequest.size() - 3) + "_jt.prt";
+    bool multiCAD = MultiCADEnabled();
+    std::string fullPath = multiCAD ? wrapperPath : jtRequest;
+    if (BasePart* loaded = FindLoaded(fullPath))
+    {
+        return loaded;
+    }
+    std::string disk = nxsim::ResolveCaseInsensitive(jtRequest);
+    nxsim::PartRecord record;
+    std::string error;
+    nxsim::ReadResult result = disk.empty() ? nxsim::ReadResult::Missing : nxsim::ReadJtFile(disk, record, error);
+    if (result != nxsim::ReadResult::Ok)
+    {
+        throw NXException(std::string(DescriptionOf(result)) + " >" + jtRequest + "<", CodeOf(result));
+    }
+    record.jtSource = nxsim::LeafOf(jtRequest);
+    // With Multi-CAD off NX builds a new wrapper part that a save writes as "X_jt.prt".
+    Part* part = AddPart(std::make_unique<Part>(fullPath, multiCAD ? "" : wrapperPath, std::move(record)));
+    part->SetFullyLoaded(fully);
+    part->m_jtPart = multiCAD;
+    part->m_new = !multiCAD;
+    part->MarkModified();
+    return part;
 }
 
 PartCollection::PartCollection() : m_loadOptions(new NXOpen::LoadOptions()) {}
 
-PartCollection::~PartCollection() {
-  // Parts refer to each other through components: drop them all at once.
-  m_order.clear();
-  m_byPath.clear();
-  m_owned.clear();
+PartCollection::~PartCollection()
+{
+    // Parts refer to each other through components: drop them all at once.
+    m_order.clear();
+    m_byPath.clear();
+    m_owned.clear();
 }
 
-PartCollection::iterator PartCollection::begin() const { return m_order.begin(); }
-PartCollection::iterator PartCollection::end() const { return m_order.end(); }
-std::size_t PartCollection::Count() const { return m_order.size(); }
-
-BasePart* PartCollection::FindLoaded(const std::string& path) const {
-  auto it = m_byPath.find(Key(path));
-  return it == m_byPath.end() ? nullptr : it->second;
+PartCollection::iterator PartCollection::begin() const
+{
+    return m_order.begin();
+}
+PartCollection::iterator PartCollection::end() const
+{
+    return m_order.end();
+}
+std::size_t PartCollection::Count() const
+{
+    return m_order.size();
 }
 
-BasePart* PartCollection::FindObject(const NXString& name) const {
-  BasePart* part = FindLoaded(name.str());
-  if (part == nullptr) {
-    throw NXException("No object found with this name: " + name.str());
-  }
-  return part;
+BasePart* PartCollection::FindLoaded(const std::string& path) const
+{
+    auto it = m_byPath.find(Key(path));
+    return it == m_byPath.end() ? nullptr : it->second;
 }
 
-Part* PartCollection::AddPart(std::unique_ptr<Part> part) {
-  Part* raw = part.get();
-  raw->m_collection = this;
-  m_byPath[Key(raw->FullPath().str())] = raw;
-  m_order.push_back(raw);
-  m_owned.push_back(std::move(part));
-  return raw;
-}
-
-void PartCollection::Rekey(BasePart* part, const std::string& newPath) {
-  auto it = m_byPath.find(Key(part->FullPath().str()));
-  if (it != m_byPath.end() && it->second == part) {
-    m_byPath.erase(it);
-  }
-  m_byPath[Key(newPath)] = part;
-}
-
-void PartCollection::RemovePart(BasePart* part) {
-  auto it = m_byPath.find(Key(part->FullPath().str()));
-  if (it != m_byPath.end() && it->second == part) {
-    m_byPath.erase(it);
-  }
-  m_order.erase(std::remove(m_order.begin(), m_order.end(), part), m_order.end());
-  if (m_display == part) m_display = nullptr;
-  if (m_work == part) m_work = nullptr;
-  for (BasePart* other : m_order) {
-    Assemblies::Component* root = other->ComponentAssembly()->RootComponent();
-    if (root == nullptr) continue;
-    for (Assemblies::Component* child : root->GetChildren()) {
-      if (child->Prototype() == part) child->SetPrototype(nullptr);
+BasePart* PartCollection::FindObject(const NXString& name) const
+{
+    BasePart* part = FindLoaded(name.str());
+    if (part == nullptr)
+    {
+        throw NXException("No object found with this name: " + name.str());
     }
-  }
-  auto owned = std::find_if(m_owned.begin(), m_owned.end(), [&](const auto& p) { return p.get() == part; });
-  if (owned != m_owned.end()) {
-    m_owned.erase(owned);
-  }
+    return part;
+}
+
+Part* PartCollection::AddPart(std::unique_ptr<Part> part)
+{
+    Part* raw = part.get();
+    raw->m_collection = this;
+    m_byPath[Key(raw->FullPath().str())] = raw;
+    m_order.push_back(raw);
+    m_owned.push_back(std::move(part));
+    return raw;
+}
+
+void PartCollection::Rekey(BasePart* part, const std::string& newPath)
+{
+    auto it = m_byPath.find(Key(part->FullPath().str()));
+    if (it != m_byPath.end() && it->second == part)
+    {
+        m_byPath.erase(it);
+    }
+    m_byPath[Key(newPath)] = part;
+}
+
+void PartCollection::RemovePart(BasePart* part)
+{
+    auto it = m_byPath.find(Key(part->FullPath().str()));
+    if (it != m_byPath.end() && it->second == part)
+    {
+        m_byPath.erase(it);
+    }
+    m_order.erase(std::remove(m_order.begin(), m_order.end(), part), m_order.end());
+    if (m_display == part)
+        m_display = nullptr;
+    if (m_work == part)
+        m_work = nullptr;
+    for (BasePart* other : m_order)
+    {
+        Assemblies::Component* root = other->ComponentAssembly()->RootComponent();
+        if (root == nullptr)
+            continue;
+        for (Assemblies::Component* child : root->GetChildren())
+        {
+            if (child->Prototype() == part)
+                child->SetPrototype(nullptr);
+        }
+    }
+    auto owned = std::find_if(m_owned.begin(), m_owned.end(), [&](const auto& p) { return p.get() == part; });
+    if (owned != m_owned.end())
+    {
+        m_owned.erase(owned);
+    }
 }
 
 BasePart* PartCollection::LoadPart(const std::string& requestedPath, const std::string& diskPath, bool fully,
-                                   PartLoadStatus& status) {
-  nxsim::PartRecord record;
-  std::string error;
-  nxsim::ReadResult result = nxsim::ReadPartFile(diskPath, record, error);
-  if (result != nxsim::ReadResult::Ok) {
-    throw NXException(std::string(DescriptionOf(result)) + " >" + requestedPath + "<", CodeOf(result));
-  }
-  Part* part = AddPart(std::make_unique<Part>(requestedPath, diskPath, std::move(record)));
-  part->SetFullyLoaded(fully);
-  // Children are loaded breadth first with a work list, so deep assemblies need no deep stack.
-  std::deque<BasePart*> pending{part};
-  while (!pending.empty()) {
-    BasePart* current = pending.front();
-    pending.pop_front();
-    std::size_t before = m_order.size();
-    LoadComponents(current, status);
-    for (std::size_t i = before; i < m_order.size(); ++i) {
-      pending.push_back(m_order[i]);
+                                   PartLoadStatus& status)
+{
+    nxsim::PartRecord record;
+    std::string error;
+    nxsim::ReadResult result = nxsim::ReadPartFile(diskPath, record, error);
+    if (result != nxsim::ReadResult::Ok)
+    {
+        throw NXException(std::string(DescriptionOf(result)) + " >" + requestedPath + "<", CodeOf(result));
     }
-  }
-  return part;
-}
-
-void PartCollection::LoadComponents(BasePart* part, PartLoadStatus& status) {
-  const nxsim::PartRecord& record = part->Record();
-  if (record.components.empty()) {
-    return;
-  }
-  nxsim::Simulator& sim = nxsim::Simulator::Get();
-  auto root = std::make_unique<Assemblies::Component>(part, part, -1, part->Leaf().str());
-  for (std::size_t i = 0; i < record.components.size(); ++i) {
-    const nxsim::ComponentRecord& c = record.components[i];
-    BasePart* prototype = nullptr;
-    if (sim.assemOptions.load_components != 0) {
-      std::vector<std::string> candidates = Candidates(part->FullPath().str(), c.file);
-      nxsim::ReadResult failure = nxsim::ReadResult::Missing;
-      std::string tried = candidates.empty() ? c.file : candidates.front();
-      for (const std::string& candidate : candidates) {
-        prototype = FindLoaded(candidate);
-        if (prototype != nullptr) break;
-        if (nxsim::EndsWithNoCase(candidate, ".jt") || nxsim::EndsWithNoCase(candidate, "_jt.prt")) {
-          try {
-            prototype = LoadJt(candidate, sim.assemOptions.load_fully == 1);
-          } catch (const NXException& e) {
-            failure = e.ErrorCode() == UF_err_invalid_part_file ? nxsim::ReadResult::Invalid
-                                                                : nxsim::ReadResult::Missing;
-            tried = candidate;
-            if (failure == nxsim::ReadResult::Invalid) break;
-            continue;
-          }
-          if (prototype != nullptr) break;
+    Part* part = AddPart(std::make_unique<Part>(requestedPath, diskPath, std::move(record)));
+    part->SetFullyLoaded(fully);
+    // Children are loaded breadth first with a work list, so deep assemblies need no deep stack.
+    std::deque<BasePart*> pending{part};
+    while (!pending.empty())
+    {
+        BasePart* current = pending.front();
+        pending.pop_front();
+        std::size_t before = m_order.size();
+        LoadComponents(current, status);
+        for (std::size_t i = before; i < m_order.size(); ++i)
+        {
+            pending.push_back(m_order[i]);
         }
-        std::string disk = nxsim::ResolveCaseInsensitive(candidate);
-        if (disk.empty()) continue;
-        nxsim::PartRecord childRecord;
-        std::string error;
-        nxsim::ReadResult result = nxsim::ReadPartFile(disk, childRecord, error);
-        if (result != nxsim::ReadResult::Ok) {
-          failure = result;
-          tried = candidate;
-          break;
-        }
-        // NX keeps the casing of the reference, not of the file on disk.
-        Part* child = AddPart(std::make_unique<Part>(candidate, disk, std::move(childRecord)));
-        child->SetFullyLoaded(sim.assemOptions.load_fully == 1);
-        prototype = child;
-        break;
-      }
-      if (prototype == nullptr) {
-        bool reported = false;
-        for (int k = 0; k < status.NumberUnloadedParts(); ++k) {
-          reported = reported || status.GetPartName(k).str() == tried;
-        }
-        if (!reported) {
-          status.Add({tried, CodeOf(failure), DescriptionOf(failure)});
-        }
-      }
     }
-    auto child = std::make_unique<Assemblies::Component>(part, prototype, static_cast<int>(i),
-                                                         prototype != nullptr ? prototype->Leaf().str()
-                                                                              : nxsim::LeafOf(c.file));
-    child->AttributeRecords() = c.occurrenceAttributes;
-    root->AddChild(std::move(child));
-  }
-  part->ComponentAssembly()->SetRoot(std::move(root));
+    return part;
 }
 
-BasePart* PartCollection::OpenBase(const NXString& path, PartLoadStatus** loadStatus) {
-  nxsim::Simulator& sim = nxsim::Simulator::Get();
-  auto status = std::make_unique<PartLoadStatus>();
-  const std::string requested = path.str();
-  if (BasePart* loaded = FindLoaded(requested)) {
-    if (loadStatus != nullptr) *loadStatus = status.release();
-    return loaded;
-  }
-  if (const nxsim::Fault* f = sim.Take("load-throws", requested)) {
-    throw NXException(f->args.empty() ? "" : f->args[0]);
-  }
-  if (sim.Take("load-returns-null", requested) != nullptr) {
-    if (loadStatus != nullptr) *loadStatus = status.release();
-    return nullptr;
-  }
-  if (sim.Has("load-needs-relaxed", nxsim::LeafOf(requested)) && !RelaxedUpdateSettings()) {
-    throw NXException("Update failed while loading >" + requested + "<; relaxed update settings needed");
-  }
-  if (BasePart* jt = LoadJt(requested, true)) {
-    if (loadStatus != nullptr) *loadStatus = status.release();
-    return jt;
-  }
-  std::string disk = nxsim::ResolveCaseInsensitive(requested);
-  if (disk.empty()) {
-    throw NXException("File not found >" + requested + "<", UF_err_file_not_found);
-  }
-  BasePart* part = LoadPart(requested, disk, true, *status);
-  if (sim.Has("partial-only", nxsim::LeafOf(requested))) {
-    part->SetFullyLoaded(false);
-  }
-  if (loadStatus != nullptr) *loadStatus = status.release();
-  return part;
+void PartCollection::LoadComponents(BasePart* part, PartLoadStatus& status)
+{
+    const nxsim::PartRecord& record = part->Record();
+    if (record.components.empty())
+    {
+        return;
+    }
+    nxsim::Simulator& sim = nxsim::Simulator::Get();
+    auto root = std::make_unique<Assemblies::Component>(part, part, -1, part->Leaf().str());
+    for (std::size_t i = 0; i < record.components.size(); ++i)
+    {
+        const nxsim::ComponentRecord& c = record.components[i];
+        BasePart* prototype = nullptr;
+        if (sim.assemOptions.load_components != 0)
+        {
+            std::vector<std::string> candidates = Candidates(part->FullPath().str(), c.file);
+            nxsim::ReadResult failure = nxsim::ReadResult::Missing;
+            std::string tried = candidates.empty() ? c.file : candidates.front();
+            for (const std::string& candidate : candidates)
+            {
+                prototype = FindLoaded(candidate);
+                if (prototype != nullptr)
+                    break;
+                if (nxsim::EndsWithNoCase(candidate, ".jt") || nxsim::EndsWithNoCase(candidate, "_jt.prt"))
+                {
+                    try
+                    {
+                        prototype = LoadJt(candidate, sim.assemOptions.load_fully == 1);
+                    }
+                    catch (const NXException& e)
+                    {
+                        failure = e.ErrorCode() == UF_err_invalid_part_file ? nxsim::ReadResult::Invalid
+                                                                            : nxsim::ReadResult::Missing;
+                        tried = candidate;
+                        if (failure == nxsim::ReadResult::Invalid)
+                            break;
+                        continue;
+                    }
+                    if (prototype != nullptr)
+                        break;
+                }
+                std::string disk = nxsim::ResolveCaseInsensitive(candidate);
+                if (disk.empty())
+                    continue;
+                nxsim::PartRecord childRecord;
+                std::string error;
+                nxsim::ReadResult result = nxsim::ReadPartFile(disk, childRecord, error);
+                if (result != nxsim::ReadResult::Ok)
+                {
+                    failure = result;
+                    tried = candidate;
+                    break;
+                }
+                // NX keeps the casing of the reference, not of the file on disk.
+                Part* child = AddPart(std::make_unique<Part>(candidate, disk, std::move(childRecord)));
+                child->SetFullyLoaded(sim.assemOptions.load_fully == 1);
+                prototype = child;
+                break;
+            }
+            if (prototype == nullptr)
+            {
+                bool reported = false;
+                for (int k = 0; k < status.NumberUnloadedParts(); ++k)
+                {
+                    reported = reported || status.GetPartName(k).str() == tried;
+                }
+                if (!reported)
+                {
+                    status.Add({tried, CodeOf(failure), DescriptionOf(failure)});
+                }
+            }
+        }
+        auto child = std::make_unique<Assemblies::Component>(part, prototype, static_cast<int>(i),
+                                                             prototype != nullptr ? prototype->Leaf().str()
+                                                                                  : nxsim::LeafOf(c.file));
+        child->AttributeRecords() = c.occurrenceAttributes;
+        root->AddChild(std::move(child));
+    }
+    part->ComponentAssembly()->SetRoot(std::move(root));
 }
 
-Part* PartCollection::NewDisplay(const NXString& path, BasePart::Units units) {
-  if (nxsim::Simulator::Get().Take("newdisplay-null", path.str()) != nullptr) {
-    return nullptr;
-  }
-  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("create-throws", path.str())) {
-    throw NXException(f->args.empty() ? "" : f->args[0]);
-  }
-  struct stat st;
-  if (FindLoaded(path.str()) != nullptr || ::stat(path.str().c_str(), &st) == 0) {
-    throw NXException("File already exists >" + path.str() + "<");
-  }
-  nxsim::PartRecord record;
-  record.units = units == BasePart::UnitsInches ? "INCH" : "MM";
-  Part* part = AddPart(std::make_unique<Part>(path.str(), "", std::move(record)));
-  part->MarkModified();
-  part->m_new = true;
-  m_display = part;
-  m_work = part;
-  return part;
+BasePart* PartCollection::OpenBase(const NXString& path, PartLoadStatus** loadStatus)
+{
+    nxsim::Simulator& sim = nxsim::Simulator::Get();
+    auto status = std::make_unique<PartLoadStatus>();
+    const std::string requested = path.str();
+    if (BasePart* loaded = FindLoaded(requested))
+    {
+        if (loadStatus != nullptr)
+            *loadStatus = status.release();
+        return loaded;
+    }
+    if (const nxsim::Fault* f = sim.Take("load-throws", requested))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
+    if (sim.Take("load-returns-null", requested) != nullptr)
+    {
+        if (loadStatus != nullptr)
+            *loadStatus = status.release();
+        return nullptr;
+    }
+    if (sim.Has("load-needs-relaxed", nxsim::LeafOf(requested)) && !RelaxedUpdateSettings())
+    {
+        throw NXException("Update failed while loading >" + requested + "<; relaxed update settings needed");
+    }
+    if (BasePart* jt = LoadJt(requested, true))
+    {
+        if (loadStatus != nullptr)
+            *loadStatus = status.release();
+        return jt;
+    }
+    std::string disk = nxsim::ResolveCaseInsensitive(requested);
+    if (disk.empty())
+    {
+        throw NXException("File not found >" + requested + "<", UF_err_file_not_found);
+    }
+    BasePart* part = LoadPart(requested, disk, true, *status);
+    if (sim.Has("partial-only", nxsim::LeafOf(requested)))
+    {
+        part->SetFullyLoaded(false);
+    }
+    if (loadStatus != nullptr)
+        *loadStatus = status.release();
+    return part;
 }
 
-FileNew* PartCollection::FileNew() {
-  if (nxsim::Simulator::Get().Take("filenew-null") != nullptr) {
-    return nullptr;
-  }
-  m_fileNew.reset(new NXOpen::FileNew(this));
-  return m_fileNew.get();
+Part* PartCollection::NewDisplay(const NXString& path, BasePart::Units units)
+{
+    if (nxsim::Simulator::Get().Take("newdisplay-null", path.str()) != nullptr)
+    {
+        return nullptr;
+    }
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("create-throws", path.str()))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
+    struct stat st;
+    if (FindLoaded(path.str()) != nullptr || ::stat(path.str().c_str(), &st) == 0)
+    {
+        throw NXException("File already exists >" + path.str() + "<");
+    }
+    nxsim::PartRecord record;
+    record.units = units == BasePart::UnitsInches ? "INCH" : "MM";
+    Part* part = AddPart(std::make_unique<Part>(path.str(), "", std::move(record)));
+    part->MarkModified();
+    part->m_new = true;
+    m_display = part;
+    m_work = part;
+    return part;
+}
+
+FileNew* PartCollection::FileNew()
+{
+    if (nxsim::Simulator::Get().Take("filenew-null") != nullptr)
+    {
+        return nullptr;
+    }
+    m_fileNew.reset(new NXOpen::FileNew(this));
+    return m_fileNew.get();
 }
 
 PartCollection::SdpsStatus PartCollection::SetDisplay(BasePart* part, bool makeWork, bool /*showWork*/,
-                                                      PartLoadStatus** loadStatus) {
-  if (loadStatus != nullptr) *loadStatus = new PartLoadStatus();
-  if (part == nullptr) {
-    return SdpsStatusNotInSession;
-  }
-  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("display-status", part->FullPath().str())) {
-    return static_cast<SdpsStatus>(f->args.empty() ? 5 : std::atoi(f->args[0].c_str()));
-  }
-  m_display = part;
-  if (makeWork) {
-    m_work = part;
-  }
-  return SdpsStatusSuccess;
-}
-
-void PartCollection::SetWorkComponent(Assemblies::Component* component, PartLoadStatus** loadStatus) {
-  auto status = std::make_unique<PartLoadStatus>();
-  BasePart* work = component == nullptr ? m_display
-                   : component->RecordIndex() < 0 ? component->OwningPart()
-                                                  : component->Prototype();
-  if (work != nullptr) {
-    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("work-unloaded", work->FullPath().str())) {
-      status->Add({f->args.empty() ? "unloaded.prt" : f->args[0], UF_err_file_not_found,
-                   "Failed to find file using current search options"});
+                                                      PartLoadStatus** loadStatus)
+{
+    if (loadStatus != nullptr)
+        *loadStatus = new PartLoadStatus();
+    if (part == nullptr)
+    {
+        return SdpsStatusNotInSession;
     }
-  }
-  m_work = work;
-  if (loadStatus != nullptr) *loadStatus = status.release();
-}
-
-BasePart* PartCollection::Display() const { return m_display; }
-BasePart* PartCollection::Work() const { return m_work; }
-
-void PartCollection::SaveAll(bool* anyPartsModified, PartSaveStatus** saveStatus) {
-  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("saveall-throws")) {
-    throw NXException(f->args.empty() ? "" : f->args[0]);
-  }
-  auto all = std::make_unique<PartSaveStatus>();
-  bool any = false;
-  std::vector<BasePart*> parts = m_order;
-  for (BasePart* part : parts) {
-    if (!part->IsModified()) continue;
-    any = true;
-    std::unique_ptr<PartSaveStatus> one;
-    try {
-      one.reset(part->Save(BasePart::SaveComponentsFalse, BasePart::CloseAfterSaveFalse));
-    } catch (const NXException&) {
-      all->Add(part, UF_err_save_failed);
-      continue;
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("display-status", part->FullPath().str()))
+    {
+        return static_cast<SdpsStatus>(f->args.empty() ? 5 : std::atoi(f->args[0].c_str()));
     }
-    for (int i = 0; i < one->NumberUnsavedParts(); ++i) {
-      all->Add(one->GetPart(i), one->GetStatus(i));
+    m_display = part;
+    if (makeWork)
+    {
+        m_work = part;
     }
-  }
-  if (anyPartsModified != nullptr) *anyPartsModified = any;
-  if (saveStatus != nullptr) *saveStatus = all.release();
+    return SdpsStatusSuccess;
 }
 
-void PartCollection::CloseAll(BasePart::CloseModified /*closeModified*/, PartCloseResponses* /*responses*/) {
-  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("closeall-throws")) {
-    throw NXException(f->args.empty() ? "" : f->args[0]);
-  }
-  m_display = nullptr;
-  m_work = nullptr;
-  m_order.clear();
-  m_byPath.clear();
-  m_owned.clear();
+void PartCollection::SetWorkComponent(Assemblies::Component* component, PartLoadStatus** loadStatus)
+{
+    auto status = std::make_unique<PartLoadStatus>();
+    BasePart* work = component == nullptr           ? m_display
+                     : component->RecordIndex() < 0 ? component->OwningPart()
+                                                    : component->Prototype();
+    if (work != nullptr)
+    {
+        if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("work-unloaded", work->FullPath().str()))
+        {
+            status->Add({f->args.empty() ? "unloaded.prt" : f->args[0], UF_err_file_not_found,
+                         "Failed to find file using current search options"});
+        }
+    }
+    m_work = work;
+    if (loadStatus != nullptr)
+        *loadStatus = status.release();
 }
 
-LoadOptions* PartCollection::LoadOptions() { return m_loadOptions.get(); }
+BasePart* PartCollection::Display() const
+{
+    return m_display;
+}
+BasePart* PartCollection::Work() const
+{
+    return m_work;
+}
 
-}  // namespace NXOpen
+void PartCollection::SaveAll(bool* anyPartsModified, PartSaveStatus** saveStatus)
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("saveall-throws"))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
+    auto all = std::make_unique<PartSaveStatus>();
+    bool any = false;
+    std::vector<BasePart*> parts = m_order;
+    for (BasePart* part : parts)
+    {
+        if (!part->IsModified())
+            continue;
+        any = true;
+        std::unique_ptr<PartSaveStatus> one;
+        try
+        {
+            one.reset(part->Save(BasePart::SaveComponentsFalse, BasePart::CloseAfterSaveFalse));
+        }
+        catch (const NXException&)
+        {
+            all->Add(part, UF_err_save_failed);
+            continue;
+        }
+        for (int i = 0; i < one->NumberUnsavedParts(); ++i)
+        {
+            all->Add(one->GetPart(i), one->GetStatus(i));
+        }
+    }
+    if (anyPartsModified != nullptr)
+        *anyPartsModified = any;
+    if (saveStatus != nullptr)
+        *saveStatus = all.release();
+}
+
+void PartCollection::CloseAll(BasePart::CloseModified /*closeModified*/, PartCloseResponses* /*responses*/)
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("closeall-throws"))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
+    m_display = nullptr;
+    m_work = nullptr;
+    m_order.clear();
+    m_byPath.clear();
+    m_owned.clear();
+}
+
+LoadOptions* PartCollection::LoadOptions()
+{
+    return m_loadOptions.get();
+}
+
+} // namespace NXOpen

@@ -11,7 +11,8 @@
 #include "nxsim/BasePart.h"
 #include "nxsim/NXString.h"
 
-namespace NXOpen {
+namespace NXOpen
+{
 
 class LoadOptions;
 class PartLoadStatus;
@@ -19,70 +20,75 @@ class PartSaveStatus;
 class PartCloseResponses;
 class FileNew;
 class Part;
-namespace Assemblies {
+namespace Assemblies
+{
 class Component;
 }
 
-class PartCollection {
- public:
-  enum SdpsStatus {
-    SdpsStatusSuccess = 0,
-    SdpsStatusNotLoaded = 1,
-    SdpsStatusNotFullyLoaded = 2,
-    SdpsStatusReadOnly = 3,
-    SdpsStatusNotInSession = 4,
-    SdpsStatusFailure = 5
-  };
-  typedef std::vector<BasePart*>::const_iterator iterator;
+class PartCollection
+{
+public:
+    enum SdpsStatus
+    {
+        SdpsStatusSuccess = 0,
+        SdpsStatusNotLoaded = 1,
+        SdpsStatusNotFullyLoaded = 2,
+        SdpsStatusReadOnly = 3,
+        SdpsStatusNotInSession = 4,
+        SdpsStatusFailure = 5
+    };
+    typedef std::vector<BasePart*>::const_iterator iterator;
 
-  ~PartCollection();
+    ~PartCollection();
 
-  iterator begin() const;
-  iterator end() const;
+    iterator begin() const;
+    iterator end() const;
 
-  // The loaded part registered under this path (case ignored); throws when there is none.
-  BasePart* FindObject(const NXString& name) const;
-  // Loads the part (or binds the loaded one); loadStatus lists the parts that could not be loaded.
-  BasePart* OpenBase(const NXString& path, PartLoadStatus** loadStatus);
-  // A new millimetre or inch part, in session only until it is saved; becomes display and work part.
-  Part* NewDisplay(const NXString& path, BasePart::Units units);
-  NXOpen::FileNew* FileNew();
-  SdpsStatus SetDisplay(BasePart* part, bool makeWork, bool showWork, PartLoadStatus** loadStatus);
-  void SetWorkComponent(Assemblies::Component* component, PartLoadStatus** loadStatus);
-  BasePart* Display() const;
-  BasePart* Work() const;
-  void SaveAll(bool* anyPartsModified, PartSaveStatus** saveStatus);
-  void CloseAll(BasePart::CloseModified closeModified, PartCloseResponses* responses);
-  NXOpen::LoadOptions* LoadOptions();
+    // The loaded part registered under this path (case ignored); throws when there is none.
+    BasePart* FindObject(const NXString& name) const;
+    // Loads the part (or binds the loaded one); loadStatus lists the parts that could not be loaded.
+    BasePart* OpenBase(const NXString& path, PartLoadStatus** loadStatus);
+    // A new millimetre or inch part, in session only until it is saved; becomes display and work part.
+    Part* NewDisplay(const NXString& path, BasePart::Units units);
+    NXOpen::FileNew* FileNew();
+    SdpsStatus SetDisplay(BasePart* part, bool makeWork, bool showWork, PartLoadStatus** loadStatus);
+    void SetWorkComponent(Assemblies::Component* component, PartLoadStatus** loadStatus);
+    BasePart* Display() const;
+    BasePart* Work() const;
+    void SaveAll(bool* anyPartsModified, PartSaveStatus** saveStatus);
+    void CloseAll(BasePart::CloseModified closeModified, PartCloseResponses* responses);
+    NXOpen::LoadOptions* LoadOptions();
 
-  // Stand-in internals.
-  std::size_t Count() const;
-  Part* AddPart(std::unique_ptr<Part> part);
-  void RemovePart(BasePart* part);
-  BasePart* FindLoaded(const std::string& path) const;
-  void Rekey(BasePart* part, const std::string& newPath);
+    // Stand-in internals.
+    std::size_t Count() const;
+    Part* AddPart(std::unique_ptr<Part> part);
+    void RemovePart(BasePart* part);
+    BasePart* FindLoaded(const std::string& path) const;
+    void Rekey(BasePart* part, const std::string& newPath);
 
- private:
-  friend class Session;
-  PartCollection();
+private:
+    friend class Session;
+    PartCollection();
 
-  BasePart* LoadPart(const std::string& requestedPath, const std::string& diskPath, bool fully,
-                     PartLoadStatus& status);
-  void LoadComponents(BasePart* part, PartLoadStatus& status);
-  // Loads a ".jt" reference (or a missing "_jt.prt" beside a ".jt" with Multi-CAD on); null when
-  // the request is no JT request. Throws like a part load when the JT file is bad.
-  BasePart* LoadJt(const std::string& requested, bool fully);
+    BasePart* LoadPart(const std::string& requestedPath, const std::string& diskPath, bool fully,
+                       PartLoadStatus& status);
+    void LoadComponents(BasePart* part, PartLoadStatus& status);
+    // Loads a ".jt" reference (or a missing "_jt.prt" beside a ".jt" with Multi-CAD on); null when
+    // the request is no JT request. Throws like a part load when the JT file is bad.
+    BasePart* LoadJt(const std::string& requested, bool fully);
 
-  std::vector<BasePart*> m_order;
-  std::vector<std::unique_ptr<Part>> m_owned;
-  std::unordered_map<std::string, BasePart*> m_byPath;  // key: normalised, lower case
-  BasePart* m_display = nullptr;
-  BasePart* m_work = nullptr;
-  std::unique_ptr<NXOpen::LoadOptions> m_loadOptions;
-  std::unique_ptr<NXOpen::FileNew> m_fileNew;
+    std::vector<BasePart*> m_order;
+    std::vector<std::unique_ptr<Part>> m_owned;
+    std::unordered_map<std::string, BasePart*> m_byPath; // key: normalised, lower case
+    BasePart* m_display = nullptr;
+    BasePart* m_work = nullptr;
+    std::unique_ptr<NXOpen::LoadOptions> m_loadOptions;
+    std::unique_ptr<NXOpen::FileNew> m_fileNew;
 };
 
 // NX's close responses; the stand-in never asks.
-class PartCloseResponses {};
+class PartCloseResponses
+{
+};
 
-}  // namespace NXOpen
+} // namespace NXOpen

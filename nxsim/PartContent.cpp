@@ -9,177 +9,288 @@
 #include "nxsim/PartFile.h"
 #include "nxsim/Simulator.h"
 
-namespace NXOpen {
+namespace NXOpen
+{
 
 Expression::Expression(BasePart* owner, std::size_t index) : m_owner(owner), m_index(index) {}
 
-const nxsim::ExpressionRecord& Expression::Record() const { return m_owner->Record().expressions[m_index]; }
-NXString Expression::Name() const { return NXString(Record().name); }
-NXString Expression::Type() const { return NXString(Record().type); }
-NXString Expression::Equation() const { return NXString(Record().name + "=" + Record().formula); }
-NXString Expression::RightHandSide() const { return NXString(Record().formula); }
-NXString Expression::Description() const { return NXString(Record().comment); }
-bool Expression::IsVisible() const { return Record().visible; }
-BasePart* Expression::OwningPart() { return m_owner; }
-
-void Expression::SetRightHandSide(const NXString& formula) {
-  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("expression-set-throws", m_owner->FullPath().str())) {
-    throw NXException(f->args.empty() ? "" : f->args[0]);
-  }
-  nxsim::ExpressionRecord& record = m_owner->Record().expressions[m_index];
-  record.formula = formula.str();
-  m_owner->MarkModified();
+const nxsim::ExpressionRecord& Expression::Record() const
+{
+    return m_owner->Record().expressions[m_index];
+}
+NXString Expression::Name() const
+{
+    return NXString(Record().name);
+}
+NXString Expression::Type() const
+{
+    return NXString(Record().type);
+}
+NXString Expression::Equation() const
+{
+    return NXString(Record().name + "=" + Record().formula);
+}
+NXString Expression::RightHandSide() const
+{
+    return NXString(Record().formula);
+}
+NXString Expression::Description() const
+{
+    return NXString(Record().comment);
+}
+bool Expression::IsVisible() const
+{
+    return Record().visible;
+}
+BasePart* Expression::OwningPart()
+{
+    return m_owner;
 }
 
-void Expression::EditComment(const NXString& comment) {
-  nxsim::ExpressionRecord& record = m_owner->Record().expressions[m_index];
-  record.comment = comment.str();
-  m_owner->MarkModified();
+void Expression::SetRightHandSide(const NXString& formula)
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("expression-set-throws", m_owner->FullPath().str()))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
+    nxsim::ExpressionRecord& record = m_owner->Record().expressions[m_index];
+    record.formula = formula.str();
+    m_owner->MarkModified();
 }
 
-NXString Expression::ValueText() const {
-  if (!Record().readable) {
-    throw NXException("Cannot evaluate expression >" + Record().name + "<", UF_err_bad_parameter);
-  }
-  return NXString(Record().value);
+void Expression::EditComment(const NXString& comment)
+{
+    nxsim::ExpressionRecord& record = m_owner->Record().expressions[m_index];
+    record.comment = comment.str();
+    m_owner->MarkModified();
 }
 
-double Expression::Value() const { return std::atof(ValueText().str().c_str()); }
+NXString Expression::ValueText() const
+{
+    if (!Record().readable)
+    {
+        throw NXException("Cannot evaluate expression >" + Record().name + "<", UF_err_bad_parameter);
+    }
+    return NXString(Record().value);
+}
+
+double Expression::Value() const
+{
+    return std::atof(ValueText().str().c_str());
+}
 
 ExpressionCollection::ExpressionCollection(BasePart* owner) : m_owner(owner) {}
-ExpressionCollection::iterator ExpressionCollection::begin() const { return m_expressions.begin(); }
-ExpressionCollection::iterator ExpressionCollection::end() const { return m_expressions.end(); }
-void ExpressionCollection::Add(Expression* expression) { m_expressions.push_back(expression); }
-
-Expression* ExpressionCollection::FindObject(const NXString& name) const {
-  for (Expression* e : m_expressions) {
-    if (e->Name().str() == name.str()) {
-      return e;
-    }
-  }
-  throw NXException("No object found with this name: " + name.str());
+ExpressionCollection::iterator ExpressionCollection::begin() const
+{
+    return m_expressions.begin();
+}
+ExpressionCollection::iterator ExpressionCollection::end() const
+{
+    return m_expressions.end();
+}
+void ExpressionCollection::Add(Expression* expression)
+{
+    m_expressions.push_back(expression);
 }
 
-std::vector<Expression*> ExpressionCollection::GetVisibleExpressions() const {
-  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("expressions-throw", m_owner->FullPath().str())) {
-    throw NXException(f->args.empty() ? "" : f->args[0]);
-  }
-  std::vector<Expression*> visible;
-  for (Expression* e : m_expressions) {
-    if (e->IsVisible()) {
-      visible.push_back(e);
+Expression* ExpressionCollection::FindObject(const NXString& name) const
+{
+    for (Expression* e : m_expressions)
+    {
+        if (e->Name().str() == name.str())
+        {
+            return e;
+        }
     }
-  }
-  return visible;
+    throw NXException("No object found with this name: " + name.str());
 }
 
-std::vector<NXString> ExpressionCollection::GetInterpartReferences() const {
-  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("expressions-throw", m_owner->FullPath().str())) {
-    throw NXException(f->args.empty() ? "" : f->args[0]);
-  }
-  std::vector<NXString> references;
-  for (const std::string& text : m_owner->Record().interpartReferences) {
-    references.emplace_back(text);
-  }
-  return references;
+std::vector<Expression*> ExpressionCollection::GetVisibleExpressions() const
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("expressions-throw", m_owner->FullPath().str()))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
+    std::vector<Expression*> visible;
+    for (Expression* e : m_expressions)
+    {
+        if (e->IsVisible())
+        {
+            visible.push_back(e);
+        }
+    }
+    return visible;
+}
+
+std::vector<NXString> ExpressionCollection::GetInterpartReferences() const
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("expressions-throw", m_owner->FullPath().str()))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
+    std::vector<NXString> references;
+    for (const std::string& text : m_owner->Record().interpartReferences)
+    {
+        references.emplace_back(text);
+    }
+    return references;
 }
 
 DraftingView::DraftingView(BasePart* owner, std::size_t index) : m_owner(owner), m_index(index) {}
-NXString DraftingView::Name() const { return NXString(m_owner->Record().views[m_index].name); }
-bool DraftingView::IsOutOfDate() const { return m_owner->Record().views[m_index].outOfDate; }
-bool DraftingView::IsBroken() const { return m_owner->Record().views[m_index].broken; }
-BasePart* DraftingView::OwningPart() { return m_owner; }
+NXString DraftingView::Name() const
+{
+    return NXString(m_owner->Record().views[m_index].name);
+}
+bool DraftingView::IsOutOfDate() const
+{
+    return m_owner->Record().views[m_index].outOfDate;
+}
+bool DraftingView::IsBroken() const
+{
+    return m_owner->Record().views[m_index].broken;
+}
+BasePart* DraftingView::OwningPart()
+{
+    return m_owner;
+}
 
-DraftingViewCollection::iterator DraftingViewCollection::begin() const { return m_views.begin(); }
-DraftingViewCollection::iterator DraftingViewCollection::end() const { return m_views.end(); }
-std::vector<DraftingView*> DraftingViewCollection::ToArray() const { return m_views; }
-void DraftingViewCollection::Add(DraftingView* view) { m_views.push_back(view); }
+DraftingViewCollection::iterator DraftingViewCollection::begin() const
+{
+    return m_views.begin();
+}
+DraftingViewCollection::iterator DraftingViewCollection::end() const
+{
+    return m_views.end();
+}
+std::vector<DraftingView*> DraftingViewCollection::ToArray() const
+{
+    return m_views;
+}
+void DraftingViewCollection::Add(DraftingView* view)
+{
+    m_views.push_back(view);
+}
 
-}  // namespace NXOpen
+} // namespace NXOpen
 
-namespace nxsim {
+namespace nxsim
+{
 
 ContentObject::ContentObject(NXOpen::BasePart* owner, int type, std::size_t index)
-    : m_owner(owner), m_type(type), m_index(index) {}
-int ContentObject::Type() const { return m_type; }
-std::size_t ContentObject::Index() const { return m_index; }
-NXOpen::BasePart* ContentObject::OwningPart() { return m_owner; }
+    : m_owner(owner), m_type(type), m_index(index)
+{
+}
+int ContentObject::Type() const
+{
+    return m_type;
+}
+std::size_t ContentObject::Index() const
+{
+    return m_index;
+}
+NXOpen::BasePart* ContentObject::OwningPart()
+{
+    return m_owner;
+}
 
-PartContent::PartContent(NXOpen::BasePart* owner) : m_owner(owner), m_expressionCollection(owner) {
-  // Tags are taken in cycling order, so the same file gives the same tags.
-  const PartRecord& record = owner->Record();
-  for (std::size_t i = 0; i < record.expressions.size(); ++i) {
-    m_expressions.push_back(std::make_unique<NXOpen::Expression>(owner, i));
-    m_expressionCollection.Add(m_expressions.back().get());
-    m_objects.push_back(m_expressions.back().get());
-  }
-  for (std::size_t i = 0; i < record.features.size(); ++i) {
-    m_features.push_back(std::make_unique<ContentObject>(owner, kContentFeature, i));
-    m_objects.push_back(m_features.back().get());
-    m_transforms.emplace_back(record.features[i].transform == "none"
-                                  ? nullptr
-                                  : std::make_unique<ContentObject>(owner, kContentLinkTransform, i));
-  }
-  for (std::size_t i = 0; i < record.drawings.size(); ++i) {
-    m_drawings.push_back(std::make_unique<ContentObject>(owner, kContentDrawing, i));
-    m_objects.push_back(m_drawings.back().get());
-  }
-  for (std::size_t i = 0; i < record.views.size(); ++i) {
-    m_views.push_back(std::make_unique<NXOpen::DraftingView>(owner, i));
-    m_viewCollection.Add(m_views.back().get());
-    m_objects.push_back(m_views.back().get());
-  }
+PartContent::PartContent(NXOpen::BasePart* owner) : m_owner(owner), m_expressionCollection(owner)
+{
+    // Tags are taken in cycling order, so the same file gives the same tags.
+    const PartRecord& record = owner->Record();
+    for (std::size_t i = 0; i < record.expressions.size(); ++i)
+    {
+        m_expressions.push_back(std::make_unique<NXOpen::Expression>(owner, i));
+        m_expressionCollection.Add(m_expressions.back().get());
+        m_objects.push_back(m_expressions.back().get());
+    }
+    for (std::size_t i = 0; i < record.features.size(); ++i)
+    {
+        m_features.push_back(std::make_unique<ContentObject>(owner, kContentFeature, i));
+        m_objects.push_back(m_features.back().get());
+        m_transforms.emplace_back(record.features[i].transform == "none"
+                                      ? nullptr
+                                      : std::make_unique<ContentObject>(owner, kContentLinkTransform, i));
+    }
+    for (std::size_t i = 0; i < record.drawings.size(); ++i)
+    {
+        m_drawings.push_back(std::make_unique<ContentObject>(owner, kContentDrawing, i));
+        m_objects.push_back(m_drawings.back().get());
+    }
+    for (std::size_t i = 0; i < record.views.size(); ++i)
+    {
+        m_views.push_back(std::make_unique<NXOpen::DraftingView>(owner, i));
+        m_viewCollection.Add(m_views.back().get());
+        m_objects.push_back(m_views.back().get());
+    }
 }
 
 PartContent::~PartContent() = default;
 
-NXOpen::ExpressionCollection* PartContent::Expressions() {
-  if (Simulator::Get().Take("no-expressions", m_owner->FullPath().str()) != nullptr) {
-    return nullptr;
-  }
-  return &m_expressionCollection;
+NXOpen::ExpressionCollection* PartContent::Expressions()
+{
+    if (Simulator::Get().Take("no-expressions", m_owner->FullPath().str()) != nullptr)
+    {
+        return nullptr;
+    }
+    return &m_expressionCollection;
 }
 
-NXOpen::DraftingViewCollection* PartContent::DraftingViews() { return &m_viewCollection; }
-const std::vector<NXOpen::TaggedObject*>& PartContent::Objects() const { return m_objects; }
-
-ContentObject* PartContent::TransformOf(const ContentObject* feature) const {
-  if (feature == nullptr || feature->Type() != kContentFeature || feature->Index() >= m_transforms.size()) {
-    return nullptr;
-  }
-  return m_transforms[feature->Index()].get();
+NXOpen::DraftingViewCollection* PartContent::DraftingViews()
+{
+    return &m_viewCollection;
+}
+const std::vector<NXOpen::TaggedObject*>& PartContent::Objects() const
+{
+    return m_objects;
 }
 
-PartContent& ContentOf(NXOpen::BasePart* part) {
-  PartRecord& record = part->Record();
-  if (!record.live.objects) {
-    record.live.objects = std::make_shared<PartContent>(part);
-  }
-  return *record.live.objects;
+ContentObject* PartContent::TransformOf(const ContentObject* feature) const
+{
+    if (feature == nullptr || feature->Type() != kContentFeature || feature->Index() >= m_transforms.size())
+    {
+        return nullptr;
+    }
+    return m_transforms[feature->Index()].get();
 }
 
-bool IsDraftingComponent(NXOpen::Assemblies::Component* component) {
-  if (component == nullptr || component->RecordIndex() < 0 || component->OwningPart() == nullptr) {
-    return false;
-  }
-  const std::vector<ComponentRecord>& records = component->OwningPart()->Record().components;
-  std::size_t index = static_cast<std::size_t>(component->RecordIndex());
-  return index < records.size() && records[index].drafting;
+PartContent& ContentOf(NXOpen::BasePart* part)
+{
+    PartRecord& record = part->Record();
+    if (!record.live.objects)
+    {
+        record.live.objects = std::make_shared<PartContent>(part);
+    }
+    return *record.live.objects;
 }
 
-const FeatureRecord* FeatureOf(tag_t tag, NXOpen::BasePart** owner) {
-  auto* object = dynamic_cast<ContentObject*>(NXOpen::NXObjectManager::Get(tag));
-  if (object == nullptr || object->Type() != kContentFeature || object->OwningPart() == nullptr) {
-    return nullptr;
-  }
-  const std::vector<FeatureRecord>& features = object->OwningPart()->Record().features;
-  if (object->Index() >= features.size()) {
-    return nullptr;
-  }
-  if (owner != nullptr) {
-    *owner = object->OwningPart();
-  }
-  return &features[object->Index()];
+bool IsDraftingComponent(NXOpen::Assemblies::Component* component)
+{
+    if (component == nullptr || component->RecordIndex() < 0 || component->OwningPart() == nullptr)
+    {
+        return false;
+    }
+    const std::vector<ComponentRecord>& records = component->OwningPart()->Record().components;
+    std::size_t index = static_cast<std::size_t>(component->RecordIndex());
+    return index < records.size() && records[index].drafting;
 }
 
-}  // namespace nxsim
+const FeatureRecord* FeatureOf(tag_t tag, NXOpen::BasePart** owner)
+{
+    auto* object = dynamic_cast<ContentObject*>(NXOpen::NXObjectManager::Get(tag));
+    if (object == nullptr || object->Type() != kContentFeature || object->OwningPart() == nullptr)
+    {
+        return nullptr;
+    }
+    const std::vector<FeatureRecord>& features = object->OwningPart()->Record().features;
+    if (object->Index() >= features.size())
+    {
+        return nullptr;
+    }
+    if (owner != nullptr)
+    {
+        *owner = object->OwningPart();
+    }
+    return &features[object->Index()];
+}
+
+} // namespace nxsim

@@ -13,127 +13,143 @@
 #include "nxsim/NXObject.h"
 #include "nxsim/PartRecord.h"
 
-namespace NXOpen {
+namespace NXOpen
+{
 
 class BasePart;
-namespace Assemblies {
+namespace Assemblies
+{
 class Component;
 }
 
-class Expression : public NXObject {
- public:
-  Expression(BasePart* owner, std::size_t index);
-  NXString Name() const;
-  NXString Type() const;
-  // "name=right hand side", as NX shows the expression.
-  NXString Equation() const;
-  NXString RightHandSide() const;
-  void SetRightHandSide(const NXString& formula);
-  NXString Description() const;
-  void EditComment(const NXString& comment);
-  // The value as NX stores it; throws when NX refuses to deliver it.
-  NXString ValueText() const;
-  double Value() const;
-  bool IsVisible() const;
-  BasePart* OwningPart() override;
+class Expression : public NXObject
+{
+public:
+    Expression(BasePart* owner, std::size_t index);
+    NXString Name() const;
+    NXString Type() const;
+    // "name=right hand side", as NX shows the expression.
+    NXString Equation() const;
+    NXString RightHandSide() const;
+    void SetRightHandSide(const NXString& formula);
+    NXString Description() const;
+    void EditComment(const NXString& comment);
+    // The value as NX stores it; throws when NX refuses to deliver it.
+    NXString ValueText() const;
+    double Value() const;
+    bool IsVisible() const;
+    BasePart* OwningPart() override;
 
- private:
-  const nxsim::ExpressionRecord& Record() const;
-  BasePart* m_owner;
-  std::size_t m_index;
+private:
+    const nxsim::ExpressionRecord& Record() const;
+    BasePart* m_owner;
+    std::size_t m_index;
 };
 
-class ExpressionCollection {
- public:
-  typedef std::vector<Expression*>::const_iterator iterator;
-  explicit ExpressionCollection(BasePart* owner);
-  iterator begin() const;
-  iterator end() const;
-  // Throws when the part has no expression of that name.
-  Expression* FindObject(const NXString& name) const;
-  // Throw NXException under the fault "expressions-throw".
-  std::vector<Expression*> GetVisibleExpressions() const;
-  std::vector<NXString> GetInterpartReferences() const;
+class ExpressionCollection
+{
+public:
+    typedef std::vector<Expression*>::const_iterator iterator;
+    explicit ExpressionCollection(BasePart* owner);
+    iterator begin() const;
+    iterator end() const;
+    // Throws when the part has no expression of that name.
+    Expression* FindObject(const NXString& name) const;
+    // Throw NXException under the fault "expressions-throw".
+    std::vector<Expression*> GetVisibleExpressions() const;
+    std::vector<NXString> GetInterpartReferences() const;
 
-  void Add(Expression* expression);
+    void Add(Expression* expression);
 
- private:
-  BasePart* m_owner;
-  std::vector<Expression*> m_expressions;
+private:
+    BasePart* m_owner;
+    std::vector<Expression*> m_expressions;
 };
 
-class DraftingView : public NXObject {
- public:
-  DraftingView(BasePart* owner, std::size_t index);
-  NXString Name() const;
-  bool IsOutOfDate() const;
-  bool IsBroken() const;
-  BasePart* OwningPart() override;
+class DraftingView : public NXObject
+{
+public:
+    DraftingView(BasePart* owner, std::size_t index);
+    NXString Name() const;
+    bool IsOutOfDate() const;
+    bool IsBroken() const;
+    BasePart* OwningPart() override;
 
- private:
-  BasePart* m_owner;
-  std::size_t m_index;
+private:
+    BasePart* m_owner;
+    std::size_t m_index;
 };
 
-class DraftingViewCollection {
- public:
-  typedef std::vector<DraftingView*>::const_iterator iterator;
-  iterator begin() const;
-  iterator end() const;
-  std::vector<DraftingView*> ToArray() const;
+class DraftingViewCollection
+{
+public:
+    typedef std::vector<DraftingView*>::const_iterator iterator;
+    iterator begin() const;
+    iterator end() const;
+    std::vector<DraftingView*> ToArray() const;
 
-  void Add(DraftingView* view);
+    void Add(DraftingView* view);
 
- private:
-  std::vector<DraftingView*> m_views;
+private:
+    std::vector<DraftingView*> m_views;
 };
 
-}  // namespace NXOpen
+} // namespace NXOpen
 
-namespace nxsim {
+namespace nxsim
+{
 
 // UF object kinds of the stand-in (UF_OBJ_cycle_*); drawings keep NX's number.
-enum ContentObjectType { kContentExpression = 7, kContentView = 60, kContentDrawing = 62, kContentFeature = 205, kContentLinkTransform = 1000 };
-
-// A feature, drawing or link transform as UF sees it.
-class ContentObject : public NXOpen::NXObject {
- public:
-  ContentObject(NXOpen::BasePart* owner, int type, std::size_t index);
-  int Type() const;
-  std::size_t Index() const;
-  NXOpen::BasePart* OwningPart() override;
-
- private:
-  NXOpen::BasePart* m_owner;
-  int m_type;
-  std::size_t m_index;
+enum ContentObjectType
+{
+    kContentExpression = 7,
+    kContentView = 60,
+    kContentDrawing = 62,
+    kContentFeature = 205,
+    kContentLinkTransform = 1000
 };
 
-class PartContent {
- public:
-  explicit PartContent(NXOpen::BasePart* owner);
-  ~PartContent();
-  PartContent(const PartContent&) = delete;
-  PartContent& operator=(const PartContent&) = delete;
+// A feature, drawing or link transform as UF sees it.
+class ContentObject : public NXOpen::NXObject
+{
+public:
+    ContentObject(NXOpen::BasePart* owner, int type, std::size_t index);
+    int Type() const;
+    std::size_t Index() const;
+    NXOpen::BasePart* OwningPart() override;
 
-  // Null under the fault "no-expressions".
-  NXOpen::ExpressionCollection* Expressions();
-  NXOpen::DraftingViewCollection* DraftingViews();
-  // Every UF object of the part in cycling order: expressions, features, drawings, views.
-  const std::vector<NXOpen::TaggedObject*>& Objects() const;
-  // The transform object of a link feature; null when the link has none.
-  ContentObject* TransformOf(const ContentObject* feature) const;
+private:
+    NXOpen::BasePart* m_owner;
+    int m_type;
+    std::size_t m_index;
+};
 
- private:
-  NXOpen::BasePart* m_owner;
-  std::vector<std::unique_ptr<NXOpen::Expression>> m_expressions;
-  std::vector<std::unique_ptr<ContentObject>> m_features;
-  std::vector<std::unique_ptr<ContentObject>> m_transforms;  // parallel to m_features, may be null
-  std::vector<std::unique_ptr<ContentObject>> m_drawings;
-  std::vector<std::unique_ptr<NXOpen::DraftingView>> m_views;
-  std::vector<NXOpen::TaggedObject*> m_objects;
-  NXOpen::ExpressionCollection m_expressionCollection;
-  NXOpen::DraftingViewCollection m_viewCollection;
+class PartContent
+{
+public:
+    explicit PartContent(NXOpen::BasePart* owner);
+    ~PartContent();
+    PartContent(const PartContent&) = delete;
+    PartContent& operator=(const PartContent&) = delete;
+
+    // Null under the fault "no-expressions".
+    NXOpen::ExpressionCollection* Expressions();
+    NXOpen::DraftingViewCollection* DraftingViews();
+    // Every UF object of the part in cycling order: expressions, features, drawings, views.
+    const std::vector<NXOpen::TaggedObject*>& Objects() const;
+    // The transform object of a link feature; null when the link has none.
+    ContentObject* TransformOf(const ContentObject* feature) const;
+
+private:
+    NXOpen::BasePart* m_owner;
+    std::vector<std::unique_ptr<NXOpen::Expression>> m_expressions;
+    std::vector<std::unique_ptr<ContentObject>> m_features;
+    std::vector<std::unique_ptr<ContentObject>> m_transforms; // parallel to m_features, may be null
+    std::vector<std::unique_ptr<ContentObject>> m_drawings;
+    std::vector<std::unique_ptr<NXOpen::DraftingView>> m_views;
+    std::vector<NXOpen::TaggedObject*> m_objects;
+    NXOpen::ExpressionCollection m_expressionCollection;
+    NXOpen::DraftingViewCollection m_viewCollection;
 };
 
 // The content of a loaded part, built at first use.
@@ -143,4 +159,4 @@ bool IsDraftingComponent(NXOpen::Assemblies::Component* component);
 // The feature record of a UF object; null when the tag is no feature.
 const FeatureRecord* FeatureOf(tag_t tag, NXOpen::BasePart** owner = nullptr);
 
-}  // namespace nxsim
+} // namespace nxsim

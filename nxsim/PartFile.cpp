@@ -17,575 +17,754 @@
 
 #include "nxsim/Simulator.h"
 
-namespace nxsim {
-namespace {
+namespace nxsim
+{
+namespace
+{
 
 const char* const kMagic = "NXSIM-PART";
 
 // Splits at unescaped "|"; fields stay escaped.
-std::vector<std::string> SplitFields(const std::string& text) {
-  std::vector<std::string> fields(1);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\\' && i + 1 < text.size()) {
-      fields.back() += c;
-      fields.back() += text[++i];
-    } else if (c == '|') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
+std::vector<std::string> SplitFields(const std::string& text)
+{
+    std::vector<std::string> fields(1);
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        char c = text[i];
+        if (c == '\\' && i + 1 < text.size())
+        {
+            fields.back() += c;
+            fields.back() += text[++i];
+        }
+        else if (c == '|')
+        {
+            fields.emplace_back();
+        }
+        else
+        {
+            fields.back() += c;
+        }
     }
-  }
-  return fields;
+    return fields;
 }
 
-bool ParseBool(const std::string& text) { return text == "1"; }
+bool ParseBool(const std::string& text)
+{
+    return text == "1";
+}
 
 // "-" stands for an absent text.
-std::string OptionalField(const std::string& field) { return field == "-" ? "" : UnescapeField(field); }
-std::string FormatOptional(const std::string& text, bool present) { return present ? EscapeField(text) : "-"; }
-std::string FormatOptional(const std::string& text) { return FormatOptional(text, !text.empty()); }
-
-bool ParseDouble(const std::string& text, double& value) {
-  if (text.empty()) {
-    return false;
-  }
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end != nullptr && *end == '\0';
+std::string OptionalField(const std::string& field)
+{
+    return field == "-" ? "" : UnescapeField(field);
+}
+std::string FormatOptional(const std::string& text, bool present)
+{
+    return present ? EscapeField(text) : "-";
+}
+std::string FormatOptional(const std::string& text)
+{
+    return FormatOptional(text, !text.empty());
 }
 
-bool ParseNumbers(const std::string& text, double* values, int count) {
-  std::istringstream in(text);
-  std::string word;
-  int i = 0;
-  while (in >> word) {
-    if (i >= count || !ParseDouble(word, values[i])) {
-      return false;
+bool ParseDouble(const std::string& text, double& value)
+{
+    if (text.empty())
+    {
+        return false;
     }
-    ++i;
-  }
-  return i == count;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != nullptr && *end == '\0';
 }
 
-int TypeCodeOfName(const std::string& name) {
-  static const char* const names[] = {"", "Null", "Boolean", "Integer", "Real", "String", "Time", "Reference"};
-  for (int i = 1; i <= 7; ++i) {
-    if (name == names[i]) {
-      return i;
+bool ParseNumbers(const std::string& text, double* values, int count)
+{
+    std::istringstream in(text);
+    std::string word;
+    int i = 0;
+    while (in >> word)
+    {
+        if (i >= count || !ParseDouble(word, values[i]))
+        {
+            return false;
+        }
+        ++i;
     }
-  }
-  char* end = nullptr;
-  long code = std::strtol(name.c_str(), &end, 10);
-  if (!name.empty() && end != nullptr && *end == '\0') {
-    return static_cast<int>(code);
-  }
-  return -1;
+    return i == count;
 }
 
-std::string TypeNameOfCode(int code) {
-  static const char* const names[] = {"", "Null", "Boolean", "Integer", "Real", "String", "Time", "Reference"};
-  if (code >= 1 && code <= 7) {
-    return names[code];
-  }
-  return std::to_string(code);
-}
-
-bool ParseAttribute(const std::vector<std::string>& f, AttributeRecord& attribute) {
-  if (f.size() != 5) {
-    return false;
-  }
-  attribute.title = UnescapeField(f[0]);
-  attribute.type = TypeCodeOfName(UnescapeField(f[1]));
-  attribute.locked = ParseBool(f[2]);
-  attribute.category = f[3] == "-" ? "" : UnescapeField(f[3]);
-  attribute.value = UnescapeField(f[4]);
-  return attribute.type > 0;
-}
-
-std::string FormatAttribute(const AttributeRecord& a) {
-  return EscapeField(a.title) + "|" + TypeNameOfCode(a.type) + "|" + (a.locked ? "1" : "0") + "|" +
-         (a.category.empty() ? "-" : EscapeField(a.category)) + "|" + EscapeField(a.value);
-}
-
-}  // namespace
-
-std::string EscapeField(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '|': out += "\\|"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-          out += hex;
-        } else {
-          out += c;
+int TypeCodeOfName(const std::string& name)
+{
+    static const char* const names[] = {"", "Null", "Boolean", "Integer", "Real", "String", "Time", "Reference"};
+    for (int i = 1; i <= 7; ++i)
+    {
+        if (name == names[i])
+        {
+            return i;
         }
     }
-  }
-  // "-" alone stands for "none" in optional fields.
-  if (out == "-") {
-    out = "\\-";
-  }
-  return out;
+    char* end = nullptr;
+    long code = std::strtol(name.c_str(), &end, 10);
+    if (!name.empty() && end != nullptr && *end == '\0')
+    {
+        return static_cast<int>(code);
+    }
+    return -1;
 }
 
-std::string UnescapeField(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\\' || i + 1 >= text.size()) {
-      out += c;
-      continue;
+std::string TypeNameOfCode(int code)
+{
+    static const char* const names[] = {"", "Null", "Boolean", "Integer", "Real", "String", "Time", "Reference"};
+    if (code >= 1 && code <= 7)
+    {
+        return names[code];
     }
-    char n = text[++i];
-    switch (n) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'x':
-        if (i + 2 < text.size()) {
-          out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-          i += 2;
+    return std::to_string(code);
+}
+
+bool ParseAttribute(const std::vector<std::string>& f, AttributeRecord& attribute)
+{
+    if (f.size() != 5)
+    {
+        return false;
+    }
+    attribute.title = UnescapeField(f[0]);
+    attribute.type = TypeCodeOfName(UnescapeField(f[1]));
+    attribute.locked = ParseBool(f[2]);
+    attribute.category = f[3] == "-" ? "" : UnescapeField(f[3]);
+    attribute.value = UnescapeField(f[4]);
+    return attribute.type > 0;
+}
+
+std::string FormatAttribute(const AttributeRecord& a)
+{
+    return EscapeField(a.title) + "|" + TypeNameOfCode(a.type) + "|" + (a.locked ? "1" : "0") + "|" +
+           (a.category.empty() ? "-" : EscapeField(a.category)) + "|" + EscapeField(a.value);
+}
+
+} // namespace
+
+std::string EscapeField(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '\\': out += "\\\\"; break;
+        case '|': out += "\\|"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+            {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+                out += hex;
+            }
+            else
+            {
+                out += c;
+            }
         }
-        break;
-      default: out += n; break;
     }
-  }
-  return out;
+    // "-" alone stands for "none" in optional fields.
+    if (out == "-")
+    {
+        out = "\\-";
+    }
+    return out;
 }
 
-std::string FormatNumber(double value) {
-  if (value == 0) {
-    return "0";  // also for -0, so that saves are stable
-  }
-  char buffer[64];
-  for (int precision = 15; precision <= 17; ++precision) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-    if (std::strtod(buffer, nullptr) == value) {
-      break;
-    }
-  }
-  return buffer;
-}
-
-ReadResult ParsePartText(const std::string& text, PartRecord& record, std::string& error) {
-  record = PartRecord();
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line)) {
-    error = "empty file";
-    return ReadResult::Invalid;
-  }
-  if (!line.empty() && line.back() == '\r') {
-    line.pop_back();
-  }
-  std::string magic = std::string(kMagic) + " ";
-  if (line.compare(0, magic.size(), magic) != 0) {
-    error = "not a part file (first line >" + line.substr(0, 40) + "<)";
-    return ReadResult::Invalid;
-  }
-  char* end = nullptr;
-  long version = std::strtol(line.c_str() + magic.size(), &end, 10);
-  if (end == nullptr || *end != '\0' || version < 1) {
-    error = "bad format version";
-    return ReadResult::Invalid;
-  }
-  record.version = static_cast<int>(version);
-  if (version > kPartFormatVersion) {
-    error = "format version " + std::to_string(version) + " is newer than " + std::to_string(kPartFormatVersion);
-    return ReadResult::Newer;
-  }
-  int lineNumber = 1;
-  while (std::getline(in, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') {
-      line.pop_back();
-    }
-    if (line.empty() || line[0] == '#' || line == "Arrangements") {
-      continue;  // "Arrangements" is derived from the component records
-    }
-    std::size_t blank = line.find(' ');
-    std::string keyword = line.substr(0, blank);
-    std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
-    std::vector<std::string> f = SplitFields(rest);
-    bool ok = true;
-    if (keyword == "part") {
-      for (const std::string& field : f) {
-        std::size_t eq = field.find('=');
-        std::string key = field.substr(0, eq);
-        std::string value = eq == std::string::npos ? "" : UnescapeField(field.substr(eq + 1));
-        if (key == "uid") record.uid = value;
-        else if (key == "units") record.units = value;
-        else if (key == "piece") record.piece = ParseBool(value);
-        else if (key == "family") record.family = ParseBool(value);
-        else if (key == "jt_source") record.jtSource = value == "-" ? "" : value;
-        else if (key == "ood") record.outOfDate = ParseBool(value);
-        else if (!field.empty()) record.extraHeader.emplace_back(key, value);
-      }
-    } else if (keyword == "hist") {
-      HistoryRecord h;
-      ok = f.size() == 5;
-      if (ok) {
-        h.program = UnescapeField(f[0]);
-        h.user = UnescapeField(f[1]);
-        h.machine = UnescapeField(f[2]);
-        h.version = std::atoi(f[3].c_str());
-        h.gmtime = std::atoll(f[4].c_str());
-        record.history.push_back(h);
-      }
-    } else if (keyword == "attr") {
-      AttributeRecord a;
-      ok = ParseAttribute(f, a);
-      if (ok) record.attributes.push_back(a);
-    } else if (keyword == "cattr" || keyword == "oattr") {
-      // "<component id>|" followed by the fields of an attr record; the component comes first.
-      AttributeRecord a;
-      ok = f.size() == 6 && ParseAttribute(std::vector<std::string>(f.begin() + 1, f.end()), a);
-      std::string id = ok ? UnescapeField(f[0]) : "";
-      ComponentRecord* owner = nullptr;
-      for (ComponentRecord& c : record.components) {
-        if (c.id == id) owner = &c;
-      }
-      ok = ok && owner != nullptr;
-      if (ok) (keyword == "cattr" ? owner->instanceAttributes : owner->occurrenceAttributes).push_back(a);
-    } else if (keyword == "refset") {
-      record.referenceSets.push_back(UnescapeField(rest));
-    } else if (keyword == "comp") {
-      ComponentRecord c;
-      ok = f.size() >= 7;
-      if (ok) {
-        c.id = UnescapeField(f[0]);
-        c.name = UnescapeField(f[1]);
-        c.file = UnescapeField(f[2]);
-        c.referenceSet = UnescapeField(f[3]);
-        c.suppressed = ParseBool(f[4]);
-        ok = ParseNumbers(f[5], c.rotation, 9) && ParseNumbers(f[6], c.translation, 3) && !c.file.empty();
-        // Field 8 is the drafting flag when it is one; fields of a newer writer follow (or stand) after it.
-        std::size_t extra = 7;
-        if (f.size() > 7 && (f[7] == "0" || f[7] == "1")) {
-          c.drafting = ParseBool(f[7]);
-          extra = 8;
+std::string UnescapeField(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        char c = text[i];
+        if (c != '\\' || i + 1 >= text.size())
+        {
+            out += c;
+            continue;
         }
-        if (f.size() > extra) c.extraFields.assign(f.begin() + static_cast<std::ptrdiff_t>(extra), f.end());
-        if (ok) record.components.push_back(c);
-      }
-    } else if (keyword == "expr") {
-      ok = f.size() == 8;
-      if (ok) {
-        ExpressionRecord e;
-        e.id = UnescapeField(f[0]);
-        e.name = UnescapeField(f[1]);
-        e.type = UnescapeField(f[2]);
-        e.visible = ParseBool(f[3]);
-        e.readable = ParseBool(f[4]);
-        e.formula = UnescapeField(f[5]);
-        e.value = OptionalField(f[6]);
-        e.comment = OptionalField(f[7]);
-        record.expressions.push_back(e);
-      }
-    } else if (keyword == "iref") {
-      record.interpartReferences.push_back(UnescapeField(rest));
-    } else if (keyword == "feat") {
-      ok = f.size() == 9;
-      if (ok) {
-        FeatureRecord x;
-        x.id = UnescapeField(f[0]);
-        x.type = OptionalField(f[1]);
-        x.hasName = f[2] != "-";
-        x.name = OptionalField(f[2]);
-        x.hasOwningPart = f[3] != "-";
-        x.owningPart = OptionalField(f[3]);
-        x.hasSourceParts = f[4] != "-";
-        x.sourceParts = OptionalField(f[4]);
-        x.broken = ParseBool(f[5]);
-        x.brokenSource = OptionalField(f[6]);
-        x.transform = UnescapeField(f[7]);
-        x.outOfDate = ParseBool(f[8]);
-        ok = x.transform == "none" || x.transform == "pilo" || x.transform == "pd";
-        if (ok) record.features.push_back(x);
-      }
-    } else if (keyword == "drawing") {
-      ok = f.size() == 2;
-      if (ok) record.drawings.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
-    } else if (keyword == "view") {
-      ok = f.size() == 4;
-      if (ok) record.views.push_back({UnescapeField(f[0]), UnescapeField(f[1]), ParseBool(f[2]), ParseBool(f[3])});
-    } else if (keyword == "cst") {
-      ok = f.size() == 5;
-      if (ok) {
-        record.constraints.push_back(
-            {UnescapeField(f[0]), UnescapeField(f[1]), UnescapeField(f[2]), ParseBool(f[3]), OptionalField(f[4])});
-      }
-    } else if (keyword == "pmi") {
-      ok = f.size() == 2;
-      if (ok) record.pmis.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
-    } else if (keyword == "msol") {
-      ok = f.size() == 2;
-      if (ok) record.motionSolutions.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
-    } else if (keyword == "mlink") {
-      ok = f.size() == 3;
-      if (ok) record.motionLinks.push_back({UnescapeField(f[0]), UnescapeField(f[1]), OptionalField(f[2])});
-    } else {
-      record.unknownLines.push_back(line);
+        char n = text[++i];
+        switch (n)
+        {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x':
+            if (i + 2 < text.size())
+            {
+                out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+                i += 2;
+            }
+            break;
+        default: out += n; break;
+        }
     }
-    if (!ok) {
-      error = "bad record in line " + std::to_string(lineNumber);
-      return ReadResult::Invalid;
-    }
-  }
-  return ReadResult::Ok;
+    return out;
 }
 
-ReadResult ReadPartFile(const std::string& path, PartRecord& record, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return ReadResult::Missing;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParsePartText(text.str(), record, error);
+std::string FormatNumber(double value)
+{
+    if (value == 0)
+    {
+        return "0"; // also for -0, so that saves are stable
+    }
+    char buffer[64];
+    for (int precision = 15; precision <= 17; ++precision)
+    {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+        if (std::strtod(buffer, nullptr) == value)
+        {
+            break;
+        }
+    }
+    return buffer;
 }
 
-ReadResult ReadJtFile(const std::string& path, PartRecord& record, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return ReadResult::Missing;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string content = text.str();
-  const std::string magic = "NXSIM-JT 1";
-  if (content.compare(0, magic.size(), magic) != 0) {
-    error = "not a JT file";
-    return ReadResult::Invalid;
-  }
-  ReadResult result = ParsePartText("NXSIM-PART 1" + content.substr(magic.size()), record, error);
-  record.unknownLines.clear();  // JT assembly records have no meaning in a part
-  return result;
+ReadResult ParsePartText(const std::string& text, PartRecord& record, std::string& error)
+{
+    record = PartRecord();
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line))
+    {
+        error = "empty file";
+        return ReadResult::Invalid;
+    }
+    if (!line.empty() && line.back() == '\r')
+    {
+        line.pop_back();
+    }
+    std::string magic = std::string(kMagic) + " ";
+    if (line.compare(0, magic.size(), magic) != 0)
+    {
+        error = "not a part file (first line >" + line.substr(0, 40) + "<)";
+        return ReadResult::Invalid;
+    }
+    char* end = nullptr;
+    long version = std::strtol(line.c_str() + magic.size(), &end, 10);
+    if (end == nullptr || *end != '\0' || version < 1)
+    {
+        error = "bad format version";
+        return ReadResult::Invalid;
+    }
+    record.version = static_cast<int>(version);
+    if (version > kPartFormatVersion)
+    {
+        error = "format version " + std::to_string(version) + " is newer than " + std::to_string(kPartFormatVersion);
+        return ReadResult::Newer;
+    }
+    int lineNumber = 1;
+    while (std::getline(in, line))
+    {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+        {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == '#' || line == "Arrangements")
+        {
+            continue; // "Arrangements" is derived from the component records
+        }
+        std::size_t blank = line.find(' ');
+        std::string keyword = line.substr(0, blank);
+        std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+        std::vector<std::string> f = SplitFields(rest);
+        bool ok = true;
+        if (keyword == "part")
+        {
+            for (const std::string& field : f)
+            {
+                std::size_t eq = field.find('=');
+                std::string key = field.substr(0, eq);
+                std::string value = eq == std::string::npos ? "" : UnescapeField(field.substr(eq + 1));
+                if (key == "uid")
+                    record.uid = value;
+                else if (key == "units")
+                    record.units = value;
+                else if (key == "piece")
+                    record.piece = ParseBool(value);
+                else if (key == "family")
+                    record.family = ParseBool(value);
+                else if (key == "jt_source")
+                    record.jtSource = value == "-" ? "" : value;
+                else if (key == "ood")
+                    record.outOfDate = ParseBool(value);
+                else if (!field.empty())
+                    record.extraHeader.emplace_back(key, value);
+            }
+        }
+        else if (keyword == "hist")
+        {
+            HistoryRecord h;
+            ok = f.size() == 5;
+            if (ok)
+            {
+                h.program = UnescapeField(f[0]);
+                h.user = UnescapeField(f[1]);
+                h.machine = UnescapeField(f[2]);
+                h.version = std::atoi(f[3].c_str());
+                h.gmtime = std::atoll(f[4].c_str());
+                record.history.push_back(h);
+            }
+        }
+        else if (keyword == "attr")
+        {
+            AttributeRecord a;
+            ok = ParseAttribute(f, a);
+            if (ok)
+                record.attributes.push_back(a);
+        }
+        else if (keyword == "cattr" || keyword == "oattr")
+        {
+            // "<component id>|" followed by the fields of an attr record; the component comes first.
+            AttributeRecord a;
+            ok = f.size() == 6 && ParseAttribute(std::vector<std::string>(f.begin() + 1, f.end()), a);
+            std::string id = ok ? UnescapeField(f[0]) : "";
+            ComponentRecord* owner = nullptr;
+            for (ComponentRecord& c : record.components)
+            {
+                if (c.id == id)
+                    owner = &c;
+            }
+            ok = ok && owner != nullptr;
+            if (ok)
+                (keyword == "cattr" ? owner->instanceAttributes : owner->occurrenceAttributes).push_back(a);
+        }
+        else if (keyword == "refset")
+        {
+            record.referenceSets.push_back(UnescapeField(rest));
+        }
+        else if (keyword == "comp")
+        {
+            ComponentRecord c;
+            ok = f.size() >= 7;
+            if (ok)
+            {
+                c.id = UnescapeField(f[0]);
+                c.name = UnescapeField(f[1]);
+                c.file = UnescapeField(f[2]);
+                c.referenceSet = UnescapeField(f[3]);
+                c.suppressed = ParseBool(f[4]);
+                ok = ParseNumbers(f[5], c.rotation, 9) && ParseNumbers(f[6], c.translation, 3) && !c.file.empty();
+                // Field 8 is the drafting flag when it is one; fields of a newer writer follow (or stand) after it.
+                std::size_t extra = 7;
+                if (f.size() > 7 && (f[7] == "0" || f[7] == "1"))
+                {
+                    c.drafting = ParseBool(f[7]);
+                    extra = 8;
+                }
+                if (f.size() > extra)
+                    c.extraFields.assign(f.begin() + static_cast<std::ptrdiff_t>(extra), f.end());
+                if (ok)
+                    record.components.push_back(c);
+            }
+        }
+        else if (keyword == "expr")
+        {
+            ok = f.size() == 8;
+            if (ok)
+            {
+                ExpressionRecord e;
+                e.id = UnescapeField(f[0]);
+                e.name = UnescapeField(f[1]);
+                e.type = UnescapeField(f[2]);
+                e.visible = ParseBool(f[3]);
+                e.readable = ParseBool(f[4]);
+                e.formula = UnescapeField(f[5]);
+                e.value = OptionalField(f[6]);
+                e.comment = OptionalField(f[7]);
+                record.expressions.push_back(e);
+            }
+        }
+        else if (keyword == "iref")
+        {
+            record.interpartReferences.push_back(UnescapeField(rest));
+        }
+        else if (keyword == "feat")
+        {
+            ok = f.size() == 9;
+            if (ok)
+            {
+                FeatureRecord x;
+                x.id = UnescapeField(f[0]);
+                x.type = OptionalField(f[1]);
+                x.hasName = f[2] != "-";
+                x.name = OptionalField(f[2]);
+                x.hasOwningPart = f[3] != "-";
+                x.owningPart = OptionalField(f[3]);
+                x.hasSourceParts = f[4] != "-";
+                x.sourceParts = OptionalField(f[4]);
+                x.broken = ParseBool(f[5]);
+                x.brokenSource = OptionalField(f[6]);
+                x.transform = UnescapeField(f[7]);
+                x.outOfDate = ParseBool(f[8]);
+                ok = x.transform == "none" || x.transform == "pilo" || x.transform == "pd";
+                if (ok)
+                    record.features.push_back(x);
+            }
+        }
+        else if (keyword == "drawing")
+        {
+            ok = f.size() == 2;
+            if (ok)
+                record.drawings.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
+        }
+        else if (keyword == "view")
+        {
+            ok = f.size() == 4;
+            if (ok)
+                record.views.push_back({UnescapeField(f[0]), UnescapeField(f[1]), ParseBool(f[2]), ParseBool(f[3])});
+        }
+        else if (keyword == "cst")
+        {
+            ok = f.size() == 5;
+            if (ok)
+            {
+                record.constraints.push_back({UnescapeField(f[0]), UnescapeField(f[1]), UnescapeField(f[2]),
+                                              ParseBool(f[3]), OptionalField(f[4])});
+            }
+        }
+        else if (keyword == "pmi")
+        {
+            ok = f.size() == 2;
+            if (ok)
+                record.pmis.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
+        }
+        else if (keyword == "msol")
+        {
+            ok = f.size() == 2;
+            if (ok)
+                record.motionSolutions.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
+        }
+        else if (keyword == "mlink")
+        {
+            ok = f.size() == 3;
+            if (ok)
+                record.motionLinks.push_back({UnescapeField(f[0]), UnescapeField(f[1]), OptionalField(f[2])});
+        }
+        else
+        {
+            record.unknownLines.push_back(line);
+        }
+        if (!ok)
+        {
+            error = "bad record in line " + std::to_string(lineNumber);
+            return ReadResult::Invalid;
+        }
+    }
+    return ReadResult::Ok;
 }
 
-bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() && LowerCase(text.substr(text.size() - suffix.size())) == LowerCase(suffix);
+ReadResult ReadPartFile(const std::string& path, PartRecord& record, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = "cannot open " + path;
+        return ReadResult::Missing;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParsePartText(text.str(), record, error);
 }
 
-std::string FormatPartText(const PartRecord& r) {
-  std::string out = std::string(kMagic) + " " + std::to_string(kPartFormatVersion) + "\n";
-  out += "part uid=" + EscapeField(r.uid) + "|units=" + EscapeField(r.units) + "|piece=" + (r.piece ? "1" : "0") +
-         "|family=" + (r.family ? "1" : "0") + "|jt_source=" + (r.jtSource.empty() ? "-" : EscapeField(r.jtSource)) +
-         "|ood=" + (r.outOfDate ? "1" : "0");
-  for (const auto& [key, value] : r.extraHeader) {
-    out += "|" + key + "=" + EscapeField(value);
-  }
-  out += "\n";
-  if (!r.components.empty()) {
-    out += "Arrangements\n";
-  }
-  for (const HistoryRecord& h : r.history) {
-    out += "hist " + EscapeField(h.program) + "|" + EscapeField(h.user) + "|" + EscapeField(h.machine) + "|" +
-           std::to_string(h.version) + "|" + std::to_string(h.gmtime) + "\n";
-  }
-  for (const AttributeRecord& a : r.attributes) {
-    out += "attr " + FormatAttribute(a) + "\n";
-  }
-  for (const std::string& name : r.referenceSets) {
-    out += "refset " + EscapeField(name) + "\n";
-  }
-  for (const ComponentRecord& c : r.components) {
-    out += "comp " + EscapeField(c.id) + "|" + EscapeField(c.name) + "|" + EscapeField(c.file) + "|" +
-           EscapeField(c.referenceSet) + "|" + (c.suppressed ? "1" : "0") + "|";
-    for (int i = 0; i < 9; ++i) {
-      if (i) out += ' ';
-      out += FormatNumber(c.rotation[i]);
+ReadResult ReadJtFile(const std::string& path, PartRecord& record, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = "cannot open " + path;
+        return ReadResult::Missing;
     }
-    out += "|";
-    for (int i = 0; i < 3; ++i) {
-      if (i) out += ' ';
-      out += FormatNumber(c.translation[i]);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string content = text.str();
+    const std::string magic = "NXSIM-JT 1";
+    if (content.compare(0, magic.size(), magic) != 0)
+    {
+        error = "not a JT file";
+        return ReadResult::Invalid;
     }
-    // The drafting flag is written only when needed, so files without drawings keep their layout.
-    bool ambiguous = !c.extraFields.empty() && (c.extraFields[0] == "0" || c.extraFields[0] == "1");
-    if (c.drafting || ambiguous) {
-      out += c.drafting ? "|1" : "|0";
-    }
-    for (const std::string& extra : c.extraFields) {
-      out += "|" + extra;
+    ReadResult result = ParsePartText("NXSIM-PART 1" + content.substr(magic.size()), record, error);
+    record.unknownLines.clear(); // JT assembly records have no meaning in a part
+    return result;
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && LowerCase(text.substr(text.size() - suffix.size())) == LowerCase(suffix);
+}
+
+std::string FormatPartText(const PartRecord& r)
+{
+    std::string out = std::string(kMagic) + " " + std::to_string(kPartFormatVersion) + "\n";
+    out += "part uid=" + EscapeField(r.uid) + "|units=" + EscapeField(r.units) + "|piece=" + (r.piece ? "1" : "0") +
+           "|family=" + (r.family ? "1" : "0") + "|jt_source=" + (r.jtSource.empty() ? "-" : EscapeField(r.jtSource)) +
+           "|ood=" + (r.outOfDate ? "1" : "0");
+    for (const auto& [key, value] : r.extraHeader)
+    {
+        out += "|" + key + "=" + EscapeField(value);
     }
     out += "\n";
-  }
-  for (const ComponentRecord& c : r.components) {
-    for (const AttributeRecord& a : c.instanceAttributes) {
-      out += "cattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
+    if (!r.components.empty())
+    {
+        out += "Arrangements\n";
     }
-    for (const AttributeRecord& a : c.occurrenceAttributes) {
-      out += "oattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
+    for (const HistoryRecord& h : r.history)
+    {
+        out += "hist " + EscapeField(h.program) + "|" + EscapeField(h.user) + "|" + EscapeField(h.machine) + "|" +
+               std::to_string(h.version) + "|" + std::to_string(h.gmtime) + "\n";
     }
-  }
-  for (const ExpressionRecord& e : r.expressions) {
-    out += "expr " + EscapeField(e.id) + "|" + EscapeField(e.name) + "|" + EscapeField(e.type) + "|" +
-           (e.visible ? "1" : "0") + "|" + (e.readable ? "1" : "0") + "|" + EscapeField(e.formula) + "|" +
-           FormatOptional(e.value) + "|" + FormatOptional(e.comment) + "\n";
-  }
-  for (const std::string& reference : r.interpartReferences) {
-    out += "iref " + EscapeField(reference) + "\n";
-  }
-  for (const FeatureRecord& x : r.features) {
-    out += "feat " + EscapeField(x.id) + "|" + FormatOptional(x.type) + "|" + FormatOptional(x.name, x.hasName) + "|" +
-           FormatOptional(x.owningPart, x.hasOwningPart) + "|" + FormatOptional(x.sourceParts, x.hasSourceParts) +
-           "|" + (x.broken ? "1" : "0") + "|" + FormatOptional(x.brokenSource) + "|" + x.transform + "|" +
-           (x.outOfDate ? "1" : "0") + "\n";
-  }
-  for (const DrawingRecord& d : r.drawings) {
-    out += "drawing " + EscapeField(d.id) + "|" + EscapeField(d.name) + "\n";
-  }
-  for (const ViewRecord& v : r.views) {
-    out += "view " + EscapeField(v.id) + "|" + EscapeField(v.name) + "|" + (v.outOfDate ? "1" : "0") + "|" +
-           (v.broken ? "1" : "0") + "\n";
-  }
-  for (const ConstraintRecord& c : r.constraints) {
-    out += "cst " + EscapeField(c.id) + "|" + EscapeField(c.type) + "|" + EscapeField(c.status) + "|" +
-           (c.suppressed ? "1" : "0") + "|" + FormatOptional(c.components) + "\n";
-  }
-  for (const PmiRecord& p : r.pmis) {
-    out += "pmi " + EscapeField(p.id) + "|" + EscapeField(p.type) + "\n";
-  }
-  for (const MotionSolutionRecord& m : r.motionSolutions) {
-    out += "msol " + EscapeField(m.id) + "|" + EscapeField(m.name) + "\n";
-  }
-  for (const MotionLinkRecord& m : r.motionLinks) {
-    out += "mlink " + EscapeField(m.id) + "|" + EscapeField(m.name) + "|" + FormatOptional(m.geometries) + "\n";
-  }
-  for (const std::string& line : r.unknownLines) {
-    out += line + "\n";
-  }
-  return out;
+    for (const AttributeRecord& a : r.attributes)
+    {
+        out += "attr " + FormatAttribute(a) + "\n";
+    }
+    for (const std::string& name : r.referenceSets)
+    {
+        out += "refset " + EscapeField(name) + "\n";
+    }
+    for (const ComponentRecord& c : r.components)
+    {
+        out += "comp " + EscapeField(c.id) + "|" + EscapeField(c.name) + "|" + EscapeField(c.file) + "|" +
+               EscapeField(c.referenceSet) + "|" + (c.suppressed ? "1" : "0") + "|";
+        for (int i = 0; i < 9; ++i)
+        {
+            if (i)
+                out += ' ';
+            out += FormatNumber(c.rotation[i]);
+        }
+        out += "|";
+        for (int i = 0; i < 3; ++i)
+        {
+            if (i)
+                out += ' ';
+            out += FormatNumber(c.translation[i]);
+        }
+        // The drafting flag is written only when needed, so files without drawings keep their layout.
+        bool ambiguous = !c.extraFields.empty() && (c.extraFields[0] == "0" || c.extraFields[0] == "1");
+        if (c.drafting || ambiguous)
+        {
+            out += c.drafting ? "|1" : "|0";
+        }
+        for (const std::string& extra : c.extraFields)
+        {
+            out += "|" + extra;
+        }
+        out += "\n";
+    }
+    for (const ComponentRecord& c : r.components)
+    {
+        for (const AttributeRecord& a : c.instanceAttributes)
+        {
+            out += "cattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
+        }
+        for (const AttributeRecord& a : c.occurrenceAttributes)
+        {
+            out += "oattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
+        }
+    }
+    for (const ExpressionRecord& e : r.expressions)
+    {
+        out += "expr " + EscapeField(e.id) + "|" + EscapeField(e.name) + "|" + EscapeField(e.type) + "|" +
+               (e.visible ? "1" : "0") + "|" + (e.readable ? "1" : "0") + "|" + EscapeField(e.formula) + "|" +
+               FormatOptional(e.value) + "|" + FormatOptional(e.comment) + "\n";
+    }
+    for (const std::string& reference : r.interpartReferences)
+    {
+        out += "iref " + EscapeField(reference) + "\n";
+    }
+    for (const FeatureRecord& x : r.features)
+    {
+        out += "feat " + EscapeField(x.id) + "|" + FormatOptional(x.type) + "|" + FormatOptional(x.name, x.hasName) +
+               "|" + FormatOptional(x.owningPart, x.hasOwningPart) + "|" +
+               FormatOptional(x.sourceParts, x.hasSourceParts) + "|" + (x.broken ? "1" : "0") + "|" +
+               FormatOptional(x.brokenSource) + "|" + x.transform + "|" + (x.outOfDate ? "1" : "0") + "\n";
+    }
+    for (const DrawingRecord& d : r.drawings)
+    {
+        out += "drawing " + EscapeField(d.id) + "|" + EscapeField(d.name) + "\n";
+    }
+    for (const ViewRecord& v : r.views)
+    {
+        out += "view " + EscapeField(v.id) + "|" + EscapeField(v.name) + "|" + (v.outOfDate ? "1" : "0") + "|" +
+               (v.broken ? "1" : "0") + "\n";
+    }
+    for (const ConstraintRecord& c : r.constraints)
+    {
+        out += "cst " + EscapeField(c.id) + "|" + EscapeField(c.type) + "|" + EscapeField(c.status) + "|" +
+               (c.suppressed ? "1" : "0") + "|" + FormatOptional(c.components) + "\n";
+    }
+    for (const PmiRecord& p : r.pmis)
+    {
+        out += "pmi " + EscapeField(p.id) + "|" + EscapeField(p.type) + "\n";
+    }
+    for (const MotionSolutionRecord& m : r.motionSolutions)
+    {
+        out += "msol " + EscapeField(m.id) + "|" + EscapeField(m.name) + "\n";
+    }
+    for (const MotionLinkRecord& m : r.motionLinks)
+    {
+        out += "mlink " + EscapeField(m.id) + "|" + EscapeField(m.name) + "|" + FormatOptional(m.geometries) + "\n";
+    }
+    for (const std::string& line : r.unknownLines)
+    {
+        out += line + "\n";
+    }
+    return out;
 }
 
-bool WritePartFileAtomic(const std::string& path, const std::string& text, std::string& error) {
-  std::string pattern = path + ".nxsim-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = "cannot create a new file beside " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string tempPath = name.data();
-  bool interrupted = Simulator::Get().Take("save-interrupted", path) != nullptr;
-  std::size_t toWrite = interrupted ? text.size() / 2 : text.size();
-  const char* data = text.data();
-  std::size_t written = 0;
-  while (written < toWrite) {
-    ssize_t n = ::write(fd, data + written, toWrite - written);
-    if (n <= 0) {
-      break;
+bool WritePartFileAtomic(const std::string& path, const std::string& text, std::string& error)
+{
+    std::string pattern = path + ".nxsim-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+    {
+        error = "cannot create a new file beside " + path + ": " + std::strerror(errno);
+        return false;
     }
-    written += static_cast<std::size_t>(n);
-  }
-  bool ok = written == toWrite && !interrupted;
-  fchmod(fd, 0644);
-  if (::close(fd) != 0) {
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(tempPath.c_str());
-    error = interrupted ? "write interrupted" : "cannot write " + path;
-    return false;
-  }
-  if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
-    error = "cannot replace " + path + ": " + std::strerror(errno);
-    ::unlink(tempPath.c_str());
-    return false;
-  }
-  return true;
-}
-
-std::string LowerCase(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
+    std::string tempPath = name.data();
+    bool interrupted = Simulator::Get().Take("save-interrupted", path) != nullptr;
+    std::size_t toWrite = interrupted ? text.size() / 2 : text.size();
+    const char* data = text.data();
+    std::size_t written = 0;
+    while (written < toWrite)
+    {
+        ssize_t n = ::write(fd, data + written, toWrite - written);
+        if (n <= 0)
+        {
+            break;
+        }
+        written += static_cast<std::size_t>(n);
     }
-  }
-  return out;
-}
-
-std::string NormalisePath(const std::string& path) {
-  std::string p = path;
-  std::replace(p.begin(), p.end(), '\\', '/');
-  bool absolute = !p.empty() && p[0] == '/';
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= p.size()) {
-    std::size_t slash = p.find('/', start);
-    if (slash == std::string::npos) {
-      slash = p.size();
+    bool ok = written == toWrite && !interrupted;
+    fchmod(fd, 0644);
+    if (::close(fd) != 0)
+    {
+        ok = false;
     }
-    std::string part = p.substr(start, slash - start);
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!absolute) {
-        parts.push_back(part);
-      }
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+    if (!ok)
+    {
+        ::unlink(tempPath.c_str());
+        error = interrupted ? "write interrupted" : "cannot write " + path;
+        return false;
     }
-    start = slash + 1;
-  }
-  std::string out = absolute ? "/" : "";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    out += (i ? "/" : "") + parts[i];
-  }
-  return out.empty() ? "." : out;
-}
-
-std::string LeafOf(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string ResolveCaseInsensitive(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    return path;
-  }
-  std::string directory = DirectoryOf(path);
-  std::string leaf = LowerCase(LeafOf(path));
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) {
-    return "";
-  }
-  std::vector<std::string> matches;
-  while (dirent* entry = ::readdir(dir)) {
-    if (LowerCase(entry->d_name) == leaf) {
-      matches.push_back(entry->d_name);
+    if (std::rename(tempPath.c_str(), path.c_str()) != 0)
+    {
+        error = "cannot replace " + path + ": " + std::strerror(errno);
+        ::unlink(tempPath.c_str());
+        return false;
     }
-  }
-  ::closedir(dir);
-  if (matches.empty()) {
-    return "";
-  }
-  std::sort(matches.begin(), matches.end());
-  return (directory == "/" ? "" : directory) + "/" + matches.front();
+    return true;
 }
 
-}  // namespace nxsim
+std::string LowerCase(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+    {
+        if (c >= 'A' && c <= 'Z')
+        {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+std::string NormalisePath(const std::string& path)
+{
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    bool absolute = !p.empty() && p[0] == '/';
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= p.size())
+    {
+        std::size_t slash = p.find('/', start);
+        if (slash == std::string::npos)
+        {
+            slash = p.size();
+        }
+        std::string part = p.substr(start, slash - start);
+        if (part == "..")
+        {
+            if (!parts.empty() && parts.back() != "..")
+            {
+                parts.pop_back();
+            }
+            else if (!absolute)
+            {
+                parts.push_back(part);
+            }
+        }
+        else if (!part.empty() && part != ".")
+        {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i)
+    {
+        out += (i ? "/" : "") + parts[i];
+    }
+    return out.empty() ? "." : out;
+}
+
+std::string LeafOf(const std::string& path)
+{
+    std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos)
+    {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string ResolveCaseInsensitive(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    {
+        return path;
+    }
+    std::string directory = DirectoryOf(path);
+    std::string leaf = LowerCase(LeafOf(path));
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr)
+    {
+        return "";
+    }
+    std::vector<std::string> matches;
+    while (dirent* entry = ::readdir(dir))
+    {
+        if (LowerCase(entry->d_name) == leaf)
+        {
+            matches.push_back(entry->d_name);
+        }
+    }
+    ::closedir(dir);
+    if (matches.empty())
+    {
+        return "";
+    }
+    std::sort(matches.begin(), matches.end());
+    return (directory == "/" ? "" : directory) + "/" + matches.front();
+}
+
+} // namespace nxsim

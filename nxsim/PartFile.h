@@ -5,9 +5,16 @@
 
 #include "nxsim/PartRecord.h"
 
-namespace nxsim {
+namespace nxsim
+{
 
-enum class ReadResult { Ok, Missing, Invalid, Newer };
+enum class ReadResult
+{
+    Ok,
+    Missing,
+    Invalid,
+    Newer
+};
 
 ReadResult ParsePartText(const std::string& text, PartRecord& record, std::string& error);
 ReadResult ReadPartFile(const std::string& path, PartRecord& record, std::string& error);
@@ -34,4 +41,4 @@ std::string LowerCase(const std::string& text);
 std::string LeafOf(const std::string& path);
 std::string DirectoryOf(const std::string& path);
 
-}  // namespace nxsim
+} // namespace nxsim

@@ -6,29 +6,32 @@
 
 #include "nxsim/NXString.h"
 
-namespace NXOpen {
+namespace NXOpen
+{
 
-class PartLoadStatus {
- public:
-  struct Entry {
-    std::string partName;
-    int status;
-    std::string description;
-  };
+class PartLoadStatus
+{
+public:
+    struct Entry
+    {
+        std::string partName;
+        int status;
+        std::string description;
+    };
 
-  PartLoadStatus() = default;
-  explicit PartLoadStatus(std::vector<Entry> entries);
-  virtual ~PartLoadStatus();
+    PartLoadStatus() = default;
+    explicit PartLoadStatus(std::vector<Entry> entries);
+    virtual ~PartLoadStatus();
 
-  int NumberUnloadedParts() const;
-  NXString GetPartName(int index) const;
-  int GetStatus(int index) const;
-  NXString GetStatusDescription(int index) const;
+    int NumberUnloadedParts() const;
+    NXString GetPartName(int index) const;
+    int GetStatus(int index) const;
+    NXString GetStatusDescription(int index) const;
 
-  void Add(const Entry& entry);
+    void Add(const Entry& entry);
 
- private:
-  std::vector<Entry> m_entries;
+private:
+    std::vector<Entry> m_entries;
 };
 
-}  // namespace NXOpen
+} // namespace NXOpen

@@ -3,28 +3,31 @@
 
 #include <vector>
 
-namespace NXOpen {
+namespace NXOpen
+{
 
 class BasePart;
 
-class PartSaveStatus {
- public:
-  struct Entry {
-    BasePart* part;
-    int status;
-  };
+class PartSaveStatus
+{
+public:
+    struct Entry
+    {
+        BasePart* part;
+        int status;
+    };
 
-  PartSaveStatus() = default;
-  virtual ~PartSaveStatus();
+    PartSaveStatus() = default;
+    virtual ~PartSaveStatus();
 
-  int NumberUnsavedParts() const;
-  BasePart* GetPart(int index) const;
-  int GetStatus(int index) const;
+    int NumberUnsavedParts() const;
+    BasePart* GetPart(int index) const;
+    int GetStatus(int index) const;
 
-  void Add(BasePart* part, int status);
+    void Add(BasePart* part, int status);
 
- private:
-  std::vector<Entry> m_entries;
+private:
+    std::vector<Entry> m_entries;
 };
 
-}  // namespace NXOpen
+} // namespace NXOpen

@@ -10,58 +10,62 @@
 
 #include "nxsim/uf.h"
 
-namespace NXOpen {
+namespace NXOpen
+{
 class TaggedObject;
 }
 
-namespace nxsim {
+namespace nxsim
+{
 
-struct Fault {
-  std::string pattern;  // part file name glob, "*" for any
-  std::string kind;
-  std::vector<std::string> args;
-  int remaining = -1;  // -1: every time
+struct Fault
+{
+    std::string pattern; // part file name glob, "*" for any
+    std::string kind;
+    std::vector<std::string> args;
+    int remaining = -1; // -1: every time
 };
 
-class Simulator {
- public:
-  static Simulator& Get();
-  // Drops the session, the UF state, the fault script and re-reads NXSIM_FAULTS and NXSIM_TIME.
-  static void Reset();
+class Simulator
+{
+public:
+    static Simulator& Get();
+    // Drops the session, the UF state, the fault script and re-reads NXSIM_FAULTS and NXSIM_TIME.
+    static void Reset();
 
-  // The first active fault of this kind for the file name (its leaf is matched); null when none.
-  // A fault with a count is used up by this call.
-  const Fault* Take(const std::string& kind, const std::string& fileName = "*");
-  bool Has(const std::string& kind, const std::string& fileName = "*");
-  void AddFault(const std::string& line);
-  void LoadFaultFile(const std::string& path);
+    // The first active fault of this kind for the file name (its leaf is matched); null when none.
+    // A fault with a count is used up by this call.
+    const Fault* Take(const std::string& kind, const std::string& fileName = "*");
+    bool Has(const std::string& kind, const std::string& fileName = "*");
+    void AddFault(const std::string& line);
+    void LoadFaultFile(const std::string& path);
 
-  long long Now() const;
-  void SetTime(long long seconds);
+    long long Now() const;
+    void SetTime(long long seconds);
 
-  // UF state.
-  bool ufInitialized = false;
-  std::vector<std::string> syslog;
-  std::string syslogFileName = "/tmp/nxsim-syslog.txt";
-  std::map<int, std::string> failMessages;
-  UF_ASSEM_options_t assemOptions{};
-  std::vector<std::string> searchDirectories;
-  std::vector<bool> searchSubDirs;
-  int loadMethodInterpartData = 0;
-  int updateFailOption = UF_MODL_UPDATE_NO_OPTION;
-  int dynamicUpdate = UF_MODL_DYNAMIC_UPDATE_CONTINUOUS;
-  int partNameStyle = 0;
-  int shareGeometries = 0;
-  std::map<std::string, int> options;
-  long long allocations = 0;
-  tag_t nextTag = 1;
-  std::unordered_map<tag_t, NXOpen::TaggedObject*> objects;
-  unsigned long long uidCounter = 0;
+    // UF state.
+    bool ufInitialized = false;
+    std::vector<std::string> syslog;
+    std::string syslogFileName = "/tmp/nxsim-syslog.txt";
+    std::map<int, std::string> failMessages;
+    UF_ASSEM_options_t assemOptions{};
+    std::vector<std::string> searchDirectories;
+    std::vector<bool> searchSubDirs;
+    int loadMethodInterpartData = 0;
+    int updateFailOption = UF_MODL_UPDATE_NO_OPTION;
+    int dynamicUpdate = UF_MODL_DYNAMIC_UPDATE_CONTINUOUS;
+    int partNameStyle = 0;
+    int shareGeometries = 0;
+    std::map<std::string, int> options;
+    long long allocations = 0;
+    tag_t nextTag = 1;
+    std::unordered_map<tag_t, NXOpen::TaggedObject*> objects;
+    unsigned long long uidCounter = 0;
 
- private:
-  Simulator();
-  std::vector<Fault> m_faults;
-  long long m_fixedTime = -1;
+private:
+    Simulator();
+    std::vector<Fault> m_faults;
+    long long m_fixedTime = -1;
 };
 
 // Splits a fault-script line into words; double quotes group words, "\" escapes.
@@ -71,4 +75,4 @@ bool GlobMatch(const std::string& pattern, const std::string& text);
 // Allocates UF memory (counted, freed with UF_free).
 char* UFStrdup(const std::string& text);
 
-}  // namespace nxsim
+} // namespace nxsim

@@ -4,26 +4,29 @@
 
 #include "nxsim/uf.h"
 
-namespace NXOpen {
+namespace NXOpen
+{
 
-class TaggedObject {
- public:
-  virtual ~TaggedObject();
-  tag_t Tag() const;
+class TaggedObject
+{
+public:
+    virtual ~TaggedObject();
+    tag_t Tag() const;
 
- protected:
-  TaggedObject();
-  TaggedObject(const TaggedObject&) = delete;
-  TaggedObject& operator=(const TaggedObject&) = delete;
+protected:
+    TaggedObject();
+    TaggedObject(const TaggedObject&) = delete;
+    TaggedObject& operator=(const TaggedObject&) = delete;
 
- private:
-  tag_t m_tag;
+private:
+    tag_t m_tag;
 };
 
 // Finds the live object of a tag.
-class NXObjectManager {
- public:
-  static TaggedObject* Get(tag_t tag);
+class NXObjectManager
+{
+public:
+    static TaggedObject* Get(tag_t tag);
 };
 
-}  // namespace NXOpen
+} // namespace NXOpen

@@ -4,27 +4,42 @@
 #include "nxsim/NXObject.h"
 #include "nxsim/Simulator.h"
 
-namespace NXOpen {
+namespace NXOpen
+{
 
-void Update::SetUpdateLock(bool lock) { m_lock = lock; }
-bool Update::UpdateLock() const { return m_lock; }
-void Update::SetInterpartDelay(bool delay) { m_interpartDelay = delay; }
-bool Update::InterpartDelay() const { return m_interpartDelay; }
-
-int Update::AddToDeleteList(const std::vector<TaggedObject*>& objects) {
-  // The stand-in deletes nothing itself: objects belong to their parts.
-  // A refusal is scripted with "delete-object-refuses".
-  int refused = 0;
-  for (TaggedObject* object : objects) {
-    auto* nxObject = dynamic_cast<NXObject*>(object);
-    std::string file = nxObject != nullptr && nxObject->OwningPart() != nullptr
-                           ? nxObject->OwningPart()->FullPath().str()
-                           : "*";
-    if (object == nullptr || nxsim::Simulator::Get().Take("delete-object-refuses", file) != nullptr) {
-      ++refused;
-    }
-  }
-  return refused;
+void Update::SetUpdateLock(bool lock)
+{
+    m_lock = lock;
+}
+bool Update::UpdateLock() const
+{
+    return m_lock;
+}
+void Update::SetInterpartDelay(bool delay)
+{
+    m_interpartDelay = delay;
+}
+bool Update::InterpartDelay() const
+{
+    return m_interpartDelay;
 }
 
-}  // namespace NXOpen
+int Update::AddToDeleteList(const std::vector<TaggedObject*>& objects)
+{
+    // The stand-in deletes nothing itself: objects belong to their parts.
+    // A refusal is scripted with "delete-object-refuses".
+    int refused = 0;
+    for (TaggedObject* object : objects)
+    {
+        auto* nxObject = dynamic_cast<NXObject*>(object);
+        std::string file =
+            nxObject != nullptr && nxObject->OwningPart() != nullptr ? nxObject->OwningPart()->FullPath().str() : "*";
+        if (object == nullptr || nxsim::Simulator::Get().Take("delete-object-refuses", file) != nullptr)
+        {
+            ++refused;
+        }
+    }
+    return refused;
+}
+
+} // namespace NXOpen

@@ -19,468 +19,602 @@
 #include "nxsim/TaggedObject.h"
 #include "nxsim/uf_content.h"
 
-namespace {
+namespace
+{
 
 // A scripted UF failure: "* uf <function> <code> [times=N]".
-int ScriptedCode(const char* function) {
-  nxsim::Simulator& sim = nxsim::Simulator::Get();
-  const nxsim::Fault* f = sim.Take(std::string("uf-") + function);
-  if (f == nullptr) {
+int ScriptedCode(const char* function)
+{
+    nxsim::Simulator& sim = nxsim::Simulator::Get();
+    const nxsim::Fault* f = sim.Take(std::string("uf-") + function);
+    if (f == nullptr)
+    {
+        return 0;
+    }
+    return f->args.empty() ? UF_err_bad_parameter : std::atoi(f->args[0].c_str());
+}
+
+NXOpen::NXObject* ObjectOfTag(tag_t tag)
+{
+    return dynamic_cast<NXOpen::NXObject*>(NXOpen::NXObjectManager::Get(tag));
+}
+
+} // namespace
+
+int UF_initialize()
+{
+    nxsim::Simulator& sim = nxsim::Simulator::Get();
+    if (const nxsim::Fault* f = sim.Take("uf-init-throws"))
+    {
+        throw NXOpen::NXException(f->args.empty() ? "" : f->args[0]);
+    }
+    if (int code = ScriptedCode("UF_initialize"))
+    {
+        return code;
+    }
+    sim.ufInitialized = true;
     return 0;
-  }
-  return f->args.empty() ? UF_err_bad_parameter : std::atoi(f->args[0].c_str());
 }
 
-NXOpen::NXObject* ObjectOfTag(tag_t tag) {
-  return dynamic_cast<NXOpen::NXObject*>(NXOpen::NXObjectManager::Get(tag));
+int UF_is_initialized()
+{
+    return nxsim::Simulator::Get().ufInitialized ? 1 : 0;
 }
 
-}  // namespace
-
-int UF_initialize() {
-  nxsim::Simulator& sim = nxsim::Simulator::Get();
-  if (const nxsim::Fault* f = sim.Take("uf-init-throws")) {
-    throw NXOpen::NXException(f->args.empty() ? "" : f->args[0]);
-  }
-  if (int code = ScriptedCode("UF_initialize")) {
-    return code;
-  }
-  sim.ufInitialized = true;
-  return 0;
-}
-
-int UF_is_initialized() { return nxsim::Simulator::Get().ufInitialized ? 1 : 0; }
-
-int UF_print_syslog(const char* text, logical stackTrace) {
-  nxsim::Simulator& sim = nxsim::Simulator::Get();
-  std::string line = text != nullptr ? text : "";
-  if (stackTrace) {
-    line += "[stack trace]\n";
-  }
-  sim.syslog.push_back(line);
-  if (const char* file = std::getenv("NXSIM_SYSLOG")) {
-    std::ofstream out(file, std::ios::app);
-    out << line;
-  }
-  return 0;
-}
-
-int UF_ask_syslog_filename(char** fileName) {
-  if (fileName == nullptr) {
-    return UF_err_bad_parameter;
-  }
-  *fileName = nullptr;
-  if (!nxsim::Simulator::Get().ufInitialized) {
-    return UF_err_not_initialized;
-  }
-  if (int code = ScriptedCode("UF_ask_syslog_filename")) {
-    return code;
-  }
-  const char* file = std::getenv("NXSIM_SYSLOG");
-  *fileName = nxsim::UFStrdup(file != nullptr ? file : nxsim::Simulator::Get().syslogFileName);
-  return 0;
-}
-
-int UF_get_fail_message(int code, char message[UF_FAIL_MESSAGE_BUFSIZE]) {
-  const auto& messages = nxsim::Simulator::Get().failMessages;
-  auto it = messages.find(code);
-  if (it == messages.end() || message == nullptr) {
-    return 1;
-  }
-  std::snprintf(message, UF_FAIL_MESSAGE_BUFSIZE, "%s", it->second.c_str());
-  return 0;
-}
-
-void UF_free(void* data) {
-  if (data != nullptr) {
-    --nxsim::Simulator::Get().allocations;
-    std::free(data);
-  }
-}
-
-void UF_free_string_array(int count, char** strings) {
-  if (strings == nullptr) {
-    return;
-  }
-  for (int i = 0; i < count; ++i) {
-    UF_free(strings[i]);
-  }
-  UF_free(strings);
-}
-
-int UF_ASSEM_ask_assem_options(UF_ASSEM_options_t* options) {
-  if (int code = ScriptedCode("UF_ASSEM_ask_assem_options")) {
-    return code;
-  }
-  *options = nxsim::Simulator::Get().assemOptions;
-  return 0;
-}
-
-int UF_ASSEM_set_assem_options(const UF_ASSEM_options_t* options) {
-  if (int code = ScriptedCode("UF_ASSEM_set_assem_options")) {
-    return code;
-  }
-  nxsim::Simulator::Get().assemOptions = *options;
-  return 0;
-}
-
-int UF_MODL_set_dynamic_update(int mode) {
-  if (int code = ScriptedCode("UF_MODL_set_dynamic_update")) {
-    return code;
-  }
-  if (mode != UF_MODL_NO_DYNAMIC_UPDATE && mode != UF_MODL_DYNAMIC_UPDATE_CONTINUOUS) {
-    return UF_err_bad_parameter;
-  }
-  nxsim::Simulator::Get().dynamicUpdate = mode;
-  return 0;
-}
-
-int UF_MODL_ask_update_fail_option(UF_MODL_update_option_t* option) {
-  if (int code = ScriptedCode("UF_MODL_ask_update_fail_option")) {
-    return code;
-  }
-  *option = static_cast<UF_MODL_update_option_t>(nxsim::Simulator::Get().updateFailOption);
-  return 0;
-}
-
-int UF_MODL_set_update_fail_option(UF_MODL_update_option_t option) {
-  if (int code = ScriptedCode("UF_MODL_set_update_fail_option")) {
-    return code;
-  }
-  if (option < UF_MODL_UPDATE_NO_OPTION || option > UF_MODL_UPDATE_INTERRUPT) {
-    return UF_err_bad_parameter;
-  }
-  nxsim::Simulator::Get().updateFailOption = option;
-  return 0;
-}
-
-int UF_MODL_ask_feat_type(tag_t feature, char** typeName) { return nxsim::AskFeatureType(feature, typeName); }
-
-int UF_WAVE_ask_out_of_date_parts(int* count, tag_t** parts) {
-  if (int code = ScriptedCode("UF_WAVE_ask_out_of_date_parts")) {
-    return code;
-  }
-  std::vector<tag_t> tags;
-  NXOpen::Session* session = NXOpen::Session::GetSession();
-  if (session != nullptr && session->Parts() != nullptr) {
-    for (NXOpen::BasePart* part : *session->Parts()) {
-      if (part->Record().outOfDate) {
-        tags.push_back(part->Tag());
-      }
+int UF_print_syslog(const char* text, logical stackTrace)
+{
+    nxsim::Simulator& sim = nxsim::Simulator::Get();
+    std::string line = text != nullptr ? text : "";
+    if (stackTrace)
+    {
+        line += "[stack trace]\n";
     }
-  }
-  *count = static_cast<int>(tags.size());
-  *parts = nullptr;
-  if (!tags.empty()) {
-    *parts = static_cast<tag_t*>(std::malloc(tags.size() * sizeof(tag_t)));
-    ++nxsim::Simulator::Get().allocations;
-    std::memcpy(*parts, tags.data(), tags.size() * sizeof(tag_t));
-  }
-  return 0;
-}
-
-int UF_WAVE_ask_out_of_date_objects(tag_t /*part*/, int* count, tag_t** objects) {
-  if (int code = ScriptedCode("UF_WAVE_ask_out_of_date_objects")) {
-    return code;
-  }
-  *count = 0;
-  *objects = nullptr;
-  return 0;
-}
-
-int UF_PART_ask_num_parts() {
-  NXOpen::Session* session = NXOpen::Session::GetSession();
-  int count = session != nullptr && session->Parts() != nullptr ? static_cast<int>(session->Parts()->Count()) : 0;
-  if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("uf-num-parts-delta")) {
-    count += f->args.empty() ? 1 : std::atoi(f->args[0].c_str());
-  }
-  return count;
-}
-
-int UF_ATTR_ask_locked(tag_t object, const char* title, logical* locked) {
-  if (int code = ScriptedCode("UF_ATTR_ask_locked")) {
-    return code;
-  }
-  NXOpen::NXObject* nxObject = ObjectOfTag(object);
-  if (nxObject == nullptr || title == nullptr || locked == nullptr) {
-    return UF_err_bad_parameter;
-  }
-  for (const nxsim::AttributeRecord& a : nxObject->AttributeRecords()) {
-    if (a.title == title) {
-      *locked = a.locked ? 1 : 0;
-      return 0;
+    sim.syslog.push_back(line);
+    if (const char* file = std::getenv("NXSIM_SYSLOG"))
+    {
+        std::ofstream out(file, std::ios::app);
+        out << line;
     }
-  }
-  return UF_err_attribute_not_found;
+    return 0;
 }
 
-int UF_ATTR_set_locked(tag_t object, const char* title, logical locked) {
-  if (int code = ScriptedCode("UF_ATTR_set_locked")) {
-    return code;
-  }
-  NXOpen::NXObject* nxObject = ObjectOfTag(object);
-  if (nxObject == nullptr || title == nullptr) {
-    return UF_err_bad_parameter;
-  }
-  auto& options = nxsim::Simulator::Get().options;
-  auto allowed = options.find("UG_AllowAttributeLockingInNXOpen");
-  if (allowed == options.end() || allowed->second == 0) {
-    return UF_err_locking_disabled;
-  }
-  bool found = false;
-  for (nxsim::AttributeRecord& a : nxObject->AttributeRecords()) {
-    if (a.title == title) {
-      a.locked = locked != 0;
-      found = true;
+int UF_ask_syslog_filename(char** fileName)
+{
+    if (fileName == nullptr)
+    {
+        return UF_err_bad_parameter;
     }
-  }
-  if (!found) {
+    *fileName = nullptr;
+    if (!nxsim::Simulator::Get().ufInitialized)
+    {
+        return UF_err_not_initialized;
+    }
+    if (int code = ScriptedCode("UF_ask_syslog_filename"))
+    {
+        return code;
+    }
+    const char* file = std::getenv("NXSIM_SYSLOG");
+    *fileName = nxsim::UFStrdup(file != nullptr ? file : nxsim::Simulator::Get().syslogFileName);
+    return 0;
+}
+
+int UF_get_fail_message(int code, char message[UF_FAIL_MESSAGE_BUFSIZE])
+{
+    const auto& messages = nxsim::Simulator::Get().failMessages;
+    auto it = messages.find(code);
+    if (it == messages.end() || message == nullptr)
+    {
+        return 1;
+    }
+    std::snprintf(message, UF_FAIL_MESSAGE_BUFSIZE, "%s", it->second.c_str());
+    return 0;
+}
+
+void UF_free(void* data)
+{
+    if (data != nullptr)
+    {
+        --nxsim::Simulator::Get().allocations;
+        std::free(data);
+    }
+}
+
+void UF_free_string_array(int count, char** strings)
+{
+    if (strings == nullptr)
+    {
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        UF_free(strings[i]);
+    }
+    UF_free(strings);
+}
+
+int UF_ASSEM_ask_assem_options(UF_ASSEM_options_t* options)
+{
+    if (int code = ScriptedCode("UF_ASSEM_ask_assem_options"))
+    {
+        return code;
+    }
+    *options = nxsim::Simulator::Get().assemOptions;
+    return 0;
+}
+
+int UF_ASSEM_set_assem_options(const UF_ASSEM_options_t* options)
+{
+    if (int code = ScriptedCode("UF_ASSEM_set_assem_options"))
+    {
+        return code;
+    }
+    nxsim::Simulator::Get().assemOptions = *options;
+    return 0;
+}
+
+int UF_MODL_set_dynamic_update(int mode)
+{
+    if (int code = ScriptedCode("UF_MODL_set_dynamic_update"))
+    {
+        return code;
+    }
+    if (mode != UF_MODL_NO_DYNAMIC_UPDATE && mode != UF_MODL_DYNAMIC_UPDATE_CONTINUOUS)
+    {
+        return UF_err_bad_parameter;
+    }
+    nxsim::Simulator::Get().dynamicUpdate = mode;
+    return 0;
+}
+
+int UF_MODL_ask_update_fail_option(UF_MODL_update_option_t* option)
+{
+    if (int code = ScriptedCode("UF_MODL_ask_update_fail_option"))
+    {
+        return code;
+    }
+    *option = static_cast<UF_MODL_update_option_t>(nxsim::Simulator::Get().updateFailOption);
+    return 0;
+}
+
+int UF_MODL_set_update_fail_option(UF_MODL_update_option_t option)
+{
+    if (int code = ScriptedCode("UF_MODL_set_update_fail_option"))
+    {
+        return code;
+    }
+    if (option < UF_MODL_UPDATE_NO_OPTION || option > UF_MODL_UPDATE_INTERRUPT)
+    {
+        return UF_err_bad_parameter;
+    }
+    nxsim::Simulator::Get().updateFailOption = option;
+    return 0;
+}
+
+int UF_MODL_ask_feat_type(tag_t feature, char** typeName)
+{
+    return nxsim::AskFeatureType(feature, typeName);
+}
+
+int UF_WAVE_ask_out_of_date_parts(int* count, tag_t** parts)
+{
+    if (int code = ScriptedCode("UF_WAVE_ask_out_of_date_parts"))
+    {
+        return code;
+    }
+    std::vector<tag_t> tags;
+    NXOpen::Session* session = NXOpen::Session::GetSession();
+    if (session != nullptr && session->Parts() != nullptr)
+    {
+        for (NXOpen::BasePart* part : *session->Parts())
+        {
+            if (part->Record().outOfDate)
+            {
+                tags.push_back(part->Tag());
+            }
+        }
+    }
+    *count = static_cast<int>(tags.size());
+    *parts = nullptr;
+    if (!tags.empty())
+    {
+        *parts = static_cast<tag_t*>(std::malloc(tags.size() * sizeof(tag_t)));
+        ++nxsim::Simulator::Get().allocations;
+        std::memcpy(*parts, tags.data(), tags.size() * sizeof(tag_t));
+    }
+    return 0;
+}
+
+int UF_WAVE_ask_out_of_date_objects(tag_t /*part*/, int* count, tag_t** objects)
+{
+    if (int code = ScriptedCode("UF_WAVE_ask_out_of_date_objects"))
+    {
+        return code;
+    }
+    *count = 0;
+    *objects = nullptr;
+    return 0;
+}
+
+int UF_PART_ask_num_parts()
+{
+    NXOpen::Session* session = NXOpen::Session::GetSession();
+    int count = session != nullptr && session->Parts() != nullptr ? static_cast<int>(session->Parts()->Count()) : 0;
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("uf-num-parts-delta"))
+    {
+        count += f->args.empty() ? 1 : std::atoi(f->args[0].c_str());
+    }
+    return count;
+}
+
+int UF_ATTR_ask_locked(tag_t object, const char* title, logical* locked)
+{
+    if (int code = ScriptedCode("UF_ATTR_ask_locked"))
+    {
+        return code;
+    }
+    NXOpen::NXObject* nxObject = ObjectOfTag(object);
+    if (nxObject == nullptr || title == nullptr || locked == nullptr)
+    {
+        return UF_err_bad_parameter;
+    }
+    for (const nxsim::AttributeRecord& a : nxObject->AttributeRecords())
+    {
+        if (a.title == title)
+        {
+            *locked = a.locked ? 1 : 0;
+            return 0;
+        }
+    }
     return UF_err_attribute_not_found;
-  }
-  if (nxObject->OwningPart() != nullptr) {
-    nxObject->OwningPart()->MarkModified();
-  }
-  return 0;
 }
 
-int UF_TAG_ask_handle_from_tag(tag_t tag, char** handle) {
-  *handle = nullptr;
-  if (int code = ScriptedCode("UF_TAG_ask_handle_from_tag")) {
-    return code;
-  }
-  NXOpen::NXObject* object = ObjectOfTag(tag);
-  if (object == nullptr) {
-    return UF_err_bad_parameter;
-  }
-  // "<file key>:<persistent id>:<version>"; the persistent id of a part is 0.
-  std::string fileKey = object->OwningPart() != nullptr ? object->OwningPart()->UniqueIdentifier().str() : "-";
-  unsigned int persistentId = object->OwningPart() == object ? 0U : static_cast<unsigned int>(tag);
-  *handle = nxsim::UFStrdup(fileKey + ":" + std::to_string(persistentId) + ":1");
-  return 0;
+int UF_ATTR_set_locked(tag_t object, const char* title, logical locked)
+{
+    if (int code = ScriptedCode("UF_ATTR_set_locked"))
+    {
+        return code;
+    }
+    NXOpen::NXObject* nxObject = ObjectOfTag(object);
+    if (nxObject == nullptr || title == nullptr)
+    {
+        return UF_err_bad_parameter;
+    }
+    auto& options = nxsim::Simulator::Get().options;
+    auto allowed = options.find("UG_AllowAttributeLockingInNXOpen");
+    if (allowed == options.end() || allowed->second == 0)
+    {
+        return UF_err_locking_disabled;
+    }
+    bool found = false;
+    for (nxsim::AttributeRecord& a : nxObject->AttributeRecords())
+    {
+        if (a.title == title)
+        {
+            a.locked = locked != 0;
+            found = true;
+        }
+    }
+    if (!found)
+    {
+        return UF_err_attribute_not_found;
+    }
+    if (nxObject->OwningPart() != nullptr)
+    {
+        nxObject->OwningPart()->MarkModified();
+    }
+    return 0;
 }
 
-int UF_TAG_decompose_handle(const char* handle, char** fileData, unsigned int* subFileId, unsigned int* version) {
-  if (int code = ScriptedCode("UF_TAG_decompose_handle")) {
-    return code;
-  }
-  std::string text = handle != nullptr ? handle : "";
-  std::size_t second = text.rfind(':');
-  std::size_t first = second == std::string::npos || second == 0 ? std::string::npos : text.rfind(':', second - 1);
-  if (first == std::string::npos) {
-    return UF_err_bad_parameter;
-  }
-  *fileData = nxsim::UFStrdup(text.substr(0, first));
-  *subFileId = static_cast<unsigned int>(std::strtoul(text.c_str() + first + 1, nullptr, 10));
-  *version = static_cast<unsigned int>(std::strtoul(text.c_str() + second + 1, nullptr, 10));
-  return 0;
+int UF_TAG_ask_handle_from_tag(tag_t tag, char** handle)
+{
+    *handle = nullptr;
+    if (int code = ScriptedCode("UF_TAG_ask_handle_from_tag"))
+    {
+        return code;
+    }
+    NXOpen::NXObject* object = ObjectOfTag(tag);
+    if (object == nullptr)
+    {
+        return UF_err_bad_parameter;
+    }
+    // "<file key>:<persistent id>:<version>"; the persistent id of a part is 0.
+    std::string fileKey = object->OwningPart() != nullptr ? object->OwningPart()->UniqueIdentifier().str() : "-";
+    unsigned int persistentId = object->OwningPart() == object ? 0U : static_cast<unsigned int>(tag);
+    *handle = nxsim::UFStrdup(fileKey + ":" + std::to_string(persistentId) + ":1");
+    return 0;
 }
 
-int UF_ATTR_init_user_attribute_iterator(UF_ATTR_iterator_t* iterator) {
-  if (iterator == nullptr) return UF_err_bad_parameter;
-  iterator->type = 100;
-  iterator->started = 0;
-  return 0;
+int UF_TAG_decompose_handle(const char* handle, char** fileData, unsigned int* subFileId, unsigned int* version)
+{
+    if (int code = ScriptedCode("UF_TAG_decompose_handle"))
+    {
+        return code;
+    }
+    std::string text = handle != nullptr ? handle : "";
+    std::size_t second = text.rfind(':');
+    std::size_t first = second == std::string::npos || second == 0 ? std::string::npos : text.rfind(':', second - 1);
+    if (first == std::string::npos)
+    {
+        return UF_err_bad_parameter;
+    }
+    *fileData = nxsim::UFStrdup(text.substr(0, first));
+    *subFileId = static_cast<unsigned int>(std::strtoul(text.c_str() + first + 1, nullptr, 10));
+    *version = static_cast<unsigned int>(std::strtoul(text.c_str() + second + 1, nullptr, 10));
+    return 0;
 }
 
-int UF_ATTR_count_user_attributes(tag_t object, UF_ATTR_iterator_t* iterator, int* count) {
-  if (int code = ScriptedCode("UF_ATTR_count_user_attributes")) return code;
-  NXOpen::NXObject* nxObject = ObjectOfTag(object);
-  if (nxObject == nullptr || count == nullptr) return UF_err_bad_parameter;
-  int type = iterator != nullptr ? iterator->type : 100;
-  *count = 0;
-  for (const nxsim::AttributeRecord& a : nxObject->AttributeRecords()) {
-    if (type == 100 || a.type == type) ++*count;
-  }
-  return 0;
+int UF_ATTR_init_user_attribute_iterator(UF_ATTR_iterator_t* iterator)
+{
+    if (iterator == nullptr)
+        return UF_err_bad_parameter;
+    iterator->type = 100;
+    iterator->started = 0;
+    return 0;
 }
 
-int UF_ATTR_init_user_attribute_info(UF_ATTR_info_t* info) {
-  if (info == nullptr) return UF_err_bad_parameter;
-  info->title = nullptr;
-  info->category = nullptr;
-  info->type = 0;
-  info->locked = 0;
-  return 0;
+int UF_ATTR_count_user_attributes(tag_t object, UF_ATTR_iterator_t* iterator, int* count)
+{
+    if (int code = ScriptedCode("UF_ATTR_count_user_attributes"))
+        return code;
+    NXOpen::NXObject* nxObject = ObjectOfTag(object);
+    if (nxObject == nullptr || count == nullptr)
+        return UF_err_bad_parameter;
+    int type = iterator != nullptr ? iterator->type : 100;
+    *count = 0;
+    for (const nxsim::AttributeRecord& a : nxObject->AttributeRecords())
+    {
+        if (type == 100 || a.type == type)
+            ++*count;
+    }
+    return 0;
 }
 
-int UF_ATTR_get_user_attributes(tag_t object, UF_ATTR_iterator_t* iterator, int* count, UF_ATTR_info_t** infos) {
-  if (int code = ScriptedCode("UF_ATTR_get_user_attributes")) return code;
-  NXOpen::NXObject* nxObject = ObjectOfTag(object);
-  if (nxObject == nullptr || count == nullptr || infos == nullptr) return UF_err_bad_parameter;
-  int type = iterator != nullptr ? iterator->type : 100;
-  std::vector<const nxsim::AttributeRecord*> selected;
-  for (const nxsim::AttributeRecord& a : nxObject->AttributeRecords()) {
-    if (type == 100 || a.type == type) selected.push_back(&a);
-  }
-  *count = static_cast<int>(selected.size());
-  *infos = nullptr;
-  if (selected.empty()) return 0;
-  *infos = static_cast<UF_ATTR_info_t*>(std::calloc(selected.size(), sizeof(UF_ATTR_info_t)));
-  ++nxsim::Simulator::Get().allocations;
-  for (std::size_t i = 0; i < selected.size(); ++i) {
-    UF_ATTR_info_t& info = (*infos)[i];
-    info.title = selected[i]->title.empty() ? nullptr : nxsim::UFStrdup(selected[i]->title);
-    info.category = selected[i]->category.empty() ? nullptr : nxsim::UFStrdup(selected[i]->category);
-    info.type = selected[i]->type;
-    info.locked = selected[i]->locked ? 1 : 0;
-  }
-  return 0;
+int UF_ATTR_init_user_attribute_info(UF_ATTR_info_t* info)
+{
+    if (info == nullptr)
+        return UF_err_bad_parameter;
+    info->title = nullptr;
+    info->category = nullptr;
+    info->type = 0;
+    info->locked = 0;
+    return 0;
 }
 
-void UF_ATTR_free_user_attribute_info_array(int count, UF_ATTR_info_t* infos) {
-  if (infos == nullptr) return;
-  for (int i = 0; i < count; ++i) {
-    UF_free(infos[i].title);
-    UF_free(infos[i].category);
-  }
-  UF_free(infos);
+int UF_ATTR_get_user_attributes(tag_t object, UF_ATTR_iterator_t* iterator, int* count, UF_ATTR_info_t** infos)
+{
+    if (int code = ScriptedCode("UF_ATTR_get_user_attributes"))
+        return code;
+    NXOpen::NXObject* nxObject = ObjectOfTag(object);
+    if (nxObject == nullptr || count == nullptr || infos == nullptr)
+        return UF_err_bad_parameter;
+    int type = iterator != nullptr ? iterator->type : 100;
+    std::vector<const nxsim::AttributeRecord*> selected;
+    for (const nxsim::AttributeRecord& a : nxObject->AttributeRecords())
+    {
+        if (type == 100 || a.type == type)
+            selected.push_back(&a);
+    }
+    *count = static_cast<int>(selected.size());
+    *infos = nullptr;
+    if (selected.empty())
+        return 0;
+    *infos = static_cast<UF_ATTR_info_t*>(std::calloc(selected.size(), sizeof(UF_ATTR_info_t)));
+    ++nxsim::Simulator::Get().allocations;
+    for (std::size_t i = 0; i < selected.size(); ++i)
+    {
+        UF_ATTR_info_t& info = (*infos)[i];
+        info.title = selected[i]->title.empty() ? nullptr : nxsim::UFStrdup(selected[i]->title);
+        info.category = selected[i]->category.empty() ? nullptr : nxsim::UFStrdup(selected[i]->category);
+        info.type = selected[i]->type;
+        info.locked = selected[i]->locked ? 1 : 0;
+    }
+    return 0;
 }
 
-namespace {
+void UF_ATTR_free_user_attribute_info_array(int count, UF_ATTR_info_t* infos)
+{
+    if (infos == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        UF_free(infos[i].title);
+        UF_free(infos[i].category);
+    }
+    UF_free(infos);
+}
+
+namespace
+{
 
 // A scripted UF failure for one part: "<file glob> uf-<function> <code>".
-int ScriptedCodeFor(const char* function, NXOpen::BasePart* part) {
-  const std::string name = part != nullptr ? part->FullPath().str() : std::string("*");
-  const nxsim::Fault* f = nxsim::Simulator::Get().Take(std::string("uf-") + function, name);
-  if (f == nullptr) {
-    return 0;
-  }
-  return f->args.empty() ? UF_err_bad_parameter : std::atoi(f->args[0].c_str());
+int ScriptedCodeFor(const char* function, NXOpen::BasePart* part)
+{
+    const std::string name = part != nullptr ? part->FullPath().str() : std::string("*");
+    const nxsim::Fault* f = nxsim::Simulator::Get().Take(std::string("uf-") + function, name);
+    if (f == nullptr)
+    {
+        return 0;
+    }
+    return f->args.empty() ? UF_err_bad_parameter : std::atoi(f->args[0].c_str());
 }
 
-NXOpen::BasePart* PartOfTag(tag_t tag) { return dynamic_cast<NXOpen::BasePart*>(NXOpen::NXObjectManager::Get(tag)); }
+NXOpen::BasePart* PartOfTag(tag_t tag)
+{
+    return dynamic_cast<NXOpen::BasePart*>(NXOpen::NXObjectManager::Get(tag));
+}
 
-}  // namespace
+} // namespace
 
-struct UF_PART_history_list_s {
-  std::vector<nxsim::HistoryRecord> entries;
+struct UF_PART_history_list_s
+{
+    std::vector<nxsim::HistoryRecord> entries;
 };
 
-int UF_PART_is_family_instance(tag_t part, logical* isFamilyInstance) {
-  NXOpen::BasePart* basePart = PartOfTag(part);
-  if (int code = ScriptedCodeFor("UF_PART_is_family_instance", basePart)) {
-    return code;
-  }
-  if (basePart == nullptr || isFamilyInstance == nullptr) {
-    return UF_err_bad_parameter;
-  }
-  *isFamilyInstance = basePart->Record().family ? 1 : 0;
-  return 0;
+int UF_PART_is_family_instance(tag_t part, logical* isFamilyInstance)
+{
+    NXOpen::BasePart* basePart = PartOfTag(part);
+    if (int code = ScriptedCodeFor("UF_PART_is_family_instance", basePart))
+    {
+        return code;
+    }
+    if (basePart == nullptr || isFamilyInstance == nullptr)
+    {
+        return UF_err_bad_parameter;
+    }
+    *isFamilyInstance = basePart->Record().family ? 1 : 0;
+    return 0;
 }
 
-int UF_PART_save_work_only() {
-  NXOpen::Session* session = NXOpen::Session::GetSession();
-  NXOpen::BasePart* work = session != nullptr && session->Parts() != nullptr ? session->Parts()->Work() : nullptr;
-  if (int code = ScriptedCodeFor("UF_PART_save_work_only", work)) {
-    return code;
-  }
-  if (work == nullptr) {
-    return UF_err_bad_parameter;
-  }
-  std::unique_ptr<NXOpen::PartSaveStatus> status(
-      work->Save(NXOpen::BasePart::SaveComponentsFalse, NXOpen::BasePart::CloseAfterSaveFalse));
-  return status->NumberUnsavedParts() > 0 ? status->GetStatus(0) : 0;
+int UF_PART_save_work_only()
+{
+    NXOpen::Session* session = NXOpen::Session::GetSession();
+    NXOpen::BasePart* work = session != nullptr && session->Parts() != nullptr ? session->Parts()->Work() : nullptr;
+    if (int code = ScriptedCodeFor("UF_PART_save_work_only", work))
+    {
+        return code;
+    }
+    if (work == nullptr)
+    {
+        return UF_err_bad_parameter;
+    }
+    std::unique_ptr<NXOpen::PartSaveStatus> status(
+        work->Save(NXOpen::BasePart::SaveComponentsFalse, NXOpen::BasePart::CloseAfterSaveFalse));
+    return status->NumberUnsavedParts() > 0 ? status->GetStatus(0) : 0;
 }
 
-int UF_PART_create_history_list(UF_PART_history_list_p_t* list) {
-  if (list == nullptr) {
-    return UF_err_bad_parameter;
-  }
-  *list = nullptr;
-  if (int code = ScriptedCode("UF_PART_create_history_list")) {
-    return code;
-  }
-  *list = new UF_PART_history_list_s();
-  return 0;
+int UF_PART_create_history_list(UF_PART_history_list_p_t* list)
+{
+    if (list == nullptr)
+    {
+        return UF_err_bad_parameter;
+    }
+    *list = nullptr;
+    if (int code = ScriptedCode("UF_PART_create_history_list"))
+    {
+        return code;
+    }
+    *list = new UF_PART_history_list_s();
+    return 0;
 }
 
-int UF_PART_ask_part_history(tag_t part, UF_PART_history_list_p_t list) {
-  NXOpen::BasePart* basePart = PartOfTag(part);
-  if (int code = ScriptedCodeFor("UF_PART_ask_part_history", basePart)) {
-    return code;
-  }
-  if (basePart == nullptr || list == nullptr) {
-    return UF_err_bad_parameter;
-  }
-  list->entries = basePart->Record().history;
-  return 0;
+int UF_PART_ask_part_history(tag_t part, UF_PART_history_list_p_t list)
+{
+    NXOpen::BasePart* basePart = PartOfTag(part);
+    if (int code = ScriptedCodeFor("UF_PART_ask_part_history", basePart))
+    {
+        return code;
+    }
+    if (basePart == nullptr || list == nullptr)
+    {
+        return UF_err_bad_parameter;
+    }
+    list->entries = basePart->Record().history;
+    return 0;
 }
 
-int UF_PART_ask_num_histories(UF_PART_history_list_p_t list, int* count) {
-  if (int code = ScriptedCode("UF_PART_ask_num_histories")) {
-    return code;
-  }
-  if (list == nullptr || count == nullptr) {
-    return UF_err_bad_parameter;
-  }
-  *count = static_cast<int>(list->entries.size());
-  return 0;
+int UF_PART_ask_num_histories(UF_PART_history_list_p_t list, int* count)
+{
+    if (int code = ScriptedCode("UF_PART_ask_num_histories"))
+    {
+        return code;
+    }
+    if (list == nullptr || count == nullptr)
+    {
+        return UF_err_bad_parameter;
+    }
+    *count = static_cast<int>(list->entries.size());
+    return 0;
 }
 
 int UF_PART_ask_nth_history(UF_PART_history_list_p_t list, int index, char** program, char** user, char** machine,
-                            int* version, int* gmtime) {
-  if (int code = ScriptedCode("UF_PART_ask_nth_history")) {
-    return code;
-  }
-  if (list == nullptr || index < 1 || index > static_cast<int>(list->entries.size())) {
-    return UF_err_bad_parameter;
-  }
-  nxsim::HistoryRecord& entry = list->entries[static_cast<std::size_t>(index - 1)];
-  if (program != nullptr) *program = entry.program.empty() ? nullptr : &entry.program[0];
-  if (user != nullptr) *user = &entry.user[0];
-  if (machine != nullptr) *machine = &entry.machine[0];
-  if (version != nullptr) *version = entry.version;
-  if (gmtime != nullptr) *gmtime = static_cast<int>(entry.gmtime);
-  return 0;
-}
-
-int UF_PART_delete_history_list(UF_PART_history_list_p_t list) {
-  delete list;
-  return 0;
-}
-
-tag_t UF_ASSEM_cycle_inst_of_part(tag_t part, tag_t previousInstance) {
-  NXOpen::BasePart* target = PartOfTag(part);
-  NXOpen::Session* session = NXOpen::Session::GetSession();
-  if (target == nullptr || session == nullptr || session->Parts() == nullptr) {
-    return NULL_TAG;
-  }
-  bool passed = previousInstance == NULL_TAG;
-  for (NXOpen::BasePart* owner : *session->Parts()) {
-    NXOpen::Assemblies::ComponentAssembly* assembly = owner->ComponentAssembly();
-    NXOpen::Assemblies::Component* root = assembly != nullptr ? assembly->RootComponent() : nullptr;
-    if (root == nullptr) continue;
-    for (NXOpen::Assemblies::Component* child : root->GetChildren()) {
-      if (child->Prototype() != target) continue;
-      if (passed) return child->Tag();
-      passed = child->Tag() == previousInstance;
+                            int* version, int* gmtime)
+{
+    if (int code = ScriptedCode("UF_PART_ask_nth_history"))
+    {
+        return code;
     }
-  }
-  return NULL_TAG;
+    if (list == nullptr || index < 1 || index > static_cast<int>(list->entries.size()))
+    {
+        return UF_err_bad_parameter;
+    }
+    nxsim::HistoryRecord& entry = list->entries[static_cast<std::size_t>(index - 1)];
+    if (program != nullptr)
+        *program = entry.program.empty() ? nullptr : &entry.program[0];
+    if (user != nullptr)
+        *user = &entry.user[0];
+    if (machine != nullptr)
+        *machine = &entry.machine[0];
+    if (version != nullptr)
+        *version = entry.version;
+    if (gmtime != nullptr)
+        *gmtime = static_cast<int>(entry.gmtime);
+    return 0;
 }
 
-int UF_ASSEM_ask_arrays_in_part(tag_t part, int* count, tag_t** arrays) {
-  if (count != nullptr) *count = 0;
-  if (arrays != nullptr) *arrays = nullptr;
-  NXOpen::BasePart* basePart = PartOfTag(part);
-  if (int code = ScriptedCodeFor("UF_ASSEM_ask_arrays_in_part", basePart)) {
-    return code;
-  }
-  // Part files hold no component arrays yet: every part has none.
-  return basePart == nullptr || count == nullptr || arrays == nullptr ? UF_err_bad_parameter : 0;
+int UF_PART_delete_history_list(UF_PART_history_list_p_t list)
+{
+    delete list;
+    return 0;
 }
 
-int UF_ASSEM_delete_array(tag_t /*array*/, logical /*deleteComponents*/) {
-  if (int code = ScriptedCode("UF_ASSEM_delete_array")) {
-    return code;
-  }
-  return UF_err_bad_parameter;
+tag_t UF_ASSEM_cycle_inst_of_part(tag_t part, tag_t previousInstance)
+{
+    NXOpen::BasePart* target = PartOfTag(part);
+    NXOpen::Session* session = NXOpen::Session::GetSession();
+    if (target == nullptr || session == nullptr || session->Parts() == nullptr)
+    {
+        return NULL_TAG;
+    }
+    bool passed = previousInstance == NULL_TAG;
+    for (NXOpen::BasePart* owner : *session->Parts())
+    {
+        NXOpen::Assemblies::ComponentAssembly* assembly = owner->ComponentAssembly();
+        NXOpen::Assemblies::Component* root = assembly != nullptr ? assembly->RootComponent() : nullptr;
+        if (root == nullptr)
+            continue;
+        for (NXOpen::Assemblies::Component* child : root->GetChildren())
+        {
+            if (child->Prototype() != target)
+                continue;
+            if (passed)
+                return child->Tag();
+            passed = child->Tag() == previousInstance;
+        }
+    }
+    return NULL_TAG;
 }
 
-int UF_OBJ_ask_name(tag_t object, char name[UF_OBJ_NAME_BUFSIZE]) {
-  if (name != nullptr) name[0] = '\0';
-  if (int code = ScriptedCode("UF_OBJ_ask_name")) {
-    return code;
-  }
-  return NXOpen::NXObjectManager::Get(object) == nullptr ? UF_err_bad_parameter : 0;
+int UF_ASSEM_ask_arrays_in_part(tag_t part, int* count, tag_t** arrays)
+{
+    if (count != nullptr)
+        *count = 0;
+    if (arrays != nullptr)
+        *arrays = nullptr;
+    NXOpen::BasePart* basePart = PartOfTag(part);
+    if (int code = ScriptedCodeFor("UF_ASSEM_ask_arrays_in_part", basePart))
+    {
+        return code;
+    }
+    // Part files hold no component arrays yet: every part has none.
+    return basePart == nullptr || count == nullptr || arrays == nullptr ? UF_err_bad_parameter : 0;
+}
+
+int UF_ASSEM_delete_array(tag_t /*array*/, logical /*deleteComponents*/)
+{
+    if (int code = ScriptedCode("UF_ASSEM_delete_array"))
+    {
+        return code;
+    }
+    return UF_err_bad_parameter;
+}
+
+int UF_OBJ_ask_name(tag_t object, char name[UF_OBJ_NAME_BUFSIZE])
+{
+    if (name != nullptr)
+        name[0] = '\0';
+    if (int code = ScriptedCode("UF_OBJ_ask_name"))
+    {
+        return code;
+    }
+    return NXOpen::NXObjectManager::Get(object) == nullptr ? UF_err_bad_parameter : 0;
 }

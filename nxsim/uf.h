@@ -12,50 +12,54 @@ typedef int logical;
 #define UF_FAIL_MESSAGE_BUFSIZE 133
 
 // Error codes of the stand-in.
-enum {
-  UF_err_file_not_found = 900001,
-  UF_err_invalid_part_file = 900002,
-  UF_err_part_version_newer = 900003,
-  UF_err_save_failed = 900004,
-  UF_err_attribute_locked = 900005,
-  UF_err_attribute_not_found = 900006,
-  UF_err_locking_disabled = 900007,
-  UF_err_bad_parameter = 900008,
-  UF_err_not_initialized = 900009
+enum
+{
+    UF_err_file_not_found = 900001,
+    UF_err_invalid_part_file = 900002,
+    UF_err_part_version_newer = 900003,
+    UF_err_save_failed = 900004,
+    UF_err_attribute_locked = 900005,
+    UF_err_attribute_not_found = 900006,
+    UF_err_locking_disabled = 900007,
+    UF_err_bad_parameter = 900008,
+    UF_err_not_initialized = 900009
 };
 
-struct UF_ASSEM_options_t {
-  int load_options;  // 0 from directory, 1 search directories, 2 as saved
-  int update;        // update report 1/2
-  int emphasize;     // 1/2
-  int failure_action;
-  int maintain_work_part;
-  int load_latest;
-  int load_components;  // 0 none, 1 all, 2 last set, 4 filter
-  int load_fully;       // 0 partially, 1 fully
-  int use_lightweight_representations;
-  int load_substitution;
-  int apply_to_all_levels;
-  int load_wave_data;
-  int load_wave_parents;
-  int regen_pfm_option;
+struct UF_ASSEM_options_t
+{
+    int load_options; // 0 from directory, 1 search directories, 2 as saved
+    int update;       // update report 1/2
+    int emphasize;    // 1/2
+    int failure_action;
+    int maintain_work_part;
+    int load_latest;
+    int load_components; // 0 none, 1 all, 2 last set, 4 filter
+    int load_fully;      // 0 partially, 1 fully
+    int use_lightweight_representations;
+    int load_substitution;
+    int apply_to_all_levels;
+    int load_wave_data;
+    int load_wave_parents;
+    int regen_pfm_option;
 };
 
-struct UF_PART_load_status_t {
-  logical failed;
-  int n_parts;
-  char** file_names;
-  int* statuses;
+struct UF_PART_load_status_t
+{
+    logical failed;
+    int n_parts;
+    char** file_names;
+    int* statuses;
 };
 
-enum UF_MODL_update_option_t {
-  UF_MODL_UPDATE_NO_OPTION = 0,
-  UF_MODL_UPDATE_UNDO = 1,
-  UF_MODL_UPDATE_SUPPRESS = 2,
-  UF_MODL_UPDATE_SUPPRESS_ALL = 3,
-  UF_MODL_UPDATE_ACCEPT = 4,
-  UF_MODL_UPDATE_ACCEPT_ALL = 5,
-  UF_MODL_UPDATE_INTERRUPT = 6
+enum UF_MODL_update_option_t
+{
+    UF_MODL_UPDATE_NO_OPTION = 0,
+    UF_MODL_UPDATE_UNDO = 1,
+    UF_MODL_UPDATE_SUPPRESS = 2,
+    UF_MODL_UPDATE_SUPPRESS_ALL = 3,
+    UF_MODL_UPDATE_ACCEPT = 4,
+    UF_MODL_UPDATE_ACCEPT_ALL = 5,
+    UF_MODL_UPDATE_INTERRUPT = 6
 };
 
 #define UF_MODL_NO_DYNAMIC_UPDATE 0
@@ -85,15 +89,17 @@ int UF_TAG_ask_handle_from_tag(tag_t tag, char** handle);
 int UF_TAG_decompose_handle(const char* handle, char** fileData, unsigned int* subFileId, unsigned int* version);
 
 // Iteration over user attributes with their categories.
-struct UF_ATTR_iterator_t {
-  int type;  // NX attribute type code, 100 for all
-  int started;
+struct UF_ATTR_iterator_t
+{
+    int type; // NX attribute type code, 100 for all
+    int started;
 };
-struct UF_ATTR_info_t {
-  char* title;     // null when the attribute has none
-  char* category;  // null when the attribute has none
-  int type;
-  logical locked;
+struct UF_ATTR_info_t
+{
+    char* title;    // null when the attribute has none
+    char* category; // null when the attribute has none
+    int type;
+    logical locked;
 };
 int UF_ATTR_init_user_attribute_iterator(UF_ATTR_iterator_t* iterator);
 int UF_ATTR_count_user_attributes(tag_t object, UF_ATTR_iterator_t* iterator, int* count);

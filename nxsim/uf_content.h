@@ -15,10 +15,11 @@ tag_t UF_OBJ_cycle_all(tag_t part, tag_t previous);
 int UF_OBJ_cycle_objs_in_part(tag_t part, int type, tag_t* object);
 int UF_PART_ask_enforce_piece_part(tag_t part, logical* isEnforced);
 
-struct UF_WAVE_linked_feature_info_t {
-  char* feature_name;
-  char* owning_part_name;
-  char* source_part_name;  // one or more part names separated by ", "
+struct UF_WAVE_linked_feature_info_t
+{
+    char* feature_name;
+    char* owning_part_name;
+    char* source_part_name; // one or more part names separated by ", "
 };
 int UF_WAVE_init_linked_feature_info(UF_WAVE_linked_feature_info_t* info);
 int UF_WAVE_ask_linked_feature_info(tag_t feature, UF_WAVE_linked_feature_info_t* info);
@@ -29,7 +30,8 @@ int UF_WAVE_ask_broken_link_source_part(tag_t feature, char** partName, char** o
 int UF_WAVE_ask_link_xform(tag_t feature, tag_t* xform);
 logical UF_WAVE_is_pilo_xform(tag_t xform);
 
-namespace nxsim {
+namespace nxsim
+{
 // The body of UF_MODL_ask_feat_type: the feature type text of a UF object, null for no feature.
 int AskFeatureType(tag_t feature, char** typeName);
-}  // namespace nxsim
+} // namespace nxsim

@@ -3,65 +3,68 @@
 #include <string>
 
 // Value type of a meta attribute.
-enum ORV_VALUE_TYPE {
-  ORV_VALUE_TYPE_UNDEFINED = 0,
-  ORV_VALUE_TYPE_STRING_SPECIAL = 1,
-  ORV_VALUE_TYPE_STRING = 2,
-  ORV_VALUE_TYPE_INT = 3,
-  ORV_VALUE_TYPE_BOOLEAN = 4,
-  ORV_VALUE_TYPE_REAL = 5,
-  ORV_VALUE_TYPE_TIME = 6,
-  ORV_VALUE_TYPE_DATE = 7
+enum ORV_VALUE_TYPE
+{
+    ORV_VALUE_TYPE_UNDEFINED = 0,
+    ORV_VALUE_TYPE_STRING_SPECIAL = 1,
+    ORV_VALUE_TYPE_STRING = 2,
+    ORV_VALUE_TYPE_INT = 3,
+    ORV_VALUE_TYPE_BOOLEAN = 4,
+    ORV_VALUE_TYPE_REAL = 5,
+    ORV_VALUE_TYPE_TIME = 6,
+    ORV_VALUE_TYPE_DATE = 7
 };
 
 // Kind of a meta attribute.
-enum ORV_META_TYPE {
-  ORV_META_TYPE_UNDEFINED = 0,
-  ORV_META_TYPE_DRAWING_PARAMETER = 1,
-  ORV_META_TYPE_PRODUCT_USER_PROPERTY = 2,
-  ORV_META_TYPE_PRODUCT_PHYS_PROPERTY = 3
+enum ORV_META_TYPE
+{
+    ORV_META_TYPE_UNDEFINED = 0,
+    ORV_META_TYPE_DRAWING_PARAMETER = 1,
+    ORV_META_TYPE_PRODUCT_USER_PROPERTY = 2,
+    ORV_META_TYPE_PRODUCT_PHYS_PROPERTY = 3
 };
 
 // One typed attribute of a document, held as text.
-class OrvMetaAttribute {
- public:
-  OrvMetaAttribute(const std::string& name, const std::string& stringValue, int stringEnc, int type, int metaType);
+class OrvMetaAttribute
+{
+public:
+    OrvMetaAttribute(const std::string& name, const std::string& stringValue, int stringEnc, int type, int metaType);
 
-  std::string GetName() const { return mName; }
-  int GetValueType() const { return mType; }
-  int GetEncoding() const { return mStringEnc; }
-  std::string GetEncodingAsString() const { return EncodingAsString(mStringEnc); }
-  int GetMetaType() const { return mMetaType; }
-  int IsHidden() const { return mIsHidden; }
-  std::string GetCategory() const { return mCategory; }
-  void SetCategory(const std::string& category) { mCategory = category; }
-  int GetOrigin() const { return mOrigin; }
-  void SetOrigin(int origin) { mOrigin = origin; }
-  // How the XPDM import obtained the value: 1 element text, 2 Property element.
-  int GetPropertyOrigin() const { return mOrigin; }
-  void SetPropertyOrigin(int origin) { mOrigin = origin; }
-  std::string GetAttrTypeForStringSpecial() const { return mTypeSpecial; }
+    std::string GetName() const { return mName; }
+    int GetValueType() const { return mType; }
+    int GetEncoding() const { return mStringEnc; }
+    std::string GetEncodingAsString() const { return EncodingAsString(mStringEnc); }
+    int GetMetaType() const { return mMetaType; }
+    int IsHidden() const { return mIsHidden; }
+    std::string GetCategory() const { return mCategory; }
+    void SetCategory(const std::string& category) { mCategory = category; }
+    int GetOrigin() const { return mOrigin; }
+    void SetOrigin(int origin) { mOrigin = origin; }
+    // How the XPDM import obtained the value: 1 element text, 2 Property element.
+    int GetPropertyOrigin() const { return mOrigin; }
+    void SetPropertyOrigin(int origin) { mOrigin = origin; }
+    std::string GetAttrTypeForStringSpecial() const { return mTypeSpecial; }
 
-  // The value; a real value in the English export locale reads with "." as decimal point.
-  std::string GetStringValue() const;
+    // The value; a real value in the English export locale reads with "." as decimal point.
+    std::string GetStringValue() const;
 
-  static std::string ValueTypeAsString(int type);
-  static std::string MetaTypeAsString(int metaType);
-  static std::string EncodingAsString(int encoding);
+    static std::string ValueTypeAsString(int type);
+    static std::string MetaTypeAsString(int metaType);
+    static std::string EncodingAsString(int encoding);
 
-  // Multi-line dump as forced INFO lines, indented by that many blanks.
-  void Dump(int indent) const;
-  // One line into the file log.
-  void DumpOneLine(int indent) const;
+    // Multi-line dump as forced INFO lines, indented by that many blanks.
+    void Dump(int indent) const;
+    // One line into the file log.
+    void DumpOneLine(int indent) const;
 
- private:
-  std::string mName;
-  std::string mStringValue;
-  int mType = ORV_VALUE_TYPE_STRING;
-  std::string mTypeSpecial;
-  int mStringEnc = 0;
-  int mMetaType = ORV_META_TYPE_UNDEFINED;
-  int mIsHidden = 0;
-  std::string mCategory = "<No Category>";
-  int mOrigin = 0;
+private:
+    std::string mName;
+    std::string mStringValue;
+    int mType = ORV_VALUE_TYPE_STRING;
+    std::string mTypeSpecial;
+    int mStringEnc = 0;
+    int mMetaType = ORV_META_TYPE_UNDEFINED;
+    int mIsHidden = 0;
+    std::string mCategory = "<No Category>";
+    int mOrigin = 0;
 };

@@ -29,7 +29,10 @@ std::string InternalError(const std::string& function, int line, const std::stri
     return OrvStringTools::InternalError(function, line, "OrvNXExport", reason);
 }
 
-void DumpWorkingDir() { OrvFolderTools::DumpDir(OrvQuorel::GetWorkingDir(0), "*", 0, 1, 0, 0, 0); }
+void DumpWorkingDir()
+{
+    OrvFolderTools::DumpDir(OrvQuorel::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
+}
 
 ORVNXObjectList ManagedParts(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
@@ -55,8 +58,7 @@ int OrvNXExport::OutOpen(AsmNode*, const std::string&)
 
 void OrvNXExport::OutAddRefBegin(AsmLink*)
 {
-    OrvQuorel::Abort(
-        InternalError("OrvNXExport::OutAddRefBegin", __LINE__, "placing components is not supported"));
+    OrvQuorel::Abort(InternalError("OrvNXExport::OutAddRefBegin", __LINE__, "placing components is not supported"));
 }
 
 bool OrvNXExport::IsFullTrace()
@@ -74,7 +76,10 @@ bool OrvNXExport::IsTraced(const std::string& method)
     return IsFullTrace() || OrvSystemTools::TestSwitchIsSetTo(method) != 0;
 }
 
-void OrvNXExport::ResetTrace() { gFullTrace = -1; }
+void OrvNXExport::ResetTrace()
+{
+    gFullTrace = -1;
+}
 
 void OrvNXExport::WriteAllFiles()
 {
@@ -101,8 +106,8 @@ void OrvNXExport::WriteAllFiles()
 
     std::map<std::string, std::string> stampsBefore;
     {
-        const ORVNXObjectList parts = ManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0),
-                                                   ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+        const ORVNXObjectList parts =
+            ManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
         for (std::uint64_t i = 0; i < parts.Size(); ++i)
         {
             auto* part = static_cast<ORVNXPart*>(parts.Get(i));
@@ -131,7 +136,7 @@ void OrvNXExport::WriteAllFiles()
         {
             const char* testSwitch; // null: always
             ORV_NXPART_TYPE type;
-            int marker;             // 0: no marker filter
+            int marker; // 0: no marker filter
         };
         // Products whose transience changes go first, then drawings, the
         // remaining products, geometry parts and everything else.

@@ -88,7 +88,7 @@ std::vector<ORVNXPart*> ManagedParts()
 {
     std::vector<ORVNXPart*> parts;
     ORVNXObjectList list = ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID,
-                                                                ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+                                                                 ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
     for (std::uint64_t i = 0; i < list.Size(); ++i)
         if (auto* part = dynamic_cast<ORVNXPart*>(list.Get(i)))
             parts.push_back(part);
@@ -267,7 +267,7 @@ void OrvNXPDMTools::SetSaveFailureTolerations()
     if (StringOption(kSaveToleration).empty())
         return;
     ORVNXObjectList list = ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID,
-                                                                ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+                                                                 ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
     list.Sort();
     for (std::uint64_t i = 0; i < list.Size(); ++i)
         if (auto* part = dynamic_cast<ORVNXPart*>(list.Get(i)))

@@ -129,7 +129,8 @@ std::string OrvNXPartAttributes::GetEmptyExitValue(ORVNXPart* part, const std::s
     {
         OrvQuorel::AbortWithCode(295, "Encountered an empty attribute (" + attribute + ") on >" + saveFileName +
                                           "<. This may be overcome by changing the value of -QuorelMetaDataEmptyExit"
-                                          ", currently set to >" + text + "<");
+                                          ", currently set to >" +
+                                          text + "<");
         return std::string();
     }
     if (choice == "<empty>")

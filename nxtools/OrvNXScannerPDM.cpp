@@ -41,8 +41,7 @@ void OrvNXScannerPDM::AddUserPropsToNode(ORVNXObject* object, AsmNode* node, int
         const std::string& name = entry.first;
         if (name.empty() || name == "PARTNUMBER" || name == "NOMENCLATURE" || name == "REVISION")
             continue;
-        node->AddMetaAttribute(std::make_shared<OrvMetaAttribute>(name, object->GetAttributeAsString(name), 2,
-                                                                  ORV_VALUE_TYPE_STRING,
-                                                                  ORV_META_TYPE_PRODUCT_USER_PROPERTY));
+        node->AddMetaAttribute(std::make_shared<OrvMetaAttribute>(
+            name, object->GetAttributeAsString(name), 2, ORV_VALUE_TYPE_STRING, ORV_META_TYPE_PRODUCT_USER_PROPERTY));
     }
 }

@@ -5,8 +5,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-ORVNXAnnotation::ORVNXAnnotation(void* handle)
-    : ORVNXObject(nullptr)
+ORVNXAnnotation::ORVNXAnnotation(void* handle) : ORVNXObject(nullptr)
 {
     TrackObject("ORVNXAnnotation::ORVNXAnnotation", this);
     m_classId = ORV_NXOBJECT_CLASSID_NXANNOTATION;
@@ -61,7 +60,6 @@ void ORVNXAnnotation::ObjectManagerDump(int indent)
 
 void ORVNXAnnotation::InstallHooks()
 {
-    ORVNXObjectManager::GetHooks().create[ORV_NXOBJECT_CLASSID_NXANNOTATION] = [](void* handle) -> ORVNXObject* {
-        return new ORVNXAnnotation(handle);
-    };
+    ORVNXObjectManager::GetHooks().create[ORV_NXOBJECT_CLASSID_NXANNOTATION] = [](void* handle) -> ORVNXObject*
+    { return new ORVNXAnnotation(handle); };
 }

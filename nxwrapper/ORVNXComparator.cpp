@@ -23,11 +23,8 @@ std::string Blanks(int count)
 } // namespace
 
 ORVNXComparator::ORVNXComparator()
-    : m_leftPartName(kUnsetPartName),
-      m_rightPartName(kUnsetPartName),
-      m_leftInstName(kUnsetInstName),
-      m_rightInstName(kUnsetInstName),
-      m_trace(ORVNXSysUtils_HasTestSwitch("ORVNXComparator") ? 1 : 0)
+    : m_leftPartName(kUnsetPartName), m_rightPartName(kUnsetPartName), m_leftInstName(kUnsetInstName),
+      m_rightInstName(kUnsetInstName), m_trace(ORVNXSysUtils_HasTestSwitch("ORVNXComparator") ? 1 : 0)
 {
 }
 
@@ -84,7 +81,8 @@ void ORVNXComparator::SetRightMarkersObject(ORVNXObject* object)
 
 void ORVNXComparator::ApplyRightAsLocalEquivalent()
 {
-    if (!m_localEquivalentMode && m_rightMarkersObject) {
+    if (!m_localEquivalentMode && m_rightMarkersObject)
+    {
         ORVNXSysUtils_Abort("Internal error, always call ApplyRightAsLocalEquivalent() before SetRightMarkersObject()",
                             210);
         return;
@@ -113,21 +111,25 @@ int ORVNXComparator::SetupRight(ORVNXObject* component, ORVNXTransform* transfor
     const ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
     std::string partName;
     ORVNXObject* prototype = nullptr;
-    if (ComparesPartNames() || ComparesParts()) {
-        if (!component) {
+    if (ComparesPartNames() || ComparesParts())
+    {
+        if (!component)
+        {
             ORVNXSysUtils_LogError("Internal error in " + context + ", NULL component");
             return 1;
         }
         prototype = hooks.getPrototype ? hooks.getPrototype(component) : nullptr;
-        if (prototype) {
+        if (prototype)
+        {
             partName = hooks.getFullPath ? hooks.getFullPath(prototype) : std::string();
-        } else {
-            ORVNXSysUtils_LogTrace(context,
-                                   "Cannot get prototype from child occurrence >" + component->CharacteristicName() +
-                                       "<",
-                                   "");
+        }
+        else
+        {
+            ORVNXSysUtils_LogTrace(
+                context, "Cannot get prototype from child occurrence >" + component->CharacteristicName() + "<", "");
             const int broken = hooks.isBroken ? hooks.isBroken(component, 1) : 0;
-            if (!broken) {
+            if (!broken)
+            {
                 ORVNXSysUtils_LogError(context + " - Cannot get prototype from child occurrence >" +
                                        component->CharacteristicName() + "<, but IsBroken==FALSE");
                 return 1;
@@ -136,14 +138,17 @@ int ORVNXComparator::SetupRight(ORVNXObject* component, ORVNXTransform* transfor
         }
     }
     std::string instName;
-    if (ComparesInstNames()) {
-        if (!component) {
+    if (ComparesInstNames())
+    {
+        if (!component)
+        {
             ORVNXSysUtils_LogError("Internal error II in " + context + ", NULL component");
             return 1;
         }
         instName = hooks.getInstanceName ? hooks.getInstanceName(component) : std::string();
     }
-    if (ComparesTrafos() && !transform) {
+    if (ComparesTrafos() && !transform)
+    {
         ORVNXSysUtils_LogError("Internal error III in " + context + ", NULL transform");
         return 1;
     }
@@ -201,19 +206,23 @@ bool ORVNXComparator::IsFullMatch()
 
 bool ORVNXComparator::IsTrafoMatch()
 {
-    if (!ComparesTrafos()) {
+    if (!ComparesTrafos())
+    {
         if (m_trace)
             ORVNXSysUtils_LogInfoAlways("IsTrafoMatch     = >YES< (No trafo comparison)", "");
         return true;
     }
-    if (!m_rightTrafo) {
+    if (!m_rightTrafo)
+    {
         ORVNXSysUtils_LogError("Internal error in ORVNXComparator::IsTrafoMatch()");
         return false;
     }
     const bool match = *m_leftTrafo == *m_rightTrafo;
-    if (m_trace) {
+    if (m_trace)
+    {
         ORVNXSysUtils_LogInfoAlways(std::string("IsTrafoMatch  = >") + YesNo(match) + "<", "");
-        if (!match) {
+        if (!match)
+        {
             m_leftTrafo->Dump(2, 0, 1);
             m_rightTrafo->Dump(2, 0, 1);
         }
@@ -223,12 +232,14 @@ bool ORVNXComparator::IsTrafoMatch()
 
 bool ORVNXComparator::IsPartMatch()
 {
-    if (!ComparesParts()) {
+    if (!ComparesParts())
+    {
         if (m_trace)
             ORVNXSysUtils_LogInfoAlways("IsPartMatch      = >YES< (No part comparison)", "");
         return true;
     }
-    if (!m_rightPart) {
+    if (!m_rightPart)
+    {
         ORVNXSysUtils_LogError("Internal error in ORVNXComparator::IsPartMatch()");
         return false;
     }
@@ -241,17 +252,21 @@ bool ORVNXComparator::IsPartMatch()
 
 bool ORVNXComparator::IsPartNameMatch()
 {
-    if (!ComparesPartNames()) {
+    if (!ComparesPartNames())
+    {
         if (m_trace)
             ORVNXSysUtils_LogInfoAlways("IsPartNameMatch  = >YES< (No partname comparison)", "");
         return true;
     }
-    if (m_rightPartName == kUnsetPartName) {
+    if (m_rightPartName == kUnsetPartName)
+    {
         ORVNXSysUtils_LogError("Internal error in ORVNXComparator::IsPartNameMatch()");
         return false;
     }
-    const bool match = ORVNXSysUtils_CompareFileNames(m_leftPartName, m_rightPartName, m_partialPartNameComparison) != 0;
-    if (m_trace) {
+    const bool match =
+        ORVNXSysUtils_CompareFileNames(m_leftPartName, m_rightPartName, m_partialPartNameComparison) != 0;
+    if (m_trace)
+    {
         if (match)
             ORVNXSysUtils_LogInfoAlways("IsPartNameMatch  = >YES<", "");
         else
@@ -265,30 +280,33 @@ bool ORVNXComparator::IsPartNameMatch()
 
 bool ORVNXComparator::IsInstNameMatch()
 {
-    if (!ComparesInstNames()) {
+    if (!ComparesInstNames())
+    {
         if (m_trace)
             ORVNXSysUtils_LogInfoAlways("IsInstNameMatch  = >YES< (No instname comparison)", "");
         return true;
     }
-    if (m_rightInstName == kUnsetInstName) {
+    if (m_rightInstName == kUnsetInstName)
+    {
         ORVNXSysUtils_LogError("Internal error in ORVNXComparator::IsInstNameMatch()");
         return false;
     }
     const bool match = m_leftInstName == m_rightInstName;
-    if (m_trace) {
+    if (m_trace)
+    {
         if (match)
             ORVNXSysUtils_LogInfoAlways("IsInstNameMatch  = >YES<", "");
         else
-            ORVNXSysUtils_LogInfoAlways("IsInstNameMatch  = >NO<     instnames = >" + m_leftInstName + "|" +
-                                            m_rightInstName + "<",
-                                        "");
+            ORVNXSysUtils_LogInfoAlways(
+                "IsInstNameMatch  = >NO<     instnames = >" + m_leftInstName + "|" + m_rightInstName + "<", "");
     }
     return match;
 }
 
 bool ORVNXComparator::IsAttributesMatch()
 {
-    if (!ComparesAttributes()) {
+    if (!ComparesAttributes())
+    {
         if (m_trace)
             ORVNXSysUtils_LogInfoAlways("IsAttributesMatch= >YES< (No attributes comparison)", "");
         return true;
@@ -297,8 +315,10 @@ bool ORVNXComparator::IsAttributesMatch()
     if (!object)
         return false;
     bool match = true;
-    for (const auto& [title, wanted] : m_leftAttributes) {
-        if (object->GetAttributeAsString(title) != wanted) {
+    for (const auto& [title, wanted] : m_leftAttributes)
+    {
+        if (object->GetAttributeAsString(title) != wanted)
+        {
             if (m_trace)
                 ORVNXSysUtils_LogInfoAlways("Attribute mismatch for = >" + title + "|" + wanted + "<", "");
             match = false;
@@ -312,7 +332,8 @@ bool ORVNXComparator::IsAttributesMatch()
 
 bool ORVNXComparator::IsMarkersMatch()
 {
-    if (!ComparesMarkers()) {
+    if (!ComparesMarkers())
+    {
         if (m_trace)
             ORVNXSysUtils_LogInfoAlways("IsMarkersMatch   = >YES< (No marker comparison)", "");
         return true;
@@ -321,11 +342,13 @@ bool ORVNXComparator::IsMarkersMatch()
     if (!object)
         return false;
     bool match = true;
-    for (const auto& [marker, filtering] : m_leftMarkers) {
-        if (object->IsMarked(marker, filtering) != 1) {
+    for (const auto& [marker, filtering] : m_leftMarkers)
+    {
+        if (object->IsMarked(marker, filtering) != 1)
+        {
             if (m_trace)
-                ORVNXSysUtils_LogInfoAlways("Marker mismatch for = >" + ORVNXObject::GetMarkerAsString(marker) +
-                                                "|" + ORVNXObject::GetMarkerFilteringAsString(filtering) + "<",
+                ORVNXSysUtils_LogInfoAlways("Marker mismatch for = >" + ORVNXObject::GetMarkerAsString(marker) + "|" +
+                                                ORVNXObject::GetMarkerFilteringAsString(filtering) + "<",
                                             "");
             match = false;
             break;
@@ -340,53 +363,65 @@ void ORVNXComparator::Dump(int indent, int withRight)
 {
     const std::string blanks = Blanks(indent);
     const ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
-    if (ComparesTrafos()) {
+    if (ComparesTrafos())
+    {
         ORVNXSysUtils_LogInfo(blanks + "Matching Trafo:", "");
         m_leftTrafo->Dump(indent, 0, 0);
-        if (withRight && m_rightTrafo) {
+        if (withRight && m_rightTrafo)
+        {
             ORVNXSysUtils_LogInfo(blanks + "Compared Trafo:", "");
             m_rightTrafo->Dump(indent, 0, 0);
         }
     }
-    if (ComparesParts()) {
+    if (ComparesParts())
+    {
         ORVNXSysUtils_LogInfo(blanks + "Matching Part:", "");
         if (hooks.dumpPart)
             hooks.dumpPart(m_leftPart, indent, 2);
-        if (withRight && m_rightPart) {
+        if (withRight && m_rightPart)
+        {
             ORVNXSysUtils_LogInfo(blanks + "Compared Part:", "");
             if (hooks.dumpPart)
                 hooks.dumpPart(m_rightPart, indent, 2);
         }
     }
-    if (ComparesPartNames()) {
+    if (ComparesPartNames())
+    {
         ORVNXSysUtils_LogInfo(blanks + "Matching PartName: >" + m_leftPartName + "<", "");
         if (withRight)
             ORVNXSysUtils_LogInfo(blanks + "Compared PartName: >" + m_rightPartName + "<", "");
     }
-    if (ComparesInstNames()) {
+    if (ComparesInstNames())
+    {
         ORVNXSysUtils_LogInfo(blanks + "Matching InstName: >" + m_leftInstName + "<", "");
         if (withRight)
             ORVNXSysUtils_LogInfo(blanks + "Compared InstName: >" + m_rightInstName + "<", "");
     }
-    if (ComparesAttributes()) {
+    if (ComparesAttributes())
+    {
         for (const auto& [title, wanted] : m_leftAttributes)
             ORVNXSysUtils_LogInfo(blanks + "Matching attribute:>" + title + "< " + wanted, "");
-        if (withRight) {
+        if (withRight)
+        {
             ORVNXObject* object = GetRightAttributesObject();
-            if (object) {
+            if (object)
+            {
                 ORVNXSysUtils_LogInfo(blanks + "Compared object : " + object->CharacteristicName(), "");
                 object->DumpAttributes(indent);
             }
         }
     }
-    if (ComparesMarkers()) {
+    if (ComparesMarkers())
+    {
         for (const auto& [marker, filtering] : m_leftMarkers)
             ORVNXSysUtils_LogInfo(blanks + "Matching marker  : >" + ORVNXObject::GetMarkerAsString(marker) + "< " +
                                       ORVNXObject::GetMarkerFilteringAsString(filtering),
                                   "");
-        if (withRight) {
+        if (withRight)
+        {
             ORVNXObject* object = GetRightMarkersObject();
-            if (object) {
+            if (object)
+            {
                 ORVNXSysUtils_LogInfo(blanks + "Compared object : " + object->CharacteristicName(), "");
                 object->DumpMarkers(indent);
             }

@@ -9,7 +9,8 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-namespace {
+namespace
+{
 
 const char* const kUndefined = "<undefined string value>";
 
@@ -40,8 +41,7 @@ std::string Number(double value)
 
 } // namespace
 
-ORVNXComponent::ORVNXComponent(void* handle)
-    : ORVNXObject(nullptr)
+ORVNXComponent::ORVNXComponent(void* handle) : ORVNXObject(nullptr)
 {
     TrackObject("ORVNXComponent::ORVNXComponent", this);
     m_instanceName = kUndefined;
@@ -57,19 +57,22 @@ ORVNXComponent::~ORVNXComponent()
 
 std::string ORVNXComponent::CharacteristicName()
 {
-    if (m_characteristicName == kUndefined) {
+    if (m_characteristicName == kUndefined)
+    {
         void* handle = GetHandle(1);
         if (!handle)
             return kUndefined;
         // The display name repeats across occurrences of one instance; the tag keeps names unique.
-        m_characteristicName = AsComponent(handle)->DisplayName().str() + " [" + ORVNXSysUtils_IntToString(GetTag()) + "]";
+        m_characteristicName =
+            AsComponent(handle)->DisplayName().str() + " [" + ORVNXSysUtils_IntToString(GetTag()) + "]";
     }
     return m_characteristicName;
 }
 
 std::string ORVNXComponent::ShortCharacteristicName()
 {
-    if (m_shortCharacteristicName == kUndefined) {
+    if (m_shortCharacteristicName == kUndefined)
+    {
         void* handle = GetHandle(1);
         if (!handle)
             return kUndefined;
@@ -109,12 +112,14 @@ ORV_NXPART_LOAD_FAILURE_CAUSE ORVNXComponent::IsBroken(int checkSuppression)
     if (!handle)
         return LOAD_FAILURE_CAUSE_UNDEFINED;
     const char* const context = "ORVNXComponent::IsBroken";
-    if (checkSuppression != 0 && IsNXSuppressed() != 0) {
+    if (checkSuppression != 0 && IsNXSuppressed() != 0)
+    {
         ORVNXSysUtils_LogTrace(context, "Component >" + CharacteristicName() + "< is suppressed");
         m_loadFailureCause = LOAD_FAILURE_CAUSE_SUPPRESSED_COMPONENT;
         return m_loadFailureCause;
     }
-    if (GetPrototype()) {
+    if (GetPrototype())
+    {
         m_loadFailureCause = LOAD_OK;
         return m_loadFailureCause;
     }
@@ -123,11 +128,14 @@ ORV_NXPART_LOAD_FAILURE_CAUSE ORVNXComponent::IsBroken(int checkSuppression)
     const std::string directory = owner ? ORVNXSysUtils_GetDirectory(owner->FullPath().str()) : std::string();
     const std::string path = ORVNXSysUtils_GetUniquePathInDir(directory, GetBrokenLinkFileName());
     const bool suppressed = IsNXSuppressed() == 1;
-    if (ORVNXSysUtils_FileExists(path)) {
+    if (ORVNXSysUtils_FileExists(path))
+    {
         ORVNXSysUtils_LogTrace(context, "...even though the pointed file >" + path + "< does exist." +
                                             (suppressed ? " (comp is also suppressed)" : " (file corruption?)"));
         m_loadFailureCause = LOAD_FAILURE_CAUSE_CORRUPT_FILE;
-    } else {
+    }
+    else
+    {
         ORVNXSysUtils_LogTrace(context, "...because the pointed file >" + path + "< does not exist." +
                                             (suppressed ? "(comp is also suppressed)" : ""));
         m_loadFailureCause = LOAD_FAILURE_CAUSE_MISSING_FILE;
@@ -146,8 +154,9 @@ std::string ORVNXComponent::GetBrokenLinkFileName()
     if (!handle)
         return "<unknown broken link's file name>";
     std::string name = AsComponent(handle)->DisplayName().str();
-    if (!ORVNXSysUtils_HasTestSwitch("OmitBraceRemovalForBrokenLinkNames") && name.size() >= 2 &&
-        name.front() == '<' && name.back() == '>') {
+    if (!ORVNXSysUtils_HasTestSwitch("OmitBraceRemovalForBrokenLinkNames") && name.size() >= 2 && name.front() == '<' &&
+        name.back() == '>')
+    {
         ORVNXSysUtils_LogWarning("ORVNXComponent::GetBrokenLinkFileName - Adjust displayname " + name +
                                  " by removing the braces");
         name = name.substr(1, name.size() - 2);
@@ -155,10 +164,13 @@ std::string ORVNXComponent::GetBrokenLinkFileName()
     // A display name that already carries the part suffix keeps a single one.
     if (!ORVNXSysUtils_EndsWith(name, ".prt"))
         name += ".prt";
-    if (ORVNXSysUtils_EndsWith(name, "_jt.prt")) {
+    if (ORVNXSysUtils_EndsWith(name, "_jt.prt"))
+    {
         const std::string jtName = ORVNXSysUtils_ReplaceSuffix(name, "_jt.prt", ".jt");
-        if (ORVNXObjectManager::GetInstance().IsUnloadablePart(jtName, nullptr)) {
-            ORVNXSysUtils_LogTrace("ORVNXComponent::GetBrokenLinkFileName", "Changing >" + name + "< to >" + jtName + "<");
+        if (ORVNXObjectManager::GetInstance().IsUnloadablePart(jtName, nullptr))
+        {
+            ORVNXSysUtils_LogTrace("ORVNXComponent::GetBrokenLinkFileName",
+                                   "Changing >" + name + "< to >" + jtName + "<");
             return jtName;
         }
     }
@@ -173,7 +185,8 @@ int ORVNXComponent::IsDraftingComponent()
 
 std::string ORVNXComponent::GetInstanceName()
 {
-    if (m_instanceName == kUndefined) {
+    if (m_instanceName == kUndefined)
+    {
         const std::string value = GetAttributeAsString("TZR_INSTANCENAME");
         if (!value.empty() && HasAttribute("TZR_INSTANCENAME"))
             m_instanceName = value;
@@ -213,7 +226,8 @@ void ORVNXComponent::CollectChildren(ORVNXComponentList& list, int recursive)
     void* handle = GetHandle(1);
     if (!handle)
         return;
-    for (NXOpen::Assemblies::Component* child : AsComponent(handle)->GetChildren()) {
+    for (NXOpen::Assemblies::Component* child : AsComponent(handle)->GetChildren())
+    {
         ORVNXComponent* occurrence = Wrap(child);
         list.instances.push_back(nullptr);
         list.occurrences.push_back(occurrence);
@@ -227,14 +241,17 @@ ORVNXComponentList* ORVNXComponent::GetChildren(int recursive, int countOnly, in
 {
     const char* const context = "ORVNXComponent::GetChildren";
     numChildren = 0;
-    if (m_checkForRemoved) {
+    if (m_checkForRemoved)
+    {
         if (WasRemoved())
             return nullptr;
-        if (!GetHandle(1)) {
+        if (!GetHandle(1))
+        {
             ORVNXSysUtils_LogError(std::string(context) + " : handle == NULL");
             return nullptr;
         }
-        if (!IsOccurrence()) {
+        if (!IsOccurrence())
+        {
             ORVNXSysUtils_LogError(std::string(context) + " : Called for non-occ component " + CharacteristicName());
             return nullptr;
         }
@@ -265,7 +282,8 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
 {
     ORVNXComponentList* list = GetDirectChildren();
     const int count = list ? list->numChildren : 0;
-    if (index < 0 || index >= count) {
+    if (index < 0 || index >= count)
+    {
         ORVNXSysUtils_LogError("Index >" + ORVNXSysUtils_IntToString(index) + "< is out of range [0," +
                                ORVNXSysUtils_IntToString(count) + "]");
         TidyChildrenList(list);
@@ -274,7 +292,8 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
     const auto at = static_cast<std::size_t>(index);
     ORVNXComponent* occurrence = list->occurrences[at];
     ORVNXObject* result = nullptr;
-    switch (childType) {
+    switch (childType)
+    {
     case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST: result = list->instances[at]; break;
     case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL: result = occurrence; break;
     case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL:
@@ -283,9 +302,8 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
     case ORV_NXOBJECT_CHILDTYPE_NXPART: result = occurrence ? occurrence->GetPrototype() : nullptr; break;
     default:
         TidyChildrenList(list);
-        ORVNXSysUtils_Abort("ORVNXComponent::GetDirectChild : childType " + GetChildTypeAsString(childType) +
-                                " is not supported",
-                            210);
+        ORVNXSysUtils_Abort(
+            "ORVNXComponent::GetDirectChild : childType " + GetChildTypeAsString(childType) + " is not supported", 210);
         return nullptr;
     }
     TidyChildrenList(list);
@@ -319,27 +337,30 @@ void ORVNXComponent::DumpComponentList(ORVNXComponentList*& list)
 {
     if (!list)
         return;
-    for (int i = 0; i < list->numChildren; ++i) {
+    for (int i = 0; i < list->numChildren; ++i)
+    {
         const auto at = static_cast<std::size_t>(i);
         const std::string number = ORVNXSysUtils_IntToString(i);
         ORVNXComponent* instance = list->instances[at];
         ORVNXComponent* occurrence = list->occurrences[at];
         ORVNXSysUtils_LogInfoAlways("  INST #" + number +
-                                    (instance ? " >" + instance->ShortCharacteristicName() + "< " +
-                                                    instance->TransformText()
-                                              : std::string(" - NULL")));
-        ORVNXSysUtils_LogInfoAlways("  OCC  #" + number +
-                                    (occurrence ? " >" + occurrence->ShortCharacteristicName() + "< " +
-                                                      occurrence->TransformText()
-                                                : std::string(" - NULL")));
+                                    (instance
+                                         ? " >" + instance->ShortCharacteristicName() + "< " + instance->TransformText()
+                                         : std::string(" - NULL")));
+        ORVNXSysUtils_LogInfoAlways(
+            "  OCC  #" + number +
+            (occurrence ? " >" + occurrence->ShortCharacteristicName() + "< " + occurrence->TransformText()
+                        : std::string(" - NULL")));
     }
 }
 
 std::string ORVNXComponent::DumpComponentListOneLine(ORVNXComponentList*& list)
 {
     std::string text = "<";
-    if (list) {
-        for (int i = 0; i < list->numChildren; ++i) {
+    if (list)
+    {
+        for (int i = 0; i < list->numChildren; ++i)
+        {
             ORVNXComponent* occurrence = list->occurrences[static_cast<std::size_t>(i)];
             text += (i ? "||" : "") + (occurrence ? occurrence->ShortCharacteristicName() : std::string("[NULL]"));
         }
@@ -372,9 +393,11 @@ void ORVNXComponent::DumpChildren(int indent, dump_type scope)
     if (!handle)
         return;
     const std::vector<NXOpen::Assemblies::Component*> children = AsComponent(handle)->GetChildren();
-    for (std::size_t i = 0; i < children.size(); ++i) {
+    for (std::size_t i = 0; i < children.size(); ++i)
+    {
         ORVNXComponent* occurrence = Wrap(children[i]);
-        if (!occurrence) {
+        if (!occurrence)
+        {
             ORVNXSysUtils_LogError("Cannot get child component #" + std::to_string(i));
             continue;
         }
@@ -391,22 +414,16 @@ void ORVNXComponent::DumpChildren(int indent, dump_type scope)
 void ORVNXComponent::InstallHooks()
 {
     ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
-    hooks.create[ORV_NXOBJECT_CLASSID_NXCOMPONENT] = [](void* handle) -> ORVNXObject* {
-        return new ORVNXComponent(handle);
-    };
-    hooks.getPrototype = [](ORVNXObject* component) -> ORVNXObject* {
-        return component ? static_cast<ORVNXComponent*>(component)->GetPrototype() : nullptr;
-    };
-    hooks.isOccurrence = [](ORVNXObject* component) -> int {
-        return component ? static_cast<ORVNXComponent*>(component)->IsOccurrence() : 0;
-    };
-    hooks.isNXSuppressed = [](ORVNXObject* component) -> int {
-        return component ? static_cast<ORVNXComponent*>(component)->IsNXSuppressed() : 0;
-    };
-    hooks.getInstanceName = [](ORVNXObject* component) -> std::string {
-        return component ? static_cast<ORVNXComponent*>(component)->GetInstanceName() : std::string(kUndefined);
-    };
-    hooks.getLocalEquivalent = [](ORVNXObject* component) -> ORVNXObject* {
-        return component ? static_cast<ORVNXComponent*>(component)->GetLocalEquivalent() : nullptr;
-    };
+    hooks.create[ORV_NXOBJECT_CLASSID_NXCOMPONENT] = [](void* handle) -> ORVNXObject*
+    { return new ORVNXComponent(handle); };
+    hooks.getPrototype = [](ORVNXObject* component) -> ORVNXObject*
+    { return component ? static_cast<ORVNXComponent*>(component)->GetPrototype() : nullptr; };
+    hooks.isOccurrence = [](ORVNXObject* component) -> int
+    { return component ? static_cast<ORVNXComponent*>(component)->IsOccurrence() : 0; };
+    hooks.isNXSuppressed = [](ORVNXObject* component) -> int
+    { return component ? static_cast<ORVNXComponent*>(component)->IsNXSuppressed() : 0; };
+    hooks.getInstanceName = [](ORVNXObject* component) -> std::string
+    { return component ? static_cast<ORVNXComponent*>(component)->GetInstanceName() : std::string(kUndefined); };
+    hooks.getLocalEquivalent = [](ORVNXObject* component) -> ORVNXObject*
+    { return component ? static_cast<ORVNXComponent*>(component)->GetLocalEquivalent() : nullptr; };
 }

@@ -12,7 +12,8 @@ class ORVNXComponent;
 // its instance component (null where NX gives none) and of its occurrence.
 // Made by ORVNXComponent::GetChildren / GetDirectChildren, owned by the caller,
 // freed with ORVNXComponent::TidyChildrenList (the wrappers stay with the manager).
-struct ORVNXComponentList {
+struct ORVNXComponentList
+{
     int numChildren = 0;
     std::vector<ORVNXComponent*> instances;
     std::vector<ORVNXComponent*> occurrences;

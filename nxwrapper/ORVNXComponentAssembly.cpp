@@ -4,8 +4,7 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 
-ORVNXComponentAssembly::ORVNXComponentAssembly(void* handle)
-    : ORVNXObject(nullptr)
+ORVNXComponentAssembly::ORVNXComponentAssembly(void* handle) : ORVNXObject(nullptr)
 {
     m_classId = ORV_NXOBJECT_CLASSID_NXCOMPASSY;
     m_initialized = 1;
@@ -48,7 +47,6 @@ void ORVNXComponentAssembly::ObjectManagerDump(int indent)
 
 void ORVNXComponentAssembly::InstallHooks()
 {
-    ORVNXObjectManager::GetHooks().create[ORV_NXOBJECT_CLASSID_NXCOMPASSY] = [](void* handle) -> ORVNXObject* {
-        return new ORVNXComponentAssembly(handle);
-    };
+    ORVNXObjectManager::GetHooks().create[ORV_NXOBJECT_CLASSID_NXCOMPASSY] = [](void* handle) -> ORVNXObject*
+    { return new ORVNXComponentAssembly(handle); };
 }

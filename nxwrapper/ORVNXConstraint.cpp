@@ -6,8 +6,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-ORVNXConstraint::ORVNXConstraint(void* handle)
-    : ORVNXObject(nullptr)
+ORVNXConstraint::ORVNXConstraint(void* handle) : ORVNXObject(nullptr)
 {
     TrackObject("ORVNXConstraint::ORVNXConstraint", this);
     m_classId = ORV_NXOBJECT_CLASSID_NXCONSTRAINT;
@@ -49,17 +48,21 @@ int ORVNXConstraint::ReadFromNX()
     if (!handle)
         return 1;
     auto* constraint = static_cast<NXOpen::Positioning::Constraint*>(handle);
-    try {
+    try
+    {
         m_type = constraint->ConstraintType().str();
         m_status = constraint->SolverStatus().str();
         m_suppressed = constraint->Suppressed() ? 1 : 0;
         m_componentTags.clear();
         m_componentNames.clear();
-        for (NXOpen::Assemblies::Component* component : constraint->GetReferencedComponents()) {
+        for (NXOpen::Assemblies::Component* component : constraint->GetReferencedComponents())
+        {
             m_componentTags.push_back(static_cast<int>(component->Tag()));
             m_componentNames.push_back(component->DisplayName().str());
         }
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXSysUtils_LogError("Cannot read constraint >" + m_name + "< : " + e.what());
         return 1;
     }
@@ -116,7 +119,6 @@ void ORVNXConstraint::ObjectManagerDump(int indent)
 
 void ORVNXConstraint::InstallHooks()
 {
-    ORVNXObjectManager::GetHooks().create[ORV_NXOBJECT_CLASSID_NXCONSTRAINT] = [](void* handle) -> ORVNXObject* {
-        return new ORVNXConstraint(handle);
-    };
+    ORVNXObjectManager::GetHooks().create[ORV_NXOBJECT_CLASSID_NXCONSTRAINT] = [](void* handle) -> ORVNXObject*
+    { return new ORVNXConstraint(handle); };
 }

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "nxsim/NXOpen.h"
-#include "nxsim/PartContent.h"  // DraftingView
+#include "nxsim/PartContent.h" // DraftingView
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 
-namespace {
+namespace
+{
 
 NXOpen::DraftingViewCollection* ViewsOf(ORVNXPart* part)
 {
@@ -15,7 +16,7 @@ NXOpen::DraftingViewCollection* ViewsOf(ORVNXPart* part)
     return nxPart != nullptr ? nxPart->DraftingViews() : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 ORVNXDrawing::ORVNXDrawing(ORVNXPart& part) : m_pPart(&part) {}
 ORVNXDrawing::~ORVNXDrawing() = default;
@@ -32,9 +33,11 @@ void ORVNXDrawing::Dump(int indent)
     ORVNXSysUtils_LogInfo(pad + "Start    dumping ORVNXDrawing");
     ORVNXSysUtils_LogInfo(pad + "Owner part   = >" +
                           (m_pPart != nullptr ? m_pPart->ShortCharacteristicName() : std::string("NULL")) + "<");
-    if (NXOpen::DraftingViewCollection* views = ViewsOf(m_pPart)) {
+    if (NXOpen::DraftingViewCollection* views = ViewsOf(m_pPart))
+    {
         int number = 0;
-        for (NXOpen::DraftingView* view : *views) {
+        for (NXOpen::DraftingView* view : *views)
+        {
             ORVNXSysUtils_LogInfo(pad + "View #" + std::to_string(++number) + " >" + view->Name().str() + "<");
             ORVNXSysUtils_LogInfo(pad + "  isOutOfDate  = >" + std::to_string(view->IsOutOfDate() ? 1 : 0) + "<");
             ORVNXSysUtils_LogInfo(pad + "  isBroken     = >" + std::to_string(view->IsBroken() ? 1 : 0) + "<");

@@ -41,7 +41,8 @@ ORVNXObjectList* ORVNXEquiManager::Get(ORVNXObject* local)
 void ORVNXEquiManager::Clear()
 {
     ORVNXSysUtils_LogTrace("", "Cleaning the 'local=>global comp' cache", "");
-    for (auto& entry : m_equivalents) {
+    for (auto& entry : m_equivalents)
+    {
         if (entry.second)
             entry.second->Clear();
         delete entry.second;
@@ -57,9 +58,11 @@ void ORVNXEquiManager::Dump(int indent)
     const std::string blanks(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
     ORVNXSysUtils_LogInfoAlways(blanks + "----- ORVNXEquiManager Start -----");
     int number = 0;
-    for (const auto& [local, list] : m_equivalents) {
+    for (const auto& [local, list] : m_equivalents)
+    {
         std::string line = blanks + "#" + std::to_string(number++) + "   " + local->GetTagAsString() + " ==> [";
-        for (std::uint64_t i = 0; list && i < list->Size(); ++i) {
+        for (std::uint64_t i = 0; list && i < list->Size(); ++i)
+        {
             if (i > 0)
                 line += " | ";
             line += list->Get(i)->GetTagAsString();

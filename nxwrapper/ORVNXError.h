@@ -4,29 +4,32 @@
 
 #include <string>
 
-namespace NXOpen {
+namespace NXOpen
+{
 class ErrorList;
 class ErrorInfo;
 class NXException;
-}  // namespace NXOpen
+} // namespace NXOpen
 
-class ORVNXError {
- public:
-  ORVNXError();
-  ~ORVNXError();
+class ORVNXError
+{
+public:
+    ORVNXError();
+    ~ORVNXError();
 
-  static std::string UFGetFailMessage(int code);
-  static int UFReportError(std::string sourceFile, int sourceLine, std::string callText, int code);
-  static int ReportLoadStatus(void* ufLoadStatus);
-  static void ReportErrorList(NXOpen::ErrorList* errorList);
-  static void ReportErrorInfo(NXOpen::ErrorInfo* errorInfo);
-  static std::string GetLastNXErrorMessage();
-  static void SetLastNXErrorMessage(const std::string& message);
+    static std::string UFGetFailMessage(int code);
+    static int UFReportError(std::string sourceFile, int sourceLine, std::string callText, int code);
+    static int ReportLoadStatus(void* ufLoadStatus);
+    static void ReportErrorList(NXOpen::ErrorList* errorList);
+    static void ReportErrorInfo(NXOpen::ErrorInfo* errorInfo);
+    static std::string GetLastNXErrorMessage();
+    static void SetLastNXErrorMessage(const std::string& message);
 };
 
-class ORVNXException {
- public:
-  static int HandleException(const NXOpen::NXException& exception, int warningOnly);
+class ORVNXException
+{
+public:
+    static int HandleException(const NXOpen::NXException& exception, int warningOnly);
 };
 
 // Reports a UF call with the caller's source position and the call's text.

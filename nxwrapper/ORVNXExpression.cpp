@@ -9,7 +9,8 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-namespace {
+namespace
+{
 
 const char* const kEvalContext = "ORVNXExpression::EvaluateExpressionField";
 
@@ -38,8 +39,7 @@ std::string Lower(std::string text)
 
 } // namespace
 
-ORVNXExpression::ORVNXExpression(ORVNXPart* owner, void* handle)
-    : ORVNXObject(nullptr)
+ORVNXExpression::ORVNXExpression(ORVNXPart* owner, void* handle) : ORVNXObject(nullptr)
 {
     m_pOwner = owner;
     m_classId = ORV_NXOBJECT_CLASSID_NXEXPRESSION;
@@ -67,24 +67,31 @@ ORVNXPart* ORVNXExpression::GetOwner()
 int ORVNXExpression::ReadFromNX()
 {
     void* handle = GetHandle(1);
-    if (!handle) {
+    if (!handle)
+    {
         m_status = ORV_NX_EXPRESSION_STATUS_NOT_READ;
         return 1;
     }
     NXOpen::Expression* expression = AsExpression(handle);
-    try {
+    try
+    {
         m_name = expression->Name().str();
         m_type = expression->Type().str();
         m_formula = expression->RightHandSide().str();
         m_comment = expression->Description().str();
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXSysUtils_LogError("Cannot read expression >" + m_name + "< : " + e.what());
         m_status = ORV_NX_EXPRESSION_STATUS_NOT_READ;
         return 1;
     }
-    try {
+    try
+    {
         m_value = expression->ValueText().str();
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXSysUtils_LogError("Cannot read the value of expression >" + m_name + "< (" + m_type + ") : " + e.what());
         m_value.clear();
         m_status = ORV_NX_EXPRESSION_STATUS_VALUE_NOT_READABLE;
@@ -112,7 +119,8 @@ std::string ORVNXExpression::GetFormula()
 void ORVNXExpression::AddXLS(std::map<std::string, std::string>& documents, const std::string& xls, int mode)
 {
     std::string key;
-    switch (mode) {
+    switch (mode)
+    {
     case -1: key = xls; break;
     case 0: key = ORVNXSysUtils_GetFileName(xls); break;
     case 1:
@@ -134,15 +142,16 @@ int ORVNXExpression::EvaluateExpressionField(const char* prefix, const std::stri
     int suspicious = 0;
     const std::vector<std::string> pieces = ORVNXSysUtils_Split(field, "\"");
     const bool loose = field.find('\\') != std::string::npos || field.find("getenv") != std::string::npos;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+    {
         const std::string& piece = pieces[i];
         // In the getenv form the variable name stands two pieces before the file name.
         const std::string previous = i >= 2 ? pieces[i - 2] : std::string();
         const std::size_t dot = piece.rfind('.');
         const std::string suffix = dot == std::string::npos ? std::string() : piece.substr(dot + 1);
         const std::string lowerSuffix = Lower(suffix);
-        const bool spreadsheet = lowerSuffix == "xls" || lowerSuffix == "xlsx" || lowerSuffix == "xlsm" ||
-                                 (loose && IsAlphabetic(suffix));
+        const bool spreadsheet =
+            lowerSuffix == "xls" || lowerSuffix == "xlsx" || lowerSuffix == "xlsm" || (loose && IsAlphabetic(suffix));
         if (!spreadsheet)
             continue;
         ORVNXSysUtils_LogTrace(kEvalContext, "Expression field            : >" + field + "<");
@@ -150,7 +159,8 @@ int ORVNXExpression::EvaluateExpressionField(const char* prefix, const std::stri
         std::string xlsName = piece;
         std::string xlsPath;
         const bool isFullPath = piece.find_first_of("\\/") != std::string::npos;
-        if (isFullPath) {
+        if (isFullPath)
+        {
             xlsName = ORVNXSysUtils_GetFileName(piece);
             xlsPath = piece.substr(0, piece.size() - xlsName.size());
         }
@@ -163,27 +173,33 @@ int ORVNXExpression::EvaluateExpressionField(const char* prefix, const std::stri
         ORVNXSysUtils_LogTrace(kEvalContext, std::string("is full path        : >") + (isFullPath ? "1" : "0") + "<");
         ORVNXSysUtils_LogTrace(kEvalContext, std::string("is preceded by VLM_ : >") + (isPreceded ? "1" : "0") + "<");
         ORVNXSysUtils_LogTrace(kEvalContext, std::string("exists in cwd       : >") + (existsInCwd ? "1" : "0") + "<");
-        if (!isFullPath && !isPreceded) {
+        if (!isFullPath && !isPreceded)
+        {
             ORVNXSysUtils_LogWarning("Expression[" + m_name + "] shows a suspicious field = >" + field + "<\n" +
                                      "             (xls name is not preceded by " + variable + ")");
             if (!ORVNXSysUtils_HasTestSwitch("DontSwapDTOrphan"))
                 suspicious = 1;
         }
-        if (isFullPath && isPreceded) {
+        if (isFullPath && isPreceded)
+        {
             ORVNXSysUtils_LogWarning("Expression[" + m_name + "] shows a suspicious field = >" + field + "<\n" +
                                      "             (xls name with full path IS preceded by " + variable + ")");
             if (!ORVNXSysUtils_HasTestSwitch("DontSwapDTCase2"))
                 suspicious = 1;
         }
-        if (!existsInCwd) {
+        if (!existsInCwd)
+        {
             ORVNXSysUtils_LogWarning("Expression[" + m_name + "] shows a field = >" + field +
                                      "< referencing the non-existing MS Excel file >" + xlsName + "<");
             AddXLS(inactive, xlsName, mode);
             suspicious = 1;
         }
-        if (suspicious) {
+        if (suspicious)
+        {
             OneLinerDump("", 1, 0, 0);
-        } else {
+        }
+        else
+        {
             AddXLS(active, xlsName, mode);
             if (isFullPath && !isPreceded)
                 AddXLS(fullPathDirs, xlsPath, -1);
@@ -260,8 +276,8 @@ void ORVNXExpression::Dump(int indent)
 {
     const std::string lead(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
     ORVNXSysUtils_LogInfoAlways(lead + "--------------------------------");
-    ORVNXSysUtils_LogInfoAlways(lead + "within  = >" + (m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string()) +
-                                "<");
+    ORVNXSysUtils_LogInfoAlways(lead + "within  = >" +
+                                (m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string()) + "<");
     ORVNXSysUtils_LogInfoAlways(lead + "name    = >" + m_name + "<");
     ORVNXSysUtils_LogInfoAlways(lead + "type    = >" + m_type + "<");
     ORVNXSysUtils_LogInfoAlways(lead + "formula = >" + m_formula + "<");
@@ -275,7 +291,8 @@ void ORVNXExpression::ReportNXException(const std::string& attempt, const std::s
     const std::string message = nxMessage.empty() ? "... UNFORTUNATELY: ABSOLUTELY NOTHING :-( ..." : nxMessage;
     const std::string text = "Last NXOpen error message = >" + message + "<";
     ORVNXSysUtils_LogError(text);
-    if (message == "Data error" || message == "Failed to open %s.") {
+    if (message == "Data error" || message == "Failed to open %s.")
+    {
         ORVNXSysUtils_LogError(
             "Most likely this is because the syntax of the expression is not correct, or the design table reference "
             "cannot be resolved.\nExpression[" +
@@ -291,10 +308,13 @@ int ORVNXExpression::WriteFormulaToNX(int asValue)
     std::string text = m_formula;
     if (asValue && m_type == "String")
         text = ORVNXSysUtils_Quote(text);
-    try {
+    try
+    {
         ORVNXSysUtils_LogTrace("ORVNXExpression::WriteFormulaToNX", "SetFormula       >" + text + "<");
         AsExpression(GetHandle(1))->SetRightHandSide(NXOpen::NXString(text));
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ReportNXException("attempt to write new formula >" + text + "<", e.Message().str());
         return 1;
     }
@@ -304,10 +324,13 @@ int ORVNXExpression::WriteFormulaToNX(int asValue)
 int ORVNXExpression::WriteCommentToNX()
 {
     m_status = ORV_NX_EXPRESSION_STATUS_WRITTEN;
-    try {
+    try
+    {
         ORVNXSysUtils_LogTrace("ORVNXExpression::WriteCommentToNX", "EditComment      >" + m_comment + "<");
         AsExpression(GetHandle(1))->EditComment(NXOpen::NXString(m_comment));
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXException::HandleException(e, 0);
         return 1;
     }
@@ -316,7 +339,8 @@ int ORVNXExpression::WriteCommentToNX()
 
 int ORVNXExpression::WriteToNX()
 {
-    if (!GetHandle(1)) {
+    if (!GetHandle(1))
+    {
         ORVNXSysUtils_LogError("Internal error in ORVNXExpression::WriteToNX, line " + std::to_string(__LINE__) +
                                " of file >ORVNXExpression< --- NULL ptr");
         return 1;
@@ -335,17 +359,21 @@ int ORVNXExpression::Invalidate()
     ReadFromNX();
     const std::string oldFormula = m_formula;
     const std::string value = m_value;
-    if (m_type == "String" && ORVNXSysUtils_Quote(value) == oldFormula) {
+    if (m_type == "String" && ORVNXSysUtils_Quote(value) == oldFormula)
+    {
         ORVNXSysUtils_LogInfo("Do not " + text + ", swap would be useless");
         return 0;
     }
     SetFormula(value);
     int failed = value.empty() ? 1 : WriteFormulaToNX(1);
-    if (failed) {
+    if (failed)
+    {
         SetFormula(oldFormula);
         ORVNXSysUtils_LogError("Setting formula [" + value + "] on expression [" + m_name + "] within [" + ownerName +
                                "] ) fails or is impossible, do NOT proceed invalidation (swap)");
-    } else {
+    }
+    else
+    {
         SetComment(oldFormula);
         failed = WriteCommentToNX();
     }
@@ -365,7 +393,8 @@ int ORVNXExpression::InternalizeFormula(const char* prefix)
     const std::string variable = prefix ? prefix : "";
     const std::string oldFormula = m_formula;
     std::string newFormula = oldFormula;
-    for (const auto& entry : fullPathDirs) {
+    for (const auto& entry : fullPathDirs)
+    {
         const std::string& dir = entry.first;
         ORVNXSysUtils_LogTrace("ORVNXExpression::InternalizeFormula",
                                "'vlmify' formula >" + oldFormula + "< with >" + dir + "<");
@@ -390,15 +419,17 @@ int ORVNXExpression::Internalize(const char* prefix)
     const std::string text = "internalize the expression " + bracketed + " within >" +
                              (m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string()) + "<";
     ORVNXSysUtils_LogInfo("Start    to " + text);
-    if (ReadFromNX() != 0) {
+    if (ReadFromNX() != 0)
+    {
         ORVNXSysUtils_LogError("ORVNXExpression::Internalize - cannot read the expression[" + m_name +
                                "] data, do not perform the change");
         Dump(0);
         return 4711;
     }
     if (InternalizeFormula(prefix) != -1)
-        return 0;  // nothing to change, or a failed invalidation that logged its own error
-    if (WriteToNX() != 0) {
+        return 0; // nothing to change, or a failed invalidation that logged its own error
+    if (WriteToNX() != 0)
+    {
         ORVNXSysUtils_LogError("ORVNXExpression::Internalize - cannot write the altered expression[" + m_name +
                                "] data");
         Dump(0);
@@ -431,20 +462,23 @@ int ORVNXExpression::Reroute(const char* oldText, const char* newText)
     const std::string text = "reroute the expression >" + m_name + "< within >" +
                              (m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string()) + "<";
     ORVNXSysUtils_LogInfo("Start    to " + text + "\nOld = >" + from + "<, new = >" + to + "<");
-    if (ReadFromNX() != 0) {
+    if (ReadFromNX() != 0)
+    {
         ORVNXSysUtils_LogError("ORVNXExpression::Reroute - cannot read the expression[" + m_name +
                                "] data, do not perform the change");
         Dump(0);
         return 4711;
     }
-    if (m_formula.find(from) == std::string::npos) {
-        ORVNXSysUtils_LogTrace("", "No need to reroute, old value >" + from + "< not contained in >" + m_formula + "<)");
+    if (m_formula.find(from) == std::string::npos)
+    {
+        ORVNXSysUtils_LogTrace("",
+                               "No need to reroute, old value >" + from + "< not contained in >" + m_formula + "<)");
         return 0;
     }
     RerouteFormula(from.c_str(), to.c_str());
-    if (WriteToNX() != 0) {
-        ORVNXSysUtils_LogError("ORVNXExpression::Reroute - cannot write the altered expression[" + m_name +
-                               "] data");
+    if (WriteToNX() != 0)
+    {
+        ORVNXSysUtils_LogError("ORVNXExpression::Reroute - cannot write the altered expression[" + m_name + "] data");
         Dump(0);
         return 4711;
     }

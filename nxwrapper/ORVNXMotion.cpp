@@ -44,7 +44,8 @@ void ORVNXMotion::Dump(int /*indent*/)
 
 int ORVNXMotion::ReadFromNX()
 {
-    if (!m_pOwner) {
+    if (!m_pOwner)
+    {
         ORVNXSysUtils_LogError(std::string("Internal error in ORVNXMotion::ReadFromNX, line ") +
                                std::to_string(__LINE__) + " of file >" + ORVNXSysUtils_GetFileName(__FILE__) +
                                "< --- NULL ptr");
@@ -53,21 +54,26 @@ int ORVNXMotion::ReadFromNX()
     if (!m_pOwner->IsTypeOf(ORV_NXPART_TYPE_KIN))
         return 0;
     auto* part = static_cast<NXOpen::BasePart*>(m_pOwner->GetHandle(0));
-    try {
+    try
+    {
         NXOpen::Motion::MotionManager* manager = part ? part->MotionManager() : nullptr;
-        if (!manager) {
+        if (!manager)
+        {
             ORVNXSysUtils_LogInfoAlways("No MotionManager in >" + GetOwnerName() + "<");
             return 1;
         }
-        if (NXOpen::Motion::MotionSolutionCollection* solutions = manager->MotionSolutions()) {
+        if (NXOpen::Motion::MotionSolutionCollection* solutions = manager->MotionSolutions())
+        {
             int number = 0;
             for (NXOpen::Motion::MotionObject* solution : *solutions)
                 ORVNXSysUtils_LogInfoAlways("pMotionSolution #" + std::to_string(++number) + " >" +
                                             solution->Name().str() + "<");
         }
-        if (NXOpen::Motion::LinkCollection* links = manager->Links()) {
+        if (NXOpen::Motion::LinkCollection* links = manager->Links())
+        {
             int number = 0;
-            for (NXOpen::Motion::MotionObject* link : *links) {
+            for (NXOpen::Motion::MotionObject* link : *links)
+            {
                 ORVNXSysUtils_LogInfoAlways("---------");
                 ORVNXSysUtils_LogInfoAlways("Link #" + std::to_string(++number) + " >" + link->Name().str() + "<");
                 std::unique_ptr<NXOpen::Motion::LinkBuilder> builder(links->CreateLinkBuilder(link));
@@ -75,12 +81,13 @@ int ORVNXMotion::ReadFromNX()
                 if (!geometries)
                     continue;
                 int geometryNumber = 0;
-                for (NXOpen::Motion::MotionObject* geometry : geometries->GetArray()) {
+                for (NXOpen::Motion::MotionObject* geometry : geometries->GetArray())
+                {
                     NXOpen::BasePart* owningPart = geometry->OwningPart();
                     NXOpen::Assemblies::Component* owningComponent = geometry->OwningComponent();
                     ORVNXSysUtils_LogInfoAlways("  LinkGeo #" + std::to_string(++geometryNumber) + " NAME = >" +
-                                                geometry->Name().str() + "< TAG = >" +
-                                                std::to_string(geometry->Tag()) + "<");
+                                                geometry->Name().str() + "< TAG = >" + std::to_string(geometry->Tag()) +
+                                                "<");
                     ORVNXSysUtils_LogInfoAlways("      Owning part = >" +
                                                 (owningPart ? owningPart->Leaf().str() : std::string("NULL")) + "<");
                     ORVNXSysUtils_LogInfoAlways(
@@ -89,7 +96,9 @@ int ORVNXMotion::ReadFromNX()
                 }
             }
         }
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXException::HandleException(e, 0);
     }
     return 0;

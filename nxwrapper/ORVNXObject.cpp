@@ -48,7 +48,8 @@ std::string Blanks(int count)
 
 orv_attr_type FromNXType(int nxType)
 {
-    switch (nxType) {
+    switch (nxType)
+    {
     case NXOpen::NXObject::AttributeTypeBoolean: return ORV_ATTR_TYPE_BOOL;
     case NXOpen::NXObject::AttributeTypeString: return ORV_ATTR_TYPE_STRING;
     case NXOpen::NXObject::AttributeTypeInteger: return ORV_ATTR_TYPE_INT;
@@ -63,7 +64,8 @@ orv_attr_type FromNXType(int nxType)
 
 NXOpen::NXObject::AttributeType ToNXType(orv_attr_type type)
 {
-    switch (type) {
+    switch (type)
+    {
     case ORV_ATTR_TYPE_BOOL: return NXOpen::NXObject::AttributeTypeBoolean;
     case ORV_ATTR_TYPE_STRING: return NXOpen::NXObject::AttributeTypeString;
     case ORV_ATTR_TYPE_INT: return NXOpen::NXObject::AttributeTypeInteger;
@@ -142,7 +144,8 @@ std::vector<std::pair<std::string, std::string>> ReadAttributeCategories(int tag
     if (rc != 0)
         ORVNX_UF_REPORT("UF_ATTR_count_user_attributes(GetTag(), &iter, &num_attributes)", rc);
     UF_ATTR_info_t* infos = nullptr;
-    if (count > 0) {
+    if (count > 0)
+    {
         UF_ATTR_init_user_attribute_iterator(&iterator);
         rc = UF_ATTR_get_user_attributes(tag, &iterator, &count, &infos);
         if (rc != 0)
@@ -185,9 +188,12 @@ void WriteCategorisedAttribute(void* rootPart, void* object, int picker, const s
     builder->SetStringValue(text);
     builder->SetCategory(category);
     builder->SetDataType(NXOpen::AttributePropertiesBaseBuilder::DataTypeOptionsString);
-    try {
+    try
+    {
         builder->Commit();
-    } catch (...) {
+    }
+    catch (...)
+    {
         builder->Destroy();
         throw;
     }
@@ -286,7 +292,8 @@ int ORVNXObject::HasPartClass()
 
 int ORVNXObject::GetTag()
 {
-    if (!m_initialized) {
+    if (!m_initialized)
+    {
         ORVNXSysUtils_Abort("Internal error in ORVNXObject::GetTag", 210);
         return -1;
     }
@@ -306,7 +313,8 @@ std::string ORVNXObject::GetTagAsString()
 
 int ORVNXObject::GetPersistentID()
 {
-    if (!m_initialized) {
+    if (!m_initialized)
+    {
         ORVNXSysUtils_Abort("Internal error in ORVNXObject::GetPersistentID", 210);
         return -1;
     }
@@ -317,13 +325,17 @@ int ORVNXObject::GetPersistentID()
     unsigned int subFileId = 0;
     char* handleText = nullptr;
     int rc = UF_TAG_ask_handle_from_tag(GetTag(), &handleText);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_TAG_ask_handle_from_tag(GetTag(), &pHandle)", rc);
-    } else {
+    }
+    else
+    {
         char* fileData = nullptr;
         unsigned int version = 0;
         rc = UF_TAG_decompose_handle(handleText, &fileData, &subFileId, &version);
-        if (rc != 0) {
+        if (rc != 0)
+        {
             ORVNX_UF_REPORT("UF_TAG_decompose_handle(pHandle, &pFileData, &sub_file_id, &version)", rc);
             subFileId = 0;
         }
@@ -370,7 +382,8 @@ void ORVNXObject::SetWarnOnRemovedObject(int warn)
 
 std::string ORVNXObject::GetClassIdAsString(ORV_NXOBJECT_CLASSID classId)
 {
-    switch (classId) {
+    switch (classId)
+    {
     case ORV_NXOBJECT_CLASSID_UNDEFINED: return "UNDEFINED";
     case ORV_NXOBJECT_CLASSID_ANY: return "ANY";
     case ORV_NXOBJECT_CLASSID_NXPART: return "NXPART";
@@ -387,7 +400,8 @@ std::string ORVNXObject::GetClassIdAsString(ORV_NXOBJECT_CLASSID classId)
 
 std::string ORVNXObject::GetChildTypeAsString(ORV_NXOBJECT_CHILDTYPE childType)
 {
-    switch (childType) {
+    switch (childType)
+    {
     case ORV_NXOBJECT_CHILDTYPE_UNDEFINED: return "UNDEFINED";
     case ORV_NXOBJECT_CHILDTYPE_NXPART: return "NXPART";
     case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST: return "NXCOMPONENT_INST";
@@ -407,7 +421,8 @@ void ORVNXObject::CopyToBuffer(const std::string& text, char* buffer, std::size_
     if (!buffer || bufferSize == 0)
         return;
     buffer[0] = '\0';
-    if (text.size() + 1 > bufferSize) {
+    if (text.size() + 1 > bufferSize)
+    {
         ORVNXSysUtils_LogError(std::string(what) + " exceeds maximum size : >" + text + "<");
         return;
     }
@@ -475,15 +490,19 @@ void ORVNXObject::TrackObject(const std::string& context, void* address)
     std::string line = ORVNXSysUtils_PadString("[" + std::to_string(m_trackCounter) + "]", 6, 1, " ") + " >" +
                        ORVNXSysUtils_PtrToString(address) + "<";
     // An object under construction has no tag yet; asking for it would stop the run.
-    if (!m_initialized) {
+    if (!m_initialized)
+    {
         ORVNXSysUtils_LogTrack(context, line, "");
         return;
     }
     line += " >" + ORVNXSysUtils_IntToString(GetTag()) + "<";
     ORVNXSysUtils_LogTrack(context, line, "");
-    try {
+    try
+    {
         (void)NXOpen::NXObjectManager::Get(GetTag());
-    } catch (const NXOpen::NXException& exception) {
+    }
+    catch (const NXOpen::NXException& exception)
+    {
         ORVNXSysUtils_LogError("Failure trying to get object  with tag >" + GetTagAsString() + "<. Possible reason:");
         ORVNXException::HandleException(exception, 0);
     }
@@ -513,32 +532,41 @@ void ORVNXObject::Delete()
     const std::string context = "ORVNXObject::Delete";
     const std::string classText = GetClassIdAsString();
     ORVNXSysUtils_LogTrace(context, "Start to delete " + classText + ">" + ShortCharacteristicName() + "<", "");
-    if (m_wasRemoved || IsMarked(WAS_REMOVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET)) {
+    if (m_wasRemoved || IsMarked(WAS_REMOVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
+    {
         ORVNXSysUtils_LogWarning(classText + " >" + ShortCharacteristicName() + "< was already removed");
         return;
     }
     ORVNXSession* session = ORVNXObjectManager::GetInstance().GetSession();
-    if (!session) {
+    if (!session)
+    {
         ORVNXSysUtils_Abort("No NXSession in " + context, 214);
         return;
     }
-    try {
+    try
+    {
         NXOpen::Session* nxSession = ORVNXObjectNX::SessionOf(session);
         NXOpen::Update* update = nxSession ? nxSession->UpdateManager() : nullptr;
-        if (!update) {
+        if (!update)
+        {
             ORVNXSysUtils_LogError("Error deleting " + classText + " >" + ShortCharacteristicName() + "<");
             return;
         }
         std::vector<NXOpen::TaggedObject*> objects{static_cast<NXOpen::TaggedObject*>(GetHandle(0))};
         const int result = update->AddToDeleteList(objects);
-        if (result <= 0) {
+        if (result <= 0)
+        {
             ORVNXSysUtils_LogWarning("Successfully deleted " + classText + " >" + ShortCharacteristicName() + "<");
             m_wasRemoved = 1;
             SetMarker(WAS_REMOVED);
-        } else {
+        }
+        else
+        {
             ORVNXSysUtils_LogError("Error deleting " + classText + " >" + ShortCharacteristicName() + "<");
         }
-    } catch (const NXOpen::NXException& exception) {
+    }
+    catch (const NXOpen::NXException& exception)
+    {
         ORVNXException::HandleException(exception, 0);
     }
 }
@@ -547,7 +575,8 @@ void ORVNXObject::Delete()
 
 std::string ORVNXObject::GetMarkerAsString(ORV_NXOBJECT_MARKER marker)
 {
-    switch (static_cast<int>(marker)) {
+    switch (static_cast<int>(marker))
+    {
     case 0: return "<void marker>";
     case 1: return "WAS_REMOVED";
     case 2: return "WAS_IMPLICITLY_REMOVED";
@@ -587,7 +616,8 @@ std::string ORVNXObject::GetMarkerAsString(ORV_NXOBJECT_MARKER marker)
 
 std::string ORVNXObject::GetMarkerFilteringAsString(ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
-    switch (static_cast<int>(filtering)) {
+    switch (static_cast<int>(filtering))
+    {
     case 1: return "[MUST BE SET]";
     case 2: return "[MUST NOT BE SET]";
     default: return "<unknown filtering>";
@@ -619,19 +649,22 @@ void ORVNXObject::SetMarker(ORV_NXOBJECT_MARKER marker)
     const bool trace = s_traceAllMarkers == 1 || ORVNXSysUtils_HasTestSwitch("ORVNXObject::SetMarker");
 
     std::string ownerSuffix;
-    if (trace && GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT) {
+    if (trace && GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
+    {
         const ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
         if (hooks.isOccurrence && hooks.isOccurrence(this) && hooks.getGlobalOwnerPartName)
             ownerSuffix = " within >" + hooks.getGlobalOwnerPartName(this) + "<";
     }
 
     m_markers[marker] = 1;
-    if (marker == WAS_REMOVED || marker == WAS_IMPLICITLY_REMOVED || marker == WAS_CLOSED) {
+    if (marker == WAS_REMOVED || marker == WAS_IMPLICITLY_REMOVED || marker == WAS_CLOSED)
+    {
         m_wasRemoved = 1;
         ORVNXObjectManager::GetInstance().Remove(this);
     }
 
-    if (trace) {
+    if (trace)
+    {
         std::string line =
             "ORVNXObject::SetMarker" + ORVNXSysUtils_PadString(" >" + GetMarkerAsString(marker) + "<", 20, 1, " ");
         if (WasRemoved())
@@ -643,9 +676,7 @@ void ORVNXObject::SetMarker(ORV_NXOBJECT_MARKER marker)
     SetImplicitMarker(marker);
 }
 
-void ORVNXObject::SetImplicitMarker(ORV_NXOBJECT_MARKER)
-{
-}
+void ORVNXObject::SetImplicitMarker(ORV_NXOBJECT_MARKER) {}
 
 int ORVNXObject::IsMarked(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
@@ -689,7 +720,8 @@ void ORVNXObject::DumpMarkers(int indent)
 
 std::string ORVNXObject::GetValidityAsString(ORV_OBJECT_VALIDITY validity)
 {
-    switch (static_cast<int>(validity)) {
+    switch (static_cast<int>(validity))
+    {
     case -1: return "UNDEFINED";
     case 0: return "VALID";
     case 1: return "POTENTIALLY INVALID";
@@ -744,7 +776,8 @@ const char* ORVNXObject::GetValidityAsStringC()
 ORV_OBJECT_VALIDITY_CHANGE ORVNXObject::AddTimelyValidity(const char* reason, ORV_OBJECT_VALIDITY validity)
 {
     ORV_OBJECT_VALIDITY_CHANGE change = ORV_OBJECT_VALIDITY_CHANGE_NONE;
-    if (!m_timelyValidities.empty()) {
+    if (!m_timelyValidities.empty())
+    {
         const ORV_OBJECT_VALIDITY last = m_timelyValidities.back().second;
         if (validity < last)
             change = ORV_OBJECT_VALIDITY_CHANGE_BETTER;
@@ -771,7 +804,8 @@ std::string ORVNXObject::GetUnsetMarker(const std::string& name)
 
 bool ORVNXObject::HandleGuardFails(const char* method)
 {
-    if (m_checkForRemoved && !GetHandle(0)) {
+    if (m_checkForRemoved && !GetHandle(0))
+    {
         ORVNXSysUtils_LogError(std::string(method) + " : handle == NULL");
         return true;
     }
@@ -782,11 +816,13 @@ std::string ORVNXObject::GetAttributeAsStringInt(void* nxObject, const std::stri
 {
     std::string result = GetUnsetMarker(name);
     NXOpen::NXObject* object = AsNXObject(nxObject);
-    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(object)) {
+    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(object))
+    {
         if (info.Title.str() != name)
             continue;
         const NXOpen::NXString& title = info.Title;
-        switch (info.Type) {
+        switch (info.Type)
+        {
         case NXOpen::NXObject::AttributeTypeBoolean:
             result = object->GetBooleanUserAttribute(title, -1) ? "1" : "0";
             break;
@@ -796,22 +832,16 @@ std::string ORVNXObject::GetAttributeAsStringInt(void* nxObject, const std::stri
         case NXOpen::NXObject::AttributeTypeReal:
             result = ORVNXSysUtils_DoubleToString(object->GetRealAttribute(title), "");
             break;
-        case NXOpen::NXObject::AttributeTypeString:
-            result = TextOf(object->GetStringAttribute(title));
-            break;
+        case NXOpen::NXObject::AttributeTypeString: result = TextOf(object->GetStringAttribute(title)); break;
         case NXOpen::NXObject::AttributeTypeTime:
             result = TextOf(object->GetTimeAttribute(NXOpen::NXObject::DateAndTimeFormatText, title));
             break;
-        case NXOpen::NXObject::AttributeTypeReference:
-            result = TextOf(object->GetReferenceAttribute(title));
-            break;
+        case NXOpen::NXObject::AttributeTypeReference: result = TextOf(object->GetReferenceAttribute(title)); break;
         case NXOpen::NXObject::AttributeTypeNull:
             result = kUnknownAttrValue;
             ORVNXSysUtils_LogError("Attr type NXOpen::NXObject::AttributeTypeNull is not impl");
             break;
-        default:
-            result = kUnknownAttrValue;
-            break;
+        default: result = kUnknownAttrValue; break;
         }
         break;
     }
@@ -820,14 +850,16 @@ std::string ORVNXObject::GetAttributeAsStringInt(void* nxObject, const std::stri
 
 std::string ORVNXObject::GetAttributeAsString(const std::string& name)
 {
-    if (m_checkForRemoved) {
-        if (!GetHandle(0)) {
+    if (m_checkForRemoved)
+    {
+        if (!GetHandle(0))
+        {
             ORVNXSysUtils_LogError("ORVNXObject::GetAttributeAsString : handle == NULL");
             return GetUnsetMarker(name);
         }
-        if (WasRemoved()) {
-            ORVNXSysUtils_LogError("ORVNXObject::GetAttributeAsString : accessing removed object " +
-                                   GetTagAsString());
+        if (WasRemoved())
+        {
+            ORVNXSysUtils_LogError("ORVNXObject::GetAttributeAsString : accessing removed object " + GetTagAsString());
             return GetUnsetMarker(name);
         }
     }
@@ -840,17 +872,18 @@ int ORVNXObject::GetAttributeAsStringC(const char* name, char* value, int length
     const std::string marker = GetUnsetMarker(title);
     const std::size_t limit = length >= 1 ? static_cast<std::size_t>(length) - 1 : kMaxAttrValueBuffer - 1;
     // The marker is longer than the title: never write beyond the caller's buffer.
-    if (value) {
+    if (value)
+    {
         const std::size_t count = marker.size() < limit ? marker.size() : limit;
         std::memcpy(value, marker.data(), count);
         value[count] = '\0';
     }
     const std::string text = GetAttributeAsString(title);
-    if (text.size() > limit) {
-        ORVNXSysUtils_LogTrace("ORVNXObject::GetAttributeAsStringC",
-                               "Attribute value for >" + title + "< number exceeds maximum size of " +
-                                   std::to_string(limit),
-                               "");
+    if (text.size() > limit)
+    {
+        ORVNXSysUtils_LogTrace(
+            "ORVNXObject::GetAttributeAsStringC",
+            "Attribute value for >" + title + "< number exceeds maximum size of " + std::to_string(limit), "");
         return -3;
     }
     if (value)
@@ -882,7 +915,8 @@ orv_attr_type ORVNXObject::GetAttributeTypeC(const char* name)
 
 std::string ORVNXObject::GetAttributeTypeAsStr(orv_attr_type type)
 {
-    switch (static_cast<int>(type)) {
+    switch (static_cast<int>(type))
+    {
     case 1: return "bool";
     case 2: return "string";
     case 3: return "int";
@@ -909,8 +943,10 @@ std::string ORVNXObject::GetAttributeCategory(const std::string& name)
         return kNoCategory;
     if (!ORVNXSysUtils_HasTestSwitch("DoGetAttributeCategory"))
         return kNoCategory;
-    if (!m_attrCategoriesRead) {
-        for (const auto& [title, category] : ORVNXObjectNX::ReadAttributeCategories(GetTag())) {
+    if (!m_attrCategoriesRead)
+    {
+        for (const auto& [title, category] : ORVNXObjectNX::ReadAttributeCategories(GetTag()))
+        {
             const std::string shownTitle = title.empty() ? "<EMPTY ALIAS>" : title;
             const std::string shownCategory = category.empty() ? kNoCategory : category;
             ORVNXSysUtils_LogTrace(context, "Adding " + shownTitle + " => [" + shownCategory + "]", "");
@@ -948,15 +984,18 @@ ORV_ATTR_LOCK_VAL ORVNXObject::GetAttributeLock(const char* name)
     const std::string title = name ? name : "";
     if (!HasAttribute(title.c_str()))
         return ORV_ATTR_LOCK_VAL_UNLOCKED;
-    if (title.size() > kMaxLockNameLength) {
+    if (title.size() > kMaxLockNameLength)
+    {
         ORVNXSysUtils_LogWarning("Attribute name >" + title + "< is too long, cannot retrieve attribute lock status");
         return ORV_ATTR_LOCK_VAL_UNDEFINED;
     }
     logical locked = 0;
-    if (UF_ATTR_ask_locked(GetTag(), title.c_str(), &locked) != 0) {
+    if (UF_ATTR_ask_locked(GetTag(), title.c_str(), &locked) != 0)
+    {
         ORVNXSysUtils_LogInfo("Cannot retrieve lock status of attribute >" + title + "<");
         const std::string converted = ORVNXSysUtils_ConvertFromUTF8(title);
-        if (UF_ATTR_ask_locked(GetTag(), converted.c_str(), &locked) != 0) {
+        if (UF_ATTR_ask_locked(GetTag(), converted.c_str(), &locked) != 0)
+        {
             ORVNXSysUtils_LogInfo("Cannot retrieve lock status of attribute >" + converted + "<");
             return ORV_ATTR_LOCK_VAL_UNDEFINED;
         }
@@ -982,7 +1021,8 @@ void ORVNXObject::GetAttributeNamesC(char** names)
     if (!names)
         return;
     std::size_t i = 0;
-    for (const auto& entry : GetAttributeNames()) {
+    for (const auto& entry : GetAttributeNames())
+    {
         if (names[i])
             std::memcpy(names[i], entry.first.c_str(), entry.first.size() + 1);
         ++i;
@@ -991,18 +1031,22 @@ void ORVNXObject::GetAttributeNamesC(char** names)
 }
 
 std::map<std::string, std::string> ORVNXObject::GetAllAttributes(std::map<std::string, std::string>& types,
-                                                                  std::map<std::string, std::string>& categories)
+                                                                 std::map<std::string, std::string>& categories)
 {
     std::map<std::string, std::string> values;
     if (HandleGuardFails("ORVNXObject::GetAllAttributes"))
         return values;
-    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(AsNXObject(GetHandle(0)))) {
+    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(AsNXObject(GetHandle(0))))
+    {
         const std::string title = info.Title.str();
-        try {
+        try
+        {
             values[title] = GetAttributeAsString(title);
             types[title] = GetAttributeTypeAsStr(GetAttributeType(title));
             categories[title] = GetAttributeCategory(title);
-        } catch (const NXOpen::NXException& exception) {
+        }
+        catch (const NXOpen::NXException& exception)
+        {
             ORVNXSysUtils_LogError("Failure trying to get attribute >" + title + "<. Possible reason:");
             ORVNXException::HandleException(exception, 0);
         }
@@ -1016,7 +1060,8 @@ void ORVNXObject::GetAllAttributesC(char** names, char** values, char** types, c
     std::map<std::string, std::string> categoryOf;
     const std::map<std::string, std::string> valueOf = GetAllAttributes(typeOf, categoryOf);
     std::size_t i = 0;
-    for (const auto& [title, value] : valueOf) {
+    for (const auto& [title, value] : valueOf)
+    {
         if (names && names[i])
             std::memcpy(names[i], title.c_str(), title.size() + 1);
         if (values && values[i])
@@ -1035,7 +1080,8 @@ void ORVNXObject::GetMaxAttrLengths(int& nameLength, int& valueLength)
     valueLength = 0;
     std::map<std::string, std::string> types;
     std::map<std::string, std::string> categories;
-    for (const auto& [title, value] : GetAllAttributes(types, categories)) {
+    for (const auto& [title, value] : GetAllAttributes(types, categories))
+    {
         const int titleLength = static_cast<int>(std::strlen(title.c_str()));
         const int textLength = static_cast<int>(std::strlen(value.c_str()));
         if (titleLength > nameLength)
@@ -1085,9 +1131,7 @@ int ORVNXObject::HasPseudoAttribute(const char* name)
     return (name && m_pseudoAttributes.count(name)) ? 1 : 0;
 }
 
-void ORVNXObject::ResetAttributeCaches(const std::string&)
-{
-}
+void ORVNXObject::ResetAttributeCaches(const std::string&) {}
 
 void ORVNXObject::DumpAttributes(int indent)
 {
@@ -1095,9 +1139,11 @@ void ORVNXObject::DumpAttributes(int indent)
         return;
     const std::vector<NXOpen::NXObject::AttributeInformation> list = AttributeList(AsNXObject(GetHandle(0)));
     const int count = static_cast<int>(list.size());
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const std::string title = list[i].Title.str();
-        try {
+        try
+        {
             const std::string value = GetAttributeAsString(title);
             const orv_attr_type type = GetAttributeType(title);
             const ORV_ATTR_LOCK_VAL lock = GetAttributeLock(title.c_str());
@@ -1108,7 +1154,9 @@ void ORVNXObject::DumpAttributes(int indent)
             if (lock == ORV_ATTR_LOCK_VAL_LOCKED)
                 line += " [LOCKED]";
             ORVNXSysUtils_LogInfo(line);
-        } catch (const NXOpen::NXException& exception) {
+        }
+        catch (const NXOpen::NXException& exception)
+        {
             ORVNXSysUtils_LogError("Failure trying to get attribute >" + title + "<. Possible reason:");
             ORVNXException::HandleException(exception, 0);
         }
@@ -1119,14 +1167,18 @@ void ORVNXObject::DumpAttributesInt(void* nxObject, int indent)
 {
     const std::vector<NXOpen::NXObject::AttributeInformation> list = AttributeList(AsNXObject(nxObject));
     const int count = static_cast<int>(list.size());
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         const std::string title = list[i].Title.str();
-        try {
+        try
+        {
             const std::string value = GetAttributeAsStringInt(nxObject, title);
             ORVNXSysUtils_LogInfo(Blanks(indent) + ORVNXSysUtils_GetCounterString(i + 1, count) + " " +
                                   ORVNXSysUtils_PadString(title, 25, 0, " ") + " = " +
                                   ORVNXSysUtils_PadString(">" + value + "<", 35, 0, " "));
-        } catch (const NXOpen::NXException& exception) {
+        }
+        catch (const NXOpen::NXException& exception)
+        {
             ORVNXSysUtils_LogError("Failure trying to get attribute >" + title + "<. Possible reason:");
             ORVNXException::HandleException(exception, 0);
         }
@@ -1140,8 +1192,8 @@ int ORVNXObject::SetAttributeFromStringC(const char* name, const char* value, or
     return SetAttributeFromString(name ? name : "", value ? value : "", type);
 }
 
-int ORVNXObject::SetAttributeFromStringWCatC(const char* name, const char* value, const char* category,
-                                             int isInherited, orv_attr_type type)
+int ORVNXObject::SetAttributeFromStringWCatC(const char* name, const char* value, const char* category, int isInherited,
+                                             orv_attr_type type)
 {
     return SetAttributeFromStringWCat(name ? name : "", value ? value : "", category ? category : "", isInherited,
                                       type);
@@ -1150,22 +1202,22 @@ int ORVNXObject::SetAttributeFromStringWCatC(const char* name, const char* value
 int ORVNXObject::SetAttributeFromString(const std::string& name, const std::string& value, orv_attr_type type)
 {
     const std::string context = "ORVNXObject::SetAttributeFromString";
-    if (m_checkForRemoved && !GetHandle(0)) {
+    if (m_checkForRemoved && !GetHandle(0))
+    {
         ORVNXSysUtils_LogError(context + " : handle == NULL");
         return 1;
     }
     const orv_attr_type oldType = GetAttributeType(name);
-    if (oldType != ORV_ATTR_TYPE_NOTSET && oldType != type) {
-        ORVNXSysUtils_LogError("Trying to set existing attribute >" + name + "< with different type (on >" + Name() +
-                                   "<),",
-                               "old type = >" + GetAttributeTypeAsStr(oldType) + "<, new type = >" +
-                                   GetAttributeTypeAsStr(type) + "<");
+    if (oldType != ORV_ATTR_TYPE_NOTSET && oldType != type)
+    {
+        ORVNXSysUtils_LogError(
+            "Trying to set existing attribute >" + name + "< with different type (on >" + Name() + "<),",
+            "old type = >" + GetAttributeTypeAsStr(oldType) + "<, new type = >" + GetAttributeTypeAsStr(type) + "<");
         return 1;
     }
     ORVNXSysUtils_LogTrace(context,
                            "Start    to set attribute " + ORVNXSysUtils_PadString(">" + name + "<", 18, 0, " ") +
-                               " = " + ORVNXSysUtils_PadString(">" + value + "<", 20, 0, " ") + " on >" + Name() +
-                               "<",
+                               " = " + ORVNXSysUtils_PadString(">" + value + "<", 20, 0, " ") + " on >" + Name() + "<",
                            "");
     const ORV_ATTR_LOCK_VAL lock = GetAttributeLock(name.c_str());
     SetAttributeLock(name.c_str(), ORV_ATTR_LOCK_VAL_UNLOCKED);
@@ -1174,27 +1226,31 @@ int ORVNXObject::SetAttributeFromString(const std::string& name, const std::stri
     return result;
 }
 
-int ORVNXObject::SetAttributeFromStringInternal(const std::string& name, const std::string& value,
-                                                orv_attr_type type)
+int ORVNXObject::SetAttributeFromStringInternal(const std::string& name, const std::string& value, orv_attr_type type)
 {
     NXOpen::NXObject* object = AsNXObject(GetHandle(0));
     const std::string typeName = GetAttributeTypeAsStr(type);
-    if (type < ORV_ATTR_TYPE_BOOL || type > ORV_ATTR_TYPE_DOUBLE) {
+    if (type < ORV_ATTR_TYPE_BOOL || type > ORV_ATTR_TYPE_DOUBLE)
+    {
         // Nothing is written for these types, which the caller must learn.
         ORVNXSysUtils_LogError("Trying to set attribute >" + name + "< with type >" + typeName + "< is NYI");
         return 1;
     }
-    if (!object) {
+    if (!object)
+    {
         ORVNXSysUtils_LogError("ORVNXObject::SetAttributeFromStringInternal : handle == NULL");
         return 1;
     }
     const NXOpen::NXString title(name.c_str(), NXOpen::NXString::NXStringModeUTF8);
     const NXOpen::Update::Option option = static_cast<NXOpen::Update::Option>(1);
-    try {
-        switch (type) {
-        case ORV_ATTR_TYPE_BOOL: {
-            const bool flag = value == "1" || value == "YES" || value == "Yes" || value == "yes" ||
-                              value == "TRUE" || value == "True" || value == "true";
+    try
+    {
+        switch (type)
+        {
+        case ORV_ATTR_TYPE_BOOL:
+        {
+            const bool flag = value == "1" || value == "YES" || value == "Yes" || value == "yes" || value == "TRUE" ||
+                              value == "True" || value == "true";
             object->SetBooleanUserAttribute(title, -1, flag, option);
             break;
         }
@@ -1206,30 +1262,35 @@ int ORVNXObject::SetAttributeFromStringInternal(const std::string& name, const s
                 object->SetAttribute(NXOpen::NXString(name, NXOpen::NXString::NXStringModeLocale),
                                      NXOpen::NXString(value, NXOpen::NXString::NXStringModeLocale), option);
             break;
-        case ORV_ATTR_TYPE_INT: {
+        case ORV_ATTR_TYPE_INT:
+        {
             int number = 0;
-            if (!ParseInt(value, number)) {
-                ORVNXSysUtils_LogError("Cannot set attribute >" + name + "< with type >" + typeName +
-                                       "< from >" + value + "<: not a number");
+            if (!ParseInt(value, number))
+            {
+                ORVNXSysUtils_LogError("Cannot set attribute >" + name + "< with type >" + typeName + "< from >" +
+                                       value + "<: not a number");
                 return 1;
             }
             object->SetAttribute(title, number, option);
             break;
         }
-        case ORV_ATTR_TYPE_DOUBLE: {
+        case ORV_ATTR_TYPE_DOUBLE:
+        {
             double number = 0.0;
-            if (!ParseDouble(value, number)) {
-                ORVNXSysUtils_LogError("Cannot set attribute >" + name + "< with type >" + typeName +
-                                       "< from >" + value + "<: not a number");
+            if (!ParseDouble(value, number))
+            {
+                ORVNXSysUtils_LogError("Cannot set attribute >" + name + "< with type >" + typeName + "< from >" +
+                                       value + "<: not a number");
                 return 1;
             }
             object->SetAttribute(title, number, option);
             break;
         }
-        default:
-            break;
+        default: break;
         }
-    } catch (const NXOpen::NXException& exception) {
+    }
+    catch (const NXOpen::NXException& exception)
+    {
         ORVNXSysUtils_LogError("Failure trying to set attribute >" + name + "< with type >" + typeName + "< on >" +
                                Name() + "<. Possible reason:");
         ORVNXException::HandleException(exception, 0);
@@ -1265,24 +1326,30 @@ int ORVNXObject::SetAttributeFromStringWCat(const std::string& name, const std::
 
     const ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
     ORVNXObject* rootPart = hooks.getRootPart ? hooks.getRootPart() : nullptr;
-    if (!rootPart) {
+    if (!rootPart)
+    {
         ORVNXSysUtils_LogError("Cannot get root part, attribute categorization is impossible");
         return 1;
     }
-    if (!rootPart->GetHandle(0)) {
+    if (!rootPart->GetHandle(0))
+    {
         ORVNXSysUtils_LogWarning("Cannot get work part, attribute categorization is impossible");
         return 1;
     }
 
     std::string text = value;
     int picker = 0;
-    if (isInherited != 0 && isComponent) {
+    if (isInherited != 0 && isComponent)
+    {
         const bool debug = ORVNXSysUtils_HasTestSwitch("DebugAttributePropertiesBaseBuilder") != 0;
-        if (isInherited == 1) {
+        if (isInherited == 1)
+        {
             picker = 3;
             if (debug)
                 text += ".ObjectOptionsComponentInstance";
-        } else if (isInherited == 2) {
+        }
+        else if (isInherited == 2)
+        {
             picker = 2;
             if (debug)
                 text += ".ObjectOptionsOccurrence";
@@ -1290,9 +1357,12 @@ int ORVNXObject::SetAttributeFromStringWCat(const std::string& name, const std::
         if (debug)
             text += " [" + GetTagAsString() + "]";
     }
-    try {
+    try
+    {
         ORVNXObjectNX::WriteCategorisedAttribute(rootPart->GetHandle(0), GetHandle(0), picker, name, text, category);
-    } catch (const NXOpen::NXException& exception) {
+    }
+    catch (const NXOpen::NXException& exception)
+    {
         ORVNXException::HandleException(exception, 0);
         return 1;
     }
@@ -1312,7 +1382,8 @@ int ORVNXObject::SetAttributeLock(const char* name, ORV_ATTR_LOCK_VAL lock)
     const int rc = UF_ATTR_set_locked(GetTag(), title.c_str(), locked);
     if (rc != 0)
         ORVNX_UF_REPORT("UF_ATTR_set_locked(GetTag(), attrnameloc, locked)", rc);
-    if (GetAttributeLock(title.c_str()) != lock) {
+    if (GetAttributeLock(title.c_str()) != lock)
+    {
         ORVNXSysUtils_LogError(std::string("Failed to ") + (lock == ORV_ATTR_LOCK_VAL_LOCKED ? "" : "un") +
                                "lock attribute " + title + " on >" + ShortCharacteristicName() + "< (" +
                                GetTagAsString() + ")");
@@ -1329,16 +1400,20 @@ int ORVNXObject::DeleteAttribute(const char* name)
     const std::string description =
         "attribute >" + title + "< from >" + ShortCharacteristicName() + "< (" + GetTagAsString() + ")";
     SetAttributeLock(title.c_str(), ORV_ATTR_LOCK_VAL_UNLOCKED);
-    try {
+    try
+    {
         NXOpen::NXObject* object = AsNXObject(GetHandle(0));
         if (object)
             object->DeleteUserAttribute(ToNXType(GetAttributeType(title)),
                                         NXOpen::NXString(title.c_str(), NXOpen::NXString::NXStringModeUTF8), true,
                                         static_cast<NXOpen::Update::Option>(0));
-    } catch (const NXOpen::NXException& exception) {
+    }
+    catch (const NXOpen::NXException& exception)
+    {
         ORVNXException::HandleException(exception, 0);
     }
-    if (HasAttribute(title.c_str())) {
+    if (HasAttribute(title.c_str()))
+    {
         if (!ORVNXObjectNX::IsToleratedErrorMessage("DeleteAttributeFailure"))
             ORVNXSysUtils_LogWarning("Failed to remove " + description);
         return 1;

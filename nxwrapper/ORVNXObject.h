@@ -49,8 +49,8 @@ public:
     // The buffer holds kTypeNameBuffer bytes.
     virtual void GetAttributeCategoryC(const char* name, char* category);
     virtual int SetAttributeFromStringC(const char* name, const char* value, orv_attr_type type);
-    virtual int SetAttributeFromStringWCatC(const char* name, const char* value, const char* category,
-                                            int isInherited, orv_attr_type type);
+    virtual int SetAttributeFromStringWCatC(const char* name, const char* value, const char* category, int isInherited,
+                                            orv_attr_type type);
     virtual ORV_ATTR_LOCK_VAL GetAttributeLock(const char* name);
     virtual int SetAttributeLock(const char* name, ORV_ATTR_LOCK_VAL lock);
     virtual std::string GetAttributeAsString(const std::string& name);
@@ -112,16 +112,15 @@ protected:
     virtual int SetAttributeFromString(const std::string& name, const std::string& value, orv_attr_type type);
     virtual int SetAttributeFromStringWCat(const std::string& name, const std::string& value,
                                            const std::string& category, int isInherited, orv_attr_type type);
-    virtual int SetAttributeFromStringInternal(const std::string& name, const std::string& value,
-                                               orv_attr_type type);
-    virtual int SetAttributeFromStringTZRStyle(const std::string& name, const std::string& value,
-                                               orv_attr_type type, int flag);
+    virtual int SetAttributeFromStringInternal(const std::string& name, const std::string& value, orv_attr_type type);
+    virtual int SetAttributeFromStringTZRStyle(const std::string& name, const std::string& value, orv_attr_type type,
+                                               int flag);
     virtual std::string GetClassIdAsString();
     virtual orv_attr_type GetAttributeType(const std::string& name);
     virtual std::string GetAttributeCategory(const std::string& name);
     virtual void SetImplicitMarker(ORV_NXOBJECT_MARKER marker);
     virtual std::map<std::string, std::string> GetAllAttributes(std::map<std::string, std::string>& types,
-                                                                 std::map<std::string, std::string>& categories);
+                                                                std::map<std::string, std::string>& categories);
     virtual void ResetAttributeCaches(const std::string& name);
 
 public:

@@ -5,7 +5,8 @@
 // Shared vocabulary of the wrapper object model.
 
 // Class of a wrapper; ANY is a wildcard in queries, never an object's own class.
-enum ORV_NXOBJECT_CLASSID : std::int32_t {
+enum ORV_NXOBJECT_CLASSID : std::int32_t
+{
     ORV_NXOBJECT_CLASSID_UNDEFINED = 0,
     ORV_NXOBJECT_CLASSID_ANY = 1,
     ORV_NXOBJECT_CLASSID_NXPART = 2,
@@ -19,7 +20,8 @@ enum ORV_NXOBJECT_CLASSID : std::int32_t {
 };
 
 // Which children of a part or component are meant.
-enum ORV_NXOBJECT_CHILDTYPE : std::int32_t {
+enum ORV_NXOBJECT_CHILDTYPE : std::int32_t
+{
     ORV_NXOBJECT_CHILDTYPE_UNDEFINED = 0,
     ORV_NXOBJECT_CHILDTYPE_NXPART = 1,
     ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST = 2,
@@ -29,7 +31,8 @@ enum ORV_NXOBJECT_CHILDTYPE : std::int32_t {
 
 // In-memory flags of a wrapper. Values without an enumerator are accepted
 // everywhere and print as "<unknown marker>".
-enum ORV_NXOBJECT_MARKER : int {
+enum ORV_NXOBJECT_MARKER : int
+{
     ORV_NXOBJECT_MARKER_VOID = 0,
     WAS_REMOVED = 1,
     WAS_IMPLICITLY_REMOVED = 2,
@@ -68,20 +71,23 @@ enum ORV_NXOBJECT_MARKER : int {
 };
 
 // Test sense of a marker condition; any other value counts as "must not be set".
-enum ORV_NXOBJECT_MARKER_FILTERING : int {
+enum ORV_NXOBJECT_MARKER_FILTERING : int
+{
     ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET = 1,
     ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET = 2
 };
 
 // One marker condition for one class of object (ANY: all classes).
-struct ORV_NXOBJECT_MARKER_STRUCT_S {
+struct ORV_NXOBJECT_MARKER_STRUCT_S
+{
     ORV_NXOBJECT_CLASSID classId;
     ORV_NXOBJECT_MARKER marker;
     ORV_NXOBJECT_MARKER_FILTERING filtering;
 };
 
 // A larger value is a worse state; UNDEFINED is the lowest.
-enum ORV_OBJECT_VALIDITY : int {
+enum ORV_OBJECT_VALIDITY : int
+{
     ORV_OBJECT_VALIDITY_UNDEFINED = -1,
     ORV_OBJECT_VALIDITY_VALID = 0,
     ORV_OBJECT_VALIDITY_POTENTIALLY_INVALID = 1,
@@ -92,14 +98,16 @@ enum ORV_OBJECT_VALIDITY : int {
     ORV_OBJECT_VALIDITY_INVALID_5 = 6
 };
 
-enum ORV_OBJECT_VALIDITY_CHANGE : int {
+enum ORV_OBJECT_VALIDITY_CHANGE : int
+{
     ORV_OBJECT_VALIDITY_CHANGE_NONE = -1,
     ORV_OBJECT_VALIDITY_CHANGE_BETTER = 0,
     ORV_OBJECT_VALIDITY_CHANGE_WORSE = 1
 };
 
 // Type of an attribute value.
-enum orv_attr_type : int {
+enum orv_attr_type : int
+{
     ORV_ATTR_TYPE_NOTSET = 0,
     ORV_ATTR_TYPE_BOOL = 1,
     ORV_ATTR_TYPE_STRING = 2,
@@ -112,32 +120,37 @@ enum orv_attr_type : int {
     ORV_ATTR_TYPE_UNKNOWN = 9
 };
 
-enum ORV_ATTR_LOCK_VAL : int {
+enum ORV_ATTR_LOCK_VAL : int
+{
     ORV_ATTR_LOCK_VAL_UNDEFINED = 0,
     ORV_ATTR_LOCK_VAL_LOCKED = 1,
     ORV_ATTR_LOCK_VAL_UNLOCKED = 2
 };
 
 // How a JT file is brought into an assembly.
-enum ORV_JT_WRAPPER_TYPE : std::int32_t {
+enum ORV_JT_WRAPPER_TYPE : std::int32_t
+{
     ORV_JT_WRAPPER_TYPE_NONE = 0,
     ORV_JT_WRAPPER_TYPE_WRAPPER = 1,
     ORV_JT_WRAPPER_TYPE_JT = 3
 };
 
-enum ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION : std::int32_t {
+enum ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION : std::int32_t
+{
     ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_NONE = 0,
     ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_ALL = 1,
     ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_TPO = 2,
     ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_PTO = 3
 };
 
-enum ORV_NX_PERMISSION : std::int32_t {
+enum ORV_NX_PERMISSION : std::int32_t
+{
     ORV_NX_PERMISSION_FOR_WRAPPERS = 1
 };
 
 // Part types as bits, so that a set of types fits one value.
-enum ORV_NXPART_TYPE : std::int32_t {
+enum ORV_NXPART_TYPE : std::int32_t
+{
     ORV_NXPART_TYPE_UNDEFINED = 0,
     ORV_NXPART_TYPE_PART = 1,
     ORV_NXPART_TYPE_PRODUCT = 2,

@@ -32,9 +32,10 @@ std::uint64_t ORVNXObjectList::Size() const
 
 ORVNXObject* ORVNXObjectList::Get(std::uint64_t index) const
 {
-    if (index >= m_objects.size()) {
+    if (index >= m_objects.size())
+    {
         ORVNXSysUtils_Abort("Index >" + std::to_string(index) + "< is out of array bounds", 210);
-        return nullptr;  // only reached when the program lets a run go on after an abort
+        return nullptr; // only reached when the program lets a run go on after an abort
     }
     return m_objects[index];
 }
@@ -61,8 +62,9 @@ void ORVNXObjectList::Merge(const ORVNXObjectList* other)
     for (ORVNXObject* object : m_objects)
         if (object)
             tags.insert(object->GetTag());
-    const std::vector<ORVNXObject*> incoming = other->m_objects;  // other may be this list
-    for (ORVNXObject* object : incoming) {
+    const std::vector<ORVNXObject*> incoming = other->m_objects; // other may be this list
+    for (ORVNXObject* object : incoming)
+    {
         if (!object)
             continue;
         if (tags.insert(object->GetTag()).second)
@@ -76,7 +78,8 @@ void ORVNXObjectList::Sort()
     if (!ORVNXSysUtils_GetImAtHome() || ORVNXSysUtils_HasTestSwitch("DontSortObjectLists"))
         return;
     const std::size_t count = m_objects.size();
-    if (count > kSortLimit) {
+    if (count > kSortLimit)
+    {
         ORVNXSysUtils_LogInfo("[INFOWARNING] do not sort huge object lists, actual size = " + std::to_string(count));
         return;
     }
@@ -88,12 +91,15 @@ void ORVNXObjectList::Sort()
     std::vector<ORVNXObject*> result;
     result.reserve(count);
     std::vector<char> taken(count, 0);
-    for (std::size_t round = 0; round < count; ++round) {
+    for (std::size_t round = 0; round < count; ++round)
+    {
         std::size_t candidate = count;
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < count; ++i)
+        {
             if (taken[i])
                 continue;
-            if (candidate == count) {
+            if (candidate == count)
+            {
                 candidate = i;
                 continue;
             }
@@ -105,11 +111,12 @@ void ORVNXObjectList::Sort()
         taken[candidate] = 1;
         result.push_back(m_objects[candidate]);
         if (result.size() % kSortProgressStep == 0)
-            ORVNXSysUtils_LogInfoAlways(context + " - Processing object " +
-                                        ORVNXSysUtils_GetCounterString(static_cast<int>(result.size()),
-                                                                       static_cast<int>(count)));
+            ORVNXSysUtils_LogInfoAlways(
+                context + " - Processing object " +
+                ORVNXSysUtils_GetCounterString(static_cast<int>(result.size()), static_cast<int>(count)));
     }
-    if (result.size() != count) {
+    if (result.size() != count)
+    {
         ORVNXSysUtils_Abort("Internal error in ORVNXObjectList::Sort", 210);
         return;
     }
@@ -121,7 +128,8 @@ void ORVNXObjectList::Sort()
 void ORVNXObjectList::Dump(int brief, int level) const
 {
     ORVNXSysUtils_LogInfo("Start    dumping object list with >" + std::to_string(m_objects.size()) + "< entries");
-    for (std::size_t i = 0; i < m_objects.size(); ++i) {
+    for (std::size_t i = 0; i < m_objects.size(); ++i)
+    {
         if (!brief)
             ORVNXSysUtils_LogInfo("Start    dumping object list entry >" + std::to_string(i) + "<");
         ORVNXObject* object = m_objects[i];

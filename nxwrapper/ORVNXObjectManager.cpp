@@ -24,7 +24,8 @@ bool s_cleaningUp = false;
 
 std::string PartTypeName(ORV_NXPART_TYPE type)
 {
-    switch (type) {
+    switch (type)
+    {
     case ORV_NXPART_TYPE_UNDEFINED: return "[UNDEFINED PARTTYPE]";
     case ORV_NXPART_TYPE_PART: return "PART";
     case ORV_NXPART_TYPE_PRODUCT: return "PRODUCT";
@@ -103,12 +104,14 @@ ORVNXObjectManager::~ORVNXObjectManager()
 
 void ORVNXObjectManager::Add(ORVNXObject* object)
 {
-    if (!object) {
+    if (!object)
+    {
         ORVNXSysUtils_LogError("Cannot set managed object from NULL");
         return;
     }
     void* handle = object->GetHandle(0);
-    if (!handle) {
+    if (!handle)
+    {
         ORVNXSysUtils_LogError("Cannot set managed object with NULL handle");
         return;
     }
@@ -117,7 +120,8 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
     m_objectsByHandle[handle] = object;
     const int tag = object->GetTag();
     const auto byTag = m_objectsByTag.find(tag);
-    if (byTag != m_objectsByTag.end()) {
+    if (byTag != m_objectsByTag.end())
+    {
         ORVNXSysUtils_LogWarning("Adding the same object tag " + ORVNXSysUtils_IntToString(tag) + " twice");
         // The earlier wrapper stays findable by the fallback while it is registered.
         ORVNXObject* earlier = byTag->second;
@@ -126,7 +130,9 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         if (registered != m_objectsByHandle.end() && registered->second == earlier)
             m_displacedByTag[tag][earlierHandle] = earlier;
         byTag->second = object;
-    } else {
+    }
+    else
+    {
         m_objectsByTag[tag] = object;
     }
     m_namesPending.push_back(handle);
@@ -145,26 +151,31 @@ void ORVNXObjectManager::EraseTagIndexEntry(int tag, void* handle)
 void ORVNXObjectManager::Remove(ORVNXObject* object)
 {
     const std::string context = "ORVNXObjectManager::Remove";
-    if (!object) {
+    if (!object)
+    {
         ORVNXSysUtils_LogError("Cannot remove managed object from NULL");
         return;
     }
     void* handle = object->GetHandle(1);
-    if (!handle) {
+    if (!handle)
+    {
         ORVNXSysUtils_LogError("Cannot remove managed object with NULL handle");
         return;
     }
     const auto byHandle = m_objectsByHandle.find(handle);
-    if (byHandle == m_objectsByHandle.end()) {
+    if (byHandle == m_objectsByHandle.end())
+    {
         ORVNXSysUtils_Abort("Cannot remove unmanaged object", 210);
         return;
     }
     const int tag = object->GetTag();
     // A stale wrapper (replaced under its handle, or a second wrapper of the
     // same NX object) must not unregister the live one.
-    if (byHandle->second != object) {
-        ORVNXSysUtils_LogTrace(context, "Not removing >" + ORVNXSysUtils_PtrToString(object) +
-                                            "<: its handle belongs to another wrapper", "");
+    if (byHandle->second != object)
+    {
+        ORVNXSysUtils_LogTrace(
+            context, "Not removing >" + ORVNXSysUtils_PtrToString(object) + "<: its handle belongs to another wrapper",
+            "");
         const auto byTag = m_objectsByTag.find(tag);
         if (byTag != m_objectsByTag.end() && byTag->second == object)
             m_objectsByTag.erase(byTag);
@@ -174,30 +185,30 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
     EraseTagIndexEntry(tag, handle);
     UnindexName(handle);
     const auto byTag = m_objectsByTag.find(tag);
-    if (byTag == m_objectsByTag.end()) {
+    if (byTag == m_objectsByTag.end())
+    {
         ORVNXSysUtils_Abort("Cannot remove unmanaged object (II)", 210);
         return;
     }
     if (byTag->second == object)
         m_objectsByTag.erase(byTag);
     else
-        ORVNXSysUtils_LogTrace(context, "Tag entry " + ORVNXSysUtils_IntToString(tag) +
-                                            " belongs to another wrapper and stays", "");
+        ORVNXSysUtils_LogTrace(
+            context, "Tag entry " + ORVNXSysUtils_IntToString(tag) + " belongs to another wrapper and stays", "");
 }
 
 // ---------------------------------------------------------------- factory and lookups
 
 int ORVNXObjectManager::CanFactor(ORV_NXOBJECT_CLASSID classId)
 {
-    switch (classId) {
+    switch (classId)
+    {
     case ORV_NXOBJECT_CLASSID_NXPART:
     case ORV_NXOBJECT_CLASSID_NXCOMPONENT:
     case ORV_NXOBJECT_CLASSID_NXCOMPASSY:
     case ORV_NXOBJECT_CLASSID_NXCONSTRAINT:
-    case ORV_NXOBJECT_CLASSID_NXANNOTATION:
-        return 1;
-    default:
-        return 0;
+    case ORV_NXOBJECT_CLASSID_NXANNOTATION: return 1;
+    default: return 0;
     }
 }
 
@@ -206,13 +217,18 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
     ORVNXObject* result = nullptr;
     bool create = true;
     const auto found = m_objectsByHandle.find(handle);
-    if (found != m_objectsByHandle.end()) {
+    if (found != m_objectsByHandle.end())
+    {
         ORVNXObject* old = found->second;
-        if (old) {
-            if (old->GetClassId() == classId) {
+        if (old)
+        {
+            if (old->GetClassId() == classId)
+            {
                 result = old;
                 create = false;
-            } else {
+            }
+            else
+            {
                 // The old wrapper stays valid but unmanaged; it keeps its tag
                 // entry until the new wrapper takes it over.
                 m_objectsByHandle.erase(found);
@@ -223,18 +239,24 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
                                        "< does not match >" + ORVNXObject::GetClassIdAsString(old->GetClassId()) +
                                        "<, tag = " + ORVNXSysUtils_IntToString(old->GetTag()));
             }
-        } else {
+        }
+        else
+        {
             ORVNXSysUtils_LogError("Found a managed NULL object for >" + ORVNXSysUtils_PtrToString(handle) + "<");
             create = false;
         }
     }
-    if (create) {
+    if (create)
+    {
         const int index = static_cast<int>(classId);
         auto* factory = (CanFactor(classId) && index >= 0 && index < 32) ? GetHooks().create[index] : nullptr;
-        if (factory) {
+        if (factory)
+        {
             result = factory(handle);
             Add(result);
-        } else {
+        }
+        else
+        {
             ORVNXSysUtils_LogError("Cannot create managed object, classId >" +
                                    ORVNXObject::GetClassIdAsString(classId) + "<");
         }
@@ -248,15 +270,19 @@ ORVNXObject* ORVNXObjectManager::Get(int tag, ORV_NXOBJECT_CLASSID classId, int 
 {
     const std::string context = "ORVNXObjectManager::Get";
     const auto byTag = m_objectsByTag.find(tag);
-    if (byTag != m_objectsByTag.end()) {
+    if (byTag != m_objectsByTag.end())
+    {
         ORVNXObject* object = byTag->second;
-        if (object->GetTag() != tag) {
+        if (object->GetTag() != tag)
+        {
             ORVNXSysUtils_Abort("Internal error in " + context, 210);
             return nullptr;
         }
         if (ClassMatches(object, classId))
             return object;
-    } else {
+    }
+    else
+    {
         // Wrappers that lost their tag entry are still found, in handle order.
         const auto group = m_displacedByTag.find(tag);
         if (group != m_displacedByTag.end())
@@ -269,12 +295,14 @@ ORVNXObject* ORVNXObjectManager::Get(int tag, ORV_NXOBJECT_CLASSID classId, int 
                                 ") object for tag >" + ORVNXSysUtils_IntToString(tag) + "<";
     ORVNXSysUtils_LogTrace(context, message + ", lookup within NX directly", "");
     NXOpen::TaggedObject* nxObject = NXOpen::NXObjectManager::Get(tag);
-    if (!nxObject) {
+    if (!nxObject)
+    {
         ORVNXSysUtils_LogWarning(message + " , even with direct lookup");
         return nullptr;
     }
     ORVNXSysUtils_LogTrace(context, "Lookup within NX successful", "");
-    if (create && CanFactor(classId)) {
+    if (create && CanFactor(classId))
+    {
         ORVNXSysUtils_LogTrace(context, "Factor it...", "");
         return &Get(static_cast<void*>(nxObject), classId);
     }
@@ -291,8 +319,9 @@ std::string NameKey(int classId, const std::string& name)
 
 void ORVNXObjectManager::IndexName(void* handle, ORVNXObject* object)
 {
-    auto group = m_objectsByName.try_emplace(NameKey(static_cast<int>(object->GetClassId()), object->CharacteristicName()))
-                     .first;
+    auto group =
+        m_objectsByName.try_emplace(NameKey(static_cast<int>(object->GetClassId()), object->CharacteristicName()))
+            .first;
     group->second[handle] = object;
     m_nameKeyOfHandle[handle] = &group->first;
 }
@@ -303,7 +332,8 @@ void ORVNXObjectManager::UnindexName(void* handle)
     if (named == m_nameKeyOfHandle.end())
         return;
     const auto group = m_objectsByName.find(*named->second);
-    if (group != m_objectsByName.end()) {
+    if (group != m_objectsByName.end())
+    {
         group->second.erase(handle);
         m_nameKeyOfHandle.erase(named);
         if (group->second.empty())
@@ -316,7 +346,8 @@ void ORVNXObjectManager::UnindexName(void* handle)
 void ORVNXObjectManager::IndexPendingNames()
 {
     // Pending handles may have been removed or indexed since; check each.
-    for (void* handle : m_namesPending) {
+    for (void* handle : m_namesPending)
+    {
         const auto found = m_objectsByHandle.find(handle);
         if (found != m_objectsByHandle.end() && found->second && !m_nameKeyOfHandle.count(handle))
             IndexName(handle, found->second);
@@ -345,14 +376,17 @@ ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASS
     // The index is keyed by the name at indexing time; confirm it still holds.
     std::vector<void*> stale;
     ORVNXObject* result = nullptr;
-    for (const auto& [handle, object] : group->second) {
-        if (object->GetClassId() == classId && object->CharacteristicName() == name) {
+    for (const auto& [handle, object] : group->second)
+    {
+        if (object->GetClassId() == classId && object->CharacteristicName() == name)
+        {
             result = object;
             break;
         }
         stale.push_back(handle);
     }
-    for (void* handle : stale) {
+    for (void* handle : stale)
+    {
         UnindexName(handle);
         m_namesPending.push_back(handle);
     }
@@ -370,7 +404,8 @@ ORVNXObjectList ORVNXObjectManager::Get(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJE
                                         ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
     ORVNXObjectList list;
-    for (const auto& entry : m_objectsByHandle) {
+    for (const auto& entry : m_objectsByHandle)
+    {
         ORVNXObject* object = entry.second;
         if (!object || !ClassMatches(object, classId))
             continue;
@@ -390,7 +425,8 @@ int ORVNXObjectManager::GetNumberOfObjects(ORV_NXOBJECT_CLASSID classId, ORV_NXO
 void ORVNXObjectManager::Dump(int level, ORV_NXOBJECT_CLASSID classId)
 {
     int n = 0;
-    for (const auto& entry : m_objectsByHandle) {
+    for (const auto& entry : m_objectsByHandle)
+    {
         ORVNXObject* object = entry.second;
         if (!object || !ClassMatches(object, classId))
             continue;
@@ -406,9 +442,11 @@ void ORVNXObjectManager::Dump(int level, ORV_NXOBJECT_CLASSID classId)
 
 ORVNXSession* ORVNXObjectManager::GetSession()
 {
-    if (!m_pSession) {
+    if (!m_pSession)
+    {
         m_pSession = new ORVNXSession();
-        if (m_pSession->Initialize() != 0) {
+        if (m_pSession->Initialize() != 0)
+        {
             delete m_pSession;
             m_pSession = nullptr;
         }
@@ -420,26 +458,32 @@ void ORVNXObjectManager::SaveAllParts(ORV_NXPART_TYPE)
 {
     const std::string context = "ORVNXObjectManager::SaveAllParts";
     NXOpen::Session* session = NXOpen::Session::GetSession();
-    if (!session) {
+    if (!session)
+    {
         ORVNXSysUtils_Abort("Internal error (II) in " + context, 210);
         return;
     }
     NXOpen::PartCollection* parts = session->Parts();
-    if (!parts) {
+    if (!parts)
+    {
         ORVNXSysUtils_Abort("Internal error (I) in " + context, 210);
         return;
     }
-    try {
+    try
+    {
         bool anyModified = true;
         NXOpen::PartSaveStatus* status = nullptr;
         parts->SaveAll(&anyModified, &status);
-        if (status) {
+        if (status)
+        {
             if (GetHooks().printSaveStatus)
                 GetHooks().printSaveStatus(status);
             else
                 delete status;
         }
-    } catch (const NXOpen::NXException& exception) {
+    }
+    catch (const NXOpen::NXException& exception)
+    {
         ORVNXException::HandleException(exception, 0);
         ORVNXSysUtils_Abort("Failed to save all parts", 240);
     }
@@ -472,10 +516,9 @@ void ORVNXObjectManager::SetTransienceSwitchPermission(ORV_NXPART_TYPE partType,
                                                        ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION permission)
 {
     m_transienceSwitchPermissions[partType] = permission;
-    ORVNXSysUtils_LogTrace("ORVNXObjectManager::SetTransienceSwitchPermission",
-                           "Permission[" + PartTypeName(partType) + "] = " +
-                               ORVNXSysUtils_IntToString(static_cast<int>(permission)),
-                           "");
+    ORVNXSysUtils_LogTrace(
+        "ORVNXObjectManager::SetTransienceSwitchPermission",
+        "Permission[" + PartTypeName(partType) + "] = " + ORVNXSysUtils_IntToString(static_cast<int>(permission)), "");
 }
 
 ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION ORVNXObjectManager::GetTransienceSwitchPermission(ORV_NXPART_TYPE partType)
@@ -493,15 +536,17 @@ ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION ORVNXObjectManager::GetTransienceSwitchP
 void ORVNXObjectManager::SetJtInstantiation(ORV_JT_WRAPPER_TYPE mode)
 {
     const std::string context = "ORVNXObjectManager::SetJtInstantiation";
-    if (mode != ORV_JT_WRAPPER_TYPE_WRAPPER && mode != ORV_JT_WRAPPER_TYPE_JT) {
+    if (mode != ORV_JT_WRAPPER_TYPE_WRAPPER && mode != ORV_JT_WRAPPER_TYPE_JT)
+    {
         ORVNXSysUtils_Abort("Internal error in " + context + ", line " + std::to_string(__LINE__) + " of file >" +
                                 __FILE__ + "< --- Invalid input " + std::to_string(static_cast<int>(mode)),
                             210);
         return;
     }
     m_jtInstantiation = mode;
-        const bool multiCAD = ORVNXSession::MultiCADIsEnabled() != 0;
-    if (mode == ORV_JT_WRAPPER_TYPE_JT && !multiCAD) {
+    const bool multiCAD = ORVNXSession::MultiCADIsEnabled() != 0;
+    if (mode == ORV_JT_WRAPPER_TYPE_JT && !multiCAD)
+    {
         ORVNXSysUtils_LogError(
             "Cannot handle 'JTs as JTs' unless Multi-CAD is enabled. Use native JT wrapping instead.");
         m_jtInstantiation = ORV_JT_WRAPPER_TYPE_WRAPPER;
@@ -524,8 +569,7 @@ int ORVNXObjectManager::GetEnforceFullLoad(ORV_NXPART_TYPE partType)
 {
     const int result = (m_enforceFullLoad.count(ORV_NXPART_TYPE_ANY) || m_enforceFullLoad.count(partType)) ? 1 : 0;
     ORVNXSysUtils_LogTrace("ORVNXObjectManager::GetEnforceFullLoad",
-                           "GetEnforceFullLoad[" + PartTypeName(partType) + "] = >" + std::to_string(result) + "<",
-                           "");
+                           "GetEnforceFullLoad[" + PartTypeName(partType) + "] = >" + std::to_string(result) + "<", "");
     return result;
 }
 
@@ -548,8 +592,7 @@ int ORVNXObjectManager::IsPermitted(const ORV_NX_PERMISSION& permission)
 void ORVNXObjectManager::AddUnloadablePart(const std::string& path, const std::string& reason)
 {
     const std::string fileName = ORVNXSysUtils_GetFileName(path);
-    ORVNXSysUtils_LogTrace("ORVNXObjectManager::AddUnloadablePart", "Adding >" + fileName + "< (" + reason + ")",
-                           "");
+    ORVNXSysUtils_LogTrace("ORVNXObjectManager::AddUnloadablePart", "Adding >" + fileName + "< (" + reason + ")", "");
     m_unloadableParts[fileName] = reason;
 }
 
@@ -569,7 +612,8 @@ int ORVNXObjectManager::IsUnloadablePartC(const char* fileName, char* reason, st
         reason[0] = '\0';
     std::string text;
     const int result = fileName ? IsUnloadablePart(fileName, &text) : 0;
-    if (result && reason && bufferSize > 0) {
+    if (result && reason && bufferSize > 0)
+    {
         if (text.size() + 1 > bufferSize)
             ORVNXSysUtils_LogError("Unloadable reason exceeds maximum size : >" + text + "<");
         else

@@ -21,7 +21,8 @@ public:
     // The wrapper classes of parts, components and part content plug in here:
     // the factory per class id and the few component and part queries that
     // the object model needs. Unset entries make those paths report errors.
-    struct Hooks {
+    struct Hooks
+    {
         ORVNXObject* (*create[32])(void* handle) = {};
         ORVNXObject* (*getPrototype)(ORVNXObject* component) = nullptr;
         std::string (*getFullPath)(ORVNXObject* part) = nullptr;

@@ -31,7 +31,8 @@ void ORVNXOptionManager::Set(const std::string& name, const std::string& value)
 
 void ORVNXOptionManager::SetC(const char* name, const char* value)
 {
-    if (!name || !value) {
+    if (!name || !value)
+    {
         ORVNXSysUtils_LogInternalError("ORVNXOptionManager::SetC", __LINE__, __FILE__, "NULL option");
         return;
     }

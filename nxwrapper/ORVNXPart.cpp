@@ -29,7 +29,8 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-namespace {
+namespace
+{
 
 const char* const kUnknownFullPath = "<unknown fullpath>";
 const char* const kUndefined = "<undefined string value>";
@@ -74,7 +75,8 @@ NXOpen::PartCollection* NXParts()
 // factory would otherwise end the run.
 ORVNXObject* ComponentWrapper(void* handle, ORV_NXOBJECT_CLASSID classId)
 {
-    if (!ORVNXObjectManager::GetHooks().create[classId]) {
+    if (!ORVNXObjectManager::GetHooks().create[classId])
+    {
         ORVNXSysUtils_LogError("No wrapper class for " + ORVNXObject::GetClassIdAsString(classId) + " objects");
         return nullptr;
     }
@@ -110,7 +112,8 @@ std::string InternalError(const char* method, int line, const char* file, const 
 
 std::string SdpsStatusAsString(int status)
 {
-    switch (status) {
+    switch (status)
+    {
     case 0: return "The work part was set successfully";
     case 1: return "The modeling application is not active";
     case 2: return "A drawing is currently displayed";
@@ -142,14 +145,12 @@ std::size_t ContentHash(const std::string& path)
 
 // ============================================================ construction
 
-ORVNXPart::ORVNXPart()
-    : ORVNXObject(nullptr)
+ORVNXPart::ORVNXPart() : ORVNXObject(nullptr)
 {
     InitNonOpenPart();
 }
 
-ORVNXPart::ORVNXPart(void* handle)
-    : ORVNXObject(nullptr)
+ORVNXPart::ORVNXPart(void* handle) : ORVNXObject(nullptr)
 {
     InitNonOpenPart();
     SetHandle(handle);
@@ -215,7 +216,8 @@ std::string ORVNXPart::GetTrueFullPath(void* handle)
     const auto cached = cache.find(handle);
     if (cached != cache.end())
         return cached->second;
-    if (!handle) {
+    if (!handle)
+    {
         ORVNXSysUtils_Abort(InternalError("ORVNXPart::GetTrueFullPath", __LINE__, __FILE__, "NULL part"), 210);
         return kUnknownFullPath;
     }
@@ -223,10 +225,12 @@ std::string ORVNXPart::GetTrueFullPath(void* handle)
     const std::string toleration = ORVNXOptionManager::GetInstance().Get("QuorelCaseSensitivityToleration");
     // The file exists under exactly this name: no casing conflict is possible, and
     // the directory need not be listed (large flat directories would make this quadratic).
-    if (ORVNXSysUtils_FileExists(path) == 0) {
+    if (ORVNXSysUtils_FileExists(path) == 0)
+    {
         std::vector<std::string> entries;
         ORVNXSysUtils_GetDirectoryContents(ORVNXSysUtils_GetDirectory(path), entries);
-        for (const std::string& entry : entries) {
+        for (const std::string& entry : entries)
+        {
             if (entry == path)
                 break;
             if (ORVNXSysUtils_EqualsIgnoreCase(entry, path) == 0)
@@ -236,10 +240,13 @@ std::string ORVNXPart::GetTrueFullPath(void* handle)
                                         "< is 'NX-assembly-referenced' with different casing >" +
                                         ORVNXSysUtils_GetFileName(path) +
                                         "<. This may result in unpredictable behavior in scan/synch !";
-            if (toleration == "Warning") {
+            if (toleration == "Warning")
+            {
                 ORVNXSysUtils_LogError(message);
                 path = entry;
-            } else if (toleration == "Abort") {
+            }
+            else if (toleration == "Abort")
+            {
                 cache[handle] = ORVNXSysUtils_ConvertFromUTF8(path);
                 ORVNXSysUtils_LogError(message);
                 ORVNXSysUtils_Abort("Filename casing conflict(s) may mess up subsequent processing of this assembly, "
@@ -250,9 +257,11 @@ std::string ORVNXPart::GetTrueFullPath(void* handle)
         }
     }
     if (ORVNXSysUtils_EndsWith(path, "_jt.prt") &&
-        ORVNXObjectManager::GetInstance().GetJtInstantiation() == ORV_JT_WRAPPER_TYPE_JT) {
+        ORVNXObjectManager::GetInstance().GetJtInstantiation() == ORV_JT_WRAPPER_TYPE_JT)
+    {
         const std::string jtPath = ORVNXSysUtils_ReplaceSuffix(path, "_jt.prt", ".jt");
-        if (ORVNXSysUtils_FileExists(jtPath)) {
+        if (ORVNXSysUtils_FileExists(jtPath))
+        {
             ORVNXSysUtils_LogTrace("ORVNXPart::GetTrueFullPath",
                                    "Detected a JT reference >" + ORVNXSysUtils_GetFileName(jtPath) + "<");
             if (ORVNXSysUtils_FileExists(path))
@@ -339,7 +348,8 @@ std::string ORVNXPart::CharacteristicName()
 
 std::string ORVNXPart::ShortCharacteristicName()
 {
-    if (m_shortCharacteristicName == kUndefined) {
+    if (m_shortCharacteristicName == kUndefined)
+    {
         const std::string fileName = GetFileName();
         if (fileName == kUnknownFullPath)
             return fileName;
@@ -382,9 +392,18 @@ void ORVNXPart::GetUIDC(char* buffer)
 
 // ============================================================ meta data
 
-std::string ORVNXPart::GetPartNumber() { return GetAttributeAsString("PARTNUMBER"); }
-std::string ORVNXPart::GetNomenclature() { return GetAttributeAsString("NOMENCLATURE"); }
-std::string ORVNXPart::GetRevision() { return GetAttributeAsString("REVISION"); }
+std::string ORVNXPart::GetPartNumber()
+{
+    return GetAttributeAsString("PARTNUMBER");
+}
+std::string ORVNXPart::GetNomenclature()
+{
+    return GetAttributeAsString("NOMENCLATURE");
+}
+std::string ORVNXPart::GetRevision()
+{
+    return GetAttributeAsString("REVISION");
+}
 
 void ORVNXPart::SetPartNumber(const std::string& value)
 {
@@ -398,11 +417,21 @@ void ORVNXPart::SetRevision(const std::string& value)
 {
     SetAttributeFromString("REVISION", value, ORV_ATTR_TYPE_STRING);
 }
-void ORVNXPart::SetPartNumberC(const char* value) { SetPartNumber(value ? value : ""); }
-void ORVNXPart::SetNomenclatureC(const char* value) { SetNomenclature(value ? value : ""); }
-void ORVNXPart::SetRevisionC(const char* value) { SetRevision(value ? value : ""); }
+void ORVNXPart::SetPartNumberC(const char* value)
+{
+    SetPartNumber(value ? value : "");
+}
+void ORVNXPart::SetNomenclatureC(const char* value)
+{
+    SetNomenclature(value ? value : "");
+}
+void ORVNXPart::SetRevisionC(const char* value)
+{
+    SetRevision(value ? value : "");
+}
 
-namespace {
+namespace
+{
 int MetaDataC(const std::string& name, const std::string& value, char* buffer, const char* what)
 {
     CopyIfFits(value, buffer, static_cast<std::size_t>(ORVNXObject::kMaxAttrValueBuffer), what);
@@ -472,14 +501,17 @@ int ORVNXPart::IsOOD()
     int count = 0;
     tag_t* tags = nullptr;
     const int rc = UF_WAVE_ask_out_of_date_parts(&count, &tags);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_WAVE_ask_out_of_date_parts(&nParts, &pOODParts)", rc);
         return 0;
     }
     int result = 0;
     const int tag = GetTag();
-    for (int i = 0; i < count && tags; ++i) {
-        if (tags[i] == tag) {
+    for (int i = 0; i < count && tags; ++i)
+    {
+        if (tags[i] == tag)
+        {
             ORVNXSysUtils_LogTrace("ORVNXPart::IsOOD", "Part >" + ShortCharacteristicName() + "< is out-of-date");
             result = 1;
             break;
@@ -507,25 +539,28 @@ void ORVNXPart::SetUnitsFactor()
     const int units = AsPart(GetHandle(0))->PartUnits();
     if (units == NXOpen::BasePart::UnitsMillimeters)
         return;
-    if (!m_unitsNoticeGiven) {
-        ORVNXSysUtils_LogInfoAlways("Part >" + ShortCharacteristicName() + "< is not based on length unit millimeters.");
+    if (!m_unitsNoticeGiven)
+    {
+        ORVNXSysUtils_LogInfoAlways("Part >" + ShortCharacteristicName() +
+                                    "< is not based on length unit millimeters.");
         m_unitsNoticeGiven = 1;
     }
     if (units == NXOpen::BasePart::UnitsInches)
         m_unitsFactor = 25.4;
     else
-        ORVNXSysUtils_Abort("Part >" + ShortCharacteristicName() + "< is not based on length unit millimeters or inches.",
-                            300);
+        ORVNXSysUtils_Abort(
+            "Part >" + ShortCharacteristicName() + "< is not based on length unit millimeters or inches.", 300);
 }
 
 ORVNXPart* ORVNXPart::GetRootPart()
 {
-    ORVNXObjectList roots =
-        ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, IS_ROOT_PART,
-                                              ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
-    if (roots.Size() == 1) {
+    ORVNXObjectList roots = ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, IS_ROOT_PART,
+                                                                  ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    if (roots.Size() == 1)
+    {
         ORVNXObject* root = roots.Get(0);
-        if (root->GetClassId() != ORV_NXOBJECT_CLASSID_NXPART) {
+        if (root->GetClassId() != ORV_NXOBJECT_CLASSID_NXPART)
+        {
             ORVNXSysUtils_Abort("Internal error in ORVNXPart::GetRootPart", 210);
             return nullptr;
         }
@@ -547,19 +582,58 @@ void ORVNXPart::DumpRootPart()
 
 // ============================================================ part types
 
-int ORVNXPart::IsProduct() { return m_pClassificator->IsProduct(); }
-int ORVNXPart::IsPart() { return m_pClassificator->IsPart(); }
-int ORVNXPart::IsDrawing() { return m_pClassificator->IsDrawing(); }
-int ORVNXPart::IsTypeOf(ORV_NXPART_TYPE partType) { return m_pClassificator->IsTypeOf(partType); }
-ORV_NXPART_TYPE ORVNXPart::GetBestType() { return m_pClassificator->GetBestType(); }
-std::string ORVNXPart::GetBestTypeAsString() { return m_pClassificator->GetBestTypeAsString(); }
-void ORVNXPart::GetBestTypeAsStringC(char* buffer) { m_pClassificator->GetBestTypeAsStringC(buffer); }
-ORV_NXPART_TYPE ORVNXPart::GetBestTypePhys() { return m_pClassificator->GetBestTypePhys(); }
-std::string ORVNXPart::GetBestTypePhysAsString() { return m_pClassificator->GetBestTypePhysAsString(); }
-void ORVNXPart::GetBestTypePhysAsStringC(char* buffer) { m_pClassificator->GetBestTypePhysAsStringC(buffer); }
-void ORVNXPart::SetKnownType(ORV_NXPART_TYPE partType) { m_pClassificator->SetKnownType(partType); }
-void ORVNXPart::SetTZRType(ORV_NXPART_TYPE partType) { m_pClassificator->SetTZRType(partType); }
-int ORVNXPart::CheckTZRType(char* data) { return m_pClassificator->CheckTZRType(data); }
+int ORVNXPart::IsProduct()
+{
+    return m_pClassificator->IsProduct();
+}
+int ORVNXPart::IsPart()
+{
+    return m_pClassificator->IsPart();
+}
+int ORVNXPart::IsDrawing()
+{
+    return m_pClassificator->IsDrawing();
+}
+int ORVNXPart::IsTypeOf(ORV_NXPART_TYPE partType)
+{
+    return m_pClassificator->IsTypeOf(partType);
+}
+ORV_NXPART_TYPE ORVNXPart::GetBestType()
+{
+    return m_pClassificator->GetBestType();
+}
+std::string ORVNXPart::GetBestTypeAsString()
+{
+    return m_pClassificator->GetBestTypeAsString();
+}
+void ORVNXPart::GetBestTypeAsStringC(char* buffer)
+{
+    m_pClassificator->GetBestTypeAsStringC(buffer);
+}
+ORV_NXPART_TYPE ORVNXPart::GetBestTypePhys()
+{
+    return m_pClassificator->GetBestTypePhys();
+}
+std::string ORVNXPart::GetBestTypePhysAsString()
+{
+    return m_pClassificator->GetBestTypePhysAsString();
+}
+void ORVNXPart::GetBestTypePhysAsStringC(char* buffer)
+{
+    m_pClassificator->GetBestTypePhysAsStringC(buffer);
+}
+void ORVNXPart::SetKnownType(ORV_NXPART_TYPE partType)
+{
+    m_pClassificator->SetKnownType(partType);
+}
+void ORVNXPart::SetTZRType(ORV_NXPART_TYPE partType)
+{
+    m_pClassificator->SetTZRType(partType);
+}
+int ORVNXPart::CheckTZRType(char* data)
+{
+    return m_pClassificator->CheckTZRType(data);
+}
 
 // ============================================================ classification and validation
 
@@ -573,16 +647,11 @@ int ORVNXPart::ClassifyOrValidate(ORV_CLASSIFY_VALIDATE_MODE mode, ORV_NXPART_IN
         return 0;
     if (IsJT())
         SetTZRType(ORV_NXPART_TYPE_JTPRT);
-    switch (static_cast<int>(mode)) {
-    case 2:
-        Classify();
-        break;
-    case 3:
-        ORVNXSysUtils_Abort("ORV_CLASSIFY_VALIDATE_MODE_ONLY_V is NYI", 210);
-        break;
-    case 4:
-        TZRClassifyAndValidate(1, refresh);
-        break;
+    switch (static_cast<int>(mode))
+    {
+    case 2: Classify(); break;
+    case 3: ORVNXSysUtils_Abort("ORV_CLASSIFY_VALIDATE_MODE_ONLY_V is NYI", 210); break;
+    case 4: TZRClassifyAndValidate(1, refresh); break;
     case 5:
         if (IsMarked(IS_ROOT_PART, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) || IsDrawing())
             TZRClassifyAndValidate(1, refresh);
@@ -595,8 +664,7 @@ int ORVNXPart::ClassifyOrValidate(ORV_CLASSIFY_VALIDATE_MODE mode, ORV_NXPART_IN
         else
             TZRClassifyAndValidate(1, refresh);
         break;
-    default:
-        break;
+    default: break;
     }
     ORVNXSysUtils_LogTrace("ORVNXPart::ClassifyOrValidate", "Best TZR type of >" + ShortCharacteristicName() +
                                                                 "< after Classify(AndValidate) = >" +
@@ -611,15 +679,19 @@ int ORVNXPart::Classify()
         IsMarked(WAS_CLOSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
         return 0;
     ORV_NXPART_TYPE type = GetBestType();
-    if (type == ORV_NXPART_TYPE_UNDEFINED) {
+    if (type == ORV_NXPART_TYPE_UNDEFINED)
+    {
         TZRClassifyAndValidate(0, static_cast<ORV_NXPART_INVDATA_REFRESH_MODE>(1));
         type = GetBestType();
     }
-    if (type != ORV_NXPART_TYPE_UNDEFINED) {
-        ORVNXSysUtils_LogTrace("ORVNXPart::Classify", "Set TZr type >" + GetBestTypeAsString() + "< on >" +
-                                                          ShortCharacteristicName() + "<");
+    if (type != ORV_NXPART_TYPE_UNDEFINED)
+    {
+        ORVNXSysUtils_LogTrace("ORVNXPart::Classify",
+                               "Set TZr type >" + GetBestTypeAsString() + "< on >" + ShortCharacteristicName() + "<");
         SetTZRType(type);
-    } else {
+    }
+    else
+    {
         ORVNXSysUtils_LogError("Cannot get any TZr type for >" + ShortCharacteristicName() +
                                "<, even after ClassifyAndValidate()");
     }
@@ -640,11 +712,12 @@ void ORVNXPart::GetClassifyAndValidateC(ORVNXInvalidationData** records)
 }
 
 std::vector<ORVNXInvalidationData*> ORVNXPart::TZRClassifyAndValidate(int isAssembly,
-                                                                     ORV_NXPART_INVDATA_REFRESH_MODE refresh)
+                                                                      ORV_NXPART_INVDATA_REFRESH_MODE refresh)
 {
     const int refreshMode = static_cast<int>(refresh);
     if (!IsMarked(WAS_AUTOCLASSIFIED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) || refreshMode == 1 ||
-        (refreshMode == 2 && !IsDrawing())) {
+        (refreshMode == 2 && !IsDrawing()))
+    {
         ClearInvalidationData();
         m_invalidationData = m_pClassificator->DoClassifyAndValidate(isAssembly);
         SetMarker(WAS_AUTOCLASSIFIED);
@@ -661,7 +734,8 @@ void ORVNXPart::ClearInvalidationData()
 
 void ORVNXPart::ClearInvalidationData(std::vector<ORVNXInvalidationData*>& records)
 {
-    for (ORVNXInvalidationData*& record : records) {
+    for (ORVNXInvalidationData*& record : records)
+    {
         delete record;
         record = nullptr;
     }
@@ -677,14 +751,17 @@ ORV_NXPART_LOAD_STATUS ORVNXPart::GetLoadStatus()
 
 ORV_NXPART_LOAD_STATUS ORVNXPart::SetLoadStatus(ORV_NXPART_LOAD_STATUS target)
 {
-    if (target != ORV_NXPART_LOAD_STATUS_FULL) {
+    if (target != ORV_NXPART_LOAD_STATUS_FULL)
+    {
         ORVNXSysUtils_Abort(InternalError("ORVNXPart::SetLoadStatus", __LINE__, __FILE__,
                                           "is NYI for targetLoadStat != ORV_NXPART_LOAD_STATUS_FULL"),
                             210);
         return GetLoadStatus();
     }
-    if (GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL) {
-        try {
+    if (GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
+    {
+        try
+        {
             NXOpen::BasePart* part = AsPart(GetHandle(0));
             ORVNXSysUtils_LogInfo("Enforce full load for >" + ShortCharacteristicName() + "<");
             // NX hands back load statuses here that nobody evaluates; they are not ours to keep.
@@ -692,7 +769,9 @@ ORV_NXPART_LOAD_STATUS ORVNXPart::SetLoadStatus(ORV_NXPART_LOAD_STATUS target)
             delete part->LoadThisPartFully();
             if (!HasSwitch("DontLoadFeatureDataForSelection"))
                 part->LoadFeatureDataForSelection();
-        } catch (const NXOpen::NXException& e) {
+        }
+        catch (const NXOpen::NXException& e)
+        {
             ORVNXException::HandleException(e, 0);
         }
     }
@@ -710,7 +789,8 @@ std::string ORVNXPart::GetLoadStatusAsString()
 
 std::string ORVNXPart::GetLoadStatusAsString(ORV_NXPART_LOAD_STATUS status)
 {
-    switch (status) {
+    switch (status)
+    {
     case ORV_NXPART_LOAD_STATUS_FULL: return "FULL";
     case ORV_NXPART_LOAD_STATUS_PARTIAL: return "PARTIAL";
     default: return "<unknown load status>";
@@ -719,7 +799,8 @@ std::string ORVNXPart::GetLoadStatusAsString(ORV_NXPART_LOAD_STATUS status)
 
 std::string ORVNXPart::GetLoadFailureCauseAsString(ORV_NXPART_LOAD_FAILURE_CAUSE cause)
 {
-    switch (cause) {
+    switch (cause)
+    {
     case LOAD_OK: return "LOAD_OK";
     case LOAD_FAILURE_CAUSE_UNDEFINED: return "LOAD_FAILURE_CAUSE_UNDEFINED";
     case LOAD_FAILURE_CAUSE_MISSING_FILE: return "LOAD_FAILURE_CAUSE_MISSING_FILE";
@@ -745,19 +826,23 @@ void* ORVNXPart::CreateNew(const std::string& path)
 {
     void* result = nullptr;
     const std::string name = ORVNXSysUtils_GetFileName(path);
-    try {
+    try
+    {
         NXOpen::PartCollection* parts = NXParts();
         ORVNXSysUtils_LogInfo("Start    to create >" + name + "<");
         NXOpen::Part* part = parts ? parts->NewDisplay(NXOpen::NXString(path, NXOpen::NXString::NXStringModeUTF8),
                                                        NXOpen::BasePart::UnitsMillimeters)
                                    : nullptr;
-        if (!part) {
+        if (!part)
+        {
             ORVNXSysUtils_Abort("Failed to create new part >" + path + "<", 220);
             return nullptr;
         }
         ORVNXSysUtils_LogInfo("Finished to create >" + name + "<");
         result = part;
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXException::HandleException(e, 0);
     }
     return result;
@@ -767,11 +852,13 @@ int ORVNXPart::CreateFromTemplate(const std::string& templateFile, const std::st
 {
     int result = 0;
     const std::string name = ORVNXSysUtils_GetFileName(path);
-    try {
+    try
+    {
         NXOpen::PartCollection* parts = NXParts();
         ORVNXSysUtils_LogInfo("Start    to create >" + name + "< from >" + templateFile + "<");
         NXOpen::FileNew* builder = parts ? parts->FileNew() : nullptr;
-        if (!builder) {
+        if (!builder)
+        {
             ORVNXSysUtils_Abort("Failed to create new part >" + path + "< from >" + templateFile + "<", 220);
             return 1;
         }
@@ -783,7 +870,9 @@ int ORVNXPart::CreateFromTemplate(const std::string& templateFile, const std::st
         builder->SetUseBlankTemplate(false);
         builder->Commit();
         ORVNXSysUtils_LogInfo("Finished to create >" + name + "< from >" + templateFile + "<");
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXException::HandleException(e, 0);
         result = 1;
     }
@@ -797,26 +886,34 @@ ORVNXPart* ORVNXPart::Open(const char* path, const char* note, int create, int t
 {
     InstallHooks();
     const std::string pathText = path ? path : "";
-    if (HasSwitch("DumpLoadedParts")) {
+    if (HasSwitch("DumpLoadedParts"))
+    {
         ORVNXSysUtils_LogInfoAlways("At start of ORVNXPart::Open(" + pathText + ")");
         ORVNXSession::DumpLoadedParts(0);
     }
     ORVNXPart* part = nullptr;
     ORVNXObject* managed = ORVNXObjectManager::GetInstance().GetC(pathText.c_str(), ORV_NXOBJECT_CLASSID_NXPART);
-    if (managed) {
+    if (managed)
+    {
         part = static_cast<ORVNXPart*>(managed);
-    } else {
+    }
+    else
+    {
         // Owned here until NX gave it a part: an abort or a failed open must not lose it.
         std::unique_ptr<ORVNXPart> fresh(new ORVNXPart());
-        if (!fresh->OpenInternal(path, note, create, transient, templateFile, knownType) && !fresh->m_pSameFileWrapper) {
+        if (!fresh->OpenInternal(path, note, create, transient, templateFile, knownType) && !fresh->m_pSameFileWrapper)
+        {
             ORVNXSysUtils_LogError(ORVNXSysUtils_GetFileName(pathText) +
                                    " cannot be loaded, retry with 'UPDATE_ACCEPT_ALL' resp. 'update locking'");
             fresh->ReOpenInternal(path, note, create, transient, templateFile, knownType);
         }
-        if (fresh->m_pSameFileWrapper) {
+        if (fresh->m_pSameFileWrapper)
+        {
             // Another spelling of a file that is already wrapped: one NX part, one wrapper.
             part = fresh->m_pSameFileWrapper;
-        } else if (fresh->GetHandle(1)) {
+        }
+        else if (fresh->GetHandle(1))
+        {
             // Registered now: the object manager owns it.
             part = fresh.release();
             part->InitOpenPart(mode);
@@ -824,11 +921,13 @@ ORVNXPart* ORVNXPart::Open(const char* path, const char* note, int create, int t
     }
     if (part)
         part->SetUnitsFactor();
-    if (HasSwitch("DumpLoadedParts")) {
+    if (HasSwitch("DumpLoadedParts"))
+    {
         ORVNXSysUtils_LogInfoAlways("At end of ORVNXPart::Open(" + pathText + ")");
         ORVNXSession::DumpLoadedParts(0);
     }
-    if (part) {
+    if (part)
+    {
         if (HasSwitch("DumpMotionData"))
             part->DumpMotionData(0);
         part->DumpVersionInfo(1, nullptr);
@@ -849,34 +948,46 @@ void* ORVNXPart::OpenInternal(const std::string& path, const std::string& note, 
     const char* const context = "ORVNXPart::OpenInternal";
     if (transient)
         ORVNXSysUtils_WriteLogLine(ORVNX_LOG_DEBUG, "Cannot create/open transient parts", "");
-    if (!ORVNXObjectManager::GetInstance().GetSession()) {
+    if (!ORVNXObjectManager::GetInstance().GetSession())
+    {
         ORVNXSysUtils_Abort("Cannot open part >" + path + "< without NXSession", 214);
         return nullptr;
     }
-    if (ORVNXSysUtils_IsDirectory(path)) {
+    if (ORVNXSysUtils_IsDirectory(path))
+    {
         ORVNXSysUtils_LogError("Trying to open 'directory file' >" + path + "<");
         return nullptr;
     }
     if (knownType == ORV_NXPART_TYPE_DRAWING)
         SetKnownType(knownType);
-    if (!ORVNXSysUtils_FileExists(path)) {
+    if (!ORVNXSysUtils_FileExists(path))
+    {
         SetIsNewDoc();
         if (knownType == ORV_NXPART_TYPE_PRODUCT)
             SetKnownType(knownType);
-        if (!create) {
-            if (ORVNXSysUtils_EndsWith(path, "_jt.prt")) {
+        if (!create)
+        {
+            if (ORVNXSysUtils_EndsWith(path, "_jt.prt"))
+            {
                 ORVNXSysUtils_WriteLogLine(ORVNX_LOG_DEBUG, "Trying to open non-existing wrapper file >" + path + "<",
                                            "");
-            } else {
+            }
+            else
+            {
                 ORVNXSysUtils_LogWarning("Trying to open non-existing file >" + path + "<");
                 return nullptr;
             }
-        } else if (templateFile.empty()) {
-            if (!CreateNew(path)) {
+        }
+        else if (templateFile.empty())
+        {
+            if (!CreateNew(path))
+            {
                 ORVNXSysUtils_LogError("Failed   to create new part");
                 return nullptr;
             }
-        } else if (CreateFromTemplate(templateFile, path) != 0) {
+        }
+        else if (CreateFromTemplate(templateFile, path) != 0)
+        {
             ORVNXSysUtils_LogError("Failed   to create part from template file");
             return nullptr;
         }
@@ -884,38 +995,52 @@ void* ORVNXPart::OpenInternal(const std::string& path, const std::string& note, 
     SetFullPath(path);
     const bool dumpLoaded = HasSwitch("DumpLoadedParts");
     NXOpen::BasePart* result = nullptr;
-    try {
+    try
+    {
         NXOpen::PartCollection* parts = NXParts();
-        if (dumpLoaded) {
+        if (dumpLoaded)
+        {
             ORVNXSysUtils_LogInfoAlways("Loaded parts after getting NXOpen::PartCollection for >" + path + "<");
             ORVNXSession::DumpLoadedParts(0);
         }
-        if (parts) {
+        if (parts)
+        {
             NXOpen::BasePart* loaded = nullptr;
-            try {
+            try
+            {
                 loaded = parts->FindObject(path);
-            } catch (const NXOpen::NXException&) {
+            }
+            catch (const NXOpen::NXException&)
+            {
                 loaded = nullptr;
             }
-            if (!loaded) {
+            if (!loaded)
+            {
                 // The session's loaded-part lookup (other spellings, a wrapper part by its
                 // ".jt" name) answered through the collection's index instead of a scan.
                 const std::string unique = ORVNXSysUtils_GetUniquePath(path);
                 const std::string asWrapper = ORVNXSysUtils_ReplaceSuffix(unique, ".jt", "_jt.prt");
-                for (const std::string& candidate : {unique, asWrapper}) {
-                    try {
+                for (const std::string& candidate : {unique, asWrapper})
+                {
+                    try
+                    {
                         loaded = parts->FindObject(candidate);
-                    } catch (const NXOpen::NXException&) {
+                    }
+                    catch (const NXOpen::NXException&)
+                    {
                         loaded = nullptr;
                     }
                     if (loaded)
                         break;
                 }
             }
-            if (loaded) {
+            if (loaded)
+            {
                 ORVNXSysUtils_LogInfoAlways("File is loaded : >" + ORVNXSysUtils_GetFileName(path) + "<");
                 result = loaded;
-            } else {
+            }
+            else
+            {
                 std::string noteText = note.empty() ? "" : " " + note;
                 if (ORVNXSysUtils_FileExists(path) && ORVNXSysUtils_GetFileSize(path) > 1000000UL)
                     noteText = "  (filesize = [" +
@@ -926,29 +1051,37 @@ void* ORVNXPart::OpenInternal(const std::string& path, const std::string& note, 
                 result = parts->OpenBase(path, &loadStatus);
                 std::unique_ptr<NXOpen::PartLoadStatus> ownedStatus(loadStatus);
                 ORVNXSysUtils_LogInfoAlways("Finished to load >" + ORVNXSysUtils_GetFileName(path) + "<");
-                if (dumpLoaded) {
+                if (dumpLoaded)
+                {
                     ORVNXSysUtils_LogInfoAlways("Loaded parts after pAllParts->OpenBase");
                     ORVNXSession::DumpLoadedParts(0);
                 }
                 ORVNXPartLoadStatus status(loadStatus);
                 status.Print(0);
             }
-            if (result) {
-                ORVNXObject* known = ORVNXObjectManager::GetInstance().Get(result->Tag(), ORV_NXOBJECT_CLASSID_NXPART, 0);
-                if (known && known != this && known->GetHandle(1) == result) {
-                    ORVNXSysUtils_LogTrace(context, ">" + path + "< is the managed part >" + known->CharacteristicName() +
-                                                        "<");
+            if (result)
+            {
+                ORVNXObject* known =
+                    ORVNXObjectManager::GetInstance().Get(result->Tag(), ORV_NXOBJECT_CLASSID_NXPART, 0);
+                if (known && known != this && known->GetHandle(1) == result)
+                {
+                    ORVNXSysUtils_LogTrace(context,
+                                           ">" + path + "< is the managed part >" + known->CharacteristicName() + "<");
                     m_pSameFileWrapper = static_cast<ORVNXPart*>(known);
                     return result;
                 }
                 SetHandle(result);
             }
         }
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXException::HandleException(e, 0);
     }
-    if (dumpLoaded) {
-        if (GetHandle(1)) {
+    if (dumpLoaded)
+    {
+        if (GetHandle(1))
+        {
             ORVNXSysUtils_LogInfoAlways(std::string("Loaded parts when almost leaving ") + context);
             ORVNXSession::DumpLoadedParts(0);
         }
@@ -960,8 +1093,8 @@ void* ORVNXPart::OpenInternal(const std::string& path, const std::string& note, 
     return GetHandle(1) ? result : nullptr;
 }
 
-void* ORVNXPart::ReOpenInternal(const char* path, const char* note, int create, int transient,
-                                const char* templateFile, ORV_NXPART_TYPE knownType)
+void* ORVNXPart::ReOpenInternal(const char* path, const char* note, int create, int transient, const char* templateFile,
+                                ORV_NXPART_TYPE knownType)
 {
     const bool locking = (ORVNXOptionManager::GetInstance().Get("QuorelPrtUpdateLocking") == "Smart" &&
                           knownType == ORV_NXPART_TYPE_PART) ||
@@ -998,16 +1131,17 @@ void ORVNXPart::InitOpenPart(ORV_CLASSIFY_VALIDATE_MODE mode)
     IsFamilyPart();
     IsExactMirrorPart();
     SetIsJTWrapper();
-    if (m_jtWrapperType == ORV_JT_WRAPPER_TYPE_WRAPPER) {
+    if (m_jtWrapperType == ORV_JT_WRAPPER_TYPE_WRAPPER)
+    {
         const std::string savePath = GetSaveFullPath();
-        if (ORVNXSysUtils_FileExists(savePath)) {
+        if (ORVNXSysUtils_FileExists(savePath))
+        {
             const std::string name = ORVNXSysUtils_GetFileName(savePath);
             if (ORVNXObjectManager::GetInstance().IsPermitted(ORV_NX_PERMISSION_FOR_WRAPPERS))
                 ORVNXSysUtils_LogWarning("Found an existing wrapper file >" + name + "<");
             else
-                ORVNXSysUtils_Abort("Found an existing wrapper file >" + name +
-                                        "<, this is disallowed and will not be handled",
-                                    271);
+                ORVNXSysUtils_Abort(
+                    "Found an existing wrapper file >" + name + "<, this is disallowed and will not be handled", 271);
         }
     }
     const int transience = GetTransience();
@@ -1025,17 +1159,23 @@ void ORVNXPart::SetIsJTWrapper()
         return;
     m_jtWrapperType = ORV_JT_WRAPPER_TYPE_NONE;
     const std::string path = GetTrueFullPath();
-    if (ORVNXSysUtils_EndsWith(path, ".jt")) {
+    if (ORVNXSysUtils_EndsWith(path, ".jt"))
+    {
         const ORV_JT_WRAPPER_TYPE mode = ORVNXObjectManager::GetInstance().GetJtInstantiation();
-        if (mode == ORV_JT_WRAPPER_TYPE_WRAPPER) {
+        if (mode == ORV_JT_WRAPPER_TYPE_WRAPPER)
+        {
             m_jtWrapperType = ORV_JT_WRAPPER_TYPE_WRAPPER;
             SetIsNewDoc();
-        } else if (mode == ORV_JT_WRAPPER_TYPE_JT) {
+        }
+        else if (mode == ORV_JT_WRAPPER_TYPE_JT)
+        {
             m_jtWrapperType = ORV_JT_WRAPPER_TYPE_JT;
-        } else {
-            ORVNXSysUtils_Abort(InternalError("ORVNXPart::SetIsJTWrapper", __LINE__, __FILE__,
-                                              "SetJtInstantiation was not called"),
-                                210);
+        }
+        else
+        {
+            ORVNXSysUtils_Abort(
+                InternalError("ORVNXPart::SetIsJTWrapper", __LINE__, __FILE__, "SetJtInstantiation was not called"),
+                210);
         }
     }
     if (ORVNXSysUtils_EndsWith(path, "_jt.prt"))
@@ -1051,7 +1191,8 @@ void ORVNXPart::SetIsFamilyPart()
     const int rc = UF_PART_is_family_instance(GetTag(), &isFamily);
     if (rc != 0)
         ORVNX_UF_REPORT("UF_PART_is_family_instance(GetTag(), &isFamily)", rc);
-    if (isFamily) {
+    if (isFamily)
+    {
         ORVNXSysUtils_LogInfo(">" + ShortCharacteristicName() + "< is an 'NX family part'");
         m_isFamilyPart = 1;
         ORVNXSysUtils_ReportStats(GetFullPath(), 73);
@@ -1061,7 +1202,8 @@ void ORVNXPart::SetIsFamilyPart()
 void ORVNXPart::SetIsExactMirrorPart()
 {
     m_isExactMirrorPart = 0;
-    if (GetAttributeAsString("MirrorPartType") == "ExactMirror") {
+    if (GetAttributeAsString("MirrorPartType") == "ExactMirror")
+    {
         ORVNXSysUtils_LogInfo(">" + ShortCharacteristicName() +
                               "< is an 'exact mirror part' (Attribute MirrorPartType is set to >ExactMirror<");
         m_isExactMirrorPart = 1;
@@ -1080,7 +1222,8 @@ void ORVNXPart::SetIsNewDoc()
 
 // ============================================================ saving
 
-namespace {
+namespace
+{
 bool Marked(ORVNXObject* object, ORV_NXOBJECT_MARKER marker)
 {
     return object->IsMarked(marker, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
@@ -1097,27 +1240,33 @@ std::string ORVNXPart::FormattedSize(const std::string& path)
 int ORVNXPart::Save()
 {
     const char* const context = "ORVNXPart::Save";
-    if (m_checkForRemoved) {
+    if (m_checkForRemoved)
+    {
         if (WasRemoved())
             return 210;
-        if (!GetHandle(1)) {
+        if (!GetHandle(1))
+        {
             ORVNXSysUtils_LogError(std::string(context) + " : handle == NULL");
             return 210;
         }
     }
     if (Marked(this, WAS_NOT_SAVED))
         return 0;
-    if (Marked(this, MUST_NOT_BE_SAVED)) {
-        ORVNXSysUtils_LogWarning("Do not save >" + Name() + "< due to 'markup' " + GetMarkerAsString(MUST_NOT_BE_SAVED));
+    if (Marked(this, MUST_NOT_BE_SAVED))
+    {
+        ORVNXSysUtils_LogWarning("Do not save >" + Name() + "< due to 'markup' " +
+                                 GetMarkerAsString(MUST_NOT_BE_SAVED));
         return 0;
     }
-    if (Marked(this, WAS_SAVED)) {
+    if (Marked(this, WAS_SAVED))
+    {
         ORVNXSysUtils_LogTrace(context, ">" + Name() + "< was already saved");
         if (!Marked(this, PART_IS_DIRTY))
             return 0;
         ORVNXSysUtils_LogTrace(context, "...but is dirty again, save it again");
     }
-    if (IsJTWrapper() == ORV_JT_WRAPPER_TYPE_JT) {
+    if (IsJTWrapper() == ORV_JT_WRAPPER_TYPE_JT)
+    {
         ORVNXSysUtils_LogInfoAlways("Do not save unwrapped JT        : " + Name());
         SetMarker(WAS_NOT_SAVED);
         return 0;
@@ -1126,33 +1275,42 @@ int ORVNXPart::Save()
         DumpDrawingData(0);
     if (HasSwitch("DumpMotionData"))
         DumpMotionData(0);
-    if (GetTransience() != m_targetTransience) {
+    if (GetTransience() != m_targetTransience)
+    {
         ORVNXSysUtils_LogInfoAlways("Current transience != target transience (" +
                                     ORVNXSysUtils_IntToString(m_targetTransience) + ")");
         SetTransience(m_targetTransience);
     }
-    if (!HasSwitch("DoSaveGeoParts") && IsPart() && !Marked(this, PART_IS_DIRTY) && !Marked(this, OBJECT_IS_DIRTY)) {
+    if (!HasSwitch("DoSaveGeoParts") && IsPart() && !Marked(this, PART_IS_DIRTY) && !Marked(this, OBJECT_IS_DIRTY))
+    {
         ORVNXSysUtils_LogInfoAlways("Do not save unchanged geo part  : " + Name());
         SetMarker(WAS_NOT_SAVED);
         return 0;
     }
-    if (GetTransience() != 0) {
+    if (GetTransience() != 0)
+    {
         ORVNXSysUtils_LogInfoAlways("Do not save transient part      : " + Name());
         SetMarker(WAS_NOT_SAVED);
         return 0;
     }
-    if (IsExactMirrorPart()) {
-        if (HasSwitch("DontSaveMirrorParts")) {
-            ORVNXSysUtils_LogWarning(">" + ShortCharacteristicName() + "< is an 'exact mirror part', which cannot be saved");
+    if (IsExactMirrorPart())
+    {
+        if (HasSwitch("DontSaveMirrorParts"))
+        {
+            ORVNXSysUtils_LogWarning(">" + ShortCharacteristicName() +
+                                     "< is an 'exact mirror part', which cannot be saved");
             SetMarker(WAS_NOT_SAVED);
             return 0;
         }
-        ORVNXSysUtils_LogWarning(">" + ShortCharacteristicName() + "< is an 'exact mirror part', save may fail (#57037)");
+        ORVNXSysUtils_LogWarning(">" + ShortCharacteristicName() +
+                                 "< is an 'exact mirror part', save may fail (#57037)");
     }
-    if (Marked(this, PART_WAS_RELOADED_WITH_UPDATE_ACCEPT_ALL) && IsPart()) {
+    if (Marked(this, PART_WAS_RELOADED_WITH_UPDATE_ACCEPT_ALL) && IsPart())
+    {
         const std::string prefix =
             ">" + ShortCharacteristicName() + "< is a geo part, which could only be loaded with 'UPDATE_ACCEPT_ALL'.";
-        if (!HasSwitch("DoSaveReloadedParts")) {
+        if (!HasSwitch("DoSaveReloadedParts"))
+        {
             ORVNXSysUtils_LogError(prefix, "Do not save it to avoid wrongly updated geometry. Meta data for this file "
                                            "will not be up-to-date!");
             SetMarker(WAS_NOT_SAVED);
@@ -1160,7 +1318,8 @@ int ORVNXPart::Save()
         }
         ORVNXSysUtils_LogError(prefix + " Geometry may be in a bad update status.");
     }
-    if (GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL) {
+    if (GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
+    {
         ORVNXSysUtils_LogError("Cannot save >" + Name() + "< unless it is loaded completely");
         // Without a marker the caller, who judges saves by markers only, would see "never saved".
         SetMarker(COULD_NOT_BE_SAVED);
@@ -1170,8 +1329,10 @@ int ORVNXPart::Save()
         SetDisplay();
     if (HasSwitch("SetWorkBeforeSave"))
         SetWork();
-    if (IsFamilyPart()) {
-        ORVNXSysUtils_LogWarning(">" + ShortCharacteristicName() + "< is an 'NX family part', which needs to be 'SavedAs()'",
+    if (IsFamilyPart())
+    {
+        ORVNXSysUtils_LogWarning(">" + ShortCharacteristicName() +
+                                     "< is an 'NX family part', which needs to be 'SavedAs()'",
                                  "Note that the part will no longer be an 'NX family part' afterwards");
         return SaveFamilyPart();
     }
@@ -1182,7 +1343,8 @@ int ORVNXPart::Save()
     std::string sizeText = " [NEW DOC]";
     std::string formerSize;
     std::size_t formerHash = 0;
-    if (!IsNewDoc() && ORVNXSysUtils_FileExists(savePath)) {
+    if (!IsNewDoc() && ORVNXSysUtils_FileExists(savePath))
+    {
         formerSize = FormattedSize(savePath);
         formerHash = ContentHash(savePath);
         sizeText = " [formerly " + formerSize + " bytes]";
@@ -1194,42 +1356,55 @@ int ORVNXPart::Save()
     ORVNXSysUtils_LogInfoAlways("Start    " + startText + sizeText);
 
     m_saveFailed = 0;
-    if (HasSwitch("SaveViaUFAPI")) {
+    if (HasSwitch("SaveViaUFAPI"))
+    {
         SetWork();
         const int rc = UF_PART_save_work_only();
-        if (rc != 0) {
+        if (rc != 0)
+        {
             ORVNX_UF_REPORT("UF_PART_save_work_only()", rc);
             // The old file would pass the file check below: the failure must not read as a save.
             HandleSaveFailure();
         }
-    } else {
-        try {
+    }
+    else
+    {
+        try
+        {
             std::unique_ptr<NXOpen::PartSaveStatus> nxStatus(
                 part->Save(NXOpen::BasePart::SaveComponentsFalse, NXOpen::BasePart::CloseAfterSaveFalse));
             ORVNXPartSaveStatus status(nxStatus.get());
-            if (status.TestSaveFailure(this) == 1) {
+            if (status.TestSaveFailure(this) == 1)
+            {
                 status.Print(0);
                 HandleSaveFailure();
             }
-        } catch (const NXOpen::NXException& e) {
+        }
+        catch (const NXOpen::NXException& e)
+        {
             ORVNXException::HandleException(e, 0);
             HandleSaveFailure();
         }
     }
 
     std::string newSize;
-    if (ORVNXSysUtils_FileExists(savePath)) {
+    if (ORVNXSysUtils_FileExists(savePath))
+    {
         newSize = FormattedSize(savePath);
         ORVNXSysUtils_LogInfoAlways("Finished " + startText + " [now      " + newSize + " bytes]");
-    } else if (!m_saveFailed) {
+    }
+    else if (!m_saveFailed)
+    {
         ORVNXSysUtils_Abort("Failure saving >" + savePath + "<, file does not exist after Save()", 240);
     }
-    if (!m_saveFailed) {
+    if (!m_saveFailed)
+    {
         if (formerSize.empty() || formerSize != newSize || formerHash != ContentHash(savePath))
             SetMarker(FILE_CHANGED_BY_SAVE);
         else
-            ORVNXSysUtils_LogInfoAlways("File size >" + ORVNXSysUtils_GroupDigits(std::to_string(ORVNXSysUtils_GetFileSize(savePath)), ".", 3) +
-                                        "< of >" + saveName + "< did not change after Save()");
+            ORVNXSysUtils_LogInfoAlways(
+                "File size >" + ORVNXSysUtils_GroupDigits(std::to_string(ORVNXSysUtils_GetFileSize(savePath)), ".", 3) +
+                "< of >" + saveName + "< did not change after Save()");
         SetFinalSaveMarkers();
     }
     if (locked)
@@ -1243,7 +1418,8 @@ int ORVNXPart::SaveFamilyPart()
     const std::string tmpName = fileName + kFamilyTmpSuffix;
     const std::string fullPath = GetFullPath();
     const int result = SaveAs(tmpName);
-    if (result == 0 && !m_saveFailed) {
+    if (result == 0 && !m_saveFailed)
+    {
         ORVNXSysUtils_LogTrace("ORVNXPart::SaveFamilyPart", "Moving SaveAs-result to the target name " + fileName);
         ORVNXSysUtils_ORVMoveFile(ORVNXSysUtils_GetUniquePathInDir(ORVNXSysUtils_GetDirectory(fullPath), tmpName),
                                   fullPath);
@@ -1265,17 +1441,20 @@ int ORVNXPart::SaveFamilyPart()
 int ORVNXPart::SaveAs(const std::string& newFileName)
 {
     const std::string fileName = GetFileName();
-    if (newFileName == fileName) {
+    if (newFileName == fileName)
+    {
         ORVNXSysUtils_Abort("SaveAs with identical names is NYI", 210);
         return 210;
     }
     // Only the file name changes: the name may occur in the directory part as well.
     const std::string target = ORVNXSysUtils_GetUniquePathInDir(ORVNXSysUtils_GetDirectory(GetFullPath()), newFileName);
-    if (ORVNXSysUtils_FileExists(target)) {
+    if (ORVNXSysUtils_FileExists(target))
+    {
         ORVNXSysUtils_LogError("SaveAs will overwrite the existing >" + target + "<");
         ORVNXSysUtils_ORVRemoveFile(target);
     }
-    if (GetTransience() != 0) {
+    if (GetTransience() != 0)
+    {
         ORVNXSysUtils_Abort(">" + ShortCharacteristicName() + "< is transient, 'SaveAs()' will not work", 210);
         return 210;
     }
@@ -1286,20 +1465,27 @@ int ORVNXPart::SaveAs(const std::string& newFileName)
         "saving the document    : " + ORVNXSysUtils_PadString(fileName, 30, 0, " ") + " as " + newFileName;
     ORVNXSysUtils_LogInfoAlways("Start    " + startText + sizeText);
     m_saveFailed = 0;
-    try {
+    try
+    {
         std::unique_ptr<NXOpen::PartSaveStatus> nxStatus(AsPart(GetHandle(0))->SaveAs(target));
         ORVNXPartSaveStatus status(nxStatus.get());
-        if (status.TestSaveFailure(this) == 1) {
+        if (status.TestSaveFailure(this) == 1)
+        {
             status.Print(0);
             HandleSaveFailure();
         }
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXException::HandleException(e, 0);
         HandleSaveFailure();
     }
-    if (ORVNXSysUtils_FileExists(target)) {
+    if (ORVNXSysUtils_FileExists(target))
+    {
         ORVNXSysUtils_LogInfoAlways("Finished " + startText + " [now      " + FormattedSize(target) + " bytes]");
-    } else if (!m_saveFailed) {
+    }
+    else if (!m_saveFailed)
+    {
         ORVNXSysUtils_Abort("Failure saving >" + target + "<, file does not exist after SaveAs()", 240);
         return 240;
     }
@@ -1313,7 +1499,8 @@ void ORVNXPart::HandleSaveFailure()
     SetMarker(COULD_NOT_BE_SAVED);
     m_saveFailed = 1;
     if (m_saveFailureTolerated)
-        ORVNXSysUtils_LogWarning("Failed to save >" + GetFullPath() + "< but this is tolerated as per option switches!");
+        ORVNXSysUtils_LogWarning("Failed to save >" + GetFullPath() +
+                                 "< but this is tolerated as per option switches!");
     else
         ORVNXSysUtils_Abort("Failed to save >" + GetFullPath() + "<. " + ORVNXError::GetLastNXErrorMessage(), 240);
 }
@@ -1335,40 +1522,51 @@ void ORVNXPart::SetFinalSaveMarkers()
 int ORVNXPart::SetDisplay()
 {
     const std::string name = ShortCharacteristicName();
-    if (HasSwitch("OmitSetDisplay")) {
+    if (HasSwitch("OmitSetDisplay"))
+    {
         ORVNXSysUtils_LogWarning("Omit to set >" + name + "< to display part as per test switch");
         return 0;
     }
     const bool dumpLoaded = HasSwitch("DumpLoadedParts");
-    if (dumpLoaded) {
+    if (dumpLoaded)
+    {
         ORVNXSysUtils_LogInfoAlways("Loaded parts before SetDisplay for >" + name + "<");
         ORVNXSession::DumpLoadedParts(0);
     }
     int result = 0;
     NXOpen::PartCollection* parts = ORVNXObjectManager::GetInstance().GetSession() ? NXParts() : nullptr;
-    if (!parts) {
+    if (!parts)
+    {
         ORVNXSysUtils_LogError("Cannot set >" + name + "< to display part, no session");
         result = 1;
-    } else {
-        try {
+    }
+    else
+    {
+        try
+        {
             NXOpen::PartLoadStatus* loadStatus = nullptr;
             const int status = parts->SetDisplay(AsPart(GetHandle(0)), true, true, &loadStatus);
             std::unique_ptr<NXOpen::PartLoadStatus> ownedStatus(loadStatus);
-            if (status != 0) {
+            if (status != 0)
+            {
                 if (loadStatus)
                     ORVNXPartLoadStatus(loadStatus).Print(0);
                 ORVNXSysUtils_LogWarning("Cannot set >" + name + "< to display part, status = >" +
-                                         ORVNXSysUtils_IntToString(status) + "< = >" + SdpsStatusAsString(status) + "<");
+                                         ORVNXSysUtils_IntToString(status) + "< = >" + SdpsStatusAsString(status) +
+                                         "<");
                 result = 1;
             }
-        } catch (const NXOpen::NXException& e) {
+        }
+        catch (const NXOpen::NXException& e)
+        {
             ORVNXException::HandleException(e, 0);
             result = 1;
         }
     }
     if (result == 0)
         ORVNXSysUtils_LogTrace("ORVNXPart::SetDisplay", "Successfully set >" + name + "< to display part");
-    if (dumpLoaded) {
+    if (dumpLoaded)
+    {
         ORVNXSysUtils_LogInfoAlways("Loaded parts after  SetDisplay for >" + name + "<");
         ORVNXSession::DumpLoadedParts(0);
     }
@@ -1378,34 +1576,41 @@ int ORVNXPart::SetDisplay()
 int ORVNXPart::SetWork()
 {
     const std::string name = ShortCharacteristicName();
-    if (HasSwitch("OmitSetWork")) {
+    if (HasSwitch("OmitSetWork"))
+    {
         ORVNXSysUtils_LogWarning("Omit to set >" + name + "< to work part as per test switch");
         return 0;
     }
     NXOpen::PartCollection* parts = ORVNXObjectManager::GetInstance().GetSession() ? NXParts() : nullptr;
-    if (!parts) {
+    if (!parts)
+    {
         ORVNXSysUtils_LogError("Cannot set >" + name + "< to work part, no session");
         return 1;
     }
     // The NX root component is all NX needs; no component wrapper is made for it.
     void* root = GetRootComponentHandle();
-    if (!root) {
+    if (!root)
+    {
         ORVNXSysUtils_LogWarning("ORVNXPart::SetWork - No root component, cannot set >" + name +
                                  "< to work part. This is legal for standalone ASM prts.");
         return 0;
     }
     int result = 0;
-    try {
+    try
+    {
         NXOpen::PartLoadStatus* loadStatus = nullptr;
         parts->SetWorkComponent(static_cast<NXOpen::Assemblies::Component*>(root), &loadStatus);
         std::unique_ptr<NXOpen::PartLoadStatus> ownedStatus(loadStatus);
-        if (loadStatus && loadStatus->NumberUnloadedParts() > 0) {
+        if (loadStatus && loadStatus->NumberUnloadedParts() > 0)
+        {
             ORVNXSysUtils_LogWarning("Probably could set >" + name + "< to work part, see load stats dump below");
             result = 1;
             ORVNXPartLoadStatus(loadStatus).Print(0);
             ORVNXSession::Dump(1, 1, 0);
         }
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXException::HandleException(e, 0);
         result = 1;
     }
@@ -1427,19 +1632,22 @@ int ORVNXPart::SetTransience(int transience)
 {
     const ORV_NXPART_TYPE type = GetBestType();
     const int permission = ORVNXObjectManager::GetInstance().GetTransienceSwitchPermission(type);
-    if (transience == 0 && (permission == 0 || permission == 3)) {
+    if (transience == 0 && (permission == 0 || permission == 3))
+    {
         ORVNXSysUtils_LogWarning("It is not allowed to switch parts of type >" +
                                  ORVNXPartClassificator::GetPartTypeAsString(type) +
                                  "< from transient to persistent (" + ORVNXSysUtils_IntToString(permission) + ")");
         return 1;
     }
-    if (transience == 1 && (permission == 0 || permission == 2)) {
+    if (transience == 1 && (permission == 0 || permission == 2))
+    {
         ORVNXSysUtils_LogWarning("It is not allowed to switch parts of type >" +
                                  ORVNXPartClassificator::GetPartTypeAsString(type) +
                                  "< from persistent to transient (" + ORVNXSysUtils_IntToString(permission) + ")");
         return 1;
     }
-    if (!ORVNXSession::MultiCADIsEnabled()) {
+    if (!ORVNXSession::MultiCADIsEnabled())
+    {
         ORVNXSysUtils_LogError("Cannot alter transience unless Multi-CAD is enabled");
         return 1;
     }
@@ -1452,9 +1660,7 @@ int ORVNXPart::GetTransience()
     return 0;
 }
 
-void ORVNXPart::SetPersistenceFlag()
-{
-}
+void ORVNXPart::SetPersistenceFlag() {}
 
 int ORVNXPart::GetPersistenceFlag()
 {
@@ -1464,12 +1670,14 @@ int ORVNXPart::GetPersistenceFlag()
 int ORVNXPart::Close()
 {
     const std::string name = ShortCharacteristicName();
-    if (Marked(this, WAS_CLOSED)) {
+    if (Marked(this, WAS_CLOSED))
+    {
         ORVNXSysUtils_LogTrace("", "Already closed : >" + name + "<");
         return 0;
     }
     void* handle = GetHandle(1);
-    if (handle) {
+    if (handle)
+    {
         ORVNXSysUtils_LogTrace("", "Closing >" + name + "<");
         AsPart(handle)->Close(NXOpen::BasePart::CloseWholeTreeFalse, NXOpen::BasePart::CloseModifiedUseResponses,
                               nullptr);
@@ -1486,7 +1694,8 @@ void* ORVNXPart::GetRootComponentHandle()
 {
     if (m_pRootComponentHandle)
         return m_pRootComponentHandle;
-    if (GetLoadStatus() == ORV_NXPART_LOAD_STATUS_FULL) {
+    if (GetLoadStatus() == ORV_NXPART_LOAD_STATUS_FULL)
+    {
         auto* assembly = static_cast<NXOpen::Assemblies::ComponentAssembly*>(GetComponentAssemblyHandle());
         return assembly ? assembly->RootComponent() : nullptr;
     }
@@ -1517,7 +1726,8 @@ ORVNXComponentAssembly* ORVNXPart::GetComponentAssembly()
     auto* assembly =
         handle ? dynamic_cast<ORVNXComponentAssembly*>(ComponentWrapper(handle, ORV_NXOBJECT_CLASSID_NXCOMPASSY))
                : nullptr;
-    if (assembly) {
+    if (assembly)
+    {
         assembly->SetName("ComponentAssembly of " + ShortCharacteristicName());
         return assembly;
     }
@@ -1560,7 +1770,8 @@ ORVNXObjectList* ORVNXPart::GetDirectChildren(ORV_NXOBJECT_CHILDTYPE childType)
     ORVNXComponent* root = GetRootComponent();
     if (!root)
         return nullptr;
-    if (!IsProduct() && !IsDrawing() && !IsPart()) {
+    if (!IsProduct() && !IsDrawing() && !IsPart())
+    {
         ORVNXSysUtils_LogInfo(std::string(context) + " only works for products/drawings/geo-parts");
         return nullptr;
     }
@@ -1568,32 +1779,34 @@ ORVNXObjectList* ORVNXPart::GetDirectChildren(ORV_NXOBJECT_CHILDTYPE childType)
     ORVNXComponentList* children = root->GetDirectChildren();
     const int count = children ? children->numChildren : 0;
     const std::string ownName = CharacteristicName();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         ORVNXComponent* occurrence = children->occurrences[static_cast<std::size_t>(i)];
         ORVNXObject* entry = nullptr;
-        switch (childType) {
-        case ORV_NXOBJECT_CHILDTYPE_NXPART: {
+        switch (childType)
+        {
+        case ORV_NXOBJECT_CHILDTYPE_NXPART:
+        {
             entry = occurrence ? occurrence->GetPrototype() : nullptr;
-            if (!entry) {
+            if (!entry)
+            {
                 ORVNXSysUtils_LogTrace(context, "Owner part for child component >" +
                                                     (occurrence ? occurrence->CharacteristicName() : std::string()) +
                                                     " < == NULL");
                 continue;
             }
             const std::string childName = entry->CharacteristicName();
-            if (childName == ownName) {
-                ORVNXSysUtils_LogError("NOT adding 'in-place' child >" + childName + " < to the list of instance children");
+            if (childName == ownName)
+            {
+                ORVNXSysUtils_LogError("NOT adding 'in-place' child >" + childName +
+                                       " < to the list of instance children");
                 continue;
             }
             ORVNXSysUtils_LogTrace(context, "Adding >" + childName + " < to the list of instance children");
             break;
         }
-        case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST:
-            entry = children->instances[static_cast<std::size_t>(i)];
-            break;
-        case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL:
-            entry = occurrence;
-            break;
+        case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST: entry = children->instances[static_cast<std::size_t>(i)]; break;
+        case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL: entry = occurrence; break;
         default:
             ORVNXSysUtils_LogError(std::string(context) + " childType " + GetChildTypeAsString(childType) +
                                    " is not supported");
@@ -1605,8 +1818,7 @@ ORVNXObjectList* ORVNXPart::GetDirectChildren(ORV_NXOBJECT_CHILDTYPE childType)
     }
     ORVNXComponent::TidyChildrenList(children);
     if (result && result->Size() > 0 && IsPart())
-        ORVNXSysUtils_LogWarning(ownName + " is classified as a GEO-PRT, but shows " +
-                                 std::to_string(result->Size()) +
+        ORVNXSysUtils_LogWarning(ownName + " is classified as a GEO-PRT, but shows " + std::to_string(result->Size()) +
                                  " child(ren) - this may be okay for non-geometric components");
     return result;
 }
@@ -1617,7 +1829,8 @@ int ORVNXPart::HasDirectPartChildOfType(ORV_NXPART_TYPE partType)
     if (!children)
         return 0;
     int count = 0;
-    for (std::uint64_t i = 0; i < children->Size(); ++i) {
+    for (std::uint64_t i = 0; i < children->Size(); ++i)
+    {
         ORVNXObject* child = children->Get(i);
         if (child && child->GetClassId() == ORV_NXOBJECT_CLASSID_NXPART &&
             static_cast<ORVNXPart*>(child)->GetBestType() == partType)
@@ -1635,10 +1848,12 @@ ORVNXObjectList& ORVNXPart::GetReferencingComponents()
     const ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
     if (!hooks.isOccurrence || !hooks.getPrototype)
         return m_referencingComponents;
-    ORVNXObjectList components = ORVNXObjectManager::GetInstance().Get(
-        ORV_NXOBJECT_CLASSID_NXCOMPONENT, static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    ORVNXObjectList components =
+        ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXCOMPONENT, static_cast<ORV_NXOBJECT_MARKER>(0),
+                                              ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
     const int tag = GetTag();
-    for (std::uint64_t i = 0; i < components.Size(); ++i) {
+    for (std::uint64_t i = 0; i < components.Size(); ++i)
+    {
         ORVNXObject* component = components.Get(i);
         if (!component || !hooks.isOccurrence(component))
             continue;
@@ -1654,7 +1869,8 @@ void ORVNXPart::DumpReferenceSets(int indent)
     if (PartGuardFails("ORVNXPart::DumpReferenceSets"))
         return;
     const std::vector<NXOpen::NXString> sets = AsPart(GetHandle(0))->GetAllReferenceSets();
-    for (std::size_t i = 0; i < sets.size(); ++i) {
+    for (std::size_t i = 0; i < sets.size(); ++i)
+    {
         if (!sets[i].GetText())
             continue;
         ORVNXSysUtils_LogInfoAlways(Blanks(indent) + "RefSet #" + std::to_string(i) + " = >" + sets[i].str() + "<");
@@ -1672,7 +1888,8 @@ int ORVNXPart::HasReferenceSet(const char* name)
         return 0;
     const std::string wanted = name ? name : "";
     int count = 0;
-    for (const NXOpen::NXString& set : AsPart(GetHandle(0))->GetAllReferenceSets()) {
+    for (const NXOpen::NXString& set : AsPart(GetHandle(0))->GetAllReferenceSets())
+    {
         if (!set.GetText())
             continue;
         ORVNXSysUtils_LogTrace("ORVNXPart::HasReferenceSet", "RefSet = >" + set.str() + "<");
@@ -1687,11 +1904,13 @@ int ORVNXPart::HasComponentPatterns()
     int count = 0;
     tag_t* arrays = nullptr;
     const int rc = UF_ASSEM_ask_arrays_in_part(GetTag(), &count, &arrays);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_ASSEM_ask_arrays_in_part(GetTag(), &num_arrays, &array_tags)", rc);
         count = 0;
     }
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         char name[UF_OBJ_NAME_BUFSIZE] = "";
         UF_OBJ_ask_name(arrays[i], name);
         ORVNXSysUtils_LogTrace("", "Part >" + ShortCharacteristicName() + "< has the component array/pattern >" +
@@ -1706,11 +1925,13 @@ int ORVNXPart::DeleteComponentPatterns()
     int count = 0;
     tag_t* arrays = nullptr;
     int rc = UF_ASSEM_ask_arrays_in_part(GetTag(), &count, &arrays);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_ASSEM_ask_arrays_in_part(GetTag(), &num_arrays, &array_tags)", rc);
         count = 0;
     }
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         char name[UF_OBJ_NAME_BUFSIZE] = "";
         UF_OBJ_ask_name(arrays[i], name);
         ORVNXSysUtils_LogWarning("For Part >" + ShortCharacteristicName() + "<, delete the component array/pattern >" +
@@ -1723,7 +1944,8 @@ int ORVNXPart::DeleteComponentPatterns()
     int left = 0;
     tag_t* remaining = nullptr;
     rc = UF_ASSEM_ask_arrays_in_part(GetTag(), &left, &remaining);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_ASSEM_ask_arrays_in_part(GetTag(), &num_arrays_new, &array_tags_new)", rc);
         left = 0;
     }
@@ -1751,8 +1973,10 @@ ORVNXObjectList* ORVNXPart::GetExpressions()
     m_expressions.Clear();
     void* handle = GetHandle(1);
     NXOpen::ExpressionCollection* collection = handle ? AsPart(handle)->Expressions() : nullptr;
-    if (collection) {
-        for (NXOpen::Expression* nxExpression : *collection) {
+    if (collection)
+    {
+        for (NXOpen::Expression* nxExpression : *collection)
+        {
             const auto found = known.find(nxExpression);
             ORVNXExpression* expression =
                 found != known.end() ? found->second : new ORVNXExpression(this, nxExpression);
@@ -1771,10 +1995,13 @@ int ORVNXPart::CanInternalizeExpressions()
     const std::string text = "check the expressions within >" + Name() + "<";
     ORVNXSysUtils_LogTrace(context, "Start    to " + text);
     int result = 1;
-    if (ORVNXObjectList* expressions = GetExpressions()) {
-        for (std::uint64_t i = 0; i < expressions->Size(); ++i) {
+    if (ORVNXObjectList* expressions = GetExpressions())
+    {
+        for (std::uint64_t i = 0; i < expressions->Size(); ++i)
+        {
             auto* expression = static_cast<ORVNXExpression*>(expressions->Get(i));
-            if (expression->GetStatus() == ORV_NX_EXPRESSION_STATUS_VALUE_NOT_READABLE) {
+            if (expression->GetStatus() == ORV_NX_EXPRESSION_STATUS_VALUE_NOT_READABLE)
+            {
                 ORVNXSysUtils_LogError("Cannot read the value of expression >" + expression->GetName() + "< within >" +
                                        Name() + "<, this impedes a 'expression deactivation'");
                 result = 0;
@@ -1791,8 +2018,10 @@ int ORVNXPart::RunOnExpressions(const std::function<int(ORVNXExpression*)>& oper
     const std::string text = "internalize the expressions within >" + Name() + "< (if any)";
     ORVNXSysUtils_LogInfo("Start    to " + text);
     int result = 0;
-    if (ORVNXObjectList* expressions = GetExpressions()) {
-        for (std::uint64_t i = 0; i < expressions->Size(); ++i) {
+    if (ORVNXObjectList* expressions = GetExpressions())
+    {
+        for (std::uint64_t i = 0; i < expressions->Size(); ++i)
+        {
             const int one = operation(static_cast<ORVNXExpression*>(expressions->Get(i)));
             if (one == 4711)
                 result = 4711;
@@ -1817,13 +2046,13 @@ int ORVNXPart::InternalizeExpressions(const char* envVarName)
 int ORVNXPart::RerouteExpressions(const char* oldReference, const char* newReference)
 {
     // An empty old reference would be found in every formula.
-    if (!oldReference || !*oldReference || !newReference) {
+    if (!oldReference || !*oldReference || !newReference)
+    {
         ORVNXSysUtils_LogError("Cannot reroute the expressions within >" + Name() + "<, old or new reference missing");
         return 0;
     }
-    return RunOnExpressions([oldReference, newReference](ORVNXExpression* expression) {
-        return expression->Reroute(oldReference, newReference);
-    });
+    return RunOnExpressions([oldReference, newReference](ORVNXExpression* expression)
+                            { return expression->Reroute(oldReference, newReference); });
 }
 
 void ORVNXPart::DumpExpressions(int /*indent*/)
@@ -1844,7 +2073,8 @@ bool ORVNXPart::ContentEntryCheckFails(const char* method)
         return false;
     if (WasRemoved())
         return true;
-    if (!GetHandle(1)) {
+    if (!GetHandle(1))
+    {
         ORVNXSysUtils_LogError(std::string(method) + " : handle == NULL");
         return true;
     }
@@ -1865,14 +2095,18 @@ ORVNXObjectList* ORVNXPart::GetConstraints(int refdCompTag, int onlyOwnConstrain
     if (!displayed)
         return result;
     ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
-    try {
-        for (NXOpen::Positioning::DisplayedConstraint* shown : *displayed) {
-            if (!shown) {
+    try
+    {
+        for (NXOpen::Positioning::DisplayedConstraint* shown : *displayed)
+        {
+            if (!shown)
+            {
                 ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL DispCST ptr"));
                 continue;
             }
             NXOpen::BasePart* ownerPart = shown->GetConstraintPart();
-            if (!ownerPart) {
+            if (!ownerPart)
+            {
                 ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL owner part ptr"));
                 continue;
             }
@@ -1880,11 +2114,13 @@ ORVNXObjectList* ORVNXPart::GetConstraints(int refdCompTag, int onlyOwnConstrain
             if (onlyOwnConstraints && owner.GetTag() != GetTag())
                 continue;
             NXOpen::Positioning::Constraint* nxConstraint = shown->GetConstraint();
-            if (!nxConstraint) {
+            if (!nxConstraint)
+            {
                 ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL CST ptr"));
                 continue;
             }
-            auto* constraint = dynamic_cast<ORVNXConstraint*>(&manager.Get(nxConstraint, ORV_NXOBJECT_CLASSID_NXCONSTRAINT));
+            auto* constraint =
+                dynamic_cast<ORVNXConstraint*>(&manager.Get(nxConstraint, ORV_NXOBJECT_CLASSID_NXCONSTRAINT));
             if (!constraint)
                 continue;
             auto* ownerWrapper = dynamic_cast<ORVNXPart*>(&owner);
@@ -1894,10 +2130,13 @@ ORVNXObjectList* ORVNXPart::GetConstraints(int refdCompTag, int onlyOwnConstrain
             if (refdCompTag == -1 || constraint->HasReferencedComponent(refdCompTag))
                 result->Add(constraint);
         }
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXException::HandleException(e, 0);
     }
-    if (result->Size() > 0) {
+    if (result->Size() > 0)
+    {
         std::string line = "Found >" + std::to_string(result->Size()) + "< constraint" +
                            (result->Size() == 1 ? "" : "s") + " for >" + ShortCharacteristicName() + "<";
         if (refdCompTag > -1)
@@ -1918,18 +2157,22 @@ ORVNXObjectList* ORVNXPart::GetAnnotations()
         return result;
     SetDisplay();
     NXOpen::Annotations::PmiManager* pmiManager = AsPart(handle)->PmiManager();
-    if (!pmiManager) {
+    if (!pmiManager)
+    {
         ORVNXSysUtils_LogTrace(context, "NULL PMI manager");
         return result;
     }
     NXOpen::Annotations::PmiCollection* pmis = pmiManager->Pmis();
-    if (!pmis) {
+    if (!pmis)
+    {
         ORVNXSysUtils_LogTrace(context, "NULL PMI collection");
         return result;
     }
     ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
-    for (NXOpen::Annotations::Pmi* pmi : *pmis) {
-        if (!pmi) {
+    for (NXOpen::Annotations::Pmi* pmi : *pmis)
+    {
+        if (!pmi)
+        {
             ORVNXSysUtils_LogError(InternalError(context, __LINE__, __FILE__, "NULL PMI ptr"));
             continue;
         }
@@ -1951,7 +2194,8 @@ void ORVNXPart::DumpConstraints(int /*indent*/)
 {
     ORVNXObjectList* constraints = GetConstraints(-1, 1);
     const int count = constraints ? static_cast<int>(constraints->Size()) : 0;
-    if (count > 0) {
+    if (count > 0)
+    {
         ORVNXSysUtils_LogInfo("Constraint: [Type][Status][Links]");
         for (int i = 0; i < count; ++i)
             static_cast<ORVNXConstraint*>(constraints->Get(static_cast<std::uint64_t>(i)))
@@ -1964,7 +2208,8 @@ void ORVNXPart::DumpAnnotations(int /*indent*/)
 {
     ORVNXObjectList* annotations = GetAnnotations();
     const int count = annotations ? static_cast<int>(annotations->Size()) : 0;
-    if (count > 0) {
+    if (count > 0)
+    {
         ORVNXSysUtils_LogInfo("Annotation: [Type][Status][Links]");
         for (int i = 0; i < count; ++i)
             static_cast<ORVNXAnnotation*>(annotations->Get(static_cast<std::uint64_t>(i)))
@@ -1979,7 +2224,8 @@ int ORVNXPart::GetRefdExprDocInfo(const char* envVar, int nameForm, std::map<std
     char prefix[256];
     std::snprintf(prefix, sizeof(prefix), "%s", envVar ? envVar : "VLM_DESIGNTABLE_DIR");
     int failures = 0;
-    if (ORVNXObjectList* expressions = GetExpressions()) {
+    if (ORVNXObjectList* expressions = GetExpressions())
+    {
         for (std::uint64_t i = 0; i < expressions->Size(); ++i)
             if (static_cast<ORVNXExpression*>(expressions->Get(i))->GetRefdDocInfo(prefix, nameForm, valid, invalid) ==
                 4711)
@@ -1995,9 +2241,12 @@ int ORVNXPart::GetRefdExprDocInfoC(const char* envVar, int nameForm, orv_dt_info
     std::map<std::string, std::string> invalid;
     const int result = GetRefdExprDocInfo(envVar, nameForm, valid, invalid);
     count = 0;
-    for (const auto* documents : {&valid, &invalid}) {
-        for (const auto& [document, expressions] : *documents) {
-            if (count >= capacity) {
+    for (const auto* documents : {&valid, &invalid})
+    {
+        for (const auto& [document, expressions] : *documents)
+        {
+            if (count >= capacity)
+            {
                 ORVNXSysUtils_LogError("Number of DT references exceeds the maximum number of " +
                                        std::to_string(capacity) + ", some refs will be lost");
                 return result;
@@ -2015,16 +2264,19 @@ int ORVNXPart::GetRefdExprDocInfoC(const char* envVar, int nameForm, orv_dt_info
 
 // ============================================================ dumps and version info
 
-namespace {
+namespace
+{
 // The removed-object warning stays off while a part dumps itself, however the dump ends.
-struct RemovedWarningOff {
+struct RemovedWarningOff
+{
     RemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(0); }
     ~RemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(1); }
 };
 
 const char* ScopeText(dump_type scope)
 {
-    switch (scope) {
+    switch (scope)
+    {
     case dump_only_direct_children: return "(only direct children) ";
     case dump_only_prototype: return "(only prototype) ";
     default: return "(all children) ";
@@ -2044,17 +2296,20 @@ void ORVNXPart::Dump(int indent, dump_type scope)
         return;
     const std::string prefix = Blanks(indent);
     ORVNXSysUtils_LogInfo(prefix + "Start    dumping part >" + CharacteristicName() + "< " + ScopeText(scope));
-    if (HasSwitch("DumpOnlyUID")) {
+    if (HasSwitch("DumpOnlyUID"))
+    {
         ORVNXSysUtils_LogInfo(prefix + "UID                   >" + GetUID() + "<");
         return;
     }
     const bool onlyTags = HasSwitch("DumpOnlyTags");
-    if (!onlyTags) {
+    if (!onlyTags)
+    {
         DumpMarkers(indent);
         ORVNXSysUtils_LogInfo(prefix + "Full path             >" + m_fullPath + "<");
     }
     ORVNXSysUtils_LogInfo(prefix + "Tag                   >" + ORVNXSysUtils_IntToString(GetTag()) + "<");
-    if (!onlyTags) {
+    if (!onlyTags)
+    {
         ORVNXSysUtils_LogInfo(prefix + "Load Status           >" + GetLoadStatusAsString() + "<");
         ORVNXSysUtils_LogInfo(prefix + "UID                   >" + GetUID() + "<");
         if (IsJTWrapper() != ORV_JT_WRAPPER_TYPE_NONE)
@@ -2065,24 +2320,30 @@ void ORVNXPart::Dump(int indent, dump_type scope)
     }
     if (scope == dump_only_prototype)
         return;
-    if (GetLoadStatus() == ORV_NXPART_LOAD_STATUS_FULL) {
-        if (void* root = GetRootComponentHandle()) {
+    if (GetLoadStatus() == ORV_NXPART_LOAD_STATUS_FULL)
+    {
+        if (void* root = GetRootComponentHandle())
+        {
             auto* component = dynamic_cast<ORVNXComponent*>(ComponentWrapper(root, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
-            if (component) {
+            if (component)
+            {
                 if (scope != dump_only_direct_children)
                     component->Dump(indent);
                 component->DumpChildren(indent, scope);
             }
         }
         ORVNXSysUtils_LogInfo(prefix + "Finished dumping part >" + m_fullPath + "<");
-    } else {
+    }
+    else
+    {
         ORVNXSysUtils_LogWarning("Cannot get root component (and dump children) of parts which are not fully loaded");
     }
 }
 
 void ORVNXPart::DumpDrawingData(int indent)
 {
-    if (IsDrawing()) {
+    if (IsDrawing())
+    {
         ORVNXDrawing drawing(*this);
         drawing.Dump(indent);
     }
@@ -2104,15 +2365,18 @@ void ORVNXPart::DumpChildComponents(int indent)
     const std::string prefix = Blanks(indent);
     const std::string title = "dumping part's >" + CharacteristicName() + "< direct children";
     ORVNXSysUtils_LogInfo(prefix + "Start    " + title);
-    if (GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL) {
+    if (GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
+    {
         ORVNXSysUtils_LogWarning("Cannot get root component (and dump children) of parts which are not fully loaded");
         return;
     }
-    if (void* root = GetRootComponentHandle()) {
+    if (void* root = GetRootComponentHandle())
+    {
         auto* component = dynamic_cast<ORVNXComponent*>(ComponentWrapper(root, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
         int count = 0;
         ORVNXComponentList* children = component ? component->GetChildren(0, 0, count) : nullptr;
-        if (!children) {
+        if (!children)
+        {
             ORVNXSysUtils_LogError(std::string(context) + " : child list == NULL");
             return;
         }
@@ -2140,7 +2404,8 @@ void ORVNXPart::UFDumps(int indent)
 {
     const std::string prefix = Blanks(indent);
     tag_t instance = NULL_TAG;
-    do {
+    do
+    {
         instance = UF_ASSEM_cycle_inst_of_part(GetTag(), instance);
         ORVNXSysUtils_LogInfo(prefix + "UF_ASSEM_cycle_inst_of_part >" + std::to_string(instance) + "<");
     } while (instance != NULL_TAG);
@@ -2169,7 +2434,8 @@ void ORVNXPart::DumpVersionInfo(int log, char* buffer, std::size_t bufferSize)
     rc = UF_PART_ask_num_histories(historyList, &numHistory);
     if (rc != 0)
         ORVNX_UF_REPORT("UF_PART_ask_num_histories(history_list, &numHistory)", rc);
-    if (numHistory >= 1) {
+    if (numHistory >= 1)
+    {
         char* program = nullptr;
         char* user = nullptr;
         char* machine = nullptr;
@@ -2190,11 +2456,15 @@ void ORVNXPart::DumpVersionInfo(int log, char* buffer, std::size_t bufferSize)
         if (log)
             ORVNXSysUtils_LogInfoAlways("File >" + name + "< was (last) saved with [" + (program ? program : "???") +
                                         "] on [" + timeText + "]");
-        if (buffer && bufferSize > 0) {
-            if (program) {
+        if (buffer && bufferSize > 0)
+        {
+            if (program)
+            {
                 // The caller's buffer bounds the copy; a longer name is cut.
                 std::snprintf(buffer, bufferSize, "%s", program);
-            } else {
+            }
+            else
+            {
                 ORVNXSysUtils_LogWarning("Last-save-version of >" + name + "< could not be retrieved");
                 buffer[0] = '\0';
             }
@@ -2212,20 +2482,22 @@ void ORVNXPart::InstallHooks()
     ORVNXConstraint::InstallHooks();
     ORVNXAnnotation::InstallHooks();
     ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
-    hooks.create[ORV_NXOBJECT_CLASSID_NXPART] = [](void* handle) -> ORVNXObject* {
+    hooks.create[ORV_NXOBJECT_CLASSID_NXPART] = [](void* handle) -> ORVNXObject*
+    {
         auto* part = new ORVNXPart(handle);
         part->InitOpenPart(ORVNXPartClassificator::GetClassifyValidateMode());
         return part;
     };
-    hooks.getFullPath = [](ORVNXObject* part) -> std::string {
-        return part ? static_cast<ORVNXPart*>(part)->GetFullPath() : std::string();
-    };
-    hooks.dumpPart = [](ORVNXObject* part, int indent, int dumpType) {
+    hooks.getFullPath = [](ORVNXObject* part) -> std::string
+    { return part ? static_cast<ORVNXPart*>(part)->GetFullPath() : std::string(); };
+    hooks.dumpPart = [](ORVNXObject* part, int indent, int dumpType)
+    {
         if (part)
             static_cast<ORVNXPart*>(part)->Dump(indent, static_cast<dump_type>(dumpType));
     };
     hooks.getRootPart = []() -> ORVNXObject* { return GetRootPart(); };
-    hooks.printSaveStatus = [](void* status) {
+    hooks.printSaveStatus = [](void* status)
+    {
         ORVNXPartSaveStatus(status).Print(0);
         delete static_cast<NXOpen::PartSaveStatus*>(status);
     };

@@ -18,20 +18,23 @@ class ORVNXExpression;
 
 // One design-table document referenced by a part's expressions; the caller owns
 // the buffers (docName kDTDocNameBuffer bytes, exprNames kDTExprNamesBuffer bytes).
-struct orv_dt_info {
+struct orv_dt_info
+{
     char* docName;
     char* exprNames;
     std::int32_t isValid;
 };
 
 // Whether NX holds a part completely or only partially.
-enum ORV_NXPART_LOAD_STATUS : int {
+enum ORV_NXPART_LOAD_STATUS : int
+{
     ORV_NXPART_LOAD_STATUS_FULL = 1,
     ORV_NXPART_LOAD_STATUS_PARTIAL = 2
 };
 
 // Why a component's part is not there.
-enum ORV_NXPART_LOAD_FAILURE_CAUSE : int {
+enum ORV_NXPART_LOAD_FAILURE_CAUSE : int
+{
     LOAD_OK = 0,
     LOAD_FAILURE_CAUSE_UNDEFINED = 1,
     LOAD_FAILURE_CAUSE_MISSING_FILE = 2,
@@ -43,7 +46,8 @@ enum ORV_NXPART_LOAD_FAILURE_CAUSE : int {
 };
 
 // Scope of a part dump.
-enum dump_type : int {
+enum dump_type : int
+{
     dump_only_direct_children = 0,
     dump_only_prototype = 1,
     dump_all_children = 2
@@ -76,8 +80,7 @@ public:
     // ---- opening
     // The managed wrapper of the part file, or null when NX gave no part.
     static ORVNXPart* Open(const char* path, const char* note, int create, int transient,
-                           ORV_CLASSIFY_VALIDATE_MODE mode, const char* templateFile,
-                           ORV_NXPART_TYPE knownType);
+                           ORV_CLASSIFY_VALIDATE_MODE mode, const char* templateFile, ORV_NXPART_TYPE knownType);
     int IsNewDoc();
     void SetIsNewDoc();
 

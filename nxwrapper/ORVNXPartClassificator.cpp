@@ -12,12 +12,14 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-namespace {
+namespace
+{
 
-struct ClassificatorStatics {
+struct ClassificatorStatics
+{
     ORV_CLASSIFY_VALIDATE_MODE mode = ORV_CLASSIFY_VALIDATE_MODE_NONE;
     std::string invalidationMarker;
-    int traceFlag = -1;  // -1: not yet read from the test switch
+    int traceFlag = -1; // -1: not yet read from the test switch
 };
 
 ClassificatorStatics& Statics()
@@ -28,13 +30,22 @@ ClassificatorStatics& Statics()
 
 const char* const kTypeAttribute = "TZR_PARTTYPE";
 
-std::string Indent(int indent) { return std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' '); }
+std::string Indent(int indent)
+{
+    return std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
+}
 
-bool SwitchContains(const char* word) { return ORVNXSysUtils_GetGenericTestSwitch().find(word) != std::string::npos; }
+bool SwitchContains(const char* word)
+{
+    return ORVNXSysUtils_GetGenericTestSwitch().find(word) != std::string::npos;
+}
 
-void CheckerWarning(const char* method) { ORVNXSysUtils_LogWarning(std::string("[!ORV_USE_TZR_CHECKER] Cannot use ") + method); }
+void CheckerWarning(const char* method)
+{
+    ORVNXSysUtils_LogWarning(std::string("[!ORV_USE_TZR_CHECKER] Cannot use ") + method);
+}
 
-}  // namespace
+} // namespace
 
 ORVNXPartClassificator::ORVNXPartClassificator(ORVNXPart* part)
     : mpPart(part), mBestType(ORV_NXPART_TYPE_UNDEFINED), mBestTypePhys(ORV_NXPART_TYPE_UNDEFINED)
@@ -46,7 +57,8 @@ ORVNXPartClassificator::~ORVNXPartClassificator() = default;
 bool ORVNXPartClassificator::IsTracing(const char* method)
 {
     ClassificatorStatics& s = Statics();
-    if (s.traceFlag < 0) {
+    if (s.traceFlag < 0)
+    {
         s.traceFlag = SwitchContains("ORVNXWrapper") ? 1 : 0;
     }
     return s.traceFlag == 1 || SwitchContains(method);
@@ -56,10 +68,12 @@ bool ORVNXPartClassificator::IsTracing(const char* method)
 
 int ORVNXPartClassificator::IsProduct()
 {
-    if (!PartTypeIsVolatile(mBestType)) {
+    if (!PartTypeIsVolatile(mBestType))
+    {
         return mBestType == ORV_NXPART_TYPE_PRODUCT ? 1 : 0;
     }
-    if (GetBestType() == ORV_NXPART_TYPE_PRODUCT) {
+    if (GetBestType() == ORV_NXPART_TYPE_PRODUCT)
+    {
         mBestType = ORV_NXPART_TYPE_PRODUCT;
         return 1;
     }
@@ -68,10 +82,12 @@ int ORVNXPartClassificator::IsProduct()
 
 int ORVNXPartClassificator::IsPart()
 {
-    if (!PartTypeIsVolatile(mBestType)) {
+    if (!PartTypeIsVolatile(mBestType))
+    {
         return mBestType == ORV_NXPART_TYPE_PART ? 1 : 0;
     }
-    if (GetBestType() == ORV_NXPART_TYPE_PART) {
+    if (GetBestType() == ORV_NXPART_TYPE_PART)
+    {
         mBestType = ORV_NXPART_TYPE_PART;
         return 1;
     }
@@ -80,10 +96,12 @@ int ORVNXPartClassificator::IsPart()
 
 int ORVNXPartClassificator::IsDrawing()
 {
-    if (!PartTypeIsVolatile(mBestType)) {
+    if (!PartTypeIsVolatile(mBestType))
+    {
         return mBestType == ORV_NXPART_TYPE_DRAWING ? 1 : 0;
     }
-    if (GetBestType() == ORV_NXPART_TYPE_DRAWING) {
+    if (GetBestType() == ORV_NXPART_TYPE_DRAWING)
+    {
         mBestType = ORV_NXPART_TYPE_DRAWING;
         return 1;
     }
@@ -92,32 +110,38 @@ int ORVNXPartClassificator::IsDrawing()
 
 int ORVNXPartClassificator::IsTypeOf(ORV_NXPART_TYPE type)
 {
-    switch (type) {
-        case ORV_NXPART_TYPE_ANY: return 1;
-        case ORV_NXPART_TYPE_PRODUCT: return IsProduct();
-        case ORV_NXPART_TYPE_PART: return IsPart();
-        case ORV_NXPART_TYPE_DRAWING: return IsDrawing();
-        default: return mBestType == type ? 1 : 0;
+    switch (type)
+    {
+    case ORV_NXPART_TYPE_ANY: return 1;
+    case ORV_NXPART_TYPE_PRODUCT: return IsProduct();
+    case ORV_NXPART_TYPE_PART: return IsPart();
+    case ORV_NXPART_TYPE_DRAWING: return IsDrawing();
+    default: return mBestType == type ? 1 : 0;
     }
 }
 
 ORV_NXPART_TYPE ORVNXPartClassificator::GetBestType()
 {
-    if (!PartTypeIsVolatile(mBestType)) {
+    if (!PartTypeIsVolatile(mBestType))
+    {
         return mBestType;
     }
-    if (mpPart == nullptr || mpPart->IsMarked(WAS_CLOSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET)) {
+    if (mpPart == nullptr || mpPart->IsMarked(WAS_CLOSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
+    {
         return ORV_NXPART_TYPE_UNDEFINED;
     }
     std::string name = mpPart->ShortCharacteristicName();
     int isDefinitive = 0;
     ORV_NXPART_TYPE heuristic = GetMyOwnHeuristicType(isDefinitive);
     ORV_NXPART_TYPE result = heuristic;
-    if (heuristic == ORV_NXPART_TYPE_UNDEFINED) {
+    if (heuristic == ORV_NXPART_TYPE_UNDEFINED)
+    {
         result = ORV_NXPART_TYPE_PART;
         ORVNXSysUtils_LogError("Neither heuristic nor TZR type classification on >" + name + "<, assume a >" +
                                GetPartTypeAsTZRString(ORV_NXPART_TYPE_PART) + "<");
-    } else {
+    }
+    else
+    {
         ORVNXSysUtils_LogTrace("ORVNXPartClassificator::GetBestType", "Consistent type classification >" +
                                                                           GetPartTypeAsTZRString(heuristic) + "< on >" +
                                                                           name + "<");
@@ -126,20 +150,40 @@ ORV_NXPART_TYPE ORVNXPartClassificator::GetBestType()
     return result;
 }
 
-std::string ORVNXPartClassificator::GetBestTypeAsString() { return GetPartTypeAsString(GetBestType()); }
-void ORVNXPartClassificator::GetBestTypeAsStringC(char* buffer) { GetPartTypeAsStringC(GetBestType(), buffer); }
-ORV_NXPART_TYPE ORVNXPartClassificator::GetBestTypePhys() { return mBestTypePhys; }
-void ORVNXPartClassificator::SetBestTypePhys(ORV_NXPART_TYPE type) { mBestTypePhys = type; }
-std::string ORVNXPartClassificator::GetBestTypePhysAsString() { return GetPartTypeAsString(mBestTypePhys); }
-void ORVNXPartClassificator::GetBestTypePhysAsStringC(char* buffer) { GetPartTypeAsStringC(mBestTypePhys, buffer); }
+std::string ORVNXPartClassificator::GetBestTypeAsString()
+{
+    return GetPartTypeAsString(GetBestType());
+}
+void ORVNXPartClassificator::GetBestTypeAsStringC(char* buffer)
+{
+    GetPartTypeAsStringC(GetBestType(), buffer);
+}
+ORV_NXPART_TYPE ORVNXPartClassificator::GetBestTypePhys()
+{
+    return mBestTypePhys;
+}
+void ORVNXPartClassificator::SetBestTypePhys(ORV_NXPART_TYPE type)
+{
+    mBestTypePhys = type;
+}
+std::string ORVNXPartClassificator::GetBestTypePhysAsString()
+{
+    return GetPartTypeAsString(mBestTypePhys);
+}
+void ORVNXPartClassificator::GetBestTypePhysAsStringC(char* buffer)
+{
+    GetPartTypeAsStringC(mBestTypePhys, buffer);
+}
 
 void ORVNXPartClassificator::SetKnownType(ORV_NXPART_TYPE type)
 {
-    if (type == ORV_NXPART_TYPE_UNDEFINED) {
+    if (type == ORV_NXPART_TYPE_UNDEFINED)
+    {
         ORVNXSysUtils_LogError("ORVNXPartClassificator::SetKnownType : cannot set part type to 'unknown'");
         return;
     }
-    if (mBestType != ORV_NXPART_TYPE_UNDEFINED && mBestType != type) {
+    if (mBestType != ORV_NXPART_TYPE_UNDEFINED && mBestType != type)
+    {
         ORVNXSysUtils_LogWarning("ORVNXPartClassificator::SetKnownType : reset part type from >" +
                                  GetPartTypeAsTZRString(mBestType) + "< to >" + GetPartTypeAsTZRString(type) + "<");
     }
@@ -148,13 +192,17 @@ void ORVNXPartClassificator::SetKnownType(ORV_NXPART_TYPE type)
 
 void ORVNXPartClassificator::SetTZRType(ORV_NXPART_TYPE type)
 {
-    if (mpPart == nullptr || mpPart->GetHandle(0) == nullptr) {
+    if (mpPart == nullptr || mpPart->GetHandle(0) == nullptr)
+    {
         ORVNXSysUtils_LogError("ORVNXPartClassificator::SetTZRType : handle == NULL");
         return;
     }
-    if (SwitchContains("SetAttributeTZRType")) {
+    if (SwitchContains("SetAttributeTZRType"))
+    {
         SetAttributeTZRType(type);
-    } else {
+    }
+    else
+    {
         SetCheckerTZRType(type);
     }
     mBestType = type;
@@ -162,12 +210,16 @@ void ORVNXPartClassificator::SetTZRType(ORV_NXPART_TYPE type)
 
 // ---------------------------------------------------------------- checker stand-ins
 
-ORV_NXPART_TYPE ORVNXPartClassificator::GetAttributeTZRType() { return ORV_NXPART_TYPE_UNDEFINED; }
+ORV_NXPART_TYPE ORVNXPartClassificator::GetAttributeTZRType()
+{
+    return ORV_NXPART_TYPE_UNDEFINED;
+}
 void ORVNXPartClassificator::SetAttributeTZRType(ORV_NXPART_TYPE /*type*/) {}
 
 ORV_NXPART_TYPE ORVNXPartClassificator::GetCheckerTZRType()
 {
-    if (mpPart == nullptr || mpPart->GetHandle(0) == nullptr) {
+    if (mpPart == nullptr || mpPart->GetHandle(0) == nullptr)
+    {
         ORVNXSysUtils_LogError("ORVNXPartClassificator::GetCheckerTZRType : handle == NULL");
         return ORV_NXPART_TYPE_UNDEFINED;
     }
@@ -193,35 +245,45 @@ std::vector<ORVNXInvalidationData*> ORVNXPartClassificator::DoClassifyAndValidat
     const bool tracing = IsTracing("ORVNXPartClassificator::DoClassifyAndValidate");
     std::vector<ORVNXInvalidationData*> findings;
     ORVNXSysUtils_LogWarning("ORVNXPartClassificator::DoClassifyAndValidate is a no-op");
-    if (mpPart == nullptr) {
+    if (mpPart == nullptr)
+    {
         ORVNXSysUtils_Abort("Internal error in ORVNXPartClassificator::DoClassifyAndValidate, line " +
                                 std::to_string(__LINE__) + " of file >" + __FILE__ + "< --- mpPart == NULL",
                             210);
         return findings;
     }
-    if (SwitchContains("DontClassifyAndValidatePrts")) {
+    if (SwitchContains("DontClassifyAndValidatePrts"))
+    {
         return findings;
     }
     // A closed part keeps its wrapper but has nothing left to check; the
     // unsupported single-part check would end the run.
-    if (mpPart->IsMarked(WAS_CLOSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET)) {
+    if (mpPart->IsMarked(WAS_CLOSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
+    {
         return findings;
     }
-    if (tracing) {
+    if (tracing)
+    {
         Dump(0);
     }
     mpPart->SetDisplay();
-    if (isAssembly != 0) {
-        if (tracing) {
+    if (isAssembly != 0)
+    {
+        if (tracing)
+        {
             ORVNXSysUtils_LogInfo("Now calling CheckAssembly() for >" + mpPart->ShortCharacteristicName() + "<");
         }
         findings = CheckAssembly();
-    } else {
+    }
+    else
+    {
         findings = CheckPart();
     }
-    if (tracing) {
+    if (tracing)
+    {
         Dump(0);
-        for (ORVNXInvalidationData* finding : findings) {
+        for (ORVNXInvalidationData* finding : findings)
+        {
             DumpInvalidationData(finding, 0);
         }
     }
@@ -232,7 +294,8 @@ int ORVNXPartClassificator::DoClassifyAndValidateSize(int isAssembly)
 {
     std::vector<ORVNXInvalidationData*> findings = DoClassifyAndValidate(isAssembly);
     int size = static_cast<int>(findings.size());
-    for (ORVNXInvalidationData* finding : findings) {
+    for (ORVNXInvalidationData* finding : findings)
+    {
         delete finding;
     }
     return size;
@@ -242,11 +305,13 @@ std::vector<ORVNXInvalidationData*> ORVNXPartClassificator::CheckAssembly()
 {
     const std::string text = "TZr-style classification/validation of >" + mpPart->GetFileName() + "<";
     ORVNXSysUtils_LogInfoAlways("Start    " + text);
-    if (SwitchContains("DumpLoadedParts")) {
+    if (SwitchContains("DumpLoadedParts"))
+    {
         ORVNXSession::DumpLoadedParts(0);
     }
     ORVNXSysUtils_LogInfoAlways("Finished " + text);
-    if (SwitchContains("DumpLoadedParts")) {
+    if (SwitchContains("DumpLoadedParts"))
+    {
         ORVNXSession::DumpLoadedParts(0);
     }
     return {};
@@ -265,7 +330,8 @@ std::vector<ORVNXInvalidationData*> ORVNXPartClassificator::GetErrorsFromTZrChec
 
 void ORVNXPartClassificator::CopyInvalidationData(ORVNXInvalidationData* from, ORVNXInvalidationData* to)
 {
-    if (from == nullptr || to == nullptr) {
+    if (from == nullptr || to == nullptr)
+    {
         return;
     }
     to->userData = from->userData;
@@ -274,7 +340,8 @@ void ORVNXPartClassificator::CopyInvalidationData(ORVNXInvalidationData* from, O
     to->faultyObject = from->faultyObject;
     // The receiver's buffer holds kInvalidationMessageBuffer bytes; a longer text is not copied.
     if (from->message != nullptr && to->message != nullptr &&
-        std::strlen(from->message) < kInvalidationMessageBuffer - 1) {
+        std::strlen(from->message) < kInvalidationMessageBuffer - 1)
+    {
         std::strcpy(to->message, from->message);
     }
     to->info = from->info;
@@ -283,17 +350,18 @@ void ORVNXPartClassificator::CopyInvalidationData(ORVNXInvalidationData* from, O
 
 void ORVNXPartClassificator::DumpInvalidationData(ORVNXInvalidationData* record, int indent)
 {
-    if (record == nullptr) {
+    if (record == nullptr)
+    {
         return;
     }
     const std::string pad = Indent(indent);
     ORVNXSysUtils_LogWarning(pad + "Category      = >" + InvCauseAsString(record->cause) + "<");
     ORVNXSysUtils_LogTrace("ORVNXPartClassificator::DumpInvalidationData",
                            pad + "ObjectTag     = >" + std::to_string(record->objectTag) + "<");
-    ORVNXSysUtils_LogWarning(pad + "Message       = >" +
-                             (record->message != nullptr ? std::string(record->message)
-                                                         : std::string("<Unknown invalidation cause>")) +
-                             "<");
+    ORVNXSysUtils_LogWarning(
+        pad + "Message       = >" +
+        (record->message != nullptr ? std::string(record->message) : std::string("<Unknown invalidation cause>")) +
+        "<");
     ORVNXSysUtils_LogWarning(pad + "Faulty object = >" +
                              (record->faultyObject != nullptr
                                   ? ORVNXObject::GetClassIdAsString(record->faultyObject->GetClassId()) + " : " +
@@ -306,7 +374,8 @@ void ORVNXPartClassificator::DumpInvalidationData(ORVNXInvalidationData* record,
 void ORVNXPartClassificator::Dump(int indent)
 {
     const char* const self = "ORVNXPartClassificator::Dump";
-    if (mpPart == nullptr) {
+    if (mpPart == nullptr)
+    {
         ORVNXSysUtils_LogInfo(std::string(self) + "NULL part");
         return;
     }
@@ -319,7 +388,8 @@ void ORVNXPartClassificator::Dump(int indent)
         {"GetMyOwnHeuristicType()", GetMyOwnHeuristicType(isDefinitive)},
         {"GetBestType()", GetBestType()},
     };
-    for (const auto& line : lines) {
+    for (const auto& line : lines)
+    {
         ORVNXSysUtils_LogInfo(pad + ORVNXSysUtils_PadString(line.first, 34, 0, " ") + " = >" +
                               GetPartTypeAsString(line.second) + "<");
     }
@@ -332,7 +402,8 @@ ORV_NXPART_TYPE ORVNXPartClassificator::GetMyOwnHeuristicType(int& isDefinitive)
     const char* const self = "ORVNXPartClassificator::GetMyOwnHeuristicType";
     const bool tracing = IsTracing(self);
     isDefinitive = 0;
-    if (mpPart == nullptr || mpPart->GetHandle(0) == nullptr) {
+    if (mpPart == nullptr || mpPart->GetHandle(0) == nullptr)
+    {
         ORVNXSysUtils_LogError(std::string(self) + " : handle == NULL");
         return ORV_NXPART_TYPE_UNDEFINED;
     }
@@ -340,43 +411,58 @@ ORV_NXPART_TYPE ORVNXPartClassificator::GetMyOwnHeuristicType(int& isDefinitive)
     const int enforced = IsEnforcedPiecePart();
     const int drawingTag = HasDrawingTag();
     const int root = mpPart->GetRootComponentHandle() != nullptr ? 1 : 0;
-    if (mpPart->IsJTWrapper() == ORV_JT_WRAPPER_TYPE_JT) {
+    if (mpPart->IsJTWrapper() == ORV_JT_WRAPPER_TYPE_JT)
+    {
         isDefinitive = 1;
     }
     const std::string value = mpPart->GetAttributeAsString(kTypeAttribute);
-    if (value != ORVNXObject::GetUnsetMarker(kTypeAttribute)) {
+    if (value != ORVNXObject::GetUnsetMarker(kTypeAttribute))
+    {
         ORVNXSysUtils_LogTrace(self, std::string(kTypeAttribute) + " is set to >" + value + "< on " + name);
         return GetMyFinalDrawingType(GetPartTypeFromTZRString(value));
     }
     ORVNXSysUtils_LogTrace(self, std::string(kTypeAttribute) + " is not set on " + name);
-    if (tracing) {
+    if (tracing)
+    {
         ORVNXSysUtils_LogTrace(self, name + " is " + (enforced ? "" : "NOT ") + "an enforced piece part");
         ORVNXSysUtils_LogTrace(self, name + " does " + (drawingTag ? "" : "NOT ") + "contain drawing tag(s)");
         ORVNXSysUtils_LogTrace(self, name + " has " + (root ? "" : "NOT ") + "a root component");
     }
     ORV_NXPART_TYPE type = ORV_NXPART_TYPE_PART;
-    if (!enforced) {
-        if (drawingTag) {
+    if (!enforced)
+    {
+        if (drawingTag)
+        {
             type = root ? ORV_NXPART_TYPE_DRAWING : ORV_NXPART_TYPE_PART;
             isDefinitive = root;
-        } else {
+        }
+        else
+        {
             type = root ? ORV_NXPART_TYPE_PRODUCT : ORV_NXPART_TYPE_PART;
             isDefinitive = root;
         }
-    } else if (root) {
+    }
+    else if (root)
+    {
         type = ORV_NXPART_TYPE_UNDEFINED;
         isDefinitive = 1;
         ORVNXSysUtils_LogError("Unexpected classification for enforced piece part >" + name + "<");
-    } else {
+    }
+    else
+    {
         isDefinitive = 1;
     }
-    if (tracing) {
-        if (type == ORV_NXPART_TYPE_UNDEFINED) {
+    if (tracing)
+    {
+        if (type == ORV_NXPART_TYPE_UNDEFINED)
+        {
             ORVNXSysUtils_LogTrace(self, "Heuristic typification for >" + name + "< does not give a result");
-        } else {
+        }
+        else
+        {
             ORVNXSysUtils_LogTrace(self, "Heuristic typification for >" + name + "< = >" +
-                                             GetPartTypeAsTZRString(type) + "< (isDefinitive = " +
-                                             std::to_string(isDefinitive) + ")");
+                                             GetPartTypeAsTZRString(type) +
+                                             "< (isDefinitive = " + std::to_string(isDefinitive) + ")");
         }
     }
     type = GetMyFinalDrawingType(type);
@@ -388,13 +474,16 @@ ORV_NXPART_TYPE ORVNXPartClassificator::GetMyFinalDrawingType(ORV_NXPART_TYPE ty
 {
     SetBestTypePhys(type);
     const std::string option = ORVNXOptionManager::GetInstance().Get("QuorelDrawingClassification");
-    if (type == ORV_NXPART_TYPE_DRAWING && option != "Standard") {
-        if (option == "AsGEO") {
+    if (type == ORV_NXPART_TYPE_DRAWING && option != "Standard")
+    {
+        if (option == "AsGEO")
+        {
             ORVNXSysUtils_LogTrace("ORVNXPartClassificator::GetMyFinalDrawingType",
                                    "Drawing classification 'as part' as per DrawingClassification=AsGEO");
             return ORV_NXPART_TYPE_PART;
         }
-        if (option == "AsASM") {
+        if (option == "AsASM")
+        {
             ORVNXSysUtils_LogTrace("ORVNXPartClassificator::GetMyFinalDrawingType",
                                    "Drawing classification 'as asm' as per DrawingClassification=AsASM");
             return ORV_NXPART_TYPE_PRODUCT;
@@ -409,11 +498,13 @@ int ORVNXPartClassificator::HasDrawingTag()
     const int views = drawing.GetNumberOfViews();
     tag_t oneDrawingTag = NULL_TAG;
     int rc = UF_OBJ_cycle_objs_in_part(mpPart->GetTag(), UF_drawing_type, &oneDrawingTag);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_OBJ_cycle_objs_in_part( mpPart->GetTag(), UF_drawing_type, &oneDrawingTag )", rc);
         oneDrawingTag = NULL_TAG;
     }
-    if (oneDrawingTag == NULL_TAG && views > 0) {
+    if (oneDrawingTag == NULL_TAG && views > 0)
+    {
         ORVNXSysUtils_LogWarning(mpPart->ShortCharacteristicName() + " would be NO drawing but it has " +
                                  std::to_string(views) + " views (#6314-2)");
     }
@@ -424,7 +515,8 @@ int ORVNXPartClassificator::IsEnforcedPiecePart()
 {
     logical isEnforcedPiecePart = 0;
     int rc = UF_PART_ask_enforce_piece_part(mpPart->GetTag(), &isEnforcedPiecePart);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_PART_ask_enforce_piece_part( mpPart->GetTag(), &isEnforcedPiecePart )", rc);
         return 0;
     }
@@ -438,12 +530,14 @@ int ORVNXPartClassificator::PartTypeIsVolatile(ORV_NXPART_TYPE type)
     return type == ORV_NXPART_TYPE_UNDEFINED || type == ORV_NXPART_TYPE_ANY ? 1 : 0;
 }
 
-namespace {
+namespace
+{
 
-struct TypeName {
+struct TypeName
+{
     ORV_NXPART_TYPE type;
     const char* name;
-    const char* checkerName;  // null: internal error
+    const char* checkerName; // null: internal error
 };
 
 const TypeName kTypeNames[] = {
@@ -460,8 +554,10 @@ const TypeName kTypeNames[] = {
 
 const TypeName* FindType(ORV_NXPART_TYPE type)
 {
-    for (const TypeName& entry : kTypeNames) {
-        if (entry.type == type) {
+    for (const TypeName& entry : kTypeNames)
+    {
+        if (entry.type == type)
+        {
             return &entry;
         }
     }
@@ -476,12 +572,13 @@ const char* const kModeNames[] = {"<UNDEFINED>",
                                   "<CLASSIFY.ALL+VALIDATE.ROOT/DRW>",
                                   "<CLASSIFY.ALL+VALIDATE.ASM/DRW>"};
 
-}  // namespace
+} // namespace
 
 std::string ORVNXPartClassificator::GetPartTypeAsString(ORV_NXPART_TYPE type)
 {
     const TypeName* entry = FindType(type);
-    if (entry == nullptr) {
+    if (entry == nullptr)
+    {
         ORVNXSysUtils_LogError("Internal error in ORVNXPartClassificator::GetPartTypeAsString");
         return "[UNDEFINED PARTTYPE]";
     }
@@ -496,7 +593,8 @@ void ORVNXPartClassificator::GetPartTypeAsStringC(ORV_NXPART_TYPE type, char* bu
 std::string ORVNXPartClassificator::GetPartTypeAsTZRString(ORV_NXPART_TYPE type)
 {
     const TypeName* entry = FindType(type);
-    if (entry == nullptr || entry->checkerName == nullptr) {
+    if (entry == nullptr || entry->checkerName == nullptr)
+    {
         ORVNXSysUtils_LogError("Internal error in ORVNXPartClassificator::GetPartTypeAsTZRString");
         return "[UNDEFINED PARTTYPE]";
     }
@@ -510,8 +608,10 @@ void ORVNXPartClassificator::GetPartTypeAsTZRStringC(ORV_NXPART_TYPE type, char*
 
 ORV_NXPART_TYPE ORVNXPartClassificator::GetPartTypeFromString(const char* text)
 {
-    for (const TypeName& entry : kTypeNames) {
-        if (text != nullptr && std::strcmp(text, entry.name) == 0) {
+    for (const TypeName& entry : kTypeNames)
+    {
+        if (text != nullptr && std::strcmp(text, entry.name) == 0)
+        {
             return entry.type;
         }
     }
@@ -521,40 +621,58 @@ ORV_NXPART_TYPE ORVNXPartClassificator::GetPartTypeFromString(const char* text)
 
 ORV_NXPART_TYPE ORVNXPartClassificator::GetPartTypeFromTZRString(const std::string& text)
 {
-    if (text == "PRT") return ORV_NXPART_TYPE_PART;
-    if (text == "ASM") return ORV_NXPART_TYPE_PRODUCT;
-    if (text == "DWG") return ORV_NXPART_TYPE_DRAWING;
-    if (text == "JT") return ORV_NXPART_TYPE_JTPRT;
+    if (text == "PRT")
+        return ORV_NXPART_TYPE_PART;
+    if (text == "ASM")
+        return ORV_NXPART_TYPE_PRODUCT;
+    if (text == "DWG")
+        return ORV_NXPART_TYPE_DRAWING;
+    if (text == "JT")
+        return ORV_NXPART_TYPE_JTPRT;
     return ORV_NXPART_TYPE_UNDEFINED;
 }
 
 std::string ORVNXPartClassificator::InvCauseAsString(ORV_NXPART_INVALIDATION_CAUSE cause)
 {
-    switch (cause) {
-        case ORV_NXPART_INVALIDATION_CAUSE_UNKNOWN: return "unknown failure";
-        case ORV_NXPART_INVALIDATION_CAUSE_ARRANGEMENT: return "disallowed arrangement detected";
-        case ORV_NXPART_INVALIDATION_CAUSE_CLASSIFICATION: return "classification failure";
-        case ORV_NXPART_INVALIDATION_CAUSE_FUNCTION: return "disallowed function detected";
-        default: return "<unknown invalidation category>";
+    switch (cause)
+    {
+    case ORV_NXPART_INVALIDATION_CAUSE_UNKNOWN: return "unknown failure";
+    case ORV_NXPART_INVALIDATION_CAUSE_ARRANGEMENT: return "disallowed arrangement detected";
+    case ORV_NXPART_INVALIDATION_CAUSE_CLASSIFICATION: return "classification failure";
+    case ORV_NXPART_INVALIDATION_CAUSE_FUNCTION: return "disallowed function detected";
+    default: return "<unknown invalidation category>";
     }
 }
 
 void ORVNXPartClassificator::SetInvalidationMode(ORV_NXPART_INVALIDATION_MODE mode)
 {
-    if (mode == ORV_NXPART_INVALIDATION_MODE_SCAN) {
+    if (mode == ORV_NXPART_INVALIDATION_MODE_SCAN)
+    {
         Statics().invalidationMarker = "[SCAN::IGNORE]";
-    } else if (mode == ORV_NXPART_INVALIDATION_MODE_REPAIR || mode == ORV_NXPART_INVALIDATION_MODE_REPAIR_ALL) {
+    }
+    else if (mode == ORV_NXPART_INVALIDATION_MODE_REPAIR || mode == ORV_NXPART_INVALIDATION_MODE_REPAIR_ALL)
+    {
         Statics().invalidationMarker = "[REPAIR::IGNORE]";
     }
 }
 
-std::string ORVNXPartClassificator::GetInvalidationMarkerText() { return Statics().invalidationMarker; }
-void ORVNXPartClassificator::SetClassifyValidateMode(ORV_CLASSIFY_VALIDATE_MODE mode) { Statics().mode = mode; }
-ORV_CLASSIFY_VALIDATE_MODE ORVNXPartClassificator::GetClassifyValidateMode() { return Statics().mode; }
+std::string ORVNXPartClassificator::GetInvalidationMarkerText()
+{
+    return Statics().invalidationMarker;
+}
+void ORVNXPartClassificator::SetClassifyValidateMode(ORV_CLASSIFY_VALIDATE_MODE mode)
+{
+    Statics().mode = mode;
+}
+ORV_CLASSIFY_VALIDATE_MODE ORVNXPartClassificator::GetClassifyValidateMode()
+{
+    return Statics().mode;
+}
 
 std::string ORVNXPartClassificator::GetClassifyValidateModeAsString(ORV_CLASSIFY_VALIDATE_MODE mode)
 {
-    if (mode < 0 || mode > 6) {
+    if (mode < 0 || mode > 6)
+    {
         ORVNXSysUtils_Abort("Internal error in ORVNXPartClassificator::GetClassifyValidateModeAsString", 210);
         return "<UNDEFINED>";
     }
@@ -566,4 +684,7 @@ void ORVNXPartClassificator::GetClassifyValidateModeAsStringC(ORV_CLASSIFY_VALID
     std::strcpy(buffer, GetClassifyValidateModeAsString(mode).c_str());
 }
 
-void ORVNXPartClassificator::ResetStatics() { Statics() = ClassificatorStatics(); }
+void ORVNXPartClassificator::ResetStatics()
+{
+    Statics() = ClassificatorStatics();
+}

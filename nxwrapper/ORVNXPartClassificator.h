@@ -10,7 +10,8 @@ class ORVNXObject;
 class ORVNXPart;
 
 // What is done to a part after it is opened.
-enum ORV_CLASSIFY_VALIDATE_MODE : std::int32_t {
+enum ORV_CLASSIFY_VALIDATE_MODE : std::int32_t
+{
     ORV_CLASSIFY_VALIDATE_MODE_UNDEFINED = 0,
     ORV_CLASSIFY_VALIDATE_MODE_NONE = 1,
     ORV_CLASSIFY_VALIDATE_MODE_ONLY_C = 2,
@@ -21,13 +22,15 @@ enum ORV_CLASSIFY_VALIDATE_MODE : std::int32_t {
 };
 
 // Whether a validation reuses the findings of an earlier one.
-enum ORV_NXPART_INVDATA_REFRESH_MODE : std::int32_t {
+enum ORV_NXPART_INVDATA_REFRESH_MODE : std::int32_t
+{
     ORV_NXPART_INVDATA_REFRESH_MODE_ALWAYS = 1,
     ORV_NXPART_INVDATA_REFRESH_MODE_NODRW = 2,
     ORV_NXPART_INVDATA_REFRESH_MODE_OMIT = 3
 };
 
-enum ORV_NXPART_INVALIDATION_MODE : std::int32_t {
+enum ORV_NXPART_INVALIDATION_MODE : std::int32_t
+{
     ORV_NXPART_INVALIDATION_MODE_UNDEFINED = 0,
     ORV_NXPART_INVALIDATION_MODE_NONE = 1,
     ORV_NXPART_INVALIDATION_MODE_SCAN = 2,
@@ -35,7 +38,8 @@ enum ORV_NXPART_INVALIDATION_MODE : std::int32_t {
     ORV_NXPART_INVALIDATION_MODE_REPAIR_ALL = 4
 };
 
-enum ORV_NXPART_INVALIDATION_CAUSE : std::int32_t {
+enum ORV_NXPART_INVALIDATION_CAUSE : std::int32_t
+{
     ORV_NXPART_INVALIDATION_CAUSE_UNKNOWN = 1,
     ORV_NXPART_INVALIDATION_CAUSE_ARRANGEMENT = 2,
     ORV_NXPART_INVALIDATION_CAUSE_CLASSIFICATION = 3,
@@ -44,10 +48,11 @@ enum ORV_NXPART_INVALIDATION_CAUSE : std::int32_t {
 
 // One finding of a validation. The main program allocates these records and
 // the library fills them, so the field order and widths are fixed.
-struct ORVNXInvalidationData {
+struct ORVNXInvalidationData
+{
     void* userData;
     ORV_NXPART_INVALIDATION_CAUSE cause;
-    char* message;  // caller-owned buffer of kInvalidationMessageBuffer bytes; null: none
+    char* message; // caller-owned buffer of kInvalidationMessageBuffer bytes; null: none
     std::int32_t objectTag;
     ORVNXObject* faultyObject;
     std::int32_t info;

@@ -22,11 +22,15 @@ int ORVNXPartDependencies::smDesignTablesRetrieved = 0;
 std::vector<std::unique_ptr<ORVNXPartDependencyElement_s>> ORVNXPartDependencies::smWaveLinkCache;
 int ORVNXPartDependencies::smWaveLinksRetrieved = 0;
 
-namespace {
+namespace
+{
 
 const char* const kUnknownPath = "<unknown path>";
 
-bool SwitchContains(const char* word) { return ORVNXSysUtils_GetGenericTestSwitch().find(word) != std::string::npos; }
+bool SwitchContains(const char* word)
+{
+    return ORVNXSysUtils_GetGenericTestSwitch().find(word) != std::string::npos;
+}
 
 std::string WithPrtSuffix(const std::string& name)
 {
@@ -40,7 +44,10 @@ bool IsBareFileName(const std::string& name)
     return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
 }
 
-std::string Indent(int indent) { return std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' '); }
+std::string Indent(int indent)
+{
+    return std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
+}
 
 // The label of a part in the session scans: its best type when it is wrapped already.
 std::string ScanLabel(NXOpen::BasePart* part, bool& isJT)
@@ -48,7 +55,8 @@ std::string ScanLabel(NXOpen::BasePart* part, bool& isJT)
     isJT = false;
     ORVNXObject* wrapper = ORVNXObjectManager::GetInstance().Get(part->Tag(), ORV_NXOBJECT_CLASSID_NXPART, 0);
     auto* wrappedPart = dynamic_cast<ORVNXPart*>(wrapper);
-    if (wrappedPart == nullptr) {
+    if (wrappedPart == nullptr)
+    {
         return "[PRT]";
     }
     isJT = wrappedPart->IsJT() != 0;
@@ -74,7 +82,7 @@ NXOpen::PartCollection* SessionParts()
     return session != nullptr ? session->Parts() : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- lifetime
 
@@ -83,7 +91,8 @@ ORVNXPartDependencies::ORVNXPartDependencies() : mRootPart(nullptr) {}
 ORVNXPartDependencies::ORVNXPartDependencies(const char* partPath) : mRootPart(nullptr)
 {
     const std::string path = partPath != nullptr ? partPath : "";
-    if (!path.empty()) {
+    if (!path.empty())
+    {
         mRootPart = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_ONLY_C, nullptr,
                                     ORV_NXPART_TYPE_UNDEFINED);
     }
@@ -97,15 +106,15 @@ ORVNXPartDependencies::ORVNXPartDependencies(ORVNXPart& part) : mRootPart(&part)
     mRootName = ORVNXSysUtils_GetBaseName(part.GetFullPath(), 1);
 }
 
-ORVNXPartDependencies::ORVNXPartDependencies(const ORVNXPartDependencies& other)
-    : mRootPart(nullptr)
+ORVNXPartDependencies::ORVNXPartDependencies(const ORVNXPartDependencies& other) : mRootPart(nullptr)
 {
     *this = other;
 }
 
 ORVNXPartDependencies& ORVNXPartDependencies::operator=(const ORVNXPartDependencies& other)
 {
-    if (this == &other) {
+    if (this == &other)
+    {
         return *this;
     }
     Clear();
@@ -114,7 +123,8 @@ ORVNXPartDependencies& ORVNXPartDependencies::operator=(const ORVNXPartDependenc
     mObjectMarkers = other.mObjectMarkers;
     mFolderOfRootPart = other.mFolderOfRootPart;
     // Every record belongs to exactly one object.
-    for (const ORVNXPartDependencyElement_s* record : other.mDependencies) {
+    for (const ORVNXPartDependencyElement_s* record : other.mDependencies)
+    {
         auto* copy = new ORVNXPartDependencyElement_s();
         CopyDependencyElement(record, copy);
         mDependencies.push_back(copy);
@@ -122,12 +132,16 @@ ORVNXPartDependencies& ORVNXPartDependencies::operator=(const ORVNXPartDependenc
     return *this;
 }
 
-ORVNXPartDependencies::~ORVNXPartDependencies() { Clear(); }
+ORVNXPartDependencies::~ORVNXPartDependencies()
+{
+    Clear();
+}
 
 void ORVNXPartDependencies::SetRootFolder()
 {
     const std::string folder = mRootPart != nullptr ? mRootPart->GetPath() : kUnknownPath;
-    if (!smFolderOfRootPart.empty() && smFolderOfRootPart != folder) {
+    if (!smFolderOfRootPart.empty() && smFolderOfRootPart != folder)
+    {
         ORVNXSysUtils_LogWarning("Changing smFolderOfRootPart may corrupt ORVNXPartDependencies");
     }
     smFolderOfRootPart = folder;
@@ -136,7 +150,8 @@ void ORVNXPartDependencies::SetRootFolder()
 
 void ORVNXPartDependencies::Clear()
 {
-    for (ORVNXPartDependencyElement_s* record : mDependencies) {
+    for (ORVNXPartDependencyElement_s* record : mDependencies)
+    {
         delete record;
     }
     mDependencies.clear();
@@ -160,7 +175,8 @@ void ORVNXPartDependencies::ResetStatics()
 void ORVNXPartDependencies::CopyDependencyElement(const ORVNXPartDependencyElement_s* from,
                                                   ORVNXPartDependencyElement_s* to)
 {
-    if (from == nullptr || to == nullptr) {
+    if (from == nullptr || to == nullptr)
+    {
         return;
     }
     *to = *from;
@@ -170,30 +186,32 @@ void ORVNXPartDependencies::CopyDependencyElement(const ORVNXPartDependencyEleme
 
 int ORVNXPartDependencies::Retrieve(ORV_NXPART_REF_TYPE refType)
 {
-    if (mRootPart == nullptr) {
+    if (mRootPart == nullptr)
+    {
         ORVNXSysUtils_Abort("ORVNXPartDependencies::Retrieve() : Invalid BasePart", 210);
         return 210;
     }
     Clear();
-    if (refType == ORV_NXPART_REF_TYPE_COMPONENT || refType == ORV_NXPART_REF_TYPE_ANY) {
-        if (void* root = mRootPart->GetRootComponentHandle()) {
+    if (refType == ORV_NXPART_REF_TYPE_COMPONENT || refType == ORV_NXPART_REF_TYPE_ANY)
+    {
+        if (void* root = mRootPart->GetRootComponentHandle())
+        {
             ListOfComponents(root);
         }
     }
-    switch (refType) {
-        case ORV_NXPART_REF_TYPE_INTERPART:
-        case ORV_NXPART_REF_TYPE_WAVE_PD:
-        case ORV_NXPART_REF_TYPE_TYPE_IPE:
-        case ORV_NXPART_REF_TYPE_WAVE_PID:
-        case ORV_NXPART_REF_TYPE_LINKED_PART:
-        case ORV_NXPART_REF_TYPE_MML:
-        case ORV_NXPART_REF_TYPE_ANY:
-            ListOfWaveLinks();
-            break;
-        default:
-            break;
+    switch (refType)
+    {
+    case ORV_NXPART_REF_TYPE_INTERPART:
+    case ORV_NXPART_REF_TYPE_WAVE_PD:
+    case ORV_NXPART_REF_TYPE_TYPE_IPE:
+    case ORV_NXPART_REF_TYPE_WAVE_PID:
+    case ORV_NXPART_REF_TYPE_LINKED_PART:
+    case ORV_NXPART_REF_TYPE_MML:
+    case ORV_NXPART_REF_TYPE_ANY: ListOfWaveLinks(); break;
+    default: break;
     }
-    if (refType == ORV_NXPART_REF_TYPE_DESIGN_TABLE || refType == ORV_NXPART_REF_TYPE_ANY) {
+    if (refType == ORV_NXPART_REF_TYPE_DESIGN_TABLE || refType == ORV_NXPART_REF_TYPE_ANY)
+    {
         ListOfDesignTables();
     }
     return 0;
@@ -204,11 +222,12 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
     // Depth first without recursion, so that deep structures need no deep
     // stack. Parts on the current path are remembered: a structure that
     // contains itself is reported and not descended again.
-    struct Frame {
+    struct Frame
+    {
         NXOpen::Assemblies::Component* component;
         std::vector<NXOpen::Assemblies::Component*> children;
         std::size_t next;
-        ORVNXPartDependencyElement_s* record;  // appended when the frame is left
+        ORVNXPartDependencyElement_s* record; // appended when the frame is left
         NXOpen::BasePart* prototype;
     };
     auto* top = static_cast<NXOpen::Assemblies::Component*>(component);
@@ -216,10 +235,13 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
     std::multiset<NXOpen::BasePart*> onPath;
     stack.push_back({top, top->GetChildren(), 0, nullptr, top->Prototype()});
     onPath.insert(top->Prototype());
-    while (!stack.empty()) {
+    while (!stack.empty())
+    {
         Frame& frame = stack.back();
-        if (frame.next >= frame.children.size()) {
-            if (frame.record != nullptr) {
+        if (frame.next >= frame.children.size())
+        {
+            if (frame.record != nullptr)
+            {
                 mDependencies.push_back(frame.record);
             }
             onPath.erase(onPath.find(frame.prototype));
@@ -227,27 +249,33 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
             continue;
         }
         NXOpen::Assemblies::Component* child = frame.children[frame.next++];
-        if (nxsim::IsDraftingComponent(child)) {
+        if (nxsim::IsDraftingComponent(child))
+        {
             ORVNXSysUtils_LogTrace("ORVNXPartDependencies::ListOfComponents",
                                    "Omitting drafting component " + child->DisplayName().str());
             continue;
         }
         auto* record = new ORVNXPartDependencyElement_s();
         NXOpen::BasePart* prototype = child->Prototype();
-        if (prototype != nullptr) {
+        if (prototype != nullptr)
+        {
             record->referencedPartName = prototype->Leaf().str();
             record->referencedPartNameFull = ORVNXPart::GetTrueFullPath(prototype);
-        } else {
+        }
+        else
+        {
             record->referencedPartName = child->DisplayName().str();
         }
         record->referencingPartName = mRootName;
         record->linkFeatureName = "<component>";
         record->refType = ORV_NXPART_REF_TYPE_COMPONENT;
-        if (prototype == nullptr) {
+        if (prototype == nullptr)
+        {
             mDependencies.push_back(record);
             continue;
         }
-        if (onPath.count(prototype) != 0) {
+        if (onPath.count(prototype) != 0)
+        {
             ORVNXSysUtils_LogError("Component >" + child->DisplayName().str() +
                                    "< contains its own assembly, its children are not listed");
             mDependencies.push_back(record);
@@ -261,23 +289,30 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
 
 int ORVNXPartDependencies::ListOfDesignTables()
 {
-    if (smDesignTablesRetrieved == 0) {
+    if (smDesignTablesRetrieved == 0)
+    {
         const char* const self = "ORVNXPartDependencies::ListOfDesignTables";
         ORVNXSysUtils_LogTrace(self, "Analysing DT-Links of all parts in the session");
-        if (NXOpen::PartCollection* parts = SessionParts()) {
+        if (NXOpen::PartCollection* parts = SessionParts())
+        {
             const bool skipPartial = SwitchContains("SkipDTScanForPartiallyLoadedParts");
             // A copy: wrapping a part never loads another, but the walk must not depend on it.
             std::vector<NXOpen::BasePart*> all(parts->begin(), parts->end());
-            for (NXOpen::BasePart* part : all) {
+            for (NXOpen::BasePart* part : all)
+            {
                 bool isJT = false;
                 const std::string label = ScanLabel(part, isJT);
                 const std::string leaf = part->Leaf().str();
-                if (skipPartial && !part->IsFullyLoaded()) {
+                if (skipPartial && !part->IsFullyLoaded())
+                {
                     const std::string line =
                         label + " >" + leaf + "< is not fully loaded - Unable to retrieve DT-link information.";
-                    if (isJT) {
+                    if (isJT)
+                    {
                         ORVNXSysUtils_LogInfo(line);
-                    } else {
+                    }
+                    else
+                    {
                         ORVNXSysUtils_LogWarning(line);
                     }
                     continue;
@@ -291,7 +326,8 @@ int ORVNXPartDependencies::ListOfDesignTables()
         }
         smDesignTablesRetrieved = 1;
     }
-    for (const auto& cached : smDesignTableCache) {
+    for (const auto& cached : smDesignTableCache)
+    {
         auto* copy = new ORVNXPartDependencyElement_s();
         CopyDependencyElement(cached.get(), copy);
         mDependencies.push_back(copy);
@@ -302,7 +338,8 @@ int ORVNXPartDependencies::ListOfDesignTables()
 void ORVNXPartDependencies::GetDTExpressionsOfPart(void* part)
 {
     ORVNXPart* wrapper = WrapperOf(static_cast<NXOpen::BasePart*>(part));
-    if (wrapper == nullptr) {
+    if (wrapper == nullptr)
+    {
         return;
     }
     std::map<std::string, std::string> valid;
@@ -310,7 +347,8 @@ void ORVNXPartDependencies::GetDTExpressionsOfPart(void* part)
     RefdExprDocInfo(wrapper, valid, invalid);
     ORVNXSysUtils_MergeMaps(valid, invalid, 1);
     const std::string referencing = ORVNXSysUtils_GetBaseName(wrapper->GetFullPath(), 1);
-    for (const auto& [document, expressions] : valid) {
+    for (const auto& [document, expressions] : valid)
+    {
         ORVNXSysUtils_LogTrace("ORVNXPartDependencies::GetDTExpressionsOfPart",
                                "DT                   - Name       >" + expressions + "<");
         ORVNXSysUtils_LogTrace("ORVNXPartDependencies::GetDTExpressionsOfPart",
@@ -329,11 +367,13 @@ void ORVNXPartDependencies::GetDTExpressionsOfPart(void* part)
 void ORVNXPartDependencies::FinishDependencyElement(ORVNXPartDependencyElement_s* record)
 {
     const std::string name = WithPrtSuffix(record->referencedPartName);
-    if (!IsBareFileName(record->referencedPartName)) {
+    if (!IsBareFileName(record->referencedPartName))
+    {
         return;
     }
     const std::string candidate = smFolderOfRootPart + name;
-    if (ORVNXSysUtils_FileExists(candidate)) {
+    if (ORVNXSysUtils_FileExists(candidate))
+    {
         ORVNXSysUtils_LogTrace("ORVNXPartDependencies::FinishDependencyElement",
                                "Found a >" + RefTypeToString(record->refType) + "< link to >" + candidate +
                                    "<, which also exists in the working dir");
@@ -348,35 +388,43 @@ int ORVNXPartDependencies::Get(std::map<std::string, ORVNXPartDependencyElement_
                                ORV_NXPART_TYPE partType, ORV_NXPART_REF_TYPE refTypes)
 {
     const char* const self = "ORVNXPartDependencies::Get";
-    for (ORVNXPartDependencyElement_s* record : mDependencies) {
-        if (record == nullptr) {
+    for (ORVNXPartDependencyElement_s* record : mDependencies)
+    {
+        if (record == nullptr)
+        {
             ORVNXSysUtils_Abort("Interal error IVX", 210);
             return 210;
         }
         std::string path = record->part != nullptr ? record->part->GetFullPath() : record->referencedPartNameFull;
-        if (path.empty()) {
+        if (path.empty())
+        {
             path = std::string(kUnknownPath) + ORVNXSysUtils_GetPathSeparator() +
                    WithPrtSuffix(record->referencedPartName);
         }
-        if (rootReferencesOnly != 0 && record->referencingPartName != mRootName) {
-            ORVNXSysUtils_LogTrace(self, "Excluded from list due to referencing != root: " +
-                                             record->referencingPartName);
+        if (rootReferencesOnly != 0 && record->referencingPartName != mRootName)
+        {
+            ORVNXSysUtils_LogTrace(self,
+                                   "Excluded from list due to referencing != root: " + record->referencingPartName);
             continue;
         }
         // Each object filters against its own root folder, also after a newer object moved the shared one.
-        if (includeRemoteFiles == 0 && ORVNXSysUtils_GetDirectory(path) != mFolderOfRootPart) {
+        if (includeRemoteFiles == 0 && ORVNXSysUtils_GetDirectory(path) != mFolderOfRootPart)
+        {
             ORVNXSysUtils_LogTrace(self, "Excluded from list due to !includeRemoteFiles: " + path);
             continue;
         }
-        if (includeMissingFiles == 0 && !ORVNXSysUtils_FileExists(path)) {
+        if (includeMissingFiles == 0 && !ORVNXSysUtils_FileExists(path))
+        {
             ORVNXSysUtils_LogTrace(self, "Excluded from list due to !includeMissingFiles: " + path);
             continue;
         }
-        if (partType != ORV_NXPART_TYPE_ANY) {
+        if (partType != ORV_NXPART_TYPE_ANY)
+        {
             ORVNXSysUtils_Abort("We do not allow queries for type != ORV_NXPART_TYPE_ANY in this build", 210);
             return 210;
         }
-        if (refTypes != ORV_NXPART_REF_TYPE_ANY && (refTypes & record->refType) == 0) {
+        if (refTypes != ORV_NXPART_REF_TYPE_ANY && (refTypes & record->refType) == 0)
+        {
             ORVNXSysUtils_LogTrace(self, "Excluded from list due to desired RefType(" + RefTypeToString(refTypes) +
                                              ") : " + record->referencedPartName);
             continue;
@@ -392,7 +440,8 @@ int ORVNXPartDependencies::GetSize(int rootReferencesOnly, int keyByFullPath, in
 {
     std::map<std::string, ORVNXPartDependencyElement_s*> result;
     if (Get(result, rootReferencesOnly, keyByFullPath, includeMissingFiles, includeRemoteFiles, partType, refTypes) !=
-        0) {
+        0)
+    {
         return -1;
     }
     return static_cast<int>(result.size());
@@ -403,17 +452,21 @@ int ORVNXPartDependencies::Get(char** files, char** referencingParts, int rootRe
                                ORV_NXPART_REF_TYPE refTypes)
 {
     std::map<std::string, ORVNXPartDependencyElement_s*> result;
-    int rc = Get(result, rootReferencesOnly, keyByFullPath, includeMissingFiles, includeRemoteFiles, partType, refTypes);
-    if (rc != 0) {
+    int rc =
+        Get(result, rootReferencesOnly, keyByFullPath, includeMissingFiles, includeRemoteFiles, partType, refTypes);
+    if (rc != 0)
+    {
         return rc;
     }
     std::size_t i = 0;
-    for (const auto& [key, record] : result) {
-        for (const std::string* text : std::initializer_list<const std::string*>{&key, &record->referencingPartName}) {
-            if (text->size() >= kEntryBuffer) {
-                ORVNXSysUtils_LogError("List entry for dependent files exceeds maximum size of " +
-                                           std::to_string(kEntryBuffer),
-                                       *text);
+    for (const auto& [key, record] : result)
+    {
+        for (const std::string* text : std::initializer_list<const std::string*>{&key, &record->referencingPartName})
+        {
+            if (text->size() >= kEntryBuffer)
+            {
+                ORVNXSysUtils_LogError(
+                    "List entry for dependent files exceeds maximum size of " + std::to_string(kEntryBuffer), *text);
                 return 210;
             }
         }
@@ -428,19 +481,20 @@ int ORVNXPartDependencies::Get(char** files, char** referencingParts, int rootRe
 
 std::string ORVNXPartDependencies::RefTypeToString(ORV_NXPART_REF_TYPE refType)
 {
-    switch (static_cast<std::int32_t>(refType)) {
-        case 0: return "UNDEFINED";
-        case 1: return "ROOT";
-        case 2: return "COMPONENT";
-        case 4: return "INTERPART";
-        case 8: return "WAVE_PD";
-        case 16: return "TYPE_IPE";
-        case 32: return "WAVE_PID";
-        case 64: return "LINKED_PART";
-        case 100: return "WAVE_PID|INTERPART|LINKED_PART";
-        case 128: return "DESIGN_TABLE";
-        case 255: return "ANY";
-        default: return "<ORV_NXPART_REF_TYPE Error!>";
+    switch (static_cast<std::int32_t>(refType))
+    {
+    case 0: return "UNDEFINED";
+    case 1: return "ROOT";
+    case 2: return "COMPONENT";
+    case 4: return "INTERPART";
+    case 8: return "WAVE_PD";
+    case 16: return "TYPE_IPE";
+    case 32: return "WAVE_PID";
+    case 64: return "LINKED_PART";
+    case 100: return "WAVE_PID|INTERPART|LINKED_PART";
+    case 128: return "DESIGN_TABLE";
+    case 255: return "ANY";
+    default: return "<ORV_NXPART_REF_TYPE Error!>";
     }
 }
 
@@ -451,23 +505,27 @@ void ORVNXPartDependencies::RefTypeToStringC(ORV_NXPART_REF_TYPE refType, char* 
 
 void ORVNXPartDependencies::Dump(int indent)
 {
-    if (mRootPart == nullptr) {
+    if (mRootPart == nullptr)
+    {
         ORVNXSysUtils_LogWarning("Cannot dump dependent files of NULL part");
         return;
     }
     ORVNXSysUtils_LogInfo(Indent(indent) + "Start    dumping dependent files of >" + mRootPart->CharacteristicName() +
                           "<");
-    for (ORVNXPartDependencyElement_s* record : mDependencies) {
+    for (ORVNXPartDependencyElement_s* record : mDependencies)
+    {
         DumpDepElem(record, indent);
     }
-    if (SwitchContains("DumpXMLWaveInfo")) {
+    if (SwitchContains("DumpXMLWaveInfo"))
+    {
         ListOfWaveLinksNew();
     }
 }
 
 void ORVNXPartDependencies::DumpDepElem(ORVNXPartDependencyElement_s* record, int indent)
 {
-    if (record == nullptr) {
+    if (record == nullptr)
+    {
         ORVNXSysUtils_LogError("Cannot dump NULL dependency element");
         return;
     }
@@ -485,23 +543,30 @@ void ORVNXPartDependencies::DumpDepElem(ORVNXPartDependencyElement_s* record, in
 
 int ORVNXPartDependencies::ListOfWaveLinks()
 {
-    if (smWaveLinksRetrieved == 0) {
+    if (smWaveLinksRetrieved == 0)
+    {
         const char* const self = "ORVNXPartDependencies::ListOfWaveLinks";
         ORVNXSysUtils_LogTrace(self, "Analysing WAVE-Links of all parts in the session");
-        if (NXOpen::PartCollection* parts = SessionParts()) {
+        if (NXOpen::PartCollection* parts = SessionParts())
+        {
             // The working-folder preference may load parts while the scan runs:
             // the scan covers the parts in session when it started.
             std::vector<NXOpen::BasePart*> all(parts->begin(), parts->end());
-            for (NXOpen::BasePart* part : all) {
+            for (NXOpen::BasePart* part : all)
+            {
                 bool isJT = false;
                 const std::string label = ScanLabel(part, isJT);
                 const std::string leaf = part->Leaf().str();
-                if (!part->IsFullyLoaded()) {
+                if (!part->IsFullyLoaded())
+                {
                     const std::string line =
                         label + " >" + leaf + "< is not fully loaded - Unable to retrieve WAVE-link information.";
-                    if (isJT) {
+                    if (isJT)
+                    {
                         ORVNXSysUtils_LogInfo(line);
-                    } else {
+                    }
+                    else
+                    {
                         ORVNXSysUtils_LogWarning(line);
                     }
                     continue;
@@ -517,7 +582,8 @@ int ORVNXPartDependencies::ListOfWaveLinks()
         }
         smWaveLinksRetrieved = 1;
     }
-    for (const auto& cached : smWaveLinkCache) {
+    for (const auto& cached : smWaveLinkCache)
+    {
         auto* copy = new ORVNXPartDependencyElement_s();
         CopyDependencyElement(cached.get(), copy);
         mDependencies.push_back(copy);
@@ -530,15 +596,18 @@ void ORVNXPartDependencies::GetWaveLinksOfPart(void* part)
     const char* const self = "ORVNXPartDependencies::GetWaveLinksOfPart";
     auto* nxPart = static_cast<NXOpen::BasePart*>(part);
     for (tag_t object = UF_OBJ_cycle_all(nxPart->Tag(), NULL_TAG); object != NULL_TAG;
-         object = UF_OBJ_cycle_all(nxPart->Tag(), object)) {
+         object = UF_OBJ_cycle_all(nxPart->Tag(), object))
+    {
         char* type = nullptr;
         UF_MODL_ask_feat_type(object, &type);
-        if (type == nullptr) {
+        if (type == nullptr)
+        {
             continue;
         }
         const bool isLink = std::strncmp(type, "LINKED_", 7) == 0;
         UF_free(type);
-        if (!isLink) {
+        if (!isLink)
+        {
             continue;
         }
         std::string featureName;
@@ -547,21 +616,26 @@ void ORVNXPartDependencies::GetWaveLinksOfPart(void* part)
         std::vector<std::string> sourceFiles;
         GetWaveLinkInfo(object, featureName, owningPartName, sourceParts, sourceFiles);
         int opened = 0;
-        for (const std::string& file : sourceFiles) {
-            if (file.empty() || ORVNXSysUtils_GetDirectory(file) == smFolderOfRootPart) {
+        for (const std::string& file : sourceFiles)
+        {
+            if (file.empty() || ORVNXSysUtils_GetDirectory(file) == smFolderOfRootPart)
+            {
                 continue;
             }
             const std::string local = smFolderOfRootPart + ORVNXSysUtils_GetFileName(file);
-            if (!ORVNXSysUtils_FileExists(local)) {
+            if (!ORVNXSysUtils_FileExists(local))
+            {
                 continue;
             }
             ORVNXSysUtils_LogTrace(self, "Found a wave link to >" + file + "<, which also exists in the working dir");
             if (ORVNXPart::Open(local.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, "",
-                                ORV_NXPART_TYPE_UNDEFINED) != nullptr) {
+                                ORV_NXPART_TYPE_UNDEFINED) != nullptr)
+            {
                 ++opened;
             }
         }
-        if (opened > 0) {
+        if (opened > 0)
+        {
             sourceParts.clear();
             sourceFiles.clear();
             GetWaveLinkInfo(object, featureName, owningPartName, sourceParts, sourceFiles);
@@ -570,12 +644,14 @@ void ORVNXPartDependencies::GetWaveLinksOfPart(void* part)
         UF_WAVE_ask_link_xform(object, &xform);
         ORV_NXPART_REF_TYPE refType = ORV_NXPART_REF_TYPE_LINKED_PART;
         std::string typeText = " - Type: LinkedPart";
-        if (xform != NULL_TAG) {
+        if (xform != NULL_TAG)
+        {
             const bool pilo = UF_WAVE_is_pilo_xform(xform) != 0;
             refType = pilo ? ORV_NXPART_REF_TYPE_WAVE_PID : ORV_NXPART_REF_TYPE_WAVE_PD;
             typeText = pilo ? " - Type: PID" : " - Type: PD";
         }
-        for (std::size_t i = 0; i < sourceParts.size(); ++i) {
+        for (std::size_t i = 0; i < sourceParts.size(); ++i)
+        {
             auto record = std::make_unique<ORVNXPartDependencyElement_s>();
             record->linkFeatureName = featureName;
             record->referencingPartName = owningPartName;
@@ -595,22 +671,26 @@ void ORVNXPartDependencies::GetWaveLinksOfPart(void* part)
     }
 }
 
-namespace {
+namespace
+{
 
 std::string GetBrokenWaveLinkName(tag_t linkFeature)
 {
     std::string result;
     logical broken = 0;
-    if (UF_WAVE_is_link_broken(linkFeature, &broken) != 0 || broken == 0) {
+    if (UF_WAVE_is_link_broken(linkFeature, &broken) != 0 || broken == 0)
+    {
         return result;
     }
     char* partName = nullptr;
     char* objectHandle = nullptr;
     int rc = UF_WAVE_ask_broken_link_source_part(linkFeature, &partName, &objectHandle);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_WAVE_ask_broken_link_source_part(linkFeature, &sourcePartName, &sourceObjectHandle)", rc);
     }
-    if (partName != nullptr) {
+    if (partName != nullptr)
+    {
         result = partName;
     }
     UF_free(partName);
@@ -618,24 +698,28 @@ std::string GetBrokenWaveLinkName(tag_t linkFeature)
     return result;
 }
 
-std::string TextOrNull(const char* text) { return text != nullptr ? text : "<NULL>"; }
+std::string TextOrNull(const char* text)
+{
+    return text != nullptr ? text : "<NULL>";
+}
 
-}  // namespace
+} // namespace
 
 int ORVNXPartDependencies::GetWaveLinkInfo(int linkFeature, std::string& featureName, std::string& owningPartName,
-                                           std::vector<std::string>& sourceParts,
-                                           std::vector<std::string>& sourceFiles)
+                                           std::vector<std::string>& sourceParts, std::vector<std::string>& sourceFiles)
 {
     const char* const self = "ORVNXPartDependencies::GetWaveLinkInfo";
     featureName.clear();
     owningPartName.clear();
     UF_WAVE_linked_feature_info_t info;
     int rc = UF_WAVE_init_linked_feature_info(&info);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_WAVE_init_linked_feature_info(&linkFeatureInfo)", rc);
     }
     rc = UF_WAVE_ask_linked_feature_info(linkFeature, &info);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_WAVE_ask_linked_feature_info(currentObjectTag, &linkFeatureInfo)", rc);
     }
     ORVNXSysUtils_LogTrace(self, "currentObjectTag                 = " + std::to_string(linkFeature));
@@ -647,22 +731,30 @@ int ORVNXPartDependencies::GetWaveLinkInfo(int linkFeature, std::string& feature
     const bool hasSource = info.source_part_name != nullptr;
     const std::string sourceText = hasSource ? info.source_part_name : "";
     std::vector<std::string> names;
-    if (sourceText.find(", ") != std::string::npos) {
-        for (const auto& entry : ORVNXSysUtils_SplitToMap(sourceText, ", ")) {
+    if (sourceText.find(", ") != std::string::npos)
+    {
+        for (const auto& entry : ORVNXSysUtils_SplitToMap(sourceText, ", "))
+        {
             names.push_back(entry.first);
         }
-    } else {
+    }
+    else
+    {
         names.push_back(sourceText);
     }
-    for (std::string name : names) {
+    for (std::string name : names)
+    {
         std::string file;
-        if (hasSource && IsBareFileName(name)) {
+        if (hasSource && IsBareFileName(name))
+        {
             file = smFolderOfRootPart + WithPrtSuffix(name);
         }
-        if (!file.empty() && !ORVNXSysUtils_FileExists(file)) {
+        if (!file.empty() && !ORVNXSysUtils_FileExists(file))
+        {
             file.clear();
         }
-        if (!hasSource) {
+        if (!hasSource)
+        {
             file = GetBrokenWaveLinkName(linkFeature);
             ORVNXSysUtils_LogTrace(self, "GetBrokenWaveLinkname            = >" + file + "<");
             name = ORVNXSysUtils_GetBaseName(file, 1);
@@ -671,7 +763,8 @@ int ORVNXPartDependencies::GetWaveLinkInfo(int linkFeature, std::string& feature
         sourceFiles.push_back(file);
     }
     rc = UF_WAVE_free_linked_feature_info(&info);
-    if (rc != 0) {
+    if (rc != 0)
+    {
         ORVNX_UF_REPORT("UF_WAVE_free_linked_feature_info(&linkFeatureInfo)", rc);
     }
     return 0;
@@ -682,35 +775,43 @@ void ORVNXPartDependencies::GetInterpartExpressionsOfPart(void* part)
     const char* const self = "ORVNXPartDependencies::GetInterpartExpressionsOfPart";
     auto* nxPart = static_cast<NXOpen::BasePart*>(part);
     NXOpen::ExpressionCollection* expressions = nxPart->Expressions();
-    if (expressions == nullptr) {
+    if (expressions == nullptr)
+    {
         ORVNXSysUtils_LogError("NULL ptr from pPartLoc->Expressions, cannot retrieve InterpartExpressions");
         return;
     }
     std::vector<NXOpen::Expression*> visible;
     std::vector<NXOpen::NXString> references;
-    try {
+    try
+    {
         visible = expressions->GetVisibleExpressions();
         references = expressions->GetInterpartReferences();
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXException::HandleException(e, 0);
         references.clear();
     }
-    if (references.empty()) {
+    if (references.empty())
+    {
         return;
     }
     ORVNXPart* wrapper = WrapperOf(nxPart);
     const std::string referencing = wrapper != nullptr ? ORVNXSysUtils_GetBaseName(wrapper->GetFullPath(), 1) : "";
-    for (const NXOpen::NXString& referenceText : references) {
+    for (const NXOpen::NXString& referenceText : references)
+    {
         const std::string reference = referenceText.str();
         ORVNXSysUtils_LogTrace(self, "Interpart              Reference  >" + reference + "<");
         bool matched = false;
-        for (NXOpen::Expression* expression : visible) {
+        for (NXOpen::Expression* expression : visible)
+        {
             const std::string name = expression->Name().str();
             const std::string equation = expression->Equation().str();
             ORVNXSysUtils_LogTrace(self, "Interpart expression - Name       >" + name + "<");
             ORVNXSysUtils_LogTrace(self, "                       Eqn        >" + equation + "<");
             ORVNXSysUtils_LogTrace(self, "                       Reference  >" + reference + "<");
-            if (equation.find(reference) == std::string::npos && equation.find("=interpart") == std::string::npos) {
+            if (equation.find(reference) == std::string::npos && equation.find("=interpart") == std::string::npos)
+            {
                 continue;
             }
             matched = true;
@@ -723,7 +824,8 @@ void ORVNXPartDependencies::GetInterpartExpressionsOfPart(void* part)
             FinishDependencyElement(record.get());
             smWaveLinkCache.push_back(std::move(record));
         }
-        if (!matched) {
+        if (!matched)
+        {
             ORVNXSysUtils_LogError("Found an interpart reference for >" + nxPart->Leaf().str() +
                                    "<, but no matching interpart equation");
         }
@@ -733,17 +835,22 @@ void ORVNXPartDependencies::GetInterpartExpressionsOfPart(void* part)
 std::string ORVNXPartDependencies::GetWaveQueryXML()
 {
     std::string xml;
-    try {
+    try
+    {
         NXOpen::Session* session = NXOpen::Session::GetSession();
         NXOpen::Assemblies::AssembliesUtils* utilities = session != nullptr ? session->AssembliesUtils() : nullptr;
         NXOpen::Assemblies::WaveQuery* query = utilities != nullptr ? utilities->NewWaveQuery() : nullptr;
-        if (query != nullptr) {
+        if (query != nullptr)
+        {
             xml = query->GetInSessionPartsXml(false).str();
         }
-        if (SwitchContains("ORVNXPartDependencies::GetWaveQueryXML")) {
+        if (SwitchContains("ORVNXPartDependencies::GetWaveQueryXML"))
+        {
             ORVNXSysUtils_LogTrace("ORVNXPartDependencies::GetWaveQueryXML", xml);
         }
-    } catch (const NXOpen::NXException& e) {
+    }
+    catch (const NXOpen::NXException& e)
+    {
         ORVNXException::HandleException(e, 1);
         xml.clear();
     }
@@ -752,12 +859,14 @@ std::string ORVNXPartDependencies::GetWaveQueryXML()
 
 void ORVNXPartDependencies::GetWaveQueryXMLC(char* buffer, unsigned int size)
 {
-    if (buffer == nullptr || size == 0) {
+    if (buffer == nullptr || size == 0)
+    {
         return;
     }
     buffer[0] = '\0';
     const std::string xml = GetWaveQueryXML();
-    if (xml.size() < size) {
+    if (xml.size() < size)
+    {
         std::memcpy(buffer, xml.c_str(), xml.size() + 1);
         return;
     }
@@ -770,7 +879,8 @@ int ORVNXPartDependencies::ListOfWaveLinksNew()
     NXOpen::Session* session = NXOpen::Session::GetSession();
     NXOpen::Assemblies::AssembliesUtils* utilities = session != nullptr ? session->AssembliesUtils() : nullptr;
     NXOpen::Assemblies::WaveQuery* query = utilities != nullptr ? utilities->NewWaveQuery() : nullptr;
-    if (query != nullptr) {
+    if (query != nullptr)
+    {
         xml = query->GetInSessionPartsXml(false).str();
     }
     ORVNXSysUtils_LogInfo("Start of XML wave info:");

@@ -11,7 +11,8 @@
 class ORVNXPart;
 
 // Kinds of dependency as bits, combined into masks.
-enum ORV_NXPART_REF_TYPE : std::int32_t {
+enum ORV_NXPART_REF_TYPE : std::int32_t
+{
     ORV_NXPART_REF_TYPE_UNDEFINED = 0,
     ORV_NXPART_REF_TYPE_ROOT = 1,
     ORV_NXPART_REF_TYPE_COMPONENT = 2,
@@ -20,18 +21,19 @@ enum ORV_NXPART_REF_TYPE : std::int32_t {
     ORV_NXPART_REF_TYPE_TYPE_IPE = 16,
     ORV_NXPART_REF_TYPE_WAVE_PID = 32,
     ORV_NXPART_REF_TYPE_LINKED_PART = 64,
-    ORV_NXPART_REF_TYPE_MML = 100,  // WAVE_PID | INTERPART | LINKED_PART
+    ORV_NXPART_REF_TYPE_MML = 100, // WAVE_PID | INTERPART | LINKED_PART
     ORV_NXPART_REF_TYPE_DESIGN_TABLE = 128,
     ORV_NXPART_REF_TYPE_ANY = 255
 };
 
 // One file that a part needs.
-struct ORVNXPartDependencyElement_s {
-    std::string referencingPartName;     // file name without suffix of the part that holds the reference
-    std::string referencedPartName;      // name of the referenced part or document
-    std::string referencedPartNameFull;  // full path of the referenced file; empty: unknown
-    ORVNXPart* part = nullptr;           // wrapper of the referenced file; not owned
-    std::string linkFeatureName;         // what holds the reference
+struct ORVNXPartDependencyElement_s
+{
+    std::string referencingPartName;    // file name without suffix of the part that holds the reference
+    std::string referencedPartName;     // name of the referenced part or document
+    std::string referencedPartNameFull; // full path of the referenced file; empty: unknown
+    ORVNXPart* part = nullptr;          // wrapper of the referenced file; not owned
+    std::string linkFeatureName;        // what holds the reference
     ORV_NXPART_REF_TYPE refType = ORV_NXPART_REF_TYPE_UNDEFINED;
 };
 
@@ -64,8 +66,8 @@ public:
     int GetSize(int rootReferencesOnly, int keyByFullPath, int includeMissingFiles, int includeRemoteFiles,
                 ORV_NXPART_TYPE partType, ORV_NXPART_REF_TYPE refTypes);
     // files and referencingParts hold GetSize() buffers of kEntryBuffer bytes each.
-    int Get(char** files, char** referencingParts, int rootReferencesOnly, int keyByFullPath,
-            int includeMissingFiles, int includeRemoteFiles, ORV_NXPART_TYPE partType, ORV_NXPART_REF_TYPE refTypes);
+    int Get(char** files, char** referencingParts, int rootReferencesOnly, int keyByFullPath, int includeMissingFiles,
+            int includeRemoteFiles, ORV_NXPART_TYPE partType, ORV_NXPART_REF_TYPE refTypes);
 
     static std::string RefTypeToString(ORV_NXPART_REF_TYPE refType);
     // The buffer takes at least 31 bytes.

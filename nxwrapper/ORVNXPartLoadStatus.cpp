@@ -6,15 +6,15 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-namespace {
+namespace
+{
 NXOpen::PartLoadStatus* AsStatus(void* status)
 {
     return static_cast<NXOpen::PartLoadStatus*>(status);
 }
 } // namespace
 
-ORVNXPartLoadStatus::ORVNXPartLoadStatus(void* partLoadStatus)
-    : m_pPartLoadStatus(partLoadStatus)
+ORVNXPartLoadStatus::ORVNXPartLoadStatus(void* partLoadStatus) : m_pPartLoadStatus(partLoadStatus)
 {
     Propagate();
 }
@@ -36,8 +36,10 @@ int ORVNXPartLoadStatus::IsUnloadedPart(const std::string& name)
     if (!m_pPartLoadStatus)
         return 0;
     NXOpen::PartLoadStatus* status = AsStatus(m_pPartLoadStatus);
-    for (int i = 0; i < status->NumberUnloadedParts(); ++i) {
-        if (status->GetPartName(i).str() == name) {
+    for (int i = 0; i < status->NumberUnloadedParts(); ++i)
+    {
+        if (status->GetPartName(i).str() == name)
+        {
             ORVNXSysUtils_LogInfo("PartName    = >" + name + "< => unloaded");
             ORVNXSysUtils_LogInfo("Status      = >" + status->GetStatusDescription(i).str() + "<");
             return 1;
@@ -48,7 +50,8 @@ int ORVNXPartLoadStatus::IsUnloadedPart(const std::string& name)
 
 void ORVNXPartLoadStatus::Print(int indent)
 {
-    if (!m_pPartLoadStatus) {
+    if (!m_pPartLoadStatus)
+    {
         ORVNXSysUtils_LogError("Cannot dump NULL part load status");
         return;
     }
@@ -63,12 +66,14 @@ void ORVNXPartLoadStatus::Print(int indent)
 
 void ORVNXPartLoadStatus::Print(int indent, int index)
 {
-    if (!m_pPartLoadStatus) {
+    if (!m_pPartLoadStatus)
+    {
         ORVNXSysUtils_LogError("Cannot dump NULL part load status");
         return;
     }
     NXOpen::PartLoadStatus* status = AsStatus(m_pPartLoadStatus);
-    if (index < 0 || index >= status->NumberUnloadedParts()) {
+    if (index < 0 || index >= status->NumberUnloadedParts())
+    {
         ORVNXSysUtils_LogError("Internal error in PrintLoadError");
         return;
     }
@@ -76,8 +81,8 @@ void ORVNXPartLoadStatus::Print(int indent, int index)
     const std::string description = status->GetStatusDescription(index).str();
     ORVNXSysUtils_LogInfoAlways(prefix + "PartName    = >" + status->GetPartName(index).str() + "<");
     ORVNXSysUtils_LogInfoAlways(prefix + "Status      = >" + description + "<");
-    ORVNXSysUtils_WriteLogLine(ORVNX_LOG_DEBUG,
-                               prefix + "Status(int) = >" + ORVNXSysUtils_IntToString(status->GetStatus(index)) + "<", "");
+    ORVNXSysUtils_WriteLogLine(
+        ORVNX_LOG_DEBUG, prefix + "Status(int) = >" + ORVNXSysUtils_IntToString(status->GetStatus(index)) + "<", "");
     // A child merely not found is expected noise; anything else explains a failed load to the user.
     if (!ORVNXSysUtils_StartsWith(description, "Failed to find file using current search options"))
         ORVNXError::SetLastNXErrorMessage("Last NXOpen error message = >" + description + "<");
@@ -90,5 +95,5 @@ void ORVNXPartLoadStatus::Propagate()
     NXOpen::PartLoadStatus* status = AsStatus(m_pPartLoadStatus);
     for (int i = 0; i < status->NumberUnloadedParts(); ++i)
         ORVNXObjectManager::GetInstance().AddUnloadablePart(status->GetPartName(i).str(),
-                                                             status->GetStatusDescription(i).str());
+                                                            status->GetStatusDescription(i).str());
 }

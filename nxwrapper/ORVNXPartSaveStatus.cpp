@@ -8,7 +8,8 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-namespace {
+namespace
+{
 NXOpen::PartSaveStatus* AsStatus(void* status)
 {
     return static_cast<NXOpen::PartSaveStatus*>(status);
@@ -21,10 +22,7 @@ std::string FailMessage(int code)
 }
 } // namespace
 
-ORVNXPartSaveStatus::ORVNXPartSaveStatus(void* partSaveStatus)
-    : m_pPartSaveStatus(partSaveStatus)
-{
-}
+ORVNXPartSaveStatus::ORVNXPartSaveStatus(void* partSaveStatus) : m_pPartSaveStatus(partSaveStatus) {}
 
 ORVNXPartSaveStatus::~ORVNXPartSaveStatus() = default;
 
@@ -35,7 +33,8 @@ void* ORVNXPartSaveStatus::GetPartSaveStatus()
 
 int ORVNXPartSaveStatus::TestSaveFailure(ORVNXPart* part)
 {
-    if (!part) {
+    if (!part)
+    {
         ORVNXSysUtils_Abort("Internal error in ORVNXPartSaveStatus::TestSaveFailure", 210);
         return 0;
     }
@@ -43,10 +42,12 @@ int ORVNXPartSaveStatus::TestSaveFailure(ORVNXPart* part)
         return 0;
     NXOpen::PartSaveStatus* status = AsStatus(m_pPartSaveStatus);
     const std::string savedPath = part->GetFullPath();
-    for (int i = 0; i < status->NumberUnsavedParts(); ++i) {
+    for (int i = 0; i < status->NumberUnsavedParts(); ++i)
+    {
         NXOpen::BasePart* unsaved = status->GetPart(i);
         const std::string path = unsaved ? ORVNXPart::GetTrueFullPath(unsaved) : "<unknown file name>";
-        if (path == savedPath) {
+        if (path == savedPath)
+        {
             ORVNXSysUtils_LogError("Failure saving >" + path + "<. " + FailMessage(status->GetStatus(i)));
             return 1;
         }
@@ -56,7 +57,8 @@ int ORVNXPartSaveStatus::TestSaveFailure(ORVNXPart* part)
 
 void ORVNXPartSaveStatus::Print(int indent)
 {
-    if (!m_pPartSaveStatus) {
+    if (!m_pPartSaveStatus)
+    {
         ORVNXSysUtils_LogError("Cannot dump NULL part save status");
         return;
     }
@@ -71,12 +73,14 @@ void ORVNXPartSaveStatus::Print(int indent)
 
 void ORVNXPartSaveStatus::Print(int indent, int index)
 {
-    if (!m_pPartSaveStatus) {
+    if (!m_pPartSaveStatus)
+    {
         ORVNXSysUtils_LogError("Cannot dump NULL part Save status");
         return;
     }
     NXOpen::PartSaveStatus* status = AsStatus(m_pPartSaveStatus);
-    if (index < 0 || index >= status->NumberUnsavedParts()) {
+    if (index < 0 || index >= status->NumberUnsavedParts())
+    {
         ORVNXSysUtils_LogError("Internal error in PrintSaveError");
         return;
     }

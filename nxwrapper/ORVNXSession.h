@@ -9,48 +9,49 @@
 
 class ORVNXObject;
 
-class ORVNXSession {
- public:
-  ORVNXSession();
-  ~ORVNXSession();
-  ORVNXSession(const ORVNXSession&) = delete;
-  ORVNXSession& operator=(const ORVNXSession&) = delete;
+class ORVNXSession
+{
+public:
+    ORVNXSession();
+    ~ORVNXSession();
+    ORVNXSession(const ORVNXSession&) = delete;
+    ORVNXSession& operator=(const ORVNXSession&) = delete;
 
-  int Initialize();
-  void* GetSession();
+    int Initialize();
+    void* GetSession();
 
-  // Copies the session variable's value, cut to fit bufferSize bytes with its zero.
-  static void GetSessionVar(const char* name, char* buffer, std::size_t bufferSize);
-  static void GetSysLogName(char* buffer, std::size_t bufferSize);
-  static ORVNXObject* GetDisplayPart();
-  static ORVNXObject* GetWorkPart();
-  static int GetDisplayPartTag();
-  static int GetWorkPartTag();
-  static int MultiCADIsEnabled();
-  static void EnableRedo(bool enable);
-  static void EnableDynamicUpdate(bool enable);
-  static int IsLoadedPart(const char* path);
-  static int IsLoadedPart(const std::string& path);
-  static void* GetLoadedPart(const std::string& path);
-  static void CloseAll();
+    // Copies the session variable's value, cut to fit bufferSize bytes with its zero.
+    static void GetSessionVar(const char* name, char* buffer, std::size_t bufferSize);
+    static void GetSysLogName(char* buffer, std::size_t bufferSize);
+    static ORVNXObject* GetDisplayPart();
+    static ORVNXObject* GetWorkPart();
+    static int GetDisplayPartTag();
+    static int GetWorkPartTag();
+    static int MultiCADIsEnabled();
+    static void EnableRedo(bool enable);
+    static void EnableDynamicUpdate(bool enable);
+    static int IsLoadedPart(const char* path);
+    static int IsLoadedPart(const std::string& path);
+    static void* GetLoadedPart(const std::string& path);
+    static void CloseAll();
 
-  static void CheckLoadConflicts();
-  static void DumpLoadedParts(int indent);
-  static void DumpOODParts(int indent);
-  static void DumpOODObjects(int partTag, int indent);
-  static void Dump(int unused, int withPartLines, int indent);
-  static void AddToleratedErrorMessage(const char* message, const char* reason);
-  static void RemoveToleratedErrorMessage(const char* message);
-  int IsToleratedErrorMessage(const std::string& message, std::string& reason);
+    static void CheckLoadConflicts();
+    static void DumpLoadedParts(int indent);
+    static void DumpOODParts(int indent);
+    static void DumpOODObjects(int partTag, int indent);
+    static void Dump(int unused, int withPartLines, int indent);
+    static void AddToleratedErrorMessage(const char* message, const char* reason);
+    static void RemoveToleratedErrorMessage(const char* message);
+    int IsToleratedErrorMessage(const std::string& message, std::string& reason);
 
-  // Forgets the cached Multi-CAD answer (tests only).
-  static void ResetForTests();
+    // Forgets the cached Multi-CAD answer (tests only).
+    static void ResetForTests();
 
- private:
-  static std::string GetSessionVar(const char* name);
-  void AddToleratedErrorMessageInt(const std::string& message, const std::string& reason);
-  void RemoveToleratedErrorMessageInt(const std::string& message);
+private:
+    static std::string GetSessionVar(const char* name);
+    void AddToleratedErrorMessageInt(const std::string& message, const std::string& reason);
+    void RemoveToleratedErrorMessageInt(const std::string& message);
 
-  void* m_session;
-  std::map<std::string, std::string>* m_toleratedMessages;
+    void* m_session;
+    std::map<std::string, std::string>* m_toleratedMessages;
 };

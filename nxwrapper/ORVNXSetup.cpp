@@ -7,42 +7,64 @@
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 
-namespace {
-int& UFInitialized() {
-  static int initialized = 0;
-  return initialized;
+namespace
+{
+int& UFInitialized()
+{
+    static int initialized = 0;
+    return initialized;
 }
-}  // namespace
+} // namespace
 
 ORVNXSetup::ORVNXSetup() = default;
 ORVNXSetup::~ORVNXSetup() = default;
-ORVNXSetup& ORVNXSetup::operator=(const ORVNXSetup& /*other*/) { return *this; }
+ORVNXSetup& ORVNXSetup::operator=(const ORVNXSetup& /*other*/)
+{
+    return *this;
+}
 
-int ORVNXSetup::UFInitialize(int /*argc*/, char** /*argv*/) {
-  ORVNXSysUtils_LogTrace("ORVNXSetup::UFInitialize", "Starting");
-  int result = 1;
-  try {
-    result = UF_initialize();
-    if (result == 0) {
-      UFInitialized() = 1;
+int ORVNXSetup::UFInitialize(int /*argc*/, char** /*argv*/)
+{
+    ORVNXSysUtils_LogTrace("ORVNXSetup::UFInitialize", "Starting");
+    int result = 1;
+    try
+    {
+        result = UF_initialize();
+        if (result == 0)
+        {
+            UFInitialized() = 1;
+        }
     }
-  } catch (const NXOpen::NXException& exception) {
-    ORVNXSysUtils_LogError("Failure from UF_initialize");
-    ORVNXException::HandleException(exception, 0);
-    result = 1;
-  }
-  ORVNXSysUtils_LogTrace("ORVNXSetup::UFInitialize", "Finished");
-  return result;
+    catch (const NXOpen::NXException& exception)
+    {
+        ORVNXSysUtils_LogError("Failure from UF_initialize");
+        ORVNXException::HandleException(exception, 0);
+        result = 1;
+    }
+    ORVNXSysUtils_LogTrace("ORVNXSetup::UFInitialize", "Finished");
+    return result;
 }
 
-int ORVNXSetup::IsUFInitialized() { return UFInitialized(); }
-
-int ORVNXSetup::TZrInitialize(int /*loadMode*/) { return 0; }
-
-void ORVNXSetup::GetTZrVersion(char*& version, char*& release) {
-  // Callers pass buffers of 256 bytes; both texts are far shorter.
-  if (version != nullptr) std::strcpy(version, "<none>");
-  if (release != nullptr) std::strcpy(release, "<?\?\?>");
+int ORVNXSetup::IsUFInitialized()
+{
+    return UFInitialized();
 }
 
-void ORVNXSetup::ResetForTests() { UFInitialized() = 0; }
+int ORVNXSetup::TZrInitialize(int /*loadMode*/)
+{
+    return 0;
+}
+
+void ORVNXSetup::GetTZrVersion(char*& version, char*& release)
+{
+    // Callers pass buffers of 256 bytes; both texts are far shorter.
+    if (version != nullptr)
+        std::strcpy(version, "<none>");
+    if (release != nullptr)
+        std::strcpy(release, "<?\?\?>");
+}
+
+void ORVNXSetup::ResetForTests()
+{
+    UFInitialized() = 0;
+}

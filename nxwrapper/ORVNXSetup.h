@@ -1,17 +1,18 @@
 #pragma once
 // Start of NX's UF interface for the whole process.
 
-class ORVNXSetup {
- public:
-  ORVNXSetup();
-  ~ORVNXSetup();
-  ORVNXSetup& operator=(const ORVNXSetup& other);
+class ORVNXSetup
+{
+public:
+    ORVNXSetup();
+    ~ORVNXSetup();
+    ORVNXSetup& operator=(const ORVNXSetup& other);
 
-  static int UFInitialize(int argc, char** argv);
-  static int IsUFInitialized();
-  static int TZrInitialize(int loadMode);
-  static void GetTZrVersion(char*& version, char*& release);
+    static int UFInitialize(int argc, char** argv);
+    static int IsUFInitialized();
+    static int TZrInitialize(int loadMode);
+    static void GetTZrVersion(char*& version, char*& release);
 
-  // Forgets the start (tests only).
-  static void ResetForTests();
+    // Forgets the start (tests only).
+    static void ResetForTests();
 };

@@ -12,44 +12,49 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-namespace {
+namespace
+{
 
 const char* const kContinuationPrefix = "@@          ";
 
-struct LogState {
-  int level = 5;
-  std::ostream* stream = nullptr;
-  std::string streamPrefix;
-  std::string consolePrefix;
-  int timeStamps = 0;
-  std::string indent;
-  int lineCounter = 0;
-  int errorFlag = 0;
-  int warningFlag = 0;
-  FILE* logFile = nullptr;
-  std::string logFileName;
-  int sysLogMode = -1;
-  std::string testSwitch;
-  int atHome = 0;
-  ORVNXFileExistsCallback fileExists = nullptr;
-  ORVNXFileIsDirectoryCallback fileIsDirectory = nullptr;
-  ORVNXFileSizeCallback fileSize = nullptr;
-  ORVNXTachometerCallback tachometer = nullptr;
-  ORVNXAfterDumpCallback afterDump = nullptr;
-  ORVNXStatsCallback stats = nullptr;
-  ORVNXAbortCallback abort = nullptr;
-  ORVNXErrorMsgCallback errorMsg = nullptr;
-  ORVNXMonitorCallback monitorEnter = nullptr;
-  ORVNXMonitorCallback monitorExit = nullptr;
+struct LogState
+{
+    int level = 5;
+    std::ostream* stream = nullptr;
+    std::string streamPrefix;
+    std::string consolePrefix;
+    int timeStamps = 0;
+    std::string indent;
+    int lineCounter = 0;
+    int errorFlag = 0;
+    int warningFlag = 0;
+    FILE* logFile = nullptr;
+    std::string logFileName;
+    int sysLogMode = -1;
+    std::string testSwitch;
+    int atHome = 0;
+    ORVNXFileExistsCallback fileExists = nullptr;
+    ORVNXFileIsDirectoryCallback fileIsDirectory = nullptr;
+    ORVNXFileSizeCallback fileSize = nullptr;
+    ORVNXTachometerCallback tachometer = nullptr;
+    ORVNXAfterDumpCallback afterDump = nullptr;
+    ORVNXStatsCallback stats = nullptr;
+    ORVNXAbortCallback abort = nullptr;
+    ORVNXErrorMsgCallback errorMsg = nullptr;
+    ORVNXMonitorCallback monitorEnter = nullptr;
+    ORVNXMonitorCallback monitorExit = nullptr;
 };
 
-LogState& State() {
-  static LogState state;
-  return state;
+LogState& State()
+{
+    static LogState state;
+    return state;
 }
 
-const char* PrefixOfKind(int kind) {
-  switch (kind) {
+const char* PrefixOfKind(int kind)
+{
+    switch (kind)
+    {
     case ORVNX_LOG_ERROR: return "@@ WARNING!:";
     case ORVNX_LOG_WARNING: return "@@ WARNING :";
     case ORVNX_LOG_INFO: return "@@ INFO    :";
@@ -57,297 +62,448 @@ const char* PrefixOfKind(int kind) {
     case ORVNX_LOG_TRACK: return "@@ TRACE   :";
     case ORVNX_LOG_PLAIN: return "@@";
     default: return "@@ ???     :";
-  }
+    }
 }
 
-void WriteToTargets(const std::string& line, const std::string& timeStamp, const std::string& countPrefix) {
-  LogState& s = State();
-  std::string console = timeStamp + s.consolePrefix + line + "\n";
-  std::fwrite(console.data(), 1, console.size(), stdout);
-  if (s.logFile != nullptr) {
-    std::string fileLine = countPrefix + timeStamp + line + "\n";
-    std::fwrite(fileLine.data(), 1, fileLine.size(), s.logFile);
-  }
-  if (s.stream != nullptr) {
-    *s.stream << countPrefix << timeStamp << s.streamPrefix << line << std::endl;
-  }
-  ORVNXSysUtils_SysLogDump(countPrefix + timeStamp + line);
+void WriteToTargets(const std::string& line, const std::string& timeStamp, const std::string& countPrefix)
+{
+    LogState& s = State();
+    std::string console = timeStamp + s.consolePrefix + line + "\n";
+    std::fwrite(console.data(), 1, console.size(), stdout);
+    if (s.logFile != nullptr)
+    {
+        std::string fileLine = countPrefix + timeStamp + line + "\n";
+        std::fwrite(fileLine.data(), 1, fileLine.size(), s.logFile);
+    }
+    if (s.stream != nullptr)
+    {
+        *s.stream << countPrefix << timeStamp << s.streamPrefix << line << std::endl;
+    }
+    ORVNXSysUtils_SysLogDump(countPrefix + timeStamp + line);
 }
 
 // "[" + context + "] " padded on the right to width; empty context gives nothing.
-std::string FramedContext(const std::string& context, int width) {
-  if (context.empty()) {
-    return "";
-  }
-  return ORVNXSysUtils_PadString("[" + context + "] ", width, 0, " ");
-}
-
-}  // namespace
-
-void ORVNXSysUtils_SetLogStream(std::ostream* stream, const char* streamPrefix, const char* consolePrefix) {
-  LogState& s = State();
-  s.stream = stream;
-  if (streamPrefix != nullptr) {
-    s.streamPrefix = streamPrefix;
-  }
-  if (consolePrefix != nullptr) {
-    s.consolePrefix = consolePrefix;
-  }
-}
-
-void ORVNXSysUtils_SetLogLevel(int level) { State().level = level; }
-
-void ORVNXSysUtils_SetLogLevel(const char* levelName) {
-  std::string name = levelName != nullptr ? levelName : "";
-  if (name == "Trace") {
-    State().level = 5;
-  } else if (name == "Info") {
-    State().level = 4;
-  } else if (name == "Warning") {
-    State().level = 3;
-  } else if (name == "Error") {
-    State().level = 2;
-  } else {
-    ORVNXSysUtils_LogWarning("Internal error in ORVNXSysUtils_SetLogLevel, default to >Info< level ");
-    State().level = 4;
-  }
-}
-
-int ORVNXSysUtils_GetLogLevel() { return State().level; }
-
-void ORVNXSysUtils_SetLogFile(const std::string& fileName) {
-  if (ORVNXSysUtils_GetFileTrace() != 0) {
-    ORVNXSysUtils_LogTrace("SetLogFile", "Opening logfile " + fileName);
-  }
-  FILE* file = ORVNXSysUtils_OpenFileForWriting(fileName);
-  if (file == nullptr) {
-    ORVNXSysUtils_LogWarning("Cannot open logfile " + fileName);
-    return;
-  }
-  // A second log file replaces the first; its handle is closed, not lost.
-  ORVNXSysUtils_CloseLogFile();
-  State().logFile = file;
-  State().logFileName = fileName;
-}
-
-void ORVNXSysUtils_AddTimeStamps() { State().timeStamps = 1; }
-void ORVNXSysUtils_SetConsoleWarningCount(int count) { State().lineCounter = count; }
-int ORVNXSysUtils_GetConsoleWarningCount() { return State().lineCounter; }
-int ORVNXSysUtils_ErrorOccurred() { return State().errorFlag; }
-int ORVNXSysUtils_WarningOccurred() { return State().warningFlag; }
-
-void ORVNXSysUtils_SysLogDump(const std::string& text) {
-  LogState& s = State();
-  if (s.sysLogMode == -1) {
-    s.sysLogMode = ORVNXSysUtils_GetEnv("AddIntegratedSyslogDump").empty() ? 0 : 1;
-    if (!ORVNXSysUtils_GetEnv("AddIntegratedSyslogDumpWithStackTrace").empty()) {
-      s.sysLogMode = 2;
+std::string FramedContext(const std::string& context, int width)
+{
+    if (context.empty())
+    {
+        return "";
     }
-  }
-  if (s.sysLogMode == 0 || ORVNXSetup::IsUFInitialized() == 0) {
-    return;
-  }
-  std::string line = "[EMBEDDED BY NXOPEN APP]   " + text + "\n";
-  UF_print_syslog(line.c_str(), s.sysLogMode == 2);
+    return ORVNXSysUtils_PadString("[" + context + "] ", width, 0, " ");
 }
 
-void ORVNXSysUtils_InitGenericTestSwitch(const char* text) { State().testSwitch = text != nullptr ? text : ""; }
-void ORVNXSysUtils_SetImAtHome(int atHome) { State().atHome = atHome; }
+} // namespace
 
-void ORVNXSysUtils_GetLastNXErrorMessageC(char* buffer, std::size_t bufferSize) {
-  if (buffer == nullptr || bufferSize == 0) {
-    return;
-  }
-  std::string message = ORVNXError::GetLastNXErrorMessage();
-  if (message.size() + 1 > bufferSize) {
-    ORVNXSysUtils_LogInternalError("ORVNXSysUtils_GetLastNXErrorMessageC", __LINE__, __FILE__,
-                                   "buffer of " + ORVNXSysUtils_SizeToString(bufferSize) +
-                                       " bytes too small for the last NX error message, cut");
-    message.resize(bufferSize - 1);
-  }
-  std::memcpy(buffer, message.c_str(), message.size() + 1);
+void ORVNXSysUtils_SetLogStream(std::ostream* stream, const char* streamPrefix, const char* consolePrefix)
+{
+    LogState& s = State();
+    s.stream = stream;
+    if (streamPrefix != nullptr)
+    {
+        s.streamPrefix = streamPrefix;
+    }
+    if (consolePrefix != nullptr)
+    {
+        s.consolePrefix = consolePrefix;
+    }
 }
 
-void ORVNXSysUtils_SetFileExists(ORVNXFileExistsCallback callback) { State().fileExists = callback; }
-void ORVNXSysUtils_SetFileIsDirectory(ORVNXFileIsDirectoryCallback callback) { State().fileIsDirectory = callback; }
-void ORVNXSysUtils_SetFileSize(ORVNXFileSizeCallback callback) { State().fileSize = callback; }
-void ORVNXSysUtils_SetDeltaWriteTachometerFile(ORVNXTachometerCallback callback) { State().tachometer = callback; }
-void ORVNXSysUtils_SetAfterDumpCallbackMethod(ORVNXAfterDumpCallback callback) { State().afterDump = callback; }
-void ORVNXSysUtils_SetStatsCallbackMethod(ORVNXStatsCallback callback) { State().stats = callback; }
-void ORVNXSysUtils_SetAbortCallbackMethod(ORVNXAbortCallback callback) { State().abort = callback; }
-void ORVNXSysUtils_SetErrorMsgCallbackMethod(ORVNXErrorMsgCallback callback) { State().errorMsg = callback; }
-void ORVNXSysUtils_SetMonitorCallbackEnter(ORVNXMonitorCallback callback) { State().monitorEnter = callback; }
-void ORVNXSysUtils_SetMonitorCallbackExit(ORVNXMonitorCallback callback) { State().monitorExit = callback; }
-
-ORVNXFileExistsCallback ORVNXSysUtils_GetFileExistsCallback() { return State().fileExists; }
-ORVNXFileIsDirectoryCallback ORVNXSysUtils_GetFileIsDirectoryCallback() { return State().fileIsDirectory; }
-ORVNXFileSizeCallback ORVNXSysUtils_GetFileSizeCallback() { return State().fileSize; }
-
-extern "C" int NXTEST_main(int /*argc*/, char** /*argv*/) { return 0; }
-
-void ORVNXSysUtils_LogError(const std::string& message, const std::string& suffix) {
-  LogState& s = State();
-  if (s.level > 1) {
-    ORVNXSysUtils_WriteLogLine(ORVNX_LOG_ERROR, message, suffix);
-  }
-  if (s.errorMsg != nullptr) {
-    s.errorMsg(message.c_str(), suffix.c_str());
-  }
-  s.errorFlag = 1;
+void ORVNXSysUtils_SetLogLevel(int level)
+{
+    State().level = level;
 }
 
-void ORVNXSysUtils_LogWarning(const std::string& message, const std::string& suffix) {
-  if (State().level > 2) {
-    ORVNXSysUtils_WriteLogLine(ORVNX_LOG_WARNING, message, suffix);
-  }
-  State().warningFlag = 1;
+void ORVNXSysUtils_SetLogLevel(const char* levelName)
+{
+    std::string name = levelName != nullptr ? levelName : "";
+    if (name == "Trace")
+    {
+        State().level = 5;
+    }
+    else if (name == "Info")
+    {
+        State().level = 4;
+    }
+    else if (name == "Warning")
+    {
+        State().level = 3;
+    }
+    else if (name == "Error")
+    {
+        State().level = 2;
+    }
+    else
+    {
+        ORVNXSysUtils_LogWarning("Internal error in ORVNXSysUtils_SetLogLevel, default to >Info< level ");
+        State().level = 4;
+    }
 }
 
-void ORVNXSysUtils_LogInfo(const std::string& message, const std::string& suffix) {
-  if (State().level > 3) {
+int ORVNXSysUtils_GetLogLevel()
+{
+    return State().level;
+}
+
+void ORVNXSysUtils_SetLogFile(const std::string& fileName)
+{
+    if (ORVNXSysUtils_GetFileTrace() != 0)
+    {
+        ORVNXSysUtils_LogTrace("SetLogFile", "Opening logfile " + fileName);
+    }
+    FILE* file = ORVNXSysUtils_OpenFileForWriting(fileName);
+    if (file == nullptr)
+    {
+        ORVNXSysUtils_LogWarning("Cannot open logfile " + fileName);
+        return;
+    }
+    // A second log file replaces the first; its handle is closed, not lost.
+    ORVNXSysUtils_CloseLogFile();
+    State().logFile = file;
+    State().logFileName = fileName;
+}
+
+void ORVNXSysUtils_AddTimeStamps()
+{
+    State().timeStamps = 1;
+}
+void ORVNXSysUtils_SetConsoleWarningCount(int count)
+{
+    State().lineCounter = count;
+}
+int ORVNXSysUtils_GetConsoleWarningCount()
+{
+    return State().lineCounter;
+}
+int ORVNXSysUtils_ErrorOccurred()
+{
+    return State().errorFlag;
+}
+int ORVNXSysUtils_WarningOccurred()
+{
+    return State().warningFlag;
+}
+
+void ORVNXSysUtils_SysLogDump(const std::string& text)
+{
+    LogState& s = State();
+    if (s.sysLogMode == -1)
+    {
+        s.sysLogMode = ORVNXSysUtils_GetEnv("AddIntegratedSyslogDump").empty() ? 0 : 1;
+        if (!ORVNXSysUtils_GetEnv("AddIntegratedSyslogDumpWithStackTrace").empty())
+        {
+            s.sysLogMode = 2;
+        }
+    }
+    if (s.sysLogMode == 0 || ORVNXSetup::IsUFInitialized() == 0)
+    {
+        return;
+    }
+    std::string line = "[EMBEDDED BY NXOPEN APP]   " + text + "\n";
+    UF_print_syslog(line.c_str(), s.sysLogMode == 2);
+}
+
+void ORVNXSysUtils_InitGenericTestSwitch(const char* text)
+{
+    State().testSwitch = text != nullptr ? text : "";
+}
+void ORVNXSysUtils_SetImAtHome(int atHome)
+{
+    State().atHome = atHome;
+}
+
+void ORVNXSysUtils_GetLastNXErrorMessageC(char* buffer, std::size_t bufferSize)
+{
+    if (buffer == nullptr || bufferSize == 0)
+    {
+        return;
+    }
+    std::string message = ORVNXError::GetLastNXErrorMessage();
+    if (message.size() + 1 > bufferSize)
+    {
+        ORVNXSysUtils_LogInternalError("ORVNXSysUtils_GetLastNXErrorMessageC", __LINE__, __FILE__,
+                                       "buffer of " + ORVNXSysUtils_SizeToString(bufferSize) +
+                                           " bytes too small for the last NX error message, cut");
+        message.resize(bufferSize - 1);
+    }
+    std::memcpy(buffer, message.c_str(), message.size() + 1);
+}
+
+void ORVNXSysUtils_SetFileExists(ORVNXFileExistsCallback callback)
+{
+    State().fileExists = callback;
+}
+void ORVNXSysUtils_SetFileIsDirectory(ORVNXFileIsDirectoryCallback callback)
+{
+    State().fileIsDirectory = callback;
+}
+void ORVNXSysUtils_SetFileSize(ORVNXFileSizeCallback callback)
+{
+    State().fileSize = callback;
+}
+void ORVNXSysUtils_SetDeltaWriteTachometerFile(ORVNXTachometerCallback callback)
+{
+    State().tachometer = callback;
+}
+void ORVNXSysUtils_SetAfterDumpCallbackMethod(ORVNXAfterDumpCallback callback)
+{
+    State().afterDump = callback;
+}
+void ORVNXSysUtils_SetStatsCallbackMethod(ORVNXStatsCallback callback)
+{
+    State().stats = callback;
+}
+void ORVNXSysUtils_SetAbortCallbackMethod(ORVNXAbortCallback callback)
+{
+    State().abort = callback;
+}
+void ORVNXSysUtils_SetErrorMsgCallbackMethod(ORVNXErrorMsgCallback callback)
+{
+    State().errorMsg = callback;
+}
+void ORVNXSysUtils_SetMonitorCallbackEnter(ORVNXMonitorCallback callback)
+{
+    State().monitorEnter = callback;
+}
+void ORVNXSysUtils_SetMonitorCallbackExit(ORVNXMonitorCallback callback)
+{
+    State().monitorExit = callback;
+}
+
+ORVNXFileExistsCallback ORVNXSysUtils_GetFileExistsCallback()
+{
+    return State().fileExists;
+}
+ORVNXFileIsDirectoryCallback ORVNXSysUtils_GetFileIsDirectoryCallback()
+{
+    return State().fileIsDirectory;
+}
+ORVNXFileSizeCallback ORVNXSysUtils_GetFileSizeCallback()
+{
+    return State().fileSize;
+}
+
+extern "C" int NXTEST_main(int /*argc*/, char** /*argv*/)
+{
+    return 0;
+}
+
+void ORVNXSysUtils_LogError(const std::string& message, const std::string& suffix)
+{
+    LogState& s = State();
+    if (s.level > 1)
+    {
+        ORVNXSysUtils_WriteLogLine(ORVNX_LOG_ERROR, message, suffix);
+    }
+    if (s.errorMsg != nullptr)
+    {
+        s.errorMsg(message.c_str(), suffix.c_str());
+    }
+    s.errorFlag = 1;
+}
+
+void ORVNXSysUtils_LogWarning(const std::string& message, const std::string& suffix)
+{
+    if (State().level > 2)
+    {
+        ORVNXSysUtils_WriteLogLine(ORVNX_LOG_WARNING, message, suffix);
+    }
+    State().warningFlag = 1;
+}
+
+void ORVNXSysUtils_LogInfo(const std::string& message, const std::string& suffix)
+{
+    if (State().level > 3)
+    {
+        ORVNXSysUtils_WriteLogLine(ORVNX_LOG_INFO, message, suffix);
+    }
+}
+
+void ORVNXSysUtils_LogInfoAlways(const std::string& message, const std::string& suffix)
+{
     ORVNXSysUtils_WriteLogLine(ORVNX_LOG_INFO, message, suffix);
-  }
 }
 
-void ORVNXSysUtils_LogInfoAlways(const std::string& message, const std::string& suffix) {
-  ORVNXSysUtils_WriteLogLine(ORVNX_LOG_INFO, message, suffix);
+void ORVNXSysUtils_LogPlain(const std::string& message, const std::string& suffix)
+{
+    if (State().level > 3)
+    {
+        ORVNXSysUtils_WriteLogLine(ORVNX_LOG_PLAIN, message, suffix);
+    }
 }
 
-void ORVNXSysUtils_LogPlain(const std::string& message, const std::string& suffix) {
-  if (State().level > 3) {
-    ORVNXSysUtils_WriteLogLine(ORVNX_LOG_PLAIN, message, suffix);
-  }
+void ORVNXSysUtils_LogTrace(const std::string& context, const std::string& message, const std::string& suffix)
+{
+    if (State().level > 4)
+    {
+        ORVNXSysUtils_WriteLogLine(ORVNX_LOG_DEBUG, FramedContext(context, 45) + message, suffix);
+    }
 }
 
-void ORVNXSysUtils_LogTrace(const std::string& context, const std::string& message, const std::string& suffix) {
-  if (State().level > 4) {
-    ORVNXSysUtils_WriteLogLine(ORVNX_LOG_DEBUG, FramedContext(context, 45) + message, suffix);
-  }
+void ORVNXSysUtils_LogTrack(const std::string& context, const std::string& message, const std::string& suffix)
+{
+    ORVNXSysUtils_WriteLogLine(ORVNX_LOG_TRACK, message + "    " + FramedContext(context, 40), suffix);
 }
 
-void ORVNXSysUtils_LogTrack(const std::string& context, const std::string& message, const std::string& suffix) {
-  ORVNXSysUtils_WriteLogLine(ORVNX_LOG_TRACK, message + "    " + FramedContext(context, 40), suffix);
+void ORVNXSysUtils_LogSeparator()
+{
+    ORVNXSysUtils_LogPlain(std::string(77, '-'));
 }
 
-void ORVNXSysUtils_LogSeparator() { ORVNXSysUtils_LogPlain(std::string(77, '-')); }
-
-void ORVNXSysUtils_WriteLogLine(int kind, const std::string& message, const std::string& suffix) {
-  LogState& s = State();
-  ++s.lineCounter;
-  std::string first = std::string(PrefixOfKind(kind)) + " " + s.indent + message;
-  std::string timeStamp = s.timeStamps != 0 ? "|" + ORVNXSysUtils_GetTime(1) + "| " : "";
-  std::string countPrefix =
-      ORVNXSysUtils_HasTestSwitch("DumpConsoleWarningCount") != 0 ? "[" + std::to_string(s.lineCounter) + "] " : "";
-  WriteToTargets(first, timeStamp, countPrefix);
-  if (!suffix.empty()) {
-    WriteToTargets(std::string(kContinuationPrefix) + " " + s.indent + suffix, timeStamp, countPrefix);
-  }
-  if (s.afterDump != nullptr) {
-    s.afterDump(s.lineCounter);
-  }
-  if (s.tachometer != nullptr) {
-    s.tachometer();
-  }
-  std::fflush(stdout);
+void ORVNXSysUtils_WriteLogLine(int kind, const std::string& message, const std::string& suffix)
+{
+    LogState& s = State();
+    ++s.lineCounter;
+    std::string first = std::string(PrefixOfKind(kind)) + " " + s.indent + message;
+    std::string timeStamp = s.timeStamps != 0 ? "|" + ORVNXSysUtils_GetTime(1) + "| " : "";
+    std::string countPrefix =
+        ORVNXSysUtils_HasTestSwitch("DumpConsoleWarningCount") != 0 ? "[" + std::to_string(s.lineCounter) + "] " : "";
+    WriteToTargets(first, timeStamp, countPrefix);
+    if (!suffix.empty())
+    {
+        WriteToTargets(std::string(kContinuationPrefix) + " " + s.indent + suffix, timeStamp, countPrefix);
+    }
+    if (s.afterDump != nullptr)
+    {
+        s.afterDump(s.lineCounter);
+    }
+    if (s.tachometer != nullptr)
+    {
+        s.tachometer();
+    }
+    std::fflush(stdout);
 }
 
-void ORVNXSysUtils_IncreaseIndent(int n) {
-  if (n > 0) {
-    State().indent.append(static_cast<std::size_t>(n), ' ');
-  }
+void ORVNXSysUtils_IncreaseIndent(int n)
+{
+    if (n > 0)
+    {
+        State().indent.append(static_cast<std::size_t>(n), ' ');
+    }
 }
 
-void ORVNXSysUtils_DecreaseIndent(int n) {
-  std::string& indent = State().indent;
-  if (n < 0) {
-    return;
-  }
-  if (indent.size() < static_cast<std::size_t>(n)) {
-    indent.clear();
-  } else {
-    indent.resize(indent.size() - static_cast<std::size_t>(n));
-  }
+void ORVNXSysUtils_DecreaseIndent(int n)
+{
+    std::string& indent = State().indent;
+    if (n < 0)
+    {
+        return;
+    }
+    if (indent.size() < static_cast<std::size_t>(n))
+    {
+        indent.clear();
+    }
+    else
+    {
+        indent.resize(indent.size() - static_cast<std::size_t>(n));
+    }
 }
 
-void ORVNXSysUtils_Abort(const std::string& message, int returnCode) {
-  LogState& s = State();
-  if (s.abort != nullptr) {
-    s.abort(message.c_str(), returnCode);
-    return;
-  }
-  std::string text = "It is [" + ORVNXSysUtils_GetTime(1) + "]; Exiting (with rc=" + std::to_string(returnCode) +
-                     ") due to the following fact :\n@@\n@@ " + message + "\n@@";
-  ORVNXSysUtils_LogError(text);
-  ORVNXSysUtils_CloseLogFile();
-  std::fflush(stdout);
-  std::exit(ORVNXSysUtils_ExitStatusOfReturnCode(returnCode));
+void ORVNXSysUtils_Abort(const std::string& message, int returnCode)
+{
+    LogState& s = State();
+    if (s.abort != nullptr)
+    {
+        s.abort(message.c_str(), returnCode);
+        return;
+    }
+    std::string text = "It is [" + ORVNXSysUtils_GetTime(1) + "]; Exiting (with rc=" + std::to_string(returnCode) +
+                       ") due to the following fact :\n@@\n@@ " + message + "\n@@";
+    ORVNXSysUtils_LogError(text);
+    ORVNXSysUtils_CloseLogFile();
+    std::fflush(stdout);
+    std::exit(ORVNXSysUtils_ExitStatusOfReturnCode(returnCode));
 }
 
-std::string ORVNXSysUtils_GetGenericTestSwitch() { return State().testSwitch; }
-
-int ORVNXSysUtils_HasTestSwitch(const std::string& name) {
-  return State().testSwitch.find(name) != std::string::npos ? 1 : 0;
+std::string ORVNXSysUtils_GetGenericTestSwitch()
+{
+    return State().testSwitch;
 }
 
-int ORVNXSysUtils_GetImAtHome() { return State().atHome; }
-
-void ORVNXSysUtils_ReportStats(const std::string& text, int code) {
-  if (State().stats != nullptr) {
-    State().stats(text.c_str(), code);
-  }
+int ORVNXSysUtils_HasTestSwitch(const std::string& name)
+{
+    return State().testSwitch.find(name) != std::string::npos ? 1 : 0;
 }
 
-void ORVNXSysUtils_MonitorEnter(const char* name, int line, const char* file) {
-  if (State().monitorEnter != nullptr) {
-    State().monitorEnter(name, line, file);
-  }
+int ORVNXSysUtils_GetImAtHome()
+{
+    return State().atHome;
 }
 
-void ORVNXSysUtils_MonitorExit(const char* name, int line, const char* file) {
-  if (State().monitorExit != nullptr) {
-    State().monitorExit(name, line, file);
-  }
+void ORVNXSysUtils_ReportStats(const std::string& text, int code)
+{
+    if (State().stats != nullptr)
+    {
+        State().stats(text.c_str(), code);
+    }
 }
 
-std::string ORVNXSysUtils_GetLogFile() { return State().logFileName; }
-
-void ORVNXSysUtils_CloseLogFile() {
-  LogState& s = State();
-  if (s.logFile != nullptr) {
-    ORVNXSysUtils_CloseFile(s.logFile);
-    s.logFile = nullptr;
-  }
+void ORVNXSysUtils_MonitorEnter(const char* name, int line, const char* file)
+{
+    if (State().monitorEnter != nullptr)
+    {
+        State().monitorEnter(name, line, file);
+    }
 }
 
-std::string ORVNXSysUtils_GetReturnCodeName(int returnCode) {
-  switch (returnCode) {
+void ORVNXSysUtils_MonitorExit(const char* name, int line, const char* file)
+{
+    if (State().monitorExit != nullptr)
+    {
+        State().monitorExit(name, line, file);
+    }
+}
+
+std::string ORVNXSysUtils_GetLogFile()
+{
+    return State().logFileName;
+}
+
+void ORVNXSysUtils_CloseLogFile()
+{
+    LogState& s = State();
+    if (s.logFile != nullptr)
+    {
+        ORVNXSysUtils_CloseFile(s.logFile);
+        s.logFile = nullptr;
+    }
+}
+
+std::string ORVNXSysUtils_GetReturnCodeName(int returnCode)
+{
+    switch (returnCode)
+    {
     case ORVNX_RC_OK: return "RC_OK";
     case ORVNX_RC_INTERNAL_ERROR: return "RC_INTERNAL_ERROR";
     case ORVNX_RC_NOK: return "RC_NOK";
     default: return "<unknown rc>";
-  }
+    }
 }
 
-void ORVNXSysUtils_LogInternalError(const std::string& context, int line, const char* file, const std::string& text) {
-  std::string fileName = file != nullptr ? file : "";
-  std::size_t slash = fileName.find_last_of("/\\");
-  if (slash != std::string::npos) {
-    fileName = fileName.substr(slash + 1);
-  }
-  ORVNXSysUtils_LogError("Internal error in " + context + ", line " + std::to_string(line) + " of file >" + fileName +
-                         "< --- " + text);
+void ORVNXSysUtils_LogInternalError(const std::string& context, int line, const char* file, const std::string& text)
+{
+    std::string fileName = file != nullptr ? file : "";
+    std::size_t slash = fileName.find_last_of("/\\");
+    if (slash != std::string::npos)
+    {
+        fileName = fileName.substr(slash + 1);
+    }
+    ORVNXSysUtils_LogError("Internal error in " + context + ", line " + std::to_string(line) + " of file >" + fileName +
+                           "< --- " + text);
 }
 
-int ORVNXSysUtils_ExitStatusOfReturnCode(int returnCode) {
-  // A POSIX exit status keeps 8 bits; the parent adds the 100 back.
-  return (returnCode > 255 ? returnCode - 100 : returnCode) & 0xFF;
+int ORVNXSysUtils_ExitStatusOfReturnCode(int returnCode)
+{
+    // A POSIX exit status keeps 8 bits; the parent adds the 100 back.
+    return (returnCode > 255 ? returnCode - 100 : returnCode) & 0xFF;
 }
 
-int ORVNXSysUtils_ReturnCodeOfExitStatus(int exitStatus) {
-  return exitStatus >= 156 && exitStatus <= 201 ? exitStatus + 100 : exitStatus;
+int ORVNXSysUtils_ReturnCodeOfExitStatus(int exitStatus)
+{
+    return exitStatus >= 156 && exitStatus <= 201 ? exitStatus + 100 : exitStatus;
 }
 
-void ORVNXSysUtils_ResetLogState() {
-  ORVNXSysUtils_CloseLogFile();
-  State() = LogState();
+void ORVNXSysUtils_ResetLogState()
+{
+    ORVNXSysUtils_CloseLogFile();
+    State() = LogState();
 }

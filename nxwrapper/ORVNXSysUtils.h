@@ -9,20 +9,22 @@
 #include <string>
 
 // Status results of the wrapper's methods.
-enum ORVNX_RETURN_CODE {
-  ORVNX_RC_OK = 0,
-  ORVNX_RC_INTERNAL_ERROR = 210,
-  ORVNX_RC_NOK = 4711
+enum ORVNX_RETURN_CODE
+{
+    ORVNX_RC_OK = 0,
+    ORVNX_RC_INTERNAL_ERROR = 210,
+    ORVNX_RC_NOK = 4711
 };
 
 // Line kinds of ORVNXSysUtils_WriteLogLine.
-enum ORVNX_LOG_KIND {
-  ORVNX_LOG_PLAIN = 0,
-  ORVNX_LOG_ERROR = 2,
-  ORVNX_LOG_WARNING = 3,
-  ORVNX_LOG_INFO = 4,
-  ORVNX_LOG_DEBUG = 5,
-  ORVNX_LOG_TRACK = 6
+enum ORVNX_LOG_KIND
+{
+    ORVNX_LOG_PLAIN = 0,
+    ORVNX_LOG_ERROR = 2,
+    ORVNX_LOG_WARNING = 3,
+    ORVNX_LOG_INFO = 4,
+    ORVNX_LOG_DEBUG = 5,
+    ORVNX_LOG_TRACK = 6
 };
 
 typedef int (*ORVNXFileExistsCallback)(const char* path);

@@ -12,357 +12,468 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-namespace {
+namespace
+{
 
-std::string& WorkingBaseDir() {
-  static std::string directory;
-  return directory;
+std::string& WorkingBaseDir()
+{
+    static std::string directory;
+    return directory;
 }
 
-int& FileTrace() {
-  static int on = 0;
-  return on;
+int& FileTrace()
+{
+    static int on = 0;
+    return on;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
-
-void Trace(const std::string& context, const std::string& text) {
-  if (FileTrace() != 0) {
-    ORVNXSysUtils_LogTrace(context, text);
-  }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
 }
 
-}  // namespace
-
-std::string ORVNXSysUtils_GetPathSeparator() { return "/"; }
-
-std::string ORVNXSysUtils_GetSuffix(const std::string& path) {
-  Trace("ORVNXSysUtils_GetSuffix", "fullpath = " + path);
-  std::size_t dot = path.rfind('.');
-  std::string result = dot == std::string::npos ? "" : path.substr(dot + 1);
-  Trace("ORVNXSysUtils_GetSuffix", "ret      = " + result);
-  return result;
+std::size_t LastSeparator(const std::string& path)
+{
+    return path.find_last_of("/\\");
 }
 
-std::string ORVNXSysUtils_GetFileName(const std::string& path) {
-  std::size_t separator = LastSeparator(path);
-  if (separator != std::string::npos && separator != 0) {
-    std::string leaf = path.substr(separator + 1);
-    if (!leaf.empty()) {
-      return leaf;
+void Trace(const std::string& context, const std::string& text)
+{
+    if (FileTrace() != 0)
+    {
+        ORVNXSysUtils_LogTrace(context, text);
     }
-  }
-  return path;
 }
 
-std::string ORVNXSysUtils_GetDirectory(const std::string& path) {
-  std::size_t separator = LastSeparator(path);
-  if (separator == std::string::npos || separator == 0) {
-    return "";
-  }
-  std::string directory = path.substr(0, separator + 1);
-  if (separator >= 1 && IsSeparator(path[separator - 1])) {
-    directory.erase(separator, 1);
-  }
-  return directory;
+} // namespace
+
+std::string ORVNXSysUtils_GetPathSeparator()
+{
+    return "/";
 }
 
-void ORVNXSysUtils_SplitPath(const std::string& path, std::string& directory, std::string& leaf) {
-  directory = ORVNXSysUtils_GetDirectory(path);
-  leaf = ORVNXSysUtils_GetFileName(path);
+std::string ORVNXSysUtils_GetSuffix(const std::string& path)
+{
+    Trace("ORVNXSysUtils_GetSuffix", "fullpath = " + path);
+    std::size_t dot = path.rfind('.');
+    std::string result = dot == std::string::npos ? "" : path.substr(dot + 1);
+    Trace("ORVNXSysUtils_GetSuffix", "ret      = " + result);
+    return result;
 }
 
-std::string ORVNXSysUtils_GetBaseName(const std::string& path, int leafOnly) {
-  std::string text = leafOnly != 0 ? ORVNXSysUtils_GetFileName(path) : path;
-  std::size_t dot = text.rfind('.');
-  if (dot == std::string::npos || dot == 0) {
-    return text;
-  }
-  return text.substr(0, dot);
-}
-
-std::string ORVNXSysUtils_StripTrailingSeparators(const std::string& path) {
-  if (path == "/") {
+std::string ORVNXSysUtils_GetFileName(const std::string& path)
+{
+    std::size_t separator = LastSeparator(path);
+    if (separator != std::string::npos && separator != 0)
+    {
+        std::string leaf = path.substr(separator + 1);
+        if (!leaf.empty())
+        {
+            return leaf;
+        }
+    }
     return path;
-  }
-  std::string out = path;
-  while (!out.empty() && IsSeparator(out.back())) {
-    out.pop_back();
-  }
-  return out;
+}
+
+std::string ORVNXSysUtils_GetDirectory(const std::string& path)
+{
+    std::size_t separator = LastSeparator(path);
+    if (separator == std::string::npos || separator == 0)
+    {
+        return "";
+    }
+    std::string directory = path.substr(0, separator + 1);
+    if (separator >= 1 && IsSeparator(path[separator - 1]))
+    {
+        directory.erase(separator, 1);
+    }
+    return directory;
+}
+
+void ORVNXSysUtils_SplitPath(const std::string& path, std::string& directory, std::string& leaf)
+{
+    directory = ORVNXSysUtils_GetDirectory(path);
+    leaf = ORVNXSysUtils_GetFileName(path);
+}
+
+std::string ORVNXSysUtils_GetBaseName(const std::string& path, int leafOnly)
+{
+    std::string text = leafOnly != 0 ? ORVNXSysUtils_GetFileName(path) : path;
+    std::size_t dot = text.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+    {
+        return text;
+    }
+    return text.substr(0, dot);
+}
+
+std::string ORVNXSysUtils_StripTrailingSeparators(const std::string& path)
+{
+    if (path == "/")
+    {
+        return path;
+    }
+    std::string out = path;
+    while (!out.empty() && IsSeparator(out.back()))
+    {
+        out.pop_back();
+    }
+    return out;
 }
 
 // The same normal form as the program's own: "\" read as "/", doubled and
 // trailing separators, "." and resolvable ".." dropped; a bare name stays a
 // bare name (never a path in the root directory).
-std::string ORVNXSysUtils_GetUniquePath(const std::string& path) {
-  Trace("ORVNXSysUtils_GetUniquePath", "Entering with " + path);
-  std::string result;
-  if (path.empty()) {
-    result = "";
-  } else if (path.size() >= 2 && path[0] == '.' && IsSeparator(path[1])) {
-    result = path.substr(2);
-  } else if (path.find_first_of("/\\") == std::string::npos) {
-    result = path;
-  } else {
-    std::string prefix;
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]) && (path.size() == 2 || !IsSeparator(path[2]))) {
-      prefix = "//";
-    } else if (IsSeparator(path[0])) {
-      prefix = "/";
+std::string ORVNXSysUtils_GetUniquePath(const std::string& path)
+{
+    Trace("ORVNXSysUtils_GetUniquePath", "Entering with " + path);
+    std::string result;
+    if (path.empty())
+    {
+        result = "";
     }
-    std::vector<std::string> parts;
-    std::string part;
-    auto flush = [&]() {
-      if (part == "..") {
-        if (!parts.empty() && parts.back() != "..") {
-          parts.pop_back();
-        } else if (prefix.empty()) {
-          parts.push_back(part);
+    else if (path.size() >= 2 && path[0] == '.' && IsSeparator(path[1]))
+    {
+        result = path.substr(2);
+    }
+    else if (path.find_first_of("/\\") == std::string::npos)
+    {
+        result = path;
+    }
+    else
+    {
+        std::string prefix;
+        if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]) &&
+            (path.size() == 2 || !IsSeparator(path[2])))
+        {
+            prefix = "//";
         }
-      } else if (!part.empty() && part != ".") {
-        parts.push_back(part);
-      }
-      part.clear();
-    };
-    for (char c : path) {
-      if (IsSeparator(c)) {
+        else if (IsSeparator(path[0]))
+        {
+            prefix = "/";
+        }
+        std::vector<std::string> parts;
+        std::string part;
+        auto flush = [&]()
+        {
+            if (part == "..")
+            {
+                if (!parts.empty() && parts.back() != "..")
+                {
+                    parts.pop_back();
+                }
+                else if (prefix.empty())
+                {
+                    parts.push_back(part);
+                }
+            }
+            else if (!part.empty() && part != ".")
+            {
+                parts.push_back(part);
+            }
+            part.clear();
+        };
+        for (char c : path)
+        {
+            if (IsSeparator(c))
+            {
+                flush();
+            }
+            else
+            {
+                part += c;
+            }
+        }
         flush();
-      } else {
-        part += c;
-      }
+        result = prefix;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+        {
+            result += (i ? "/" : "") + parts[i];
+        }
+        if (result.empty())
+        {
+            result = ".";
+        }
     }
-    flush();
-    result = prefix;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      result += (i ? "/" : "") + parts[i];
+    Trace("ORVNXSysUtils_GetUniquePath", "Exiting  with " + result);
+    return result;
+}
+
+std::string ORVNXSysUtils_GetUniquePathInDir(const std::string& directory, const std::string& name)
+{
+    return ORVNXSysUtils_GetUniquePath(directory + "/" + name);
+}
+
+int ORVNXSysUtils_HasPathSeparator(const std::string& path)
+{
+    return path.find_first_of("/\\") != std::string::npos;
+}
+
+int ORVNXSysUtils_CompareFileNames(const std::string& name, const std::string& other, int substring)
+{
+    bool nameHasSeparator = ORVNXSysUtils_HasPathSeparator(name) != 0;
+    bool otherHasSeparator = ORVNXSysUtils_HasPathSeparator(other) != 0;
+    if (nameHasSeparator && otherHasSeparator)
+    {
+        return ORVNXSysUtils_GetUniquePath(name) == ORVNXSysUtils_GetUniquePath(other) ? 1 : 0;
     }
-    if (result.empty()) {
-      result = ".";
+    if (nameHasSeparator)
+    {
+        return ORVNXSysUtils_GetFileName(name) == other ? 1 : 0;
     }
-  }
-  Trace("ORVNXSysUtils_GetUniquePath", "Exiting  with " + result);
-  return result;
+    if (otherHasSeparator)
+    {
+        return ORVNXSysUtils_GetFileName(other) == name ? 1 : 0;
+    }
+    if (substring != 0)
+    {
+        return ORVNXSysUtils_Contains(name, other) != 0 || ORVNXSysUtils_Contains(other, name) != 0 ? 1 : 0;
+    }
+    return name == other ? 1 : 0;
 }
 
-std::string ORVNXSysUtils_GetUniquePathInDir(const std::string& directory, const std::string& name) {
-  return ORVNXSysUtils_GetUniquePath(directory + "/" + name);
+int ORVNXSysUtils_FileExists(const std::string& path)
+{
+    if (ORVNXFileExistsCallback callback = ORVNXSysUtils_GetFileExistsCallback())
+    {
+        return callback(path.c_str()) != 0 ? 1 : 0;
+    }
+    std::string stripped = ORVNXSysUtils_StripTrailingSeparators(path);
+    struct stat st;
+    return !stripped.empty() && ::stat(stripped.c_str(), &st) == 0 ? 1 : 0;
 }
 
-int ORVNXSysUtils_HasPathSeparator(const std::string& path) { return path.find_first_of("/\\") != std::string::npos; }
-
-int ORVNXSysUtils_CompareFileNames(const std::string& name, const std::string& other, int substring) {
-  bool nameHasSeparator = ORVNXSysUtils_HasPathSeparator(name) != 0;
-  bool otherHasSeparator = ORVNXSysUtils_HasPathSeparator(other) != 0;
-  if (nameHasSeparator && otherHasSeparator) {
-    return ORVNXSysUtils_GetUniquePath(name) == ORVNXSysUtils_GetUniquePath(other) ? 1 : 0;
-  }
-  if (nameHasSeparator) {
-    return ORVNXSysUtils_GetFileName(name) == other ? 1 : 0;
-  }
-  if (otherHasSeparator) {
-    return ORVNXSysUtils_GetFileName(other) == name ? 1 : 0;
-  }
-  if (substring != 0) {
-    return ORVNXSysUtils_Contains(name, other) != 0 || ORVNXSysUtils_Contains(other, name) != 0 ? 1 : 0;
-  }
-  return name == other ? 1 : 0;
+int ORVNXSysUtils_IsDirectory(const std::string& path)
+{
+    if (ORVNXFileIsDirectoryCallback callback = ORVNXSysUtils_GetFileIsDirectoryCallback())
+    {
+        return callback(path.c_str()) != 0 ? 1 : 0;
+    }
+    std::string stripped = ORVNXSysUtils_StripTrailingSeparators(path);
+    struct stat st;
+    return !stripped.empty() && ::stat(stripped.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
-int ORVNXSysUtils_FileExists(const std::string& path) {
-  if (ORVNXFileExistsCallback callback = ORVNXSysUtils_GetFileExistsCallback()) {
-    return callback(path.c_str()) != 0 ? 1 : 0;
-  }
-  std::string stripped = ORVNXSysUtils_StripTrailingSeparators(path);
-  struct stat st;
-  return !stripped.empty() && ::stat(stripped.c_str(), &st) == 0 ? 1 : 0;
+unsigned long ORVNXSysUtils_GetFileSize(const std::string& path)
+{
+    if (ORVNXFileSizeCallback callback = ORVNXSysUtils_GetFileSizeCallback())
+    {
+        return callback(path.c_str());
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+    {
+        return 0;
+    }
+    return static_cast<unsigned long>(st.st_size) & 0xFFFFFFFFUL; // the callback's 32-bit contract
 }
 
-int ORVNXSysUtils_IsDirectory(const std::string& path) {
-  if (ORVNXFileIsDirectoryCallback callback = ORVNXSysUtils_GetFileIsDirectoryCallback()) {
-    return callback(path.c_str()) != 0 ? 1 : 0;
-  }
-  std::string stripped = ORVNXSysUtils_StripTrailingSeparators(path);
-  struct stat st;
-  return !stripped.empty() && ::stat(stripped.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
+std::string ORVNXSysUtils_GetFileSizeAsString(const std::string& path)
+{
+    return std::to_string(ORVNXSysUtils_GetFileSize(path));
 }
 
-unsigned long ORVNXSysUtils_GetFileSize(const std::string& path) {
-  if (ORVNXFileSizeCallback callback = ORVNXSysUtils_GetFileSizeCallback()) {
-    return callback(path.c_str());
-  }
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
+void ORVNXSysUtils_ORVRemoveFile(const std::string& path)
+{
+    int result = ::unlink(path.c_str());
+    Trace("ORVNXSysUtils_ORVRemoveFile", " DeleteFileA returns " + std::to_string(result == 0 ? 1 : 0));
+}
+
+void ORVNXSysUtils_ORVCopyFile(const std::string& source, const std::string& target)
+{
+    Trace("ORVNXSysUtils_ORVCopyFile", " Entering with");
+    Trace("ORVNXSysUtils_ORVCopyFile", " src = " + source);
+    Trace("ORVNXSysUtils_ORVCopyFile", " tgt = " + target);
+    if (source == target)
+    {
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+void ORVNXSysUtils_ORVMoveFile(const std::string& source, const std::string& target)
+{
+    if (ORVNXSysUtils_FileExists(source) == 0)
+    {
+        return;
+    }
+    // rename(2) replaces the target in one step and also handles a change of
+    // letter case; copying is only the fallback across file systems.
+    if (std::rename(source.c_str(), target.c_str()) == 0)
+    {
+        return;
+    }
+    std::error_code ec;
+    if (std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec) &&
+        ORVNXSysUtils_FileExists(target) != 0)
+    {
+        ORVNXSysUtils_ORVRemoveFile(source);
+    }
+}
+
+int ORVNXSysUtils_CleanupDir(const std::string& directory)
+{
+    std::vector<std::string> entries;
+    ORVNXSysUtils_GetDirectoryContents(directory, entries);
+    for (const std::string& entry : entries)
+    {
+        if (ORVNXSysUtils_IsDirectory(entry) != 0)
+        {
+            continue;
+        }
+        ORVNXSysUtils_LogTrace("ORVNXSysUtils_CleanupDir", "Removing [" + entry + "]");
+        ORVNXSysUtils_ORVRemoveFile(entry);
+    }
     return 0;
-  }
-  return static_cast<unsigned long>(st.st_size) & 0xFFFFFFFFUL;  // the callback's 32-bit contract
 }
 
-std::string ORVNXSysUtils_GetFileSizeAsString(const std::string& path) {
-  return std::to_string(ORVNXSysUtils_GetFileSize(path));
-}
-
-void ORVNXSysUtils_ORVRemoveFile(const std::string& path) {
-  int result = ::unlink(path.c_str());
-  Trace("ORVNXSysUtils_ORVRemoveFile", " DeleteFileA returns " + std::to_string(result == 0 ? 1 : 0));
-}
-
-void ORVNXSysUtils_ORVCopyFile(const std::string& source, const std::string& target) {
-  Trace("ORVNXSysUtils_ORVCopyFile", " Entering with");
-  Trace("ORVNXSysUtils_ORVCopyFile", " src = " + source);
-  Trace("ORVNXSysUtils_ORVCopyFile", " tgt = " + target);
-  if (source == target) {
-    return;
-  }
-  std::error_code ec;
-  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
-}
-
-void ORVNXSysUtils_ORVMoveFile(const std::string& source, const std::string& target) {
-  if (ORVNXSysUtils_FileExists(source) == 0) {
-    return;
-  }
-  // rename(2) replaces the target in one step and also handles a change of
-  // letter case; copying is only the fallback across file systems.
-  if (std::rename(source.c_str(), target.c_str()) == 0) {
-    return;
-  }
-  std::error_code ec;
-  if (std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec) &&
-      ORVNXSysUtils_FileExists(target) != 0) {
-    ORVNXSysUtils_ORVRemoveFile(source);
-  }
-}
-
-int ORVNXSysUtils_CleanupDir(const std::string& directory) {
-  std::vector<std::string> entries;
-  ORVNXSysUtils_GetDirectoryContents(directory, entries);
-  for (const std::string& entry : entries) {
-    if (ORVNXSysUtils_IsDirectory(entry) != 0) {
-      continue;
+int ORVNXSysUtils_Win32GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries)
+{
+    Trace("ORVNXSysUtils_Win32GetDirectoryContents", " Entering");
+    // An empty name is no directory (it must not stand for the current or root directory).
+    DIR* dir = directory.empty() ? nullptr : ::opendir(directory.c_str());
+    if (dir != nullptr)
+    {
+        std::vector<std::string> names;
+        while (dirent* entry = ::readdir(dir))
+        {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+            {
+                names.push_back(name);
+            }
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        int i = 0;
+        for (const std::string& name : names)
+        {
+            std::string path = ORVNXSysUtils_GetUniquePath(directory + "/" + name);
+            Trace("ORVNXSysUtils_Win32GetDirectoryContents", " ii = " + std::to_string(i++) + " , append " + path);
+            entries.push_back(path);
+        }
     }
-    ORVNXSysUtils_LogTrace("ORVNXSysUtils_CleanupDir", "Removing [" + entry + "]");
-    ORVNXSysUtils_ORVRemoveFile(entry);
-  }
-  return 0;
+    Trace("ORVNXSysUtils_Win32GetDirectoryContents", " Exiting with " + std::to_string(entries.size()));
+    return static_cast<int>(entries.size());
 }
 
-int ORVNXSysUtils_Win32GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries) {
-  Trace("ORVNXSysUtils_Win32GetDirectoryContents", " Entering");
-  // An empty name is no directory (it must not stand for the current or root directory).
-  DIR* dir = directory.empty() ? nullptr : ::opendir(directory.c_str());
-  if (dir != nullptr) {
-    std::vector<std::string> names;
-    while (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") {
-        names.push_back(name);
-      }
+int ORVNXSysUtils_GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries)
+{
+    int result = ORVNXSysUtils_Win32GetDirectoryContents(directory, entries);
+    if (FileTrace() != 0)
+    {
+        Trace("ORVNXSysUtils_GetDirectoryContents", "Leaving GetDirectoryContents, ret = " + std::to_string(result));
+        for (std::size_t i = 0; i < entries.size(); ++i)
+        {
+            Trace("ORVNXSysUtils_GetDirectoryContents", "result[" + std::to_string(i) + "] = " + entries[i]);
+        }
     }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    int i = 0;
-    for (const std::string& name : names) {
-      std::string path = ORVNXSysUtils_GetUniquePath(directory + "/" + name);
-      Trace("ORVNXSysUtils_Win32GetDirectoryContents", " ii = " + std::to_string(i++) + " , append " + path);
-      entries.push_back(path);
-    }
-  }
-  Trace("ORVNXSysUtils_Win32GetDirectoryContents", " Exiting with " + std::to_string(entries.size()));
-  return static_cast<int>(entries.size());
-}
-
-int ORVNXSysUtils_GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries) {
-  int result = ORVNXSysUtils_Win32GetDirectoryContents(directory, entries);
-  if (FileTrace() != 0) {
-    Trace("ORVNXSysUtils_GetDirectoryContents", "Leaving GetDirectoryContents, ret = " + std::to_string(result));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      Trace("ORVNXSysUtils_GetDirectoryContents", "result[" + std::to_string(i) + "] = " + entries[i]);
-    }
-  }
-  return result;
+    return result;
 }
 
 int ORVNXSysUtils_GetDirectoryContentsByPattern(const std::string& directory, const std::string& pattern,
-                                                std::vector<std::string>& entries) {
-  std::vector<std::string> all;
-  ORVNXSysUtils_GetDirectoryContents(directory, all);
-  int appended = 0;
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    Trace("ORVNXSysUtils_GetDirectoryContentsByPattern", "resultfull[" + std::to_string(i) + "] = " + all[i]);
-    bool match = pattern.empty() || pattern == "*" ||
-                 (pattern.back() == '$' && ORVNXSysUtils_EndsWith(all[i], pattern.substr(0, pattern.size() - 1)));
-    if (match) {
-      entries.push_back(all[i]);
-      ++appended;
-      Trace("ORVNXSysUtils_GetDirectoryContentsByPattern", "append to result");
+                                                std::vector<std::string>& entries)
+{
+    std::vector<std::string> all;
+    ORVNXSysUtils_GetDirectoryContents(directory, all);
+    int appended = 0;
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+        Trace("ORVNXSysUtils_GetDirectoryContentsByPattern", "resultfull[" + std::to_string(i) + "] = " + all[i]);
+        bool match = pattern.empty() || pattern == "*" ||
+                     (pattern.back() == '$' && ORVNXSysUtils_EndsWith(all[i], pattern.substr(0, pattern.size() - 1)));
+        if (match)
+        {
+            entries.push_back(all[i]);
+            ++appended;
+            Trace("ORVNXSysUtils_GetDirectoryContentsByPattern", "append to result");
+        }
     }
-  }
-  return appended;
+    return appended;
 }
 
-void ORVNXSysUtils_DumpFileList(const std::string& prefix, const std::vector<std::string>& entries, int leafOnly) {
-  int n = static_cast<int>(entries.size());
-  for (int i = 0; i < n; ++i) {
-    const std::string& entry = entries[static_cast<std::size_t>(i)];
-    ORVNXSysUtils_LogInfo((prefix.empty() ? "" : prefix + " ") + ORVNXSysUtils_GetCounterString(i, n) + " " +
-                          (leafOnly != 0 ? ORVNXSysUtils_GetFileName(entry) : entry));
-  }
+void ORVNXSysUtils_DumpFileList(const std::string& prefix, const std::vector<std::string>& entries, int leafOnly)
+{
+    int n = static_cast<int>(entries.size());
+    for (int i = 0; i < n; ++i)
+    {
+        const std::string& entry = entries[static_cast<std::size_t>(i)];
+        ORVNXSysUtils_LogInfo((prefix.empty() ? "" : prefix + " ") + ORVNXSysUtils_GetCounterString(i, n) + " " +
+                              (leafOnly != 0 ? ORVNXSysUtils_GetFileName(entry) : entry));
+    }
 }
 
-void ORVNXSysUtils_DumpDirectory(const std::string& path, const std::string& pattern) {
-  std::string directory = ORVNXSysUtils_IsDirectory(path) != 0 ? path : ORVNXSysUtils_GetDirectory(path);
-  std::vector<std::string> entries;
-  ORVNXSysUtils_GetDirectoryContentsByPattern(directory, pattern, entries);
-  ORVNXSysUtils_DumpFileList("[INDIR]", entries, 0);
+void ORVNXSysUtils_DumpDirectory(const std::string& path, const std::string& pattern)
+{
+    std::string directory = ORVNXSysUtils_IsDirectory(path) != 0 ? path : ORVNXSysUtils_GetDirectory(path);
+    std::vector<std::string> entries;
+    ORVNXSysUtils_GetDirectoryContentsByPattern(directory, pattern, entries);
+    ORVNXSysUtils_DumpFileList("[INDIR]", entries, 0);
 }
 
-FILE* ORVNXSysUtils_OpenFileForWriting(const std::string& fileName) {
-  return fileName.empty() ? nullptr : std::fopen(fileName.c_str(), "w");
+FILE* ORVNXSysUtils_OpenFileForWriting(const std::string& fileName)
+{
+    return fileName.empty() ? nullptr : std::fopen(fileName.c_str(), "w");
 }
 
-void ORVNXSysUtils_CloseFile(FILE* file) {
-  if (file != nullptr) {
-    std::fclose(file);
-  }
+void ORVNXSysUtils_CloseFile(FILE* file)
+{
+    if (file != nullptr)
+    {
+        std::fclose(file);
+    }
 }
 
-void ORVNXSysUtils_WriteLine(FILE* file, const std::string& text, int indent) {
-  if (file == nullptr) {
-    return;
-  }
-  std::string line = std::string(static_cast<std::size_t>(std::max(indent, 0)), ' ') + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), file);
+void ORVNXSysUtils_WriteLine(FILE* file, const std::string& text, int indent)
+{
+    if (file == nullptr)
+    {
+        return;
+    }
+    std::string line = std::string(static_cast<std::size_t>(std::max(indent, 0)), ' ') + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), file);
 }
 
-void ORVNXSysUtils_WriteXMLElement(FILE* file, const std::string& tag, const std::string& text, int cdata,
-                                   int indent) {
-  std::string body = cdata != 0 ? "<![CDATA[" + text + "]]>" : text;
-  ORVNXSysUtils_WriteLine(file, "<" + tag + ">" + body + "</" + tag + ">", indent);
+void ORVNXSysUtils_WriteXMLElement(FILE* file, const std::string& tag, const std::string& text, int cdata, int indent)
+{
+    std::string body = cdata != 0 ? "<![CDATA[" + text + "]]>" : text;
+    ORVNXSysUtils_WriteLine(file, "<" + tag + ">" + body + "</" + tag + ">", indent);
 }
 
-std::string ORVNXSysUtils_GetCurrentWorkingDir() {
-  std::error_code ec;
-  std::filesystem::path current = std::filesystem::current_path(ec);
-  if (ec) {
-    ORVNXSysUtils_LogError("Cannot obtain working directory!");
-    return "";
-  }
-  return current.string();
+std::string ORVNXSysUtils_GetCurrentWorkingDir()
+{
+    std::error_code ec;
+    std::filesystem::path current = std::filesystem::current_path(ec);
+    if (ec)
+    {
+        ORVNXSysUtils_LogError("Cannot obtain working directory!");
+        return "";
+    }
+    return current.string();
 }
 
-void ORVNXSysUtils_SetWorkingBaseDir(const char* directory) {
-  WorkingBaseDir() = directory != nullptr ? directory : "";
-  ORVNXSysUtils_LogTrace("SetWorkingBaseDir", "Setting to >" + WorkingBaseDir() + "<");
+void ORVNXSysUtils_SetWorkingBaseDir(const char* directory)
+{
+    WorkingBaseDir() = directory != nullptr ? directory : "";
+    ORVNXSysUtils_LogTrace("SetWorkingBaseDir", "Setting to >" + WorkingBaseDir() + "<");
 }
 
-std::string ORVNXSysUtils_GetWorkingBaseDir() { return WorkingBaseDir(); }
-void ORVNXSysUtils_SetFileTrace(int on) { FileTrace() = on; }
-int ORVNXSysUtils_GetFileTrace() { return FileTrace(); }
+std::string ORVNXSysUtils_GetWorkingBaseDir()
+{
+    return WorkingBaseDir();
+}
+void ORVNXSysUtils_SetFileTrace(int on)
+{
+    FileTrace() = on;
+}
+int ORVNXSysUtils_GetFileTrace()
+{
+    return FileTrace();
+}
 
-void ORVNXSysUtils_ResetFileState() {
-  WorkingBaseDir().clear();
-  FileTrace() = 0;
+void ORVNXSysUtils_ResetFileState()
+{
+    WorkingBaseDir().clear();
+    FileTrace() = 0;
 }

@@ -9,18 +9,20 @@
 #include <vector>
 
 // Character traits that compare without regard to case.
-struct ORVNXNoCaseCharTraits : public std::char_traits<char> {
-  static bool eq(char a, char b);
-  static bool lt(char a, char b);
-  static int compare(const char* a, const char* b, std::size_t n);
-  static const char* find(const char* s, std::size_t n, char c);
+struct ORVNXNoCaseCharTraits : public std::char_traits<char>
+{
+    static bool eq(char a, char b);
+    static bool lt(char a, char b);
+    static int compare(const char* a, const char* b, std::size_t n);
+    static const char* find(const char* s, std::size_t n, char c);
 };
 // The same, with blanks counted as underscores ("A B" equals "a_b").
-struct ORVNXNoCaseBlankCharTraits : public std::char_traits<char> {
-  static bool eq(char a, char b);
-  static bool lt(char a, char b);
-  static int compare(const char* a, const char* b, std::size_t n);
-  static const char* find(const char* s, std::size_t n, char c);
+struct ORVNXNoCaseBlankCharTraits : public std::char_traits<char>
+{
+    static bool eq(char a, char b);
+    static bool lt(char a, char b);
+    static int compare(const char* a, const char* b, std::size_t n);
+    static const char* find(const char* s, std::size_t n, char c);
 };
 
 // Clock time "hh:mm:ss" and a text.
@@ -46,8 +48,8 @@ std::map<std::string, std::string> ORVNXSysUtils_VectorToMap(const std::vector<s
 void ORVNXSysUtils_AppendVector(std::vector<std::string>& target, const std::vector<std::string>& source);
 void ORVNXSysUtils_MergeMaps(std::map<std::string, std::string>& target,
                              const std::map<std::string, std::string>& source, int join);
-std::string ORVNXSysUtils_ReplaceAll(const std::string& text, const std::string& search,
-                                     const std::string& replacement, int* count);
+std::string ORVNXSysUtils_ReplaceAll(const std::string& text, const std::string& search, const std::string& replacement,
+                                     int* count);
 std::string ORVNXSysUtils_ReplaceSuffix(const std::string& text, const std::string& oldSuffix,
                                         const std::string& newSuffix);
 std::string ORVNXSysUtils_GetNewName(const std::string& name);

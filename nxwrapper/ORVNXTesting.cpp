@@ -13,20 +13,24 @@
 #include "nxwrapper/ORVNXSysUtilsEnv.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 
-void ORVNXTesting_ResetAll() {
-  ORVNXObjectManager::Cleanup();
-  // After the manager: retired part wrappers and cached paths go with it.
-  ORVNXPart::ResetStatics();
-  ORVNXPartClassificator::ResetStatics();
-  ORVNXPartDependencies::ResetStatics();
-  nxsim::Simulator::Reset();
-  ORVNXSetup::ResetForTests();
-  ORVNXSession::ResetForTests();
-  ORVNXLoadOptions::ResetForTests();
-  ORVNXError::SetLastNXErrorMessage("");
-  ORVNXSysUtils_ResetLogState();
-  ORVNXSysUtils_ResetFileState();
-  ORVNXSysUtils_ResetEnvState();
+void ORVNXTesting_ResetAll()
+{
+    ORVNXObjectManager::Cleanup();
+    // After the manager: retired part wrappers and cached paths go with it.
+    ORVNXPart::ResetStatics();
+    ORVNXPartClassificator::ResetStatics();
+    ORVNXPartDependencies::ResetStatics();
+    nxsim::Simulator::Reset();
+    ORVNXSetup::ResetForTests();
+    ORVNXSession::ResetForTests();
+    ORVNXLoadOptions::ResetForTests();
+    ORVNXError::SetLastNXErrorMessage("");
+    ORVNXSysUtils_ResetLogState();
+    ORVNXSysUtils_ResetFileState();
+    ORVNXSysUtils_ResetEnvState();
 }
 
-void ORVNXTesting_AddFault(const char* line) { nxsim::Simulator::Get().AddFault(line); }
+void ORVNXTesting_AddFault(const char* line)
+{
+    nxsim::Simulator::Get().AddFault(line);
+}

@@ -31,7 +31,8 @@ ORVNXTransform::ORVNXTransform(const double matrix[4][4])
 
 ORVNXTransform::ORVNXTransform(const double rotation[3][3], const double* translation)
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         for (int j = 0; j < 3; ++j)
             m_matrix[i][j] = rotation[i][j];
         m_matrix[i][3] = translation[i];
@@ -42,7 +43,8 @@ ORVNXTransform::ORVNXTransform(const double rotation[3][3], const double* transl
 
 ORVNXTransform::ORVNXTransform(const double* rotation9, const double* translation3)
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         for (int j = 0; j < 3; ++j)
             m_matrix[i][j] = rotation9[3 * i + j];
         m_matrix[i][3] = translation3[i];
@@ -130,13 +132,17 @@ void ORVNXTransform::SetRotationIdentity()
 
 bool ORVNXTransform::operator==(const ORVNXTransform& other) const
 {
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
             const double delta = std::fabs(m_matrix[i][j] - other.m_matrix[i][j]);
-            if (delta > kEqualityTolerance) {
-                if (ORVNXSysUtils_HasTestSwitch("DumpTrafoDeltas")) {
+            if (delta > kEqualityTolerance)
+            {
+                if (ORVNXSysUtils_HasTestSwitch("DumpTrafoDeltas"))
+                {
                     ORVNXSysUtils_LogWarning("Trafo Compare: left = >" + Fixed7(m_matrix[i][j]) + "< right = >" +
-                                          Fixed7(other.m_matrix[i][j]) + "<, delta = >" + Fixed7(delta) + "<");
+                                             Fixed7(other.m_matrix[i][j]) + "<, delta = >" + Fixed7(delta) + "<");
                     ORVNXSysUtils_LogWarning("Trafo Compare: left :");
                     DumpAsWarnings();
                     ORVNXSysUtils_LogWarning("Trafo Compare: right:");
@@ -153,10 +159,13 @@ bool ORVNXTransform::CompareRotation(const ORVNXTransform& other, double& maxDif
 {
     maxDifference = 0.0;
     bool equal = true;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
             const double delta = std::fabs(m_matrix[i][j] - other.m_matrix[i][j]);
-            if (delta > kEqualityTolerance) {
+            if (delta > kEqualityTolerance)
+            {
                 if (delta > maxDifference)
                     maxDifference = delta;
                 equal = false;
@@ -220,8 +229,10 @@ namespace
 void Multiply(const double a[4][4], const double b[4][4], double result[4][4])
 {
     double product[4][4];
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 4; ++j)
+        {
             double sum = 0.0;
             for (int k = 0; k < 4; ++k)
                 sum += a[i][k] * b[k][j];
@@ -251,7 +262,8 @@ int ORVNXTransform::Invert()
         failure = "Matrix is not a mirror matrix, Invert() is NYI";
     else if (HasScaling() || HasTransform())
         failure = "Matrix has scaling/transform, Invert() is NYI";
-    if (failure) {
+    if (failure)
+    {
         ORVNXSysUtils_LogError(failure);
         DumpAsWarnings();
         return 1;
@@ -260,7 +272,7 @@ int ORVNXTransform::Invert()
     ORVNXTransform square(*this);
     square.RightMultiply(*this);
     if (square.IsIdentity())
-        return 0;  // its own inverse: nothing to change
+        return 0; // its own inverse: nothing to change
 
     ORVNXSysUtils_LogError("Matrix inversion failed, this' * this != ID");
     const ORVNXTransform unchanged(*this);
@@ -280,7 +292,8 @@ int ORVNXTransform::Subtract(const ORVNXTransform& other)
 
 void ORVNXTransform::ApplyUnitsFactor(double factor)
 {
-    if (HasScaling()) {
+    if (HasScaling())
+    {
         ORVNXSysUtils_LogError("Cannot ApplyUnitsFactor to a matrix with scaling");
         return;
     }
@@ -292,7 +305,8 @@ void ORVNXTransform::GetCatiaTrafo(double* values12) const
 {
     if (HasScaling())
         ORVNXSysUtils_LogError("Calling ORVNXTransform::GetCatiaTrafo for a scaling/perspective trafo");
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         for (int j = 0; j < 3; ++j)
             values12[3 * i + j] = m_matrix[i][j];
         values12[9 + i] = m_matrix[i][3];
@@ -301,7 +315,8 @@ void ORVNXTransform::GetCatiaTrafo(double* values12) const
 
 void ORVNXTransform::GetUFFormat(double* origin3, double* orientation6) const
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         origin3[i] = m_matrix[i][3];
         orientation6[i] = m_matrix[i][0];
         orientation6[3 + i] = m_matrix[i][1];
@@ -329,10 +344,12 @@ void* ORVNXTransform::GetTransposedRotation() const
 std::string ORVNXTransform::GetAsString() const
 {
     std::string text;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
+    {
         if (i > 0)
             text += "  ";
-        for (int j = 0; j < 4; ++j) {
+        for (int j = 0; j < 4; ++j)
+        {
             if (j > 0)
                 text += ' ';
             text += Fixed7(m_matrix[i][j]);
@@ -347,7 +364,8 @@ void ORVNXTransform::GetAsStringC(char* buffer, std::size_t bufferSize) const
         return;
     buffer[0] = '\0';
     const std::string text = GetAsString();
-    if (text.size() + 1 > bufferSize) {
+    if (text.size() + 1 > bufferSize)
+    {
         ORVNXSysUtils_LogError("Transform text exceeds maximum size : >" + text + "<");
         return;
     }
@@ -356,10 +374,12 @@ void ORVNXTransform::GetAsStringC(char* buffer, std::size_t bufferSize) const
 
 void ORVNXTransform::Dump(int indent, int asWarning, int always) const
 {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         std::string line(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
         line += "| ";
-        for (int j = 0; j < 4; ++j) {
+        for (int j = 0; j < 4; ++j)
+        {
             std::string number = Fixed7(m_matrix[i][j]);
             if (number.size() < 10)
                 number.insert(0, 10 - number.size(), ' ');

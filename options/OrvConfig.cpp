@@ -7,9 +7,11 @@
 #include "base/log/OrvError.h"
 #include "options/OrvOptionServices.h"
 
-namespace {
+namespace
+{
 
-struct ConfigRecord {
+struct ConfigRecord
+{
     char name[32];
     char alternative[32];
     char value[16];
@@ -44,7 +46,8 @@ OrvConfig* OrvConfig::m_pInstance = nullptr;
 
 OrvConfig& OrvConfig::GetInstance()
 {
-    if (m_pInstance == nullptr) {
+    if (m_pInstance == nullptr)
+    {
         m_pInstance = new OrvConfig();
         m_pInstance->Load();
     }
@@ -83,11 +86,13 @@ void OrvConfig::Load()
 {
     for (const ConfigRecord& row : kConfigTable)
         Add(row.name, row.value);
-    if (const char* file = getenv("ORV_CONFIG_FILE")) {
+    if (const char* file = getenv("ORV_CONFIG_FILE"))
+    {
         if (ReadIniFile(file) == 1)
             throw OrvError(std::string("Could not read INI file ") + "[" + file + "].");
     }
-    for (const ConfigRecord& row : kConfigTable) {
+    for (const ConfigRecord& row : kConfigTable)
+    {
         const char* variable = row.name;
         if (row.alternative[0] != '\0' && mUseAlternativeNames)
             variable = row.alternative;
@@ -106,10 +111,12 @@ int OrvConfig::ReadIniFile(const std::string& path)
     std::string line;
     bool skipping = false;
     char c;
-    while (in.get(c)) {
+    while (in.get(c))
+    {
         if (c == '\r')
             continue;
-        if (c == '\n') {
+        if (c == '\n')
+        {
             if (!skipping)
                 ProcessLine(line.c_str());
             line.clear();
@@ -119,7 +126,8 @@ int OrvConfig::ReadIniFile(const std::string& path)
         if (skipping)
             continue;
         line += c;
-        if (line.size() > kMaxIniLine) {
+        if (line.size() > kMaxIniLine)
+        {
             line.clear();
             skipping = true;
         }

@@ -5,7 +5,8 @@
 
 // The configuration variables: built-in names, the INI file named by
 // ORV_CONFIG_FILE, and the environment, in rising precedence.
-class OrvConfig {
+class OrvConfig
+{
 public:
     // The single instance, created and loaded on first use; throws OrvError
     // when the INI file cannot be read (the instance then keeps the built-in values).

@@ -5,7 +5,8 @@
 #include "base/log/OrvError.h"
 
 // The exception of the option system.
-class OrvOptError : public OrvError {
+class OrvOptError : public OrvError
+{
 public:
     explicit OrvOptError(const char* message);
     explicit OrvOptError(const std::string& message);

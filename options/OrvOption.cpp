@@ -13,8 +13,8 @@ OrvOption::OrvOption(std::string name, std::string shortName, std::string descri
 {
 }
 
-OrvOption::OrvOption(std::string name, std::string shortName, std::string description, bool optional,
-                     bool quiet, uint32_t mask, int32_t group, int32_t position)
+OrvOption::OrvOption(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+                     uint32_t mask, int32_t group, int32_t position)
     : mName(std::move(name)), mShortName(std::move(shortName)), mDescription(std::move(description)),
       mOptional(optional), mQuiet(quiet), mMask(mask), mGroup(group), mPosition(position)
 {
@@ -27,22 +27,67 @@ std::ostream& OrvOption::Print(std::ostream& os) const
     return os << "OrvOption: " << mName << " (" << mShortName << ")" << std::endl;
 }
 
-std::ostream& OrvOption::Print() const { return Print(std::cout); }
+std::ostream& OrvOption::Print() const
+{
+    return Print(std::cout);
+}
 
-std::string OrvOption::GetName() const { return mName; }
-std::string OrvOption::GetShortName() const { return mShortName; }
-std::string OrvOption::GetDescription() const { return mDescription; }
-std::string OrvOption::GetValue() const { return mValue; }
-std::string OrvOption::GetBaseValue() const { return mBaseValue; }
-std::string OrvOption::GetValidValuesText() const { return ""; }
-bool OrvOption::IsOptional() const { return mOptional; }
-bool OrvOption::IsQuiet() const { return mQuiet; }
-bool OrvOption::IsSet() const { return mIsSet; }
-int32_t OrvOption::GetState() const { return mState; }
-uint32_t OrvOption::GetMask() const { return mMask; }
-int32_t OrvOption::GetGroup() const { return mGroup; }
-int32_t OrvOption::GetPosition() const { return mPosition; }
-bool OrvOption::IsLocked() const { return mLocked != 0; }
+std::string OrvOption::GetName() const
+{
+    return mName;
+}
+std::string OrvOption::GetShortName() const
+{
+    return mShortName;
+}
+std::string OrvOption::GetDescription() const
+{
+    return mDescription;
+}
+std::string OrvOption::GetValue() const
+{
+    return mValue;
+}
+std::string OrvOption::GetBaseValue() const
+{
+    return mBaseValue;
+}
+std::string OrvOption::GetValidValuesText() const
+{
+    return "";
+}
+bool OrvOption::IsOptional() const
+{
+    return mOptional;
+}
+bool OrvOption::IsQuiet() const
+{
+    return mQuiet;
+}
+bool OrvOption::IsSet() const
+{
+    return mIsSet;
+}
+int32_t OrvOption::GetState() const
+{
+    return mState;
+}
+uint32_t OrvOption::GetMask() const
+{
+    return mMask;
+}
+int32_t OrvOption::GetGroup() const
+{
+    return mGroup;
+}
+int32_t OrvOption::GetPosition() const
+{
+    return mPosition;
+}
+bool OrvOption::IsLocked() const
+{
+    return mLocked != 0;
+}
 
 OrvOption& OrvOption::Lock()
 {
@@ -60,8 +105,8 @@ bool OrvOption::RefuseLocked(const std::string& offered) const
 {
     if (!IsLocked())
         return false;
-    OrvOptionServices::Debug("OrvOption::SetValue", "Cannot set locked option >" + mName + "< from >" + mValue +
-                                                        "< to >" + offered + "<");
+    OrvOptionServices::Debug("OrvOption::SetValue",
+                             "Cannot set locked option >" + mName + "< from >" + mValue + "< to >" + offered + "<");
     return true;
 }
 
@@ -82,7 +127,10 @@ void OrvOption::MarkSet()
         mState = 4;
 }
 
-void OrvOption::Mirror() const { OrvOptionServices::MirrorToWrapper(mName, mValue); }
+void OrvOption::Mirror() const
+{
+    OrvOptionServices::MirrorToWrapper(mName, mValue);
+}
 
 bool OrvOption::SetValue(const std::string& value)
 {
@@ -104,7 +152,8 @@ bool OrvOption::SetBaseValue(const std::string& value)
 bool OrvOption::SwitchValue(const std::string& value)
 {
     mState = mIsSet ? 4 : 3;
-    if (value != mValue) {
+    if (value != mValue)
+    {
         OrvOptionServices::Debug("OrvOption::SwitchValue",
                                  "Switching " + OrvOptionServices::FillUp(">" + mName + "<", 35, false, ' ') +
                                      " from " + OrvOptionServices::FillUp(">" + mValue + "<", 10, false, ' ') +
@@ -139,4 +188,7 @@ void OrvOption::ResetIsSet()
         mState = 1;
 }
 
-std::ostream& operator<<(std::ostream& os, const OrvOption& option) { return os << option.GetValue(); }
+std::ostream& operator<<(std::ostream& os, const OrvOption& option)
+{
+    return os << option.GetValue();
+}

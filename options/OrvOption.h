@@ -8,10 +8,12 @@
 // a set flag, a lock, a format mask and a place in the option header.
 // The option list owns every option; components read them through the
 // typed getters of the derived classes.
-class OrvOption {
+class OrvOption
+{
 public:
     // Type codes returned by GetType.
-    enum {
+    enum
+    {
         TYPE_NONE = 0,
         TYPE_BOOL = 1,
         TYPE_ENUM = 2,
@@ -24,8 +26,8 @@ public:
 
     OrvOption();
     OrvOption(std::string name, std::string shortName, std::string description, bool optional);
-    OrvOption(std::string name, std::string shortName, std::string description, bool optional,
-              bool quiet, uint32_t mask, int32_t group, int32_t position);
+    OrvOption(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+              uint32_t mask, int32_t group, int32_t position);
     virtual ~OrvOption();
 
     OrvOption(const OrvOption&) = delete;

@@ -4,13 +4,11 @@
 
 #include "options/OrvOptionServices.h"
 
-OrvOptionB::OrvOptionB(std::string name, std::string shortName, std::string description, bool optional,
-                       bool quiet, uint32_t mask, bool defaultValue, std::string trueText,
-                       std::string falseText, int32_t group, int32_t position)
-    : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group,
-                position),
-      mDefault(defaultValue), mBoolValue(defaultValue), mTrueText(std::move(trueText)),
-      mFalseText(std::move(falseText))
+OrvOptionB::OrvOptionB(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+                       uint32_t mask, bool defaultValue, std::string trueText, std::string falseText, int32_t group,
+                       int32_t position)
+    : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group, position),
+      mDefault(defaultValue), mBoolValue(defaultValue), mTrueText(std::move(trueText)), mFalseText(std::move(falseText))
 {
     mType = TYPE_BOOL;
     mValue = mBoolValue ? mTrueText : mFalseText;
@@ -18,20 +16,28 @@ OrvOptionB::OrvOptionB(std::string name, std::string shortName, std::string desc
     Mirror();
 }
 
-std::string OrvOptionB::GetValidValuesText() const { return ">Yes< >No<"; }
+std::string OrvOptionB::GetValidValuesText() const
+{
+    return ">Yes< >No<";
+}
 
 bool OrvOptionB::SetValue(const std::string& value)
 {
     if (RefuseLocked(value))
         return true;
     using S = OrvOptionServices;
-    if (S::MatchNoCase(value, "true") || S::MatchNoCase(value, "Yes")) {
+    if (S::MatchNoCase(value, "true") || S::MatchNoCase(value, "Yes"))
+    {
         mBoolValue = true;
         mValue = mTrueText;
-    } else if (S::MatchNoCase(value, "false") || S::MatchNoCase(value, "No")) {
+    }
+    else if (S::MatchNoCase(value, "false") || S::MatchNoCase(value, "No"))
+    {
         mBoolValue = false;
         mValue = mFalseText;
-    } else {
+    }
+    else
+    {
         return false;
     }
     MarkSet();

@@ -9,9 +9,11 @@
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionServices.h"
 
-namespace {
+namespace
+{
 
-struct NamedColor {
+struct NamedColor
+{
     const char* name;
     double red;
     double green;
@@ -23,7 +25,6 @@ constexpr NamedColor kNamedColors[] = {
     {"yellow", 1, 1, 0}, {"red", 1, 0, 0},     {"white", 1, 1, 1},
     {"cyan", 0, 1, 1},   {"magenta", 1, 0, 1}, {"Nordane Default", 0.498, 0, 0.8862},
 };
-
 
 // One field of "r,g,b": a number, clamped to 0..1; false when nothing converts.
 bool ScanComponent(const std::string& field, double& component)
@@ -47,10 +48,9 @@ std::string Fixed2(double value)
 
 } // namespace
 
-OrvOptionC::OrvOptionC(std::string name, std::string shortName, std::string description, bool optional,
-                       bool quiet, uint32_t mask, std::string defaultValue, int32_t group, int32_t position)
-    : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group,
-                position)
+OrvOptionC::OrvOptionC(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+                       uint32_t mask, std::string defaultValue, int32_t group, int32_t position)
+    : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group, position)
 {
     mType = TYPE_COLOR;
     mNamedColor = false;
@@ -66,7 +66,10 @@ std::string OrvOptionC::GetValue() const
     return "Red: " + Fixed2(mRed) + " Green: " + Fixed2(mGreen) + " Blue: " + Fixed2(mBlue);
 }
 
-std::string OrvOptionC::GetValidValuesText() const { return ">N/A<"; }
+std::string OrvOptionC::GetValidValuesText() const
+{
+    return ">N/A<";
+}
 
 std::string OrvOptionC::StripBlanks(const std::string& text)
 {
@@ -90,8 +93,10 @@ bool OrvOptionC::SetValue(const std::string& value)
     mValue = text;
     MarkSet();
     mNamedColor = false;
-    for (const NamedColor& color : kNamedColors) {
-        if (OrvOptionServices::MatchNoCase(text, color.name)) {
+    for (const NamedColor& color : kNamedColors)
+    {
+        if (OrvOptionServices::MatchNoCase(text, color.name))
+        {
             SetValue(color.red, color.green, color.blue);
             mNamedColor = true;
             return true;
@@ -100,14 +105,17 @@ bool OrvOptionC::SetValue(const std::string& value)
     // Three fields "r,g,b"; an empty field converts nothing and counts as bad.
     double components[3] = {0, 0, 0};
     size_t pos = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         size_t comma = text.find(',', pos);
-        if (comma == std::string::npos && i < 2) {
+        if (comma == std::string::npos && i < 2)
+        {
             SetValue(1.0, 1.0, 1.0);
             return false;
         }
         std::string field = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        if (!ScanComponent(field, components[i])) {
+        if (!ScanComponent(field, components[i]))
+        {
             SetValue(1.0, 1.0, 1.0);
             return false;
         }
@@ -128,7 +136,10 @@ bool OrvOptionC::SetValue(double red, double green, double blue)
     return true;
 }
 
-bool OrvOptionC::SetValue(const OrvOptionColor& color) { return SetValue(color.red, color.green, color.blue); }
+bool OrvOptionC::SetValue(const OrvOptionColor& color)
+{
+    return SetValue(color.red, color.green, color.blue);
+}
 
 void OrvOptionC::GetColor(float& red, float& green, float& blue) const
 {

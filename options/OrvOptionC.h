@@ -4,10 +4,11 @@
 #include "options/OrvOptionColor.h"
 
 // Colour option: a colour name or three numbers "r,g,b" between 0 and 1.
-class OrvOptionC : public OrvOption {
+class OrvOptionC : public OrvOption
+{
 public:
-    OrvOptionC(std::string name, std::string shortName, std::string description, bool optional,
-               bool quiet, uint32_t mask, std::string defaultValue, int32_t group, int32_t position);
+    OrvOptionC(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+               uint32_t mask, std::string defaultValue, int32_t group, int32_t position);
 
     std::string GetValue() const override;
     std::string GetValidValuesText() const override;

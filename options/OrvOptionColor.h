@@ -1,7 +1,8 @@
 #pragma once
 
 // A colour as three components between 0 and 1.
-struct OrvOptionColor {
+struct OrvOptionColor
+{
     double red = 0.0;
     double green = 0.0;
     double blue = 0.0;

@@ -5,10 +5,9 @@
 #include "options/OrvOptError.h"
 #include "options/OrvOptionServices.h"
 
-OrvOptionE::OrvOptionE(std::string name, std::string shortName, std::string description, bool optional,
-                       bool quiet, uint32_t mask, std::string defaultValue, int32_t group, int32_t position)
-    : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group,
-                position),
+OrvOptionE::OrvOptionE(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+                       uint32_t mask, std::string defaultValue, int32_t group, int32_t position)
+    : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group, position),
       mEnumValue(std::move(defaultValue))
 {
     mType = TYPE_ENUM;
@@ -36,8 +35,10 @@ bool OrvOptionE::SetValue(const std::string& value)
 {
     if (RefuseLocked(value))
         return true;
-    for (const std::string& valid : mValidValues) {
-        if (OrvOptionServices::MatchNoCase(value, valid)) {
+    for (const std::string& valid : mValidValues)
+    {
+        if (OrvOptionServices::MatchNoCase(value, valid))
+        {
             mEnumValue = valid;
             mValue = valid;
             MarkSet();
@@ -46,7 +47,8 @@ bool OrvOptionE::SetValue(const std::string& value)
         }
     }
     std::string message = "Trying to set unknown parameter >" + value + "< for option >" + mName + "<";
-    if (mName != "QuorelCustMode") {
+    if (mName != "QuorelCustMode")
+    {
         message += "\nvalid values are: ";
         for (const std::string& valid : mValidValues)
             message += " >" + valid + "<";

@@ -5,12 +5,13 @@
 #include "options/OrvOption.h"
 
 // Enumeration option: the value is always one of the allowed values, in their list spelling.
-class OrvOptionE : public OrvOption {
+class OrvOptionE : public OrvOption
+{
 public:
     static constexpr size_t MAX_VALID_VALUES = 20;
 
-    OrvOptionE(std::string name, std::string shortName, std::string description, bool optional,
-               bool quiet, uint32_t mask, std::string defaultValue, int32_t group, int32_t position);
+    OrvOptionE(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+               uint32_t mask, std::string defaultValue, int32_t group, int32_t position);
 
     std::string GetValidValuesText() const override;
     bool SetValue(const std::string& value) override;

@@ -6,10 +6,9 @@
 
 #include "options/OrvOptionServices.h"
 
-OrvOptionI::OrvOptionI(std::string name, std::string shortName, std::string description, bool optional,
-                       bool quiet, uint32_t mask, int32_t defaultValue, int32_t group, int32_t position)
-    : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group,
-                position),
+OrvOptionI::OrvOptionI(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+                       uint32_t mask, int32_t defaultValue, int32_t group, int32_t position)
+    : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group, position),
       mIntValue(defaultValue)
 {
     mType = TYPE_INT;
@@ -18,7 +17,10 @@ OrvOptionI::OrvOptionI(std::string name, std::string shortName, std::string desc
     Mirror();
 }
 
-std::string OrvOptionI::GetValidValuesText() const { return ">Any integer<"; }
+std::string OrvOptionI::GetValidValuesText() const
+{
+    return ">Any integer<";
+}
 
 bool OrvOptionI::SetValue(const std::string& value)
 {

@@ -4,9 +4,11 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 
-namespace {
+namespace
+{
 
-struct PolicyRow {
+struct PolicyRow
+{
     const char* name;
     OrvOptionInputPolicy::Kind kind;
 };
@@ -72,7 +74,8 @@ bool IsInside(const std::string& path, const std::string& folder)
         return true;
     std::string normalised = OrvSystemTools::GetUniquePath(OrvSystemTools::CorrectPathDelim(path));
     bool absolute = !normalised.empty() && normalised[0] == '/';
-    if (!absolute) {
+    if (!absolute)
+    {
         // A relative path must not climb out of the folder.
         return normalised != ".." && normalised.rfind("../", 0) != 0;
     }
@@ -89,29 +92,26 @@ bool IsInside(const std::string& path, const std::string& folder)
 OrvOptionInputPolicy::Kind OrvOptionInputPolicy::GetKind(const std::string& name)
 {
     for (const PolicyRow& row : kPolicy)
-        if (OrvStringTools::EqualsIgnoreCase(name, row.name) || OrvStringTools::EqualsIgnoreCase("Quorel" + name, row.name))
+        if (OrvStringTools::EqualsIgnoreCase(name, row.name) ||
+            OrvStringTools::EqualsIgnoreCase("Quorel" + name, row.name))
             return row.kind;
     return FREE;
 }
 
 bool OrvOptionInputPolicy::Allows(const std::string& name, const std::string& value, const std::string& workingDir)
 {
-    switch (GetKind(name)) {
-    case FREE:
-        return true;
-    case WRITTEN_PATH:
-        return IsInside(value, workingDir);
-    default:
-        return false;
+    switch (GetKind(name))
+    {
+    case FREE: return true;
+    case WRITTEN_PATH: return IsInside(value, workingDir);
+    default: return false;
     }
 }
 
-bool OrvOptionInputPolicy::CheckFromInput(const std::string& name, const std::string& value,
-                                          const std::string& source)
+bool OrvOptionInputPolicy::CheckFromInput(const std::string& name, const std::string& value, const std::string& source)
 {
     if (Allows(name, value, OrvQuorel::GetWorkingDir(0)))
         return true;
-    OrvQuorel::Output("Option >" + name + "< cannot be set from " + source + ", setting ignored", "",
-                      ORV_OUT_WARNING);
+    OrvQuorel::Output("Option >" + name + "< cannot be set from " + source + ", setting ignored", "", ORV_OUT_WARNING);
     return false;
 }

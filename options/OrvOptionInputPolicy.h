@@ -5,12 +5,14 @@
 // Which options data from input files may set. Input files (a QLN file's
 // j0Note entity, option hooks in product labels) are not trusted to choose
 // programs, tool arguments, test switches or where the program writes.
-class OrvOptionInputPolicy {
+class OrvOptionInputPolicy
+{
 public:
-    enum Kind {
-        FREE = 0,       // any value
-        PROGRAM = 1,    // names a program, library or command to run
-        TOOL_ARGS = 2,  // command-line options of a tool
+    enum Kind
+    {
+        FREE = 0,      // any value
+        PROGRAM = 1,   // names a program, library or command to run
+        TOOL_ARGS = 2, // command-line options of a tool
         TEST_SWITCH = 3,
         WRITTEN_PATH = 4 // a file or folder the program writes or deletes
     };

@@ -12,7 +12,10 @@ OrvOptionListItf* OrvOptionList::Get()
     return smpOptionList;
 }
 
-void OrvOptionList::Set(OrvOptionListItf* list) { smpOptionList = list; }
+void OrvOptionList::Set(OrvOptionListItf* list)
+{
+    smpOptionList = list;
+}
 
 std::string OrvOptionList::GetCheatSheetFile(bool reverse)
 {

@@ -5,7 +5,8 @@
 #include "options/OrvOptionListItf.h"
 
 // The access point of the global option list.
-class OrvOptionList {
+class OrvOptionList
+{
 public:
     static constexpr int CONSOLE = 1;
     static constexpr int LOGFILE = 2;

@@ -14,9 +14,13 @@
 #include "options/OrvOptionS.h"
 #include "options/OrvOptionServices.h"
 
-namespace {
+namespace
+{
 
-bool IsEmptyTable(const OrvOptionRecordHead& first) { return std::strcmp(first.name, "None") == 0; }
+bool IsEmptyTable(const OrvOptionRecordHead& first)
+{
+    return std::strcmp(first.name, "None") == 0;
+}
 
 // Defaults that name a file in the temp folder follow the system temp folder.
 std::string LocalDefault(const char* value)
@@ -28,8 +32,7 @@ std::string LocalDefault(const char* value)
     return text;
 }
 
-template <typename Option>
-void Insert(OrvOptionListItf* list, std::unique_ptr<Option> option)
+template <typename Option> void Insert(OrvOptionListItf* list, std::unique_ptr<Option> option)
 {
     std::string name = option->GetName();
     list->InsertOption(name, option.release());
@@ -56,7 +59,8 @@ void OrvOptionListData::LoadS(const OrvOptionRecordS* records, size_t count)
 {
     if (count == 0 || IsEmptyTable(records[0].head))
         return;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         const OrvOptionRecordS& r = records[i];
         Insert(mpOptionList, std::make_unique<OrvOptionS>(r.head.name, r.head.shortName, r.head.description,
                                                           r.head.optional, r.head.quiet, r.head.mask,
@@ -68,11 +72,12 @@ void OrvOptionListData::LoadI(const OrvOptionRecordI* records, size_t count)
 {
     if (count == 0 || IsEmptyTable(records[0].head))
         return;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         const OrvOptionRecordI& r = records[i];
-        Insert(mpOptionList, std::make_unique<OrvOptionI>(r.head.name, r.head.shortName, r.head.description,
-                                                          r.head.optional, r.head.quiet, r.head.mask,
-                                                          r.defaultValue, r.group, r.position));
+        Insert(mpOptionList,
+               std::make_unique<OrvOptionI>(r.head.name, r.head.shortName, r.head.description, r.head.optional,
+                                            r.head.quiet, r.head.mask, r.defaultValue, r.group, r.position));
     }
 }
 
@@ -80,11 +85,12 @@ void OrvOptionListData::LoadR(const OrvOptionRecordR* records, size_t count)
 {
     if (count == 0 || IsEmptyTable(records[0].head))
         return;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         const OrvOptionRecordR& r = records[i];
-        Insert(mpOptionList, std::make_unique<OrvOptionR>(r.head.name, r.head.shortName, r.head.description,
-                                                          r.head.optional, r.head.quiet, r.head.mask,
-                                                          r.defaultValue, r.group, r.position));
+        Insert(mpOptionList,
+               std::make_unique<OrvOptionR>(r.head.name, r.head.shortName, r.head.description, r.head.optional,
+                                            r.head.quiet, r.head.mask, r.defaultValue, r.group, r.position));
     }
 }
 
@@ -92,12 +98,13 @@ void OrvOptionListData::LoadE(const OrvOptionRecordE* records, size_t count)
 {
     if (count == 0 || IsEmptyTable(records[0].head))
         return;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         const OrvOptionRecordE& r = records[i];
-        auto option = std::make_unique<OrvOptionE>(r.head.name, r.head.shortName, r.head.description,
-                                                   r.head.optional, r.head.quiet, r.head.mask, r.defaultValue,
-                                                   r.group, r.position);
-        for (const auto& value : r.validValues) {
+        auto option = std::make_unique<OrvOptionE>(r.head.name, r.head.shortName, r.head.description, r.head.optional,
+                                                   r.head.quiet, r.head.mask, r.defaultValue, r.group, r.position);
+        for (const auto& value : r.validValues)
+        {
             if (value[0] == '\0')
                 break;
             option->AddValidValue(value);
@@ -110,12 +117,12 @@ void OrvOptionListData::LoadB(const OrvOptionRecordB* records, size_t count)
 {
     if (count == 0 || IsEmptyTable(records[0].head))
         return;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         const OrvOptionRecordB& r = records[i];
         Insert(mpOptionList, std::make_unique<OrvOptionB>(r.head.name, r.head.shortName, r.head.description,
-                                                          r.head.optional, r.head.quiet, r.head.mask,
-                                                          r.defaultValue, r.trueText, r.falseText, r.group,
-                                                          r.position));
+                                                          r.head.optional, r.head.quiet, r.head.mask, r.defaultValue,
+                                                          r.trueText, r.falseText, r.group, r.position));
     }
 }
 
@@ -123,10 +130,11 @@ void OrvOptionListData::LoadMS(const OrvOptionRecordS* records, size_t count)
 {
     if (count == 0 || IsEmptyTable(records[0].head))
         return;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         const OrvOptionRecordS& r = records[i];
-        Insert(mpOptionList, std::make_unique<OrvOptionMS>(r.head.name, r.head.shortName, r.head.description,
-                                                           r.head.optional, r.head.quiet, r.head.mask,
-                                                           r.defaultValue, r.group, r.position));
+        Insert(mpOptionList,
+               std::make_unique<OrvOptionMS>(r.head.name, r.head.shortName, r.head.description, r.head.optional,
+                                             r.head.quiet, r.head.mask, r.defaultValue, r.group, r.position));
     }
 }

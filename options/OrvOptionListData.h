@@ -7,7 +7,8 @@
 class OrvOptionListItf;
 
 // Fills an option list from the option tables; lives only while the list is built.
-class OrvOptionListData {
+class OrvOptionListData
+{
 public:
     explicit OrvOptionListData(OrvOptionListItf* optionList);
 

@@ -21,7 +21,8 @@
 
 using S = OrvOptionServices;
 
-namespace {
+namespace
+{
 
 const std::string kPrefix = "Quorel";
 // Option-file lines keep at most this many characters.
@@ -38,36 +39,47 @@ bool IsSecretName(const std::string& name)
     return false;
 }
 
-bool IsDelim(char c) { return c == '/' || c == '\\'; }
+bool IsDelim(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // Position of the last path delimiter, npos when there is none.
-size_t LastDelim(const std::string& path) { return path.find_last_of("/\\"); }
+size_t LastDelim(const std::string& path)
+{
+    return path.find_last_of("/\\");
+}
 
-bool IsSameFile(const std::string& a, const std::string& b) { return S::IsSameFile(a, b); }
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    return S::IsSameFile(a, b);
+}
 
-struct OutFormatRow {
+struct OutFormatRow
+{
     const char* format;
     uint32_t bit;
     const char* suffix;
 };
 
 constexpr OutFormatRow kOutFormats[] = {
-    {"STEP-AP214", 0x8, "stp"}, {"CATIA", 0x2, "CATProduct"}, {"JT", 0x80, "jt"},
-    {"PLMXML", 0x200, "plmxml"}, {"QLN", 0x4000, "qln"},      {"NX", 0x8000, "prt"},
-    {"CREO", 0x10000, "asm"},   {"SW", 0x20000, "sldasm"},
+    {"STEP-AP214", 0x8, "stp"}, {"CATIA", 0x2, "CATProduct"}, {"JT", 0x80, "jt"},       {"PLMXML", 0x200, "plmxml"},
+    {"QLN", 0x4000, "qln"},     {"NX", 0x8000, "prt"},        {"CREO", 0x10000, "asm"}, {"SW", 0x20000, "sldasm"},
 };
 
-struct InFormatRow {
+struct InFormatRow
+{
     int importType;
     uint32_t bit;
 };
 
 constexpr InFormatRow kInFormats[] = {
-    {1, 0x80000}, {3, 0x100000}, {4, 0x20000},  {7, 0x400000},   {8, 0x800000},
+    {1, 0x80000},   {3, 0x100000}, {4, 0x20000},    {7, 0x400000},   {8, 0x800000},
     {9, 0x2000000}, {13, 0x40000}, {14, 0x1000000}, {17, 0x4000000},
 };
 
-struct SuffixRow {
+struct SuffixRow
+{
     const char* format;
     std::vector<const char*> extensions;
     const char* suffix;
@@ -119,7 +131,10 @@ void DateAndTime(std::string& date, std::string& time)
     time = timeText;
 }
 
-std::string Trimmed(const std::string& text) { return S::Trim(text, ' ', 0); }
+std::string Trimmed(const std::string& text)
+{
+    return S::Trim(text, ' ', 0);
+}
 
 } // namespace
 
@@ -155,9 +170,15 @@ OrvOption* OrvOptionListImpl::GetOption(const std::string& name)
     return nullptr;
 }
 
-bool OrvOptionListImpl::HasOption(const std::string& name) { return mOptionMap.count(name) != 0; }
+bool OrvOptionListImpl::HasOption(const std::string& name)
+{
+    return mOptionMap.count(name) != 0;
+}
 
-void OrvOptionListImpl::InsertOption(const std::string& name, OrvOption* option) { mOptionMap[name] = option; }
+void OrvOptionListImpl::InsertOption(const std::string& name, OrvOption* option)
+{
+    mOptionMap[name] = option;
+}
 
 OrvOption* OrvOptionListImpl::GetFirstOption()
 {
@@ -186,7 +207,8 @@ void OrvOptionListImpl::ReplaceOptionValues(const std::string& find, const std::
     // An empty text to find would match everywhere; there is nothing sensible to replace.
     if (find.empty())
         return;
-    for (auto& entry : mOptionMap) {
+    for (auto& entry : mOptionMap)
+    {
         OrvOption* option = entry.second;
         if (option->GetType() != OrvOption::TYPE_STRING)
             continue;
@@ -198,10 +220,14 @@ void OrvOptionListImpl::ReplaceOptionValues(const std::string& find, const std::
 
 void OrvOptionListImpl::SwitchBackToDefaults()
 {
-    for (auto& entry : mOptionMap) {
-        try {
+    for (auto& entry : mOptionMap)
+    {
+        try
+        {
             entry.second->SwitchBack();
-        } catch (const OrvOptError& error) {
+        }
+        catch (const OrvOptError& error)
+        {
             *smpFileLog << OrvLogError << error.GetMessage() << std::endl;
             *smpConsoleLog << OrvLogError << error.GetMessage() << std::endl;
         }
@@ -219,12 +245,16 @@ std::string OrvOptionListImpl::GetStringOf(const std::string& name)
 void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
 {
     mInFileErrorText = "InFile option error:\n";
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
+    {
         if (argv[i] == nullptr)
             continue;
-        if (argv[i][0] == '-') {
+        if (argv[i][0] == '-')
+        {
             ProcessWord(argv[i], 0);
-        } else if (i == 1) {
+        }
+        else if (i == 1)
+        {
             *smpFileLog << OrvLogAlways << "@@ INFO    : Processing option file: " << argv[i] << std::endl;
             std::string file = argv[i];
             ProcessOptFile(file, 0);
@@ -234,22 +264,25 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
     std::vector<std::string> names;
     for (const auto& entry : mOptionMap)
         names.push_back(entry.first);
-    for (const std::string& name : names) {
+    for (const std::string& name : names)
+    {
         std::string variable = "QUOREL_" + name;
         const char* value = getenv(variable.c_str());
         if (value == nullptr)
             continue;
-        S::Warning("Envvar >" + variable + "< is set, reset the Quorel option >" + name + "< to value >" + value +
-                   "<");
+        S::Warning("Envvar >" + variable + "< is set, reset the Quorel option >" + name + "< to value >" + value + "<");
         OrvOption* option = static_cast<OrvOptionListItf*>(this)->GetOption(name);
         if (option == nullptr)
             continue;
         int type = option->GetType();
-        if (type >= OrvOption::TYPE_BOOL && type <= OrvOption::TYPE_COLOR) {
+        if (type >= OrvOption::TYPE_BOOL && type <= OrvOption::TYPE_COLOR)
+        {
             option->SwitchValue(value);
             if (name == "QuorelGenericTestSwitch")
                 S::ResetTestSwitchCache();
-        } else {
+        }
+        else
+        {
             S::SevereWarning("Cannot perform the optval switch for " + name);
         }
     }
@@ -263,11 +296,13 @@ void OrvOptionListImpl::ProcessOptFile(std::string& fileName, int lock)
         throw OrvOptError("option file cannot be read: " + fileName + ", execution stopped !");
     std::string line;
     int lineNumber = 0;
-    while (std::getline(in, line)) {
+    while (std::getline(in, line))
+    {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.size() > kMaxOptFileLine) {
+        if (line.size() > kMaxOptFileLine)
+        {
             // A longer line is cut, not the end of the file: later settings must not be lost.
             S::Warning("Line " + std::to_string(lineNumber) + " of option file >" + fileName + "< is longer than " +
                        std::to_string(kMaxOptFileLine) + " characters and was cut");
@@ -285,16 +320,20 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     int result = 0;
     std::string text = word == nullptr ? std::string() : std::string(word);
 
-    if (!text.empty() && text[0] == '$') {
+    if (!text.empty() && text[0] == '$')
+    {
         std::vector<std::string> tokens = S::Tokenize(text.substr(1), "=");
-        if (tokens.size() == 2) {
+        if (tokens.size() == 2)
+        {
             const std::string& name = tokens[0];
             const std::string shown = IsSecretName(name) ? std::string("***") : tokens[1];
             if (S::SetEnvVar(name, tokens[1]) != 0)
                 S::Warning("Could not (re)set environment variable >" + name + "< to value >" + shown + "<");
             else
                 S::MinorWarning("(Re)Setting environment variable >" + name + "< to value >" + shown + "<");
-        } else {
+        }
+        else
+        {
             S::Warning("Unexpected syntax for envvar option line >" + text + "<");
         }
         S::ResetTestSwitchCache();
@@ -304,11 +343,13 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     bool enDash = !text.empty() && static_cast<unsigned char>(text[0]) == 0x96;
     // The UTF-8 form of the en dash is three bytes long.
     bool enDashUtf8 = text.compare(0, 3, "\xE2\x80\x93") == 0;
-    if (enDash || enDashUtf8) {
+    if (enDash || enDashUtf8)
+    {
         *smpConsoleLog << OrvLogAlways << "@@ WARNING : Suspicious leading character for option >" << text
                        << "<, please use it with the standard hyphen - (ASCII 45)" << std::endl;
     }
-    if (text.empty() || !(text[0] == '-' || enDash || enDashUtf8)) {
+    if (text.empty() || !(text[0] == '-' || enDash || enDashUtf8))
+    {
         S::ResetTestSwitchCache();
         return 0;
     }
@@ -320,16 +361,20 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     std::string name = equal > nameStart ? text.substr(nameStart, equal - nameStart) : std::string();
 
     OrvOption* option = nullptr;
-    for (const auto& entry : mOptionMap) {
+    for (const auto& entry : mOptionMap)
+    {
         OrvOption* candidate = entry.second;
         const std::string& optionName = entry.first;
-        if (OrvStringTools::EqualsIgnoreCase(name, optionName) || OrvStringTools::EqualsIgnoreCase(kPrefix + name, optionName) ||
-            OrvStringTools::EqualsIgnoreCase(name, candidate->GetShortName())) {
+        if (OrvStringTools::EqualsIgnoreCase(name, optionName) ||
+            OrvStringTools::EqualsIgnoreCase(kPrefix + name, optionName) ||
+            OrvStringTools::EqualsIgnoreCase(name, candidate->GetShortName()))
+        {
             option = candidate;
             break;
         }
     }
-    if (option == nullptr) {
+    if (option == nullptr)
+    {
         *smpConsoleLog << OrvLogError << "@@ INFO    : Option >>" << text << "<< unknown" << std::endl;
         S::ResetTestSwitchCache();
         return result;
@@ -338,14 +383,16 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
 
     std::string value = S::ReplaceEnvVars(text.substr(equal + 1));
     value = S::Trim(value, '"', 0);
-    if (!option->SetBaseValue(value)) {
+    if (!option->SetBaseValue(value))
+    {
         *smpConsoleLog << OrvLogError << "Error while processing option >>" << option->GetName()
                        << "<<, using default value" << std::endl;
     }
     if (lock != 0)
         option->Lock();
 
-    if (option->GetName() == "InFile") {
+    if (option->GetName() == "InFile")
+    {
         std::string current = option->GetValue();
         mInFileErrorText += current + " (Line: " + std::to_string(mWordCount) + ")\n";
         ++mInFileCount;
@@ -353,7 +400,8 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
         if (current.size() > 1 && IsDelim(current.back()))
             option->SetBaseValue(current.substr(0, current.size() - 1));
     }
-    if (mInFileCount > 1) {
+    if (mInFileCount > 1)
+    {
         // No message box in a batch run: the report goes to the console and the log.
         S::ShowMessage(mInFileErrorText);
         S::ResetTestSwitchCache();
@@ -365,7 +413,10 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
 
 // ------------------------------------------------------------------ checks
 
-void OrvOptionListImpl::SetInFileMustExist(bool mustExist) { mInFileMustExist = mustExist; }
+void OrvOptionListImpl::SetInFileMustExist(bool mustExist)
+{
+    mInFileMustExist = mustExist;
+}
 
 void OrvOptionListImpl::SetInputFormatByImport(int importType)
 {
@@ -388,7 +439,8 @@ std::string OrvOptionListImpl::AdjustFileSuffix(const std::string& format, const
 {
     std::string result = file;
     size_t dot = file.rfind('.');
-    if (dot != std::string::npos) {
+    if (dot != std::string::npos)
+    {
         std::string extension = file.substr(dot + 1);
         bool recognised = false;
         for (const SuffixRow& row : kSuffixes)
@@ -397,7 +449,8 @@ std::string OrvOptionListImpl::AdjustFileSuffix(const std::string& format, const
         if (recognised)
             result = file.substr(0, dot);
     }
-    for (const SuffixRow& row : kSuffixes) {
+    for (const SuffixRow& row : kSuffixes)
+    {
         if (format != row.format)
             continue;
         if (row.replaceDots)
@@ -417,26 +470,30 @@ void OrvOptionListImpl::CheckLogFileOption(int mode)
     OrvOption* logOption = self->GetOption("LogFile");
     std::string in = GetStringOf("InFile");
     std::string log = logOption->GetValue();
-    if (log.empty()) {
+    if (log.empty())
+    {
         log = S::IsDir(in) ? in + "/" + "result.log" : in + ".result.log";
         logOption->SetValue(log);
     }
     int d = CutTrailingPathDelim(log);
-    if (S::IsDir(log)) {
+    if (S::IsDir(log))
+    {
         log = log + (d == 1 ? "/" : "") + S::RemoveExtension(S::StripPath(in)) + ".log";
         logOption->SetValue(log);
     }
     // The log is emptied here (it must exist and be empty afterwards), but
     // never when it is the input file.
     bool created = false;
-    if (!IsSameFile(log, in)) {
+    if (!IsSameFile(log, in))
+    {
         std::ofstream probe(log, std::ios::out | std::ios::trunc);
         created = probe.is_open();
     }
-    if (!created) {
+    if (!created)
+    {
         std::string dashes(65, '-');
-        std::cout << "\n" << dashes << "\nLogFile cannot be created: " << log
-                  << ", redirecting output to stderr.\n"
+        std::cout << "\n"
+                  << dashes << "\nLogFile cannot be created: " << log << ", redirecting output to stderr.\n"
                   << dashes << "\n"
                   << std::endl;
     }
@@ -470,7 +527,8 @@ void OrvOptionListImpl::PerformChecks(int mode)
     CheckLogFileOption(mode);
 
     std::string in = inOption->GetValue();
-    if (mInFileMustExist && mode == 0) {
+    if (mInFileMustExist && mode == 0)
+    {
         if (S::IsDir(in))
             S::Debug("", "Infile seems to be a directory : " + in);
         else if (!S::CanRead(in))
@@ -479,14 +537,17 @@ void OrvOptionListImpl::PerformChecks(int mode)
 
     std::string fmt = outFormatOption->GetValue();
     std::string sfx;
-    for (const OutFormatRow& row : kOutFormats) {
-        if (fmt == row.format) {
+    for (const OutFormatRow& row : kOutFormats)
+    {
+        if (fmt == row.format)
+        {
             mOutputMask = row.bit;
             sfx = row.suffix;
         }
     }
 
-    for (const auto& entry : mOptionMap) {
+    for (const auto& entry : mOptionMap)
+    {
         OrvOption* option = entry.second;
         if (scanOnly && (entry.first == "OutFile" || entry.first == "OutFormat"))
             continue;
@@ -495,15 +556,20 @@ void OrvOptionListImpl::PerformChecks(int mode)
     }
 
     std::string out;
-    if (outOption->IsSet() && !outOption->GetValue().empty()) {
+    if (outOption->IsSet() && !outOption->GetValue().empty())
+    {
         out = outOption->GetValue();
         int d = CutTrailingPathDelim(out);
         if (S::IsDir(out))
             out = out + (d == 1 ? "/" : "") + S::RemoveExtension(S::StripPath(in));
         out = AdjustFileSuffix(fmt, out);
-    } else if (S::IsDir(in)) {
+    }
+    else if (S::IsDir(in))
+    {
         out = S::GetUniquePath(in + "/" + "artificial." + sfx);
-    } else {
+    }
+    else
+    {
         size_t dot = in.rfind('.');
         size_t sep = LastDelim(in);
         if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
@@ -516,12 +582,14 @@ void OrvOptionListImpl::PerformChecks(int mode)
     if (auto* patchOption = dynamic_cast<OrvOptionB*>(self->GetOption("QuorelPatchQlnFile")))
         patch = patchOption->GetBoolValue();
     // Different spellings of one path (relative, "./", "..", links) are the same file.
-    if (!patch && IsSameFile(out, in)) {
+    if (!patch && IsSameFile(out, in))
+    {
         throw OrvOptError("OutFile " + out +
                           " would overwrite the input file, execution stopped ! Please specify -OutFile to solve "
                           "this issue.");
     }
-    if (!patch && fmt != "CATIA" && (mode != 1 || GetStringOf("SubordinateOutFormat") != "None")) {
+    if (!patch && fmt != "CATIA" && (mode != 1 || GetStringOf("SubordinateOutFormat") != "None"))
+    {
         if (!S::CanCreateFile(out))
             throw OrvOptError("OutFile cannot be created: " + out + ", execution stopped!");
     }
@@ -539,15 +607,18 @@ void OrvOptionListImpl::SwitchOutFormats(std::string& format, std::string& expor
         return;
     bool knownSub = sub == "STEP-AP214" || sub == "CATIA" || sub == "JT" || sub == "None" || sub == "Not specified";
     if ((main == "PLMXML" && sub == "STEP-AP214") || (main == "JT" && (sub == "CATIA" || sub == "STEP-AP214")) ||
-        (main == "CATIA" && (sub == "JT" || sub == "STEP-AP214")) || !knownSub) {
+        (main == "CATIA" && (sub == "JT" || sub == "STEP-AP214")) || !knownSub)
+    {
         throw OrvOptError("Outformat/SubordinateFormat option combination >" + main + "</>" + sub +
                           "< is not supported, execution stopped !");
     }
-    if ((main == "CATIA" || main == "STEP-AP214") && sub == "None") {
+    if ((main == "CATIA" || main == "STEP-AP214") && sub == "None")
+    {
         throw OrvOptError("Outformat/SubordinateFormat option combination >" + main + "</>" + sub +
                           "< is not yet supported, execution stopped !");
     }
-    if (main == "STEP-AP214" && sub == "JT") {
+    if (main == "STEP-AP214" && sub == "JT")
+    {
         static_cast<OrvOptionListItf*>(this)->GetOption("OutFormat")->SwitchValue("JT");
         exportFormat = "JT";
         PerformChecks(1);
@@ -578,11 +649,26 @@ int32_t OrvOptionListImpl::GetInputFormat()
     return static_cast<int32_t>(0xFFFF0000u);
 }
 
-bool OrvOptionListImpl::IsStepFormat(const std::string& file) { return S::GetImportType(file) == 1; }
-bool OrvOptionListImpl::IsQlnFormat(const std::string& file) { return S::GetImportType(file) == 17; }
-bool OrvOptionListImpl::IsCatiaFormat(const std::string& file) { return S::GetImportType(file) == 4; }
-bool OrvOptionListImpl::IsVdafsFormat(const std::string&) { return false; }
-bool OrvOptionListImpl::IsMstnFormat(const std::string&) { return false; }
+bool OrvOptionListImpl::IsStepFormat(const std::string& file)
+{
+    return S::GetImportType(file) == 1;
+}
+bool OrvOptionListImpl::IsQlnFormat(const std::string& file)
+{
+    return S::GetImportType(file) == 17;
+}
+bool OrvOptionListImpl::IsCatiaFormat(const std::string& file)
+{
+    return S::GetImportType(file) == 4;
+}
+bool OrvOptionListImpl::IsVdafsFormat(const std::string&)
+{
+    return false;
+}
+bool OrvOptionListImpl::IsMstnFormat(const std::string&)
+{
+    return false;
+}
 
 // ------------------------------------------------------- logs and banners
 
@@ -594,9 +680,12 @@ void OrvOptionListImpl::SetLogStream(int which)
     OrvOption* logOption = self->GetOption("LogFile");
     std::string in = GetStringOf("InFile");
     std::string name;
-    if (logOption->IsSet()) {
+    if (logOption->IsSet())
+    {
         name = logOption->GetValue();
-    } else {
+    }
+    else
+    {
         size_t dot = in.rfind('.');
         size_t sep = LastDelim(in);
         if (dot != std::string::npos && (sep == std::string::npos || sep < dot))
@@ -613,9 +702,12 @@ void OrvOptionListImpl::SetLogStream(int which)
     // Opening the log empties it: a log named like the input would wipe the input.
     if (!IsSameFile(name, in))
         stream = new std::ofstream(name, std::ios::out | std::ios::trunc);
-    if (stream != nullptr && stream->is_open()) {
+    if (stream != nullptr && stream->is_open())
+    {
         smpFileLog->SetStream(stream);
-    } else {
+    }
+    else
+    {
         smpFileLog->SetStream(&std::cerr);
         delete stream;
         stream = nullptr;
@@ -627,16 +719,20 @@ void OrvOptionListImpl::SetLogStream(int which)
     delete compressed;
     compressed = nullptr;
     std::string compressedName = GetStringOf("LogFileCompressed");
-    if (compressedName != "None" && S::Contains(in, "v5repair")) {
+    if (compressedName != "None" && S::Contains(in, "v5repair"))
+    {
         if (compressedName.empty())
-            compressedName = S::GetUniquePath(S::GetDirPath(name) + ".." + "/" + "compressed_" +
-                                              S::ExtractFileName(name));
+            compressedName =
+                S::GetUniquePath(S::GetDirPath(name) + ".." + "/" + "compressed_" + S::ExtractFileName(name));
         *smpConsoleLog << OrvLogAlways << "@@ INFO    : Compressed logfile will be written to: " << std::endl
                        << "@@           " << compressedName << std::endl;
         compressed = new std::ofstream(compressedName, std::ios::out | std::ios::trunc);
-        if (compressed->is_open()) {
+        if (compressed->is_open())
+        {
             smpCompressedLog->SetStream(compressed);
-        } else {
+        }
+        else
+        {
             delete compressed;
             compressed = nullptr;
         }
@@ -659,9 +755,10 @@ void OrvOptionListImpl::PrintHeader(OrvLog* log)
     std::string notice = "          $   (c) " + info->GetYear() + " - all rights reserved";
     *log << OrvLogAlways << S::FillUp(notice, 69, false, ' ') << "$" << std::endl;
     auto* stamps = dynamic_cast<OrvOptionB*>(static_cast<OrvOptionListItf*>(this)->GetOption("DisableTimeStamps"));
-    if (stamps == nullptr || !stamps->GetBoolValue()) {
-        *log << OrvLogAlways << "          $   Start Date: " << date << "        " << "         Time: " << time
-             << "  $" << std::endl;
+    if (stamps == nullptr || !stamps->GetBoolValue())
+    {
+        *log << OrvLogAlways << "          $   Start Date: " << date << "        "
+             << "         Time: " << time << "  $" << std::endl;
     }
     *log << OrvLogAlways << frame << std::endl;
 }
@@ -671,7 +768,8 @@ void OrvOptionListImpl::PrintHeader(const std::string& format)
     smpFileLog->SetMessageLevel(1);
     smpConsoleLog->SetMessageLevel(1);
     PrintHeader(smpFileLog);
-    if (S::GetCustMode() == 7) {
+    if (S::GetCustMode() == 7)
+    {
         *smpFileLog << OrvLogAlways << std::endl;
         return;
     }
@@ -689,12 +787,14 @@ void OrvOptionListImpl::printOptionGroup(const std::string& format, int group)
     std::stable_sort(members.begin(), members.end(),
                      [](OrvOption* a, OrvOption* b) { return a->GetPosition() < b->GetPosition(); });
     bool separatorWritten = false;
-    for (OrvOption* option : members) {
+    for (OrvOption* option : members)
+    {
         if (option->IsQuiet() && !option->IsSet())
             continue;
         if ((option->GetMask() & mOutputMask) == 0 || (option->GetMask() & mInputMask) == 0)
             continue;
-        if (!separatorWritten) {
+        if (!separatorWritten)
+        {
             *smpFileLog << OrvLogAlways << "  +" << std::string(73, '-') << std::endl;
             separatorWritten = true;
         }
@@ -705,8 +805,7 @@ void OrvOptionListImpl::printOptionGroup(const std::string& format, int group)
         if (option->GetName() != "OutFormat" && option->IsLocked())
             value += " [LOCKED]";
         *smpFileLog << OrvLogAlways << "  | " << description << ":"
-                    << std::string(description.size() < 64 ? 64 - description.size() : 0, ' ') << value
-                    << std::endl;
+                    << std::string(description.size() < 64 ? 64 - description.size() : 0, ' ') << value << std::endl;
     }
 }
 
@@ -733,24 +832,29 @@ void OrvOptionListImpl::PrintExit()
         << std::string(version.size() < 20 ? 20 - version.size() : 0, ' ') << "$" << std::endl;
     OrvOptionListItf* self = this;
     auto* stamps = dynamic_cast<OrvOptionB*>(self->GetOption("DisableTimeStamps"));
-    if (stamps == nullptr || !stamps->GetBoolValue()) {
-        log << OrvLogAlways << "          $          End   Date: " << date << "        " << "Time: " << time
-            << "    $" << std::endl;
-        log << OrvLogAlways << "          $          Elapsed total time: " << elapsedText
-            << "                    $" << std::endl;
+    if (stamps == nullptr || !stamps->GetBoolValue())
+    {
+        log << OrvLogAlways << "          $          End   Date: " << date << "        "
+            << "Time: " << time << "    $" << std::endl;
+        log << OrvLogAlways << "          $          Elapsed total time: " << elapsedText << "                    $"
+            << std::endl;
         std::string sub;
         auto* level = dynamic_cast<OrvOptionI*>(self->GetOption("QuorelSubProcLevel"));
         if (level != nullptr && level->GetIntValue() >= 1)
             sub = " (" + GetStringOf("QuorelSubProcID") + ")";
         int64_t maxMemory = S::GetMaxMemoryUsage();
-        if (maxMemory > 0) {
+        if (maxMemory > 0)
+        {
             std::string figure = S::GroupDigits(std::to_string(maxMemory), ".", 3);
-            log << OrvLogAlways << "          $          " << "Max. memory usage" << sub << " : " << figure << " K"
+            log << OrvLogAlways << "          $          "
+                << "Max. memory usage" << sub << " : " << figure << " K"
                 << std::string(figure.size() < 26 ? 26 - figure.size() : 0, ' ') << "$" << std::endl;
             int64_t cumulated = S::GetCumulatedMemoryUsage();
-            if (cumulated > 0) {
+            if (cumulated > 0)
+            {
                 std::string sum = S::GroupDigits(std::to_string(maxMemory + cumulated), ".", 3);
-                log << OrvLogAlways << "          $          " << "Max. memory usage" << sub << "(cumulated)"
+                log << OrvLogAlways << "          $          "
+                    << "Max. memory usage" << sub << "(cumulated)"
                     << " : " << sum << " K" << std::string(sum.size() < 15 ? 15 - sum.size() : 0, ' ') << "$"
                     << std::endl;
             }
@@ -770,7 +874,8 @@ void OrvOptionListImpl::WriteOptions(const std::string& title)
     log << OrvLogAlways << separator << std::endl;
     log << OrvLogAlways << "@@ INFO    : " << title << std::endl;
     log << OrvLogAlways << separator << std::endl;
-    for (const auto& entry : mOptionMap) {
+    for (const auto& entry : mOptionMap)
+    {
         OrvOption* option = entry.second;
         if (!(mode == "Yes" || mode == "FullInfo" || (mode == "OnlySpecified" && option->IsSet())))
             continue;
@@ -784,7 +889,8 @@ void OrvOptionListImpl::WriteOptions(const std::string& title)
         log << OrvLogAlways << line << std::endl;
     }
     log << OrvLogAlways << separator << std::endl;
-    if (GetStringOf("QuorelCustMode") == "Velmora") {
+    if (GetStringOf("QuorelCustMode") == "Velmora")
+    {
         log << OrvLogAlways << "@@ INFO    : Note that option prioritization is as follows:" << std::endl;
         log << OrvLogAlways << "@@ INFO    : CheatSheet > j0Note > external > internal default" << std::endl;
     }
@@ -796,15 +902,19 @@ void OrvOptionListImpl::PrintOnlineHelp()
     log << OrvLogAlways << "Help page for ORV:" << std::endl;
     log << OrvLogAlways << std::endl;
     log << OrvLogAlways << "available options:" << std::endl;
-    log << OrvLogAlways << "-InFile  [filename] " << "specifies the file to convert," << std::endl;
+    log << OrvLogAlways << "-InFile  [filename] "
+        << "specifies the file to convert," << std::endl;
     log << OrvLogAlways << "you have to provide the full path and name" << std::endl;
-    log << OrvLogAlways << "-OutFile [filename] " << "specifies the file to create" << std::endl;
-    log << OrvLogAlways << "-OutFormat [format] " << "specifies the output format, valid values are:" << std::endl;
+    log << OrvLogAlways << "-OutFile [filename] "
+        << "specifies the file to create" << std::endl;
+    log << OrvLogAlways << "-OutFormat [format] "
+        << "specifies the output format, valid values are:" << std::endl;
     log << OrvLogAlways << "   VDAFS | BIF | CATIA | STEP-AP203 | STEP-AP214" << std::endl;
     // Every option of the table, so that the page is complete without the docs.
     log << OrvLogAlways << std::endl;
     log << OrvLogAlways << "all options (-Name=Value, -ShortName=Value):" << std::endl;
-    for (const auto& entry : mOptionMap) {
+    for (const auto& entry : mOptionMap)
+    {
         const OrvOption* option = entry.second;
         log << OrvLogAlways << "-" << option->GetName() << " (-" << option->GetShortName() << ")  "
             << option->GetDescription() << "  " << option->GetValidValuesText() << "  default: >"

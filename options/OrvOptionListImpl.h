@@ -9,7 +9,8 @@
 class OrvLog;
 
 // The option list: every option of the option table under its name.
-class OrvOptionListImpl : public OrvOptionListItf {
+class OrvOptionListImpl : public OrvOptionListItf
+{
 public:
     OrvOptionListImpl();
     ~OrvOptionListImpl() override;
@@ -30,8 +31,7 @@ public:
     int ProcessWord(const char* word, int lock) override;
     void SwitchBackToDefaults() override;
     void SwitchAsmMap() override;
-    void SwitchOutFormats(std::string& format, std::string& exportFormat,
-                          std::string& preFormat) override;
+    void SwitchOutFormats(std::string& format, std::string& exportFormat, std::string& preFormat) override;
     void WriteOptions(const std::string& title) override;
     void InsertOption(const std::string& name, OrvOption* option) override;
     OrvOption* GetFirstOption() override;

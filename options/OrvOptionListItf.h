@@ -5,7 +5,8 @@
 #include "options/OrvOption.h"
 
 // The operations of the program's one option list.
-class OrvOptionListItf {
+class OrvOptionListItf
+{
 public:
     virtual ~OrvOptionListItf() = default;
 
@@ -26,8 +27,7 @@ public:
     virtual int ProcessWord(const char* word, int lock) = 0;
     virtual void SwitchBackToDefaults() = 0;
     virtual void SwitchAsmMap() = 0;
-    virtual void SwitchOutFormats(std::string& format, std::string& exportFormat,
-                                  std::string& preFormat) = 0;
+    virtual void SwitchOutFormats(std::string& format, std::string& exportFormat, std::string& preFormat) = 0;
     virtual void WriteOptions(const std::string& title) = 0;
     virtual void InsertOption(const std::string& name, OrvOption* option) = 0;
     virtual OrvOption* GetFirstOption() = 0;

@@ -4,19 +4,25 @@
 #include <ostream>
 #include <utility>
 
-OrvOptionMS::OrvOptionMS(std::string name, std::string shortName, std::string description, bool optional,
-                         bool quiet, uint32_t mask, std::string defaultValue, int32_t group, int32_t position)
-    : OrvOptionS(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask,
-                 defaultValue, group, position)
+OrvOptionMS::OrvOptionMS(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+                         uint32_t mask, std::string defaultValue, int32_t group, int32_t position)
+    : OrvOptionS(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, defaultValue,
+                 group, position)
 {
     mType = TYPE_MULTISTRING;
     mValue = defaultValue;
     mBaseValue = defaultValue;
 }
 
-std::ostream& OrvOptionMS::Print(std::ostream& os) const { return OrvOptionS::Print(os); }
+std::ostream& OrvOptionMS::Print(std::ostream& os) const
+{
+    return OrvOptionS::Print(os);
+}
 
-std::string OrvOptionMS::GetValidValuesText() const { return ">Any multi-string a;b;c, separated by semicolons<"; }
+std::string OrvOptionMS::GetValidValuesText() const
+{
+    return ">Any multi-string a;b;c, separated by semicolons<";
+}
 
 bool OrvOptionMS::SetValue(const std::string& value)
 {

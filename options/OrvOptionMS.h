@@ -5,10 +5,11 @@
 #include "options/OrvOptionS.h"
 
 // Multi-string option: the value text split at ';' into items.
-class OrvOptionMS : public OrvOptionS {
+class OrvOptionMS : public OrvOptionS
+{
 public:
-    OrvOptionMS(std::string name, std::string shortName, std::string description, bool optional,
-                bool quiet, uint32_t mask, std::string defaultValue, int32_t group, int32_t position);
+    OrvOptionMS(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+                uint32_t mask, std::string defaultValue, int32_t group, int32_t position);
 
     std::ostream& Print(std::ostream& os) const override;
     using OrvOption::Print;

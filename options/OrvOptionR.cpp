@@ -7,7 +7,8 @@
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionServices.h"
 
-namespace {
+namespace
+{
 
 // "%f" in the "C" locale, whatever the process locale says.
 std::string FormatFixed(double value)
@@ -17,13 +18,11 @@ std::string FormatFixed(double value)
     return std::string(buffer, result.ptr);
 }
 
-
 } // namespace
 
-OrvOptionR::OrvOptionR(std::string name, std::string shortName, std::string description, bool optional,
-                       bool quiet, uint32_t mask, double defaultValue, int32_t group, int32_t position)
-    : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group,
-                position),
+OrvOptionR::OrvOptionR(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+                       uint32_t mask, double defaultValue, int32_t group, int32_t position)
+    : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group, position),
       mRealValue(defaultValue)
 {
     mType = TYPE_REAL;
@@ -31,7 +30,10 @@ OrvOptionR::OrvOptionR(std::string name, std::string shortName, std::string desc
     mBaseValue = mValue;
 }
 
-std::string OrvOptionR::GetValidValuesText() const { return ">Any C-interpretable real number in correct locale<"; }
+std::string OrvOptionR::GetValidValuesText() const
+{
+    return ">Any C-interpretable real number in correct locale<";
+}
 
 bool OrvOptionR::SetValue(const std::string& value)
 {
@@ -41,7 +43,8 @@ bool OrvOptionR::SetValue(const std::string& value)
     for (char& c : text)
         if (c == ',')
             c = '.';
-    if (text.find_first_not_of(" \t\n\v\f\r") == std::string::npos) {
+    if (text.find_first_not_of(" \t\n\v\f\r") == std::string::npos)
+    {
         // Nothing to scan: the text is taken, the number stays.
         mValue = text;
         MarkSet();

@@ -3,10 +3,11 @@
 #include "options/OrvOption.h"
 
 // Real option; a decimal comma is read as a point.
-class OrvOptionR : public OrvOption {
+class OrvOptionR : public OrvOption
+{
 public:
-    OrvOptionR(std::string name, std::string shortName, std::string description, bool optional,
-               bool quiet, uint32_t mask, double defaultValue, int32_t group, int32_t position);
+    OrvOptionR(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
+               uint32_t mask, double defaultValue, int32_t group, int32_t position);
 
     std::string GetValidValuesText() const override;
     bool SetValue(const std::string& value) override;

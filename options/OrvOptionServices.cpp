@@ -11,11 +11,20 @@
 #include "nxwrapper/ORVNXOptionManager.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 
-void OrvOptionServices::Warning(const std::string& message) { OrvQuorel::Output(message, "", ORV_OUT_WARNING); }
+void OrvOptionServices::Warning(const std::string& message)
+{
+    OrvQuorel::Output(message, "", ORV_OUT_WARNING);
+}
 
-void OrvOptionServices::SevereWarning(const std::string& message) { OrvQuorel::PrintSevereWarning(message, ""); }
+void OrvOptionServices::SevereWarning(const std::string& message)
+{
+    OrvQuorel::PrintSevereWarning(message, "");
+}
 
-void OrvOptionServices::MinorWarning(const std::string& message) { OrvQuorel::PrintMinorWarning(message, ""); }
+void OrvOptionServices::MinorWarning(const std::string& message)
+{
+    OrvQuorel::PrintMinorWarning(message, "");
+}
 
 void OrvOptionServices::Debug(const std::string& context, const std::string& message)
 {
@@ -27,10 +36,19 @@ void OrvOptionServices::AbortWithCode(int code, const std::string& reason)
     OrvQuorel::AbortWithCode(code, reason, 1);
 }
 
-int OrvOptionServices::GetCustMode() { return OrvQuorel::GetCustMode(); }
-int64_t OrvOptionServices::GetMaxMemoryUsage() { return OrvQuorel::GetMaxMemoryUsage(); }
+int OrvOptionServices::GetCustMode()
+{
+    return OrvQuorel::GetCustMode();
+}
+int64_t OrvOptionServices::GetMaxMemoryUsage()
+{
+    return OrvQuorel::GetMaxMemoryUsage();
+}
 // Sub-processes report no memory figures to this build's driver yet.
-int64_t OrvOptionServices::GetCumulatedMemoryUsage() { return -1; }
+int64_t OrvOptionServices::GetCumulatedMemoryUsage()
+{
+    return -1;
+}
 
 void OrvOptionServices::MirrorToWrapper(const std::string& name, const std::string& value)
 {
@@ -57,16 +75,25 @@ void OrvOptionServices::ExportEnvVar(const std::string& name, const std::string&
         OrvSystemTools::SetEnvVar(name, value);
 }
 
-std::string OrvOptionServices::ReplaceEnvVars(const std::string& text) { return OrvSystemTools::ReplaceEnvVars(text); }
+std::string OrvOptionServices::ReplaceEnvVars(const std::string& text)
+{
+    return OrvSystemTools::ReplaceEnvVars(text);
+}
 
-void OrvOptionServices::ResetTestSwitchCache() { OrvSystemTools::ResetTestSwitchCache(); }
+void OrvOptionServices::ResetTestSwitchCache()
+{
+    OrvSystemTools::ResetTestSwitchCache();
+}
 
 std::string OrvOptionServices::CorrectPathDelim(const std::string& path)
 {
     return OrvSystemTools::CorrectPathDelim(path);
 }
 
-std::string OrvOptionServices::GetUniquePath(const std::string& path) { return OrvSystemTools::GetUniquePath(path); }
+std::string OrvOptionServices::GetUniquePath(const std::string& path)
+{
+    return OrvSystemTools::GetUniquePath(path);
+}
 
 std::string OrvOptionServices::TempDir()
 {
@@ -78,13 +105,25 @@ std::string OrvOptionServices::TempDir()
     return dir;
 }
 
-void OrvOptionServices::ShowMessage(const std::string& text) { OrvSystemTools::ShowMessageEx(text); }
+void OrvOptionServices::ShowMessage(const std::string& text)
+{
+    OrvSystemTools::ShowMessageEx(text);
+}
 
-bool OrvOptionServices::IsDir(const std::string& path) { return !path.empty() && OrvFolderTools::IsDir(path) != 0; }
+bool OrvOptionServices::IsDir(const std::string& path)
+{
+    return !path.empty() && OrvFolderTools::IsDir(path) != 0;
+}
 
-bool OrvOptionServices::CanRead(const std::string& path) { return OrvFileTools::FileExists(path) != 0; }
+bool OrvOptionServices::CanRead(const std::string& path)
+{
+    return OrvFileTools::FileExists(path) != 0;
+}
 
-std::string OrvOptionServices::StripPath(const std::string& path) { return OrvFileTools::StripPath(path); }
+std::string OrvOptionServices::StripPath(const std::string& path)
+{
+    return OrvFileTools::StripPath(path);
+}
 
 std::string OrvOptionServices::RemoveExtension(const std::string& file)
 {
@@ -99,13 +138,22 @@ std::string OrvOptionServices::ReplaceDotsInFileName(const std::string& file)
     return copy;
 }
 
-std::string OrvOptionServices::GetDirPath(const std::string& path) { return OrvFileTools::GetDirPath(path); }
+std::string OrvOptionServices::GetDirPath(const std::string& path)
+{
+    return OrvFileTools::GetDirPath(path);
+}
 
-std::string OrvOptionServices::ExtractFileName(const std::string& path) { return OrvFileTools::ExtractFileName(path); }
+std::string OrvOptionServices::ExtractFileName(const std::string& path)
+{
+    return OrvFileTools::ExtractFileName(path);
+}
 
 // The import registry belongs to the driver, which this build does not have
 // yet; no file has a recognised import type until then.
-int OrvOptionServices::GetImportType(const std::string&) { return 0; }
+int OrvOptionServices::GetImportType(const std::string&)
+{
+    return 0;
+}
 
 bool OrvOptionServices::MatchNoCase(const std::string& a, const std::string& b)
 {
@@ -155,4 +203,7 @@ bool OrvOptionServices::IsSameFile(const std::string& a, const std::string& b)
     return OrvFileTools::IsSameFile(a, b);
 }
 
-bool OrvOptionServices::CanCreateFile(const std::string& path) { return OrvFileTools::CanCreateFile(path); }
+bool OrvOptionServices::CanCreateFile(const std::string& path)
+{
+    return OrvFileTools::CanCreateFile(path);
+}

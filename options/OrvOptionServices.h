@@ -7,12 +7,13 @@
 // What the option system uses of the other subsystems, in one place: the
 // driver's typed printers, the system and file tools, the string tools and
 // the wrapper library's option store.
-class OrvOptionServices {
+class OrvOptionServices
+{
 public:
     // Typed printers of the driver.
-    static void Warning(const std::string& message);          // "@@ WARNING :"
-    static void SevereWarning(const std::string& message);    // "@@ WARNING!:"
-    static void MinorWarning(const std::string& message);     // "@@ WARNING.:"
+    static void Warning(const std::string& message);       // "@@ WARNING :"
+    static void SevereWarning(const std::string& message); // "@@ WARNING!:"
+    static void MinorWarning(const std::string& message);  // "@@ WARNING.:"
     static void Debug(const std::string& context, const std::string& message);
     // Registers the error code and aborts the run (throws OrvError unless the
     // test switches let the abort return).

@@ -1,7 +1,9 @@
 #include "options/OrvOptionTable.h"
 
-#define ORV_OPTION_HEAD(name, shortName, description, optional, quiet, mask) \
-    {name, shortName, description, (optional) != 0, (quiet) != 0, mask}
+#define ORV_OPTION_HEAD(name, shortName, description, optional, quiet, mask)                                           \
+    {                                                                                                                  \
+        name, shortName, description, (optional) != 0, (quiet) != 0, mask                                              \
+    }
 #define ORV_UNPAREN(...) __VA_ARGS__
 
 const OrvOptionRecordS OrvOptionTable::S[] = {
@@ -23,7 +25,7 @@ const OrvOptionRecordR OrvOptionTable::R[] = {
 const size_t OrvOptionTable::RCount = sizeof(R) / sizeof(R[0]);
 
 const OrvOptionRecordE OrvOptionTable::E[] = {
-#define ORV_OPTION_E(n, s, d, o, q, m, values, def, g, p) \
+#define ORV_OPTION_E(n, s, d, o, q, m, values, def, g, p)                                                              \
     {ORV_OPTION_HEAD(n, s, d, o, q, m), {ORV_UNPAREN values}, def, g, p},
 #include "options/OrvOptionTable.def"
 };

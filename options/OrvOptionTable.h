@@ -5,7 +5,8 @@
 
 // Records of the six option tables (the rows live in OrvOptionTable.def).
 // The fixed text widths make the compiler refuse a text that does not fit.
-struct OrvOptionRecordHead {
+struct OrvOptionRecordHead
+{
     char name[64];
     char shortName[10];
     char description[64];
@@ -14,28 +15,32 @@ struct OrvOptionRecordHead {
     uint32_t mask;
 };
 
-struct OrvOptionRecordS {
+struct OrvOptionRecordS
+{
     OrvOptionRecordHead head;
     char defaultValue[512];
     int32_t group;
     int32_t position;
 };
 
-struct OrvOptionRecordI {
+struct OrvOptionRecordI
+{
     OrvOptionRecordHead head;
     int32_t defaultValue;
     int32_t group;
     int32_t position;
 };
 
-struct OrvOptionRecordR {
+struct OrvOptionRecordR
+{
     OrvOptionRecordHead head;
     double defaultValue;
     int32_t group;
     int32_t position;
 };
 
-struct OrvOptionRecordB {
+struct OrvOptionRecordB
+{
     OrvOptionRecordHead head;
     bool defaultValue;
     char trueText[64];
@@ -44,7 +49,8 @@ struct OrvOptionRecordB {
     int32_t position;
 };
 
-struct OrvOptionRecordE {
+struct OrvOptionRecordE
+{
     OrvOptionRecordHead head;
     char validValues[20][64];
     char defaultValue[64];
@@ -53,7 +59,8 @@ struct OrvOptionRecordE {
 };
 
 // The tables and their record counts.
-struct OrvOptionTable {
+struct OrvOptionTable
+{
     static const OrvOptionRecordS S[];
     static const size_t SCount;
     static const OrvOptionRecordI I[];

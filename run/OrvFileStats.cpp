@@ -12,7 +12,10 @@ struct Pair
     const char* flagName;
 };
 
-#define ORV_STATS_PAIR(value, field) {value, &OrvFileStats::field, &OrvFileStats::field##_list, #field}
+#define ORV_STATS_PAIR(value, field)                                                                                   \
+    {                                                                                                                  \
+        value, &OrvFileStats::field, &OrvFileStats::field##_list, #field                                               \
+    }
 
 // In the order of the record's fields.
 const std::array<Pair, 37> kPairs = {{
@@ -66,7 +69,10 @@ const Pair* FindPair(int value)
 }
 } // namespace
 
-bool OrvFileStats::HasPair(int value) { return FindPair(value) != nullptr; }
+bool OrvFileStats::HasPair(int value)
+{
+    return FindPair(value) != nullptr;
+}
 
 bool* OrvFileStats::GetFlag(int value)
 {

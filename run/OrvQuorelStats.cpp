@@ -38,39 +38,39 @@ const ValueTexts kTexts[] = {
     {1, "QUOR_STATS_FILEEXISTS_NOT", "I02", "Non-Existing", "(I02) List of non-existing files", 0,
      "List of non-existing files", "Found non-existing files:", ""},
     {10, "QUOR_STATS_ATTR_CHANGED", "C41", "Meta Data", "(C41) File needs meta data update ", 1,
-     "List of files which need meta-data update(s)", "Found files which need meta-data update(s):",
-     "List of changed attributes:"},
+     "List of files which need meta-data update(s)",
+     "Found files which need meta-data update(s):", "List of changed attributes:"},
     {11, "QUOR_STATS_ATTRINST_CHANGED", "C46", "InstName", "(C46) File needs inst name update ", 1,
-     "List of files which need instance name update(s)", "Found files which need instance name update(s):",
-     "List of changed instance names:"},
+     "List of files which need instance name update(s)",
+     "Found files which need instance name update(s):", "List of changed instance names:"},
     {12, "QUOR_STATS_MD_ATTR_CHANGED", "C43", "Master Data", "(C43) File needs master data update ", 1,
-     "List of files which need master data update(s)", "Found files which need master data update(s):",
-     "List of master data ftrext modifications:"},
+     "List of files which need master data update(s)",
+     "Found files which need master data update(s):", "List of master data ftrext modifications:"},
     {13, "QUOR_STATS_DRW_ATTR_CHANGED", "C43", "Draw Data", "(C43) File needs draw data update ", 1,
-     "List of files which need draw data update(s)", "Found files which need draw data update(s):",
-     "List of draw data ftrext modifications:"},
+     "List of files which need draw data update(s)",
+     "Found files which need draw data update(s):", "List of draw data ftrext modifications:"},
     {14, "QUOR_STATS_RF_ATTR_CHANGED", "C44", "RootFtr Data", "(C44) File needs root feature data update ", 1,
-     "List of files which need root ftr data update(s)", "Found files which need root ftr data update(s):",
-     "List of root ftr attr modifications:"},
+     "List of files which need root ftr data update(s)",
+     "Found files which need root ftr data update(s):", "List of root ftr attr modifications:"},
     {15, "QUOR_STATS_ASSOC_CHANGED", "C45", "Assoc", "(C45) File needs associativity update ", 4,
-     "List of files which need associativity update(s)", "Found files which need associativity update(s):",
-     "List of affected associations:"},
+     "List of files which need associativity update(s)",
+     "Found files which need associativity update(s):", "List of affected associations:"},
     {16, "QUOR_STATS_TZR_INVALID", "C47", "Invalid", "(C47) File shows TZR invalidities ", 4,
-     "List of files which show invalidities", "Found files which show methodological invalidities:",
-     "List of invalidations:"},
+     "List of files which show invalidities",
+     "Found files which show methodological invalidities:", "List of invalidations:"},
     {17, "QUOR_STATS_DSDZ_ATTR_CHANGED", "C43", "DSDZ Data", "(C43) File needs DSDZ data update ", 1,
-     "List of files which need DSDZ data update(s)", "Found files which need DSDZ data update(s):",
-     "List of DSDZ data ftrext modifications:"},
+     "List of files which need DSDZ data update(s)",
+     "Found files which need DSDZ data update(s):", "List of DSDZ data ftrext modifications:"},
     {20, "QUOR_STATS_C_STRUCT_HAS_COMP", "I11", "Has eCP", "(I11) prt has embedded prt(s)  ", 2,
-     "List of files which have embedded prt(s)", "Found files which have embedded prt(s):",
-     "Following Part Numbers are contained as embedded child instances:"},
+     "List of files which have embedded prt(s)",
+     "Found files which have embedded prt(s):", "Following Part Numbers are contained as embedded child instances:"},
     {21, "QUOR_STATS_C_STRUCT_HAS_BROKEN", "---", "Broken Links", "(---) prt has broken instance link(s)  ", 3,
-     "List of files which have broken links", "Found files which have broken instance links:",
-     "V5 Links with following instance names are contained:"},
+     "List of files which have broken links",
+     "Found files which have broken instance links:", "V5 Links with following instance names are contained:"},
     {22, "QUOR_STATS_C_STRUCT_HAS_BROKEN_MISS", "C21", "Broken/Missing",
      "(C21) prt has broken instance link(s) to missing/unknown file(s)  ", 3,
-     "List of files which have broken links to missing files", "Found files which have broken links to missing files:",
-     "V5 Links with following instance names are contained:"},
+     "List of files which have broken links to missing files",
+     "Found files which have broken links to missing files:", "V5 Links with following instance names are contained:"},
     {23, "QUOR_STATS_C_STRUCT_HAS_BROKEN_UUID", "C22", "Broken/UUID",
      "(C22) prt has broken instance link(s) to existing file(s) with a bad UUID ", 3,
      "List of files which have broken links to files with bad UUID",
@@ -81,28 +81,27 @@ const ValueTexts kTexts[] = {
      "Found files which have asynch instance links:",
      "List of suspicious child instances (SYN_1) or references (HIE_3):"},
     {30, "QUOR_STATS_C_STRUCT_CHANGED_ADD", "C01", "Added ZB/ET", "(C01) ZB/ET was added in Quellin ", 3,
-     "List of files which will have added child(ren)", "Found files which will have added child(ren):",
-     "Following child instances have to be added:"},
+     "List of files which will have added child(ren)",
+     "Found files which will have added child(ren):", "Following child instances have to be added:"},
     {31, "QUOR_STATS_C_STRUCT_CHANGED_ADD_COMP", "C11", "Added eCP-ZB",
      "(C11) ZB (allowing only embedded prt) was added in Quellin ", 2,
      "List of files which will have added component child(ren)",
      "Found files which will have added component child(ren):",
      "Following Part Numbers have to be added as embedded child instances:"},
     {32, "QUOR_STATS_C_STRUCT_CHANGED_REM", "C02", "Removed ZB/ET", "(C02) ZB/ET was removed in Quellin ", 3,
-     "List of files which will have removed child(ren)", "Found files which will have removed child(ren):",
-     "Following child instances have to be removed:"},
+     "List of files which will have removed child(ren)",
+     "Found files which will have removed child(ren):", "Following child instances have to be removed:"},
     {33, "QUOR_STATS_C_STRUCT_CHANGED_REM_COMP", "C12", "Removed eCP-ZB",
      "(C12) ZB (allowing only embedded prt) was removed in Quellin ", 3,
      "List of files which will have removed component child(ren)",
-     "Found files which will have removed component child(ren):",
-     "V5 Links with following names have to be removed:"},
+     "Found files which will have removed component child(ren):", "V5 Links with following names have to be removed:"},
     {34, "QUOR_STATS_C_STRUCT_CHANGED_REM_BROKEN", "---", "Broken Links",
      "(---) prt has broken instance links subject to removal ", 3,
      "List of files which will have removed broken child(ren)",
      "Found files which will have removed broken child(ren):", "V5 Links with following names have to be removed:"},
     {35, "QUOR_STATS_C_STRUCT_CHANGED_REPL", "---", "Replaced ZB/ET", "(---) ZB/ET was replaced in Quellin ", 4,
-     "List of files which will have replaced child(ren)", "Found files which will have replaced child(ren):",
-     "Following file(s) have to be replaced as child instances:"},
+     "List of files which will have replaced child(ren)",
+     "Found files which will have replaced child(ren):", "Following file(s) have to be replaced as child instances:"},
     {36, "QUOR_STATS_C_STRUCT_CHANGED_REPL_COMP_BY_FILE", "C13", "eCP Status",
      "(C13) Potential ZB status change in Quellin, embedded CP has become a physical CP", 4,
      "List of files which will have replaced child(ren) (embedded->physical)",
@@ -125,15 +124,15 @@ const ValueTexts kTexts[] = {
      "(C66) List of files with erroneous 'list of representations'", 4,
      "List of files which have an erroneous 'list of representations'",
      "Found CATIA files with bad representation(s):", "List of files with erroneous 'list of representations'"},
-    {53, "QUOR_STATS_C_STRUCT_HAS_FLEXIBLE", "C62", "Flexible", "(C62) List of products with flexible sub-products",
-     4, "List of products with flexible sub-products", "Found flexible sub-assembly within:",
-     "List of instance names for flexible sub-assemblies:"},
+    {53, "QUOR_STATS_C_STRUCT_HAS_FLEXIBLE", "C62", "Flexible", "(C62) List of products with flexible sub-products", 4,
+     "List of products with flexible sub-products",
+     "Found flexible sub-assembly within:", "List of instance names for flexible sub-assemblies:"},
     {54, "QUOR_STATS_C_STRUCT_HAS_INACTIVE", "C61", "Inactive", "(C61) prt has inactive child(ren)", 4,
-     "List of products with inactive sub-products", "Found inactive instances within:",
-     "List of instance names for inactive instances:"},
+     "List of products with inactive sub-products",
+     "Found inactive instances within:", "List of instance names for inactive instances:"},
     {55, "QUOR_STATS_C_STRUCT_HAS_RELCFL", "C63", "BadRel", "(C63) prt has conflicting 'last-save-version'", 1,
-     "List of files with conflicting 'last-save-version'", "Found files with conflicting 'last-save-version':",
-     "File was formerly saved with:"},
+     "List of files with conflicting 'last-save-version'",
+     "Found files with conflicting 'last-save-version':", "File was formerly saved with:"},
     {60, "QUOR_STATS_IDENT_FILES", "C31", "Different Versions",
      "(C31) Different file versions within master structure ", 5, "List of files which appear in different versions",
      "Found files which appear in different versions:", "is referenced in the following different revisions:"},
@@ -142,8 +141,8 @@ const ValueTexts kTexts[] = {
      "List of files which have broken/invalid assembly constraint(s)",
      "Found files which have invalid/broken assembly constraint(s):", "Following assembly constraints are invalid:"},
     {72, "QUOR_STATS_HAS_BROKEN_DT", "C24", "Broken DT", "(C24) File has broken design table assocs ", 4,
-     "List of files which have broken design table assocs", "Found files which have broken design table assocs:",
-     "Following design table links are broken:"},
+     "List of files which have broken design table assocs",
+     "Found files which have broken design table assocs:", "Following design table links are broken:"},
     {73, "QUOR_STATS_IS_FAMILY_PART", "C25", "Family prt", "(C25) File is an NX family part ", 4,
      "List of files which are NX family parts", "Found NX family parts:", "(is family part)"},
     {74, "QUOR_STATS_NONASSOC_DRAW", "---", "Non-assoc",
@@ -155,11 +154,11 @@ const ValueTexts kTexts[] = {
      "List of files which have suppressed assembly constraint(s)",
      "Found files which have suppressed assembly constraint(s):", "Following assembly constraints were suppressed:"},
     {76, "QUOR_STATS_WAS_TRANSIENTIFIED", "C26", "Transfd.", "(C26) File was transientified", 4,
-     "List of files which are subject to transientification", "Found NX files subject to transientification:",
-     "was transientified"},
+     "List of files which are subject to transientification",
+     "Found NX files subject to transientification:", "was transientified"},
     {77, "QUOR_STATS_WAS_PERSISTIFIED", "C27", "Persfd.", "(C26) File was persistified", 4,
-     "List of files which are subject to persistification", "Found NX files subject to persistification:",
-     "was persistified"},
+     "List of files which are subject to persistification",
+     "Found NX files subject to persistification:", "was persistified"},
     {80, "QUOR_STATS_OPEN", nullptr, nullptr, nullptr, -1, nullptr, nullptr, nullptr},
     {81, "QUOR_STATS_CLOSE", nullptr, nullptr, nullptr, -1, nullptr, nullptr, nullptr},
     {82, "QUOR_STATS_LOCK", nullptr, nullptr, nullptr, -1, nullptr, nullptr, nullptr},
@@ -178,9 +177,15 @@ const ValueTexts* FindTexts(int value)
 }
 
 // Message 51 raises the run's process status along with the error line.
-void ReportMissing(const char* text) { OrvMessageCatalogue::Report(51, text); }
+void ReportMissing(const char* text)
+{
+    OrvMessageCatalogue::Report(51, text);
+}
 
-std::string CADSystem() { return OrvProcessorInfo::GetInstance()->GetCADSystem(); }
+std::string CADSystem()
+{
+    return OrvProcessorInfo::GetInstance()->GetCADSystem();
+}
 
 bool QlnExportIsOn()
 {
@@ -222,7 +227,10 @@ const char* const kMatchStats = "OrvQuorelStats::MatchStats";
 // ---------------------------------------------------------------------------
 // Instance
 
-OrvQuorelStats::OrvQuorelStats() { Init(); }
+OrvQuorelStats::OrvQuorelStats()
+{
+    Init();
+}
 
 OrvQuorelStats::~OrvQuorelStats() = default;
 
@@ -271,10 +279,11 @@ void OrvQuorelStats::Init()
                       QUOR_STATS_WAS_EXTRACTED};
     mInformationGroup = {QUOR_STATS_FILEEXISTS, QUOR_STATS_FILEEXISTS_NOT, QUOR_STATS_C_STRUCT_HAS_COMP,
                          QUOR_STATS_NONASSOC_DRAW};
-    mWarningGroup = {QUOR_STATS_C_STRUCT_HAS_BROKEN, QUOR_STATS_C_STRUCT_HAS_COMP,   QUOR_STATS_C_STRUCT_HAS_FLEXIBLE,
-                     QUOR_STATS_C_STRUCT_HAS_INACTIVE, QUOR_STATS_C_STRUCT_HAS_RELCFL, QUOR_STATS_HAS_INVALID_CST,
-                     QUOR_STATS_HAS_BROKEN_DT,       QUOR_STATS_NONASSOC_DRAW,       QUOR_STATS_IS_FAMILY_PART,
-                     QUOR_STATS_TZR_INVALID};
+    mWarningGroup = {QUOR_STATS_C_STRUCT_HAS_BROKEN,   QUOR_STATS_C_STRUCT_HAS_COMP,
+                     QUOR_STATS_C_STRUCT_HAS_FLEXIBLE, QUOR_STATS_C_STRUCT_HAS_INACTIVE,
+                     QUOR_STATS_C_STRUCT_HAS_RELCFL,   QUOR_STATS_HAS_INVALID_CST,
+                     QUOR_STATS_HAS_BROKEN_DT,         QUOR_STATS_NONASSOC_DRAW,
+                     QUOR_STATS_IS_FAMILY_PART,        QUOR_STATS_TZR_INVALID};
     mClassificationGroup = {QUOR_STATS_IDENT_FILES, QUOR_STATS_C_STRUCT_HAS_TEMPLATE, QUOR_STATS_C_STRUCT_HAS_REPERR};
     // Appended last, after the other groups: the check report goes through 53
     // a second time here, and its readers count on the 33 entries.
@@ -283,9 +292,15 @@ void OrvQuorelStats::Init()
     mCategoryGroup.push_back(QUOR_STATS_NONASSOC_DRAW);
 }
 
-void OrvQuorelStats::Reset() { Instance().Init(); }
+void OrvQuorelStats::Reset()
+{
+    Instance().Init();
+}
 
-void OrvQuorelStats::SetPartNumberSource(PartNumberSource source) { Instance().mPartNumberSource = source; }
+void OrvQuorelStats::SetPartNumberSource(PartNumberSource source)
+{
+    Instance().mPartNumberSource = source;
+}
 
 // ---------------------------------------------------------------------------
 // Texts of the values
@@ -357,14 +372,10 @@ std::string OrvQuorelStats::GetClassificationText(QUOR_STATS_TYPE value)
 {
     switch (value)
     {
-    case QUOR_STATS_C_STRUCT_HAS_TEMPLATE:
-        return "[" + CADSystem() + " template file]";
-    case QUOR_STATS_C_STRUCT_HAS_REPERR:
-        return "[erroneous representation(s)]";
-    case QUOR_STATS_IDENT_FILES:
-        return "[file occurs with multiple revisions]";
-    default:
-        return "[Internal Error: undefined classification]";
+    case QUOR_STATS_C_STRUCT_HAS_TEMPLATE: return "[" + CADSystem() + " template file]";
+    case QUOR_STATS_C_STRUCT_HAS_REPERR: return "[erroneous representation(s)]";
+    case QUOR_STATS_IDENT_FILES: return "[file occurs with multiple revisions]";
+    default: return "[Internal Error: undefined classification]";
     }
 }
 
@@ -382,17 +393,25 @@ std::string OrvQuorelStats::GetClassificationHeader(QUOR_STATS_TYPE value)
     case QUOR_STATS_IDENT_FILES:
         return "Following files show critical (meta-) data conflicts / Folgende Dateien weisen kritische "
                "(Meta)Daten-Konflikte auf";
-    default:
-        return "[Internal Error: undefined header]";
+    default: return "[Internal Error: undefined header]";
     }
 }
 
 // ---------------------------------------------------------------------------
 // Report groups
 
-const OrvQuorelStats::ValueGroup& OrvQuorelStats::GetCategoryGroup() { return Instance().mCategoryGroup; }
-const OrvQuorelStats::ValueGroup& OrvQuorelStats::GetInformationGroup() { return Instance().mInformationGroup; }
-const OrvQuorelStats::ValueGroup& OrvQuorelStats::GetWarningGroup() { return Instance().mWarningGroup; }
+const OrvQuorelStats::ValueGroup& OrvQuorelStats::GetCategoryGroup()
+{
+    return Instance().mCategoryGroup;
+}
+const OrvQuorelStats::ValueGroup& OrvQuorelStats::GetInformationGroup()
+{
+    return Instance().mInformationGroup;
+}
+const OrvQuorelStats::ValueGroup& OrvQuorelStats::GetWarningGroup()
+{
+    return Instance().mWarningGroup;
+}
 const OrvQuorelStats::ValueGroup& OrvQuorelStats::GetClassificationGroup()
 {
     return Instance().mClassificationGroup;
@@ -459,11 +478,12 @@ void OrvQuorelStats::AddStats(const std::string& fileName, QUOR_STATS_TYPE value
 
     if (trace)
     {
-        OrvQuorel::DebugOutput(kAddStats, fileName + (record.file_exists ? " exists as per pStat->file_exists"
-                                                                         : " does not exist as per pStat->file_exists"));
-        OrvQuorel::DebugOutput(kAddStats, fileName + (record.file_existence_is_defined
-                                                          ? " file_existence_is_defined = TRUE "
-                                                          : " file_existence_is_defined = FALSE"));
+        OrvQuorel::DebugOutput(kAddStats,
+                               fileName + (record.file_exists ? " exists as per pStat->file_exists"
+                                                              : " does not exist as per pStat->file_exists"));
+        OrvQuorel::DebugOutput(kAddStats,
+                               fileName + (record.file_existence_is_defined ? " file_existence_is_defined = TRUE "
+                                                                            : " file_existence_is_defined = FALSE"));
     }
 }
 
@@ -493,8 +513,8 @@ OrvQuorelStats::NameList OrvQuorelStats::MatchStats(QUOR_STATS_TYPE value, const
         {
             OrvQuorel::DebugOutput(kMatchStats, "traversing " + key);
             if (attributeValue)
-                OrvQuorel::DebugOutput(kMatchStats, std::string("pStat->") + OrvFileStats::GetFlagName(value) +
-                                                        " = " + (*record.GetFlag(value) ? "1" : "0") +
+                OrvQuorel::DebugOutput(kMatchStats, std::string("pStat->") + OrvFileStats::GetFlagName(value) + " = " +
+                                                        (*record.GetFlag(value) ? "1" : "0") +
                                                         " pStat->file_exists = " + (record.file_exists ? "1" : "0"));
             OrvQuorel::DebugOutput(kMatchStats, "traversing " + key + ", add = " + (add ? "1" : "0"));
         }
@@ -583,7 +603,10 @@ std::string OrvQuorelStats::GetClassificationLines(QUOR_STATS_TYPE value)
     return result;
 }
 
-std::string OrvQuorelStats::GetDisplayName(const std::string& fileName) { return fileName; }
+std::string OrvQuorelStats::GetDisplayName(const std::string& fileName)
+{
+    return fileName;
+}
 
 void OrvQuorelStats::StatsCallback(const char* fileName, int value)
 {
@@ -595,7 +618,19 @@ void OrvQuorelStats::StatsCallback(const char* fileName, int value)
 // ---------------------------------------------------------------------------
 // Read by the reports
 
-const OrvQuorelStats::FileStatsMap& OrvQuorelStats::GetFileStatsMap() { return Instance().mFileStats; }
-const OrvQuorelStats::PartNumberMap& OrvQuorelStats::GetPartNumberMap() { return Instance().mPartNumbers; }
-std::ofstream* OrvQuorelStats::GetCheckReportStream() { return Instance().mCheckReportStream; }
-void OrvQuorelStats::SetCheckReportStream(std::ofstream* stream) { Instance().mCheckReportStream = stream; }
+const OrvQuorelStats::FileStatsMap& OrvQuorelStats::GetFileStatsMap()
+{
+    return Instance().mFileStats;
+}
+const OrvQuorelStats::PartNumberMap& OrvQuorelStats::GetPartNumberMap()
+{
+    return Instance().mPartNumbers;
+}
+std::ofstream* OrvQuorelStats::GetCheckReportStream()
+{
+    return Instance().mCheckReportStream;
+}
+void OrvQuorelStats::SetCheckReportStream(std::ofstream* stream)
+{
+    Instance().mCheckReportStream = stream;
+}

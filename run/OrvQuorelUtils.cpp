@@ -83,10 +83,10 @@ void LogTaskBlock(const std::string& listing, const std::string& heading, const 
     int lastLength = 0;
     const int64_t sum = OrvFileTools::AppendFileToLog(listing, "", &lastLength, filter, 1, 1);
     if (sum > 0)
-        OrvQuorel::Output(OrvStringTools::FillUp(heading + " USE  " +
-                                                     OrvStringTools::GroupDigits(std::to_string(sum), ".", 3) + " K",
-                                                 lastLength - 13, true, ' '),
-                          "", ORV_OUT_INFO, 1, 0, 0, 0);
+        OrvQuorel::Output(
+            OrvStringTools::FillUp(heading + " USE  " + OrvStringTools::GroupDigits(std::to_string(sum), ".", 3) + " K",
+                                   lastLength - 13, true, ' '),
+            "", ORV_OUT_INFO, 1, 0, 0, 0);
 }
 } // namespace
 
@@ -126,8 +126,8 @@ void OrvQuorelUtils::LogTaskList(int ownOnly)
     }
     if (!listed)
     {
-        OrvQuorel::Output("Cannot log the current tasks, >" + listing.GetPath() + "< n'existe pas", "", ORV_OUT_INFO,
-                          1, 0, 0, 0);
+        OrvQuorel::Output("Cannot log the current tasks, >" + listing.GetPath() + "< n'existe pas", "", ORV_OUT_INFO, 1,
+                          0, 0, 0);
     }
     else
     {

@@ -78,7 +78,8 @@ bool OrvSubAssManager::IsTracing()
 void OrvSubAssManager::SetSubAssMode(int mode)
 {
     if (IsTracing())
-        OrvQuorel::DebugOutput("OrvSubAssManager::SetSubAssMode", "Setting subassmode to >" + std::to_string(mode) + "<");
+        OrvQuorel::DebugOutput("OrvSubAssManager::SetSubAssMode",
+                               "Setting subassmode to >" + std::to_string(mode) + "<");
     if (mode < SUBASS_MODE_MML_ANALYSIS || mode > SUBASS_MODE_WORK_LOCALLY)
         OrvQuorel::Abort("Externally setting this subassmode is NYI", 1);
     State().subAssMode = mode;
@@ -129,8 +130,7 @@ int OrvSubAssManager::CurrentModeRequires(int kind)
         if (kind >= 0 && kind <= 4)
             answer = 0;
         break;
-    default:
-        break;
+    default: break;
     }
     if (OrvSystemTools::TestSwitchIsSetTo("CurrentModeRequires"))
         answer = 1;

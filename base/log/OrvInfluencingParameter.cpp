@@ -50,8 +50,8 @@ OrvInfluencingParameter::OrvInfluencingParameter()
     Init();
 }
 
-OrvInfluencingParameter::OrvInfluencingParameter(const std::string& name, const std::string& description,
-                                                 int category, int onlyExisting)
+OrvInfluencingParameter::OrvInfluencingParameter(const std::string& name, const std::string& description, int category,
+                                                 int onlyExisting)
 {
     Init();
     mName = name;
@@ -63,10 +63,10 @@ OrvInfluencingParameter::OrvInfluencingParameter(const std::string& name, const 
 void OrvInfluencingParameter::Init()
 {
     mName.clear();
-    mDebug = (OrvLogContext::TestSwitchIsSetTo("OrvInfluencingParameter") ||
-              OrvLogContext::TestSwitchIsSetTo("ORVQLNDEBUG"))
-                 ? 1
-                 : 0;
+    mDebug =
+        (OrvLogContext::TestSwitchIsSetTo("OrvInfluencingParameter") || OrvLogContext::TestSwitchIsSetTo("ORVQLNDEBUG"))
+            ? 1
+            : 0;
     mOnlyExisting = 1;
     mFactor = 1.0;
     mItems.clear();
@@ -93,8 +93,8 @@ void OrvInfluencingParameter::AddInfluencingDirItems(const std::string& input,
 {
     if (!OrvLogText::FileExists(input))
     {
-        OrvQuorel::Output("OrvInfluencingParameter::AddInfluencingDirItems - input >" + input + "< does not exist",
-                          "", 2, 1, 0, 0, 0);
+        OrvQuorel::Output("OrvInfluencingParameter::AddInfluencingDirItems - input >" + input + "< does not exist", "",
+                          2, 1, 0, 0, 0);
         return;
     }
     const std::string folder = OrvLogText::IsDirectory(input) ? input : DirectoryOf(input);
@@ -134,7 +134,8 @@ void OrvInfluencingParameter::AddInfluencingInstanceItems(const std::vector<int>
     // instead of recursing without end. Reused sub-assemblies still count
     // once per occurrence.
     std::set<const AsmNode*> path;
-    auto visit = [&](auto&& self, AsmLink* link) -> void {
+    auto visit = [&](auto&& self, AsmLink* link) -> void
+    {
         AsmNode* node = link != nullptr ? link->GetChild() : nullptr;
         if (node == nullptr || path.count(node) != 0)
             return;
@@ -201,7 +202,8 @@ int OrvInfluencingParameter::ComputeEstimateSecs()
     const double normalised = NormalizedSize();
     const int result = static_cast<int>(mFactor * normalised);
     if (mDebug != 0)
-        Trace("Estimate(secs) = >" + OrvLogText::Ftoa(result) + "<   = " + OrvLogText::Ftoa(mFactor) + "*" + OrvLogText::Ftoa(normalised));
+        Trace("Estimate(secs) = >" + OrvLogText::Ftoa(result) + "<   = " + OrvLogText::Ftoa(mFactor) + "*" +
+              OrvLogText::Ftoa(normalised));
     return result;
 }
 
@@ -212,8 +214,8 @@ std::string OrvInfluencingParameter::GetEstimateString()
 
 void OrvInfluencingParameter::Dump(int indent)
 {
-    const std::string prefix = std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ') +
-                               "[MEASURED TASK PARAM] ";
+    const std::string prefix =
+        std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ') + "[MEASURED TASK PARAM] ";
     auto line = [&](const std::string& text) { OrvQuorel::Print(prefix + text, "", 3, 1, 0, 0, 0); };
     line("name    = >" + mName + "<");
     line("desc    = >" + mDescription + "<");
@@ -227,11 +229,8 @@ std::string OrvInfluencingParameter::GetCategoryName(int category)
 {
     switch (category)
     {
-    case ORV_INFLUPARAM_FILESIZE:
-        return "FILESIZE";
-    case ORV_INFLUPARAM_FILECOUNT:
-        return "FILECOUNT";
-    default:
-        return "<UNKNOWN II>";
+    case ORV_INFLUPARAM_FILESIZE: return "FILESIZE";
+    case ORV_INFLUPARAM_FILECOUNT: return "FILECOUNT";
+    default: return "<UNKNOWN II>";
     }
 }

@@ -17,8 +17,7 @@ class OrvInfluencingParameter
 {
 public:
     OrvInfluencingParameter();
-    OrvInfluencingParameter(const std::string& name, const std::string& description, int category,
-                            int onlyExisting);
+    OrvInfluencingParameter(const std::string& name, const std::string& description, int category, int onlyExisting);
     virtual ~OrvInfluencingParameter() = default;
 
     void Init();

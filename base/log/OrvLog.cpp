@@ -70,19 +70,58 @@ void OrvLog::BeginValue()
     mLineStart = false;
 }
 
-OrvLog& OrvLog::operator<<(const std::string& text) { return WriteValue(text); }
-OrvLog& OrvLog::operator<<(const char* text) { return WriteValue(text ? text : "(null)"); }
-OrvLog& OrvLog::operator<<(int value) { return WriteValue(value); }
-OrvLog& OrvLog::operator<<(unsigned int value) { return WriteValue(value); }
-OrvLog& OrvLog::operator<<(long value) { return WriteValue(value); }
-OrvLog& OrvLog::operator<<(unsigned long value) { return WriteValue(value); }
-OrvLog& OrvLog::operator<<(long long value) { return WriteValue(value); }
-OrvLog& OrvLog::operator<<(unsigned long long value) { return WriteValue(value); }
-OrvLog& OrvLog::operator<<(float value) { return WriteValue(value); }
-OrvLog& OrvLog::operator<<(double value) { return WriteValue(value); }
-OrvLog& OrvLog::operator<<(const void* value) { return WriteValue(value); }
-OrvLog& OrvLog::operator<<(char value) { return WriteValue(value); }
-OrvLog& OrvLog::operator<<(unsigned char value) { return WriteValue(value); }
+OrvLog& OrvLog::operator<<(const std::string& text)
+{
+    return WriteValue(text);
+}
+OrvLog& OrvLog::operator<<(const char* text)
+{
+    return WriteValue(text ? text : "(null)");
+}
+OrvLog& OrvLog::operator<<(int value)
+{
+    return WriteValue(value);
+}
+OrvLog& OrvLog::operator<<(unsigned int value)
+{
+    return WriteValue(value);
+}
+OrvLog& OrvLog::operator<<(long value)
+{
+    return WriteValue(value);
+}
+OrvLog& OrvLog::operator<<(unsigned long value)
+{
+    return WriteValue(value);
+}
+OrvLog& OrvLog::operator<<(long long value)
+{
+    return WriteValue(value);
+}
+OrvLog& OrvLog::operator<<(unsigned long long value)
+{
+    return WriteValue(value);
+}
+OrvLog& OrvLog::operator<<(float value)
+{
+    return WriteValue(value);
+}
+OrvLog& OrvLog::operator<<(double value)
+{
+    return WriteValue(value);
+}
+OrvLog& OrvLog::operator<<(const void* value)
+{
+    return WriteValue(value);
+}
+OrvLog& OrvLog::operator<<(char value)
+{
+    return WriteValue(value);
+}
+OrvLog& OrvLog::operator<<(unsigned char value)
+{
+    return WriteValue(value);
+}
 
 OrvLog& OrvLog::operator<<(std::ostream& (*manipulator)(std::ostream&))
 {
@@ -154,12 +193,42 @@ int OrvLog::UpdateIndent()
     return static_cast<int>(mIndentStack.size());
 }
 
-OrvLog& OrvLogAlways(OrvLog& log) { log.SetMessageLevel(0); return log; }
-OrvLog& OrvLogError(OrvLog& log) { log.SetMessageLevel(1); return log; }
-OrvLog& OrvLogWarning(OrvLog& log) { log.SetMessageLevel(2); return log; }
-OrvLog& OrvLogInfo(OrvLog& log) { log.SetMessageLevel(3); return log; }
-OrvLog& OrvLogTrace(OrvLog& log) { log.SetMessageLevel(4); return log; }
-OrvLog& OrvLogDashLine(OrvLog& log) { log.DashLine(50); return log; }
+OrvLog& OrvLogAlways(OrvLog& log)
+{
+    log.SetMessageLevel(0);
+    return log;
+}
+OrvLog& OrvLogError(OrvLog& log)
+{
+    log.SetMessageLevel(1);
+    return log;
+}
+OrvLog& OrvLogWarning(OrvLog& log)
+{
+    log.SetMessageLevel(2);
+    return log;
+}
+OrvLog& OrvLogInfo(OrvLog& log)
+{
+    log.SetMessageLevel(3);
+    return log;
+}
+OrvLog& OrvLogTrace(OrvLog& log)
+{
+    log.SetMessageLevel(4);
+    return log;
+}
+OrvLog& OrvLogDashLine(OrvLog& log)
+{
+    log.DashLine(50);
+    return log;
+}
 
-OrvLogManip OrvLogSetw(int width) { return OrvLogManip{&ApplySetw, width}; }
-OrvLogManip OrvLogSetprecision(int precision) { return OrvLogManip{&ApplySetprecision, precision}; }
+OrvLogManip OrvLogSetw(int width)
+{
+    return OrvLogManip{&ApplySetw, width};
+}
+OrvLogManip OrvLogSetprecision(int precision)
+{
+    return OrvLogManip{&ApplySetprecision, precision};
+}

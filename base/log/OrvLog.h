@@ -22,10 +22,7 @@ class OrvLog
 public:
     // constexpr, so the three global logs are ready before any static
     // initialiser of another file writes into them.
-    constexpr OrvLog()
-        : mVerbosity(1), mMessageLevel(1), mLineStart(false), mStream(&std::cout)
-    {
-    }
+    constexpr OrvLog() : mVerbosity(1), mMessageLevel(1), mLineStart(false), mStream(&std::cout) {}
     ~OrvLog();
 
     OrvLog(const OrvLog&) = delete;
@@ -74,8 +71,7 @@ public:
 private:
     int UpdateIndent();
 
-    template <typename T>
-    OrvLog& WriteValue(const T& value)
+    template <typename T> OrvLog& WriteValue(const T& value)
     {
         if (!IsActive())
             return *this;

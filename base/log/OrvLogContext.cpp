@@ -62,8 +62,8 @@ const std::map<std::string, std::string>& Defaults()
 
 bool IsTrueText(const std::string& value)
 {
-    return value == "1" || value == "Yes" || value == "yes" || value == "YES" || value == "true" ||
-           value == "True" || value == "On" || value == "on";
+    return value == "1" || value == "Yes" || value == "yes" || value == "YES" || value == "true" || value == "True" ||
+           value == "On" || value == "on";
 }
 } // namespace
 

@@ -121,8 +121,8 @@ void OrvMeasuredTask::ComputeEstimate()
     mEstimateSecs = sum;
     if (mDebugLevel >= 2)
     {
-        std::string text = kPrefix + mName + " - Estimate the total time to " + std::to_string(mEstimateSecs) +
-                           " seconds";
+        std::string text =
+            kPrefix + mName + " - Estimate the total time to " + std::to_string(mEstimateSecs) + " seconds";
         if (n >= 2)
             text += " (as the average of " + std::to_string(n) + " InfluParams)";
         Debug(text);
@@ -133,8 +133,7 @@ void OrvMeasuredTask::Start()
 {
     mWasStarted = 1;
     if (mDebugLevel >= 2)
-        Debug(std::string(kPrefix) + "Starting >" + mName + "<, mTotalTimeMSecs = " +
-              std::to_string(mTotalTimeMSecs));
+        Debug(std::string(kPrefix) + "Starting >" + mName + "<, mTotalTimeMSecs = " + std::to_string(mTotalTimeMSecs));
     if (mIsStarted != 0)
         Severe(std::string(kPrefix) + "Starting >" + mName + "< a second time before End()!");
     if (mIsFinalized != 0)
@@ -159,8 +158,7 @@ void OrvMeasuredTask::End(int finalize)
     mIsStarted = 0;
     mIsEnded = 1;
     if (mDebugLevel >= 2)
-        Debug(std::string(kPrefix) + "Finished >" + mName + "< mTotalTimeMSecs = " +
-              std::to_string(mTotalTimeMSecs));
+        Debug(std::string(kPrefix) + "Finished >" + mName + "< mTotalTimeMSecs = " + std::to_string(mTotalTimeMSecs));
     if (mAccumulated != 0)
         OrvMeasuredTaskMgr::GetInstance()->SetTaskActivation(this, 0);
     if (finalize != 0)
@@ -219,16 +217,11 @@ std::string OrvMeasuredTask::GetRatingString() const
         return "<NOT FINALIZED>";
     switch (GetRating())
     {
-    case -2:
-        return "*** TOO SHORT ***";
-    case -1:
-        return "TOO  SHORT";
-    case 1:
-        return "TOO  LONG";
-    case 2:
-        return "*** TOO LONG  ***";
-    default:
-        return "";
+    case -2: return "*** TOO SHORT ***";
+    case -1: return "TOO  SHORT";
+    case 1: return "TOO  LONG";
+    case 2: return "*** TOO LONG  ***";
+    default: return "";
     }
 }
 
@@ -275,7 +268,7 @@ void OrvMeasuredTask::Dump(int indent)
     Info(prefix + "isEnded     = >" + std::to_string(mIsEnded) + "<");
     Info(prefix + "estimate    = >" + std::to_string(mExpectedSecs) + "< secs");
     Info(prefix + "running for = >" + std::to_string(GetRunningSecs()) + "< secs");
-    const float ratio = mExpectedSecs != 0 ? static_cast<float>(GetRunningSecs()) / static_cast<float>(mExpectedSecs)
-                                           : 0.0f;
+    const float ratio =
+        mExpectedSecs != 0 ? static_cast<float>(GetRunningSecs()) / static_cast<float>(mExpectedSecs) : 0.0f;
     Info(prefix + "run/est     = >" + OrvLogText::Ftoa(ratio) + "<");
 }

@@ -95,30 +95,57 @@ struct NodeTaskRow
 };
 
 const NodeTaskRow kForwardNodeTasks[] = {
-    {"OrvNXExport::PreProcessOpen", ALWAYS, {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 5.0, 0}, true, true,
+    {"OrvNXExport::PreProcessOpen",
+     ALWAYS,
+     {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 5.0, 0},
+     true,
+     true,
      {{kNxJt}, false, ORV_INFLUPARAM_FILECOUNT, 1000.0, 1}},
     {"OrvNXExport::OutAddRefBegin", ALWAYS, {{}, true, ORV_INFLUPARAM_FILECOUNT, 2.0, 0}, false, false, {}},
     {"OrvNXExport::AddMetaDatas", ALWAYS, {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 5.0, 0}, false, false, {}},
     {"OrvNXExport::AddMDs", ALWAYS, {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 5.0, 0}, false, false, {}},
     {"OrvQuorel::ProcessWriteQLNFile", ALWAYS, {{}, true, ORV_INFLUPARAM_FILECOUNT, 15.0, 0}, false, false, {}},
-    {"OrvNXPDMTools::CheckDependentPrts", ALWAYS, {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 2.0, 0}, false,
-     false, {}},
-    {"OrvNXPDMTools::LogInstancesRH", ALWAYS, {{}, true, ORV_INFLUPARAM_FILECOUNT, 1.0, 0}, false, false, {}},
-    {"OrvSubAssManager::InitClassifiedRootNodes", ALWAYS, {{}, true, ORV_INFLUPARAM_FILECOUNT, 2.0, 0}, false, false,
+    {"OrvNXPDMTools::CheckDependentPrts",
+     ALWAYS,
+     {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 2.0, 0},
+     false,
+     false,
      {}},
-    {"ORVNXSession::CloseAll", HAS_JT_OR_ENFORCED, {{kNxDocument}, false, ORV_INFLUPARAM_FILESIZE, 20.0, 1}, true,
-     false, {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 2.0, 0}},
+    {"OrvNXPDMTools::LogInstancesRH", ALWAYS, {{}, true, ORV_INFLUPARAM_FILECOUNT, 1.0, 0}, false, false, {}},
+    {"OrvSubAssManager::InitClassifiedRootNodes",
+     ALWAYS,
+     {{}, true, ORV_INFLUPARAM_FILECOUNT, 2.0, 0},
+     false,
+     false,
+     {}},
+    {"ORVNXSession::CloseAll",
+     HAS_JT_OR_ENFORCED,
+     {{kNxDocument}, false, ORV_INFLUPARAM_FILESIZE, 20.0, 1},
+     true,
+     false,
+     {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 2.0, 0}},
 };
 
 const NodeTaskRow kRepairNodeTasks[] = {
     {"OrvNXExport::ProcessDTs", ALWAYS, {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 4.0, 0}, false, false, {}},
-    {"OrvNXRenameTools::GlobalKinClone", RENAMES, {{kNxKinematics}, false, ORV_INFLUPARAM_FILECOUNT, 200.0, 1}, false,
-     false, {}},
-    {"OrvNXRenameTools::GlobalClone", RENAMES_BESIDES_KIN,
-     {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILECOUNT, 75.0, 1}, true, false,
+    {"OrvNXRenameTools::GlobalKinClone",
+     RENAMES,
+     {{kNxKinematics}, false, ORV_INFLUPARAM_FILECOUNT, 200.0, 1},
+     false,
+     false,
+     {}},
+    {"OrvNXRenameTools::GlobalClone",
+     RENAMES_BESIDES_KIN,
+     {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILECOUNT, 75.0, 1},
+     true,
+     false,
      {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILESIZE, 50.0, 1}},
-    {"OrvSubproc_Trsfcn", RENAMES_TRANSIENT_ROOT, {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILECOUNT, 75.0, 1},
-     true, false, {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILESIZE, 75.0, 1}},
+    {"OrvSubproc_Trsfcn",
+     RENAMES_TRANSIENT_ROOT,
+     {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILECOUNT, 75.0, 1},
+     true,
+     false,
+     {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILESIZE, 75.0, 1}},
 };
 
 // Questions about the master structure that decide whether a task is set up.
@@ -143,14 +170,10 @@ bool ConditionHolds(NodeTaskCondition condition)
 {
     switch (condition)
     {
-    case ALWAYS:
-        return true;
-    case HAS_JT_OR_ENFORCED:
-        return StructureHasJtNodes() || OrvLogContext::TestSwitchIsSetTo("EnforceCloseAll");
-    case RENAMES:
-        return StructureHasRenames(false);
-    case RENAMES_BESIDES_KIN:
-        return StructureHasRenames(false) && StructureHasRenames(true);
+    case ALWAYS: return true;
+    case HAS_JT_OR_ENFORCED: return StructureHasJtNodes() || OrvLogContext::TestSwitchIsSetTo("EnforceCloseAll");
+    case RENAMES: return StructureHasRenames(false);
+    case RENAMES_BESIDES_KIN: return StructureHasRenames(false) && StructureHasRenames(true);
     case RENAMES_TRANSIENT_ROOT:
         return StructureHasRenames(false) && StructureNeedsTransientifications() &&
                OrvLogContext::GetOptionInt("QuorelSubProcLevel") == 0;
@@ -389,9 +412,8 @@ void OrvMeasuredTaskMgr::AddFileParameter(OrvMeasuredTask* task, const std::stri
 {
     if (mDoMeasureTasks == 0 || task == nullptr)
         return;
-    auto* parameter = new OrvInfluencingParameter(task->GetName(),
-                                                  OrvInfluencingParameter::GetCategoryName(ORV_INFLUPARAM_FILESIZE),
-                                                  ORV_INFLUPARAM_FILESIZE, 1);
+    auto* parameter = new OrvInfluencingParameter(
+        task->GetName(), OrvInfluencingParameter::GetCategoryName(ORV_INFLUPARAM_FILESIZE), ORV_INFLUPARAM_FILESIZE, 1);
     parameter->AddItem(file);
     parameter->SetFactor(factor);
     task->AddInfluencingParameter(parameter);
@@ -399,13 +421,12 @@ void OrvMeasuredTaskMgr::AddFileParameter(OrvMeasuredTask* task, const std::stri
 }
 
 void OrvMeasuredTaskMgr::AddDirItemsParameter(OrvMeasuredTask* task, const std::string& path,
-                                              const std::map<std::string, int>& extensions, double factor,
-                                              int category)
+                                              const std::map<std::string, int>& extensions, double factor, int category)
 {
     if (mDoMeasureTasks == 0 || task == nullptr)
         return;
-    auto* parameter = new OrvInfluencingParameter(task->GetName(), OrvInfluencingParameter::GetCategoryName(category),
-                                                  category, 1);
+    auto* parameter =
+        new OrvInfluencingParameter(task->GetName(), OrvInfluencingParameter::GetCategoryName(category), category, 1);
     parameter->AddInfluencingDirItems(path, &extensions);
     parameter->SetFactor(factor);
     task->AddInfluencingParameter(parameter);
@@ -438,8 +459,8 @@ void OrvMeasuredTaskMgr::AddInstancesParameter(OrvMeasuredTask* task, const std:
     task->UpdateEstimate();
 }
 
-OrvMeasuredTask* OrvMeasuredTaskMgr::GetOrCreateTaskForFile(const std::string& file, const std::string& name,
-                                                            int start, double factor)
+OrvMeasuredTask* OrvMeasuredTaskMgr::GetOrCreateTaskForFile(const std::string& file, const std::string& name, int start,
+                                                            double factor)
 {
     int created = 0;
     OrvMeasuredTask* task = GetOrCreateTask(name, start, &created);
@@ -509,13 +530,14 @@ void OrvMeasuredTaskMgr::SetupEstimatesForFiles(int qlnMode)
                              "directory";
     OrvQuorel::PrintInfoForced("Start    " + what, "");
     const std::string dir = OrvQuorel::GetWorkingDir(0);
-    auto setUp = [&](const FileTaskRow& row, bool mode4, int absIncrement) {
+    auto setUp = [&](const FileTaskRow& row, bool mode4, int absIncrement)
+    {
         OrvMeasuredTask* task =
             GetOrCreateTaskForDirItems(dir, *row.firstExtensions, row.name, 0,
                                        mode4 ? row.firstFactorMode4 : row.firstFactorMode1, row.firstCategory);
         if (row.secondExtensions != nullptr)
-            AddDirItemsParameter(task, dir, *row.secondExtensions, mode4 ? row.secondFactorMode4 : row.secondFactorMode1,
-                                 row.secondCategory);
+            AddDirItemsParameter(task, dir, *row.secondExtensions,
+                                 mode4 ? row.secondFactorMode4 : row.secondFactorMode1, row.secondCategory);
         if (task != nullptr && absIncrement > 0)
             task->SetAbsIncrement(absIncrement);
     };
@@ -546,7 +568,8 @@ void OrvMeasuredTaskMgr::SetupEstimatesForAsm(int qlnMode)
         return;
     const std::string what = "setting up the time estimates for tasks depending on the master assembly structure";
     OrvQuorel::PrintInfoForced("Start    " + what, "");
-    auto setUp = [&](const NodeTaskRow& row) {
+    auto setUp = [&](const NodeTaskRow& row)
+    {
         if (!ConditionHolds(row.condition))
             return;
         const NodeParam& first = row.first;
@@ -673,8 +696,9 @@ void OrvMeasuredTaskMgr::DumpSummary(int indent)
         task->GetSummaryLine(indent);
     Info(sep);
     const int totalEstimate = GetTotalEstimateSecs();
-    Info(p + "| Total                                   |  " + OrvLogText::FillFront(std::to_string(GetTotalMSecs()), 10) +
-         " | " + OrvLogText::FillFront(std::to_string(GetTotalSecs()), 5) + " | " +
+    Info(p + "| Total                                   |  " +
+         OrvLogText::FillFront(std::to_string(GetTotalMSecs()), 10) + " | " +
+         OrvLogText::FillFront(std::to_string(GetTotalSecs()), 5) + " | " +
          OrvLogText::FillFront(std::to_string(totalEstimate), 5) + " | ");
     Info(sep);
     if (OrvMeasuredTask* main = GetTask("OrvMain"))
@@ -716,8 +740,9 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
     int32_t progress = estimate > 0 ? static_cast<int32_t>(running * 100 / estimate) : 0;
     if (fixedProgress != -1)
         progress = fixedProgress;
-    Trace(1, fn + (fixedProgress == -1 ? " - (M/E) current progress               = "
-                                       : " - fixed defined current progress       = ") +
+    Trace(1, fn +
+                 (fixedProgress == -1 ? " - (M/E) current progress               = "
+                                      : " - fixed defined current progress       = ") +
                  std::to_string(progress) + " % ");
     Trace(1, fn + " - s_lastProgress                       = " + std::to_string(mLastProgress) + " % ");
     if (level == 0 && mLastProgress > 0)
@@ -739,9 +764,10 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
     }
     mLastProgress = progress;
     if (mDebugLevel >= 2)
-        OrvQuorel::DebugOutput("", std::string(kPrefix) + "=================================== runs for " +
-                                       std::to_string(running) + " | total est. " + std::to_string(estimate) +
-                                       " | progress in percent " + std::to_string(progress) + " =====",
+        OrvQuorel::DebugOutput("",
+                               std::string(kPrefix) + "=================================== runs for " +
+                                   std::to_string(running) + " | total est. " + std::to_string(estimate) +
+                                   " | progress in percent " + std::to_string(progress) + " =====",
                                "", 0, 1, 0, 0, 0);
     if (level == 1)
     {
@@ -752,11 +778,14 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
             accumulated = 99;
         if (mDebugLevel >= 2)
         {
-            OrvQuorel::PrintInfoForced(std::string(kPrefix) + "=================================== iRangeMin            " +
+            OrvQuorel::PrintInfoForced(std::string(kPrefix) +
+                                       "=================================== iRangeMin            " +
                                        std::to_string(rangeMin));
-            OrvQuorel::PrintInfoForced(std::string(kPrefix) + "=================================== iRangeMax            " +
+            OrvQuorel::PrintInfoForced(std::string(kPrefix) +
+                                       "=================================== iRangeMax            " +
                                        std::to_string(rangeMax));
-            OrvQuorel::PrintInfoForced(std::string(kPrefix) + "=================================== iProgressAccumulated " +
+            OrvQuorel::PrintInfoForced(std::string(kPrefix) +
+                                       "=================================== iProgressAccumulated " +
                                        std::to_string(accumulated));
         }
         int fileProgress = 0;

@@ -48,8 +48,7 @@ public:
                            int onlyExisting);
     void AddInstancesParameter(OrvMeasuredTask* task, const std::vector<int>* types, double factor, int category,
                                int onlyExisting);
-    OrvMeasuredTask* GetOrCreateTaskForFile(const std::string& file, const std::string& name, int start,
-                                            double factor);
+    OrvMeasuredTask* GetOrCreateTaskForFile(const std::string& file, const std::string& name, int start, double factor);
     OrvMeasuredTask* GetOrCreateTaskForDirItems(const std::string& path, const std::map<std::string, int>& extensions,
                                                 const std::string& name, int start, double factor, int category);
     OrvMeasuredTask* GetOrCreateTaskForNodes(const std::vector<int>* types, const std::string& name, int start,

@@ -204,8 +204,7 @@ void OrvMessageCatalogue::ReportTexts(int number, const std::vector<const char*>
         CallErrorHook(text);
         OrvProcessStatus::GetInstance()->Raise(entry->mCode);
         break;
-    default:
-        break;
+    default: break;
     }
     label += " [" + std::to_string(number) + "]";
     PrintBanner(label, text);

@@ -16,8 +16,7 @@ public:
     ~OrvMessageCatalogue();
 
     // Report(n, a1, ..., a5): the arguments up to the first null, at most five.
-    template <typename... Args>
-    static void Report(int number, const Args&... args)
+    template <typename... Args> static void Report(int number, const Args&... args)
     {
         std::vector<const char*> texts;
         (texts.push_back(AsText(args)), ...);

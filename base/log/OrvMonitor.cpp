@@ -38,8 +38,8 @@ OrvMonitor::OrvMonitor()
     mMonitorLog = (mode == "MonitorLog" || mode == "FullLog") ? 1 : 0;
     mVerbose = OrvLogContext::TestSwitchIsSetTo("OrvMonitorVerbose") ? 1 : 0;
     if (mMonitorLog != 0)
-        mMonitorFile = std::make_unique<std::ofstream>(OrvLogContext::GetOptionText("LogFile") + ".monitor",
-                                                       std::ios::trunc);
+        mMonitorFile =
+            std::make_unique<std::ofstream>(OrvLogContext::GetOptionText("LogFile") + ".monitor", std::ios::trunc);
 }
 
 OrvMonitor::~OrvMonitor() = default;
@@ -71,8 +71,8 @@ void OrvMonitor::Print(const std::string& text, const std::string& detail, int t
     const std::string line = prefix + mIndentation + text;
     const std::string detailLine = detail.empty() ? std::string() : prefix + mIndentation + detail;
     if (mResultLog != 0)
-        OrvQuorel::Output("[MONITOR] " + line, detailLine.empty() ? std::string() : "[MONITOR] " + detailLine, type,
-                          1, 0, 0, 0);
+        OrvQuorel::Output("[MONITOR] " + line, detailLine.empty() ? std::string() : "[MONITOR] " + detailLine, type, 1,
+                          0, 0, 0);
     if (mMonitorFile)
     {
         WriteFileLine(line);
@@ -198,7 +198,8 @@ void OrvMonitor::DumpStatistics()
         {
             const int64_t low = static_cast<int64_t>(k) * w;
             if (low <= entry.mMilliseconds && entry.mMilliseconds < low + w)
-                PrintInfo(OrvLogText::FillBack(id, 60) + "| " + OrvLogText::FillFront(std::to_string(entry.mCalls), 7) + "| " +
+                PrintInfo(OrvLogText::FillBack(id, 60) + "| " + OrvLogText::FillFront(std::to_string(entry.mCalls), 7) +
+                          "| " +
                           OrvLogText::GroupDigits(OrvLogText::FillFront(std::to_string(entry.mMilliseconds), 8)));
         }
     PrintSeparator();

@@ -77,9 +77,7 @@ int OrvProcessStatus::GetExitCode() const
     return entry != nullptr ? entry->mExitCode : 0;
 }
 
-void OrvProcessStatus::Print(OrvLog*) const
-{
-}
+void OrvProcessStatus::Print(OrvLog*) const {}
 
 void OrvProcessStatus::RaiseEscalationThresholds()
 {

@@ -290,8 +290,7 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         console = OrvLogContext::TestSwitchIsSetTo("DoDebugConsoleTrace");
         file = v == "Trace";
         break;
-    default:
-        break;
+    default: break;
     }
 
     typePrefix += w.indentation;
@@ -364,8 +363,8 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
 
     if (!detail.empty() || !timeNote.empty())
     {
-        const std::string consoleDetail =
-            OrvLogText::ReplaceAll(detail, kContinuationMarker, "\n" + linePrefix + w.consolePrefix + continuationPrefix);
+        const std::string consoleDetail = OrvLogText::ReplaceAll(
+            detail, kContinuationMarker, "\n" + linePrefix + w.consolePrefix + continuationPrefix);
         const std::string fileDetail = OrvLogText::ReplaceAll(
             detail, kContinuationMarker, "\n" + linePrefix + w.filePrefix + continuationPrefix + timeNote);
         if (console && !detail.empty())
@@ -387,14 +386,14 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     std::fflush(stdout);
 }
 
-void OrvQuorel::Output(const std::string& text, const std::string& detail, int type, int target, int frame,
-                       int force, int stamp)
+void OrvQuorel::Output(const std::string& text, const std::string& detail, int type, int target, int frame, int force,
+                       int stamp)
 {
     ConsoleOutput(text, detail, type, target, frame, force, stamp);
 }
 
-void OrvQuorel::Print(const std::string& text, const std::string& detail, int type, int target, int frame,
-                      int force, int stamp)
+void OrvQuorel::Print(const std::string& text, const std::string& detail, int type, int target, int frame, int force,
+                      int stamp)
 {
     Output(text, detail, type, target, frame, force, stamp);
 }
@@ -431,11 +430,26 @@ void OrvQuorel::DebugOutput(const std::string& context, const std::string& text,
     Output(line, detail, ORV_OUT_DEBUG, target, frame, force, stamp);
 }
 
-void OrvQuorel::PrintSeparatorForced() { Output("", "", ORV_OUT_INFO, 1, 2, 1, 0); }
-void OrvQuorel::PrintSeparator() { Output("", "", ORV_OUT_INFO, 1, 2, 0, 0); }
-void OrvQuorel::PrintDebugSeparator() { Output("", "", ORV_OUT_DEBUG, 1, 2, 0, 0); }
-void OrvQuorel::PrintWarningSeparator() { Output("", "", ORV_OUT_WARNING, 1, 2, 0, 0); }
-void OrvQuorel::PrintSevereWarningSeparator() { PrintSevereWarning("", "", 0, 1, 2, 0, 0); }
+void OrvQuorel::PrintSeparatorForced()
+{
+    Output("", "", ORV_OUT_INFO, 1, 2, 1, 0);
+}
+void OrvQuorel::PrintSeparator()
+{
+    Output("", "", ORV_OUT_INFO, 1, 2, 0, 0);
+}
+void OrvQuorel::PrintDebugSeparator()
+{
+    Output("", "", ORV_OUT_DEBUG, 1, 2, 0, 0);
+}
+void OrvQuorel::PrintWarningSeparator()
+{
+    Output("", "", ORV_OUT_WARNING, 1, 2, 0, 0);
+}
+void OrvQuorel::PrintSevereWarningSeparator()
+{
+    PrintSevereWarning("", "", 0, 1, 2, 0, 0);
+}
 
 void OrvQuorel::IncreaseIndent()
 {
@@ -560,8 +574,8 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
     const std::string logFile = OrvLogContext::GetOptionText("LogFile");
     if (!logFile.empty() && OrvFileTools::FileExists(logFile) != 0 &&
         !OrvLogText::Contains(consoleReason, "Also see the logfile >"))
-        consoleReason += "\n@@           \n@@           Also see the logfile >" + OrvSystemTools::GetUniquePath(logFile) +
-                         "<\n@@           ";
+        consoleReason += "\n@@           \n@@           Also see the logfile >" +
+                         OrvSystemTools::GetUniquePath(logFile) + "<\n@@           ";
 
     const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
     const std::string exiting = "Exiting " + product + " due to the following fact";
@@ -578,9 +592,8 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
         Output(heading, fileReason, ORV_OUT_ERROR, 2, 0, 0, 0);
         if (OrvLogContext::GetOptionText("QuorelWriteErrorFile") != "No")
         {
-            const std::string content = OrvLogContext::GetOptionBool("QuorelQlnExport")
-                                            ? reason
-                                            : product + " ERROR: " + consoleReason;
+            const std::string content =
+                OrvLogContext::GetOptionBool("QuorelQlnExport") ? reason : product + " ERROR: " + consoleReason;
             WriteErrorFile(GetErrorFilePath(), content);
         }
     }
@@ -596,12 +609,11 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
     if (self.mErrorCode != 214)
     {
         const std::string specific = "ContinueOnSpecificAbort::" + reason.substr(0, 20);
-        if (OrvLogContext::TestSwitchIsSetTo("ContinueOnControlledAbort") ||
-            OrvLogContext::TestSwitchIsSetTo(specific))
+        if (OrvLogContext::TestSwitchIsSetTo("ContinueOnControlledAbort") || OrvLogContext::TestSwitchIsSetTo(specific))
         {
             PrintSevereWarning("Oh-la-la, cheat sheet switch is set",
-                               "*** NO MORE GUARANTEES OR WARRANTIES, I AM CONTINUING ON YOUR OWN RISK !! ***", 0, 1,
-                               0, 0, 0);
+                               "*** NO MORE GUARANTEES OR WARRANTIES, I AM CONTINUING ON YOUR OWN RISK !! ***", 0, 1, 0,
+                               0, 0);
             self.mErrorCode = 0;
             return;
         }
@@ -680,12 +692,8 @@ void OrvQuorel::SetStatus(int type)
         return;
     switch (type)
     {
-    case 204:
-        status = 204;
-        break;
-    case 1:
-        status = 1;
-        break;
+    case 204: status = 204; break;
+    case 1: status = 1; break;
     case 2:
         if (status != 1)
             status = 2;
@@ -698,8 +706,7 @@ void OrvQuorel::SetStatus(int type)
         if (status != 1 && status != 2 && status != 3)
             status = 4;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -724,18 +731,12 @@ int OrvQuorel::GetReturnCode()
     }
     switch (Instance().mStatus)
     {
-    case 204:
-        return 204;
-    case 1:
-        return 203;
-    case 2:
-        return 202;
+    case 204: return 204;
+    case 1: return 203;
+    case 2: return 202;
     case 3:
-    case 4:
-        return 0;
-    default:
-        PrintSevereWarning("Undefined RC", "", 0, 1, 0, 0, 0);
-        return 203;
+    case 4: return 0;
+    default: PrintSevereWarning("Undefined RC", "", 0, 1, 0, 0, 0); return 203;
     }
 }
 
@@ -937,7 +938,7 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
                 exporter->WriteAllFiles();
         }
         else
-            PrintSevereWarning("OrvQuorel::ProcessAfterLineDump - doWhat = (" + what + ") is not supported", "", 0,
-                               1, 0, 0, 0);
+            PrintSevereWarning("OrvQuorel::ProcessAfterLineDump - doWhat = (" + what + ") is not supported", "", 0, 1,
+                               0, 0, 0);
     }
 }

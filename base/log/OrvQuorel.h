@@ -42,14 +42,14 @@ public:
     // ---- Reporting half: typed lines --------------------------------------
     static void ConsoleOutput(const std::string& text, const std::string& detail = "", int type = ORV_OUT_INFO,
                               int target = 1, int frame = 0, int force = 0, int stamp = 0);
-    static void Output(const std::string& text, const std::string& detail = "", int type = ORV_OUT_INFO,
-                       int target = 1, int frame = 0, int force = 0, int stamp = 0);
-    static void Print(const std::string& text, const std::string& detail = "", int type = ORV_OUT_INFO,
-                      int target = 1, int frame = 0, int force = 0, int stamp = 0);
+    static void Output(const std::string& text, const std::string& detail = "", int type = ORV_OUT_INFO, int target = 1,
+                       int frame = 0, int force = 0, int stamp = 0);
+    static void Print(const std::string& text, const std::string& detail = "", int type = ORV_OUT_INFO, int target = 1,
+                      int frame = 0, int force = 0, int stamp = 0);
     static void PrintSevereWarning(const std::string& text, const std::string& detail = "", int type = 0,
                                    int target = 1, int frame = 0, int force = 0, int stamp = 0);
-    static void PrintMinorWarning(const std::string& text, const std::string& detail = "", int type = 0,
-                                  int target = 1, int frame = 0, int force = 0, int stamp = 0);
+    static void PrintMinorWarning(const std::string& text, const std::string& detail = "", int type = 0, int target = 1,
+                                  int frame = 0, int force = 0, int stamp = 0);
     static void PrintError(const std::string& text, const std::string& detail = "", int type = 0, int target = 1,
                            int frame = 0, int force = 0, int stamp = 0);
     static void PrintInfoForced(const std::string& text, const std::string& detail = "");

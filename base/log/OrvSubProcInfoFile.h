@@ -25,6 +25,5 @@ public:
 
     // Appends one record line to the file, creating it when missing; false
     // when the file cannot be opened.
-    static bool AppendRecord(const std::string& path, const std::string& tag,
-                             const std::vector<std::string>& fields);
+    static bool AppendRecord(const std::string& path, const std::string& tag, const std::vector<std::string>& fields);
 };

@@ -90,8 +90,8 @@ void OrvTachometer::WriteTachometerFile(ORV_TASKMEASURE_QTY quality)
 {
     if (mTachometerFile.empty())
         return;
-    const std::string line = std::to_string(mEstimatedOverallProgress) + "||" +
-                             std::to_string(mEstimatedOverallTime) + "||" + Run(quality, '*');
+    const std::string line = std::to_string(mEstimatedOverallProgress) + "||" + std::to_string(mEstimatedOverallTime) +
+                             "||" + Run(quality, '*');
     // Under "KeepEverything" no file is deleted, so an existing one is not
     // replaced either.
     if (OrvLogContext::TestSwitchIsSetTo("KeepEverything") && OrvLogText::FileExists(mTachometerFile))
@@ -148,8 +148,8 @@ void OrvTachometer::DisassembleTachometerFile(const std::string& file, int& prog
     }
     if (lines.size() != 1)
     {
-        OrvQuorel::Output("OrvTachometer::DisassembleTachometerFile - " + file + " has an unexpected number of lines (" +
-                              std::to_string(lines.size()) + ")",
+        OrvQuorel::Output("OrvTachometer::DisassembleTachometerFile - " + file +
+                              " has an unexpected number of lines (" + std::to_string(lines.size()) + ")",
                           "", 2, 1, 0, 0, 0);
         return;
     }
@@ -179,8 +179,9 @@ std::string OrvTachometer::FormatDisplayLine(const std::string& line, int decrea
     std::string stars;
     DisAssembleProgressLine(line, p, s, stars);
     const int remaining = s - static_cast<int>(p / 100.0 * s);
-    std::string display = OrvLogText::FillFront(std::to_string(p), 3) + "% Remaining: " + OrvLogText::FillFront(std::to_string(remaining), 3) +
-                          "s " + Run(p, '#') + Run(100 - p, '_') + "  " + " [" + line + "]";
+    std::string display = OrvLogText::FillFront(std::to_string(p), 3) +
+                          "% Remaining: " + OrvLogText::FillFront(std::to_string(remaining), 3) + "s " + Run(p, '#') +
+                          Run(100 - p, '_') + "  " + " [" + line + "]";
     if (OrvLogContext::GetOptionText("QuorelTrackTachometerFile").empty())
     {
         const OrvMeasuredTask* active = OrvMeasuredTaskMgr::GetInstance()->GetActiveTask();
@@ -202,9 +203,9 @@ void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreased
     }
     if (lines.size() != 1)
     {
-        OrvQuorel::DebugOutput(context, file + " has an unexpected number of lines (" + std::to_string(lines.size()) +
-                                            ")",
-                               "", 0, 1, 0, 0, 0);
+        OrvQuorel::DebugOutput(context,
+                               file + " has an unexpected number of lines (" + std::to_string(lines.size()) + ")", "",
+                               0, 1, 0, 0, 0);
         return;
     }
     const std::string display = FormatDisplayLine(lines[0], decreasedProgress);
@@ -224,8 +225,8 @@ void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreased
     // Without a working directory the log goes into the current directory.
     const std::string logPath = dir.empty() ? std::string("TachometerFile.txt") : dir + "/TachometerFile.txt";
     std::ofstream out(logPath, std::ios::app);
-    const std::string entry = "[" + OrvLogText::TimeOfDay(now) + "]" + OrvLogContext::GetOptionText("QuorelConsoleLogPrefix") +
-                              " " + display;
+    const std::string entry =
+        "[" + OrvLogText::TimeOfDay(now) + "]" + OrvLogContext::GetOptionText("QuorelConsoleLogPrefix") + " " + display;
     for (int64_t i = 0; i < n && out; ++i)
         out << entry << '\n';
 }

@@ -1,14 +1,8 @@
 #include "base/strings/OrvBufferedStreamWriter.h"
 
-OrvBufferedStreamWriter::OrvBufferedStreamWriter()
-    : mStream(nullptr)
-{
-}
+OrvBufferedStreamWriter::OrvBufferedStreamWriter() : mStream(nullptr) {}
 
-OrvBufferedStreamWriter::OrvBufferedStreamWriter(std::ostream* stream)
-    : mStream(stream)
-{
-}
+OrvBufferedStreamWriter::OrvBufferedStreamWriter(std::ostream* stream) : mStream(stream) {}
 
 OrvBufferedStreamWriter::~OrvBufferedStreamWriter()
 {

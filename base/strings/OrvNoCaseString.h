@@ -11,10 +11,7 @@ struct OrvNoCaseTraits : public std::char_traits<char>
 
     static bool eq(char a, char b) { return ToUpperAscii(a) == ToUpperAscii(b); }
 
-    static bool lt(char a, char b)
-    {
-        return static_cast<int>(ToUpperAscii(a)) < static_cast<int>(ToUpperAscii(b));
-    }
+    static bool lt(char a, char b) { return static_cast<int>(ToUpperAscii(a)) < static_cast<int>(ToUpperAscii(b)); }
 
     static int compare(const char* s1, const char* s2, size_t n)
     {

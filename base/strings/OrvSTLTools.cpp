@@ -159,8 +159,7 @@ void OrvSTLTools::AppendList(std::list<std::string>& target, const std::list<std
     target.insert(target.end(), source.begin(), source.end());
 }
 
-void OrvSTLTools::MergeMap(std::map<std::string, std::string>& target,
-                           const std::map<std::string, std::string>& source)
+void OrvSTLTools::MergeMap(std::map<std::string, std::string>& target, const std::map<std::string, std::string>& source)
 {
     for (const auto& entry : source)
         target[entry.first] = entry.second;
@@ -192,8 +191,7 @@ std::list<std::string> OrvSTLTools::SortList(const std::list<std::string>& list)
     keyed.reserve(list.size());
     for (const std::string& text : list)
         keyed.emplace_back(OrvSystemTools::GetHash(text), &text);
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::list<std::string> result;
     for (const auto& entry : keyed)
         result.push_back(*entry.second);

@@ -43,8 +43,7 @@ public:
     // ---- Orderings that depend on contents, not on addresses
     // The keys of a node map (AsmNode::IsHashGreaterThan) or a kinematics map
     // (OrvNXKinematics::CompareHash), greatest hash first; equal hashes keep map order.
-    template <class Object>
-    static std::vector<Object*> SortMap(const std::map<Object*, int>& map);
+    template <class Object> static std::vector<Object*> SortMap(const std::map<Object*, int>& map);
     // Ascending by OrvSystemTools::GetHash; equal hashes keep list order.
     static std::list<std::string> SortList(const std::list<std::string>& list);
 
@@ -55,8 +54,8 @@ public:
     static void DumpMap(const std::map<std::string, std::string>& map, const std::string& prefix,
                         bool withValues = true, const std::string& textToRemove = "");
     static void DumpMap(char** keys, char** values, const std::string& prefix, bool withValues);
-    static void WriteMapToFile(const std::map<std::string, std::string>& map, const std::string& path,
-                               bool withValues, const std::string& separator);
+    static void WriteMapToFile(const std::map<std::string, std::string>& map, const std::string& path, bool withValues,
+                               const std::string& separator);
 
     // The dump message type back to its start (tests).
     static void ResetForTests();
@@ -64,8 +63,7 @@ public:
 private:
     static void AbortWrongSizes(const char* function, int line);
 
-    template <class Object>
-    static bool HashIsGreater(Object* later, Object* candidate)
+    template <class Object> static bool HashIsGreater(Object* later, Object* candidate)
     {
         if constexpr (requires { later->IsHashGreaterThan(candidate); })
             return later->IsHashGreaterThan(candidate);
@@ -76,16 +74,14 @@ private:
     }
 };
 
-template <class Object>
-std::vector<Object*> OrvSTLTools::SortMap(const std::map<Object*, int>& map)
+template <class Object> std::vector<Object*> OrvSTLTools::SortMap(const std::map<Object*, int>& map)
 {
     std::vector<Object*> result;
     result.reserve(map.size());
     for (const auto& entry : map)
         result.push_back(entry.first);
     // Stable, so that of equal hashes the one first in map order comes first.
-    std::stable_sort(result.begin(), result.end(),
-                     [](Object* a, Object* b) { return HashIsGreater(a, b); });
+    std::stable_sort(result.begin(), result.end(), [](Object* a, Object* b) { return HashIsGreater(a, b); });
     if (result.size() != map.size())
         AbortWrongSizes("OrvSTLTools::SortMap", __LINE__);
     return result;

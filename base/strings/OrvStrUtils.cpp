@@ -50,6 +50,4 @@ char* OrvStrTrimRight(char* text)
     return text;
 }
 
-void OrvDebugStop()
-{
-}
+void OrvDebugStop() {}

@@ -3,15 +3,9 @@
 #include <cstring>
 #include <cwchar>
 
-OrvStringBuffer::OrvStringBuffer(std::string& target)
-    : mTarget(&target), mLimit(0), mOpen(true)
-{
-}
+OrvStringBuffer::OrvStringBuffer(std::string& target) : mTarget(&target), mLimit(0), mOpen(true) {}
 
-OrvStringBuffer::OrvStringBuffer(std::string& target, size_t limit)
-    : mTarget(&target), mLimit(limit), mOpen(true)
-{
-}
+OrvStringBuffer::OrvStringBuffer(std::string& target, size_t limit) : mTarget(&target), mLimit(limit), mOpen(true) {}
 
 void OrvStringBuffer::Append(const char* text)
 {

@@ -76,7 +76,8 @@ void Debug(const std::string& context, const std::string& text, const std::strin
 int FindPatternProblem(const std::string& pattern)
 {
     auto contains = [&pattern](const char* part) { return pattern.find(part) != std::string::npos; };
-    auto endsWith = [&pattern](const char* suffix) {
+    auto endsWith = [&pattern](const char* suffix)
+    {
         size_t length = std::strlen(suffix);
         return pattern.size() >= length && pattern.compare(pattern.size() - length, length, suffix) == 0;
     };
@@ -101,22 +102,14 @@ std::string PatternProblemText(int problem, const std::string& pattern)
 {
     switch (problem)
     {
-    case 1:
-        return "Matching for >" + pattern + "< is not implemented (duplicate negation)";
-    case 2:
-        return "Matching for >" + pattern + "< is not implemented (duplicate any match)";
-    case 3:
-        return "Pattern >" + pattern + "< has a negated star match, this does not make sense";
-    case 4:
-        return "Pattern >" + pattern + "< has a negated string remainder match, this does not make sense";
-    case 5:
-        return "Pattern >" + pattern + "< has a negated space termination match, this does not make sense";
-    case 6:
-        return "Pattern >" + pattern + "< ends with a (non-escaped) negation, this does not make sense";
-    case 7:
-        return "Pattern >" + pattern + "< ends with a (non-escaped) escape, this does not make sense";
-    default:
-        return std::string();
+    case 1: return "Matching for >" + pattern + "< is not implemented (duplicate negation)";
+    case 2: return "Matching for >" + pattern + "< is not implemented (duplicate any match)";
+    case 3: return "Pattern >" + pattern + "< has a negated star match, this does not make sense";
+    case 4: return "Pattern >" + pattern + "< has a negated string remainder match, this does not make sense";
+    case 5: return "Pattern >" + pattern + "< has a negated space termination match, this does not make sense";
+    case 6: return "Pattern >" + pattern + "< ends with a (non-escaped) negation, this does not make sense";
+    case 7: return "Pattern >" + pattern + "< ends with a (non-escaped) escape, this does not make sense";
+    default: return std::string();
     }
 }
 
@@ -170,21 +163,11 @@ bool ElementMatches(char c, const char* pattern, size_t length, const ElementSha
     {
         switch (e)
         {
-        case '#':
-            result = IsAsciiDigit(c);
-            break;
-        case '?':
-            result = true;
-            break;
-        case '@':
-            result = IsAsciiLetter(c);
-            break;
-        case '^':
-            result = IsAsciiUpper(c);
-            break;
-        default:
-            result = c == e;
-            break;
+        case '#': result = IsAsciiDigit(c); break;
+        case '?': result = true; break;
+        case '@': result = IsAsciiLetter(c); break;
+        case '^': result = IsAsciiUpper(c); break;
+        default: result = c == e; break;
         }
     }
     return shape.negated ? !result : result;
@@ -399,8 +382,8 @@ private:
             }
         }
         Debug("OrvStringTools::IsLike", OrvStringTools::FillUp(">" + text + "<", 15, false, ' ') + " islike " +
-                                            OrvStringTools::FillUp(">" + pattern + "<", 10, false, ' ') +
-                                            " returns " + (result ? "TRUE" : "FALSE"));
+                                            OrvStringTools::FillUp(">" + pattern + "<", 10, false, ' ') + " returns " +
+                                            (result ? "TRUE" : "FALSE"));
         return result;
     }
 
@@ -463,8 +446,7 @@ bool OrvStringTools::StartsWith(const std::u16string& text, const std::u16string
 
 bool OrvStringTools::EndsWith(const std::u16string& text, const std::u16string& suffix)
 {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool OrvStringTools::Contains(const std::string& text, const std::string& part)
@@ -496,8 +478,7 @@ bool OrvStringTools::LowerCaseEquals(const std::string& a, const std::string& b)
 std::string OrvStringTools::InternalError(const std::string& function, int line, const std::string& file,
                                           const std::string& reason)
 {
-    return "Internal error in " + function + ", line " + std::to_string(line) + " of file >" + file + "< --- " +
-           reason;
+    return "Internal error in " + function + ", line " + std::to_string(line) + " of file >" + file + "< --- " + reason;
 }
 
 int OrvStringTools::EqualsIgnoreCase(const std::string& a, const std::string& b)
@@ -521,18 +502,12 @@ bool OrvStringTools::Matches(const std::string& text, const std::string& pattern
 {
     switch (matchType)
     {
-    case FULL_MATCH:
-        return text == pattern;
-    case FULL_MATCH_NON_CASE_SENSITIVE:
-        return ToUpper(text) == ToUpper(pattern);
-    case PARTIAL_MATCH:
-        return Contains(text, pattern);
-    case PARTIAL_MATCH_NON_CASE_SENSITIVE:
-        return Contains(ToUpper(text), ToUpper(pattern));
-    case PATTERN_MATCH:
-        return IsLike(text, pattern);
-    case PATTERN_MATCH_NON_CASE_SENSITIVE:
-        return IsLike(ToUpper(text), ToUpper(pattern));
+    case FULL_MATCH: return text == pattern;
+    case FULL_MATCH_NON_CASE_SENSITIVE: return ToUpper(text) == ToUpper(pattern);
+    case PARTIAL_MATCH: return Contains(text, pattern);
+    case PARTIAL_MATCH_NON_CASE_SENSITIVE: return Contains(ToUpper(text), ToUpper(pattern));
+    case PATTERN_MATCH: return IsLike(text, pattern);
+    case PATTERN_MATCH_NON_CASE_SENSITIVE: return IsLike(ToUpper(text), ToUpper(pattern));
     default:
         OrvQuorel::PrintSevereWarning(
             InternalError("OrvStringTools::Matches", __LINE__, SourceFileName(), "string match type is not defined"),
@@ -545,30 +520,22 @@ std::string OrvStringTools::MatchTypeToString(int matchType)
 {
     switch (matchType)
     {
-    case FULL_MATCH:
-        return "FULL_MATCH";
-    case FULL_MATCH_NON_CASE_SENSITIVE:
-        return "FULL_MATCH_NON_CASE_SENSITIVE";
-    case PARTIAL_MATCH:
-        return "PARTIAL_MATCH";
-    case PARTIAL_MATCH_NON_CASE_SENSITIVE:
-        return "PARTIAL_MATCH_NON_CASE_SENSITIVE";
-    case PATTERN_MATCH:
-        return "PATTERN_MATCH";
-    case PATTERN_MATCH_NON_CASE_SENSITIVE:
-        return "PATTERN_MATCH_NON_CASE_SENSITIVE";
+    case FULL_MATCH: return "FULL_MATCH";
+    case FULL_MATCH_NON_CASE_SENSITIVE: return "FULL_MATCH_NON_CASE_SENSITIVE";
+    case PARTIAL_MATCH: return "PARTIAL_MATCH";
+    case PARTIAL_MATCH_NON_CASE_SENSITIVE: return "PARTIAL_MATCH_NON_CASE_SENSITIVE";
+    case PATTERN_MATCH: return "PATTERN_MATCH";
+    case PATTERN_MATCH_NON_CASE_SENSITIVE: return "PATTERN_MATCH_NON_CASE_SENSITIVE";
     default:
-        OrvQuorel::PrintSevereWarning(
-            InternalError("OrvStringTools::MatchTypeToString", __LINE__, SourceFileName(),
-                          "string match type is not defined"),
-            "", 0, 1, 0, 0, 0);
+        OrvQuorel::PrintSevereWarning(InternalError("OrvStringTools::MatchTypeToString", __LINE__, SourceFileName(),
+                                                    "string match type is not defined"),
+                                      "", 0, 1, 0, 0, 0);
         return "<unknown match type>";
     }
 }
 
-void OrvStringTools::SetAttrMatch(OrvAttrMatch& match, const std::string& namePattern,
-                                  const std::string& valuePattern, string_match_type nameMatchType,
-                                  string_match_type valueMatchType)
+void OrvStringTools::SetAttrMatch(OrvAttrMatch& match, const std::string& namePattern, const std::string& valuePattern,
+                                  string_match_type nameMatchType, string_match_type valueMatchType)
 {
     match.namePattern = namePattern;
     match.valuePattern = valuePattern;
@@ -586,16 +553,13 @@ std::string OrvStringTools::AttrMatchToString(const OrvAttrMatch& match, const s
 {
     if (oneLine)
     {
-        auto kindText = [](int kind) {
-            return kind == FULL_MATCH ? std::string() : " [" + MatchTypeToString(kind) + "]";
-        };
+        auto kindText = [](int kind)
+        { return kind == FULL_MATCH ? std::string() : " [" + MatchTypeToString(kind) + "]"; };
         std::string nameKind = kindText(match.nameMatchType);
         std::string valueKind = kindText(match.valueMatchType);
         return match.namePattern + nameKind + " == >" + match.valuePattern + "<" + valueKind;
     }
-    auto kindText = [](int kind) {
-        return kind == FULL_MATCH ? std::string() : "  [" + MatchTypeToString(kind) + "]";
-    };
+    auto kindText = [](int kind) { return kind == FULL_MATCH ? std::string() : "  [" + MatchTypeToString(kind) + "]"; };
     const std::string indentation = FillUp("", indent, true, ' ');
     OrvQuorel::Print(indentation + prefix + "attrname = " + FillUp(">" + match.namePattern + "<", 20, false, ' ') +
                          kindText(match.nameMatchType),
@@ -817,14 +781,10 @@ std::string OrvStringTools::Cut(const std::string& text, int count, int where)
     const size_t n = static_cast<size_t>(count);
     switch (where)
     {
-    case 1:
-        return text.substr(n);
-    case 2:
-        return text.substr(0, text.size() - n);
-    case 0:
-        return Cut(text.substr(n), count, 2);
-    default:
-        return text;
+    case 1: return text.substr(n);
+    case 2: return text.substr(0, text.size() - n);
+    case 0: return Cut(text.substr(n), count, 2);
+    default: return text;
     }
 }
 
@@ -847,10 +807,7 @@ namespace
 class ReplaceWindow
 {
 public:
-    ReplaceWindow(const std::string& text)
-        : mText(text)
-    {
-    }
+    ReplaceWindow(const std::string& text) : mText(text) {}
 
     size_t Size() const { return mCarry.size() + (mText.size() - mIndex); }
 
@@ -999,8 +956,7 @@ std::string OrvStringTools::ReplaceSubString(const std::string& text, const std:
             continue;
         }
         ++replacements;
-        const size_t advance =
-            1 + (replacement.size() > search.size() ? replacement.size() - search.size() : 0);
+        const size_t advance = 1 + (replacement.size() > search.size() ? replacement.size() - search.size() : 0);
         if (trace)
         {
             ReplaceTrace("3a replace at = " + std::to_string(position));
@@ -1303,8 +1259,7 @@ std::string OrvStringTools::Shrink(const std::string& text, const std::string& s
         }
         else
         {
-            std::vector<std::string> patterns =
-                TokenizeToVector(Trim(Trim(keepPatterns, "(", 1), ")", 2), ")(", 0);
+            std::vector<std::string> patterns = TokenizeToVector(Trim(Trim(keepPatterns, "(", 1), ")", 2), ")(", 0);
             std::vector<std::string> tokens = TokenizeToVector(text, separator, 0);
             const size_t count = tokens.size();
             for (size_t i = 1; i <= count; ++i)
@@ -1417,8 +1372,7 @@ std::string OrvStringTools::Exportify(const std::string& text, const char* chara
     return result;
 }
 
-std::string OrvStringTools::ExportifyFileName(const std::string& path, const char* characters,
-                                              const char* replacement)
+std::string OrvStringTools::ExportifyFileName(const std::string& path, const char* characters, const char* replacement)
 {
     const OrvFileInfo info(path);
     std::string result = Exportify(info.BaseName(), characters, replacement);
@@ -1544,30 +1498,21 @@ std::string OrvStringTools::SymbolCodeToTag(int code)
 {
     switch (code)
     {
-    case 176:
-        return "`";
+    case 176: return "`";
     case 196:
     case 214:
     case 220:
     case 223:
     case 228:
     case 246:
-    case 252:
-        return std::string(1, static_cast<char>(code));
-    case 8960:
-        return "<DIAMETER>";
-    case 8982:
-        return "<POSITION>";
-    case 9005:
-        return "<CYLINDRICITY>";
-    case 9007:
-        return "<SYMMETRY>";
-    case 9008:
-        return "<TOTAL-RUNOUT>";
-    case 9418:
-        return "(U)";
-    default:
-        return "<UNKNOWN>";
+    case 252: return std::string(1, static_cast<char>(code));
+    case 8960: return "<DIAMETER>";
+    case 8982: return "<POSITION>";
+    case 9005: return "<CYLINDRICITY>";
+    case 9007: return "<SYMMETRY>";
+    case 9008: return "<TOTAL-RUNOUT>";
+    case 9418: return "(U)";
+    default: return "<UNKNOWN>";
     }
 }
 
@@ -1715,8 +1660,7 @@ int OrvStringTools::FindInFile(const std::string& path, const std::string& text,
 namespace
 {
 // Hands each token to the sink, in order; shared by the list, vector and set forms.
-template <class Sink>
-void ForEachToken(const std::string& text, const std::string& separator, int skipEmpty, Sink sink)
+template <class Sink> void ForEachToken(const std::string& text, const std::string& separator, int skipEmpty, Sink sink)
 {
     if (text.empty())
         return;
@@ -1744,7 +1688,8 @@ std::list<std::string> OrvStringTools::Tokenize(const std::string& text, const s
 {
     std::list<std::string> result;
     ForEachToken(text, separator, skipEmpty,
-                 [&result](const std::string& t, size_t start, size_t length) { result.emplace_back(t, start, length); });
+                 [&result](const std::string& t, size_t start, size_t length)
+                 { result.emplace_back(t, start, length); });
     return result;
 }
 
@@ -1757,12 +1702,13 @@ std::vector<std::string> OrvStringTools::TokenizeToVector(const std::string& tex
     std::vector<std::string> result;
     result.reserve(count);
     ForEachToken(text, separator, skipEmpty,
-                 [&result](const std::string& t, size_t start, size_t length) { result.emplace_back(t, start, length); });
+                 [&result](const std::string& t, size_t start, size_t length)
+                 { result.emplace_back(t, start, length); });
     return result;
 }
 
-std::map<std::string, std::string> OrvStringTools::TokenizeToSet(const std::string& text,
-                                                                 const std::string& separator, int skipEmpty)
+std::map<std::string, std::string> OrvStringTools::TokenizeToSet(const std::string& text, const std::string& separator,
+                                                                 int skipEmpty)
 {
     std::map<std::string, std::string> result;
     for (const std::string& token : Tokenize(text, separator, skipEmpty))
@@ -1904,7 +1850,8 @@ int OrvStringTools::ListContains(const std::map<std::string, string_match_type>&
         }
         else
         {
-            OrvQuorel::Abort(InternalError("OrvStringTools::ListContains", __LINE__, SourceFileName(), "This is NYI"), 1);
+            OrvQuorel::Abort(InternalError("OrvStringTools::ListContains", __LINE__, SourceFileName(), "This is NYI"),
+                             1);
         }
     }
     return 0;
@@ -2079,18 +2026,18 @@ std::string OrvStringTools::ToEnglishLocale(const std::string& text)
             int line;
         };
         const Case cases[] = {
-            {"13", 1, __LINE__},       {"1.3", 1, __LINE__},     {"1,3", 1, __LINE__},      {"+1.3", 1, __LINE__},
-            {"-1.3", 1, __LINE__},     {"11.3e-3", 1, __LINE__}, {"11,3e+5", 1, __LINE__},  {"a", 0, __LINE__},
-            {"+-50", 0, __LINE__},     {"+1.3e5", 0, __LINE__},  {"22.444,00", 0, __LINE__},
+            {"13", 1, __LINE__},   {"1.3", 1, __LINE__},     {"1,3", 1, __LINE__},       {"+1.3", 1, __LINE__},
+            {"-1.3", 1, __LINE__}, {"11.3e-3", 1, __LINE__}, {"11,3e+5", 1, __LINE__},   {"a", 0, __LINE__},
+            {"+-50", 0, __LINE__}, {"+1.3e5", 0, __LINE__},  {"22.444,00", 0, __LINE__},
         };
         int number = 0;
         for (const Case& c : cases)
         {
             ++number;
             if (IsNumber(c.text) != c.expected)
-                OrvQuorel::Abort(InternalError("OrvStringTools::ToEnglishLocale", c.line, SourceFileName(),
-                                               std::to_string(number)),
-                                 1);
+                OrvQuorel::Abort(
+                    InternalError("OrvStringTools::ToEnglishLocale", c.line, SourceFileName(), std::to_string(number)),
+                    1);
         }
     }
     return result;
@@ -2159,9 +2106,10 @@ void ReportCase(const char* function, bool passed, int line, const std::string& 
 {
     if (passed)
     {
-        OrvQuorel::PrintInfoForced(
-            "Test " + OrvStringTools::FillUp("#" + std::to_string(gSelfTestCounter), 4, true, ' ') + " OK : " + function,
-            "");
+        OrvQuorel::PrintInfoForced("Test " +
+                                       OrvStringTools::FillUp("#" + std::to_string(gSelfTestCounter), 4, true, ' ') +
+                                       " OK : " + function,
+                                   "");
         return;
     }
     OrvQuorel::Abort(OrvStringTools::InternalError(function, line, SourceFileName(),
@@ -2178,16 +2126,15 @@ void OrvReplaceTestSingle(const std::string& text, const std::string& search, co
     ReportCase("OrvReplaceTestSingle", out == expected, __LINE__, out, expected);
 }
 
-void OrvMatchTestSingle(const std::string& text, const std::string& pattern, string_match_type matchType,
-                        bool expected)
+void OrvMatchTestSingle(const std::string& text, const std::string& pattern, string_match_type matchType, bool expected)
 {
     ++gSelfTestCounter;
     const bool out = OrvStringTools::Matches(text, pattern, matchType);
     ReportCase("OrvMatchTestSingle", out == expected, __LINE__, BoolText(out), BoolText(expected));
 }
 
-void OrvMatchPathSingle(const std::string& path, const std::string& pattern, string_match_type matchType,
-                        bool expected, bool lastElement, int firstIndex, int lastIndex)
+void OrvMatchPathSingle(const std::string& path, const std::string& pattern, string_match_type matchType, bool expected,
+                        bool lastElement, int firstIndex, int lastIndex)
 {
     ++gSelfTestCounter;
     const OrvPath pathValue(path);

@@ -159,8 +159,7 @@ public:
     static std::string JoinList(const std::list<std::string>& texts, const std::string& separator);
     static std::string MapKeysToString(const std::map<std::string, std::string>& map, const std::string& prefix,
                                        const std::string& separator, const std::string& suffix);
-    static std::string MapToParenthesized(const std::map<std::string, std::string>& map,
-                                          const std::string& separator);
+    static std::string MapToParenthesized(const std::map<std::string, std::string>& map, const std::string& separator);
 
     // ---- Digit grouping, counters and pattern-list checks
     static std::string RemoveDotsAndCommas(const std::string& text);
@@ -203,5 +202,5 @@ void OrvReplaceTestSingle(const std::string& text, const std::string& search, co
                           const std::string& expected);
 void OrvMatchTestSingle(const std::string& text, const std::string& pattern, string_match_type matchType,
                         bool expected);
-void OrvMatchPathSingle(const std::string& path, const std::string& pattern, string_match_type matchType,
-                        bool expected, bool lastElement, int firstIndex, int lastIndex);
+void OrvMatchPathSingle(const std::string& path, const std::string& pattern, string_match_type matchType, bool expected,
+                        bool lastElement, int firstIndex, int lastIndex);

@@ -26,14 +26,13 @@ constexpr char32_t HALF_MASK = 0x3FF;
 
 // Trailing bytes that follow each lead byte value.
 constexpr int TRAILING_BYTES_FOR_UTF8[256] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
 
 // Removes the marker bits of lead and trailing bytes after the bytes are summed.
 constexpr char32_t OFFSETS_FROM_UTF8[6] = {0x00000000UL, 0x00003080UL, 0x000E2080UL,
@@ -93,11 +92,8 @@ void WriteUTF8Bytes(UTF8* target, char32_t ch, int bytes)
         *--end = static_cast<UTF8>((ch | BYTE_MARK) & BYTE_MASK);
         ch >>= 6;
         [[fallthrough]];
-    case 1:
-        *--end = static_cast<UTF8>(ch | FIRST_BYTE_MARK[bytes]);
-        break;
-    default:
-        break;
+    case 1: *--end = static_cast<UTF8>(ch | FIRST_BYTE_MARK[bytes]); break;
+    default: break;
     }
 }
 
@@ -187,20 +183,11 @@ bool OrvUnicode::IsLegalUTF8(const UTF8* source, int length)
         UTF8 high = 0xBF;
         switch (lead)
         {
-        case 0xE0:
-            low = 0xA0;
-            break;
-        case 0xED:
-            high = 0x9F;
-            break;
-        case 0xF0:
-            low = 0x90;
-            break;
-        case 0xF4:
-            high = 0x8F;
-            break;
-        default:
-            break;
+        case 0xE0: low = 0xA0; break;
+        case 0xED: high = 0x9F; break;
+        case 0xF0: low = 0x90; break;
+        case 0xF4: high = 0x8F; break;
+        default: break;
         }
         if (second < low || second > high)
             return false;
@@ -466,7 +453,8 @@ std::u16string OrvUnicode::UTF8ToUTF16(const std::string& text)
     char16_t* output = OrvScratchBufferPool::GetInstance().GetUTF16Buffer(length + 1);
     const UTF8* source = reinterpret_cast<const UTF8*>(text.data());
     char16_t* target = output;
-    ORV_UTF_RESULT result = ConvertUTF8ToUTF16(&source, source + length, &target, output + length, ORV_UTF_FLAGS::STRICT);
+    ORV_UTF_RESULT result =
+        ConvertUTF8ToUTF16(&source, source + length, &target, output + length, ORV_UTF_FLAGS::STRICT);
     if (result != ORV_UTF_RESULT::OK)
         return std::u16string();
     return std::u16string(output, static_cast<size_t>(target - output));
@@ -480,7 +468,8 @@ std::u32string OrvUnicode::UTF8ToUTF32(const std::string& text)
     char32_t* output = OrvScratchBufferPool::GetInstance().GetUTF32Buffer(length + 1);
     const UTF8* source = reinterpret_cast<const UTF8*>(text.data());
     char32_t* target = output;
-    ORV_UTF_RESULT result = ConvertUTF8ToUTF32(&source, source + length, &target, output + length, ORV_UTF_FLAGS::STRICT);
+    ORV_UTF_RESULT result =
+        ConvertUTF8ToUTF32(&source, source + length, &target, output + length, ORV_UTF_FLAGS::STRICT);
     if (result != ORV_UTF_RESULT::OK)
         return std::u32string();
     // The result ends at the first zero unit.

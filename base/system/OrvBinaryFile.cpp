@@ -13,7 +13,10 @@
 
 namespace
 {
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 } // namespace
 
 OrvBinaryFile::OrvBinaryFile()
@@ -106,8 +109,14 @@ void OrvBinaryFile::WriteInteger(int value)
     WriteBytes(&v, 4, true);
 }
 
-void OrvBinaryFile::WriteFloat(float value) { WriteBytes(&value, 4, true); }
-void OrvBinaryFile::WriteDouble(double value) { WriteBytes(&value, 8, true); }
+void OrvBinaryFile::WriteFloat(float value)
+{
+    WriteBytes(&value, 4, true);
+}
+void OrvBinaryFile::WriteDouble(double value)
+{
+    WriteBytes(&value, 8, true);
+}
 
 void OrvBinaryFile::WriteSizeT(size_t value)
 {
@@ -115,7 +124,10 @@ void OrvBinaryFile::WriteSizeT(size_t value)
     WriteBytes(&v, 8, true);
 }
 
-void OrvBinaryFile::WriteChar(char value) { WriteBytes(&value, 1, false); }
+void OrvBinaryFile::WriteChar(char value)
+{
+    WriteBytes(&value, 1, false);
+}
 
 void OrvBinaryFile::WriteString(const std::string& text)
 {
@@ -141,8 +153,14 @@ int OrvBinaryFile::ReadInteger(int& value)
     return 1;
 }
 
-int OrvBinaryFile::ReadFloat(float& value) { return ReadBytes(&value, 4, true); }
-int OrvBinaryFile::ReadDouble(double& value) { return ReadBytes(&value, 8, true); }
+int OrvBinaryFile::ReadFloat(float& value)
+{
+    return ReadBytes(&value, 4, true);
+}
+int OrvBinaryFile::ReadDouble(double& value)
+{
+    return ReadBytes(&value, 8, true);
+}
 
 int OrvBinaryFile::ReadSizeT(size_t& value)
 {
@@ -153,7 +171,10 @@ int OrvBinaryFile::ReadSizeT(size_t& value)
     return 1;
 }
 
-int OrvBinaryFile::ReadChar(char& value) { return ReadBytes(&value, 1, false); }
+int OrvBinaryFile::ReadChar(char& value)
+{
+    return ReadBytes(&value, 1, false);
+}
 
 int64_t OrvBinaryFile::Remaining()
 {

@@ -28,7 +28,10 @@ OrvBinaryString& OrvBinaryString::operator=(const OrvBinaryString& other)
     return *this;
 }
 
-OrvBinaryString::~OrvBinaryString() { Clear(); }
+OrvBinaryString::~OrvBinaryString()
+{
+    Clear();
+}
 
 void OrvBinaryString::Clear()
 {

@@ -25,21 +25,24 @@
 
 extern char** environ;
 
-namespace {
+namespace
+{
 
 constexpr int kMaxFrames = 100;
 constexpr int kLineBuffer = 512;
 // The walk of a broken process must not hang the abort report that asked for it.
 constexpr auto kHelperWait = std::chrono::seconds(10);
 
-struct Frame {
+struct Frame
+{
     void* address = nullptr;
     std::string name;
     std::string file;
     int line = 0;
 };
 
-struct Request {
+struct Request
+{
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
@@ -75,7 +78,8 @@ void ResolveWithAddr2line(const std::string& module, const std::vector<std::pair
         return;
     std::vector<std::string> args{"addr2line", "-C", "-f", "-e", module};
     char text[32];
-    for (const auto& [index, address] : addresses) {
+    for (const auto& [index, address] : addresses)
+    {
         (void)index;
         std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(address));
         args.push_back(text);
@@ -93,7 +97,8 @@ void ResolveWithAddr2line(const std::string& module, const std::vector<std::pair
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     std::string output;
-    if (rc == 0) {
+    if (rc == 0)
+    {
         char buffer[4096];
         ssize_t n;
         while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
@@ -105,7 +110,8 @@ void ResolveWithAddr2line(const std::string& module, const std::vector<std::pair
 
     // Two lines per address: the function, then "file:line".
     size_t pos = 0;
-    for (const auto& [index, address] : addresses) {
+    for (const auto& [index, address] : addresses)
+    {
         (void)address;
         const size_t nameEnd = output.find('\n', pos);
         if (nameEnd == std::string::npos)
@@ -120,9 +126,11 @@ void ResolveWithAddr2line(const std::string& module, const std::vector<std::pair
         if (frame.name.empty() && name != "??")
             frame.name = name;
         const size_t colon = place.rfind(':');
-        if (colon != std::string::npos && place.compare(0, 2, "??") != 0) {
+        if (colon != std::string::npos && place.compare(0, 2, "??") != 0)
+        {
             const int line = std::atoi(place.c_str() + colon + 1);
-            if (line > 0) {
+            if (line > 0)
+            {
                 frame.file = place.substr(0, colon);
                 frame.line = line;
             }
@@ -133,7 +141,8 @@ void ResolveWithAddr2line(const std::string& module, const std::vector<std::pair
 void Resolve(std::vector<Frame>& frames)
 {
     std::map<std::string, std::vector<std::pair<size_t, uintptr_t>>> byModule;
-    for (size_t i = 0; i < frames.size(); ++i) {
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
         Dl_info info{};
         if (::dladdr(frames[i].address, &info) == 0)
             continue;
@@ -164,7 +173,7 @@ std::string FormatFrame(const Frame& frame)
     return line;
 }
 
-}  // namespace
+} // namespace
 
 int OrvCallStackDump(OrvIStringBuffer* sink)
 {
@@ -175,24 +184,27 @@ int OrvCallStackDump(OrvIStringBuffer* sink)
     void* addresses[kMaxFrames + 1];
     const int count = ::backtrace(addresses, kMaxFrames + 1);
     auto request = std::make_shared<Request>();
-    for (int i = 1; i < count && i <= kMaxFrames; ++i)  // frame 0 is this function
+    for (int i = 1; i < count && i <= kMaxFrames; ++i) // frame 0 is this function
         request->frames.push_back(Frame{addresses[i], "", "", 0});
 
     std::vector<Frame> frames;
     bool complete = true;
-    try {
-        std::thread helper([request]() {
-            std::vector<Frame> work;
+    try
+    {
+        std::thread helper(
+            [request]()
             {
+                std::vector<Frame> work;
+                {
+                    std::lock_guard<std::mutex> lock(request->mutex);
+                    work = request->frames;
+                }
+                Resolve(work);
                 std::lock_guard<std::mutex> lock(request->mutex);
-                work = request->frames;
-            }
-            Resolve(work);
-            std::lock_guard<std::mutex> lock(request->mutex);
-            request->frames = work;
-            request->finished = true;
-            request->done.notify_all();
-        });
+                request->frames = work;
+                request->finished = true;
+                request->done.notify_all();
+            });
         std::unique_lock<std::mutex> lock(request->mutex);
         complete = request->done.wait_for(lock, kHelperWait, [&] { return request->finished; });
         frames = request->frames;
@@ -200,19 +212,23 @@ int OrvCallStackDump(OrvIStringBuffer* sink)
         if (complete)
             helper.join();
         else
-            helper.detach();  // it owns its share of the request
-    } catch (const std::system_error&) {
+            helper.detach(); // it owns its share of the request
+    }
+    catch (const std::system_error&)
+    {
         // No helper thread: name the frames here, never wait for nobody.
         frames = request->frames;
         Resolve(frames);
     }
 
-    for (const auto& frame : frames) {
+    for (const auto& frame : frames)
+    {
         const std::string line = FormatFrame(frame);
         std::fputs(line.c_str(), stdout);
         sink->Append(line.c_str());
     }
-    if (!complete) {
+    if (!complete)
+    {
         const char* note = "(Stack trace incomplete: naming the frames took too long)\n";
         std::fputs(note, stdout);
         sink->Append(note);

@@ -11,7 +11,10 @@ namespace
 {
 const char kFile[] = "OrvFileFactory.cpp";
 
-std::string Blanks(int indent) { return OrvStringTools::FillUp("", indent, false, ' '); }
+std::string Blanks(int indent)
+{
+    return OrvStringTools::FillUp("", indent, false, ' ');
+}
 } // namespace
 
 OrvFileFactory* OrvFileFactory::m_pInstance = nullptr;
@@ -54,8 +57,7 @@ int OrvFileFactory::CreateFile(const std::string& path, ORV_FILE_CHARACTERISTICS
         OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "This file category is NYI"));
         return 2;
     }
-    std::string description =
-        characteristics.description.empty() ? "" : "(" + characteristics.description + ")";
+    std::string description = characteristics.description.empty() ? "" : "(" + characteristics.description + ")";
     OrvQuorel::DebugOutput(kName, "Creating text file >" + OrvFileTools::GetFileName(target) + "< " + description);
     OrvFileTools::OrvAppendLine(target, characteristics.textContents);
     if (!OrvFileTools::FileExists(target))

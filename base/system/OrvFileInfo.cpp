@@ -7,7 +7,10 @@
 
 namespace
 {
-bool Status(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+bool Status(const std::string& path, struct stat& st)
+{
+    return ::stat(path.c_str(), &st) == 0;
+}
 } // namespace
 
 OrvFileInfo::OrvFileInfo(const std::string& path) : mPath(path)
@@ -18,7 +21,10 @@ OrvFileInfo::OrvFileInfo(const std::string& path) : mPath(path)
         mPath.pop_back();
 }
 
-std::string OrvFileInfo::FileName() const { return OrvFileTools::StripPath(mPath); }
+std::string OrvFileInfo::FileName() const
+{
+    return OrvFileTools::StripPath(mPath);
+}
 
 std::string OrvFileInfo::FileExtension() const
 {
@@ -43,7 +49,10 @@ std::string OrvFileInfo::BaseName() const
     return OrvFileTools::RemoveExtension(name);
 }
 
-bool OrvFileInfo::Exists() const { return OrvFileTools::FileExists(mPath) == 1; }
+bool OrvFileInfo::Exists() const
+{
+    return OrvFileTools::FileExists(mPath) == 1;
+}
 
 bool OrvFileInfo::IsWriteable() const
 {
@@ -75,7 +84,10 @@ bool OrvFileInfo::IsFile() const
     return Status(mPath, st) && S_ISREG(st.st_mode);
 }
 
-uint64_t OrvFileInfo::Size() const { return OrvFileTools::GetFileSize(mPath); }
+uint64_t OrvFileInfo::Size() const
+{
+    return OrvFileTools::GetFileSize(mPath);
+}
 
 OrvTime OrvFileInfo::LastModified() const
 {

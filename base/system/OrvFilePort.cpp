@@ -113,8 +113,7 @@ bool WriteAll(int fd, const char* data, size_t size)
 }
 
 // Puts the finished temporary file in place of target.
-bool Commit(int fd, const std::string& tmpPath, const std::string& target, mode_t mode, bool sync,
-            std::string& reason)
+bool Commit(int fd, const std::string& tmpPath, const std::string& target, mode_t mode, bool sync, std::string& reason)
 {
     // The permission bits are a courtesy: a file system without them still gets the data.
     static_cast<void>(::fchmod(fd, mode));
@@ -216,8 +215,8 @@ bool IsSameOrAncestorDir(const std::string& ancestor, const std::string& dir)
     if (a != nullptr && d != nullptr)
     {
         std::string sa(a), sd(d);
-        result = sd == sa || (sd.size() > sa.size() && sd.compare(0, sa.size(), sa) == 0 &&
-                              (sa == "/" || sd[sa.size()] == '/'));
+        result = sd == sa ||
+                 (sd.size() > sa.size() && sd.compare(0, sa.size(), sa) == 0 && (sa == "/" || sd[sa.size()] == '/'));
     }
     std::free(a);
     std::free(d);

@@ -49,7 +49,10 @@ std::string Join(const std::string& dir, const std::string& name)
     return dir + OrvSystemTools::PathDelimStr() + name;
 }
 
-std::string MoveWord(int mode) { return mode ? "move" : "copy"; }
+std::string MoveWord(int mode)
+{
+    return mode ? "move" : "copy";
+}
 
 bool IsPlainName(const std::string& name)
 {
@@ -340,8 +343,8 @@ std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path)
     RemoveExtension(text);
     std::string format = OrvFilePort::OptionValue("OutFormat");
     static const std::pair<const char*, const char*> kRules[] = {
-        {"STEP-AP214", "stp"}, {"STEP-AP203", "stp"}, {"CATIA", "CATProduct"}, {"VDAFS", "vda"},
-        {"OpenInventor", "iv"}, {"BIF", "bif"},       {"JT", "jt"},            {"VRML", "wrl"}};
+        {"STEP-AP214", "stp"}, {"STEP-AP203", "stp"}, {"CATIA", "CATProduct"}, {"VDAFS", "vda"}, {"OpenInventor", "iv"},
+        {"BIF", "bif"},        {"JT", "jt"},          {"VRML", "wrl"}};
     std::string extension;
     for (const auto& rule : kRules)
         if (OrvStrMatchNoCase(format, rule.first))
@@ -506,16 +509,11 @@ OrvFileHandle OrvFileTools::OpenFileHandle(const char* path, int mode)
     switch (mode)
     {
     case 0:
-    case 1:
-        flags = O_RDWR | O_CREAT | O_TRUNC;
-        break;
+    case 1: flags = O_RDWR | O_CREAT | O_TRUNC; break;
     case 2:
     case 3:
-    case 4:
-        flags = O_RDWR;
-        break;
-    default:
-        return nullptr;
+    case 4: flags = O_RDWR; break;
+    default: return nullptr;
     }
     int fd = ::open(path, flags | O_CLOEXEC, 0666);
     if (fd < 0 && (mode == 2 || mode == 4))
@@ -943,8 +941,7 @@ void OrvFileTools::AppendFile(const std::string& target, const std::string& sour
 namespace
 {
 // Reads every line whole, without its line end and one trailing CR.
-template <typename Sink>
-bool ReadAllLines(const std::string& file, Sink sink)
+template <typename Sink> bool ReadAllLines(const std::string& file, Sink sink)
 {
     std::ifstream in(file, std::ios::in | std::ios::binary);
     if (!in.is_open())
@@ -1061,12 +1058,14 @@ int OrvFileTools::CountMatchingLines(const std::string& file, const std::string&
 std::string OrvFileTools::ReadFileToString(const std::string& file)
 {
     std::string result;
-    if (!ReadAllLines(file, [&](const std::string& line) {
-            if (result.empty())
-                result = line;
-            else
-                result += "\n" + line;
-        }))
+    if (!ReadAllLines(file,
+                      [&](const std::string& line)
+                      {
+                          if (result.empty())
+                              result = line;
+                          else
+                              result += "\n" + line;
+                      }))
         OrvQuorel::PrintSevereWarning("Input file " + file + " cannot be opened");
     if (!result.empty())
         result += "\n";
@@ -1143,14 +1142,20 @@ std::string OrvFileTools::SmarTeamCorrection(std::string name)
             int include;
             const char* expected;
         };
-        static const Case kCases[] = {
-            {"123|456|789", 1, 1, 0, "456|789"}, {"123|456|789", 1, 1, 1, "|456|789"},
-            {"123|456|789", 2, 2, 0, "123|456"}, {"123|456|789", 2, 2, 1, "123|456|"},
-            {"|456|789", 1, 1, 0, "456|789"},    {"|456|789", 1, 1, 1, "|456|789"},
-            {"|456|789", 2, 2, 0, "|456"},       {"|456|789", 2, 2, 1, "|456|"},
-            {"123|456|", 1, 1, 0, "456|"},       {"123|456|", 1, 1, 1, "|456|"},
-            {"123|456|", 2, 2, 0, "123|456"},    {"123|456|", 2, 2, 1, "123|456|"},
-            {"abc", 1, 1, 1, "abc"},             {"", 1, 1, 1, ""}};
+        static const Case kCases[] = {{"123|456|789", 1, 1, 0, "456|789"},
+                                      {"123|456|789", 1, 1, 1, "|456|789"},
+                                      {"123|456|789", 2, 2, 0, "123|456"},
+                                      {"123|456|789", 2, 2, 1, "123|456|"},
+                                      {"|456|789", 1, 1, 0, "456|789"},
+                                      {"|456|789", 1, 1, 1, "|456|789"},
+                                      {"|456|789", 2, 2, 0, "|456"},
+                                      {"|456|789", 2, 2, 1, "|456|"},
+                                      {"123|456|", 1, 1, 0, "456|"},
+                                      {"123|456|", 1, 1, 1, "|456|"},
+                                      {"123|456|", 2, 2, 0, "123|456"},
+                                      {"123|456|", 2, 2, 1, "123|456|"},
+                                      {"abc", 1, 1, 1, "abc"},
+                                      {"", 1, 1, 1, ""}};
         for (const Case& c : kCases)
             OrvQuorel::Print("TrimFromChar result = >" +
                                  OrvStringTools::TrimFromChar(c.input, '|', c.which, c.side, c.include) + "<",

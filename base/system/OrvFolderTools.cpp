@@ -210,17 +210,19 @@ std::list<std::string> OrvFolderTools::ScanDir(const std::string& directory, con
         entries.remove_if([&](const std::string& entry) { return !EndsWith(entry, suffix); });
         if (markers != nullptr && !markers->empty())
         {
-            entries.remove_if([&](const std::string& entry) {
-                std::string name = OrvFileTools::GetFileName(entry);
-                for (const std::string& marker : *markers)
-                    if (NodeWithNameHasMarker(name, marker))
-                    {
-                        OrvQuorel::DebugOutput("OrvFolderTools::ScanDir",
-                                               "Omitting >" + name + "< due to marker >" + marker + "<");
-                        return true;
-                    }
-                return false;
-            });
+            entries.remove_if(
+                [&](const std::string& entry)
+                {
+                    std::string name = OrvFileTools::GetFileName(entry);
+                    for (const std::string& marker : *markers)
+                        if (NodeWithNameHasMarker(name, marker))
+                        {
+                            OrvQuorel::DebugOutput("OrvFolderTools::ScanDir",
+                                                   "Omitting >" + name + "< due to marker >" + marker + "<");
+                            return true;
+                        }
+                    return false;
+                });
         }
     }
     if (namesOnly)
@@ -597,9 +599,15 @@ std::string FileDirOf(const std::string& value, bool directoryCounts)
 }
 } // namespace
 
-std::string OrvFolderTools::GetOutFileDir() { return FileDirOf(OrvFilePort::OptionValue("OutFile"), false); }
+std::string OrvFolderTools::GetOutFileDir()
+{
+    return FileDirOf(OrvFilePort::OptionValue("OutFile"), false);
+}
 
-std::string OrvFolderTools::GetInFileDir() { return FileDirOf(OrvFilePort::OptionValue("InFile"), true); }
+std::string OrvFolderTools::GetInFileDir()
+{
+    return FileDirOf(OrvFilePort::OptionValue("InFile"), true);
+}
 
 std::string OrvFolderTools::GetRelativePath(const std::string& target, const std::string& base)
 {
@@ -769,16 +777,15 @@ namespace
 // The walk of CopyDirRec. It knows the target it started with, so that a target
 // inside the source is not copied into itself again, and the directories it
 // entered, so that a link back up the tree ends the walk.
-std::list<std::string> CopyTree(const std::string& sourceRoot, const std::string& targetRoot,
-                                const std::string& subDir, int removeFirst, const std::string& pattern, int move,
-                                int flat, const std::string& firstTarget, std::set<std::pair<dev_t, ino_t>>& entered)
+std::list<std::string> CopyTree(const std::string& sourceRoot, const std::string& targetRoot, const std::string& subDir,
+                                int removeFirst, const std::string& pattern, int move, int flat,
+                                const std::string& firstTarget, std::set<std::pair<dev_t, ino_t>>& entered)
 {
     std::string subPath = subDir.empty() ? "" : OrvSystemTools::PathDelimStr() + subDir;
     std::string source = sourceRoot + subPath;
     std::string target = targetRoot + subPath;
     std::list<std::string> files = OrvFolderTools::ScanDir(source, pattern, 1, 0, nullptr);
-    std::list<std::string> result =
-        OrvFolderTools::CopyToDirList(source, target, subDir, removeFirst, files, move);
+    std::list<std::string> result = OrvFolderTools::CopyToDirList(source, target, subDir, removeFirst, files, move);
     struct stat st;
     if (flat || ::stat(source.c_str(), &st) != 0 || !entered.insert({st.st_dev, st.st_ino}).second)
         return result;
@@ -823,7 +830,10 @@ struct DumpEntry
     bool isDir = false;
 };
 
-std::string Grouped(uint64_t value) { return OrvStringTools::GroupDigits(std::to_string(value), ".", 3); }
+std::string Grouped(uint64_t value)
+{
+    return OrvStringTools::GroupDigits(std::to_string(value), ".", 3);
+}
 } // namespace
 
 std::string OrvFolderTools::DumpDir(const std::string& directory, const std::string& pattern, int fullPaths,
@@ -871,11 +881,13 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     std::vector<size_t> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
     if (byTime)
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            if (entries[a].mtimeNs != entries[b].mtimeNs)
-                return entries[a].mtimeNs < entries[b].mtimeNs;
-            return a > b;
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b)
+                         {
+                             if (entries[a].mtimeNs != entries[b].mtimeNs)
+                                 return entries[a].mtimeNs < entries[b].mtimeNs;
+                             return a > b;
+                         });
     else
         std::reverse(order.begin(), order.end());
 
@@ -886,10 +898,10 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
         int count = 0;
         uint64_t bytes = 0;
     };
-    ClassSum classes[] = {{" CATProduct", ""},        {" model", "     "}, {" cgr", "       "},
-                          {" zip/KTVArc", ""},        {" prt", "       "}, {" _jt.prt", "   "},
-                          {" JT", "        "},        {" dll", "       "}};
-    auto classify = [](const std::string& path) -> int {
+    ClassSum classes[] = {{" CATProduct", ""}, {" model", "     "}, {" cgr", "       "}, {" zip/KTVArc", ""},
+                          {" prt", "       "}, {" _jt.prt", "   "}, {" JT", "        "}, {" dll", "       "}};
+    auto classify = [](const std::string& path) -> int
+    {
         if (EndsWith(path, "_jt.prt"))
             return 5;
         std::string ext = OrvFileTools::GetExtension(path);

@@ -9,14 +9,18 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionS.h"
 
-namespace OrvSysGlue {
+namespace OrvSysGlue
+{
 
 void Line(int type, const std::string& text, const std::string& detail, int target, int force)
 {
     OrvQuorel::ConsoleOutput(text, detail, type, target, 0, force, 0);
 }
 
-void Debug(const std::string& context, const std::string& text) { OrvQuorel::DebugOutput(context, text); }
+void Debug(const std::string& context, const std::string& text)
+{
+    OrvQuorel::DebugOutput(context, text);
+}
 
 void LogFileLine(const std::string& text)
 {
@@ -30,8 +34,14 @@ void TraceLine(const std::string& text)
         *smpFileLog << OrvLogTrace << text << "\n";
 }
 
-void Abort(const std::string& text) { OrvQuorel::Abort(text, 1); }
-void AbortWithCode(int code, const std::string& text) { OrvQuorel::AbortWithCode(code, text, 1); }
+void Abort(const std::string& text)
+{
+    OrvQuorel::Abort(text, 1);
+}
+void AbortWithCode(int code, const std::string& text)
+{
+    OrvQuorel::AbortWithCode(code, text, 1);
+}
 
 std::string InternalError(const char* function, int line, const char* file, const std::string& detail)
 {
@@ -42,7 +52,8 @@ std::string InternalError(const char* function, int line, const char* file, cons
     return OrvStringTools::InternalError(function, line, name, detail);
 }
 
-namespace {
+namespace
+{
 // The option of that name, or null while no option list is installed (unit
 // tests of other folders run without one).
 OrvOption* Find(const std::string& name)
@@ -52,7 +63,7 @@ OrvOption* Find(const std::string& name)
         return nullptr;
     return list->GetOption(name);
 }
-}  // namespace
+} // namespace
 
 bool OptionIsSet(const std::string& name)
 {
@@ -80,6 +91,9 @@ bool OptionBool(const std::string& name)
     return option && option->GetBoolValue();
 }
 
-std::string WorkingDir() { return OrvQuorel::GetWorkingDir(0); }
+std::string WorkingDir()
+{
+    return OrvQuorel::GetWorkingDir(0);
+}
 
-}  // namespace OrvSysGlue
+} // namespace OrvSysGlue

@@ -4,9 +4,17 @@
 
 // The one road from the system services to the driver's typed output and to the
 // option list, so that the classes of this folder share one set of call conventions.
-namespace OrvSysGlue {
+namespace OrvSysGlue
+{
 
-enum Type { SEVERE = 1, WARNING = 2, INFO = 3, DEBUG = 4, MINOR = 21 };
+enum Type
+{
+    SEVERE = 1,
+    WARNING = 2,
+    INFO = 3,
+    DEBUG = 4,
+    MINOR = 21
+};
 
 void Line(int type, const std::string& text, const std::string& detail = "", int target = 1, int force = 0);
 void Debug(const std::string& context, const std::string& text);
@@ -26,4 +34,4 @@ bool OptionBool(const std::string& name);
 // The driver's working directory without a trailing delimiter; empty while unset.
 std::string WorkingDir();
 
-}  // namespace OrvSysGlue
+} // namespace OrvSysGlue

@@ -43,7 +43,8 @@ using G = OrvSysGlue::Type;
 // Result buffers
 // ---------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 constexpr int kRingSize = 32;
 constexpr int kBufferSize = 128;
@@ -60,14 +61,18 @@ char* NextBuffer()
     return buffer;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
 
 std::string ReplaceAll(std::string text, const std::string& search, const std::string& replacement)
 {
     if (search.empty())
         return text;
     size_t pos = 0;
-    while ((pos = text.find(search, pos)) != std::string::npos) {
+    while ((pos = text.find(search, pos)) != std::string::npos)
+    {
         text.replace(pos, search.size(), replacement);
         pos += replacement.size();
     }
@@ -78,7 +83,8 @@ std::string GroupDigits(const std::string& digits)
 {
     std::string out;
     const size_t n = digits.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         if (i > 0 && (n - i) % 3 == 0)
             out += '.';
         out += digits[i];
@@ -88,17 +94,21 @@ std::string GroupDigits(const std::string& digits)
 
 bool IsDirectoryPath(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool PathExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Numbers and times
@@ -204,7 +214,8 @@ int OrvSystemTools::IsInteger(const std::string& text)
 {
     if (text.empty())
         return 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size(); ++i)
+    {
         const char c = text[i];
         if (c >= '0' && c <= '9')
             continue;
@@ -249,15 +260,16 @@ void OrvSystemTools::Datim(char* date, char* time, int colon)
     const std::tm tm = LocalNow();
     char text[64];
     // The callers' buffers hold 11 (date) and 9 (time) characters.
-    if (date) {
+    if (date)
+    {
         std::snprintf(text, sizeof text, "%4d-%.2d-%.2d", OrvTime::YearFromTmYear(tm.tm_year), tm.tm_mon + 1,
                       tm.tm_mday);
         std::memcpy(date, text, 10);
         date[10] = '\0';
     }
-    if (time) {
-        std::snprintf(text, sizeof text, colon ? "%.2d:%.2d:%.2d" : "%.2d-%.2d-%.2d", tm.tm_hour, tm.tm_min,
-                      tm.tm_sec);
+    if (time)
+    {
+        std::snprintf(text, sizeof text, colon ? "%.2d:%.2d:%.2d" : "%.2d-%.2d-%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
         std::memcpy(time, text, 8);
         time[8] = '\0';
     }
@@ -267,7 +279,9 @@ void OrvSystemTools::CPUTime(char* buffer)
 {
     if (!buffer)
         return;
-    struct rusage usage {};
+    struct rusage usage
+    {
+    };
     ::getrusage(RUSAGE_SELF, &usage);
     // Each time counts only its time of day, as the reports always did.
     const double user = static_cast<double>(usage.ru_utime.tv_sec % 86400) + usage.ru_utime.tv_usec / 1e6;
@@ -279,23 +293,32 @@ void OrvSystemTools::CPUTime(char* buffer)
     buffer[8] = '\0';
 }
 
-void OrvSystemTools::Time(OrvTime& value) { value.SetNow(); }
+void OrvSystemTools::Time(OrvTime& value)
+{
+    value.SetNow();
+}
 
 int OrvSystemTools::TimeDifference(OrvTime start, OrvTime end, OrvTime& result)
 {
     result = end - start;
-    if (result.GetValue() == 0) {
+    if (result.GetValue() == 0)
+    {
         result.SetValue(1);
         return 1;
     }
     return 0;
 }
 
-int OrvSystemTools::ElapsedTime(OrvTime start, OrvTime& result) { return TimeDifference(start, OrvTime(true), result); }
+int OrvSystemTools::ElapsedTime(OrvTime start, OrvTime& result)
+{
+    return TimeDifference(start, OrvTime(true), result);
+}
 
 uint32_t OrvSystemTools::TimeGetTime()
 {
-    struct timespec ts {};
+    struct timespec ts
+    {
+    };
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec / 1000000);
     return static_cast<uint32_t>(ms);
@@ -311,7 +334,8 @@ void OrvSystemTools::Sleep(int amount, int milliseconds)
         std::this_thread::sleep_for(std::chrono::seconds(amount));
 }
 
-namespace {
+namespace
+{
 std::vector<OrvSystemTools::LocaleSettings>& LocaleStack()
 {
     static std::vector<OrvSystemTools::LocaleSettings> stack;
@@ -323,7 +347,7 @@ std::string LocaleName(int category)
     const char* name = std::setlocale(category, nullptr);
     return name ? name : "C";
 }
-}  // namespace
+} // namespace
 
 void OrvSystemTools::SetLocaleToEnglish()
 {
@@ -348,7 +372,10 @@ void OrvSystemTools::ResetLocale()
     stack.pop_back();
 }
 
-uint64_t OrvSystemTools::GetLocaleStackSize() { return LocaleStack().size(); }
+uint64_t OrvSystemTools::GetLocaleStackSize()
+{
+    return LocaleStack().size();
+}
 
 // ---------------------------------------------------------------------------
 // Command lines and exit codes
@@ -361,33 +388,42 @@ std::vector<std::string> OrvSystemTools::SplitCommandLine(const std::string& com
     bool inWord = false;
     bool quoted = false;
     const size_t n = command.size();
-    for (size_t i = 0; i < n;) {
+    for (size_t i = 0; i < n;)
+    {
         const char c = command[i];
-        if (c == '\\') {
+        if (c == '\\')
+        {
             size_t count = 0;
-            while (i < n && command[i] == '\\') {
+            while (i < n && command[i] == '\\')
+            {
                 ++count;
                 ++i;
             }
             inWord = true;
-            if (i < n && command[i] == '"') {
+            if (i < n && command[i] == '"')
+            {
                 word.append(count / 2, '\\');
-                if (count % 2 == 1) {
+                if (count % 2 == 1)
+                {
                     word += '"';
                     ++i;
                 }
-            } else {
+            }
+            else
+            {
                 word.append(count, '\\');
             }
             continue;
         }
-        if (c == '"') {
+        if (c == '"')
+        {
             inWord = true;
             quoted = !quoted;
             ++i;
             continue;
         }
-        if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+        if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r'))
+        {
             if (inWord)
                 words.push_back(word);
             word.clear();
@@ -410,15 +446,20 @@ std::string OrvSystemTools::QuoteArgument(const std::string& argument)
         return argument;
     std::string out = "\"";
     size_t backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
+    for (const char c : argument)
+    {
+        if (c == '\\')
+        {
             ++backslashes;
             continue;
         }
-        if (c == '"') {
+        if (c == '"')
+        {
             out.append(backslashes * 2 + 1, '\\');
             out += '"';
-        } else {
+        }
+        else
+        {
             out.append(backslashes, '\\');
             out += c;
         }
@@ -432,7 +473,8 @@ std::string OrvSystemTools::QuoteArgument(const std::string& argument)
 std::string OrvSystemTools::JoinCommandLine(const std::vector<std::string>& argv)
 {
     std::string out;
-    for (size_t i = 0; i < argv.size(); ++i) {
+    for (size_t i = 0; i < argv.size(); ++i)
+    {
         if (i)
             out += ' ';
         out += QuoteArgument(argv[i]);
@@ -455,7 +497,8 @@ int OrvSystemTools::FromExitStatus(int exitStatus)
 // Processes
 // ---------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // Children started without a place for their handle; reaped on later calls so
 // that they do not stay as zombies.
@@ -478,7 +521,8 @@ int BatchCounter = 0;
 void ReapDetached()
 {
     auto& detached = DetachedChildren();
-    for (auto it = detached.begin(); it != detached.end();) {
+    for (auto it = detached.begin(); it != detached.end();)
+    {
         int status = 0;
         const pid_t r = ::waitpid(*it, &status, WNOHANG);
         if (r == 0)
@@ -496,8 +540,14 @@ int CodeFromStatus(int status)
     return OrvSystemTools::ORV_EXEC_KILLED;
 }
 
-void* HandleFromPid(pid_t pid) { return reinterpret_cast<void*>(static_cast<intptr_t>(pid)); }
-pid_t PidFromHandle(void* handle) { return static_cast<pid_t>(reinterpret_cast<intptr_t>(handle)); }
+void* HandleFromPid(pid_t pid)
+{
+    return reinterpret_cast<void*>(static_cast<intptr_t>(pid));
+}
+pid_t PidFromHandle(void* handle)
+{
+    return static_cast<pid_t>(reinterpret_cast<intptr_t>(handle));
+}
 
 int OpenPidFd(pid_t pid)
 {
@@ -519,18 +569,23 @@ int64_t NowMs()
 // Waits until the child ends or `waitMs` passes (-1: no limit). True when it ended.
 bool WaitForChild(pid_t pid, int pidfd, int waitMs, int& status)
 {
-    if (pidfd >= 0) {
-        struct pollfd pfd {};
+    if (pidfd >= 0)
+    {
+        struct pollfd pfd
+        {
+        };
         pfd.fd = pidfd;
         pfd.events = POLLIN;
         int r;
-        do {
+        do
+        {
             r = ::poll(&pfd, 1, waitMs);
         } while (r < 0 && errno == EINTR);
         if (r == 0)
             return false;
         pid_t w;
-        do {
+        do
+        {
             w = ::waitpid(pid, &status, 0);
         } while (w < 0 && errno == EINTR);
         return true;
@@ -538,7 +593,8 @@ bool WaitForChild(pid_t pid, int pidfd, int waitMs, int& status)
     // Without pidfd: poll with a short step, still far below the old one second.
     const int64_t deadline = waitMs < 0 ? -1 : NowMs() + waitMs;
     int stepMs = 1;
-    for (;;) {
+    for (;;)
+    {
         const pid_t w = ::waitpid(pid, &status, WNOHANG);
         if (w == pid || (w < 0 && errno != EINTR))
             return true;
@@ -560,7 +616,7 @@ void EndProcessGroup(pid_t pid, int pidfd, int& status)
         WaitForChild(pid, pidfd, -1, status);
 }
 
-}  // namespace
+} // namespace
 
 int OrvSystemTools::Execute(const std::string& command, ORV_SYS_FLAGS mode, void** processHandle,
                             const char* outputFile)
@@ -581,8 +637,7 @@ int OrvSystemTools::Execute(const std::vector<std::string>& argv, ORV_SYS_FLAGS 
 int OrvSystemTools::ExecuteArgv(const std::vector<std::string>& argv, ORV_SYS_FLAGS mode, void** processHandle,
                                 const ExecOptions& options, const std::string& shownCommand)
 {
-    return UnixExecute(argv, shownCommand.empty() ? JoinCommandLine(argv) : shownCommand, mode, processHandle,
-                       options);
+    return UnixExecute(argv, shownCommand.empty() ? JoinCommandLine(argv) : shownCommand, mode, processHandle, options);
 }
 
 int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std::string& shownCommand,
@@ -593,7 +648,8 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     const int64_t startMs = NowMs();
     int timeout = OrvSysGlue::OptionInt("SubProcessTimeoutInSeconds", 0);
     bool progress = false;
-    if (timeout < 0) {
+    if (timeout < 0)
+    {
         timeout = -timeout;
         progress = true;
     }
@@ -607,15 +663,18 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     std::cerr.flush();
 
     const std::string cannotStart = "WinExecute: cannot start the program >" + shownCommand + "<";
-    auto reportStartFailure = [&](const std::string& text) {
+    auto reportStartFailure = [&](const std::string& text)
+    {
         OrvSysGlue::Line(quiet ? G::DEBUG : G::SEVERE, text);
         return ORV_EXEC_CANNOT_START;
     };
 
     int outFd = -1;
-    if (outputFile && *outputFile) {
+    if (outputFile && *outputFile)
+    {
         outFd = ::open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (outFd < 0) {
+        if (outFd < 0)
+        {
             if (!quiet)
                 OrvSysGlue::Line(G::DEBUG, "CreateProcess command is: " + shownCommand);
             return reportStartFailure(cannotStart + ", its output file >" + outputFile + "< cannot be created");
@@ -624,7 +683,8 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0) {
+    if (outFd >= 0)
+    {
         posix_spawn_file_actions_adddup2(&actions, outFd, 1);
         if (!options.stdoutOnly)
             posix_spawn_file_actions_adddup2(&actions, outFd, 2);
@@ -649,7 +709,8 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
 
     pid_t pid = -1;
     int spawnError = ENOENT;
-    if (!argv.empty() && !argv[0].empty()) {
+    if (!argv.empty() && !argv[0].empty())
+    {
         std::vector<char*> args;
         args.reserve(argv.size() + 1);
         for (const auto& a : argv)
@@ -669,7 +730,8 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
         return reportStartFailure(cannotStart);
 
     CollectedChildren().erase(pid);
-    if (mode != ORV_SYS_WAIT) {
+    if (mode != ORV_SYS_WAIT)
+    {
         if (processHandle)
             *processHandle = HandleFromPid(pid);
         else
@@ -681,12 +743,15 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     int status = 0;
     bool ended = false;
     bool killed = false;
-    while (!ended) {
+    while (!ended)
+    {
         int waitMs = -1;
         const int64_t elapsedMs = NowMs() - startMs;
-        if (timeout > 0) {
+        if (timeout > 0)
+        {
             const int64_t untilTimeout = static_cast<int64_t>(timeout) * 1000 - elapsedMs;
-            if (untilTimeout <= 0) {
+            if (untilTimeout <= 0)
+            {
                 EndProcessGroup(pid, pidfd, status);
                 OrvSysGlue::Line(G::SEVERE, std::string("WinExecute: Killed child process due to timeout after ") +
                                                 Itoa(timeout) + " seconds.");
@@ -698,9 +763,10 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
                 waitMs = std::min(waitMs, static_cast<int>(1000 - elapsedMs % 1000));
         }
         ended = WaitForChild(pid, pidfd, waitMs, status);
-        if (!ended && progress) {
-            OrvSysGlue::LogFileLine(std::string("WinExecute: subprocess runs for ") +
-                                    Itoa((NowMs() - startMs) / 1000) + " seconds.");
+        if (!ended && progress)
+        {
+            OrvSysGlue::LogFileLine(std::string("WinExecute: subprocess runs for ") + Itoa((NowMs() - startMs) / 1000) +
+                                    " seconds.");
         }
     }
     if (pidfd >= 0)
@@ -723,25 +789,29 @@ int OrvSystemTools::ExecuteSystemArgv(const std::vector<std::string>& argv, cons
     const std::string shown = shownCommand.empty() ? JoinCommandLine(argv) : shownCommand;
     const bool quiet = Contains(shown, "TaskList");
     char time[32];
-    if (!quiet) {
+    if (!quiet)
+    {
         Datim(nullptr, time, 1);
         OrvSysGlue::Line(G::DEBUG, std::string("Execute call: Process starting at ") + time);
     }
     const int code = UnixExecute(argv, shown, mode, nullptr, options);
-    if (!quiet) {
+    if (!quiet)
+    {
         Datim(nullptr, time, 1);
         OrvSysGlue::Line(G::DEBUG, std::string("Execute call: Process finished at ") + time);
     }
     return code;
 }
 
-namespace {
+namespace
+{
 
 // Quotes a word for /bin/sh so that it reaches the program unchanged.
 std::string ShellQuote(const std::string& word)
 {
     std::string out = "'";
-    for (const char c : word) {
+    for (const char c : word)
+    {
         if (c == '\'')
             out += "'\\''";
         else
@@ -764,7 +834,7 @@ std::string CreateUniqueFile(const std::string& base, const std::string& suffix)
     return std::string(buffer.data());
 }
 
-}  // namespace
+} // namespace
 
 int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
 {
@@ -783,7 +853,8 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
 
     const std::string batchFile = CreateUniqueFile(base, ".sh");
     const std::string outputFile = mode == ORV_SYS_WAIT ? CreateUniqueFile(base, ".log") : std::string();
-    if (batchFile.empty() || (mode == ORV_SYS_WAIT && outputFile.empty())) {
+    if (batchFile.empty() || (mode == ORV_SYS_WAIT && outputFile.empty()))
+    {
         OrvSysGlue::Line(G::SEVERE, "Failure from batch execution >" + command + "< --- >" + base + "<");
         if (!batchFile.empty())
             ::unlink(batchFile.c_str());
@@ -792,16 +863,20 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
     {
         std::ofstream script(batchFile, std::ios::trunc);
         script << "#!/bin/sh\n";
-        if (mode == ORV_SYS_WAIT) {
+        if (mode == ORV_SYS_WAIT)
+        {
             script << line << " > " << ShellQuote(outputFile) << "\n";
-        } else {
+        }
+        else
+        {
             // Nobody waits for this run: the script removes itself once started.
             script << "rm -f -- \"$0\"\n" << line << "\n";
         }
     }
 
     const int code = ExecuteSystem(JoinCommandLine({"/bin/sh", batchFile}), nullptr, mode);
-    if (code != 0) {
+    if (code != 0)
+    {
         OrvSysGlue::Line(G::SEVERE, "Failure from batch execution >" + command + "< --- >" + batchFile + "<");
         return 1;
     }
@@ -809,7 +884,8 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
         return 0;
 
     int result = 1;
-    if (PathExists(outputFile)) {
+    if (PathExists(outputFile))
+    {
         OrvFileTools::AppendFileToLog(outputFile, "@@ INFO    : Result of [" + command + "]", nullptr, "", 0, 0);
         OrvFileTools::RemoveFile(outputFile);
         result = 0;
@@ -822,9 +898,11 @@ int OrvSystemTools::GetProcessExitCode(void* processHandle)
 {
     const pid_t pid = PidFromHandle(processHandle);
     auto& collected = CollectedChildren();
-    if (pid > 0) {
+    if (pid > 0)
+    {
         const auto it = collected.find(pid);
-        if (it != collected.end()) {
+        if (it != collected.end())
+        {
             OrvSysGlue::TraceLine("Process handling: Got status information.");
             OrvSysGlue::TraceLine("Process handling: Child has returned with code " + std::string(Itoa(it->second)));
             return it->second;
@@ -832,12 +910,14 @@ int OrvSystemTools::GetProcessExitCode(void* processHandle)
     }
     int status = 0;
     const pid_t r = pid > 0 ? ::waitpid(pid, &status, WNOHANG) : -1;
-    if (r < 0) {
+    if (r < 0)
+    {
         OrvSysGlue::TraceLine("Process handling: Child status error.");
         return ORV_EXEC_STATUS_ERROR;
     }
     OrvSysGlue::TraceLine("Process handling: Got status information.");
-    if (r == 0) {
+    if (r == 0)
+    {
         OrvSysGlue::TraceLine("Process handling: Child still running.");
         return ORV_EXEC_STILL_RUNNING;
     }
@@ -864,8 +944,14 @@ void OrvSystemTools::ShowMessageEx(const std::string& text)
 // Environment, paths, libraries, host
 // ---------------------------------------------------------------------------
 
-uint32_t OrvSystemTools::GetPID() { return static_cast<uint32_t>(::getpid()); }
-uint32_t OrvSystemTools::GetPPID() { return static_cast<uint32_t>(::getppid()); }
+uint32_t OrvSystemTools::GetPID()
+{
+    return static_cast<uint32_t>(::getpid());
+}
+uint32_t OrvSystemTools::GetPPID()
+{
+    return static_cast<uint32_t>(::getppid());
+}
 
 int64_t OrvSystemTools::GetHash(const std::string& text)
 {
@@ -873,11 +959,12 @@ int64_t OrvSystemTools::GetHash(const std::string& text)
         return -999999999999999999LL;
     if (text == "<string with biggest hash>")
         return 999999999999999999LL;
-    static const uint32_t weights[10] = {1000000u, 1000000000u, 10u, 100000u, 10000u,
-                                         10000000u, 100u, 1u, 1000u, 100000000u};
+    static const uint32_t weights[10] = {1000000u,  1000000000u, 10u, 100000u, 10000u,
+                                         10000000u, 100u,        1u,  1000u,   100000000u};
     const uint32_t n = static_cast<uint32_t>(text.size());
     int64_t sum = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < text.size(); ++i)
+    {
         const int32_t c = static_cast<int8_t>(text[i]);
         // 32-bit products with wrap-around belong to the hash.
         const uint32_t v = static_cast<uint32_t>(c) * n;
@@ -887,9 +974,15 @@ int64_t OrvSystemTools::GetHash(const std::string& text)
     return sum;
 }
 
-std::string OrvSystemTools::GetHashAsStr(const std::string& text) { return Lltoa(GetHash(text)); }
+std::string OrvSystemTools::GetHashAsStr(const std::string& text)
+{
+    return Lltoa(GetHash(text));
+}
 
-char OrvSystemTools::PathDelimChar() { return '/'; }
+char OrvSystemTools::PathDelimChar()
+{
+    return '/';
+}
 
 const std::string& OrvSystemTools::PathDelimStr()
 {
@@ -926,27 +1019,34 @@ std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortNa
     auto isDelim = [](char c) { return c == '/' || c == '\\'; };
     std::string prefix;
     if (path.size() >= 2 && isDelim(path[0]) && isDelim(path[1]) && (path.size() == 2 || !isDelim(path[2])))
-        prefix = "//";  // network path
+        prefix = "//"; // network path
     else if (isDelim(path[0]))
         prefix = "/";
     const bool rooted = !prefix.empty();
 
     std::vector<std::string> parts;
     std::string part;
-    auto flush = [&]() {
-        if (part.empty() || part == ".") {
-        } else if (part == "..") {
+    auto flush = [&]()
+    {
+        if (part.empty() || part == ".")
+        {
+        }
+        else if (part == "..")
+        {
             if (!parts.empty() && parts.back() != "..")
                 parts.pop_back();
             else if (!rooted)
-                parts.push_back(part);  // a leading ".." of a relative path stays
+                parts.push_back(part); // a leading ".." of a relative path stays
             // above the root: dropped
-        } else {
+        }
+        else
+        {
             parts.push_back(part);
         }
         part.clear();
     };
-    for (const char c : path) {
+    for (const char c : path)
+    {
         if (isDelim(c))
             flush();
         else
@@ -955,7 +1055,8 @@ std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortNa
     flush();
 
     std::string out = prefix;
-    for (size_t i = 0; i < parts.size(); ++i) {
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
         if (i)
             out += '/';
         out += parts[i];
@@ -969,11 +1070,13 @@ std::string OrvSystemTools::ReplaceEnvVars(const std::string& input)
 {
     std::string text = input;
     size_t i = 0;
-    while (i < text.size()) {
+    while (i < text.size())
+    {
         const size_t open = text.find('%', i);
         if (open == std::string::npos || open + 1 >= text.size())
             break;
-        if (text[open + 1] == '%') {
+        if (text[open + 1] == '%')
+        {
             i = open + 2;
             continue;
         }
@@ -982,7 +1085,8 @@ std::string OrvSystemTools::ReplaceEnvVars(const std::string& input)
             break;
         const std::string name = text.substr(open + 1, close - open - 1);
         const char* value = std::getenv(name.c_str());
-        if (!value) {
+        if (!value)
+        {
             i = close;
             continue;
         }
@@ -1004,12 +1108,14 @@ int OrvSystemTools::SetEnvVar(const std::string& name, const std::string& value)
     if (rc != 0)
         return 1;
     const char* current = std::getenv(name.c_str());
-    if (!current) {
+    if (!current)
+    {
         OrvSysGlue::Line(G::WARNING, "Could not double-check setting of environment variable >" + name +
                                          "< to value >" + value + "<");
         return 1;
     }
-    if (value != current) {
+    if (value != current)
+    {
         OrvSysGlue::Line(G::WARNING,
                          "Could not verify setting of environment variable >" + name + "< to value >" + value + "<",
                          std::string("Current value is >") + current + "<");
@@ -1032,7 +1138,8 @@ void OrvSystemTools::UnsetEnvVar(const std::string& name)
 
 int OrvSystemTools::PathListContains(const std::string& path, const std::list<std::string>& paths)
 {
-    auto split = [](const std::string& p) {
+    auto split = [](const std::string& p)
+    {
         const auto pos = p.find_last_of("/\\");
         if (pos == std::string::npos)
             return std::make_pair(std::string(), p);
@@ -1048,7 +1155,8 @@ int OrvSystemTools::PathListContains(const std::string& path, const std::list<st
 std::string OrvSystemTools::GetCurrentWorkingDir()
 {
     std::vector<char> buffer(4096);
-    for (;;) {
+    for (;;)
+    {
         if (::getcwd(buffer.data(), buffer.size()))
             return buffer.data();
         if (errno != ERANGE)
@@ -1059,7 +1167,8 @@ std::string OrvSystemTools::GetCurrentWorkingDir()
 
 void OrvSystemTools::SetCurrentWorkingDir(const std::string& path)
 {
-    if (::chdir(path.c_str()) != 0) {
+    if (::chdir(path.c_str()) != 0)
+    {
         // The outcome is not reported; callers test the directory themselves.
     }
 }
@@ -1093,8 +1202,11 @@ int OrvSystemTools::LibGetErrorMsg(char* buffer, int length)
 
 std::string OrvSystemTools::GetHostIdAsString()
 {
-    struct utsname u {};
-    if (::uname(&u) != 0 || u.nodename[0] == '\0') {
+    struct utsname u
+    {
+    };
+    if (::uname(&u) != 0 || u.nodename[0] == '\0')
+    {
         OrvSysGlue::Line(G::DEBUG, "Cannot retrieve host name");
         return "<unknown host>";
     }
@@ -1111,7 +1223,8 @@ std::string OrvSystemTools::GetHostName()
 
 std::string OrvSystemTools::GetLoginName()
 {
-    for (const char* var : {"USER", "LOGNAME"}) {
+    for (const char* var : {"USER", "LOGNAME"})
+    {
         const char* value = std::getenv(var);
         if (value && *value)
             return value;
@@ -1119,11 +1232,16 @@ std::string OrvSystemTools::GetLoginName()
     return "UNKNOWN_USER";
 }
 
-OrvSystemTools::OSVersion OrvSystemTools::GetWinOS() { return ORV_OS_LINUX64; }
+OrvSystemTools::OSVersion OrvSystemTools::GetWinOS()
+{
+    return ORV_OS_LINUX64;
+}
 
 std::string OrvSystemTools::GetOSName()
 {
-    struct utsname u {};
+    struct utsname u
+    {
+    };
     if (::uname(&u) != 0)
         return "<unknown OS>";
     std::string name = u.sysname;
@@ -1132,14 +1250,24 @@ std::string OrvSystemTools::GetOSName()
     return name;
 }
 
-int OrvSystemTools::IsWinOS64() { return GetWinOS() == ORV_OS_LINUX64 ? 1 : 0; }
-int OrvSystemTools::IsNX64() { return 1; }
-int OrvSystemTools::IsAPI64() { return IsNX64(); }
+int OrvSystemTools::IsWinOS64()
+{
+    return GetWinOS() == ORV_OS_LINUX64 ? 1 : 0;
+}
+int OrvSystemTools::IsNX64()
+{
+    return 1;
+}
+int OrvSystemTools::IsAPI64()
+{
+    return IsNX64();
+}
 
 int OrvSystemTools::IsCatia64()
 {
     const char* value = std::getenv("CATCommandPath");
-    if (!value) {
+    if (!value)
+    {
         OrvSysGlue::Line(G::WARNING, "Cannot determine 32/64bit version of CATIA, assume 32bit",
                          std::string("CATCommandPath") + " is not set");
         return 0;
@@ -1147,7 +1275,8 @@ int OrvSystemTools::IsCatia64()
     const std::string v = value;
     if (!Contains(v, "win_b64"))
         return 0;
-    if (Contains(v, "intel_a")) {
+    if (Contains(v, "intel_a"))
+    {
         OrvSysGlue::Line(G::WARNING, "Cannot uniquely determine 32/64bit version of CATIA, assume 32bit",
                          std::string("CATCommandPath") + " = >" + v + "<");
         return 0;
@@ -1168,7 +1297,8 @@ bool OrvSystemTools::IsSecretName(const std::string& name)
 std::string OrvSystemTools::DumpEnvironment()
 {
     std::vector<std::string> lines;
-    for (char** e = environ; e && *e; ++e) {
+    for (char** e = environ; e && *e; ++e)
+    {
         const std::string entry = *e;
         const auto eq = entry.find('=');
         const std::string name = entry.substr(0, eq);
@@ -1194,7 +1324,8 @@ int OrvSystemTools::GetOSTempFolder(std::string& folder)
     folder = tmp && *tmp ? tmp : "/tmp";
     if (folder.size() > 1)
         folder = TrimPathDelim(folder);
-    if (!OrvFolderTools::CreateDir(folder)) {
+    if (!OrvFolderTools::CreateDir(folder))
+    {
         OrvSysGlue::Line(G::SEVERE, "Could not create temp. folder >" + folder +
                                         "<. Please check value of TEMP or TMP environment value and access rights.");
         return 0;
@@ -1214,7 +1345,8 @@ std::string OrvSystemTools::GetTempFolder(const std::string& prefix, const std::
 int OrvSystemTools::GetDiskSpace(strucDiskSpaceInformation& info, const std::string& path)
 {
     info = strucDiskSpaceInformation();
-    if (path.empty()) {
+    if (path.empty())
+    {
         OrvSysGlue::Debug("OrvSystemTools::GetDiskSpace", "Wrong input >" + path + "<");
         return 1;
     }
@@ -1225,7 +1357,9 @@ int OrvSystemTools::GetDiskSpaceInt(strucDiskSpaceInformation* info, const std::
 {
     if (!info)
         return 1;
-    struct statvfs st {};
+    struct statvfs st
+    {
+    };
     if (::statvfs(drive.empty() ? "." : drive.c_str(), &st) != 0)
         return 1;
     const uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
@@ -1241,20 +1375,22 @@ int OrvSystemTools::GetDiskSpaceInt(strucDiskSpaceInformation* info, const std::
 void OrvSystemTools::CheckSpace(uint64_t requiredBytes, const std::string& path, const std::string& purpose)
 {
     strucDiskSpaceInformation info;
-    if (GetDiskSpace(info, path) != 0) {
+    if (GetDiskSpace(info, path) != 0)
+    {
         OrvSysGlue::Line(G::INFO, "Failed to check available disk space on [" + path + "]",
                          purpose.empty() ? "" : "Cannot check if enough space is available for " + purpose);
         return;
     }
-    const std::string line = "Current available disk space on [" + path + "] is >" +
-                             GroupDigits(info.freeBytesAvailableText) + "< (Bytes)";
+    const std::string line =
+        "Current available disk space on [" + path + "] is >" + GroupDigits(info.freeBytesAvailableText) + "< (Bytes)";
     OrvSysGlue::Line(G::INFO, line, " ");
-    if (info.freeBytesAvailable < requiredBytes) {
+    if (info.freeBytesAvailable < requiredBytes)
+    {
         OrvSysGlue::Line(G::SEVERE, line,
-                         purpose.empty() ? ""
-                                         : "This is most likely not sufficient for [" + purpose + "]" +
-                                               ", which requires about >" + GroupDigits(std::to_string(requiredBytes)) +
-                                               "< Bytes");
+                         purpose.empty()
+                             ? ""
+                             : "This is most likely not sufficient for [" + purpose + "]" + ", which requires about >" +
+                                   GroupDigits(std::to_string(requiredBytes)) + "< Bytes");
     }
 }
 
@@ -1277,14 +1413,16 @@ void OrvSystemTools::OutDebugString(const char* text)
 // Test switches
 // ---------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 std::string SwitchText = "<void>";
 int SwitchState = -1;
-}  // namespace
+} // namespace
 
 int OrvSystemTools::TestSwitchIsSetTo(const std::string& name)
 {
-    if (SwitchState == -1) {
+    if (SwitchState == -1)
+    {
         SwitchText = OrvSysGlue::OptionString("QuorelGenericTestSwitch");
         SwitchState = SwitchText.empty() ? 0 : 1;
     }
@@ -1293,7 +1431,10 @@ int OrvSystemTools::TestSwitchIsSetTo(const std::string& name)
     return std::strstr(SwitchText.c_str(), name.c_str()) ? 1 : 0;
 }
 
-void OrvSystemTools::ResetTestSwitchCache() { SwitchState = -1; }
+void OrvSystemTools::ResetTestSwitchCache()
+{
+    SwitchState = -1;
+}
 
 // ---------------------------------------------------------------------------
 // Debug aids
@@ -1328,14 +1469,15 @@ void OrvSystemTools::DumpGenAttr(const std::string&, GenAttrBase*, int)
 // Memory usage and task list
 // ---------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 std::map<std::string, ORV_POINT_IN_TIME>& MemoryPoints()
 {
     static std::map<std::string, ORV_POINT_IN_TIME> points;
     return points;
 }
 bool Recording = true;
-}  // namespace
+} // namespace
 
 void OrvSystemTools::TrackMemoryUsage(const std::string& label)
 {
@@ -1357,12 +1499,15 @@ std::string OrvSystemTools::GetMemoryUsage()
     // The own resident size comes straight from /proc: no task list run needed.
     std::ifstream status(TestSwitchIsSetTo("DoTaskLogging") ? "/proc/self/status" : "");
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
+    while (std::getline(status, line))
+    {
+        if (line.rfind("VmRSS:", 0) == 0)
+        {
             std::istringstream fields(line.substr(6));
             long long kb = -1;
             fields >> kb;
-            if (kb >= 0) {
+            if (kb >= 0)
+            {
                 OrvQuorel::SetMaxMemoryUsage(kb);
                 return std::to_string(kb);
             }
@@ -1377,12 +1522,13 @@ std::string OrvSystemTools::FormatMemoryGraphLine(const ORV_POINT_IN_TIME& point
 {
     std::string line = "[MEMORY GRAPH]";
     const int v = std::atoi(point.memoryUsage.c_str());
-    if (maxUsage > 0 && v <= maxUsage + 100) {
+    if (maxUsage > 0 && v <= maxUsage + 100)
+    {
         int b = static_cast<int>(30.0f * (static_cast<float>(v) / static_cast<float>(maxUsage)));
         b = std::min(b, 30);
         b = std::max(b, 0);
-        line += " |" + std::string(static_cast<size_t>(b), ' ') + "o" + std::string(static_cast<size_t>(30 - b), ' ') +
-                "|";
+        line +=
+            " |" + std::string(static_cast<size_t>(b), ' ') + "o" + std::string(static_cast<size_t>(30 - b), ' ') + "|";
     }
     std::string amount = " [" + GroupDigits(point.memoryUsage) + "]";
     if (amount.size() < 12)
@@ -1397,7 +1543,8 @@ std::string OrvSystemTools::FormatMemoryGraphLine(const ORV_POINT_IN_TIME& point
 
 void OrvSystemTools::DumpMemoryUsage(const ORV_POINT_IN_TIME& point, int labelWidth)
 {
-    OrvSysGlue::Line(G::INFO, FormatMemoryGraphLine(point, labelWidth, static_cast<int>(OrvQuorel::GetMaxMemoryUsage())), "", 2);
+    OrvSysGlue::Line(G::INFO,
+                     FormatMemoryGraphLine(point, labelWidth, static_cast<int>(OrvQuorel::GetMaxMemoryUsage())), "", 2);
 }
 
 void OrvSystemTools::DumpMemoryUsage()
@@ -1421,21 +1568,22 @@ std::vector<ORV_TASK_PROP> OrvSystemTools::AskTaskManager(const std::string& fil
     std::string directory = TrimPathDelim(OrvSysGlue::WorkingDir());
     if (directory.empty())
         GetOSTempFolder(directory);
-    if (!IsDirectoryPath(directory)) {
+    if (!IsDirectoryPath(directory))
+    {
         OrvSysGlue::Line(G::DEBUG, ">" + directory + "< does not exist, cannot log tasks");
         return rows;
     }
     if (directory.rfind("//", 0) == 0)
-        return rows;  // a network folder
-    const std::string raw =
-        CreateUniqueFile(directory + "/" + Itoa(GetPID()) + "_2819_TaskList.txt", ".raw");
+        return rows; // a network folder
+    const std::string raw = CreateUniqueFile(directory + "/" + Itoa(GetPID()) + "_2819_TaskList.txt", ".raw");
     if (raw.empty())
         return rows;
     // One row per process, its last word the unit K, as the row parser expects.
     const int code = Execute(std::vector<std::string>{"ps", "-e", "-o", "comm=,pid=,tty=,sess=,rss="}, ORV_SYS_WAIT,
                              nullptr, raw.c_str());
     const std::string listing = raw.substr(0, raw.size() - 4) + ".txt";
-    if (code == 0) {
+    if (code == 0)
+    {
         std::ifstream in(raw);
         std::ofstream out(listing, std::ios::trunc);
         std::string line;
@@ -1455,12 +1603,14 @@ std::vector<ORV_TASK_PROP> OrvSystemTools::AnalyzeTaskManagerFile(const std::str
 {
     std::vector<ORV_TASK_PROP> rows;
     std::ifstream in(file);
-    if (!in) {
+    if (!in)
+    {
         OrvSysGlue::Line(G::INFO, "Input file " + file + " cannot be opened");
         return rows;
     }
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(in, line))
+    {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.size() < 2 || line.compare(line.size() - 2, 2, " K") != 0)
@@ -1471,26 +1621,31 @@ std::vector<ORV_TASK_PROP> OrvSystemTools::AnalyzeTaskManagerFile(const std::str
         while (words >> w)
             tokens.push_back(w);
         const size_t n = tokens.size();
-        if (n < 5) {
+        if (n < 5)
+        {
             OrvSysGlue::Debug("OrvSystemTools::AnalyzeTaskManagerFile",
                               std::string("Unexpected vecsize <") + "5" + " for >" + line + "<");
             continue;
         }
         if (!filter.empty() && tokens[0] != filter)
             continue;
-        auto digits = [](const std::string& t) {
-            return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-        };
+        auto digits = [](const std::string& t)
+        { return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }); };
         ORV_TASK_PROP row;
         row.imageName = tokens[0];
-        if (n >= 6 && digits(tokens[n - 5])) {
+        if (n >= 6 && digits(tokens[n - 5]))
+        {
             row.processId = tokens[n - 5];
             row.sessionName = tokens[n - 4];
             row.sessionNumber = tokens[n - 3];
-        } else if (digits(tokens[n - 4])) {
+        }
+        else if (digits(tokens[n - 4]))
+        {
             row.processId = tokens[n - 4];
             row.sessionNumber = tokens[n - 3];
-        } else {
+        }
+        else
+        {
             row.processId = "-1";
             row.sessionNumber = "0";
         }
@@ -1519,7 +1674,8 @@ void OrvSystemTools::PrintMemoryInfo()
     long long value = 0;
     std::string unit;
     std::string line;
-    while (std::getline(meminfo, line)) {
+    while (std::getline(meminfo, line))
+    {
         std::istringstream fields(line);
         if (!(fields >> key >> value))
             continue;
@@ -1530,7 +1686,8 @@ void OrvSystemTools::PrintMemoryInfo()
     }
     if (totalKb < 0 || availableKb < 0)
         return;
-    auto bytes = [](long long kb) {
+    auto bytes = [](long long kb)
+    {
         std::string t = GroupDigits(std::to_string(static_cast<unsigned long long>(kb) * 1024ull));
         if (t.size() < 16)
             t = std::string(16 - t.size(), ' ') + t;
@@ -1545,7 +1702,8 @@ uint32_t OrvSystemTools::GetSizeOfLargestAvailableMemoryBlock(uint32_t step, uin
     if (step == 0)
         return 0;
     uint32_t size = step;
-    for (;;) {
+    for (;;)
+    {
         void* block = std::malloc(size);
         if (!block)
             return size;
@@ -1553,14 +1711,20 @@ uint32_t OrvSystemTools::GetSizeOfLargestAvailableMemoryBlock(uint32_t step, uin
         if (limit != UINT32_MAX && size >= limit)
             return size;
         if (size > UINT32_MAX - step)
-            return size;  // the next step would leave the 32-bit range
+            return size; // the next step would leave the 32-bit range
         size += step;
     }
 }
 
 void OrvSystemTools::GetAndPrintMemoryUsage(uint64_t&) {}
-uint64_t OrvSystemTools::PrintMemoryUsage(OrvLog&, const std::string&) { return 0; }
-int OrvSystemTools::ConfigureHeap(int) { return 1; }
+uint64_t OrvSystemTools::PrintMemoryUsage(OrvLog&, const std::string&)
+{
+    return 0;
+}
+int OrvSystemTools::ConfigureHeap(int)
+{
+    return 1;
+}
 
 // ---------------------------------------------------------------------------
 // Developer file utilities
@@ -1569,22 +1733,26 @@ int OrvSystemTools::ConfigureHeap(int) { return 1; }
 int OrvSystemTools::OddVlmHacks()
 {
     const std::string open = OrvSysGlue::OptionString("OpenLastFileOf");
-    if (!open.empty()) {
+    if (!open.empty())
+    {
         OpenLastFileOf(open, OrvSysGlue::OptionString("OpenLastFileOfType"));
         return 1;
     }
     const std::string diff = OrvSysGlue::OptionString("DiffLastFileOf");
-    if (!diff.empty()) {
+    if (!diff.empty())
+    {
         DiffLastFileOf(diff);
         return 1;
     }
     const std::string merge = OrvSysGlue::OptionString("MergeTZRMsgFile");
-    if (!merge.empty()) {
+    if (!merge.empty())
+    {
         MergeTZRMsgFile(merge);
         return 1;
     }
     const std::string command = OrvSysGlue::OptionString("ExecuteCommand");
-    if (!command.empty()) {
+    if (!command.empty())
+    {
         Execute(command, ORV_SYS_WAIT, nullptr, nullptr);
         return 1;
     }
@@ -1593,7 +1761,8 @@ int OrvSystemTools::OddVlmHacks()
 
 int OrvSystemTools::OpenLastFileOf(const std::string& directory, const std::string& pattern)
 {
-    if (!OrvFolderTools::IsDir(directory)) {
+    if (!OrvFolderTools::IsDir(directory))
+    {
         OrvSysGlue::Line(G::SEVERE, directory + " is not an exisiting directory");
         return 0;
     }
@@ -1605,7 +1774,8 @@ int OrvSystemTools::OpenLastFileOf(const std::string& directory, const std::stri
 
 int OrvSystemTools::DiffLastFileOf(const std::string& directory)
 {
-    if (!OrvFolderTools::IsDir(directory)) {
+    if (!OrvFolderTools::IsDir(directory))
+    {
         OrvSysGlue::Line(G::SEVERE, directory + " is not an exisiting directory");
         return 0;
     }
@@ -1620,12 +1790,14 @@ int OrvSystemTools::DiffLastFileOf(const std::string& directory)
 
 int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
 {
-    if (!OrvFileTools::FileExists(file)) {
+    if (!OrvFileTools::FileExists(file))
+    {
         OrvSysGlue::Line(G::SEVERE, file + " does not exist");
         return 1;
     }
     const std::string newVersion = file + ".NEW";
-    if (!OrvFileTools::FileExists(newVersion)) {
+    if (!OrvFileTools::FileExists(newVersion))
+    {
         OrvSysGlue::Line(G::SEVERE, newVersion + " does not exist");
         return 1;
     }
@@ -1635,7 +1807,8 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
     OrvFileTools::OrvCopyFile(newVersion, merged, 0);
 
     std::ifstream old(file);
-    if (!old) {
+    if (!old)
+    {
         OrvSysGlue::Abort(OrvSysGlue::InternalError("OrvSystemTools::MergeTZRMsgFile", __LINE__, __FILE__,
                                                     "Cannot open >" + file + "<"));
         return 1;
@@ -1643,7 +1816,8 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
     std::vector<std::string> result;
     {
         std::ifstream in(merged);
-        for (std::string line; std::getline(in, line);) {
+        for (std::string line; std::getline(in, line);)
+        {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             result.push_back(line);
@@ -1652,7 +1826,8 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
     const std::string scan = "[SCAN::IGNORE]";
     const std::string repair = "[REPAIR::IGNORE]";
     int failures = 0;
-    for (std::string line; std::getline(old, line);) {
+    for (std::string line; std::getline(old, line);)
+    {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const bool hasScan = Contains(line, scan);
@@ -1663,13 +1838,16 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
         while (!cleaned.empty() && cleaned.back() == ' ')
             cleaned.pop_back();
         const auto count = std::count(result.begin(), result.end(), cleaned);
-        if (count == 1) {
+        if (count == 1)
+        {
             const std::string marked = cleaned + " " + (hasScan ? scan : "") + (hasRepair ? repair : "");
             OrvSysGlue::Line(G::INFO, "    " + cleaned, " => " + marked, 1, 1);
             // Only the one line that is the message: other lines that merely
             // contain its text stay as they are.
             *std::find(result.begin(), result.end(), cleaned) = marked;
-        } else {
+        }
+        else
+        {
             OrvSysGlue::Line(G::SEVERE, "Line >" + cleaned + "< is not uniquely contained in",
                              ">" + merged + "< (ct = " + Itoa(static_cast<uint64_t>(count)) + "), cannot merge!");
             ++failures;
@@ -1681,7 +1859,8 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
         for (const auto& line : result)
             out << line << "\n";
     }
-    if (failures) {
+    if (failures)
+    {
         OrvSysGlue::Line(G::SEVERE, "Partial merge result : >" + merged + "<");
         return 0;
     }

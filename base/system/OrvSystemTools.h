@@ -9,11 +9,12 @@
 
 #include "base/system/OrvTime.h"
 
-class GenAttrBase;  // only named by DumpGenAttr
+class GenAttrBase; // only named by DumpGenAttr
 class OrvLog;
 
 // Free and total space of the file system that holds a path.
-struct strucDiskSpaceInformation {
+struct strucDiskSpaceInformation
+{
     std::string freeBytesAvailableText = "?";
     std::string totalBytesText = "?";
     std::string totalFreeBytesText = "?";
@@ -23,26 +24,29 @@ struct strucDiskSpaceInformation {
 };
 
 // One recorded memory point of the memory graph.
-struct ORV_POINT_IN_TIME {
+struct ORV_POINT_IN_TIME
+{
     std::string time;
     std::string label;
-    std::string memoryUsage;  // K, decimal digits
+    std::string memoryUsage; // K, decimal digits
 };
 
 // One row of the task list.
-struct ORV_TASK_PROP {
+struct ORV_TASK_PROP
+{
     std::string imageName;
     std::string processId;
     std::string sessionName;
     std::string sessionNumber;
-    std::string memoryUsage;  // K, decimal digits
+    std::string memoryUsage; // K, decimal digits
 };
 
 // Small system services: number and time texts, processes, environment, paths,
 // temporary folders, test switches, memory and developer utilities.
 // All functions are static. Functions that return char* hand out one of a small
 // ring of buffers, so several results can be used in one statement.
-class OrvSystemTools {
+class OrvSystemTools
+{
 public:
     OrvSystemTools() = delete;
 
@@ -71,7 +75,8 @@ public:
     static uint32_t TimeGetTime();
     static void Sleep(int amount, int milliseconds);
 
-    struct LocaleSettings {
+    struct LocaleSettings
+    {
         std::string numeric;
         std::string ctype;
         std::string collate;
@@ -82,7 +87,11 @@ public:
     static uint64_t GetLocaleStackSize();
 
     // ---- Processes
-    enum ORV_SYS_FLAGS { ORV_SYS_NOWAIT = 0, ORV_SYS_WAIT = 1 };
+    enum ORV_SYS_FLAGS
+    {
+        ORV_SYS_NOWAIT = 0,
+        ORV_SYS_WAIT = 1
+    };
 
     // Result codes of process execution.
     static constexpr int ORV_EXEC_CANNOT_START = 100;
@@ -91,24 +100,24 @@ public:
     static constexpr int ORV_EXEC_STILL_RUNNING = 259;
 
     // The command text is split into an argument vector (SplitCommandLine); no shell.
-    static int Execute(const std::string& command, ORV_SYS_FLAGS mode, void** processHandle,
-                       const char* outputFile);
+    static int Execute(const std::string& command, ORV_SYS_FLAGS mode, void** processHandle, const char* outputFile);
     static int Execute(const std::vector<std::string>& argv, ORV_SYS_FLAGS mode, void** processHandle,
                        const char* outputFile);
     static int ExecuteSystem(const std::string& command, const char* outputFile, ORV_SYS_FLAGS mode);
 
     // Where a child's output goes and where it runs; the parent's own current
     // directory and standard handles never change.
-    struct ExecOptions {
-        const char* outputFile = nullptr;  // standard output and error
-        bool stdoutOnly = false;           // standard error stays the parent's
-        const char* workingDir = nullptr;  // the child's current directory
+    struct ExecOptions
+    {
+        const char* outputFile = nullptr; // standard output and error
+        bool stdoutOnly = false;          // standard error stays the parent's
+        const char* workingDir = nullptr; // the child's current directory
     };
     // `shownCommand` is the text the log shows; empty: the quoted argument vector.
     static int ExecuteArgv(const std::vector<std::string>& argv, ORV_SYS_FLAGS mode, void** processHandle,
                            const ExecOptions& options, const std::string& shownCommand = "");
-    static int ExecuteSystemArgv(const std::vector<std::string>& argv, const ExecOptions& options,
-                                 ORV_SYS_FLAGS mode, const std::string& shownCommand = "");
+    static int ExecuteSystemArgv(const std::vector<std::string>& argv, const ExecOptions& options, ORV_SYS_FLAGS mode,
+                                 const std::string& shownCommand = "");
     static int ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode);
     static int GetProcessExitCode(void* processHandle);
     static void TerminateProcess(void* processHandle);
@@ -126,7 +135,11 @@ public:
     static int FromExitStatus(int exitStatus);
 
     // ---- Environment, paths, libraries, host
-    enum OSVersion { ORV_OS_UNKNOWN = 0, ORV_OS_LINUX64 = 11 };
+    enum OSVersion
+    {
+        ORV_OS_UNKNOWN = 0,
+        ORV_OS_LINUX64 = 11
+    };
 
     static uint32_t GetPID();
     static uint32_t GetPPID();
@@ -205,6 +218,6 @@ public:
     static void ResetForTests();
 
 private:
-    static int UnixExecute(const std::vector<std::string>& argv, const std::string& shownCommand,
-                           ORV_SYS_FLAGS mode, void** processHandle, const ExecOptions& options);
+    static int UnixExecute(const std::vector<std::string>& argv, const std::string& shownCommand, ORV_SYS_FLAGS mode,
+                           void** processHandle, const ExecOptions& options);
 };

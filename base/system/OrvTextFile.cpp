@@ -12,7 +12,10 @@ OrvTextFile::OrvTextFile(const std::string& fileName, int mode)
     Open(mode);
 }
 
-OrvTextFile::~OrvTextFile() { Close(); }
+OrvTextFile::~OrvTextFile()
+{
+    Close();
+}
 
 void OrvTextFile::Trace(const std::string& text) const
 {
@@ -33,7 +36,8 @@ void OrvTextFile::ReportFailure(const std::string& what)
 void OrvTextFile::Open(int mode)
 {
     std::error_code ec;
-    if (mode == 1 && std::filesystem::exists(mFileName, ec)) {
+    if (mode == 1 && std::filesystem::exists(mFileName, ec))
+    {
         Trace("Removing " + mFileName);
         if (!OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
             std::remove(mFileName.c_str());

@@ -5,7 +5,8 @@
 #include <vector>
 
 // A text file written from its beginning, line by line, in groups of ten lines.
-class OrvTextFile {
+class OrvTextFile
+{
 public:
     // Mode 1 removes an existing file first; both modes start the file empty.
     OrvTextFile(const std::string& fileName, int mode);

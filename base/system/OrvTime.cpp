@@ -27,8 +27,7 @@ std::string OrvTime::GetDurationString() const
     const int64_t m = (mValue - h * 3600) / 60;
     const int64_t s = mValue - h * 3600 - m * 60;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(h), static_cast<int>(m),
-                  static_cast<int>(s));
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(h), static_cast<int>(m), static_cast<int>(s));
     return buf;
 }
 
@@ -54,8 +53,7 @@ std::string OrvTime::GetTimeString(bool colon) const
     std::tm tm{};
     LocalTime(mValue, tm);
     char buf[64];
-    std::snprintf(buf, sizeof buf, colon ? "%.2d:%.2d:%.2d" : "%.2d-%.2d-%.2d", tm.tm_hour, tm.tm_min,
-                  tm.tm_sec);
+    std::snprintf(buf, sizeof buf, colon ? "%.2d:%.2d:%.2d" : "%.2d-%.2d-%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
 
@@ -73,12 +71,30 @@ std::string OrvTime::GetDateTimeString(bool colon) const
     return GetDateString() + " " + GetTimeString(colon);
 }
 
-int OrvTime::GetHours() const { return static_cast<int>(mValue / 3600); }
-int OrvTime::GetMinutes() const { return static_cast<int>((mValue % 3600) / 60); }
-int OrvTime::GetSeconds() const { return static_cast<int>((mValue % 3600) % 60); }
-int OrvTime::GetTotalHours() const { return GetHours(); }
-int OrvTime::GetTotalMinutes() const { return GetHours() * 60 + GetMinutes(); }
-int OrvTime::GetTotalSeconds() const { return GetHours() * 3600 + GetMinutes() * 60 + GetSeconds(); }
+int OrvTime::GetHours() const
+{
+    return static_cast<int>(mValue / 3600);
+}
+int OrvTime::GetMinutes() const
+{
+    return static_cast<int>((mValue % 3600) / 60);
+}
+int OrvTime::GetSeconds() const
+{
+    return static_cast<int>((mValue % 3600) % 60);
+}
+int OrvTime::GetTotalHours() const
+{
+    return GetHours();
+}
+int OrvTime::GetTotalMinutes() const
+{
+    return GetHours() * 60 + GetMinutes();
+}
+int OrvTime::GetTotalSeconds() const
+{
+    return GetHours() * 3600 + GetMinutes() * 60 + GetSeconds();
+}
 
 OrvTime& OrvTime::operator+=(const OrvTime& other)
 {
@@ -92,5 +108,11 @@ OrvTime& OrvTime::operator-=(const OrvTime& other)
     return *this;
 }
 
-OrvTime OrvTime::operator+(const OrvTime& other) const { return OrvTime(mValue + other.mValue); }
-OrvTime OrvTime::operator-(const OrvTime& other) const { return OrvTime(mValue - other.mValue); }
+OrvTime OrvTime::operator+(const OrvTime& other) const
+{
+    return OrvTime(mValue + other.mValue);
+}
+OrvTime OrvTime::operator-(const OrvTime& other) const
+{
+    return OrvTime(mValue - other.mValue);
+}

@@ -4,7 +4,8 @@
 #include <string>
 
 // A count of seconds: a point in time (seconds since 1970, UTC) or a duration.
-class OrvTime {
+class OrvTime
+{
 public:
     OrvTime() = default;
     explicit OrvTime(bool now);

@@ -14,7 +14,8 @@
 namespace fs = std::filesystem;
 using G = OrvSysGlue::Type;
 
-namespace {
+namespace
+{
 
 int DirCounter = 0;
 int DebugFlag = -1;
@@ -37,14 +38,15 @@ bool IsDir(const std::string& path)
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-}  // namespace
+} // namespace
 
 OrvTmpDir::OrvTmpDir(const std::string& name, const std::string& parentDir, int unique)
     : mParentDir(parentDir), mName(name)
 {
     ++DirCounter;
     if (unique)
-        mName += "_" + std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())) + "_" + OrvSystemTools::Itoa(DirCounter);
+        mName +=
+            "_" + std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())) + "_" + OrvSystemTools::Itoa(DirCounter);
 }
 
 OrvTmpDir::~OrvTmpDir()
@@ -80,11 +82,13 @@ bool OrvTmpDir::NameIsSafe() const
 
 int OrvTmpDir::Create()
 {
-    if (!IsDir(mParentDir)) {
+    if (!IsDir(mParentDir))
+    {
         OrvSysGlue::Line(G::SEVERE, ">" + mParentDir + "< does not exist, cannot create temporary directory");
         return 1;
     }
-    if (!NameIsSafe()) {
+    if (!NameIsSafe())
+    {
         OrvSysGlue::Line(G::SEVERE, "Temporary directory >" + GetPath() + "< cannot be created",
                          "The name >" + mName + "< does not name a directory below >" + mParentDir + "<");
         return 1;
@@ -93,18 +97,22 @@ int OrvTmpDir::Create()
         return IsDir(GetPath()) ? 0 : 1;
 
     const std::string path = GetPath();
-    struct stat parentStat {};
+    struct stat parentStat
+    {
+    };
     const bool shared = ::stat(mParentDir.c_str(), &parentStat) == 0 && (parentStat.st_mode & S_IWOTH);
     const bool exists = IsDir(path);
     if (exists && Debugging())
         OrvSysGlue::Debug("OrvTmpDir::Create", ">" + path + "< does exist, cleaning up");
 
     if (exists && KeepEverything())
-        return 0;  // kept from an earlier run on purpose: used again, never removed
+        return 0; // kept from an earlier run on purpose: used again, never removed
 
-    if (!exists && !shared) {
+    if (!exists && !shared)
+    {
         std::error_code ec;
-        if (fs::create_directory(path, ec) && !ec) {
+        if (fs::create_directory(path, ec) && !ec)
+        {
             mCreated = true;
             if (Debugging())
                 OrvSysGlue::Debug("OrvTmpDir::Create", ">" + path + "< was created");
@@ -116,7 +124,8 @@ int OrvTmpDir::Create()
     std::string pattern = path + "_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data())) {
+    if (!::mkdtemp(buffer.data()))
+    {
         OrvSysGlue::Line(G::SEVERE, "Temporary directory >" + path + "< cannot be created");
         return 1;
     }
@@ -133,7 +142,8 @@ std::map<std::string, std::string> OrvTmpDir::GetContents(const std::map<std::st
 {
     std::map<std::string, std::string> contents;
     const std::string path = GetPath();
-    for (const auto& entry : OrvFolderTools::ScanDir(path, "*", 0, 0, nullptr)) {
+    for (const auto& entry : OrvFolderTools::ScanDir(path, "*", 0, 0, nullptr))
+    {
         std::string key = OrvSystemTools::GetUniquePath(entry, 0);
         if (!fullPaths)
             key = OrvFileTools::GetFileName(key);
@@ -148,11 +158,13 @@ std::map<std::string, std::string> OrvTmpDir::GetContents(const std::map<std::st
 
 void OrvTmpDir::CopyContents(const std::string& targetDir, int move) const
 {
-    if (!IsDir(targetDir)) {
+    if (!IsDir(targetDir))
+    {
         OrvSysGlue::Line(G::SEVERE, std::string("OrvTmpDir::CopyContents") + " >" + targetDir + "< does not exist");
         return;
     }
-    for (const auto& [source, flag] : GetContents(nullptr, 1)) {
+    for (const auto& [source, flag] : GetContents(nullptr, 1))
+    {
         (void)flag;
         const std::string target = OrvSystemTools::GetUniquePath(
             targetDir + OrvSystemTools::PathDelimStr() + source.substr(source.find_last_of('/') + 1), 0);

@@ -6,7 +6,8 @@
 // A temporary directory below a parent directory, removed with its tree when the
 // object goes, unless the keep settings hold. Only a directory that this object
 // created is ever removed.
-class OrvTmpDir {
+class OrvTmpDir
+{
 public:
     OrvTmpDir(const std::string& name, const std::string& parentDir, int unique);
     virtual ~OrvTmpDir();

@@ -15,9 +15,10 @@
 
 using G = OrvSysGlue::Type;
 
-namespace {
+namespace
+{
 int FileCounter = 1;
-}  // namespace
+} // namespace
 
 OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
 {
@@ -29,9 +30,12 @@ OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
         dir = ".";
     mPath = OrvSystemTools::GetUniquePath(dir + OrvSystemTools::PathDelimStr() + mName, 0);
 
-    struct stat dirStat {};
+    struct stat dirStat
+    {
+    };
     const bool shared = ::stat(dir.c_str(), &dirStat) == 0 && (dirStat.st_mode & S_IWOTH);
-    if (shared) {
+    if (shared)
+    {
         // A folder shared with other users: a fresh file under an unpredictable
         // name, created here, instead of a predictable one that someone may hold.
         const std::string stem = dir + "/" + OrvSystemTools::Itoa(OrvSystemTools::GetPID()) + "_" +
@@ -40,7 +44,8 @@ OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         const int fd = ::mkstemps(buffer.data(), static_cast<int>(name.size() + 1));
-        if (fd >= 0) {
+        if (fd >= 0)
+        {
             ::close(fd);
             mPath = OrvSystemTools::GetUniquePath(buffer.data(), 0);
             mName = mPath.substr(mPath.find_last_of('/') + 1);
@@ -60,11 +65,15 @@ OrvTmpFile::~OrvTmpFile()
 int OrvTmpFile::AppendLine(const std::string& line)
 {
     OrvFileTools::OrvAppendLine(mPath, line);
-    if (!OrvFileTools::FileExists(mPath)) {
+    if (!OrvFileTools::FileExists(mPath))
+    {
         OrvSysGlue::Line(G::SEVERE, "Cannot append a line to >" + mPath + "<");
         return 1;
     }
     return 0;
 }
 
-void OrvTmpFile::ResetForTests() { FileCounter = 1; }
+void OrvTmpFile::ResetForTests()
+{
+    FileCounter = 1;
+}

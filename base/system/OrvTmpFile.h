@@ -4,7 +4,8 @@
 
 // A temporary text file in the run's working directory, deleted when the object
 // goes unless it is kept.
-class OrvTmpFile {
+class OrvTmpFile
+{
 public:
     OrvTmpFile(const std::string& name, int keep);
     virtual ~OrvTmpFile();

@@ -15,11 +15,13 @@ using G = OrvSysGlue::Type;
 OrvVacuumCleaner::OrvVacuumCleaner(const std::string& directory)
 {
     std::error_code ec;
-    if (directory.empty() || !fs::exists(directory, ec)) {
+    if (directory.empty() || !fs::exists(directory, ec))
+    {
         OrvSysGlue::Line(G::SEVERE, "Cannot clean to non-existing >" + directory + "<");
         return;
     }
-    if (!fs::is_directory(directory, ec)) {
+    if (!fs::is_directory(directory, ec))
+    {
         OrvSysGlue::Line(G::SEVERE, "Cannot clean non-directory path >" + directory + "<");
         return;
     }
@@ -42,10 +44,14 @@ OrvVacuumCleaner::~OrvVacuumCleaner()
         differences[f] |= 1;
     for (const auto& f : ScanFiles())
         differences[f] |= 2;
-    for (const auto& [path, where] : differences) {
-        if (where == 1) {
+    for (const auto& [path, where] : differences)
+    {
+        if (where == 1)
+        {
             OrvSysGlue::Line(G::WARNING, "Suspicious flow in OrvVacuumCleaner, itor = >" + path + "<");
-        } else if (where == 2) {
+        }
+        else if (where == 2)
+        {
             OrvSysGlue::Debug("OrvVacuumCleaner [OMIT-IN-DIFF]", "Deleting >" + path + "<");
             OrvFileTools::RemoveFile(path);
         }

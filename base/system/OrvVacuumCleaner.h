@@ -5,7 +5,8 @@
 
 // Leaves a directory as it found it: every top-level file that appears between
 // construction and destruction is deleted.
-class OrvVacuumCleaner {
+class OrvVacuumCleaner
+{
 public:
     explicit OrvVacuumCleaner(const std::string& directory);
     ~OrvVacuumCleaner();

@@ -9,7 +9,8 @@
 namespace fs = std::filesystem;
 using G = OrvSysGlue::Type;
 
-namespace {
+namespace
+{
 // Marks a file added for packing; nothing reads it.
 const char* const kAddedMarker = "<to be zipped>";
 
@@ -23,7 +24,7 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
-}  // namespace
+} // namespace
 
 OrvZipFile::OrvZipFile(const std::string& path)
 {
@@ -34,10 +35,13 @@ OrvZipFile::OrvZipFile(const std::string& path)
     else
         mPath = OrvSystemTools::GetUniquePath(WorkingDirOrCurrent() + OrvSystemTools::PathDelimStr() + mName, 0);
     std::error_code ec;
-    if (fs::exists(mPath, ec)) {
+    if (fs::exists(mPath, ec))
+    {
         mContents.clear();
         ReadContents();
-    } else {
+    }
+    else
+    {
         OrvSysGlue::Debug("OrvZipFile::OrvZipFile", ">" + mPath + "< does not exist");
     }
 }
@@ -53,9 +57,11 @@ int OrvZipFile::ReadContents()
 OrvZipFile::ContentsMap OrvZipFile::GetContents(int kind, int entryNames, const std::string& suffixFilter) const
 {
     ContentsMap result;
-    for (const auto& [entry, size] : mContents) {
+    for (const auto& [entry, size] : mContents)
+    {
         bool isDir = false;
-        if (size == "0") {
+        if (size == "0")
+        {
             if (EndsWith(entry, "/"))
                 isDir = true;
             else
@@ -68,10 +74,13 @@ OrvZipFile::ContentsMap OrvZipFile::GetContents(int kind, int entryNames, const 
             name.pop_back();
         if (!entryNames)
             name = OrvSystemTools::GetUniquePath(WorkingDirOrCurrent() + OrvSystemTools::PathDelimStr() + name, 0);
-        if (isDir) {
+        if (isDir)
+        {
             if (kind == 2 || kind == 3)
                 result[name] = size;
-        } else if ((kind == 1 || kind == 3) && (suffixFilter.empty() || EndsWith(name, suffixFilter))) {
+        }
+        else if ((kind == 1 || kind == 3) && (suffixFilter.empty() || EndsWith(name, suffixFilter)))
+        {
             result[name] = size;
         }
     }
@@ -83,7 +92,10 @@ OrvZipFile::ContentsMap OrvZipFile::GetFiles(int entryNames, const std::string& 
     return GetContents(1, entryNames, suffixFilter);
 }
 
-OrvZipFile::ContentsMap OrvZipFile::GetDirectories(int entryNames) const { return GetContents(2, entryNames, ""); }
+OrvZipFile::ContentsMap OrvZipFile::GetDirectories(int entryNames) const
+{
+    return GetContents(2, entryNames, "");
+}
 
 std::string OrvZipFile::GetRootDir(int entryNames) const
 {
@@ -91,13 +103,17 @@ std::string OrvZipFile::GetRootDir(int entryNames) const
     return dirs.size() == 1 ? dirs.begin()->first : std::string();
 }
 
-int OrvZipFile::Contains(const std::string& entry) const { return mContents.count(entry) ? 1 : 0; }
+int OrvZipFile::Contains(const std::string& entry) const
+{
+    return mContents.count(entry) ? 1 : 0;
+}
 
 int OrvZipFile::AddFile(const std::string& path)
 {
     const std::string key = OrvSystemTools::GetUniquePath(path, 0);
     std::error_code ec;
-    if (!key.empty() && fs::exists(key, ec)) {
+    if (!key.empty() && fs::exists(key, ec))
+    {
         mContents[key] = kAddedMarker;
         return 0;
     }
@@ -105,4 +121,7 @@ int OrvZipFile::AddFile(const std::string& path)
     return 1;
 }
 
-int OrvZipFile::Zip() { return OrvZipTools::Zip(mPath, mContents); }
+int OrvZipFile::Zip()
+{
+    return OrvZipTools::Zip(mPath, mContents);
+}

@@ -4,7 +4,8 @@
 #include <string>
 
 // One zip archive: its name, full path and listed entries with their sizes.
-class OrvZipFile {
+class OrvZipFile
+{
 public:
     using ContentsMap = std::map<std::string, std::string>;
 

@@ -6,10 +6,11 @@
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvZipFile.h"
 
-namespace {
+namespace
+{
 OrvZipFileMgr* Instance = nullptr;
 int DebugFlag = -1;
-}  // namespace
+} // namespace
 
 OrvZipFileMgr* OrvZipFileMgr::GetInstance()
 {
@@ -27,7 +28,8 @@ void OrvZipFileMgr::DeleteInstance()
 
 OrvZipFileMgr::~OrvZipFileMgr()
 {
-    for (auto& [key, archive] : mArchives) {
+    for (auto& [key, archive] : mArchives)
+    {
         delete archive;
         archive = nullptr;
     }
@@ -38,16 +40,20 @@ OrvZipFile* OrvZipFileMgr::GetZipFile(const std::string& path)
     // Keyed by the full path: two archives of one name in different folders are
     // different archives. A bare name lies in the working directory.
     std::string key;
-    if (path.find_first_of("/\\") == std::string::npos) {
+    if (path.find_first_of("/\\") == std::string::npos)
+    {
         std::string dir = OrvSystemTools::TrimPathDelim(OrvSysGlue::WorkingDir());
         if (dir.empty())
             dir = OrvSystemTools::GetCurrentWorkingDir();
         key = OrvSystemTools::GetUniquePath(dir + OrvSystemTools::PathDelimStr() + path, 0);
-    } else {
+    }
+    else
+    {
         key = OrvSystemTools::GetUniquePath(path, 0);
     }
     auto it = mArchives.find(key);
-    if (it == mArchives.end()) {
+    if (it == mArchives.end())
+    {
         OrvZipFile* archive = new OrvZipFile(key);
         mArchives[key] = archive;
         return archive;
@@ -63,7 +69,8 @@ OrvZipFile* OrvZipFileMgr::GetZipFile(const std::string& path)
 void OrvZipFileMgr::Dump()
 {
     if (DebugFlag < 0)
-        DebugFlag = OrvSystemTools::TestSwitchIsSetTo("OrvZipFileMgr") || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG");
+        DebugFlag =
+            OrvSystemTools::TestSwitchIsSetTo("OrvZipFileMgr") || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG");
     if (DebugFlag == 1)
         OrvSysGlue::Line(OrvSysGlue::DEBUG, "Start    dumping ...");
 }

@@ -6,10 +6,11 @@
 class OrvZipFile;
 
 // Keeps one archive object per archive, so that the listing runs once.
-class OrvZipFileMgr {
+class OrvZipFileMgr
+{
 public:
     static OrvZipFileMgr* GetInstance();
-    static void DeleteInstance();  // tests
+    static void DeleteInstance(); // tests
 
     virtual ~OrvZipFileMgr();
     OrvZipFileMgr(const OrvZipFileMgr&) = delete;

@@ -18,14 +18,16 @@
 namespace fs = std::filesystem;
 using G = OrvSysGlue::Type;
 
-namespace {
+namespace
+{
 
 int TraceFlag = -1;
 
 bool Tracing()
 {
     if (TraceFlag < 0)
-        TraceFlag = OrvSystemTools::TestSwitchIsSetTo("OrvZipTools") || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG");
+        TraceFlag =
+            OrvSystemTools::TestSwitchIsSetTo("OrvZipTools") || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG");
     return TraceFlag == 1;
 }
 
@@ -45,7 +47,8 @@ bool IsDir(const std::string& path)
 std::string DirPart(const std::string& path)
 {
     const auto pos = path.find_last_of("/\\");
-    return pos == std::string::npos || pos == 0 ? (pos == 0 ? std::string("/") : std::string()) : path.substr(0, pos + 1);
+    return pos == std::string::npos || pos == 0 ? (pos == 0 ? std::string("/") : std::string())
+                                                : path.substr(0, pos + 1);
 }
 
 std::string FileName(const std::string& path)
@@ -75,7 +78,8 @@ bool ToolExists(const std::string& tool)
         return Exists(tool);
     const std::string path = OrvSystemTools::GetEnvVar("PATH");
     size_t start = 0;
-    while (start <= path.size()) {
+    while (start <= path.size())
+    {
         const size_t end = path.find(':', start);
         const std::string dir = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!dir.empty() && Exists(dir + "/" + tool))
@@ -87,7 +91,10 @@ bool ToolExists(const std::string& tool)
     return false;
 }
 
-std::vector<std::string> Words(const std::string& flags) { return OrvSystemTools::SplitCommandLine(flags); }
+std::vector<std::string> Words(const std::string& flags)
+{
+    return OrvSystemTools::SplitCommandLine(flags);
+}
 
 std::string InternalError(const char* function, int line, const std::string& detail)
 {
@@ -124,21 +131,25 @@ bool ListEntryNames(const std::string& tool, const std::string& archive, std::ve
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool OrvZipTools::IsUnsafeEntry(const std::string& entry)
 {
     if (entry.empty() || entry[0] == '/' || entry[0] == '\\')
         return true;
     if (entry.size() >= 2 && entry[1] == ':')
-        return true;  // a drive-rooted name from a Windows archive
+        return true; // a drive-rooted name from a Windows archive
     std::string part;
-    for (size_t i = 0; i <= entry.size(); ++i) {
-        if (i == entry.size() || entry[i] == '/' || entry[i] == '\\') {
+    for (size_t i = 0; i <= entry.size(); ++i)
+    {
+        if (i == entry.size() || entry[i] == '/' || entry[i] == '\\')
+        {
             if (part == "..")
                 return true;
             part.clear();
-        } else {
+        }
+        else
+        {
             part += entry[i];
         }
     }
@@ -148,25 +159,29 @@ bool OrvZipTools::IsUnsafeEntry(const std::string& entry)
 int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
 {
     const std::string context = "OrvZipTools::Zip";
-    if (Exists(archive)) {
+    if (Exists(archive))
+    {
         OrvSysGlue::Line(G::WARNING, context + " - " + archive + " - exists, deleting");
         OrvFileTools::RemoveFile(archive);
     }
     const std::string dir = DirPart(archive);
-    if (!IsDir(dir)) {
+    if (!IsDir(dir))
+    {
         OrvSysGlue::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + dir +
                                            "< does not exist");
         return 0;
     }
     std::string tool = OptionOr("QuorelZipTool", "");
-    if (tool.empty()) {
+    if (tool.empty())
+    {
         OrvSysGlue::Line(G::SEVERE, InternalError("OrvZipTools::Zip", __LINE__, "QuorelZipTool is not specified"));
         tool = "/usr/bin/zip";
     }
     const std::string flags = OptionOr("QuorelZipToolOptions", "-0 -r -D");
     const std::string command = tool + " " + flags + " \"" + archive + "\" *";
 
-    if (!IsDir(sourceDir)) {
+    if (!IsDir(sourceDir))
+    {
         // Packing whatever directory happens to be current would be wrong.
         OrvSysGlue::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + sourceDir +
                                            "< does not exist");
@@ -190,13 +205,15 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
     OrvSystemTools::ExecOptions options;
     options.workingDir = sourceDir.c_str();
     const int code = OrvSystemTools::ExecuteSystemArgv(argv, options, OrvSystemTools::ORV_SYS_WAIT, command);
-    if (code != 0) {
+    if (code != 0)
+    {
         OrvSysGlue::AbortWithCode(213, "System call >" + command + "< fails with return code >" +
                                            OrvSystemTools::Itoa(code) + "<");
         return 0;
     }
     OrvSysGlue::Line(G::INFO, "Successfully finished >" + command + "<");
-    if (!Exists(archive)) {
+    if (!Exists(archive))
+    {
         OrvSysGlue::AbortWithCode(213, context + " - " + archive + " - could not be created");
         return 0;
     }
@@ -209,11 +226,13 @@ int OrvZipTools::Zip(const std::string& archive, const ContentsMap& files)
     if (workingDir.empty())
         workingDir = OrvSystemTools::GetCurrentWorkingDir();
     OrvTmpDir packaging("tmp_zip_packaging", workingDir, 1);
-    if (packaging.Create() != 0) {
+    if (packaging.Create() != 0)
+    {
         OrvSysGlue::AbortWithCode(213, "Cannot create temporary directory >" + packaging.GetPath() + "<");
         return 0;
     }
-    for (const auto& [file, value] : files) {
+    for (const auto& [file, value] : files)
+    {
         (void)value;
         const std::string target =
             OrvSystemTools::GetUniquePath(packaging.GetPath() + OrvSystemTools::PathDelimStr() + FileName(file), 0);
@@ -225,12 +244,14 @@ int OrvZipTools::Zip(const std::string& archive, const ContentsMap& files)
 int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir, const ContentsMap* entries)
 {
     const std::string context = "OrvZipTools::Unzip";
-    if (!Exists(archive)) {
+    if (!Exists(archive))
+    {
         OrvSysGlue::Line(G::WARNING, context + " - " + archive + " - does not exists, cannot unpack");
         return 1;
     }
     std::string tool = OptionOr("QuorelUnzipTool", "");
-    if (tool.empty()) {
+    if (tool.empty())
+    {
         OrvSysGlue::Line(G::SEVERE, InternalError("OrvZipTools::Unzip", __LINE__, "QuorelUnzipTool is not specified"));
         tool = "/usr/bin/unzip";
     }
@@ -241,23 +262,28 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
     // and the names asked for are checked before anything is extracted.
     std::vector<std::string> names;
     bool hasLinks = false;
-    if (!ListEntryNames(tool, archive, names, hasLinks)) {
+    if (!ListEntryNames(tool, archive, names, hasLinks))
+    {
         OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " - cannot be listed, refusing to unpack it");
         return 1;
     }
     if (selected)
-        for (const auto& [entry, value] : *entries) {
+        for (const auto& [entry, value] : *entries)
+        {
             (void)value;
             names.push_back(entry);
         }
-    for (const auto& name : names) {
-        if (IsUnsafeEntry(name)) {
+    for (const auto& name : names)
+    {
+        if (IsUnsafeEntry(name))
+        {
             OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " - refused: the entry >" + name +
                                             "< would be written outside >" + targetDir + "<");
             return 1;
         }
     }
-    if (hasLinks) {
+    if (hasLinks)
+    {
         OrvSysGlue::Line(G::SEVERE, context + " - " + archive +
                                         " - refused: it holds symbolic links, which could lead outside >" + targetDir +
                                         "<");
@@ -270,7 +296,8 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
         argv.push_back(w);
     argv.push_back(archive);
     if (selected)
-        for (const auto& [entry, value] : *entries) {
+        for (const auto& [entry, value] : *entries)
+        {
             (void)value;
             command += " \"" + entry + "\"";
             argv.push_back(entry);
@@ -281,31 +308,40 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
     OrvSysGlue::Line(G::INFO, "Starting >" + command + "<");
     const int code =
         OrvSystemTools::ExecuteSystemArgv(argv, OrvSystemTools::ExecOptions(), OrvSystemTools::ORV_SYS_WAIT, command);
-    if (code != 0) {
-        OrvSysGlue::Line(G::SEVERE, "System call >" + command + "< fails with return code >" +
-                                        OrvSystemTools::Itoa(code) + "<");
+    if (code != 0)
+    {
+        OrvSysGlue::Line(G::SEVERE,
+                         "System call >" + command + "< fails with return code >" + OrvSystemTools::Itoa(code) + "<");
         if (!selected)
             return 1;
-    } else {
+    }
+    else
+    {
         OrvSysGlue::Line(G::INFO, "Successfully finished >" + command + "<");
     }
-    if (Tracing()) {
+    if (Tracing())
+    {
         OrvSysGlue::Debug(context, "After extraction:");
         OrvFolderTools::DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
     }
 
     int result = 0;
-    if (selected) {
-        for (const auto& [entry, value] : *entries) {
+    if (selected)
+    {
+        for (const auto& [entry, value] : *entries)
+        {
             (void)value;
             const std::string path =
                 OrvSystemTools::GetUniquePath(targetDir + OrvSystemTools::PathDelimStr() + entry, 0);
-            if (Exists(path)) {
+            if (Exists(path))
+            {
                 std::string shown = ">" + entry + "<";
                 if (shown.size() < 40)
                     shown += std::string(40 - shown.size(), ' ');
                 OrvSysGlue::Line(G::DEBUG, shown + " does exist after extraction");
-            } else {
+            }
+            else
+            {
                 OrvSysGlue::Line(G::SEVERE, ">" + path + "< does not exist after extraction of >" + archive + "<");
                 result = 1;
             }
@@ -322,7 +358,8 @@ int OrvZipTools::Read(const std::string& archive, ContentsMap& contents)
 
     const std::string tool = OptionOr("QuorelUnzipTool", "/usr/bin/unzip");
     const std::string flags = OptionOr("QuorelUnzipToolOptions", " -l ");
-    if (!ToolExists(tool)) {
+    if (!ToolExists(tool))
+    {
         OrvSysGlue::AbortWithCode(213, "UNZIP tool >" + tool + "< does not exist (-" + "QuorelUnzipTool" + " = >" +
                                            OrvSysGlue::OptionString("QuorelUnzipTool") + "<)");
         return 1;
@@ -342,24 +379,31 @@ int OrvZipTools::Read(const std::string& archive, ContentsMap& contents)
     options.stdoutOnly = true;
     const int code = OrvSystemTools::ExecuteSystemArgv(argv, options, OrvSystemTools::ORV_SYS_WAIT, command);
     int result = 0;
-    if (code != 0) {
-        OrvSysGlue::Line(G::SEVERE, "System call >" + command + "< fails with return code >" +
-                                        OrvSystemTools::Itoa(code) + "<");
+    if (code != 0)
+    {
+        OrvSysGlue::Line(G::SEVERE,
+                         "System call >" + command + "< fails with return code >" + OrvSystemTools::Itoa(code) + "<");
         result = 1;
-    } else {
+    }
+    else
+    {
         OrvSysGlue::Line(G::INFO, "Successfully finished >" + command + "<");
     }
-    if (Exists(listingPath)) {
+    if (Exists(listingPath))
+    {
         OrvFileTools::AppendFileToLog(listingPath, "[ZIP CONTENTS]", nullptr, "", 0, 0);
         result = ParseZipContents(listingPath, contents);
-    } else {
+    }
+    else
+    {
         OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " cannot be parsed (II)");
         result = 1;
     }
     return result;
 }
 
-namespace {
+namespace
+{
 bool IsRuler(const std::string& line)
 {
     return line.find('-') != std::string::npos && line.find_first_not_of("- ") == std::string::npos;
@@ -369,7 +413,8 @@ std::vector<std::string> SplitAtTwoBlanks(const std::string& line)
 {
     std::vector<std::string> fields;
     size_t start = 0;
-    for (;;) {
+    for (;;)
+    {
         const size_t pos = line.find("  ", start);
         const std::string piece = line.substr(start, pos == std::string::npos ? std::string::npos : pos - start);
         if (!piece.empty())
@@ -388,7 +433,7 @@ std::string TrimBlanks(const std::string& text)
         return "";
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
-}  // namespace
+} // namespace
 
 int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& contents)
 {
@@ -397,18 +442,21 @@ int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& c
     std::vector<std::string> lines;
     {
         std::ifstream in(listingFile);
-        for (std::string line; std::getline(in, line);) {
+        for (std::string line; std::getline(in, line);)
+        {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             lines.push_back(line);
         }
     }
-    if (lines.empty()) {
+    if (lines.empty())
+    {
         OrvSysGlue::Line(G::SEVERE, listingFile + " is empty");
         return 1;
     }
     const bool trace = Tracing();
-    for (const auto& line : lines) {
+    for (const auto& line : lines)
+    {
         if (trace)
             OrvSysGlue::Debug(context, "Processing line >" + line + "<");
         // The rulers around the entry lines belong to every listing: no warning.
@@ -419,36 +467,44 @@ int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& c
             continue;
         const std::string size = TrimBlanks(fields.front());
         const std::string name = TrimBlanks(fields.back());
-        if (trace) {
+        if (trace)
+        {
             OrvSysGlue::Debug(context, "line = >" + line + "<");
             OrvSysGlue::Debug(context, "fname = >" + name + "<");
             OrvSysGlue::Debug(context, "fsize = >" + size + "<");
         }
-        const bool digits = !size.empty() && std::all_of(size.begin(), size.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        });
-        if (digits && name.find_first_of("./") != std::string::npos) {
+        const bool digits =
+            !size.empty() && std::all_of(size.begin(), size.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (digits && name.find_first_of("./") != std::string::npos)
+        {
             if (trace)
                 OrvSysGlue::Debug(context, "Adding >" + name + "< => >" + size + "<");
             contents[name] = size;
             std::vector<std::string> pieces;
             std::string piece;
-            for (size_t i = 0; i <= name.size(); ++i) {
-                if (i == name.size() || name[i] == '/') {
+            for (size_t i = 0; i <= name.size(); ++i)
+            {
+                if (i == name.size() || name[i] == '/')
+                {
                     if (!piece.empty())
                         pieces.push_back(piece);
                     piece.clear();
-                } else {
+                }
+                else
+                {
                     piece += name[i];
                 }
             }
-            if (name.find('/') != std::string::npos && pieces.size() == 2) {
+            if (name.find('/') != std::string::npos && pieces.size() == 2)
+            {
                 const std::string dir = pieces[0] + "/";
                 if (trace)
                     OrvSysGlue::Debug(context, "Adding >" + dir + "< => >0<");
                 contents[dir] = "0";
             }
-        } else {
+        }
+        else
+        {
             OrvSysGlue::Line(G::WARNING, context + " - Suspicious line >" + line + "< will be omitted");
         }
     }
@@ -457,12 +513,14 @@ int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& c
 
 void OrvZipTools::AddContainedFiles(OrvQLNEntity* entity, OrvNXKinematics* kinematics)
 {
-    if (!kinematics) {
+    if (!kinematics)
+    {
         OrvSysGlue::Abort(InternalError("OrvZipTools::AddContainedFiles", __LINE__, "NULL ptr"));
         return;
     }
     std::list<std::string> names;
-    for (const auto& [name, flag] : kinematics->GetRelFiles()) {
+    for (const auto& [name, flag] : kinematics->GetRelFiles())
+    {
         (void)flag;
         names.push_back(name);
     }
@@ -471,17 +529,20 @@ void OrvZipTools::AddContainedFiles(OrvQLNEntity* entity, OrvNXKinematics* kinem
 
 void OrvZipTools::AddContainedFiles(OrvQLNEntity* entity, const std::list<std::string>& names)
 {
-    if (!entity) {
+    if (!entity)
+    {
         OrvSysGlue::Abort(InternalError("OrvZipTools::AddContainedFiles", __LINE__, "NULL ptr"));
         return;
     }
     const std::string attribute = "Containedfiles";
-    if (entity->HasAttr(attribute)) {
+    if (entity->HasAttr(attribute))
+    {
         OrvSysGlue::Line(G::SEVERE, "Attribute >" + attribute + "< already exists in qln entity >" +
                                         entity->GetPrefixedId() + "<");
         entity->SetAttrVal(attribute, "", ORV_QLN_ATTR_ENCODING_UTF8);
     }
-    for (const auto& name : names) {
+    for (const auto& name : names)
+    {
         const std::string current = entity->GetOptAttrVal(attribute);
         const std::string separator = current.empty() ? "" : "\n" + std::string(18, ' ');
         entity->ConcatAttrVal(attribute, separator + "\"" + name + "\"");
@@ -489,4 +550,7 @@ void OrvZipTools::AddContainedFiles(OrvQLNEntity* entity, const std::list<std::s
     }
 }
 
-void OrvZipTools::ResetForTests() { TraceFlag = -1; }
+void OrvZipTools::ResetForTests()
+{
+    TraceFlag = -1;
+}

@@ -8,7 +8,8 @@ class OrvQLNEntity;
 class OrvNXKinematics;
 
 // Zip archives through the external Info-ZIP style tools `zip` and `unzip`.
-class OrvZipTools {
+class OrvZipTools
+{
 public:
     OrvZipTools() = delete;
 

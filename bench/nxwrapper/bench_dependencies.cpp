@@ -28,13 +28,15 @@ void Write(const std::string& path, const std::string& text)
 }
 
 // The folders made for the runs, removed when the program ends.
-struct Folders {
+struct Folders
+{
     std::map<int, std::string> rootOfSize;
     std::map<int, std::string> folderOfSize;
     ~Folders()
     {
         std::error_code ec;
-        for (const auto& entry : folderOfSize) {
+        for (const auto& entry : folderOfSize)
+        {
             std::filesystem::remove_all(entry.second, ec);
         }
     }
@@ -45,7 +47,8 @@ std::string MakeAssembly(int n)
 {
     static Folders folders;
     std::map<int, std::string>& made = folders.rootOfSize;
-    if (made.count(n) != 0) {
+    if (made.count(n) != 0)
+    {
         return made[n];
     }
     const char* base = getenv("TMPDIR");
@@ -55,17 +58,19 @@ std::string MakeAssembly(int n)
     const int subs = 100;
     const int leaves = n / subs;
     std::string root = "NXSIM-PART 1\npart uid=|units=MM\n";
-    for (int s = 0; s < subs; ++s) {
+    for (int s = 0; s < subs; ++s)
+    {
         std::string folder = "d" + std::to_string(s);
         std::filesystem::create_directory(dir + "/" + folder);
         std::string sub = "NXSIM-PART 1\npart uid=|units=MM\n";
-        for (int l = 0; l < leaves; ++l) {
+        for (int l = 0; l < leaves; ++l)
+        {
             std::string leaf = "leaf_" + std::to_string(s) + "_" + std::to_string(l);
             sub += "comp " + std::to_string(l + 1) + "|L|" + folder + "/" + leaf + ".prt" + kIdentity;
             Write(dir + "/" + folder + "/" + leaf + ".prt",
                   "NXSIM-PART 1\npart uid=|units=MM\nexpr 1|p|Number|1|1|\"sub" + std::to_string(s) +
-                      "\"::p|1|-\niref \"sub" + std::to_string(s) +
-                      "\"::p\nfeat 2|LINKED_BODY|LINK(2)|" + leaf + "|sub" + std::to_string(s) + "|0|-|pilo|0\n");
+                      "\"::p|1|-\niref \"sub" + std::to_string(s) + "\"::p\nfeat 2|LINKED_BODY|LINK(2)|" + leaf +
+                      "|sub" + std::to_string(s) + "|0|-|pilo|0\n");
         }
         Write(dir + "/sub" + std::to_string(s) + ".prt", sub);
         root += "comp " + std::to_string(s + 1) + "|S|sub" + std::to_string(s) + ".prt" + kIdentity;
@@ -88,7 +93,8 @@ void BM_OpenAndListDependencies(benchmark::State& state)
 {
     const std::string path = MakeAssembly(static_cast<int>(state.range(0)));
     std::size_t records = 0;
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         state.PauseTiming();
         Reset();
         state.ResumeTiming();
@@ -101,8 +107,14 @@ void BM_OpenAndListDependencies(benchmark::State& state)
     state.SetComplexityN(state.range(0));
     Reset();
 }
-BENCHMARK(BM_OpenAndListDependencies)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)
-    ->Iterations(2)->Complexity(benchmark::oN);
+BENCHMARK(BM_OpenAndListDependencies)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Complexity(benchmark::oN);
 
 // The assembly is open: the component walk, the session scans and the filters alone.
 void BM_ListDependenciesOfOpenAssembly(benchmark::State& state)
@@ -111,7 +123,8 @@ void BM_ListDependenciesOfOpenAssembly(benchmark::State& state)
     Reset();
     ORVNXPart* root = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
                                       ORV_NXPART_TYPE_UNDEFINED);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         state.PauseTiming();
         ORVNXPartDependencies::ResetStatics();
         state.ResumeTiming();
@@ -122,7 +135,13 @@ void BM_ListDependenciesOfOpenAssembly(benchmark::State& state)
     state.SetComplexityN(state.range(0));
     Reset();
 }
-BENCHMARK(BM_ListDependenciesOfOpenAssembly)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(10000)
-    ->Unit(benchmark::kMillisecond)->Iterations(3)->Complexity(benchmark::oN);
+BENCHMARK(BM_ListDependenciesOfOpenAssembly)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Complexity(benchmark::oN);
 
-}  // namespace
+} // namespace

@@ -17,7 +17,8 @@ namespace
 class BenchWrapper : public ORVNXObject
 {
 public:
-    BenchWrapper(void* handle, int tag, std::string name) : ORVNXObject(nullptr), m_fakeTag(tag), m_name(std::move(name))
+    BenchWrapper(void* handle, int tag, std::string name)
+        : ORVNXObject(nullptr), m_fakeTag(tag), m_name(std::move(name))
     {
         m_classId = ORV_NXOBJECT_CLASSID_NXPART;
         m_initialized = 1;
@@ -62,7 +63,8 @@ std::int64_t FindEach(const std::vector<std::string>& names)
 {
     ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
     std::int64_t found = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
         found += manager.Get(static_cast<int>(i + 1), ORV_NXOBJECT_CLASSID_NXPART, 0) != nullptr;
         found += manager.GetC(names[i].c_str(), ORV_NXOBJECT_CLASSID_NXPART) != nullptr;
     }
@@ -75,7 +77,8 @@ void RegisterAndFindEach(benchmark::State& state)
     ORVNXSysUtils_SetLogLevel(1);
     const std::int64_t count = state.range(0);
     const std::vector<std::string> names = Names(count);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         Register(names);
         if (FindEach(names) != 2 * count)
             state.SkipWithError("a wrapper was not found");
@@ -92,8 +95,9 @@ void FindEachInRegistry(benchmark::State& state)
     const std::int64_t count = state.range(0);
     const std::vector<std::string> names = Names(count);
     Register(names);
-    FindEach(names);  // the name index is built at the first name lookup
-    for (auto _ : state) {
+    FindEach(names); // the name index is built at the first name lookup
+    for (auto _ : state)
+    {
         if (FindEach(names) != 2 * count)
             state.SkipWithError("a wrapper was not found");
     }
@@ -110,4 +114,8 @@ BENCHMARK(RegisterAndFindEach)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
-BENCHMARK(FindEachInRegistry)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(FindEachInRegistry)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

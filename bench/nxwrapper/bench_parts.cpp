@@ -29,7 +29,8 @@ protected:
 };
 
 // One flat folder of N part files per size, removed when the program ends.
-struct Folders {
+struct Folders
+{
     std::map<int, std::string> folderOfSize;
     ~Folders()
     {
@@ -47,7 +48,8 @@ struct Folders {
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         std::string folder = mkdtemp(buffer.data()) ? buffer.data() : "/tmp";
-        for (int i = 0; i < size; ++i) {
+        for (int i = 0; i < size; ++i)
+        {
             std::ofstream out(folder + "/p" + std::to_string(i) + ".prt", std::ios::binary);
             out << "NXSIM-PART 1\npart uid=U" << i << "|units=MM\nattr PARTNUMBER|String|0|-|" << i << "\n";
         }
@@ -67,21 +69,24 @@ void BM_OpenParts(benchmark::State& state)
     const std::string folder = TheFolders().Get(size);
     NullBuffer nothing;
     std::ostream sink(&nothing);
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         state.PauseTiming();
         ORVNXTesting_ResetAll();
         ORVNXPart::ResetStatics();
         ORVNXSysUtils_SetLogStream(&sink, "", "");
         ORVNXSysUtils_SetLogLevel(2);
         state.ResumeTiming();
-        for (int i = 0; i < size; ++i) {
+        for (int i = 0; i < size; ++i)
+        {
             const std::string path = folder + "/p" + std::to_string(i) + ".prt";
             ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
                                               ORV_NXPART_TYPE_UNDEFINED);
             benchmark::DoNotOptimize(part);
         }
         // Opening every part a second time finds the managed wrappers.
-        for (int i = 0; i < size; ++i) {
+        for (int i = 0; i < size; ++i)
+        {
             const std::string path = folder + "/p" + std::to_string(i) + ".prt";
             benchmark::DoNotOptimize(ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
                                                      nullptr, ORV_NXPART_TYPE_UNDEFINED));

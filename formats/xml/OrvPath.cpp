@@ -3,10 +3,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 
-OrvPath::OrvPath(const std::string& path)
-    : mPath(path)
-{
-}
+OrvPath::OrvPath(const std::string& path) : mPath(path) {}
 
 std::vector<std::string> OrvPath::Elements() const
 {
@@ -23,9 +20,8 @@ std::string OrvPath::GetElement(unsigned int index, bool fromEnd) const
     const std::vector<std::string> elements = Elements();
     if (index >= elements.size())
     {
-        OrvQuorel::PrintSevereWarning("Found element in path >" + mPath +
-                                          "< without name. Rename the element to #NO_NAME#",
-                                      "", 0, 1, 0, 0, 0);
+        OrvQuorel::PrintSevereWarning(
+            "Found element in path >" + mPath + "< without name. Rename the element to #NO_NAME#", "", 0, 1, 0, 0, 0);
         return "#NO_NAME#";
     }
     return fromEnd ? elements[elements.size() - 1 - index] : elements[index];

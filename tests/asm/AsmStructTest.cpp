@@ -14,238 +14,260 @@
 #include "asm/AsmNodeNXProd.h"
 #include "asm/OrvOrphanManager.h"
 
-namespace {
+namespace
+{
 
-class AsmStructTest : public AsmTest {
- protected:
-  AsmNode* Append(AsmNode* node) {
-    g_MasterAsmStruct.AppendNode(node);
-    return node;
-  }
+class AsmStructTest : public AsmTest
+{
+protected:
+    AsmNode* Append(AsmNode* node)
+    {
+        g_MasterAsmStruct.AppendNode(node);
+        return node;
+    }
 };
 
-TEST_F(AsmStructTest, RootsAndFinders) {
-  AsmNode* drawing = Append(new AsmLeafV5("d.CATDrawing", ""));
-  EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 0);
-  EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodesWithMarker(""), 1);
-  OrvQuorel::SetCustMode(6);
-  EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 1);
-  OrvQuorel::SetCustMode(1);
-  EXPECT_EQ(g_MasterAsmStruct.GetRootNode(), nullptr);
-  EXPECT_NE(Log().find("Called GetRootNode() for an assembly with NO root nodes"), std::string::npos);
+TEST_F(AsmStructTest, RootsAndFinders)
+{
+    AsmNode* drawing = Append(new AsmLeafV5("d.CATDrawing", ""));
+    EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 0);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodesWithMarker(""), 1);
+    OrvQuorel::SetCustMode(6);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 1);
+    OrvQuorel::SetCustMode(1);
+    EXPECT_EQ(g_MasterAsmStruct.GetRootNode(), nullptr);
+    EXPECT_NE(Log().find("Called GetRootNode() for an assembly with NO root nodes"), std::string::npos);
 
-  AsmNode* a = Append(new AsmNodeNXProd("/w/A.prt"));
-  AsmNode* b = Append(new AsmNodeNXProd("/w/B.prt"));
-  AsmNode* c = Append(new AsmNodeNXProd("/w/C.prt"));
-  EXPECT_EQ(g_MasterAsmStruct.GetRootNode(), a);
-  EXPECT_NE(Log().find("Was called for an assembly with 3 root nodes"), std::string::npos);
-  EXPECT_EQ(g_MasterAsmStruct.GetRootNode(2), c);
-  EXPECT_ABORT(g_MasterAsmStruct.GetRootNode(3), "Called GetRootNode(ic) with bad index >3<");
-  EXPECT_ABORT(g_MasterAsmStruct.GetRootNode(-1), "bad index >-1<");
-  (void)drawing;
+    AsmNode* a = Append(new AsmNodeNXProd("/w/A.prt"));
+    AsmNode* b = Append(new AsmNodeNXProd("/w/B.prt"));
+    AsmNode* c = Append(new AsmNodeNXProd("/w/C.prt"));
+    EXPECT_EQ(g_MasterAsmStruct.GetRootNode(), a);
+    EXPECT_NE(Log().find("Was called for an assembly with 3 root nodes"), std::string::npos);
+    EXPECT_EQ(g_MasterAsmStruct.GetRootNode(2), c);
+    EXPECT_ABORT(g_MasterAsmStruct.GetRootNode(3), "Called GetRootNode(ic) with bad index >3<");
+    EXPECT_ABORT(g_MasterAsmStruct.GetRootNode(-1), "bad index >-1<");
+    (void)drawing;
 
-  EXPECT_EQ(g_MasterAsmStruct.FindNodeByExtName("a.PRT", 0, 0), a);
-  EXPECT_EQ(g_MasterAsmStruct.FindNodeByExtName("a.PRT", 0, 1), nullptr);
-  EXPECT_EQ(g_MasterAsmStruct.FindNodeByExtName("orv_artificial_new_B.prt", 1, 1), b);
-  EXPECT_EQ(g_MasterAsmStruct.FindNodeByExtName("orv_artificial_new_B.prt", 0, 1), nullptr);
-  EXPECT_EQ(g_MasterAsmStruct.FindNodeByUniquePath("/w/x/../C.prt"), c);
-  EXPECT_EQ(g_MasterAsmStruct.FindNodeById("B.prt"), b);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByExtName("a.PRT", 0, 0), a);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByExtName("a.PRT", 0, 1), nullptr);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByExtName("orv_artificial_new_B.prt", 1, 1), b);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByExtName("orv_artificial_new_B.prt", 0, 1), nullptr);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByUniquePath("/w/x/../C.prt"), c);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("B.prt"), b);
 
-  b->SetProductIdentifier("4711A");
-  ClearLogs();
-  EXPECT_EQ(g_MasterAsmStruct.FindNodeByProductId("4711 A", 21, 1), b);
-  EXPECT_NE(Log().find("Looking up a node 'modulo blanks', id = >4711 A<"), std::string::npos);
-  ClearLogs();
-  EXPECT_EQ(g_MasterAsmStruct.FindNodeByProductId("4711A", 21, 1), b);
-  EXPECT_EQ(Log().find("modulo blanks"), std::string::npos);
+    b->SetProductIdentifier("4711A");
+    ClearLogs();
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByProductId("4711 A", 21, 1), b);
+    EXPECT_NE(Log().find("Looking up a node 'modulo blanks', id = >4711 A<"), std::string::npos);
+    ClearLogs();
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByProductId("4711A", 21, 1), b);
+    EXPECT_EQ(Log().find("modulo blanks"), std::string::npos);
 }
 
-TEST_F(AsmStructTest, RemoveNodeAndLink) {
-  AsmNode* f1 = Append(new AsmNodeNXProd("/w/F1.prt"));
-  AsmNode* f2 = Append(new AsmNodeNXProd("/w/F2.prt"));
-  AsmNode* middle = Append(new AsmNodeNXProd("/w/M.prt"));
-  AsmNode* kids[3];
-  for (int i = 0; i < 3; ++i) {
-    kids[i] = Append(new AsmLeafNXPart("/w/K" + std::to_string(i) + ".prt"));
-    new AsmLink(middle, kids[i], 1);
-  }
-  new AsmLink(f1, middle, 1);
-  new AsmLink(f2, middle, 1);
-  g_MasterAsmStruct.AddConnector(new AsmConnector(middle, kids[0]));
-  g_MasterAsmStruct.AddConnector(new AsmConnector(f1, f2));
-  g_MasterAsmStruct.RemoveNode(middle, 0);
-  EXPECT_EQ(f1->GetNumChildren() + f2->GetNumChildren(), 0u);
-  for (AsmNode* kid : kids) EXPECT_EQ(kid->IsRoot(), 1);
-  EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 5);
-  EXPECT_EQ(g_MasterAsmStruct.GetNumConnectors(), 1);
-  EXPECT_EQ(middle->IsIsolated(), 1);
-  delete middle;  // the caller owns a removed node
+TEST_F(AsmStructTest, RemoveNodeAndLink)
+{
+    AsmNode* f1 = Append(new AsmNodeNXProd("/w/F1.prt"));
+    AsmNode* f2 = Append(new AsmNodeNXProd("/w/F2.prt"));
+    AsmNode* middle = Append(new AsmNodeNXProd("/w/M.prt"));
+    AsmNode* kids[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        kids[i] = Append(new AsmLeafNXPart("/w/K" + std::to_string(i) + ".prt"));
+        new AsmLink(middle, kids[i], 1);
+    }
+    new AsmLink(f1, middle, 1);
+    new AsmLink(f2, middle, 1);
+    g_MasterAsmStruct.AddConnector(new AsmConnector(middle, kids[0]));
+    g_MasterAsmStruct.AddConnector(new AsmConnector(f1, f2));
+    g_MasterAsmStruct.RemoveNode(middle, 0);
+    EXPECT_EQ(f1->GetNumChildren() + f2->GetNumChildren(), 0u);
+    for (AsmNode* kid : kids)
+        EXPECT_EQ(kid->IsRoot(), 1);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 5);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumConnectors(), 1);
+    EXPECT_EQ(middle->IsIsolated(), 1);
+    delete middle; // the caller owns a removed node
 
-  AsmNode stranger("x", "");
-  ClearLogs();
-  g_MasterAsmStruct.RemoveNode(&stranger, 0);
-  EXPECT_NE(Log().find("fatal error: try to delete non-existing node"), std::string::npos);
+    AsmNode stranger("x", "");
+    ClearLogs();
+    g_MasterAsmStruct.RemoveNode(&stranger, 0);
+    EXPECT_NE(Log().find("fatal error: try to delete non-existing node"), std::string::npos);
 
-  AsmLink* l1 = new AsmLink(f1, kids[0], 1);
-  new AsmLink(f2, kids[0], 1);
-  EXPECT_EQ(g_MasterAsmStruct.RemoveLink(l1), 0);
-  EXPECT_EQ(g_MasterAsmStruct.RemoveLink(kids[0]->GetFatherLink(0)), 1);
-  EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
-  delete kids[0];
+    AsmLink* l1 = new AsmLink(f1, kids[0], 1);
+    new AsmLink(f2, kids[0], 1);
+    EXPECT_EQ(g_MasterAsmStruct.RemoveLink(l1), 0);
+    EXPECT_EQ(g_MasterAsmStruct.RemoveLink(kids[0]->GetFatherLink(0)), 1);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
+    delete kids[0];
 }
 
-TEST_F(AsmStructTest, NodeKinds) {
-  AsmLeafNXJT jt("/w/a.jt");
-  AsmLeafNXPart part("/w/p.prt");
-  AsmLeafV5 model("/w/m.model", "");
-  struct Case {
-    AsmNode* node;
-    int kind;
-    int expected;
-  } cases[] = {
-      {&jt, 24, 1}, {&jt, 25, 0}, {&jt, 26, 1}, {&jt, 19, 1}, {&part, 22, 1}, {&part, 27, 1},
-      {&part, 21, 0}, {&part, 41, 0}, {&model, 5, 1}, {&model, 13, 1}, {&model, 14, 0}, {&model, 1, 1},
-      {&model, 0, 0}, {nullptr, 1, 0},
-  };
-  for (const Case& c : cases) EXPECT_EQ(AsmStructUtils::NodeIsA(c.node, c.kind), c.expected) << c.kind;
-  EXPECT_ABORT(AsmStructUtils::NodeIsA(&part, 30), "Internal error in AsmStructUtils::NodeIsA");
-  AsmNode named("x", "");
-  named.SetExternalName("P1.catproduct", 0);
-  EXPECT_EQ(AsmStructUtils::NodeIsA(&named, "CATProduct", false), 1);
-  EXPECT_EQ(AsmStructUtils::NodeIsA(&named, 7), 0);
+TEST_F(AsmStructTest, NodeKinds)
+{
+    AsmLeafNXJT jt("/w/a.jt");
+    AsmLeafNXPart part("/w/p.prt");
+    AsmLeafV5 model("/w/m.model", "");
+    struct Case
+    {
+        AsmNode* node;
+        int kind;
+        int expected;
+    } cases[] = {
+        {&jt, 24, 1},    {&jt, 25, 0},   {&jt, 26, 1},   {&jt, 19, 1},    {&part, 22, 1},
+        {&part, 27, 1},  {&part, 21, 0}, {&part, 41, 0}, {&model, 5, 1},  {&model, 13, 1},
+        {&model, 14, 0}, {&model, 1, 1}, {&model, 0, 0}, {nullptr, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AsmStructUtils::NodeIsA(c.node, c.kind), c.expected) << c.kind;
+    EXPECT_ABORT(AsmStructUtils::NodeIsA(&part, 30), "Internal error in AsmStructUtils::NodeIsA");
+    AsmNode named("x", "");
+    named.SetExternalName("P1.catproduct", 0);
+    EXPECT_EQ(AsmStructUtils::NodeIsA(&named, "CATProduct", false), 1);
+    EXPECT_EQ(AsmStructUtils::NodeIsA(&named, 7), 0);
 }
 
-TEST_F(AsmStructTest, Connectors) {
-  AsmNode a("/w/A.prt", 0);
-  AsmNode b("/w/B.prt", 0);
-  auto* connector = new AsmConnector(&a, &b);
-  connector->SetSubType(ASM_CONNECTOR_SUBTYPE_MML);
-  connector->SetMMLType(8);
-  AsmConnector placeholder(nullptr, nullptr);
-  EXPECT_EQ(connector->GetTypeAsString(), "Ref-to-Ref");
-  EXPECT_EQ(connector->GetFrom(), &a);
-  EXPECT_EQ(connector->GetTo(), &b);
-  EXPECT_EQ(connector->GetFromNodeName(1), "/w/A.prt");
-  EXPECT_EQ(placeholder.GetFromNodeName(0), "<unknown target>");
-  EXPECT_EQ(placeholder.GetToNodeName(1), "<unknown source>");
-  EXPECT_EQ(placeholder.GetSubTypeAsString(), "<unknown>");
-  EXPECT_EQ(placeholder.GetFrom(), nullptr);
-  a.SetExternalName("Z.prt", 0);
-  EXPECT_EQ(connector->GetFromNodeName(0), "/w/A.prt");  // taken at construction
-  EXPECT_EQ(Log().find("Internal error in AsmConnector"), std::string::npos);
-  ClearLogs();
-  connector->Dump();
-  EXPECT_NE(Log().find("           MMLType    : WAVE_PD"), std::string::npos);
+TEST_F(AsmStructTest, Connectors)
+{
+    AsmNode a("/w/A.prt", 0);
+    AsmNode b("/w/B.prt", 0);
+    auto* connector = new AsmConnector(&a, &b);
+    connector->SetSubType(ASM_CONNECTOR_SUBTYPE_MML);
+    connector->SetMMLType(8);
+    AsmConnector placeholder(nullptr, nullptr);
+    EXPECT_EQ(connector->GetTypeAsString(), "Ref-to-Ref");
+    EXPECT_EQ(connector->GetFrom(), &a);
+    EXPECT_EQ(connector->GetTo(), &b);
+    EXPECT_EQ(connector->GetFromNodeName(1), "/w/A.prt");
+    EXPECT_EQ(placeholder.GetFromNodeName(0), "<unknown target>");
+    EXPECT_EQ(placeholder.GetToNodeName(1), "<unknown source>");
+    EXPECT_EQ(placeholder.GetSubTypeAsString(), "<unknown>");
+    EXPECT_EQ(placeholder.GetFrom(), nullptr);
+    a.SetExternalName("Z.prt", 0);
+    EXPECT_EQ(connector->GetFromNodeName(0), "/w/A.prt"); // taken at construction
+    EXPECT_EQ(Log().find("Internal error in AsmConnector"), std::string::npos);
+    ClearLogs();
+    connector->Dump();
+    EXPECT_NE(Log().find("           MMLType    : WAVE_PD"), std::string::npos);
 
-  g_MasterAsmStruct.AddConnector(connector);
-  g_MasterAsmStruct.AddConnector(nullptr);
-  EXPECT_EQ(g_MasterAsmStruct.GetNumConnectors(), 1);
-  EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &a, 1, 0, 0, 0).size(), 1u);
-  EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &a, 2, 0, 0, 0).size(), 0u);
-  EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &b, 0, 0, 0, 0).size(), 1u);
-  EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &a, 0, 0, 0, 4).size(), 0u);
-  EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &a, &b, 0, 0, 8).size(), 1u);
+    g_MasterAsmStruct.AddConnector(connector);
+    g_MasterAsmStruct.AddConnector(nullptr);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumConnectors(), 1);
+    EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &a, 1, 0, 0, 0).size(), 1u);
+    EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &a, 2, 0, 0, 0).size(), 0u);
+    EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &b, 0, 0, 0, 0).size(), 1u);
+    EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &a, 0, 0, 0, 4).size(), 0u);
+    EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &a, &b, 0, 0, 8).size(), 1u);
 }
 
-TEST_F(AsmStructTest, OrphanCollectors) {
-  OrvQuorel::SetDirections(false, true);  // components are allowed in the reverse direction
-  const std::string name = "NON-ASSIGNABLE FILE(s) FOR ";
-  OrvOrphanManager* manager = OrvOrphanManager::GetInstance();
-  AsmNode* collector = manager->GetCollectorNode(name + "4711", name, "4711");
-  ASSERT_NE(collector, nullptr);
-  EXPECT_EQ(collector->GetClassId(), ASMNODE_NXPROD);
-  EXPECT_EQ(collector->GetProductIdentifier(), name + "[4711]");
-  EXPECT_EQ(collector->GetProductLabel(), "4711");
-  EXPECT_EQ(collector->GetExternalName(), "4711.prt");
-  EXPECT_EQ(collector->IsComponent(), 1);
-  std::string value;
-  EXPECT_EQ(collector->GetMarker(name + "4711", value), 1);
-  EXPECT_EQ(value, name);
-  EXPECT_EQ(collector->GetMarker("ASM-NODE-IS-COLLECTOR", value), 1);
-  EXPECT_EQ(value, "Created in OrvOrphanManager::GetCollectorNode");
-  EXPECT_EQ(manager->GetCollectorNode(name + "4711", name, "4711"), collector);
-  EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+TEST_F(AsmStructTest, OrphanCollectors)
+{
+    OrvQuorel::SetDirections(false, true); // components are allowed in the reverse direction
+    const std::string name = "NON-ASSIGNABLE FILE(s) FOR ";
+    OrvOrphanManager* manager = OrvOrphanManager::GetInstance();
+    AsmNode* collector = manager->GetCollectorNode(name + "4711", name, "4711");
+    ASSERT_NE(collector, nullptr);
+    EXPECT_EQ(collector->GetClassId(), ASMNODE_NXPROD);
+    EXPECT_EQ(collector->GetProductIdentifier(), name + "[4711]");
+    EXPECT_EQ(collector->GetProductLabel(), "4711");
+    EXPECT_EQ(collector->GetExternalName(), "4711.prt");
+    EXPECT_EQ(collector->IsComponent(), 1);
+    std::string value;
+    EXPECT_EQ(collector->GetMarker(name + "4711", value), 1);
+    EXPECT_EQ(value, name);
+    EXPECT_EQ(collector->GetMarker("ASM-NODE-IS-COLLECTOR", value), 1);
+    EXPECT_EQ(value, "Created in OrvOrphanManager::GetCollectorNode");
+    EXPECT_EQ(manager->GetCollectorNode(name + "4711", name, "4711"), collector);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
 
-  AsmNode* plain = manager->GetCollectorNode("4711", "", "4711");
-  EXPECT_EQ(plain->GetProductIdentifier(), "4711");
-  AsmNode* nameOnly = manager->GetCollectorNode("X", "X", "");
-  EXPECT_EQ(nameOnly->GetProductIdentifier(), "X");
-  EXPECT_EQ(nameOnly->GetExternalName(), ".prt");
+    AsmNode* plain = manager->GetCollectorNode("4711", "", "4711");
+    EXPECT_EQ(plain->GetProductIdentifier(), "4711");
+    AsmNode* nameOnly = manager->GetCollectorNode("X", "X", "");
+    EXPECT_EQ(nameOnly->GetProductIdentifier(), "X");
+    EXPECT_EQ(nameOnly->GetExternalName(), ".prt");
 
-  // Two collectors of one style: the first in node order wins, whatever the addresses.
-  plain->SetMarker("X", "");
-  EXPECT_EQ(manager->GetCollectorNode("X", "X", ""), plain);
-  EXPECT_NE(Log().find("More than one orphan collector node of style >X<, using the first one"), std::string::npos);
+    // Two collectors of one style: the first in node order wins, whatever the addresses.
+    plain->SetMarker("X", "");
+    EXPECT_EQ(manager->GetCollectorNode("X", "X", ""), plain);
+    EXPECT_NE(Log().find("More than one orphan collector node of style >X<, using the first one"), std::string::npos);
 }
 
-TEST_F(AsmStructTest, CollectorNeedsComponentsToBeAllowed) {
-  OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_CREATE);
-  EXPECT_ABORT(OrvOrphanManager::GetInstance()->GetCollectorNode("S", "", "1"), "components are not supported");
-  EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+TEST_F(AsmStructTest, CollectorNeedsComponentsToBeAllowed)
+{
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_CREATE);
+    EXPECT_ABORT(OrvOrphanManager::GetInstance()->GetCollectorNode("S", "", "1"), "components are not supported");
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
 }
 
-TEST_F(AsmStructTest, MarkerSetsComeInNodeOrder) {
-  std::vector<AsmNode*> nodes;
-  for (int i = 0; i < 20; ++i) {
-    nodes.push_back(Append(new AsmNode("n" + std::to_string(i), "")));
-    if (i % 3 == 0) nodes.back()->SetMarker("M", "");
-  }
-  std::vector<AsmNode*> ordered;
-  for (const auto& [node, flag] : AsmStructUtils::GetNodesWithMarker(g_MasterAsmStruct, "M")) {
-    EXPECT_EQ(flag, 1);
-    ordered.push_back(node);
-  }
-  ASSERT_EQ(ordered.size(), 7u);
-  for (size_t i = 0; i < ordered.size(); ++i) EXPECT_EQ(ordered[i], nodes[3 * i]);
+TEST_F(AsmStructTest, MarkerSetsComeInNodeOrder)
+{
+    std::vector<AsmNode*> nodes;
+    for (int i = 0; i < 20; ++i)
+    {
+        nodes.push_back(Append(new AsmNode("n" + std::to_string(i), "")));
+        if (i % 3 == 0)
+            nodes.back()->SetMarker("M", "");
+    }
+    std::vector<AsmNode*> ordered;
+    for (const auto& [node, flag] : AsmStructUtils::GetNodesWithMarker(g_MasterAsmStruct, "M"))
+    {
+        EXPECT_EQ(flag, 1);
+        ordered.push_back(node);
+    }
+    ASSERT_EQ(ordered.size(), 7u);
+    for (size_t i = 0; i < ordered.size(); ++i)
+        EXPECT_EQ(ordered[i], nodes[3 * i]);
 }
 
-TEST_F(AsmStructTest, AssembledInstanceNamesAreCached) {
-  AsmNodeNXProd father("/w/F.prt");
-  AsmLeafNXPart child("/w/C.prt");
-  auto* link = new AsmLink(&father, &child, 1);
-  child.SetProductIdentifier("A/B 1");
-  link->SetRelCount(4);
-  OrvQuorel::SetCustMode(2);
-  EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.4");
-  link->SetRelCount(5);
-  EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.4");
-  EXPECT_EQ(link->GetAssembledInstanceName(1, 0), "A_B_1.5");
-  SetOption("QuorelAssembleInstanceName", "DontTouch");
-  link->SetRelCount(-1);
-  child.SetExternalName("C.prt", 0);
-  EXPECT_EQ(link->GetAssembledInstanceName(1, 0), "A/B 1.1");
-  EXPECT_NE(Log().find("Uninitialized link count on instance to >C.prt<"), std::string::npos);
-  child.RemoveFather(0, 1);
+TEST_F(AsmStructTest, AssembledInstanceNamesAreCached)
+{
+    AsmNodeNXProd father("/w/F.prt");
+    AsmLeafNXPart child("/w/C.prt");
+    auto* link = new AsmLink(&father, &child, 1);
+    child.SetProductIdentifier("A/B 1");
+    link->SetRelCount(4);
+    OrvQuorel::SetCustMode(2);
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.4");
+    link->SetRelCount(5);
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.4");
+    EXPECT_EQ(link->GetAssembledInstanceName(1, 0), "A_B_1.5");
+    SetOption("QuorelAssembleInstanceName", "DontTouch");
+    link->SetRelCount(-1);
+    child.SetExternalName("C.prt", 0);
+    EXPECT_EQ(link->GetAssembledInstanceName(1, 0), "A/B 1.1");
+    EXPECT_NE(Log().find("Uninitialized link count on instance to >C.prt<"), std::string::npos);
+    child.RemoveFather(0, 1);
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
-TEST_F(AsmStructTest, NameMappingAndTransientifications) {
-  TempDir directory;
-  const std::string dir = directory.Path();
-  for (const char* name : {"/a.prt", "/b.prt"}) {
-    FILE* file = std::fopen((dir + name).c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fclose(file);
-  }
-  AsmNode* renamed = Append(new AsmLeafNXPart(dir + "/a.prt"));
-  renamed->SetExternalNameNew("a_new.prt", 0);
-  Append(new AsmLeafNXPart(dir + "/b.prt"));  // keeps its name
-  AsmNode* missing = Append(new AsmNodeNXProd(dir + "/c.prt"));
-  missing->SetExternalNameNew("c_new.prt", 0);  // no file: no entry
-  const auto names = AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, 0, 1);
-  EXPECT_EQ(names, (std::map<std::string, std::string>{{dir + "/a.prt", "a_new.prt"}}));
-  const auto paths = AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 0, 0, 1);
-  EXPECT_EQ(paths.at(dir + "/a.prt"), dir + "/a_new.prt");
-  EXPECT_TRUE(AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, 0, 21).empty());
+TEST_F(AsmStructTest, NameMappingAndTransientifications)
+{
+    TempDir directory;
+    const std::string dir = directory.Path();
+    for (const char* name : {"/a.prt", "/b.prt"})
+    {
+        FILE* file = std::fopen((dir + name).c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fclose(file);
+    }
+    AsmNode* renamed = Append(new AsmLeafNXPart(dir + "/a.prt"));
+    renamed->SetExternalNameNew("a_new.prt", 0);
+    Append(new AsmLeafNXPart(dir + "/b.prt")); // keeps its name
+    AsmNode* missing = Append(new AsmNodeNXProd(dir + "/c.prt"));
+    missing->SetExternalNameNew("c_new.prt", 0); // no file: no entry
+    const auto names = AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, 0, 1);
+    EXPECT_EQ(names, (std::map<std::string, std::string>{{dir + "/a.prt", "a_new.prt"}}));
+    const auto paths = AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 0, 0, 1);
+    EXPECT_EQ(paths.at(dir + "/a.prt"), dir + "/a_new.prt");
+    EXPECT_TRUE(AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, 0, 21).empty());
 
-  renamed->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "");
-  EXPECT_EQ(AsmStructUtils::NeedsTransientifications(), 1);
-  EXPECT_NE(Log().find("Found 1 node which is subject to transientification"), std::string::npos);
-  missing->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "");
-  EXPECT_EQ(AsmStructUtils::NeedsTransientifications(), 1);  // worked out once
+    renamed->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "");
+    EXPECT_EQ(AsmStructUtils::NeedsTransientifications(), 1);
+    EXPECT_NE(Log().find("Found 1 node which is subject to transientification"), std::string::npos);
+    missing->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "");
+    EXPECT_EQ(AsmStructUtils::NeedsTransientifications(), 1); // worked out once
 }
 
-}  // namespace
+} // namespace

@@ -26,62 +26,69 @@
 
 // Every process-wide state of the structure model back to its start, a real
 // option list installed and both logs captured at every level.
-class AsmTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    mLogs.emplace();
-    OrvOptionList::Set(&mOptions);
-    g_MasterAsmStruct.Reset();
-    AsmNode::ResetSerialCounter();
-    AsmLink::ResetIdCounter();
-    AsmStructUtils::Reset();
-    AsmNodeSerialize::ResetReadNodes();
-    OrvQLNEntity::ResetRegistry();
-    OrvQLNTypeUtils::Reset();
-    OrvQLNTypeUtils::RegisterAllTypes();
-    OrvMDManager::Reset();
-    OrvSystemTools::ResetTestSwitchCache();
-    ClearLogs();
-  }
+class AsmTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mLogs.emplace();
+        OrvOptionList::Set(&mOptions);
+        g_MasterAsmStruct.Reset();
+        AsmNode::ResetSerialCounter();
+        AsmLink::ResetIdCounter();
+        AsmStructUtils::Reset();
+        AsmNodeSerialize::ResetReadNodes();
+        OrvQLNEntity::ResetRegistry();
+        OrvQLNTypeUtils::Reset();
+        OrvQLNTypeUtils::RegisterAllTypes();
+        OrvMDManager::Reset();
+        OrvSystemTools::ResetTestSwitchCache();
+        ClearLogs();
+    }
 
-  void TearDown() override {
-    g_MasterAsmStruct.Reset();
-    AsmNodeSerialize::ResetReadNodes();
-    AsmStructUtils::Reset();
-    OrvOptionList::Set(nullptr);
-    OrvSystemTools::ResetTestSwitchCache();
-    mLogs.reset();
-  }
+    void TearDown() override
+    {
+        g_MasterAsmStruct.Reset();
+        AsmNodeSerialize::ResetReadNodes();
+        AsmStructUtils::Reset();
+        OrvOptionList::Set(nullptr);
+        OrvSystemTools::ResetTestSwitchCache();
+        mLogs.reset();
+    }
 
-  void SetOption(const std::string& name, const std::string& value) {
-    OrvOption* option = mOptions.GetOption(name);
-    ASSERT_NE(option, nullptr) << name;
-    option->SetValue(value);
-    OrvLogContext::SetOption(name, value);
-    OrvSystemTools::ResetTestSwitchCache();
-  }
-  void SetTestSwitch(const std::string& words) { SetOption("QuorelGenericTestSwitch", words); }
+    void SetOption(const std::string& name, const std::string& value)
+    {
+        OrvOption* option = mOptions.GetOption(name);
+        ASSERT_NE(option, nullptr) << name;
+        option->SetValue(value);
+        OrvLogContext::SetOption(name, value);
+        OrvSystemTools::ResetTestSwitchCache();
+    }
+    void SetTestSwitch(const std::string& words) { SetOption("QuorelGenericTestSwitch", words); }
 
-  void ClearLogs() { mLogs->Clear(); }
-  std::string Log() const { return mLogs->All(); }
-  std::string FileLog() const { return mLogs->File(); }
+    void ClearLogs() { mLogs->Clear(); }
+    std::string Log() const { return mLogs->All(); }
+    std::string FileLog() const { return mLogs->File(); }
 
-  OrvOptionListImpl mOptions;
+    OrvOptionListImpl mOptions;
 
- private:
-  std::optional<LogCapture> mLogs;
+private:
+    std::optional<LogCapture> mLogs;
 };
 
 // Runs a statement that must end the run through OrvQuorel::Abort.
-#define EXPECT_ABORT(statement, text)                                        \
-  do {                                                                       \
-    bool aborted = false;                                                    \
-    try {                                                                    \
-      statement;                                                             \
-    } catch (const OrvError& error) {                                        \
-      aborted = true;                                                        \
-      EXPECT_NE(error.GetMessage().find(text), std::string::npos)            \
-          << error.GetMessage();                                             \
-    }                                                                        \
-    EXPECT_TRUE(aborted) << "no abort: " #statement;                         \
-  } while (0)
+#define EXPECT_ABORT(statement, text)                                                                                  \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        bool aborted = false;                                                                                          \
+        try                                                                                                            \
+        {                                                                                                              \
+            statement;                                                                                                 \
+        }                                                                                                              \
+        catch (const OrvError& error)                                                                                  \
+        {                                                                                                              \
+            aborted = true;                                                                                            \
+            EXPECT_NE(error.GetMessage().find(text), std::string::npos) << error.GetMessage();                         \
+        }                                                                                                              \
+        EXPECT_TRUE(aborted) << "no abort: " #statement;                                                               \
+    } while (0)

@@ -9,7 +9,8 @@
 
 // Captures the console log and the file log (every level, debug lines
 // included) while a test runs; an abort writes no error file.
-class LogCapture {
+class LogCapture
+{
 public:
     LogCapture()
     {

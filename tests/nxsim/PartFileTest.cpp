@@ -5,133 +5,144 @@
 #include "NxsimTestSupport.h"
 #include "nxsim/Simulator.h"
 
-namespace {
+namespace
+{
 
-nxsim::PartRecord SampleRecord() {
-  nxsim::PartRecord r;
-  r.uid = "ASM|0001";
-  r.units = "INCH";
-  r.family = true;
-  r.history.push_back({"NX 1953", "jdoe", "WS042", 1953, 1700000000});
-  r.attributes.push_back({"PART|NUMBER", 5, false, "", "line1\nline2\\end\ttab"});
-  r.attributes.push_back({"REVISION", 5, true, "PDM", "-"});
-  r.attributes.push_back({"WEIGHT", 4, false, "", "12.5"});
-  r.attributes.push_back({"ODD", 42, false, "", "\x01\r"});
-  r.referenceSets = {"MODEL", "Entire Part"};
-  nxsim::ComponentRecord c;
-  c.id = "1";
-  c.name = "BOLT 1";
-  c.file = "sub/Bolt.prt";
-  c.referenceSet = "MODEL";
-  c.suppressed = true;
-  c.translation[0] = 0.1;
-  c.translation[2] = -1e-300;
-  r.components.push_back(c);
-  r.motionSolutions.push_back({"1", "Solution|1"});
-  r.motionLinks.push_back({"2", "L001", "BODY(1)@1,FACE(2)"});
-  r.motionLinks.push_back({"3", "L002", ""});
-  return r;
+nxsim::PartRecord SampleRecord()
+{
+    nxsim::PartRecord r;
+    r.uid = "ASM|0001";
+    r.units = "INCH";
+    r.family = true;
+    r.history.push_back({"NX 1953", "jdoe", "WS042", 1953, 1700000000});
+    r.attributes.push_back({"PART|NUMBER", 5, false, "", "line1\nline2\\end\ttab"});
+    r.attributes.push_back({"REVISION", 5, true, "PDM", "-"});
+    r.attributes.push_back({"WEIGHT", 4, false, "", "12.5"});
+    r.attributes.push_back({"ODD", 42, false, "", "\x01\r"});
+    r.referenceSets = {"MODEL", "Entire Part"};
+    nxsim::ComponentRecord c;
+    c.id = "1";
+    c.name = "BOLT 1";
+    c.file = "sub/Bolt.prt";
+    c.referenceSet = "MODEL";
+    c.suppressed = true;
+    c.translation[0] = 0.1;
+    c.translation[2] = -1e-300;
+    r.components.push_back(c);
+    r.motionSolutions.push_back({"1", "Solution|1"});
+    r.motionLinks.push_back({"2", "L001", "BODY(1)@1,FACE(2)"});
+    r.motionLinks.push_back({"3", "L002", ""});
+    return r;
 }
 
-TEST(PartFileTest, AnyTextRoundTrips) {
-  nxsim::PartRecord original = SampleRecord();
-  std::string text = nxsim::FormatPartText(original);
-  nxsim::PartRecord read;
-  std::string error;
-  ASSERT_EQ(nxsim::ParsePartText(text, read, error), nxsim::ReadResult::Ok) << error;
-  EXPECT_EQ(read.uid, original.uid);
-  EXPECT_EQ(read.units, "INCH");
-  EXPECT_TRUE(read.family);
-  ASSERT_EQ(read.attributes.size(), original.attributes.size());
-  for (std::size_t i = 0; i < read.attributes.size(); ++i) {
-    EXPECT_EQ(read.attributes[i].title, original.attributes[i].title);
-    EXPECT_EQ(read.attributes[i].type, original.attributes[i].type);
-    EXPECT_EQ(read.attributes[i].locked, original.attributes[i].locked);
-    EXPECT_EQ(read.attributes[i].category, original.attributes[i].category);
-    EXPECT_EQ(read.attributes[i].value, original.attributes[i].value);
-  }
-  ASSERT_EQ(read.components.size(), 1u);
-  EXPECT_EQ(read.components[0].name, "BOLT 1");
-  EXPECT_EQ(read.components[0].translation[0], 0.1);
-  EXPECT_EQ(read.components[0].translation[2], -1e-300);
-  ASSERT_EQ(read.motionLinks.size(), 2u);
-  EXPECT_EQ(read.motionSolutions.at(0).name, "Solution|1");
-  EXPECT_EQ(read.motionLinks[0].geometries, "BODY(1)@1,FACE(2)");
-  EXPECT_EQ(read.motionLinks[1].geometries, "");
-  EXPECT_EQ(nxsim::FormatPartText(read), text);
+TEST(PartFileTest, AnyTextRoundTrips)
+{
+    nxsim::PartRecord original = SampleRecord();
+    std::string text = nxsim::FormatPartText(original);
+    nxsim::PartRecord read;
+    std::string error;
+    ASSERT_EQ(nxsim::ParsePartText(text, read, error), nxsim::ReadResult::Ok) << error;
+    EXPECT_EQ(read.uid, original.uid);
+    EXPECT_EQ(read.units, "INCH");
+    EXPECT_TRUE(read.family);
+    ASSERT_EQ(read.attributes.size(), original.attributes.size());
+    for (std::size_t i = 0; i < read.attributes.size(); ++i)
+    {
+        EXPECT_EQ(read.attributes[i].title, original.attributes[i].title);
+        EXPECT_EQ(read.attributes[i].type, original.attributes[i].type);
+        EXPECT_EQ(read.attributes[i].locked, original.attributes[i].locked);
+        EXPECT_EQ(read.attributes[i].category, original.attributes[i].category);
+        EXPECT_EQ(read.attributes[i].value, original.attributes[i].value);
+    }
+    ASSERT_EQ(read.components.size(), 1u);
+    EXPECT_EQ(read.components[0].name, "BOLT 1");
+    EXPECT_EQ(read.components[0].translation[0], 0.1);
+    EXPECT_EQ(read.components[0].translation[2], -1e-300);
+    ASSERT_EQ(read.motionLinks.size(), 2u);
+    EXPECT_EQ(read.motionSolutions.at(0).name, "Solution|1");
+    EXPECT_EQ(read.motionLinks[0].geometries, "BODY(1)@1,FACE(2)");
+    EXPECT_EQ(read.motionLinks[1].geometries, "");
+    EXPECT_EQ(nxsim::FormatPartText(read), text);
 }
 
-TEST(PartFileTest, AssembliesCarryTheArrangementsLine) {
-  std::string text = nxsim::FormatPartText(SampleRecord());
-  EXPECT_NE(text.find("\nArrangements\n"), std::string::npos);
-  nxsim::PartRecord piece;
-  EXPECT_EQ(nxsim::FormatPartText(piece).find("Arrangements"), std::string::npos);
+TEST(PartFileTest, AssembliesCarryTheArrangementsLine)
+{
+    std::string text = nxsim::FormatPartText(SampleRecord());
+    EXPECT_NE(text.find("\nArrangements\n"), std::string::npos);
+    nxsim::PartRecord piece;
+    EXPECT_EQ(nxsim::FormatPartText(piece).find("Arrangements"), std::string::npos);
 }
 
-TEST(PartFileTest, RecordsOfANewerWriterAreKept) {
-  std::string text =
-      "NXSIM-PART 1\r\npart uid=X|units=MM|future=yes\r\nexpr 1|p1|Number|1|1|25.4|25.4|length\r\n"
-      "attr A|String|0|-|v\r\ncomp 1|C|c.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0|extra field\r\n";
-  nxsim::PartRecord read;
-  std::string error;
-  ASSERT_EQ(nxsim::ParsePartText(text, read, error), nxsim::ReadResult::Ok) << error;
-  std::string written = nxsim::FormatPartText(read);
-  EXPECT_NE(written.find("|future=yes"), std::string::npos);
-  EXPECT_NE(written.find("expr 1|p1|Number|1|1|25.4|25.4|length\n"), std::string::npos);
-  EXPECT_NE(written.find("|0 0 0|extra field\n"), std::string::npos);
+TEST(PartFileTest, RecordsOfANewerWriterAreKept)
+{
+    std::string text = "NXSIM-PART 1\r\npart uid=X|units=MM|future=yes\r\nexpr 1|p1|Number|1|1|25.4|25.4|length\r\n"
+                       "attr A|String|0|-|v\r\ncomp 1|C|c.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0|extra field\r\n";
+    nxsim::PartRecord read;
+    std::string error;
+    ASSERT_EQ(nxsim::ParsePartText(text, read, error), nxsim::ReadResult::Ok) << error;
+    std::string written = nxsim::FormatPartText(read);
+    EXPECT_NE(written.find("|future=yes"), std::string::npos);
+    EXPECT_NE(written.find("expr 1|p1|Number|1|1|25.4|25.4|length\n"), std::string::npos);
+    EXPECT_NE(written.find("|0 0 0|extra field\n"), std::string::npos);
 }
 
-TEST(PartFileTest, BadFilesAreRecognised) {
-  struct Case {
-    const char* text;
-    nxsim::ReadResult expected;
-  } cases[] = {
-      {"", nxsim::ReadResult::Invalid},
-      {"garbage\n", nxsim::ReadResult::Invalid},
-      {"NXSIM-PART x\n", nxsim::ReadResult::Invalid},
-      {"NXSIM-PART 2\n", nxsim::ReadResult::Newer},
-      {"NXSIM-PART 1\ncomp 1|C|c.prt|MODEL|0|1 0 0|0 0 0\n", nxsim::ReadResult::Invalid},
-      {"NXSIM-PART 1\ncomp 1|C|c.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0abc\n", nxsim::ReadResult::Invalid},
-      {"NXSIM-PART 1\nattr A|Colour|0|-|v\n", nxsim::ReadResult::Invalid},
-  };
-  for (const Case& c : cases) {
+TEST(PartFileTest, BadFilesAreRecognised)
+{
+    struct Case
+    {
+        const char* text;
+        nxsim::ReadResult expected;
+    } cases[] = {
+        {"", nxsim::ReadResult::Invalid},
+        {"garbage\n", nxsim::ReadResult::Invalid},
+        {"NXSIM-PART x\n", nxsim::ReadResult::Invalid},
+        {"NXSIM-PART 2\n", nxsim::ReadResult::Newer},
+        {"NXSIM-PART 1\ncomp 1|C|c.prt|MODEL|0|1 0 0|0 0 0\n", nxsim::ReadResult::Invalid},
+        {"NXSIM-PART 1\ncomp 1|C|c.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0abc\n", nxsim::ReadResult::Invalid},
+        {"NXSIM-PART 1\nattr A|Colour|0|-|v\n", nxsim::ReadResult::Invalid},
+    };
+    for (const Case& c : cases)
+    {
+        nxsim::PartRecord r;
+        std::string error;
+        EXPECT_EQ(nxsim::ParsePartText(c.text, r, error), c.expected) << c.text;
+    }
+    nxsimtest::TempDir dir;
     nxsim::PartRecord r;
     std::string error;
-    EXPECT_EQ(nxsim::ParsePartText(c.text, r, error), c.expected) << c.text;
-  }
-  nxsimtest::TempDir dir;
-  nxsim::PartRecord r;
-  std::string error;
-  EXPECT_EQ(nxsim::ReadPartFile(dir / "none.prt", r, error), nxsim::ReadResult::Missing);
+    EXPECT_EQ(nxsim::ReadPartFile(dir / "none.prt", r, error), nxsim::ReadResult::Missing);
 }
 
-TEST(PartFileTest, InterruptedWriteLeavesTheOldFile) {
-  nxsim::Simulator::Reset();
-  nxsimtest::TempDir dir;
-  std::string path = dir / "a.prt";
-  std::string error;
-  ASSERT_TRUE(nxsim::WritePartFileAtomic(path, "old content\n", error));
-  nxsim::Simulator::Get().AddFault("a.prt save-interrupted times=1");
-  EXPECT_FALSE(nxsim::WritePartFileAtomic(path, std::string(1000, 'n'), error));
-  EXPECT_EQ(nxsimtest::ReadFile(path), "old content\n");
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    (void)entry;
-    ++files;
-  }
-  EXPECT_EQ(files, 1) << "no temporary file left behind";
-  EXPECT_TRUE(nxsim::WritePartFileAtomic(path, "new\n", error));
-  EXPECT_EQ(nxsimtest::ReadFile(path), "new\n");
-  nxsim::Simulator::Reset();
+TEST(PartFileTest, InterruptedWriteLeavesTheOldFile)
+{
+    nxsim::Simulator::Reset();
+    nxsimtest::TempDir dir;
+    std::string path = dir / "a.prt";
+    std::string error;
+    ASSERT_TRUE(nxsim::WritePartFileAtomic(path, "old content\n", error));
+    nxsim::Simulator::Get().AddFault("a.prt save-interrupted times=1");
+    EXPECT_FALSE(nxsim::WritePartFileAtomic(path, std::string(1000, 'n'), error));
+    EXPECT_EQ(nxsimtest::ReadFile(path), "old content\n");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1) << "no temporary file left behind";
+    EXPECT_TRUE(nxsim::WritePartFileAtomic(path, "new\n", error));
+    EXPECT_EQ(nxsimtest::ReadFile(path), "new\n");
+    nxsim::Simulator::Reset();
 }
 
-TEST(PartFileTest, ReferencesResolveWithoutRegardToCase) {
-  nxsimtest::TempDir dir;
-  nxsimtest::WriteFile(dir / "Bolt.prt", "x");
-  EXPECT_EQ(nxsim::ResolveCaseInsensitive(dir / "BOLT.PRT"), dir / "Bolt.prt");
-  EXPECT_EQ(nxsim::ResolveCaseInsensitive(dir / "Bolt.prt"), dir / "Bolt.prt");
-  EXPECT_EQ(nxsim::ResolveCaseInsensitive(dir / "nut.prt"), "");
-  EXPECT_EQ(nxsim::ResolveCaseInsensitive(dir / "nodir/Bolt.prt"), "");
+TEST(PartFileTest, ReferencesResolveWithoutRegardToCase)
+{
+    nxsimtest::TempDir dir;
+    nxsimtest::WriteFile(dir / "Bolt.prt", "x");
+    EXPECT_EQ(nxsim::ResolveCaseInsensitive(dir / "BOLT.PRT"), dir / "Bolt.prt");
+    EXPECT_EQ(nxsim::ResolveCaseInsensitive(dir / "Bolt.prt"), dir / "Bolt.prt");
+    EXPECT_EQ(nxsim::ResolveCaseInsensitive(dir / "nut.prt"), "");
+    EXPECT_EQ(nxsim::ResolveCaseInsensitive(dir / "nodir/Bolt.prt"), "");
 }
 
-}  // namespace
+} // namespace

@@ -18,58 +18,66 @@
 
 // The structure-model fixture plus a fresh NX stand-in session, the wrapper
 // library's lines captured and a folder for part files.
-class NXToolsTest : public AsmTest {
- protected:
-  void SetUp() override {
-    AsmTest::SetUp();
-    ORVNXTesting_ResetAll();
-    mWrapperLog.str("");
-    ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
-    OrvNXSingleton::Reset();
-    mTemp.emplace();
-    mDir = mTemp->Path();
-    ASSERT_FALSE(mDir.empty());
-  }
-  void TearDown() override {
-    ORVNXObjectManager::Cleanup();
-    ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
-    ORVNXOptionManager::Reset();
-    ORVNXTesting_ResetAll();
-    OrvNXSingleton::Reset();
-    mTemp.reset();
-    AsmTest::TearDown();
-  }
-
-  // A stand-in part file in the folder: a product when it has children, a
-  // drawing when it also has a sheet with a view, else a geometry part.
-  std::string WritePart(const std::string& name, const std::vector<std::string>& children = {},
-                        bool drawing = false) {
-    const std::string path = mDir + "/" + name;
-    std::ofstream out(path);
-    out << "NXSIM-PART 1\npart uid=|units=MM\n";
-    int id = 1;
-    for (const std::string& child : children) {
-      out << "comp " << id << "|C" << id << "|" << child << "|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n";
-      ++id;
+class NXToolsTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        ORVNXTesting_ResetAll();
+        mWrapperLog.str("");
+        ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
+        OrvNXSingleton::Reset();
+        mTemp.emplace();
+        mDir = mTemp->Path();
+        ASSERT_FALSE(mDir.empty());
     }
-    if (drawing) out << "drawing 21|SHEET1\nview 22|FRONT@1|0|0\n";
-    return path;
-  }
-  ORVNXPart* OpenPart(const std::string& name) {
-    ORVNXPart* part = ORVNXPart::Open((mDir + "/" + name).c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
-                                      nullptr, ORV_NXPART_TYPE_UNDEFINED);
-    EXPECT_NE(part, nullptr) << name;
-    return part;
-  }
-  // How often the text stands in the program's log file.
-  int Count(const std::string& text) const {
-    const std::string log = FileLog();
-    int n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-    return n;
-  }
+    void TearDown() override
+    {
+        ORVNXObjectManager::Cleanup();
+        ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
+        ORVNXOptionManager::Reset();
+        ORVNXTesting_ResetAll();
+        OrvNXSingleton::Reset();
+        mTemp.reset();
+        AsmTest::TearDown();
+    }
 
-  std::ostringstream mWrapperLog;
-  std::optional<TempDir> mTemp;
-  std::string mDir;
+    // A stand-in part file in the folder: a product when it has children, a
+    // drawing when it also has a sheet with a view, else a geometry part.
+    std::string WritePart(const std::string& name, const std::vector<std::string>& children = {}, bool drawing = false)
+    {
+        const std::string path = mDir + "/" + name;
+        std::ofstream out(path);
+        out << "NXSIM-PART 1\npart uid=|units=MM\n";
+        int id = 1;
+        for (const std::string& child : children)
+        {
+            out << "comp " << id << "|C" << id << "|" << child << "|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n";
+            ++id;
+        }
+        if (drawing)
+            out << "drawing 21|SHEET1\nview 22|FRONT@1|0|0\n";
+        return path;
+    }
+    ORVNXPart* OpenPart(const std::string& name)
+    {
+        ORVNXPart* part = ORVNXPart::Open((mDir + "/" + name).c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
+                                          nullptr, ORV_NXPART_TYPE_UNDEFINED);
+        EXPECT_NE(part, nullptr) << name;
+        return part;
+    }
+    // How often the text stands in the program's log file.
+    int Count(const std::string& text) const
+    {
+        const std::string log = FileLog();
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    }
+
+    std::ostringstream mWrapperLog;
+    std::optional<TempDir> mTemp;
+    std::string mDir;
 };

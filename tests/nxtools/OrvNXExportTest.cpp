@@ -9,168 +9,187 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
-namespace {
+namespace
+{
 
-class OrvNXExportTest : public NXToolsTest {
- protected:
-  void SetUp() override {
-    NXToolsTest::SetUp();
-    // Drawings count as drawings, not as the products they also are.
-    ORVNXOptionManager::GetInstance().Set("QuorelDrawingClassification", "Standard");
-    OrvNXExport::ResetTrace();
-    OrvSubAssManager::Reset();
-    OrvQuorelStats::Reset();
-    OrvExportRegistry::ResetForTests();
-    OrvMeasuredTaskMgr::ResetInstance();
-    OrvQuorel::SetWorkingDir(mDir);
-  }
-  void TearDown() override {
-    OrvExportRegistry::ResetForTests();
-    OrvNXExport::ResetTrace();
-    OrvSubAssManager::Reset();
-    OrvQuorelStats::Reset();
-    OrvMeasuredTaskMgr::ResetInstance();
-    NXToolsTest::TearDown();
-  }
-
-  // Three parts: a geometry part changed by the run, the product above it
-  // and a drawing; the product is the root.
-  void ThreeParts() {
-    WritePart("geo.prt");
-    WritePart("asm.prt", {"geo.prt"});
-    WritePart("sheet.prt", {"geo.prt"}, true);
-    mRoot = OpenPart("asm.prt");
-    mGeo = OpenPart("geo.prt");
-    mSheet = OpenPart("sheet.prt");
-    mRoot->SetMarker(IS_ROOT_PART);
-    mGeo->SetMarker(PART_IS_DIRTY);
-  }
-  // The files in the order the wrapper saved them.
-  std::vector<std::string> SavedInOrder() const {
-    std::vector<std::string> names;
-    const std::string log = mWrapperLog.str();
-    const std::string head = "Start    saving the document    : ";
-    for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
-      const size_t begin = at + head.size();
-      names.push_back(log.substr(begin, log.find(' ', begin) - begin));
+class OrvNXExportTest : public NXToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        NXToolsTest::SetUp();
+        // Drawings count as drawings, not as the products they also are.
+        ORVNXOptionManager::GetInstance().Set("QuorelDrawingClassification", "Standard");
+        OrvNXExport::ResetTrace();
+        OrvSubAssManager::Reset();
+        OrvQuorelStats::Reset();
+        OrvExportRegistry::ResetForTests();
+        OrvMeasuredTaskMgr::ResetInstance();
+        OrvQuorel::SetWorkingDir(mDir);
     }
-    return names;
-  }
-  std::string All() const { return Log() + mWrapperLog.str(); }
+    void TearDown() override
+    {
+        OrvExportRegistry::ResetForTests();
+        OrvNXExport::ResetTrace();
+        OrvSubAssManager::Reset();
+        OrvQuorelStats::Reset();
+        OrvMeasuredTaskMgr::ResetInstance();
+        NXToolsTest::TearDown();
+    }
 
-  ORVNXPart* mRoot = nullptr;
-  ORVNXPart* mGeo = nullptr;
-  ORVNXPart* mSheet = nullptr;
-  OrvNXExport mExport;
+    // Three parts: a geometry part changed by the run, the product above it
+    // and a drawing; the product is the root.
+    void ThreeParts()
+    {
+        WritePart("geo.prt");
+        WritePart("asm.prt", {"geo.prt"});
+        WritePart("sheet.prt", {"geo.prt"}, true);
+        mRoot = OpenPart("asm.prt");
+        mGeo = OpenPart("geo.prt");
+        mSheet = OpenPart("sheet.prt");
+        mRoot->SetMarker(IS_ROOT_PART);
+        mGeo->SetMarker(PART_IS_DIRTY);
+    }
+    // The files in the order the wrapper saved them.
+    std::vector<std::string> SavedInOrder() const
+    {
+        std::vector<std::string> names;
+        const std::string log = mWrapperLog.str();
+        const std::string head = "Start    saving the document    : ";
+        for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1))
+        {
+            const size_t begin = at + head.size();
+            names.push_back(log.substr(begin, log.find(' ', begin) - begin));
+        }
+        return names;
+    }
+    std::string All() const { return Log() + mWrapperLog.str(); }
+
+    ORVNXPart* mRoot = nullptr;
+    ORVNXPart* mGeo = nullptr;
+    ORVNXPart* mSheet = nullptr;
+    OrvNXExport mExport;
 };
 
-TEST_F(OrvNXExportTest, SavesDrawingsThenProductsThenGeometryOnceEach) {
-  ThreeParts();
-  WritePart("late.prt", {"geo.prt"});
-  ORVNXPart* late = OpenPart("late.prt");
-  late->SetMarker(TRANSIENT_TO_PERSISTENT);
-
-  mExport.WriteAllFiles();
-
-  // A product whose transience changes first; a part offered by several
-  // passes is written once unless it became dirty again.
-  EXPECT_EQ(SavedInOrder(), (std::vector<std::string>{"late.prt", "sheet.prt", "asm.prt", "geo.prt"}));
-  const std::string log = All();
-  const size_t start = log.find("Start    saving all modified NX files");
-  const size_t finish = log.find("Finished saving all modified NX files");
-  EXPECT_NE(start, std::string::npos);
-  EXPECT_NE(finish, std::string::npos);
-  for (ORVNXPart* part : {mRoot, mGeo, mSheet, late}) EXPECT_NE(part->IsMarked(WAS_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
-}
-
-TEST_F(OrvNXExportTest, SwitchesReorderOrReplaceThePasses) {
-  const struct {
-    const char* testSwitch;
-    std::vector<std::string> order;
-  } cases[] = {
-      {"SaveAsmRootFirst", {"asm.prt", "sheet.prt", "geo.prt"}},
-      {"SavePartsBeforeProducts", {"geo.prt", "sheet.prt", "asm.prt"}},
-      {"SaveProductsBeforeDrawings", {"asm.prt", "sheet.prt", "geo.prt"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.testSwitch);
-    TearDown();
-    SetUp();
+TEST_F(OrvNXExportTest, SavesDrawingsThenProductsThenGeometryOnceEach)
+{
     ThreeParts();
-    SetTestSwitch(c.testSwitch);
+    WritePart("late.prt", {"geo.prt"});
+    ORVNXPart* late = OpenPart("late.prt");
+    late->SetMarker(TRANSIENT_TO_PERSISTENT);
+
     mExport.WriteAllFiles();
-    EXPECT_EQ(SavedInOrder(), c.order);
-  }
+
+    // A product whose transience changes first; a part offered by several
+    // passes is written once unless it became dirty again.
+    EXPECT_EQ(SavedInOrder(), (std::vector<std::string>{"late.prt", "sheet.prt", "asm.prt", "geo.prt"}));
+    const std::string log = All();
+    const size_t start = log.find("Start    saving all modified NX files");
+    const size_t finish = log.find("Finished saving all modified NX files");
+    EXPECT_NE(start, std::string::npos);
+    EXPECT_NE(finish, std::string::npos);
+    for (ORVNXPart* part : {mRoot, mGeo, mSheet, late})
+        EXPECT_NE(part->IsMarked(WAS_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
 }
 
-TEST_F(OrvNXExportTest, OmittedSavesWriteNothing) {
-  ThreeParts();
-  SetTestSwitch("OmitWriteAllFiles");
-  mExport.WriteAllFiles();
-  EXPECT_TRUE(SavedInOrder().empty());
-  EXPECT_NE(Log().find("Do NOT save all files as per test switch"), std::string::npos);
-  EXPECT_EQ(Log().find("saving all modified NX files"), std::string::npos);
-
-  // The multi-model link analysis sub-processes save nothing either,
-  // unless the switch forces the work.
-  SetTestSwitch("");
-  SetOption("QuorelSubProcMode", "9");
-  mExport.WriteAllFiles();
-  EXPECT_TRUE(SavedInOrder().empty());
-  SetTestSwitch("CurrentModeRequires");
-  mExport.WriteAllFiles();
-  EXPECT_EQ(SavedInOrder().size(), 3u);
+TEST_F(OrvNXExportTest, SwitchesReorderOrReplaceThePasses)
+{
+    const struct
+    {
+        const char* testSwitch;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"SaveAsmRootFirst", {"asm.prt", "sheet.prt", "geo.prt"}},
+        {"SavePartsBeforeProducts", {"geo.prt", "sheet.prt", "asm.prt"}},
+        {"SaveProductsBeforeDrawings", {"asm.prt", "sheet.prt", "geo.prt"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.testSwitch);
+        TearDown();
+        SetUp();
+        ThreeParts();
+        SetTestSwitch(c.testSwitch);
+        mExport.WriteAllFiles();
+        EXPECT_EQ(SavedInOrder(), c.order);
+    }
 }
 
-TEST_F(OrvNXExportTest, OmittingOneTypeLeavesItToTheLastPass) {
-  ThreeParts();
-  SetTestSwitch("OmitSaveOfProducts");
-  mExport.WriteAllFiles();
-  // The three product passes say so; the pass over every part still saves it.
-  EXPECT_EQ(Count("Do not save products!"), 3);
-  EXPECT_EQ(SavedInOrder(), (std::vector<std::string>{"sheet.prt", "geo.prt", "asm.prt"}));
+TEST_F(OrvNXExportTest, OmittedSavesWriteNothing)
+{
+    ThreeParts();
+    SetTestSwitch("OmitWriteAllFiles");
+    mExport.WriteAllFiles();
+    EXPECT_TRUE(SavedInOrder().empty());
+    EXPECT_NE(Log().find("Do NOT save all files as per test switch"), std::string::npos);
+    EXPECT_EQ(Log().find("saving all modified NX files"), std::string::npos);
+
+    // The multi-model link analysis sub-processes save nothing either,
+    // unless the switch forces the work.
+    SetTestSwitch("");
+    SetOption("QuorelSubProcMode", "9");
+    mExport.WriteAllFiles();
+    EXPECT_TRUE(SavedInOrder().empty());
+    SetTestSwitch("CurrentModeRequires");
+    mExport.WriteAllFiles();
+    EXPECT_EQ(SavedInOrder().size(), 3u);
 }
 
-TEST_F(OrvNXExportTest, SkipSetKeepsAPartFromBeingSaved) {
-  ThreeParts();
-  std::set<std::string> skip{"sheet.prt"};
-  OrvNXExport::SaveAllParts(ORV_NXPART_TYPE_ANY, skip, static_cast<ORV_NXOBJECT_MARKER>(0),
-                            ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
-  EXPECT_EQ(SavedInOrder(), (std::vector<std::string>{"asm.prt", "geo.prt"}));
+TEST_F(OrvNXExportTest, OmittingOneTypeLeavesItToTheLastPass)
+{
+    ThreeParts();
+    SetTestSwitch("OmitSaveOfProducts");
+    mExport.WriteAllFiles();
+    // The three product passes say so; the pass over every part still saves it.
+    EXPECT_EQ(Count("Do not save products!"), 3);
+    EXPECT_EQ(SavedInOrder(), (std::vector<std::string>{"sheet.prt", "geo.prt", "asm.prt"}));
 }
 
-TEST_F(OrvNXExportTest, UnchangedTimeStampIsReportedAndChangedAttributesCounted) {
-  ThreeParts();
-  // The product's save reports success but leaves the old file.
-  ORVNXTesting_AddFault("asm.prt save-no-file");
-  mSheet->SetMarker(WAS_CHANGED_IN_C_V);
-  mExport.WriteAllFiles();
-  const std::string log = All();
-  EXPECT_NE(log.find("< of >asm.prt< did not change after Save() !"), std::string::npos) << log;
-  // A file rewritten within the same second keeps its time stamp; that its
-  // size changed makes it no warning.
-  EXPECT_EQ(log.find("< of >geo.prt< did not change after Save() !"), std::string::npos);
-  EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_ATTR_CHANGED), 1);
+TEST_F(OrvNXExportTest, SkipSetKeepsAPartFromBeingSaved)
+{
+    ThreeParts();
+    std::set<std::string> skip{"sheet.prt"};
+    OrvNXExport::SaveAllParts(ORV_NXPART_TYPE_ANY, skip, static_cast<ORV_NXOBJECT_MARKER>(0),
+                              ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    EXPECT_EQ(SavedInOrder(), (std::vector<std::string>{"asm.prt", "geo.prt"}));
 }
 
-TEST_F(OrvNXExportTest, ExitAfterWriteAllFilesStopsTheRunAfterSaving) {
-  ThreeParts();
-  SetTestSwitch("ExitAfterWriteAllFiles");
-  EXPECT_ABORT(mExport.WriteAllFiles(), "TESTSWITCH(ExitAfterWriteAllFiles)");
-  EXPECT_EQ(SavedInOrder().size(), 3u);
+TEST_F(OrvNXExportTest, UnchangedTimeStampIsReportedAndChangedAttributesCounted)
+{
+    ThreeParts();
+    // The product's save reports success but leaves the old file.
+    ORVNXTesting_AddFault("asm.prt save-no-file");
+    mSheet->SetMarker(WAS_CHANGED_IN_C_V);
+    mExport.WriteAllFiles();
+    const std::string log = All();
+    EXPECT_NE(log.find("< of >asm.prt< did not change after Save() !"), std::string::npos) << log;
+    // A file rewritten within the same second keeps its time stamp; that its
+    // size changed makes it no warning.
+    EXPECT_EQ(log.find("< of >geo.prt< did not change after Save() !"), std::string::npos);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_ATTR_CHANGED), 1);
 }
 
-TEST_F(OrvNXExportTest, SaveAllHookSavesThroughTheRegistrysExporter) {
-  ThreeParts();
-  SetOption("QuorelProcessAfterLineDump", "(SAVEALL::7)");
-  OrvQuorel::ProcessAfterLineDump(6);
-  EXPECT_TRUE(SavedInOrder().empty());
-  OrvQuorel::ProcessAfterLineDump(7);
-  EXPECT_EQ(SavedInOrder(), (std::vector<std::string>{"sheet.prt", "asm.prt", "geo.prt"}));
+TEST_F(OrvNXExportTest, ExitAfterWriteAllFilesStopsTheRunAfterSaving)
+{
+    ThreeParts();
+    SetTestSwitch("ExitAfterWriteAllFiles");
+    EXPECT_ABORT(mExport.WriteAllFiles(), "TESTSWITCH(ExitAfterWriteAllFiles)");
+    EXPECT_EQ(SavedInOrder().size(), 3u);
 }
 
-TEST_F(OrvNXExportTest, OpeningTheStructureIsRefusedRatherThanFaked) {
-  EXPECT_ABORT(mExport.OutOpen(nullptr, "x"), "Internal error in OrvNXExport::OutOpen");
+TEST_F(OrvNXExportTest, SaveAllHookSavesThroughTheRegistrysExporter)
+{
+    ThreeParts();
+    SetOption("QuorelProcessAfterLineDump", "(SAVEALL::7)");
+    OrvQuorel::ProcessAfterLineDump(6);
+    EXPECT_TRUE(SavedInOrder().empty());
+    OrvQuorel::ProcessAfterLineDump(7);
+    EXPECT_EQ(SavedInOrder(), (std::vector<std::string>{"sheet.prt", "asm.prt", "geo.prt"}));
 }
 
-}  // namespace
+TEST_F(OrvNXExportTest, OpeningTheStructureIsRefusedRatherThanFaked)
+{
+    EXPECT_ABORT(mExport.OutOpen(nullptr, "x"), "Internal error in OrvNXExport::OutOpen");
+}
+
+} // namespace

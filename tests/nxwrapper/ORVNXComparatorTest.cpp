@@ -12,7 +12,7 @@ class FakePart : public TestWrapper
 public:
     FakePart(void* handle, std::string path) : TestWrapper(nullptr, ORV_NXOBJECT_CLASSID_NXPART, path, 1), m_path(path)
     {
-        m_pHandle = handle;  // unregistered: the comparator only compares handles
+        m_pHandle = handle; // unregistered: the comparator only compares handles
     }
     std::string m_path;
 };
@@ -43,9 +43,8 @@ void InstallComponentHooks()
     hooks.getBrokenLinkFileName = [](ORVNXObject* c) { return AsComponent(c)->brokenFile; };
     hooks.getInstanceName = [](ORVNXObject* c) { return AsComponent(c)->instanceName; };
     hooks.isNXSuppressed = [](ORVNXObject* c) { return AsComponent(c) ? AsComponent(c)->suppressed : 0; };
-    hooks.getLocalEquivalent = [](ORVNXObject* c) -> ORVNXObject* {
-        return AsComponent(c) ? AsComponent(c)->localEquivalent : nullptr;
-    };
+    hooks.getLocalEquivalent = [](ORVNXObject* c) -> ORVNXObject*
+    { return AsComponent(c) ? AsComponent(c)->localEquivalent : nullptr; };
 }
 
 ORVNXTransform Shifted(double dx)
@@ -69,9 +68,10 @@ protected:
 // One criterion at a time: the left value, the candidate's value, the verdict.
 TEST_F(ORVNXComparatorTest, CriteriaTable)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
-        const char* leftPartName;  // nullptr: criterion not set
+        const char* leftPartName; // nullptr: criterion not set
         bool partial;
         const char* candidatePath;
         const char* leftInstName;
@@ -86,7 +86,8 @@ TEST_F(ORVNXComparatorTest, CriteriaTable)
         {"instance name exact", nullptr, false, "/d/a.prt", "INST_1", "INST_1", true},
         {"instance name case", nullptr, false, "/d/a.prt", "INST_1", "inst_1", false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         FakePart prototype(FakeHandle(1), c.candidatePath);
         FakeComponent candidate("cand");
         candidate.prototype = &prototype;
@@ -105,7 +106,8 @@ TEST_F(ORVNXComparatorTest, CriteriaTable)
 
 TEST_F(ORVNXComparatorTest, PartialPartNamesWithoutDirectories)
 {
-    for (bool partial : {true, false}) {
+    for (bool partial : {true, false})
+    {
         ORVNXComparator comparator;
         comparator.SetLeftPartNameC("A");
         if (partial)
@@ -141,7 +143,7 @@ TEST_F(ORVNXComparatorTest, TransformPartAttributesAndMarkers)
     comparator.SetLeftAttributeC("WEIGHT", "5");
     comparator.SetRightAttributesObject(registered);
     EXPECT_TRUE(comparator.IsFullMatch());
-    comparator.SetLeftAttributeC("MISSING", "5");  // the candidate reads the unset marker
+    comparator.SetLeftAttributeC("MISSING", "5"); // the candidate reads the unset marker
     EXPECT_FALSE(comparator.IsFullMatch());
 
     ORVNXComparator markers;
@@ -174,12 +176,10 @@ TEST_F(ORVNXComparatorTest, TracingAndShortCircuit)
     ORVNXSysUtils_InitGenericTestSwitch("ORVNXComparator");
     ORVNXComparator open;
     EXPECT_TRUE(open.IsFullMatch());
-    for (const char* line : {"IsPartMatch      = >YES< (No part comparison)",
-                             "IsPartNameMatch  = >YES< (No partname comparison)",
-                             "IsInstNameMatch  = >YES< (No instname comparison)",
-                             "IsAttributesMatch= >YES< (No attributes comparison)",
-                             "IsTrafoMatch     = >YES< (No trafo comparison)",
-                             "IsMarkersMatch   = >YES< (No marker comparison)"})
+    for (const char* line :
+         {"IsPartMatch      = >YES< (No part comparison)", "IsPartNameMatch  = >YES< (No partname comparison)",
+          "IsInstNameMatch  = >YES< (No instname comparison)", "IsAttributesMatch= >YES< (No attributes comparison)",
+          "IsTrafoMatch     = >YES< (No trafo comparison)", "IsMarkersMatch   = >YES< (No marker comparison)"})
         EXPECT_TRUE(LogHas(line)) << line;
 
     ClearLog();
@@ -190,7 +190,7 @@ TEST_F(ORVNXComparatorTest, TracingAndShortCircuit)
     comparator.SetRightPartNameC("b.prt");
     EXPECT_FALSE(comparator.IsFullMatch());
     EXPECT_TRUE(LogHas("IsPartNameMatch  = >NO<     partnames = >a.prt|b.prt<"));
-    EXPECT_FALSE(LogHas("IsTrafoMatch"));  // later tests do not run
+    EXPECT_FALSE(LogHas("IsTrafoMatch")); // later tests do not run
     EXPECT_FALSE(LogHas("Internal error"));
 }
 
@@ -202,7 +202,7 @@ TEST_F(ORVNXComparatorTest, SetupRightErrorsLeaveTheRightSideAlone)
     EXPECT_EQ(comparator.SetupRight(nullptr, nullptr), 1);
     EXPECT_TRUE(LogHas("Internal error in ORVNXComparator::SetupRight, NULL component"));
 
-    FakeComponent lost("lost");  // no prototype and not broken
+    FakeComponent lost("lost"); // no prototype and not broken
     EXPECT_EQ(comparator.SetupRight(&lost, nullptr), 1);
     EXPECT_TRUE(LogHas("ORVNXComparator::SetupRight - Cannot get prototype from child occurrence >lost<, but "
                        "IsBroken==FALSE"));
@@ -211,7 +211,7 @@ TEST_F(ORVNXComparatorTest, SetupRightErrorsLeaveTheRightSideAlone)
     broken.broken = 2;
     broken.brokenFile = "a.prt";
     EXPECT_EQ(comparator.SetupRight(&broken, nullptr), 0);
-    EXPECT_TRUE(comparator.IsFullMatch());  // a broken link still has a part name
+    EXPECT_TRUE(comparator.IsFullMatch()); // a broken link still has a part name
 
     ORVNXComparator withTrafo;
     ORVNXTransform transform;
@@ -236,10 +236,13 @@ TEST_F(ORVNXComparatorTest, LocalEquivalentMode)
 
     ORVNXComparator late;
     late.SetRightMarkersObject(&global);
-    try {
+    try
+    {
         late.ApplyRightAsLocalEquivalent();
         ADD_FAILURE();
-    } catch (const WrapperAbort& abort) {
+    }
+    catch (const WrapperAbort& abort)
+    {
         EXPECT_EQ(abort.message,
                   "Internal error, always call ApplyRightAsLocalEquivalent() before SetRightMarkersObject()");
         EXPECT_EQ(abort.returnCode, 210);

@@ -36,7 +36,8 @@ TEST_F(ORVNXEquiManagerTest, AddGetClear)
 TEST_F(ORVNXEquiManagerTest, RebuildingTheMapAddsNoDuplicates)
 {
     ORVNXEquiManager& cache = ORVNXEquiManager::GetInstance();
-    for (int rebuild = 0; rebuild < 3; ++rebuild) {
+    for (int rebuild = 0; rebuild < 3; ++rebuild)
+    {
         cache.Add(&m_local, &m_a);
         cache.Add(&m_local, &m_b);
         cache.Add(&m_local, &m_a);

@@ -39,7 +39,7 @@ TEST_F(ORVNXObjectListTest, SortOnlyAtHomeStableUnsignedAndCapped)
     for (ORVNXObject* o : std::vector<ORVNXObject*>{big, firstEqual, small, secondEqual})
         list.Add(o);
 
-    list.Sort();  // outside the development environment: unchanged, silent
+    list.Sort(); // outside the development environment: unchanged, silent
     EXPECT_EQ(list.Get(0), big);
     EXPECT_EQ(Log(), "");
 
@@ -74,7 +74,7 @@ TEST_F(ORVNXObjectListTest, SortLimitAndProgress)
     ORVNXSysUtils_SetLogLevel(5);
     list.Add(Make(1, 99999));
     list.Sort();
-    EXPECT_EQ(list.Get(5000)->GetOrdinalNumber(), 1u);  // 5001 entries: left as they are
+    EXPECT_EQ(list.Get(5000)->GetOrdinalNumber(), 1u); // 5001 entries: left as they are
     EXPECT_TRUE(LogHas("[INFOWARNING] do not sort huge object lists, actual size = 5001"));
 }
 
@@ -99,11 +99,15 @@ TEST_F(ORVNXObjectListTest, SortKeepsRepeatedAndNullEntries)
 TEST_F(ORVNXObjectListTest, GetOutOfBoundsStopsTheRun)
 {
     ORVNXObjectList list;
-    for (std::uint64_t index : {0u, 1u}) {
-        try {
+    for (std::uint64_t index : {0u, 1u})
+    {
+        try
+        {
             list.Get(index);
             ADD_FAILURE() << index;
-        } catch (const WrapperAbort& abort) {
+        }
+        catch (const WrapperAbort& abort)
+        {
             EXPECT_EQ(abort.message, "Index >" + std::to_string(index) + "< is out of array bounds");
             EXPECT_EQ(abort.returnCode, 210);
         }
@@ -139,7 +143,7 @@ TEST_F(ORVNXObjectListTest, MergeAndGetByTag)
     EXPECT_EQ(fresh.GetByTag(10), sameTag);
     EXPECT_EQ(fresh.GetByTag(30), nullptr);
     fresh.Add(nullptr);
-    EXPECT_EQ(fresh.GetByTag(99), nullptr);  // NULL entries are skipped
+    EXPECT_EQ(fresh.GetByTag(99), nullptr); // NULL entries are skipped
 }
 
 TEST_F(ORVNXObjectListTest, TidyAndDump)

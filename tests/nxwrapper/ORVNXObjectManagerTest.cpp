@@ -85,7 +85,7 @@ TEST_F(ORVNXObjectManagerTest, NameLookupFollowsRenamesAndRemovals)
     EXPECT_EQ(Manager().GetC("third.prt", ORV_NXOBJECT_CLASSID_NXPART), nullptr);
     EXPECT_EQ(Manager().Get(900001, ORV_NXOBJECT_CLASSID_ANY, 0), nullptr);
     EXPECT_EQ(part->WasRemoved(), 1);
-    delete part;  // removed wrappers belong to nobody
+    delete part; // removed wrappers belong to nobody
 }
 
 TEST_F(ORVNXObjectManagerTest, WrapperThatLostItsTagEntryIsStillFoundByTag)
@@ -115,9 +115,9 @@ TEST_F(ORVNXObjectManagerTest, FactoryReusesMatchingWrapperAndReplacesOnClassMis
     ORVNXObject& replacement = Manager().Get(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT);
     EXPECT_NE(&replacement, &first);
     EXPECT_EQ(replacement.GetClassId(), ORV_NXOBJECT_CLASSID_NXCOMPONENT);
-    EXPECT_TRUE(LogHas("@@ WARNING!: Found an object matching >" + ORVNXSysUtils_PtrToString(HandleOf(nx)) +
-                       "<, but it's class ID >NXCOMPONENT< does not match >NXPART<, tag = " +
-                       std::to_string(nx.Tag())));
+    EXPECT_TRUE(
+        LogHas("@@ WARNING!: Found an object matching >" + ORVNXSysUtils_PtrToString(HandleOf(nx)) +
+               "<, but it's class ID >NXCOMPONENT< does not match >NXPART<, tag = " + std::to_string(nx.Tag())));
     EXPECT_TRUE(LogHas("@@ WARNING : Adding the same object tag " + std::to_string(nx.Tag()) + " twice"));
     EXPECT_EQ(Manager().Get(nx.Tag(), ORV_NXOBJECT_CLASSID_ANY, 0), &replacement);
     EXPECT_EQ(Manager().GetRegistrySize(), 1u);
@@ -128,7 +128,7 @@ TEST_F(ORVNXObjectManagerTest, FactoryReusesMatchingWrapperAndReplacesOnClassMis
     first.SetMarker(WAS_CLOSED);
     EXPECT_EQ(Manager().Get(nx.Tag(), ORV_NXOBJECT_CLASSID_ANY, 0), &replacement);
     EXPECT_EQ(&Manager().Get(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT), &replacement);
-    replacement.SetMarker(WAS_REMOVED);  // and the live one still unregisters cleanly
+    replacement.SetMarker(WAS_REMOVED); // and the live one still unregisters cleanly
     EXPECT_EQ(Manager().GetRegistrySize(), 0u);
     delete &first;
     delete &replacement;
@@ -152,7 +152,7 @@ TEST_F(ORVNXObjectManagerTest, TagLookupFallsBackToNXAndFactorsOnlyWhenAsked)
     EXPECT_EQ(component->GetClassId(), ORV_NXOBJECT_CLASSID_NXCOMPONENT);
     EXPECT_TRUE(LogHas("Factor it..."));
     EXPECT_TRUE(LogHas("does not match >NXPART<"));
-    delete part;  // replaced, no longer owned by the registry
+    delete part; // replaced, no longer owned by the registry
 
     // Expressions are made by their part, never by the factory.
     SimObject expression;
@@ -161,23 +161,29 @@ TEST_F(ORVNXObjectManagerTest, TagLookupFallsBackToNXAndFactorsOnlyWhenAsked)
     // A tag NX does not know either.
     ClearLog();
     EXPECT_EQ(Manager().Get(987654, ORV_NXOBJECT_CLASSID_NXPART, 1), nullptr);
-    EXPECT_TRUE(LogHas("@@ WARNING : Did not find a managed (NXPART) object for tag >987654< , even with direct lookup"));
+    EXPECT_TRUE(
+        LogHas("@@ WARNING : Did not find a managed (NXPART) object for tag >987654< , even with direct lookup"));
 }
 
 TEST_F(ORVNXObjectManagerTest, FactoryStopsForClassesItCannotMake)
 {
-    struct Case {
+    struct Case
+    {
         ORV_NXOBJECT_CLASSID classId;
         const char* name;
     } cases[] = {{ORV_NXOBJECT_CLASSID_NXEXPRESSION, "NXEXPRESSION"},
-                 {ORV_NXOBJECT_CLASSID_NXCONSTRAINT, "NXCONSTRAINT"},  // no class plugged in
+                 {ORV_NXOBJECT_CLASSID_NXCONSTRAINT, "NXCONSTRAINT"}, // no class plugged in
                  {static_cast<ORV_NXOBJECT_CLASSID>(99), "<unknown classid + 99>"}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ClearLog();
-        try {
+        try
+        {
             Manager().Get(FakeHandle(7), c.classId);
             ADD_FAILURE() << c.name << ": the run must stop";
-        } catch (const WrapperAbort& abort) {
+        }
+        catch (const WrapperAbort& abort)
+        {
             EXPECT_EQ(abort.message, "Severe error in ORVNXObjectManager::Get()");
             EXPECT_EQ(abort.returnCode, 210);
         }
@@ -204,10 +210,13 @@ TEST_F(ORVNXObjectManagerTest, AddAndRemoveErrors)
     auto* a = new TestWrapper(FakeHandle(20), ORV_NXOBJECT_CLASSID_NXPART, "a", 900011);
     auto* b = new TestWrapper(FakeHandle(21), ORV_NXOBJECT_CLASSID_NXPART, "b", 900011);
     b->SetMarker(WAS_REMOVED);
-    try {
+    try
+    {
         Manager().Remove(a);
         ADD_FAILURE() << "a missing tag entry must stop the run";
-    } catch (const WrapperAbort& abort) {
+    }
+    catch (const WrapperAbort& abort)
+    {
         EXPECT_EQ(abort.message, "Cannot remove unmanaged object (II)");
         EXPECT_EQ(abort.returnCode, 210);
     }
@@ -215,15 +224,19 @@ TEST_F(ORVNXObjectManagerTest, AddAndRemoveErrors)
     delete b;
 
     // A wrapper whose handle was never registered.
-    struct Unregistered : TestWrapper {
+    struct Unregistered : TestWrapper
+    {
         using TestWrapper::TestWrapper;
         void Store(void* handle) { m_pHandle = handle; }
     } stranger(nullptr, ORV_NXOBJECT_CLASSID_NXPART, "stranger", 900015);
     stranger.Store(FakeHandle(30));
-    try {
+    try
+    {
         Manager().Remove(&stranger);
         ADD_FAILURE() << "removing an unmanaged object must stop the run";
-    } catch (const WrapperAbort& abort) {
+    }
+    catch (const WrapperAbort& abort)
+    {
         EXPECT_EQ(abort.message, "Cannot remove unmanaged object");
         EXPECT_EQ(abort.returnCode, 210);
     }
@@ -234,7 +247,7 @@ TEST_F(ORVNXObjectManagerTest, CleanupReleasesEverythingAndStartsAfresh)
     new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "a", 900001);
     new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "b", 900002);
     Manager().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_WRAPPER);
-    ORVNXObjectManager::Cleanup();  // releases both; the sanitizer build sees any leak or double release
+    ORVNXObjectManager::Cleanup(); // releases both; the sanitizer build sees any leak or double release
     EXPECT_EQ(Manager().GetNumberOfObjects(ORV_NXOBJECT_CLASSID_ANY, ORV_NXOBJECT_MARKER_VOID,
                                            ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET),
               0);
@@ -298,13 +311,16 @@ TEST_F(ORVNXObjectManagerTest, JtInstantiationModes)
 {
     ORVNXObjectManager& m = Manager();
     EXPECT_EQ(m.GetJtInstantiation(), -1);
-    m.SetJtInstantiation(ORV_JT_WRAPPER_TYPE_JT);  // Multi-CAD is off in the stand-in by default
+    m.SetJtInstantiation(ORV_JT_WRAPPER_TYPE_JT); // Multi-CAD is off in the stand-in by default
     EXPECT_EQ(m.GetJtInstantiation(), ORV_JT_WRAPPER_TYPE_WRAPPER);
     EXPECT_TRUE(LogHas("Cannot handle 'JTs as JTs' unless Multi-CAD is enabled. Use native JT wrapping instead."));
-    try {
+    try
+    {
         m.SetJtInstantiation(ORV_JT_WRAPPER_TYPE_NONE);
         ADD_FAILURE() << "mode 0 must stop the run";
-    } catch (const WrapperAbort& abort) {
+    }
+    catch (const WrapperAbort& abort)
+    {
         EXPECT_EQ(abort.returnCode, 210);
         EXPECT_NE(abort.message.find("Internal error in ORVNXObjectManager::SetJtInstantiation, line "),
                   std::string::npos);
@@ -333,7 +349,7 @@ TEST_F(ORVNXObjectManagerTest, UnloadablePartsAreKeyedByFileName)
     EXPECT_STREQ(buffer, "second");
     m.AddUnloadablePart("big.prt", std::string(40, 'r'));
     EXPECT_EQ(m.IsUnloadablePartC("big.prt", buffer, sizeof(buffer)), 1);
-    EXPECT_STREQ(buffer, "");  // too long for the buffer: not copied
+    EXPECT_STREQ(buffer, ""); // too long for the buffer: not copied
     EXPECT_TRUE(LogHas("Unloadable reason exceeds maximum size : >"));
 }
 
@@ -343,14 +359,17 @@ TEST_F(ORVNXObjectManagerTest, SaveAllPartsSavesModifiedPartsOrStopsWith240)
     const std::string dir = mkdtemp(pattern);
     const std::string path = dir + "/new.prt";
     NXOpen::Session::GetSession()->Parts()->NewDisplay(path, NXOpen::BasePart::UnitsMillimeters);
-    Manager().SaveAllParts(ORV_NXPART_TYPE_DRAWING);  // the part type is not used
+    Manager().SaveAllParts(ORV_NXPART_TYPE_DRAWING); // the part type is not used
     EXPECT_EQ(ORVNXSysUtils_FileExists(path), 1);
 
     nxsim::Simulator::Get().AddFault("* saveall-throws \"disk full\"");
-    try {
+    try
+    {
         Manager().SaveAllParts(ORV_NXPART_TYPE_ANY);
         ADD_FAILURE();
-    } catch (const WrapperAbort& abort) {
+    }
+    catch (const WrapperAbort& abort)
+    {
         EXPECT_EQ(abort.message, "Failed to save all parts");
         EXPECT_EQ(abort.returnCode, 240);
     }

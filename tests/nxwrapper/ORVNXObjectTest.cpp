@@ -33,14 +33,14 @@ void AddRecord(SimObject& object, const std::string& title, int type, const std:
 class Wrapper : public TestWrapper
 {
 public:
-    using TestWrapper::TestWrapper;
     using ORVNXObject::GetAllAttributes;
     using ORVNXObject::GetAttributeCategory;
     using ORVNXObject::GetAttributeType;
     using ORVNXObject::GetAttributeTypeAsStr;
     using ORVNXObject::SetAttributeFromString;
-    using ORVNXObject::SetAttributeFromStringWCat;
     using ORVNXObject::SetAttributeFromStringTZRStyle;
+    using ORVNXObject::SetAttributeFromStringWCat;
+    using TestWrapper::TestWrapper;
     int resets = 0;
 
 protected:
@@ -69,12 +69,12 @@ protected:
     {
         WrapperLogTest::SetUp();
         nxsim::Simulator::Get().options["UG_AllowAttributeLockingInNXOpen"] = 1;
-        m_nxObject = std::make_unique<SimObject>();  // after the stand-in's reset
+        m_nxObject = std::make_unique<SimObject>(); // after the stand-in's reset
         m_wrapper = new Wrapper(HandleOf(*m_nxObject), ORV_NXOBJECT_CLASSID_NXPART, "part.prt");
     }
     void TearDown() override
     {
-        WrapperLogTest::TearDown();  // releases the registered wrapper
+        WrapperLogTest::TearDown(); // releases the registered wrapper
         m_nxObject.reset();
     }
 
@@ -115,13 +115,17 @@ TEST_F(ORVNXObjectTest, PersistentIdIsZeroWhenUFFails)
 
 TEST_F(ORVNXObjectTest, TagBeforeInitialisationStopsTheRun)
 {
-    struct Uninitialised : TestWrapper {
+    struct Uninitialised : TestWrapper
+    {
         Uninitialised() : TestWrapper(nullptr, ORV_NXOBJECT_CLASSID_NXPART, "u") { m_initialized = 0; }
     } object;
-    try {
+    try
+    {
         object.GetTag();
         ADD_FAILURE();
-    } catch (const WrapperAbort& abort) {
+    }
+    catch (const WrapperAbort& abort)
+    {
         EXPECT_EQ(abort.message, "Internal error in ORVNXObject::GetTag");
         EXPECT_EQ(abort.returnCode, 210);
     }
@@ -140,7 +144,8 @@ TEST_F(ORVNXObjectTest, EqualityByTagAndOrderByOrdinalNumber)
 {
     SimObject nx;
     Wrapper sameNx(nullptr, ORV_NXOBJECT_CLASSID_NXPART, "part.prt");
-    struct Copy : Wrapper {
+    struct Copy : Wrapper
+    {
         using Wrapper::Wrapper;
         void Store(void* handle) { m_pHandle = handle; }
     } copy(nullptr, ORV_NXOBJECT_CLASSID_NXPART, "part.prt");
@@ -190,15 +195,17 @@ TEST_F(ORVNXObjectTest, NameBuffersHoldAtMost511Characters)
 
 TEST_F(ORVNXObjectTest, StaticTexts)
 {
-    const std::pair<int, const char*> classIds[] = {{0, "UNDEFINED"}, {1, "ANY"}, {2, "NXPART"},
-                                                    {5, "NXSIM"}, {21, "NXPARTMIRROR"}, {9, "<unknown classid + 9>"}};
+    const std::pair<int, const char*> classIds[] = {
+        {0, "UNDEFINED"}, {1, "ANY"}, {2, "NXPART"}, {5, "NXSIM"}, {21, "NXPARTMIRROR"}, {9, "<unknown classid + 9>"}};
     for (const auto& [value, text] : classIds)
         EXPECT_EQ(ORVNXObject::GetClassIdAsString(static_cast<ORV_NXOBJECT_CLASSID>(value)), text);
     EXPECT_EQ(ORVNXObject::GetChildTypeAsString(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL), "NXCOMPONENT_OCC_LOCAL");
     EXPECT_EQ(ORVNXObject::GetChildTypeAsString(static_cast<ORV_NXOBJECT_CHILDTYPE>(5)), "<unknown childtype>");
 
-    const std::pair<int, const char*> markers[] = {{0, "<void marker>"}, {22, "<unknown marker>"},
-                                                   {33, "<unknown marker>"}, {99, "<unknown marker>"},
+    const std::pair<int, const char*> markers[] = {{0, "<void marker>"},
+                                                   {22, "<unknown marker>"},
+                                                   {33, "<unknown marker>"},
+                                                   {99, "<unknown marker>"},
                                                    {21, "PART_WAS_RELOADED_WITH_UPDATE_ACCEPT_ALL"},
                                                    {61, "WO_OWNERPART"}};
     for (const auto& [value, text] : markers)
@@ -209,8 +216,8 @@ TEST_F(ORVNXObjectTest, StaticTexts)
                   {ORV_NXOBJECT_CLASSID_NXPART, IS_ROOT_PART, static_cast<ORV_NXOBJECT_MARKER_FILTERING>(3)}),
               "IS_ROOT_PART <unknown filtering>");
 
-    const std::pair<int, const char*> types[] = {{0, "<unknown attrtype>"}, {42, "<unknown attrtype>"},
-                                                 {9, "<unknown>"}, {5, "null"}, {4, "double"}};
+    const std::pair<int, const char*> types[] = {
+        {0, "<unknown attrtype>"}, {42, "<unknown attrtype>"}, {9, "<unknown>"}, {5, "null"}, {4, "double"}};
     for (const auto& [value, text] : types)
         EXPECT_EQ(Wrapper::GetAttributeTypeAsStr(static_cast<orv_attr_type>(value)), text);
     char name[19];
@@ -221,9 +228,12 @@ TEST_F(ORVNXObjectTest, StaticTexts)
 TEST_F(ORVNXObjectTest, ChildrenAreAnsweredOnlyBySubclasses)
 {
     EXPECT_THROW(m_wrapper->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXPART), WrapperAbort);
-    try {
+    try
+    {
         m_wrapper->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXPART);
-    } catch (const WrapperAbort& abort) {
+    }
+    catch (const WrapperAbort& abort)
+    {
         EXPECT_EQ(abort.message, "Shouldn't be here....");
     }
 }
@@ -278,7 +288,8 @@ TEST_F(ORVNXObjectTest, RemovedAccessLineNeedsTheSwitchAtInitialisation)
 
     // The handle guard of the readers.
     EXPECT_EQ(checked->GetAttributeAsString("A"), "<A : UNSET_ATTRIBUTE>");
-    EXPECT_TRUE(LogHas("ORVNXObject::GetAttributeAsString : accessing removed object " + std::to_string(m_nxObject->Tag())));
+    EXPECT_TRUE(
+        LogHas("ORVNXObject::GetAttributeAsString : accessing removed object " + std::to_string(m_nxObject->Tag())));
     Wrapper noHandle(nullptr, ORV_NXOBJECT_CLASSID_NXPART, "n", 5);
     EXPECT_EQ(noHandle.GetAttributeTypeC("A"), ORV_ATTR_TYPE_UNKNOWN);
     EXPECT_TRUE(LogHas("ORVNXObject::GetAttributeType : handle == NULL"));
@@ -292,7 +303,8 @@ TEST_F(ORVNXObjectTest, RemovedAccessLineNeedsTheSwitchAtInitialisation)
 TEST_F(ORVNXObjectTest, MarkerTestsAndFiltering)
 {
     m_wrapper->SetMarker(IS_BROKEN);
-    struct Case {
+    struct Case
+    {
         ORV_NXOBJECT_MARKER marker;
         int filtering;
         int expected;
@@ -309,7 +321,7 @@ TEST_F(ORVNXObjectTest, MarkerTestsAndFiltering)
     const ORV_NXOBJECT_MARKER_STRUCT_S broken{ORV_NXOBJECT_CLASSID_ANY, IS_BROKEN,
                                               ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET};
     EXPECT_EQ(m_wrapper->IsMarked(forComponents), 0);
-    EXPECT_EQ(m_wrapper->PassesMarkup(forComponents), 1);  // another class: not concerned
+    EXPECT_EQ(m_wrapper->PassesMarkup(forComponents), 1); // another class: not concerned
     EXPECT_EQ(m_wrapper->PassesMarkup(forAll), 0);
 
     std::vector<ORV_NXOBJECT_MARKER_STRUCT_S> none;
@@ -325,7 +337,8 @@ TEST_F(ORVNXObjectTest, MarkerTestsAndFiltering)
 
 TEST_F(ORVNXObjectTest, SettingAMarkerTwiceDoesNothingTheSecondTime)
 {
-    struct Hooked : Wrapper {
+    struct Hooked : Wrapper
+    {
         using Wrapper::Wrapper;
         int implicit = 0;
         void SetImplicitMarker(ORV_NXOBJECT_MARKER) override { ++implicit; }
@@ -336,9 +349,9 @@ TEST_F(ORVNXObjectTest, SettingAMarkerTwiceDoesNothingTheSecondTime)
     auto* object = new Hooked(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXPART, "hooked.prt");
     object->SetMarker(IS_BROKEN);
     EXPECT_EQ(object->implicit, 1);
-    EXPECT_TRUE(LogHas("@@ INFO    : ORVNXObject::SetMarker" + std::string(9, ' ') + ">IS_BROKEN< on" + std::string(15, ' ') +
-                       "short hooked.prt"));
-    EXPECT_TRUE(LogHas("[ORVNXObject::SetMarker]"));  // tracked
+    EXPECT_TRUE(LogHas("@@ INFO    : ORVNXObject::SetMarker" + std::string(9, ' ') + ">IS_BROKEN< on" +
+                       std::string(15, ' ') + "short hooked.prt"));
+    EXPECT_TRUE(LogHas("[ORVNXObject::SetMarker]")); // tracked
     ClearLog();
     object->SetMarker(IS_BROKEN);
     EXPECT_EQ(object->implicit, 1);
@@ -384,7 +397,7 @@ TEST_F(ORVNXObjectTest, ValidityHistoryReportsChangesAgainstTheLastEntry)
     EXPECT_EQ(m_wrapper->AddTimelyValidity(std::string(60, 'r').c_str(), ORV_OBJECT_VALIDITY_VALID),
               ORV_OBJECT_VALIDITY_CHANGE_BETTER);
 
-    ORVNXSysUtils_SetLogLevel(1);  // written whatever the level
+    ORVNXSysUtils_SetLogLevel(1); // written whatever the level
     m_wrapper->DumpTimelyValidities(2);
     const auto lines = LogLines();
     ASSERT_EQ(lines.size(), 5u);
@@ -434,18 +447,23 @@ TEST_F(ORVNXObjectTest, TypedReadsAsText)
     AddRecord(*m_nxObject, "EMPTY", 1, "");
     AddRecord(*m_nxObject, "ODD", 42, "x");
     AddRecord(*m_nxObject, "Weight", 5, "other");
-    struct Case {
+    struct Case
+    {
         const char* title;
         const char* text;
         orv_attr_type type;
     } cases[] = {
-        {"WEIGHT", "12.5000000", ORV_ATTR_TYPE_DOUBLE}, {"FLAG", "1", ORV_ATTR_TYPE_BOOL},
-        {"COUNT", "-3", ORV_ATTR_TYPE_INT},             {"TITLE", "Bolt M8", ORV_ATTR_TYPE_STRING},
-        {"WHEN", "14-Dec-2026 05:00", ORV_ATTR_TYPE_TIME}, {"LINK", "ref-1", ORV_ATTR_TYPE_REF},
+        {"WEIGHT", "12.5000000", ORV_ATTR_TYPE_DOUBLE},
+        {"FLAG", "1", ORV_ATTR_TYPE_BOOL},
+        {"COUNT", "-3", ORV_ATTR_TYPE_INT},
+        {"TITLE", "Bolt M8", ORV_ATTR_TYPE_STRING},
+        {"WHEN", "14-Dec-2026 05:00", ORV_ATTR_TYPE_TIME},
+        {"LINK", "ref-1", ORV_ATTR_TYPE_REF},
         {"ODD", "<unknown attrval>", ORV_ATTR_TYPE_UNKNOWN},
-        {"weight", "<weight : UNSET_ATTRIBUTE>", ORV_ATTR_TYPE_NOTSET},  // titles are case-sensitive
+        {"weight", "<weight : UNSET_ATTRIBUTE>", ORV_ATTR_TYPE_NOTSET}, // titles are case-sensitive
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(m_wrapper->GetAttributeAsString(c.title), c.text) << c.title;
         EXPECT_EQ(m_wrapper->GetAttributeTypeC(c.title), c.type) << c.title;
     }
@@ -483,16 +501,19 @@ TEST_F(ORVNXObjectTest, ValueBufferContract)
     AddRecord(*m_nxObject, "TEN", 5, std::string(10, 'v'));
     AddRecord(*m_nxObject, "MAX", 5, std::string(131071, 'v'));
     AddRecord(*m_nxObject, "OVER", 5, std::string(131072, 'v'));
-    struct Case {
+    struct Case
+    {
         const char* title;
         int length;
         int result;
     } cases[] = {{"NINE", 10, 1}, {"TEN", 10, -3}, {"MAX", -1, 1}, {"OVER", -1, -3}, {"OVER", 131073, 1}};
     std::vector<char> buffer(131073);
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(m_wrapper->GetAttributeAsStringC(c.title, buffer.data(), c.length), c.result)
             << c.title << " " << c.length;
-        if (c.result == 1) {
+        if (c.result == 1)
+        {
             EXPECT_EQ(std::strlen(buffer.data()), m_wrapper->GetAttributeAsString(c.title).size());
         }
     }
@@ -514,8 +535,8 @@ TEST_F(ORVNXObjectTest, LockStateAndLongNames)
     EXPECT_EQ(m_wrapper->GetAttributeLock("REVISION"), ORV_ATTR_LOCK_VAL_LOCKED);
     EXPECT_EQ(m_wrapper->GetAttributeLock(std::string(150, 'a').c_str()), ORV_ATTR_LOCK_VAL_UNLOCKED);
     EXPECT_EQ(m_wrapper->GetAttributeLock(std::string(151, 'a').c_str()), ORV_ATTR_LOCK_VAL_UNDEFINED);
-    EXPECT_TRUE(LogHas("Attribute name >" + std::string(151, 'a') +
-                       "< is too long, cannot retrieve attribute lock status"));
+    EXPECT_TRUE(
+        LogHas("Attribute name >" + std::string(151, 'a') + "< is too long, cannot retrieve attribute lock status"));
 
     nxsim::Simulator::Get().AddFault("* uf-UF_ATTR_ask_locked 900006 times=2");
     EXPECT_EQ(m_wrapper->GetAttributeLock("REVISION"), ORV_ATTR_LOCK_VAL_UNDEFINED);
@@ -527,7 +548,7 @@ TEST_F(ORVNXObjectTest, ListingsAndDumps)
 {
     AddRecord(*m_nxObject, "B", 5, "two");
     AddRecord(*m_nxObject, "A", 3, "1", true);
-    AddRecord(*m_nxObject, "B", 5, "duplicate");  // equal titles collapse; the first entry wins
+    AddRecord(*m_nxObject, "B", 5, "duplicate"); // equal titles collapse; the first entry wins
     EXPECT_EQ(m_wrapper->GetAttributeCount(), 2);
     EXPECT_EQ(m_wrapper->GetMaxAttrNameLength(), 1);
     EXPECT_EQ(m_wrapper->GetMaxAttrValLength(), 3);
@@ -552,8 +573,10 @@ TEST_F(ORVNXObjectTest, ListingsAndDumps)
     m_wrapper->DumpAttributes(2);
     const auto lines = LogLines();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "@@ INFO    :   [1|3] B                         = >two<                               (string)");
-    EXPECT_EQ(lines[1], "@@ INFO    :   [2|3] A                         = >1<                                 (int) [LOCKED]");
+    EXPECT_EQ(lines[0],
+              "@@ INFO    :   [1|3] B                         = >two<                               (string)");
+    EXPECT_EQ(lines[1],
+              "@@ INFO    :   [2|3] A                         = >1<                                 (int) [LOCKED]");
 
     ClearLog();
     ORVNXObject::DumpAttributesInt(HandleOf(*m_nxObject), 0);
@@ -584,7 +607,7 @@ TEST_F(ORVNXObjectTest, CategoriesOnlyWithTheSwitchAndReadOnce)
     EXPECT_EQ(m_wrapper->GetAttributeCategory("PARTNUMBER"), "PDM");
     EXPECT_TRUE(LogHas("Adding PARTNUMBER => [PDM]"));
     EXPECT_TRUE(LogHas("Adding LOCAL => [<No Category>]"));
-    m_nxObject->AttributeRecords()[0].category = "CHANGED";  // the cache is not refreshed
+    m_nxObject->AttributeRecords()[0].category = "CHANGED"; // the cache is not refreshed
     ClearLog();
     EXPECT_EQ(m_wrapper->GetAttributeCategory("PARTNUMBER"), "PDM");
     EXPECT_EQ(m_wrapper->GetAttributeCategory("ABSENT"), "<No Category>");
@@ -610,36 +633,53 @@ TEST_F(ORVNXObjectTest, PseudoAttributesLiveOnlyInMemory)
 
 TEST_F(ORVNXObjectTest, TypedWritesConvertTheirText)
 {
-    struct Case {
+    struct Case
+    {
         const char* value;
         orv_attr_type type;
         int result;
-        const char* stored;  // nullptr: nothing written
+        const char* stored; // nullptr: nothing written
     } cases[] = {
-        {"yes", ORV_ATTR_TYPE_BOOL, 0, "1"},   {"Yes", ORV_ATTR_TYPE_BOOL, 0, "1"},
-        {"YES", ORV_ATTR_TYPE_BOOL, 0, "1"},   {"true", ORV_ATTR_TYPE_BOOL, 0, "1"},
-        {"True", ORV_ATTR_TYPE_BOOL, 0, "1"},  {"TRUE", ORV_ATTR_TYPE_BOOL, 0, "1"},
-        {"1", ORV_ATTR_TYPE_BOOL, 0, "1"},     {"y", ORV_ATTR_TYPE_BOOL, 0, "0"},
-        {"on", ORV_ATTR_TYPE_BOOL, 0, "0"},    {"2", ORV_ATTR_TYPE_BOOL, 0, "0"},
-        {"yes ", ORV_ATTR_TYPE_BOOL, 0, "0"},  {"-42", ORV_ATTR_TYPE_INT, 0, "-42"},
-        {"12abc", ORV_ATTR_TYPE_INT, 1, nullptr}, {"abc", ORV_ATTR_TYPE_INT, 1, nullptr},
-        {"", ORV_ATTR_TYPE_INT, 1, nullptr},   {"99999999999", ORV_ATTR_TYPE_INT, 1, nullptr},
-        {"1.5", ORV_ATTR_TYPE_DOUBLE, 0, "1.5000000"}, {"1,5", ORV_ATTR_TYPE_DOUBLE, 1, nullptr},
+        {"yes", ORV_ATTR_TYPE_BOOL, 0, "1"},
+        {"Yes", ORV_ATTR_TYPE_BOOL, 0, "1"},
+        {"YES", ORV_ATTR_TYPE_BOOL, 0, "1"},
+        {"true", ORV_ATTR_TYPE_BOOL, 0, "1"},
+        {"True", ORV_ATTR_TYPE_BOOL, 0, "1"},
+        {"TRUE", ORV_ATTR_TYPE_BOOL, 0, "1"},
+        {"1", ORV_ATTR_TYPE_BOOL, 0, "1"},
+        {"y", ORV_ATTR_TYPE_BOOL, 0, "0"},
+        {"on", ORV_ATTR_TYPE_BOOL, 0, "0"},
+        {"2", ORV_ATTR_TYPE_BOOL, 0, "0"},
+        {"yes ", ORV_ATTR_TYPE_BOOL, 0, "0"},
+        {"-42", ORV_ATTR_TYPE_INT, 0, "-42"},
+        {"12abc", ORV_ATTR_TYPE_INT, 1, nullptr},
+        {"abc", ORV_ATTR_TYPE_INT, 1, nullptr},
+        {"", ORV_ATTR_TYPE_INT, 1, nullptr},
+        {"99999999999", ORV_ATTR_TYPE_INT, 1, nullptr},
+        {"1.5", ORV_ATTR_TYPE_DOUBLE, 0, "1.5000000"},
+        {"1,5", ORV_ATTR_TYPE_DOUBLE, 1, nullptr},
         {"Bolt M8", ORV_ATTR_TYPE_STRING, 0, "Bolt M8"},
-        {"x", ORV_ATTR_TYPE_TIME, 1, nullptr}, {"x", ORV_ATTR_TYPE_NULL, 1, nullptr},
-        {"x", ORV_ATTR_TYPE_REF, 1, nullptr},  {"x", ORV_ATTR_TYPE_ANY, 1, nullptr},
-        {"x", ORV_ATTR_TYPE_UNKNOWN, 1, nullptr}, {"x", ORV_ATTR_TYPE_NOTSET, 1, nullptr},
+        {"x", ORV_ATTR_TYPE_TIME, 1, nullptr},
+        {"x", ORV_ATTR_TYPE_NULL, 1, nullptr},
+        {"x", ORV_ATTR_TYPE_REF, 1, nullptr},
+        {"x", ORV_ATTR_TYPE_ANY, 1, nullptr},
+        {"x", ORV_ATTR_TYPE_UNKNOWN, 1, nullptr},
+        {"x", ORV_ATTR_TYPE_NOTSET, 1, nullptr},
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         const std::string title = "T" + std::to_string(n++);
         const int resetsBefore = m_wrapper->resets;
         EXPECT_EQ(m_wrapper->SetAttributeFromStringC(title.c_str(), c.value, c.type), c.result)
             << c.value << " as " << c.type;
-        if (c.stored) {
+        if (c.stored)
+        {
             EXPECT_EQ(m_wrapper->GetAttributeAsString(title), c.stored) << c.value;
             EXPECT_EQ(m_wrapper->resets, resetsBefore + 1);
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(m_wrapper->HasAttribute(title.c_str()), 0) << c.value << " must not be written";
         }
     }
@@ -672,8 +712,8 @@ TEST_F(ORVNXObjectTest, LockedAttributeIsUnlockedWrittenAndLockedAgain)
     EXPECT_EQ(m_wrapper->SetAttributeLock("ABSENT", ORV_ATTR_LOCK_VAL_LOCKED), 0);
     // The scripted failure is still pending: the unlock fails and is reported.
     EXPECT_EQ(m_wrapper->SetAttributeLock("REVISION", ORV_ATTR_LOCK_VAL_UNLOCKED), 1);
-    EXPECT_TRUE(LogHas("Failed to unlock attribute REVISION on >short part.prt< (" + std::to_string(m_nxObject->Tag()) +
-                       ")"));
+    EXPECT_TRUE(
+        LogHas("Failed to unlock attribute REVISION on >short part.prt< (" + std::to_string(m_nxObject->Tag()) + ")"));
 }
 
 TEST_F(ORVNXObjectTest, LockingIsSwitchedOnOnceWhenNXHasItOff)
@@ -682,18 +722,19 @@ TEST_F(ORVNXObjectTest, LockingIsSwitchedOnOnceWhenNXHasItOff)
     EXPECT_EQ(ORVNXObject::AttrLockingIsAllowed(), 1);
     EXPECT_EQ(nxsim::Simulator::Get().options["UG_AllowAttributeLockingInNXOpen"], 1);
     nxsim::Simulator::Get().options["UG_AllowAttributeLockingInNXOpen"] = 0;
-    EXPECT_EQ(ORVNXObject::AttrLockingIsAllowed(), 1);  // worked out once per process
+    EXPECT_EQ(ORVNXObject::AttrLockingIsAllowed(), 1); // worked out once per process
 }
 
 TEST_F(ORVNXObjectTest, WriteFailsWhenLockingIsDisabled)
 {
     nxsim::Simulator::Get().options["UG_AllowAttributeLockingInNXOpen"] = 0;
-    ORVNXLoadOptions::Deactivate();  // the option cannot be switched on
+    ORVNXLoadOptions::Deactivate(); // the option cannot be switched on
     AddRecord(*m_nxObject, "REVISION", 5, "A", true);
     EXPECT_EQ(m_wrapper->SetAttributeFromStringC("REVISION", "B", ORV_ATTR_TYPE_STRING), 1);
     EXPECT_TRUE(LogHas("Attribute locking is disabled for this NX session"));
     EXPECT_TRUE(LogHas("Failed to unlock attribute REVISION"));
-    EXPECT_TRUE(LogHas("Failure trying to set attribute >REVISION< with type >string< on >part.prt<. Possible reason:"));
+    EXPECT_TRUE(
+        LogHas("Failure trying to set attribute >REVISION< with type >string< on >part.prt<. Possible reason:"));
     EXPECT_EQ(m_wrapper->GetAttributeAsString("REVISION"), "A");
     EXPECT_EQ(m_wrapper->resets, 0);
 }
@@ -716,8 +757,8 @@ TEST_F(ORVNXObjectTest, DeleteAttribute)
     EXPECT_EQ(m_wrapper->DeleteAttribute("OLD"), 0);
     EXPECT_EQ(m_wrapper->HasAttribute("OLD"), 0);
     EXPECT_EQ(m_wrapper->IsMarked(OBJECT_IS_DIRTY, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
-    EXPECT_TRUE(LogHas("Successfully removed attribute >OLD< from >short part.prt< (" + std::to_string(m_nxObject->Tag()) +
-                       ")"));
+    EXPECT_TRUE(LogHas("Successfully removed attribute >OLD< from >short part.prt< (" +
+                       std::to_string(m_nxObject->Tag()) + ")"));
 
     AddRecord(*m_nxObject, "KEEP", 5, "x");
     nxsim::Simulator::Get().AddFault("* attr-delete-fails \"refused\"");
@@ -727,10 +768,13 @@ TEST_F(ORVNXObjectTest, DeleteAttribute)
 
 TEST_F(ORVNXObjectTest, TZRStyleWriterIsNotImplemented)
 {
-    try {
+    try
+    {
         m_wrapper->SetAttributeFromStringTZRStyle("A", "v", ORV_ATTR_TYPE_STRING, 0);
         ADD_FAILURE();
-    } catch (const WrapperAbort& abort) {
+    }
+    catch (const WrapperAbort& abort)
+    {
         EXPECT_EQ(abort.message, "SetAttributeFromStringTZRStyle is NI");
         EXPECT_EQ(abort.returnCode, 210);
     }
@@ -762,7 +806,7 @@ TEST_F(ORVNXObjectTest, DeletePlacesTheObjectOnNXsDeleteListOnce)
     EXPECT_EQ(ORVNXObjectManager::GetInstance().Get(tag, ORV_NXOBJECT_CLASSID_NXPART, 0), nullptr);
 
     ClearLog();
-    nxsim::Simulator::Get().AddFault("* delete-object-refuses");  // would fail if NX were asked again
+    nxsim::Simulator::Get().AddFault("* delete-object-refuses"); // would fail if NX were asked again
     m_wrapper->Delete();
     EXPECT_TRUE(LogHas("@@ WARNING : NXPART >short part.prt< was already removed"));
     EXPECT_FALSE(LogHas("Error deleting"));
@@ -778,10 +822,13 @@ TEST_F(ORVNXObjectTest, DeletePlacesTheObjectOnNXsDeleteListOnce)
 TEST_F(ORVNXObjectTest, DeleteWithoutSessionStopsTheRun)
 {
     nxsim::Simulator::Get().AddFault("* no-session");
-    try {
+    try
+    {
         m_wrapper->Delete();
         ADD_FAILURE();
-    } catch (const WrapperAbort& abort) {
+    }
+    catch (const WrapperAbort& abort)
+    {
         EXPECT_EQ(abort.message, "No NXSession in ORVNXObject::Delete");
         EXPECT_EQ(abort.returnCode, 214);
     }
@@ -789,8 +836,8 @@ TEST_F(ORVNXObjectTest, DeleteWithoutSessionStopsTheRun)
 
 TEST_F(ORVNXObjectTest, CategorisedWriteGoesThroughTheRootPartsBuilder)
 {
-    NXOpen::Part* nxPart = NXOpen::Session::GetSession()->Parts()->NewDisplay("/tmp/root.prt",
-                                                                             NXOpen::BasePart::UnitsMillimeters);
+    NXOpen::Part* nxPart =
+        NXOpen::Session::GetSession()->Parts()->NewDisplay("/tmp/root.prt", NXOpen::BasePart::UnitsMillimeters);
     ASSERT_NE(nxPart, nullptr);
     static ORVNXObject* root = nullptr;
     root = new Wrapper(static_cast<NXOpen::TaggedObject*>(nxPart), ORV_NXOBJECT_CLASSID_NXPART, "root.prt");
@@ -836,6 +883,6 @@ TEST_F(ORVNXObjectTest, MarkerTraceNamesTheGlobalOwnerOfAnOccurrence)
     auto* occurrence = new Wrapper(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "occ");
     occurrence->SetMarker(IS_MIRROR);
     EXPECT_TRUE(LogHas(">IS_MIRROR< on" + std::string(22, ' ') + "short occ within >TOP<"));
-    m_wrapper->SetMarker(IS_MIRROR);  // a part: no owner suffix
+    m_wrapper->SetMarker(IS_MIRROR); // a part: no owner suffix
     EXPECT_TRUE(LogHas(std::string(14, ' ') + "short part.prt\n"));
 }

@@ -31,8 +31,12 @@ TEST_F(ORVNXOptionManagerTest, StoreReadAndDump)
     options.Dump(0);
     EXPECT_EQ(Log(), "@@ INFO    : ORVNXOptionManager::Dump:\n"
                      "@@ INFO    : Empty                    = ><\n"
-                     "@@ INFO    : " + std::string(24, 'M') + " = >v<\n"
-                     "@@ INFO    : " + std::string(25, 'N') + "= >long<\n"
-                     "@@ INFO    : QuorelPrtUpdateLocking   = >Smart<\n"
-                     "@@ INFO    : quorelprtupdatelocking   = >other<\n");
+                     "@@ INFO    : " +
+                         std::string(24, 'M') +
+                         " = >v<\n"
+                         "@@ INFO    : " +
+                         std::string(25, 'N') +
+                         "= >long<\n"
+                         "@@ INFO    : QuorelPrtUpdateLocking   = >Smart<\n"
+                         "@@ INFO    : quorelprtupdatelocking   = >other<\n");
 }

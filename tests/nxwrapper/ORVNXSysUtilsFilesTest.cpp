@@ -2,108 +2,123 @@
 
 #include "NxWrapperTestSupport.h"
 
-namespace {
+namespace
+{
 
 using nxwrappertest::WrapperTest;
-class ORVNXSysUtilsFilesTest : public WrapperTest {};
+class ORVNXSysUtilsFilesTest : public WrapperTest
+{
+};
 
-TEST_F(ORVNXSysUtilsFilesTest, PathParts) {
-  struct Case {
-    const char* path;
-    const char* leaf;
-    const char* directory;
-    const char* unique;
-  } cases[] = {
-      {"/dir/", "/dir/", "/dir/", "/dir"},
-      {"/file", "/file", "", "/file"},
-      {"file", "file", "", "file"},
-      {"", "", "", ""},
-      {"/data//part.prt", "part.prt", "/data/", "/data/part.prt"},
-      {"C:\\data\\\\part.prt", "part.prt", "C:\\data\\", "C:/data/part.prt"},
-      {"/a/./b/../c/x.prt", "x.prt", "/a/./b/../c/", "/a/c/x.prt"},
-      {"//server/share/./x", "x", "//server/share/./", "//server/share/x"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ORVNXSysUtils_GetFileName(c.path), c.leaf) << c.path;
-    EXPECT_EQ(ORVNXSysUtils_GetDirectory(c.path), c.directory) << c.path;
-    EXPECT_EQ(ORVNXSysUtils_GetUniquePath(c.path), c.unique) << c.path;
-  }
-  EXPECT_EQ(ORVNXSysUtils_GetPathSeparator(), "/");
-  EXPECT_EQ(ORVNXSysUtils_GetBaseName(".profile", 0), ".profile");
-  EXPECT_EQ(ORVNXSysUtils_GetBaseName("/d/a.b.c", 1), "a.b");
-  EXPECT_EQ(ORVNXSysUtils_GetSuffix("/d.x/file"), "x/file");
-  EXPECT_EQ(ORVNXSysUtils_GetSuffix("file"), "");
-  EXPECT_EQ(ORVNXSysUtils_StripTrailingSeparators("/"), "/");
-  EXPECT_EQ(ORVNXSysUtils_StripTrailingSeparators("a/\\/"), "a");
+TEST_F(ORVNXSysUtilsFilesTest, PathParts)
+{
+    struct Case
+    {
+        const char* path;
+        const char* leaf;
+        const char* directory;
+        const char* unique;
+    } cases[] = {
+        {"/dir/", "/dir/", "/dir/", "/dir"},
+        {"/file", "/file", "", "/file"},
+        {"file", "file", "", "file"},
+        {"", "", "", ""},
+        {"/data//part.prt", "part.prt", "/data/", "/data/part.prt"},
+        {"C:\\data\\\\part.prt", "part.prt", "C:\\data\\", "C:/data/part.prt"},
+        {"/a/./b/../c/x.prt", "x.prt", "/a/./b/../c/", "/a/c/x.prt"},
+        {"//server/share/./x", "x", "//server/share/./", "//server/share/x"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ORVNXSysUtils_GetFileName(c.path), c.leaf) << c.path;
+        EXPECT_EQ(ORVNXSysUtils_GetDirectory(c.path), c.directory) << c.path;
+        EXPECT_EQ(ORVNXSysUtils_GetUniquePath(c.path), c.unique) << c.path;
+    }
+    EXPECT_EQ(ORVNXSysUtils_GetPathSeparator(), "/");
+    EXPECT_EQ(ORVNXSysUtils_GetBaseName(".profile", 0), ".profile");
+    EXPECT_EQ(ORVNXSysUtils_GetBaseName("/d/a.b.c", 1), "a.b");
+    EXPECT_EQ(ORVNXSysUtils_GetSuffix("/d.x/file"), "x/file");
+    EXPECT_EQ(ORVNXSysUtils_GetSuffix("file"), "");
+    EXPECT_EQ(ORVNXSysUtils_StripTrailingSeparators("/"), "/");
+    EXPECT_EQ(ORVNXSysUtils_StripTrailingSeparators("a/\\/"), "a");
 }
 
-TEST_F(ORVNXSysUtilsFilesTest, CompareFileNames) {
-  EXPECT_EQ(ORVNXSysUtils_CompareFileNames("/d/a.prt", "a.prt", 0), 1);
-  EXPECT_EQ(ORVNXSysUtils_CompareFileNames("/d/a.prt", "/e/a.prt", 0), 0);
-  EXPECT_EQ(ORVNXSysUtils_CompareFileNames("/d/a.prt", "/D/a.prt", 0), 0);
-  EXPECT_EQ(ORVNXSysUtils_CompareFileNames("/d//a.prt", "/d/a.prt", 0), 1);
-  EXPECT_EQ(ORVNXSysUtils_CompareFileNames("xa.prt", "a.prt", 1), 1);
-  EXPECT_EQ(ORVNXSysUtils_CompareFileNames("xa.prt", "a.prt", 0), 0);
+TEST_F(ORVNXSysUtilsFilesTest, CompareFileNames)
+{
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("/d/a.prt", "a.prt", 0), 1);
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("/d/a.prt", "/e/a.prt", 0), 0);
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("/d/a.prt", "/D/a.prt", 0), 0);
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("/d//a.prt", "/d/a.prt", 0), 1);
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("xa.prt", "a.prt", 1), 1);
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("xa.prt", "a.prt", 0), 0);
 }
 
-TEST_F(ORVNXSysUtilsFilesTest, FilesAndListings) {
-  nxwrappertest::TempDir dir;
-  for (const char* name : {"b.prt", "a.prt", "c.txt"}) nxwrappertest::WriteFile(dir / name, "12345");
-  std::filesystem::create_directory(dir / "sub");
-  std::vector<std::string> entries;
-  EXPECT_EQ(ORVNXSysUtils_GetDirectoryContents(dir.path(), entries), 4);
-  EXPECT_EQ(entries, (std::vector<std::string>{dir / "a.prt", dir / "b.prt", dir / "c.txt", dir / "sub"}));
-  struct Case {
-    const char* pattern;
-    int count;
-  } cases[] = {{"", 4}, {"*", 4}, {".prt$", 2}, {"*.prt", 0}};
-  for (const Case& c : cases) {
-    std::vector<std::string> matched;
-    EXPECT_EQ(ORVNXSysUtils_GetDirectoryContentsByPattern(dir.path(), c.pattern, matched), c.count) << c.pattern;
-  }
-  EXPECT_EQ(ORVNXSysUtils_FileExists(dir / "a.prt"), 1);
-  EXPECT_EQ(ORVNXSysUtils_FileExists(""), 0);
-  EXPECT_EQ(ORVNXSysUtils_IsDirectory(dir / "sub/"), 1);
-  EXPECT_EQ(ORVNXSysUtils_GetFileSize(dir / "a.prt"), 5u);
-  EXPECT_EQ(ORVNXSysUtils_GetFileSize(dir / "none"), 0u);
-  // A move that changes only the case ends with the target name alone.
-  ORVNXSysUtils_ORVMoveFile(dir / "a.prt", dir / "A.prt");
-  EXPECT_EQ(ORVNXSysUtils_FileExists(dir / "A.prt"), 1);
-  EXPECT_EQ(ORVNXSysUtils_FileExists(dir / "a.prt"), 0);
-  ORVNXSysUtils_ORVCopyFile(dir / "A.prt", dir / "copy.prt");
-  EXPECT_EQ(ORVNXSysUtils_FileExists(dir / "copy.prt"), 1);
-  // An empty directory name deletes nothing (never the current directory).
-  EXPECT_EQ(ORVNXSysUtils_CleanupDir(""), 0);
-  ORVNXSysUtils_CleanupDir(dir.path());
-  entries.clear();
-  ORVNXSysUtils_GetDirectoryContents(dir.path(), entries);
-  EXPECT_EQ(entries, (std::vector<std::string>{dir / "sub"}));
+TEST_F(ORVNXSysUtilsFilesTest, FilesAndListings)
+{
+    nxwrappertest::TempDir dir;
+    for (const char* name : {"b.prt", "a.prt", "c.txt"})
+        nxwrappertest::WriteFile(dir / name, "12345");
+    std::filesystem::create_directory(dir / "sub");
+    std::vector<std::string> entries;
+    EXPECT_EQ(ORVNXSysUtils_GetDirectoryContents(dir.path(), entries), 4);
+    EXPECT_EQ(entries, (std::vector<std::string>{dir / "a.prt", dir / "b.prt", dir / "c.txt", dir / "sub"}));
+    struct Case
+    {
+        const char* pattern;
+        int count;
+    } cases[] = {{"", 4}, {"*", 4}, {".prt$", 2}, {"*.prt", 0}};
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> matched;
+        EXPECT_EQ(ORVNXSysUtils_GetDirectoryContentsByPattern(dir.path(), c.pattern, matched), c.count) << c.pattern;
+    }
+    EXPECT_EQ(ORVNXSysUtils_FileExists(dir / "a.prt"), 1);
+    EXPECT_EQ(ORVNXSysUtils_FileExists(""), 0);
+    EXPECT_EQ(ORVNXSysUtils_IsDirectory(dir / "sub/"), 1);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSize(dir / "a.prt"), 5u);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSize(dir / "none"), 0u);
+    // A move that changes only the case ends with the target name alone.
+    ORVNXSysUtils_ORVMoveFile(dir / "a.prt", dir / "A.prt");
+    EXPECT_EQ(ORVNXSysUtils_FileExists(dir / "A.prt"), 1);
+    EXPECT_EQ(ORVNXSysUtils_FileExists(dir / "a.prt"), 0);
+    ORVNXSysUtils_ORVCopyFile(dir / "A.prt", dir / "copy.prt");
+    EXPECT_EQ(ORVNXSysUtils_FileExists(dir / "copy.prt"), 1);
+    // An empty directory name deletes nothing (never the current directory).
+    EXPECT_EQ(ORVNXSysUtils_CleanupDir(""), 0);
+    ORVNXSysUtils_CleanupDir(dir.path());
+    entries.clear();
+    ORVNXSysUtils_GetDirectoryContents(dir.path(), entries);
+    EXPECT_EQ(entries, (std::vector<std::string>{dir / "sub"}));
 }
 
 int g_existsCalls = 0;
 
-TEST_F(ORVNXSysUtilsFilesTest, CallbacksAnswerFirst) {
-  ORVNXSysUtils_SetFileExists([](const char*) {
-    ++g_existsCalls;
-    return 1;
-  });
-  ORVNXSysUtils_SetFileSize([](const char*) -> unsigned long { return 77; });
-  EXPECT_EQ(ORVNXSysUtils_FileExists("/no/such/file"), 1);
-  EXPECT_EQ(ORVNXSysUtils_GetFileSize("/no/such/file"), 77u);
-  EXPECT_EQ(g_existsCalls, 1);
+TEST_F(ORVNXSysUtilsFilesTest, CallbacksAnswerFirst)
+{
+    ORVNXSysUtils_SetFileExists(
+        [](const char*)
+        {
+            ++g_existsCalls;
+            return 1;
+        });
+    ORVNXSysUtils_SetFileSize([](const char*) -> unsigned long { return 77; });
+    EXPECT_EQ(ORVNXSysUtils_FileExists("/no/such/file"), 1);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSize("/no/such/file"), 77u);
+    EXPECT_EQ(g_existsCalls, 1);
 }
 
-TEST_F(ORVNXSysUtilsFilesTest, WritersWriteTextLiterally) {
-  nxwrappertest::TempDir dir;
-  FILE* file = ORVNXSysUtils_OpenFileForWriting(dir / "out.xml");
-  ASSERT_NE(file, nullptr);
-  ORVNXSysUtils_WriteLine(file, "%s", 2);
-  ORVNXSysUtils_WriteXMLElement(file, "t", "a<b", 1, 1);
-  ORVNXSysUtils_CloseFile(file);
-  ORVNXSysUtils_CloseFile(nullptr);
-  std::ifstream in(dir / "out.xml");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "  %s\n <t><![CDATA[a<b]]></t>\n");
+TEST_F(ORVNXSysUtilsFilesTest, WritersWriteTextLiterally)
+{
+    nxwrappertest::TempDir dir;
+    FILE* file = ORVNXSysUtils_OpenFileForWriting(dir / "out.xml");
+    ASSERT_NE(file, nullptr);
+    ORVNXSysUtils_WriteLine(file, "%s", 2);
+    ORVNXSysUtils_WriteXMLElement(file, "t", "a<b", 1, 1);
+    ORVNXSysUtils_CloseFile(file);
+    ORVNXSysUtils_CloseFile(nullptr);
+    std::ifstream in(dir / "out.xml");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "  %s\n <t><![CDATA[a<b]]></t>\n");
 }
 
-}  // namespace
+} // namespace

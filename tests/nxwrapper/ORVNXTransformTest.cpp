@@ -44,15 +44,16 @@ class ORVNXTransformTest : public WrapperLogTest
 
 TEST_F(ORVNXTransformTest, EqualityIsAbsoluteWithinOneTenMillionth)
 {
-    struct Case {
+    struct Case
+    {
         int row, column;
         double delta;
         bool equal;
     } cases[] = {
-        {0, 3, 5e-8, true},  {0, 3, 2e-7, false}, {3, 3, 1e-6, false},
-        {1, 1, -9e-8, true}, {3, 0, 2e-7, false},
+        {0, 3, 5e-8, true}, {0, 3, 2e-7, false}, {3, 3, 1e-6, false}, {1, 1, -9e-8, true}, {3, 0, 2e-7, false},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ORVNXTransform a = Translation(10, 20, 30);
         ORVNXTransform b = a;
         b.Set(c.row, c.column, b.Get(c.row, c.column) + c.delta);
@@ -145,7 +146,8 @@ TEST_F(ORVNXTransformTest, MultiplyComposesInTheStatedOrderAndMayUseItself)
 
 TEST_F(ORVNXTransformTest, InvertAcceptsOnlyPureMirrorsAndNamesEachFailure)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         ORVNXTransform transform;
         int result;
@@ -168,15 +170,19 @@ TEST_F(ORVNXTransformTest, InvertAcceptsOnlyPureMirrorsAndNamesEachFailure)
         {"mirror with translation", shiftedMirror, 1, "Matrix has scaling/transform, Invert() is NYI"},
         {"rotated mirror", rotatedMirror, 1, "Matrix inversion failed, this' * this != ID"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         ClearLog();
         ORVNXTransform t = c.transform;
         EXPECT_EQ(t.Invert(), c.result) << c.name;
         EXPECT_TRUE(t == c.transform) << c.name << ": matrix must stay unchanged";
-        if (c.message) {
+        if (c.message)
+        {
             EXPECT_TRUE(LogHas(std::string("@@ WARNING!: ") + c.message)) << c.name << "\n" << Log();
             EXPECT_TRUE(LogHas("@@ WARNING : | ")) << c.name << ": the matrix is dumped as warnings";
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(Log(), "") << c.name;
         }
     }
@@ -203,7 +209,7 @@ TEST_F(ORVNXTransformTest, RotationArraysUseTheirDocumentedOrientation)
     ORVNXTransform t;
     const double axes[3][3] = {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
     t.SetRotation(axes);
-    EXPECT_DOUBLE_EQ(t.Get(1, 0), 1.0);  // the new x axis is column 0 of R
+    EXPECT_DOUBLE_EQ(t.Get(1, 0), 1.0); // the new x axis is column 0 of R
     EXPECT_DOUBLE_EQ(t.Get(0, 1), -1.0);
 
     double back[3][3];
@@ -276,15 +282,14 @@ TEST_F(ORVNXTransformTest, UnitsFactorScalesOnlyTranslationAndRefusesScaling)
     double catia[12];
     scaled.GetCatiaTrafo(catia);
     EXPECT_TRUE(LogHas("Calling ORVNXTransform::GetCatiaTrafo for a scaling/perspective trafo"));
-    EXPECT_DOUBLE_EQ(catia[9], 1.0);  // delivered all the same
+    EXPECT_DOUBLE_EQ(catia[9], 1.0); // delivered all the same
 }
 
 TEST_F(ORVNXTransformTest, TextFormAndBoundedCopy)
 {
     const std::string identity = ORVNXTransform().GetAsString();
-    EXPECT_EQ(identity,
-              "1.0000000 0.0000000 0.0000000 0.0000000  0.0000000 1.0000000 0.0000000 0.0000000  "
-              "0.0000000 0.0000000 1.0000000 0.0000000  0.0000000 0.0000000 0.0000000 1.0000000");
+    EXPECT_EQ(identity, "1.0000000 0.0000000 0.0000000 0.0000000  0.0000000 1.0000000 0.0000000 0.0000000  "
+                        "0.0000000 0.0000000 1.0000000 0.0000000  0.0000000 0.0000000 0.0000000 1.0000000");
 
     char buffer[512];
     ORVNXTransform().GetAsStringC(buffer);
@@ -305,7 +310,7 @@ TEST_F(ORVNXTransformTest, TextFormAndBoundedCopy)
 
 TEST_F(ORVNXTransformTest, DumpWritesThreeRowsAtTheChosenLevel)
 {
-    ORVNXSysUtils_SetLogLevel(3);  // warnings, no info
+    ORVNXSysUtils_SetLogLevel(3); // warnings, no info
     const ORVNXTransform t = Translation(-12.5, 0, 1000);
     t.Dump(2, 0, 0);
     EXPECT_EQ(Log(), "");

@@ -20,7 +20,8 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-struct WrapperAbort {
+struct WrapperAbort
+{
     std::string message;
     int returnCode;
 };

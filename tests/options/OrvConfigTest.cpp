@@ -7,10 +7,12 @@
 #include "base/log/OrvError.h"
 #include "options/OrvConfig.h"
 
-namespace {
+namespace
+{
 
 // Every variable that the loader reads, unset unless a test sets it.
-class OrvConfigTest : public ::testing::Test {
+class OrvConfigTest : public ::testing::Test
+{
 protected:
     void SetUp() override { OrvConfig::Reset(); }
     void TearDown() override { OrvConfig::Reset(); }
@@ -42,7 +44,8 @@ TEST_F(OrvConfigTest, IniFileLines)
                       "LAST=no line end";
     ScopedEnv file("ORV_CONFIG_FILE", mDir.Write("orv.ini", ini).c_str());
     OrvConfig& config = OrvConfig::GetInstance();
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::string value;
     } cases[] = {
@@ -67,9 +70,9 @@ TEST_F(OrvConfigTest, IniFileLines)
 
 TEST_F(OrvConfigTest, EnvironmentOverridesFileForBuiltInNames)
 {
-    ScopedEnv file("ORV_CONFIG_FILE",
-                   mDir.Write("orv.ini", "LOGNAME=fromfile\nHOME=/file/home\nORV_TOOLKIT_DIR=/file/tk\nOWN=file\n")
-                       .c_str());
+    ScopedEnv file(
+        "ORV_CONFIG_FILE",
+        mDir.Write("orv.ini", "LOGNAME=fromfile\nHOME=/file/home\nORV_TOOLKIT_DIR=/file/tk\nOWN=file\n").c_str());
     ScopedEnv logName("LOGNAME", "fromenv");
     ScopedEnv toolkit("ORV_TOOLKIT_DIR", "/env/ignored"); // its alternative name is the one read
     ScopedEnv own("OWN", "env");
@@ -107,10 +110,13 @@ TEST_F(OrvConfigTest, UnreadableFileStopsTheFirstCallOnly)
 {
     std::string missing = mDir.Path() + "/missing.ini";
     ScopedEnv file("ORV_CONFIG_FILE", missing.c_str());
-    try {
+    try
+    {
         OrvConfig::GetInstance();
         FAIL() << "no error";
-    } catch (const OrvError& error) {
+    }
+    catch (const OrvError& error)
+    {
         EXPECT_EQ(error.GetMessage(), "Could not read INI file [" + missing + "].");
     }
     EXPECT_EQ(OrvConfig::GetInstance().GetValue("LOGNAME"), "");

@@ -7,7 +7,8 @@
 
 TEST(OrvOptionInputPolicyTest, InputDataSetsNoProgramsSwitchesOrOutsidePaths)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* value;
         bool allowed;

@@ -11,7 +11,8 @@
 #include "OrvOptionTestSupport.h"
 #include "options/OrvOptError.h"
 
-namespace {
+namespace
+{
 
 std::string ReadFile(const std::string& path)
 {
@@ -21,7 +22,8 @@ std::string ReadFile(const std::string& path)
 
 // A folder with an input file, an input folder and an output folder. "@" in
 // a case stands for the folder's path.
-class CheckFolder {
+class CheckFolder
+{
 public:
     CheckFolder()
     {
@@ -53,10 +55,11 @@ using OrvOptionListImplChecksTest = OptionListFixture;
 
 TEST_F(OrvOptionListImplChecksTest, DerivedOutputAndLogNames)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<const char*> words;
-        const char* outFile;  // expected, or the start of the error text
-        const char* logFile;  // expected; nullptr: not looked at
+        const char* outFile; // expected, or the start of the error text
+        const char* logFile; // expected; nullptr: not looked at
         uint32_t outputMask;
     } cases[] = {
         {{"-InFile=@/a.qln", "-OutFormat=NX"}, "@/a.prt", "@/a.qln.result.log", 0x8000},
@@ -69,19 +72,24 @@ TEST_F(OrvOptionListImplChecksTest, DerivedOutputAndLogNames)
         {{"-InFile=@/asm.prt", "-OutFormat=CATIA"}, "@/asm", nullptr, 0x2},
         {{"-InFile=@/a.qln", "-OutFormat=QLN"}, "OutFile @/a.qln would overwrite the input file", nullptr, 0x4000},
         {{"-InFile=@/a.qln", "-OutFormat=QLN", "-OutFile=@/out/../a.qln"},
-         "OutFile @/out/../a.qln would overwrite the input file", nullptr, 0x4000},
+         "OutFile @/out/../a.qln would overwrite the input file",
+         nullptr,
+         0x4000},
         {{"-InFile=@/a.qln", "-OutFormat=QLN", "-QuorelPatchQlnFile=Yes"}, "@/a.qln", nullptr, 0x4000},
         {{"-InFile=@/rel1.2/model", "-OutFormat=PLMXML"}, "@/rel1.2/model.plmxml", nullptr, 0x200},
         {{"-InFile=@/indir", "-OutFormat=QLN"}, "@/indir/artificial.qln", "@/indir/result.log", 0x4000},
         {{"-InFile=@/a.qln", "-OutFormat=TXT"}, "@/a.", nullptr, 0xFFFFFFFF},
         {{"-InFile=@/asm.prt", "-OutFormat=JT", "-LogFile=@/logs/"}, "@/asm.jt", "@/logs/asm.log", 0x80},
         {{"-InFile=@/asm.prt", "-OutFormat=JT", "-OutFile=@/no/such/dir/x.jt"},
-         "OutFile cannot be created: @/no/such/dir/x.jt, execution stopped!", nullptr, 0x80},
+         "OutFile cannot be created: @/no/such/dir/x.jt, execution stopped!",
+         nullptr,
+         0x80},
         {{"-OutFormat=JT"}, "Input file not specified, execution stopped !", nullptr, 0xFFFFFFFF},
         {{"-InFile=@/a.qln"}, "output format not specified, execution stopped !", nullptr, 0xFFFFFFFF},
         {{"-InFile=@/a.qln", "-QuorelScanDisallowed=Only"}, "@/a", nullptr, 0x2},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CheckFolder folder;
         LogCapture log;
         OrvOptionListImpl list;
@@ -90,14 +98,18 @@ TEST_F(OrvOptionListImplChecksTest, DerivedOutputAndLogNames)
         for (const char* word : c.words)
             list.ProcessWord(folder.Expand(word).c_str(), 0);
         std::string expected = folder.Expand(c.outFile);
-        try {
+        try
+        {
             list.PerformChecks(0);
             EXPECT_EQ(list.GetOption("OutFile")->GetValue(), expected) << where;
             EXPECT_TRUE(list.GetOption("OutFile")->IsSet()) << where;
-            if (c.logFile != nullptr) {
+            if (c.logFile != nullptr)
+            {
                 EXPECT_EQ(list.GetOption("LogFile")->GetValue(), folder.Expand(c.logFile)) << where;
             }
-        } catch (const OrvOptError& error) {
+        }
+        catch (const OrvOptError& error)
+        {
             EXPECT_EQ(error.GetMessage().substr(0, expected.size()), expected) << where;
         }
         EXPECT_EQ(list.GetOutputMask(), c.outputMask) << where;
@@ -155,10 +167,11 @@ TEST_F(OrvOptionListImplChecksTest, MissingInputIsOnlyADebugLine)
 
 TEST_F(OrvOptionListImplChecksTest, OutputFormatCombinations)
 {
-    struct Case {
+    struct Case
+    {
         const char* main;
         const char* sub;
-        const char* format;  // nullptr: refused
+        const char* format; // nullptr: refused
         const char* exportFormat;
         const char* preFormat;
         const char* error;
@@ -176,7 +189,8 @@ TEST_F(OrvOptionListImplChecksTest, OutputFormatCombinations)
         {"CATIA", "None", nullptr, nullptr, nullptr, "not yet supported"},
         {"STEP-AP214", "None", nullptr, nullptr, nullptr, "not yet supported"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         CheckFolder folder;
         LogCapture log;
         OrvOptionListImpl list;
@@ -186,18 +200,22 @@ TEST_F(OrvOptionListImplChecksTest, OutputFormatCombinations)
         list.ProcessWord((std::string("-SubordinateOutFormat=") + c.sub).c_str(), 0);
         std::string format = "x", exportFormat = "x", preFormat = "x";
         std::string where = std::string(c.main) + "</>" + c.sub;
-        try {
+        try
+        {
             list.SwitchOutFormats(format, exportFormat, preFormat);
             ASSERT_NE(c.format, nullptr) << where;
             EXPECT_EQ(format, c.format) << where;
             EXPECT_EQ(exportFormat, c.exportFormat) << where;
             EXPECT_EQ(preFormat, c.preFormat) << where;
-        } catch (const OrvOptError& error) {
+        }
+        catch (const OrvOptError& error)
+        {
             ASSERT_NE(c.error, nullptr) << where;
             EXPECT_EQ(error.GetMessage(), "Outformat/SubordinateFormat option combination >" + where + "< is " +
                                               c.error + ", execution stopped !");
         }
-        if (std::string(c.main) == "STEP-AP214" && std::string(c.sub) == "JT") {
+        if (std::string(c.main) == "STEP-AP214" && std::string(c.sub) == "JT")
+        {
             EXPECT_EQ(list.GetOption("OutFormat")->GetValue(), "JT");
             EXPECT_EQ(list.GetOption("OutFile")->GetValue(), folder.Path() + "/asm.jt");
             EXPECT_EQ(list.GetOutputMask(), 0x80u);

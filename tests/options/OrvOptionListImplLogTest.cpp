@@ -11,7 +11,8 @@
 #include "OrvOptionTestSupport.h"
 #include "base/log/OrvProcessorInfo.h"
 
-namespace {
+namespace
+{
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -38,7 +39,8 @@ std::string HeaderLine(const std::string& description, const std::string& value)
 
 } // namespace
 
-class OrvOptionListImplLogTest : public OptionListFixture {
+class OrvOptionListImplLogTest : public OptionListFixture
+{
 protected:
     void TearDown() override
     {
@@ -91,9 +93,12 @@ TEST_F(OrvOptionListImplLogTest, HeaderHonoursFormatMasks)
     mList.ProcessWord("-OutFile=/dev/null", 0);
     mList.ProcessWord("-QuorelBinaryAnalysis=Yes", 0);
     mList.SetInputFormatByImport(17);
-    try {
+    try
+    {
         mList.PerformChecks(1);
-    } catch (...) {
+    }
+    catch (...)
+    {
     }
     mList.PrintHeader("NX");
     EXPECT_EQ(mLog.File().find("Invisibility Mapping"), std::string::npos);
@@ -146,21 +151,26 @@ TEST_F(OrvOptionListImplLogTest, ExitBannerShowsElapsedTimeAndMemory)
 TEST_F(OrvOptionListImplLogTest, OptionDumpPerPrintOptionsMode)
 {
     const std::string dashes = "@@ " + std::string(62, '-');
-    struct Case {
-        const char* mode;  // nullptr: the default OnlySpecified
+    struct Case
+    {
+        const char* mode; // nullptr: the default OnlySpecified
         size_t lineCount;
         std::vector<std::string> expected;
     } cases[] = {
-        {nullptr, 7, {dashes, "@@ INFO    : Title", dashes, "-InFile=/data/a.qln [LOCKED]", dashes,
-                      "@@ INFO    : Note that option prioritization is as follows:",
-                      "@@ INFO    : CheatSheet > j0Note > external > internal default"}},
+        {nullptr,
+         7,
+         {dashes, "@@ INFO    : Title", dashes, "-InFile=/data/a.qln [LOCKED]", dashes,
+          "@@ INFO    : Note that option prioritization is as follows:",
+          "@@ INFO    : CheatSheet > j0Note > external > internal default"}},
         {"Yes", 298 + 6, {"-AllowDuplFiles=No", "-InFile=/data/a.qln [LOCKED] [SET]", "-PrintOptions=Yes [SET]"}},
-        {"FullInfo", 298 + 6,
+        {"FullInfo",
+         298 + 6,
          {"-AllowDuplFiles=No [>Yes< >No<]  [DEFAULT:No] ",
           "-InFile=/data/a.qln [LOCKED] [>Any string<]  [DEFAULT:/data/a.qln] "}},
         {"No", 0, {}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         LogCapture log;
         OrvOptionListImpl list;
         list.ProcessWord("-InFile=/data/a.qln", 0);
@@ -170,7 +180,8 @@ TEST_F(OrvOptionListImplLogTest, OptionDumpPerPrintOptionsMode)
         list.WriteOptions("Title");
         std::vector<std::string> lines = Lines(log.File());
         EXPECT_EQ(lines.size(), c.lineCount) << (c.mode ? c.mode : "default");
-        if (c.mode == nullptr) {
+        if (c.mode == nullptr)
+        {
             EXPECT_EQ(lines, c.expected);
             continue;
         }
@@ -189,7 +200,8 @@ TEST_F(OrvOptionListImplLogTest, HelpPageListsEveryOption)
     EXPECT_EQ(lines[7], "   VDAFS | BIF | CATIA | STEP-AP203 | STEP-AP214");
     std::string text = mLog.Console();
     int listed = 0;
-    for (OrvOption* option = mList.GetFirstOption(); option != nullptr; option = mList.GetNextOption()) {
+    for (OrvOption* option = mList.GetFirstOption(); option != nullptr; option = mList.GetNextOption())
+    {
         std::string entry = "\n-" + option->GetName() + " (-" + option->GetShortName() + ")";
         listed += text.find(entry) != std::string::npos ? 1 : 0;
     }
@@ -203,26 +215,27 @@ TEST_F(OrvOptionListImplLogTest, LogStreamNamesAndTargets)
 {
     TempDir dir;
     std::string input = dir.Write("x.log", "the input");
-    struct Case {
+    struct Case
+    {
         const char* inFile;
-        const char* logFile;  // nullptr: not set
+        const char* logFile; // nullptr: not set
         const char* expected;
         bool toFile;
     } cases[] = {
-        {"@/a.qln", nullptr, "@/a.log", true},
-        {"@/rel1.2/model", nullptr, "@/rel1.2/model.log", false},
+        {"@/a.qln", nullptr, "@/a.log", true},         {"@/rel1.2/model", nullptr, "@/rel1.2/model.log", false},
         {"@/x.log", nullptr, "@/x.log.log", true}, // never the input itself
-        {"@/a.qln", "@/mine.txt", "@/mine.txt", true},
-        {"@/a.qln", "@/no/such/dir/l.log", "@/no/such/dir/l.log", false},
+        {"@/a.qln", "@/mine.txt", "@/mine.txt", true}, {"@/a.qln", "@/no/such/dir/l.log", "@/no/such/dir/l.log", false},
         {"@/x.log", "@/./x.log", "@/./x.log", true}, // the input, kept intact: the log goes to stderr
     };
-    auto expand = [&](const std::string& text) {
+    auto expand = [&](const std::string& text)
+    {
         std::string result;
         for (char c : text)
             result += c == '@' ? dir.Path() : std::string(1, c);
         return result;
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         LogCapture log;
         OrvOptionListImpl list;
         list.ProcessWord(("-InFile=" + expand(c.inFile)).c_str(), 0);
@@ -234,7 +247,8 @@ TEST_F(OrvOptionListImplLogTest, LogStreamNamesAndTargets)
         std::string expected = expand(c.expected);
         EXPECT_EQ(list.GetOption("LogFile")->GetValue(), expected);
         EXPECT_EQ(std::filesystem::exists(expected), c.toFile) << expected;
-        if (!c.toFile || (c.logFile != nullptr && std::string(c.logFile) == "@/./x.log")) {
+        if (!c.toFile || (c.logFile != nullptr && std::string(c.logFile) == "@/./x.log"))
+        {
             EXPECT_EQ(smpFileLog->GetStream(), &std::cerr) << expected;
         }
         EXPECT_EQ(smpCompressedLog->GetStream(), nullptr);

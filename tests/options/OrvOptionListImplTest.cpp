@@ -26,8 +26,7 @@ TEST_F(OrvOptionListImplTest, GetOptionAddsThePrefixButNeverRemovesIt)
               std::string::npos);
     mLog.Clear();
     EXPECT_EQ(mList.GetOption("infile"), nullptr);
-    EXPECT_NE(mLog.Console().find("Neither option [Quorelinfile] nor option [infile]  does exist!"),
-              std::string::npos);
+    EXPECT_NE(mLog.Console().find("Neither option [Quorelinfile] nor option [infile]  does exist!"), std::string::npos);
     EXPECT_FALSE(mList.SwitchOption("NoSuchOption", "x"));
 }
 
@@ -60,7 +59,8 @@ TEST_F(OrvOptionListImplTest, ReplaceOptionValuesSwitchesOnlyStringOptions)
 
 TEST_F(OrvOptionListImplTest, WordsFindOptionsByNamePrefixOrShortNameWithoutCase)
 {
-    struct Case {
+    struct Case
+    {
         const char* word;
         const char* option;
         const char* value;
@@ -76,13 +76,14 @@ TEST_F(OrvOptionListImplTest, WordsFindOptionsByNamePrefixOrShortNameWithoutCase
         {"-OutFile=\"\"", "OutFile", "", 1},
         {"-QuorelProdNamePostfix=a=b", "QuorelProdNamePostfix", "a=b", 1},
         {"-osc=yes", "OmitStructureCheckDiffPaths", "Yes", 1},
-        {"\x96of=/dash", "OutFile", "/dash", 1},           // en dash of the Windows code page
+        {"\x96of=/dash", "OutFile", "/dash", 1}, // en dash of the Windows code page
         {"\xE2\x80\x93of=/utf8-dash", "OutFile", "/utf8-dash", 1},
         {"-LogFile", "LogFile", "", 0},
         {"-NoSuchThing=1", "LogFile", "", 0},
         {"plain", "LogFile", "", 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         EXPECT_EQ(mList.ProcessWord(c.word, 0), c.result) << c.word;
         EXPECT_EQ(Value(c.option), c.value) << c.word;
     }
@@ -124,7 +125,8 @@ TEST_F(OrvOptionListImplTest, EnvironmentWordsOfOptionFiles)
     EXPECT_STREQ(getenv("ORVOPT_TEST_SET"), "abc");
     EXPECT_NE(mLog.Console().find("@@ WARNING.: (Re)Setting environment variable >ORVOPT_TEST_SET< to value >abc<"),
               std::string::npos);
-    for (const char* word : {"$ORVOPT_TEST_SET", "$A=b=c", "$"}) {
+    for (const char* word : {"$ORVOPT_TEST_SET", "$A=b=c", "$"})
+    {
         mLog.Clear();
         mList.ProcessWord(word, 0);
         EXPECT_NE(mLog.Console().find(std::string("Unexpected syntax for envvar option line >") + word + "<"),
@@ -149,10 +151,13 @@ TEST_F(OrvOptionListImplTest, InFileTwiceStopsWithReport)
         optFile += "comment " + std::to_string(i) + "\n";
     optFile += "-InFile=/data/a/\n";
     std::string path = dir.Write("opts.txt", optFile);
-    try {
+    try
+    {
         Run({path, "-InFile=/data/b"});
         FAIL() << "no error";
-    } catch (const OrvOptError& error) {
+    }
+    catch (const OrvOptError& error)
+    {
         EXPECT_EQ(error.GetMessage(), "Option >> InFile << was set twice!");
     }
     EXPECT_NE(mLog.Console().find("InFile option error:\n/data/a/ (Line: 10)\n/data/b (Line: 11)\n"),
@@ -174,10 +179,12 @@ TEST_F(OrvOptionListImplTest, OptionFileLines)
     std::string longValue(1100, 'x');
     std::string path = dir.Write("opts.txt", "  -OutFile=/ignored\r\n"
                                              "-QuorelPruneSubTree=abc   \r\n"
-                                             "-QuorelProdNamePostfix=" + longValue + "\n"
-                                             "# -LogFile=/no\n"
-                                             "\n"
-                                             "-QuorelSubProcID=after-long-line");
+                                             "-QuorelProdNamePostfix=" +
+                                                 longValue +
+                                                 "\n"
+                                                 "# -LogFile=/no\n"
+                                                 "\n"
+                                                 "-QuorelSubProcID=after-long-line");
     Run({path});
     EXPECT_EQ(Value("OutFile"), "test.stp");
     EXPECT_EQ(Value("QuorelPruneSubTree"), "abc");
@@ -187,10 +194,13 @@ TEST_F(OrvOptionListImplTest, OptionFileLines)
     EXPECT_NE(mLog.File().find("@@ INFO    : Processing option file: " + path), std::string::npos);
 
     std::string missing = dir.Path() + "/missing.txt";
-    try {
+    try
+    {
         Run({missing});
         FAIL() << "no error";
-    } catch (const OrvOptError& error) {
+    }
+    catch (const OrvOptError& error)
+    {
         EXPECT_EQ(error.GetMessage(), "option file cannot be read: " + missing + ", execution stopped !");
     }
 }
@@ -207,13 +217,14 @@ TEST_F(OrvOptionListImplTest, OnlyTheFirstWordNamesAnOptionFile)
 // Each row: where OutFormat gets a value, lowest precedence first, and the value that wins.
 TEST_F(OrvOptionListImplTest, PrecedenceChain)
 {
-    struct Case {
-        const char* optFileLine;  // nullptr: no option file
-        const char* commandWord;  // nullptr: none
-        const char* environment;  // QUOREL_OutFormat, nullptr: unset
-        const char* cheatSheet;   // nullptr: none
+    struct Case
+    {
+        const char* optFileLine; // nullptr: no option file
+        const char* commandWord; // nullptr: none
+        const char* environment; // QUOREL_OutFormat, nullptr: unset
+        const char* cheatSheet;  // nullptr: none
         const char* expected;
-        const char* base;         // what a switch-back restores
+        const char* base; // what a switch-back restores
     } cases[] = {
         {nullptr, nullptr, nullptr, nullptr, "CATIA", "CATIA"},
         {"-OutFormat=QLN", nullptr, nullptr, nullptr, "QLN", "QLN"},
@@ -222,7 +233,8 @@ TEST_F(OrvOptionListImplTest, PrecedenceChain)
         {nullptr, "-OutFormat=NX", "PLMXML", "-OutFormat=JT", "JT", "JT"},
         {"-OutFormat=QLN", nullptr, nullptr, "-fmt=txt", "TXT", "TXT"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         LogCapture log;
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
@@ -237,13 +249,15 @@ TEST_F(OrvOptionListImplTest, PrecedenceChain)
         for (std::string& word : words)
             argv.push_back(word.data());
         list.ProcessCmdLine(static_cast<int>(argv.size()), argv.data());
-        if (c.environment != nullptr) {
+        if (c.environment != nullptr)
+        {
             EXPECT_NE(log.Console().find(std::string("Envvar >QUOREL_OutFormat< is set, reset the Quorel option "
                                                      ">OutFormat< to value >") +
                                          c.environment + "<"),
                       std::string::npos);
         }
-        if (c.cheatSheet != nullptr) {
+        if (c.cheatSheet != nullptr)
+        {
             ScopedEnv named("QUOREL_CHEAT_SHEET", dir.Write("cheat.txt", std::string(c.cheatSheet) + "\n").c_str());
             std::string cheat = OrvOptionList::GetCheatSheetFile(false);
             static_cast<OrvOptionListItf&>(list).ProcessOptFile(cheat, 1);

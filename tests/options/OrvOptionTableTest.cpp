@@ -13,7 +13,8 @@
 #include "options/OrvOptionS.h"
 #include "options/OrvOptionTable.h"
 
-namespace {
+namespace
+{
 
 std::string Upper(std::string text)
 {
@@ -39,7 +40,8 @@ TEST(OrvOptionTableTest, CountsPerTypeAndGroups)
     std::map<int, int> perGroup;
     std::set<std::string> upperNames;
     int count = 0;
-    for (OrvOption* option = list.GetFirstOption(); option != nullptr; option = list.GetNextOption()) {
+    for (OrvOption* option = list.GetFirstOption(); option != nullptr; option = list.GetNextOption())
+    {
         ++count;
         ++perType[option->GetType()];
         ++perGroup[option->GetGroup()];
@@ -61,7 +63,8 @@ TEST(OrvOptionTableTest, DefaultsKeepTheirExactText)
 {
     LogCapture log;
     OrvOptionListImpl list;
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* value;
     } cases[] = {

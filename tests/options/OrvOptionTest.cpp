@@ -15,9 +15,13 @@
 #include "nxwrapper/ORVNXOptionManager.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 
-namespace {
+namespace
+{
 
-OrvOptionB MakeBool() { return OrvOptionB("B", "b", "bool", true, true, 0xFFFFFFFF, false, "Yes", "No", 1, 0); }
+OrvOptionB MakeBool()
+{
+    return OrvOptionB("B", "b", "bool", true, true, 0xFFFFFFFF, false, "Yes", "No", 1, 0);
+}
 
 std::unique_ptr<OrvOptionE> MakeEnum()
 {
@@ -32,17 +36,19 @@ std::unique_ptr<OrvOptionE> MakeEnum()
 
 TEST(OrvOptionTest, BoolAcceptsWordsInAnyCaseAndStoresTableText)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         bool accepted;
         bool value;
         const char* valueText;
     } cases[] = {
-        {"YES", true, true, "Yes"},  {"no", true, false, "No"},    {"True", true, true, "Yes"},
-        {"FALSE", true, false, "No"}, {"y_s", true, true, "Yes"},  {"1", false, false, "No"},
-        {"0", false, false, "No"},    {"", false, false, "No"},    {"Yess", false, false, "No"},
+        {"YES", true, true, "Yes"},   {"no", true, false, "No"},  {"True", true, true, "Yes"},
+        {"FALSE", true, false, "No"}, {"y_s", true, true, "Yes"}, {"1", false, false, "No"},
+        {"0", false, false, "No"},    {"", false, false, "No"},   {"Yess", false, false, "No"},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         OrvOptionB option = MakeBool();
         EXPECT_EQ(option.SetValue(std::string(c.text)), c.accepted) << c.text;
         EXPECT_EQ(option.GetBoolValue(), c.value) << c.text;
@@ -61,10 +67,13 @@ TEST(OrvOptionTest, EnumMatchesAllowedSpellingAndAbortsOnUnknownValue)
     EXPECT_EQ(option.GetValue(), "Smart");
     EXPECT_EQ(option.GetValidValuesText(), ">Never< >Smart< >Always<");
 
-    try {
+    try
+    {
         option.SetValue(std::string("Sometimes"));
         FAIL() << "no abort";
-    } catch (const OrvError& error) {
+    }
+    catch (const OrvError& error)
+    {
         EXPECT_NE(error.GetMessage().find("Trying to set unknown parameter >Sometimes< for option "
                                           ">QuorelPrtUpdateLocking<\nvalid values are:  >Never< >Smart< >Always<"),
                   std::string::npos);
@@ -73,10 +82,13 @@ TEST(OrvOptionTest, EnumMatchesAllowedSpellingAndAbortsOnUnknownValue)
 
     OrvOptionE custMode("QuorelCustMode", "qupm", "Customer mode", true, true, 0xFFFFFFFF, "Velmora", 9, 237);
     custMode.AddValidValue("Velmora");
-    try {
+    try
+    {
         custMode.SetValue(std::string("Other"));
         FAIL() << "no abort";
-    } catch (const OrvError& error) {
+    }
+    catch (const OrvError& error)
+    {
         std::string message = error.GetMessage();
         EXPECT_NE(message.find("Trying to set unknown parameter >Other< for option >QuorelCustMode<"),
                   std::string::npos);
@@ -89,10 +101,13 @@ TEST(OrvOptionTest, EnumRefusesTwentyFirstAllowedValue)
     OrvOptionE option("E", "e", "enum", true, true, 0xFFFFFFFF, "v0", 1, 0);
     for (int i = 0; i < 20; ++i)
         option.AddValidValue("v" + std::to_string(i));
-    try {
+    try
+    {
         option.AddValidValue("v20");
         FAIL() << "no error";
-    } catch (const OrvOptError& error) {
+    }
+    catch (const OrvOptError& error)
+    {
         EXPECT_EQ(error.GetMessage(), "Error while trying to setup OrvOptionE \nReason: parameter list is full.");
     }
     EXPECT_EQ(option.GetValidValues().size(), 20u);
@@ -100,17 +115,18 @@ TEST(OrvOptionTest, EnumRefusesTwentyFirstAllowedValue)
 
 TEST(OrvOptionTest, IntegerAndRealParseWholeNumbersOnly)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         bool accepted;
         int value;
         const char* valueText;
     } ints[] = {
-        {"12", true, 12, "12"},       {"-1", true, -1, "-1"},        {" 7", true, 7, " 7"},
-        {"12abc", false, 5, "5"},     {"abc", false, 5, "5"},        {"", false, 5, "5"},
-        {"99999999999", false, 5, "5"},
+        {"12", true, 12, "12"}, {"-1", true, -1, "-1"}, {" 7", true, 7, " 7"},          {"12abc", false, 5, "5"},
+        {"abc", false, 5, "5"}, {"", false, 5, "5"},    {"99999999999", false, 5, "5"},
     };
-    for (const Case& c : ints) {
+    for (const Case& c : ints)
+    {
         OrvOptionI option("I", "i", "int", true, true, 0xFFFFFFFF, 5, 1, 0);
         EXPECT_EQ(option.SetValue(std::string(c.text)), c.accepted) << c.text;
         EXPECT_EQ(option.GetIntValue(), c.value) << c.text;
@@ -202,7 +218,7 @@ TEST(OrvOptionTest, SwitchAndSwitchBackFollowTheStateCodes)
     EXPECT_TRUE(option.IsSet());
     // Name padded to 35 characters, old value to 10.
     EXPECT_NE(log.All().find("Switching >QuorelPruneSubTree<" + std::string(15, ' ') + " from >base<" +
-                                 std::string(4, ' ') + " to >temp<"),
+                             std::string(4, ' ') + " to >temp<"),
               std::string::npos);
     option.SwitchBack();
     EXPECT_EQ(option.GetValue(), "base");

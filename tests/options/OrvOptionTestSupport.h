@@ -21,7 +21,8 @@
 #include "tests/common/TempDir.h"
 
 // Sets or removes an environment variable for one scope.
-class ScopedEnv {
+class ScopedEnv
+{
 public:
     ScopedEnv(std::string name, const char* value) : mName(std::move(name))
     {
@@ -49,7 +50,8 @@ private:
 };
 
 // A fresh option list installed as the global one.
-class OptionListFixture : public ::testing::Test {
+class OptionListFixture : public ::testing::Test
+{
 protected:
     void SetUp() override { OrvOptionList::Set(&mList); }
     void TearDown() override { OrvOptionList::Set(nullptr); }

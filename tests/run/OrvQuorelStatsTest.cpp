@@ -72,12 +72,15 @@ protected:
     std::string mDir;
 };
 
-QUOR_STATS_TYPE V(int value) { return static_cast<QUOR_STATS_TYPE>(value); }
+QUOR_STATS_TYPE V(int value)
+{
+    return static_cast<QUOR_STATS_TYPE>(value);
+}
 
 // Every value of the enumeration, and the ones that carry texts.
-const std::vector<int> kAllValues = {0,  1,  10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 22, 23, 24, 30, 31, 32,
-                                     33, 34, 35, 36, 37, 40, 50, 52, 53, 54, 55, 60, 70, 71, 72, 73, 74, 75,
-                                     76, 77, 80, 81, 82, 83, 84};
+const std::vector<int> kAllValues = {0,  1,  10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 22, 23, 24,
+                                     30, 31, 32, 33, 34, 35, 36, 37, 40, 50, 52, 53, 54, 55, 60,
+                                     70, 71, 72, 73, 74, 75, 76, 77, 80, 81, 82, 83, 84};
 const std::set<int> kWithoutTexts = {70, 80, 81, 82, 83};
 
 // ===========================================================================
@@ -143,11 +146,11 @@ TEST_F(StatsTest, TextsOfSingleValues)
 // with texts has all of them, and the sublist types follow their own table.
 TEST_F(StatsTest, EveryValueHasConsistentTexts)
 {
-    const std::map<int, int> sublistTypes = {
-        {0, 0},  {1, 0},  {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {17, 1}, {55, 1}, {20, 2}, {31, 2},
-        {37, 2}, {21, 3}, {22, 3}, {23, 3}, {24, 3}, {30, 3}, {32, 3}, {33, 3}, {34, 3}, {40, 3}, {15, 4},
-        {16, 4}, {35, 4}, {36, 4}, {50, 4}, {52, 4}, {53, 4}, {54, 4}, {71, 4}, {72, 4}, {73, 4}, {75, 4},
-        {76, 4}, {77, 4}, {60, 5}, {74, 6}, {84, 6}};
+    const std::map<int, int> sublistTypes = {{0, 0},  {1, 0},  {10, 1}, {11, 1}, {12, 1}, {13, 1}, {14, 1}, {17, 1},
+                                             {55, 1}, {20, 2}, {31, 2}, {37, 2}, {21, 3}, {22, 3}, {23, 3}, {24, 3},
+                                             {30, 3}, {32, 3}, {33, 3}, {34, 3}, {40, 3}, {15, 4}, {16, 4}, {35, 4},
+                                             {36, 4}, {50, 4}, {52, 4}, {53, 4}, {54, 4}, {71, 4}, {72, 4}, {73, 4},
+                                             {75, 4}, {76, 4}, {77, 4}, {60, 5}, {74, 6}, {84, 6}};
     std::set<std::string> names;
     for (int value : kAllValues)
     {

@@ -6,141 +6,164 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
 
-namespace {
+namespace
+{
 
-class OrvSubAssManagerTest : public AsmTest {
- protected:
-  void SetUp() override {
-    AsmTest::SetUp();
-    OrvSubAssManager::Reset();
-  }
-  void TearDown() override {
-    OrvSubAssManager::Reset();
-    AsmTest::TearDown();
-  }
-  void SetSubProcMode(int mode) { SetOption("QuorelSubProcMode", std::to_string(mode)); }
+class OrvSubAssManagerTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        OrvSubAssManager::Reset();
+    }
+    void TearDown() override
+    {
+        OrvSubAssManager::Reset();
+        AsmTest::TearDown();
+    }
+    void SetSubProcMode(int mode) { SetOption("QuorelSubProcMode", std::to_string(mode)); }
 };
 
-TEST_F(OrvSubAssManagerTest, MainProcessWhenTheModeIsNotGiven) {
-  EXPECT_EQ(OrvSubAssManager::GetSubProcMode(), 1);
-  EXPECT_EQ(OrvSubAssManager::GetModeShortDesc(OrvSubAssManager::GetSubProcMode()), "MAIN");
-  EXPECT_EQ(OrvSubAssManager::GetModeLongDesc(1), "MAIN PROCESS");
+TEST_F(OrvSubAssManagerTest, MainProcessWhenTheModeIsNotGiven)
+{
+    EXPECT_EQ(OrvSubAssManager::GetSubProcMode(), 1);
+    EXPECT_EQ(OrvSubAssManager::GetModeShortDesc(OrvSubAssManager::GetSubProcMode()), "MAIN");
+    EXPECT_EQ(OrvSubAssManager::GetModeLongDesc(1), "MAIN PROCESS");
 }
 
-TEST_F(OrvSubAssManagerTest, GivenModeIsReturnedUncheckedAndOnlyItsDescriptionFails) {
-  for (int mode : {0, 16, -3}) {
-    SCOPED_TRACE(mode);
-    SetSubProcMode(mode);
-    // Given as 0 is not the same as not given.
-    EXPECT_EQ(OrvSubAssManager::GetSubProcMode(), mode);
-    EXPECT_ABORT(OrvSubAssManager::GetModeShortDesc(mode), "Internal error XII in OrvSubAssManager::GetModeDescs");
-    EXPECT_ABORT(OrvSubAssManager::GetModeLongDesc(mode), "Internal error XII in OrvSubAssManager::GetModeDescs");
-  }
-  SetSubProcMode(8);
-  EXPECT_EQ(OrvSubAssManager::GetSubProcMode(), 8);
-  EXPECT_EQ(OrvSubAssManager::GetModeShortDesc(8), "RFC");
-}
-
-TEST_F(OrvSubAssManagerTest, ModeTexts) {
-  struct Case {
-    int mode;
-    const char* longDesc;
-    const char* shortDesc;
-  } cases[] = {
-      {3, "ONLY GEOPART META DATA UPDATE (ODD)", "ONLY-PART-MD-O"},
-      {4, "ONLY GEOPART META DATA UPDATE (EVEN)", "ONLY-PART-MD-E"},
-      {5, "STRUCTURE UPDATE + META DATA UPDATE", "ASM-MD"},
-      {10, "ONLY MML ANALYSIS AFC", "MML-A-AFC"},
-      {15, "WORK LOCALLY", "W-LOC"},
-  };
-  for (const Case& c : cases) {
-    std::string longDesc = "stale";
-    std::string shortDesc = "stale";
-    OrvSubAssManager::GetModeDescs(c.mode, longDesc, shortDesc);
-    EXPECT_EQ(longDesc, c.longDesc);
-    EXPECT_EQ(shortDesc, c.shortDesc);
-  }
-  // The short texts become parts of directory names and console prefixes.
-  std::set<std::string> shortTexts;
-  for (int mode = 1; mode <= 15; ++mode) {
-    const std::string shortDesc = OrvSubAssManager::GetModeShortDesc(mode);
-    EXPECT_EQ(shortDesc.find(' '), std::string::npos) << mode;
-    EXPECT_FALSE(OrvSubAssManager::GetModeLongDesc(mode).empty()) << mode;
-    shortTexts.insert(shortDesc);
-  }
-  EXPECT_EQ(shortTexts.size(), 15u);
-}
-
-TEST_F(OrvSubAssManagerTest, CurrentModeRequiresPerModeAndKind) {
-  struct Case {
-    int mode;  // 0: not given
-    const char* answers;  // kinds 0 to 5
-  } cases[] = {
-      {0, "111111"}, {1, "111111"}, {5, "111111"}, {6, "101111"},
-      {7, "100101"}, {8, "111111"}, {9, "000001"}, {10, "000001"},
-      {12, "111111"}, {15, "111111"},
-  };
-  for (const Case& c : cases) {
-    if (c.mode != 0) SetSubProcMode(c.mode);
-    for (int kind = 0; kind <= 5; ++kind) {
-      EXPECT_EQ(OrvSubAssManager::CurrentModeRequires(kind), c.answers[kind] - '0')
-          << "mode " << c.mode << " kind " << kind;
+TEST_F(OrvSubAssManagerTest, GivenModeIsReturnedUncheckedAndOnlyItsDescriptionFails)
+{
+    for (int mode : {0, 16, -3})
+    {
+        SCOPED_TRACE(mode);
+        SetSubProcMode(mode);
+        // Given as 0 is not the same as not given.
+        EXPECT_EQ(OrvSubAssManager::GetSubProcMode(), mode);
+        EXPECT_ABORT(OrvSubAssManager::GetModeShortDesc(mode), "Internal error XII in OrvSubAssManager::GetModeDescs");
+        EXPECT_ABORT(OrvSubAssManager::GetModeLongDesc(mode), "Internal error XII in OrvSubAssManager::GetModeDescs");
     }
-  }
-  // The switch makes every mode require every kind.
-  SetTestSwitch("CurrentModeRequires");
-  for (int mode : {6, 7, 9, 10}) {
-    SetSubProcMode(mode);
-    for (int kind = 0; kind <= 5; ++kind) EXPECT_EQ(OrvSubAssManager::CurrentModeRequires(kind), 1);
-  }
+    SetSubProcMode(8);
+    EXPECT_EQ(OrvSubAssManager::GetSubProcMode(), 8);
+    EXPECT_EQ(OrvSubAssManager::GetModeShortDesc(8), "RFC");
 }
 
-TEST_F(OrvSubAssManagerTest, OnlySpecialSubAssModesCanBeSetFromOutside) {
-  EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), 0);
-  for (int mode : {6, 13}) {
-    OrvSubAssManager::SetSubAssMode(mode);
-    EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), mode);
-  }
-  for (int mode : {0, 1, 5, 14}) {
-    EXPECT_ABORT(OrvSubAssManager::SetSubAssMode(mode), "Externally setting this subassmode is NYI");
-    EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), 13) << mode;
-  }
-  // An abort that returns still stores the value.
-  SetTestSwitch("ContinueOnControlledAbort");
-  OrvSubAssManager::SetSubAssMode(5);
-  EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), 5);
-
-  // The constructor starts the mode afresh.
-  OrvSubAssManager manager;
-  EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), 0);
+TEST_F(OrvSubAssManagerTest, ModeTexts)
+{
+    struct Case
+    {
+        int mode;
+        const char* longDesc;
+        const char* shortDesc;
+    } cases[] = {
+        {3, "ONLY GEOPART META DATA UPDATE (ODD)", "ONLY-PART-MD-O"},
+        {4, "ONLY GEOPART META DATA UPDATE (EVEN)", "ONLY-PART-MD-E"},
+        {5, "STRUCTURE UPDATE + META DATA UPDATE", "ASM-MD"},
+        {10, "ONLY MML ANALYSIS AFC", "MML-A-AFC"},
+        {15, "WORK LOCALLY", "W-LOC"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string longDesc = "stale";
+        std::string shortDesc = "stale";
+        OrvSubAssManager::GetModeDescs(c.mode, longDesc, shortDesc);
+        EXPECT_EQ(longDesc, c.longDesc);
+        EXPECT_EQ(shortDesc, c.shortDesc);
+    }
+    // The short texts become parts of directory names and console prefixes.
+    std::set<std::string> shortTexts;
+    for (int mode = 1; mode <= 15; ++mode)
+    {
+        const std::string shortDesc = OrvSubAssManager::GetModeShortDesc(mode);
+        EXPECT_EQ(shortDesc.find(' '), std::string::npos) << mode;
+        EXPECT_FALSE(OrvSubAssManager::GetModeLongDesc(mode).empty()) << mode;
+        shortTexts.insert(shortDesc);
+    }
+    EXPECT_EQ(shortTexts.size(), 15u);
 }
 
-TEST_F(OrvSubAssManagerTest, ClassificationNames) {
-  EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(CLASSIF_ERROR), "CLASSIF_ERROR");
-  EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(CLASSIF_NOT_DEFINED), "CLASSIF_NOT_DEFINED");
-  EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(CLASSIF_BY_TYPE), "CLASSIF_BY_TYPE");
-  EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(CLASSIF_BY_SIZE), "CLASSIF_BY_SIZE");
-  EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(4), "<unknown classification>");
-  EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(-1), "<unknown classification>");
+TEST_F(OrvSubAssManagerTest, CurrentModeRequiresPerModeAndKind)
+{
+    struct Case
+    {
+        int mode;            // 0: not given
+        const char* answers; // kinds 0 to 5
+    } cases[] = {
+        {0, "111111"}, {1, "111111"}, {5, "111111"},  {6, "101111"},  {7, "100101"},
+        {8, "111111"}, {9, "000001"}, {10, "000001"}, {12, "111111"}, {15, "111111"},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.mode != 0)
+            SetSubProcMode(c.mode);
+        for (int kind = 0; kind <= 5; ++kind)
+        {
+            EXPECT_EQ(OrvSubAssManager::CurrentModeRequires(kind), c.answers[kind] - '0')
+                << "mode " << c.mode << " kind " << kind;
+        }
+    }
+    // The switch makes every mode require every kind.
+    SetTestSwitch("CurrentModeRequires");
+    for (int mode : {6, 7, 9, 10})
+    {
+        SetSubProcMode(mode);
+        for (int kind = 0; kind <= 5; ++kind)
+            EXPECT_EQ(OrvSubAssManager::CurrentModeRequires(kind), 1);
+    }
 }
 
-TEST_F(OrvSubAssManagerTest, TraceStaysOnOnceFound) {
-  OrvSubAssManager::SetSubAssMode(6);
-  EXPECT_EQ(Log().find("[OrvSubAssManager::SetSubAssMode]"), std::string::npos);
-  EXPECT_FALSE(OrvSubAssManager::IsTracing());
+TEST_F(OrvSubAssManagerTest, OnlySpecialSubAssModesCanBeSetFromOutside)
+{
+    EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), 0);
+    for (int mode : {6, 13})
+    {
+        OrvSubAssManager::SetSubAssMode(mode);
+        EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), mode);
+    }
+    for (int mode : {0, 1, 5, 14})
+    {
+        EXPECT_ABORT(OrvSubAssManager::SetSubAssMode(mode), "Externally setting this subassmode is NYI");
+        EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), 13) << mode;
+    }
+    // An abort that returns still stores the value.
+    SetTestSwitch("ContinueOnControlledAbort");
+    OrvSubAssManager::SetSubAssMode(5);
+    EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), 5);
 
-  for (const char* word : {"OrvSubAssManager", "ORVQUORDEBUG"}) {
-    SCOPED_TRACE(word);
-    OrvSubAssManager::Reset();
-    SetTestSwitch(word);
-    OrvSubAssManager::SetSubAssMode(7);
-    EXPECT_NE(Log().find("[OrvSubAssManager::SetSubAssMode]"), std::string::npos);
-    // Switched off later in the run, the trace goes on.
-    SetTestSwitch("");
-    ClearLogs();
-    OrvSubAssManager::SetNumSubProcs(4);
-    EXPECT_NE(Log().find("[OrvSubAssManager::SetNumSubProcs]"), std::string::npos);
-  }
+    // The constructor starts the mode afresh.
+    OrvSubAssManager manager;
+    EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), 0);
 }
 
-}  // namespace
+TEST_F(OrvSubAssManagerTest, ClassificationNames)
+{
+    EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(CLASSIF_ERROR), "CLASSIF_ERROR");
+    EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(CLASSIF_NOT_DEFINED), "CLASSIF_NOT_DEFINED");
+    EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(CLASSIF_BY_TYPE), "CLASSIF_BY_TYPE");
+    EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(CLASSIF_BY_SIZE), "CLASSIF_BY_SIZE");
+    EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(4), "<unknown classification>");
+    EXPECT_EQ(OrvSubAssManager::ClassificationAsStr(-1), "<unknown classification>");
+}
+
+TEST_F(OrvSubAssManagerTest, TraceStaysOnOnceFound)
+{
+    OrvSubAssManager::SetSubAssMode(6);
+    EXPECT_EQ(Log().find("[OrvSubAssManager::SetSubAssMode]"), std::string::npos);
+    EXPECT_FALSE(OrvSubAssManager::IsTracing());
+
+    for (const char* word : {"OrvSubAssManager", "ORVQUORDEBUG"})
+    {
+        SCOPED_TRACE(word);
+        OrvSubAssManager::Reset();
+        SetTestSwitch(word);
+        OrvSubAssManager::SetSubAssMode(7);
+        EXPECT_NE(Log().find("[OrvSubAssManager::SetSubAssMode]"), std::string::npos);
+        // Switched off later in the run, the trace goes on.
+        SetTestSwitch("");
+        ClearLogs();
+        OrvSubAssManager::SetNumSubProcs(4);
+        EXPECT_NE(Log().find("[OrvSubAssManager::SetNumSubProcs]"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -81,8 +81,12 @@ void BM_SortScanResult(benchmark::State& state)
     }
     state.SetComplexityN(static_cast<int64_t>(parts.size()));
 }
-BENCHMARK(BM_SortScanResult)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(
-    benchmark::oNLogN);
+BENCHMARK(BM_SortScanResult)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 void BM_RemoveTemporaryTree(benchmark::State& state)
 {

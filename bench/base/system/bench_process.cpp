@@ -14,7 +14,8 @@ static void BM_BarePosixSpawn(benchmark::State& state)
 {
     char program[] = "/bin/true";
     char* argv[] = {program, nullptr};
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         pid_t pid = -1;
         if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
             state.SkipWithError("posix_spawn failed");
@@ -28,7 +29,8 @@ BENCHMARK(BM_BarePosixSpawn)->Unit(benchmark::kMicrosecond);
 static void BM_ExecuteWait(benchmark::State& state)
 {
     const std::vector<std::string> argv{"/bin/true"};
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         const int code = OrvSystemTools::Execute(argv, OrvSystemTools::ORV_SYS_WAIT, nullptr, nullptr);
         if (code != 0)
             state.SkipWithError("Execute failed");

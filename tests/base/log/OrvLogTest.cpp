@@ -36,8 +36,8 @@ TEST(OrvLog, VerbosityTexts)
         const char* text;
         int verbosity;
     } cases[] = {
-        {"Error", 1},   {"Warning", 2}, {"warning", 2}, {"WARNING", 2}, {"W_rning", 2}, {"Warn ng", 2},
-        {"Info", 3},    {"Trace", 4},   {"trace", 4},   {"Debug", 1},   {"Warn", 1},    {"", 1},
+        {"Error", 1}, {"Warning", 2}, {"warning", 2}, {"WARNING", 2}, {"W_rning", 2}, {"Warn ng", 2},
+        {"Info", 3},  {"Trace", 4},   {"trace", 4},   {"Debug", 1},   {"Warn", 1},    {"", 1},
     };
     for (const Case& c : cases)
     {
@@ -54,7 +54,9 @@ TEST(OrvLog, IndentationAtLineStartsOnly)
     t.log.SetVerbosity(4);
     EXPECT_EQ(t.log.PushIndent(2), 1);
     EXPECT_EQ(t.log.PushIndent(4), 2);
-    t.log << "first" << std::endl << "a" << "b" << std::endl;
+    t.log << "first" << std::endl
+          << "a"
+          << "b" << std::endl;
     EXPECT_EQ(t.log.PopIndent(), 1);
     t.log << "c" << std::endl;
     EXPECT_EQ(t.log.PopIndent(), 0);

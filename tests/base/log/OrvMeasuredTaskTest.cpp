@@ -116,7 +116,7 @@ TEST_F(TaskTest, InstanceItemsOfTheMasterStructure)
     new AsmLink(root, part, 1);
     new AsmLink(root, sub, 1);
     new AsmLink(sub, part, 1);
-    new AsmLink(sub, root, 1); // a cycle back to the root
+    new AsmLink(sub, root, 1);                         // a cycle back to the root
     ASSERT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 0); // the cycle leaves no root
     OrvInfluencingParameter none("t", "FILECOUNT", ORV_INFLUPARAM_FILECOUNT, 0);
     none.AddInfluencingInstanceItems();
@@ -206,8 +206,8 @@ TEST_F(TaskTest, Rating)
         int measured;
         int estimate;
         int rating;
-    } cases[] = {{3, 4, 0}, {6, 100, -2}, {10, 100, -1}, {60, 100, -1}, {120, 100, 0},
-                 {133, 100, 0}, {140, 100, 1}, {1001, 100, 2}};
+    } cases[] = {{3, 4, 0},     {6, 100, -2},  {10, 100, -1}, {60, 100, -1},
+                 {120, 100, 0}, {133, 100, 0}, {140, 100, 1}, {1001, 100, 2}};
     for (const Case& c : cases)
     {
         OrvMeasuredTask task("T", 0);
@@ -311,7 +311,8 @@ TEST_F(TaskTest, OneActiveAccumulatedTask)
     Mgr()->GetOrCreateTask("Open", 1);
     Clear();
     Mgr()->RateAllTasks(1);
-    EXPECT_EQ(mConsole.str(), "@@ WARNING : Task >Open< has been started, but has not been finalized until the very end\n");
+    EXPECT_EQ(mConsole.str(),
+              "@@ WARNING : Task >Open< has been started, but has not been finalized until the very end\n");
 }
 
 TEST_F(TaskTest, CalibrationFactorFromPasses)
@@ -323,8 +324,9 @@ TEST_F(TaskTest, CalibrationFactorFromPasses)
         const char* line;
     } cases[] = {
         {5, "@@ INFO    : [MEASURED TASK] Calibration factor = 0.9975062 (ct = 401)"},
-        {100, "@@ WARNING : [MEASURED TASK] Suspicious calibration factor = 19.0476190 (ct = 21), progress bar may show "
-              "unrealistic measures"},
+        {100,
+         "@@ WARNING : [MEASURED TASK] Suspicious calibration factor = 19.0476190 (ct = 21), progress bar may show "
+         "unrealistic measures"},
     };
     for (const Case& c : cases)
     {
@@ -382,7 +384,7 @@ TEST_F(TaskTest, SumsWithAndWithoutCalibration)
     Mgr()->GetOrCreateTask("A", 0)->SetEstimate(3);
     int64_t now = mNowMs;
     OrvLogContext::SetClock([&now] { return now += 5; });
-    Mgr()->Calibrate(); // factor 400/401
+    Mgr()->Calibrate();                          // factor 400/401
     EXPECT_EQ(Mgr()->GetEstimateInSeconds(), 2); // 2.99 truncated
 
     OrvMeasuredTaskMgr::ResetInstance();
@@ -567,9 +569,9 @@ TEST_F(TaskTest, SubprocessTasksAndRanges)
         int taskSeconds;
         int expected;
     } cases[] = {
-        {0, 0, 2, 95},        // overall 0 counts as 1 second
-        {1000, 97, 100, 98},  // 95 would be below the current 97
-        {1000, 20, 0, 20},    // no share: the child maps onto one value
+        {0, 0, 2, 95},       // overall 0 counts as 1 second
+        {1000, 97, 100, 98}, // 95 would be below the current 97
+        {1000, 20, 0, 20},   // no share: the child maps onto one value
         {1000, 20, 100, 30},
     };
     for (const Case& c : cases)

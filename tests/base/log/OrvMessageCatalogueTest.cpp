@@ -36,8 +36,8 @@ TEST_F(CatalogueTest, FilteringByVerbosity)
         const char* verbosity;
         bool written;
     } cases[] = {
-        {52, "Error", false}, {52, "Warning", true}, {53, "Warning", false}, {53, "Info", true},
-        {53, "warn_ng", false}, {51, "Error", true}, {64, "Trace", false}, {-1, "Trace", false},
+        {52, "Error", false},   {52, "Warning", true}, {53, "Warning", false}, {53, "Info", true},
+        {53, "warn_ng", false}, {51, "Error", true},   {64, "Trace", false},   {-1, "Trace", false},
     };
     for (const Case& c : cases)
     {

@@ -86,7 +86,8 @@ TEST_F(MonitorTest, MonitorFileGroupingAndMisuse)
     EXPECT_NE(content.find("  1-> >A::Run [10]<\n"), std::string::npos);
     EXPECT_NE(content.find("Internal error in OrvMonitor::Exit f1 = >A::Run< f2 = >B::Other<\n"), std::string::npos);
     EXPECT_NE(content.find("Internal error in OrvMonitor::GetEntryFunctionId for >B::Other<\n"), std::string::npos);
-    EXPECT_NE(content.find("A::Run [10]" + std::string(49, ' ') + "|       2|      1.234\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("A::Run [10]" + std::string(49, ' ') + "|       2|      1.234\n"), std::string::npos)
+        << content;
     EXPECT_NE(content.find("@@ --------------------------------------------------------------\n"), std::string::npos);
     // Only in the file: the log gets nothing.
     EXPECT_EQ(mConsole.str(), "");

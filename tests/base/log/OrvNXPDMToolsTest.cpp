@@ -50,8 +50,8 @@ protected:
 
 TEST_F(NXSysLogTest, AbortEmbedsTheSystemLogAndEchoesItsExceptions)
 {
-    WriteSysLog({"NX started", "*** EXCEPTION: Error code 3520016 in line 1234 of file.cxx",
-                 "+++ Invalid object type", "NX goes on"});
+    WriteSysLog({"NX started", "*** EXCEPTION: Error code 3520016 in line 1234 of file.cxx", "+++ Invalid object type",
+                 "NX goes on"});
     try
     {
         OrvQuorel::Abort("boom", 1);
@@ -133,8 +133,8 @@ TEST_F(NXSysLogTest, EchoPairsEachExceptionWithTheNextLine)
     const std::string b = "*** EXCEPTION: Error code 2";
     const std::vector<Case> cases = {
         {{a, b, "after"}, {a, b}},
-        {{"before", a}, {}},                               // last line: nothing follows
-        {{std::string(5000, 'z'), a, "after"}, {}},        // an over-long line ends the reading
+        {{"before", a}, {}},                        // last line: nothing follows
+        {{std::string(5000, 'z'), a, "after"}, {}}, // an over-long line ends the reading
         {{"plain", "lines", "only"}, {}},
     };
     for (const Case& c : cases)

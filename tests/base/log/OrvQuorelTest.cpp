@@ -38,7 +38,7 @@ TEST_F(LogTest, LineRoutingTable)
         {4, "Warning", false, 1, 0, false, false, false, "@@ DEBUG   : "},
         {3, "Warning", false, 1, 1, true, true, true, "@@ INFO    : "},
         {3, "Warning", false, 0, 0, false, false, false, "@@ INFO    : "},
-        {3, "Warning", false, 2, 1, true, true, true, "@@ INFO    : "}, // force wins over the target
+        {3, "Warning", false, 2, 1, true, true, true, "@@ INFO    : "},  // force wins over the target
         {3, "Warning", false, 0, 1, true, true, false, "@@ INFO    : "}, // no compressed log without a target
         // Strict mode: the log file follows the verbosity like the console.
         {3, "Warning", true, 1, 0, false, false, false, "@@ INFO    : "},
@@ -83,8 +83,8 @@ TEST_F(LogTest, DebugLineReachesConsoleWithSwitch)
     OrvQuorel::DebugOutput("OrvQuorel::GetErrorInfoFromFile", "text");
     OrvQuorel::DebugOutput("", "bare");
     const std::string label = "[OrvQuorel::GetErrorInfoFromFile] ";
-    const std::string expected = "@@ DEBUG   : " + label + std::string(45 - label.size(), ' ') + "text\n" +
-                                 "@@ DEBUG   : bare\n";
+    const std::string expected =
+        "@@ DEBUG   : " + label + std::string(45 - label.size(), ' ') + "text\n" + "@@ DEBUG   : bare\n";
     EXPECT_EQ(mConsole.str(), expected);
     EXPECT_EQ(mFile.str(), expected);
 }
@@ -167,7 +167,8 @@ TEST_F(LogTest, HeartbeatShowsInfoLinesAndTimeNote)
     const std::string note1 = "@@           (current time = [" + TimeNow(mNowMs - 26000) + "]) ";
     const std::string note3 = "@@           (current time = [" + TimeNow(mNowMs) + "]) ";
     EXPECT_EQ(mConsole.str(), "@@ INFO    : first\n@@ INFO    : third\n");
-    EXPECT_EQ(mFile.str(), "@@ INFO    : first\n" + note1 + "\n@@ INFO    : second\n@@ INFO    : third\n" + note3 + "\n");
+    EXPECT_EQ(mFile.str(),
+              "@@ INFO    : first\n" + note1 + "\n@@ INFO    : second\n@@ INFO    : third\n" + note3 + "\n");
 }
 
 TEST_F(LogTest, LineNumberInFilePrefixIsReadOnce)
@@ -477,31 +478,17 @@ TEST_F(LogTest, ReturnCodeTable)
         OrvLogContext::SetOption("QuorelSubProcLevel", std::to_string(c.subProcLevel));
         switch (c.action)
         {
-        case INFO_ONLY:
-            OrvQuorel::Print("i");
-            break;
-        case MINOR:
-            OrvQuorel::PrintMinorWarning("m");
-            break;
-        case WARNING:
-            OrvQuorel::Print("w", "", 2);
-            break;
-        case SEVERE:
-            OrvQuorel::PrintSevereWarning("s");
-            break;
-        case ERROR_LINE:
-            OrvQuorel::PrintError("e");
-            break;
-        case ABORT:
-            EXPECT_THROW(OrvQuorel::Abort("a", 1), OrvError);
-            break;
-        case ABORT_WITH_CODE:
-            EXPECT_THROW(OrvQuorel::AbortWithCode(c.code, "a", 1), OrvError);
-            break;
+        case INFO_ONLY: OrvQuorel::Print("i"); break;
+        case MINOR: OrvQuorel::PrintMinorWarning("m"); break;
+        case WARNING: OrvQuorel::Print("w", "", 2); break;
+        case SEVERE: OrvQuorel::PrintSevereWarning("s"); break;
+        case ERROR_LINE: OrvQuorel::PrintError("e"); break;
+        case ABORT: EXPECT_THROW(OrvQuorel::Abort("a", 1), OrvError); break;
+        case ABORT_WITH_CODE: EXPECT_THROW(OrvQuorel::AbortWithCode(c.code, "a", 1), OrvError); break;
         }
         const int rc = OrvQuorel::GetReturnCode();
-        const std::string where = "action " + std::to_string(c.action) + " code " + std::to_string(c.code) +
-                                  " mode " + std::to_string(c.custMode) + " switches '" + c.switches + "' level " +
+        const std::string where = "action " + std::to_string(c.action) + " code " + std::to_string(c.code) + " mode " +
+                                  std::to_string(c.custMode) + " switches '" + c.switches + "' level " +
                                   std::to_string(c.subProcLevel);
         EXPECT_EQ(rc, c.expected) << where;
         EXPECT_EQ(OrvSystemTools::ToExitStatus(rc), c.exitStatus) << where;
@@ -546,8 +533,8 @@ TEST_F(LogTest, FinalMessages)
     OrvQuorel::PrintMinorWarning("m");
     Clear();
     OrvQuorel::PrintFinalMessage();
-    EXPECT_EQ(mConsole.str(), kSeparator + "\n@@ INFO    : HalvexNX [V399.0-77] finished successfully.\n" + kSeparator +
-                                  "\n");
+    EXPECT_EQ(mConsole.str(),
+              kSeparator + "\n@@ INFO    : HalvexNX [V399.0-77] finished successfully.\n" + kSeparator + "\n");
 
     OrvQuorel::Reset();
     OrvQuorel::Print("w", "", 2);
@@ -623,8 +610,9 @@ TEST_F(LogTest, AfterLineHookDoesNotTriggerItself)
     Clear();
     OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(NOSUCH::*)(bad item)");
     OrvQuorel::Print("x");
-    EXPECT_NE(mConsole.str().find("@@ WARNING!: OrvQuorel::ProcessAfterLineDump - doWhat = (NOSUCH) is not supported\n"),
-              std::string::npos);
+    EXPECT_NE(
+        mConsole.str().find("@@ WARNING!: OrvQuorel::ProcessAfterLineDump - doWhat = (NOSUCH) is not supported\n"),
+        std::string::npos);
     EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 1u);
 }
 

@@ -71,15 +71,16 @@ TEST_F(LogTest, ParentSkipsEmptyAndReportsBrokenRecords)
     EXPECT_NE(mFile.str().find("Will not pick up subproc ERROR info, no " + path), std::string::npos);
     {
         std::ofstream out(path);
-        out << "<ERROR         >|%|[1]|%|P|%||%|d|%|\n";  // empty text: not taken
-        out << "<ERROR         >|%|[2]|%|short\n";         // too short
+        out << "<ERROR         >|%|[1]|%|P|%||%|d|%|\n"; // empty text: not taken
+        out << "<ERROR         >|%|[2]|%|short\n";       // too short
     }
     Clear();
     OrvQuorel::GetErrorInfoFromFile();
     EXPECT_NE(mFile.str().find("Picking up ERROR info from the file " + path), std::string::npos);
     const std::string broken = "<ERROR         >|%|[2]|%|short";
     EXPECT_NE(mConsole.str().find("@@ WARNING!: Invalid too short token line >" + broken + "<\n"), std::string::npos);
-    EXPECT_NE(mConsole.str().find("@@ WARNING!: Cannot parse ERROR information from line\n@@           >" + broken + "<\n"),
-              std::string::npos);
+    EXPECT_NE(
+        mConsole.str().find("@@ WARNING!: Cannot parse ERROR information from line\n@@           >" + broken + "<\n"),
+        std::string::npos);
     EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 2u); // only the two warnings just written
 }

@@ -14,9 +14,15 @@ TEST(StrUtilsTest, MatchNoCase)
         int expected;
     };
     const Case cases[] = {
-        {"step_ap214", "STEP-AP214", 1}, {"STEP-AP21", "STEP-AP214", 0}, {"ab", " b", 1},
-        {"abc", "ABC", 1},              {"", "", 1},                    {"", "a", 0},
-        {"Yes", "___", 1},              {"\xE4", "\xC4", 0},            {"No", "Yes", 0},
+        {"step_ap214", "STEP-AP214", 1},
+        {"STEP-AP21", "STEP-AP214", 0},
+        {"ab", " b", 1},
+        {"abc", "ABC", 1},
+        {"", "", 1},
+        {"", "a", 0},
+        {"Yes", "___", 1},
+        {"\xE4", "\xC4", 0},
+        {"No", "Yes", 0},
     };
     for (const Case& c : cases)
     {

@@ -29,7 +29,10 @@ TEST_F(EncodingTest, ConvertToUtf8LeavesUtf8Alone)
 {
     // Converting a second time would turn each character into two wrong ones.
     EXPECT_EQ(OrvStringTools::ConvertToUTF8("\xC3\xBC"), "\xC3\xBC");
-    EXPECT_EQ(OrvStringTools::ConvertToUTF8(OrvStringTools::ConvertToUTF8("Gr\xFC\xDF" "e")), "Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(OrvStringTools::ConvertToUTF8(OrvStringTools::ConvertToUTF8("Gr\xFC\xDF"
+                                                                          "e")),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     EXPECT_EQ(OrvStringTools::ConvertToUTF8("\xE2\x82\xAC 5"), "\xE2\x82\xAC 5");
     // A text that is not well-formed UTF-8 as a whole is Latin-1.
     EXPECT_EQ(OrvStringTools::ConvertToUTF8("\xC3\xBC\xFC"), "\xC3\x83\xC2\xBC\xC3\xBC");
@@ -45,7 +48,9 @@ TEST_F(EncodingTest, ConvertFromUtf8InvalidInput)
 
     ClearLog();
     // A character outside Latin-1 becomes '?' with a warning, and eats nothing after it.
-    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("\xE2\x82\xAC" "5"), "?5");
+    EXPECT_EQ(OrvStringTools::ConvertFromUTF8("\xE2\x82\xAC"
+                                              "5"),
+              "?5");
     EXPECT_EQ(OrvStringTools::ConvertFromUTF8("\xF0\x9F\x98\x80!"), "?!");
     EXPECT_EQ(CountLines("characters outside ISO 8859-1 replaced by '?'"), 2) << FileLog();
 

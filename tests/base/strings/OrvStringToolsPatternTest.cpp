@@ -191,9 +191,9 @@ TEST_F(PatternTest, MatchKinds)
         bool expected;
     };
     const Case cases[] = {
-        {"xabcx", "abc", 3, true},   {"abc", "xabcx", 3, false}, {"abc", "ABC", 1, false}, {"abc", "ABC", 2, true},
-        {"xABCx", "abc", 4, true},   {"abc", "A?C", 5, false},   {"abc", "A?C", 6, true},  {"abc", "", 3, true},
-        {"abc", "^BC", 6, true},     {"ab1", "AB#", 6, true},    {"A", "a", 2, true},      {"\xE4", "\xC4", 2, false},
+        {"xabcx", "abc", 3, true}, {"abc", "xabcx", 3, false}, {"abc", "ABC", 1, false}, {"abc", "ABC", 2, true},
+        {"xABCx", "abc", 4, true}, {"abc", "A?C", 5, false},   {"abc", "A?C", 6, true},  {"abc", "", 3, true},
+        {"abc", "^BC", 6, true},   {"ab1", "AB#", 6, true},    {"A", "a", 2, true},      {"\xE4", "\xC4", 2, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OrvStringTools::Matches(c.text, c.pattern, c.kind), c.expected)
@@ -266,8 +266,10 @@ namespace
 bool TailRefused(const std::string& pattern)
 {
     auto has = [&pattern](const char* part) { return pattern.find(part) != std::string::npos; };
-    auto ends = [&pattern](const std::string& suffix) {
-        return pattern.size() >= suffix.size() && pattern.compare(pattern.size() - suffix.size(), suffix.size(), suffix) == 0;
+    auto ends = [&pattern](const std::string& suffix)
+    {
+        return pattern.size() >= suffix.size() &&
+               pattern.compare(pattern.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
     return (has("!!") && !has("\\!!")) || (has("**") && !has("\\**")) || (has("!*") && !has("\\!*")) ||
            (has("!&") && !has("\\!&")) || (has("!$") && !has("\\!$")) || (ends("!") && !ends("\\!")) ||
@@ -349,7 +351,8 @@ TEST_F(PatternTest, AgreesWithThePlainRecursionOnSmallCases)
     const std::string patternAlphabet = "ab *?#@^\\!&$1A";
     const std::string textAlphabet = "ab 1A*!\\";
     uint32_t seed = 12345;
-    auto next = [&seed](size_t bound) {
+    auto next = [&seed](size_t bound)
+    {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<size_t>((seed >> 8) % bound);
     };

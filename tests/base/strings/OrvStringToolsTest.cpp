@@ -26,11 +26,21 @@ TEST_F(StringToolsTest, PrefixSuffixAndContains)
         bool expected;
     };
     const Case cases[] = {
-        {0, "abc", "", true, true},          {1, "abc", "", false, true},       {0, "", "", true, true},
-        {0, "ab", "abc", true, false},       {0, "ABCdef", "abc", false, true}, {0, "ABCdef", "abc", true, false},
-        {1, "PART.PRT", ".prt", false, true}, {1, "PART.PRT", ".prt", true, false}, {1, "t", "prt", false, false},
-        {2, "abc", "", true, true},          {2, "", "", true, true},           {2, "", "a", true, false},
-        {2, "Abc", "a", true, false},        {0, "\xC4x", "\xE4", false, false}, {1, "x\xC4", "\xE4", false, false},
+        {0, "abc", "", true, true},
+        {1, "abc", "", false, true},
+        {0, "", "", true, true},
+        {0, "ab", "abc", true, false},
+        {0, "ABCdef", "abc", false, true},
+        {0, "ABCdef", "abc", true, false},
+        {1, "PART.PRT", ".prt", false, true},
+        {1, "PART.PRT", ".prt", true, false},
+        {1, "t", "prt", false, false},
+        {2, "abc", "", true, true},
+        {2, "", "", true, true},
+        {2, "", "a", true, false},
+        {2, "Abc", "a", true, false},
+        {0, "\xC4x", "\xE4", false, false},
+        {1, "x\xC4", "\xE4", false, false},
     };
     for (const Case& c : cases)
     {
@@ -48,7 +58,10 @@ TEST_F(StringToolsTest, PrefixSuffixAndContains)
 TEST_F(StringToolsTest, CaseFoldsAsciiOnly)
 {
     EXPECT_EQ(OrvStringTools::ToUpper("ab1-\xE4"), "AB1-\xE4");
-    EXPECT_EQ(OrvStringTools::ToLower("\xC4" "B"), "\xC4" "b");
+    EXPECT_EQ(OrvStringTools::ToLower("\xC4"
+                                      "B"),
+              "\xC4"
+              "b");
     EXPECT_EQ(OrvStringTools::CompareIgnoreCase("Abc", "Abc"), 1);
     EXPECT_EQ(OrvStringTools::CompareIgnoreCase("Abc", "aBC"), 2);
     EXPECT_EQ(OrvStringTools::CompareIgnoreCase("Abc", "Abd"), 0);
@@ -75,10 +88,10 @@ TEST_F(StringToolsTest, FillUp)
         bool warns;
     };
     const Case cases[] = {
-        {"42", 5, true, ' ', "   42", false},      {"42", 5, true, '0', "00042", false},
-        {"ab", 5, false, ' ', "ab   ", false},     {"abcdef", 3, false, ' ', "abcdef", false},
-        {"abc", 3, true, ' ', "abc", false},       {"", 4, true, ' ', "    ", false},
-        {"abc", 0, true, ' ', "abc", false},       {"abc", -1, true, ' ', "abc", true},
+        {"42", 5, true, ' ', "   42", false},  {"42", 5, true, '0', "00042", false},
+        {"ab", 5, false, ' ', "ab   ", false}, {"abcdef", 3, false, ' ', "abcdef", false},
+        {"abc", 3, true, ' ', "abc", false},   {"", 4, true, ' ', "    ", false},
+        {"abc", 0, true, ' ', "abc", false},   {"abc", -1, true, ' ', "abc", true},
         {"", -5, false, ' ', "", true},
     };
     for (const Case& c : cases)
@@ -240,11 +253,16 @@ TEST_F(StringToolsTest, NameTests)
         std::string number;
     };
     const Case cases[] = {
-        {"ABC_123", 1, "ABC", "123"},           {"A_B_12", 1, "A_B", "12"},
-        {"ABC_12_TZR_MIRRORED", 1, "ABC_M", "12"}, {"ABC_TZR_MIRRORED_12", 1, "ABC_M", "12"},
-        {"abc_12", 0, "", ""},                  {"_12", 0, "", ""},
-        {"ABC_", 0, "", ""},                    {"ABC_12a", 0, "", ""},
-        {"ABC", 0, "", ""},                     {"", 0, "", ""},
+        {"ABC_123", 1, "ABC", "123"},
+        {"A_B_12", 1, "A_B", "12"},
+        {"ABC_12_TZR_MIRRORED", 1, "ABC_M", "12"},
+        {"ABC_TZR_MIRRORED_12", 1, "ABC_M", "12"},
+        {"abc_12", 0, "", ""},
+        {"_12", 0, "", ""},
+        {"ABC_", 0, "", ""},
+        {"ABC_12a", 0, "", ""},
+        {"ABC", 0, "", ""},
+        {"", 0, "", ""},
     };
     for (const Case& c : cases)
     {
@@ -256,7 +274,8 @@ TEST_F(StringToolsTest, NameTests)
     }
 
     EXPECT_FALSE(OrvStringTools::IsUmlautFree("K\xF6ln"));
-    EXPECT_TRUE(OrvStringTools::IsUmlautFree("Stra\xDF" "e"));
+    EXPECT_TRUE(OrvStringTools::IsUmlautFree("Stra\xDF"
+                                             "e"));
     EXPECT_TRUE(OrvStringTools::IsUmlautFree("K\xC3\xB6ln"));
     EXPECT_TRUE(OrvStringTools::IsUmlautFree(""));
 
@@ -520,8 +539,8 @@ TEST_F(StringToolsTest, NumberAndBooleanTexts)
         EXPECT_EQ(OrvStringTools::IsNumber(text), 1) << text;
     // A number holds at least one digit, and an exponent marker stands behind
     // the digits and is followed by digits.
-    const char* notNumbers[] = {"a",  "+-50", "+1.3e5", "22.444,00", "", "e+", "1e+5e-3", " 5", "5 ",
-                                "5-", "1,000,000", "+", "-", ".", ",", "e+5", "5e+", "1.5E10"};
+    const char* notNumbers[] = {"a",  "+-50",      "+1.3e5", "22.444,00", "",  "e+", "1e+5e-3", " 5",  "5 ",
+                                "5-", "1,000,000", "+",      "-",         ".", ",",  "e+5",     "5e+", "1.5E10"};
     for (const char* text : notNumbers)
         EXPECT_EQ(OrvStringTools::IsNumber(text), 0) << text;
 

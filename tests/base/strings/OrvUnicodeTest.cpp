@@ -108,7 +108,7 @@ TEST_F(UnicodeTest, IllFormedUtf8)
         {{0xED, 0x41, 0x80}, ORV_UTF_RESULT::SOURCE_ILLEGAL},       // second byte no continuation
         {{0xF4, 0x90, 0x80, 0x80}, ORV_UTF_RESULT::SOURCE_ILLEGAL}, // above U+10FFFF
         {{0xF5, 0x80, 0x80, 0x80}, ORV_UTF_RESULT::SOURCE_ILLEGAL},
-        {{0x80}, ORV_UTF_RESULT::SOURCE_ILLEGAL}, // lone continuation byte
+        {{0x80}, ORV_UTF_RESULT::SOURCE_ILLEGAL},           // lone continuation byte
         {{0xE4, 'x', 'y'}, ORV_UTF_RESULT::SOURCE_ILLEGAL}, // Latin-1 byte in text
         {{0xFF, 1, 2, 3, 4, 5}, ORV_UTF_RESULT::SOURCE_ILLEGAL},
         {{0xE2, 0x82}, ORV_UTF_RESULT::SOURCE_EXHAUSTED}, // truncated
@@ -145,7 +145,6 @@ TEST_F(UnicodeTest, UnpairedSurrogatesInUtf16)
     EXPECT_TRUE(OrvUnicode::UTF16ToUTF8(std::u16string{u'a', 0xDE00}).empty());
     EXPECT_TRUE(OrvUnicode::UTF16ToUTF8(std::u16string{u'a', 0xD800}).empty());
     EXPECT_TRUE(OrvStringTools::WideToUTF8(std::u16string{0xD800, u'b'}).empty());
-
 }
 
 TEST_F(UnicodeTest, Utf32OutOfRange)
@@ -176,8 +175,7 @@ TEST_F(UnicodeTest, TargetExhaustedLeavesTheCharacterUnconsumed)
 {
     Bytes output;
     size_t consumed = 0;
-    EXPECT_EQ(Utf16To8(u"\u20AC\u20AC", output, 3, ORV_UTF_FLAGS::STRICT, &consumed),
-              ORV_UTF_RESULT::TARGET_EXHAUSTED);
+    EXPECT_EQ(Utf16To8(u"\u20AC\u20AC", output, 3, ORV_UTF_FLAGS::STRICT, &consumed), ORV_UTF_RESULT::TARGET_EXHAUSTED);
     EXPECT_EQ(consumed, 1u);
     EXPECT_EQ(output.size(), 3u);
 
@@ -190,7 +188,8 @@ TEST_F(UnicodeTest, TargetExhaustedLeavesTheCharacterUnconsumed)
 TEST_F(UnicodeTest, LegalityTests)
 {
     EXPECT_TRUE(OrvUnicode::StartsWithLegalUTF8("abc\xFF"));
-    EXPECT_FALSE(OrvUnicode::StartsWithLegalUTF8("\xFF" "a"));
+    EXPECT_FALSE(OrvUnicode::StartsWithLegalUTF8("\xFF"
+                                                 "a"));
     EXPECT_TRUE(OrvUnicode::StartsWithLegalUTF8(""));
     const UTF8 euro[] = {0xE2, 0x82, 0xAC};
     EXPECT_TRUE(OrvUnicode::IsLegalUTF8Sequence(euro, euro + 3));

@@ -102,8 +102,14 @@ TEST_F(OrvBinaryFileTest, LengthsFromTheFileAreNeverTrusted)
     const Case cases[] = {
         {std::string("\0\0\0\0", 4), 1, ""},
         {std::string("\0\0\0\5ab\0cd", 9), 1, "ab"},
-        {std::string("\x7F\xFF\xFF\xFF" "abc", 7), 0, "unchanged"}, // claims 2 GiB
-        {std::string("\xFF\xFF\xFF\xF0" "abc", 7), 0, "unchanged"}, // negative
+        {std::string("\x7F\xFF\xFF\xFF"
+                     "abc",
+                     7),
+         0, "unchanged"}, // claims 2 GiB
+        {std::string("\xFF\xFF\xFF\xF0"
+                     "abc",
+                     7),
+         0, "unchanged"},                                                          // negative
         {std::string("\0\0\x04\x00", 4) + std::string(1023, 'x'), 0, "unchanged"}, // one byte short
         {std::string("\0\0\x08\x00", 4) + std::string(2048, 'y'), 1, std::string(2048, 'y')},
         {std::string("\0\0", 2), 0, "unchanged"},

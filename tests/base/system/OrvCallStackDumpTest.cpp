@@ -6,9 +6,11 @@
 
 #include "base/strings/OrvIStringBuffer.h"
 
-namespace {
+namespace
+{
 
-struct Sink : OrvIStringBuffer {
+struct Sink : OrvIStringBuffer
+{
     void Append(const char* text) override { collected += text; }
     std::string collected;
 };
@@ -18,7 +20,7 @@ __attribute__((noinline)) int Recurse(int depth, Sink& sink)
     if (depth == 0)
         return OrvCallStackDump(&sink);
     const int result = Recurse(depth - 1, sink);
-    asm volatile("" ::: "memory");  // keeps the recursion from being folded
+    asm volatile("" ::: "memory"); // keeps the recursion from being folded
     return result;
 }
 
@@ -39,10 +41,11 @@ TEST(OrvCallStackDumpTest, OneLinePerFrameWithPaddedNames)
     ASSERT_FALSE(sink.collected.empty());
     size_t lines = 0;
     size_t start = 0;
-    for (size_t end; (end = sink.collected.find('\n', start)) != std::string::npos; start = end + 1) {
+    for (size_t end; (end = sink.collected.find('\n', start)) != std::string::npos; start = end + 1)
+    {
         const std::string line = sink.collected.substr(start, end - start);
         ++lines;
-        EXPECT_GE(line.size(), 52u) << line;  // name padded to 50, then " :"
+        EXPECT_GE(line.size(), 52u) << line; // name padded to 50, then " :"
         EXPECT_NE(line.find(" :"), std::string::npos) << line;
     }
     EXPECT_GE(lines, 4u);
@@ -61,4 +64,4 @@ TEST(OrvCallStackDumpTest, DeepStacksAreCutAtOneHundredFrames)
     EXPECT_EQ(lines, 100u);
 }
 
-}  // namespace
+} // namespace

@@ -77,9 +77,12 @@ TEST(OrvFileToolsPathTest, ExtensionsTable)
     };
     // A dot counts only in the last component, whichever delimiter ends the one before.
     const Case cases[] = {
-        {"C:/w/part.prt", "C:/w/part", "prt"}, {"C:/w.d/part", "C:/w.d/part", ""},
-        {".cfg", ".cfg", "cfg"},               {"a.b.c", "a.b", "c"},
-        {"C:\\w.d\\part", "C:\\w.d\\part", ""}, {"part.", "part", ""},
+        {"C:/w/part.prt", "C:/w/part", "prt"},
+        {"C:/w.d/part", "C:/w.d/part", ""},
+        {".cfg", ".cfg", "cfg"},
+        {"a.b.c", "a.b", "c"},
+        {"C:\\w.d\\part", "C:\\w.d\\part", ""},
+        {"part.", "part", ""},
     };
     for (const Case& c : cases)
     {
@@ -450,7 +453,8 @@ TEST_F(OrvFileToolsTest, CaseConflictsAreFoundInTheListing)
     std::string physical;
     EXPECT_EQ(FT::FileHasCaseConflict(Path("w/Part.prt"), physical), 1);
     EXPECT_EQ(physical, Path("w/PART.prt"));
-    EXPECT_TRUE(Logged("Filename casing conflict: >PART.prt< is present on the file system, but I expected >Part.prt<"));
+    EXPECT_TRUE(
+        Logged("Filename casing conflict: >PART.prt< is present on the file system, but I expected >Part.prt<"));
     EXPECT_EQ(FT::GetPhysicalFileNamePart(Path("w/Part.prt")), "PART.prt");
     EXPECT_EQ(FT::GetPhysicalFileName(Path("w/Part.prt")), Path("w/PART.prt"));
 
@@ -558,8 +562,10 @@ TEST_F(OrvFileToolsTest, AppendFileToLog)
 
     const std::string pid = std::to_string(OrvSystemTools::GetPID());
     Write(file, "Image Name   PID Session  Mem\n"
-                "my prog.exe   " + pid + " Console 1 123.456 K\n"
-                "other.exe  4 Console 1 1,000 K\n");
+                "my prog.exe   " +
+                    pid +
+                    " Console 1 123.456 K\n"
+                    "other.exe  4 Console 1 1,000 K\n");
     EXPECT_EQ(FT::AppendFileToLog(file, "TL", nullptr, "", 0, 1), 124456);
     EXPECT_TRUE(Logged("TL my prog.exe   " + pid + " Console 1 123.456 K <--- this is me"));
 

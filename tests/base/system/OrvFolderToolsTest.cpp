@@ -189,9 +189,15 @@ TEST_F(OrvFolderToolsTest, PathRelations)
     };
     ::mkdir(Path("s").c_str(), 0755);
     const Step steps[] = {
-        {"C:/a/b/c.prt", 1, "C:/a/c.prt"}, {"C:/a/b/", 1, "C:/a/"},  {"C:/a.prt", 1, ""},
-        {"/x/y/z", 1, "/x/z"},             {"a\\b\\c", 1, "a\\c"},   {"a/b/c", 1, "a/c"},
-        {"C:/a/b/c.prt", 0, "C:/a/b/c.prt"}, {"a/b\\c", 1, ""},      {"abc", 1, ""},
+        {"C:/a/b/c.prt", 1, "C:/a/c.prt"},
+        {"C:/a/b/", 1, "C:/a/"},
+        {"C:/a.prt", 1, ""},
+        {"/x/y/z", 1, "/x/z"},
+        {"a\\b\\c", 1, "a\\c"},
+        {"a/b/c", 1, "a/c"},
+        {"C:/a/b/c.prt", 0, "C:/a/b/c.prt"},
+        {"a/b\\c", 1, ""},
+        {"abc", 1, ""},
     };
     for (const Step& s : steps)
         EXPECT_EQ(FO::StepUpPath(s.path, s.levels, ""), s.result) << s.path;
@@ -206,8 +212,12 @@ TEST_F(OrvFolderToolsTest, PathRelations)
         const char* result;
     };
     const Relative relatives[] = {
-        {"/w/a", "/w/a", "./"},          {"/w/a/x", "/w/a", "./x/"},       {"/w/a", "/w/a/x", "../"},
-        {"/w/parts", "/w/out", "../parts/"}, {"/w/asm", "/w/asm_parts", "../asm/"}, {"rel/a", "/w/a", ""},
+        {"/w/a", "/w/a", "./"},
+        {"/w/a/x", "/w/a", "./x/"},
+        {"/w/a", "/w/a/x", "../"},
+        {"/w/parts", "/w/out", "../parts/"},
+        {"/w/asm", "/w/asm_parts", "../asm/"},
+        {"rel/a", "/w/a", ""},
         {"", "/w", ""},
     };
     for (const Relative& r : relatives)

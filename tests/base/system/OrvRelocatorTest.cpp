@@ -36,7 +36,8 @@ TEST_F(OrvRelocatorTest, NoRelocation)
     mOptions.SetString("QuorelWorkLocally", "Smart");
     OrvRelocator relocator;
     EXPECT_EQ(relocator.IsActive(), 0);
-    EXPECT_TRUE(Logged("OrvRelocator: input directory >" + Path("in") + "< appears to be 'local', no need for relocation"));
+    EXPECT_TRUE(
+        Logged("OrvRelocator: input directory >" + Path("in") + "< appears to be 'local', no need for relocation"));
     EXPECT_TRUE(OrvFolderTools::ScanDir(Path("work"), "*", 0, 0, nullptr).empty());
 }
 

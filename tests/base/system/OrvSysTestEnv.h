@@ -22,7 +22,8 @@
 
 // A fresh option list, fresh process-wide state, a scratch folder, and the file
 // log captured in a string, for the tests of the system services.
-class OrvSysTestEnv : public ::testing::Test {
+class OrvSysTestEnv : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

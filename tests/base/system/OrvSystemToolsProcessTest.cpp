@@ -7,12 +7,14 @@
 #include "OrvSysTestEnv.h"
 #include "base/log/OrvError.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 using OST = OrvSystemTools;
 
-class OrvSystemToolsProcessTest : public OrvSysTestEnv {
+class OrvSystemToolsProcessTest : public OrvSysTestEnv
+{
 protected:
     // True while the process exists and is not a zombie.
     static bool IsAlive(pid_t pid)
@@ -36,13 +38,13 @@ TEST_F(OrvSystemToolsProcessTest, TimeOutEndsTheWholeProcessGroup)
     SetOption("SubProcessTimeoutInSeconds", "1");
     const std::string pidFile = mDir + "/grandchild.pid";
     const auto start = Clock::now();
-    const int code = OST::Execute(
-        std::vector<std::string>{"/bin/sh", "-c", "sleep 30 & echo $! > \"$0\"; sleep 30; wait", pidFile},
-        OST::ORV_SYS_WAIT, nullptr, nullptr);
+    const int code =
+        OST::Execute(std::vector<std::string>{"/bin/sh", "-c", "sleep 30 & echo $! > \"$0\"; sleep 30; wait", pidFile},
+                     OST::ORV_SYS_WAIT, nullptr, nullptr);
     const double took = Seconds(start);
     EXPECT_EQ(code, 103);
     EXPECT_GE(took, 0.9);
-    EXPECT_LT(took, 2.0);  // within a second of the time-out
+    EXPECT_LT(took, 2.0); // within a second of the time-out
     EXPECT_TRUE(HasSevereWarning("WinExecute: Killed child process due to timeout after 1 seconds."));
 
     const pid_t grandchild = static_cast<pid_t>(std::stol(ReadFile(pidFile)));
@@ -70,23 +72,20 @@ TEST_F(OrvSystemToolsProcessTest, ChildThatEndsAtOnceIsCollectedAtOnce)
 
 TEST_F(OrvSystemToolsProcessTest, ExitCodesOfChildren)
 {
-    struct Case {
+    struct Case
+    {
         const char* script;
         int code;
     };
     const Case cases[] = {
-        {"exit 0", 0},
-        {"exit 42", 42},
-        {"exit 160", 260},  // a child that left with code 260
-        {"exit 201", 301},
-        {"exit 202", 202},
-        {"kill -9 $$", 103},  // ended by a signal
+        {"exit 0", 0},          {"exit 42", 42},   {"exit 160", 260},   // a child that left with code 260
+        {"exit 201", 301},      {"exit 202", 202}, {"kill -9 $$", 103}, // ended by a signal
         {"kill -SEGV $$", 103},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(OST::Execute(std::vector<std::string>{"/bin/sh", "-c", c.script}, OST::ORV_SYS_WAIT, nullptr,
-                               nullptr),
-                  c.code)
+        EXPECT_EQ(
+            OST::Execute(std::vector<std::string>{"/bin/sh", "-c", c.script}, OST::ORV_SYS_WAIT, nullptr, nullptr),
+            c.code)
             << c.script;
 }
 
@@ -109,8 +108,8 @@ TEST_F(OrvSystemToolsProcessTest, QuietCommandsFailAsDebugLines)
 
 TEST_F(OrvSystemToolsProcessTest, ArgumentsReachTheChildUnchanged)
 {
-    const std::vector<std::string> args = {"with blank", "quote\"inside", "$HOME", "`id`", "$(echo x)", "a;b|c",
-                                           "*", "", "back\\slash\\", "'single'"};
+    const std::vector<std::string> args = {"with blank", "quote\"inside", "$HOME",   "`id`", "$(echo x)", "a;b|c", "*",
+                                           "",           "back\\slash\\", "'single'"};
     const std::string out = mDir + "/args.txt";
     std::vector<std::string> argv = {"/bin/sh", "-c", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done", "sh"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -129,8 +128,8 @@ TEST_F(OrvSystemToolsProcessTest, OutputFileGetsStdoutAndStderr)
 {
     const std::string out = mDir + "/out.txt";
     WriteFile(out, "old content that must go\n");
-    ASSERT_EQ(OST::Execute(std::vector<std::string>{"/bin/sh", "-c", "echo to-out; echo to-err >&2"},
-                           OST::ORV_SYS_WAIT, nullptr, out.c_str()),
+    ASSERT_EQ(OST::Execute(std::vector<std::string>{"/bin/sh", "-c", "echo to-out; echo to-err >&2"}, OST::ORV_SYS_WAIT,
+                           nullptr, out.c_str()),
               0);
     EXPECT_EQ(ReadFile(out), "to-out\nto-err\n");
     EXPECT_EQ(OST::Execute("/bin/true", OST::ORV_SYS_WAIT, nullptr, (mDir + "/no/such/dir/out.txt").c_str()), 100);
@@ -139,24 +138,26 @@ TEST_F(OrvSystemToolsProcessTest, OutputFileGetsStdoutAndStderr)
 TEST_F(OrvSystemToolsProcessTest, NoWaitChildIsPolledThroughItsHandle)
 {
     void* handle = nullptr;
-    ASSERT_EQ(OST::Execute(std::vector<std::string>{"/bin/sh", "-c", "sleep 0.3; exit 7"}, OST::ORV_SYS_NOWAIT,
-                           &handle, nullptr),
+    ASSERT_EQ(OST::Execute(std::vector<std::string>{"/bin/sh", "-c", "sleep 0.3; exit 7"}, OST::ORV_SYS_NOWAIT, &handle,
+                           nullptr),
               0);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(OST::GetProcessExitCode(handle), 259);
     int code = 259;
-    for (int i = 0; i < 300 && code == 259; ++i) {
+    for (int i = 0; i < 300 && code == 259; ++i)
+    {
         OST::Sleep(10, 1);
         code = OST::GetProcessExitCode(handle);
     }
     EXPECT_EQ(code, 7);
-    EXPECT_EQ(OST::GetProcessExitCode(handle), 7);  // asked again: same answer
+    EXPECT_EQ(OST::GetProcessExitCode(handle), 7); // asked again: same answer
 
     void* sleeper = nullptr;
     ASSERT_EQ(OST::Execute("/bin/sleep 30", OST::ORV_SYS_NOWAIT, &sleeper, nullptr), 0);
     OST::TerminateProcess(sleeper);
     code = 259;
-    for (int i = 0; i < 300 && code == 259; ++i) {
+    for (int i = 0; i < 300 && code == 259; ++i)
+    {
         OST::Sleep(10, 1);
         code = OST::GetProcessExitCode(sleeper);
     }
@@ -171,7 +172,7 @@ TEST_F(OrvSystemToolsProcessTest, ExecuteBatchCopiesOutputIntoTheLog)
     const std::string log = mFileLog.str();
     EXPECT_NE(log.find("@@ INFO    : Result of [printf \"first line\\nsecond $HOME\\n\"] first line"),
               std::string::npos);
-    EXPECT_NE(log.find("] second $HOME"), std::string::npos);  // no shell expansion
+    EXPECT_NE(log.find("] second $HOME"), std::string::npos); // no shell expansion
     // Script and output file are gone after success.
     for (const auto& entry : std::filesystem::directory_iterator(mDir))
         ADD_FAILURE() << "left behind: " << entry.path();
@@ -183,7 +184,7 @@ TEST_F(OrvSystemToolsProcessTest, ExecuteBatchCopiesOutputIntoTheLog)
 
 TEST_F(OrvSystemToolsProcessTest, TaskListAndMemoryGraph)
 {
-    EXPECT_TRUE(OST::AskTaskManager("").empty());  // only under DoTaskLogging
+    EXPECT_TRUE(OST::AskTaskManager("").empty()); // only under DoTaskLogging
     OST::TrackMemoryUsage("ignored");
     SetOption("QuorelGenericTestSwitch", "DoTaskLogging");
     const auto rows = OST::AskTaskManager("");
@@ -220,12 +221,14 @@ TEST_F(OrvSystemToolsProcessTest, MergeCarriesMarkersOver)
 
 TEST_F(OrvSystemToolsProcessTest, MergeThatCannotFindALineLeavesTheFile)
 {
-    struct Case {
+    struct Case
+    {
         const char* newVersion;
         const char* count;
     };
     const Case cases[] = {{"other\n", "(ct = 0)"}, {"E1 x\nE1 x\n", "(ct = 2)"}};
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         const std::string file = mDir + "/msgs.txt";
         const std::string old = "E1 x[SCAN::IGNORE]\n";
         WriteFile(file, old);
@@ -257,7 +260,7 @@ TEST_F(OrvSystemToolsProcessTest, TestSwitches)
     for (const char* name : {"OmitGetUniquePath", "DebugSleep", "Sleep", ""})
         EXPECT_EQ(OST::TestSwitchIsSetTo(name), 1) << name;
     EXPECT_EQ(OST::TestSwitchIsSetTo("debugsleep"), 0);
-    EXPECT_EQ(OST::GetUniquePath("a/./b", 0), "a/./b");  // normalisation switched off
+    EXPECT_EQ(OST::GetUniquePath("a/./b", 0), "a/./b"); // normalisation switched off
     SetOption("QuorelGenericTestSwitch", "JIRA-7077");
     const double value = 1.5;
     EXPECT_EQ(OST::ArrayDtoa(&value, 1, "%.1f,"), "1.5,");
@@ -287,7 +290,7 @@ TEST_F(OrvSystemToolsProcessTest, DiskSpaceCheck)
 TEST_F(OrvSystemToolsProcessTest, DebugAids)
 {
     const auto start = Clock::now();
-    OST::DebugSleep(3);  // without the switch: at once
+    OST::DebugSleep(3); // without the switch: at once
     EXPECT_LT(Seconds(start), 0.5);
     OST::DumpTimeDiff(OrvTime(true), "", 1);
     EXPECT_NE(mFileLog.str().find("This took the following time (hh:mm:ss) : 00:00:01"), std::string::npos);
@@ -296,4 +299,4 @@ TEST_F(OrvSystemToolsProcessTest, DebugAids)
     EXPECT_THROW(OST::DumpGenAttr("x", nullptr, 0), OrvError);
 }
 
-}  // namespace
+} // namespace

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
-class OrvSystemToolsTest : public ::testing::Test {
+class OrvSystemToolsTest : public ::testing::Test
+{
 protected:
     void SetUp() override { OrvSystemTools::ResetForTests(); }
     void TearDown() override { OrvSystemTools::ResetForTests(); }
@@ -19,7 +21,8 @@ protected:
 
 TEST_F(OrvSystemToolsTest, IntegerFormatters)
 {
-    struct Case {
+    struct Case
+    {
         std::string got;
         const char* want;
     };
@@ -76,17 +79,18 @@ TEST_F(OrvSystemToolsTest, ArrayDtoaTurnsDecimalCommasIntoPoints)
 
 TEST_F(OrvSystemToolsTest, NumberTexts)
 {
-    struct Case {
+    struct Case
+    {
         const char* in;
         const char* minusCorrected;
         int isInteger;
     };
     const Case cases[] = {
-        {"-0.000", "0.000", 0}, {"--0", "0", 0},   {"-0.001", "-0.001", 0}, {"0", "0", 1},
-        {"", "", 0},            {"-", "", 1},      {"-12", "-12", 1},       {"1-2", "1-2", 0},
-        {"+1", "+1", 0},        {" 1", " 1", 0},
+        {"-0.000", "0.000", 0}, {"--0", "0", 0},   {"-0.001", "-0.001", 0}, {"0", "0", 1},   {"", "", 0},
+        {"-", "", 1},           {"-12", "-12", 1}, {"1-2", "1-2", 0},       {"+1", "+1", 0}, {" 1", " 1", 0},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         EXPECT_EQ(OrvSystemTools::MinusCorrection(c.in), c.minusCorrected) << c.in;
         EXPECT_EQ(OrvSystemTools::IsInteger(c.in), c.isInteger) << c.in;
     }
@@ -139,7 +143,7 @@ TEST_F(OrvSystemToolsTest, LocaleStackNests)
     EXPECT_EQ(OrvSystemTools::GetLocaleStackSize(), 1u);
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     OrvSystemTools::ResetLocale();
-    OrvSystemTools::ResetLocale();  // empty stack: nothing happens
+    OrvSystemTools::ResetLocale(); // empty stack: nothing happens
     EXPECT_EQ(OrvSystemTools::GetLocaleStackSize(), 0u);
 }
 
@@ -154,7 +158,8 @@ TEST_F(OrvSystemToolsTest, SleepUnits)
 
 TEST_F(OrvSystemToolsTest, HashArithmetic)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         int64_t hash;
     };
@@ -175,7 +180,8 @@ TEST_F(OrvSystemToolsTest, HashArithmetic)
 
 TEST_F(OrvSystemToolsTest, UniquePath)
 {
-    struct Case {
+    struct Case
+    {
         const char* in;
         const char* out;
     };
@@ -217,7 +223,8 @@ TEST_F(OrvSystemToolsTest, EnvironmentVariables)
 {
     ::setenv("ORV_T_TEMP", "/t", 1);
     ::unsetenv("ORV_T_UNSET");
-    struct Case {
+    struct Case
+    {
         const char* in;
         const char* out;
     };
@@ -234,7 +241,7 @@ TEST_F(OrvSystemToolsTest, EnvironmentVariables)
 
     EXPECT_EQ(OrvSystemTools::SetEnvVar("ORV_T_SET", "v 1"), 0);
     EXPECT_EQ(OrvSystemTools::GetEnvVar("ORV_T_SET"), "v 1");
-    EXPECT_EQ(OrvSystemTools::SetEnvVar("ORV_T_SET", ""), 1);  // removes it: the read-back fails
+    EXPECT_EQ(OrvSystemTools::SetEnvVar("ORV_T_SET", ""), 1); // removes it: the read-back fails
     EXPECT_EQ(OrvSystemTools::GetEnvVar("ORV_T_SET"), "");
     EXPECT_EQ(OrvSystemTools::SetEnvVar("BAD=NAME", "x"), 1);
     OrvSystemTools::SetEnvVar("ORV_T_SET", "again");
@@ -270,7 +277,7 @@ TEST_F(OrvSystemToolsTest, HostAndLibraries)
     EXPECT_EQ(OrvSystemTools::LibLoadExternal("/nonexistent/libnothing.so"), nullptr);
     char buffer[256];
     std::memset(buffer, 'x', sizeof buffer);
-    ::dlerror();  // clear
+    ::dlerror(); // clear
     const int n = OrvSystemTools::LibGetErrorMsg(buffer, 37);
     EXPECT_EQ(n, 35);
     EXPECT_STREQ(buffer, "no error message available on Linux");
@@ -350,8 +357,9 @@ TEST_F(OrvSystemToolsTest, TaskListRows)
 TEST_F(OrvSystemToolsTest, MemoryGraphBars)
 {
     ORV_POINT_IN_TIME point{"10:00:00", "Final", "500"};
-    EXPECT_EQ(OrvSystemTools::FormatMemoryGraphLine(point, 7, 1000),
-              "[MEMORY GRAPH] |" + std::string(15, ' ') + "o" + std::string(15, ' ') + "|       [500][10:00:00] Final  ");
+    EXPECT_EQ(OrvSystemTools::FormatMemoryGraphLine(point, 7, 1000), "[MEMORY GRAPH] |" + std::string(15, ' ') + "o" +
+                                                                         std::string(15, ' ') +
+                                                                         "|       [500][10:00:00] Final  ");
     point.memoryUsage = "1100";
     EXPECT_NE(OrvSystemTools::FormatMemoryGraphLine(point, 0, 1000).find(" |" + std::string(30, ' ') + "o|"),
               std::string::npos);
@@ -364,7 +372,7 @@ TEST_F(OrvSystemToolsTest, MemoryGraphBars)
 TEST_F(OrvSystemToolsTest, MemoryProbeAndOwnUsage)
 {
     EXPECT_EQ(OrvSystemTools::GetSizeOfLargestAvailableMemoryBlock(100, 250), 300u);
-    EXPECT_EQ(OrvSystemTools::GetMemoryUsage(), "0");  // not tracking memory
+    EXPECT_EQ(OrvSystemTools::GetMemoryUsage(), "0"); // not tracking memory
     uint64_t untouched = 17;
     OrvSystemTools::GetAndPrintMemoryUsage(untouched);
     EXPECT_EQ(untouched, 17u);
@@ -373,14 +381,17 @@ TEST_F(OrvSystemToolsTest, MemoryProbeAndOwnUsage)
 
 TEST_F(OrvSystemToolsTest, ExitCodeMapping)
 {
-    struct Case {
+    struct Case
+    {
         int code;
         int status;
     };
     const Case cases[] = {{0, 0}, {1, 1}, {204, 204}, {255, 255}, {260, 160}, {271, 171}, {300, 200}, {301, 201}};
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         EXPECT_EQ(OrvSystemTools::ToExitStatus(c.code), c.status) << c.code;
-        if (c.code > 255) {
+        if (c.code > 255)
+        {
             EXPECT_EQ(OrvSystemTools::FromExitStatus(c.status), c.code) << c.code;
         }
     }
@@ -407,4 +418,4 @@ TEST_F(OrvSystemToolsTest, CommandLineRoundTrip)
     EXPECT_EQ(OrvSystemTools::JoinCommandLine({"unzip", "/a b/c.zip"}), "unzip \"/a b/c.zip\"");
 }
 
-}  // namespace
+} // namespace

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
-class OrvTextFileTest : public OrvSysTestEnv {
+class OrvTextFileTest : public OrvSysTestEnv
+{
 protected:
     int Lines(const std::string& path)
     {
@@ -21,12 +23,15 @@ TEST_F(OrvTextFileTest, LinesArriveInGroupsOfTen)
     {
         OrvTextFile file(path, 1);
         EXPECT_EQ(Lines(path), 0);
-        for (int i = 1; i <= 25; ++i) {
+        for (int i = 1; i <= 25; ++i)
+        {
             file.WriteLn("line " + std::to_string(i));
-            if (i == 9) {
+            if (i == 9)
+            {
                 EXPECT_EQ(Lines(path), 0);
             }
-            if (i == 10 || i == 20) {
+            if (i == 10 || i == 20)
+            {
                 EXPECT_EQ(Lines(path), i);
             }
         }
@@ -34,7 +39,9 @@ TEST_F(OrvTextFileTest, LinesArriveInGroupsOfTen)
         EXPECT_TRUE(file.IsGood());
     }
     EXPECT_EQ(Lines(path), 25);
-    { OrvTextFile empty(path, 0); }
+    {
+        OrvTextFile empty(path, 0);
+    }
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(Lines(path), 0);
 }
@@ -47,4 +54,4 @@ TEST_F(OrvTextFileTest, FileThatCannotBeOpenedIsReported)
     EXPECT_TRUE(HasSevereWarning("Cannot open for writing >" + mDir + "/no/such/dir/error.txt<"));
 }
 
-}  // namespace
+} // namespace

@@ -5,11 +5,13 @@
 #include <ctime>
 #include <regex>
 
-namespace {
+namespace
+{
 
 TEST(OrvTimeTest, Durations)
 {
-    struct Case {
+    struct Case
+    {
         int64_t seconds;
         const char* text;
         int hours, minutes, secs, totalMinutes, totalSeconds;
@@ -20,7 +22,8 @@ TEST(OrvTimeTest, Durations)
         {90000, "25:00:00", 25, 0, 0, 1500, 90000},
         {-60, "00:-1:00", 0, -1, 0, -1, -60},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         const OrvTime t(c.seconds);
         EXPECT_EQ(t.GetDurationString(), c.text) << c.seconds;
         EXPECT_EQ(t.GetHours(), c.hours) << c.seconds;
@@ -70,10 +73,10 @@ TEST(OrvTimeTest, LocalDateAndTimeTexts)
 
 TEST(OrvTimeTest, YearWindow)
 {
-    const int cases[][2] = {{126, 2026}, {200, 2100}, {201, 2101}, {5, 2005}, {90, 2090}, {91, 1991},
-                            {1995, 1995}, {-5, 1895}};
+    const int cases[][2] = {{126, 2026}, {200, 2100}, {201, 2101},  {5, 2005},
+                            {90, 2090},  {91, 1991},  {1995, 1995}, {-5, 1895}};
     for (const auto& c : cases)
         EXPECT_EQ(OrvTime::YearFromTmYear(c[0]), c[1]) << c[0];
 }
 
-}  // namespace
+} // namespace

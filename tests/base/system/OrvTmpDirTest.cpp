@@ -3,11 +3,14 @@
 #include "OrvSysTestEnv.h"
 #include "base/system/OrvTmpDir.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
-class OrvTmpDirTest : public OrvSysTestEnv {};
+class OrvTmpDirTest : public OrvSysTestEnv
+{
+};
 
 TEST_F(OrvTmpDirTest, NamesCarryProcessIdAndCounter)
 {
@@ -46,7 +49,7 @@ TEST_F(OrvTmpDirTest, ExistingDirectoryOfSomeoneElseIsNeverWiped)
     {
         OrvTmpDir dir("copy-files", mDir, 0);
         ASSERT_EQ(dir.Create(), 0);
-        EXPECT_NE(dir.GetPath(), mDir + "/copy-files");  // a fresh directory instead
+        EXPECT_NE(dir.GetPath(), mDir + "/copy-files"); // a fresh directory instead
         EXPECT_TRUE(fs::is_empty(dir.GetPath()));
     }
     EXPECT_EQ(ReadFile(mDir + "/copy-files/precious.txt"), "keep me");
@@ -56,7 +59,8 @@ TEST_F(OrvTmpDirTest, ExistingDirectoryOfSomeoneElseIsNeverWiped)
 TEST_F(OrvTmpDirTest, NamesThatDoNotLeadBelowTheParentAreRefused)
 {
     WriteFile(mDir + "/parent/file.txt", "stays");
-    for (const char* name : {"", ".", "..", "../..", "a/../.."}) {
+    for (const char* name : {"", ".", "..", "../..", "a/../.."})
+    {
         OrvQuorel::Reset();
         {
             OrvTmpDir dir(name, mDir + "/parent", 0);
@@ -75,7 +79,9 @@ TEST_F(OrvTmpDirTest, MissingParentAndUnusedObject)
         EXPECT_TRUE(HasSevereWarning("< does not exist, cannot create temporary directory"));
     }
     OrvQuorel::Reset();
-    { OrvTmpDir never("unused", mDir, 0); }  // never created: nothing to say
+    {
+        OrvTmpDir never("unused", mDir, 0);
+    } // never created: nothing to say
     EXPECT_EQ(OrvQuorel::GetStatus(), 3);
 }
 
@@ -96,7 +102,7 @@ TEST_F(OrvTmpDirTest, KeepSettingsKeepTheDirectory)
     {
         OrvTmpDir again("kept", mDir, 0);
         EXPECT_EQ(again.Create(), 0);
-        EXPECT_EQ(again.GetPath(), path);  // used again with its files
+        EXPECT_EQ(again.GetPath(), path); // used again with its files
         EXPECT_TRUE(fs::exists(path + "/a.txt"));
     }
     EXPECT_TRUE(fs::exists(path + "/a.txt"));
@@ -132,4 +138,4 @@ TEST_F(OrvTmpDirTest, CopyContents)
     EXPECT_TRUE(HasSevereWarning("OrvTmpDir::CopyContents >" + mDir + "/no-target< does not exist"));
 }
 
-}  // namespace
+} // namespace

@@ -3,11 +3,14 @@
 #include "OrvSysTestEnv.h"
 #include "base/system/OrvTmpFile.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
-class OrvTmpFileTest : public OrvSysTestEnv {};
+class OrvTmpFileTest : public OrvSysTestEnv
+{
+};
 
 TEST_F(OrvTmpFileTest, NamesPathsAndLifetime)
 {
@@ -27,7 +30,9 @@ TEST_F(OrvTmpFileTest, NamesPathsAndLifetime)
     EXPECT_FALSE(fs::exists(mDir + "/" + pid + "_1_a.txt"));
     EXPECT_TRUE(fs::exists(keptPath));
 
-    { OrvTmpFile unused("never.txt", 0); }  // never written: goes silently
+    {
+        OrvTmpFile unused("never.txt", 0);
+    } // never written: goes silently
     EXPECT_EQ(OrvQuorel::GetStatus(), 3);
 }
 
@@ -57,4 +62,4 @@ TEST_F(OrvTmpFileTest, SharedFolderGetsAFreshUnpredictableFile)
     ::chmod(mDir.c_str(), 0700);
 }
 
-}  // namespace
+} // namespace

@@ -1,11 +1,14 @@
 #include "OrvSysTestEnv.h"
 #include "base/system/OrvVacuumCleaner.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
-class OrvVacuumCleanerTest : public OrvSysTestEnv {};
+class OrvVacuumCleanerTest : public OrvSysTestEnv
+{
+};
 
 TEST_F(OrvVacuumCleanerTest, NewTopLevelFilesGo)
 {
@@ -21,7 +24,7 @@ TEST_F(OrvVacuumCleanerTest, NewTopLevelFilesGo)
     EXPECT_TRUE(fs::exists(mDir + "/a.txt"));
     EXPECT_FALSE(fs::exists(mDir + "/b.txt"));
     EXPECT_TRUE(fs::exists(mDir + "/s/c.txt"));
-    EXPECT_EQ(OrvQuorel::GetStatus(), 2);  // the one "Suspicious flow" warning
+    EXPECT_EQ(OrvQuorel::GetStatus(), 2); // the one "Suspicious flow" warning
 }
 
 TEST_F(OrvVacuumCleanerTest, OmitSwitchAndBadPaths)
@@ -44,4 +47,4 @@ TEST_F(OrvVacuumCleanerTest, OmitSwitchAndBadPaths)
     EXPECT_TRUE(fs::exists(mDir + "/new.txt"));
 }
 
-}  // namespace
+} // namespace

@@ -2,12 +2,14 @@
 #include "base/system/OrvZipFile.h"
 #include "base/system/OrvZipFileMgr.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using Contents = OrvZipFile::ContentsMap;
 
-class OrvZipFileTest : public OrvSysTestEnv {
+class OrvZipFileTest : public OrvSysTestEnv
+{
 protected:
     void SetUp() override
     {
@@ -21,7 +23,7 @@ protected:
     {
         WriteFile(mDir + "/pack/kin/a.sim", std::string(1234, 'x'));
         WriteFile(mDir + "/pack/kin/b.fem", "");
-        SetOption("QuorelZipToolOptions", "-0 -r");  // with directory entries
+        SetOption("QuorelZipToolOptions", "-0 -r"); // with directory entries
         OrvZipTools::Zip(path, mDir + "/pack");
         SetOption("QuorelZipToolOptions", "-0 -r -D");
         fs::remove_all(mDir + "/pack");
@@ -35,7 +37,7 @@ TEST_F(OrvZipFileTest, ContentsByKind)
     EXPECT_EQ(archive.GetName(), "k.zip");
     EXPECT_EQ(archive.GetDirectories(0), (Contents{{mDir + "/kin", "0"}}));
     EXPECT_EQ(archive.GetFiles(1, ".sim"), (Contents{{"kin/a.sim", "1234"}}));
-    EXPECT_EQ(archive.GetFiles(1, ""), (Contents{{"kin/a.sim", "1234"}, {"kin/b.fem", "0"}}));  // a '0' file
+    EXPECT_EQ(archive.GetFiles(1, ""), (Contents{{"kin/a.sim", "1234"}, {"kin/b.fem", "0"}})); // a '0' file
     EXPECT_EQ(archive.GetContents(3, 1, ".sim"), (Contents{{"kin", "0"}, {"kin/a.sim", "1234"}}));
     EXPECT_EQ(archive.GetRootDir(1), "kin");
     EXPECT_EQ(archive.Contains("kin/"), 1);
@@ -49,7 +51,7 @@ TEST_F(OrvZipFileTest, RootDirNeedsExactlyOneDirectory)
     WriteFile(mDir + "/pack/two/b.sim", "b");
     OrvZipTools::Zip(mDir + "/two.zip", mDir + "/pack");
     OrvZipFile archive(mDir + "/two.zip");
-    EXPECT_EQ(archive.GetDirectories(1).size(), 2u);  // the first levels the parse adds
+    EXPECT_EQ(archive.GetDirectories(1).size(), 2u); // the first levels the parse adds
     EXPECT_EQ(archive.GetRootDir(1), "");
 }
 
@@ -72,7 +74,7 @@ TEST_F(OrvZipFileTest, ManagerKeepsOneObjectPerArchive)
     EXPECT_EQ(manager, OrvZipFileMgr::GetInstance());
     MakeKinematicsArchive(mDir + "/k.zip");
     fs::create_directories(mDir + "/other");
-    OrvZipFile* byName = manager->GetZipFile("k.zip");  // a bare name lies in the working directory
+    OrvZipFile* byName = manager->GetZipFile("k.zip"); // a bare name lies in the working directory
     EXPECT_EQ(byName->GetPath(), mDir + "/k.zip");
     EXPECT_EQ(manager->GetZipFile(mDir + "/./k.zip"), byName);
     // Another folder holds another archive of the same name.
@@ -85,4 +87,4 @@ TEST_F(OrvZipFileTest, ManagerKeepsOneObjectPerArchive)
     EXPECT_EQ(manager->GetZipFile(mDir + "/other/k.zip")->GetRootDir(1), "kin");
 }
 
-}  // namespace
+} // namespace

@@ -4,12 +4,14 @@
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNTypeUtils.h"
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 using Contents = OrvZipTools::ContentsMap;
 
-class OrvZipToolsTest : public OrvSysTestEnv {
+class OrvZipToolsTest : public OrvSysTestEnv
+{
 protected:
     void SetUp() override
     {
@@ -29,7 +31,8 @@ protected:
 
 TEST_F(OrvZipToolsTest, ParseListingLines)
 {
-    struct Case {
+    struct Case
+    {
         const char* line;
         Contents entries;
     };
@@ -43,7 +46,8 @@ TEST_F(OrvZipToolsTest, ParseListingLines)
         {"  Length      Date    Time    Name", {}},
         {"        8                     3 files", {}},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         OrvQuorel::Reset();
         EXPECT_EQ(Parse(std::string(c.line) + "\n"), c.entries) << c.line;
         EXPECT_EQ(OrvQuorel::GetStatus(), 3) << c.line;
@@ -83,7 +87,7 @@ TEST_F(OrvZipToolsTest, ZipAndUnzipRoundTripNamesWithBlanks)
     EXPECT_EQ(contents.count("kin dir/a b.sim"), 1u);
     EXPECT_EQ(contents.count("-dash.txt"), 1u);
     EXPECT_EQ(contents.count("$HOME.txt"), 1u);
-    EXPECT_EQ(OrvQuorel::GetStatus(), 3);  // a normal listing gives no warning
+    EXPECT_EQ(OrvQuorel::GetStatus(), 3); // a normal listing gives no warning
 
     EXPECT_EQ(OrvZipTools::Unzip(archive, mDir + "/out dir", nullptr), 0);
     EXPECT_EQ(ReadFile(mDir + "/out dir/kin dir/a b.sim"), "sim data\n");
@@ -119,7 +123,8 @@ TEST_F(OrvZipToolsTest, ArchivesThatWouldWriteOutsideAreRefused)
 {
     const std::string data = std::string(ORV_TEST_DATA_DIR) + "/base/system/";
     fs::create_directories(mDir + "/target/deeper");
-    for (const char* name : {"zipslip-parent.zip", "zipslip-absolute.zip", "zipslip-link.zip"}) {
+    for (const char* name : {"zipslip-parent.zip", "zipslip-absolute.zip", "zipslip-link.zip"})
+    {
         OrvQuorel::Reset();
         EXPECT_EQ(OrvZipTools::Unzip(data + name, mDir + "/target/deeper", nullptr), 1) << name;
         EXPECT_EQ(OrvQuorel::GetStatus(), 1) << name;
@@ -171,4 +176,4 @@ TEST_F(OrvZipToolsTest, ContainedFilesAttribute)
     EXPECT_EQ(entity.GetOptAttrVal("Containedfiles"), "");
 }
 
-}  // namespace
+} // namespace
