@@ -9,7 +9,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "masterdata/OrvMDManager.h"
+#include "qln/OrvMDManager.h"
 #include "nxwrapper/ORVNXTransform.h"
 #include "qln/OrvQLNEntity.h"
 

@@ -22,20 +22,20 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "masterdata/OrvMDManager.h"
-#include "nxtools/OrvMetaAttribute.h"
-#include "nxtools/OrvNXKinematics.h"
-#include "nxtools/OrvNXPartFileCheck.h"
-#include "nxtools/OrvNXSingleton.h"
+#include "qln/OrvMDManager.h"
+#include "asm/OrvMetaAttribute.h"
+#include "asm/OrvNXKinematics.h"
+#include "asm/OrvNXPartFileCheck.h"
+#include "asm/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionList.h"
+#include "options/OrvOptionValue.h"
 #include "options/OrvOptionS.h"
 #include "qln/OrvQLNEntity.h"
-#include "run/OrvQuorelUtils.h"
 
 namespace
 {
@@ -763,7 +763,7 @@ void AsmNode::SetProductLabel(const std::string& label)
         OrvQuorel::Abort(reason, 1);
     }
     // Labels may carry option settings ("-Quorel<Name>=<value>"); the first word is the label.
-    const std::string hooked = OrvQuorelUtils::OptionHook(label);
+    const std::string hooked = OrvOptionValue::SwitchFromLabel(label);
     mProductLabel = hooked.empty() ? label : hooked;
     mProductLabelSet = 1;
 }

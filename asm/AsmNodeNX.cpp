@@ -3,8 +3,8 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "nxtools/OrvNXPartAttributes.h"
-#include "nxtools/OrvNXScannerPDM.h"
+#include "asm/OrvNXPartAttributes.h"
+#include "asm/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXPart.h"
 

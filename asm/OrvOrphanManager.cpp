@@ -6,7 +6,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFolderTools.h"
-#include "masterdata/OrvMDManager.h"
+#include "qln/OrvMDManager.h"
 #include "qln/OrvQLNFile.h"
 
 OrvOrphanManager* OrvOrphanManager::GetInstance()

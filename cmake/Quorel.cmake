@@ -1,42 +1,60 @@
-# One static library per source folder: every .cpp directly in the folder,
-# except the program entry point. Headers are included by folder path from the root.
-function(orv_library name dir)
+# The program's layers, lowest first. A layer's library links only the
+# layer below it (and so everything further down), and its sources see only
+# the folders of its own and the lower layers: each library compiles against
+# an include view, a folder under the build tree with links to exactly those
+# source folders (and to nxwrapper/, which lies below every layer). An
+# include of a higher layer's header then fails to compile, and a call into
+# a higher layer fails to link.
+set_property(GLOBAL PROPERTY ORV_LAYER_DIRS "")
+set_property(GLOBAL PROPERTY ORV_LAYER_LAST "")
+
+# A folder of links to the given source folders.
+function(orv_include_view view)
+  set(root ${CMAKE_BINARY_DIR}/include-views/${view})
+  file(REMOVE_RECURSE ${root})
+  foreach(dir ${ARGN})
+    get_filename_component(parent ${root}/${dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
+  endforeach()
+endfunction()
+
+# The next layer up: one static library of every .cpp directly in the folder
+# (the program entry point excepted), linked with the layer below and the
+# libraries given.
+function(orv_layer name dir)
+  get_property(dirs GLOBAL PROPERTY ORV_LAYER_DIRS)
+  get_property(below GLOBAL PROPERTY ORV_LAYER_LAST)
+  list(APPEND dirs ${dir})
+  set_property(GLOBAL PROPERTY ORV_LAYER_DIRS "${dirs}")
+  set_property(GLOBAL PROPERTY ORV_LAYER_LAST ${name})
+  set_property(GLOBAL PROPERTY ORV_LAYER_DIRS_OF_${name} "${dirs}")
+  orv_include_view(${name} nxwrapper ${dirs})
+
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/ORVNXMain\\.cpp$")
   if(srcs)
+    set(scope PUBLIC)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    if(ARGN)
-      target_link_libraries(${name} PUBLIC ${ARGN})
-    endif()
   else()
+    set(scope INTERFACE)
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    if(ARGN)
-      target_link_libraries(${name} INTERFACE ${ARGN})
-    endif()
+  endif()
+  # Own view only: a consumer's view comes from the consumer, not from here.
+  if(srcs)
+    target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/include-views/${name})
+  endif()
+  if(below)
+    target_link_libraries(${name} ${scope} ${below})
+  endif()
+  if(ARGN)
+    target_link_libraries(${name} ${scope} ${ARGN})
   endif()
 endfunction()
 
-# Libraries that call each other: each links all the others, which CMake
-# resolves by repeating the static archives on the link line; chains of
-# calls through several layers need more than one repetition.
-function(orv_link_group)
-  foreach(lib ${ARGV})
-    get_target_property(type ${lib} TYPE)
-    if(type STREQUAL "STATIC_LIBRARY")
-      set_target_properties(${lib} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
-    endif()
-    foreach(other ${ARGV})
-      if(NOT lib STREQUAL other)
-        if(type STREQUAL "INTERFACE_LIBRARY")
-          target_link_libraries(${lib} INTERFACE ${other})
-        else()
-          target_link_libraries(${lib} PUBLIC ${other})
-        endif()
-      endif()
-    endforeach()
-  endforeach()
+# The include view of a layer's library, for a program built on it.
+function(orv_use_layer target layer)
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/include-views/${layer})
 endfunction()
 
 # One GoogleTest program per test folder: tests/<dir>/*.cpp linked with the given libraries.
@@ -48,6 +66,15 @@ function(orv_tests dir)
   string(REPLACE "/" "_" name "test_${dir}")
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  # A layer's tests see that layer's folders and the test tree, nothing above.
+  list(GET ARGN 0 lib)
+  get_property(dirs GLOBAL PROPERTY ORV_LAYER_DIRS_OF_${lib})
+  if(dirs)
+    orv_include_view(${name} nxwrapper ${dirs} tests)
+    target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/include-views/${name})
+  else()
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # GoogleTest's headers dominate the compile time of every test file.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>
@@ -67,6 +94,13 @@ function(orv_benchmarks dir)
     get_filename_component(stem ${src} NAME_WE)
     add_executable(${stem} ${src})
     target_link_libraries(${stem} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+    list(GET ARGN 0 lib)
+    get_property(dirs GLOBAL PROPERTY ORV_LAYER_DIRS_OF_${lib})
+    if(dirs)
+      orv_use_layer(${stem} ${lib})
+    else()
+      target_include_directories(${stem} PRIVATE ${CMAKE_SOURCE_DIR})
+    endif()
   endforeach()
 endfunction()
 

@@ -2,10 +2,10 @@
 
 #include <new>
 
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
 #include "base/strings/OrvStrUtils.h"
-#include "main/OrvSpecExport.h"
+#include "asm/OrvSpecExport.h"
 #include "nxtools/OrvNXExport.h"
 
 namespace

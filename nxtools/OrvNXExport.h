@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "main/OrvSpecExport.h"
+#include "asm/OrvSpecExport.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
 
 // The exporter that writes the master structure into NX parts. The export

@@ -8,6 +8,7 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvProcessorInfo.h"
+#include "base/strings/OrvHooks.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
@@ -124,7 +125,7 @@ void OrvNXPDMTools::HandleNXSysLog()
     OrvTmpFile copy("__syslogcopy__", 0);
     OrvFileTools::OrvCopyFile(path, copy.GetPath(), 0);
     const bool embed = (!OrvQuorelUtils::IsAtHome() && OrvFileTools::GetFileSize(copy.GetPath()) < kEmbedLimit) ||
-                       OrvLogContext::TestSwitchIsSetTo("EmbedNXSysLog");
+                       OrvHooks::TestSwitchIsSetTo("EmbedNXSysLog");
     if (embed)
     {
         Info("Contents of NX system logfile >" + path + "< : ");
@@ -345,4 +346,16 @@ int OrvNXPDMTools::CheckLoadFailureToleration(ORVNXPart* part)
 void OrvNXPDMTools::ResetForTests()
 {
     StoredSysLogName().clear();
+}
+
+void OrvNXPDMTools::InstallHooks()
+{
+    OrvHooks::Table& table = OrvHooks::Installed();
+    table.nxSystemLog = [](bool echo)
+    {
+        HandleNXSysLog();
+        if (echo)
+            EchoNXSysLog();
+    };
+    table.afterLineActions["MAGICDUMP"] = [] { DumpMagicInfo(nullptr); };
 }

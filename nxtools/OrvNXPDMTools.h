@@ -26,6 +26,9 @@ public:
     // Session state, product structure and tags of a part (null: the root
     // part) in one block.
     static void DumpMagicInfo(ORVNXPart* part);
+    // Points the NX system log and the magic dump of OrvHooks at this class,
+    // so that an abort, the final message and the after-line dump reach them.
+    static void InstallHooks();
     static void DumpMagicInfoAll();
 
     // The product loaded in NX as the wrapper sees it; a null part is a fault

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 
 // The exception of the option system.
 class OrvOptError : public OrvError

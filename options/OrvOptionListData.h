@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "options/OrvOptionTable.h"
+#include "base/strings/OrvOptionTable.h"
 
 class OrvOptionListItf;
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "base/log/OrvMessageCatalogue.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"

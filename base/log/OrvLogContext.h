@@ -2,27 +2,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 
-// What the reporting side reads of its surroundings: option values, test
-// switches, the line counter and flags shared with the wrapper library, and
-// the clock. Kept in one place so the reporting code can be exercised with
-// settings and a clock that a test controls.
+// What the reporting side reads of the wrapper library (the line counter
+// and its error flags) and the clock. Kept in one place so the reporting
+// code can be exercised with a clock that a test controls. Options and test
+// switches are read through OrvHooks.
 class OrvLogContext
 {
 public:
-    // Option values by name; an option set with SetOption wins over the
-    // option list.
-    static std::string GetOptionText(const std::string& name);
-    static int GetOptionInt(const std::string& name);
-    static bool GetOptionBool(const std::string& name);
-    static bool IsOptionSet(const std::string& name);
-    static bool TestSwitchIsSetTo(const std::string& word);
-
-    static void SetOption(const std::string& name, const std::string& value);
-    static void ClearOptions();
-
     // The running number of log lines of both deliverables.
     static int GetLineCount();
     static void SetLineCount(int count);

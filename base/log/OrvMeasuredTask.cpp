@@ -62,9 +62,9 @@ void OrvMeasuredTask::Init()
     mAbsIncSecs = 0;
     mAccumulated = 1;
     mDebugLevel = 0;
-    if (OrvLogContext::TestSwitchIsSetTo("OrvMeasuredTask") || OrvLogContext::TestSwitchIsSetTo("ORVQLNDEBUG"))
+    if (OrvHooks::TestSwitchIsSetTo("OrvMeasuredTask") || OrvHooks::TestSwitchIsSetTo("ORVQLNDEBUG"))
         mDebugLevel = 1;
-    if (OrvLogContext::TestSwitchIsSetTo("OrvMeasuredTask2"))
+    if (OrvHooks::TestSwitchIsSetTo("OrvMeasuredTask2"))
         mDebugLevel = 2;
 }
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "asm/AsmStruct.h"
-#include "asm/AsmStructUtils.h"
 #include "base/log/OrvInfluencingParameter.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvLogText.h"
@@ -13,7 +11,6 @@
 #include "base/log/OrvTachometer.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvTmpFile.h"
-#include "masterdata/OrvMDManager.h"
 
 OrvMeasuredTaskMgr* OrvMeasuredTaskMgr::smpInstance = nullptr;
 
@@ -22,11 +19,6 @@ namespace
 const char* const kPrefix = "[MEASURED TASK] ";
 const char* const kProgressFn = "OrvMeasuredTaskMgr::WriteTachometerFile";
 const char* const kSubprocFn = "OrvMeasuredTaskMgr::SetupForSubprocs";
-
-// asmnode_type values of the estimate tables.
-const int kNxDocument = 20; // NX product, part or drawing
-const int kNxJt = 24;
-const int kNxKinematics = 28;
 
 typedef std::map<std::string, int> Extensions;
 const Extensions kPrt = {{"prt", 1}};
@@ -64,122 +56,6 @@ const FileTaskRow kReverseFileTasks[] = {
      50.0, 50.0},
     {"OrvQLNExport::WriteAllFiles", &kPrtJt, ORV_INFLUPARAM_FILECOUNT, 10.0, 10.0, nullptr, 0, 0.0, 0.0},
 };
-
-// When a node-based task is set up at all.
-enum NodeTaskCondition
-{
-    ALWAYS,
-    HAS_JT_OR_ENFORCED,     // a node of type 24, or the switch "EnforceCloseAll"
-    RENAMES,                // the rename mapping is not empty
-    RENAMES_BESIDES_KIN,    // ... also without kinematics archives
-    RENAMES_TRANSIENT_ROOT, // ... and transientification in the top process
-};
-
-struct NodeParam
-{
-    std::vector<int> types; // empty: every node
-    bool allNodes;
-    int category;
-    double factor;
-    int onlyExisting;
-};
-
-struct NodeTaskRow
-{
-    const char* name;
-    NodeTaskCondition condition;
-    NodeParam first;
-    bool hasSecond;
-    bool secondOnlyInMode1;
-    NodeParam second;
-};
-
-const NodeTaskRow kForwardNodeTasks[] = {
-    {"OrvNXExport::PreProcessOpen",
-     ALWAYS,
-     {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 5.0, 0},
-     true,
-     true,
-     {{kNxJt}, false, ORV_INFLUPARAM_FILECOUNT, 1000.0, 1}},
-    {"OrvNXExport::OutAddRefBegin", ALWAYS, {{}, true, ORV_INFLUPARAM_FILECOUNT, 2.0, 0}, false, false, {}},
-    {"OrvNXExport::AddMetaDatas", ALWAYS, {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 5.0, 0}, false, false, {}},
-    {"OrvNXExport::AddMDs", ALWAYS, {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 5.0, 0}, false, false, {}},
-    {"OrvQuorel::ProcessWriteQLNFile", ALWAYS, {{}, true, ORV_INFLUPARAM_FILECOUNT, 15.0, 0}, false, false, {}},
-    {"OrvNXPDMTools::CheckDependentPrts",
-     ALWAYS,
-     {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 2.0, 0},
-     false,
-     false,
-     {}},
-    {"OrvNXPDMTools::LogInstancesRH", ALWAYS, {{}, true, ORV_INFLUPARAM_FILECOUNT, 1.0, 0}, false, false, {}},
-    {"OrvSubAssManager::InitClassifiedRootNodes",
-     ALWAYS,
-     {{}, true, ORV_INFLUPARAM_FILECOUNT, 2.0, 0},
-     false,
-     false,
-     {}},
-    {"ORVNXSession::CloseAll",
-     HAS_JT_OR_ENFORCED,
-     {{kNxDocument}, false, ORV_INFLUPARAM_FILESIZE, 20.0, 1},
-     true,
-     false,
-     {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 2.0, 0}},
-};
-
-const NodeTaskRow kRepairNodeTasks[] = {
-    {"OrvNXExport::ProcessDTs", ALWAYS, {{kNxDocument}, false, ORV_INFLUPARAM_FILECOUNT, 4.0, 0}, false, false, {}},
-    {"OrvNXRenameTools::GlobalKinClone",
-     RENAMES,
-     {{kNxKinematics}, false, ORV_INFLUPARAM_FILECOUNT, 200.0, 1},
-     false,
-     false,
-     {}},
-    {"OrvNXRenameTools::GlobalClone",
-     RENAMES_BESIDES_KIN,
-     {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILECOUNT, 75.0, 1},
-     true,
-     false,
-     {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILESIZE, 50.0, 1}},
-    {"OrvSubproc_Trsfcn",
-     RENAMES_TRANSIENT_ROOT,
-     {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILECOUNT, 75.0, 1},
-     true,
-     false,
-     {{kNxDocument, kNxJt}, false, ORV_INFLUPARAM_FILESIZE, 75.0, 1}},
-};
-
-// Questions about the master structure that decide whether a task is set up.
-bool StructureHasJtNodes()
-{
-    return AsmStructUtils::HasNodesOfType(g_MasterAsmStruct, kNxJt) != 0;
-}
-
-// Whether any node of the master structure gets a new file name; node type 1
-// takes every node.
-bool StructureHasRenames(bool withoutKinematics)
-{
-    return !AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, withoutKinematics ? 1 : 0, 1).empty();
-}
-
-bool StructureNeedsTransientifications()
-{
-    return AsmStructUtils::NeedsTransientifications() != 0;
-}
-
-bool ConditionHolds(NodeTaskCondition condition)
-{
-    switch (condition)
-    {
-    case ALWAYS: return true;
-    case HAS_JT_OR_ENFORCED: return StructureHasJtNodes() || OrvLogContext::TestSwitchIsSetTo("EnforceCloseAll");
-    case RENAMES: return StructureHasRenames(false);
-    case RENAMES_BESIDES_KIN: return StructureHasRenames(false) && StructureHasRenames(true);
-    case RENAMES_TRANSIENT_ROOT:
-        return StructureHasRenames(false) && StructureNeedsTransientifications() &&
-               OrvLogContext::GetOptionInt("QuorelSubProcLevel") == 0;
-    }
-    return false;
-}
 
 void Info(const std::string& text)
 {
@@ -249,19 +125,19 @@ void OrvMeasuredTaskMgr::Retire(OrvMeasuredTask* task)
 void OrvMeasuredTaskMgr::Initialize()
 {
     mDebugLevel = 0;
-    mDoMeasureTasks = OrvLogContext::GetOptionBool("QuorelDoMeasureTasks") ? 1 : 0;
+    mDoMeasureTasks = OrvHooks::OptionBool("QuorelDoMeasureTasks") ? 1 : 0;
     mCalibrationFactor = 1.0;
-    mDoCalibrate = OrvLogContext::TestSwitchIsSetTo("DontCalibrateTasks") ? 0 : 1;
+    mDoCalibrate = OrvHooks::TestSwitchIsSetTo("DontCalibrateTasks") ? 0 : 1;
     mActiveTask = nullptr;
     mMainTask = nullptr;
-    mTachometerFile = OrvLogContext::GetOptionText("QuorelWriteTachometerFile");
+    mTachometerFile = OrvHooks::OptionText("QuorelWriteTachometerFile");
     OrvTachometer::GetInstance()->SetTachometerFile(mTachometerFile);
     mEstimateQuality = 1;
     mNumSubProcs = 0;
     mIsSetUpForSubprocs = 0;
-    if (OrvLogContext::TestSwitchIsSetTo("OrvMeasuredTaskMgr") || OrvLogContext::TestSwitchIsSetTo("ORVQLNDEBUG"))
+    if (OrvHooks::TestSwitchIsSetTo("OrvMeasuredTaskMgr") || OrvHooks::TestSwitchIsSetTo("ORVQLNDEBUG"))
         mDebugLevel = 1;
-    if (OrvLogContext::TestSwitchIsSetTo("OrvMeasuredTaskMgr2"))
+    if (OrvHooks::TestSwitchIsSetTo("OrvMeasuredTaskMgr2"))
         mDebugLevel = 2;
 }
 
@@ -376,7 +252,7 @@ void OrvMeasuredTaskMgr::DeltaWriteTachometerFile()
     if (mDoMeasureTasks == 0)
         return;
     if (mDelta == -1)
-        mDelta = OrvLogContext::GetOptionInt("QuorelWriteTachometerDelta");
+        mDelta = OrvHooks::OptionInt("QuorelWriteTachometerDelta");
     if (mDelta <= 0)
         return;
     const int64_t now = OrvLogContext::Now();
@@ -384,7 +260,7 @@ void OrvMeasuredTaskMgr::DeltaWriteTachometerFile()
         return;
     mLastRewrite = now;
     if (mTrackFile == "-1")
-        mTrackFile = OrvLogContext::GetOptionText("QuorelTrackTachometerFile");
+        mTrackFile = OrvHooks::OptionText("QuorelTrackTachometerFile");
     if (mTrackFile.empty())
         WriteTachometerFile(-1);
 }
@@ -433,32 +309,6 @@ void OrvMeasuredTaskMgr::AddDirItemsParameter(OrvMeasuredTask* task, const std::
     task->UpdateEstimate();
 }
 
-void OrvMeasuredTaskMgr::AddNodesParameter(OrvMeasuredTask* task, const std::vector<int>* types, double factor,
-                                           int category, int onlyExisting)
-{
-    if (mDoMeasureTasks == 0 || task == nullptr)
-        return;
-    auto* parameter = new OrvInfluencingParameter(task->GetName(), OrvInfluencingParameter::GetCategoryName(category),
-                                                  category, onlyExisting);
-    parameter->AddInfluencingNodeItems(types);
-    parameter->SetFactor(factor);
-    task->AddInfluencingParameter(parameter);
-    task->UpdateEstimate();
-}
-
-void OrvMeasuredTaskMgr::AddInstancesParameter(OrvMeasuredTask* task, const std::vector<int>* types, double factor,
-                                               int category, int onlyExisting)
-{
-    if (mDoMeasureTasks == 0 || task == nullptr)
-        return;
-    auto* parameter = new OrvInfluencingParameter(task->GetName(), OrvInfluencingParameter::GetCategoryName(category),
-                                                  category, onlyExisting);
-    parameter->AddInfluencingInstanceItems(types);
-    parameter->SetFactor(factor);
-    task->AddInfluencingParameter(parameter);
-    task->UpdateEstimate();
-}
-
 OrvMeasuredTask* OrvMeasuredTaskMgr::GetOrCreateTaskForFile(const std::string& file, const std::string& name, int start,
                                                             double factor)
 {
@@ -481,21 +331,11 @@ OrvMeasuredTask* OrvMeasuredTaskMgr::GetOrCreateTaskForDirItems(const std::strin
     return task;
 }
 
-OrvMeasuredTask* OrvMeasuredTaskMgr::GetOrCreateTaskForNodes(const std::vector<int>* types, const std::string& name,
-                                                             int start, double factor, int category, int onlyExisting)
-{
-    int created = 0;
-    OrvMeasuredTask* task = GetOrCreateTask(name, start, &created);
-    if (task != nullptr && created != 0)
-        AddNodesParameter(task, types, factor, category, onlyExisting);
-    return task;
-}
-
 void OrvMeasuredTaskMgr::SetupMainTask()
 {
     if (mDoMeasureTasks == 0)
         return;
-    const std::string input = OrvLogContext::GetOptionText("InFile");
+    const std::string input = OrvHooks::OptionText("InFile");
     if (!OrvQuorel::IsReverseActive())
     {
         mMainTask = GetOrCreateTaskForDirItems(input, kPrtJt, "OrvMain", 0, 100.0, ORV_INFLUPARAM_FILESIZE);
@@ -515,11 +355,6 @@ void OrvMeasuredTaskMgr::SetupMainTask()
     }
     SetEstimateQuality(2);
     DumpSummary(0);
-}
-
-void OrvMeasuredTaskMgr::SetupEstimatesForFiles()
-{
-    SetupEstimatesForFiles(OrvMDManager::GetQlnMode());
 }
 
 void OrvMeasuredTaskMgr::SetupEstimatesForFiles(int qlnMode)
@@ -554,49 +389,6 @@ void OrvMeasuredTaskMgr::SetupEstimatesForFiles(int qlnMode)
         SetEstimateQuality(4);
     }
     OrvQuorel::PrintInfoForced("Finished " + what, "");
-    DumpSummary(0);
-}
-
-void OrvMeasuredTaskMgr::SetupEstimatesForAsm()
-{
-    SetupEstimatesForAsm(OrvMDManager::GetQlnMode());
-}
-
-void OrvMeasuredTaskMgr::SetupEstimatesForAsm(int qlnMode)
-{
-    if (mDoMeasureTasks == 0)
-        return;
-    const std::string what = "setting up the time estimates for tasks depending on the master assembly structure";
-    OrvQuorel::PrintInfoForced("Start    " + what, "");
-    auto setUp = [&](const NodeTaskRow& row)
-    {
-        if (!ConditionHolds(row.condition))
-            return;
-        const NodeParam& first = row.first;
-        OrvMeasuredTask* task = GetOrCreateTaskForNodes(first.allNodes ? nullptr : &first.types, row.name, 0,
-                                                        first.factor, first.category, first.onlyExisting);
-        if (row.hasSecond && (!row.secondOnlyInMode1 || qlnMode == 1))
-            AddNodesParameter(task, row.second.allNodes ? nullptr : &row.second.types, row.second.factor,
-                              row.second.category, row.second.onlyExisting);
-    };
-    if (qlnMode == 1 || qlnMode == 4)
-        for (const NodeTaskRow& row : kForwardNodeTasks)
-            setUp(row);
-    if (qlnMode == 4)
-        for (const NodeTaskRow& row : kRepairNodeTasks)
-            setUp(row);
-    if (qlnMode == 3 || qlnMode == 2)
-    {
-        RemoveTask("OrvQLNExport::WriteAllFiles");
-        const std::vector<int> types = {kNxDocument, kNxJt};
-        OrvMeasuredTask* task =
-            GetOrCreateTaskForNodes(&types, "OrvQLNExport::WriteAllFiles", 0, 10.0, ORV_INFLUPARAM_FILECOUNT, 0);
-        if (task != nullptr)
-            task->SetAbsIncrement(2);
-        SetEstimateQuality(4);
-    }
-    OrvQuorel::PrintInfoForced("Finished " + what, "");
-    SetEstimateQuality(4);
     DumpSummary(0);
 }
 
@@ -723,7 +515,7 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
 {
     if (mDoMeasureTasks == 0 || mTachometerFile.empty())
         return;
-    const int level = OrvLogContext::GetOptionInt("QuorelSubProcLevel");
+    const int level = OrvHooks::OptionInt("QuorelSubProcLevel");
     if (level > 1)
         return;
     const std::string fn = kProgressFn;
@@ -771,8 +563,8 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
                                "", 0, 1, 0, 0, 0);
     if (level == 1)
     {
-        const int rangeMin = OrvLogContext::GetOptionInt("QuorelSubProcMTRangeMin");
-        const int rangeMax = OrvLogContext::GetOptionInt("QuorelSubProcMTRangeMax");
+        const int rangeMin = OrvHooks::OptionInt("QuorelSubProcMTRangeMin");
+        const int rangeMax = OrvHooks::OptionInt("QuorelSubProcMTRangeMax");
         int accumulated = static_cast<int>(rangeMin + (rangeMax - rangeMin) * progress / 100.0);
         if (accumulated >= 100)
             accumulated = 99;
@@ -811,7 +603,7 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
 
 void OrvMeasuredTaskMgr::SetupForSubprocs(int count, int first, int last)
 {
-    if (mDoMeasureTasks == 0 || OrvLogContext::GetOptionInt("QuorelSubProcLevel") >= 1)
+    if (mDoMeasureTasks == 0 || OrvHooks::OptionInt("QuorelSubProcLevel") >= 1)
         return;
     const int n = count + (first != 0 ? 1 : 0) + (last != 0 ? 1 : 0);
     // Without sub-processes there is nothing to share out.

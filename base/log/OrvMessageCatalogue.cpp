@@ -3,9 +3,10 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
+#include "base/strings/OrvHooks.h"
 #include "base/log/OrvProcessStatus.h"
 
 namespace
@@ -186,7 +187,7 @@ void OrvMessageCatalogue::ReportTexts(int number, const std::vector<const char*>
     const std::string text = Format(entry->mDetail, collected);
 
     std::string label;
-    const std::string verbosity = OrvLogContext::GetOptionText("QuorelVerbosity");
+    const std::string verbosity = OrvHooks::OptionText("QuorelVerbosity");
     switch (entry->mSeverity)
     {
     case 0:

@@ -32,14 +32,13 @@ void OrvMonitor::DeleteInstance()
 
 OrvMonitor::OrvMonitor()
 {
-    const std::string mode = OrvLogContext::GetOptionText("OrvMonitor");
+    const std::string mode = OrvHooks::OptionText("OrvMonitor");
     mActive = mode == "No" || mode.empty() ? 0 : 1;
     mResultLog = (mode == "ResultLog" || mode == "FullLog") ? 1 : 0;
     mMonitorLog = (mode == "MonitorLog" || mode == "FullLog") ? 1 : 0;
-    mVerbose = OrvLogContext::TestSwitchIsSetTo("OrvMonitorVerbose") ? 1 : 0;
+    mVerbose = OrvHooks::TestSwitchIsSetTo("OrvMonitorVerbose") ? 1 : 0;
     if (mMonitorLog != 0)
-        mMonitorFile =
-            std::make_unique<std::ofstream>(OrvLogContext::GetOptionText("LogFile") + ".monitor", std::ios::trunc);
+        mMonitorFile = std::make_unique<std::ofstream>(OrvHooks::OptionText("LogFile") + ".monitor", std::ios::trunc);
 }
 
 OrvMonitor::~OrvMonitor() = default;

@@ -7,25 +7,18 @@
 #include <set>
 #include <sstream>
 
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvLogText.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvSubProcInfoFile.h"
-#include "asm/AsmNode.h"
-#include "asm/AsmStruct.h"
-#include "asm/AsmStructUtils.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "main/OrvExportRegistry.h"
-#include "main/OrvSpecExport.h"
-#include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "run/OrvQuorelUtils.h"
 #include "nxwrapper/ORVNXSetup.h"
 
 namespace
@@ -187,14 +180,14 @@ int OrvQuorel::GetQLNVersion()
 
 int64_t OrvQuorel::GetMaxMemoryUsage()
 {
-    if (!OrvLogContext::TestSwitchIsSetTo("DoTaskLogging"))
+    if (!OrvHooks::TestSwitchIsSetTo("DoTaskLogging"))
         return -1;
     return Instance().mMaxMemoryUsage;
 }
 
 void OrvQuorel::SetMaxMemoryUsage(int64_t value)
 {
-    if (!OrvLogContext::TestSwitchIsSetTo("DoTaskLogging"))
+    if (!OrvHooks::TestSwitchIsSetTo("DoTaskLogging"))
         return;
     if (value > Instance().mMaxMemoryUsage)
         Instance().mMaxMemoryUsage = value;
@@ -217,28 +210,28 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         AddSevereWarning(text, detail);
 
     if (w.lineNumberSwitch < 0)
-        w.lineNumberSwitch = OrvLogContext::TestSwitchIsSetTo("DumpConsoleWarningCount") ? 1 : 0;
+        w.lineNumberSwitch = OrvHooks::TestSwitchIsSetTo("DumpConsoleWarningCount") ? 1 : 0;
 
     if (w.strictness < 0)
-        w.strictness = OrvLogContext::GetOptionText("QuorelVerbosityStrictness") == "Strict" ? 1 : 0;
+        w.strictness = OrvHooks::OptionText("QuorelVerbosityStrictness") == "Strict" ? 1 : 0;
     if (w.verbosity.empty())
-        w.verbosity = OrvLogContext::GetOptionText("QuorelVerbosity");
+        w.verbosity = OrvHooks::OptionText("QuorelVerbosity");
     if (w.consolePrefix == "-1")
     {
-        w.consolePrefix = OrvLogContext::GetOptionText("QuorelConsoleLogPrefix");
+        w.consolePrefix = OrvHooks::OptionText("QuorelConsoleLogPrefix");
         if (!w.consolePrefix.empty())
             w.consolePrefix += " ";
     }
     if (w.filePrefix == "-1")
     {
-        w.filePrefix = OrvLogContext::GetOptionText("QuorelFileLogPrefix");
+        w.filePrefix = OrvHooks::OptionText("QuorelFileLogPrefix");
         if (w.lineNumberSwitch == 1)
             w.filePrefix = "[" + std::to_string(lineNumber) + "]" + w.filePrefix;
         if (!w.filePrefix.empty())
             w.filePrefix += " ";
     }
     if (w.delta < 0)
-        w.delta = OrvLogContext::GetOptionInt("QuorelConsoleLogDelta");
+        w.delta = OrvHooks::OptionInt("QuorelConsoleLogDelta");
 
     const bool strict = w.strictness == 1;
     const std::string& v = w.verbosity;
@@ -287,7 +280,7 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     case ORV_OUT_DEBUG:
         typePrefix = "@@ DEBUG   : ";
         SetStatus(4);
-        console = OrvLogContext::TestSwitchIsSetTo("DoDebugConsoleTrace");
+        console = OrvHooks::TestSwitchIsSetTo("DoDebugConsoleTrace");
         file = v == "Trace";
         break;
     default: break;
@@ -379,7 +372,7 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         Output("", "", type, target, 2, force, 0);
 
     if (heartbeat && w.heartbeatCount % 5 == 0)
-        OrvQuorelUtils::LogTaskList(1);
+        OrvHooks::TaskList(1);
 
     ProcessAfterLineDump(lineNumber);
 
@@ -497,8 +490,7 @@ void OrvQuorel::AddSevereWarning(const std::string& text, const std::string& det
         return;
     OrvQuorel& self = Instance();
     ++self.mNumSevereWarnings;
-    OrvSevereWarning record{ETimeStamp(), cleanText, cleanDetail,
-                            OrvLogContext::GetOptionText("QuorelConsoleLogPrefix")};
+    OrvSevereWarning record{ETimeStamp(), cleanText, cleanDetail, OrvHooks::OptionText("QuorelConsoleLogPrefix")};
     self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = record;
     self.mSevereWarningKeys.insert({cleanText, cleanDetail});
 }
@@ -548,30 +540,29 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
     if (ORVNXSetup::IsUFInitialized() != 0 && flag != 0)
     {
         Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
-        OrvNXPDMTools::HandleNXSysLog();
-        OrvNXPDMTools::EchoNXSysLog();
+        OrvHooks::NXSystemLog(true);
         ORVNXSession::Dump(0, 0, 0);
     }
     w.stopFlag = 1;
     Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
-    OrvQuorelUtils::LogTaskList(0);
+    OrvHooks::TaskList(0);
     const std::string workingDir = GetWorkingDir(0);
     if (!workingDir.empty())
     {
         Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
         OrvFolderTools::DumpDir(workingDir, "*", 0, 1, 0, 0, 0);
     }
-    if (OrvLogContext::TestSwitchIsSetTo("DSTInAbort"))
+    if (OrvHooks::TestSwitchIsSetTo("DSTInAbort"))
     {
         Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
-        OrvQuorelUtils::DumpStackTrace();
+        OrvHooks::StackTrace();
     }
     if (!workingDir.empty())
         OrvSystemTools::CheckSpace(10000000, workingDir, "Continuing work");
 
     const std::string fileReason = reason.empty() ? "<reason not specified>" : reason;
     std::string consoleReason = fileReason;
-    const std::string logFile = OrvLogContext::GetOptionText("LogFile");
+    const std::string logFile = OrvHooks::OptionText("LogFile");
     if (!logFile.empty() && OrvFileTools::FileExists(logFile) != 0 &&
         !OrvLogText::Contains(consoleReason, "Also see the logfile >"))
         consoleReason += "\n@@           \n@@           Also see the logfile >" +
@@ -590,10 +581,10 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
         Print(Separator79(), "", ORV_OUT_INFO, 1, 0, 0, 0);
         Output(heading, consoleReason, ORV_OUT_ERROR, 3, 0, 0, 0);
         Output(heading, fileReason, ORV_OUT_ERROR, 2, 0, 0, 0);
-        if (OrvLogContext::GetOptionText("QuorelWriteErrorFile") != "No")
+        if (OrvHooks::OptionText("QuorelWriteErrorFile") != "No")
         {
             const std::string content =
-                OrvLogContext::GetOptionBool("QuorelQlnExport") ? reason : product + " ERROR: " + consoleReason;
+                OrvHooks::OptionBool("QuorelQlnExport") ? reason : product + " ERROR: " + consoleReason;
             WriteErrorFile(GetErrorFilePath(), content);
         }
     }
@@ -609,7 +600,7 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
     if (self.mErrorCode != 214)
     {
         const std::string specific = "ContinueOnSpecificAbort::" + reason.substr(0, 20);
-        if (OrvLogContext::TestSwitchIsSetTo("ContinueOnControlledAbort") || OrvLogContext::TestSwitchIsSetTo(specific))
+        if (OrvHooks::TestSwitchIsSetTo("ContinueOnControlledAbort") || OrvHooks::TestSwitchIsSetTo(specific))
         {
             PrintSevereWarning("Oh-la-la, cheat sheet switch is set",
                                "*** NO MORE GUARANTEES OR WARRANTIES, I AM CONTINUING ON YOUR OWN RISK !! ***", 0, 1, 0,
@@ -640,7 +631,7 @@ void OrvQuorel::AbortWithCode(int code, const std::string& reason, int flag)
 
 std::string OrvQuorel::GetErrorFilePath()
 {
-    const std::string value = OrvLogContext::GetOptionText("QuorelErrorFile");
+    const std::string value = OrvHooks::OptionText("QuorelErrorFile");
     if (OrvLogText::Contains(value, "/") || OrvLogText::Contains(value, "\\"))
         return value;
     const std::string dir = GetWorkingDir(0);
@@ -721,11 +712,11 @@ int OrvQuorel::GetStatus()
 
 int OrvQuorel::GetReturnCode()
 {
-    if (OrvLogContext::TestSwitchIsSetTo("OmitRCs"))
+    if (OrvHooks::TestSwitchIsSetTo("OmitRCs"))
         return 0;
-    if (GetCustMode() == 1 || OrvLogContext::TestSwitchIsSetTo("DetailedRCs"))
+    if (GetCustMode() == 1 || OrvHooks::TestSwitchIsSetTo("DetailedRCs"))
     {
-        if (OrvLogContext::GetOptionInt("QuorelSubProcLevel") > 0)
+        if (OrvHooks::OptionInt("QuorelSubProcLevel") > 0)
             return 0;
         return Instance().mErrorCode;
     }
@@ -746,7 +737,7 @@ int OrvQuorel::GetReturnCode()
 
 void OrvQuorel::WriteErrorInfoToFile(const OrvSevereWarning& record)
 {
-    const std::string path = OrvLogContext::GetOptionText("QuorelLogSubProcInfoFile");
+    const std::string path = OrvHooks::OptionText("QuorelLogSubProcInfoFile");
     // A record that cannot be handed over is said, without changing the
     // run status: the parent would otherwise never learn of the warning.
     if (!OrvSubProcInfoFile::AppendRecord(path, kErrorTag,
@@ -757,7 +748,7 @@ void OrvQuorel::WriteErrorInfoToFile(const OrvSevereWarning& record)
 void OrvQuorel::GetErrorInfoFromFile()
 {
     const std::string context = "OrvQuorel::GetErrorInfoFromFile";
-    const std::string path = OrvLogContext::GetOptionText("QuorelLogSubProcInfoFile");
+    const std::string path = OrvHooks::OptionText("QuorelLogSubProcInfoFile");
     std::ifstream in(path);
     if (!in)
     {
@@ -807,18 +798,18 @@ void OrvQuorel::PrintFinalMessage()
 {
     Writer().stopFlag = 1;
     std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
-    const std::string sarnic = OrvLogContext::GetOptionText("QuorelSarnic");
+    const std::string sarnic = OrvHooks::OptionText("QuorelSarnic");
     if (sarnic == "Only")
         product = "Sarnic";
     else if (sarnic == "Add")
         product = "Quorel/Sarnic";
-    if (OrvLogContext::WrapperErrorOccurred() || OrvLogContext::TestSwitchIsSetTo("AlwaysAddNXSysLog"))
-        OrvNXPDMTools::HandleNXSysLog();
+    if (OrvLogContext::WrapperErrorOccurred() || OrvHooks::TestSwitchIsSetTo("AlwaysAddNXSysLog"))
+        OrvHooks::NXSystemLog(false);
 
     const std::string version = "[V" + OrvProcessorInfo::GetInstance()->GetVersion() + "]";
     const std::string head = product + " " + version;
     const std::string logFileReference = "\n@@           in the console window or the logfile \n@@           " +
-                                         OrvSystemTools::GetUniquePath(OrvLogContext::GetOptionText("LogFile"));
+                                         OrvSystemTools::GetUniquePath(OrvHooks::OptionText("LogFile"));
 
     const int status = GetStatus();
     std::string text;
@@ -846,7 +837,7 @@ void OrvQuorel::PrintSevereWarningSummary()
 {
     const auto records = Instance().mSevereWarnings; // the summary lines may add none, but copy for safety
     const int n = static_cast<int>(records.size());
-    const bool subProcess = OrvLogContext::GetOptionInt("QuorelSubProcLevel") > 0;
+    const bool subProcess = OrvHooks::OptionInt("QuorelSubProcLevel") > 0;
     for (const auto& [key, record] : records)
     {
         const int i = std::stoi(key);
@@ -862,22 +853,21 @@ void OrvQuorel::PrintSevereWarningSummary()
     if (n > 0)
         PrintSeparatorForced();
 
-    const AsmNodeSet tolerated =
-        AsmStructUtils::GetNodesWithMarker(g_MasterAsmStruct, "ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED");
+    const std::vector<std::string> tolerated = OrvHooks::ToleratedFiles();
     const std::size_t k = tolerated.size();
     if (k == 0)
         return;
     PrintSevereWarning("The following " + (k > 1 ? std::to_string(k) + " " : std::string()) + "file" +
                            (k == 1 ? "" : "s") + " could not be loaded (and " + (k == 1 ? "is" : "are") +
                            " only tolerated due to -LoadFailureToleration=" +
-                           OrvLogContext::GetOptionText("QuorelLoadFailureToleration") + ")",
+                           OrvHooks::OptionText("QuorelLoadFailureToleration") + ")",
                        "", 0, 1, 0, 0, 0);
     PrintSevereWarning(std::string("The father/child structure 'at ") + (k == 1 ? "this file" : "these files") +
                            "' is NOT GUARANTEED TO BE VALID, and meta data will not be updated !",
                        "", 0, 1, 0, 0, 0);
     PrintSeparator();
-    for (const auto& [node, unused] : tolerated)
-        PrintSevereWarning("[UNLOADABLE FILE]  " + node->GetExternalName(), "", 0, 1, 0, 0, 0);
+    for (const std::string& name : tolerated)
+        PrintSevereWarning("[UNLOADABLE FILE]  " + name, "", 0, 1, 0, 0, 0);
     PrintSeparator();
 }
 
@@ -892,7 +882,7 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
     // matches them would trigger the action without end.
     if (w.inAfterLineDump)
         return;
-    const std::string value = OrvLogContext::GetOptionText("QuorelProcessAfterLineDump");
+    const std::string value = OrvHooks::OptionText("QuorelProcessAfterLineDump");
     if (value.size() < 2 || value.front() != '(' || value.back() != ')')
         return;
 
@@ -904,8 +894,8 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
     } guard(w.inAfterLineDump);
 
     const std::vector<std::string> items = OrvLogText::Split(value.substr(1, value.size() - 2), ")(");
-    const int subProcLevel = OrvLogContext::GetOptionInt("QuorelSubProcLevel");
-    const std::string consolePrefix = OrvLogContext::GetOptionText("QuorelConsoleLogPrefix");
+    const int subProcLevel = OrvHooks::OptionInt("QuorelSubProcLevel");
+    const std::string consolePrefix = OrvHooks::OptionText("QuorelConsoleLogPrefix");
     const std::string number = std::to_string(lineNumber);
     for (const std::string& item : items)
     {
@@ -925,20 +915,54 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
         else if (what == "DUMPDISKSPACE")
             OrvSystemTools::CheckSpace(10000000, GetWorkingDir(0), "Continuing work");
         else if (what == "DUMPPROCESSES")
-            OrvQuorelUtils::LogTaskList(0);
+            OrvHooks::TaskList(0);
         else if (what == "DUMPSTACKTRACE")
-            OrvQuorelUtils::DumpStackTrace();
+            OrvHooks::StackTrace();
         else if (what == "DUMPNXSYSLOG")
-            OrvNXPDMTools::HandleNXSysLog();
-        else if (what == "MAGICDUMP")
-            OrvNXPDMTools::DumpMagicInfo(nullptr);
-        else if (what == "SAVEALL")
-        {
-            if (OrvSpecExport* exporter = OrvExportRegistry::Get("NX"))
-                exporter->WriteAllFiles();
-        }
+            OrvHooks::NXSystemLog(false);
+        else if (what == "MAGICDUMP" || what == "SAVEALL")
+            OrvHooks::RunAfterLineAction(what);
         else
             PrintSevereWarning("OrvQuorel::ProcessAfterLineDump - doWhat = (" + what + ") is not supported", "", 0, 1,
                                0, 0, 0);
     }
+}
+
+int OrvQuorel::IsActive()
+{
+    if (IsForwardActive() && IsReverseActive())
+    {
+        Abort("(Quorel facility active in both directions!)", 1);
+    }
+    return IsForwardActive() ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+// ---------------------------------------------------------------------------
+
+void OrvQuorel::InstallHooks()
+{
+    OrvHooks::Table& table = OrvHooks::Installed();
+    table.output = &OrvQuorel::ConsoleOutput;
+    table.fileLog = [](const std::string& text, bool trace)
+    {
+        if (smpFileLog == nullptr)
+            return;
+        if (trace)
+            *smpFileLog << OrvLogTrace << text;
+        else
+            *smpFileLog << OrvLogAlways << text;
+    };
+    table.abort = [](int code, const std::string& reason, int flag)
+    {
+        if (code == 0)
+            Abort(reason, flag);
+        else
+            AbortWithCode(code, reason, flag);
+    };
+    table.workingDir = [] { return GetWorkingDir(0); };
+    table.custMode = &OrvQuorel::GetCustMode;
+    table.maxMemoryUsage = &OrvQuorel::GetMaxMemoryUsage;
+    table.setMaxMemoryUsage = &OrvQuorel::SetMaxMemoryUsage;
 }

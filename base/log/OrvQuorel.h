@@ -7,21 +7,11 @@
 #include <vector>
 
 #include "base/log/OrvSevereWarning.h"
+#include "base/strings/OrvHooks.h"
 
 class AsmLink;
 class AsmNode;
 class ORVNXPart;
-
-// Message types of the typed log lines.
-enum ORV_OUTPUT_TYPE
-{
-    ORV_OUT_SEVERE_WARNING = 1, // "@@ WARNING!: ", counted for the run status
-    ORV_OUT_WARNING = 2,        // "@@ WARNING : "
-    ORV_OUT_INFO = 3,           // "@@ INFO    : "
-    ORV_OUT_DEBUG = 4,          // "@@ DEBUG   : "
-    ORV_OUT_MINOR_WARNING = 21, // "@@ WARNING.: ", leaves the run status alone
-    ORV_OUT_ERROR = 22,         // "@@ ERROR   : ", the abort report
-};
 
 // The driver object: the one process-wide object that holds the state of a
 // run. Every operation works on the one global instance, so callers write
@@ -30,8 +20,10 @@ enum ORV_OUTPUT_TYPE
 // This header carries both halves of the class. The reporting half (typed
 // lines, abort, run status, return code, severe warnings, error files) is
 // defined in base/log/; the driver half (option evaluation, run modes,
-// directories, deletion, QLN processing) is defined in main/ and declares
-// its members in the section marked for it below.
+// directories, deletion, QLN processing) declares its members in the
+// section marked for it below, each defined in the lowest layer that has
+// what it needs: those that read the assembly structure in asm/, those of
+// the run's flow in main/.
 class OrvQuorel
 {
 public:
@@ -112,7 +104,7 @@ public:
 
     static int GetQLNVersion();
 
-    // ---- Driver half (defined in main/) ------------------------------------
+    // ---- Driver half --------------------------------------------------------
     static int IsActive();
     static std::string AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string& prefix,
                                             int variant);
@@ -120,6 +112,11 @@ public:
     // external name: sorted, without repeats.
     static std::vector<std::string> GetSNRList(AsmNode* node);
     static std::vector<std::string> GetSNRListOfFile(const std::string& fileName);
+
+    // ---- Hooks ------------------------------------------------------------
+    // Points the printer, abort and run-state entries of OrvHooks at this
+    // class, so that the lower layers report through the driver.
+    static void InstallHooks();
 
     // ---- Tests ------------------------------------------------------------
     // Back to the state after construction, with every cache and list of

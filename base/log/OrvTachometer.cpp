@@ -94,7 +94,7 @@ void OrvTachometer::WriteTachometerFile(ORV_TASKMEASURE_QTY quality)
                              "||" + Run(quality, '*');
     // Under "KeepEverything" no file is deleted, so an existing one is not
     // replaced either.
-    if (OrvLogContext::TestSwitchIsSetTo("KeepEverything") && OrvLogText::FileExists(mTachometerFile))
+    if (OrvHooks::TestSwitchIsSetTo("KeepEverything") && OrvLogText::FileExists(mTachometerFile))
     {
         OrvQuorel::Output(mTachometerFile + " cannot be deleted", "", 2, 1, 0, 0, 0);
         return;
@@ -182,7 +182,7 @@ std::string OrvTachometer::FormatDisplayLine(const std::string& line, int decrea
     std::string display = OrvLogText::FillFront(std::to_string(p), 3) +
                           "% Remaining: " + OrvLogText::FillFront(std::to_string(remaining), 3) + "s " + Run(p, '#') +
                           Run(100 - p, '_') + "  " + " [" + line + "]";
-    if (OrvLogContext::GetOptionText("QuorelTrackTachometerFile").empty())
+    if (OrvHooks::OptionText("QuorelTrackTachometerFile").empty())
     {
         const OrvMeasuredTask* active = OrvMeasuredTaskMgr::GetInstance()->GetActiveTask();
         display += " [" + (active != nullptr ? active->GetName() : std::string("<no active task>")) + "]";
@@ -226,7 +226,7 @@ void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreased
     const std::string logPath = dir.empty() ? std::string("TachometerFile.txt") : dir + "/TachometerFile.txt";
     std::ofstream out(logPath, std::ios::app);
     const std::string entry =
-        "[" + OrvLogText::TimeOfDay(now) + "]" + OrvLogContext::GetOptionText("QuorelConsoleLogPrefix") + " " + display;
+        "[" + OrvLogText::TimeOfDay(now) + "]" + OrvHooks::OptionText("QuorelConsoleLogPrefix") + " " + display;
     for (int64_t i = 0; i < n && out; ++i)
         out << entry << '\n';
 }
@@ -241,7 +241,7 @@ void OrvTachometer::TrackTachometerFileRounds(const std::string& file, int round
     if (file.empty())
         return;
     OrvQuorel::Print("Start tracking progress meter file >" + file + "<", "", 3, 1, 0, 0, 0);
-    const int period = OrvLogContext::GetOptionInt("QuorelTrackTachometerFilePeriod");
+    const int period = OrvHooks::OptionInt("QuorelTrackTachometerFilePeriod");
     for (int round = 0; rounds < 0 || round < rounds; ++round)
     {
         std::this_thread::sleep_for(std::chrono::seconds(period > 0 ? period : 0));

@@ -3,11 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
 #include "base/strings/OrvStringTools.h"
-#include "base/system/OrvFileTools.h"
-#include "base/system/OrvSystemTools.h"
-#include "run/OrvQuorelUtils.h"
 
 namespace
 {
@@ -29,7 +26,7 @@ const char* SourceFileName()
 
 void DumpLine(const std::string& text)
 {
-    OrvQuorel::Print(text, "", gDumpMessageType, 1, 0, 0, 0);
+    OrvHooks::Print(text, "", gDumpMessageType, 1, 0, 0, 0);
 }
 
 // The numbered block of both dumps: frame, "[K|N] text" lines or the empty marker, frame.
@@ -37,15 +34,15 @@ void DumpBlock(const std::vector<std::string>& texts, const std::string& prefix,
 {
     const std::string separator = prefix.empty() ? "" : " ";
     const std::string head = prefix + separator;
-    const std::string total = OrvSystemTools::Itoa(static_cast<uint64_t>(texts.size()));
+    const std::string total = std::to_string(static_cast<uint64_t>(texts.size()));
     DumpLine(head + FrameLine());
     int counter = 0;
     for (const std::string& text : texts)
     {
         ++counter;
         DumpLine(head + "[" +
-                 OrvStringTools::FillUp(OrvSystemTools::Itoa(static_cast<uint64_t>(counter)),
-                                        static_cast<int>(total.size()), true, ' ') +
+                 OrvStringTools::FillUp(std::to_string(static_cast<uint64_t>(counter)), static_cast<int>(total.size()),
+                                        true, ' ') +
                  "|" + total + "] " + text);
     }
     if (texts.empty())
@@ -57,7 +54,7 @@ void DumpBlock(const std::vector<std::string>& texts, const std::string& prefix,
 
 void OrvSTLTools::AbortWrongSizes(const char* function, int line)
 {
-    OrvQuorel::Abort(OrvStringTools::InternalError(function, line, SourceFileName(), "wrong sizes"), 1);
+    OrvHooks::Abort(OrvStringTools::InternalError(function, line, SourceFileName(), "wrong sizes"), 1);
 }
 
 void OrvSTLTools::ResetForTests()
@@ -67,24 +64,6 @@ void OrvSTLTools::ResetForTests()
 
 // ---------------------------------------------------------------------------
 // Set arithmetic
-
-bool OrvSTLTools::IsSubset(const std::string& excludedPath, const std::list<std::string>& first,
-                           const std::list<std::string>& second)
-{
-    std::map<std::string, int> normalisedSecond;
-    for (const std::string& path : second)
-        normalisedSecond[OrvSystemTools::GetUniquePath(path, 0)] = 1;
-    const std::string excluded = OrvSystemTools::GetUniquePath(excludedPath, 0);
-    for (const std::string& path : first)
-    {
-        const std::string normalised = OrvSystemTools::GetUniquePath(path, 0);
-        if (!excludedPath.empty() && normalised == excluded)
-            continue;
-        if (normalisedSecond.count(normalised) == 0)
-            return false;
-    }
-    return true;
-}
 
 std::map<std::string, int> OrvSTLTools::GetDifferences(const std::map<std::string, int>& first,
                                                        const std::map<std::string, int>& second)
@@ -184,22 +163,6 @@ std::list<std::string> OrvSTLTools::FilterList(const std::list<std::string>& lis
 // ---------------------------------------------------------------------------
 // Orderings
 
-std::list<std::string> OrvSTLTools::SortList(const std::list<std::string>& list)
-{
-    // Each hash is computed once; texts that occur more than once all stay.
-    std::vector<std::pair<int64_t, const std::string*>> keyed;
-    keyed.reserve(list.size());
-    for (const std::string& text : list)
-        keyed.emplace_back(OrvSystemTools::GetHash(text), &text);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::list<std::string> result;
-    for (const auto& entry : keyed)
-        result.push_back(*entry.second);
-    if (result.size() != list.size())
-        AbortWrongSizes("OrvSTLTools::SortList", __LINE__);
-    return result;
-}
-
 // ---------------------------------------------------------------------------
 // Dumps and map files
 
@@ -213,26 +176,10 @@ int OrvSTLTools::GetDumpMessageType()
     return gDumpMessageType;
 }
 
-void OrvSTLTools::DumpList(const std::list<std::string>& list, const std::string& prefix)
+void OrvSTLTools::DumpTexts(const std::vector<std::string>& texts, const std::string& prefix,
+                            const std::string& emptyMarker)
 {
-    const bool atHome = OrvQuorelUtils::IsAtHome();
-    std::vector<std::string> texts;
-    texts.reserve(list.size());
-    for (const std::string& text : list)
-    {
-        // Per-run sub-assembly and temporary directories would make logs differ from run to run.
-        if (atHome)
-        {
-            const std::string directory = OrvFileTools::GetDirPath(text);
-            if (OrvStringTools::Contains(directory, "subassy_") || OrvStringTools::Contains(directory, "tmp_"))
-            {
-                texts.push_back("<subdir>/" + OrvFileTools::GetFileName(text));
-                continue;
-            }
-        }
-        texts.push_back(text);
-    }
-    DumpBlock(texts, prefix, "<empty list>");
+    DumpBlock(texts, prefix, emptyMarker);
 }
 
 void OrvSTLTools::DumpMap(const std::map<std::string, std::string>& map, const std::string& prefix, bool withValues,
@@ -273,16 +220,4 @@ void OrvSTLTools::DumpMap(char** keys, char** values, const std::string& prefix,
     for (size_t i = 0; keys[i] != nullptr && values[i] != nullptr; ++i)
         map[keys[i]] = values[i];
     DumpMap(map, prefix, withValues, "");
-}
-
-void OrvSTLTools::WriteMapToFile(const std::map<std::string, std::string>& map, const std::string& path,
-                                 bool withValues, const std::string& separator)
-{
-    if (OrvFileTools::FileExists(path) != 0)
-    {
-        OrvQuorel::Print(path + " already exists, deleting", "", ORV_OUT_WARNING, 1, 0, 0, 0);
-        OrvFileTools::RemoveFile(path);
-    }
-    for (const auto& entry : map)
-        OrvFileTools::OrvAppendLine(path, withValues ? entry.first + separator + entry.second : entry.first);
 }

@@ -61,6 +61,9 @@ public:
     static void ResetForTests();
 
 private:
+    // The numbered block of the list and map dumps.
+    static void DumpTexts(const std::vector<std::string>& texts, const std::string& prefix,
+                          const std::string& emptyMarker);
     static void AbortWrongSizes(const char* function, int line);
 
     template <class Object> static bool HashIsGreater(Object* later, Object* candidate)

@@ -8,15 +8,9 @@
 #include <fstream>
 #include <set>
 
-#include "base/log/OrvLog.h"
-#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
 #include "base/strings/OrvScratchBufferPool.h"
 #include "base/strings/OrvUnicode.h"
-#include "base/system/OrvFileInfo.h"
-#include "base/system/OrvFileTools.h"
-#include "base/system/OrvFolderTools.h"
-#include "base/system/OrvSystemTools.h"
-#include "formats/xml/OrvPath.h"
 
 namespace
 {
@@ -61,12 +55,12 @@ bool IsAsciiUpper(char c)
 
 bool TestSwitch(const char* word)
 {
-    return OrvSystemTools::TestSwitchIsSetTo(word) != 0;
+    return OrvHooks::TestSwitchIsSetTo(word);
 }
 
 void Debug(const std::string& context, const std::string& text, const std::string& detail = "")
 {
-    OrvQuorel::DebugOutput(context, text, detail, 0, 1, 0, 0, 0);
+    OrvHooks::DebugOutput(context, text, detail, 0, 1, 0, 0, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -292,7 +286,7 @@ private:
         if (mWarned[p] == 0)
         {
             mWarned[p] = 1;
-            OrvQuorel::Output(PatternProblemText(problem, tail), "", ORV_OUT_WARNING, 1, 0, 0, 0);
+            OrvHooks::Output(PatternProblemText(problem, tail), "", ORV_OUT_WARNING, 1, 0, 0, 0);
         }
         return false;
     }
@@ -509,7 +503,7 @@ bool OrvStringTools::Matches(const std::string& text, const std::string& pattern
     case PATTERN_MATCH: return IsLike(text, pattern);
     case PATTERN_MATCH_NON_CASE_SENSITIVE: return IsLike(ToUpper(text), ToUpper(pattern));
     default:
-        OrvQuorel::PrintSevereWarning(
+        OrvHooks::PrintSevereWarning(
             InternalError("OrvStringTools::Matches", __LINE__, SourceFileName(), "string match type is not defined"),
             "", 0, 1, 0, 0, 0);
         return false;
@@ -527,9 +521,9 @@ std::string OrvStringTools::MatchTypeToString(int matchType)
     case PATTERN_MATCH: return "PATTERN_MATCH";
     case PATTERN_MATCH_NON_CASE_SENSITIVE: return "PATTERN_MATCH_NON_CASE_SENSITIVE";
     default:
-        OrvQuorel::PrintSevereWarning(InternalError("OrvStringTools::MatchTypeToString", __LINE__, SourceFileName(),
-                                                    "string match type is not defined"),
-                                      "", 0, 1, 0, 0, 0);
+        OrvHooks::PrintSevereWarning(InternalError("OrvStringTools::MatchTypeToString", __LINE__, SourceFileName(),
+                                                   "string match type is not defined"),
+                                     "", 0, 1, 0, 0, 0);
         return "<unknown match type>";
     }
 }
@@ -561,12 +555,12 @@ std::string OrvStringTools::AttrMatchToString(const OrvAttrMatch& match, const s
     }
     auto kindText = [](int kind) { return kind == FULL_MATCH ? std::string() : "  [" + MatchTypeToString(kind) + "]"; };
     const std::string indentation = FillUp("", indent, true, ' ');
-    OrvQuorel::Print(indentation + prefix + "attrname = " + FillUp(">" + match.namePattern + "<", 20, false, ' ') +
-                         kindText(match.nameMatchType),
-                     "", ORV_OUT_INFO, 1, 0, 0, 0);
-    OrvQuorel::Print(indentation + prefix + "attrval  = " + FillUp(">" + match.valuePattern + "<", 20, false, ' ') +
-                         kindText(match.valueMatchType),
-                     "", ORV_OUT_INFO, 1, 0, 0, 0);
+    OrvHooks::Print(indentation + prefix + "attrname = " + FillUp(">" + match.namePattern + "<", 20, false, ' ') +
+                        kindText(match.nameMatchType),
+                    "", ORV_OUT_INFO, 1, 0, 0, 0);
+    OrvHooks::Print(indentation + prefix + "attrval  = " + FillUp(">" + match.valuePattern + "<", 20, false, ' ') +
+                        kindText(match.valueMatchType),
+                    "", ORV_OUT_INFO, 1, 0, 0, 0);
     return std::string();
 }
 
@@ -615,7 +609,7 @@ bool OrvStringTools::CharIsLike(const std::string& character, const std::string&
     const bool trace = DebugFlag() || TestSwitch("OrvStringTools::CharIsLike");
     if (character.size() != 1 || pattern.empty())
     {
-        OrvQuorel::PrintSevereWarning("Internal error in OrvStringTools::CharIsLike", "", 0, 1, 0, 0, 0);
+        OrvHooks::PrintSevereWarning("Internal error in OrvStringTools::CharIsLike", "", 0, 1, 0, 0, 0);
         return false;
     }
     const std::string context = "OrvStringTools::CharIsLike";
@@ -638,7 +632,7 @@ bool OrvStringTools::CheckPattern(const std::string& pattern)
     int problem = FindPatternProblem(pattern);
     if (problem == 0)
         return true;
-    OrvQuorel::Output(PatternProblemText(problem, pattern), "", ORV_OUT_WARNING, 1, 0, 0, 0);
+    OrvHooks::Output(PatternProblemText(problem, pattern), "", ORV_OUT_WARNING, 1, 0, 0, 0);
     return false;
 }
 
@@ -744,7 +738,7 @@ std::string OrvStringTools::FillUp(const std::string& text, int width, bool fill
 {
     if (width < 0)
     {
-        OrvQuorel::Output("OrvStringTools::FillUp : maxlen < 0", "", ORV_OUT_WARNING, 1, 0, 0, 0);
+        OrvHooks::Output("OrvStringTools::FillUp : maxlen < 0", "", ORV_OUT_WARNING, 1, 0, 0, 0);
         return text;
     }
     const size_t target = static_cast<size_t>(width);
@@ -894,7 +888,7 @@ private:
 
 void ReplaceTrace(const std::string& text)
 {
-    *smpFileLog << "@@ DEBUG   : ReplaceSubString " << text << "\n";
+    OrvHooks::LogFileLine("@@ DEBUG   : ReplaceSubString " + text);
 }
 } // namespace
 
@@ -1068,8 +1062,8 @@ std::string OrvStringTools::ConvertToUTF8(const std::string& text)
             Debug(context, "chr (int) = >" + std::to_string(b) + "< chr = >" + std::string(1, c) + "<");
             Debug(context, "pB0 (int) = >" + std::to_string(b0) + "<");
             Debug(context, "pB1 (int) = >" + std::to_string(b1) + "<");
-            *smpFileLog << "@@ DEBUG   : pB0       = >" << std::to_string(b0) << "<\n";
-            *smpFileLog << "@@ DEBUG   : pB1       = >" << std::to_string(b1) << "<\n";
+            OrvHooks::LogFileLine("@@ DEBUG   : pB0       = >" + std::to_string(b0) + "<");
+            OrvHooks::LogFileLine("@@ DEBUG   : pB1       = >" + std::to_string(b1) + "<");
         }
         result += static_cast<char>(b0);
         result += static_cast<char>(b1);
@@ -1120,8 +1114,8 @@ std::string OrvStringTools::ConvertFromUTF8(const std::string& text)
                 continue;
             }
             // The text ends inside a character.
-            OrvQuorel::Output("Internal error in OrvStringTools::ConvertFromUTF8, instr cannot be UTF8",
-                              "Input = >" + text + "<", ORV_OUT_WARNING, 1, 0, 0, 0);
+            OrvHooks::Output("Internal error in OrvStringTools::ConvertFromUTF8, instr cannot be UTF8",
+                             "Input = >" + text + "<", ORV_OUT_WARNING, 1, 0, 0, 0);
             if (trace)
                 Debug(context, "chr0  (int) = >" + std::to_string(b0) + "< chr01 = >unknown<");
             result.append(reinterpret_cast<const char*>(source), static_cast<size_t>(end - source));
@@ -1152,8 +1146,8 @@ std::string OrvStringTools::ConvertFromUTF8(const std::string& text)
         source += length;
     }
     if (replaced)
-        OrvQuorel::Output("OrvStringTools::ConvertFromUTF8: characters outside ISO 8859-1 replaced by '?'",
-                          "Input = >" + text + "<", ORV_OUT_WARNING, 1, 0, 0, 0);
+        OrvHooks::Output("OrvStringTools::ConvertFromUTF8: characters outside ISO 8859-1 replaced by '?'",
+                         "Input = >" + text + "<", ORV_OUT_WARNING, 1, 0, 0, 0);
     if (result != text)
     {
         Debug(context, "instr = >" + text + "<");
@@ -1248,7 +1242,7 @@ std::string OrvStringTools::Shrink(const std::string& text, const std::string& s
     {
         if (separator.size() > 1)
         {
-            OrvQuorel::PrintSevereWarning("NYI func in OrvStringTools::Shrink", "", 0, 1, 0, 0, 0);
+            OrvHooks::PrintSevereWarning("NYI func in OrvStringTools::Shrink", "", 0, 1, 0, 0, 0);
         }
         else if (keepPatterns.empty())
         {
@@ -1347,7 +1341,7 @@ std::string OrvStringTools::Exportify(const std::string& text, const char* chara
         const char c = text[i];
         bool replace;
         if (characters == nullptr)
-            replace = !(OrvSystemTools::IsAlphaNum(c) != 0 || c == '_');
+            replace = !(IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_');
         else
             replace = c != '\0' && std::strchr(characters, c) != nullptr;
         if (replace)
@@ -1369,73 +1363,6 @@ std::string OrvStringTools::Exportify(const std::string& text, const char* chara
         Debug(context, "Out      = " + result);
         Debug(context, "tgtchar  = >" + target + "<");
     }
-    return result;
-}
-
-std::string OrvStringTools::ExportifyFileName(const std::string& path, const char* characters, const char* replacement)
-{
-    const OrvFileInfo info(path);
-    std::string result = Exportify(info.BaseName(), characters, replacement);
-    const std::string directory = info.DirPath();
-    if (!directory.empty())
-        result = directory + OrvSystemTools::PathDelimStr() + result;
-    const std::string extension = info.FileExtension();
-    if (!extension.empty())
-        result += "." + extension;
-    return result;
-}
-
-// ---------------------------------------------------------------------------
-// 8.3 short path names
-
-std::string OrvStringTools::OrvGetShortPathName(const std::string& path, int onlyWithBlank)
-{
-    const std::string context = "OrvStringTools::OrvGetShortPathName";
-    const bool trace = TestSwitch("GetShortPathName");
-    if (trace)
-        Debug(context, "ret orig  = >" + path + "<");
-    if (onlyWithBlank != 0 && !Contains(path, " "))
-    {
-        if (trace)
-            Debug(context, "ret final = >" + path + "<");
-        return path;
-    }
-    if (OrvFileTools::FileExists(path) == 0)
-    {
-        OrvQuorel::Output("Path name >" + path + "< does not exist, cannot convert to DOS 8.3 naming convention", "",
-                          ORV_OUT_WARNING, 1, 0, 0, 0);
-        return path;
-    }
-    // The file systems here have no short names: a path is its own short form.
-    // Nothing relies on it being free of blanks, as programs are started with argument vectors.
-    if (trace)
-        Debug(context, "ret final  = >" + path + "<");
-    return path;
-}
-
-std::string OrvStringTools::OrvGetShortPathPath(const std::string& path, int onlyWithBlank)
-{
-    const std::string context = "OrvStringTools::OrvGetShortPathPath";
-    const bool trace = TestSwitch("GetShortPathName");
-    if (trace)
-        Debug(context, "ret orig  = >" + path + "<");
-    std::string directory = OrvFileTools::GetDirPath(path);
-    std::string last = OrvFileTools::ExtractFileName(path);
-    if (OrvFolderTools::IsDir(path) != 0)
-    {
-        directory = path;
-        last.clear();
-    }
-    if (onlyWithBlank != 0 && !Contains(directory, " "))
-    {
-        if (trace)
-            Debug(context, "ret final = >" + path + "<");
-        return path;
-    }
-    const std::string result = OrvSystemTools::GetUniquePath(
-        OrvGetShortPathName(directory, onlyWithBlank) + OrvSystemTools::PathDelimStr() + last, 0);
-    if (trace)
-        Debug(context, "ret final  = >" + result + "<");
     return result;
 }
 
@@ -1618,42 +1545,6 @@ std::string OrvStringTools::FindEndingWith(const std::list<std::string>& texts, 
     return std::string();
 }
 
-int OrvStringTools::FindInFile(const std::string& path, const std::string& text, std::string* line)
-{
-    if (OrvFileTools::FileExists(path) == 0)
-    {
-        OrvQuorel::Output(path + " does not exist", "", ORV_OUT_WARNING, 1, 0, 0, 0);
-        return 0;
-    }
-    if (line != nullptr)
-        line->clear();
-    if (text.empty())
-        return 1;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        OrvQuorel::Output(path + " cannot be opened", "", ORV_OUT_WARNING, 1, 0, 0, 0);
-        return 0;
-    }
-    // Whole lines, however long, so that no line after a long one is lost.
-    std::string current;
-    int number = 0;
-    int found = 0;
-    while (std::getline(in, current))
-    {
-        ++number;
-        if (!current.empty() && current.back() == '\r')
-            current.pop_back();
-        if (Contains(current, text))
-        {
-            found = number;
-            if (line != nullptr)
-                *line = current;
-        }
-    }
-    return found;
-}
-
 // ---------------------------------------------------------------------------
 // Tokenizing and joining
 
@@ -1728,8 +1619,8 @@ std::map<std::string, std::string> OrvStringTools::DblTokenize(const std::string
         const std::vector<std::string> pair = TokenizeToVector(entry, pairSeparator, skipEmpty);
         if (pair.size() != 2)
         {
-            OrvQuorel::PrintSevereWarning("Internal error in OrvStringTools::DblTokenize. Cannot handle >" + text + "<",
-                                          "", 0, 1, 0, 0, 0);
+            OrvHooks::PrintSevereWarning("Internal error in OrvStringTools::DblTokenize. Cannot handle >" + text + "<",
+                                         "", 0, 1, 0, 0, 0);
             return result;
         }
         result[pair[0]] = pair[1];
@@ -1805,9 +1696,9 @@ std::string OrvStringTools::GroupDigits(const std::string& text, const std::stri
 std::string OrvStringTools::CounterText(int64_t index, int total)
 {
     if (total < 0)
-        return "[" + std::string(OrvSystemTools::Itoa(static_cast<uint64_t>(index))) + "|?]";
-    const std::string totalText = OrvSystemTools::Itoa(static_cast<uint64_t>(total));
-    const std::string indexText = OrvSystemTools::Itoa(static_cast<uint64_t>(index));
+        return "[" + std::to_string(static_cast<uint64_t>(index)) + "|?]";
+    const std::string totalText = std::to_string(static_cast<uint64_t>(total));
+    const std::string indexText = std::to_string(static_cast<uint64_t>(index));
     return "[" + FillUp(indexText, static_cast<int>(totalText.size()), true, ' ') + "|" + totalText + "]";
 }
 
@@ -1850,8 +1741,8 @@ int OrvStringTools::ListContains(const std::map<std::string, string_match_type>&
         }
         else
         {
-            OrvQuorel::Abort(InternalError("OrvStringTools::ListContains", __LINE__, SourceFileName(), "This is NYI"),
-                             1);
+            OrvHooks::Abort(InternalError("OrvStringTools::ListContains", __LINE__, SourceFileName(), "This is NYI"),
+                            1);
         }
     }
     return 0;
@@ -1875,7 +1766,7 @@ int OrvStringTools::CheckMultiPattern(const std::string& pattern, const std::str
         const std::vector<std::string> pieces = TokenizeToVector(element, "|", 0);
         if (pieces.size() < 2)
         {
-            OrvQuorel::Abort("Internal error (II) in OrvStringTools::CheckMultiPattern", 1);
+            OrvHooks::Abort("Internal error (II) in OrvStringTools::CheckMultiPattern", 1);
             if (pieces.empty())
                 continue;
         }
@@ -1894,7 +1785,7 @@ int OrvStringTools::CheckMultiPattern(const std::string& pattern, const std::str
         const std::vector<std::string> pieces = TokenizeToVector(element, "|", 0);
         if (pieces.size() != 2)
         {
-            OrvQuorel::Abort("Internal error (III) in OrvStringTools::CheckMultiPattern", 1);
+            OrvHooks::Abort("Internal error (III) in OrvStringTools::CheckMultiPattern", 1);
             // Going on after a returning abort: a lone key has no value.
             if (pieces.size() < 2)
                 continue;
@@ -2035,7 +1926,7 @@ std::string OrvStringTools::ToEnglishLocale(const std::string& text)
         {
             ++number;
             if (IsNumber(c.text) != c.expected)
-                OrvQuorel::Abort(
+                OrvHooks::Abort(
                     InternalError("OrvStringTools::ToEnglishLocale", c.line, SourceFileName(), std::to_string(number)),
                     1);
         }
@@ -2068,33 +1959,6 @@ std::string OrvStringTools::Format(const char* format, ...)
     return result;
 }
 
-void OrvStringTools::WriteTagsAsLines(const std::string& text, const std::string& path)
-{
-    if (!path.empty() && OrvFileTools::FileExists(path) != 0)
-        OrvFileTools::RemoveFile(path);
-    std::string buffer;
-    for (char c : text)
-    {
-        if (c == '<')
-        {
-            buffer = "<";
-        }
-        else if (c == '>')
-        {
-            buffer += '>';
-            if (path.empty())
-                OrvQuorel::PrintInfoForced(buffer, "");
-            else
-                OrvFileTools::OrvAppendLine(path, buffer);
-            buffer.clear();
-        }
-        else
-        {
-            buffer += c;
-        }
-    }
-}
-
 namespace
 {
 const char* BoolText(bool value)
@@ -2102,86 +1966,33 @@ const char* BoolText(bool value)
     return value ? "TRUE" : "FALSE";
 }
 
-void ReportCase(const char* function, bool passed, int line, const std::string& out, const std::string& expected)
+} // namespace
+
+void OrvSelfTestCase(const char* function, bool passed, int line, const std::string& out, const std::string& expected)
 {
+    ++gSelfTestCounter;
     if (passed)
     {
-        OrvQuorel::PrintInfoForced("Test " +
-                                       OrvStringTools::FillUp("#" + std::to_string(gSelfTestCounter), 4, true, ' ') +
-                                       " OK : " + function,
-                                   "");
+        OrvHooks::PrintInfoForced("Test " +
+                                      OrvStringTools::FillUp("#" + std::to_string(gSelfTestCounter), 4, true, ' ') +
+                                      " OK : " + function,
+                                  "");
         return;
     }
-    OrvQuorel::Abort(OrvStringTools::InternalError(function, line, SourceFileName(),
-                                                   "\nout = >" + out + "< \nexp = >" + expected + "<"),
-                     1);
+    OrvHooks::Abort(OrvStringTools::InternalError(function, line, SourceFileName(),
+                                                  "\nout = >" + out + "< \nexp = >" + expected + "<"),
+                    1);
 }
-} // namespace
 
 void OrvReplaceTestSingle(const std::string& text, const std::string& search, const std::string& replacement,
                           const std::string& expected)
 {
-    ++gSelfTestCounter;
     const std::string out = OrvStringTools::ReplaceSubString(text, search, replacement);
-    ReportCase("OrvReplaceTestSingle", out == expected, __LINE__, out, expected);
+    OrvSelfTestCase("OrvReplaceTestSingle", out == expected, __LINE__, out, expected);
 }
 
 void OrvMatchTestSingle(const std::string& text, const std::string& pattern, string_match_type matchType, bool expected)
 {
-    ++gSelfTestCounter;
     const bool out = OrvStringTools::Matches(text, pattern, matchType);
-    ReportCase("OrvMatchTestSingle", out == expected, __LINE__, BoolText(out), BoolText(expected));
-}
-
-void OrvMatchPathSingle(const std::string& path, const std::string& pattern, string_match_type matchType, bool expected,
-                        bool lastElement, int firstIndex, int lastIndex)
-{
-    ++gSelfTestCounter;
-    const OrvPath pathValue(path);
-    const OrvPath patternValue(pattern);
-    const bool out = pathValue.Matches(patternValue, matchType, lastElement, firstIndex, lastIndex);
-    ReportCase("OrvMatchPathSingle", out == expected, __LINE__, BoolText(out), BoolText(expected));
-}
-
-void OrvStringTools::SelfTest()
-{
-    const std::string a = "1223334444555551223334444555551223334444555551";
-    const std::string b = "122333444455555122333444455555122333444455555122";
-    const std::string c = "333122333444455555122333444455555122333444455555122333";
-    const std::string d = "44441223334444555551223334444555551223334444555551224444";
-    OrvReplaceTestSingle(a, "1", "_", "_22333444455555_22333444455555_22333444455555_");
-    OrvReplaceTestSingle(a, "1", "__", "__22333444455555__22333444455555__22333444455555__");
-    OrvReplaceTestSingle(b, "2", "_", "1__3334444555551__3334444555551__3334444555551__");
-    OrvReplaceTestSingle(b, "2", "__", "1____3334444555551____3334444555551____3334444555551____");
-    OrvReplaceTestSingle(c, "333", "_", "_122_444455555122_444455555122_444455555122_");
-    OrvReplaceTestSingle(c, "333", "__", "__122__444455555122__444455555122__444455555122__");
-    OrvReplaceTestSingle(c, "33", "_", "_3122_3444455555122_3444455555122_3444455555122_3");
-    OrvReplaceTestSingle(c, "33", "__", "__3122__3444455555122__3444455555122__3444455555122__3");
-    OrvReplaceTestSingle(c, "33", "___", "___3122___3444455555122___3444455555122___3444455555122___3");
-    OrvReplaceTestSingle(d, "44", "_", "__122333__55555122333__55555122333__55555122__");
-    OrvReplaceTestSingle(d, "44", "__", "____122333____55555122333____55555122333____55555122____");
-    OrvReplaceTestSingle(d, "44", "___", "______122333______55555122333______55555122333______55555122______");
-    OrvReplaceTestSingle(c, "33", "3", "3312233444455555122334444555551223344445555512233");
-
-    OrvMatchTestSingle("AAA", "AAA", FULL_MATCH, true);
-    OrvMatchTestSingle("AAA", "AAAA", FULL_MATCH, false);
-    OrvMatchTestSingle("AAA", "Aaa", FULL_MATCH_NON_CASE_SENSITIVE, true);
-    OrvMatchTestSingle("AAA", "AAAA", FULL_MATCH_NON_CASE_SENSITIVE, false);
-    OrvMatchTestSingle("AAA", "A", PARTIAL_MATCH, true);
-    OrvMatchTestSingle("AAA", "AAA", PARTIAL_MATCH, true);
-    OrvMatchTestSingle("AAA", "AAAA", PARTIAL_MATCH, false);
-    OrvMatchTestSingle("Aab", "aB", PARTIAL_MATCH_NON_CASE_SENSITIVE, true);
-    OrvMatchTestSingle("AAA", "AAB", PARTIAL_MATCH_NON_CASE_SENSITIVE, false);
-    OrvMatchTestSingle("ABCD", "?BC*", PATTERN_MATCH, true);
-    OrvMatchTestSingle("AAA", "B", PARTIAL_MATCH_NON_CASE_SENSITIVE, false);
-
-    const std::string path = "Ich/bin/ein/guter/Pfadfinder";
-    OrvMatchPathSingle("Ich/bin", "Ich/bi", PARTIAL_MATCH, true, false, 0, -1);
-    OrvMatchPathSingle("Ich/bin", "Ich/bi", PARTIAL_MATCH, true, true, 0, -1);
-    OrvMatchPathSingle(path, "Ich/bin/ein/ute/Pfadfinder", PARTIAL_MATCH, true, false, 0, -1);
-    OrvMatchPathSingle(path, "Ich/bin/ein/*/Pfadfinder", PATTERN_MATCH, true, false, 0, -1);
-    OrvMatchPathSingle(path, "Ich/bin/ein/*/pfadfinder", PATTERN_MATCH_NON_CASE_SENSITIVE, true, false, 0, -1);
-    OrvMatchPathSingle(path, "Ich/bin/ein/*/Pfadfinder", PATTERN_MATCH, true, false, 3, 4);
-    OrvMatchPathSingle(path, "Ich/bin/kein/guter/Pfadfinder", FULL_MATCH_NON_CASE_SENSITIVE, true, false, 3, 4);
-    OrvMatchPathSingle(path, "Ich/bin/kein/guter/Pfadfinder", FULL_MATCH_NON_CASE_SENSITIVE, false, false, 2, 4);
+    OrvSelfTestCase("OrvMatchTestSingle", out == expected, __LINE__, BoolText(out), BoolText(expected));
 }

@@ -198,6 +198,8 @@ private:
 };
 
 // The case functions of the self test; each numbers its case with a shared counter.
+// OrvSelfTestCase reports one case: numbered when passed, an abort when not.
+void OrvSelfTestCase(const char* function, bool passed, int line, const std::string& out, const std::string& expected);
 void OrvReplaceTestSingle(const std::string& text, const std::string& search, const std::string& replacement,
                           const std::string& expected);
 void OrvMatchTestSingle(const std::string& text, const std::string& pattern, string_match_type matchType,

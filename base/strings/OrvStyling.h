@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/COLOR.h"
+#include "base/strings/COLOR.h"
 
 // How the objects of one styling id of a model are styled in an export.
 // A model entry owns its records and deletes them with itself.

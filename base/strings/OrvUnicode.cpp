@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "base/log/OrvLog.h"
+#include "base/strings/OrvHooks.h"
 #include "base/strings/OrvScratchBufferPool.h"
 
 namespace
@@ -681,12 +681,11 @@ std::string OrvUnicode::ToHex(char16_t unit)
 
 void OrvUnicode::DumpWide(const std::u16string& text)
 {
-    OrvLog& log = *smpFileLog;
     for (size_t i = 0; i < text.size(); ++i)
     {
         int value = static_cast<int>(text[i]);
-        log << OrvLogAlways << "[" << static_cast<int>(i) << "] = >" << value << "< = >0x" << ToHex(text[i])
-            << "< , name = " << GetCharName(value) << "\n";
+        OrvHooks::LogFileLine("[" + std::to_string(i) + "] = >" + std::to_string(value) + "< = >0x" + ToHex(text[i]) +
+                              "< , name = " + GetCharName(value));
     }
 }
 
@@ -694,14 +693,13 @@ void OrvUnicode::DumpBytes(const char* text)
 {
     if (text == nullptr)
         return;
-    OrvLog& log = *smpFileLog;
     size_t length = std::strlen(text);
     for (size_t i = 0; i < length; ++i)
     {
         char hex[8];
         std::snprintf(hex, sizeof(hex), "0x%02X", static_cast<unsigned int>(static_cast<unsigned char>(text[i])));
-        log << OrvLogAlways << "[" << static_cast<int>(i) << "] = char >" << std::string(1, text[i]) << "< = hex >"
-            << hex << "<\n";
+        OrvHooks::LogFileLine("[" + std::to_string(i) + "] = char >" + std::string(1, text[i]) + "< = hex >" + hex +
+                              "<");
     }
-    log << OrvLogAlways << "[" << static_cast<int>(length) << "] = >NULL<\n";
+    OrvHooks::LogFileLine("[" + std::to_string(length) + "] = >NULL<");
 }

@@ -1,7 +1,7 @@
 #include "base/system/OrvBinaryFile.h"
 
-#include "base/log/OrvError.h"
-#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvError.h"
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 
@@ -262,7 +262,7 @@ std::list<std::string> OrvBinaryFile::ReadStringsL(const std::string& text, int 
     const bool trace = OrvSystemTools::TestSwitchIsSetTo("OrvBinaryFile::ReadStringsL") != 0;
     const std::string what = "reading strings from binary file >" + OrvFileTools::ExtractFileName(mFileName) + "<";
     if (trace)
-        OrvQuorel::Print("Start    " + what);
+        OrvHooks::Print("Start    " + what);
     std::list<std::string> runs;
     if (OpenForReading())
     {
@@ -300,7 +300,7 @@ std::list<std::string> OrvBinaryFile::ReadStringsL(const std::string& text, int 
         Close(false);
     }
     if (trace)
-        OrvQuorel::Print("Finished " + what);
+        OrvHooks::Print("Finished " + what);
     return runs;
 }
 

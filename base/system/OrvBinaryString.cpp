@@ -1,6 +1,6 @@
 #include "base/system/OrvBinaryString.h"
 
-#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
 
 #include <cstring>
 #include <new>
@@ -49,8 +49,8 @@ void OrvBinaryString::Set(const char* bytes, uint32_t length)
     if (mData == nullptr)
     {
         // No data, no length: nothing can read past what is there.
-        OrvQuorel::Output("OrvBinaryString: cannot alloc arry of size >" + std::to_string(length) + "<", "",
-                          ORV_OUT_WARNING);
+        OrvHooks::Output("OrvBinaryString: cannot alloc arry of size >" + std::to_string(length) + "<", "",
+                         ORV_OUT_WARNING);
         return;
     }
     std::memcpy(mData, bytes, length);

@@ -1,6 +1,6 @@
 #include "base/system/OrvFileFactory.h"
 
-#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
@@ -35,12 +35,12 @@ void OrvFileFactory::ResetForTests()
 void ORV_FILE_CHARACTERISTICS::Dump(int indent) const
 {
     std::string pad = Blanks(indent);
-    OrvQuorel::PrintInfoForced(pad + "File characteristics:");
-    OrvQuorel::PrintInfoForced(pad + "Category       = >" + std::to_string(category) + "<");
-    OrvQuorel::PrintInfoForced(pad + "Subcategory    = >" + std::to_string(subcategory) + "<");
-    OrvQuorel::PrintInfoForced(pad + "Description    = >" + description + "<");
-    OrvQuorel::PrintInfoForced(pad + "Text contents (shortened) \n>\n" +
-                               OrvStringTools::Abbreviate(textContents, 60, 30) + "\n<");
+    OrvHooks::PrintInfoForced(pad + "File characteristics:");
+    OrvHooks::PrintInfoForced(pad + "Category       = >" + std::to_string(category) + "<");
+    OrvHooks::PrintInfoForced(pad + "Subcategory    = >" + std::to_string(subcategory) + "<");
+    OrvHooks::PrintInfoForced(pad + "Description    = >" + description + "<");
+    OrvHooks::PrintInfoForced(pad + "Text contents (shortened) \n>\n" +
+                              OrvStringTools::Abbreviate(textContents, 60, 30) + "\n<");
 }
 
 int OrvFileFactory::CreateFile(const std::string& path, ORV_FILE_CHARACTERISTICS characteristics)
@@ -49,24 +49,24 @@ int OrvFileFactory::CreateFile(const std::string& path, ORV_FILE_CHARACTERISTICS
     std::string target = OrvSystemTools::GetUniquePath(path);
     if (OrvFileTools::FileExists(target))
     {
-        OrvQuorel::PrintSevereWarning(std::string(kName) + " - file already exists: " + target);
+        OrvHooks::PrintSevereWarning(std::string(kName) + " - file already exists: " + target);
         return 1;
     }
     if (characteristics.category != 2)
     {
-        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "This file category is NYI"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "This file category is NYI"));
         return 2;
     }
     std::string description = characteristics.description.empty() ? "" : "(" + characteristics.description + ")";
-    OrvQuorel::DebugOutput(kName, "Creating text file >" + OrvFileTools::GetFileName(target) + "< " + description);
+    OrvHooks::DebugOutput(kName, "Creating text file >" + OrvFileTools::GetFileName(target) + "< " + description);
     OrvFileTools::OrvAppendLine(target, characteristics.textContents);
     if (!OrvFileTools::FileExists(target))
     {
-        OrvQuorel::PrintSevereWarning(std::string(kName) + " - file could not be created: " + target);
+        OrvHooks::PrintSevereWarning(std::string(kName) + " - file could not be created: " + target);
         return 2;
     }
     if (mFiles.count(target) > 0)
-        OrvQuorel::PrintSevereWarning(
+        OrvHooks::PrintSevereWarning(
             OrvFilePort::InternalError(kName, __LINE__, kFile, target + " is already part of the map"));
     mFiles[target] = characteristics;
     return 0;
@@ -75,46 +75,46 @@ int OrvFileFactory::CreateFile(const std::string& path, ORV_FILE_CHARACTERISTICS
 void OrvFileFactory::ZipCreatedFiles(ORV_FILE_CHARACTERISTICS* filter, const std::string& archiveName)
 {
     static const char kName[] = "OrvFileFactory::ZipCreatedFiles";
-    if (OrvQuorel::GetCustMode() != 1 || OrvSystemTools::TestSwitchIsSetTo("OmitToZipTheCreatedFiles"))
+    if (OrvHooks::GetCustMode() != 1 || OrvSystemTools::TestSwitchIsSetTo("OmitToZipTheCreatedFiles"))
         return;
     if (filter != nullptr)
     {
-        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "This is NYI"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "This is NYI"));
         return;
     }
     std::string archive = archiveName;
     if (OrvFileTools::GetDirectory(archiveName).empty())
         archive =
-            OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir() + OrvSystemTools::PathDelimStr() + archiveName);
+            OrvSystemTools::GetUniquePath(OrvHooks::GetWorkingDir() + OrvSystemTools::PathDelimStr() + archiveName);
     std::string phrase = " to zip all (" + std::to_string(mFiles.size()) + ") newly created file(s) to >" +
                          OrvFileTools::GetFileName(archiveName) + "<";
     if (mFiles.empty())
     {
-        OrvQuorel::Print("No need " + phrase);
+        OrvHooks::Print("No need " + phrase);
         return;
     }
-    OrvQuorel::Print("Start    " + phrase);
+    OrvHooks::Print("Start    " + phrase);
     Dump(2);
     if (OrvFileTools::FileExists(archive))
     {
-        OrvQuorel::Output(OrvFileTools::GetFileName(archive) + " already exists, deleting", "", ORV_OUT_WARNING);
+        OrvHooks::Output(OrvFileTools::GetFileName(archive) + " already exists, deleting", "", ORV_OUT_WARNING);
         OrvFileTools::RemoveFile(archive);
     }
     {
         OrvZipFile zip(archive);
         for (const auto& entry : mFiles)
         {
-            OrvQuorel::DebugOutput(kName, "Adding to zip : " + entry.first);
+            OrvHooks::DebugOutput(kName, "Adding to zip : " + entry.first);
             zip.AddFile(entry.first);
         }
         zip.Zip();
     }
     if (!OrvFileTools::FileExists(archive))
     {
-        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, archive + " could not be created"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, archive + " could not be created"));
         return;
     }
-    OrvQuorel::Print("Finished " + phrase);
+    OrvHooks::Print("Finished " + phrase);
 }
 
 void OrvFileFactory::Dump(int indent) const
@@ -122,7 +122,7 @@ void OrvFileFactory::Dump(int indent) const
     int number = 0;
     for (const auto& entry : mFiles)
     {
-        OrvQuorel::PrintInfoForced(Blanks(indent) + "File #" + std::to_string(++number) + " = >" + entry.first + "<");
+        OrvHooks::PrintInfoForced(Blanks(indent) + "File #" + std::to_string(++number) + " = >" + entry.first + "<");
         entry.second.Dump(indent);
     }
 }

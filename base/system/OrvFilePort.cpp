@@ -1,10 +1,6 @@
 #include "base/system/OrvFilePort.h"
 #include "base/strings/OrvStringTools.h"
 
-#include "options/OrvOption.h"
-#include "options/OrvOptionE.h"
-#include "options/OrvOptionList.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -348,19 +344,5 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, std
 std::string InternalError(const char* function, int line, const char* file, const std::string& reason)
 {
     return OrvStringTools::InternalError(function, line, file, reason);
-}
-
-OrvOption* FindOption(const std::string& name)
-{
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    return list != nullptr && list->HasOption(name) ? list->GetOption(name) : nullptr;
-}
-
-std::string OptionValue(const std::string& name)
-{
-    OrvOption* option = FindOption(name);
-    if (auto* enumeration = dynamic_cast<OrvOptionE*>(option))
-        return enumeration->GetEnumValue();
-    return option != nullptr ? option->GetValue() : "";
 }
 } // namespace OrvFilePort

@@ -2,8 +2,6 @@
 
 #include <string>
 
-class OrvOption;
-
 // System calls and small policies that several of the file and folder classes share.
 namespace OrvFilePort
 {
@@ -32,9 +30,4 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, std
 // Text of an internal error, naming function, line and source file.
 std::string InternalError(const char* function, int line, const char* file, const std::string& reason);
 
-// ---- Options
-// Null while no option list is installed (tests, start-up) or the list lacks the name.
-OrvOption* FindOption(const std::string& name);
-// The value of an option (the list spelling for an enumeration); empty where FindOption gives null.
-std::string OptionValue(const std::string& name);
 } // namespace OrvFilePort

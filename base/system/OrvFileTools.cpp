@@ -1,9 +1,6 @@
 #include "base/system/OrvFileTools.h"
 
-#include "asm/AsmNode.h"
-#include "asm/AsmStruct.h"
-#include "base/log/OrvLog.h"
-#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvBinaryString.h"
@@ -12,7 +9,6 @@
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
 #include "base/system/OrvTmpDir.h"
-#include "qln/OrvQLNEntity.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,8 +36,7 @@ size_t LastDelim(const std::string& path)
 // The file log exists only once the driver has opened it.
 void WriteToFileLog(const std::string& text)
 {
-    if (smpFileLog != nullptr)
-        *smpFileLog << OrvLogAlways << text;
+    OrvHooks::FileLogText(text);
 }
 
 std::string Join(const std::string& dir, const std::string& name)
@@ -137,7 +132,7 @@ bool OrvFileTools::CanCreateFile(const std::string& path)
 int OrvFileTools::FileExistsInDir(const std::string& path, const std::string& directory)
 {
     std::string name = GetFileName(path);
-    std::string dir = directory.empty() ? OrvQuorel::GetWorkingDir() : directory;
+    std::string dir = directory.empty() ? OrvHooks::GetWorkingDir() : directory;
     return FileExists(OrvSystemTools::GetUniquePath(Join(dir, name)));
 }
 
@@ -283,24 +278,9 @@ int OrvFileTools::IsXLSFile(const std::string& path)
     return 0;
 }
 
-int OrvFileTools::IsXLSNode(AsmNode* node)
-{
-    if (node == nullptr)
-    {
-        OrvQuorel::Abort(OrvFilePort::InternalError("OrvFileTools::IsXLSNode", __LINE__, kFile, "NULL input"));
-        return 0;
-    }
-    if (OrvQLNEntity* entity = node->GetQlnFileEntity())
-        return entity->GetClass() == "j0NXDt" ? 1 : 0;
-    if (OrvQuorel::GetCustMode() == 1)
-        OrvQuorel::Output("OrvFileTools::IsXLSNode - node has no qln file entity, fall back to file extension check",
-                          "", ORV_OUT_WARNING);
-    return IsXLSFile(node->GetExternalName());
-}
-
 void OrvFileTools::RemoveDocSuffix(std::string& path)
 {
-    OrvQuorel::PrintSevereWarning("OrvFileTools::RemoveDocSuffix does not make sense!");
+    OrvHooks::PrintSevereWarning("OrvFileTools::RemoveDocSuffix does not make sense!");
     size_t dot = path.rfind('.');
     if (dot == std::string::npos)
         return;
@@ -327,7 +307,7 @@ std::string OrvFileTools::GetJtFileName(const std::string& name)
 std::string OrvFileTools::GetOutFileName(const std::string& path)
 {
     std::string name = StripPath(path);
-    std::string format = OrvFilePort::OptionValue("OutFormat");
+    std::string format = OrvHooks::OptionText("OutFormat");
     if (OrvStrMatchNoCase(format, "STEP-AP214") || OrvStrMatchNoCase(format, "STEP-AP203"))
         return GetStepFileName(name);
     if (OrvStrMatchNoCase(format, "JT"))
@@ -338,10 +318,10 @@ std::string OrvFileTools::GetOutFileName(const std::string& path)
 std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path)
 {
     std::string text = OrvFolderTools::GetOutFileDir() + StripPath(path);
-    if (!OrvStrMatchNoCase(OrvFilePort::OptionValue("AsmMap"), "cc6"))
-        return OrvFilePort::OptionValue("OutFile");
+    if (!OrvStrMatchNoCase(OrvHooks::OptionText("AsmMap"), "cc6"))
+        return OrvHooks::OptionText("OutFile");
     RemoveExtension(text);
-    std::string format = OrvFilePort::OptionValue("OutFormat");
+    std::string format = OrvHooks::OptionText("OutFormat");
     static const std::pair<const char*, const char*> kRules[] = {
         {"STEP-AP214", "stp"}, {"STEP-AP203", "stp"}, {"CATIA", "CATProduct"}, {"VDAFS", "vda"}, {"OpenInventor", "iv"},
         {"BIF", "bif"},        {"JT", "jt"},          {"VRML", "wrl"}};
@@ -354,7 +334,7 @@ std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path)
 
 std::string OrvFileTools::AddOutFilePrefix(const std::string& name)
 {
-    std::string base = StripPath(OrvFilePort::OptionValue("OutFile"));
+    std::string base = StripPath(OrvHooks::OptionText("OutFile"));
     RemoveExtension(base);
     if (name.compare(0, base.size(), base) != 0)
         return base + "_" + name;
@@ -382,18 +362,6 @@ std::string OrvFileTools::InsertSubDir(const std::string& path, const std::strin
     if (a == std::string::npos)
         return directory + delim + path;
     return path.substr(0, a) + delim + directory + delim + path.substr(a + 1);
-}
-
-std::string OrvFileTools::AddRootPath(const std::string& path)
-{
-    AsmNode* root = g_MasterAsmStruct.GetRootNode();
-    if (root == nullptr)
-    {
-        OrvQuorel::Output("No Asm Root in OrvFileTools::AddRootPath", "", ORV_OUT_WARNING);
-        return path;
-    }
-    return OrvSystemTools::GetUniquePath(OrvSystemTools::GetUniquePath(root->GetExternalPath()) +
-                                         OrvSystemTools::PathDelimStr() + path);
 }
 
 std::string OrvFileTools::GetPhysicalFileName(const std::string& path)
@@ -462,13 +430,13 @@ int OrvFileTools::IsReadOnly(const std::string& path)
 {
     if (!FileExists(path))
     {
-        OrvQuorel::Output("OrvFileTools::IsReadOnly - >" + path + "< does not exist", "", ORV_OUT_WARNING);
+        OrvHooks::Output("OrvFileTools::IsReadOnly - >" + path + "< does not exist", "", ORV_OUT_WARNING);
         return 0;
     }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
     {
-        OrvQuorel::Output("OrvFileTools::IsReadOnly - GetFileAttributes(" + path + ") failed", "", ORV_OUT_WARNING);
+        OrvHooks::Output("OrvFileTools::IsReadOnly - GetFileAttributes(" + path + ") failed", "", ORV_OUT_WARNING);
         return 0;
     }
     return (st.st_mode & S_IWUSR) ? 0 : 1;
@@ -481,11 +449,11 @@ void OrvFileTools::UnsetReadOnly(const std::string& path)
     struct stat st;
     // Only the owner's write bit is read-only here; every other bit stays.
     if (::stat(path.c_str(), &st) != 0 || ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
-        OrvQuorel::PrintSevereWarning("Failed to unset Read-Only flag on >" + path + "< (I)");
+        OrvHooks::PrintSevereWarning("Failed to unset Read-Only flag on >" + path + "< (I)");
     if (IsReadOnly(path))
-        OrvQuorel::PrintSevereWarning("Failed to unset Read-Only flag on >" + path + "< (II)");
+        OrvHooks::PrintSevereWarning("Failed to unset Read-Only flag on >" + path + "< (II)");
     else
-        OrvQuorel::DebugOutput("", "Successfully unset Read-Only flag on >" + GetFileName(path) + "<");
+        OrvHooks::DebugOutput("", "Successfully unset Read-Only flag on >" + GetFileName(path) + "<");
 }
 
 std::ofstream* OrvFileTools::OpenForAppend(const std::string& path)
@@ -577,13 +545,13 @@ void OrvFileTools::RemoveFile(const std::string& path)
                 ? 1
                 : 0;
     if (gTraceFlag == 1)
-        OrvQuorel::DebugOutput("OrvFileTools::RemoveFile", "Deleting " + path);
+        OrvHooks::DebugOutput("OrvFileTools::RemoveFile", "Deleting " + path);
     // A symbolic link is removed itself; its target is never touched.
     if (!isLink)
         UnsetReadOnly(path);
     ::unlink(path.c_str());
     if (::lstat(path.c_str(), &lst) == 0 && path.find("TaskList") == std::string::npos)
-        OrvQuorel::Output("File could not be removed: >" + path + "<", "", ORV_OUT_WARNING);
+        OrvHooks::Output("File could not be removed: >" + path + "<", "", ORV_OUT_WARNING);
 }
 
 void OrvFileTools::OrvCopyFile(const std::string& source, const std::string& target, int mode)
@@ -593,7 +561,7 @@ void OrvFileTools::OrvCopyFile(const std::string& source, const std::string& tar
     if (src == tgt)
         return;
     if (OrvSystemTools::TestSwitchIsSetTo("OrvCopyFile"))
-        OrvQuorel::Print(std::string(mode ? "Moving " : "Copying") + " >" + src + "<", "     to >" + tgt + "<");
+        OrvHooks::Print(std::string(mode ? "Moving " : "Copying") + " >" + src + "<", "     to >" + tgt + "<");
 
     // One file under two spellings: copying it onto itself would truncate it,
     // and a move would then remove the only copy. Nothing to do.
@@ -608,24 +576,24 @@ void OrvFileTools::OrvCopyFile(const std::string& source, const std::string& tar
         RemoveFile(source);
 
     if (!FileExists(target))
-        OrvQuorel::PrintSevereWarning(">" + target + "< does not exist after " + MoveWord(mode) + " of >" + source +
-                                      "<");
+        OrvHooks::PrintSevereWarning(">" + target + "< does not exist after " + MoveWord(mode) + " of >" + source +
+                                     "<");
     else if (!copied)
-        OrvQuorel::PrintSevereWarning("Cannot " + MoveWord(mode) + " >" + source + "< to >" + target + "<" +
-                                      (reason.empty() ? "" : " (" + reason + ")") + ", target left unchanged");
+        OrvHooks::PrintSevereWarning("Cannot " + MoveWord(mode) + " >" + source + "< to >" + target + "<" +
+                                     (reason.empty() ? "" : " (" + reason + ")") + ", target left unchanged");
 }
 
 void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::string& targetName, int mode)
 {
-    std::string workDir = OrvQuorel::GetWorkingDir();
+    std::string workDir = OrvHooks::GetWorkingDir();
     std::string source = OrvSystemTools::GetUniquePath(Join(workDir, sourceName));
     std::string target = OrvSystemTools::GetUniquePath(Join(workDir, targetName));
     // Names come from input data: they must not lead out of the working directory.
     if (!OrvFilePort::IsInside(workDir, source) || !OrvFilePort::IsInside(workDir, target))
     {
-        OrvQuorel::PrintSevereWarning("OrvFileTools::CopyFileInWorkDir - refused to " + MoveWord(mode) + " >" +
-                                      sourceName + "< to >" + targetName +
-                                      "<, a path leads out of the working directory");
+        OrvHooks::PrintSevereWarning("OrvFileTools::CopyFileInWorkDir - refused to " + MoveWord(mode) + " >" +
+                                     sourceName + "< to >" + targetName +
+                                     "<, a path leads out of the working directory");
         return;
     }
     OrvCopyFile(source, target, mode);
@@ -634,7 +602,7 @@ void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::s
 void OrvFileTools::CopyToOutDir(std::string source)
 {
     std::string name = StripPath(source);
-    std::string outFile = OrvFilePort::OptionValue("OutFile");
+    std::string outFile = OrvHooks::OptionText("OutFile");
     size_t delim = LastDelim(outFile);
     std::string dir = delim == std::string::npos ? "." : outFile.substr(0, delim);
     OrvCopyFile(source, Join(dir, name), 0);
@@ -651,28 +619,27 @@ void OrvFileTools::CopyFiles(const std::map<std::string, std::string>& files, in
         if (commonDir.empty())
             commonDir = dir;
         if (dir.empty())
-            OrvQuorel::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
-                                                        "Short tgt names are not allowed"));
+            OrvHooks::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
+                                                       "Short tgt names are not allowed"));
         else if (dir != commonDir)
-            OrvQuorel::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
-                                                        "different src dirs are not supported"));
+            OrvHooks::Abort(OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
+                                                       "different src dirs are not supported"));
     }
 
-    OrvTmpDir tmp("copy-files", OrvQuorel::GetWorkingDir(), 1);
+    OrvTmpDir tmp("copy-files", OrvHooks::GetWorkingDir(), 1);
     if (tmp.Create() != 0)
     {
-        OrvQuorel::AbortWithCode(216,
-                                 OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
-                                                            "Cannot create >" + tmp.GetPath() + "< for file copy"));
+        OrvHooks::AbortWithCode(216, OrvFilePort::InternalError("OrvFileTools::CopyFiles", __LINE__, kFile,
+                                                                "Cannot create >" + tmp.GetPath() + "< for file copy"));
         return;
     }
     for (const auto& entry : files)
     {
         if (!FileExists(entry.first))
             continue;
-        OrvQuorel::DebugOutput("OrvFileTools::CopyFiles", std::string(mode ? "Moving >" : "Copying >") +
-                                                              ExtractFileName(entry.first) + "< to >" +
-                                                              ExtractFileName(entry.second) + "<");
+        OrvHooks::DebugOutput("OrvFileTools::CopyFiles", std::string(mode ? "Moving >" : "Copying >") +
+                                                             ExtractFileName(entry.first) + "< to >" +
+                                                             ExtractFileName(entry.second) + "<");
         OrvCopyFile(entry.first, OrvSystemTools::GetUniquePath(Join(tmp.GetPath(), GetFileName(entry.second))), mode);
     }
     if (!commonDir.empty())
@@ -690,20 +657,20 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
         return;
     if (!FileExists(source))
     {
-        OrvQuorel::Output(source + " does not exist", "", ORV_OUT_WARNING);
+        OrvHooks::Output(source + " does not exist", "", ORV_OUT_WARNING);
         return;
     }
     if (newName.empty())
     {
-        OrvQuorel::PrintSevereWarning("OrvFileTools::RenameFile - target name is empty");
+        OrvHooks::PrintSevereWarning("OrvFileTools::RenameFile - target name is empty");
         return;
     }
     // Names come from the product structure: a name holding a path would move
     // files out of the directory.
     if (!IsPlainName(oldName) || !IsPlainName(newName))
     {
-        OrvQuorel::PrintSevereWarning("OrvFileTools::RenameFile - refused to rename >" + oldName + "< to >" + newName +
-                                      "<, a name must not hold a path");
+        OrvHooks::PrintSevereWarning("OrvFileTools::RenameFile - refused to rename >" + oldName + "< to >" + newName +
+                                     "<, a name must not hold a path");
         return;
     }
     bool caseOnly = OrvStringTools::EqualsIgnoreCase(oldName, newName);
@@ -713,13 +680,13 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
         // Moving into an existing directory would first empty it: refuse.
         if (FileExists(target) && !OrvFilePort::SameFile(source, target))
         {
-            OrvQuorel::PrintSevereWarning("OrvFileTools::RenameFile - target >" + target + "< exists already, >" +
-                                          source + "< not renamed");
+            OrvHooks::PrintSevereWarning("OrvFileTools::RenameFile - target >" + target + "< exists already, >" +
+                                         source + "< not renamed");
             return;
         }
         if (caseOnly)
         {
-            std::string parent = OrvQuorel::GetWorkingDir();
+            std::string parent = OrvHooks::GetWorkingDir();
             if (!OrvFolderTools::IsDir(parent))
                 parent = directory;
             {
@@ -741,7 +708,7 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
         return;
     }
 
-    OrvQuorel::Print("Renaming >" + oldName + "< to >" + newName + "<");
+    OrvHooks::Print("Renaming >" + oldName + "< to >" + newName + "<");
     if (caseOnly)
     {
         std::string between = OrvSystemTools::GetUniquePath(Join(directory, oldName + "_tmp_rename_postfix"));
@@ -780,9 +747,9 @@ int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& phys
             continue;
         physicalPath =
             dirPart.empty() ? entry : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + entry);
-        OrvQuorel::Output("Filename casing conflict: >" + entry + "< is present on the file system, but I expected >" +
-                              name + "<",
-                          "", ORV_OUT_WARNING);
+        OrvHooks::Output("Filename casing conflict: >" + entry + "< is present on the file system, but I expected >" +
+                             name + "<",
+                         "", ORV_OUT_WARNING);
         return 1;
     }
     return 0;
@@ -818,7 +785,7 @@ void OrvFileTools::LocateMissingFile(std::string& path, std::string referencePat
         replacement = referencePath.substr(0, refDelim + 1) + name;
     }
     // A same-named file elsewhere may be a different document: say so.
-    OrvQuorel::Output("File >" + path + "< does not exist, using >" + replacement + "< instead", "", ORV_OUT_WARNING);
+    OrvHooks::Output("File >" + path + "< does not exist, using >" + replacement + "< instead", "", ORV_OUT_WARNING);
     path = replacement;
 }
 
@@ -830,7 +797,7 @@ int OrvFileTools::OrvAppendLine(const std::string& file, const std::string& line
     FILE* stream = std::fopen(file.c_str(), "a");
     if (stream == nullptr)
     {
-        OrvQuorel::Output("Cannot open >" + file + "< to append a line", "", ORV_OUT_WARNING);
+        OrvHooks::Output("Cannot open >" + file + "< to append a line", "", ORV_OUT_WARNING);
         return 1;
     }
     if (line != kNullLine)
@@ -840,7 +807,7 @@ int OrvFileTools::OrvAppendLine(const std::string& file, const std::string& line
     }
     if (std::fclose(stream) != 0)
     {
-        OrvQuorel::DebugOutput("OrvFileTools::OrvAppendLine", "Cannot close >" + file + "<");
+        OrvHooks::DebugOutput("OrvFileTools::OrvAppendLine", "Cannot close >" + file + "<");
         return 1;
     }
     return 0;
@@ -849,7 +816,7 @@ int OrvFileTools::OrvAppendLine(const std::string& file, const std::string& line
 void OrvFileTools::WriteLinesToFile(const std::list<std::string>& lines, const std::string& file)
 {
     if (FileExists(file))
-        OrvQuorel::Output(">" + file + "< exists, deleting", "", ORV_OUT_WARNING);
+        OrvHooks::Output(">" + file + "< exists, deleting", "", ORV_OUT_WARNING);
     std::string content;
     for (const std::string& line : lines)
         if (line != kNullLine)
@@ -857,9 +824,9 @@ void OrvFileTools::WriteLinesToFile(const std::list<std::string>& lines, const s
     // The old file is replaced only by a complete new one.
     std::string reason;
     if (!OrvFilePort::WriteFileReplacing(file, content, reason) && FileExists(file))
-        OrvQuorel::PrintSevereWarning(">" + file + "< could not be rewritten (" + reason + "), old content kept");
+        OrvHooks::PrintSevereWarning(">" + file + "< could not be rewritten (" + reason + "), old content kept");
     if (!FileExists(file))
-        OrvQuorel::PrintSevereWarning(">" + file + "< could not be written");
+        OrvHooks::PrintSevereWarning(">" + file + "< could not be written");
 }
 
 void OrvFileTools::WriteLinesToFile(const std::map<std::string, std::string>& lines, const std::string& file)
@@ -877,13 +844,13 @@ void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& fin
         return;
     if (!FileExists(file))
     {
-        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist"));
         return;
     }
     std::ifstream in(file, std::ios::in | std::ios::binary);
     if (!in.is_open())
     {
-        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot open >" + file + "<"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot open >" + file + "<"));
         return;
     }
     // Lines of any length are read whole; the rewritten file is written beside
@@ -898,20 +865,19 @@ void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& fin
     }
     if (in.bad())
     {
-        OrvQuorel::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot read >" + file + "<"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot read >" + file + "<"));
         return;
     }
     in.close();
     std::string reason;
     if (!OrvFilePort::WriteFileReplacing(file, content, reason))
     {
-        OrvQuorel::Abort(
+        OrvHooks::Abort(
             OrvFilePort::InternalError(kName, __LINE__, kFile, "Cannot rewrite >" + file + "< (" + reason + ")"));
         return;
     }
     if (!FileExists(file))
-        OrvQuorel::Abort(
-            OrvFilePort::InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist after move"));
+        OrvHooks::Abort(OrvFilePort::InternalError(kName, __LINE__, kFile, ">" + file + "< does not exist after move"));
 }
 
 void OrvFileTools::AppendFile(const std::string& target, const std::string& source)
@@ -927,7 +893,7 @@ void OrvFileTools::AppendFile(const std::string& target, const std::string& sour
     }
     else
     {
-        OrvQuorel::Output("Cannot append >" + source + "< to >" + target + "<", "", ORV_OUT_WARNING);
+        OrvHooks::Output("Cannot append >" + source + "< to >" + target + "<", "", ORV_OUT_WARNING);
     }
     if (in != nullptr)
         std::fclose(in);
@@ -961,13 +927,13 @@ int64_t OrvFileTools::AppendFileToLog(const std::string& file, const std::string
 {
     if (!FileExists(file))
     {
-        OrvQuorel::Output("File >" + file + "< does not exist, cannot append to log", "", ORV_OUT_WARNING);
+        OrvHooks::Output("File >" + file + "< does not exist, cannot append to log", "", ORV_OUT_WARNING);
         return 0;
     }
     std::ifstream in(file, std::ios::in | std::ios::binary);
     if (!in.is_open())
     {
-        OrvQuorel::Output("Input file " + file + " cannot be opened", "", ORV_OUT_WARNING);
+        OrvHooks::Output("Input file " + file + " cannot be opened", "", ORV_OUT_WARNING);
         return 0;
     }
     const std::string ownPid = std::to_string(OrvSystemTools::GetPID());
@@ -1011,7 +977,7 @@ int64_t OrvFileTools::AppendFileToLog(const std::string& file, const std::string
         if (pidField == ownPid)
         {
             pending += output + " <--- this is me\n";
-            OrvQuorel::SetMaxMemoryUsage(lastMemory);
+            OrvHooks::SetMaxMemoryUsage(lastMemory);
         }
         else
         {
@@ -1034,7 +1000,7 @@ std::map<std::string, int> OrvFileTools::ReadLinesToMap(const std::string& file)
 {
     std::map<std::string, int> lines;
     if (!ReadAllLines(file, [&](const std::string& line) { lines[line] = 1; }))
-        OrvQuorel::PrintSevereWarning("Input file " + file + " cannot be opened");
+        OrvHooks::PrintSevereWarning("Input file " + file + " cannot be opened");
     return lines;
 }
 
@@ -1042,7 +1008,7 @@ std::list<std::string> OrvFileTools::ReadLines(const std::string& file)
 {
     std::list<std::string> lines;
     if (!ReadAllLines(file, [&](const std::string& line) { lines.push_back(line); }))
-        OrvQuorel::PrintSevereWarning("Input file " + file + " cannot be opened");
+        OrvHooks::PrintSevereWarning("Input file " + file + " cannot be opened");
     return lines;
 }
 
@@ -1066,7 +1032,7 @@ std::string OrvFileTools::ReadFileToString(const std::string& file)
                           else
                               result += "\n" + line;
                       }))
-        OrvQuorel::PrintSevereWarning("Input file " + file + " cannot be opened");
+        OrvHooks::PrintSevereWarning("Input file " + file + " cannot be opened");
     if (!result.empty())
         result += "\n";
     return result;
@@ -1081,21 +1047,21 @@ OrvBinaryString OrvFileTools::ReadBinaryFile(std::string path)
     std::ifstream in(path, std::ios::in | std::ios::binary | std::ios::ate);
     if (!in.is_open())
     {
-        OrvQuorel::PrintSevereWarning("OrvFileTools::ReadBinaryFile - Failed to open >" + path + "<");
+        OrvHooks::PrintSevereWarning("OrvFileTools::ReadBinaryFile - Failed to open >" + path + "<");
         return result;
     }
     std::streamoff size = in.tellg();
     // The buffer counts its length in 32 bits.
     if (size < 0 || static_cast<uint64_t>(size) > 0xFFFFFFFEull)
     {
-        OrvQuorel::PrintSevereWarning("OrvFileTools::ReadBinaryFile - File too large >" + path + "<");
+        OrvHooks::PrintSevereWarning("OrvFileTools::ReadBinaryFile - File too large >" + path + "<");
         return result;
     }
     std::vector<char> bytes(static_cast<size_t>(size));
     in.seekg(0);
     if (size > 0 && !in.read(bytes.data(), size))
     {
-        OrvQuorel::PrintSevereWarning("OrvFileTools::ReadBinaryFile - Failed to read >" + path + "<");
+        OrvHooks::PrintSevereWarning("OrvFileTools::ReadBinaryFile - Failed to read >" + path + "<");
         return result;
     }
     result.Set(bytes.data(), static_cast<uint32_t>(size));
@@ -1118,7 +1084,7 @@ std::string OrvFileTools::SmarTeamCorrection(std::string name)
     std::string text = OrvStringTools::TrimFromChar(name, '%', 2, 2, 0);
     if (text.size() == name.size())
     {
-        OrvQuorel::Output("Unexpected filename of SMARTEAM based link:", ">" + name + "<", ORV_OUT_WARNING);
+        OrvHooks::Output("Unexpected filename of SMARTEAM based link:", ">" + name + "<", ORV_OUT_WARNING);
         return name;
     }
     size_t length = text.size();
@@ -1127,11 +1093,11 @@ std::string OrvFileTools::SmarTeamCorrection(std::string name)
         text = OrvStringTools::TrimFromChar(text, OrvFilePort::kAltDelim, 2, 1, 0);
     if (text.size() == length)
     {
-        OrvQuorel::Output("Unexpected filename of SMARTEAM based link (II):", ">" + name + "<", ORV_OUT_WARNING);
+        OrvHooks::Output("Unexpected filename of SMARTEAM based link (II):", ">" + name + "<", ORV_OUT_WARNING);
         return name;
     }
-    std::string result = OrvQuorel::GetWorkingDir() + OrvSystemTools::PathDelimStr() + text;
-    OrvQuorel::DebugOutput("OrvFileTools::SmarTeamCorrection", "Mapping >" + name + "< to >" + result + "<");
+    std::string result = OrvHooks::GetWorkingDir() + OrvSystemTools::PathDelimStr() + text;
+    OrvHooks::DebugOutput("OrvFileTools::SmarTeamCorrection", "Mapping >" + name + "< to >" + result + "<");
     if (OrvSystemTools::TestSwitchIsSetTo("TestTrimFromChar"))
     {
         struct Case
@@ -1157,9 +1123,9 @@ std::string OrvFileTools::SmarTeamCorrection(std::string name)
                                       {"abc", 1, 1, 1, "abc"},
                                       {"", 1, 1, 1, ""}};
         for (const Case& c : kCases)
-            OrvQuorel::Print("TrimFromChar result = >" +
-                                 OrvStringTools::TrimFromChar(c.input, '|', c.which, c.side, c.include) + "<",
-                             "expected              >" + std::string(c.expected) + "<");
+            OrvHooks::Print("TrimFromChar result = >" +
+                                OrvStringTools::TrimFromChar(c.input, '|', c.which, c.side, c.include) + "<",
+                            "expected              >" + std::string(c.expected) + "<");
     }
     return result;
 }

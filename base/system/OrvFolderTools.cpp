@@ -1,17 +1,14 @@
 #include "base/system/OrvFolderTools.h"
 
-#include "asm/AsmNode.h"
-#include "asm/AsmStruct.h"
-#include "base/log/OrvError.h"
-#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvError.h"
+#include "base/strings/OrvHooks.h"
+#include "base/system/OrvConfig.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvConfig.h"
-#include "options/OrvOptionB.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,18 +28,7 @@ namespace
 {
 bool KeepTmpDirs()
 {
-    OrvOption* option = OrvFilePort::FindOption("KeepBatchConversionTmpDir");
-    if (auto* boolean = dynamic_cast<OrvOptionB*>(option))
-        return boolean->GetBoolValue();
-    return option != nullptr && OrvStrMatchNoCase(option->GetValue(), "Yes");
-}
-
-// A node is found under its external or its new external name, case ignored.
-bool NodeWithNameHasMarker(const std::string& fileName, const std::string& marker)
-{
-    AsmNode* byName = g_MasterAsmStruct.FindNodeByExtName(fileName, 0, 0);
-    AsmNode* byNewName = g_MasterAsmStruct.FindNodeByExtName(fileName, 1, 0);
-    return (byName != nullptr && byName->HasMarker(marker)) || (byNewName != nullptr && byNewName->HasMarker(marker));
+    return OrvHooks::OptionBool("KeepBatchConversionTmpDir");
 }
 
 const char kFile[] = "OrvFolderTools.cpp";
@@ -150,9 +136,9 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
         suffix = search;
     }
     if (dir.size() > 220)
-        OrvQuorel::Output("Potential buffer overflow in OrvFolderTools::Win32ScanDir, len = " +
-                              std::to_string(dir.size()),
-                          "", ORV_OUT_WARNING);
+        OrvHooks::Output("Potential buffer overflow in OrvFolderTools::Win32ScanDir, len = " +
+                             std::to_string(dir.size()),
+                         "", ORV_OUT_WARNING);
 
     // An empty directory text lists the root, which is what its entry paths name.
     DIR* handle = ::opendir(dir.empty() ? "/" : dir.c_str());
@@ -215,10 +201,10 @@ std::list<std::string> OrvFolderTools::ScanDir(const std::string& directory, con
                 {
                     std::string name = OrvFileTools::GetFileName(entry);
                     for (const std::string& marker : *markers)
-                        if (NodeWithNameHasMarker(name, marker))
+                        if (OrvHooks::FileNodeHasMarker(name, marker))
                         {
-                            OrvQuorel::DebugOutput("OrvFolderTools::ScanDir",
-                                                   "Omitting >" + name + "< due to marker >" + marker + "<");
+                            OrvHooks::DebugOutput("OrvFolderTools::ScanDir",
+                                                  "Omitting >" + name + "< due to marker >" + marker + "<");
                             return true;
                         }
                     return false;
@@ -270,7 +256,7 @@ std::list<std::string> OrvFolderTools::GetSubdirectories(const std::string& path
     std::list<std::string> result;
     if (!OrvFileTools::FileExists(path))
     {
-        OrvQuorel::PrintSevereWarning(std::string(kName) + " - wrong input " + path);
+        OrvHooks::PrintSevereWarning(std::string(kName) + " - wrong input " + path);
         return result;
     }
     std::string dir = OrvFileTools::IsDirectory(path) ? path : OrvFileTools::GetDirPath(path);
@@ -316,9 +302,9 @@ void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
         return;
     std::string dir = directory;
     if (dir.size() > 220)
-        OrvQuorel::Output("Potential buffer overflow in OrvFolderTools::Win32RemoveDir, len = " +
-                              std::to_string(dir.size()),
-                          "", ORV_OUT_WARNING);
+        OrvHooks::Output("Potential buffer overflow in OrvFolderTools::Win32RemoveDir, len = " +
+                             std::to_string(dir.size()),
+                         "", ORV_OUT_WARNING);
     // A link in the place of the directory is removed itself: what it points to
     // lies outside the tree.
     if (OrvFilePort::IsSymLink(dir))
@@ -365,7 +351,7 @@ int OrvFolderTools::RemoveDirRec(const std::string& directory)
 {
     if (!IsDir(directory))
     {
-        OrvQuorel::PrintSevereWarning("Called RemoveDirRec for non-directory >" + directory + "<");
+        OrvHooks::PrintSevereWarning("Called RemoveDirRec for non-directory >" + directory + "<");
         return 1;
     }
     // Only the link goes when the directory is reached through one.
@@ -379,7 +365,7 @@ int OrvFolderTools::RemoveDirRec(const std::string& directory)
         if (IsRealDir(entry))
             continue;
         if (++gDeletedFiles % 25 == 0)
-            OrvQuorel::PrintInfoForced(
+            OrvHooks::PrintInfoForced(
                 "Deleting file " +
                 OrvStringTools::FillUp(">" + OrvFileTools::GetFileName(entry) + "<", 25, false, ' ') +
                 " from temporary directory");
@@ -468,12 +454,12 @@ void OrvFolderTools::CreateCDALibDir()
     bool failed = false;
     if (!temp.empty() && !CreateDir(OrvSystemTools::TrimPathDelim(temp)))
     {
-        OrvQuorel::PrintSevereWarning("Cannot create directory " + temp);
+        OrvHooks::PrintSevereWarning("Cannot create directory " + temp);
         failed = true;
     }
     if (::mkdir(dir.c_str(), 0700) != 0 && !(errno == EEXIST && OwnedDirectory(dir)))
     {
-        OrvQuorel::PrintSevereWarning("Cannot create directory " + dir);
+        OrvHooks::PrintSevereWarning("Cannot create directory " + dir);
         failed = true;
     }
     if (failed)
@@ -540,12 +526,12 @@ std::string OrvFolderTools::StepUpPath(const std::string& path, int levels, cons
     bool isSecondary = secondary.size() >= 2;
     if (isPrimary && isSecondary)
     {
-        OrvQuorel::Output("Path contains slashes and backslashes, cannot decompose it : ", path, ORV_OUT_WARNING);
+        OrvHooks::Output("Path contains slashes and backslashes, cannot decompose it : ", path, ORV_OUT_WARNING);
         return "";
     }
     if (!isPrimary && !isSecondary)
     {
-        OrvQuorel::Output("Path contains no slashes and backslashes, cannot 'go up' : ", path, ORV_OUT_WARNING);
+        OrvHooks::Output("Path contains no slashes and backslashes, cannot 'go up' : ", path, ORV_OUT_WARNING);
         return "";
     }
     char delim = isPrimary ? OrvSystemTools::PathDelimChar() : OrvFilePort::kAltDelim;
@@ -562,8 +548,8 @@ std::string OrvFolderTools::StepUpPath(const std::string& path, int levels, cons
     int limit = lead > 0 ? levels : levels + 1;
     if (n <= limit)
     {
-        OrvQuorel::Output("Cannot step up " + std::to_string(levels) + " levels in path >" + path + "<", "",
-                          ORV_OUT_WARNING);
+        OrvHooks::Output("Cannot step up " + std::to_string(levels) + " levels in path >" + path + "<", "",
+                         ORV_OUT_WARNING);
         return "";
     }
     std::string result = path.substr(0, lead);
@@ -601,19 +587,19 @@ std::string FileDirOf(const std::string& value, bool directoryCounts)
 
 std::string OrvFolderTools::GetOutFileDir()
 {
-    return FileDirOf(OrvFilePort::OptionValue("OutFile"), false);
+    return FileDirOf(OrvHooks::OptionText("OutFile"), false);
 }
 
 std::string OrvFolderTools::GetInFileDir()
 {
-    return FileDirOf(OrvFilePort::OptionValue("InFile"), true);
+    return FileDirOf(OrvHooks::OptionText("InFile"), true);
 }
 
 std::string OrvFolderTools::GetRelativePath(const std::string& target, const std::string& base)
 {
     if (target.empty() || base.empty())
     {
-        OrvQuorel::DebugOutput("", "[DBGWARNING] Called GetRelativePath with empty input");
+        OrvHooks::DebugOutput("", "[DBGWARNING] Called GetRelativePath with empty input");
         return "";
     }
     std::string t = OrvSystemTools::GetUniquePath(target);
@@ -648,7 +634,7 @@ std::string OrvFolderTools::GetDrive(const std::string& path)
 {
     if (path.size() > 1 && path[1] == ':')
         return path.substr(0, 2);
-    OrvQuorel::DebugOutput("OrvFolderTools::GetDrive", "Wrong input >" + path + "<");
+    OrvHooks::DebugOutput("OrvFolderTools::GetDrive", "Wrong input >" + path + "<");
     return "<unknown drive>";
 }
 
@@ -656,17 +642,17 @@ int OrvFolderTools::ChangeDir(const std::string& directory)
 {
     if (!OrvFileTools::FileExists(directory))
     {
-        OrvQuorel::PrintSevereWarning("Cannot change to non-existing >" + directory + "<");
+        OrvHooks::PrintSevereWarning("Cannot change to non-existing >" + directory + "<");
         return 1;
     }
     if (!IsDir(directory))
     {
-        OrvQuorel::PrintSevereWarning("Cannot change to non-directory path >" + directory + "<");
+        OrvHooks::PrintSevereWarning("Cannot change to non-directory path >" + directory + "<");
         return 1;
     }
     if (::chdir(directory.c_str()) != 0)
     {
-        OrvQuorel::PrintSevereWarning("Cannot change to >" + directory + "<");
+        OrvHooks::PrintSevereWarning("Cannot change to >" + directory + "<");
         return 1;
     }
     return 0;
@@ -697,17 +683,17 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
     // Clearing the target first must not take the source with it.
     if (removeFirst && IsDir(targetDir) && IsDir(sourceDir) && OrvFilePort::IsSameOrAncestorDir(targetDir, sourceDir))
     {
-        OrvQuorel::PrintSevereWarning(std::string(kName) + " - >" + targetDir + "< holds the source >" + sourceDir +
-                                      "<, it is not removed first");
+        OrvHooks::PrintSevereWarning(std::string(kName) + " - >" + targetDir + "< holds the source >" + sourceDir +
+                                     "<, it is not removed first");
         removeFirst = 0;
     }
     EnsureDir(targetDir, removeFirst);
     if (gDebugFlag == 1)
     {
-        OrvQuorel::DebugOutput(kName, "Entering");
-        OrvQuorel::DebugOutput(kName, "Contents of source directory:");
+        OrvHooks::DebugOutput(kName, "Entering");
+        OrvHooks::DebugOutput(kName, "Contents of source directory:");
         DumpDir(sourceDir, "*", 0, 1, 0, 0, 0);
-        OrvQuorel::DebugOutput(kName, "Contents of target directory before copy:");
+        OrvHooks::DebugOutput(kName, "Contents of target directory before copy:");
         DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
     }
 
@@ -724,15 +710,15 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
         std::string target = targetDir + delim + name;
         if (!OrvFileTools::FileExists(source))
         {
-            OrvQuorel::Abort(std::string("Internal error in ") + kName + ", srcfile >" + source + "< does not exist");
+            OrvHooks::Abort(std::string("Internal error in ") + kName + ", srcfile >" + source + "< does not exist");
             continue;
         }
         // Two files of one name would land on one target: the later would
         // silently replace the earlier, and a move would lose it.
         if (!targetNames.insert(name).second)
         {
-            OrvQuorel::PrintSevereWarning(std::string(kName) + " - >" + name + "< is listed twice for >" + targetDir +
-                                          "<, >" + source + "< is left in place");
+            OrvHooks::PrintSevereWarning(std::string(kName) + " - >" + name + "< is listed twice for >" + targetDir +
+                                         "<, >" + source + "< is left in place");
             continue;
         }
         std::string shown = name;
@@ -748,10 +734,10 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
                            " " + OrvStringTools::FillUp(">" + shown + "<", 30, false, ' ');
         uint64_t size = OrvFileTools::GetFileSize(source);
         if (counter % 10 != 0 && size <= 10000000)
-            OrvQuorel::Print(line);
+            OrvHooks::Print(line);
         else
-            OrvQuorel::PrintInfoForced(size > 10000000 ? line + "  " + OrvFileTools::GetFileSizeStr(source) + " bytes"
-                                                       : line);
+            OrvHooks::PrintInfoForced(size > 10000000 ? line + "  " + OrvFileTools::GetFileSizeStr(source) + " bytes"
+                                                      : line);
 
         // A move removes the source only after the copy was verified.
         bool sameFile = OrvFilePort::SameFile(source, target);
@@ -759,14 +745,14 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
         result.push_back(target);
         if (move && !sameFile && OrvFileTools::FileExists(source) &&
             !OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
-            OrvQuorel::Output("Source file exists after move : " + source, "", ORV_OUT_WARNING);
+            OrvHooks::Output("Source file exists after move : " + source, "", ORV_OUT_WARNING);
         if (!OrvFileTools::FileExists(target))
-            OrvQuorel::Abort("Target file does not exist after copy/move : " + target);
+            OrvHooks::Abort("Target file does not exist after copy/move : " + target);
     }
     if (gDebugFlag == 1)
     {
-        OrvQuorel::DebugOutput(kName, "Exiting");
-        OrvQuorel::DebugOutput(kName, "Contents of target directory after copy:");
+        OrvHooks::DebugOutput(kName, "Exiting");
+        OrvHooks::DebugOutput(kName, "Contents of target directory after copy:");
         DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
     }
     return result;
@@ -796,7 +782,7 @@ std::list<std::string> CopyTree(const std::string& sourceRoot, const std::string
         // Moving through a link would empty a directory outside the tree.
         if (move && OrvFilePort::IsSymLink(entry))
         {
-            OrvQuorel::Output("Not moving the linked directory >" + entry + "<", "", ORV_OUT_WARNING);
+            OrvHooks::Output("Not moving the linked directory >" + entry + "<", "", ORV_OUT_WARNING);
             continue;
         }
         std::list<std::string> sub = CopyTree(source, target, OrvFileTools::GetLastPathComponent(entry), removeFirst,
@@ -847,9 +833,9 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     const size_t kLimit = 2500;
     if (listing.size() > kLimit)
     {
-        OrvQuorel::Print(
-            pad + dir + " contains more than " + std::to_string(kLimit) + " files (" + std::to_string(listing.size()) +
-            "), do not dump it unless test switch -quts=EnforceDirDump or envvar ORVEnforceDirDump is set");
+        OrvHooks::Print(pad + dir + " contains more than " + std::to_string(kLimit) + " files (" +
+                        std::to_string(listing.size()) +
+                        "), do not dump it unless test switch -quts=EnforceDirDump or envvar ORVEnforceDirDump is set");
         if (!OrvSystemTools::TestSwitchIsSetTo("EnforceDirDump") &&
             OrvSystemTools::GetEnvVar("ORVEnforceDirDump").empty())
             return "";
@@ -873,8 +859,8 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     std::string marker =
         (dir.find("subassy_") != std::string::npos || dir.find("tmp_") != std::string::npos) ? "[OMIT-IN-DIFF] " : "";
     std::string patternPart = pattern == "*" ? "" : "  [pattern = >" + pattern + "<]";
-    OrvQuorel::Print(pad + marker + "Start    dumping the contents of    >" + OrvSystemTools::GetUniquePath(dir) + "<" +
-                     patternPart);
+    OrvHooks::Print(pad + marker + "Start    dumping the contents of    >" + OrvSystemTools::GetUniquePath(dir) + "<" +
+                    patternPart);
 
     // The order of the lines: oldest first (equal times: the later listed
     // first), or else the reverse of the listing order.
@@ -945,7 +931,7 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
             std::string sizeField = entry.isDir ? "<dir>" : Grouped(entry.size);
             columns = "[" + entry.timeText + "] [" + OrvStringTools::FillUp(sizeField + "] ", 13, true, ' ');
         }
-        OrvQuorel::Print(pad + columns + name);
+        OrvHooks::Print(pad + columns + name);
         last = name;
     }
 
@@ -955,20 +941,20 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
             continue;
         std::string bytePart =
             details ? "  with [" + OrvStringTools::FillUp(Grouped(c.bytes), 11, true, ' ') + "] Bytes" : std::string();
-        OrvQuorel::Print(pad + OrvStringTools::FillUp(std::to_string(c.count), 3, true, ' ') + c.label +
-                         (c.count > 1 ? "s" : " ") + c.filler + bytePart);
+        OrvHooks::Print(pad + OrvStringTools::FillUp(std::to_string(c.count), 3, true, ' ') + c.label +
+                        (c.count > 1 ? "s" : " ") + c.filler + bytePart);
     }
-    OrvQuorel::Print(pad + (details ? std::string(22, ' ') + "[" +
-                                          OrvStringTools::FillUp(Grouped(total), 11, true, ' ') + "] Bytes TOTAL"
-                                    : std::string()));
+    OrvHooks::Print(pad + (details ? std::string(22, ' ') + "[" +
+                                         OrvStringTools::FillUp(Grouped(total), 11, true, ' ') + "] Bytes TOTAL"
+                                   : std::string()));
 
     strucDiskSpaceInformation disk;
     if (OrvSystemTools::GetDiskSpace(disk, directory) == 0)
     {
         auto diskLine = [&](const std::string& value, const char* text)
         {
-            OrvQuorel::Print(pad + std::string(16, ' ') + "[" +
-                             OrvStringTools::FillUp(OrvStringTools::GroupDigits(value, ".", 3), 17, true, ' ') + text);
+            OrvHooks::Print(pad + std::string(16, ' ') + "[" +
+                            OrvStringTools::FillUp(OrvStringTools::GroupDigits(value, ".", 3), 17, true, ' ') + text);
         };
         diskLine(disk.totalBytesText, "] Bytes TOTAL on disk");
         diskLine(disk.totalFreeBytesText, "] Bytes FREE  on disk");

@@ -1,14 +1,13 @@
 #include "base/system/OrvRelocator.h"
 
-#include "base/log/OrvError.h"
-#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvError.h"
+#include "base/strings/OrvHooks.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
-#include "options/OrvOptionList.h"
 
 #include <cstdio>
 #include <list>
@@ -18,18 +17,17 @@ namespace
 // Nothing to rewrite while no option list is installed (tests, start-up).
 void ReplaceOptionValues(const std::string& find, const std::string& replacement)
 {
-    if (OrvOptionListItf* list = OrvOptionList::Peek())
-        list->ReplaceOptionValues(find, replacement);
+    OrvHooks::ReplaceOptionValues(find, replacement);
 }
 } // namespace
 
 OrvRelocator::OrvRelocator() : mActive(0)
 {
-    std::string mode = OrvFilePort::OptionValue("QuorelWorkLocally");
-    std::string parentOption = OrvFilePort::OptionValue("QuorelWorkLocallyIn");
+    std::string mode = OrvHooks::OptionText("QuorelWorkLocally");
+    std::string parentOption = OrvHooks::OptionText("QuorelWorkLocallyIn");
     if (mode.empty() || OrvStrMatchNoCase(mode, "No"))
         return;
-    std::string input = OrvFilePort::OptionValue("InFile");
+    std::string input = OrvHooks::OptionText("InFile");
     if (!OrvFileTools::FileExists(input))
         return;
     if (!OrvFileTools::IsDirectory(input))
@@ -48,8 +46,8 @@ OrvRelocator::OrvRelocator() : mActive(0)
 
     if (OrvFolderTools::IsLocalPath(mInputDir))
     {
-        OrvQuorel::Print("OrvRelocator: input directory >" + mInputDir +
-                         "< appears to be 'local', no need for relocation");
+        OrvHooks::Print("OrvRelocator: input directory >" + mInputDir +
+                        "< appears to be 'local', no need for relocation");
         if (OrvStrMatchNoCase(mode, "Smart"))
             return;
     }
@@ -62,30 +60,30 @@ OrvRelocator::OrvRelocator() : mActive(0)
         if (OrvFolderTools::IsDir(parentOption))
             parent = parentOption;
         else
-            OrvQuorel::PrintSevereWarning("Option WorkLocallyIn = >" + parentOption +
-                                              "< does not point to a valid directory ",
-                                          "Fall back to work in >" + temp + "<");
+            OrvHooks::PrintSevereWarning("Option WorkLocallyIn = >" + parentOption +
+                                             "< does not point to a valid directory ",
+                                         "Fall back to work in >" + temp + "<");
     }
     if (!OrvFolderTools::IsDir(parent))
     {
-        OrvQuorel::PrintSevereWarning("Cannot work locally in >" + parentOption + "<",
-                                      "Consider to set the option 'WorkLocallyIn' to a valid directory");
+        OrvHooks::PrintSevereWarning("Cannot work locally in >" + parentOption + "<",
+                                     "Consider to set the option 'WorkLocallyIn' to a valid directory");
         return;
     }
     auto workDir = std::make_unique<OrvTmpDir>("tmpWorkDir", parent, 1);
     if (workDir->Create() != 0)
     {
-        OrvQuorel::Output("Cannot create temporary working directory, proceed without relocation", workDir->GetPath(),
-                          ORV_OUT_WARNING);
+        OrvHooks::Output("Cannot create temporary working directory, proceed without relocation", workDir->GetPath(),
+                         ORV_OUT_WARNING);
         return;
     }
     mWorkDir = std::move(workDir);
     const std::string work = mWorkDir->GetPath();
     ReplaceOptionValues(mInputDir, work);
-    OrvQuorel::Print("Start    to copy all files from the original directory to the local working directory (NO "
-                     "sub folders)");
-    OrvQuorel::Print("From : " + mInputDir);
-    OrvQuorel::Print("To   : " + work);
+    OrvHooks::Print("Start    to copy all files from the original directory to the local working directory (NO "
+                    "sub folders)");
+    OrvHooks::Print("From : " + mInputDir);
+    OrvHooks::Print("To   : " + work);
     OrvFolderTools::CopyDirRec(mInputDir, work, "", 0, "*", 0, 1);
     for (const std::string& log : OrvFolderTools::ScanDir(work, "*.log", 1, 0, nullptr))
         OrvFileTools::RemoveFile(log);
@@ -99,9 +97,9 @@ void OrvRelocator::Finish()
     mActive = 0;
     const std::string work = mWorkDir->GetPath();
     ReplaceOptionValues(work, mInputDir);
-    OrvQuorel::Print("Start    to copy all files from the local working directory to the original directory");
-    OrvQuorel::Print("From : " + work);
-    OrvQuorel::Print("To   : " + mInputDir);
+    OrvHooks::Print("Start    to copy all files from the local working directory to the original directory");
+    OrvHooks::Print("From : " + work);
+    OrvHooks::Print("To   : " + mInputDir);
     bool complete = false;
     try
     {
@@ -122,8 +120,8 @@ void OrvRelocator::Finish()
         std::string kept = work + "_kept";
         if (::rename(work.c_str(), kept.c_str()) != 0)
             kept = work;
-        OrvQuorel::PrintSevereWarning("OrvRelocator - not every result came back to >" + mInputDir + "<",
-                                      "The files stay in >" + kept + "<");
+        OrvHooks::PrintSevereWarning("OrvRelocator - not every result came back to >" + mInputDir + "<",
+                                     "The files stay in >" + kept + "<");
         if (kept == work)
         {
             // The last resort: the handle is given up so that nothing removes the files.

@@ -29,15 +29,12 @@
 #include <sstream>
 #include <thread>
 
-#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvFileTools.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "base/system/OrvFolderTools.h"
-#include "base/system/OrvSysGlue.h"
 
 extern char** environ;
-
-using G = OrvSysGlue::Type;
 
 // ---------------------------------------------------------------------------
 // Result buffers
@@ -646,7 +643,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     const char* outputFile = options.outputFile;
     const bool quiet = Contains(shownCommand, "TaskList");
     const int64_t startMs = NowMs();
-    int timeout = OrvSysGlue::OptionInt("SubProcessTimeoutInSeconds", 0);
+    int timeout = OrvHooks::OptionInt("SubProcessTimeoutInSeconds", 0);
     bool progress = false;
     if (timeout < 0)
     {
@@ -665,7 +662,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     const std::string cannotStart = "WinExecute: cannot start the program >" + shownCommand + "<";
     auto reportStartFailure = [&](const std::string& text)
     {
-        OrvSysGlue::Line(quiet ? G::DEBUG : G::SEVERE, text);
+        OrvHooks::Line(quiet ? ORV_OUT_DEBUG : ORV_OUT_SEVERE_WARNING, text);
         return ORV_EXEC_CANNOT_START;
     };
 
@@ -676,7 +673,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
         if (outFd < 0)
         {
             if (!quiet)
-                OrvSysGlue::Line(G::DEBUG, "CreateProcess command is: " + shownCommand);
+                OrvHooks::Line(ORV_OUT_DEBUG, "CreateProcess command is: " + shownCommand);
             return reportStartFailure(cannotStart + ", its output file >" + outputFile + "< cannot be created");
         }
     }
@@ -724,7 +721,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
         ::close(outFd);
 
     if (!quiet)
-        OrvSysGlue::Line(G::DEBUG, "CreateProcess command is: " + shownCommand);
+        OrvHooks::Line(ORV_OUT_DEBUG, "CreateProcess command is: " + shownCommand);
 
     if (spawnError != 0 || pid <= 0)
         return reportStartFailure(cannotStart);
@@ -753,8 +750,9 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
             if (untilTimeout <= 0)
             {
                 EndProcessGroup(pid, pidfd, status);
-                OrvSysGlue::Line(G::SEVERE, std::string("WinExecute: Killed child process due to timeout after ") +
-                                                Itoa(timeout) + " seconds.");
+                OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                               std::string("WinExecute: Killed child process due to timeout after ") + Itoa(timeout) +
+                                   " seconds.");
                 killed = true;
                 break;
             }
@@ -765,8 +763,8 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
         ended = WaitForChild(pid, pidfd, waitMs, status);
         if (!ended && progress)
         {
-            OrvSysGlue::LogFileLine(std::string("WinExecute: subprocess runs for ") + Itoa((NowMs() - startMs) / 1000) +
-                                    " seconds.");
+            OrvHooks::LogFileLine(std::string("WinExecute: subprocess runs for ") + Itoa((NowMs() - startMs) / 1000) +
+                                  " seconds.");
         }
     }
     if (pidfd >= 0)
@@ -792,13 +790,13 @@ int OrvSystemTools::ExecuteSystemArgv(const std::vector<std::string>& argv, cons
     if (!quiet)
     {
         Datim(nullptr, time, 1);
-        OrvSysGlue::Line(G::DEBUG, std::string("Execute call: Process starting at ") + time);
+        OrvHooks::Line(ORV_OUT_DEBUG, std::string("Execute call: Process starting at ") + time);
     }
     const int code = UnixExecute(argv, shown, mode, nullptr, options);
     if (!quiet)
     {
         Datim(nullptr, time, 1);
-        OrvSysGlue::Line(G::DEBUG, std::string("Execute call: Process finished at ") + time);
+        OrvHooks::Line(ORV_OUT_DEBUG, std::string("Execute call: Process finished at ") + time);
     }
     return code;
 }
@@ -842,7 +840,7 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
     std::string folder;
     GetOSTempFolder(folder);
     if (!IsDirectoryPath(folder))
-        folder = TrimPathDelim(OrvSysGlue::WorkingDir());
+        folder = TrimPathDelim(OrvHooks::GetWorkingDir());
     const std::string base =
         (folder.empty() ? std::string(".") : folder) + "/" + Itoa(GetPID()) + "_" + Itoa(BatchCounter);
 
@@ -855,7 +853,7 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
     const std::string outputFile = mode == ORV_SYS_WAIT ? CreateUniqueFile(base, ".log") : std::string();
     if (batchFile.empty() || (mode == ORV_SYS_WAIT && outputFile.empty()))
     {
-        OrvSysGlue::Line(G::SEVERE, "Failure from batch execution >" + command + "< --- >" + base + "<");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Failure from batch execution >" + command + "< --- >" + base + "<");
         if (!batchFile.empty())
             ::unlink(batchFile.c_str());
         return 1;
@@ -877,7 +875,8 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
     const int code = ExecuteSystem(JoinCommandLine({"/bin/sh", batchFile}), nullptr, mode);
     if (code != 0)
     {
-        OrvSysGlue::Line(G::SEVERE, "Failure from batch execution >" + command + "< --- >" + batchFile + "<");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                       "Failure from batch execution >" + command + "< --- >" + batchFile + "<");
         return 1;
     }
     if (mode != ORV_SYS_WAIT)
@@ -903,8 +902,8 @@ int OrvSystemTools::GetProcessExitCode(void* processHandle)
         const auto it = collected.find(pid);
         if (it != collected.end())
         {
-            OrvSysGlue::TraceLine("Process handling: Got status information.");
-            OrvSysGlue::TraceLine("Process handling: Child has returned with code " + std::string(Itoa(it->second)));
+            OrvHooks::TraceLine("Process handling: Got status information.");
+            OrvHooks::TraceLine("Process handling: Child has returned with code " + std::string(Itoa(it->second)));
             return it->second;
         }
     }
@@ -912,18 +911,18 @@ int OrvSystemTools::GetProcessExitCode(void* processHandle)
     const pid_t r = pid > 0 ? ::waitpid(pid, &status, WNOHANG) : -1;
     if (r < 0)
     {
-        OrvSysGlue::TraceLine("Process handling: Child status error.");
+        OrvHooks::TraceLine("Process handling: Child status error.");
         return ORV_EXEC_STATUS_ERROR;
     }
-    OrvSysGlue::TraceLine("Process handling: Got status information.");
+    OrvHooks::TraceLine("Process handling: Got status information.");
     if (r == 0)
     {
-        OrvSysGlue::TraceLine("Process handling: Child still running.");
+        OrvHooks::TraceLine("Process handling: Child still running.");
         return ORV_EXEC_STILL_RUNNING;
     }
     const int code = CodeFromStatus(status);
     collected[pid] = code;
-    OrvSysGlue::TraceLine("Process handling: Child has returned with code " + std::string(Itoa(code)));
+    OrvHooks::TraceLine("Process handling: Child has returned with code " + std::string(Itoa(code)));
     return code;
 }
 
@@ -937,7 +936,7 @@ void OrvSystemTools::TerminateProcess(void* processHandle)
 void OrvSystemTools::ShowMessageEx(const std::string& text)
 {
     // A batch run has nobody to close a message box: the text goes to console and log.
-    OrvSysGlue::Line(G::INFO, "Message: " + text, "", 1, 1);
+    OrvHooks::Line(ORV_OUT_INFO, "Message: " + text, "", 1, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -1110,15 +1109,15 @@ int OrvSystemTools::SetEnvVar(const std::string& name, const std::string& value)
     const char* current = std::getenv(name.c_str());
     if (!current)
     {
-        OrvSysGlue::Line(G::WARNING, "Could not double-check setting of environment variable >" + name +
-                                         "< to value >" + value + "<");
+        OrvHooks::Line(ORV_OUT_WARNING, "Could not double-check setting of environment variable >" + name +
+                                            "< to value >" + value + "<");
         return 1;
     }
     if (value != current)
     {
-        OrvSysGlue::Line(G::WARNING,
-                         "Could not verify setting of environment variable >" + name + "< to value >" + value + "<",
-                         std::string("Current value is >") + current + "<");
+        OrvHooks::Line(ORV_OUT_WARNING,
+                       "Could not verify setting of environment variable >" + name + "< to value >" + value + "<",
+                       std::string("Current value is >") + current + "<");
         return 1;
     }
     return 0;
@@ -1207,7 +1206,7 @@ std::string OrvSystemTools::GetHostIdAsString()
     };
     if (::uname(&u) != 0 || u.nodename[0] == '\0')
     {
-        OrvSysGlue::Line(G::DEBUG, "Cannot retrieve host name");
+        OrvHooks::Line(ORV_OUT_DEBUG, "Cannot retrieve host name");
         return "<unknown host>";
     }
     return u.nodename;
@@ -1268,8 +1267,8 @@ int OrvSystemTools::IsCatia64()
     const char* value = std::getenv("CATCommandPath");
     if (!value)
     {
-        OrvSysGlue::Line(G::WARNING, "Cannot determine 32/64bit version of CATIA, assume 32bit",
-                         std::string("CATCommandPath") + " is not set");
+        OrvHooks::Line(ORV_OUT_WARNING, "Cannot determine 32/64bit version of CATIA, assume 32bit",
+                       std::string("CATCommandPath") + " is not set");
         return 0;
     }
     const std::string v = value;
@@ -1277,8 +1276,8 @@ int OrvSystemTools::IsCatia64()
         return 0;
     if (Contains(v, "intel_a"))
     {
-        OrvSysGlue::Line(G::WARNING, "Cannot uniquely determine 32/64bit version of CATIA, assume 32bit",
-                         std::string("CATCommandPath") + " = >" + v + "<");
+        OrvHooks::Line(ORV_OUT_WARNING, "Cannot uniquely determine 32/64bit version of CATIA, assume 32bit",
+                       std::string("CATCommandPath") + " = >" + v + "<");
         return 0;
     }
     return 1;
@@ -1326,8 +1325,9 @@ int OrvSystemTools::GetOSTempFolder(std::string& folder)
         folder = TrimPathDelim(folder);
     if (!OrvFolderTools::CreateDir(folder))
     {
-        OrvSysGlue::Line(G::SEVERE, "Could not create temp. folder >" + folder +
-                                        "<. Please check value of TEMP or TMP environment value and access rights.");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                       "Could not create temp. folder >" + folder +
+                           "<. Please check value of TEMP or TMP environment value and access rights.");
         return 0;
     }
     return 1;
@@ -1347,7 +1347,7 @@ int OrvSystemTools::GetDiskSpace(strucDiskSpaceInformation& info, const std::str
     info = strucDiskSpaceInformation();
     if (path.empty())
     {
-        OrvSysGlue::Debug("OrvSystemTools::GetDiskSpace", "Wrong input >" + path + "<");
+        OrvHooks::DebugOutput("OrvSystemTools::GetDiskSpace", "Wrong input >" + path + "<");
         return 1;
     }
     return GetDiskSpaceInt(&info, path);
@@ -1377,20 +1377,20 @@ void OrvSystemTools::CheckSpace(uint64_t requiredBytes, const std::string& path,
     strucDiskSpaceInformation info;
     if (GetDiskSpace(info, path) != 0)
     {
-        OrvSysGlue::Line(G::INFO, "Failed to check available disk space on [" + path + "]",
-                         purpose.empty() ? "" : "Cannot check if enough space is available for " + purpose);
+        OrvHooks::Line(ORV_OUT_INFO, "Failed to check available disk space on [" + path + "]",
+                       purpose.empty() ? "" : "Cannot check if enough space is available for " + purpose);
         return;
     }
     const std::string line =
         "Current available disk space on [" + path + "] is >" + GroupDigits(info.freeBytesAvailableText) + "< (Bytes)";
-    OrvSysGlue::Line(G::INFO, line, " ");
+    OrvHooks::Line(ORV_OUT_INFO, line, " ");
     if (info.freeBytesAvailable < requiredBytes)
     {
-        OrvSysGlue::Line(G::SEVERE, line,
-                         purpose.empty()
-                             ? ""
-                             : "This is most likely not sufficient for [" + purpose + "]" + ", which requires about >" +
-                                   GroupDigits(std::to_string(requiredBytes)) + "< Bytes");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, line,
+                       purpose.empty()
+                           ? ""
+                           : "This is most likely not sufficient for [" + purpose + "]" + ", which requires about >" +
+                                 GroupDigits(std::to_string(requiredBytes)) + "< Bytes");
     }
 }
 
@@ -1406,34 +1406,21 @@ std::string OrvSystemTools::GetAddr(const void* pointer)
 void OrvSystemTools::OutDebugString(const char* text)
 {
     if (text)
-        OrvSysGlue::TraceLine(text);
+        OrvHooks::TraceLine(text);
 }
 
 // ---------------------------------------------------------------------------
 // Test switches
 // ---------------------------------------------------------------------------
 
-namespace
-{
-std::string SwitchText = "<void>";
-int SwitchState = -1;
-} // namespace
-
 int OrvSystemTools::TestSwitchIsSetTo(const std::string& name)
 {
-    if (SwitchState == -1)
-    {
-        SwitchText = OrvSysGlue::OptionString("QuorelGenericTestSwitch");
-        SwitchState = SwitchText.empty() ? 0 : 1;
-    }
-    if (SwitchState == 0)
-        return 0;
-    return std::strstr(SwitchText.c_str(), name.c_str()) ? 1 : 0;
+    return OrvHooks::TestSwitchIsSetTo(name) ? 1 : 0;
 }
 
 void OrvSystemTools::ResetTestSwitchCache()
 {
-    SwitchState = -1;
+    OrvHooks::ResetTestSwitchCache();
 }
 
 // ---------------------------------------------------------------------------
@@ -1444,9 +1431,9 @@ void OrvSystemTools::DebugSleep(int seconds)
 {
     if (!TestSwitchIsSetTo("DebugSleep"))
         return;
-    OrvSysGlue::Line(G::INFO, std::string("Falling asleep for ") + Itoa(seconds) + " seconds", "", 1, 1);
+    OrvHooks::Line(ORV_OUT_INFO, std::string("Falling asleep for ") + Itoa(seconds) + " seconds", "", 1, 1);
     Sleep(seconds, 0);
-    OrvSysGlue::Line(G::INFO, "Waking up :-)", "", 1, 1);
+    OrvHooks::Line(ORV_OUT_INFO, "Waking up :-)", "", 1, 1);
 }
 
 void OrvSystemTools::DumpTimeDiff(const OrvTime& start, const std::string& label, int force)
@@ -1455,14 +1442,14 @@ void OrvSystemTools::DumpTimeDiff(const OrvTime& start, const std::string& label
     TimeDifference(start, OrvTime(true), diff);
     const std::string text = "This took the following time (hh:mm:ss) : " + diff.GetDurationString();
     if (label.empty())
-        OrvSysGlue::Line(G::INFO, text, "", 1, force ? 1 : 0);
+        OrvHooks::Line(ORV_OUT_INFO, text, "", 1, force ? 1 : 0);
     else
-        OrvSysGlue::Line(G::INFO, label, text, 1, force ? 1 : 0);
+        OrvHooks::Line(ORV_OUT_INFO, label, text, 1, force ? 1 : 0);
 }
 
 void OrvSystemTools::DumpGenAttr(const std::string&, GenAttrBase*, int)
 {
-    OrvSysGlue::Abort(std::string("Internal error in ") + "OrvSystemTools::DumpGenAttr" + " --- " + "This is NYI");
+    OrvHooks::Abort(std::string("Internal error in ") + "OrvSystemTools::DumpGenAttr" + " --- " + "This is NYI");
 }
 
 // ---------------------------------------------------------------------------
@@ -1508,13 +1495,13 @@ std::string OrvSystemTools::GetMemoryUsage()
             fields >> kb;
             if (kb >= 0)
             {
-                OrvQuorel::SetMaxMemoryUsage(kb);
+                OrvHooks::SetMaxMemoryUsage(kb);
                 return std::to_string(kb);
             }
         }
     }
-    OrvSysGlue::Debug("OrvSystemTools::GetMemoryUsage",
-                      std::string("PID >") + Itoa(GetPID()) + "< not found in current tasks");
+    OrvHooks::DebugOutput("OrvSystemTools::GetMemoryUsage",
+                          std::string("PID >") + Itoa(GetPID()) + "< not found in current tasks");
     return "0";
 }
 
@@ -1543,21 +1530,21 @@ std::string OrvSystemTools::FormatMemoryGraphLine(const ORV_POINT_IN_TIME& point
 
 void OrvSystemTools::DumpMemoryUsage(const ORV_POINT_IN_TIME& point, int labelWidth)
 {
-    OrvSysGlue::Line(G::INFO,
-                     FormatMemoryGraphLine(point, labelWidth, static_cast<int>(OrvQuorel::GetMaxMemoryUsage())), "", 2);
+    OrvHooks::Line(ORV_OUT_INFO,
+                   FormatMemoryGraphLine(point, labelWidth, static_cast<int>(OrvHooks::GetMaxMemoryUsage())), "", 2);
 }
 
 void OrvSystemTools::DumpMemoryUsage()
 {
     if (MemoryPoints().empty() || !TestSwitchIsSetTo("DoTaskLogging"))
         return;
-    OrvSysGlue::Line(G::INFO, std::string("Start    ") + "dumping memory usage", "", 2);
+    OrvHooks::Line(ORV_OUT_INFO, std::string("Start    ") + "dumping memory usage", "", 2);
     int width = 0;
     for (const auto& [time, point] : MemoryPoints())
         width = std::max(width, static_cast<int>(point.label.size()));
     for (const auto& [time, point] : MemoryPoints())
         DumpMemoryUsage(point, width);
-    OrvSysGlue::Line(G::INFO, std::string("Finished ") + "dumping memory usage", " ", 2);
+    OrvHooks::Line(ORV_OUT_INFO, std::string("Finished ") + "dumping memory usage", " ", 2);
 }
 
 std::vector<ORV_TASK_PROP> OrvSystemTools::AskTaskManager(const std::string& filter)
@@ -1565,12 +1552,12 @@ std::vector<ORV_TASK_PROP> OrvSystemTools::AskTaskManager(const std::string& fil
     std::vector<ORV_TASK_PROP> rows;
     if (!TestSwitchIsSetTo("DoTaskLogging"))
         return rows;
-    std::string directory = TrimPathDelim(OrvSysGlue::WorkingDir());
+    std::string directory = TrimPathDelim(OrvHooks::GetWorkingDir());
     if (directory.empty())
         GetOSTempFolder(directory);
     if (!IsDirectoryPath(directory))
     {
-        OrvSysGlue::Line(G::DEBUG, ">" + directory + "< does not exist, cannot log tasks");
+        OrvHooks::Line(ORV_OUT_DEBUG, ">" + directory + "< does not exist, cannot log tasks");
         return rows;
     }
     if (directory.rfind("//", 0) == 0)
@@ -1594,7 +1581,7 @@ std::vector<ORV_TASK_PROP> OrvSystemTools::AskTaskManager(const std::string& fil
     if (PathExists(listing))
         rows = AnalyzeTaskManagerFile(listing, filter);
     else
-        OrvSysGlue::Line(G::INFO, "Cannot log the current tasks, >" + listing + "< n'existe pas");
+        OrvHooks::Line(ORV_OUT_INFO, "Cannot log the current tasks, >" + listing + "< n'existe pas");
     ::unlink(listing.c_str());
     return rows;
 }
@@ -1605,7 +1592,7 @@ std::vector<ORV_TASK_PROP> OrvSystemTools::AnalyzeTaskManagerFile(const std::str
     std::ifstream in(file);
     if (!in)
     {
-        OrvSysGlue::Line(G::INFO, "Input file " + file + " cannot be opened");
+        OrvHooks::Line(ORV_OUT_INFO, "Input file " + file + " cannot be opened");
         return rows;
     }
     std::string line;
@@ -1623,8 +1610,8 @@ std::vector<ORV_TASK_PROP> OrvSystemTools::AnalyzeTaskManagerFile(const std::str
         const size_t n = tokens.size();
         if (n < 5)
         {
-            OrvSysGlue::Debug("OrvSystemTools::AnalyzeTaskManagerFile",
-                              std::string("Unexpected vecsize <") + "5" + " for >" + line + "<");
+            OrvHooks::DebugOutput("OrvSystemTools::AnalyzeTaskManagerFile",
+                                  std::string("Unexpected vecsize <") + "5" + " for >" + line + "<");
             continue;
         }
         if (!filter.empty() && tokens[0] != filter)
@@ -1693,8 +1680,8 @@ void OrvSystemTools::PrintMemoryInfo()
             t = std::string(16 - t.size(), ' ') + t;
         return t;
     };
-    OrvSysGlue::Line(G::INFO, "Phys. memory (total)         = " + bytes(totalKb) + " (Byte)");
-    OrvSysGlue::Line(G::INFO, "Phys. memory (available)     = " + bytes(availableKb) + " (Byte)");
+    OrvHooks::Line(ORV_OUT_INFO, "Phys. memory (total)         = " + bytes(totalKb) + " (Byte)");
+    OrvHooks::Line(ORV_OUT_INFO, "Phys. memory (available)     = " + bytes(availableKb) + " (Byte)");
 }
 
 uint32_t OrvSystemTools::GetSizeOfLargestAvailableMemoryBlock(uint32_t step, uint32_t limit)
@@ -1732,25 +1719,25 @@ int OrvSystemTools::ConfigureHeap(int)
 
 int OrvSystemTools::OddVlmHacks()
 {
-    const std::string open = OrvSysGlue::OptionString("OpenLastFileOf");
+    const std::string open = OrvHooks::OptionText("OpenLastFileOf");
     if (!open.empty())
     {
-        OpenLastFileOf(open, OrvSysGlue::OptionString("OpenLastFileOfType"));
+        OpenLastFileOf(open, OrvHooks::OptionText("OpenLastFileOfType"));
         return 1;
     }
-    const std::string diff = OrvSysGlue::OptionString("DiffLastFileOf");
+    const std::string diff = OrvHooks::OptionText("DiffLastFileOf");
     if (!diff.empty())
     {
         DiffLastFileOf(diff);
         return 1;
     }
-    const std::string merge = OrvSysGlue::OptionString("MergeTZRMsgFile");
+    const std::string merge = OrvHooks::OptionText("MergeTZRMsgFile");
     if (!merge.empty())
     {
         MergeTZRMsgFile(merge);
         return 1;
     }
-    const std::string command = OrvSysGlue::OptionString("ExecuteCommand");
+    const std::string command = OrvHooks::OptionText("ExecuteCommand");
     if (!command.empty())
     {
         Execute(command, ORV_SYS_WAIT, nullptr, nullptr);
@@ -1763,7 +1750,7 @@ int OrvSystemTools::OpenLastFileOf(const std::string& directory, const std::stri
 {
     if (!OrvFolderTools::IsDir(directory))
     {
-        OrvSysGlue::Line(G::SEVERE, directory + " is not an exisiting directory");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, directory + " is not an exisiting directory");
         return 0;
     }
     const std::string newest = OrvFolderTools::DumpDirContents(directory, pattern.empty() ? "*" : pattern);
@@ -1776,7 +1763,7 @@ int OrvSystemTools::DiffLastFileOf(const std::string& directory)
 {
     if (!OrvFolderTools::IsDir(directory))
     {
-        OrvSysGlue::Line(G::SEVERE, directory + " is not an exisiting directory");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, directory + " is not an exisiting directory");
         return 0;
     }
     const std::string newest = OrvFolderTools::DumpDirContents(directory, "*");
@@ -1784,7 +1771,7 @@ int OrvSystemTools::DiffLastFileOf(const std::string& directory)
     if (OrvFileTools::FileExists(reference))
         ExecuteBatch("winmergeu " + QuoteArgument(newest) + " " + QuoteArgument(reference), ORV_SYS_NOWAIT);
     else
-        OrvSysGlue::Line(G::SEVERE, reference + " does not exist");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, reference + " does not exist");
     return 0;
 }
 
@@ -1792,13 +1779,13 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
 {
     if (!OrvFileTools::FileExists(file))
     {
-        OrvSysGlue::Line(G::SEVERE, file + " does not exist");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, file + " does not exist");
         return 1;
     }
     const std::string newVersion = file + ".NEW";
     if (!OrvFileTools::FileExists(newVersion))
     {
-        OrvSysGlue::Line(G::SEVERE, newVersion + " does not exist");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, newVersion + " does not exist");
         return 1;
     }
     const std::string merged = file + ".MERGED";
@@ -1809,8 +1796,8 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
     std::ifstream old(file);
     if (!old)
     {
-        OrvSysGlue::Abort(OrvSysGlue::InternalError("OrvSystemTools::MergeTZRMsgFile", __LINE__, __FILE__,
-                                                    "Cannot open >" + file + "<"));
+        OrvHooks::Abort(OrvHooks::InternalError("OrvSystemTools::MergeTZRMsgFile", __LINE__, __FILE__,
+                                                "Cannot open >" + file + "<"));
         return 1;
     }
     std::vector<std::string> result;
@@ -1841,15 +1828,15 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
         if (count == 1)
         {
             const std::string marked = cleaned + " " + (hasScan ? scan : "") + (hasRepair ? repair : "");
-            OrvSysGlue::Line(G::INFO, "    " + cleaned, " => " + marked, 1, 1);
+            OrvHooks::Line(ORV_OUT_INFO, "    " + cleaned, " => " + marked, 1, 1);
             // Only the one line that is the message: other lines that merely
             // contain its text stay as they are.
             *std::find(result.begin(), result.end(), cleaned) = marked;
         }
         else
         {
-            OrvSysGlue::Line(G::SEVERE, "Line >" + cleaned + "< is not uniquely contained in",
-                             ">" + merged + "< (ct = " + Itoa(static_cast<uint64_t>(count)) + "), cannot merge!");
+            OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Line >" + cleaned + "< is not uniquely contained in",
+                           ">" + merged + "< (ct = " + Itoa(static_cast<uint64_t>(count)) + "), cannot merge!");
             ++failures;
         }
     }
@@ -1861,18 +1848,17 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
     }
     if (failures)
     {
-        OrvSysGlue::Line(G::SEVERE, "Partial merge result : >" + merged + "<");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Partial merge result : >" + merged + "<");
         return 0;
     }
     OrvFileTools::OrvCopyFile(merged, file, 1);
-    OrvSysGlue::Line(G::INFO, "Final merge result : >" + file + "<", "", 1, 1);
+    OrvHooks::Line(ORV_OUT_INFO, "Final merge result : >" + file + "<", "", 1, 1);
     return 0;
 }
 
 void OrvSystemTools::ResetForTests()
 {
-    SwitchText = "<void>";
-    SwitchState = -1;
+    OrvHooks::ResetTestSwitchCache();
     LocaleStack().clear();
     MemoryPoints().clear();
     Recording = true;

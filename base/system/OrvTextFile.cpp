@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "base/system/OrvSysGlue.h"
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
 
 OrvTextFile::OrvTextFile(const std::string& fileName, int mode)
@@ -20,7 +20,7 @@ OrvTextFile::~OrvTextFile()
 void OrvTextFile::Trace(const std::string& text) const
 {
     if (mDebug)
-        OrvSysGlue::Debug("OrvTextFile", text);
+        OrvHooks::DebugOutput("OrvTextFile", text);
 }
 
 void OrvTextFile::ReportFailure(const std::string& what)
@@ -30,7 +30,7 @@ void OrvTextFile::ReportFailure(const std::string& what)
     if (mFailed)
         return;
     mFailed = true;
-    OrvSysGlue::Line(OrvSysGlue::SEVERE, "Cannot " + what + " >" + mFileName + "<");
+    OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Cannot " + what + " >" + mFileName + "<");
 }
 
 void OrvTextFile::Open(int mode)

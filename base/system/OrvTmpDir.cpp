@@ -8,11 +8,10 @@
 
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
-#include "base/system/OrvSysGlue.h"
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
 
 namespace fs = std::filesystem;
-using G = OrvSysGlue::Type;
 
 namespace
 {
@@ -29,7 +28,7 @@ bool Debugging()
 
 bool KeepEverything()
 {
-    return OrvSysGlue::OptionBool("KeepBatchConversionTmpDir") || OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
+    return OrvHooks::OptionBool("KeepBatchConversionTmpDir") || OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
 }
 
 bool IsDir(const std::string& path)
@@ -60,7 +59,7 @@ OrvTmpDir::~OrvTmpDir()
         return;
     OrvFolderTools::RemoveDirRec(path);
     if (Debugging())
-        OrvSysGlue::Debug("OrvTmpDir::~OrvTmpDir", ">" + path + "< was removed");
+        OrvHooks::DebugOutput("OrvTmpDir::~OrvTmpDir", ">" + path + "< was removed");
 }
 
 std::string OrvTmpDir::GetPath() const
@@ -84,13 +83,14 @@ int OrvTmpDir::Create()
 {
     if (!IsDir(mParentDir))
     {
-        OrvSysGlue::Line(G::SEVERE, ">" + mParentDir + "< does not exist, cannot create temporary directory");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                       ">" + mParentDir + "< does not exist, cannot create temporary directory");
         return 1;
     }
     if (!NameIsSafe())
     {
-        OrvSysGlue::Line(G::SEVERE, "Temporary directory >" + GetPath() + "< cannot be created",
-                         "The name >" + mName + "< does not name a directory below >" + mParentDir + "<");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Temporary directory >" + GetPath() + "< cannot be created",
+                       "The name >" + mName + "< does not name a directory below >" + mParentDir + "<");
         return 1;
     }
     if (mCreated)
@@ -103,7 +103,7 @@ int OrvTmpDir::Create()
     const bool shared = ::stat(mParentDir.c_str(), &parentStat) == 0 && (parentStat.st_mode & S_IWOTH);
     const bool exists = IsDir(path);
     if (exists && Debugging())
-        OrvSysGlue::Debug("OrvTmpDir::Create", ">" + path + "< does exist, cleaning up");
+        OrvHooks::DebugOutput("OrvTmpDir::Create", ">" + path + "< does exist, cleaning up");
 
     if (exists && KeepEverything())
         return 0; // kept from an earlier run on purpose: used again, never removed
@@ -115,7 +115,7 @@ int OrvTmpDir::Create()
         {
             mCreated = true;
             if (Debugging())
-                OrvSysGlue::Debug("OrvTmpDir::Create", ">" + path + "< was created");
+                OrvHooks::DebugOutput("OrvTmpDir::Create", ">" + path + "< was created");
             return 0;
         }
     }
@@ -126,14 +126,14 @@ int OrvTmpDir::Create()
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data()))
     {
-        OrvSysGlue::Line(G::SEVERE, "Temporary directory >" + path + "< cannot be created");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Temporary directory >" + path + "< cannot be created");
         return 1;
     }
     mName = OrvSystemTools::GetUniquePath(buffer.data(), 0);
     mName = mName.substr(mName.find_last_of('/') + 1);
     mCreated = true;
     if (Debugging())
-        OrvSysGlue::Debug("OrvTmpDir::Create", ">" + GetPath() + "< was created");
+        OrvHooks::DebugOutput("OrvTmpDir::Create", ">" + GetPath() + "< was created");
     return 0;
 }
 
@@ -160,7 +160,8 @@ void OrvTmpDir::CopyContents(const std::string& targetDir, int move) const
 {
     if (!IsDir(targetDir))
     {
-        OrvSysGlue::Line(G::SEVERE, std::string("OrvTmpDir::CopyContents") + " >" + targetDir + "< does not exist");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                       std::string("OrvTmpDir::CopyContents") + " >" + targetDir + "< does not exist");
         return;
     }
     for (const auto& [source, flag] : GetContents(nullptr, 1))

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "base/system/OrvFileTools.h"
-#include "base/system/OrvSysGlue.h"
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
-
-using G = OrvSysGlue::Type;
 
 namespace
 {
@@ -25,7 +23,7 @@ OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
     mName = std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())) + "_" + OrvSystemTools::Itoa(FileCounter) +
             "_" + name;
     ++FileCounter;
-    std::string dir = OrvSystemTools::TrimPathDelim(OrvSysGlue::WorkingDir());
+    std::string dir = OrvSystemTools::TrimPathDelim(OrvHooks::GetWorkingDir());
     if (dir.empty())
         dir = ".";
     mPath = OrvSystemTools::GetUniquePath(dir + OrvSystemTools::PathDelimStr() + mName, 0);
@@ -67,7 +65,7 @@ int OrvTmpFile::AppendLine(const std::string& line)
     OrvFileTools::OrvAppendLine(mPath, line);
     if (!OrvFileTools::FileExists(mPath))
     {
-        OrvSysGlue::Line(G::SEVERE, "Cannot append a line to >" + mPath + "<");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Cannot append a line to >" + mPath + "<");
         return 1;
     }
     return 0;

@@ -6,23 +6,22 @@
 
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
-#include "base/system/OrvSysGlue.h"
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
 
 namespace fs = std::filesystem;
-using G = OrvSysGlue::Type;
 
 OrvVacuumCleaner::OrvVacuumCleaner(const std::string& directory)
 {
     std::error_code ec;
     if (directory.empty() || !fs::exists(directory, ec))
     {
-        OrvSysGlue::Line(G::SEVERE, "Cannot clean to non-existing >" + directory + "<");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Cannot clean to non-existing >" + directory + "<");
         return;
     }
     if (!fs::is_directory(directory, ec))
     {
-        OrvSysGlue::Line(G::SEVERE, "Cannot clean non-directory path >" + directory + "<");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Cannot clean non-directory path >" + directory + "<");
         return;
     }
     mValid = 1;
@@ -48,11 +47,11 @@ OrvVacuumCleaner::~OrvVacuumCleaner()
     {
         if (where == 1)
         {
-            OrvSysGlue::Line(G::WARNING, "Suspicious flow in OrvVacuumCleaner, itor = >" + path + "<");
+            OrvHooks::Line(ORV_OUT_WARNING, "Suspicious flow in OrvVacuumCleaner, itor = >" + path + "<");
         }
         else if (where == 2)
         {
-            OrvSysGlue::Debug("OrvVacuumCleaner [OMIT-IN-DIFF]", "Deleting >" + path + "<");
+            OrvHooks::DebugOutput("OrvVacuumCleaner [OMIT-IN-DIFF]", "Deleting >" + path + "<");
             OrvFileTools::RemoveFile(path);
         }
     }

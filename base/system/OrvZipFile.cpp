@@ -2,12 +2,11 @@
 
 #include <filesystem>
 
-#include "base/system/OrvSysGlue.h"
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvZipTools.h"
 
 namespace fs = std::filesystem;
-using G = OrvSysGlue::Type;
 
 namespace
 {
@@ -16,7 +15,7 @@ const char* const kAddedMarker = "<to be zipped>";
 
 std::string WorkingDirOrCurrent()
 {
-    const std::string dir = OrvSystemTools::TrimPathDelim(OrvSysGlue::WorkingDir());
+    const std::string dir = OrvSystemTools::TrimPathDelim(OrvHooks::GetWorkingDir());
     return dir.empty() ? OrvSystemTools::GetCurrentWorkingDir() : dir;
 }
 
@@ -42,7 +41,7 @@ OrvZipFile::OrvZipFile(const std::string& path)
     }
     else
     {
-        OrvSysGlue::Debug("OrvZipFile::OrvZipFile", ">" + mPath + "< does not exist");
+        OrvHooks::DebugOutput("OrvZipFile::OrvZipFile", ">" + mPath + "< does not exist");
     }
 }
 
@@ -65,7 +64,7 @@ OrvZipFile::ContentsMap OrvZipFile::GetContents(int kind, int entryNames, const 
             if (EndsWith(entry, "/"))
                 isDir = true;
             else
-                OrvSysGlue::Debug("OrvZipFile::GetContents", "Suspicious '0' entry >" + entry + "<");
+                OrvHooks::DebugOutput("OrvZipFile::GetContents", "Suspicious '0' entry >" + entry + "<");
         }
         std::string name = entry;
         if (EndsWith(name, "/"))
@@ -117,7 +116,7 @@ int OrvZipFile::AddFile(const std::string& path)
         mContents[key] = kAddedMarker;
         return 0;
     }
-    OrvSysGlue::Line(G::SEVERE, "Cannot add >" + key + "< to zip");
+    OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Cannot add >" + key + "< to zip");
     return 1;
 }
 

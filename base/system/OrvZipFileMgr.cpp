@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "base/system/OrvSysGlue.h"
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvZipFile.h"
 
@@ -42,7 +42,7 @@ OrvZipFile* OrvZipFileMgr::GetZipFile(const std::string& path)
     std::string key;
     if (path.find_first_of("/\\") == std::string::npos)
     {
-        std::string dir = OrvSystemTools::TrimPathDelim(OrvSysGlue::WorkingDir());
+        std::string dir = OrvSystemTools::TrimPathDelim(OrvHooks::GetWorkingDir());
         if (dir.empty())
             dir = OrvSystemTools::GetCurrentWorkingDir();
         key = OrvSystemTools::GetUniquePath(dir + OrvSystemTools::PathDelimStr() + path, 0);
@@ -72,5 +72,5 @@ void OrvZipFileMgr::Dump()
         DebugFlag =
             OrvSystemTools::TestSwitchIsSetTo("OrvZipFileMgr") || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG");
     if (DebugFlag == 1)
-        OrvSysGlue::Line(OrvSysGlue::DEBUG, "Start    dumping ...");
+        OrvHooks::Line(ORV_OUT_DEBUG, "Start    dumping ...");
 }

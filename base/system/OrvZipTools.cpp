@@ -8,15 +8,12 @@
 
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
-#include "base/system/OrvSysGlue.h"
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
 #include "base/system/OrvTmpFile.h"
-#include "nxtools/OrvNXKinematics.h"
-#include "qln/OrvQLNEntity.h"
 
 namespace fs = std::filesystem;
-using G = OrvSysGlue::Type;
 
 namespace
 {
@@ -66,7 +63,7 @@ std::string Absolute(const std::string& path)
 
 std::string OptionOr(const std::string& name, const std::string& fallback)
 {
-    return OrvSysGlue::OptionIsSet(name) ? OrvSysGlue::OptionString(name) : fallback;
+    return OrvHooks::OptionIsSet(name) ? OrvHooks::OptionText(name) : fallback;
 }
 
 // A tool named without a directory is looked up in PATH, as the shell would.
@@ -98,7 +95,7 @@ std::vector<std::string> Words(const std::string& flags)
 
 std::string InternalError(const char* function, int line, const std::string& detail)
 {
-    return OrvSysGlue::InternalError(function, line, __FILE__, detail);
+    return OrvHooks::InternalError(function, line, __FILE__, detail);
 }
 
 // Lists the names of an archive's entries as the unzip tool stores them, and
@@ -161,20 +158,21 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
     const std::string context = "OrvZipTools::Zip";
     if (Exists(archive))
     {
-        OrvSysGlue::Line(G::WARNING, context + " - " + archive + " - exists, deleting");
+        OrvHooks::Line(ORV_OUT_WARNING, context + " - " + archive + " - exists, deleting");
         OrvFileTools::RemoveFile(archive);
     }
     const std::string dir = DirPart(archive);
     if (!IsDir(dir))
     {
-        OrvSysGlue::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + dir +
-                                           "< does not exist");
+        OrvHooks::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + dir +
+                                         "< does not exist");
         return 0;
     }
     std::string tool = OptionOr("QuorelZipTool", "");
     if (tool.empty())
     {
-        OrvSysGlue::Line(G::SEVERE, InternalError("OrvZipTools::Zip", __LINE__, "QuorelZipTool is not specified"));
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                       InternalError("OrvZipTools::Zip", __LINE__, "QuorelZipTool is not specified"));
         tool = "/usr/bin/zip";
     }
     const std::string flags = OptionOr("QuorelZipToolOptions", "-0 -r -D");
@@ -183,8 +181,8 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
     if (!IsDir(sourceDir))
     {
         // Packing whatever directory happens to be current would be wrong.
-        OrvSysGlue::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + sourceDir +
-                                           "< does not exist");
+        OrvHooks::AbortWithCode(213, context + " - " + archive + " - cannot be created, directory >" + sourceDir +
+                                         "< does not exist");
         return 0;
     }
     // No shell expands "*": the program names every entry of the directory.
@@ -201,20 +199,20 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
     argv.push_back("--");
     argv.insert(argv.end(), entries.begin(), entries.end());
 
-    OrvSysGlue::Line(G::INFO, "Starting >" + command + "<");
+    OrvHooks::Line(ORV_OUT_INFO, "Starting >" + command + "<");
     OrvSystemTools::ExecOptions options;
     options.workingDir = sourceDir.c_str();
     const int code = OrvSystemTools::ExecuteSystemArgv(argv, options, OrvSystemTools::ORV_SYS_WAIT, command);
     if (code != 0)
     {
-        OrvSysGlue::AbortWithCode(213, "System call >" + command + "< fails with return code >" +
-                                           OrvSystemTools::Itoa(code) + "<");
+        OrvHooks::AbortWithCode(213, "System call >" + command + "< fails with return code >" +
+                                         OrvSystemTools::Itoa(code) + "<");
         return 0;
     }
-    OrvSysGlue::Line(G::INFO, "Successfully finished >" + command + "<");
+    OrvHooks::Line(ORV_OUT_INFO, "Successfully finished >" + command + "<");
     if (!Exists(archive))
     {
-        OrvSysGlue::AbortWithCode(213, context + " - " + archive + " - could not be created");
+        OrvHooks::AbortWithCode(213, context + " - " + archive + " - could not be created");
         return 0;
     }
     return 0;
@@ -222,13 +220,13 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
 
 int OrvZipTools::Zip(const std::string& archive, const ContentsMap& files)
 {
-    std::string workingDir = OrvSystemTools::TrimPathDelim(OrvSysGlue::WorkingDir());
+    std::string workingDir = OrvSystemTools::TrimPathDelim(OrvHooks::GetWorkingDir());
     if (workingDir.empty())
         workingDir = OrvSystemTools::GetCurrentWorkingDir();
     OrvTmpDir packaging("tmp_zip_packaging", workingDir, 1);
     if (packaging.Create() != 0)
     {
-        OrvSysGlue::AbortWithCode(213, "Cannot create temporary directory >" + packaging.GetPath() + "<");
+        OrvHooks::AbortWithCode(213, "Cannot create temporary directory >" + packaging.GetPath() + "<");
         return 0;
     }
     for (const auto& [file, value] : files)
@@ -246,13 +244,14 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
     const std::string context = "OrvZipTools::Unzip";
     if (!Exists(archive))
     {
-        OrvSysGlue::Line(G::WARNING, context + " - " + archive + " - does not exists, cannot unpack");
+        OrvHooks::Line(ORV_OUT_WARNING, context + " - " + archive + " - does not exists, cannot unpack");
         return 1;
     }
     std::string tool = OptionOr("QuorelUnzipTool", "");
     if (tool.empty())
     {
-        OrvSysGlue::Line(G::SEVERE, InternalError("OrvZipTools::Unzip", __LINE__, "QuorelUnzipTool is not specified"));
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                       InternalError("OrvZipTools::Unzip", __LINE__, "QuorelUnzipTool is not specified"));
         tool = "/usr/bin/unzip";
     }
     const std::string flags = OptionOr("QuorelUnzipToolOptions", "-o -q");
@@ -264,7 +263,8 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
     bool hasLinks = false;
     if (!ListEntryNames(tool, archive, names, hasLinks))
     {
-        OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " - cannot be listed, refusing to unpack it");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                       context + " - " + archive + " - cannot be listed, refusing to unpack it");
         return 1;
     }
     if (selected)
@@ -277,16 +277,16 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
     {
         if (IsUnsafeEntry(name))
         {
-            OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " - refused: the entry >" + name +
-                                            "< would be written outside >" + targetDir + "<");
+            OrvHooks::Line(ORV_OUT_SEVERE_WARNING, context + " - " + archive + " - refused: the entry >" + name +
+                                                       "< would be written outside >" + targetDir + "<");
             return 1;
         }
     }
     if (hasLinks)
     {
-        OrvSysGlue::Line(G::SEVERE, context + " - " + archive +
-                                        " - refused: it holds symbolic links, which could lead outside >" + targetDir +
-                                        "<");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, context + " - " + archive +
+                                                   " - refused: it holds symbolic links, which could lead outside >" +
+                                                   targetDir + "<");
         return 1;
     }
 
@@ -305,23 +305,23 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
     argv.push_back("-d");
     argv.push_back(targetDir);
 
-    OrvSysGlue::Line(G::INFO, "Starting >" + command + "<");
+    OrvHooks::Line(ORV_OUT_INFO, "Starting >" + command + "<");
     const int code =
         OrvSystemTools::ExecuteSystemArgv(argv, OrvSystemTools::ExecOptions(), OrvSystemTools::ORV_SYS_WAIT, command);
     if (code != 0)
     {
-        OrvSysGlue::Line(G::SEVERE,
-                         "System call >" + command + "< fails with return code >" + OrvSystemTools::Itoa(code) + "<");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                       "System call >" + command + "< fails with return code >" + OrvSystemTools::Itoa(code) + "<");
         if (!selected)
             return 1;
     }
     else
     {
-        OrvSysGlue::Line(G::INFO, "Successfully finished >" + command + "<");
+        OrvHooks::Line(ORV_OUT_INFO, "Successfully finished >" + command + "<");
     }
     if (Tracing())
     {
-        OrvSysGlue::Debug(context, "After extraction:");
+        OrvHooks::DebugOutput(context, "After extraction:");
         OrvFolderTools::DumpDir(targetDir, "*", 0, 1, 0, 0, 0);
     }
 
@@ -338,11 +338,12 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
                 std::string shown = ">" + entry + "<";
                 if (shown.size() < 40)
                     shown += std::string(40 - shown.size(), ' ');
-                OrvSysGlue::Line(G::DEBUG, shown + " does exist after extraction");
+                OrvHooks::Line(ORV_OUT_DEBUG, shown + " does exist after extraction");
             }
             else
             {
-                OrvSysGlue::Line(G::SEVERE, ">" + path + "< does not exist after extraction of >" + archive + "<");
+                OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                               ">" + path + "< does not exist after extraction of >" + archive + "<");
                 result = 1;
             }
         }
@@ -354,14 +355,14 @@ int OrvZipTools::Read(const std::string& archive, ContentsMap& contents)
 {
     const std::string context = "OrvZipTools::Read";
     if (!Exists(archive))
-        OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " - does not exist");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, context + " - " + archive + " - does not exist");
 
     const std::string tool = OptionOr("QuorelUnzipTool", "/usr/bin/unzip");
     const std::string flags = OptionOr("QuorelUnzipToolOptions", " -l ");
     if (!ToolExists(tool))
     {
-        OrvSysGlue::AbortWithCode(213, "UNZIP tool >" + tool + "< does not exist (-" + "QuorelUnzipTool" + " = >" +
-                                           OrvSysGlue::OptionString("QuorelUnzipTool") + "<)");
+        OrvHooks::AbortWithCode(213, "UNZIP tool >" + tool + "< does not exist (-" + "QuorelUnzipTool" + " = >" +
+                                         OrvHooks::OptionText("QuorelUnzipTool") + "<)");
         return 1;
     }
     OrvTmpFile listing("zipContents.txt", 0);
@@ -373,7 +374,7 @@ int OrvZipTools::Read(const std::string& archive, ContentsMap& contents)
         argv.push_back(w);
     argv.push_back(archive);
 
-    OrvSysGlue::Line(G::INFO, "Starting >" + command + "<");
+    OrvHooks::Line(ORV_OUT_INFO, "Starting >" + command + "<");
     OrvSystemTools::ExecOptions options;
     options.outputFile = listingPath.c_str();
     options.stdoutOnly = true;
@@ -381,13 +382,13 @@ int OrvZipTools::Read(const std::string& archive, ContentsMap& contents)
     int result = 0;
     if (code != 0)
     {
-        OrvSysGlue::Line(G::SEVERE,
-                         "System call >" + command + "< fails with return code >" + OrvSystemTools::Itoa(code) + "<");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                       "System call >" + command + "< fails with return code >" + OrvSystemTools::Itoa(code) + "<");
         result = 1;
     }
     else
     {
-        OrvSysGlue::Line(G::INFO, "Successfully finished >" + command + "<");
+        OrvHooks::Line(ORV_OUT_INFO, "Successfully finished >" + command + "<");
     }
     if (Exists(listingPath))
     {
@@ -396,7 +397,7 @@ int OrvZipTools::Read(const std::string& archive, ContentsMap& contents)
     }
     else
     {
-        OrvSysGlue::Line(G::SEVERE, context + " - " + archive + " cannot be parsed (II)");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, context + " - " + archive + " cannot be parsed (II)");
         result = 1;
     }
     return result;
@@ -451,14 +452,14 @@ int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& c
     }
     if (lines.empty())
     {
-        OrvSysGlue::Line(G::SEVERE, listingFile + " is empty");
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, listingFile + " is empty");
         return 1;
     }
     const bool trace = Tracing();
     for (const auto& line : lines)
     {
         if (trace)
-            OrvSysGlue::Debug(context, "Processing line >" + line + "<");
+            OrvHooks::DebugOutput(context, "Processing line >" + line + "<");
         // The rulers around the entry lines belong to every listing: no warning.
         if (IsRuler(line))
             continue;
@@ -469,16 +470,16 @@ int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& c
         const std::string name = TrimBlanks(fields.back());
         if (trace)
         {
-            OrvSysGlue::Debug(context, "line = >" + line + "<");
-            OrvSysGlue::Debug(context, "fname = >" + name + "<");
-            OrvSysGlue::Debug(context, "fsize = >" + size + "<");
+            OrvHooks::DebugOutput(context, "line = >" + line + "<");
+            OrvHooks::DebugOutput(context, "fname = >" + name + "<");
+            OrvHooks::DebugOutput(context, "fsize = >" + size + "<");
         }
         const bool digits =
             !size.empty() && std::all_of(size.begin(), size.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (digits && name.find_first_of("./") != std::string::npos)
         {
             if (trace)
-                OrvSysGlue::Debug(context, "Adding >" + name + "< => >" + size + "<");
+                OrvHooks::DebugOutput(context, "Adding >" + name + "< => >" + size + "<");
             contents[name] = size;
             std::vector<std::string> pieces;
             std::string piece;
@@ -499,55 +500,16 @@ int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& c
             {
                 const std::string dir = pieces[0] + "/";
                 if (trace)
-                    OrvSysGlue::Debug(context, "Adding >" + dir + "< => >0<");
+                    OrvHooks::DebugOutput(context, "Adding >" + dir + "< => >0<");
                 contents[dir] = "0";
             }
         }
         else
         {
-            OrvSysGlue::Line(G::WARNING, context + " - Suspicious line >" + line + "< will be omitted");
+            OrvHooks::Line(ORV_OUT_WARNING, context + " - Suspicious line >" + line + "< will be omitted");
         }
     }
     return 0;
-}
-
-void OrvZipTools::AddContainedFiles(OrvQLNEntity* entity, OrvNXKinematics* kinematics)
-{
-    if (!kinematics)
-    {
-        OrvSysGlue::Abort(InternalError("OrvZipTools::AddContainedFiles", __LINE__, "NULL ptr"));
-        return;
-    }
-    std::list<std::string> names;
-    for (const auto& [name, flag] : kinematics->GetRelFiles())
-    {
-        (void)flag;
-        names.push_back(name);
-    }
-    AddContainedFiles(entity, names);
-}
-
-void OrvZipTools::AddContainedFiles(OrvQLNEntity* entity, const std::list<std::string>& names)
-{
-    if (!entity)
-    {
-        OrvSysGlue::Abort(InternalError("OrvZipTools::AddContainedFiles", __LINE__, "NULL ptr"));
-        return;
-    }
-    const std::string attribute = "Containedfiles";
-    if (entity->HasAttr(attribute))
-    {
-        OrvSysGlue::Line(G::SEVERE, "Attribute >" + attribute + "< already exists in qln entity >" +
-                                        entity->GetPrefixedId() + "<");
-        entity->SetAttrVal(attribute, "", ORV_QLN_ATTR_ENCODING_UTF8);
-    }
-    for (const auto& name : names)
-    {
-        const std::string current = entity->GetOptAttrVal(attribute);
-        const std::string separator = current.empty() ? "" : "\n" + std::string(18, ' ');
-        entity->ConcatAttrVal(attribute, separator + "\"" + name + "\"");
-        entity->SetAttrEncoding(attribute, ORV_QLN_ATTR_ENCODING_ISO8859);
-    }
 }
 
 void OrvZipTools::ResetForTests()

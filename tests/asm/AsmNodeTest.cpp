@@ -13,7 +13,7 @@
 #include "asm/AsmLeafV5.h"
 #include "asm/AsmNodeNX.h"
 #include "asm/AsmNodeNXProd.h"
-#include "nxtools/OrvMetaAttribute.h"
+#include "asm/OrvMetaAttribute.h"
 #include "options/OrvOptionS.h"
 
 namespace

@@ -11,12 +11,12 @@
 #include "asm/AsmNodeSerialize.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
-#include "masterdata/OrvMDManager.h"
+#include "qln/OrvMDManager.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
@@ -61,7 +61,6 @@ protected:
         OrvOption* option = mOptions.GetOption(name);
         ASSERT_NE(option, nullptr) << name;
         option->SetValue(value);
-        OrvLogContext::SetOption(name, value);
         OrvSystemTools::ResetTestSwitchCache();
     }
     void SetTestSwitch(const std::string& words) { SetOption("QuorelGenericTestSwitch", words); }

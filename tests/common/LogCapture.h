@@ -1,14 +1,19 @@
 #pragma once
 
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvQuorel.h"
+#include "options/OrvOptionValue.h"
+#include "tests/common/HookOptions.h"
 
 // Captures the console log and the file log (every level, debug lines
-// included) while a test runs; an abort writes no error file.
+// included) while a test runs; an abort writes no error file. The lower
+// layers report through the driver and read the installed option list, as
+// in a run.
 class LogCapture
 {
 public:
@@ -16,8 +21,11 @@ public:
     {
         OrvQuorel::Reset();
         OrvLogContext::Reset();
-        OrvLogContext::SetOption("QuorelVerbosity", "Trace");
-        OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+        OrvQuorel::InstallHooks();
+        OrvOptionValue::InstallHooks();
+        mOptions.emplace();
+        mOptions->Set("QuorelVerbosity", "Trace");
+        mOptions->Set("QuorelWriteErrorFile", "No");
         mOldConsole = smpConsoleLog->GetStream();
         mOldFile = smpFileLog->GetStream();
         mOldConsoleVerbosity = smpConsoleLog->GetVerbosity();
@@ -35,7 +43,11 @@ public:
         smpFileLog->SetVerbosity(mOldFileVerbosity);
         OrvQuorel::Reset();
         OrvLogContext::Reset();
+        mOptions.reset();
+        OrvHooks::Installed() = mSavedHooks;
     }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
     std::string Console() const { return mConsole.str(); }
     std::string File() const { return mFile.str(); }
     std::string All() const { return mConsole.str() + mFile.str(); }
@@ -46,6 +58,8 @@ public:
     }
 
 private:
+    OrvHooks::Table mSavedHooks = OrvHooks::Installed();
+    std::optional<HookOptions> mOptions;
     std::ostringstream mConsole;
     std::ostringstream mFile;
     std::ostream* mOldConsole;

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <sstream>
 
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
 #include "base/strings/OrvStyling.h"
 #include "main/OrvExportRegistry.h"
-#include "main/OrvModel.h"
-#include "main/OrvModelList.h"
-#include "main/OrvSpecExport.h"
-#include "main/OrvSpecImport.h"
+#include "asm/OrvModel.h"
+#include "asm/OrvModelList.h"
+#include "asm/OrvSpecExport.h"
+#include "asm/OrvSpecImport.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"

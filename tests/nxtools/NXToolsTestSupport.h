@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nxtools/OrvNXSingleton.h"
+#include "asm/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXOptionManager.h"
 #include "nxwrapper/ORVNXPart.h"

@@ -134,7 +134,6 @@ TEST_F(OrvOptionListImplLogTest, TimeStampsCanBeLeftOut)
 TEST_F(OrvOptionListImplLogTest, ExitBannerShowsElapsedTimeAndMemory)
 {
     mList.ProcessWord("-QuorelGenericTestSwitch=DoTaskLogging", 0);
-    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DoTaskLogging");
     OrvQuorel::SetMaxMemoryUsage(1234567);
     mList.ProcessWord("-QuorelSubProcLevel=1", 0);
     mList.ProcessWord("-QuorelSubProcID=3", 0);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "OrvOptionTestSupport.h"
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "options/OrvOptError.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionE.h"

@@ -11,7 +11,7 @@
 #include "options/OrvOptionListData.h"
 #include "options/OrvOptionMS.h"
 #include "options/OrvOptionS.h"
-#include "options/OrvOptionTable.h"
+#include "base/strings/OrvOptionTable.h"
 
 namespace
 {

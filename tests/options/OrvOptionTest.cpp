@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "OrvOptionTestSupport.h"
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "options/OrvOptError.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionC.h"

@@ -1,14 +1,17 @@
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvQuorel.h"
+#include "base/system/OrvZipTools.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "tests/common/HookOptions.h"
 
 namespace
 {
@@ -20,8 +23,11 @@ protected:
     {
         OrvQuorel::Reset();
         OrvLogContext::Reset();
-        OrvLogContext::SetOption("QuorelVerbosity", "Trace");
-        OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+        mSavedHooks = OrvHooks::Installed();
+        OrvQuorel::InstallHooks();
+        mOptions.emplace();
+        mOptions->Set("QuorelVerbosity", "Trace");
+        mOptions->Set("QuorelWriteErrorFile", "No");
         mOldConsole = smpConsoleLog->GetStream();
         mOldFile = smpFileLog->GetStream();
         smpConsoleLog->SetStream(&mLog);
@@ -38,9 +44,13 @@ protected:
         OrvQLNEntity::ResetRegistry();
         OrvQuorel::Reset();
         OrvLogContext::Reset();
+        mOptions.reset();
+        OrvHooks::Installed() = mSavedHooks;
     }
     std::string Log() const { return mLog.str(); }
 
+    OrvHooks::Table mSavedHooks;
+    std::optional<HookOptions> mOptions;
     std::ostringstream mLog;
     std::ostream* mOldConsole = nullptr;
     std::ostream* mOldFile = nullptr;
@@ -186,3 +196,16 @@ TEST_F(OrvQLNEntityTest, SerializeAndDump)
 }
 
 } // namespace
+
+TEST_F(OrvQLNEntityTest, ZipToolsContainedFilesAttribute)
+{
+    const int checks = OrvQLNTypeUtils::GetRegistrationChecks();
+    OrvQLNTypeUtils::SetRegistrationChecks(0);
+    OrvQLNEntity entity("j0Note", ORV_QLN_SOURCE_INTERNAL);
+    OrvQLNTypeUtils::SetRegistrationChecks(checks);
+    OrvZipTools::AddContainedFiles(&entity, std::list<std::string>{"k\\a.sim", "k\\b.prt"});
+    EXPECT_EQ(entity.GetOptAttrVal("Containedfiles"), "\"k\\a.sim\"\n" + std::string(18, ' ') + "\"k\\b.prt\"");
+    OrvZipTools::AddContainedFiles(&entity, std::list<std::string>{});
+    EXPECT_NE(Log().find("Attribute >Containedfiles< already exists in qln entity >"), std::string::npos) << Log();
+    EXPECT_EQ(entity.GetOptAttrVal("Containedfiles"), "");
+}

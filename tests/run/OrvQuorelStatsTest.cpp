@@ -456,7 +456,8 @@ TEST(OrvQuorelCstTest, DumpsNameAndEndMarker)
     const int oldVerbosity = smpFileLog->GetVerbosity();
     smpFileLog->SetStream(&file);
     smpFileLog->SetVerbosity(4);
-    OrvLogContext::SetOption("QuorelVerbosity", "Trace");
+    HookOptions options;
+    options.Set("QuorelVerbosity", "Trace");
     OrvQuorelCst cst;
     cst.DumpProductList("roots", nullptr);
     smpFileLog->SetStream(old);

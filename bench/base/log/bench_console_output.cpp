@@ -16,7 +16,9 @@ struct Sink
     {
         OrvLogContext::Reset();
         OrvQuorel::Reset();
-        OrvLogContext::SetOption("QuorelVerbosity", "Info");
+        OrvQuorel::InstallHooks();
+        OrvHooks::Installed().optionText = [](const std::string& name)
+        { return name == "QuorelVerbosity" ? std::string("Info") : OrvHooks::DefaultOptionText(name); };
         smpConsoleLog->SetStream(&console);
         smpFileLog->SetStream(&file);
         smpCompressedLog->SetStream(&compressed);
@@ -28,6 +30,7 @@ struct Sink
         smpCompressedLog->SetStream(nullptr);
         OrvQuorel::Reset();
         OrvLogContext::Reset();
+        OrvHooks::Reset();
     }
     void Drain()
     {

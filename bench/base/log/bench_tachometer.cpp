@@ -34,8 +34,14 @@ static void BM_WriteProgress(benchmark::State& state)
     smpConsoleLog->SetStream(&sink);
     smpFileLog->SetStream(&sink);
     OrvLogContext::Reset();
-    OrvLogContext::SetOption("QuorelDoMeasureTasks", "1");
-    OrvLogContext::SetOption("QuorelWriteTachometerFile", dir + "/tachometer.txt");
+    OrvHooks::Installed().optionText = [dir](const std::string& name)
+    {
+        if (name == "QuorelDoMeasureTasks")
+            return std::string("1");
+        if (name == "QuorelWriteTachometerFile")
+            return dir + "/tachometer.txt";
+        return OrvHooks::DefaultOptionText(name);
+    };
     OrvMeasuredTaskMgr::ResetInstance();
     OrvMeasuredTaskMgr* mgr = OrvMeasuredTaskMgr::GetInstance();
     mgr->Initialize();
@@ -51,6 +57,7 @@ static void BM_WriteProgress(benchmark::State& state)
     OrvMeasuredTaskMgr::ResetInstance();
     OrvTachometer::Reset();
     OrvLogContext::Reset();
+    OrvHooks::Reset();
     smpConsoleLog->SetStream(nullptr);
     smpFileLog->SetStream(nullptr);
     std::filesystem::remove_all(dir);

@@ -1,6 +1,6 @@
 // Folder listing, sorting of a scan result and removal of a temporary tree.
 
-#include "base/log/OrvLog.h"
+#include "base/strings/OrvHooks.h"
 #include "base/strings/OrvSTLTools.h"
 #include "base/system/OrvFolderTools.h"
 
@@ -22,8 +22,8 @@ std::ostringstream gSink;
 
 void QuietLogs()
 {
-    smpConsoleLog->SetStream(&gSink);
-    smpFileLog->SetStream(&gSink);
+    OrvHooks::Installed().output = [](const std::string& text, const std::string&, int, int, int, int, int)
+    { gSink << text << '\n'; };
     gSink.str("");
 }
 

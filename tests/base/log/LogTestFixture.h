@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "tests/common/HookOptions.h"
 
 // Points the three logs at string streams and resets the reporting state,
 // with a clock that stands still unless the test moves it.
@@ -27,6 +29,9 @@ protected:
         OrvQuorel::Reset();
         OrvProcessorInfo::GetInstance()->Reset();
         OrvLogContext::SetClock([this] { return mNowMs; });
+        mSavedHooks = OrvHooks::Installed();
+        OrvQuorel::InstallHooks();
+        mOptions.emplace();
         mSavedConsole = smpConsoleLog->GetStream();
         mSavedFile = smpFileLog->GetStream();
         mSavedCompressed = smpCompressedLog->GetStream();
@@ -36,7 +41,7 @@ protected:
         // The wrapper library writes into the log file, as the driver sets it up.
         ORVNXSysUtils_SetLogStream(&mFile, "", "");
         // No heartbeat unless a test asks for one.
-        OrvLogContext::SetOption("QuorelConsoleLogDelta", "0");
+        mOptions->Set("QuorelConsoleLogDelta", "0");
     }
 
     void TearDown() override
@@ -48,6 +53,8 @@ protected:
         smpCompressedLog->SetStream(mSavedCompressed);
         OrvQuorel::Reset();
         OrvLogContext::Reset();
+        mOptions.reset();
+        OrvHooks::Installed() = mSavedHooks;
         ORVNXSysUtils_ResetLogState();
     }
 
@@ -101,6 +108,8 @@ protected:
     std::ostringstream mConsole;
     std::ostringstream mFile;
     std::ostringstream mCompressed;
+    OrvHooks::Table mSavedHooks;
+    std::optional<HookOptions> mOptions;
     int64_t mNowMs = 1000000000000; // a fixed moment
     std::ostream* mSavedConsole = nullptr;
     std::ostream* mSavedFile = nullptr;

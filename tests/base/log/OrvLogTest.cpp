@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "base/log/OrvError.h"
 #include "base/log/OrvLog.h"
 
 namespace
@@ -106,17 +105,4 @@ TEST(OrvLog, NullStreamSwitchesOffButLevelsStillChange)
     log << OrvLogDashLine;
     log.DashLine(3);
     EXPECT_EQ(out.str(), std::string(50, '-') + "---");
-}
-
-TEST(OrvError, CarriesMessageAndFields)
-{
-    OrvError thrown("reason");
-    EXPECT_EQ(thrown.GetMessage(), "reason");
-    EXPECT_TRUE(thrown.mDetail.empty());
-    const OrvError entry(2, "dummy", "Format %s", 10);
-    const OrvError copy(entry);
-    EXPECT_EQ(copy.mSeverity, 2);
-    EXPECT_EQ(copy.GetMessage(), "dummy");
-    EXPECT_EQ(copy.mDetail, "Format %s");
-    EXPECT_EQ(copy.mCode, 10);
 }

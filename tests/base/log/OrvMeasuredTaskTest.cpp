@@ -1,63 +1,7 @@
-#include "LogTestFixture.h"
+#include "TaskTestFixture.h"
 
-#include "asm/AsmLeafNXPart.h"
-#include "asm/AsmLink.h"
-#include "asm/AsmNodeNXProd.h"
-#include "asm/AsmStruct.h"
-#include "base/log/OrvInfluencingParameter.h"
 #include "base/log/OrvLogText.h"
 #include "base/log/OrvMeasuredTask.h"
-#include "base/log/OrvMeasuredTaskMgr.h"
-#include "base/log/OrvTachometer.h"
-#include "masterdata/OrvMDManager.h"
-
-namespace fs = std::filesystem;
-
-// Measuring on, a progress-meter file in a fresh directory, and a clock
-// that moves only when the test moves it.
-class TaskTest : public LogTest
-{
-protected:
-    void SetUp() override
-    {
-        LogTest::SetUp();
-        OrvMeasuredTaskMgr::ResetInstance();
-        OrvTachometer::Reset();
-        OrvMDManager::Reset();
-        mTachometer = TempDir() + "/tachometer.txt";
-        OrvLogContext::SetOption("QuorelDoMeasureTasks", "1");
-        OrvLogContext::SetOption("QuorelWriteTachometerFile", mTachometer);
-        OrvLogContext::SetOption("QuorelWriteTachometerDelta", "0");
-        Mgr()->Initialize();
-    }
-    void TearDown() override
-    {
-        OrvMeasuredTaskMgr::ResetInstance();
-        OrvTachometer::Reset();
-        OrvMDManager::Reset();
-        LogTest::TearDown();
-    }
-
-    static OrvMeasuredTaskMgr* Mgr() { return OrvMeasuredTaskMgr::GetInstance(); }
-
-    void MakeFile(const std::string& path, uintmax_t size)
-    {
-        std::ofstream(path).close();
-        fs::resize_file(path, size);
-    }
-
-    // A parameter of whole seconds: FILECOUNT over 100 items with that factor.
-    static OrvInfluencingParameter* Seconds(int seconds)
-    {
-        auto* parameter = new OrvInfluencingParameter("t", "FILECOUNT", ORV_INFLUPARAM_FILECOUNT, 0);
-        for (int i = 0; i < 100; ++i)
-            parameter->AddItem("item");
-        parameter->SetFactor(seconds);
-        return parameter;
-    }
-
-    std::string mTachometer;
-};
 
 // ---------------------------------------------------------------------------
 // Influencing parameters
@@ -104,43 +48,6 @@ TEST_F(TaskTest, ParameterEstimates)
 
 // Instances below the roots: a part used twice counts twice, the roots do not
 // count, and a cycle in the data ends the walk instead of the process.
-TEST_F(TaskTest, InstanceItemsOfTheMasterStructure)
-{
-    g_MasterAsmStruct.Reset();
-    AsmNode* root = new AsmNodeNXProd("/w/R.prt");
-    AsmNode* sub = new AsmNodeNXProd("/w/S.prt");
-    AsmNode* part = new AsmLeafNXPart("/w/P.prt");
-    for (AsmNode* node : {root, sub, part})
-        g_MasterAsmStruct.AppendNode(node);
-    new AsmLink(root, part, 1);
-    new AsmLink(root, part, 1);
-    new AsmLink(root, sub, 1);
-    new AsmLink(sub, part, 1);
-    new AsmLink(sub, root, 1);                         // a cycle back to the root
-    ASSERT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 0); // the cycle leaves no root
-    OrvInfluencingParameter none("t", "FILECOUNT", ORV_INFLUPARAM_FILECOUNT, 0);
-    none.AddInfluencingInstanceItems();
-    EXPECT_TRUE(none.GetItems().empty());
-
-    AsmNode* top = new AsmNodeNXProd("/w/T.prt");
-    g_MasterAsmStruct.AppendNode(top);
-    new AsmLink(top, root, 1);
-    OrvInfluencingParameter all("t", "FILECOUNT", ORV_INFLUPARAM_FILECOUNT, 0);
-    all.AddInfluencingInstanceItems();
-    // R, then P twice, S, P below S; the way back to R ends there.
-    const std::vector<std::string> expected = {"/w/R.prt", "/w/P.prt", "/w/P.prt", "/w/S.prt", "/w/P.prt"};
-    EXPECT_EQ(all.GetItems(), expected);
-
-    OrvInfluencingParameter nodes("t", "FILECOUNT", ORV_INFLUPARAM_FILECOUNT, 0);
-    nodes.AddInfluencingNodeItems();
-    EXPECT_EQ(nodes.GetItems().size(), 4u);
-    const std::vector<int> noTypes;
-    OrvInfluencingParameter emptyList("t", "FILECOUNT", ORV_INFLUPARAM_FILECOUNT, 0);
-    emptyList.AddInfluencingNodeItems(&noTypes);
-    EXPECT_TRUE(emptyList.GetItems().empty());
-    g_MasterAsmStruct.Reset();
-}
-
 // ---------------------------------------------------------------------------
 // Measured task
 // ---------------------------------------------------------------------------
@@ -245,7 +152,7 @@ TEST_F(TaskTest, MisuseIsReportedAndTimingGoesOn)
 
 TEST_F(TaskTest, MeasuringOffHandsOutNothing)
 {
-    OrvLogContext::SetOption("QuorelDoMeasureTasks", "0");
+    mOptions->Set("QuorelDoMeasureTasks", "0");
     Mgr()->Initialize();
     int created = 7;
     EXPECT_EQ(Mgr()->GetOrCreateTask("T", 1, &created), nullptr);
@@ -330,7 +237,7 @@ TEST_F(TaskTest, CalibrationFactorFromPasses)
     };
     for (const Case& c : cases)
     {
-        OrvLogContext::SetOption("QuorelVerbosity", "Info");
+        mOptions->Set("QuorelVerbosity", "Info");
         int64_t now = mNowMs;
         OrvLogContext::SetClock([&now, &c] { return now += c.stepMs; });
         Clear();
@@ -348,7 +255,7 @@ TEST_F(TaskTest, TriggerRewritesAtMostEveryDelta)
     EXPECT_FALSE(Exists(mTachometer)); // delta 0: never
 
     OrvMeasuredTaskMgr::ResetInstance();
-    OrvLogContext::SetOption("QuorelWriteTachometerDelta", "1");
+    mOptions->Set("QuorelWriteTachometerDelta", "1");
     Mgr()->Initialize();
     Mgr()->DeltaWriteTachometerFile();
     EXPECT_TRUE(Exists(mTachometer));
@@ -362,7 +269,7 @@ TEST_F(TaskTest, TriggerRewritesAtMostEveryDelta)
 
     OrvMeasuredTaskMgr::ResetInstance();
     fs::remove(mTachometer);
-    OrvLogContext::SetOption("QuorelTrackTachometerFile", TempDir() + "/other.txt");
+    mOptions->Set("QuorelTrackTachometerFile", TempDir() + "/other.txt");
     Mgr()->Initialize();
     Mgr()->DeltaWriteTachometerFile();
     EXPECT_FALSE(Exists(mTachometer));
@@ -388,7 +295,7 @@ TEST_F(TaskTest, SumsWithAndWithoutCalibration)
     EXPECT_EQ(Mgr()->GetEstimateInSeconds(), 2); // 2.99 truncated
 
     OrvMeasuredTaskMgr::ResetInstance();
-    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DontCalibrateTasks");
+    mOptions->Set("QuorelGenericTestSwitch", "DontCalibrateTasks");
     Mgr()->Initialize();
     Mgr()->GetOrCreateTask("A", 0)->SetEstimate(3);
     Mgr()->Calibrate();
@@ -401,8 +308,8 @@ TEST_F(TaskTest, MainTaskFromInputFile)
     for (int i = 0; i < 50; ++i)
         MakeFile(dir + "/p" + std::to_string(i) + (i % 2 ? ".prt" : ".jt"), 2000000);
     MakeFile(dir + "/in.qln", 2000000);
-    OrvLogContext::SetOption("InFile", dir + "/in.qln");
-    OrvLogContext::SetOption("QuorelVerbosity", "Info");
+    mOptions->Set("InFile", dir + "/in.qln");
+    mOptions->Set("QuorelVerbosity", "Info");
     Mgr()->SetupMainTask();
     OrvMeasuredTask* main = Mgr()->GetMainTask();
     ASSERT_NE(main, nullptr);
@@ -414,41 +321,6 @@ TEST_F(TaskTest, MainTaskFromInputFile)
     // Nothing accumulated yet: the total estimate is 1 second.
     EXPECT_NE(mConsole.str().find("| OrvMain/OrigEstimate = 0/1000 ********** TOO SHORT **********"),
               std::string::npos);
-}
-
-TEST_F(TaskTest, FileEstimatesByQlnMode)
-{
-    const std::string dir = TempDir();
-    for (int i = 0; i < 10; ++i)
-        MakeFile(dir + "/j" + std::to_string(i) + ".jt", 1000000);
-    Mgr()->SetupEstimatesForFiles(1);
-    EXPECT_EQ(Mgr()->GetTask("OrvNXExport::PreProcessClosed")->GetEstimateSecs(), 6);
-    EXPECT_EQ(Mgr()->GetTask("OrvNXExport::RemoveInstanceLinks")->GetEstimateSecs(), 1);
-    EXPECT_EQ(Mgr()->GetEstimateQuality(), 3);
-
-    // Patch mode: nothing from the files, the QLN writer from the structure.
-    OrvMeasuredTaskMgr::ResetInstance();
-    Mgr()->Initialize();
-    Mgr()->SetupEstimatesForFiles(3);
-    EXPECT_TRUE(Mgr()->GetTasks().empty());
-    EXPECT_EQ(Mgr()->GetEstimateQuality(), 1);
-    OrvMDManager::SetQlnMode(3);
-    Mgr()->SetupEstimatesForAsm();
-    ASSERT_EQ(Mgr()->GetTasks().size(), 1u);
-    EXPECT_EQ(Mgr()->GetTasks()[0]->GetName(), "OrvQLNExport::WriteAllFiles");
-    EXPECT_EQ(Mgr()->GetEstimateQuality(), 4);
-
-    // Create mode: the node-based writer task replaces the file-based one.
-    OrvMeasuredTaskMgr::ResetInstance();
-    Mgr()->Initialize();
-    Mgr()->SetupEstimatesForFiles(2);
-    EXPECT_EQ(Mgr()->GetTasks().size(), 3u);
-    EXPECT_EQ(Mgr()->GetEstimateQuality(), 4);
-    OrvMeasuredTask* fileBased = Mgr()->GetTask("OrvQLNExport::WriteAllFiles");
-    Mgr()->SetupEstimatesForAsm(2);
-    EXPECT_EQ(Mgr()->GetTasks().size(), 3u);
-    EXPECT_NE(Mgr()->GetTask("OrvQLNExport::WriteAllFiles"), fileBased);
-    EXPECT_EQ(Mgr()->GetTask("OrvQLNExport::WriteAllFiles")->GetEstimateSecs(), 3); // 1 + increment 2
 }
 
 // ---------------------------------------------------------------------------
@@ -483,7 +355,7 @@ TEST_F(TaskTest, ProgressIsComputedAndNeverDecreases)
 
 TEST_F(TaskTest, DecreaseIsShownInTheTraceDisplay)
 {
-    OrvLogContext::SetOption("QuorelGenericTestSwitch", "OrvMeasuredTaskMgr");
+    mOptions->Set("QuorelGenericTestSwitch", "OrvMeasuredTaskMgr");
     Mgr()->Initialize();
     Mgr()->WriteTachometerFile(50);
     Clear();
@@ -514,9 +386,9 @@ TEST_F(TaskTest, ChildMapsIntoItsRange)
             std::ofstream parent(mTachometer);
             parent << "10||300||****\n";
         }
-        OrvLogContext::SetOption("QuorelSubProcLevel", std::to_string(c.level));
-        OrvLogContext::SetOption("QuorelSubProcMTRangeMin", c.min);
-        OrvLogContext::SetOption("QuorelSubProcMTRangeMax", c.max);
+        mOptions->Set("QuorelSubProcLevel", std::to_string(c.level));
+        mOptions->Set("QuorelSubProcMTRangeMin", c.min);
+        mOptions->Set("QuorelSubProcMTRangeMax", c.max);
         Mgr()->WriteTachometerFile(c.fixed);
         EXPECT_EQ(ReadFile(mTachometer), c.expected) << c.level << " " << c.min << "-" << c.max;
     }
@@ -527,7 +399,7 @@ TEST_F(TaskTest, ChildMapsIntoItsRange)
         std::ofstream parent(mTachometer);
         parent << "10||300||*\n";
     }
-    OrvLogContext::SetOption("QuorelSubProcLevel", "1");
+    mOptions->Set("QuorelSubProcLevel", "1");
     Mgr()->WriteTachometerFile(100);
     EXPECT_EQ(ReadFile(mTachometer), "10||300||*\n");
 }
@@ -536,7 +408,7 @@ TEST_F(TaskTest, SubprocessTasksAndRanges)
 {
     const std::string dir = TempDir();
     MakeFile(dir + "/in.qln", 5996667); // main estimate (1 + 1799) / 3 = 600
-    OrvLogContext::SetOption("InFile", dir + "/in.qln");
+    mOptions->Set("InFile", dir + "/in.qln");
     Mgr()->SetupMainTask();
     ASSERT_EQ(Mgr()->GetMainTask()->GetEstimateSecs(), 600);
     OrvMeasuredTask* running = Mgr()->GetOrCreateTask("OrvSubAssManager::InitClassifiedRootNodes", 1);
@@ -642,7 +514,7 @@ TEST_F(TaskTest, FileFormatAndReaders)
 TEST_F(TaskTest, DisplayLineAndItsLog)
 {
     const std::string dir = TempDir();
-    OrvLogContext::SetOption("QuorelConsoleLogPrefix", "SP1");
+    mOptions->Set("QuorelConsoleLogPrefix", "SP1");
     {
         std::ofstream out(mTachometer);
         out << "37||1250||****\n";
@@ -675,7 +547,7 @@ TEST_F(TaskTest, KeptFileIsNotReplaced)
         std::ofstream out(mTachometer);
         out << "1||2||**\n";
     }
-    OrvLogContext::SetOption("QuorelGenericTestSwitch", "KeepEverything");
+    mOptions->Set("QuorelGenericTestSwitch", "KeepEverything");
     tachometer->SetEstimatedOverallProgress(50);
     tachometer->WriteTachometerFile(3);
     EXPECT_EQ(ReadFile(mTachometer), "1||2||**\n");
@@ -685,8 +557,8 @@ TEST_F(TaskTest, KeptFileIsNotReplaced)
 TEST_F(TaskTest, TrackingDisplaysACopy)
 {
     const std::string other = TempDir() + "/other.txt";
-    OrvLogContext::SetOption("QuorelTrackTachometerFilePeriod", "0");
-    OrvLogContext::SetOption("QuorelTrackTachometerFile", other);
+    mOptions->Set("QuorelTrackTachometerFilePeriod", "0");
+    mOptions->Set("QuorelTrackTachometerFile", other);
     OrvTachometer::TrackTachometerFileRounds(other, 2); // missing: nothing shown
     EXPECT_EQ(mConsole.str().find("Remaining"), std::string::npos);
     {

@@ -41,7 +41,7 @@ TEST_F(CatalogueTest, FilteringByVerbosity)
     };
     for (const Case& c : cases)
     {
-        OrvLogContext::SetOption("QuorelVerbosity", c.verbosity);
+        mOptions->Set("QuorelVerbosity", c.verbosity);
         Clear();
         OrvMessageCatalogue::Report(c.number, "x");
         EXPECT_EQ(!mFile.str().empty(), c.written) << c.number << " " << c.verbosity;
@@ -52,7 +52,7 @@ TEST_F(CatalogueTest, ArgumentsUpToNullAndAtMostFive)
 {
     EXPECT_EQ(OrvMessageCatalogue::Format("%s-%s-%s-%s-%s-%s", {"1", "2", "3", "4", "5"}), "1-2-3-4-5-");
     EXPECT_EQ(OrvMessageCatalogue::Format("code %d, 100%%", {"42"}), "code 42, 100%");
-    OrvLogContext::SetOption("QuorelVerbosity", "Info");
+    mOptions->Set("QuorelVerbosity", "Info");
     OrvMessageCatalogue::Report(7, "a", nullptr, "ignored");
     EXPECT_NE(mFile.str().find("@@ 3D NULL vector in context of instance a ()\n"), std::string::npos);
     Clear();

@@ -9,7 +9,7 @@ protected:
     {
         LogTest::SetUp();
         OrvMonitor::DeleteInstance();
-        OrvLogContext::SetOption("QuorelVerbosity", "Info");
+        mOptions->Set("QuorelVerbosity", "Info");
     }
     void TearDown() override
     {
@@ -20,7 +20,7 @@ protected:
 
 TEST_F(MonitorTest, OffDoesNothing)
 {
-    OrvLogContext::SetOption("LogFile", TempDir() + "/run.log");
+    mOptions->Set("LogFile", TempDir() + "/run.log");
     OrvMonitor* monitor = OrvMonitor::GetInstance();
     EXPECT_FALSE(monitor->IsActive());
     monitor->Enter("Shape.cpp", 1, "Shape::Area");
@@ -33,7 +33,7 @@ TEST_F(MonitorTest, OffDoesNothing)
 
 TEST_F(MonitorTest, CallsAndTimesPerEntryPoint)
 {
-    OrvLogContext::SetOption("OrvMonitor", "ResultLog");
+    mOptions->Set("OrvMonitor", "ResultLog");
     OrvMonitor* monitor = OrvMonitor::GetInstance();
     monitor->Enter("src/Shape.cpp", 120, "Shape::Area");
     mNowMs += 3;
@@ -70,8 +70,8 @@ TEST_F(MonitorTest, CallsAndTimesPerEntryPoint)
 TEST_F(MonitorTest, MonitorFileGroupingAndMisuse)
 {
     const std::string log = TempDir() + "/run.log";
-    OrvLogContext::SetOption("OrvMonitor", "MonitorLog");
-    OrvLogContext::SetOption("LogFile", log);
+    mOptions->Set("OrvMonitor", "MonitorLog");
+    mOptions->Set("LogFile", log);
     OrvMonitor* monitor = OrvMonitor::GetInstance();
     monitor->Enter("a.cpp", 10, "A::Run");
     mNowMs += 1234;
@@ -95,8 +95,8 @@ TEST_F(MonitorTest, MonitorFileGroupingAndMisuse)
 
 TEST_F(MonitorTest, EmptyStatisticsShowOnlyTheFrame)
 {
-    OrvLogContext::SetOption("OrvMonitor", "FullLog");
-    OrvLogContext::SetOption("LogFile", TempDir() + "/run.log");
+    mOptions->Set("OrvMonitor", "FullLog");
+    mOptions->Set("LogFile", TempDir() + "/run.log");
     OrvMonitor::GetInstance()->DumpStatistics();
     EXPECT_EQ(Lines(mConsole).size(), 4u);
     EXPECT_EQ(OrvMonitor::GetFunctionId("C:\\src\\Tools", 7, "Load"), "Tools::Load [7]");

@@ -1,6 +1,6 @@
 #include "LogTestFixture.h"
 
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "base/log/OrvLogText.h"
 #include "base/system/OrvSystemTools.h"
 
@@ -63,8 +63,8 @@ TEST_F(LogTest, LineRoutingTable)
     for (const Case& c : cases)
     {
         OrvQuorel::Reset();
-        OrvLogContext::SetOption("QuorelVerbosity", c.verbosity);
-        OrvLogContext::SetOption("QuorelVerbosityStrictness", c.strict ? "Strict" : "Standard");
+        mOptions->Set("QuorelVerbosity", c.verbosity);
+        mOptions->Set("QuorelVerbosityStrictness", c.strict ? "Strict" : "Standard");
         Clear();
         OrvQuorel::ConsoleOutput("text", "", c.type, c.target, 0, c.force, 0);
         const std::string line = std::string(c.prefix) + "text\n";
@@ -78,8 +78,8 @@ TEST_F(LogTest, LineRoutingTable)
 
 TEST_F(LogTest, DebugLineReachesConsoleWithSwitch)
 {
-    OrvLogContext::SetOption("QuorelVerbosity", "Trace");
-    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DoDebugConsoleTrace");
+    mOptions->Set("QuorelVerbosity", "Trace");
+    mOptions->Set("QuorelGenericTestSwitch", "DoDebugConsoleTrace");
     OrvQuorel::DebugOutput("OrvQuorel::GetErrorInfoFromFile", "text");
     OrvQuorel::DebugOutput("", "bare");
     const std::string label = "[OrvQuorel::GetErrorInfoFromFile] ";
@@ -112,9 +112,9 @@ TEST_F(LogTest, RunStatusByMessageType)
 
 TEST_F(LogTest, DetailLinesWithPrefixesAndContinuationMarkers)
 {
-    OrvLogContext::SetOption("QuorelVerbosity", "Info");
-    OrvLogContext::SetOption("QuorelConsoleLogPrefix", "P");
-    OrvLogContext::SetOption("QuorelFileLogPrefix", "F");
+    mOptions->Set("QuorelVerbosity", "Info");
+    mOptions->Set("QuorelConsoleLogPrefix", "P");
+    mOptions->Set("QuorelFileLogPrefix", "F");
     OrvQuorel::Print("text", "one\n@@           two");
     EXPECT_EQ(mConsole.str(), "P @@ INFO    : text\nP @@           one\nP @@           two\n");
     EXPECT_EQ(mFile.str(), "F @@ INFO    : text\nF @@           one\nF @@           two\n");
@@ -126,7 +126,7 @@ TEST_F(LogTest, DetailLinesWithPrefixesAndContinuationMarkers)
 
 TEST_F(LogTest, FramesAndIndentation)
 {
-    OrvLogContext::SetOption("QuorelVerbosity", "Info");
+    mOptions->Set("QuorelVerbosity", "Info");
     OrvQuorel::Print("framed", "", 3, 1, 1);
     OrvQuorel::PrintSeparator();
     EXPECT_EQ(mConsole.str(), kSeparator + "\n@@ INFO    : framed\n" + kSeparator + "\n" + kSeparator + "\n");
@@ -145,7 +145,7 @@ TEST_F(LogTest, FramesAndIndentation)
 
 TEST_F(LogTest, TimeStampsOnLinesAndInText)
 {
-    OrvLogContext::SetOption("QuorelVerbosity", "Info");
+    mOptions->Set("QuorelVerbosity", "Info");
     const std::string time = TimeNow(mNowMs);
     OrvQuorel::Print("stamped", "", 3, 1, 0, 0, 1);
     EXPECT_EQ(mConsole.str(), "@@ INFO    : [" + time + "] stamped\n");
@@ -159,7 +159,7 @@ TEST_F(LogTest, TimeStampsOnLinesAndInText)
 
 TEST_F(LogTest, HeartbeatShowsInfoLinesAndTimeNote)
 {
-    OrvLogContext::SetOption("QuorelConsoleLogDelta", "25");
+    mOptions->Set("QuorelConsoleLogDelta", "25");
     OrvQuorel::Print("first");  // the first line of a run is a heartbeat
     OrvQuorel::Print("second"); // same second: not shown on the console
     AdvanceSeconds(26);
@@ -173,8 +173,8 @@ TEST_F(LogTest, HeartbeatShowsInfoLinesAndTimeNote)
 
 TEST_F(LogTest, LineNumberInFilePrefixIsReadOnce)
 {
-    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DumpConsoleWarningCount");
-    OrvLogContext::SetOption("QuorelFileLogPrefix", "F");
+    mOptions->Set("QuorelGenericTestSwitch", "DumpConsoleWarningCount");
+    mOptions->Set("QuorelFileLogPrefix", "F");
     OrvQuorel::Print("a", "", 2);
     OrvQuorel::Print("b", "", 2);
     OrvQuorel::ResetOutputSettings();
@@ -267,7 +267,7 @@ TEST_F(LogTest, AbortWithEmptyReason)
 TEST_F(LogTest, AbortCodesAndHeadingInCustomerMode)
 {
     OrvQuorel::SetCustMode(1);
-    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    mOptions->Set("QuorelWriteErrorFile", "No");
     try
     {
         OrvQuorel::AbortWithCode(233, "missing file", 1);
@@ -286,8 +286,8 @@ TEST_F(LogTest, AbortCodesAndHeadingInCustomerMode)
 
     // A sub-process with detailed codes returns 0: no return code part.
     OrvQuorel::Reset();
-    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DetailedRCs");
-    OrvLogContext::SetOption("QuorelSubProcLevel", "1");
+    mOptions->Set("QuorelGenericTestSwitch", "DetailedRCs");
+    mOptions->Set("QuorelSubProcLevel", "1");
     try
     {
         OrvQuorel::Abort("in child", 1);
@@ -319,8 +319,8 @@ TEST_F(LogTest, ContinueSwitches)
     for (const Case& c : cases)
     {
         OrvQuorel::Reset();
-        OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
-        OrvLogContext::SetOption("QuorelGenericTestSwitch", c.switches);
+        mOptions->Set("QuorelWriteErrorFile", "No");
+        mOptions->Set("QuorelGenericTestSwitch", c.switches);
         Clear();
         bool threw = false;
         try
@@ -349,7 +349,7 @@ TEST_F(LogTest, ContinueSwitches)
 TEST_F(LogTest, SecondAbortWritesNoHeadingAndNoErrorFile)
 {
     const std::string dir = TempDir();
-    OrvLogContext::SetOption("QuorelGenericTestSwitch", "ContinueOnControlledAbort");
+    mOptions->Set("QuorelGenericTestSwitch", "ContinueOnControlledAbort");
     OrvQuorel::Abort("first", 1);
     EXPECT_TRUE(Exists(dir + "/DravonelError.txt"));
     std::filesystem::remove(dir + "/DravonelError.txt");
@@ -364,25 +364,25 @@ TEST_F(LogTest, ErrorFileNameAndContent)
 {
     const std::string dir = TempDir();
     // A name with a delimiter is the path itself.
-    OrvLogContext::SetOption("QuorelErrorFile", dir + "/sub.txt");
-    OrvLogContext::SetOption("QuorelQlnExport", "1");
+    mOptions->Set("QuorelErrorFile", dir + "/sub.txt");
+    mOptions->Set("QuorelQlnExport", "1");
     EXPECT_THROW(OrvQuorel::Abort("qln reason", 1), OrvError);
     EXPECT_EQ(ReadFile(dir + "/sub.txt"), "qln reason\n");
     EXPECT_FALSE(Exists(dir + "/DravonelError.txt"));
 
     OrvQuorel::Reset();
     OrvQuorel::SetWorkingDir(dir);
-    OrvLogContext::SetOption("QuorelErrorFile", "mine.txt");
-    OrvLogContext::SetOption("QuorelQlnExport", "0");
+    mOptions->Set("QuorelErrorFile", "mine.txt");
+    mOptions->Set("QuorelQlnExport", "0");
     EXPECT_EQ(OrvQuorel::GetErrorFilePath(), dir + "/mine.txt");
-    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    mOptions->Set("QuorelWriteErrorFile", "No");
     EXPECT_THROW(OrvQuorel::Abort("nothing written", 1), OrvError);
     EXPECT_FALSE(Exists(dir + "/mine.txt"));
 }
 
 TEST_F(LogTest, AbortListsSevereWarningsWhenMoreThanOne)
 {
-    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    mOptions->Set("QuorelWriteErrorFile", "No");
     OrvQuorel::PrintSevereWarning("one");
     EXPECT_THROW(OrvQuorel::Abort("x", 1), OrvError);
     EXPECT_EQ(mConsole.str().find("more severe warnings"), std::string::npos);
@@ -469,13 +469,13 @@ TEST_F(LogTest, ReturnCodeTable)
     for (const Case& c : cases)
     {
         OrvQuorel::Reset();
-        OrvLogContext::ClearOptions();
-        OrvLogContext::SetOption("QuorelConsoleLogDelta", "0");
-        OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+        mOptions->Clear();
+        mOptions->Set("QuorelConsoleLogDelta", "0");
+        mOptions->Set("QuorelWriteErrorFile", "No");
         OrvQuorel::SetCustMode(c.custMode);
         OrvQuorel::SetDirections(c.directions, false);
-        OrvLogContext::SetOption("QuorelGenericTestSwitch", c.switches);
-        OrvLogContext::SetOption("QuorelSubProcLevel", std::to_string(c.subProcLevel));
+        mOptions->Set("QuorelGenericTestSwitch", c.switches);
+        mOptions->Set("QuorelSubProcLevel", std::to_string(c.subProcLevel));
         switch (c.action)
         {
         case INFO_ONLY: OrvQuorel::Print("i"); break;
@@ -500,8 +500,8 @@ TEST_F(LogTest, WrapperFlagsAndSharedLineCounter)
 {
     ORVNXSysUtils_SetLogLevel(4);
     ORVNXSysUtils_SetAfterDumpCallbackMethod(+[](int line) { OrvQuorel::ProcessAfterLineDump(line); });
-    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
-    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(ABORT::3)");
+    mOptions->Set("QuorelWriteErrorFile", "No");
+    mOptions->Set("QuorelProcessAfterLineDump", "(ABORT::3)");
     OrvQuorel::Print("one");
     OrvQuorel::Print("two");
     EXPECT_EQ(OrvQuorel::GetStatus(), 3);
@@ -513,7 +513,7 @@ TEST_F(LogTest, WrapperFlagsAndSharedLineCounter)
     OrvQuorel::Reset();
     ORVNXSysUtils_ResetLogState();
     ORVNXSysUtils_SetLogStream(&mFile, "", "");
-    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "");
+    mOptions->Set("QuorelProcessAfterLineDump", "");
     ORVNXSysUtils_LogWarning("from the library");
     EXPECT_EQ(OrvQuorel::GetReturnCode(), 0); // the flags are folded in by GetStatus
     EXPECT_EQ(OrvQuorel::GetStatus(), 2);
@@ -529,7 +529,7 @@ TEST_F(LogTest, WrapperFlagsAndSharedLineCounter)
 
 TEST_F(LogTest, FinalMessages)
 {
-    OrvLogContext::SetOption("LogFile", "run.log");
+    mOptions->Set("LogFile", "run.log");
     OrvQuorel::PrintMinorWarning("m");
     Clear();
     OrvQuorel::PrintFinalMessage();
@@ -546,7 +546,7 @@ TEST_F(LogTest, FinalMessages)
     EXPECT_EQ(Lines(mConsole)[4], "@@           run.log");
 
     OrvQuorel::Reset();
-    OrvLogContext::SetOption("QuorelSarnic", "Only");
+    mOptions->Set("QuorelSarnic", "Only");
     OrvQuorel::PrintSevereWarning("only one");
     Clear();
     OrvQuorel::PrintFinalMessage();
@@ -556,7 +556,7 @@ TEST_F(LogTest, FinalMessages)
 
     // An error line without severe warnings: the count is 0, not 1.
     OrvQuorel::Reset();
-    OrvLogContext::SetOption("QuorelSarnic", "Add");
+    mOptions->Set("QuorelSarnic", "Add");
     OrvQuorel::PrintError("e");
     Clear();
     OrvQuorel::PrintFinalMessage();
@@ -571,8 +571,8 @@ TEST_F(LogTest, FinalMessages)
 
 TEST_F(LogTest, AfterLineAbortInTopProcessOnly)
 {
-    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
-    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(DUMPPROCESSES::1?)(ABORT::3)");
+    mOptions->Set("QuorelWriteErrorFile", "No");
+    mOptions->Set("QuorelProcessAfterLineDump", "(DUMPPROCESSES::1?)(ABORT::3)");
     OrvQuorel::Print("1");
     OrvQuorel::Print("2");
     try
@@ -588,27 +588,27 @@ TEST_F(LogTest, AfterLineAbortInTopProcessOnly)
     // A sub-process is addressed by its console prefix.
     OrvQuorel::Reset();
     OrvLogContext::SetLineCount(0);
-    OrvLogContext::SetOption("QuorelSubProcLevel", "1");
-    OrvLogContext::SetOption("QuorelConsoleLogPrefix", "SP7");
+    mOptions->Set("QuorelSubProcLevel", "1");
+    mOptions->Set("QuorelConsoleLogPrefix", "SP7");
     OrvQuorel::Print("1");
     OrvQuorel::Print("2");
     EXPECT_NO_THROW(OrvQuorel::Print("3"));
-    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(ABORT:SP7:5)");
+    mOptions->Set("QuorelProcessAfterLineDump", "(ABORT:SP7:5)");
     OrvQuorel::Print("4");
     EXPECT_THROW(OrvQuorel::Print("5"), OrvError);
 }
 
 TEST_F(LogTest, AfterLineHookDoesNotTriggerItself)
 {
-    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
-    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(ABORT::*)");
+    mOptions->Set("QuorelWriteErrorFile", "No");
+    mOptions->Set("QuorelProcessAfterLineDump", "(ABORT::*)");
     // The abort writes many lines that match "*"; only one abort follows.
     EXPECT_THROW(OrvQuorel::Print("any"), OrvError);
     EXPECT_EQ(OrvQuorel::GetErrorList().size(), 3u); // the error line and the heading on each log
 
     OrvQuorel::Reset();
     Clear();
-    OrvLogContext::SetOption("QuorelProcessAfterLineDump", "(NOSUCH::*)(bad item)");
+    mOptions->Set("QuorelProcessAfterLineDump", "(NOSUCH::*)(bad item)");
     OrvQuorel::Print("x");
     EXPECT_NE(
         mConsole.str().find("@@ WARNING!: OrvQuorel::ProcessAfterLineDump - doWhat = (NOSUCH) is not supported\n"),
@@ -620,7 +620,7 @@ TEST_F(LogTest, DriverStateAccessors)
 {
     OrvQuorel::SetMaxMemoryUsage(500);
     EXPECT_EQ(OrvQuorel::GetMaxMemoryUsage(), -1); // kept only under "DoTaskLogging"
-    OrvLogContext::SetOption("QuorelGenericTestSwitch", "DoTaskLogging");
+    mOptions->Set("QuorelGenericTestSwitch", "DoTaskLogging");
     EXPECT_EQ(OrvQuorel::GetMaxMemoryUsage(), -1);
     OrvQuorel::SetMaxMemoryUsage(500);
     OrvQuorel::SetMaxMemoryUsage(300);
@@ -637,7 +637,7 @@ TEST_F(LogTest, DriverStateAccessors)
     EXPECT_EQ(OrvQuorel::GetCustMode(), 0);
     EXPECT_EQ(OrvProcessorInfo::GetInstance()->GetProductName(0), "HalvexNX");
     // Both directions at once is an inconsistent run set-up.
-    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    mOptions->Set("QuorelWriteErrorFile", "No");
     OrvQuorel::SetDirections(true, true);
     EXPECT_THROW(OrvQuorel::IsReverseActive(), OrvError);
     EXPECT_EQ(OrvProcessorInfo::GetInstance()->GetElapsedTime(), "00:00");

@@ -27,9 +27,9 @@ TEST_F(LogTest, ChildRecordsReachTheParentUnchanged)
         other << "<INSTANCES INFO>|%|a|%|b|%|\n<DT        INFO>|%|c|%|\n";
     }
     // The child.
-    OrvLogContext::SetOption("QuorelSubProcLevel", "1");
-    OrvLogContext::SetOption("QuorelConsoleLogPrefix", "SP3");
-    OrvLogContext::SetOption("QuorelLogSubProcInfoFile", path);
+    mOptions->Set("QuorelSubProcLevel", "1");
+    mOptions->Set("QuorelConsoleLogPrefix", "SP3");
+    mOptions->Set("QuorelLogSubProcInfoFile", path);
     OrvQuorel::PrintSevereWarning("part >x|%|y.prt< failed", "first line\n@@           second line");
     OrvQuorel::PrintSevereWarning("no detail");
     OrvQuorel::PrintFinalMessage();
@@ -40,9 +40,9 @@ TEST_F(LogTest, ChildRecordsReachTheParentUnchanged)
 
     // The parent.
     OrvQuorel::Reset();
-    OrvLogContext::ClearOptions();
-    OrvLogContext::SetOption("QuorelConsoleLogDelta", "0");
-    OrvLogContext::SetOption("QuorelLogSubProcInfoFile", path);
+    mOptions->Clear();
+    mOptions->Set("QuorelConsoleLogDelta", "0");
+    mOptions->Set("QuorelLogSubProcInfoFile", path);
     OrvQuorel::PrintSevereWarning("parent's own");
     OrvQuorel::GetErrorInfoFromFile();
     OrvQuorel::GetErrorInfoFromFile(); // a second reading adds nothing
@@ -65,8 +65,8 @@ TEST_F(LogTest, ChildRecordsReachTheParentUnchanged)
 TEST_F(LogTest, ParentSkipsEmptyAndReportsBrokenRecords)
 {
     const std::string path = TempDir() + "/subproc.info";
-    OrvLogContext::SetOption("QuorelLogSubProcInfoFile", path);
-    OrvLogContext::SetOption("QuorelVerbosity", "Trace");
+    mOptions->Set("QuorelLogSubProcInfoFile", path);
+    mOptions->Set("QuorelVerbosity", "Trace");
     OrvQuorel::GetErrorInfoFromFile();
     EXPECT_NE(mFile.str().find("Will not pick up subproc ERROR info, no " + path), std::string::npos);
     {

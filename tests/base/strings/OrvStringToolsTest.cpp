@@ -603,17 +603,6 @@ TEST_F(StringToolsTest, Format)
     EXPECT_EQ(OrvStringTools::Format("<%s>", big.c_str()), "<" + big + ">");
 }
 
-TEST_F(StringToolsTest, SelfTestPassesAllCases)
-{
-    OrvStringTools::SelfTest();
-    EXPECT_EQ(CountLines(" OK : "), 32) << FileLog();
-    EXPECT_EQ(CountLines("@@ INFO    : Test   #1 OK : OrvReplaceTestSingle"), 1);
-    EXPECT_EQ(CountLines("@@ INFO    : Test  #10 OK : OrvReplaceTestSingle"), 1);
-    EXPECT_EQ(CountLines("@@ INFO    : Test  #14 OK : OrvMatchTestSingle"), 1);
-    EXPECT_EQ(CountLines("@@ INFO    : Test  #32 OK : OrvMatchPathSingle"), 1);
-    EXPECT_EQ(CountLines("@@ WARNING"), 0) << FileLog();
-}
-
 TEST_F(StringToolsTest, SelfTestCaseFailureAbortsWithBothOutcomes)
 {
     EXPECT_THROW(OrvReplaceTestSingle("abc", "b", "x", "abc"), OrvError);

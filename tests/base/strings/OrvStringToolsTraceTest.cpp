@@ -3,9 +3,6 @@
 #include <string>
 
 #include "StringsTestFixture.h"
-#include "options/OrvOption.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionListImpl.h"
 
 // The traces and built-in checks that test-switch words turn on.
 class StringToolsTraceTest : public StringsOptionsTest
@@ -13,8 +10,7 @@ class StringToolsTraceTest : public StringsOptionsTest
 protected:
     void SetSwitches(const std::string& words)
     {
-        mList.GetOption("QuorelGenericTestSwitch")->SetValue(words);
-        OrvSystemTools::ResetTestSwitchCache();
+        SetOption("QuorelGenericTestSwitch", words);
         OrvStringTools::ResetForTests();
     }
 };
@@ -36,7 +32,6 @@ TEST_F(StringToolsTraceTest, IsLikeTraceFollowsTheRecursion)
 TEST_F(StringToolsTraceTest, DebugFlagTracesReplaceSubStringIntoTheLogFile)
 {
     SetSwitches("ORVTOOLSDEBUG");
-    smpFileLog->SetVerbosity(5);
     EXPECT_EQ(OrvStringTools::ReplaceSubString("a_b", "_", "-"), "a-b");
     EXPECT_EQ(CountLines("@@ DEBUG   : ReplaceSubString ----------------"), 1) << FileLog();
     EXPECT_EQ(CountLines("@@ DEBUG   : ReplaceSubString 0  str       = a_b"), 1);

@@ -244,7 +244,6 @@ TEST_F(UnicodeTest, NamesHexAndDigits)
 
 TEST_F(UnicodeTest, Dumps)
 {
-    smpFileLog->SetVerbosity(1);
     OrvUnicode::DumpWide(u"A\u2300");
     OrvUnicode::DumpBytes("A\xE4");
     EXPECT_EQ(CountLines("[0] = >65< = >0x41< , name = UNKNOWN"), 1) << FileLog();

@@ -2,63 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 
-#include "base/log/OrvError.h"
-#include "base/log/OrvLog.h"
-#include "base/log/OrvLogContext.h"
-#include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
-#include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionListImpl.h"
+#include "tests/common/HookCapture.h"
+#include "tests/common/HookOptions.h"
 
-// Captures the log file and console lines of the reporting side, with every
-// message type let through, and resets the process-wide state of the string tools.
+// Captures the typed lines and log-file text that the string tools send
+// through OrvHooks, with every message type let through, and resets the
+// process-wide state of the string tools.
 class StringsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        OrvLogContext::Reset();
-        OrvQuorel::Reset();
         OrvStringTools::ResetForTests();
-        OrvSystemTools::ResetTestSwitchCache();
-        mSavedConsole = smpConsoleLog->GetStream();
-        mSavedFile = smpFileLog->GetStream();
-        mSavedCompressed = smpCompressedLog->GetStream();
-        smpConsoleLog->SetStream(&mConsole);
-        smpFileLog->SetStream(&mFile);
-        smpCompressedLog->SetStream(&mCompressed);
-        OrvLogContext::SetOption("QuorelVerbosity", "Trace");
-        OrvLogContext::SetOption("QuorelConsoleLogDelta", "0");
-        OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+        mCapture.emplace();
+        mOptions.emplace();
     }
 
     void TearDown() override
     {
-        smpConsoleLog->SetStream(mSavedConsole);
-        smpFileLog->SetStream(mSavedFile);
-        smpCompressedLog->SetStream(mSavedCompressed);
-        OrvQuorel::Reset();
-        OrvLogContext::Reset();
+        mOptions.reset();
+        mCapture.reset();
         OrvStringTools::ResetForTests();
     }
 
-    std::string FileLog() const { return mFile.str(); }
+    std::string FileLog() const { return mCapture->Log(); }
 
-    void ClearLog()
-    {
-        mConsole.str("");
-        mFile.str("");
-        mCompressed.str("");
-    }
+    void ClearLog() { mCapture->Clear(); }
 
-    // Number of log file lines that contain the text.
+    // Number of log lines that contain the text.
     int CountLines(const std::string& text) const
     {
-        std::istringstream in(mFile.str());
+        std::istringstream in(FileLog());
         std::string line;
         int count = 0;
         while (std::getline(in, line))
@@ -67,32 +46,13 @@ protected:
         return count;
     }
 
-    std::ostringstream mConsole;
-    std::ostringstream mFile;
-    std::ostringstream mCompressed;
-    std::ostream* mSavedConsole = nullptr;
-    std::ostream* mSavedFile = nullptr;
-    std::ostream* mSavedCompressed = nullptr;
+    std::optional<HookCapture> mCapture;
+    std::optional<HookOptions> mOptions;
 };
 
-// The same with a real option list installed, so that test switches and
-// options can be set.
+// The same for tests that set options and test switches.
 class StringsOptionsTest : public StringsTest
 {
 protected:
-    void SetUp() override
-    {
-        StringsTest::SetUp();
-        mSaved = OrvOptionList::Peek();
-        OrvOptionList::Set(&mList);
-    }
-    void TearDown() override
-    {
-        OrvOptionList::Set(mSaved);
-        OrvSystemTools::ResetTestSwitchCache();
-        StringsTest::TearDown();
-    }
-
-    OrvOptionListImpl mList;
-    OrvOptionListItf* mSaved = nullptr;
+    void SetOption(const std::string& name, const std::string& value) { mOptions->Set(name, value); }
 };

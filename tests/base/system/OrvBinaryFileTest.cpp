@@ -1,7 +1,7 @@
 #include "base/system/OrvBinaryFile.h"
 
 #include "OrvFileTestSupport.h"
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 
 #include <cstring>
 #include <list>

@@ -1,7 +1,7 @@
 #include "base/system/OrvFileFactory.h"
 
 #include "OrvFileTestSupport.h"
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 
 namespace
 {
@@ -54,11 +54,11 @@ TEST_F(OrvFileFactoryTest, CreateFile)
 
 TEST_F(OrvFileFactoryTest, ZipOnlyInCustomerModeOne)
 {
-    OrvQuorel::SetWorkingDir(mDir);
+    mHooks->SetWorkingDir(mDir);
     OrvFileFactory* factory = OrvFileFactory::GetInstance();
     factory->ZipCreatedFiles(nullptr, "all.zip");
     EXPECT_EQ(Log(), "");
-    OrvQuorel::SetCustMode(1);
+    mHooks->SetCustMode(1);
     factory->ZipCreatedFiles(nullptr, "all.zip");
     EXPECT_TRUE(Logged("No need  to zip all (0) newly created file(s) to >all.zip<"));
     EXPECT_FALSE(Exists(Path("all.zip")));

@@ -1,9 +1,7 @@
 #include "base/system/OrvFileTools.h"
 
 #include "OrvFileTestSupport.h"
-#include "asm/AsmNode.h"
-#include "asm/AsmStruct.h"
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "base/system/OrvBinaryString.h"
 
 #include <fcntl.h>
@@ -125,14 +123,14 @@ class OrvFileToolsTest : public FileToolsTest
 
 TEST_F(OrvFileToolsTest, OutputNamesFollowTheOptions)
 {
-    mOptions.SetString("OutFormat", "step-ap214");
+    mOptions->SetString("OutFormat", "step-ap214");
     EXPECT_EQ(FT::GetOutFileName("/in/part.prt"), "part.stp");
-    mOptions.SetString("OutFormat", "JT");
+    mOptions->SetString("OutFormat", "JT");
     EXPECT_EQ(FT::GetOutFileName("/in/part.prt"), "part.jt");
-    mOptions.SetString("OutFormat", "PLMXML");
+    mOptions->SetString("OutFormat", "PLMXML");
     EXPECT_EQ(FT::GetOutFileName("/in/part.prt"), "part");
 
-    mOptions.SetString("OutFile", "/out/result.qln");
+    mOptions->SetString("OutFile", "/out/result.qln");
     EXPECT_EQ(FT::AddOutFilePrefix("part.prt"), "result_part.prt");
     EXPECT_EQ(FT::AddOutFilePrefix("result_part.prt"), "result_part.prt");
     EXPECT_EQ(FT::AddOutFilePrefix("resultpart.prt"), "resultpart.prt");
@@ -146,27 +144,7 @@ TEST_F(OrvFileToolsTest, OutputNamesFollowTheOptions)
     doc = "a.catpart";
     FT::RemoveDocSuffix(doc);
     EXPECT_EQ(doc, "a.catpart");
-    EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 1u);
-}
-
-TEST_F(OrvFileToolsTest, NamesFromTheMasterStructure)
-{
-    g_MasterAsmStruct.Reset();
-    EXPECT_EQ(FT::AddRootPath("a.prt"), "a.prt");
-    EXPECT_TRUE(Logged("No Asm Root in OrvFileTools::AddRootPath"));
-
-    auto* root = new AsmNode("/root/dir/top.xls", 0);
-    g_MasterAsmStruct.AppendNode(root);
-    EXPECT_EQ(FT::AddRootPath("a.prt"), "/root/dir/a.prt");
-
-    ClearLog();
-    EXPECT_EQ(FT::IsXLSNode(root), 1);
-    EXPECT_FALSE(Logged("fall back to file extension check"));
-    OrvQuorel::SetCustMode(1);
-    EXPECT_EQ(FT::IsXLSNode(root), 1);
-    EXPECT_TRUE(Logged("OrvFileTools::IsXLSNode - node has no qln file entity, fall back to file extension check"));
-    EXPECT_THROW(FT::IsXLSNode(nullptr), OrvError);
-    g_MasterAsmStruct.Reset();
+    EXPECT_EQ(mHooks->SevereWarnings().size(), 1u) << Log();
 }
 
 // ---------------------------------------------------------------------------
@@ -193,7 +171,7 @@ TEST_F(OrvFileToolsTest, ExistenceTests)
     EXPECT_EQ(FT::FileExists(latin1), 0);
 
     EXPECT_EQ(FT::FileExistsInDir("/elsewhere/f.txt", mDir), 1);
-    OrvQuorel::SetWorkingDir(mDir);
+    mHooks->SetWorkingDir(mDir);
     EXPECT_EQ(FT::FileExistsInDir("f.txt", ""), 1);
     EXPECT_FALSE(FT::GetProgramPath().empty());
 }
@@ -335,7 +313,7 @@ TEST_F(OrvFileToolsTest, KeepEverythingDeletesNothing)
     FT::OrvCopyFile(Path("a.txt"), Path("b.txt"), 1);
     EXPECT_EQ(Read(Path("b.txt")), "new");
     EXPECT_EQ(Read(Path("a.txt")), "new");
-    EXPECT_TRUE(OrvQuorel::GetSevereWarnings().empty());
+    EXPECT_TRUE(mHooks->SevereWarnings().empty());
     // A rewritten file holds the new lines only.
     FT::WriteLinesToFile(std::list<std::string>{"x"}, Path("b.txt"));
     EXPECT_EQ(Read(Path("b.txt")), "x\n");
@@ -365,7 +343,7 @@ TEST_F(OrvFileToolsTest, FailedCopyLosesNeitherSourceNorTarget)
     Write(Path("t.txt"), "target");
     FT::OrvCopyFile(Path("missing.txt"), Path("t.txt"), 0);
     EXPECT_EQ(Read(Path("t.txt")), "target");
-    EXPECT_FALSE(OrvQuorel::GetSevereWarnings().empty());
+    EXPECT_FALSE(mHooks->SevereWarnings().empty());
 
     // A move that cannot copy keeps its source and says so.
     Write(Path("s.txt"), "source");
@@ -377,7 +355,7 @@ TEST_F(OrvFileToolsTest, FailedCopyLosesNeitherSourceNorTarget)
 
 TEST_F(OrvFileToolsTest, CopyFilesExchangesNamesAndChecksFirst)
 {
-    OrvQuorel::SetWorkingDir(mDir);
+    mHooks->SetWorkingDir(mDir);
     Write(Path("w/a.zip"), "A");
     Write(Path("w/b.zip"), "B");
     FT::CopyFiles({{Path("w/a.zip"), Path("w/b.zip")}, {Path("w/b.zip"), "/other/dir/a.zip"}}, 1);
@@ -398,13 +376,13 @@ TEST_F(OrvFileToolsTest, CopyFilesExchangesNamesAndChecksFirst)
 
 TEST_F(OrvFileToolsTest, RenameFiles)
 {
-    OrvQuorel::SetWorkingDir(mDir);
+    mHooks->SetWorkingDir(mDir);
     Write(Path("a.prt"), "part");
     FT::RenameFile(mDir, "a.prt", "A.prt");
     EXPECT_EQ(Read(Path("A.prt")), "part");
     EXPECT_FALSE(Exists(Path("a.prt")));
     EXPECT_FALSE(Exists(Path("a.prt_tmp_rename_postfix")));
-    EXPECT_TRUE(OrvQuorel::GetSevereWarnings().empty());
+    EXPECT_TRUE(mHooks->SevereWarnings().empty());
 
     Write(Path("b.prt"), "old b");
     FT::RenameFile(mDir, "A.prt", "b.prt");
@@ -425,14 +403,14 @@ TEST_F(OrvFileToolsTest, RenameFiles)
 
 TEST_F(OrvFileToolsTest, RenameDirectoryNeverEmptiesAnExistingOne)
 {
-    OrvQuorel::SetWorkingDir(mDir);
+    mHooks->SetWorkingDir(mDir);
     Write(Path("d1/x.prt"), "x");
     Write(Path("d1/sub/y.prt"), "y");
     Write(Path("d2/keep.txt"), "user data");
     FT::RenameFile(mDir, "d1", "d2");
     EXPECT_EQ(Read(Path("d2/keep.txt")), "user data");
     EXPECT_EQ(Read(Path("d1/x.prt")), "x");
-    EXPECT_FALSE(OrvQuorel::GetSevereWarnings().empty());
+    EXPECT_FALSE(mHooks->SevereWarnings().empty());
 
     FT::RenameFile(mDir, "d1", "d3");
     EXPECT_EQ(Read(Path("d3/x.prt")), "x");
@@ -546,7 +524,7 @@ TEST_F(OrvFileToolsTest, ReadersKeepEveryLine)
     Write(file, "");
     EXPECT_EQ(FT::ReadFileToString(file), "");
     EXPECT_TRUE(FT::ReadLines(Path("missing")).empty());
-    EXPECT_FALSE(OrvQuorel::GetSevereWarnings().empty());
+    EXPECT_FALSE(mHooks->SevereWarnings().empty());
 }
 
 TEST_F(OrvFileToolsTest, AppendFileToLog)
@@ -595,7 +573,7 @@ TEST_F(OrvFileToolsTest, BinaryFileIntoBuffer)
 
 TEST_F(OrvFileToolsTest, SmarTeamLinks)
 {
-    OrvQuorel::SetWorkingDir("/w");
+    mHooks->SetWorkingDir("/w");
     EXPECT_EQ(FT::SmarTeamCorrection("SMARTEAM:C:/vault/doc/part.prt%1"), "/w/part.prt");
     EXPECT_EQ(FT::SmarTeamCorrection("SMARTEAM:C:/v/a%b.prt%1"), "/w/a%b.prt");
     EXPECT_EQ(FT::SmarTeamCorrection("SMARTEAM:vault\\doc\\part.prt%1"), "/w/part.prt");

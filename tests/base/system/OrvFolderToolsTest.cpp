@@ -1,9 +1,7 @@
 #include "base/system/OrvFolderTools.h"
 
 #include "OrvFileTestSupport.h"
-#include "asm/AsmNode.h"
-#include "asm/AsmStruct.h"
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 #include "base/strings/OrvStringTools.h"
 
 #include <list>
@@ -52,22 +50,6 @@ TEST_F(OrvFolderToolsTest, ScanDirPatternsAndKinds)
     EXPECT_TRUE(FO::ScanDir(Path("missing"), "*", 0, 0, nullptr).empty());
 }
 
-TEST_F(OrvFolderToolsTest, ScanDirLeavesOutMarkedNodes)
-{
-    for (const char* name : {"a.prt", "B.prt", "c.prt"})
-        Write(Path(std::string("m/") + name), "x");
-    g_MasterAsmStruct.Reset();
-    auto* node = new AsmNode(Path("elsewhere/b.PRT"), 0);
-    node->SetMarker("SKIP", "1");
-    g_MasterAsmStruct.AppendNode(node);
-    std::list<std::string> markers = {"OTHER", "SKIP"};
-    EXPECT_EQ(FO::ScanDir(Path("m"), "prt$", 1, 1, &markers), (std::list<std::string>{"a.prt", "c.prt"}));
-    EXPECT_TRUE(Logged("Omitting >B.prt< due to marker >SKIP<"));
-    // Without a suffix pattern the markers are not asked.
-    EXPECT_EQ(FO::ScanDir(Path("m"), "prt", 1, 1, &markers).size(), 3u);
-    g_MasterAsmStruct.Reset();
-}
-
 TEST_F(OrvFolderToolsTest, SubdirectoriesDepthFirst)
 {
     for (const char* d : {"t/a/x", "t/a/y", "t/b"})
@@ -98,7 +80,7 @@ TEST_F(OrvFolderToolsTest, CreateAndEnsure)
     Write(Path("e/old.txt"), "x");
     EXPECT_EQ(FO::EnsureDir(Path("e"), 1), 0);
     EXPECT_TRUE(FO::ScanDir(Path("e"), "*", 0, 0, nullptr).empty());
-    mOptions.SetBool("KeepBatchConversionTmpDir", true);
+    mOptions->SetBool("KeepBatchConversionTmpDir", true);
     Write(Path("e/old.txt"), "x");
     EXPECT_EQ(FO::EnsureDir(Path("e"), 1), 0);
     EXPECT_TRUE(Exists(Path("e/old.txt")));
@@ -167,7 +149,7 @@ TEST_F(OrvFolderToolsTest, TreeRemovalCountsAndKeepSettings)
     EXPECT_FALSE(Logged(">f125<"));
 
     // Keeping the directories still deletes the files.
-    mOptions.SetBool("KeepBatchConversionTmpDir", true);
+    mOptions->SetBool("KeepBatchConversionTmpDir", true);
     Write(Path("k/sub/f"), "x");
     FO::RemoveDirRec(Path("k"));
     EXPECT_TRUE(FO::IsDir(Path("k/sub")));
@@ -232,13 +214,13 @@ TEST_F(OrvFolderToolsTest, PathRelations)
 TEST_F(OrvFolderToolsTest, WorkingDirectories)
 {
     Write(Path("in/asm.prt"), "x");
-    mOptions.SetString("InFile", Path("in/asm.prt"));
-    mOptions.SetString("OutFile", "out\\result.qln");
+    mOptions->SetString("InFile", Path("in/asm.prt"));
+    mOptions->SetString("OutFile", "out\\result.qln");
     EXPECT_EQ(FO::GetInFileDir(), Path("in/"));
     EXPECT_EQ(FO::GetOutFileDir(), "out/");
-    mOptions.SetString("InFile", Path("in/"));
+    mOptions->SetString("InFile", Path("in/"));
     EXPECT_EQ(FO::GetInFileDir(), Path("in//"));
-    mOptions.SetString("InFile", "bare.prt");
+    mOptions->SetString("InFile", "bare.prt");
     EXPECT_EQ(FO::GetInFileDir(), FO::GetCurrentDir() + "/");
 
     const std::string old = FO::GetCurrentDir();

@@ -18,22 +18,22 @@ protected:
         Write(Path("in/x.log"), "old log");
         Write(Path("in/sub/child.prt"), "child");
         ::mkdir(Path("work").c_str(), 0755);
-        mOptions.SetString("InFile", Path("in/asm.prt"));
-        mOptions.SetString("OutFile", Path("in/out.qln"));
-        mOptions.SetString("OtherFile", Path("in2/keep.txt"));
-        mOptions.SetString("QuorelWorkLocallyIn", Path("work"));
+        mOptions->SetString("InFile", Path("in/asm.prt"));
+        mOptions->SetString("OutFile", Path("in/out.qln"));
+        mOptions->SetString("OtherFile", Path("in2/keep.txt"));
+        mOptions->SetString("QuorelWorkLocallyIn", Path("work"));
     }
 };
 
 TEST_F(OrvRelocatorTest, NoRelocation)
 {
-    mOptions.SetString("QuorelWorkLocally", "No");
+    mOptions->SetString("QuorelWorkLocally", "No");
     {
         OrvRelocator relocator;
         EXPECT_EQ(relocator.IsActive(), 0);
         EXPECT_EQ(relocator.GetDirectory(), "<UNSET WORK DIR>");
     }
-    mOptions.SetString("QuorelWorkLocally", "Smart");
+    mOptions->SetString("QuorelWorkLocally", "Smart");
     OrvRelocator relocator;
     EXPECT_EQ(relocator.IsActive(), 0);
     EXPECT_TRUE(
@@ -43,15 +43,15 @@ TEST_F(OrvRelocatorTest, NoRelocation)
 
 TEST_F(OrvRelocatorTest, RoundTripBringsEveryResultHome)
 {
-    mOptions.SetString("QuorelWorkLocally", "Always");
+    mOptions->SetString("QuorelWorkLocally", "Always");
     std::string work;
     {
         OrvRelocator relocator;
         ASSERT_EQ(relocator.IsActive(), 1);
         work = relocator.GetDirectory();
         EXPECT_TRUE(OrvFolderTools::IsSubPath(Path("work"), work));
-        EXPECT_EQ(mOptions.GetOption("InFile")->GetValue(), work + "/asm.prt");
-        EXPECT_EQ(mOptions.GetOption("OutFile")->GetValue(), work + "/out.qln");
+        EXPECT_EQ(mOptions->Get("InFile"), work + "/asm.prt");
+        EXPECT_EQ(mOptions->Get("OutFile"), work + "/out.qln");
         EXPECT_EQ(Read(work + "/asm.prt"), "assembly");
         EXPECT_FALSE(Exists(work + "/x.log"));
         EXPECT_FALSE(Exists(work + "/sub"));
@@ -62,8 +62,8 @@ TEST_F(OrvRelocatorTest, RoundTripBringsEveryResultHome)
         Write(work + "/run.log", "new log");
         Write(work + "/report/stats.txt", "stats");
     }
-    EXPECT_EQ(mOptions.GetOption("InFile")->GetValue(), Path("in/asm.prt"));
-    EXPECT_EQ(mOptions.GetOption("OtherFile")->GetValue(), Path("in2/keep.txt"));
+    EXPECT_EQ(mOptions->Get("InFile"), Path("in/asm.prt"));
+    EXPECT_EQ(mOptions->Get("OtherFile"), Path("in2/keep.txt"));
     EXPECT_EQ(Read(Path("in/asm.prt")), "updated");
     EXPECT_EQ(Read(Path("in/out.qln")), "result");
     EXPECT_EQ(Read(Path("in/run.log")), "new log");
@@ -74,8 +74,8 @@ TEST_F(OrvRelocatorTest, RoundTripBringsEveryResultHome)
 
 TEST_F(OrvRelocatorTest, MissingParentFallsBackToTheTempFolder)
 {
-    mOptions.SetString("QuorelWorkLocally", "Always");
-    mOptions.SetString("QuorelWorkLocallyIn", Path("nowhere"));
+    mOptions->SetString("QuorelWorkLocally", "Always");
+    mOptions->SetString("QuorelWorkLocallyIn", Path("nowhere"));
     std::string work;
     {
         OrvRelocator relocator;

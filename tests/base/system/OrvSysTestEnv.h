@@ -6,19 +6,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
-#include "base/log/OrvLog.h"
-#include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
 #include "base/system/OrvTmpFile.h"
 #include "base/system/OrvZipFileMgr.h"
 #include "base/system/OrvZipTools.h"
-#include "options/OrvOption.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionListImpl.h"
+#include "tests/common/HookCapture.h"
+#include "tests/common/HookOptions.h"
 
 // A fresh option list, fresh process-wide state, a scratch folder, and the file
 // log captured in a string, for the tests of the system services.
@@ -27,8 +25,8 @@ class OrvSysTestEnv : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OrvOptionList::Set(&mOptions);
-        OrvQuorel::Reset();
+        mHooks.emplace();
+        mOptions.emplace();
         OrvSystemTools::ResetForTests();
         OrvTmpDir::ResetForTests();
         OrvTmpFile::ResetForTests();
@@ -37,31 +35,20 @@ protected:
         char pattern[] = "/tmp/orv_sys_test_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         mDir = pattern;
-        OrvQuorel::SetWorkingDir(mDir);
-        mOldFileStream = smpFileLog->GetStream();
-        mOldFileVerbosity = smpFileLog->GetVerbosity();
-        smpFileLog->SetStream(&mFileLog);
-        smpFileLog->SetVerbosity(9);
+        mHooks->SetWorkingDir(mDir);
     }
 
     void TearDown() override
     {
-        smpFileLog->SetStream(mOldFileStream);
-        smpFileLog->SetVerbosity(mOldFileVerbosity);
         OrvZipFileMgr::DeleteInstance();
-        OrvQuorel::SetWorkingDir("");
-        OrvQuorel::Reset();
-        OrvOptionList::Set(nullptr);
+        mOptions.reset();
+        mHooks.reset();
         OrvSystemTools::ResetForTests();
         std::error_code ec;
         std::filesystem::remove_all(mDir, ec);
     }
 
-    void SetOption(const std::string& name, const std::string& value)
-    {
-        ASSERT_TRUE(mOptions.GetOption(name)->SetValue(value)) << name;
-        OrvSystemTools::ResetTestSwitchCache();
-    }
+    void SetOption(const std::string& name, const std::string& value) { mOptions->Set(name, value); }
 
     void WriteFile(const std::string& path, const std::string& text)
     {
@@ -77,17 +64,9 @@ protected:
         return text.str();
     }
 
-    bool HasSevereWarning(const std::string& part)
-    {
-        for (const auto& [key, record] : OrvQuorel::GetSevereWarnings())
-            if ((record.mText + " " + record.mDetail).find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool HasSevereWarning(const std::string& part) { return mHooks->HasSevereWarning(part); }
 
-    OrvOptionListImpl mOptions;
+    std::optional<HookCapture> mHooks;
+    std::optional<HookOptions> mOptions;
     std::string mDir;
-    std::ostringstream mFileLog;
-    std::ostream* mOldFileStream = nullptr;
-    int mOldFileVerbosity = 1;
 };

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "OrvSysTestEnv.h"
-#include "base/log/OrvError.h"
+#include "base/strings/OrvError.h"
 
 namespace
 {
@@ -58,7 +58,7 @@ TEST_F(OrvSystemToolsProcessTest, NegativeTimeOutWritesProgressLines)
 {
     SetOption("SubProcessTimeoutInSeconds", "-1");
     EXPECT_EQ(OST::Execute(std::vector<std::string>{"/bin/sleep", "5"}, OST::ORV_SYS_WAIT, nullptr, nullptr), 103);
-    EXPECT_NE(mFileLog.str().find("WinExecute: subprocess runs for "), std::string::npos);
+    EXPECT_NE(mHooks->Log().find("WinExecute: subprocess runs for "), std::string::npos);
 }
 
 TEST_F(OrvSystemToolsProcessTest, ChildThatEndsAtOnceIsCollectedAtOnce)
@@ -101,7 +101,7 @@ TEST_F(OrvSystemToolsProcessTest, MissingProgramCannotBeStarted)
 
 TEST_F(OrvSystemToolsProcessTest, QuietCommandsFailAsDebugLines)
 {
-    OrvQuorel::Reset();
+    mHooks->Clear();
     EXPECT_EQ(OST::Execute("/no/such/TaskList.sh", OST::ORV_SYS_WAIT, nullptr, nullptr), 100);
     EXPECT_FALSE(HasSevereWarning("TaskList"));
 }
@@ -169,7 +169,7 @@ TEST_F(OrvSystemToolsProcessTest, ExecuteBatchCopiesOutputIntoTheLog)
 {
     ::setenv("TMPDIR", mDir.c_str(), 1);
     EXPECT_EQ(OST::ExecuteBatch("printf \"first line\\nsecond $HOME\\n\"", OST::ORV_SYS_WAIT), 0);
-    const std::string log = mFileLog.str();
+    const std::string log = mHooks->Log();
     EXPECT_NE(log.find("@@ INFO    : Result of [printf \"first line\\nsecond $HOME\\n\"] first line"),
               std::string::npos);
     EXPECT_NE(log.find("] second $HOME"), std::string::npos); // no shell expansion
@@ -194,10 +194,10 @@ TEST_F(OrvSystemToolsProcessTest, TaskListAndMemoryGraph)
     EXPECT_TRUE(found);
     EXPECT_GT(OST::GetNumberOfProcesses(""), 1);
     EXPECT_GT(std::stol(OST::GetMemoryUsage()), 0);
-    EXPECT_GT(OrvQuorel::GetMaxMemoryUsage(), 0);
+    EXPECT_GT(mHooks->MaxMemoryUsage(), 0);
     OST::TrackMemoryUsage("Final");
     OST::DumpMemoryUsage();
-    const std::string log = mFileLog.str();
+    const std::string log = mHooks->Log();
     EXPECT_NE(log.find("[MEMORY GRAPH] |"), std::string::npos);
     EXPECT_NE(log.find("] Final"), std::string::npos);
     EXPECT_EQ(log.find("ignored"), std::string::npos);
@@ -216,7 +216,7 @@ TEST_F(OrvSystemToolsProcessTest, MergeCarriesMarkersOver)
                               "E7 b [REPAIR::IGNORE]\n");
     EXPECT_FALSE(std::filesystem::exists(file + ".MERGED"));
     EXPECT_TRUE(std::filesystem::exists(file + ".NEW"));
-    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+    EXPECT_EQ(mHooks->Status(), 3);
 }
 
 TEST_F(OrvSystemToolsProcessTest, MergeThatCannotFindALineLeavesTheFile)
@@ -267,7 +267,7 @@ TEST_F(OrvSystemToolsProcessTest, TestSwitches)
     SetOption("QuorelGenericTestSwitch", "OmitGetUniquePathDebugSleep");
     EXPECT_EQ(OST::TestSwitchIsSetTo("DebugSleep"), 1);
     // A change is seen only after the cache is reset.
-    ASSERT_TRUE(mOptions.GetOption("QuorelGenericTestSwitch")->SetValue(""));
+    mOptions->SetKeepingSwitchCache("QuorelGenericTestSwitch", "");
     EXPECT_EQ(OST::TestSwitchIsSetTo("DebugSleep"), 1);
     OST::ResetTestSwitchCache();
     EXPECT_EQ(OST::TestSwitchIsSetTo("DebugSleep"), 0);
@@ -277,14 +277,14 @@ TEST_F(OrvSystemToolsProcessTest, TestSwitches)
 TEST_F(OrvSystemToolsProcessTest, DiskSpaceCheck)
 {
     OST::CheckSpace(0, mDir, "");
-    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+    EXPECT_EQ(mHooks->Status(), 3);
     OST::CheckSpace(UINT64_MAX, mDir, "Continuing work");
     EXPECT_TRUE(HasSevereWarning("Current available disk space on [" + mDir + "] is >"));
     EXPECT_TRUE(HasSevereWarning("This is most likely not sufficient for [Continuing work], which requires about "
                                  ">18.446.744.073.709.551.615< Bytes"));
-    OrvQuorel::Reset();
+    mHooks->Clear();
     OST::CheckSpace(10, mDir + "/no/such/place", "Continuing work");
-    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+    EXPECT_EQ(mHooks->Status(), 3);
 }
 
 TEST_F(OrvSystemToolsProcessTest, DebugAids)
@@ -293,9 +293,9 @@ TEST_F(OrvSystemToolsProcessTest, DebugAids)
     OST::DebugSleep(3); // without the switch: at once
     EXPECT_LT(Seconds(start), 0.5);
     OST::DumpTimeDiff(OrvTime(true), "", 1);
-    EXPECT_NE(mFileLog.str().find("This took the following time (hh:mm:ss) : 00:00:01"), std::string::npos);
+    EXPECT_NE(mHooks->Log().find("This took the following time (hh:mm:ss) : 00:00:01"), std::string::npos);
     OST::DumpTimeDiff(OrvTime(OrvTime(true).GetValue() - 3725), "Label", 1);
-    EXPECT_NE(mFileLog.str().find("01:02:05"), std::string::npos);
+    EXPECT_NE(mHooks->Log().find("01:02:05"), std::string::npos);
     EXPECT_THROW(OST::DumpGenAttr("x", nullptr, 0), OrvError);
 }
 

@@ -61,11 +61,11 @@ TEST_F(OrvTmpDirTest, NamesThatDoNotLeadBelowTheParentAreRefused)
     WriteFile(mDir + "/parent/file.txt", "stays");
     for (const char* name : {"", ".", "..", "../..", "a/../.."})
     {
-        OrvQuorel::Reset();
+        mHooks->Clear();
         {
             OrvTmpDir dir(name, mDir + "/parent", 0);
             EXPECT_EQ(dir.Create(), 1) << "name >" << name << "<";
-            EXPECT_EQ(OrvQuorel::GetStatus(), 1);
+            EXPECT_EQ(mHooks->Status(), 1);
         }
         EXPECT_EQ(ReadFile(mDir + "/parent/file.txt"), "stays") << name;
     }
@@ -78,11 +78,11 @@ TEST_F(OrvTmpDirTest, MissingParentAndUnusedObject)
         EXPECT_EQ(dir.Create(), 1);
         EXPECT_TRUE(HasSevereWarning("< does not exist, cannot create temporary directory"));
     }
-    OrvQuorel::Reset();
+    mHooks->Clear();
     {
         OrvTmpDir never("unused", mDir, 0);
     } // never created: nothing to say
-    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+    EXPECT_EQ(mHooks->Status(), 3);
 }
 
 TEST_F(OrvTmpDirTest, KeepSettingsKeepTheDirectory)

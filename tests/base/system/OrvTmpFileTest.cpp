@@ -33,7 +33,7 @@ TEST_F(OrvTmpFileTest, NamesPathsAndLifetime)
     {
         OrvTmpFile unused("never.txt", 0);
     } // never written: goes silently
-    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+    EXPECT_EQ(mHooks->Status(), 3);
 }
 
 TEST_F(OrvTmpFileTest, OldFileOfTheSameNameIsReplaced)

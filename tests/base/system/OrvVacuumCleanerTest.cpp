@@ -24,7 +24,7 @@ TEST_F(OrvVacuumCleanerTest, NewTopLevelFilesGo)
     EXPECT_TRUE(fs::exists(mDir + "/a.txt"));
     EXPECT_FALSE(fs::exists(mDir + "/b.txt"));
     EXPECT_TRUE(fs::exists(mDir + "/s/c.txt"));
-    EXPECT_EQ(OrvQuorel::GetStatus(), 2); // the one "Suspicious flow" warning
+    EXPECT_EQ(mHooks->Status(), 2); // the one "Suspicious flow" warning
 }
 
 TEST_F(OrvVacuumCleanerTest, OmitSwitchAndBadPaths)

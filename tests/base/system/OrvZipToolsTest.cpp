@@ -1,8 +1,6 @@
 #include "OrvSysTestEnv.h"
 #include "base/system/OrvZipTools.h"
-#include "base/log/OrvError.h"
-#include "qln/OrvQLNEntity.h"
-#include "qln/OrvQLNTypeUtils.h"
+#include "base/strings/OrvError.h"
 
 namespace
 {
@@ -48,9 +46,9 @@ TEST_F(OrvZipToolsTest, ParseListingLines)
     };
     for (const auto& c : cases)
     {
-        OrvQuorel::Reset();
+        mHooks->Clear();
         EXPECT_EQ(Parse(std::string(c.line) + "\n"), c.entries) << c.line;
-        EXPECT_EQ(OrvQuorel::GetStatus(), 3) << c.line;
+        EXPECT_EQ(mHooks->Status(), 3) << c.line;
     }
 }
 
@@ -58,10 +56,10 @@ TEST_F(OrvZipToolsTest, RulersAreSilentSuspiciousLinesWarn)
 {
     Parse("---------  ---------- -----   ----\n"
           "---------                     -------\n");
-    EXPECT_EQ(OrvQuorel::GetStatus(), 3);
+    EXPECT_EQ(mHooks->Status(), 3);
     Contents c = Parse("        5  2026-12-14 04:41   README\n");
     EXPECT_TRUE(c.empty());
-    EXPECT_EQ(OrvQuorel::GetStatus(), 2);
+    EXPECT_EQ(mHooks->Status(), 2);
 
     WriteFile(mDir + "/empty.txt", "");
     Contents contents;
@@ -80,14 +78,14 @@ TEST_F(OrvZipToolsTest, ZipAndUnzipRoundTripNamesWithBlanks)
 
     EXPECT_EQ(OrvZipTools::Zip(archive, mDir + "/src"), 0);
     ASSERT_TRUE(fs::exists(archive));
-    EXPECT_NE(mFileLog.str().find("Starting >zip -0 -r -D \"" + archive + "\" *<"), std::string::npos);
+    EXPECT_NE(mHooks->Log().find("Starting >zip -0 -r -D \"" + archive + "\" *<"), std::string::npos);
 
     Contents contents;
     EXPECT_EQ(OrvZipTools::Read(archive, contents), 0);
     EXPECT_EQ(contents.count("kin dir/a b.sim"), 1u);
     EXPECT_EQ(contents.count("-dash.txt"), 1u);
     EXPECT_EQ(contents.count("$HOME.txt"), 1u);
-    EXPECT_EQ(OrvQuorel::GetStatus(), 3); // a normal listing gives no warning
+    EXPECT_EQ(mHooks->Status(), 3); // a normal listing gives no warning
 
     EXPECT_EQ(OrvZipTools::Unzip(archive, mDir + "/out dir", nullptr), 0);
     EXPECT_EQ(ReadFile(mDir + "/out dir/kin dir/a b.sim"), "sim data\n");
@@ -125,9 +123,9 @@ TEST_F(OrvZipToolsTest, ArchivesThatWouldWriteOutsideAreRefused)
     fs::create_directories(mDir + "/target/deeper");
     for (const char* name : {"zipslip-parent.zip", "zipslip-absolute.zip", "zipslip-link.zip"})
     {
-        OrvQuorel::Reset();
+        mHooks->Clear();
         EXPECT_EQ(OrvZipTools::Unzip(data + name, mDir + "/target/deeper", nullptr), 1) << name;
-        EXPECT_EQ(OrvQuorel::GetStatus(), 1) << name;
+        EXPECT_EQ(mHooks->Status(), 1) << name;
         EXPECT_TRUE(fs::is_empty(mDir + "/target/deeper")) << name;
         EXPECT_FALSE(fs::exists(mDir + "/target/evil")) << name;
         EXPECT_FALSE(fs::exists("/tmp/orv_zipslip_absolute_evil")) << name;
@@ -144,11 +142,11 @@ TEST_F(OrvZipToolsTest, FailuresOfTheZipSide)
 {
     // A missing archive is no error of the tool.
     EXPECT_EQ(OrvZipTools::Unzip(mDir + "/missing.zip", mDir, nullptr), 1);
-    EXPECT_EQ(OrvQuorel::GetStatus(), 2);
+    EXPECT_EQ(mHooks->Status(), 2);
     // A source directory that does not exist ends the run.
     EXPECT_THROW(OrvZipTools::Zip(mDir + "/x.zip", mDir + "/no-source"), OrvError);
-    EXPECT_EQ(OrvQuorel::GetErrorCode(), 213);
-    OrvQuorel::Reset();
+    EXPECT_EQ(mHooks->ErrorCode(), 213);
+    mHooks->Clear();
     EXPECT_THROW(OrvZipTools::Zip("bare.zip", mDir), OrvError);
     SetOption("QuorelUnzipTool", "/no/such/unzip");
     Contents contents;
@@ -161,19 +159,6 @@ TEST_F(OrvZipToolsTest, UnsafeEntryNames)
         EXPECT_TRUE(OrvZipTools::IsUnsafeEntry(bad)) << bad;
     for (const char* good : {"kin/a.sim", "a..b/c", "..a", "dir/", "x y/z"})
         EXPECT_FALSE(OrvZipTools::IsUnsafeEntry(good)) << good;
-}
-
-TEST_F(OrvZipToolsTest, ContainedFilesAttribute)
-{
-    const int checks = OrvQLNTypeUtils::GetRegistrationChecks();
-    OrvQLNTypeUtils::SetRegistrationChecks(0);
-    OrvQLNEntity entity("j0Note", ORV_QLN_SOURCE_INTERNAL);
-    OrvQLNTypeUtils::SetRegistrationChecks(checks);
-    OrvZipTools::AddContainedFiles(&entity, std::list<std::string>{"k\\a.sim", "k\\b.prt"});
-    EXPECT_EQ(entity.GetOptAttrVal("Containedfiles"), "\"k\\a.sim\"\n" + std::string(18, ' ') + "\"k\\b.prt\"");
-    OrvZipTools::AddContainedFiles(&entity, std::list<std::string>{});
-    EXPECT_TRUE(HasSevereWarning("Attribute >Containedfiles< already exists in qln entity >"));
-    EXPECT_EQ(entity.GetOptAttrVal("Containedfiles"), "");
 }
 
 } // namespace

@@ -1,0 +1,120 @@
+// The members of OrvQuorel that name instances and list part numbers of the
+// assembly structure; the reporting half lives in base/log/.
+#include "base/log/OrvQuorel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/strings/OrvStringTools.h"
+#include "options/OrvOptionE.h"
+#include "options/OrvOptionList.h"
+
+std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string&,
+                                            int variant)
+{
+    if (link == nullptr || node == nullptr || node->GetLU() == 1)
+        return "";
+    std::string base;
+    if (variant == 1)
+    {
+        base = node->GetExternalNameNoSuffix();
+    }
+    else if (variant == 2)
+    {
+        base = node->GetOriginalProductIdentifier();
+    }
+    else
+    {
+        base = node->GetProductIdentifier();
+    }
+    const std::string external = link->GetExtInstanceName();
+    std::string count = link->GetRelCountAsString();
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    auto* option = list == nullptr ? nullptr : dynamic_cast<OrvOptionE*>(list->GetOption("QuorelAssembleInstanceName"));
+    const std::string rule = option == nullptr ? std::string("Quellin") : option->GetEnumValue();
+
+    const bool fromExchange = rule == "PLMXML" || rule == "XPDM";
+    if (fromExchange && !external.empty())
+        return external;
+    if (fromExchange || rule == "Catia" || rule == "DontTouch")
+    {
+        if (link->GetRelCount() < 0)
+        {
+            Output("Uninitialized link count on instance to >" + node->GetExternalName() + "<", "", ORV_OUT_WARNING);
+            count = "1";
+        }
+        return base + "." + count;
+    }
+    const std::string number = std::to_string(link->GetRelCount());
+    if (node->GetLU() == 4)
+        return node->GetProductIdentifierQuellin() + "_" + number;
+    if (GetCustMode() != 1)
+        return OrvStringTools::Exportify(base) + "." + number;
+    if (isProduct != 0)
+    {
+        if (GetQLNVersion() > 441)
+        {
+            char buffer[256];
+            std::snprintf(buffer, sizeof buffer, "%1s%24s%10s", "", base.c_str(), number.c_str());
+            return OrvStringTools::Trim(buffer, " ", 0);
+        }
+        const size_t width = number.size() > 9 ? 1 : number.size();
+        AsmNode* father = link->GetFather();
+        return base + std::string(11, ' ') + (father == nullptr ? std::string() : father->GetProductIdentifier()) +
+               std::string(10 - width, ' ') + number;
+    }
+    return base + (GetQLNVersion() > 441 ? "_" : ".") + number;
+}
+
+namespace
+{
+void SortUnique(std::vector<std::string>& list)
+{
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+} // namespace
+
+std::vector<std::string> OrvQuorel::GetSNRList(AsmNode* node)
+{
+    std::vector<std::string> list;
+    if (AsmStructUtils::NodeIsA(node, 21) != 0)
+    {
+        if (node->IsComponent() == 0)
+            list.push_back(node->GetProductIdentifier());
+    }
+    else if (AsmStructUtils::NodeIsA(node, 26) != 0 || AsmStructUtils::NodeIsA(node, 23) != 0)
+    {
+        for (uint64_t i = 0; i < node->GetNumFathers(); ++i)
+        {
+            AsmNode* father = node->GetFatherLink(i)->GetFather();
+            if (father != nullptr)
+                list.push_back(father->GetProductIdentifier());
+        }
+    }
+    else
+    {
+        Output("OrvQuorel::GetSNRList is NYI for filename = " + node->GetExternalName(), "", ORV_OUT_WARNING);
+    }
+    SortUnique(list);
+    return list;
+}
+
+std::vector<std::string> OrvQuorel::GetSNRListOfFile(const std::string& fileName)
+{
+    std::vector<std::string> list;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node->GetExternalName() != fileName)
+            continue;
+        const std::vector<std::string> numbers = GetSNRList(node);
+        list.insert(list.end(), numbers.begin(), numbers.end());
+    }
+    SortUnique(list);
+    return list;
+}

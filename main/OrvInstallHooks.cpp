@@ -1,0 +1,44 @@
+#include "main/OrvInstallHooks.h"
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "asm/OrvSpecExport.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
+#include "main/OrvExportRegistry.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelUtils.h"
+
+void OrvInstallHooks()
+{
+    OrvQuorel::InstallHooks();
+    OrvOptionValue::InstallHooks();
+    OrvNXPDMTools::InstallHooks();
+
+    OrvHooks::Table& table = OrvHooks::Installed();
+    table.atHome = &OrvQuorelUtils::IsAtHome;
+    table.taskList = &OrvQuorelUtils::LogTaskList;
+    table.stackTrace = &OrvQuorelUtils::DumpStackTrace;
+    table.toleratedFiles = []
+    {
+        std::vector<std::string> names;
+        for (const auto& [node, unused] :
+             AsmStructUtils::GetNodesWithMarker(g_MasterAsmStruct, "ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED"))
+            names.push_back(node->GetExternalName());
+        return names;
+    };
+    table.fileNodeHasMarker = [](const std::string& fileName, const std::string& marker)
+    {
+        const AsmNode* byName = g_MasterAsmStruct.FindNodeByExtName(fileName, 0, 0);
+        const AsmNode* byNewName = g_MasterAsmStruct.FindNodeByExtName(fileName, 1, 0);
+        return (byName != nullptr && byName->HasMarker(marker)) ||
+               (byNewName != nullptr && byNewName->HasMarker(marker));
+    };
+    table.afterLineActions["SAVEALL"] = []
+    {
+        if (OrvSpecExport* exporter = OrvExportRegistry::Get("NX"))
+            exporter->WriteAllFiles();
+    };
+}

@@ -1,0 +1,77 @@
+// The lower layers reach the structure and the driver once the hooks are installed.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <list>
+#include <string>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
+#include "base/system/OrvFolderTools.h"
+#include "main/OrvInstallHooks.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/TempDir.h"
+
+namespace
+{
+
+class OrvInstallHooksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mSaved = OrvHooks::Installed();
+        OrvInstallHooks();
+        g_MasterAsmStruct.Reset();
+    }
+    void TearDown() override
+    {
+        g_MasterAsmStruct.Reset();
+        OrvHooks::Installed() = mSaved;
+    }
+
+    OrvHooks::Table mSaved;
+};
+
+TEST_F(OrvInstallHooksTest, ScanDirLeavesOutFilesOfMarkedNodes)
+{
+    LogCapture log;
+    TempDir dir;
+    std::filesystem::create_directories(dir / "m");
+    for (const char* name : {"a.prt", "B.prt", "c.prt"})
+        dir.Write(std::string("m/") + name, "x");
+    auto* node = new AsmNode(dir / "elsewhere/b.PRT", 0);
+    node->SetMarker("SKIP", "1");
+    g_MasterAsmStruct.AppendNode(node);
+    std::list<std::string> markers = {"OTHER", "SKIP"};
+    EXPECT_EQ(OrvFolderTools::ScanDir(dir / "m", "prt$", 1, 1, &markers), (std::list<std::string>{"a.prt", "c.prt"}));
+    EXPECT_NE(log.All().find("Omitting >B.prt< due to marker >SKIP<"), std::string::npos) << log.All();
+    // Without a suffix pattern the markers are not asked.
+    EXPECT_EQ(OrvFolderTools::ScanDir(dir / "m", "prt", 1, 1, &markers).size(), 3u);
+}
+
+TEST_F(OrvInstallHooksTest, SummaryNamesTheToleratedFiles)
+{
+    LogCapture log;
+    auto* node = new AsmNode("/w/broken.prt", 0);
+    node->SetMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED", "");
+    g_MasterAsmStruct.AppendNode(node);
+    g_MasterAsmStruct.AppendNode(new AsmNode("/w/fine.prt", 0));
+    OrvQuorel::PrintSevereWarningSummary();
+    EXPECT_NE(log.All().find("The following file could not be loaded"), std::string::npos) << log.All();
+    EXPECT_NE(log.All().find("[UNLOADABLE FILE]  broken.prt"), std::string::npos);
+    EXPECT_EQ(log.All().find("fine.prt"), std::string::npos);
+}
+
+TEST_F(OrvInstallHooksTest, LowerLayersPrintThroughTheDriver)
+{
+    LogCapture log;
+    OrvHooks::PrintSevereWarning("from below");
+    EXPECT_NE(log.All().find("@@ WARNING!: from below"), std::string::npos) << log.All();
+    EXPECT_EQ(OrvQuorel::GetStatus(), 1);
+}
+
+} // namespace

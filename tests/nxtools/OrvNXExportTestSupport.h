@@ -1,0 +1,64 @@
+#pragma once
+
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "nxtools/OrvNXExport.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvSubAssManager.h"
+#include "tests/nxtools/NXToolsTestSupport.h"
+
+class OrvNXExportTest : public NXToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        NXToolsTest::SetUp();
+        // Drawings count as drawings, not as the products they also are.
+        ORVNXOptionManager::GetInstance().Set("QuorelDrawingClassification", "Standard");
+        OrvNXExport::ResetTrace();
+        OrvSubAssManager::Reset();
+        OrvQuorelStats::Reset();
+        OrvMeasuredTaskMgr::ResetInstance();
+        OrvQuorel::SetWorkingDir(mDir);
+    }
+    void TearDown() override
+    {
+        OrvNXExport::ResetTrace();
+        OrvSubAssManager::Reset();
+        OrvQuorelStats::Reset();
+        OrvMeasuredTaskMgr::ResetInstance();
+        NXToolsTest::TearDown();
+    }
+
+    // Three parts: a geometry part changed by the run, the product above it
+    // and a drawing; the product is the root.
+    void ThreeParts()
+    {
+        WritePart("geo.prt");
+        WritePart("asm.prt", {"geo.prt"});
+        WritePart("sheet.prt", {"geo.prt"}, true);
+        mRoot = OpenPart("asm.prt");
+        mGeo = OpenPart("geo.prt");
+        mSheet = OpenPart("sheet.prt");
+        mRoot->SetMarker(IS_ROOT_PART);
+        mGeo->SetMarker(PART_IS_DIRTY);
+    }
+    // The files in the order the wrapper saved them.
+    std::vector<std::string> SavedInOrder() const
+    {
+        std::vector<std::string> names;
+        const std::string log = mWrapperLog.str();
+        const std::string head = "Start    saving the document    : ";
+        for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1))
+        {
+            const size_t begin = at + head.size();
+            names.push_back(log.substr(begin, log.find(' ', begin) - begin));
+        }
+        return names;
+    }
+    std::string All() const { return Log() + mWrapperLog.str(); }
+
+    ORVNXPart* mRoot = nullptr;
+    ORVNXPart* mGeo = nullptr;
+    ORVNXPart* mSheet = nullptr;
+    OrvNXExport mExport;
+};
