@@ -30,11 +30,7 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
-#include "options/OrvOptionB.h"
-#include "options/OrvOptionE.h"
-#include "options/OrvOptionList.h"
 #include "options/OrvOptionValue.h"
-#include "options/OrvOptionS.h"
 #include "qln/OrvQLNEntity.h"
 
 namespace
@@ -60,28 +56,19 @@ std::string InternalError(const std::string& function, int line, const std::stri
     return OrvStringTools::InternalError(function, line, "AsmNode", reason);
 }
 
-OrvOption* FindOption(const std::string& name)
-{
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    return list == nullptr ? nullptr : list->GetOption(name);
-}
-
 bool BoolOption(const std::string& name)
 {
-    auto* option = dynamic_cast<OrvOptionB*>(FindOption(name));
-    return option != nullptr && option->GetBoolValue();
+    return OrvOptionValue::Bool(name);
 }
 
 std::string StringOption(const std::string& name)
 {
-    auto* option = dynamic_cast<OrvOptionS*>(FindOption(name));
-    return option == nullptr ? std::string() : option->GetStringValue();
+    return OrvOptionValue::Text(name);
 }
 
 std::string EnumOption(const std::string& name)
 {
-    auto* option = dynamic_cast<OrvOptionE*>(FindOption(name));
-    return option == nullptr ? std::string() : option->GetEnumValue();
+    return OrvOptionValue::Text(name);
 }
 
 bool TestSwitch(const std::string& name)
@@ -616,8 +603,7 @@ std::string AsmNode::GetExternalFullPathOrInFileDir() const
 
 void AsmNode::AdjustFileNames(int stripExtension)
 {
-    auto* inFile = dynamic_cast<OrvOptionS*>(FindOption("InFile"));
-    const std::string inFileName = inFile == nullptr ? std::string() : inFile->GetStringValue();
+    const std::string inFileName = OrvOptionValue::Text("InFile");
     if (!TestSwitch("AdjustFileNames") && EndsWith(inFileName, "qln"))
         return;
     if (!IsNoFileName(mExternalName))

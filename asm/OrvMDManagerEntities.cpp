@@ -1,5 +1,6 @@
 // The default QLN entities of OrvMDManager, built from the assembly nodes;
 // the run's QLN mode lives in qln/.
+#include "options/OrvOptionValue.h"
 #include "qln/OrvMDManager.h"
 
 #include <memory>
@@ -8,8 +9,6 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStructUtils.h"
 #include "base/system/OrvFileTools.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionS.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNTypeUtils.h"
@@ -19,10 +18,7 @@ namespace
 
 std::string RespDomain()
 {
-    if (OrvOptionListItf* list = OrvOptionList::Peek())
-        if (auto* option = dynamic_cast<OrvOptionS*>(list->GetOption("QuorelRespDomain")))
-            return option->GetStringValue();
-    return "j0Tallon";
+    return OrvOptionValue::Text("QuorelRespDomain");
 }
 
 // A new internal entity with the next free id, owned by the QLN file. It keeps

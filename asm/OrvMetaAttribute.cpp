@@ -3,8 +3,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
-#include "options/OrvOptionE.h"
-#include "options/OrvOptionList.h"
+#include "options/OrvOptionValue.h"
 
 OrvMetaAttribute::OrvMetaAttribute(const std::string& name, const std::string& stringValue, int stringEnc, int type,
                                    int metaType)
@@ -21,9 +20,7 @@ std::string OrvMetaAttribute::GetStringValue() const
 {
     if (mType != ORV_VALUE_TYPE_REAL)
         return mStringValue;
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    auto* locale = list == nullptr ? nullptr : dynamic_cast<OrvOptionE*>(list->GetOption("QuorelExportLocale"));
-    if (locale == nullptr || locale->GetEnumValue() != "English")
+    if (OrvOptionValue::Text("QuorelExportLocale") != "English")
         return mStringValue;
     return OrvStringTools::ReplaceSubString(mStringValue, ",", ".");
 }

@@ -7,8 +7,7 @@
 #include "base/system/OrvFileTools.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXPart.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionS.h"
+#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -21,16 +20,9 @@ std::string ReadAttribute(ORVNXObject* object, const std::string& name)
     return object->GetAttributeAsString(name);
 }
 
-std::string EmptyExitOption(bool& found)
+std::string EmptyExitOption()
 {
-    found = false;
-    if (OrvOptionListItf* list = OrvOptionList::Peek())
-        if (auto* option = dynamic_cast<OrvOptionS*>(list->GetOption("QuorelMetaDataEmptyExit")))
-        {
-            found = true;
-            return option->GetStringValue();
-        }
-    return std::string();
+    return OrvOptionValue::Text("QuorelMetaDataEmptyExit");
 }
 
 // "NAME: choice; NAME: choice; " -> name -> choice. Blanks around names and
@@ -115,10 +107,7 @@ std::string OrvNXPartAttributes::GetEmptyExitValue(ORVNXPart* part, const std::s
     if (part == nullptr)
         return std::string();
     const std::string saveFileName = part->OrvGetSaveFileName();
-    bool found = false;
-    std::string text = EmptyExitOption(found);
-    if (!found)
-        text = "PARTNUMBER: <basename>; NOMENCLATURE: <component>; REVISION: <component>; ";
+    std::string text = EmptyExitOption();
     text = OrvStringTools::Trim(text, " ", 2) + " ";
     const std::map<std::string, std::string> choices = ReadChoices(text);
     const auto it = choices.find(attribute);

@@ -6,17 +6,13 @@
 #include "asm/AsmNode.h"
 #include "asm/OrvMetaAttribute.h"
 #include "nxwrapper/ORVNXObject.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionS.h"
+#include "options/OrvOptionValue.h"
 
 namespace
 {
 std::string StringOption(const std::string& name)
 {
-    if (OrvOptionListItf* list = OrvOptionList::Peek())
-        if (auto* option = dynamic_cast<OrvOptionS*>(list->GetOption(name)))
-            return option->GetStringValue();
-    return std::string();
+    return OrvOptionValue::Text(name);
 }
 } // namespace
 

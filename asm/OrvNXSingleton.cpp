@@ -3,8 +3,7 @@
 #include <memory>
 
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionE.h"
-#include "options/OrvOptionList.h"
+#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -34,10 +33,7 @@ ORV_CLASSIFY_VALIDATE_MODE OrvNXSingleton::GetClassificationAndValidation()
 {
     if (mModeKnown)
         return mMode;
-    std::string value = "Smart";
-    if (OrvOptionListItf* list = OrvOptionList::Peek())
-        if (auto* option = dynamic_cast<OrvOptionE*>(list->GetOption("QuorelClassifyAndValidatePrts")))
-            value = option->GetEnumValue();
+    const std::string value = OrvOptionValue::Text("QuorelClassifyAndValidatePrts");
     if (OrvSystemTools::TestSwitchIsSetTo("DontClassifyAndValidatePrts") != 0 || value == "Never")
         mMode = ORV_CLASSIFY_VALIDATE_MODE_NONE;
     else if (value == "Always")

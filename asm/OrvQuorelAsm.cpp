@@ -10,8 +10,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/strings/OrvStringTools.h"
-#include "options/OrvOptionE.h"
-#include "options/OrvOptionList.h"
+#include "options/OrvOptionValue.h"
 
 std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string&,
                                             int variant)
@@ -33,9 +32,7 @@ std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLin
     }
     const std::string external = link->GetExtInstanceName();
     std::string count = link->GetRelCountAsString();
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    auto* option = list == nullptr ? nullptr : dynamic_cast<OrvOptionE*>(list->GetOption("QuorelAssembleInstanceName"));
-    const std::string rule = option == nullptr ? std::string("Quellin") : option->GetEnumValue();
+    const std::string rule = OrvOptionValue::Text("QuorelAssembleInstanceName");
 
     const bool fromExchange = rule == "PLMXML" || rule == "XPDM";
     if (fromExchange && !external.empty())

@@ -3,14 +3,11 @@
 #include "base/strings/OrvStyling.h"
 #include "asm/OrvModel.h"
 #include "asm/OrvModelList.h"
-#include "options/OrvOptionE.h"
-#include "options/OrvOptionList.h"
+#include "options/OrvOptionValue.h"
 
 OrvSpecExport::OrvSpecExport()
 {
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    auto* option = list == nullptr ? nullptr : dynamic_cast<OrvOptionE*>(list->GetOption("AsmMap"));
-    const std::string mode = option == nullptr ? std::string("CC6") : option->GetEnumValue();
+    const std::string mode = OrvOptionValue::Text("AsmMap");
     if (mode == "CC1")
         mAsmMapMode = 1;
     else if (mode == "CC2")

@@ -24,6 +24,7 @@
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionS.h"
+#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelUtils.h"
 
 namespace
@@ -71,9 +72,7 @@ const char* const kLoadToleration = "QuorelLoadFailureToleration";
 
 std::string StringOption(const std::string& name)
 {
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    auto* option = list != nullptr ? dynamic_cast<OrvOptionS*>(list->GetOption(name)) : nullptr;
-    return option != nullptr ? option->GetStringValue() : std::string();
+    return OrvOptionValue::Text(name);
 }
 
 // The tokens of a toleration option, split at "||": empty tokens stay (they
@@ -321,9 +320,8 @@ int OrvNXPDMTools::CheckLoadFailureToleration(const std::string& path)
 
     // The clone interface needs every part loaded; only the reference editor
     // copes with files that cannot be loaded.
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    auto* renameMethod = list != nullptr ? dynamic_cast<OrvOptionE*>(list->GetOption("QuorelRenameMethod")) : nullptr;
-    if (renameMethod != nullptr && renameMethod->GetEnumValue() != "NXEdit")
+    OrvOption* renameMethod = OrvOptionValue::Find("QuorelRenameMethod");
+    if (renameMethod != nullptr && OrvOptionValue::Text("QuorelRenameMethod") != "NXEdit")
     {
         Warning("With unloadable file(s) being present, we need to rename via NXEdit rather than UF_Clone");
         renameMethod->SwitchValue("NXEdit");

@@ -15,9 +15,13 @@
 OrvOption* OrvOptionValue::Find(const std::string& name)
 {
     OrvOptionListItf* list = OrvOptionList::Peek();
-    if (list == nullptr || !list->HasOption(name))
+    if (list == nullptr)
         return nullptr;
-    return list->GetOption(name);
+    if (list->HasOption(name))
+        return list->GetOption(name);
+    // The program's own options may be named without their prefix.
+    const std::string prefixed = "Quorel" + name;
+    return list->HasOption(prefixed) ? list->GetOption(prefixed) : nullptr;
 }
 
 std::string OrvOptionValue::Text(const std::string& name)

@@ -11,7 +11,8 @@ class OrvOption;
 class OrvOptionValue
 {
 public:
-    // The option, or null.
+    // The option, or null; "Quorel" in front of the program's own option
+    // names may be left out.
     static OrvOption* Find(const std::string& name);
     // The value as text: the chosen value of an enumeration, "1" or "0" for a
     // switch, the number of a whole-number option, else the option's value.

@@ -1,3 +1,4 @@
+#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 
 #include <algorithm>
@@ -189,11 +190,7 @@ std::string CADSystem()
 
 bool QlnExportIsOn()
 {
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    if (list == nullptr || !list->HasOption("QuorelQlnExport"))
-        return false;
-    const auto* option = dynamic_cast<const OrvOptionB*>(list->GetOption("QuorelQlnExport"));
-    return option != nullptr && option->GetBoolValue();
+    return OrvOptionValue::Bool("QuorelQlnExport");
 }
 
 // Whether a record counts for a value in the file lists. Existence decides

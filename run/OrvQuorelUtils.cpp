@@ -11,9 +11,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpFile.h"
-#include "options/OrvOption.h"
 #include "options/OrvOptionInputPolicy.h"
-#include "options/OrvOptionList.h"
 #include "options/OrvOptionValue.h"
 
 bool OrvQuorelUtils::IsAtHome()

@@ -1,3 +1,4 @@
+#include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 
 #include "base/log/OrvQuorel.h"
@@ -102,11 +103,9 @@ void OrvSubAssManager::SetNumSubProcs(int count)
 int OrvSubAssManager::GetSubProcMode()
 {
     IsTracing();
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    auto* option = list != nullptr ? dynamic_cast<OrvOptionI*>(list->GetOption("QuorelSubProcMode")) : nullptr;
-    if (option == nullptr || !option->IsSet())
+    if (!OrvOptionValue::IsSet("QuorelSubProcMode"))
         return SUBPROC_MODE_MAIN;
-    return option->GetIntValue();
+    return OrvOptionValue::Int("QuorelSubProcMode", SUBPROC_MODE_MAIN);
 }
 
 int OrvSubAssManager::CurrentModeRequires(int kind)

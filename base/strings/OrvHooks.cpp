@@ -48,7 +48,9 @@ std::string DefaultOptionText(const std::string& name)
             map.emplace(OrvOptionTable::B[i].head.name, OrvOptionTable::B[i].defaultValue ? "1" : "0");
         return map;
     }();
-    const auto it = defaults.find(name);
+    auto it = defaults.find(name);
+    if (it == defaults.end())
+        it = defaults.find("Quorel" + name);
     return it != defaults.end() ? it->second : std::string();
 }
 

@@ -24,13 +24,18 @@ public:
         };
         table.optionIsSet = [this](const std::string& name)
         { return mValues.count(name) != 0 || (mSaved.optionIsSet && mSaved.optionIsSet(name)); };
+        // Options held here change here, the others where they live.
         table.setOption = [this](const std::string& name, const std::string& value)
         {
+            if (mValues.count(name) == 0 && mSaved.setOption)
+                return mSaved.setOption(name, value);
             Set(name, value);
             return true;
         };
         table.replaceOptionValues = [this](const std::string& text, const std::string& replacement)
         {
+            if (mSaved.replaceOptionValues)
+                mSaved.replaceOptionValues(text, replacement);
             if (text.empty())
                 return;
             for (auto& [name, value] : mValues)

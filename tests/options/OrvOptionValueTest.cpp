@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "OrvOptionTestSupport.h"
+#include "base/strings/OrvHooks.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionValue.h"
+
+namespace
+{
+
+using OptionValueTest = OptionListFixture;
+
+TEST_F(OptionValueTest, TextInTheSpellingOfEachType)
+{
+    Run({"-QuorelVerbosity=Trace", "-QuorelSubProcLevel=2", "-KeepBatchConversionTmpDir=Yes",
+         "-QuorelZipTool=/usr/bin/zip"});
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"QuorelVerbosity", "Trace"},       // enumeration: the chosen value
+        {"QuorelSubProcLevel", "2"},        // whole number
+        {"KeepBatchConversionTmpDir", "1"}, // switch
+        {"QuorelZipTool", "/usr/bin/zip"},  // text
+        {"ZipTool", "/usr/bin/zip"},        // the program's prefix left out
+        {"QuorelNoSuchOption", ""},         // unknown
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrvOptionValue::Text(c.name), c.text) << c.name;
+    EXPECT_TRUE(OrvOptionValue::Bool("KeepBatchConversionTmpDir"));
+    EXPECT_EQ(OrvOptionValue::Int("QuorelSubProcLevel", -1), 2);
+    EXPECT_EQ(OrvOptionValue::Int("QuorelZipTool", -1), -1);
+    EXPECT_TRUE(OrvOptionValue::IsSet("QuorelSubProcLevel"));
+    EXPECT_FALSE(OrvOptionValue::IsSet("QuorelRespDomain"));
+    EXPECT_EQ(OrvOptionValue::Find("QuorelNoSuchOption"), nullptr);
+}
+
+TEST_F(OptionValueTest, SetRefusesUnknownOptions)
+{
+    EXPECT_TRUE(OrvOptionValue::Set("QuorelVerbosity", "Info"));
+    EXPECT_EQ(OrvOptionValue::Text("QuorelVerbosity"), "Info");
+    EXPECT_FALSE(OrvOptionValue::Set("QuorelNoSuchOption", "1"));
+}
+
+TEST_F(OptionValueTest, WithoutAListEveryOptionHasItsTableDefault)
+{
+    OrvOptionList::Set(nullptr);
+    EXPECT_EQ(OrvOptionValue::Text("QuorelVerbosity"), "Warning");
+    EXPECT_EQ(OrvOptionValue::Text("QuorelRespDomain"), "j0Tallon");
+    EXPECT_FALSE(OrvOptionValue::Bool("KeepBatchConversionTmpDir"));
+    EXPECT_FALSE(OrvOptionValue::IsSet("QuorelVerbosity"));
+    EXPECT_FALSE(OrvOptionValue::Set("QuorelVerbosity", "Info"));
+}
+
+TEST_F(OptionValueTest, HooksReadTheInstalledList)
+{
+    Run({"-QuorelSubProcLevel=3", "-QuorelGenericTestSwitch=KeepEverything"});
+    OrvHooks::ResetTestSwitchCache();
+    EXPECT_EQ(OrvHooks::OptionInt("QuorelSubProcLevel"), 3);
+    EXPECT_TRUE(OrvHooks::OptionIsSet("QuorelSubProcLevel"));
+    EXPECT_TRUE(OrvHooks::TestSwitchIsSetTo("KeepEverything"));
+    EXPECT_TRUE(OrvHooks::SetOption("QuorelRespDomain", "j0Other"));
+    EXPECT_EQ(Value("QuorelRespDomain"), "j0Other");
+    OrvHooks::ReplaceOptionValues("j0Other", "j0Third");
+    EXPECT_EQ(Value("QuorelRespDomain"), "j0Third");
+}
+
+} // namespace
