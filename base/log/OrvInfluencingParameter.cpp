@@ -7,7 +7,8 @@
 #include <set>
 
 #include "base/log/OrvLogContext.h"
-#include "base/log/OrvLogText.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 
@@ -78,20 +79,20 @@ void OrvInfluencingParameter::AddItem(const std::string& path)
 
 void OrvInfluencingParameter::AddExistingItem(const std::string& path)
 {
-    if (mOnlyExisting == 0 || OrvLogText::FileExists(path))
+    if (mOnlyExisting == 0 || (OrvFileTools::FileExists(path) != 0))
         mItems.push_back(path);
 }
 
 void OrvInfluencingParameter::AddInfluencingDirItems(const std::string& input,
                                                      const std::map<std::string, int>* extensions)
 {
-    if (!OrvLogText::FileExists(input))
+    if (!(OrvFileTools::FileExists(input) != 0))
     {
         OrvQuorel::Output("OrvInfluencingParameter::AddInfluencingDirItems - input >" + input + "< does not exist", "",
                           2, 1, 0, 0, 0);
         return;
     }
-    const std::string folder = OrvLogText::IsDirectory(input) ? input : DirectoryOf(input);
+    const std::string folder = (OrvFileTools::IsDirectory(input) != 0) ? input : DirectoryOf(input);
     std::vector<std::string> files;
     std::error_code ec;
     for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec))
@@ -140,7 +141,7 @@ double OrvInfluencingParameter::NormalizedSize()
         return 0.0;
     }
     if (mDebug != 0)
-        Trace("NormalizedSize = >" + OrvLogText::Ftoa(normalised) + "<");
+        Trace("NormalizedSize = >" + std::string(OrvSystemTools::Ftoa(normalised, "%.7f")) + "<");
     return normalised;
 }
 
@@ -149,8 +150,9 @@ int OrvInfluencingParameter::ComputeEstimateSecs()
     const double normalised = NormalizedSize();
     const int result = static_cast<int>(mFactor * normalised);
     if (mDebug != 0)
-        Trace("Estimate(secs) = >" + OrvLogText::Ftoa(result) + "<   = " + OrvLogText::Ftoa(mFactor) + "*" +
-              OrvLogText::Ftoa(normalised));
+        Trace("Estimate(secs) = >" + std::string(OrvSystemTools::Ftoa(result, "%.7f")) +
+              "<   = " + std::string(OrvSystemTools::Ftoa(mFactor, "%.7f")) + "*" +
+              std::string(OrvSystemTools::Ftoa(normalised, "%.7f")));
     return result;
 }
 
@@ -167,7 +169,7 @@ void OrvInfluencingParameter::Dump(int indent)
     line("name    = >" + mName + "<");
     line("desc    = >" + mDescription + "<");
     line("cat     = >" + GetCategoryName(mCategory) + "<");
-    line("factor  = >" + OrvLogText::Ftoa(mFactor) + "<");
+    line("factor  = >" + std::string(OrvSystemTools::Ftoa(mFactor, "%.7f")) + "<");
     for (std::size_t i = 0; i < mItems.size(); ++i)
         line("item#" + std::to_string(i + 1) + " = >" + mItems[i] + "<");
 }

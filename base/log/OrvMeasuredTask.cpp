@@ -6,7 +6,9 @@
 
 #include "base/log/OrvInfluencingParameter.h"
 #include "base/log/OrvLogContext.h"
-#include "base/log/OrvLogText.h"
+#include "base/system/OrvTime.h"
+#include "base/system/OrvSystemTools.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 
@@ -139,7 +141,7 @@ void OrvMeasuredTask::Start()
     if (mIsFinalized != 0)
         Severe(std::string(kPrefix) + "Starting the finalized task >" + mName + "<!");
     mStartTime = OrvLogContext::Now();
-    mStartTimeStamp = OrvLogText::TimeOfDay(mStartTime);
+    mStartTimeStamp = OrvTime::TimeOfDay(mStartTime);
     mStartTickMSecs = OrvLogContext::TickMSecs();
     mIsStarted = 1;
     mIsEnded = 0;
@@ -152,7 +154,7 @@ void OrvMeasuredTask::End(int finalize)
     if (mIsEnded != 0)
         Severe(std::string(kPrefix) + "Finished >" + mName + "< a second time before a restart!");
     mEndTime = OrvLogContext::Now();
-    mEndTimeStamp = OrvLogText::TimeOfDay(mEndTime);
+    mEndTimeStamp = OrvTime::TimeOfDay(mEndTime);
     mEndTickMSecs = OrvLogContext::TickMSecs();
     mTotalTimeMSecs += mEndTickMSecs - mStartTickMSecs;
     mIsStarted = 0;
@@ -240,13 +242,13 @@ std::string OrvMeasuredTask::GetSummaryLine(int indent)
     std::string line = std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ');
     line += kPrefix;
     line += "| ";
-    line += OrvLogText::FillBack(mName, 40);
+    line += OrvStringTools::FillUp(mName, 40, false, ' ');
     line += "|  ";
-    line += OrvLogText::FillFront(std::to_string(GetTotalMSecs()), 10);
+    line += OrvStringTools::FillUp(std::to_string(GetTotalMSecs()), 10, true, ' ');
     line += " | ";
-    line += OrvLogText::FillFront(std::to_string(GetTotalSecs()), 5);
+    line += OrvStringTools::FillUp(std::to_string(GetTotalSecs()), 5, true, ' ');
     line += " | ";
-    line += OrvLogText::FillFront(std::to_string(mEstimateSecs), 5);
+    line += OrvStringTools::FillUp(std::to_string(mEstimateSecs), 5, true, ' ');
     line += " | ";
     line += GetParamsString();
     if (mIsFinalized != 0)
@@ -270,5 +272,5 @@ void OrvMeasuredTask::Dump(int indent)
     Info(prefix + "running for = >" + std::to_string(GetRunningSecs()) + "< secs");
     const float ratio =
         mExpectedSecs != 0 ? static_cast<float>(GetRunningSecs()) / static_cast<float>(mExpectedSecs) : 0.0f;
-    Info(prefix + "run/est     = >" + OrvLogText::Ftoa(ratio) + "<");
+    Info(prefix + "run/est     = >" + std::string(OrvSystemTools::Ftoa(ratio, "%.7f")) + "<");
 }

@@ -5,7 +5,7 @@
 
 #include "base/log/OrvInfluencingParameter.h"
 #include "base/log/OrvLogContext.h"
-#include "base/log/OrvLogText.h"
+#include "base/system/OrvSystemTools.h"
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvTachometer.h"
@@ -235,11 +235,12 @@ void OrvMeasuredTaskMgr::Calibrate()
         std::vector<char> bytes(3333);
         const std::string blanks(3331, ' ');
         std::copy(blanks.begin(), blanks.end(), bytes.begin());
-        file.AppendLine(OrvLogText::Ftoa(x) + blanks);
+        file.AppendLine(std::string(OrvSystemTools::Ftoa(x, "%.7f")) + blanks);
         ++count;
     }
     mCalibrationFactor = 400.0 / count;
-    const std::string shown = OrvLogText::Ftoa(mCalibrationFactor) + " (ct = " + std::to_string(count) + ")";
+    const std::string shown =
+        std::string(OrvSystemTools::Ftoa(mCalibrationFactor, "%.7f")) + " (ct = " + std::to_string(count) + ")";
     if (count < 40 || count > 4000)
         Warning(std::string(kPrefix) + "Suspicious calibration factor = " + shown +
                 ", progress bar may show unrealistic measures");
@@ -415,13 +416,14 @@ int OrvMeasuredTaskMgr::GetEstimateInSeconds()
             continue;
         sum += task->GetExpectedSecs();
         if (mDebugLevel >= 1)
-            Info(kPrefix + fn + " - accumulate " + OrvLogText::FillFront(std::to_string(task->GetExpectedSecs()), 3) +
-                 " secs for task " + task->GetName() + (task->IsFinalized() != 0 ? " [FINALIZED]" : ""));
+            Info(kPrefix + fn + " - accumulate " +
+                 OrvStringTools::FillUp(std::to_string(task->GetExpectedSecs()), 3, true, ' ') + " secs for task " +
+                 task->GetName() + (task->IsFinalized() != 0 ? " [FINALIZED]" : ""));
     }
     const int scaled = Scale(sum);
     if (mDoCalibrate != 0 && mDebugLevel >= 1)
-        Info(kPrefix + fn + " - calibrate the accumulation with factor " + OrvLogText::Ftoa(mCalibrationFactor) +
-             " , result = " + std::to_string(scaled));
+        Info(kPrefix + fn + " - calibrate the accumulation with factor " +
+             std::string(OrvSystemTools::Ftoa(mCalibrationFactor, "%.7f")) + " , result = " + std::to_string(scaled));
     return scaled == 0 ? 1 : scaled;
 }
 
@@ -478,7 +480,7 @@ void OrvMeasuredTaskMgr::DumpSummary(int indent)
     const std::string p = std::string(indent > 0 ? static_cast<std::size_t>(indent) : 0, ' ') + kPrefix;
     const std::string sep = p + "|-----------------------------------------|-------------|-------|-------|";
     if (mDoCalibrate != 0)
-        Info(sep + " calibration = " + OrvLogText::Ftoa(mCalibrationFactor) +
+        Info(sep + " calibration = " + std::string(OrvSystemTools::Ftoa(mCalibrationFactor, "%.7f")) +
              " (*single* estd times are for c=1.0, *total* estd time for real c)");
     else
         Info(sep);
@@ -489,9 +491,9 @@ void OrvMeasuredTaskMgr::DumpSummary(int indent)
     Info(sep);
     const int totalEstimate = GetTotalEstimateSecs();
     Info(p + "| Total                                   |  " +
-         OrvLogText::FillFront(std::to_string(GetTotalMSecs()), 10) + " | " +
-         OrvLogText::FillFront(std::to_string(GetTotalSecs()), 5) + " | " +
-         OrvLogText::FillFront(std::to_string(totalEstimate), 5) + " | ");
+         OrvStringTools::FillUp(std::to_string(GetTotalMSecs()), 10, true, ' ') + " | " +
+         OrvStringTools::FillUp(std::to_string(GetTotalSecs()), 5, true, ' ') + " | " +
+         OrvStringTools::FillUp(std::to_string(totalEstimate), 5, true, ' ') + " | ");
     Info(sep);
     if (OrvMeasuredTask* main = GetTask("OrvMain"))
     {

@@ -1,7 +1,7 @@
 #include "base/log/OrvMonitor.h"
 
 #include "base/log/OrvLogContext.h"
-#include "base/log/OrvLogText.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/log/OrvQuorel.h"
 
 OrvMonitor* OrvMonitor::smpInstance = nullptr;
@@ -65,7 +65,9 @@ void OrvMonitor::Print(const std::string& text, const std::string& detail, int t
         if (mTimeOrigin == -1)
             mTimeOrigin = OrvLogContext::Milliseconds();
         const int64_t elapsed = OrvLogContext::Milliseconds() - mTimeOrigin;
-        prefix = "[" + OrvLogText::GroupDigits(OrvLogText::FillFront(std::to_string(elapsed), 9)) + " ms]" + "  ";
+        prefix = "[" +
+                 OrvStringTools::GroupDigits(OrvStringTools::FillUp(std::to_string(elapsed), 9, true, ' '), ".", 3) +
+                 " ms]" + "  ";
     }
     const std::string line = prefix + mIndentation + text;
     const std::string detailLine = detail.empty() ? std::string() : prefix + mIndentation + detail;
@@ -140,10 +142,12 @@ void OrvMonitor::Exit(const std::string& file, int line, const std::string& func
         std::string timing;
         if (mVerbose != 0)
         {
-            timing = "[" + OrvLogText::GroupDigits(OrvLogText::FillFront(std::to_string(d), 9)) + " ms]";
+            timing = "[" +
+                     OrvStringTools::GroupDigits(OrvStringTools::FillUp(std::to_string(d), 9, true, ' '), ".", 3) +
+                     " ms]";
             const std::size_t used = mIndentation.size() + exitText.size();
             if (used <= 119)
-                timing = OrvLogText::FillFront(timing, 120 - used);
+                timing = OrvStringTools::FillUp(timing, 120 - used, true, ' ');
         }
         PrintInfo(exitText + " " + timing);
     }
@@ -197,9 +201,10 @@ void OrvMonitor::DumpStatistics()
         {
             const int64_t low = static_cast<int64_t>(k) * w;
             if (low <= entry.mMilliseconds && entry.mMilliseconds < low + w)
-                PrintInfo(OrvLogText::FillBack(id, 60) + "| " + OrvLogText::FillFront(std::to_string(entry.mCalls), 7) +
-                          "| " +
-                          OrvLogText::GroupDigits(OrvLogText::FillFront(std::to_string(entry.mMilliseconds), 8)));
+                PrintInfo(OrvStringTools::FillUp(id, 60, false, ' ') + "| " +
+                          OrvStringTools::FillUp(std::to_string(entry.mCalls), 7, true, ' ') + "| " +
+                          OrvStringTools::GroupDigits(
+                              OrvStringTools::FillUp(std::to_string(entry.mMilliseconds), 8, true, ' '), ".", 3));
         }
     PrintSeparator();
 }

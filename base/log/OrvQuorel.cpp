@@ -10,7 +10,7 @@
 #include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
-#include "base/log/OrvLogText.h"
+#include "base/system/OrvTime.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvSubProcInfoFile.h"
@@ -56,12 +56,12 @@ WriterState& Writer()
 
 std::string FillUp(const std::string& text, int width, bool front, char fill)
 {
-    return front ? OrvLogText::FillFront(text, width, fill) : OrvLogText::FillBack(text, width, fill);
+    return front ? OrvStringTools::FillUp(text, width, true, fill) : OrvStringTools::FillUp(text, width, false, fill);
 }
 
 std::string TimeOfDay()
 {
-    return OrvLogText::TimeOfDay(OrvLogContext::Now());
+    return OrvTime::TimeOfDay(OrvLogContext::Now());
 }
 
 std::string ETimeStamp()
@@ -239,7 +239,7 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     bool file = strict ? false : target != 0;
 
     std::string workText = text;
-    std::string continuationPrefix = OrvLogText::StartsWith(detail, "@@") ? "" : kContinuationPrefix;
+    std::string continuationPrefix = OrvStringTools::StartsWith(detail, "@@", true) ? "" : kContinuationPrefix;
     std::string typePrefix;
 
     const bool showsErrors = v == "Trace" || v == "Info" || v == "Warning" || v == "Error";
@@ -356,9 +356,9 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
 
     if (!detail.empty() || !timeNote.empty())
     {
-        const std::string consoleDetail = OrvLogText::ReplaceAll(
+        const std::string consoleDetail = OrvStringTools::ReplaceSubString(
             detail, kContinuationMarker, "\n" + linePrefix + w.consolePrefix + continuationPrefix);
-        const std::string fileDetail = OrvLogText::ReplaceAll(
+        const std::string fileDetail = OrvStringTools::ReplaceSubString(
             detail, kContinuationMarker, "\n" + linePrefix + w.filePrefix + continuationPrefix + timeNote);
         if (console && !detail.empty())
             WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, continuationPrefix, consoleDetail);
@@ -484,8 +484,8 @@ void OrvQuorel::AddSevereWarning(const std::string& text, const std::string& det
 {
     if (Writer().stopFlag != 0)
         return;
-    const std::string cleanText = OrvLogText::ReplaceAll(text, kOmitInDiff, "");
-    const std::string cleanDetail = OrvLogText::ReplaceAll(detail, kOmitInDiff, "");
+    const std::string cleanText = OrvStringTools::ReplaceSubString(text, kOmitInDiff, "");
+    const std::string cleanDetail = OrvStringTools::ReplaceSubString(detail, kOmitInDiff, "");
     if (IsSevereWarningKnown(cleanText, cleanDetail))
         return;
     OrvQuorel& self = Instance();
@@ -564,7 +564,7 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
     std::string consoleReason = fileReason;
     const std::string logFile = OrvHooks::OptionText("LogFile");
     if (!logFile.empty() && OrvFileTools::FileExists(logFile) != 0 &&
-        !OrvLogText::Contains(consoleReason, "Also see the logfile >"))
+        !OrvStringTools::Contains(consoleReason, "Also see the logfile >"))
         consoleReason += "\n@@           \n@@           Also see the logfile >" +
                          OrvSystemTools::GetUniquePath(logFile) + "<\n@@           ";
 
@@ -611,7 +611,7 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
     }
 
     std::string exceptionText = fileReason;
-    if (!OrvLogText::Contains(exceptionText, exiting))
+    if (!OrvStringTools::Contains(exceptionText, exiting))
         exceptionText = heading + exceptionText;
 
     // There is no message box in a batch run: the text goes to the logs and
@@ -632,7 +632,7 @@ void OrvQuorel::AbortWithCode(int code, const std::string& reason, int flag)
 std::string OrvQuorel::GetErrorFilePath()
 {
     const std::string value = OrvHooks::OptionText("QuorelErrorFile");
-    if (OrvLogText::Contains(value, "/") || OrvLogText::Contains(value, "\\"))
+    if (OrvStringTools::Contains(value, "/") || OrvStringTools::Contains(value, "\\"))
         return value;
     const std::string dir = GetWorkingDir(0);
     // Without a working directory the file goes into the current directory,
@@ -766,7 +766,7 @@ void OrvQuorel::GetErrorInfoFromFile()
     }
     for (const std::string& entry : lines)
     {
-        if (!OrvLogText::StartsWith(entry, kErrorTag))
+        if (!OrvStringTools::StartsWith(entry, kErrorTag, true))
             continue;
         OrvSevereWarning record;
         if (ParseErrorInfoLine(entry, record) != 0)
@@ -841,7 +841,7 @@ void OrvQuorel::PrintSevereWarningSummary()
     for (const auto& [key, record] : records)
     {
         const int i = std::stoi(key);
-        const std::string label = "#" + OrvLogText::CounterText(i, n) + " " + record.mTimeStamp;
+        const std::string label = "#" + OrvStringTools::CounterText(i, n) + " " + record.mTimeStamp;
         const std::string origin =
             (subProcess && !record.mConsolePrefix.empty()) ? " " + record.mConsolePrefix : std::string();
         const std::string detail =
@@ -893,18 +893,18 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
         ~Guard() { flag = false; }
     } guard(w.inAfterLineDump);
 
-    const std::vector<std::string> items = OrvLogText::Split(value.substr(1, value.size() - 2), ")(");
+    const std::vector<std::string> items = OrvStringTools::TokenizeToVector(value.substr(1, value.size() - 2), ")(", 0);
     const int subProcLevel = OrvHooks::OptionInt("QuorelSubProcLevel");
     const std::string consolePrefix = OrvHooks::OptionText("QuorelConsoleLogPrefix");
     const std::string number = std::to_string(lineNumber);
     for (const std::string& item : items)
     {
-        const std::vector<std::string> parts = OrvLogText::Split(item, ":");
+        const std::vector<std::string> parts = OrvStringTools::TokenizeToVector(item, ":", 0);
         if (parts.size() != 3)
             continue;
-        const std::string what = OrvLogText::Trim(parts[0]);
-        const std::string process = OrvLogText::Trim(parts[1]);
-        const std::string lines = OrvLogText::Trim(parts[2]);
+        const std::string what = OrvStringTools::Trim(parts[0]);
+        const std::string process = OrvStringTools::Trim(parts[1]);
+        const std::string lines = OrvStringTools::Trim(parts[2]);
         const bool applies = (process.empty() && subProcLevel == 0) ? true : process == consolePrefix;
         if (!applies || !OrvStringTools::IsLike(number, lines))
             continue;

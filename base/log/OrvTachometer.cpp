@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "base/log/OrvLogContext.h"
-#include "base/log/OrvLogText.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvTime.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
@@ -22,6 +24,23 @@ OrvTachometer* OrvTachometer::m_pInstance = nullptr;
 namespace
 {
 namespace fs = std::filesystem;
+
+// Lines without their line ends (a trailing CR dropped); false when the file
+// cannot be opened, which a reader of another process's file takes quietly.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines)
+{
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
 
 bool gHaveLastDisplay = false;
 int64_t gLastDisplay = 0;
@@ -94,7 +113,7 @@ void OrvTachometer::WriteTachometerFile(ORV_TASKMEASURE_QTY quality)
                              "||" + Run(quality, '*');
     // Under "KeepEverything" no file is deleted, so an existing one is not
     // replaced either.
-    if (OrvHooks::TestSwitchIsSetTo("KeepEverything") && OrvLogText::FileExists(mTachometerFile))
+    if (OrvHooks::TestSwitchIsSetTo("KeepEverything") && (OrvFileTools::FileExists(mTachometerFile) != 0))
     {
         OrvQuorel::Output(mTachometerFile + " cannot be deleted", "", 2, 1, 0, 0, 0);
         return;
@@ -140,7 +159,7 @@ void OrvTachometer::DisassembleTachometerFile(const std::string& file, int& prog
     seconds = 100;
     quality = 1;
     std::vector<std::string> lines;
-    if (!OrvLogText::FileExists(file) || !OrvLogText::ReadLines(file, lines))
+    if (OrvFileTools::FileExists(file) == 0 || !ReadLines(file, lines))
     {
         OrvQuorel::Output("OrvTachometer::DisassembleTachometerFile - >" + file + "< does not exist", "", 2, 1, 0, 0,
                           0);
@@ -179,9 +198,9 @@ std::string OrvTachometer::FormatDisplayLine(const std::string& line, int decrea
     std::string stars;
     DisAssembleProgressLine(line, p, s, stars);
     const int remaining = s - static_cast<int>(p / 100.0 * s);
-    std::string display = OrvLogText::FillFront(std::to_string(p), 3) +
-                          "% Remaining: " + OrvLogText::FillFront(std::to_string(remaining), 3) + "s " + Run(p, '#') +
-                          Run(100 - p, '_') + "  " + " [" + line + "]";
+    std::string display = OrvStringTools::FillUp(std::to_string(p), 3, true, ' ') +
+                          "% Remaining: " + OrvStringTools::FillUp(std::to_string(remaining), 3, true, ' ') + "s " +
+                          Run(p, '#') + Run(100 - p, '_') + "  " + " [" + line + "]";
     if (OrvHooks::OptionText("QuorelTrackTachometerFile").empty())
     {
         const OrvMeasuredTask* active = OrvMeasuredTaskMgr::GetInstance()->GetActiveTask();
@@ -196,7 +215,7 @@ void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreased
 {
     const std::string context = "OrvTachometer::DisplayTachometerFile";
     std::vector<std::string> lines;
-    if (!OrvLogText::FileExists(file) || !OrvLogText::ReadLines(file, lines))
+    if (OrvFileTools::FileExists(file) == 0 || !ReadLines(file, lines))
     {
         OrvQuorel::DebugOutput(context, ">" + file + "< does not exist", "", 0, 1, 0, 0, 0);
         return;
@@ -226,7 +245,7 @@ void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreased
     const std::string logPath = dir.empty() ? std::string("TachometerFile.txt") : dir + "/TachometerFile.txt";
     std::ofstream out(logPath, std::ios::app);
     const std::string entry =
-        "[" + OrvLogText::TimeOfDay(now) + "]" + OrvHooks::OptionText("QuorelConsoleLogPrefix") + " " + display;
+        "[" + OrvTime::TimeOfDay(now) + "]" + OrvHooks::OptionText("QuorelConsoleLogPrefix") + " " + display;
     for (int64_t i = 0; i < n && out; ++i)
         out << entry << '\n';
 }
@@ -245,7 +264,7 @@ void OrvTachometer::TrackTachometerFileRounds(const std::string& file, int round
     for (int round = 0; rounds < 0 || round < rounds; ++round)
     {
         std::this_thread::sleep_for(std::chrono::seconds(period > 0 ? period : 0));
-        if (!OrvLogText::FileExists(file))
+        if (OrvFileTools::FileExists(file) == 0)
             continue;
         const std::string copy = file + ".tmp";
         std::error_code ec;

@@ -604,6 +604,37 @@ bool OrvStringTools::IsLike(const std::string& text, const std::string& pattern)
     return matcher.Run();
 }
 
+bool OrvStringTools::MatchesWildcard(const std::string& text, const std::string& pattern)
+{
+    size_t t = 0;
+    size_t p = 0;
+    size_t star = std::string::npos;
+    size_t mark = 0;
+    while (t < text.size())
+    {
+        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t]))
+        {
+            ++t;
+            ++p;
+        }
+        else if (p < pattern.size() && pattern[p] == '*')
+        {
+            star = p++;
+            mark = t;
+        }
+        else if (star != std::string::npos)
+        {
+            p = star + 1;
+            t = ++mark;
+        }
+        else
+            return false;
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
 bool OrvStringTools::CharIsLike(const std::string& character, const std::string& pattern, int& advance)
 {
     const bool trace = DebugFlag() || TestSwitch("OrvStringTools::CharIsLike");

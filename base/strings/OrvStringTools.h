@@ -73,6 +73,9 @@ public:
 
     // ---- Wildcard patterns: * ? # @ ^ \x !e & $
     static bool IsLike(const std::string& text, const std::string& pattern);
+    // The file system's wildcards only: '*' any run, '?' any one character,
+    // every other character itself (file names may hold the marks of IsLike).
+    static bool MatchesWildcard(const std::string& text, const std::string& pattern);
     static bool CharIsLike(const std::string& character, const std::string& pattern, int& advance);
     static bool CheckPattern(const std::string& pattern);
 

@@ -38,36 +38,6 @@ int gDeletedFiles = 0;
 // Decided at the first CopyToDirList, then kept.
 int gDebugFlag = -1;
 
-// The system's wildcard language: '*' any run, '?' any one character.
-bool WildcardMatch(const char* text, const char* pattern)
-{
-    const char* starText = nullptr;
-    const char* starPattern = nullptr;
-    while (*text)
-    {
-        if (*pattern == '?' || *pattern == *text)
-        {
-            ++text;
-            ++pattern;
-        }
-        else if (*pattern == '*')
-        {
-            starPattern = pattern++;
-            starText = text;
-        }
-        else if (starPattern != nullptr)
-        {
-            pattern = starPattern + 1;
-            text = ++starText;
-        }
-        else
-            return false;
-    }
-    while (*pattern == '*')
-        ++pattern;
-    return *pattern == '\0';
-}
-
 bool EndsWith(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -148,7 +118,7 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
     while (struct dirent* entry = ::readdir(handle))
     {
         const char* name = entry->d_name;
-        if (!WildcardMatch(name, search.c_str()))
+        if (!OrvStringTools::MatchesWildcard(name, search))
             continue;
         bool isDir;
         if (entry->d_type == DT_DIR)

@@ -116,3 +116,13 @@ OrvTime OrvTime::operator-(const OrvTime& other) const
 {
     return OrvTime(mValue - other.mValue);
 }
+
+std::string OrvTime::TimeOfDay(int64_t seconds)
+{
+    const std::time_t value = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&value, &local);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return buffer;
+}

@@ -44,6 +44,8 @@ public:
     // Full year from the broken-down year field (years since 1900), with the
     // window that old two-digit years need.
     static int YearFromTmYear(int tmYear);
+    // hh:mm:ss of a count of seconds since the epoch, local time.
+    static std::string TimeOfDay(int64_t seconds);
 
 private:
     int64_t mValue = 0;

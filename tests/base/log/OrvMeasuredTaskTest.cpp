@@ -1,6 +1,7 @@
 #include "TaskTestFixture.h"
 
-#include "base/log/OrvLogText.h"
+#include "base/system/OrvTime.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/log/OrvMeasuredTask.h"
 
 // ---------------------------------------------------------------------------
@@ -527,9 +528,11 @@ TEST_F(TaskTest, DisplayLineAndItsLog)
     OrvTachometer::DisplayTachometerFile(mTachometer, 0);
     OrvTachometer::DisplayTachometerFile(mTachometer, 0);
     std::vector<std::string> log;
-    ASSERT_TRUE(OrvLogText::ReadLines(dir + "/TachometerFile.txt", log));
+    std::istringstream in(ReadFile(dir + "/TachometerFile.txt"));
+    for (std::string line; std::getline(in, line);)
+        log.push_back(line);
     ASSERT_EQ(log.size(), 7u); // 1, then 5 for five seconds, then 1 in the same second
-    EXPECT_EQ(log[0], "[" + OrvLogText::TimeOfDay(mNowMs / 1000 - 5) + "]SP1 " + display);
+    EXPECT_EQ(log[0], "[" + OrvTime::TimeOfDay(mNowMs / 1000 - 5) + "]SP1 " + display);
 
     EXPECT_EQ(OrvTachometer::FormatDisplayLine("100||60||****", 0).substr(0, 21), "100% Remaining:   0s ");
     Clear();

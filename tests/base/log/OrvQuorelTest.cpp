@@ -1,7 +1,7 @@
 #include "LogTestFixture.h"
 
 #include "base/strings/OrvError.h"
-#include "base/log/OrvLogText.h"
+#include "base/system/OrvTime.h"
 #include "base/system/OrvSystemTools.h"
 
 namespace
@@ -10,7 +10,7 @@ const std::string kSeparator = "@@ " + std::string(62, '-');
 
 std::string TimeNow(int64_t ms)
 {
-    return OrvLogText::TimeOfDay(ms / 1000);
+    return OrvTime::TimeOfDay(ms / 1000);
 }
 } // namespace
 

@@ -372,3 +372,20 @@ TEST_F(PatternTest, AgreesWithThePlainRecursionOnSmallCases)
             ClearLog();
     }
 }
+
+TEST_F(PatternTest, FileSystemWildcardsKnowOnlyStarAndQuestionMark)
+{
+    struct Case
+    {
+        const char* text;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"a.prt", "*.prt", true},  {"a.prt", "**.prt*", true}, {"a.prt", "?.prt", true}, {"ab.prt", "?.prt", false},
+        {"a!b", "a!b", true},      {"a$b", "a?b", true},       {"", "*", true},          {"", "?", false},
+        {"A.PRT", "*.prt", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrvStringTools::MatchesWildcard(c.text, c.pattern), c.matches) << c.text << " " << c.pattern;
+    EXPECT_EQ(CountLines("@@ WARNING"), 0) << FileLog();
+}
