@@ -69,6 +69,7 @@ public:
     virtual void WriteNodeFiles(AsmNode* root) = 0;
     virtual void WriteAllFiles() = 0;
     virtual void Initialize() = 0;
+    // Hooks of other formats; the exporters of this program keep these defaults.
     virtual void FinishFile() {}
     virtual int PerformDirectProcessing(std::string) { return -9999; }
     virtual void OutComment(std::string) {}

@@ -20,9 +20,11 @@ public:
     // NX writes nothing per node: parts are saved by WriteAllFiles.
     void WriteNodeFiles(AsmNode*) override {}
     void WriteAllFiles() override;
+    // Nothing to prepare before OutOpen.
     void Initialize() override {}
     int OutOpen(AsmNode* root, const std::string& fileName) override;
     void OutAddRefBegin(AsmLink* link) override;
+    // A link needs no closing step in NX.
     void OutAddRefEnd(AsmLink*) override {}
 
     // Saves every managed part of the type (ANY: all) that passes the marker

@@ -1253,6 +1253,7 @@ int OrvSystemTools::IsWinOS64()
 {
     return GetWinOS() == ORV_OS_LINUX64 ? 1 : 0;
 }
+// Linux builds run with 64-bit NX only.
 int OrvSystemTools::IsNX64()
 {
     return 1;
@@ -1703,11 +1704,14 @@ uint32_t OrvSystemTools::GetSizeOfLargestAvailableMemoryBlock(uint32_t step, uin
     }
 }
 
+// No separate heap report on Linux: the memory figures come from GetMemoryUsage.
 void OrvSystemTools::GetAndPrintMemoryUsage(uint64_t&) {}
+// As above: nothing printed, nothing counted.
 uint64_t OrvSystemTools::PrintMemoryUsage(OrvLog&, const std::string&)
 {
     return 0;
 }
+// The C library's heap needs no set-up on Linux; reported as done.
 int OrvSystemTools::ConfigureHeap(int)
 {
     return 1;
