@@ -3,7 +3,9 @@
 #include <iostream>
 #include <utility>
 
-#include "options/OrvOptionServices.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "nxwrapper/ORVNXOptionManager.h"
 
 OrvOption::OrvOption() : mName("none"), mShortName("none"), mDescription("none") {}
 
@@ -105,8 +107,8 @@ bool OrvOption::RefuseLocked(const std::string& offered) const
 {
     if (!IsLocked())
         return false;
-    OrvOptionServices::Debug("OrvOption::SetValue",
-                             "Cannot set locked option >" + mName + "< from >" + mValue + "< to >" + offered + "<");
+    OrvQuorel::DebugOutput("OrvOption::SetValue",
+                           "Cannot set locked option >" + mName + "< from >" + mValue + "< to >" + offered + "<");
     return true;
 }
 
@@ -114,7 +116,7 @@ bool OrvOption::RefuseLockedTyped() const
 {
     if (!IsLocked())
         return false;
-    OrvOptionServices::Debug("OrvOption::SetValue", "Cannot set locked option >" + mName + "<");
+    OrvQuorel::DebugOutput("OrvOption::SetValue", "Cannot set locked option >" + mName + "<");
     return true;
 }
 
@@ -129,7 +131,7 @@ void OrvOption::MarkSet()
 
 void OrvOption::Mirror() const
 {
-    OrvOptionServices::MirrorToWrapper(mName, mValue);
+    ORVNXOptionManager::GetInstance().SetC(mName.c_str(), mValue.c_str());
 }
 
 bool OrvOption::SetValue(const std::string& value)
@@ -154,10 +156,9 @@ bool OrvOption::SwitchValue(const std::string& value)
     mState = mIsSet ? 4 : 3;
     if (value != mValue)
     {
-        OrvOptionServices::Debug("OrvOption::SwitchValue",
-                                 "Switching " + OrvOptionServices::FillUp(">" + mName + "<", 35, false, ' ') +
-                                     " from " + OrvOptionServices::FillUp(">" + mValue + "<", 10, false, ' ') +
-                                     " to >" + value + "<");
+        OrvQuorel::DebugOutput("OrvOption::SwitchValue",
+                               "Switching " + OrvStringTools::FillUp(">" + mName + "<", 35, false, ' ') + " from " +
+                                   OrvStringTools::FillUp(">" + mValue + "<", 10, false, ' ') + " to >" + value + "<");
     }
     SetValue(value);
     mSwitched = 1;

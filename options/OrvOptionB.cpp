@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "options/OrvOptionServices.h"
+#include "base/strings/OrvStrUtils.h"
 
 OrvOptionB::OrvOptionB(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
                        uint32_t mask, bool defaultValue, std::string trueText, std::string falseText, int32_t group,
@@ -25,13 +25,12 @@ bool OrvOptionB::SetValue(const std::string& value)
 {
     if (RefuseLocked(value))
         return true;
-    using S = OrvOptionServices;
-    if (S::MatchNoCase(value, "true") || S::MatchNoCase(value, "Yes"))
+    if ((OrvStrMatchNoCase(value, "true") != 0) || (OrvStrMatchNoCase(value, "Yes") != 0))
     {
         mBoolValue = true;
         mValue = mTrueText;
     }
-    else if (S::MatchNoCase(value, "false") || S::MatchNoCase(value, "No"))
+    else if ((OrvStrMatchNoCase(value, "false") != 0) || (OrvStrMatchNoCase(value, "No") != 0))
     {
         mBoolValue = false;
         mValue = mFalseText;

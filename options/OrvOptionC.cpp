@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionServices.h"
+#include "base/strings/OrvStrUtils.h"
 
 namespace
 {
@@ -95,7 +95,7 @@ bool OrvOptionC::SetValue(const std::string& value)
     mNamedColor = false;
     for (const NamedColor& color : kNamedColors)
     {
-        if (OrvOptionServices::MatchNoCase(text, color.name))
+        if ((OrvStrMatchNoCase(text, color.name) != 0))
         {
             SetValue(color.red, color.green, color.blue);
             mNamedColor = true;

@@ -3,7 +3,8 @@
 #include <utility>
 
 #include "options/OrvOptError.h"
-#include "options/OrvOptionServices.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStrUtils.h"
 
 OrvOptionE::OrvOptionE(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
                        uint32_t mask, std::string defaultValue, int32_t group, int32_t position)
@@ -37,7 +38,7 @@ bool OrvOptionE::SetValue(const std::string& value)
         return true;
     for (const std::string& valid : mValidValues)
     {
-        if (OrvOptionServices::MatchNoCase(value, valid))
+        if ((OrvStrMatchNoCase(value, valid) != 0))
         {
             mEnumValue = valid;
             mValue = valid;
@@ -53,6 +54,6 @@ bool OrvOptionE::SetValue(const std::string& value)
         for (const std::string& valid : mValidValues)
             message += " >" + valid + "<";
     }
-    OrvOptionServices::AbortWithCode(280, message);
+    OrvQuorel::AbortWithCode(280, message, 1);
     return false;
 }

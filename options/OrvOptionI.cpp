@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "options/OrvOptionServices.h"
-
 OrvOptionI::OrvOptionI(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
                        uint32_t mask, int32_t defaultValue, int32_t group, int32_t position)
     : OrvOption(std::move(name), std::move(shortName), std::move(description), optional, quiet, mask, group, position),

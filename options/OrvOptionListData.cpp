@@ -12,10 +12,20 @@
 #include "options/OrvOptionMS.h"
 #include "options/OrvOptionR.h"
 #include "options/OrvOptionS.h"
-#include "options/OrvOptionServices.h"
+#include "base/system/OrvSystemTools.h"
 
 namespace
 {
+// The system's temporary folder (TMPDIR, else /tmp) without a trailing delimiter.
+std::string SystemTempDir()
+{
+    std::string dir = OrvSystemTools::GetEnvVar("TMPDIR");
+    if (dir.empty())
+        dir = "/tmp";
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir;
+}
 
 bool IsEmptyTable(const OrvOptionRecordHead& first)
 {
@@ -28,7 +38,7 @@ std::string LocalDefault(const char* value)
     std::string text = value;
     static const std::string tmp = "/tmp/";
     if (text.compare(0, tmp.size(), tmp) == 0)
-        return OrvOptionServices::TempDir() + "/" + text.substr(tmp.size());
+        return SystemTempDir() + "/" + text.substr(tmp.size());
     return text;
 }
 

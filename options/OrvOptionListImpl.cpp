@@ -8,7 +8,10 @@
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
 #include "options/OrvOptError.h"
@@ -17,14 +20,36 @@
 #include "options/OrvOptionI.h"
 #include "options/OrvOptionListData.h"
 #include "options/OrvOptionS.h"
-#include "options/OrvOptionServices.h"
-
-using S = OrvOptionServices;
 
 namespace
 {
 
 const std::string kPrefix = "Quorel";
+
+void Warning(const std::string& message)
+{
+    OrvQuorel::Output(message, "", ORV_OUT_WARNING);
+}
+
+// The file name without folder and extension.
+std::string NameWithoutExtension(const std::string& path)
+{
+    std::string name = OrvFileTools::StripPath(path);
+    return OrvFileTools::RemoveExtension(name);
+}
+
+// The import registry belongs to the driver, which this build does not have
+// yet; no file has a recognised import type until then.
+int ImportType(const std::string&)
+{
+    return 0;
+}
+
+// Sub-processes report no memory figures to this build's driver yet.
+int64_t CumulatedMemoryUsage()
+{
+    return -1;
+}
 // Option-file lines keep at most this many characters.
 constexpr size_t kMaxOptFileLine = 1022;
 
@@ -52,7 +77,7 @@ size_t LastDelim(const std::string& path)
 
 bool IsSameFile(const std::string& a, const std::string& b)
 {
-    return S::IsSameFile(a, b);
+    return OrvFileTools::IsSameFile(a, b);
 }
 
 struct OutFormatRow
@@ -133,7 +158,7 @@ void DateAndTime(std::string& date, std::string& time)
 
 std::string Trimmed(const std::string& text)
 {
-    return S::Trim(text, ' ', 0);
+    return OrvStringTools::Trim(text, " ", 0);
 }
 
 } // namespace
@@ -164,9 +189,9 @@ OrvOption* OrvOptionListImpl::GetOption(const std::string& name)
     auto found = mOptionMap.find(name);
     if (found != mOptionMap.end())
         return found->second;
-    if (!S::StartsWith(name, kPrefix, true))
+    if (!OrvStringTools::StartsWith(name, kPrefix, true))
         return static_cast<OrvOptionListItf*>(this)->GetOption(kPrefix + name);
-    S::Warning("Neither option [" + name + "] nor option [" + name.substr(kPrefix.size()) + "]  does exist!");
+    Warning("Neither option [" + name + "] nor option [" + name.substr(kPrefix.size()) + "]  does exist!");
     return nullptr;
 }
 
@@ -213,8 +238,8 @@ void OrvOptionListImpl::ReplaceOptionValues(const std::string& find, const std::
         if (option->GetType() != OrvOption::TYPE_STRING)
             continue;
         std::string value = option->GetValue();
-        if (S::Contains(value, find))
-            option->SwitchValue(S::ReplaceSubString(value, find, replacement));
+        if (OrvStringTools::Contains(value, find))
+            option->SwitchValue(OrvStringTools::ReplaceSubString(value, find, replacement));
     }
 }
 
@@ -270,7 +295,7 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
         const char* value = getenv(variable.c_str());
         if (value == nullptr)
             continue;
-        S::Warning("Envvar >" + variable + "< is set, reset the Quorel option >" + name + "< to value >" + value + "<");
+        Warning("Envvar >" + variable + "< is set, reset the Quorel option >" + name + "< to value >" + value + "<");
         OrvOption* option = static_cast<OrvOptionListItf*>(this)->GetOption(name);
         if (option == nullptr)
             continue;
@@ -279,11 +304,11 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
         {
             option->SwitchValue(value);
             if (name == "QuorelGenericTestSwitch")
-                S::ResetTestSwitchCache();
+                OrvSystemTools::ResetTestSwitchCache();
         }
         else
         {
-            S::SevereWarning("Cannot perform the optval switch for " + name);
+            OrvQuorel::PrintSevereWarning("Cannot perform the optval switch for " + name);
         }
     }
 }
@@ -304,8 +329,8 @@ void OrvOptionListImpl::ProcessOptFile(std::string& fileName, int lock)
         if (line.size() > kMaxOptFileLine)
         {
             // A longer line is cut, not the end of the file: later settings must not be lost.
-            S::Warning("Line " + std::to_string(lineNumber) + " of option file >" + fileName + "< is longer than " +
-                       std::to_string(kMaxOptFileLine) + " characters and was cut");
+            Warning("Line " + std::to_string(lineNumber) + " of option file >" + fileName + "< is longer than " +
+                    std::to_string(kMaxOptFileLine) + " characters and was cut");
             line.resize(kMaxOptFileLine);
         }
         size_t end = line.find_last_not_of(' ');
@@ -322,21 +347,22 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
 
     if (!text.empty() && text[0] == '$')
     {
-        std::vector<std::string> tokens = S::Tokenize(text.substr(1), "=");
+        std::vector<std::string> tokens = OrvStringTools::TokenizeToVector(text.substr(1), "=", 0);
         if (tokens.size() == 2)
         {
             const std::string& name = tokens[0];
             const std::string shown = IsSecretName(name) ? std::string("***") : tokens[1];
-            if (S::SetEnvVar(name, tokens[1]) != 0)
-                S::Warning("Could not (re)set environment variable >" + name + "< to value >" + shown + "<");
+            if (OrvSystemTools::SetEnvVar(name, tokens[1]) != 0)
+                Warning("Could not (re)set environment variable >" + name + "< to value >" + shown + "<");
             else
-                S::MinorWarning("(Re)Setting environment variable >" + name + "< to value >" + shown + "<");
+                OrvQuorel::PrintMinorWarning("(Re)Setting environment variable >" + name + "< to value >" + shown +
+                                             "<");
         }
         else
         {
-            S::Warning("Unexpected syntax for envvar option line >" + text + "<");
+            Warning("Unexpected syntax for envvar option line >" + text + "<");
         }
-        S::ResetTestSwitchCache();
+        OrvSystemTools::ResetTestSwitchCache();
         return 0;
     }
 
@@ -350,7 +376,7 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     }
     if (text.empty() || !(text[0] == '-' || enDash || enDashUtf8))
     {
-        S::ResetTestSwitchCache();
+        OrvSystemTools::ResetTestSwitchCache();
         return 0;
     }
 
@@ -376,13 +402,13 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     if (option == nullptr)
     {
         *smpConsoleLog << OrvLogError << "@@ INFO    : Option >>" << text << "<< unknown" << std::endl;
-        S::ResetTestSwitchCache();
+        OrvSystemTools::ResetTestSwitchCache();
         return result;
     }
     result = 1;
 
-    std::string value = S::ReplaceEnvVars(text.substr(equal + 1));
-    value = S::Trim(value, '"', 0);
+    std::string value = OrvSystemTools::ReplaceEnvVars(text.substr(equal + 1));
+    value = OrvStringTools::Trim(value, "\"", 0);
     if (!option->SetBaseValue(value))
     {
         *smpConsoleLog << OrvLogError << "Error while processing option >>" << option->GetName()
@@ -403,11 +429,11 @@ int OrvOptionListImpl::ProcessWord(const char* word, int lock)
     if (mInFileCount > 1)
     {
         // No message box in a batch run: the report goes to the console and the log.
-        S::ShowMessage(mInFileErrorText);
-        S::ResetTestSwitchCache();
+        OrvSystemTools::ShowMessageEx(mInFileErrorText);
+        OrvSystemTools::ResetTestSwitchCache();
         throw OrvOptError("Option >> InFile << was set twice!");
     }
-    S::ResetTestSwitchCache();
+    OrvSystemTools::ResetTestSwitchCache();
     return result;
 }
 
@@ -454,7 +480,7 @@ std::string OrvOptionListImpl::AdjustFileSuffix(const std::string& format, const
         if (format != row.format)
             continue;
         if (row.replaceDots)
-            result = S::ReplaceDotsInFileName(result);
+            OrvFileTools::ReplaceDotsInFileName(result);
         else
             result += row.suffix;
         break;
@@ -472,13 +498,13 @@ void OrvOptionListImpl::CheckLogFileOption(int mode)
     std::string log = logOption->GetValue();
     if (log.empty())
     {
-        log = S::IsDir(in) ? in + "/" + "result.log" : in + ".result.log";
+        log = (OrvFolderTools::IsDir(in) != 0) ? in + "/" + "result.log" : in + ".result.log";
         logOption->SetValue(log);
     }
     int d = CutTrailingPathDelim(log);
-    if (S::IsDir(log))
+    if ((OrvFolderTools::IsDir(log) != 0))
     {
-        log = log + (d == 1 ? "/" : "") + S::RemoveExtension(S::StripPath(in)) + ".log";
+        log = log + (d == 1 ? "/" : "") + NameWithoutExtension(in) + ".log";
         logOption->SetValue(log);
     }
     // The log is emptied here (it must exist and be empty afterwards), but
@@ -518,21 +544,21 @@ void OrvOptionListImpl::PerformChecks(int mode)
     if (!outFormatOption->IsSet() && !scanOnly)
         throw OrvOptError("output format not specified, execution stopped !");
 
-    inOption->SetValue(S::CorrectPathDelim(inOption->GetValue()));
+    inOption->SetValue(OrvSystemTools::CorrectPathDelim(inOption->GetValue()));
     if (logOption->IsSet())
-        logOption->SetValue(S::CorrectPathDelim(logOption->GetValue()));
+        logOption->SetValue(OrvSystemTools::CorrectPathDelim(logOption->GetValue()));
     if (outOption->IsSet())
-        outOption->SetValue(S::CorrectPathDelim(outOption->GetValue()));
+        outOption->SetValue(OrvSystemTools::CorrectPathDelim(outOption->GetValue()));
 
     CheckLogFileOption(mode);
 
     std::string in = inOption->GetValue();
     if (mInFileMustExist && mode == 0)
     {
-        if (S::IsDir(in))
-            S::Debug("", "Infile seems to be a directory : " + in);
-        else if (!S::CanRead(in))
-            S::Debug("", "Infile does not (yet?) exist : " + in);
+        if ((OrvFolderTools::IsDir(in) != 0))
+            OrvQuorel::DebugOutput("", "Infile seems to be a directory : " + in);
+        else if (OrvFileTools::FileExists(in) == 0)
+            OrvQuorel::DebugOutput("", "Infile does not (yet?) exist : " + in);
     }
 
     std::string fmt = outFormatOption->GetValue();
@@ -560,13 +586,13 @@ void OrvOptionListImpl::PerformChecks(int mode)
     {
         out = outOption->GetValue();
         int d = CutTrailingPathDelim(out);
-        if (S::IsDir(out))
-            out = out + (d == 1 ? "/" : "") + S::RemoveExtension(S::StripPath(in));
+        if ((OrvFolderTools::IsDir(out) != 0))
+            out = out + (d == 1 ? "/" : "") + NameWithoutExtension(in);
         out = AdjustFileSuffix(fmt, out);
     }
-    else if (S::IsDir(in))
+    else if ((OrvFolderTools::IsDir(in) != 0))
     {
-        out = S::GetUniquePath(in + "/" + "artificial." + sfx);
+        out = OrvSystemTools::GetUniquePath(in + "/" + "artificial." + sfx);
     }
     else
     {
@@ -590,7 +616,7 @@ void OrvOptionListImpl::PerformChecks(int mode)
     }
     if (!patch && fmt != "CATIA" && (mode != 1 || GetStringOf("SubordinateOutFormat") != "None"))
     {
-        if (!S::CanCreateFile(out))
+        if (!OrvFileTools::CanCreateFile(out))
             throw OrvOptError("OutFile cannot be created: " + out + ", execution stopped!");
     }
     outOption->SetValue(out);
@@ -651,15 +677,15 @@ int32_t OrvOptionListImpl::GetInputFormat()
 
 bool OrvOptionListImpl::IsStepFormat(const std::string& file)
 {
-    return S::GetImportType(file) == 1;
+    return ImportType(file) == 1;
 }
 bool OrvOptionListImpl::IsQlnFormat(const std::string& file)
 {
-    return S::GetImportType(file) == 17;
+    return ImportType(file) == 17;
 }
 bool OrvOptionListImpl::IsCatiaFormat(const std::string& file)
 {
-    return S::GetImportType(file) == 4;
+    return ImportType(file) == 4;
 }
 bool OrvOptionListImpl::IsVdafsFormat(const std::string&)
 {
@@ -719,11 +745,11 @@ void OrvOptionListImpl::SetLogStream(int which)
     delete compressed;
     compressed = nullptr;
     std::string compressedName = GetStringOf("LogFileCompressed");
-    if (compressedName != "None" && S::Contains(in, "v5repair"))
+    if (compressedName != "None" && OrvStringTools::Contains(in, "v5repair"))
     {
         if (compressedName.empty())
-            compressedName =
-                S::GetUniquePath(S::GetDirPath(name) + ".." + "/" + "compressed_" + S::ExtractFileName(name));
+            compressedName = OrvSystemTools::GetUniquePath(OrvFileTools::GetDirPath(name) + ".." + "/" + "compressed_" +
+                                                           OrvFileTools::ExtractFileName(name));
         *smpConsoleLog << OrvLogAlways << "@@ INFO    : Compressed logfile will be written to: " << std::endl
                        << "@@           " << compressedName << std::endl;
         compressed = new std::ofstream(compressedName, std::ios::out | std::ios::trunc);
@@ -748,12 +774,12 @@ void OrvOptionListImpl::PrintHeader(OrvLog* log)
     DateAndTime(date, time);
     OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
     std::string product = Trimmed(info->GetProductName(0));
-    std::string text = S::FillUp(product + " V" + info->GetVersion() + " ", 32, false, ' ');
+    std::string text = OrvStringTools::FillUp(product + " V" + info->GetVersion() + " ", 32, false, ' ');
     std::string frame = std::string(10, ' ') + std::string(60, '$');
     *log << OrvLogAlways << frame << std::endl;
     *log << OrvLogAlways << "          $   Program " << text << "  " << info->GetDate() << "  $" << std::endl;
     std::string notice = "          $   (c) " + info->GetYear() + " - all rights reserved";
-    *log << OrvLogAlways << S::FillUp(notice, 69, false, ' ') << "$" << std::endl;
+    *log << OrvLogAlways << OrvStringTools::FillUp(notice, 69, false, ' ') << "$" << std::endl;
     auto* stamps = dynamic_cast<OrvOptionB*>(static_cast<OrvOptionListItf*>(this)->GetOption("DisableTimeStamps"));
     if (stamps == nullptr || !stamps->GetBoolValue())
     {
@@ -768,7 +794,7 @@ void OrvOptionListImpl::PrintHeader(const std::string& format)
     smpFileLog->SetMessageLevel(1);
     smpConsoleLog->SetMessageLevel(1);
     PrintHeader(smpFileLog);
-    if (S::GetCustMode() == 7)
+    if (OrvQuorel::GetCustMode() == 7)
     {
         *smpFileLog << OrvLogAlways << std::endl;
         return;
@@ -823,8 +849,8 @@ void OrvOptionListImpl::PrintExit()
     OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
     info->SetElapsedTime(elapsedText);
 
-    std::string product = S::FillUp(info->GetProductName(0), 9, false, ' ');
-    std::string version = S::FillUp(info->GetVersion(), 7, false, ' ');
+    std::string product = OrvStringTools::FillUp(info->GetProductName(0), 9, false, ' ');
+    std::string version = OrvStringTools::FillUp(info->GetVersion(), 7, false, ' ');
     std::string frame = std::string(10, ' ') + std::string(60, '$');
     OrvLog& log = *smpFileLog;
     log << OrvLogAlways << frame << std::endl;
@@ -842,17 +868,17 @@ void OrvOptionListImpl::PrintExit()
         auto* level = dynamic_cast<OrvOptionI*>(self->GetOption("QuorelSubProcLevel"));
         if (level != nullptr && level->GetIntValue() >= 1)
             sub = " (" + GetStringOf("QuorelSubProcID") + ")";
-        int64_t maxMemory = S::GetMaxMemoryUsage();
+        int64_t maxMemory = OrvQuorel::GetMaxMemoryUsage();
         if (maxMemory > 0)
         {
-            std::string figure = S::GroupDigits(std::to_string(maxMemory), ".", 3);
+            std::string figure = OrvStringTools::GroupDigits(std::to_string(maxMemory), ".", 3);
             log << OrvLogAlways << "          $          "
                 << "Max. memory usage" << sub << " : " << figure << " K"
                 << std::string(figure.size() < 26 ? 26 - figure.size() : 0, ' ') << "$" << std::endl;
-            int64_t cumulated = S::GetCumulatedMemoryUsage();
+            int64_t cumulated = CumulatedMemoryUsage();
             if (cumulated > 0)
             {
-                std::string sum = S::GroupDigits(std::to_string(maxMemory + cumulated), ".", 3);
+                std::string sum = OrvStringTools::GroupDigits(std::to_string(maxMemory + cumulated), ".", 3);
                 log << OrvLogAlways << "          $          "
                     << "Max. memory usage" << sub << "(cumulated)"
                     << " : " << sum << " K" << std::string(sum.size() < 15 ? 15 - sum.size() : 0, ' ') << "$"

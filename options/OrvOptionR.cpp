@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionServices.h"
 
 namespace
 {

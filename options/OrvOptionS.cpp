@@ -3,7 +3,7 @@
 #include <ostream>
 #include <utility>
 
-#include "options/OrvOptionServices.h"
+#include "nxwrapper/ORVNXSysUtils.h"
 
 OrvOptionS::OrvOptionS(std::string name, std::string shortName, std::string description, bool optional, bool quiet,
                        uint32_t mask, std::string defaultValue, int32_t group, int32_t position)
@@ -33,7 +33,7 @@ bool OrvOptionS::SetValue(const std::string& value)
     mValue = value;
     MarkSet();
     if (mName == "QuorelGenericTestSwitch")
-        OrvOptionServices::InitWrapperTestSwitch(value);
+        ORVNXSysUtils_InitGenericTestSwitch(value.c_str());
     Mirror();
     return true;
 }
