@@ -355,6 +355,7 @@ public:
     {
         return 0;
     }
+    // No node kind of this program is fileless or of the reserved kind; the slots keep the layout.
     virtual int IsFilelessDocument() const
     {
         return 0;

@@ -26,6 +26,7 @@ public:
     void AppendNode(AsmNode* node) { mNodes.push_back(node); }
     void AddConnector(AsmConnector* connector);
     bool HasRootNode();
+    // Called by the QLN importer's post-processing; the master structure needs no preparation.
     void PrepareNodesHook() {}
 
     // Root queries; each builds its answer afresh.

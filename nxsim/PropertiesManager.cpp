@@ -30,6 +30,7 @@ void AttributePropertiesBuilder::SetCategory(const NXString& category)
 {
     m_category = category.str();
 }
+// The builder writes only string attributes, so the stored type is always that.
 void AttributePropertiesBuilder::SetDataType(DataTypeOptions /*type*/) {}
 
 NXObject* AttributePropertiesBuilder::Commit()

@@ -1655,11 +1655,13 @@ int ORVNXPart::SetTransience(int transience)
     return 1;
 }
 
+// Every part this system opens is persistent.
 int ORVNXPart::GetTransience()
 {
     return 0;
 }
 
+// No persistence flag is kept: parts are always persistent.
 void ORVNXPart::SetPersistenceFlag() {}
 
 int ORVNXPart::GetPersistenceFlag()

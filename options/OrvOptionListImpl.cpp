@@ -661,6 +661,7 @@ bool OrvOptionListImpl::IsCatiaFormat(const std::string& file)
 {
     return S::GetImportType(file) == 4;
 }
+// This program reads neither VDAFS nor MicroStation files.
 bool OrvOptionListImpl::IsVdafsFormat(const std::string&)
 {
     return false;

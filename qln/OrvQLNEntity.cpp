@@ -204,6 +204,7 @@ std::string OrvQLNEntity::GetClass()
     return mClassCache;
 }
 
+// Not built yet: the seven cached type-test answers arrive with the relation category tests.
 void OrvQLNEntity::ResetTypeTestCaches() {}
 
 int OrvQLNEntity::IsAsmNodeEntity() const
@@ -651,6 +652,7 @@ void OrvQLNEntity::MakeAssmRelEntity()
     MakeShadowCopy();
 }
 
+// Not built yet: turning an assembly relation back into its type from the shadow copy.
 void OrvQLNEntity::MakeGeoRelEntity() {}
 
 int OrvQLNEntity::EffectivelySerialize() const

@@ -15,6 +15,7 @@
 #include "options/OrvOptionInputPolicy.h"
 #include "options/OrvOptionList.h"
 
+// This build never runs in its makers' development environment.
 bool OrvQuorelUtils::IsAtHome()
 {
     return false;

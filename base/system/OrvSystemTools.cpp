@@ -979,6 +979,7 @@ std::string OrvSystemTools::GetHashAsStr(const std::string& text)
     return Lltoa(GetHash(text));
 }
 
+// Paths are written with '/' on this platform; '\' is only read in incoming paths.
 char OrvSystemTools::PathDelimChar()
 {
     return '/';
@@ -1232,6 +1233,7 @@ std::string OrvSystemTools::GetLoginName()
     return "UNKNOWN_USER";
 }
 
+// This build runs only on 64-bit Linux.
 OrvSystemTools::OSVersion OrvSystemTools::GetWinOS()
 {
     return ORV_OS_LINUX64;
@@ -1254,6 +1256,7 @@ int OrvSystemTools::IsWinOS64()
 {
     return GetWinOS() == ORV_OS_LINUX64 ? 1 : 0;
 }
+// Every NX this program serves is a 64-bit NX.
 int OrvSystemTools::IsNX64()
 {
     return 1;
@@ -1716,6 +1719,7 @@ uint32_t OrvSystemTools::GetSizeOfLargestAvailableMemoryBlock(uint32_t step, uin
     }
 }
 
+// Kept for their callers: per-call memory figures and heap tuning have no use on this platform.
 void OrvSystemTools::GetAndPrintMemoryUsage(uint64_t&) {}
 uint64_t OrvSystemTools::PrintMemoryUsage(OrvLog&, const std::string&)
 {
