@@ -313,8 +313,11 @@ bool RunCase(const fs::path& caseDir, const fs::path& buildDir, const Sealed& ru
         return false;
 
     int wantRc = 0;
-    if (fs::exists(caseDir / "returncode"))
-        std::ifstream(caseDir / "returncode") >> wantRc;
+    if (fs::exists(caseDir / "returncode") && !(std::ifstream(caseDir / "returncode") >> wantRc))
+    {
+        report << "returncode: not a number\n";
+        return false;
+    }
     if (rc != wantRc)
     {
         report << "return code " << rc << ", expected " << wantRc << "\n";
@@ -359,15 +362,23 @@ int main(int argc, char** argv)
         std::perror("mkdtemp");
         return 2;
     }
-    Sealed run{tmpl, fs::path(tmpl) / "work", fs::path(tmpl) / "output.log"};
-    for (const char* dir : {"work", "home", "tmp"})
-        fs::create_directory(run.root / dir);
-    if (fs::exists(caseDir / "input"))
-        fs::copy(caseDir / "input", run.work, fs::copy_options::recursive);
-
+    const Sealed run{tmpl, fs::path(tmpl) / "work", fs::path(tmpl) / "output.log"};
     std::ostringstream report;
     std::vector<std::string> output;
-    const bool passed = RunCase(caseDir, buildDir, run, report, output);
+    bool passed = false;
+    try
+    {
+        for (const char* dir : {"work", "home", "tmp"})
+            fs::create_directory(run.root / dir);
+        if (fs::exists(caseDir / "input"))
+            fs::copy(caseDir / "input", run.work, fs::copy_options::recursive);
+        passed = RunCase(caseDir, buildDir, run, report, output);
+    }
+    catch (const std::exception& error)
+    {
+        // A bad case folder or a bad {{regex}} fails the case, not the driver.
+        report << "e2e_driver: " << error.what() << "\n";
+    }
     std::cerr << report.str();
 
     bool ok = passed;
@@ -377,9 +388,12 @@ int main(int argc, char** argv)
         std::istringstream lines(report.str());
         for (std::string line; std::getline(lines, line);)
             reportLines.push_back(line);
+        const auto failure = ReadLines(caseDir / "failure");
         if (passed)
             std::cerr << "the case passed, but the driver should have failed it\n";
-        ok = !passed && MatchInOrder(reportLines, ReadLines(caseDir / "failure"), "driver report", std::cerr);
+        if (failure.empty())
+            std::cerr << "a driver check needs a failure file\n";
+        ok = !passed && !failure.empty() && MatchInOrder(reportLines, failure, "driver report", std::cerr);
     }
     if (!ok)
     {
