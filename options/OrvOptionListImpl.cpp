@@ -883,7 +883,7 @@ void OrvOptionListImpl::WriteOptions(const std::string& title)
         if (option->IsLocked())
             line += " [LOCKED]";
         if (option->IsSet() && mode == "Yes")
-            line += " [SET]";
+            line += " [SPEC]";
         if (mode == "FullInfo")
             line += " [" + option->GetValidValuesText() + "] " + " [DEFAULT:" + option->GetBaseValue() + "] ";
         log << OrvLogAlways << line << std::endl;
@@ -892,7 +892,7 @@ void OrvOptionListImpl::WriteOptions(const std::string& title)
     if (GetStringOf("QuorelCustMode") == "Velmora")
     {
         log << OrvLogAlways << "@@ INFO    : Note that option prioritization is as follows:" << std::endl;
-        log << OrvLogAlways << "@@ INFO    : CheatSheet > j0Note > external > internal default" << std::endl;
+        log << OrvLogAlways << "@@ INFO    : CheatSheet > j0Note > ext.spec. > internal default" << std::endl;
     }
 }
 
