@@ -392,8 +392,10 @@ private:
     std::vector<uint8_t> mFailed;
 };
 
-// Beyond this the traced recursion would nest too deep; such calls are matched untraced.
-constexpr size_t MAX_TRACED_TEXT = 4096;
+// The traced recursion nests once per pattern element and copies the rest of
+// the text at every step: beyond this joint length of text and pattern the call
+// is matched untraced, so that no input can exhaust the stack.
+constexpr size_t MAX_TRACED_LENGTH = 512;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -601,7 +603,7 @@ int OrvStringTools::MatchesAllPatterns(const std::string& text, const std::vecto
 bool OrvStringTools::IsLike(const std::string& text, const std::string& pattern)
 {
     const bool trace = DebugFlag() || TestSwitch("OSTIsLike");
-    if (trace && text.size() <= MAX_TRACED_TEXT)
+    if (trace && text.size() + pattern.size() <= MAX_TRACED_LENGTH)
     {
         TracedMatcher matcher(text, pattern);
         return matcher.Match(0, 0);
