@@ -910,14 +910,4 @@ void OrvOptionListImpl::PrintOnlineHelp()
     log << OrvLogAlways << "-OutFormat [format] "
         << "specifies the output format, valid values are:" << std::endl;
     log << OrvLogAlways << "   VDAFS | BIF | CATIA | STEP-AP203 | STEP-AP214" << std::endl;
-    // Every option of the table, so that the page is complete without the docs.
-    log << OrvLogAlways << std::endl;
-    log << OrvLogAlways << "all options (-Name=Value, -ShortName=Value):" << std::endl;
-    for (const auto& entry : mOptionMap)
-    {
-        const OrvOption* option = entry.second;
-        log << OrvLogAlways << "-" << option->GetName() << " (-" << option->GetShortName() << ")  "
-            << option->GetDescription() << "  " << option->GetValidValuesText() << "  default: >"
-            << option->GetBaseValue() << "<" << std::endl;
-    }
 }
