@@ -147,6 +147,13 @@ TEST_F(AsmStructTest, Connectors)
     ClearLogs();
     connector->Dump();
     EXPECT_NE(Log().find("           MMLType    : WAVE_PD"), std::string::npos);
+    // Combined and unnamed reference types read as the wrapper names them.
+    placeholder.SetSubType(ASM_CONNECTOR_SUBTYPE_MML);
+    placeholder.SetMMLType(100);
+    placeholder.Dump();
+    EXPECT_NE(Log().find("           MMLType    : WAVE_PID|INTERPART|LINKED_PART"), std::string::npos);
+    placeholder.SetMMLType(3);
+    EXPECT_EQ(placeholder.GetMMLTypeAsString(), "<ORV_NXPART_REF_TYPE Error!>");
 
     g_MasterAsmStruct.AddConnector(connector);
     g_MasterAsmStruct.AddConnector(nullptr);

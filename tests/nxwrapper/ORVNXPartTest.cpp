@@ -428,15 +428,13 @@ TEST_F(ORVNXPartTest, SaveDecisionsAndTheirMarkers)
     assembly->UnsetMarker(MUST_NOT_BE_SAVED);
 
     // An unchanged geometry part is skipped; once skipped, Save is silent.
-    if (geo->IsPart())
-    {
-        EXPECT_EQ(geo->Save(), 0);
-        EXPECT_TRUE(LogHas("Do not save unchanged geo part  : geo.prt"));
-        EXPECT_TRUE(Marked(geo, WAS_NOT_SAVED));
-        ClearLog();
-        EXPECT_EQ(geo->Save(), 0);
-        EXPECT_EQ(log_.str(), "");
-    }
+    ASSERT_TRUE(geo->IsPart());
+    EXPECT_EQ(geo->Save(), 0);
+    EXPECT_TRUE(LogHas("Do not save unchanged geo part  : geo.prt"));
+    EXPECT_TRUE(Marked(geo, WAS_NOT_SAVED));
+    ClearLog();
+    EXPECT_EQ(geo->Save(), 0);
+    EXPECT_EQ(log_.str(), "");
 
     // An unchanged assembly is saved; saving it again does nothing until it is dirty again.
     ClearLog();

@@ -76,6 +76,7 @@ TEST_F(OrvOptionListImplTest, WordsFindOptionsByNamePrefixOrShortNameWithoutCase
         {"-OutFile=\"\"", "OutFile", "", 1},
         {"-QuorelProdNamePostfix=a=b", "QuorelProdNamePostfix", "a=b", 1},
         {"-osc=yes", "OmitStructureCheckDiffPaths", "Yes", 1},
+        {"-QuorelComplexProductSpecTypes=(A)", "QuorelComplexProductSpecTypes", "(A)", 1},
         {"\x96of=/dash", "OutFile", "/dash", 1}, // en dash of the Windows code page
         {"\xE2\x80\x93of=/utf8-dash", "OutFile", "/utf8-dash", 1},
         {"-LogFile", "LogFile", "", 0},

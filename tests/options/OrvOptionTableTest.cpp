@@ -95,6 +95,9 @@ TEST(OrvOptionTableTest, DefaultsKeepTheirExactText)
 
     EXPECT_EQ(list.GetOption("QuorelAsmBinaryString")->GetDescription(), "Binary ASM string ");
     EXPECT_EQ(list.GetOption("QuorelAddSuppressedLinks")->GetDescription(), "Add suppressed comps ");
+    ASSERT_TRUE(list.HasOption("QuorelComplexProductSpecTypes"));
+    EXPECT_EQ(list.GetOption("QuorelComplexProductSpecTypes")->GetShortName(), "qucpst");
+    EXPECT_EQ(list.GetOption("QuorelComplexProductSpecTypes")->GetDescription(), "complexing spec types");
     EXPECT_EQ(static_cast<OrvOptionE*>(list.GetOption("QuorelSendDrawings"))->GetValidValuesText(),
               ">Yes< >yes< >No< >no< >ViaViewLinksForPartDrawings< >ViaViewLinks<");
     EXPECT_EQ(list.GetOption("QuorelBinaryAnalysis")->GetMask(), 0x0800FFFFu);
