@@ -25,34 +25,40 @@ TEST_F(AsmStructUtilsTest, DirectChildrenAndComponents)
     component.SetIsComponent(1);
     new AsmLink(&product, &component, 1);
 
-    // The flags are not part of the key: the first answer for node and name stands.
+    // The flags are part of the key: each answer fits its own flags, in any order.
     EXPECT_EQ(AsmStructUtils::HasChildWithName(product, "A.prt", 0, 0, 0), 0);
-    EXPECT_EQ(AsmStructUtils::HasChildWithName(product, "A.prt", 1, 0, 0), 0);
-    AsmStructUtils::ClearHasChildWithNameCaches();
     EXPECT_EQ(AsmStructUtils::HasChildWithName(product, "A.prt", 1, 0, 0), 1);
-    EXPECT_EQ(AsmStructUtils::HasChildWithName(product, "A.prt", 0, 0, 0), 1);
+    EXPECT_EQ(AsmStructUtils::HasChildWithName(product, "A.prt", 0, 0, 0), 0);
     EXPECT_EQ(AsmStructUtils::HasChildWithName(product, "a.prt", 1, 0, 0), 0); // case counts
 }
 
-TEST_F(AsmStructUtilsTest, RecursionStopsAtClassifiedChildrenAndCachesAreClearedApart)
+TEST_F(AsmStructUtilsTest, CachedAnswersFollowEveryChange)
 {
     AsmNodeNXProd top("/w/top.prt");
     AsmNodeNXProd middle("/w/mid.prt");
     AsmLeafNXPart deep("/w/deep.prt");
     new AsmLink(&top, &middle, 1);
-    new AsmLink(&middle, &deep, 1);
+    AsmLink* lower = new AsmLink(&middle, &deep, 1);
     middle.SetClassification(CLASSIF_BY_SIZE);
 
-    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "deep.prt", 0, 0, 0), 0); // cache II
-    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "deep.prt", 0, 1, 1), 0); // cache I, stops at middle
-    AsmStructUtils::ClearNodeSizes();                                         // empties cache I only
-    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "deep.prt", 0, 1, 0), 0); // still cache II
-    middle.SetClassification(CLASSIF_NOT_DEFINED);
-    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "deep.prt", 0, 1, 1), 1); // cache I answers afresh
-    AsmStructUtils::ClearHasChildWithNameCaches();
+    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "deep.prt", 0, 0, 0), 0); // not recursive
+    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "deep.prt", 0, 1, 1), 0); // stops at the classified middle
     EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "deep.prt", 0, 1, 0), 1);
+    middle.SetClassification(CLASSIF_NOT_DEFINED);
+    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "deep.prt", 0, 1, 1), 1);
 
-    // A new link empties both caches.
+    // Taking a link out, renaming and marking a component each change the answer.
+    middle.RemoveChildLink(lower, 1);
+    deep.RemoveFatherLink(lower, 0);
+    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "deep.prt", 0, 1, 0), 0);
+    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "mid.prt", 0, 0, 0), 1);
+    middle.SetExternalName("renamed.prt", 0);
+    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "mid.prt", 0, 0, 0), 0);
+    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "renamed.prt", 0, 0, 0), 1);
+    middle.SetIsComponent(1);
+    EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "renamed.prt", 0, 0, 0), 0);
+
+    // A new link is seen at once.
     AsmLeafNXPart other("/w/other.prt");
     EXPECT_EQ(AsmStructUtils::HasChildWithName(top, "other.prt", 0, 1, 0), 0);
     new AsmLink(&middle, &other, 1);
