@@ -48,6 +48,8 @@ int s_AmbiguousCompCount = 0;
 // Nodes whose sub-tree the component worker has handled without a merge in
 // this run of the pass: a shared sub-assembly is not handled once per path.
 std::set<AsmNode*> s_ComponentsSettled;
+// Nodes whose sub-tree the component worker is handling: a cycle ends at them.
+std::set<AsmNode*> s_Open;
 
 bool SameText(const std::string& a, const std::string& b, int exact)
 {
@@ -1796,6 +1798,7 @@ void AsmStruct::ResolveComponentAmbiguities()
     const bool trace = TestSwitch("AsmStructResolveComponentAmbiguities");
     DumpTraced(*this, trace, context, "AsmStruct in the very beginning");
     s_ComponentsSettled.clear();
+    s_Open.clear();
     for (int i = 0; i < GetNumRootNodes(); ++i)
     {
         const int before = GetNumRootNodes();
@@ -1828,8 +1831,6 @@ int AsmStruct::ResolveComponentAmbiguities(AsmNode* node)
     const int level = TestSwitch("AsmStructResolveComponentAmbiguities2")  ? 2
                       : TestSwitch("AsmStructResolveComponentAmbiguities") ? 1
                                                                            : 0;
-    // Nodes whose sub-tree is being handled: a cycle ends at them.
-    static std::set<AsmNode*> s_Open;
     if (node == nullptr || s_ComponentsSettled.count(node) != 0 || !s_Open.insert(node).second)
         return 0;
     if (level > 0)
