@@ -297,7 +297,7 @@ bool AsmStruct::HasRootNode()
 // ---------------------------------------------------------------------------
 // Root queries
 
-std::vector<AsmNode*>& AsmStruct::GetRootNodes(std::vector<AsmNode*>& roots) const
+const std::vector<AsmNode*>& AsmStruct::Roots() const
 {
     Index& index = GetIndex();
     const int mode = OrvQuorel::GetCustMode();
@@ -319,20 +319,23 @@ std::vector<AsmNode*>& AsmStruct::GetRootNodes(std::vector<AsmNode*>& roots) con
         index.rootVersion = mVersion;
         index.rootCustMode = mode;
     }
-    roots = index.roots;
+    return index.roots;
+}
+
+std::vector<AsmNode*>& AsmStruct::GetRootNodes(std::vector<AsmNode*>& roots) const
+{
+    roots = Roots();
     return roots;
 }
 
 int AsmStruct::GetNumRootNodes() const
 {
-    std::vector<AsmNode*> roots;
-    return static_cast<int>(GetRootNodes(roots).size());
+    return static_cast<int>(Roots().size());
 }
 
 AsmNode* AsmStruct::GetRootNode()
 {
-    std::vector<AsmNode*> roots;
-    GetRootNodes(roots);
+    const std::vector<AsmNode*>& roots = Roots();
     if (roots.empty())
     {
         OrvQuorel::Output("Called GetRootNode() for an assembly with NO root nodes", "", ORV_OUT_WARNING);
@@ -348,8 +351,7 @@ AsmNode* AsmStruct::GetRootNode()
 
 AsmNode* AsmStruct::GetRootNode(int index)
 {
-    std::vector<AsmNode*> roots;
-    GetRootNodes(roots);
+    const std::vector<AsmNode*>& roots = Roots();
     if (index < 0 || index >= static_cast<int>(roots.size()))
     {
         OrvQuorel::Abort("Called GetRootNode(ic) with bad index >" + std::to_string(index) + "<", 1);
@@ -360,8 +362,7 @@ AsmNode* AsmStruct::GetRootNode(int index)
 
 AsmNode* AsmStruct::GetFirstRootNode()
 {
-    std::vector<AsmNode*> roots;
-    GetRootNodes(roots);
+    const std::vector<AsmNode*>& roots = Roots();
     if (roots.empty())
     {
         OrvQuorel::DebugOutput("AsmStruct::GetFirstRootNode", "[DBGWARNING] Called for an assembly with NO root nodes");
@@ -1201,6 +1202,15 @@ void AsmStruct::HandleRootLUProducts(AsmNode* node, int flag)
     std::vector<AsmNode*> pending;
     if (node != nullptr)
         pending.push_back(node);
+    // Nodes this pass took out of the master structure.
+    std::set<AsmNode*> removed;
+    size_t seenDiscarded = g_MasterAsmStruct.mDiscarded.size();
+    auto isRemoved = [&](AsmNode* candidate)
+    {
+        for (; seenDiscarded < g_MasterAsmStruct.mDiscarded.size(); ++seenDiscarded)
+            removed.insert(g_MasterAsmStruct.mDiscarded[seenDiscarded]);
+        return removed.count(candidate) != 0;
+    };
     while (!pending.empty())
     {
         AsmNode* father = pending.back();
@@ -1208,18 +1218,12 @@ void AsmStruct::HandleRootLUProducts(AsmNode* node, int flag)
         if (!entered.insert(father).second)
             continue;
         // A node removed below another father is no longer in the structure.
-        if (std::find(g_MasterAsmStruct.mNodes.begin(), g_MasterAsmStruct.mNodes.end(), father) ==
-            g_MasterAsmStruct.mNodes.end())
-        {
+        if (isRemoved(father))
             continue;
-        }
         s_VisitedNodeMap[father->GetId()] = 1;
         RemoveUnsupportedChildren(father);
-        if (std::find(g_MasterAsmStruct.mNodes.begin(), g_MasterAsmStruct.mNodes.end(), father) ==
-            g_MasterAsmStruct.mNodes.end())
-        {
+        if (isRemoved(father))
             continue;
-        }
         for (bool again = true; again;)
         {
             again = false;
@@ -1584,20 +1588,29 @@ int AsmStruct::ResolveExtModelNameAmbiguities(const std::string& name)
     s_ReplaceCount = 0;
     if (name.empty())
     {
+        // Only a name held by two nodes can be repaired; names are counted
+        // once and again after each repair, which changes the node list.
         std::set<std::string> done;
-        for (size_t i = 0; i < mNodes.size(); ++i)
+        for (bool again = true; again;)
         {
-            const std::string extName = mNodes[i]->GetExternalName();
-            if (extName.empty() || OrvStringTools::EndsWith(extName, "CATProduct", false))
-                continue;
-            // A name whose repairs are done finds nothing more when the walk
-            // starts again.
-            if (done.count(extName) != 0)
-                continue;
-            if (ResolveExtModelNameAmbiguities(extName) == 1)
-                i = static_cast<size_t>(-1);
-            done.insert(extName);
+            again = false;
+            std::map<std::string, int> counts;
+            for (AsmNode* node : mNodes)
+                ++counts[node->GetExternalName()];
+            for (size_t i = 0; i < mNodes.size() && !again; ++i)
+            {
+                const std::string extName = mNodes[i]->GetExternalName();
+                if (extName.empty() || OrvStringTools::EndsWith(extName, "CATProduct", false) || counts[extName] < 2 ||
+                    done.count(extName) != 0)
+                {
+                    continue;
+                }
+                // A name whose repairs are done finds nothing more later.
+                done.insert(extName);
+                again = ResolveExtModelNameAmbiguities(extName) == 1;
+            }
         }
+        s_ReplaceCount = 0;
         return 0;
     }
     AsmNode* copy = nullptr;

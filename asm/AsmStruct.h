@@ -186,6 +186,7 @@ public:
 private:
     struct Index;
     Index& GetIndex() const;
+    const std::vector<AsmNode*>& Roots() const;
     void Touch();
     void PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<AsmNode*>& path);
 
