@@ -180,12 +180,7 @@ void InstallDefaults(AsmStructServices& services)
         node->SetIsNewFile(1);
         return node->GetExternalFullPathNew();
     };
-    services.getQlnSubMode = []
-    {
-        if (EnumOption("QuorelScanDisallowed") == "Only")
-            return 1;
-        return EnumOption("QuorelJTInstantiation") == "JtAsWrapperOnly" ? 2 : 0;
-    };
+    services.getQlnSubMode = [] { return 0; };
     services.getQlnMode = [] { return 0; };
     services.addDeleteCandidate = [](const std::string&, const std::string&) {};
     services.removeParkedDuplicates = [](AsmStruct&) {};
