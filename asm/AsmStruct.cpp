@@ -2795,15 +2795,19 @@ void AsmStruct::ReplaceRoot(AsmNode* newRoot)
 int AsmStruct::PruneSubTree(AsmNode* node, int depth, int keepRoof)
 {
     std::set<AsmNode*> path;
-    PruneChildren(node, depth, keepRoof, path);
+    std::set<std::pair<AsmNode*, int>> done;
+    PruneChildren(node, depth, keepRoof, path, done);
     return 0;
 }
 
-void AsmStruct::PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<AsmNode*>& path)
+void AsmStruct::PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<AsmNode*>& path,
+                              std::set<std::pair<AsmNode*, int>>& done)
 {
     const char* context = "AsmStruct::PruneSubTree";
     const bool trace = TestSwitch("DebugPruneSubTree");
-    if (node == nullptr || !path.insert(node).second)
+    // A node pruned at a depth once has nothing more to lose at that depth;
+    // a node on the open path closes a cycle.
+    if (node == nullptr || done.count({node, depth}) != 0 || !path.insert(node).second)
         return;
     if (trace)
     {
@@ -2814,7 +2818,7 @@ void AsmStruct::PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<A
     {
         if (trace)
             OrvQuorel::IncreaseIndent();
-        PruneChildren(node->GetChildLink(i)->GetChild(), depth < 2 ? 1 : depth - 1, keepRoof, path);
+        PruneChildren(node->GetChildLink(i)->GetChild(), depth < 2 ? 1 : depth - 1, keepRoof, path, done);
         if (trace)
             OrvQuorel::DecreaseIndent();
     }
@@ -2862,6 +2866,7 @@ void AsmStruct::PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<A
                                "Exiting  for father node " + node->GetAddressText() + " | " + node->GetExternalName());
     }
     path.erase(node);
+    done.insert({node, depth});
 }
 
 void AsmStruct::FilterNodes()

@@ -188,7 +188,8 @@ private:
     Index& GetIndex() const;
     const std::vector<AsmNode*>& Roots() const;
     void Touch();
-    void PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<AsmNode*>& path);
+    void PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<AsmNode*>& path,
+                       std::set<std::pair<AsmNode*, int>>& done);
 
     std::list<AsmNode*> mCyclePath;
     bool mCycleFound = false;

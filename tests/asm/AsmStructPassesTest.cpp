@@ -426,4 +426,76 @@ TEST_F(AsmStructPassesTest, MorphingRenameMethodAndDumpGate)
     EXPECT_EQ(FileLog(), "");
 }
 
+TEST_F(AsmStructPassesTest, DummyTbsvNodesDrawingOnlyStructuresSendtoAndComponentFathers)
+{
+    const std::string marker = "ASM-NODE-IS-INVALID-DUMMY-TBSV";
+    AsmNode* one = Add("t1.prt");
+    one->SetMarker(marker, "");
+    g_MasterAsmStruct.RemoveDummyTbsvNodes();
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+    Add("t2.prt")->SetMarker(marker, "");
+    g_MasterAsmStruct.RemoveDummyTbsvNodes();
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+    EXPECT_TRUE(Logged("Asm contains 2 nodes referring 'dummy' TBSV xml files"));
+
+    // Drawings only: processed and renamed in the working folder.
+    TempDir dir;
+    dir.Write("d1.prt", "1");
+    OrvQuorel::SetWorkingDir(dir.Path());
+    OrvQuorel::SetDirections(true, false);
+    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 0); // empty
+    AsmNode* d1 = Add<AsmLeafNXDrw>("d1.prt", dir.Path());
+    d1->SetExternalNameNew("n1.prt", 0);
+    Add<AsmLeafNXDrw>("d2.prt", dir.Path());
+    std::vector<std::string> opened;
+    AsmStructServices::Get().updateStandaloneDrawing = [&opened](AsmNode*, const std::string& path)
+    {
+        opened.push_back(path);
+        return true;
+    };
+    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(0), 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 1);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(Logged("The synch structure contains *only* drawings (# = 2)"));
+    EXPECT_TRUE(Logged("d2.prt does not exist, nothing to do"));
+    EXPECT_EQ(OrvFileTools::FileExists(dir / "n1.prt"), 1);
+    Add<AsmLeafNXPart>("p.prt");
+    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 0);
+    AsmStructServices::Reset();
+
+    // Send-to pairs of every node; a real rename needs the old file.
+    int required = 0;
+    AsmStructServices::Get().setSendToRequired = [&required](int value) { required = value; };
+    SetOption("QuorelActivateSendTo", "Yes");
+    g_MasterAsmStruct.ActivateSendTo();
+    EXPECT_EQ(AsmStructUtils::GetNewSendtoName("d1.prt"), "n1.prt");
+    EXPECT_EQ(required, 0); // d1.prt was renamed away already
+    dir.Write("d1.prt", "again");
+    g_MasterAsmStruct.ActivateSendTo();
+    EXPECT_EQ(required, 1);
+    AsmStructServices::Reset();
+    OrvQuorel::SetWorkingDir("");
+
+    // The physical father of a component is its nearest non-component ancestor.
+    SetUp();
+    OrvQuorel::SetDirections(false, true);
+    AsmNode* product = Add("P.prt");
+    AsmNode* b = Component("B", "B");
+    AsmNode* c = Component("C", "C");
+    Link(product, b);
+    Link(b, c);
+    std::string file, name, path, newName, newPath;
+    int depth = 0;
+    c->GetPhysicalFatherNames(file, name, path, newName, newPath, depth);
+    EXPECT_EQ(name, "P.prt");
+    EXPECT_EQ(depth, 2);
+    EXPECT_ABORT(product->GetPhysicalFatherNames(file, name, path, newName, newPath, depth),
+                 "Root node cannot be a component");
+    Link(Add("Q.prt"), b);
+    EXPECT_ABORT(b->GetPhysicalFatherNames(file, name, path, newName, newPath, depth),
+                 "Cannot handle component nodes with different father nodes");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 301);
+}
+
 } // namespace

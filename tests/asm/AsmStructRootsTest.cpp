@@ -210,6 +210,16 @@ TEST_F(AsmStructRootsTest, DeepCopyClonesASharedNodeOnce)
     AsmStruct* emptyCopy = g_MasterAsmStruct.CopyStruct(&empty);
     EXPECT_EQ(emptyCopy->GetNumNodes(), 0);
     delete emptyCopy;
+
+    // A sub-tree copy takes the nodes below the start once each.
+    AsmStruct* part = nullptr;
+    std::map<AsmNode*, AsmNode*>* clones = nullptr;
+    g_MasterAsmStruct.CopySubTree(right, part, clones);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetNumNodes(), 3);
+    EXPECT_EQ(AsmStructUtils::GetLinkCount(part), 3);
+    delete part;
+    delete clones;
 }
 
 TEST_F(AsmStructRootsTest, ReplaceLeafRootAndPrune)

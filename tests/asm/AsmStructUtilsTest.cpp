@@ -223,6 +223,17 @@ TEST_F(AsmStructUtilsTest, SendtoMappingsSplitAndMerge)
     EXPECT_EQ(AsmStructUtils::GetOtherName("b.prt", 0), "a.prt");
     EXPECT_EQ(AsmStructUtils::GetOtherName("q.prt", 0), "");
     EXPECT_EQ(AsmStructUtils::IsOrigRoot("/any/a.prt"), 1);
+
+    // The file map of a structure: renamed nodes whose files exist.
+    TempDir dir;
+    dir.Write("old.prt", "o");
+    AsmNodeNXProd* renamed = new AsmNodeNXProd(dir / "old.prt");
+    renamed->SetExternalNameNew("new.prt", 0);
+    g_MasterAsmStruct.AppendNode(renamed);
+    auto names = AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 1, 0, 1);
+    EXPECT_EQ(names, (std::map<std::string, std::string>{{dir / "old.prt", "new.prt"}}));
+    auto paths = AsmStructUtils::GetNameMapping(g_MasterAsmStruct, 0, 0, 1);
+    EXPECT_EQ(paths[dir / "old.prt"], dir / "new.prt");
 }
 
 TEST_F(AsmStructUtilsTest, ChildComparisonAndLeaves)
