@@ -286,4 +286,48 @@ TEST_F(AsmStructRootsTest, ClearSparesTheNodesOfAViewAndTheirLinks)
     EXPECT_EQ(owner.GetNumConnectors(), 0);
 }
 
+TEST_F(AsmStructRootsTest, InputArtificialRootRootLUProductsAndPointerChecks)
+{
+    // A sub-process of the roof creation gets its artificial root with the input.
+    SetOption("QuorelSubProcMode", "8");
+    AsmNode* top = Product("ARR00000000");
+    AsmNode* a = Product("A");
+    AsmNode* b = Product("B");
+    new AsmLink(top, a, 1);
+    new AsmLink(top, b, 1);
+    g_MasterAsmStruct.MarkOrigRoots();
+    EXPECT_EQ(s_ArtificialRoot, top);
+    EXPECT_EQ(top->IsArtificial(), 1);
+    EXPECT_EQ(top->IsOrigRoot(), 0);
+    EXPECT_EQ(a->IsOrigRoot() + b->IsOrigRoot(), 2);
+    std::vector<AsmNode*> hidden;
+    EXPECT_EQ(Names(g_MasterAsmStruct.GetHiddenSecondLevelRootNodes(hidden)), (std::vector<std::string>{"A", "B"}));
+
+    // A second root next to the artificial one is reported, the answer stays 1.
+    Product("C");
+    ClearLogs();
+    EXPECT_EQ(g_MasterAsmStruct.HasArtificialRoot(), 1);
+    EXPECT_NE(Log().find("Internal AsmStruct has an artificial root, but more than one roots"), std::string::npos);
+
+    // Two LU products, or two KTV products, below one node stop the run.
+    SetUp();
+    AsmNode* snr = Product("SNR");
+    AsmNode* k1 = Product("K1");
+    AsmNode* k2 = Product("K2");
+    new AsmLink(snr, k1, 1);
+    new AsmLink(snr, k2, 1);
+    k1->SetKTV(1);
+    k2->SetKTV(1);
+    EXPECT_ABORT(g_MasterAsmStruct.HandleRootLUProducts(snr, 1), "Found more than one root KTV product within SNR SNR");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 261);
+    k2->SetKTV(0);
+    k1->SetLU(1);
+    k2->SetLU(1);
+    EXPECT_ABORT(g_MasterAsmStruct.HandleRootLUProducts(snr, 1),
+                 "Found more than one (old) root LU product within SNR");
+    // Without the rules only unsupported children are looked at.
+    g_MasterAsmStruct.HandleRootLUProducts(snr, 0);
+    EXPECT_EQ(snr->GetNumChildren(), 2u);
+}
+
 } // namespace
