@@ -6,6 +6,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStructUtils.h"
 #include "base/system/OrvFileTools.h"
+#include "options/OrvOptionE.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionS.h"
 #include "qln/OrvQLNEntity.h"
@@ -62,6 +63,19 @@ std::string FileType(AsmNode* node)
     return "File";
 }
 } // namespace
+
+int OrvMDManager::GetQlnSubMode()
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    auto value = [list](const char* name)
+    {
+        auto* option = list == nullptr ? nullptr : dynamic_cast<OrvOptionE*>(list->GetOption(name));
+        return option == nullptr ? std::string() : option->GetEnumValue();
+    };
+    if (value("QuorelScanDisallowed") == "Only")
+        return 1;
+    return value("QuorelJTInstantiation") == "JtAsWrapperOnly" ? 2 : 0;
+}
 
 int OrvMDManager::GetQlnMode()
 {

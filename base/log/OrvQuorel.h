@@ -10,6 +10,7 @@
 
 class AsmLink;
 class AsmNode;
+class AsmStruct;
 class ORVNXPart;
 
 // Message types of the typed log lines.
@@ -120,6 +121,18 @@ public:
     // external name: sorted, without repeats.
     static std::vector<std::string> GetSNRList(AsmNode* node);
     static std::vector<std::string> GetSNRListOfFile(const std::string& fileName);
+    // Files to delete at the end of the run, with their marker; a path
+    // without a file name is refused.
+    static void AddDeleteCandidate(const std::string& path, const std::string& marker);
+    static std::map<std::string, std::string> GetDeleteCandidates();
+    // Files must really be renamed in this run (send-to with renames).
+    static void SetSendToRequired(int required);
+    static int IsSendToRequired();
+    // Of two nodes with one external name, the one parked as a product goes.
+    static void RemoveParkedDuplicates(AsmStruct& structure);
+    // Hands the structure passes the services of the driver, master data
+    // and sub-assembly processing; the driver calls it at its start.
+    static void InstallStructureServices();
 
     // ---- Tests ------------------------------------------------------------
     // Back to the state after construction, with every cache and list of

@@ -98,7 +98,8 @@ TEST_F(AsmStructTest, RemoveNodeAndLink)
     EXPECT_EQ(g_MasterAsmStruct.RemoveLink(l1), 0);
     EXPECT_EQ(g_MasterAsmStruct.RemoveLink(kids[0]->GetFatherLink(0)), 1);
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
-    delete kids[0];
+    // The orphaned child stays alive with the structure, which deletes it at its end.
+    EXPECT_EQ(kids[0]->IsRoot(), 1);
 }
 
 TEST_F(AsmStructTest, NodeKinds)

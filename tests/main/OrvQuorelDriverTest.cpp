@@ -3,7 +3,11 @@
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLeafV5.h"
 #include "asm/AsmNodeNXProd.h"
+#include "base/system/OrvFileTools.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/common/TempDir.h"
 
 namespace
 {
@@ -41,6 +45,42 @@ TEST_F(OrvQuorelDriverTest, OtherNodeKindsHaveNoPartNumbersYet)
     AsmNode* drawing = Append(new AsmLeafV5("d.CATDrawing", ""));
     EXPECT_TRUE(OrvQuorel::GetSNRList(drawing).empty());
     EXPECT_NE(Log().find("OrvQuorel::GetSNRList is NYI for filename = d.CATDrawing"), std::string::npos) << Log();
+}
+
+TEST_F(OrvQuorelDriverTest, ServicesOfTheStructurePasses)
+{
+    OrvQuorel::InstallStructureServices();
+    // Parked products give way to the other node of their name.
+    AsmNode* kept = Append(new AsmNodeNXProd("/w/P.prt"), "1");
+    AsmNode* parked = Append(new AsmNodeNXProd("/x/P.prt"), "1");
+    parked->SetMarker("ASM-NODE-IS-PARKED-PRODUCT", "");
+    AsmNode* twin = Append(new AsmNodeNXProd("/y/Q.prt"), "2");
+    Append(new AsmNodeNXProd("/z/Q.prt"), "3");
+    AsmStructServices::Get().removeParkedDuplicates(g_MasterAsmStruct);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(0), kept);
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(1), twin);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_IDENT_FILES), 1);
+
+    AsmStructServices::Get().addDeleteCandidate("/w/", "DELETE_EVENTUALLY");
+    EXPECT_NE(Log().find(" expects full paths, input = >/w/<"), std::string::npos);
+    AsmStructServices::Get().addDeleteCandidate("/w/a/../ARR.prt", "DELETE_EVENTUALLY");
+    EXPECT_EQ(OrvQuorel::GetDeleteCandidates().count("/w/ARR.prt"), 1u);
+
+    // A dummy product comes from the template, only inside the working directory.
+    TempDir work;
+    const std::string templateFile = work.Write("template.prt", "product");
+    SetOption("QuorelCPTemplate", templateFile);
+    OrvQuorel::SetWorkingDir(work.Path());
+    AsmNodeNXProd inside(work / "new.prt");
+    EXPECT_EQ(AsmStructServices::Get().retrieveDummyProduct(&inside), work / "new.prt");
+    EXPECT_EQ(inside.IsNewFile(), 1);
+    EXPECT_EQ(OrvFileTools::FileExists(work / "new.prt"), 1);
+    AsmNodeNXProd outside(work / "../escaped.prt");
+    AsmStructServices::Get().retrieveDummyProduct(&outside);
+    EXPECT_NE(Log().find("outside the working directory"), std::string::npos);
+    OrvQuorel::SetWorkingDir("");
+    AsmStructServices::Reset();
 }
 
 } // namespace
