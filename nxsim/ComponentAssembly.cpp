@@ -1,9 +1,11 @@
 #include "nxsim/ComponentAssembly.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "nxsim/BasePart.h"
+#include "nxsim/ErrorList.h"
 #include "nxsim/NXException.h"
 #include "nxsim/PartFile.h"
 #include "nxsim/Simulator.h"
@@ -239,6 +241,39 @@ Component* ComponentAssembly::RootComponent() const
 BasePart* ComponentAssembly::OwningPart()
 {
     return m_owner;
+}
+
+ErrorList* ComponentAssembly::ReplaceReferenceSetInOwners(const NXString& referenceSet,
+                                                          const std::vector<Component*>& components)
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("refset-throws", m_owner->FullPath().str()))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
+    auto errors = std::make_unique<ErrorList>();
+    const std::string name = referenceSet.str();
+    for (Component* component : components)
+    {
+        nxsim::ComponentRecord* record = component != nullptr ? component->MutableRecord() : nullptr;
+        BasePart* part = component != nullptr ? component->PlacedPart() : nullptr;
+        if (record == nullptr || part == nullptr)
+        {
+            errors->Add(std::make_unique<ErrorInfo>(UF_err_bad_parameter, "Component is not loaded", name, component));
+            continue;
+        }
+        const std::vector<std::string>& sets = part->Record().referenceSets;
+        const bool known =
+            name == "Entire Part" || name == "Empty" || std::find(sets.begin(), sets.end(), name) != sets.end();
+        if (!known)
+        {
+            errors->Add(
+                std::make_unique<ErrorInfo>(UF_err_bad_parameter, "Reference set does not exist", name, component));
+            continue;
+        }
+        record->referenceSet = name;
+        component->RecordOwner()->MarkModified();
+    }
+    return errors.release();
 }
 
 const std::vector<std::unique_ptr<Component>>& ComponentAssembly::Instances() const

@@ -14,6 +14,7 @@
 namespace NXOpen
 {
 class BasePart;
+class ErrorList;
 namespace Assemblies
 {
 
@@ -89,6 +90,10 @@ public:
     // Null for a part without components.
     Component* RootComponent() const;
     BasePart* OwningPart() override;
+    // Sets the reference set of the components' instances. The part's own sets, "Entire
+    // Part" and "Empty" are known; others and unloaded components are listed as errors.
+    // The caller owns the list.
+    ErrorList* ReplaceReferenceSetInOwners(const NXString& referenceSet, const std::vector<Component*>& components);
 
     // Stand-in internals: the part's instances in file order.
     const std::vector<std::unique_ptr<Component>>& Instances() const;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "nxsim/NXOpen.h"
@@ -565,6 +566,45 @@ int ORVNXComponent::SetTransform(ORVNXTransform& target)
                              "(master) target transformation.");
     DumpTrafos(current, target, result, 1);
     return -1;
+}
+
+int ORVNXComponent::SetReferenceSet(const std::string& name)
+{
+    const std::string method = "ORVNXComponent::SetReferenceSet";
+    TrackObject(method, this);
+    void* handle = GetHandle(0);
+    if (!handle)
+    {
+        ORVNXSysUtils_LogError(method + " : handle == NULL");
+        return 1;
+    }
+    const std::string what = "change refset for component >" + CharacteristicName() + "< to >" + name + "<";
+    ORVNXSysUtils_LogTrace(method, "Start    to " + what);
+    ORVNXComponentAssembly* assembly = GetDirectOwnerAssembly();
+    if (!assembly || !assembly->GetHandle(1))
+    {
+        ORVNXSysUtils_Abort(InternalError(method, __LINE__, "NO owner CA"), 210);
+        return 1;
+    }
+    int result = 0;
+    try
+    {
+        std::unique_ptr<NXOpen::ErrorList> errors(
+            static_cast<NXOpen::Assemblies::ComponentAssembly*>(assembly->GetHandle(1))
+                ->ReplaceReferenceSetInOwners(NXOpen::NXString(name), {AsComponent(handle)}));
+        if (errors && errors->Length() >= 1)
+        {
+            ORVNXError::ReportErrorList(errors.get());
+            result = 1;
+        }
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        ORVNXException::HandleException(exception, 0);
+        result = 1;
+    }
+    ORVNXSysUtils_LogTrace(method, "Finished to " + what);
+    return result;
 }
 
 void ORVNXComponent::SetPreferredReferenceSet(const std::string& name)

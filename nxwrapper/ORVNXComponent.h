@@ -77,6 +77,8 @@ public:
     ORVNXTransform GetTransform();
     // 1 moved to the target, 0 already there, -1 refused or failed.
     int SetTransform(ORVNXTransform& target);
+    // 0 done, 1 failed.
+    int SetReferenceSet(const std::string& name);
     void SetPreferredReferenceSet(const std::string& name);
     void GetPreferredReferenceSetC(char* buffer);
 

@@ -356,6 +356,27 @@ TEST_F(ComponentTreeTest, TransformsCrossInMillimetres)
     EXPECT_DOUBLE_EQ(local->GetTransform().Get(0, 3), 508.0);
 }
 
+TEST_F(ComponentTreeTest, ReferenceSets)
+{
+    char buffer[264];
+    Occurrence(0)->GetPreferredReferenceSetC(buffer);
+    EXPECT_STREQ(buffer, "<undefined string value>");
+    Occurrence(0)->SetPreferredReferenceSet("MODEL");
+    Occurrence(0)->GetPreferredReferenceSetC(buffer);
+    EXPECT_STREQ(buffer, "MODEL");
+
+    EXPECT_EQ(Occurrence(0)->SetReferenceSet("Entire Part"), 0);
+    char refset[MAX_ENTITY_NAME_BUFSIZE];
+    ASSERT_EQ(UF_ASSEM_ask_component_data(Instance(0)->GetTag(), nullptr, refset, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_STREQ(refset, "Entire Part");
+    EXPECT_EQ(Occurrence(0)->SetReferenceSet("NO SUCH SET"), 1);
+    EXPECT_EQ(Occurrence(2)->SetReferenceSet("Entire Part"), 1); // not loaded
+    ORVNXTesting_AddFault("top.prt refset-throws \"Cannot change reference set\"");
+    EXPECT_EQ(Occurrence(0)->SetReferenceSet("Empty"), 1);
+    EXPECT_TRUE(LogHas("Last NXOpen error message = >Cannot change reference set<"));
+}
+
 TEST_F(ComponentTreeTest, DumpsIndentEachLevel)
 {
     root_->DumpChildren(0, dump_all_children);
