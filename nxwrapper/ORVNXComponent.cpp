@@ -249,6 +249,34 @@ void* ORVNXComponent::GetPrototypeHandle()
 
 // ---------------------------------------------------------------- markers and caches
 
+namespace
+{
+
+std::vector<ORVNXComponent*>& RetiredComponents()
+{
+    static std::vector<ORVNXComponent*> retired;
+    return retired;
+}
+
+void ReleaseRetiredComponents()
+{
+    std::vector<ORVNXComponent*> retired;
+    retired.swap(RetiredComponents());
+    for (ORVNXComponent* component : retired)
+        delete component;
+}
+
+} // namespace
+
+void ORVNXComponent::SetMarker(ORV_NXOBJECT_MARKER marker)
+{
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    const bool registered = manager.IsRegistered(this);
+    ORVNXObject::SetMarker(marker);
+    if (registered && !manager.IsRegistered(this))
+        RetiredComponents().push_back(this);
+}
+
 int ORVNXComponent::IsPossibleCompMarker(ORV_NXOBJECT_MARKER marker)
 {
     switch (marker)
@@ -1580,4 +1608,5 @@ void ORVNXComponent::InstallHooks()
     { return component ? static_cast<ORVNXComponent*>(component)->GetGlobalOwnerPartName() : std::string(); };
     hooks.getLocalEquivalent = [](ORVNXObject* component) -> ORVNXObject*
     { return component ? static_cast<ORVNXComponent*>(component)->GetLocalEquivalent() : nullptr; };
+    hooks.releaseRetired = &ReleaseRetiredComponents;
 }

@@ -53,6 +53,10 @@ public:
     ORVNXComponent(const ORVNXComponent&) = delete;
     ORVNXComponent& operator=(const ORVNXComponent&) = delete;
 
+    // A component that NX removed leaves the registry but stays alive for the
+    // callers that hold it; it is released with the object manager.
+    void SetMarker(ORV_NXOBJECT_MARKER marker) override;
+
     // ---- kind
     int IsProduct();
     int IsPart();

@@ -401,6 +401,38 @@ TEST_F(ComponentTreeTest, DumpsIndentEachLevel)
     EXPECT_TRUE(LogHas("  OCC  #2 - [missing][GLOB:top.prt]"));
 }
 
+// With "CheckForRemovedObjects" removed components and instances asked occurrence questions give neutral answers.
+TEST_F(ComponentTreeTest, RemovalGuard)
+{
+    ORVNXSysUtils_InitGenericTestSwitch("CheckForRemovedObjects");
+    ORVNXObject::ResetStatics();
+    nxwrappertest::WritePart(dir_ / "guard.prt", {"bolt.prt"});
+    ORVNXPart* guard = Open("guard.prt");
+    ASSERT_NE(guard, nullptr);
+    ORVNXComponentList* list = guard->GetRootComponent()->GetDirectChildren();
+    ASSERT_NE(list, nullptr);
+    ORVNXComponent* occurrence = list->mOccurrences[0];
+    ORVNXComponent* instance = list->mInstances[0];
+    ORVNXComponent::TidyChildrenList(list);
+    int count = -7;
+    EXPECT_EQ(instance->GetChildren(0, 0, count), nullptr);
+    EXPECT_EQ(count, -7);
+    EXPECT_EQ(instance->GetOccurrenceAsInstance(), nullptr);
+    EXPECT_TRUE(
+        LogHas("ORVNXComponent::GetOccurrenceAsInstance : Called for non-occ component " + instance->GetTagAsString()));
+
+    occurrence->SetMarker(WAS_REMOVED);
+    EXPECT_EQ(occurrence->Name(), "<unknown name: " + occurrence->GetTagAsString() + ">");
+    EXPECT_EQ(occurrence->GetPrototype(), nullptr);
+    EXPECT_EQ(occurrence->IsBroken(1), LOAD_FAILURE_CAUSE_UNDEFINED);
+    ClearLog();
+    occurrence->Dump(2);
+    EXPECT_EQ(Lines(),
+              std::vector<std::string>{"@@ INFO    :   Component >" + occurrence->GetTagAsString() + "< was removed"});
+    ORVNXSysUtils_InitGenericTestSwitch("");
+    ORVNXObject::ResetStatics();
+}
+
 TEST_F(ComponentTreeTest, JtAndTeamcenterClassification)
 {
     nxwrappertest::WritePart(dir_ / "jts.prt", {"clamp_jt.prt", "bracket.jt", "x%UL=1.prt", "y%ul=1.prt", "<..>"});
