@@ -823,9 +823,11 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
 {
     const char* const method = "ORVNXComponent::GetDirectChild";
     TrackObject(method, this);
-    // A walk over the indices 0, 1, 2, ... is served from the list its first call built.
-    const bool continuesWalk = mWalkList && index == mWalkIndex + 1 && index < mWalkList->mCount &&
-                               mWalkList->mOccurrences[index] && !mWalkList->mOccurrences[index]->WasRemoved();
+    // A walk over the indices 0, 1, 2, ... (each maybe asked in several forms) is served
+    // from the list its first call built.
+    const bool continuesWalk = mWalkList && (index == mWalkIndex || index == mWalkIndex + 1) &&
+                               index < mWalkList->mCount && mWalkList->mOccurrences[index] &&
+                               !mWalkList->mOccurrences[index]->WasRemoved();
     if (!continuesWalk)
     {
         DropWalkList();

@@ -6,6 +6,7 @@
 
 #include "NxWrapperTestSupport.h"
 #include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXComponentAssembly.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -290,6 +291,27 @@ TEST_F(ComponentTreeTest, ChildListsAtOneAndAllLevels)
     ORVNXComponent::TidyChildrenList(none);
     EXPECT_EQ(ORVNXComponent::DumpComponentListOneLine(none), "<>");
     EXPECT_EQ(ORVNXComponent::DumpComponentListOneLine(children_).substr(0, 6), "<[sub]");
+}
+
+TEST_F(ComponentTreeTest, ComponentAssemblyOfAPart)
+{
+    ORVNXComponentAssembly* assembly = top_->GetComponentAssembly();
+    ASSERT_NE(assembly, nullptr);
+    EXPECT_EQ(assembly->GetOwnerPart(), top_);
+    EXPECT_EQ(assembly->GetRootComponent(), root_);
+    EXPECT_EQ(assembly->CharacteristicName(), "ComponentAssembly of [top.prt]");
+    EXPECT_EQ(assembly->ShortCharacteristicName(), assembly->CharacteristicName());
+    EXPECT_FALSE(assembly->IsMarked(WO_OWNERPART, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET));
+    ClearLog();
+    assembly->Dump(0);
+    EXPECT_TRUE(LogHas("Start    dumping component assembly >ComponentAssembly of [top.prt]<"));
+    EXPECT_TRUE(LogHas("OwnerPart    = >" + (dir_ / "top.prt") + "<"));
+
+    // A part without components has no root component, and says so only for a product.
+    ORVNXPart* bolt = Open("bolt.prt");
+    ClearLog();
+    EXPECT_EQ(bolt->GetComponentAssembly()->GetRootComponent(), nullptr);
+    EXPECT_FALSE(LogHas("No root component for >"));
 }
 
 // An assembly that contains itself: the walk ends with an error instead of going on for ever.
