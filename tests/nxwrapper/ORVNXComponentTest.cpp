@@ -371,6 +371,17 @@ TEST_F(ComponentTreeTest, TransformsCrossInMillimetres)
     EXPECT_DOUBLE_EQ(local->GetTransform().Get(0, 3), 254.0);
     EXPECT_EQ(local->GetTransform(), target);
 
+    // NX cannot mirror by repositioning: the warning, then the failed double check.
+    ORVNXTransform mirror = target;
+    mirror.Set(2, 2, -1.0);
+    EXPECT_EQ(local->SetTransform(mirror), -1);
+    EXPECT_TRUE(LogHas("Target trafo is a MIRROR trafo!"));
+    // A broken component is not moved.
+    ORVNXTransform moved;
+    moved.Set(0, 3, 1.0);
+    EXPECT_EQ(Occurrence(2)->SetTransform(moved), -1);
+    EXPECT_TRUE(LogHas("Cannot set modified transformation on broken component >[missing]["));
+
     // Constraints that hold the component: NX leaves it, the double check reports it.
     ORVNXTesting_AddFault("bolt.prt reposition-held");
     target.Set(0, 3, 0.0);
