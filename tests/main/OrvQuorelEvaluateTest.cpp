@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <map>
 
+#include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "tests/main/DriverTestSupport.h"
 
 namespace
@@ -356,6 +358,46 @@ TEST_F(OrvQuorelEvaluateTest, CustomerModeNames)
     EXPECT_TRUE(Logged("@@ WARNING!: Resetting the customer mode form >Velmora< to Corvale"));
     OrvQuorel::SetDirections(false, false);
     EXPECT_EQ(OrvQuorel::GetCustMode(), 0);
+}
+
+} // namespace
+
+// ---- Callbacks of the wrapper library ---------------------------------------
+
+namespace
+{
+
+TEST_F(OrvQuorelEvaluateTest, WrapperAbortsAndFileTestsReachTheProgram)
+{
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln"}));
+    const std::string file = MakeFile("five.txt", "12345");
+    EXPECT_EQ(ORVNXSysUtils_FileExists(file), 1);
+    EXPECT_EQ(ORVNXSysUtils_IsDirectory(mDir.Path()), 1);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSize(file), 5u);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSize(mDir.Path() + "/none"), 0u);
+
+    // A fatal stop of the library ends the run through the driver's abort,
+    // with the library's return code registered.
+    EXPECT_THROW(ORVNXSysUtils_Abort("Stopped in the library", 240), OrvError);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 240);
+    EXPECT_TRUE(Logged("@@ ERROR   : Stopped in the library")) << Log();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OrvQuorelEvaluateTest, ProgramPathIsADirectoryGivenOrTheRunningProgram)
+{
+    OrvQuorel::SetProgramPath(mDir.Path());
+    EXPECT_EQ(OrvQuorel::GetProgramPath(), mDir.Path());
+    EXPECT_EQ(OrvQuorel::GetProgramDir(), mDir.Path() + "/");
+
+    OrvQuorel::SetProgramPath("test_main");
+    const std::string path = OrvQuorel::GetProgramPath();
+    EXPECT_EQ(std::filesystem::path(path).filename(), "test_main") << path;
+    EXPECT_EQ(OrvQuorel::GetProgramDir(), std::filesystem::path(path).parent_path().string() + "/");
 }
 
 } // namespace
