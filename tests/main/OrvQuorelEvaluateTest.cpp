@@ -401,3 +401,19 @@ TEST_F(OrvQuorelEvaluateTest, ProgramPathIsADirectoryGivenOrTheRunningProgram)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(OrvQuorelEvaluateTest, SubProcessKeepsItsSubAssemblyHandlingAgainstTheCheatSheet)
+{
+    const std::string sheet = MakeFile("sheet.txt", "-QuorelSubAssHandling=PerRoot\n");
+    ScopedEnv quorel("QUOREL_CHEAT_SHEET", sheet.c_str());
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelSubProcLevel=1", "-QuorelSubAssHandling=Never",
+                          "-QuorelWorkingBaseDir=" + mDir.Path() + "/"}));
+    EXPECT_TRUE(Logged("@@ INFO    : Even though the cheat sheet may contain -QuorelSubAssHandling,")) << Log();
+    EXPECT_EQ(Value("QuorelSubAssHandling"), "Never");
+    EXPECT_FALSE(Logged("Internal error I"));
+}
+
+} // namespace
