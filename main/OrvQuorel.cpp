@@ -18,15 +18,6 @@
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionList.h"
 
-int OrvQuorel::IsActive()
-{
-    if (IsForwardActive() && IsReverseActive())
-    {
-        Abort("(Quorel facility active in both directions!)", 1);
-    }
-    return IsForwardActive() ? 1 : 0;
-}
-
 std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string&,
                                             int variant)
 {

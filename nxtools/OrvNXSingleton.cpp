@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionList.h"
 
@@ -46,4 +49,13 @@ ORV_CLASSIFY_VALIDATE_MODE OrvNXSingleton::GetClassificationAndValidation()
         mMode = ORV_CLASSIFY_VALIDATE_MODE_ONLY_C;
     mModeKnown = true;
     return mMode;
+}
+
+void* OrvNXSingleton::GetNXSession()
+{
+    ORVNXSession* session = ORVNXObjectManager::GetInstance().GetSession();
+    void* nxSession = session == nullptr ? nullptr : session->GetSession();
+    if (nxSession == nullptr)
+        OrvQuorel::AbortWithCode(214, "(Cannot get an NX session)", 1);
+    return nxSession;
 }

@@ -158,7 +158,28 @@ int OrvQuorel::GetCustMode()
 
 void OrvQuorel::SetCustMode(int mode)
 {
-    Instance().mCustMode = mode;
+    OrvQuorel& self = Instance();
+    if (self.mCustMode != 0 && self.mCustMode != mode)
+        PrintSevereWarning("Resetting the customer mode form >" + GetCustModeName(self.mCustMode) + "< to " +
+                               GetCustModeName(mode),
+                           "", 0, 1, 0, 0, 0);
+    self.mCustMode = mode;
+}
+
+std::string OrvQuorel::GetCustModeName(int mode)
+{
+    // Mode 7 has no name of its own.
+    static const char* const names[] = {
+        "<Undefined Customer>", "Velmora", "Corvale", "Smarteam", "Selvane", "Korvan", "VQT",
+        "<Undefined Customer>", "QJ"};
+    if (mode < 0 || mode > 8)
+        return names[0];
+    return names[mode];
+}
+
+std::string OrvQuorel::GetCurrentCustModeName()
+{
+    return GetCustModeName(GetCustMode());
 }
 
 bool OrvQuorel::IsForwardActive()
@@ -636,6 +657,12 @@ void OrvQuorel::AbortWithCode(int code, const std::string& reason, int flag)
 {
     Instance().mErrorCode = code;
     Abort(reason, flag);
+}
+
+void OrvQuorel::SetErrorCodeIfUnset(int code)
+{
+    if (Instance().mErrorCode == 0)
+        Instance().mErrorCode = code;
 }
 
 std::string OrvQuorel::GetErrorFilePath()

@@ -80,6 +80,8 @@ public:
 
     static void Abort(const std::string& reason, int flag = 1);
     static void AbortWithCode(int code, const std::string& reason, int flag = 1);
+    // Registers the detailed code unless one is registered already.
+    static void SetErrorCodeIfUnset(int code);
     static void WriteErrorFile(const std::string& path, const std::string& content);
     static void PrintErrorSummary(const std::string& path);
     // Where the error file of this run goes (option QuorelErrorFile).
@@ -104,7 +106,10 @@ public:
     static std::string GetWorkingDir(int trailingDelimiter = 0);
     static void SetWorkingDir(const std::string& dir);
     static int GetCustMode();
+    // A set mode replaced by a different one is a severe warning.
     static void SetCustMode(int mode);
+    static std::string GetCustModeName(int mode);
+    static std::string GetCurrentCustModeName();
     static bool IsForwardActive();
     static bool IsReverseActive();
     static void SetDirections(bool forward, bool reverse);
@@ -114,7 +119,29 @@ public:
     static int GetQLNVersion();
 
     // ---- Driver half (defined in main/) ------------------------------------
+    // The forward direction; its first query evaluates the options.
     static int IsActive();
+    // Once per process: direction, cheat sheet, directories, customer mode
+    // and run-specific defaults, NX session, callbacks of the wrapper.
+    static void EvaluateOptions();
+    static void ReadCheatSheet();
+    static void SetProgramPath(const std::string& word);
+    static std::string GetProgramPath();
+    static std::string GetProgramDir();
+    // From the option InFile.
+    static void SetWorkingDir();
+    // From the option QuorelWorkingBaseDir, else the working directory.
+    static void SetWorkingBaseDir();
+    static std::string GetWorkingBaseDir();
+    static bool IsInWorkingDir(const std::string& path);
+    static bool IsInWorkingBaseDir(const std::string& path);
+    static bool IsInWorkingSubDir(const std::string& path);
+    static bool IsInWorkingDirOrSubDir(const std::string& path);
+    static int GetQLNOutEncoding();
+    // The option that a key of a QLN file's option note stands for; empty
+    // for a key outside the map, since input files must not name options
+    // freely.
+    static std::string GetMappedOptName(const std::string& key);
     static std::string AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string& prefix,
                                             int variant);
     // Part numbers of a node, and of every master-structure node with the

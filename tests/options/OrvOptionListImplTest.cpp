@@ -35,7 +35,7 @@ TEST_F(OrvOptionListImplTest, IterationVisitsEveryOptionInByteOrder)
     std::vector<std::string> names;
     for (OrvOption* option = mList.GetFirstOption(); option != nullptr; option = mList.GetNextOption())
         names.push_back(option->GetName());
-    ASSERT_EQ(names.size(), 298u);
+    ASSERT_EQ(names.size(), 299u);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_EQ(names.front(), "AllowDuplFiles");
     EXPECT_EQ(names.back(), "Transparency");
