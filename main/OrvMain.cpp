@@ -180,6 +180,8 @@ extern "C" int OrvMain(int argc, char** argv)
     // Until the log file is open, lines go to the console once only.
     smpFileLog->SetStream(nullptr);
     smpCompressedLog->SetStream(nullptr);
+    // The structure passes reach the driver, master data and sub-assembly code through these.
+    OrvQuorel::InstallStructureServices();
 
     if (argc <= 1)
     {
