@@ -57,10 +57,12 @@ struct EntityRegistry
     ListIndex listIndex;
 };
 
+// Never destroyed: entities owned by other process-wide objects may die after
+// the end of main and still leave the registry.
 EntityRegistry& Registry()
 {
-    static EntityRegistry registry;
-    return registry;
+    static EntityRegistry* registry = new EntityRegistry();
+    return *registry;
 }
 
 std::string Key(const std::string& prefixedId)
@@ -248,17 +250,16 @@ OrvQLNEntity::~OrvQLNEntity()
 void OrvQLNEntity::Unregister()
 {
     EntityRegistry& registry = Registry();
-    for (const std::string& key : mRegistryKeys)
+    for (const auto& [key, number] : mRegistrations)
     {
         auto entry = registry.byKey.find(key);
         if (entry == registry.byKey.end())
             continue;
-        for (auto at = entry->second.begin(); at != entry->second.end();)
-            at = at->second == this ? entry->second.erase(at) : std::next(at);
+        entry->second.erase(number);
         if (entry->second.empty())
             registry.byKey.erase(entry);
     }
-    mRegistryKeys.clear();
+    mRegistrations.clear();
 }
 
 bool OrvQLNEntity::Equals(const OrvQLNEntity* other) const
@@ -417,17 +418,26 @@ void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEnt
     EntityRegistry& registry = Registry();
     const std::string key = Key(prefixedId);
     auto& registrations = registry.byKey[key];
+    const uint64_t number = registry.nextRegistration++;
     if (entity == nullptr)
     {
         if (registrations.empty() || registrations.rbegin()->second != nullptr)
-            registrations.emplace(registry.nextRegistration++, nullptr);
+            registrations.emplace(number, nullptr);
         return;
     }
-    for (auto at = registrations.begin(); at != registrations.end();)
-        at = at->second == entity ? registrations.erase(at) : std::next(at);
-    registrations.emplace(registry.nextRegistration++, entity);
-    if (std::find(entity->mRegistryKeys.begin(), entity->mRegistryKeys.end(), key) == entity->mRegistryKeys.end())
-        entity->mRegistryKeys.push_back(key);
+    // An entity registered again under a key moves to the top.
+    for (auto& [heldKey, heldNumber] : entity->mRegistrations)
+    {
+        if (heldKey == key)
+        {
+            registrations.erase(heldNumber);
+            heldNumber = number;
+            registrations.emplace(number, entity);
+            return;
+        }
+    }
+    registrations.emplace(number, entity);
+    entity->mRegistrations.emplace_back(key, number);
 }
 
 OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const std::string& prefixedId)
@@ -474,7 +484,7 @@ void OrvQLNEntity::ResetRegistry()
         for (auto& entry : registrations)
         {
             if (entry.second != nullptr)
-                entry.second->mRegistryKeys.clear();
+                entry.second->mRegistrations.clear();
         }
     }
     registry = EntityRegistry();

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/strings/OrvStringTools.h"
@@ -269,8 +270,9 @@ private:
     std::unique_ptr<OrvQLNEntity> mShadowCopy;
     OrvQLNOutputActivation mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
     uint64_t mSerial = 0;
-    // Registry keys this entity holds, so that a deleted entity is never handed out.
-    std::vector<std::string> mRegistryKeys;
+    // Registry keys this entity holds with the number of its registration, so
+    // that a deleted entity is never handed out.
+    std::vector<std::pair<std::string, uint64_t>> mRegistrations;
     bool mInGrid = false;
 
     friend class OrvQLNEntityGrid;
