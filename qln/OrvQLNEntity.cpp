@@ -225,12 +225,11 @@ void OrvQLNEntity::CopyFrom(const OrvQLNEntity& other)
     mIsNode = other.mIsNode;
     mIsRelation = other.mIsRelation;
     ResetTypeTestCaches();
-    mValues = other.mValues;
-    mPositions = other.mPositions;
-    mNamesByPosition = other.mNamesByPosition;
-    mActivations = other.mActivations;
-    mValTypes = other.mValTypes;
-    mEncodings = other.mEncodings;
+    mAttributes = other.mAttributes;
+    mLooseValTypes = other.mLooseValTypes;
+    mNamesByPosition.assign(mAttributes.size(), nullptr);
+    for (const auto& entry : mAttributes)
+        mNamesByPosition[static_cast<size_t>(entry.second.position)] = &entry.first;
     mOutputActivation = other.mOutputActivation;
 }
 
@@ -267,23 +266,25 @@ bool OrvQLNEntity::Equals(const OrvQLNEntity* other) const
     if (other == nullptr)
         return false;
     const char* context = "OrvQLNEntity::Equals";
-    if (mValues.size() != other->mValues.size())
+    if (mAttributes.size() != other->mAttributes.size())
     {
-        Trace(context, "map sizes differ (" + std::to_string(mValues.size()) + "/" +
-                           std::to_string(other->mValues.size()) + ")");
+        Trace(context, "map sizes differ (" + std::to_string(mAttributes.size()) + "/" +
+                           std::to_string(other->mAttributes.size()) + ")");
         return false;
     }
-    for (const auto& [name, value] : mValues)
+    for (const auto& [name, attribute] : mAttributes)
     {
-        auto found = other->mValues.find(name);
-        if (found == other->mValues.end())
+        const std::string& value = attribute.value;
+        auto found = other->mAttributes.find(name);
+        if (found == other->mAttributes.end())
         {
             Trace(context, "attribute [" + name + "] not found in second map");
             return false;
         }
-        if (found->second != value)
+        if (found->second.value != value)
         {
-            Trace(context, "attribute [" + name + "] differs in second map (" + value + "/" + found->second + ")");
+            Trace(context,
+                  "attribute [" + name + "] differs in second map (" + value + "/" + found->second.value + ")");
             return false;
         }
         if (GetAttrEncoding(name) != other->GetAttrEncoding(name))
@@ -507,21 +508,20 @@ std::string OrvQLNEntity::NormalizeAttrName(const std::string& name)
 
 int OrvQLNEntity::HasAttr(const std::string& name) const
 {
-    return mPositions.count(NormalizeAttrName(name)) != 0 ? 1 : 0;
+    return FindAttr(NormalizeAttrName(name)) != nullptr ? 1 : 0;
 }
 
 int OrvQLNEntity::IsAttrActive(const std::string& name) const
 {
-    auto found = mActivations.find(NormalizeAttrName(name));
-    return found == mActivations.end() ? 0 : found->second;
+    const Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    return attribute == nullptr ? 0 : attribute->activation;
 }
 
 int OrvQLNEntity::GetAttrPosition(const std::string& name)
 {
     int position = -1;
-    auto found = mPositions.find(NormalizeAttrName(name));
-    if (found != mPositions.end())
-        position = found->second;
+    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
+        position = attribute->position;
     if (position >= 0 && position < GetAttrCount())
         return position;
     Warn("Invalid attribute position " + std::to_string(position) + " for qln attribute " + name + " within entity " +
@@ -534,12 +534,72 @@ std::string OrvQLNEntity::GetAttrNameAtPosition(int position) const
 {
     if (position >= 0 && position < GetAttrCount())
     {
-        auto found = mNamesByPosition.find(position);
-        return found == mNamesByPosition.end() ? std::string() : found->second;
+        const std::string* found = mNamesByPosition[static_cast<size_t>(position)];
+        return found == nullptr ? std::string() : *found;
     }
     Warn("Try to access non-existing attribute ## >" + std::to_string(position) + "< within qln entity " +
          GetPrefixedId());
     return "<unknown attrname for position " + std::to_string(position) + " within qln entity " + GetPrefixedId() + ">";
+}
+
+const OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized) const
+{
+    auto found = mAttributes.find(normalized);
+    return found == mAttributes.end() ? nullptr : &found->second;
+}
+
+OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized)
+{
+    auto found = mAttributes.find(normalized);
+    return found == mAttributes.end() ? nullptr : &found->second;
+}
+
+std::map<std::string, std::string> OrvQLNEntity::GetAttributes() const
+{
+    std::map<std::string, std::string> result;
+    for (const auto& [name, attribute] : mAttributes)
+        result.emplace_hint(result.end(), name, attribute.value);
+    return result;
+}
+
+std::map<std::string, int> OrvQLNEntity::GetAttrPositions() const
+{
+    std::map<std::string, int> result;
+    for (const auto& [name, attribute] : mAttributes)
+        result.emplace_hint(result.end(), name, attribute.position);
+    return result;
+}
+
+std::map<int, std::string> OrvQLNEntity::GetAttrNamesByPosition() const
+{
+    std::map<int, std::string> result;
+    for (size_t position = 0; position < mNamesByPosition.size(); ++position)
+        result.emplace_hint(result.end(), static_cast<int>(position), *mNamesByPosition[position]);
+    return result;
+}
+
+std::map<std::string, int> OrvQLNEntity::GetAttrActivations() const
+{
+    std::map<std::string, int> result;
+    for (const auto& [name, attribute] : mAttributes)
+        result.emplace_hint(result.end(), name, attribute.activation);
+    return result;
+}
+
+std::map<std::string, OrvQLNAttrValType> OrvQLNEntity::GetAttrValTypes() const
+{
+    std::map<std::string, OrvQLNAttrValType> result = mLooseValTypes;
+    for (const auto& [name, attribute] : mAttributes)
+        result[name] = attribute.valType;
+    return result;
+}
+
+std::map<std::string, OrvQLNAttrEncoding> OrvQLNEntity::GetAttrEncodings() const
+{
+    std::map<std::string, OrvQLNAttrEncoding> result;
+    for (const auto& [name, attribute] : mAttributes)
+        result.emplace_hint(result.end(), name, attribute.encoding);
+    return result;
 }
 
 std::string OrvQLNEntity::GetKindAsStr() const
@@ -575,9 +635,8 @@ std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
             kind = "<file " + mType + ">";
         OrvQuorel::DebugOutput("OrvQLNEntity::GetAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
-    auto found = mValues.find(NormalizeAttrName(name));
-    if (found != mValues.end())
-        return found->second;
+    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
+        return attribute->value;
     Trace("OrvQLNEntity::GetAttrVal",
           "[DBGWARNING] Try to access non-existing attribute >" + name + "< within qln entity " + GetPrefixedId());
     return "<" + OrvProcessorInfo::GetInstance()->GetProductName(0) + ": unknown attrval for attr [" + name +
@@ -595,8 +654,8 @@ std::string OrvQLNEntity::GetOptAttrVal(const std::string& name) const
             kind = "<file " + mType + ">";
         OrvQuorel::DebugOutput("OrvQLNEntity::GetOptAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
-    auto found = mValues.find(NormalizeAttrName(name));
-    return found == mValues.end() ? std::string() : found->second;
+    const Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    return attribute == nullptr ? std::string() : attribute->value;
 }
 
 std::string OrvQLNEntity::GetAttrValISO8859(const std::string& name) const
@@ -645,27 +704,28 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
     const std::string normalized = NormalizeAttrName(name);
     if (mDebugLevel >= 2)
         Trace(context, "intAttrName = " + normalized);
-    auto found = mValues.find(normalized);
+    auto found = mAttributes.find(normalized);
     const char* action = "re-setting";
     bool changed = false;
-    if (found == mValues.end())
+    if (found == mAttributes.end())
     {
         action = "setting new";
-        const int position = static_cast<int>(mValues.size());
-        mValues.emplace(normalized, value);
-        mPositions[normalized] = position;
-        mNamesByPosition[position] = normalized;
-        mActivations[normalized] = 1;
+        Attribute attribute;
+        attribute.value = value;
+        attribute.position = static_cast<int>(mAttributes.size());
         const bool matrix = IsMatrixAttrName(normalized);
         if (matrix && mDebugLevel >= 2)
             Trace(context, "intAttrName = " + normalized + " is a matrix attr");
-        mValTypes[normalized] = matrix ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
-        mEncodings[normalized] = encoding;
+        attribute.valType = matrix ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
+        attribute.encoding = encoding;
+        found = mAttributes.emplace(normalized, std::move(attribute)).first;
+        mNamesByPosition.push_back(&found->first);
+        mLooseValTypes.erase(normalized);
         changed = true;
     }
-    else if (found->second != value)
+    else if (found->second.value != value)
     {
-        found->second = value;
+        found->second.value = value;
         changed = true;
     }
     if (changed)
@@ -675,7 +735,7 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
         if (mDebugLevel >= 2)
         {
             Trace(context, std::string("Effectively ") + action + " " + normalized + "[" + GetPrefixedId() + "] = >" +
-                               value + "< [position = " + std::to_string(mPositions[normalized]) + "]");
+                               value + "< [position = " + std::to_string(found->second.position) + "]");
         }
     }
     if (mDebugLevel >= 2)
@@ -711,7 +771,7 @@ void OrvQLNEntity::SetAttrValUnlessSpecial(const std::string& name, const std::s
 void OrvQLNEntity::ReplaceAttrVals(const std::string& oldValue, const std::string& newValue,
                                    const std::map<std::string, int>& excluded)
 {
-    const std::map<std::string, std::string> values = mValues;
+    const std::map<std::string, std::string> values = GetAttributes();
     for (const auto& [name, value] : values)
     {
         if (name == "x-id" || name == "Obid" || name == "Class")
@@ -772,7 +832,7 @@ void OrvQLNEntity::AppendAttrVal(const std::string& name, const std::string& val
         if (!present)
             SetAttrVal(normalized, current + "||" + value, ORV_QLN_ATTR_ENCODING_UTF8);
     }
-    mValTypes[normalized] = ORV_QLN_ATTR_VAL_LIST;
+    SetAttrValType(normalized, ORV_QLN_ATTR_VAL_LIST);
     if (mDebugLevel >= 1)
         Trace(context, "Exiting for (" + GetAddressAsStr() + ").[" + name + "]");
 }
@@ -785,7 +845,7 @@ void OrvQLNEntity::AppendMatrixAttrVal(const std::string& name, const std::strin
     int& counter = Registry().matrixCellCounter;
     SetAttrVal(normalized, counter != 0 ? current + "\t" + cell : current + cell, ORV_QLN_ATTR_ENCODING_UTF8);
     ++counter;
-    mValTypes[normalized] = ORV_QLN_ATTR_VAL_MATRIX;
+    SetAttrValType(normalized, ORV_QLN_ATTR_VAL_MATRIX);
 }
 
 void OrvQLNEntity::EndMatrixRow(const std::string& name)
@@ -806,20 +866,20 @@ void OrvQLNEntity::SetActivationAttr(const std::string& name, int activation)
     const char* context = "OrvQLNEntity::SetActivationAttr";
     if (mDebugLevel >= 1)
         Trace(context, "enter with attrName = " + name);
-    auto found = mActivations.find(NormalizeAttrName(name));
-    if (found == mActivations.end())
+    Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    if (attribute == nullptr)
     {
         Warn("Trying to de/activate non-existing attribute " + name + " from entity " + GetPrefixedId());
         return;
     }
-    found->second = activation;
+    attribute->activation = activation;
     if (mDebugLevel >= 1)
         Trace(context, "exiting");
 }
 
 void OrvQLNEntity::SetActivationAttrs(const std::map<std::string, string_match_type>& names, int activation)
 {
-    const std::map<std::string, std::string> values = mValues;
+    const std::map<std::string, std::string> values = GetAttributes();
     for (const auto& entry : values)
     {
         if (OrvStringTools::ListContains(names, entry.first) != 0)
@@ -829,20 +889,26 @@ void OrvQLNEntity::SetActivationAttrs(const std::map<std::string, string_match_t
 
 OrvQLNAttrValType OrvQLNEntity::GetAttrValType(const std::string& name) const
 {
-    auto found = mValTypes.find(NormalizeAttrName(name));
-    return found == mValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : found->second;
+    const std::string normalized = NormalizeAttrName(name);
+    if (const Attribute* attribute = FindAttr(normalized))
+        return attribute->valType;
+    auto loose = mLooseValTypes.find(normalized);
+    return loose == mLooseValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : loose->second;
 }
 
 void OrvQLNEntity::SetAttrValType(const std::string& name, OrvQLNAttrValType type)
 {
-    mValTypes[NormalizeAttrName(name)] = type;
+    const std::string normalized = NormalizeAttrName(name);
+    if (Attribute* attribute = FindAttr(normalized))
+        attribute->valType = type;
+    else
+        mLooseValTypes[normalized] = type;
 }
 
 OrvQLNAttrEncoding OrvQLNEntity::GetAttrEncoding(const std::string& name) const
 {
-    auto found = mEncodings.find(NormalizeAttrName(name));
-    if (found != mEncodings.end())
-        return found->second;
+    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
+        return attribute->encoding;
     Warn("Unknown attribute encoding for qln attribute " + name + " within entity " + GetPrefixedId());
     return ORV_QLN_ATTR_ENCODING_UNDEFINED;
 }
@@ -850,20 +916,22 @@ OrvQLNAttrEncoding OrvQLNEntity::GetAttrEncoding(const std::string& name) const
 void OrvQLNEntity::SetAttrEncoding(const std::string& name, OrvQLNAttrEncoding encoding)
 {
     const std::string normalized = NormalizeAttrName(name);
-    if (mValues.count(normalized) == 0)
+    Attribute* attribute = FindAttr(normalized);
+    if (attribute == nullptr)
     {
         Warn("Trying to SetAttrEncoding for non-existing attribute " + name + " from entity " + GetPrefixedId());
         return;
     }
-    mEncodings[normalized] = encoding;
+    attribute->encoding = encoding;
 }
 
 void OrvQLNEntity::MergeAttributes(const OrvQLNEntity* other)
 {
     if (other == nullptr)
         return;
-    for (const auto& [name, value] : other->mValues)
+    for (const auto& [name, attribute] : other->mAttributes)
     {
+        const std::string& value = attribute.value;
         if (name == "Class" || name == "x-id")
             continue;
         OrvQuorel::DebugOutput("OrvQLNEntity::MergeAttributes", "Merging attr(" + name + ") = >" + value + "<");
@@ -1556,15 +1624,12 @@ void OrvQLNEntity::Serialize(std::ostream& out) const
         return;
     }
     out << "<" << mType << " x-id=\"" << GetOutputId() << "\"\n";
-    for (const auto& [position, name] : mNamesByPosition)
+    for (const std::string* name : mNamesByPosition)
     {
-        (void)position;
-        if (IsAttrActive(name) == 0)
+        const Attribute& attribute = mAttributes.at(*name);
+        if (attribute.activation == 0 || attribute.valType != ORV_QLN_ATTR_VAL_PLAIN || *name == "x-id")
             continue;
-        const OrvQLNAttrValType kind = GetAttrValType(name);
-        if (kind != ORV_QLN_ATTR_VAL_PLAIN || name == "x-id")
-            continue;
-        out << "  " << name << "=\"" << OrvStringTools::ReplaceSpecialXMLChars(mValues.at(name), 1, 0) << "\"\n";
+        out << "  " << *name << "=\"" << OrvStringTools::ReplaceSpecialXMLChars(attribute.value, 1, 0) << "\"\n";
     }
     out << "/>\n";
     if (mDebugLevel != 0)
@@ -1747,8 +1812,8 @@ void OrvQLNEntity::MapFrom121Style(const OrvQLNEntityList& list)
 std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
 {
     std::string line = OrvStringTools::FillUp(name, 20, false, ' ') + " [#" +
-                       OrvStringTools::FillUp(std::to_string(mPositions.at(name)), 3, true, '0') + "] = >" +
-                       mValues.at(name) + "< ";
+                       OrvStringTools::FillUp(std::to_string(mAttributes.at(name).position), 3, true, '0') + "] = >" +
+                       mAttributes.at(name).value + "< ";
     switch (GetAttrValType(name))
     {
     case ORV_QLN_ATTR_VAL_PLAIN: break;
@@ -1761,14 +1826,11 @@ std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
     if (indented)
         line += " ";
     std::string tag;
-    auto encoding = mEncodings.find(name);
-    if (encoding != mEncodings.end())
-    {
-        if (encoding->second == ORV_QLN_ATTR_ENCODING_ISO8859)
-            tag = "[ISO8859]";
-        if (encoding->second == ORV_QLN_ATTR_ENCODING_UNDEFINED)
-            tag = "[UNDEF Encoding]";
-    }
+    const OrvQLNAttrEncoding encoding = mAttributes.at(name).encoding;
+    if (encoding == ORV_QLN_ATTR_ENCODING_ISO8859)
+        tag = "[ISO8859]";
+    if (encoding == ORV_QLN_ATTR_ENCODING_UNDEFINED)
+        tag = "[UNDEF Encoding]";
     const int width = 80 - static_cast<int>(line.size());
     return line + OrvStringTools::FillUp(tag, width > 0 ? width : 0, true, ' ');
 }
@@ -1814,7 +1876,7 @@ void OrvQLNEntity::Dump(const int* indentation, const std::string& attrPattern) 
     if (indentation != nullptr && mOutputActivation == ORV_QLN_OUTPUT_SUBPROCESS_ONLY)
         lines.push_back("Entity is activated only for subproc output");
     lines.push_back(CategoryLine());
-    for (const auto& entry : mValues)
+    for (const auto& entry : mAttributes)
     {
         if (!attrPattern.empty() && !OrvStringTools::IsLike(entry.first, attrPattern))
             continue;

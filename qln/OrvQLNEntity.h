@@ -104,15 +104,15 @@ public:
     static std::string NormalizeAttrName(const std::string& name);
     int HasAttr(const std::string& name) const;
     int IsAttrActive(const std::string& name) const;
-    int GetAttrCount() const { return static_cast<int>(mValues.size()); }
+    int GetAttrCount() const { return static_cast<int>(mAttributes.size()); }
     int GetAttrPosition(const std::string& name);
     std::string GetAttrNameAtPosition(int position) const;
-    std::map<std::string, std::string> GetAttributes() const { return mValues; }
-    std::map<std::string, int> GetAttrPositions() const { return mPositions; }
-    std::map<int, std::string> GetAttrNamesByPosition() const { return mNamesByPosition; }
-    std::map<std::string, int> GetAttrActivations() const { return mActivations; }
-    std::map<std::string, OrvQLNAttrValType> GetAttrValTypes() const { return mValTypes; }
-    std::map<std::string, OrvQLNAttrEncoding> GetAttrEncodings() const { return mEncodings; }
+    std::map<std::string, std::string> GetAttributes() const;
+    std::map<std::string, int> GetAttrPositions() const;
+    std::map<int, std::string> GetAttrNamesByPosition() const;
+    std::map<std::string, int> GetAttrActivations() const;
+    std::map<std::string, OrvQLNAttrValType> GetAttrValTypes() const;
+    std::map<std::string, OrvQLNAttrEncoding> GetAttrEncodings() const;
 
     // Attribute access.
     std::string GetAttrVal(const std::string& name) const;
@@ -255,12 +255,22 @@ private:
     int mKEMRelCache = -1;
     int mExportCollectionCache = -1;
     std::string mId;
-    std::map<std::string, std::string> mValues;
-    std::map<std::string, int> mPositions;
-    std::map<int, std::string> mNamesByPosition;
-    std::map<std::string, int> mActivations;
-    std::map<std::string, OrvQLNAttrValType> mValTypes;
-    std::map<std::string, OrvQLNAttrEncoding> mEncodings;
+    // One record per attribute, keyed by the normalized name; the position
+    // index points at the keys.
+    struct Attribute
+    {
+        std::string value;
+        int position = 0;
+        int activation = 1;
+        OrvQLNAttrValType valType = ORV_QLN_ATTR_VAL_PLAIN;
+        OrvQLNAttrEncoding encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+    };
+    std::map<std::string, Attribute> mAttributes;
+    std::vector<const std::string*> mNamesByPosition;
+    // Value types set for names that are no attribute (yet).
+    std::map<std::string, OrvQLNAttrValType> mLooseValTypes;
+    const Attribute* FindAttr(const std::string& normalized) const;
+    Attribute* FindAttr(const std::string& normalized);
     std::map<int, OrvQLNEntity*> mUniqueChildCache;
     std::map<int, OrvQLNEntity*> mUniqueChildRelCache;
     std::map<int, int> mUniqueChildCodeCache;
