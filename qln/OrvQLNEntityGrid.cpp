@@ -85,7 +85,8 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
     }
     const std::string key = Key(entity->GetPrefixedId());
     auto earlier = mEntitiesByPrefixedId.find(key);
-    if (earlier != mEntitiesByPrefixedId.end() && earlier->second != entity && earlier->second != nullptr)
+    if (earlier != mEntitiesByPrefixedId.end() && earlier->second != entity && earlier->second != nullptr &&
+        entity->GetId() != OrvQLNEntity::GetPlaceholderId())
     {
         // Relations naming this id would silently lead to the later entity only.
         OrvQuorel::Output("QLN entity id >" + entity->GetId() + "< is given twice (types >" +

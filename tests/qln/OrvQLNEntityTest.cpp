@@ -1,3 +1,4 @@
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -117,6 +118,13 @@ TEST_F(OrvQLNEntityTest, ReplaceCopyAndRegistry)
     EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID7"), copy);
     delete copy;
     // The registry never hands out a deleted entity: the entity itself answers again.
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID7"), original);
+    // A copy made to be written never takes the entity's place.
+    std::unique_ptr<OrvQLNEntity> working = original->MakeWorkingCopy();
+    EXPECT_TRUE(working->Equals(original));
+    EXPECT_EQ(working->GetId(), "7");
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("id7"), original);
+    working.reset();
     EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID7"), original);
     copy = new OrvQLNEntity(*original);
     copy->SetAttrValISO8859("Name", "Y");
