@@ -181,6 +181,29 @@ TEST_P(OrvQLNEntityGridTest, AssemblyRelationAndBackKeepsTheEntityFoundById)
     EXPECT_TRUE(Logged("Called OrvQLNEntity::MakeGeoRelEntity for non entity without shadow copy"));
 }
 
+TEST_P(OrvQLNEntityGridTest, MappingBackFromTheTwelveOneStyleTakesTheEndClasses)
+{
+    mFile->MapTo121Style();
+    mFileRelation->MapTo121Style();
+    EXPECT_EQ(mFile->GetClass(), "j0Cdi3D");
+    mFile->MapFrom121Style(mList);
+    mFileRelation->MapFrom121Style(mList);
+    EXPECT_EQ(mFile->GetClass(), "j0NXPrt");
+    EXPECT_EQ(mFileRelation->GetLeftClass(), "j0PrtVer");
+    EXPECT_EQ(mFileRelation->GetRightClass(), "j0NXPrt");
+    mFile->SetOutputActivation(ORV_QLN_OUTPUT_NEVER);
+    mFile->MapFrom121Style(mList);
+    EXPECT_TRUE(Logged("Do not map suppressed entity >ID3<"));
+    if (!GetParam())
+    {
+        // Without the grid the whole list is walked, and a gap in it ends the run.
+        OrvQLNEntityList gap = mList;
+        gap.push_back(nullptr);
+        EXPECT_QLN_ABORT(mVersion->GetAllFatherOrChildRelEntities(gap, 0, ""),
+                         "Internal error in OrvQLNEntity::GetFatherRelEntities");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(GridOnAndOff, OrvQLNEntityGridTest, ::testing::Bool());
 
 class OrvQLNEntityGridStateTest : public QlnTest
