@@ -1,0 +1,179 @@
+#include "main/OrvMainRun.h"
+
+#include <memory>
+
+#include "base/log/OrvError.h"
+#include "base/log/OrvLog.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvRelocator.h"
+#include "base/system/OrvSystemTools.h"
+#include "main/OrvConverter.h"
+#include "main/OrvDriverOptions.h"
+#include "main/OrvExportRegistry.h"
+#include "main/OrvImportRegistry.h"
+#include "main/OrvMain.h"
+#include "main/OrvSpecExport.h"
+#include "masterdata/OrvMDManager.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListItf.h"
+#include "run/OrvQuorelUtils.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+using Opt = OrvDriverOptions;
+
+// The registry's exporters die with the main run on every way out.
+struct ExportRegistryScope
+{
+    ~ExportRegistryScope() { OrvExportRegistry::DestroyInstance(); }
+};
+} // namespace
+
+void OrvMainRun()
+{
+    ExportRegistryScope exporters;
+    OrvInputFile myImport(Opt::Text("InFile"));
+    OrvOptionListItf* options = OrvOptionList::Get();
+    std::string outFmtOrig;
+    std::string outFmt;
+    std::string structOutFmt;
+    options->SwitchOutFormats(outFmtOrig, outFmt, structOutFmt);
+    if (!structOutFmt.empty())
+        OrvExportRegistry::SelectSecondExport(structOutFmt);
+    OrvExportRegistry::SelectExport(std::string(outFmt));
+    OrvSpecExport* exporter = OrvExportRegistry::GetCurrentExport();
+    exporter->Initialize();
+    options->SetInputFormatByImport(myImport.ProbeImportType());
+    options->PrintHeader(outFmtOrig);
+    OrvQuorel::PreProcess();
+
+    const int subProcMode = OrvSubAssManager::GetSubProcMode();
+    if (subProcMode == SUBPROC_MODE_FN || subProcMode == SUBPROC_MODE_DRW_FN)
+    {
+        if (!Opt::IsYes("QuorelActivateSendToOnly"))
+            OrvQuorel::Abort("Unexpected flow in OrvMain", 1);
+        if (Opt::IsYes("QuorelActivateMetaDataOnly"))
+        {
+            OrvQuorel::ConsoleOutput("QuorelActivateMetaDataOnly - nothing to do in this subproc mode", "",
+                                     ORV_OUT_INFO, 1, 0, 0, 0);
+        }
+        else
+        {
+            myImport.Read();
+            exporter->PostProcessClosed();
+        }
+    }
+    else if (Opt::IsYes("QuorelActivateMetaDataOnly"))
+    {
+        myImport.Read();
+        OrvProcessMetaDataOnly();
+    }
+    else if (Opt::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
+    {
+        OrvQuorel::Abort("(The JT wrapper creation (-QuorelJTInstantiation=JtAsWrapperOnly) is not available)", 1);
+    }
+    else if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
+    {
+        OrvQuorel::PatchQLNFile();
+    }
+    else
+    {
+        myImport.Read();
+        int proceedMainProc = 1;
+        if (Opt::IsYes("QuorelActivateMetaDataOnly"))
+        {
+            OrvProcessMetaDataOnly();
+            proceedMainProc = 0;
+        }
+        if (Opt::Text("QuorelDrawAssocAnalysis") == "Only")
+            proceedMainProc = 0;
+        if (OrvMDManager::GetQlnSubMode() == 1)
+            proceedMainProc = 0;
+        if (proceedMainProc != 0)
+        {
+            OrvConverter converter(outFmtOrig, &myImport);
+            converter.Run();
+            exporter->PostProcessOpen();
+            exporter->WriteAllFiles();
+            exporter->PostProcessClosed();
+            OrvExportRegistry::WriteSecondExport();
+            OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
+            tasks->FinalizeTask("OrvNXExport::PreProcessOpen");
+            tasks->FinalizeTask("OrvNXExport::PreProcessClosed");
+            tasks->FinalizeTask("OrvNXExport::OutAddRefBegin");
+        }
+    }
+
+    OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(98);
+    OrvFinishRun(1);
+    options->PrintExit();
+}
+
+void OrvFinishRun(int statistics)
+{
+    if (OrvQuorel::GetCustMode() != 1)
+        OrvQuorel::DeleteOldFiles();
+    static_cast<void>(statistics);
+    OrvQuorelUtils::LogTaskList(1);
+    const std::string wdir = Opt::Text("InFile");
+    if (!wdir.empty())
+        OrvFolderTools::DumpDir(wdir, "*", 0, 1, 0, 0, 0);
+
+    const std::string procname = OrvProcessorInfo::GetInstance()->GetProductName(0);
+    const std::string spid = Opt::Text("QuorelSubProcID");
+    if (Opt::Int("QuorelSubProcLevel") > 0)
+        *smpFileLog << OrvLogAlways << "\n"
+                    << "*** " << procname << " <<SubProc " << spid << ">> finished successfully ! *** "
+                    << "\n\n"
+                    << std::flush;
+    else if (OrvQuorel::GetCustMode() == 1)
+        *smpFileLog << OrvLogAlways << "\n*** " << procname << " finished successfully ! *** \n"
+                    << "\n"
+                    << std::flush;
+
+    const std::string errorFileMode = Opt::Text("QuorelWriteErrorFile");
+    if (errorFileMode == "OnError")
+        OrvQuorel::PrintErrorSummary(OrvQuorel::GetErrorFilePath());
+
+    OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
+    tasks->DumpSummary(0);
+    tasks->RateAllTasks(1);
+    OrvQuorel::PrintFinalMessage();
+    *smpFileLog << OrvLogAlways << "\n" << std::flush;
+}
+
+int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
+{
+    // A stack object: the results and the child's logs come back and the
+    // local copy goes on every way out, an abort included.
+    OrvRelocator relocator;
+    if (relocator.IsActive() == 0)
+        return -1;
+    OrvQuorel::ConsoleOutput("Trigger a subprocess for 'local work'", "", ORV_OUT_INFO, 1, 0, 0, 0);
+    OrvSubAssManager::SetSubAssMode(SUBASS_MODE_WORK_LOCALLY);
+
+    std::vector<std::string> childArgs = args;
+    // Later words win: the child works on the local copy and does not move again.
+    childArgs.push_back("-InFile=" + Opt::Text("InFile"));
+    childArgs.push_back("-QuorelWorkLocally=No");
+    OrvSystemTools::ExecOptions exec;
+    const std::string workDir = relocator.GetDirectory();
+    exec.workingDir = workDir.c_str();
+    const int childCode = OrvSystemTools::ExecuteSystemArgv(childArgs, exec, OrvSystemTools::ORV_SYS_WAIT);
+    if (childCode != 0)
+        OrvQuorel::AbortWithCode(childCode, "Subprocess in local directory failed", 1);
+    relocator.Finish();
+    OrvFinishRun(0);
+    const int retCode = OrvQuorel::GetReturnCode();
+    OrvWriteExitBanner(retCode);
+    return retCode;
+}
+
+void OrvProcessMetaDataOnly()
+{
+    OrvQuorel::Abort("(The metadata-only run (-QuorelActivateMetaDataOnly=Yes) is not available)", 1);
+}
