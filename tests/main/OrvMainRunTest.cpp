@@ -3,6 +3,7 @@
 // relation counts, and the local-work relocation.
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvTachometer.h"
 #include "main/OrvConverter.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
@@ -50,6 +53,22 @@ public:
         gRecord->push_back("begin " + child);
     }
     void OutAddRefEnd(AsmLink* link) override { gRecord->push_back("end " + link->GetChild()->GetExternalName()); }
+};
+
+// Reads any "*.rec" file as the structure A over B.
+class RecordingImport : public OrvSpecImport
+{
+public:
+    void ReadFile(const std::string& fileName) override
+    {
+        gRecord->push_back("read " + fs::path(fileName).filename().string());
+        AsmNode* a = new AsmNodeNXProd("/w/A.prt");
+        AsmNode* b = new AsmNodeNXProd("/w/B.prt");
+        g_MasterAsmStruct.AppendNode(a);
+        g_MasterAsmStruct.AppendNode(b);
+        new AsmLink(a, b, 1);
+    }
+    OrvImportType GetType() override { return ORV_IMPORT_TYPE_QLN; }
 };
 
 class OrvMainRunTest : public DriverTest
@@ -153,6 +172,66 @@ TEST_F(OrvMainRunTest, ConverterWithoutRootOpensNothingAndAFailingHookInterrupts
         EXPECT_NE(error.GetMessage().find("INTERRUPTION  OF  "), std::string::npos) << error.GetMessage();
     }
     EXPECT_TRUE(Logged("hook failed"));
+}
+
+TEST_F(OrvMainRunTest, MainRunReadsConvertsFinishesAndMarksTheProgress)
+{
+    OrvImportRegistry::AddImporter(
+        ORV_IMPORT_TYPE_QLN, []() -> OrvSpecImport* { return new RecordingImport(); },
+        [](const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".rec"; });
+    OrvExportRegistry::AddExporter(
+        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
+        [](const std::string& name) { return name == "QLN"; });
+    const std::string tacho = mDir / "tacho.txt";
+    Given({"-InFile=" + MakeFile("in.rec"), "-OutFormat=QLN", "-OutFile=out.qln"});
+    OrvLogContext::SetOption("QuorelDoMeasureTasks", "1");
+    OrvLogContext::SetOption("QuorelWriteTachometerFile", tacho);
+    OrvMeasuredTaskMgr::ResetInstance();
+    OrvMeasuredTaskMgr::GetInstance()->Initialize();
+    OrvMeasuredTaskMgr::GetInstance()->SetupMainTask();
+    OrvQuorel::SetDirections(false, true);
+    OrvQuorel::SetCustMode(2);
+
+    OrvMainRun();
+    const std::vector<std::string> expected = {"read in.rec", "open out.qln", "begin B.prt", "end B.prt"};
+    EXPECT_EQ(mRecord, expected);
+    EXPECT_EQ(OrvMDManager::GetQlnMode(), ORV_QLN_MODE_IMPORT_CREATE);
+    EXPECT_EQ(OrvQuorel::GetQLNOutEncoding(), 1);
+    EXPECT_EQ(OrvGetCurrentImportType(), ORV_IMPORT_TYPE_QLN);
+    std::ifstream in(tacho);
+    const std::string progress((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(progress.find("98"), std::string::npos) << progress;
+    OrvLogContext::SetOption("QuorelDoMeasureTasks", "0");
+    OrvLogContext::SetOption("QuorelWriteTachometerFile", "");
+    OrvMeasuredTaskMgr::ResetInstance();
+    OrvTachometer::Reset();
+    EXPECT_TRUE(Logged("Start    to delete obsolete files"));
+    // The exporters went with the run.
+    EXPECT_EQ(OrvExportRegistry::GetInstance()->Get("NX")->GetType(), ORV_EXPORT_TYPE_NX);
+}
+
+TEST_F(OrvMainRunTest, MainRunWithoutImporterOrExporterFails)
+{
+    Given({"-InFile=" + MakeFile("in.rec"), "-OutFormat=QLN"});
+    OrvQuorel::SetDirections(false, true);
+    EXPECT_THROW(OrvMainRun(), OrvError);
+    EXPECT_TRUE(Logged("@@ Output format not supported - execution stopped."));
+    EXPECT_FALSE(Logged("Start    OrvQuorel::PreProcess"));
+
+    OrvExportRegistry::AddExporter(
+        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
+        [](const std::string& name) { return name == "QLN"; });
+    try
+    {
+        OrvMainRun();
+        FAIL() << "no error";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("Cannot read or failed to process ["), std::string::npos);
+    }
+    EXPECT_TRUE(Logged("Import factory failure"));
+    EXPECT_TRUE(mRecord.empty());
 }
 
 TEST_F(OrvMainRunTest, QlnModeRules)
