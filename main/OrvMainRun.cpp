@@ -17,6 +17,7 @@
 #include "main/OrvMain.h"
 #include "main/OrvSpecExport.h"
 #include "masterdata/OrvMDManager.h"
+#include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
 #include "run/OrvQuorelUtils.h"
@@ -110,6 +111,9 @@ void OrvMainRun()
 
     OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(98);
     OrvFinishRun(1);
+    if (OrvSystemTools::TestSwitchIsSetTo("DumpFinallyLoadedParts") != 0 ||
+        OrvSystemTools::TestSwitchIsSetTo("DumpLoadedParts") != 0)
+        ORVNXSession::DumpLoadedParts(0);
     options->PrintExit();
 }
 
@@ -139,9 +143,16 @@ void OrvFinishRun(int statistics)
     if (errorFileMode == "OnError")
         OrvQuorel::PrintErrorSummary(OrvQuorel::GetErrorFilePath());
 
+    if (OrvSystemTools::TestSwitchIsSetTo("DumpNXSession") != 0)
+    {
+        OrvQuorelUtils::LogTaskList(1);
+        ORVNXSession::Dump(0, 0, 0);
+    }
     OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
     tasks->DumpSummary(0);
     tasks->RateAllTasks(1);
+    OrvSystemTools::TrackMemoryUsage("Final");
+    OrvSystemTools::DumpMemoryUsage();
     OrvQuorel::PrintFinalMessage();
     *smpFileLog << OrvLogAlways << "\n" << std::flush;
 }

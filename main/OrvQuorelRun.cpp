@@ -21,8 +21,10 @@
 #include "main/OrvPreProcess.h"
 #include "main/OrvSpecExport.h"
 #include "masterdata/OrvMDManager.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "options/OrvOption.h"
+#include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 
@@ -128,9 +130,13 @@ void OrvQuorel::PreProcess()
     if (OrvIsSystemEnvVar(dtVar) || OrvSystemTools::SetEnvVar(dtVar, GetWorkingDir(1)) != 0)
         Output("Failed to set >" + dtVar + "< , design table scan/repair my be wrong", "", ORV_OUT_WARNING);
 
+    OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
+    const bool qlnRun = fromQln || patch || (exportType == ORV_EXPORT_TYPE_QLN && !patch) || writeQln;
+    if (qlnRun && !scanOnly && !wrapperOnly)
+        OrvQLNTypeUtils::RegisterAllTypes();
+
     if (patch && !QlnFileHasBeenRead())
         Abort("Qln file has not yet been read in patch mode", 1);
-    static_cast<void>(scanOnly || wrapperOnly);
     DebugOutput("", "Finished OrvQuorel::PreProcess");
 }
 
@@ -156,13 +162,19 @@ void OrvQuorel::ProcessWriteQLNFile(int copy)
             Abort("Qln file has not yet been read in export repair mode", 1);
         return;
     }
+    OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
+    OrvMeasuredTask* task = tasks->GetOrCreateTask("OrvQuorel::ProcessWriteQLNFile", 1);
+    g_MasterAsmStruct.ScanForDrawingNodes(0);
     PrintInfoForced("Start    writing the QLN file with info retrieved from the processed files");
+    g_MasterAsmStruct.DeleteArtificialRoot();
     OrvSpecExport* exporter = OrvExportRegistry::Get("QLN");
     if (exporter == nullptr)
         Abort("Cannot create QLN export via factory", 1);
     exporter->OutOpen(nullptr, "dummy");
     exporter->WriteAllFiles();
     Print("Finished writing the QLN file");
+    if (task != nullptr)
+        tasks->FinalizeTask("OrvQuorel::ProcessWriteQLNFile");
 }
 
 void OrvQuorel::PatchQLNFile()
