@@ -154,7 +154,7 @@ std::string RevisionAndSNRs(AsmNode* node)
 
 void OrvQuorel::AddDeleteCandidate(const std::string& path, const std::string& marker)
 {
-    if (OrvFileTools::GetFileName(path).empty() || path.back() == '/' || path.back() == '\\')
+    if (OrvFileTools::ExtractFileName(path).empty())
     {
         PrintSevereWarning("OrvQuorel::AddDeleteCandidate expects full paths, input = >" + path + "<", "");
         return;
