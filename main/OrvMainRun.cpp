@@ -28,6 +28,20 @@ namespace
 using Opt = OrvDriverOptions;
 
 // The registry's exporters die with the main run on every way out.
+// Replaces the command-line word of an option, or adds one.
+void SetWord(std::vector<std::string>& args, const std::string& prefix, const std::string& value)
+{
+    for (size_t i = 1; i < args.size(); ++i)
+    {
+        if (args[i].rfind(prefix, 0) == 0)
+        {
+            args[i] = prefix + value;
+            return;
+        }
+    }
+    args.push_back(prefix + value);
+}
+
 struct ExportRegistryScope
 {
     ~ExportRegistryScope() { OrvExportRegistry::DestroyInstance(); }
@@ -167,19 +181,29 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
     OrvQuorel::ConsoleOutput("Trigger a subprocess for 'local work'", "", ORV_OUT_INFO, 1, 0, 0, 0);
     OrvSubAssManager::SetSubAssMode(SUBASS_MODE_WORK_LOCALLY);
 
+    // The child works on the local copy and does not move again.
     std::vector<std::string> childArgs = args;
-    // Later words win: the child works on the local copy and does not move again.
-    childArgs.push_back("-InFile=" + Opt::Text("InFile"));
-    childArgs.push_back("-QuorelWorkLocally=No");
+    SetWord(childArgs, "-InFile=", Opt::Text("InFile"));
+    SetWord(childArgs, "-QuorelWorkLocally=", "No");
     OrvSystemTools::ExecOptions exec;
     const std::string workDir = relocator.GetDirectory();
     exec.workingDir = workDir.c_str();
     const int childCode = OrvSystemTools::ExecuteSystemArgv(childArgs, exec, OrvSystemTools::ORV_SYS_WAIT);
     if (childCode != 0)
-        OrvQuorel::AbortWithCode(childCode, "Subprocess in local directory failed", 1);
+    {
+        // The child has reported its failure; the parent still brings its
+        // logs back, finishes and ends with the child's code.
+        try
+        {
+            OrvQuorel::AbortWithCode(childCode, "Subprocess in local directory failed", 1);
+        }
+        catch (const OrvError&)
+        {
+        }
+    }
     relocator.Finish();
     OrvFinishRun(0);
-    const int retCode = OrvQuorel::GetReturnCode();
+    const int retCode = childCode != 0 ? childCode : OrvQuorel::GetReturnCode();
     OrvWriteExitBanner(retCode);
     return retCode;
 }

@@ -270,6 +270,59 @@ TEST_F(OrvMainRunTest, QlnModeRules)
     }
 }
 
+TEST_F(OrvMainRunTest, PreProcessRefusesToOverwriteTheInputAndSystemVariables)
+{
+    const std::string qln = MakeFile("a.qln");
+    const std::string path = getenv("PATH") == nullptr ? "" : getenv("PATH");
+    Given({"-InFile=" + qln, "-QuorelVlmDesignTableDir=PATH"});
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvQuorel::PreProcess();
+    EXPECT_TRUE(Logged("Failed to set >PATH< , design table scan/repair my be wrong"));
+    EXPECT_EQ(std::string(getenv("PATH")), path);
+
+    Given({"-QuorelVlmDesignTableDir=ORV_TEST_DT_DIR"});
+    ScopedEnv restore("ORV_TEST_DT_DIR", nullptr);
+    OrvQuorel::PreProcess();
+    ASSERT_NE(getenv("ORV_TEST_DT_DIR"), nullptr);
+    EXPECT_EQ(std::string(getenv("ORV_TEST_DT_DIR")), mDir.Path() + "/");
+
+    Given({"-QuorelWriteQlnFile=" + mDir.Path() + "/./a.qln"});
+    try
+    {
+        OrvQuorel::PreProcess();
+        FAIL() << "no error";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("-QuorelWriteQlnFile must differ from input qln file"), std::string::npos);
+    }
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 211);
+}
+
+TEST_F(OrvMainRunTest, ImportTypesFollowTheProbeOrder)
+{
+    const auto never = [](const std::string&) { return false; };
+    const auto suffix = [](const std::string& name)
+    { return name.size() >= 3 && name.substr(name.size() - 3) == "qln"; };
+    const auto prt = [](const std::string& name) { return name.size() >= 3 && name.substr(name.size() - 3) == "prt"; };
+    const auto any = [](const std::string&) { return true; };
+    // Added in another order than they are probed in.
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_PLMXML, nullptr, any);
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_NX, nullptr, prt);
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_XPDM, nullptr, never);
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_QLN, nullptr, suffix);
+    EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.qln"), ORV_IMPORT_TYPE_QLN);
+    EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.prt"), ORV_IMPORT_TYPE_NX);
+    EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.PRT"), ORV_IMPORT_TYPE_PLMXML);
+    EXPECT_EQ(OrvImportRegistry::CreateImport(ORV_IMPORT_TYPE_QLN), nullptr);
+
+    OrvImportRegistry::ResetForTests();
+    OrvQuorel::SetDirections(false, true);
+    EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.PRT"), ORV_IMPORT_TYPE_NX);
+    OrvQuorel::SetDirections(true, false);
+    EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.PRT"), ORV_IMPORT_TYPE_UNKNOWN);
+}
+
 TEST_F(OrvMainRunTest, SystemVariablesAreNoDesignTableVariable)
 {
     for (const char* name : {"PATH", "LD_LIBRARY_PATH", "LD_PRELOAD", "HOME", ""})
@@ -415,7 +468,7 @@ TEST_F(OrvMainRunTest, RelocatedRunReturnsTheChildsCodeAndLeavesNoTemporaryFolde
     EXPECT_TRUE(fs::is_empty(local));
 
     const std::vector<std::string> failing = {"/bin/sh", "-c", "echo log > failed.log; exit 7"};
-    EXPECT_THROW(OrvRunLocalWorkSubProcess(failing), OrvError);
+    EXPECT_EQ(OrvRunLocalWorkSubProcess(failing), 7);
     EXPECT_TRUE(Logged("Subprocess in local directory failed"));
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 7);
     // The child's log comes back and the local copy is gone on the failing path too.
