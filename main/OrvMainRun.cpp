@@ -20,6 +20,7 @@
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
@@ -40,6 +41,22 @@ void SetWord(std::vector<std::string>& args, const std::string& prefix, const st
         }
     }
     args.push_back(prefix + value);
+}
+
+// Every recorded statistics warning with its files; empty without any.
+std::string WarningTexts()
+{
+    std::string text;
+    for (QUOR_STATS_TYPE value : OrvQuorelStats::GetWarningGroup())
+    {
+        const OrvQuorelStats::NameList files = OrvQuorelStats::MatchStats(value);
+        if (files.empty())
+            continue;
+        text += OrvQuorelStats::GetWarningText(value) + "\n";
+        for (const std::string& file : files)
+            text += "    " + file + "\n";
+    }
+    return text;
 }
 
 struct ExportRegistryScope
@@ -154,7 +171,9 @@ void OrvFinishRun(int statistics)
                     << std::flush;
 
     const std::string errorFileMode = Opt::Text("QuorelWriteErrorFile");
-    if (errorFileMode == "OnError")
+    if (errorFileMode == "OnRegisteredError")
+        OrvQuorel::WriteErrorFile(OrvQuorel::GetErrorFilePath(), WarningTexts());
+    else if (errorFileMode == "OnError")
         OrvQuorel::PrintErrorSummary(OrvQuorel::GetErrorFilePath());
 
     if (OrvSystemTools::TestSwitchIsSetTo("DumpNXSession") != 0)

@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "DriverTestSupport.h"
 #include "base/log/OrvLog.h"
+#include "base/log/OrvLogContext.h"
 #include "main/OrvMainRun.h"
+#include "run/OrvQuorelStats.h"
 
 namespace fs = std::filesystem;
 
@@ -39,9 +42,11 @@ protected:
     {
         DriverTest::SetUp();
         OrvQuorel::Reset();
+        OrvQuorelStats::Reset();
     }
     void TearDown() override
     {
+        OrvQuorelStats::Reset();
         OrvQuorel::Reset();
         DriverTest::TearDown();
     }
@@ -129,6 +134,34 @@ TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
     OrvFinishRun(1);
     EXPECT_NE(mLog.File().find("\n*** " + Product() + " finished successfully ! *** \n"), std::string::npos);
     EXPECT_FALSE(Logged("Start    to delete obsolete files"));
+}
+
+TEST_F(OrvQuorelRunStateTest, RunFinishWritesTheErrorFileOfRegisteredWarnings)
+{
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    const std::string errorFile = mDir / "DravonelError.txt";
+    Given({"-QuorelWriteErrorFile=OnRegisteredError"});
+    OrvLogContext::SetOption("QuorelErrorFile", "DravonelError.txt");
+    OrvFinishRun(0);
+    EXPECT_FALSE(fs::exists(errorFile));
+
+    // The first warning of the group that is recorded per existing file.
+    const std::string bad = MakeFile("bad.prt");
+    QUOR_STATS_TYPE warning = OrvQuorelStats::GetWarningGroup().front();
+    for (QUOR_STATS_TYPE value : OrvQuorelStats::GetWarningGroup())
+    {
+        OrvQuorelStats::AddStats(bad, value);
+        warning = value;
+        if (!OrvQuorelStats::MatchStats(value).empty())
+            break;
+        OrvQuorelStats::Reset();
+    }
+    OrvFinishRun(0);
+    std::ifstream in(errorFile);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(OrvQuorelStats::GetWarningText(warning)), std::string::npos) << text;
+    EXPECT_NE(text.find("bad.prt"), std::string::npos) << text;
+    OrvLogContext::SetOption("QuorelErrorFile", "");
 }
 
 } // namespace
