@@ -171,7 +171,13 @@ TEST_F(OrvMainRunTest, ConverterWithoutRootOpensNothingAndAFailingHookInterrupts
     {
         EXPECT_NE(error.GetMessage().find("INTERRUPTION  OF  "), std::string::npos) << error.GetMessage();
     }
+    // Each of the three levels reports once: the hook's own text, then twice the interruption.
+    const std::string log = mLog.Console();
+    size_t interruptions = 0;
+    for (size_t at = log.find("INTERRUPTION  OF"); at != std::string::npos; at = log.find("INTERRUPTION  OF", at + 1))
+        ++interruptions;
     EXPECT_TRUE(Logged("hook failed"));
+    EXPECT_EQ(interruptions, 2u) << log;
 }
 
 TEST_F(OrvMainRunTest, MainRunReadsConvertsFinishesAndMarksTheProgress)
