@@ -3,6 +3,7 @@
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "base/log/OrvQuorel.h"
+#include "nxwrapper/ORVNXPartDependencies.h"
 
 AsmConnector::AsmConnector(AsmNode* fromNode, AsmNode* toNode) : mFromNode(fromNode), mToNode(toNode)
 {
@@ -35,23 +36,12 @@ std::string AsmConnector::GetSubTypeAsString() const
     }
 }
 
-// Names of the reference types of multi-model links.
+// The wrapper names the reference types of multi-model links; one table for the whole program.
 std::string AsmConnector::GetMMLTypeAsString() const
 {
-    switch (mMMLType)
-    {
-    case 0: return "UNDEFINED";
-    case 1: return "ROOT";
-    case 2: return "COMPONENT";
-    case 4: return "INTERPART";
-    case 8: return "WAVE_PD";
-    case 16: return "TYPE_IPE";
-    case 32: return "WAVE_PID";
-    case 64: return "LINKED_PART";
-    case 128: return "DESIGN_TABLE";
-    case 255: return "ANY";
-    default: return "<unknown link type>";
-    }
+    char buffer[64] = "";
+    ORVNXPartDependencies::RefTypeToStringC(static_cast<ORV_NXPART_REF_TYPE>(mMMLType), buffer);
+    return buffer[0] != '\0' ? std::string(buffer) : std::string("<unknown link type>");
 }
 
 const void* AsmConnector::GetFrom() const

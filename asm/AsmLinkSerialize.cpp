@@ -136,6 +136,9 @@ void AsmLinkSerialize::SynchToFatherAndChild()
     OrvQLNEntity* meta = GetEntity(ASM_SER_ENTITY_TYPE_META, 0, 0);
     if (meta == nullptr)
     {
+        // The new link is attached nowhere yet, so nobody else would delete it.
+        delete mLink;
+        mLink = nullptr;
         OrvQuorel::Abort("Internal error in AsmLinkSerialize::SynchToFatherAndChild : no meta entity present", 1);
         return;
     }

@@ -352,11 +352,13 @@ std::string AsmNode::GetAddressText() const
 
 void AsmNode::AddFatherLink(AsmLink* link)
 {
+    TouchLinks();
     mFatherLinks.push_back(link);
 }
 
 void AsmNode::AddChildLink(AsmLink* link)
 {
+    TouchLinks();
     mChildLinks.push_back(link);
 }
 
@@ -382,6 +384,7 @@ void AsmNode::RemoveFather(int64_t index, int keep)
 
 void AsmNode::RemoveFatherLink(AsmLink* link, int keep)
 {
+    TouchLinks();
     for (auto it = mFatherLinks.begin(); it != mFatherLinks.end(); ++it)
     {
         if (*it == link)
@@ -401,6 +404,7 @@ void AsmNode::RemoveChild(uint64_t index, int keep)
 
 void AsmNode::RemoveChildLink(AsmLink* link, int keep)
 {
+    TouchLinks();
     for (auto it = mChildLinks.begin(); it != mChildLinks.end(); ++it)
     {
         if (*it == link)
@@ -510,6 +514,7 @@ void AsmNode::SetExternalName(const std::string& name, int subTree)
 {
     const bool trace = TestSwitch("AsmNode::SetExternalName");
     const std::string oldName = mExternalName;
+    TouchNames();
     mExternalName = StoreExternalName(name, mPendingExtNamePostfix);
     if (subTree != 0)
     {
@@ -528,6 +533,7 @@ void AsmNode::SetExternalNameNew(const std::string& name, int subTree)
 {
     if (name.empty())
         OrvQuorel::PrintSevereWarning("Setting empty new extname", "");
+    TouchNames();
     mExternalNameNew = StoreExternalName(name, mPendingExtNameNewPostfix);
     if (subTree != 0)
     {
@@ -599,6 +605,79 @@ std::string AsmNode::GetExternalFullPathOrInFileDir() const
     if (mExternalPath.empty())
         return OrvFolderTools::GetInFileDir() + mExternalName;
     return mExternalPath + mExternalName;
+}
+
+void AsmNode::AddFilenamePostfix(int number)
+{
+    mFilename = OrvFileTools::AddPostfix(mFilename, std::string("_") + OrvSystemTools::Itoa(number));
+    TouchNames();
+}
+
+void AsmNode::AddLocalnamePostfix(int number)
+{
+    mLocalname = OrvFileTools::AddPostfix(mLocalname, std::string("_") + OrvSystemTools::Itoa(number));
+    TouchNames();
+}
+
+void AsmNode::AddIdPostfix(int number)
+{
+    SetId(mId + std::string("_") + OrvSystemTools::Itoa(number));
+}
+
+int AsmNode::GetMetaAttributeText(const std::string& name, std::string& text) const
+{
+    auto attribute = GetMetaAttribute(name);
+    if (attribute == nullptr)
+        return 0;
+    text = attribute->GetStringValue();
+    return 1;
+}
+
+void AsmNode::GetPhysicalFatherNames(std::string& fileName, std::string& externalName, std::string& externalPath,
+                                     std::string& externalNameNew, std::string& externalPathNew, int& depth)
+{
+    // Iterative along the first father links; a cycle of components ends at
+    // a node met before.
+    std::set<const AsmNode*> seen;
+    AsmNode* node = this;
+    while (true)
+    {
+        ++depth;
+        if (node->mFatherLinks.empty())
+        {
+            OrvQuorel::AbortWithCode(300, "Root node cannot be a component", 1);
+            return;
+        }
+        const std::string firstId = node->mFatherLinks[0]->GetFather()->GetId();
+        for (AsmLink* link : node->mFatherLinks)
+        {
+            if (link->GetFather()->GetId() != firstId)
+            {
+                OrvQuorel::AbortWithCode(
+                    301,
+                    "Cannot handle component nodes with different father nodes - this is also not supported by Catia",
+                    1);
+                return;
+            }
+        }
+        AsmNode* father = node->mFatherLinks[0]->GetFather();
+        if (father->IsComponent() != 0 && seen.insert(father).second)
+        {
+            node = father;
+            continue;
+        }
+        fileName = father->GetFilename();
+        externalName = father->GetExternalName();
+        externalPath = father->GetExternalPath();
+        externalNameNew = father->GetExternalNameNew();
+        externalPathNew = father->GetExternalPathNew();
+        return;
+    }
+}
+
+void AsmNode::CopyMetaAttributes(const AsmNode& other)
+{
+    mMetaAttributes = other.mMetaAttributes;
 }
 
 void AsmNode::AdjustFileNames(int stripExtension)
@@ -717,6 +796,7 @@ void AsmNode::SetShortCharacteristicName(const std::string& name)
 
 void AsmNode::SetProductIdentifier(const std::string& id)
 {
+    TouchNames();
     mProductIdentifier = id;
     if (mInitialProductIdentifier.empty())
         mInitialProductIdentifier = id;
@@ -1003,6 +1083,7 @@ void AsmNode::SetIsComponent(int value)
     {
         OrvQuorel::Abort("Internal error, components are not supported for NX repair", 1);
     }
+    TouchNames();
     mIsComponent = value;
 }
 
@@ -1045,6 +1126,7 @@ void AsmNode::SetClassification(int value)
 {
     if (value != mClassification)
         AsmStructUtils::ClearNodeSizes();
+    TouchNames();
     mClassification = value;
 }
 
@@ -1308,7 +1390,10 @@ void AsmNode::AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>&
 void AsmNode::SetQlnEntity(asmnode_qln_slot slot, OrvQLNEntity* entity, int force)
 {
     if (mQlnEntities[slot] == nullptr || force != 0)
+    {
         mQlnEntities[slot] = entity;
+        TouchNames();
+    }
 }
 
 bool AsmNode::OwnsQlnEntity(asmnode_qln_slot slot) const

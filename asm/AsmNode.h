@@ -89,6 +89,13 @@ public:
     void CopyFrom(const AsmNode& source);
     // Restarts the serial numbers (tests).
     static void ResetSerialCounter();
+    // Counts every change of links, names, ids, component flags and
+    // classifications of any node, so that indexes and cached answers over
+    // nodes know when they are stale.
+    static uint64_t GetNameEpoch() { return sNameEpoch; }
+    static uint64_t GetLinkEpoch() { return sLinkEpoch; }
+    static void TouchNames() { ++sNameEpoch; }
+    static void TouchLinks() { ++sLinkEpoch; }
 
     // Identity.
     static std::string GetClassIdAsString(int classId);
@@ -104,7 +111,11 @@ public:
     void AddFatherLink(AsmLink* link);
     AsmLink* GetFatherLink(uint64_t index) const { return mFatherLinks[index]; }
     uint64_t GetNumFathers() const { return mFatherLinks.size(); }
-    void SetFatherLink(uint64_t index, AsmLink* link) { mFatherLinks[index] = link; }
+    void SetFatherLink(uint64_t index, AsmLink* link)
+    {
+        mFatherLinks[index] = link;
+        TouchLinks();
+    }
     void RemoveFather(int64_t index, int keep);
     void RemoveFatherLink(AsmLink* link, int keep);
     void AddChildLink(AsmLink* link);
@@ -153,6 +164,14 @@ public:
     std::string GetExternalFullPathOrDefault() const;
     std::string GetExternalFullPathOrInFileDir() const;
     void AdjustFileNames(int stripExtension);
+    // "_" + number before the extension of the file or local name, or after the node id.
+    void AddFilenamePostfix(int number);
+    void AddLocalnamePostfix(int number);
+    void AddIdPostfix(int number);
+    // Names of the nearest physical ancestor along the first father links;
+    // the depth counts the component levels plus one.
+    void GetPhysicalFatherNames(std::string& fileName, std::string& externalName, std::string& externalPath,
+                                std::string& externalNameNew, std::string& externalPathNew, int& depth);
     void SynchExtNamesWProdId();
 
     // Characteristic names.
@@ -213,7 +232,11 @@ public:
     int IsEmitted() const { return mIsEmitted; }
     void SetConverted(int value) { mConverted = value; }
     int IsConverted() const { return mConverted; }
-    void SetId(const std::string& id) { mId = id; }
+    void SetId(const std::string& id)
+    {
+        mId = id;
+        TouchNames();
+    }
     std::string GetId() const { return mId; }
     std::string GetAddressText() const;
     int GetLU() const { return mLU; }
@@ -248,6 +271,8 @@ public:
     int HasMarker(const std::string& name) const;
     void DeleteMarker(const std::string& name);
     void CopyMarkers(const AsmNode& other);
+    // The node's own meta attributes replaced by those of the other node.
+    void CopyMetaAttributes(const AsmNode& other);
     std::map<std::string, std::string> GetMarkers() const { return mMarkers; }
 
     // Generic attributes.
@@ -263,6 +288,8 @@ public:
     OrvMetaAttributeMap GetMetaAttributes() const { return mMetaAttributes; }
     OrvMetaAttributeMap GetPhysMetaAttributes() const { return mPhysicalMetaAttributes; }
     std::shared_ptr<OrvMetaAttribute> GetMetaAttribute(const std::string& name) const;
+    // 1 and the attribute's text when the node has the meta attribute.
+    int GetMetaAttributeText(const std::string& name, std::string& text) const;
     std::shared_ptr<OrvMetaAttribute> GetPhysMetaAttribute(const std::string& name) const;
     void AddMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attribute);
     void AddPhysMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attribute);
@@ -355,6 +382,7 @@ public:
     {
         return 0;
     }
+    // No node kind of this program is fileless or of the reserved kind; the slots keep the layout.
     virtual int IsFilelessDocument() const
     {
         return 0;
@@ -400,6 +428,7 @@ protected:
     void SetExternalNameDirect(const std::string& name)
     {
         mExternalName = name;
+        TouchNames();
     }
 
     int mClassId = ASMNODE;
@@ -493,4 +522,6 @@ private:
     OrvMetaAttributeMap mPhysicalMetaAttributes;
 
     friend class AsmNodeSerialize;
+    static inline uint64_t sNameEpoch = 0;
+    static inline uint64_t sLinkEpoch = 0;
 };

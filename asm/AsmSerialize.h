@@ -35,6 +35,7 @@ public:
     virtual ~AsmSerialize();
 
     virtual std::string GetAddressAsStr() const;
+    // Only node serializers have a subject worth dumping.
     virtual void Dump() {}
     // Writes every held entity: the meta entity first, then the others by role.
     virtual void Serialize(std::ostream* out);

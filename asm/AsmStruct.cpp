@@ -1,20 +1,55 @@
 #include "asm/AsmStruct.h"
 
 #include <algorithm>
+#include <cmath>
+#include <unordered_map>
 
 #include "asm/AsmConnector.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmNodeProdV5.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvLog.h"
+#include "base/log/OrvMessageCatalogue.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionB.h"
+#include "options/OrvOptionE.h"
+#include "options/OrvOptionI.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListItf.h"
+#include "options/OrvOptionS.h"
+#include "qln/OrvQLNEntity.h"
 
 AsmStruct g_MasterAsmStruct;
+AsmNode* s_ArtificialRoot = nullptr;
 
 namespace
 {
+
+const char* const kArtificialBase = "ARR00000000";
+const char* const kUuidBase = "UUID0000000";
+
+// Node ids of the root LU product pass: 0 before, 1 once entered.
+std::map<std::string, int> s_VisitedNodeMap;
+// Number of the last product made by the model repair.
+int s_ReplaceCount = 0;
+// Suffixes of artificial top nodes made while an artificial root exists; a
+// counter keeps the names the same from run to run.
+int s_TopNodeCount = 0;
+// Copies made by the component split and part numbers given to ambiguous
+// components, counted for names that do not depend on addresses.
+int s_AmbiguousCompCount = 0;
+// Nodes whose sub-tree the component worker has handled without a merge in
+// this run of the pass: a shared sub-assembly is not handled once per path.
+std::set<AsmNode*> s_ComponentsSettled;
+// Nodes whose sub-tree the component worker is handling: a cycle ends at them.
+std::set<AsmNode*> s_Open;
 
 bool SameText(const std::string& a, const std::string& b, int exact)
 {
@@ -26,7 +61,205 @@ std::string WithoutBlanks(const std::string& text)
     return OrvStringTools::ReplaceSubString(text, " ", "");
 }
 
+bool TestSwitch(const std::string& name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+OrvOption* FindOption(const std::string& name)
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    return list == nullptr ? nullptr : list->GetOption(name);
+}
+
+bool BoolOption(const std::string& name, bool fallback = false)
+{
+    auto* option = dynamic_cast<OrvOptionB*>(FindOption(name));
+    return option == nullptr ? fallback : option->GetBoolValue();
+}
+
+std::string StringOption(const std::string& name)
+{
+    auto* option = dynamic_cast<OrvOptionS*>(FindOption(name));
+    return option == nullptr ? std::string() : option->GetStringValue();
+}
+
+std::string EnumOption(const std::string& name)
+{
+    auto* option = dynamic_cast<OrvOptionE*>(FindOption(name));
+    return option == nullptr ? std::string() : option->GetEnumValue();
+}
+
+int IntOption(const std::string& name, int fallback)
+{
+    auto* option = dynamic_cast<OrvOptionI*>(FindOption(name));
+    return option == nullptr ? fallback : option->GetIntValue();
+}
+
+std::string Itoa(int64_t value)
+{
+    return std::to_string(value);
+}
+
+void LogAlways(const std::string& line)
+{
+    *smpFileLog << OrvLogAlways << line << std::endl;
+}
+
+std::string InternalError(const std::string& function, const std::string& detail)
+{
+    return "Internal error in " + function + " --- " + detail;
+}
+
+void IdentityPlacement(double rotation[3][3], double translation[3])
+{
+    for (int r = 0; r < 3; ++r)
+    {
+        translation[r] = 0.0;
+        for (int c = 0; c < 3; ++c)
+            rotation[r][c] = r == c ? 1.0 : 0.0;
+    }
+}
+
+AsmLink* NewIdentityLink(AsmNode* father, AsmNode* child)
+{
+    double rotation[3][3];
+    double translation[3];
+    IdentityPlacement(rotation, translation);
+    return new AsmLink(father, child, rotation, translation, 1.0, 1);
+}
+
+// Takes a link out of both nodes and deletes it once.
+void DetachAndDelete(AsmLink* link)
+{
+    AsmNode* father = link->GetFather();
+    AsmNode* child = link->GetChild();
+    if (child != nullptr)
+        child->RemoveFatherLink(link, 1);
+    if (father != nullptr)
+        father->RemoveChildLink(link, 1);
+    delete link;
+}
+
+std::string SuffixOf(const AsmNode* node)
+{
+    return OrvFileTools::GetExtension(node->GetExternalName());
+}
+
+// The distinct children of a node, in link order.
+std::vector<AsmNode*> DistinctChildren(const AsmNode* node)
+{
+    std::vector<AsmNode*> children;
+    std::set<AsmNode*> seen;
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        AsmNode* child = node->GetChildLink(i)->GetChild();
+        if (child != nullptr && seen.insert(child).second)
+            children.push_back(child);
+    }
+    return children;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Services of the upper layers
+
+namespace
+{
+
+void InstallDefaults(AsmStructServices& services)
+{
+    services.retrieveDummyProduct = [](AsmNode* node)
+    {
+        if (node == nullptr)
+        {
+            OrvQuorel::Abort("Internal error in OrvSubAssManager::RetrieveDummyProduct", 1);
+            return std::string();
+        }
+        node->SetIsNewFile(1);
+        return node->GetExternalFullPathNew();
+    };
+    services.getQlnSubMode = [] { return 0; };
+    services.getQlnMode = [] { return 0; };
+    services.addDeleteCandidate = [](const std::string&, const std::string&) {};
+    services.removeParkedDuplicates = [](AsmStruct&) {};
+    services.updateStandaloneDrawing = [](AsmNode*, const std::string&) { return false; };
+    services.setSendToRequired = [](int) {};
+}
+
+} // namespace
+
+AsmStructServices& AsmStructServices::Get()
+{
+    static AsmStructServices services = []
+    {
+        AsmStructServices defaults;
+        InstallDefaults(defaults);
+        return defaults;
+    }();
+    return services;
+}
+
+void AsmStructServices::Reset()
+{
+    InstallDefaults(Get());
+}
+
+// ---------------------------------------------------------------------------
+// Indexes: answers of the linear finders, rebuilt whenever a node name, id or
+// link changed anywhere or the node list of this structure changed.
+
+struct AsmStruct::Index
+{
+    uint64_t nameEpoch = UINT64_MAX;
+    uint64_t version = UINT64_MAX;
+    std::unordered_map<std::string, std::vector<AsmNode*>> byId;
+    std::unordered_map<std::string, std::vector<AsmNode*>> byProductId;
+    std::unordered_map<std::string, std::vector<AsmNode*>> byProductIdNoBlanks;
+    std::unordered_map<std::string, std::vector<AsmNode*>> byQlnVersionId;
+
+    uint64_t rootNameEpoch = UINT64_MAX;
+    uint64_t rootLinkEpoch = UINT64_MAX;
+    uint64_t rootVersion = UINT64_MAX;
+    int rootCustMode = -1;
+    std::vector<AsmNode*> roots;
+};
+
+AsmStruct::Index& AsmStruct::GetIndex() const
+{
+    if (!mIndex)
+        mIndex = std::make_unique<Index>();
+    Index& index = *mIndex;
+    if (index.nameEpoch != AsmNode::GetNameEpoch() || index.version != mVersion)
+    {
+        index.byId.clear();
+        index.byProductId.clear();
+        index.byProductIdNoBlanks.clear();
+        index.byQlnVersionId.clear();
+        for (AsmNode* node : mNodes)
+        {
+            if (node == nullptr)
+                continue;
+            index.byId[node->GetId()].push_back(node);
+            const std::string productId = node->GetProductIdentifier();
+            index.byProductId[productId].push_back(node);
+            index.byProductIdNoBlanks[WithoutBlanks(productId)].push_back(node);
+            if (OrvQLNEntity* version = node->GetQlnVersionEntity())
+                index.byQlnVersionId[version->GetPrefixedId()].push_back(node);
+        }
+        index.nameEpoch = AsmNode::GetNameEpoch();
+        index.version = mVersion;
+    }
+    return index;
+}
+
+void AsmStruct::Touch()
+{
+    ++mVersion;
+}
+
+AsmStruct::AsmStruct() = default;
 
 AsmStruct::~AsmStruct()
 {
@@ -35,6 +268,14 @@ AsmStruct::~AsmStruct()
         for (AsmNode* node : mNodes)
             delete node;
     }
+    for (AsmNode* node : mDiscarded)
+        delete node;
+}
+
+void AsmStruct::AppendNode(AsmNode* node)
+{
+    mNodes.push_back(node);
+    Touch();
 }
 
 void AsmStruct::AddConnector(AsmConnector* connector)
@@ -48,32 +289,48 @@ bool AsmStruct::HasRootNode()
     return GetRootNode() != nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// Root queries
+
+const std::vector<AsmNode*>& AsmStruct::Roots() const
+{
+    Index& index = GetIndex();
+    const int mode = OrvQuorel::GetCustMode();
+    if (index.rootNameEpoch != AsmNode::GetNameEpoch() || index.rootLinkEpoch != AsmNode::GetLinkEpoch() ||
+        index.rootVersion != mVersion || index.rootCustMode != mode)
+    {
+        index.roots.clear();
+        const bool drawingsCount = mode == 6 || mode == 8;
+        for (AsmNode* node : mNodes)
+        {
+            if (node == nullptr || node->GetNumFathers() != 0)
+                continue;
+            if (!drawingsCount && AsmStructUtils::NodeIsA(node, "CATDrawing", false) != 0)
+                continue;
+            index.roots.push_back(node);
+        }
+        index.rootNameEpoch = AsmNode::GetNameEpoch();
+        index.rootLinkEpoch = AsmNode::GetLinkEpoch();
+        index.rootVersion = mVersion;
+        index.rootCustMode = mode;
+    }
+    return index.roots;
+}
+
 std::vector<AsmNode*>& AsmStruct::GetRootNodes(std::vector<AsmNode*>& roots) const
 {
-    roots.clear();
-    const int mode = OrvQuorel::GetCustMode();
-    const bool drawingsCount = mode == 6 || mode == 8;
-    for (AsmNode* node : mNodes)
-    {
-        if (node == nullptr || node->GetNumFathers() != 0)
-            continue;
-        if (!drawingsCount && AsmStructUtils::NodeIsA(node, "CATDrawing", false) != 0)
-            continue;
-        roots.push_back(node);
-    }
+    roots = Roots();
     return roots;
 }
 
 int AsmStruct::GetNumRootNodes() const
 {
-    std::vector<AsmNode*> roots;
-    return static_cast<int>(GetRootNodes(roots).size());
+    return static_cast<int>(Roots().size());
 }
 
 AsmNode* AsmStruct::GetRootNode()
 {
-    std::vector<AsmNode*> roots;
-    GetRootNodes(roots);
+    const std::vector<AsmNode*>& roots = Roots();
     if (roots.empty())
     {
         OrvQuorel::Output("Called GetRootNode() for an assembly with NO root nodes", "", ORV_OUT_WARNING);
@@ -89,8 +346,7 @@ AsmNode* AsmStruct::GetRootNode()
 
 AsmNode* AsmStruct::GetRootNode(int index)
 {
-    std::vector<AsmNode*> roots;
-    GetRootNodes(roots);
+    const std::vector<AsmNode*>& roots = Roots();
     if (index < 0 || index >= static_cast<int>(roots.size()))
     {
         OrvQuorel::Abort("Called GetRootNode(ic) with bad index >" + std::to_string(index) + "<", 1);
@@ -101,8 +357,7 @@ AsmNode* AsmStruct::GetRootNode(int index)
 
 AsmNode* AsmStruct::GetFirstRootNode()
 {
-    std::vector<AsmNode*> roots;
-    GetRootNodes(roots);
+    const std::vector<AsmNode*>& roots = Roots();
     if (roots.empty())
     {
         OrvQuorel::DebugOutput("AsmStruct::GetFirstRootNode", "[DBGWARNING] Called for an assembly with NO root nodes");
@@ -157,6 +412,52 @@ std::vector<AsmNode*>& AsmStruct::GetChildNodes(std::vector<AsmNode*>& children,
     return children;
 }
 
+std::vector<AsmNode*>& AsmStruct::GetHiddenSecondLevelRootNodes(std::vector<AsmNode*>& roots)
+{
+    roots.clear();
+    if (HasArtificialRoot() == 0)
+    {
+        OrvQuorel::Print("[DBGWARNING] Called GetHiddenSecondLevelRootNodes for a non-artificial struct", "",
+                         ORV_OUT_INFO);
+    }
+    return GetChildNodes(roots, GetRootNode());
+}
+
+int AsmStruct::GetNumHiddenSecondLevelRootNodes()
+{
+    std::vector<AsmNode*> roots;
+    return static_cast<int>(GetHiddenSecondLevelRootNodes(roots).size());
+}
+
+std::vector<AsmNode*>& AsmStruct::GetOrigRootNodes(std::vector<AsmNode*>& roots)
+{
+    if (g_MasterAsmStruct.HasArtificialRoot() != 0)
+        return GetFlaggedOrigRootNodes(roots);
+    return GetRootNodes(roots);
+}
+
+int AsmStruct::GetNumOrigRootNodes()
+{
+    std::vector<AsmNode*> roots;
+    return static_cast<int>(GetOrigRootNodes(roots).size());
+}
+
+std::vector<AsmNode*>& AsmStruct::GetRealRootNodes(std::vector<AsmNode*>& roots)
+{
+    if (HasArtificialRoot() != 0)
+        return GetHiddenSecondLevelRootNodes(roots);
+    return GetRootNodes(roots);
+}
+
+int AsmStruct::GetNumRealRootNodes()
+{
+    std::vector<AsmNode*> roots;
+    return static_cast<int>(GetRealRootNodes(roots).size());
+}
+
+// ---------------------------------------------------------------------------
+// Finders
+
 AsmNode* AsmStruct::FindNodeByUniquePath(const std::string& path) const
 {
     const std::string unique = OrvSystemTools::GetUniquePath(path, 0);
@@ -190,12 +491,9 @@ AsmNode* AsmStruct::FindNodeByExtName(const std::string& name, int useNewName, i
 
 AsmNode* AsmStruct::FindNodeById(const std::string& id) const
 {
-    for (AsmNode* node : mNodes)
-    {
-        if (node->GetId() == id)
-            return node;
-    }
-    return nullptr;
+    Index& index = GetIndex();
+    auto found = index.byId.find(id);
+    return found == index.byId.end() || found->second.empty() ? nullptr : found->second.front();
 }
 
 AsmNode* AsmStruct::FindNodeByProductId(const std::string& productId, int nodeType, int moduloBlanks) const
@@ -209,14 +507,28 @@ AsmNode* AsmStruct::FindNodeByProductId(const std::string& productId, int nodeTy
             OrvQuorel::Output("Looking up a node 'modulo blanks', id = >" + productId + "<", "", ORV_OUT_WARNING);
         }
     }
+    Index& index = GetIndex();
+    auto& map = moduloBlanks != 0 ? index.byProductIdNoBlanks : index.byProductId;
+    auto found = map.find(wanted);
+    if (found == map.end())
+        return nullptr;
+    for (AsmNode* node : found->second)
+    {
+        if (node->IsComponent() == 0 && AsmStructUtils::NodeIsA(node, nodeType) != 0)
+            return node;
+    }
+    return nullptr;
+}
+
+AsmNode* AsmStruct::FindNodeByCharacteristicName(const std::string& name, int nodeType) const
+{
     for (AsmNode* node : mNodes)
     {
-        if (node->IsComponent() != 0 || AsmStructUtils::NodeIsA(node, nodeType) == 0)
-            continue;
-        const std::string id =
-            moduloBlanks != 0 ? WithoutBlanks(node->GetProductIdentifier()) : node->GetProductIdentifier();
-        if (id == wanted)
+        if (OrvStringTools::EqualsIgnoreCase(node->GetCharacteristicName(), name) != 0 &&
+            AsmStructUtils::NodeIsA(node, nodeType) != 0)
+        {
             return node;
+        }
     }
     return nullptr;
 }
@@ -262,6 +574,40 @@ AsmNode* AsmStruct::FindNodeByFileIdAndPath(const std::string& fileName, const s
     return nullptr;
 }
 
+AsmNode* AsmStruct::FindNodeByPathAndAttributes(const std::string& path,
+                                                const std::map<std::string, std::string>& attributes,
+                                                int useNewName) const
+{
+    const std::string unique = OrvSystemTools::GetUniquePath(path, 0);
+    for (AsmNode* node : mNodes)
+    {
+        const std::string candidate =
+            useNewName != 0 ? node->GetUniqueExternalFullPathNew() : node->GetUniqueExternalFullPath();
+        if (candidate != unique)
+            continue;
+        bool all = true;
+        for (const auto& [name, value] : attributes)
+        {
+            std::string text;
+            if (node->GetMetaAttributeText(name, text) == 0 || text != value)
+            {
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            return node;
+    }
+    return nullptr;
+}
+
+std::vector<AsmNode*> AsmStruct::FindNodesByQlnVersionId(const std::string& prefixedId) const
+{
+    Index& index = GetIndex();
+    auto found = index.byQlnVersionId.find(prefixedId);
+    return found == index.byQlnVersionId.end() ? std::vector<AsmNode*>() : found->second;
+}
+
 std::map<AsmLink*, int> AsmStruct::GetLinksByExtInstanceName(const std::string& name) const
 {
     std::map<AsmLink*, int> links;
@@ -276,6 +622,9 @@ std::map<AsmLink*, int> AsmStruct::GetLinksByExtInstanceName(const std::string& 
     }
     return links;
 }
+
+// ---------------------------------------------------------------------------
+// Removal
 
 void AsmStruct::RemoveNode(AsmNode* node, int keepLinks)
 {
@@ -312,12 +661,28 @@ void AsmStruct::RemoveNode(AsmNode* node, int keepLinks)
             delete connector;
         }
     }
-    if (OrvSystemTools::TestSwitchIsSetTo("AsmStructRemoveNode") != 0)
-    {
+    if (TestSwitch("AsmStructRemoveNode"))
         OrvQuorel::DebugOutput("AsmStruct::RemoveNode", "Removing node " + node->GetAddressText());
-    }
     mNodes.erase(std::find(mNodes.begin(), mNodes.end(), node));
+    mCyclePath.remove(node);
+    Touch();
     AsmStructUtils::ClearNodeSizes();
+}
+
+bool AsmStruct::DiscardNode(AsmNode* node)
+{
+    if (std::find(mNodes.begin(), mNodes.end(), node) == mNodes.end())
+        return false;
+    const size_t before = mNodes.size();
+    RemoveNode(node, 0);
+    if (mNodes.size() < before && std::find(mNodes.begin(), mNodes.end(), node) == mNodes.end() &&
+        std::find(mDiscarded.begin(), mDiscarded.end(), node) == mDiscarded.end())
+    {
+        if (node == s_ArtificialRoot)
+            s_ArtificialRoot = nullptr;
+        mDiscarded.push_back(node);
+    }
+    return true;
 }
 
 int AsmStruct::RemoveLink(AsmLink* link)
@@ -330,76 +695,2194 @@ int AsmStruct::RemoveLink(AsmLink* link)
         child->RemoveFatherLink(link, 1);
     if (father != nullptr)
         father->RemoveChildLink(link, 0);
-    if (child != nullptr && child->GetNumFathers() == 0)
+    else
+        delete link;
+    if (child != nullptr && child->GetNumFathers() == 0 &&
+        std::find(mNodes.begin(), mNodes.end(), child) != mNodes.end())
     {
-        RemoveNode(child, 0);
+        // Nobody holds the orphaned child any more: the structure keeps it.
+        DiscardNode(child);
         return 1;
     }
     return 0;
 }
 
-void AsmStruct::Reset()
+void AsmStruct::Clear()
 {
+    std::set<AsmNode*> deleted;
+    if (!mIsView)
+    {
+        deleted.insert(mNodes.begin(), mNodes.end());
+        // Links between a deleted node and a node that lives on elsewhere
+        // would dangle in the survivor's lists.
+        for (AsmNode* node : mNodes)
+        {
+            if (node == nullptr)
+                continue;
+            for (uint64_t i = node->GetNumFathers(); i-- > 0;)
+            {
+                AsmLink* link = node->GetFatherLink(i);
+                if (link->GetFather() != nullptr && deleted.count(link->GetFather()) == 0)
+                    DetachAndDelete(link);
+            }
+            for (uint64_t i = node->GetNumChildren(); i-- > 0;)
+            {
+                AsmLink* link = node->GetChildLink(i);
+                if (link->GetChild() != nullptr && deleted.count(link->GetChild()) == 0)
+                    DetachAndDelete(link);
+            }
+        }
+    }
+    deleted.insert(mDiscarded.begin(), mDiscarded.end());
+    // Connectors that touch a deleted node or one of its links go with it.
+    for (size_t i = mConnectors.size(); i-- > 0;)
+    {
+        AsmConnector* connector = mConnectors[i];
+        auto touches = [&deleted](AsmNode* node, AsmLink* link)
+        {
+            return (node != nullptr && deleted.count(node) != 0) ||
+                   (link != nullptr && (deleted.count(link->GetFather()) != 0 || deleted.count(link->GetChild()) != 0));
+        };
+        if (connector == nullptr || touches(connector->GetFromNode(), connector->GetFromLink()) ||
+            touches(connector->GetToNode(), connector->GetToLink()))
+        {
+            mConnectors.erase(mConnectors.begin() + static_cast<std::ptrdiff_t>(i));
+            delete connector;
+        }
+    }
+    if (s_ArtificialRoot != nullptr && deleted.count(s_ArtificialRoot) != 0)
+        s_ArtificialRoot = nullptr;
     if (!mIsView)
     {
         for (AsmNode* node : mNodes)
             delete node;
     }
-    for (AsmConnector* connector : mConnectors)
-        delete connector;
+    for (AsmNode* node : mDiscarded)
+        delete node;
+    mDiscarded.clear();
     mNodes.clear();
-    mConnectors.clear();
     mCyclePath.clear();
-    mCycleFound = false;
     mTag = 0;
     mIsView = false;
+    Touch();
+}
+
+void AsmStruct::Reset()
+{
+    Clear();
+    for (AsmConnector* connector : mConnectors)
+        delete connector;
+    mConnectors.clear();
+    mCycleFound = false;
     mName.clear();
     mHasLUNodes = 0;
     mNXDrawingNodesStatus = -1;
+    if (this == &g_MasterAsmStruct)
+    {
+        s_ArtificialRoot = nullptr;
+        s_VisitedNodeMap.clear();
+        s_ReplaceCount = 0;
+        s_TopNodeCount = 0;
+        s_AmbiguousCompCount = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dumps
+
+void AsmStruct::Dump(int)
+{
+    const std::string verbosity = EnumOption("QuorelVerbosity");
+    const bool onlyConnectors = TestSwitch("AsmDumpOnlyConnectors");
+    if (TestSwitch("NeverDumpAsm"))
+        return;
+    const bool enforce = TestSwitch("EnforceDumpAsm");
+    if (verbosity != "Trace" && verbosity != "Info" && !enforce)
+        return;
+    const int64_t occurrences = AsmStructUtils::GetLinkCount(&g_MasterAsmStruct);
+    OrvQuorel::Print("Assembly has [" + Itoa(occurrences) + "] occurrences (in root ctxt)", "", ORV_OUT_INFO);
+    if (occurrences > 500)
+    {
+        OrvQuorel::Print(
+            "This is fairly big, omit the asm structure dump unless TESTSWITCH -quts=EnforceDumpAsm is set", "",
+            ORV_OUT_INFO);
+        if (!enforce)
+            return;
+    }
+    const std::string line = " +--------------------------------+";
+    const std::string longLine = " +------------------------------------------+";
+    std::vector<AsmNode*> roots;
+    GetRootNodes(roots);
+    LogAlways("");
+    LogAlways(line);
+    LogAlways(" AsmStruct #root nodes = " + Itoa(static_cast<int64_t>(roots.size())));
+    LogAlways(" AsmStruct #nodes      = " + Itoa(GetNumNodes()));
+    if (!mConnectors.empty())
+        LogAlways(" AsmStruct #connectors = " + Itoa(GetNumConnectors()));
+    LogAlways(line);
+    if (!roots.empty() || mNodes.empty())
+    {
+        if (s_ArtificialRoot != nullptr)
+        {
+            LogAlways(" AsmStruct root node   " + s_ArtificialRoot->GetExternalName() + " is artificial");
+            LogAlways(line);
+        }
+        if (!onlyConnectors)
+        {
+            for (size_t i = 0; i < roots.size(); ++i)
+            {
+                *smpFileLog << OrvLogAlways << " AsmStruct Root [" << (i + 1)
+                            << "] = " << roots[i]->GetProductIdentifier() << std::flush << std::endl;
+                roots[i]->DumpTree();
+                LogAlways(longLine);
+            }
+        }
+        if (mConnectors.empty())
+        {
+            LogAlways("");
+        }
+        else
+        {
+            LogAlways(" Asm Connectors:");
+            for (AsmConnector* connector : mConnectors)
+            {
+                if (connector != nullptr)
+                    connector->Dump();
+            }
+            LogAlways(longLine);
+            LogAlways("");
+        }
+    }
+    if (!mNodes.empty() && roots.empty())
+    {
+        OrvQuorel::Output("AsmStruct::Dump : NO root nodes ! Dumping the list of nodes without links...", "",
+                          ORV_OUT_WARNING);
+        DumpNodeVec();
+    }
+}
+
+void AsmStruct::DumpNodeVec()
+{
+    const std::string verbosity = EnumOption("QuorelVerbosity");
+    if (verbosity != "Trace" && verbosity != "Info" && !TestSwitch("EnforceDumpAsm"))
+        return;
+    LogAlways("");
+    LogAlways("AsmStruct::DumpNodeVec:   ");
+    LogAlways(" +--------------------------------+");
+    for (AsmNode* node : mNodes)
+    {
+        if (node != nullptr)
+            node->DumpInfo();
+    }
+    LogAlways(" +--------------------------------+");
+}
+
+// ---------------------------------------------------------------------------
+// Original and artificial roots
+
+void AsmStruct::MarkOrigRoots()
+{
+    if (g_MasterAsmStruct.HasArtificialRoot() != 0)
+        return;
+    const int subProcMode = IntOption("QuorelSubProcMode", 1) == 0 ? 1 : IntOption("QuorelSubProcMode", 1);
+    if (subProcMode == 6 || subProcMode == 8)
+    {
+        AsmNode* root = GetRootNode();
+        if (root != nullptr && root->GetProductIdentifier() == kArtificialBase)
+        {
+            MarkArtificialRoot();
+            for (uint64_t i = 0; i < root->GetNumChildren(); ++i)
+                root->GetChildLink(i)->GetChild()->SetOrigRoot(1);
+            return;
+        }
+    }
+    for (AsmNode* node : mNodes)
+        node->SetOrigRoot(node->GetNumFathers() == 0 ? 1 : 0);
+}
+
+void AsmStruct::MarkArtificialRoot()
+{
+    s_ArtificialRoot = GetRootNode();
+    if (s_ArtificialRoot != nullptr)
+        s_ArtificialRoot->SetIsArtificial(1);
+    else
+        OrvQuorel::Output("MarkArtificialRoot - root is NULL", "", ORV_OUT_WARNING);
+}
+
+int AsmStruct::HasArtificialRoot()
+{
+    if (s_ArtificialRoot == nullptr)
+        return 0;
+    if (GetNumRootNodes() != 1)
+    {
+        OrvQuorel::PrintSevereWarning("Internal AsmStruct has an artificial root, but more than one roots", "");
+        Dump(1);
+    }
+    else if (GetFirstRootNode() != s_ArtificialRoot)
+    {
+        OrvQuorel::PrintSevereWarning("Internal AsmStruct has an artificial root, but it is not really the root", "");
+        Dump(1);
+    }
+    return 1;
 }
 
 namespace
 {
 
-// Occurrences below a node, itself included, counted once per node and capped,
-// so that shared sub-assemblies and cycles cost no more than the node count.
-int64_t CountOccurrences(AsmNode* node, std::map<AsmNode*, int64_t>& counted, int64_t cap)
+int CountFatherless(const std::vector<AsmNode*>& nodes)
 {
-    auto known = counted.find(node);
-    if (known != counted.end())
-        return known->second;
-    counted[node] = cap; // a cycle counts as too large
-    int64_t count = 1;
-    for (uint64_t i = 0; i < node->GetNumChildren() && count < cap; ++i)
+    int count = 0;
+    for (AsmNode* node : nodes)
     {
-        AsmNode* child = node->GetChildLink(i)->GetChild();
-        if (child != nullptr)
-            count += CountOccurrences(child, counted, cap);
+        if (node != nullptr && node->GetNumFathers() == 0)
+            ++count;
     }
-    count = std::min(count, cap);
-    counted[node] = count;
     return count;
+}
+
+void LinkBelowArtificial(AsmNode* father, AsmNode* child)
+{
+    AsmLink* link = NewIdentityLink(father, child);
+    link->SetRelCount(1);
+    link->SetInstanceName("Dummy link");
 }
 
 } // namespace
 
-void AsmStruct::Dump()
+void AsmStruct::CreateArtificialRoot()
 {
-    std::vector<AsmNode*> roots;
-    GetRootNodes(roots);
-    if (OrvSystemTools::TestSwitchIsSetTo("EnforceDumpAsm") == 0)
+    const char* context = "AsmStruct::CreateArtificialRoot";
+    const bool trace = TestSwitch("CreateArtificialRoot");
+    if (IntOption("QuorelPerRootBundle", 1) > 1)
+        CreateArtificialRoots();
+    if (trace)
     {
-        const int64_t limit = 500;
-        std::map<AsmNode*, int64_t> counted;
-        int64_t occurrences = 0;
-        for (AsmNode* root : roots)
-            occurrences = std::min(occurrences + CountOccurrences(root, counted, limit + 1), limit + 1);
-        if (occurrences > limit)
-            return;
+        OrvQuorel::DebugOutput(context, "Asm before CreateArtificialRoot");
+        g_MasterAsmStruct.Dump(1);
     }
-    for (AsmNode* root : roots)
+    if (g_MasterAsmStruct.HasArtificialRoot() == 0)
+        MarkOrigRoots();
+    const int count = CountFatherless(mNodes);
+    const int subMode = AsmStructServices::Get().getQlnSubMode();
+    if (count != 0 || subMode == 1)
     {
-        *smpFileLog << OrvLogAlways << "Root node >" << root->GetExternalName() << "<" << std::endl;
-        root->DumpTree();
+        if (count < 2)
+            return;
+        OrvQuorel::PrintInfoForced("Internal assembly struct does have " + Itoa(count) + " root nodes",
+                                   "Creating an artificial root node atop of them");
+    }
+    else if (!TestSwitch("ScanAllSubDirs"))
+    {
+        OrvQuorel::AbortWithCode(260, "Internal assembly struct does not have a root node", 1);
+    }
+    // Every fatherless node but the artificial root goes below it; the list
+    // is walked once, as linking never makes a new fatherless node.
+    for (size_t i = 0; i < mNodes.size(); ++i)
+    {
+        AsmNode* node = mNodes[i];
+        if (node == nullptr || node->GetNumFathers() != 0 || node == s_ArtificialRoot)
+            continue;
+        if (s_ArtificialRoot != nullptr)
+        {
+            LinkBelowArtificial(s_ArtificialRoot, node);
+            OrvQuorel::DebugOutput(context,
+                                   "CreateArtificialRoot for a subsequent root node " + node->GetExternalName());
+        }
+        else
+        {
+            s_ArtificialRoot = CreateArtificialTopNode(node, 0, -1);
+            OrvQuorel::DebugOutput(context, "CreateArtificialRoot for the first root node " + node->GetExternalName());
+        }
+        if (node->GetNumFathers() != 1)
+            OrvQuorel::Abort("Internal error in Asm::CreateArtificialRoot", 1);
+    }
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Asm after CreateArtificialRoot");
+        g_MasterAsmStruct.Dump(1);
+    }
+}
+
+void AsmStruct::CreateArtificialRoots()
+{
+    const char* context = "AsmStruct::CreateArtificialRoots";
+    const bool trace = TestSwitch("CreateArtificialRoots");
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Asm before CreateArtificialRoots");
+        g_MasterAsmStruct.Dump(1);
+    }
+    const int roots = GetNumRootNodes();
+    const int bundle = IntOption("QuorelPerRootBundle", 1);
+    if (bundle <= 1)
+        return;
+    if (roots != 0 || AsmStructServices::Get().getQlnSubMode() == 1)
+    {
+        if (roots < bundle)
+            return;
+        OrvQuorel::Print("Internal assembly struct does have " + Itoa(roots) + " root nodes",
+                         "Creating artificial roots for each set of [" + Itoa(bundle) + "] of them", ORV_OUT_INFO);
+    }
+    else
+    {
+        OrvQuorel::AbortWithCode(260, "Internal assembly struct does not have a root node", 1);
+    }
+    const std::string bundlePrefix = std::string(kArtificialBase) + "_";
+    AsmNode* current = nullptr;
+    int handled = 0;
+    int made = 0;
+    // The fatherless nodes of this moment, in node order: bundle roots made
+    // on the way are appended behind them and carry the bundle prefix.
+    std::vector<AsmNode*> candidates;
+    for (AsmNode* node : mNodes)
+    {
+        if (node != nullptr && node->GetNumFathers() == 0 &&
+            !OrvStringTools::StartsWith(node->GetProductIdentifier(), bundlePrefix, true))
+        {
+            candidates.push_back(node);
+        }
+    }
+    for (AsmNode* node : candidates)
+    {
+        if (handled % bundle == 0)
+        {
+            current = CreateArtificialTopNode(node, 0, made);
+            current->SetIsArtificial(0);
+            current->SetOrigRoot(1);
+            ++made;
+            OrvQuorel::DebugOutput(context, "CreateArtificialRoots for the first root node " + node->GetExternalName());
+            AsmStructServices::Get().retrieveDummyProduct(current);
+        }
+        else
+        {
+            LinkBelowArtificial(current, node);
+            OrvQuorel::DebugOutput(context,
+                                   "CreateArtificialRoots for a subsequent root node " + node->GetExternalName());
+            node->SetOrigRoot(0);
+        }
+        ++handled;
+    }
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Asm after CreateArtificialRoots");
+        g_MasterAsmStruct.Dump(1);
+    }
+}
+
+void AsmStruct::DeleteArtificialRoot()
+{
+    const char* context = "AsmStruct::DeleteArtificialRoot";
+    const bool trace = TestSwitch("DeleteArtificialRoot");
+    AsmNode* node = s_ArtificialRoot;
+    if (node == nullptr && g_MasterAsmStruct.GetNumRootNodes() == 1)
+    {
+        AsmNode* root = g_MasterAsmStruct.GetRootNode();
+        if (root != nullptr && root->GetExternalName() == std::string(kArtificialBase) + ".prt")
+            node = root;
+    }
+    if (node == nullptr)
+    {
+        OrvQuorel::DebugOutput(context, "No artificial root is present...");
+        return;
+    }
+    OrvQuorel::DebugOutput(context, "An artificial root is present, deleting...");
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Asm before DeleteArtificialRoot");
+        g_MasterAsmStruct.Dump(1);
+    }
+    g_MasterAsmStruct.DiscardNode(node);
+    s_ArtificialRoot = nullptr;
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Asm after DeleteArtificialRoot");
+        g_MasterAsmStruct.Dump(1);
+    }
+}
+
+AsmNode* AsmStruct::CreateArtificialTopNode(AsmNode* below, int uuidMode, int index)
+{
+    const std::string base = uuidMode != 0 ? kUuidBase : kArtificialBase;
+    const std::string dir = OrvQuorel::GetWorkingDir(0);
+    const std::string delim = OrvSystemTools::PathDelimStr();
+    std::string suffix;
+    if (index >= 0)
+    {
+        suffix = "_" + Itoa(index);
+    }
+    else if (g_MasterAsmStruct.FindNodeByExtName(std::string(kArtificialBase) + ".prt", 0, 0) != nullptr)
+    {
+        // A counter rather than an address, so that two runs name it alike.
+        suffix = "_" + Itoa(++s_TopNodeCount);
+        AsmStructServices::Get().addDeleteCandidate(
+            OrvSystemTools::GetUniquePath(dir + delim + base + suffix + ".prt", 0), "DELETE_EVENTUALLY");
+    }
+    const std::string name = base + suffix;
+    auto* node = new AsmNodeNXProd(OrvSystemTools::GetUniquePath(dir + delim + name + ".prt", 0));
+    g_MasterAsmStruct.AppendNode(node);
+    node->SetFilename(OrvSystemTools::GetUniquePath(dir + delim + name, 0));
+    node->SetId("Artificial_top_node-ID" + suffix);
+    node->SetMetaDataEncoding(1);
+    node->SetProductIdentifier(name);
+    node->SetProductLabel("dummy top node" + suffix);
+    node->SetProductRevision(name + " - NO revision");
+    node->SetExternalName(OrvFileTools::AddPostfix(base + ".prt", suffix), 0);
+    node->SetExternalPath(dir + delim, 0);
+    node->SetExternalNameNew(node->GetExternalName(), 0);
+    node->SetExternalPathNew(dir + delim, 0);
+    node->SetIsArtificial(1);
+    if (below != nullptr)
+    {
+        AsmLink* link = NewIdentityLink(node, below);
+        link->SetRelCount(1);
+        link->SetInstanceName(name);
+    }
+    return node;
+}
+
+int AsmStruct::RemoveUnsupportedChildren(AsmNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    const bool xpdm = OrvQuorel::GetCustMode() == 7;
+    auto supported = [](const std::string& suffix)
+    { return suffix.empty() || suffix == "zip" || suffix == "prt" || suffix == "jt"; };
+    int removed = 0;
+    for (int64_t i = static_cast<int64_t>(node->GetNumChildren()) - 1; i >= 0; --i)
+    {
+        i = std::min<int64_t>(i, static_cast<int64_t>(node->GetNumChildren()) - 1);
+        if (i < 0)
+            break;
+        AsmNode* child = node->GetChildLink(static_cast<uint64_t>(i))->GetChild();
+        const std::string suffix = SuffixOf(child);
+        if (supported(suffix))
+            continue;
+        int remove = 1;
+        if (xpdm)
+        {
+            remove = 0;
+            MorphToProduct(child, remove);
+        }
+        if (child->GetNumChildren() > 0 || child->IsComponent() != 0)
+            remove = 0;
+        if (remove != 0)
+        {
+            OrvQuorel::DebugOutput("", "Node with extname >" + child->GetExternalName() +
+                                           "< has an unsupported type (suffix = " + suffix +
+                                           ") and gets removed from the processing list");
+            g_MasterAsmStruct.DiscardNode(child);
+            ++removed;
+        }
+    }
+    if (xpdm && node->GetNumFathers() == 0)
+    {
+        int remove = 0;
+        MorphToProduct(node, remove);
+        if (remove != 0)
+        {
+            OrvQuorel::DebugOutput("", "Node with extname >" + node->GetExternalName() +
+                                           "< has an unsupported type and gets removed from the processing list");
+            g_MasterAsmStruct.DiscardNode(node);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+void AsmStruct::HandleRootLUProducts(AsmNode* node, int flag)
+{
+    // Each node is entered once per pass, so shared sub-assemblies and
+    // cycles cost no more than the node count.
+    std::set<AsmNode*> entered;
+    std::vector<AsmNode*> pending;
+    if (node != nullptr)
+        pending.push_back(node);
+    // Nodes this pass took out of the master structure.
+    std::set<AsmNode*> removed;
+    size_t seenDiscarded = g_MasterAsmStruct.mDiscarded.size();
+    auto isRemoved = [&](AsmNode* candidate)
+    {
+        for (; seenDiscarded < g_MasterAsmStruct.mDiscarded.size(); ++seenDiscarded)
+            removed.insert(g_MasterAsmStruct.mDiscarded[seenDiscarded]);
+        return removed.count(candidate) != 0;
+    };
+    while (!pending.empty())
+    {
+        AsmNode* father = pending.back();
+        pending.pop_back();
+        if (!entered.insert(father).second)
+            continue;
+        // A node removed below another father is no longer in the structure.
+        if (isRemoved(father))
+            continue;
+        s_VisitedNodeMap[father->GetId()] = 1;
+        RemoveUnsupportedChildren(father);
+        if (isRemoved(father))
+            continue;
+        for (bool again = true; again;)
+        {
+            again = false;
+            for (AsmNode* child : DistinctChildren(father))
+            {
+                if (RemoveUnsupportedChildren(child) > 0)
+                {
+                    again = true;
+                    break;
+                }
+            }
+        }
+        if (flag == 1 && father->GetNumChildren() > 0)
+        {
+            int luCount = 0;
+            int ktvCount = 0;
+            std::string luId;
+            std::string ktvId;
+            for (uint64_t i = 0; i < father->GetNumChildren(); ++i)
+            {
+                AsmNode* child = father->GetChildLink(i)->GetChild();
+                if (child->GetLU() == 1)
+                {
+                    ++luCount;
+                    luId = child->GetId();
+                    if (luCount == 2)
+                    {
+                        OrvQuorel::Abort("Found more than one (old) root LU product within SNR " +
+                                             father->GetProductIdentifier(),
+                                         1);
+                    }
+                }
+                if (child->IsKTV() != 0)
+                {
+                    ++ktvCount;
+                    ktvId = child->GetId();
+                    if (ktvCount == 2)
+                    {
+                        OrvQuorel::AbortWithCode(
+                            261, "Found more than one root KTV product within SNR " + father->GetProductIdentifier(),
+                            1);
+                    }
+                }
+            }
+            for (int64_t i = static_cast<int64_t>(father->GetNumChildren()) - 1; i >= 0; --i)
+            {
+                i = std::min<int64_t>(i, static_cast<int64_t>(father->GetNumChildren()) - 1);
+                if (i < 0)
+                    break;
+                AsmLink* link = father->GetChildLink(static_cast<uint64_t>(i));
+                AsmNode* child = link->GetChild();
+                const std::string id = child->GetId();
+                if (luCount == 1 && id != luId && id != ktvId && SuffixOf(child) != "CATDrawing" &&
+                    child->GetNumChildren() == 0)
+                {
+                    LogAlways("@@ WARNING : node within LU extent gets removed, extname = " + child->GetExternalName());
+                    g_MasterAsmStruct.DiscardNode(child);
+                }
+                else if (AsmStructUtils::NodeIsA(child, 21) != 0 && child->GetExternalName() != "/NULL" &&
+                         child->GetNumChildren() == 0 && s_VisitedNodeMap[id] != 1 &&
+                         (luCount == 0 || (luCount == 1 && id == ktvId)))
+                {
+                    father->SetExternalName(child->GetExternalName(), 0);
+                    father->SetExternalPath(child->GetExternalPath(), 0);
+                    father->SetExternalNameNew(child->GetExternalNameNew(), 0);
+                    father->SetExternalPathNew(child->GetExternalPathNew(), 0);
+                    father->AdjustFileNames(1);
+                    father->SetSuppressed(child->IsSuppressed());
+                    father->CopyMetaAttributes(*child);
+                    if (father->GetQlnFileEntity() == nullptr)
+                        father->SetQlnFileEntity(child->GetQlnFileEntity(), 0);
+                    father->SetQlnFolderToFileEntity(link->GetQlnEntity(), 1);
+                    father->CopyMarkers(*child);
+                    father->SynchExtNamesWProdId();
+                    g_MasterAsmStruct.DiscardNode(child);
+                }
+            }
+        }
+        std::vector<AsmNode*> children = DistinctChildren(father);
+        // Children are descended from the last; the stack takes them in that order.
+        for (AsmNode* child : children)
+            pending.push_back(child);
+    }
+}
+
+void AsmStruct::MorphToProduct(AsmNode* node, int& remove)
+{
+    if (node == nullptr)
+        return;
+    const std::string name = node->GetExternalName();
+    const std::string suffix = OrvFileTools::GetExtension(name);
+    const bool is3D = node->HasMarker("<3DPart>") != 0;
+    auto matches = [&](const std::string& option)
+    {
+        const std::string value = StringOption(option);
+        bool match = false;
+        for (const std::string& entry : OrvStringTools::TokenizeToVector(value, "+", 1))
+        {
+            if (!entry.empty() && OrvStringTools::EqualsIgnoreCase(entry, suffix) != 0)
+            {
+                OrvQuorel::DebugOutput(
+                    "", "Node >" + name + "< has a suffix >" + suffix + "< matching -" + option + "=" + value,
+                    std::string("and it is ") + (is3D ? "a " : "NOT a ") + "<3DPart>");
+                match = true;
+            }
+        }
+        return match;
+    };
+    const bool morph = matches("QuorelMorphToProduct");
+    const bool ignore = matches("QuorelIgnoreRep3D");
+    if (!morph && !ignore)
+        return;
+    if (is3D || !morph)
+    {
+        remove = 1;
+        return;
+    }
+    const std::string productId = node->GetProductIdentifier();
+    if (g_MasterAsmStruct.FindNodeByProductId(productId, 1, 0) == node)
+    {
+        const std::string newName = productId + ".CATProduct";
+        OrvQuorel::Print("Node >" + name + "< will be morphed into >" + newName + "<", "", ORV_OUT_INFO);
+        node->SetExternalName(newName, 0);
+        node->SetExternalNameNew(newName, 0);
+        remove = 0;
+    }
+    else
+    {
+        OrvQuorel::Output("Another CATProduct node with product id >" + productId + "< already exists, remove the >" +
+                              suffix + "< node",
+                          "", ORV_OUT_WARNING);
+        remove = 1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Suppressed nodes
+
+int AsmStruct::HandleSuppressedNodes(AsmNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    const bool trace = TestSwitch("AsmStructHandleSuppressedNodes") && node->GetNumFathers() == 0;
+    if (trace)
+    {
+        LogAlways("AsmStruct before HandleSuppressedNodes");
+        Dump(1);
+    }
+    // Children before their fathers, each node once.
+    std::vector<AsmNode*> order;
+    std::set<AsmNode*> seen;
+    std::vector<std::pair<AsmNode*, uint64_t>> stack;
+    seen.insert(node);
+    stack.emplace_back(node, 0);
+    while (!stack.empty())
+    {
+        auto& [current, next] = stack.back();
+        if (next < current->GetNumChildren())
+        {
+            AsmNode* child = current->GetChildLink(next++)->GetChild();
+            if (child != nullptr && seen.insert(child).second)
+                stack.emplace_back(child, 0);
+            continue;
+        }
+        order.push_back(current);
+        stack.pop_back();
+    }
+    for (AsmNode* current : order)
+    {
+        const std::string name = current->GetExternalName();
+        if (current->IsSuppressed() != 0)
+        {
+            if (current->GetNumFathers() == 0)
+            {
+                OrvQuorel::Print("Root CATProduct is suppressed, but will not be removed from the master structure : " +
+                                     name,
+                                 "", ORV_OUT_INFO);
+            }
+            else if (OrvStringTools::EndsWith(name, "CATProduct", true))
+            {
+                OrvQuorel::Print("CATProduct is suppressed, but it will not be removed from the master structure : " +
+                                     name,
+                                 "", ORV_OUT_INFO);
+            }
+            else if (current->GetNumChildren() == 0)
+            {
+                OrvQuorel::Print("File is suppressed, but it will not be removed from the master structure : " + name,
+                                 "", ORV_OUT_INFO);
+            }
+            else
+            {
+                OrvQuorel::Print("File is suppressed, but it will not be removed from the master structure, as it has "
+                                 "non-suppressed child(ren):",
+                                 name, ORV_OUT_INFO);
+            }
+        }
+        bool suppressedChild = false;
+        for (uint64_t i = 0; i < current->GetNumChildren() && !suppressedChild; ++i)
+            suppressedChild = current->GetChildLink(i)->GetChild()->IsSuppressed() != 0;
+        if (!suppressedChild)
+            continue;
+        const bool component = current->IsComponent() != 0;
+        const std::string text = ">" + name + (component ? "|" + current->GetProductIdentifier() : std::string()) +
+                                 "< has at least one suppressed child";
+        std::string detail = "[OMIT-IN-DIFF] (Addr=" + current->GetAddressText() + ")";
+        if (component)
+        {
+            detail = "COMPONENT HANDLING : Do not use a component here.";
+            current->SetIsComponent(0);
+        }
+        OrvQuorel::Print(text, detail, ORV_OUT_INFO);
+        if (OrvFileTools::FileExists(current->GetExternalFullPath()) == 0)
+        {
+            OrvQuorel::Print(">" + name + "< does not exist, retrieve a product template",
+                             "which will be deleted in the very end", ORV_OUT_INFO);
+            AsmStructServices::Get().retrieveDummyProduct(current);
+        }
+    }
+    if (trace)
+    {
+        LogAlways("AsmStruct after HandleSuppressedNodes");
+        Dump(1);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Ambiguity checks
+
+namespace
+{
+
+void DumpTraced(AsmStruct& structure, bool trace, const char* context, const std::string& label)
+{
+    if (!trace)
+        return;
+    OrvQuorel::DebugOutput(context, label);
+    structure.Dump(1);
+}
+
+// Replaces one occurrence X of a duplicated model by a product of its own
+// above the shared copy C.
+void replace_X_with_YcopyX(bool append, AsmNode* copy, AsmNode* x)
+{
+    const int count = ++s_ReplaceCount;
+    auto* y = new AsmNodeProdV5(x->GetFilename(), x->GetLocalname());
+    y->AddFilenamePostfix(count);
+    y->AddLocalnamePostfix(count);
+    y->SetId(OrvStringTools::Exportify(x->GetId() + "_CATProduct"));
+    y->SetFilename(OrvStringTools::ExportifyFileName(y->GetFilename()));
+    y->SetLocalname(OrvStringTools::ExportifyFileName(y->GetLocalname()));
+    y->SetExternalName(
+        OrvStringTools::ExportifyFileName(OrvFileTools::ReplaceExtension(x->GetExternalName(), "CATProduct")), 0);
+    y->SetExternalPath(x->GetExternalPath(), 0);
+    y->SetMetaDataEncoding(x->GetMetaDataEncoding());
+    y->SetProductIdentifier(x->GetProductIdentifier());
+    y->SetProductLabel(x->GetProductLabel());
+    y->SetProductRevision(x->GetProductRevision());
+    y->SetProductDefinition(x->GetProductDefinition());
+    y->SetProductDescription(x->GetProductDescription());
+    y->SetExternalNameNew(y->GetExternalName(), 0);
+    y->SetExternalPathNew(y->GetExternalPath(), 0);
+    AsmNode* placed = g_MasterAsmStruct.ReplaceLeaf(x, y);
+    delete y;
+    if (placed == nullptr)
+    {
+        OrvQuorel::Abort(InternalError("replace_X_with_YcopyX", "Error repairing the structure"), 1);
+        return;
+    }
+    if (append)
+        g_MasterAsmStruct.AppendNode(copy);
+    AsmLink* link = NewIdentityLink(placed, copy);
+    link->SetInstanceName(copy->GetProductIdentifier() + ".1");
+}
+
+} // namespace
+
+void AsmStruct::ResolveAmbiguities()
+{
+    const char* context = "AsmStruct::ResolveAmbiguities";
+    const bool trace = TestSwitch("AsmStructResolveAmbiguities");
+    if (BoolOption("OmitStructureChecks"))
+    {
+        LogAlways("@@ WARNING : Omitting all structure checks! (-OmitStructureChecks=yes)");
+        return;
+    }
+    OrvQuorel::Print("Start    resolving ambiguities of filenames in assembly structure", "", ORV_OUT_INFO);
+    DumpTraced(*this, trace, context, "AsmStruct before ResolveAmbiguities:");
+    if (BoolOption("OmitStructureCheckDiffPaths"))
+        LogAlways("@@ WARNING : Omitting structure check for diff. file paths! (-OmitStructureCheckDiffPaths=yes)");
+    else
+        ResolveExtNameAmbiguities();
+    DumpTraced(*this, trace, context, "AsmStruct after ResolveExtNameAmbiguities:");
+    const std::string multiCompLine =
+        "@@ WARNING : Omitting structure check for multi components! (-OmitStructureCheckMultiComp=yes)";
+    if (!OrvQuorel::IsReverseActive())
+    {
+        if (BoolOption("OmitStructureCheckMultiComp"))
+            LogAlways(multiCompLine);
+        else
+            ResolveExtModelNameAmbiguities("");
+    }
+    DumpTraced(*this, trace, context, "AsmStruct after ResolveExtModelNameAmbiguities:");
+    if (OrvQuorel::IsReverseActive() && !TestSwitch("OmitResolveComponentAmbiguities"))
+    {
+        if (BoolOption("OmitStructureCheckMultiComp"))
+            LogAlways(multiCompLine);
+        else
+            ResolveComponentAmbiguities();
+    }
+    DumpTraced(*this, trace, context,
+               "AsmStruct after ResolveModelNameAmbiguities resp. ResolveComponentAmbiguities():");
+    if (BoolOption("OmitStructureCheckIdentBaseName"))
+    {
+        LogAlways("@@ WARNING : Omitting structure check for identical base names! "
+                  "(-OmitStructureCheckIdentBaseNames=yes)");
+    }
+    else
+    {
+        ResolveFilenameAmbiguities();
+    }
+    DumpTraced(*this, trace, context, "AsmStruct after ResolveAmbiguities:");
+    OrvQuorel::Print("Finished resolving ambiguities", "", ORV_OUT_INFO);
+}
+
+void AsmStruct::ResolveExtNameAmbiguities()
+{
+    const std::string collector = "ASM-NODE-IS-COLLECTOR";
+    // Nodes grouped by external name keep the pairs in the order of the
+    // all-pairs walk: by first index, then by second.
+    std::map<std::string, std::vector<size_t>> byName;
+    for (size_t i = 0; i < mNodes.size(); ++i)
+    {
+        if (mNodes[i] != nullptr && mNodes[i]->HasMarker(collector) == 0)
+            byName[mNodes[i]->GetExternalName()].push_back(i);
+    }
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (const auto& [name, indexes] : byName)
+    {
+        for (size_t a = 0; a < indexes.size(); ++a)
+        {
+            for (size_t b = a + 1; b < indexes.size(); ++b)
+            {
+                if (mNodes[indexes[a]]->GetExternalPath() != mNodes[indexes[b]]->GetExternalPath())
+                    pairs.emplace_back(indexes[a], indexes[b]);
+            }
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [i, j] : pairs)
+    {
+        OrvQuorel::Output("Node >" + mNodes[i]->GetExternalName() + "<" +
+                              "\n    is referenced from different directories:" + "\n       >" +
+                              mNodes[i]->GetExternalPath() + "<" + "\n       >" + mNodes[j]->GetExternalPath() + "<" +
+                              "\n    This is not fully supported.",
+                          "", ORV_OUT_WARNING);
+    }
+}
+
+int AsmStruct::ResolveExtModelNameAmbiguities(const std::string& name)
+{
+    s_ReplaceCount = 0;
+    if (name.empty())
+    {
+        // Only a name held by two nodes can be repaired; names are counted
+        // once and again after each repair, which changes the node list.
+        std::set<std::string> done;
+        for (bool again = true; again;)
+        {
+            again = false;
+            std::map<std::string, int> counts;
+            for (AsmNode* node : mNodes)
+                ++counts[node->GetExternalName()];
+            for (size_t i = 0; i < mNodes.size() && !again; ++i)
+            {
+                const std::string extName = mNodes[i]->GetExternalName();
+                if (extName.empty() || OrvStringTools::EndsWith(extName, "CATProduct", false) || counts[extName] < 2 ||
+                    done.count(extName) != 0)
+                {
+                    continue;
+                }
+                // A name whose repairs are done finds nothing more later.
+                done.insert(extName);
+                again = ResolveExtModelNameAmbiguities(extName) == 1;
+            }
+        }
+        s_ReplaceCount = 0;
+        return 0;
+    }
+    AsmNode* copy = nullptr;
+    bool firstRepair = true;
+    int result = 0;
+    for (bool repaired = true; repaired;)
+    {
+        repaired = false;
+        for (int64_t i = static_cast<int64_t>(mNodes.size()) - 1; i >= 0 && !repaired; --i)
+        {
+            AsmNode* xi = mNodes[static_cast<size_t>(i)];
+            if (xi->GetExternalName() != name)
+                continue;
+            for (int64_t j = i - 1; j >= 0 && !repaired; --j)
+            {
+                AsmNode* xj = mNodes[static_cast<size_t>(j)];
+                if (xj->GetExternalName() != name || xj->GetExternalPath() != xi->GetExternalPath())
+                    continue;
+                std::string text = "A node with external name " + name + " exists multiple times !";
+                if (OrvStringTools::EndsWith(name, "CATPart", false))
+                {
+                    OrvQuorel::Abort(InternalError("AsmStruct::ResolveExtModelNameAmbiguities",
+                                                   text + " This is not supported for CATPart nodes."),
+                                     1);
+                    return result;
+                }
+                if (!OrvStringTools::EndsWith(name, "model", false) && !OrvStringTools::EndsWith(name, "cgr", false))
+                    continue;
+                text += " Taking corrective action.";
+                OrvMessageCatalogue::Report(52, text.c_str());
+                if (copy == nullptr)
+                    copy = AsmNode::Create(*xi, false);
+                if (firstRepair)
+                {
+                    replace_X_with_YcopyX(true, copy, xi);
+                    firstRepair = false;
+                }
+                replace_X_with_YcopyX(false, copy, xj);
+                result = 1;
+                repaired = true;
+            }
+        }
+    }
+    return result;
+}
+
+void AsmStruct::ResolveFilenameAmbiguities()
+{
+    int renamed = 0;
+    // One walk in node order: a node whose file name was met before gets the
+    // next postfix; a new name is checked against the names met so far.
+    for (bool again = true; again;)
+    {
+        again = false;
+        std::set<std::string> seen;
+        for (AsmNode* node : mNodes)
+        {
+            if (seen.insert(node->GetFilename()).second)
+                continue;
+            node->AddFilenamePostfix(renamed + 1);
+            node->AddLocalnamePostfix(renamed);
+            node->AddIdPostfix(renamed + 1);
+            ++renamed;
+            again = true;
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Component ambiguities
+
+void AsmStruct::CollectPhysicalFathers(AsmNode* node, std::set<AsmNode*>& fathers)
+{
+    std::set<AsmNode*> visited;
+    std::vector<AsmNode*> pending{node};
+    while (!pending.empty())
+    {
+        AsmNode* current = pending.back();
+        pending.pop_back();
+        if (current == nullptr || !visited.insert(current).second)
+            continue;
+        if (current->IsComponent() == 0)
+        {
+            fathers.insert(current);
+            continue;
+        }
+        for (uint64_t i = 0; i < current->GetNumFathers(); ++i)
+            pending.push_back(current->GetFatherLink(i)->GetFather());
+    }
+}
+
+int AsmStruct::ComparePhysicalFatherLists(AsmNode* first, AsmNode* second)
+{
+    const char* context = "AsmStruct::ComparePhysicalFatherLists";
+    const bool trace = TestSwitch("ComparePhysicalFatherLists");
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Entering for node1 = >" + first->GetAddressText() + "< node2 = >" +
+                                            second->GetAddressText() + "<");
+    }
+    std::set<AsmNode*> one;
+    std::set<AsmNode*> two;
+    CollectPhysicalFathers(first, one);
+    CollectPhysicalFathers(second, two);
+    const int result = one != two ? 1 : 0;
+    if (trace)
+    {
+        for (AsmNode* node : one)
+            OrvQuorel::DebugOutput(context, "PFL 1 : " + node->GetAddressText() + "|" + node->GetExternalName());
+        for (AsmNode* node : two)
+            OrvQuorel::DebugOutput(context, "PFL 2 : " + node->GetAddressText() + "|" + node->GetExternalName());
+        OrvQuorel::DebugOutput(context, "Exiting with = >" + Itoa(result) + "<");
+    }
+    return result;
+}
+
+void AsmStruct::BreakupAmbiguities(int loop)
+{
+    const char* context = "AsmStruct::BreakupAmbiguities";
+    const bool trace = TestSwitch("AsmStructBreakupAmbiguities");
+    // One scan per split, as a loop: the number of splits can be large.
+    for (int current = loop;; ++current)
+    {
+        DumpTraced(*this, trace, context, "AsmStruct before BreakupAmbiguities, loop = " + Itoa(current));
+        AsmNode* component = nullptr;
+        AsmNode* distinct = nullptr;
+        for (AsmNode* node : mNodes)
+        {
+            if (node->IsComponent() == 0 || node->GetNumFathers() < 2)
+                continue;
+            AsmNode* father0 = node->GetFatherLink(0)->GetFather();
+            std::set<AsmNode*> taken{father0};
+            for (uint64_t i = 1; i < node->GetNumFathers() && distinct == nullptr; ++i)
+            {
+                AsmNode* father = node->GetFatherLink(i)->GetFather();
+                if (!taken.insert(father).second)
+                    continue;
+                if (trace)
+                {
+                    OrvQuorel::DebugOutput(context, "Found distinct fathers for component >" +
+                                                        node->GetProductIdentifier() + "<|>" + node->GetAddressText() +
+                                                        "<");
+                }
+                if (ComparePhysicalFatherLists(father0, father) == 1)
+                {
+                    distinct = father;
+                    if (trace)
+                    {
+                        OrvQuorel::DebugOutput(context, "Found distinct fathers with different storages >" +
+                                                            father0->GetAddressText() + "<|>" +
+                                                            father->GetAddressText() + "<");
+                    }
+                }
+            }
+            if (distinct != nullptr)
+            {
+                component = node;
+                break;
+            }
+        }
+        if (component == nullptr)
+            break;
+        if (trace)
+            OrvQuorel::DebugOutput(context,
+                                   "BreakupAmbiguities of component >" + component->GetProductIdentifier() + "<");
+        AsmNode* split = AsmNode::Create(*component, false);
+        AppendNode(split);
+        split->AddFilenamePostfix(current + 1001);
+        split->AddLocalnamePostfix(current + 1001);
+        split->AddIdPostfix(current + 1001);
+        for (int64_t i = static_cast<int64_t>(component->GetNumFathers()) - 1; i >= 0; --i)
+        {
+            AsmLink* link = component->GetFatherLink(static_cast<uint64_t>(i));
+            if (link->GetFather() != distinct)
+                continue;
+            link->SetChild(split);
+            component->RemoveFather(i, 1);
+            split->AddFatherLink(link);
+        }
+        for (uint64_t i = 0; i < component->GetNumChildren(); ++i)
+        {
+            AsmLink* source = component->GetChildLink(i);
+            auto* copy = new AsmLink(*source);
+            copy->SetFather(split);
+            split->AddChildLink(copy);
+            copy->GetChild()->AddFatherLink(copy);
+        }
+    }
+    DumpTraced(*this, trace, context, "AsmStruct after BreakupAmbiguities, loop = " + Itoa(loop));
+}
+
+void AsmStruct::ResolveComponentAmbiguities()
+{
+    if (TestSwitch("OmitResolveComponentAmbiguities"))
+        return;
+    const char* context = "AsmStruct::ResolveComponentAmbiguities";
+    const bool trace = TestSwitch("AsmStructResolveComponentAmbiguities");
+    DumpTraced(*this, trace, context, "AsmStruct in the very beginning");
+    s_ComponentsSettled.clear();
+    s_Open.clear();
+    for (int i = 0; i < GetNumRootNodes(); ++i)
+    {
+        const int before = GetNumRootNodes();
+        ResolveComponentAmbiguities(GetRootNode(i));
+        if (GetNumRootNodes() != before)
+        {
+            OrvQuorel::Abort(
+                "Internal error in AsmStruct::ResolveComponentAmbiguities: number of root nodes has changed", 1);
+            return;
+        }
+    }
+    s_ComponentsSettled.clear();
+    DumpTraced(*this, trace, context, "AsmStruct in the very end");
+}
+
+namespace
+{
+
+std::string ComponentLabel(AsmNode* node)
+{
+    return node->GetExternalName() +
+           (node->IsComponent() != 0 ? " [COMP:" + node->GetProductIdentifier() + "]" : std::string());
+}
+
+} // namespace
+
+int AsmStruct::ResolveComponentAmbiguities(AsmNode* node)
+{
+    const char* context = "AsmStruct::ResolveComponentAmbiguities";
+    const int level = TestSwitch("AsmStructResolveComponentAmbiguities2")  ? 2
+                      : TestSwitch("AsmStructResolveComponentAmbiguities") ? 1
+                                                                           : 0;
+    if (node == nullptr || s_ComponentsSettled.count(node) != 0 || !s_Open.insert(node).second)
+        return 0;
+    if (level > 0)
+        OrvQuorel::DebugOutput(context, "Entering for " + node->GetAddressText());
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+        {
+            if (ResolveComponentAmbiguities(node->GetChildLink(i)->GetChild()) == 1)
+            {
+                again = true;
+                break;
+            }
+        }
+    }
+    const int roots = GetNumRootNodes();
+    const std::string productId = node->GetProductIdentifier();
+    int merged = 0;
+    // The nodes of equal part number, in node order, from the index.
+    std::vector<AsmNode*> candidates;
+    if (node->IsComponent() != 0)
+    {
+        auto found = GetIndex().byProductId.find(productId);
+        if (found != GetIndex().byProductId.end())
+            candidates = found->second;
+    }
+    for (AsmNode* other : candidates)
+    {
+        if (other == node || other->GetProductIdentifier() != productId || node->IsComponent() == 0 ||
+            other->IsComponent() == 0 || std::find(mNodes.begin(), mNodes.end(), other) == mNodes.end())
+        {
+            continue;
+        }
+        if (level > 0)
+        {
+            OrvQuorel::DebugOutput(context, "AsmStruct has ambiguous component nodes: " + productId + "\nNode " +
+                                                node->GetAddressText() + "\nNode " + other->GetAddressText());
+        }
+        const std::string l1 = node->GetProductLabel();
+        const std::string l2 = other->GetProductLabel();
+        const bool labelsDiffer = !(l1 == l2 || l1 == l2 + "#" || l1 + "#" == l2);
+        const std::string r1 = node->GetProductRevision();
+        const std::string r2 = other->GetProductRevision();
+        const bool revisionsDiffer = r1 != r2;
+        std::string reason;
+        if (labelsDiffer || revisionsDiffer)
+        {
+            std::string detail = "The component node occurs in different places and has\n";
+            if (labelsDiffer)
+            {
+                detail += std::string(revisionsDiffer ? "(A) " : "") + "different nomenclatures : >" + l1 + "</>" + l2 +
+                          "<\n";
+            }
+            if (revisionsDiffer)
+            {
+                detail +=
+                    std::string(labelsDiffer ? "(B) " : "") + "different revisions     : >" + r1 + "</>" + r2 + "<\n";
+            }
+            OrvQuorel::Output("Meta data difference for multi-component node >" + productId + "<", detail,
+                              ORV_OUT_WARNING);
+            reason = "Meta data difference for " + productId + ", " + detail;
+        }
+        std::string childText;
+        const bool childrenDiffer = AsmStructUtils::CompareChildren(node, other, childText) != 0;
+        if (childrenDiffer)
+        {
+            OrvQuorel::Output(childText, "", ORV_OUT_WARNING);
+            reason = childText;
+        }
+        if (labelsDiffer || revisionsDiffer || childrenDiffer)
+        {
+            const std::string title =
+                childrenDiffer ? "Difference(s) in component child(ren):" : "Difference(s) in component meta data:";
+            const std::string message = "Cannot merge SNR-identical component nodes (" + ComponentLabel(node) + ")|(" +
+                                        ComponentLabel(other) + ") into one node. Reason:\n\n" + title + "\n\n" +
+                                        reason +
+                                        "\n\nThis causes unresolvable conflicts in PDM systems, please harmonize the "
+                                        "two component nodes in Catia prior to import!\n";
+            if (TestSwitch("DumpAsmBeforeExit"))
+                g_MasterAsmStruct.Dump(1);
+            if (BoolOption("QuorelAllowAmbiguousComps"))
+            {
+                // A counter, so that the repaired part number is the same in every run.
+                const std::string newId = other->GetProductIdentifier() + "___AAC___" + Itoa(++s_AmbiguousCompCount);
+                OrvQuorel::PrintSevereWarning(
+                    message,
+                    "Structure will be 'repaired' by changing the partnumber of one component to >" + newId + "<");
+                other->SetProductIdentifier(newId);
+                continue;
+            }
+            s_Open.erase(node);
+            OrvQuorel::AbortWithCode(301, message, 1);
+            return merged;
+        }
+        if (level > 0)
+            OrvQuorel::DebugOutput(context, "Really merge the nodes into one !");
+        merged = 1;
+        const int64_t fathers = static_cast<int64_t>(other->GetNumFathers());
+        if (level > 1)
+            OrvQuorel::DebugOutput(context, "numFathers2 = " + Itoa(fathers));
+        for (int64_t k = fathers - 1; k >= 0; --k)
+        {
+            AsmLink* link = other->GetFatherLink(static_cast<uint64_t>(k));
+            if (level > 1)
+                OrvQuorel::DebugOutput(context, "Rerouting link " + link->GetAddressText());
+            link->SetChild(node);
+            node->AddFatherLink(link);
+            other->RemoveFather(k, 1);
+        }
+        if (fathers == 0 || other->GetNumFathers() != 0)
+        {
+            s_Open.erase(node);
+            OrvQuorel::Abort("Internal error in AsmStruct::ResolveComponentAmbiguities", 1);
+            return merged;
+        }
+        if (level > 0)
+            OrvQuorel::DebugOutput(context, "Removing node " + other->GetAddressText());
+        DiscardNode(other);
+        DumpTraced(*this, level > 1, context, "AsmStruct after merge");
+    }
+    s_Open.erase(node);
+    if (merged == 0)
+        s_ComponentsSettled.insert(node);
+    if (merged == 1 && GetNumRootNodes() != roots)
+    {
+        OrvQuorel::Abort(
+            "Internal error (II) in AsmStruct::ResolveComponentAmbiguities: number of root nodes has changed", 1);
+    }
+    if (level > 0)
+        OrvQuorel::DebugOutput(context, "Exiting for " + node->GetAddressText());
+    return merged;
+}
+
+// ---------------------------------------------------------------------------
+// Node preparation for the update
+
+void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
+{
+    if (OrvQuorel::IsActive() == 0)
+        return;
+    if (TestSwitch("ScanForQuorelNodes"))
+    {
+        OrvQuorel::DebugOutput("AsmStruct::ScanForQuorelNodes", "Asm in the beginning of ScanForQuorelNodes");
+        g_MasterAsmStruct.Dump(1);
+    }
+    for (AsmNode* node : mNodes)
+        s_VisitedNodeMap[node->GetId()] = 0;
+    AsmStructServices::Get().removeParkedDuplicates(g_MasterAsmStruct);
+    for (size_t i = 0; i < mNodes.size(); ++i)
+        mNodes[i]->ExportifyProdId();
+    HandleRootLUProducts(GetRootNode(), lookForRootLU);
+    for (size_t i = 0; i < mNodes.size(); ++i)
+    {
+        AsmNode* node = mNodes[i];
+        const std::string name = node->GetExternalName();
+        if (name.empty() || name == "/NULL")
+        {
+            const std::string newName = node->GetProductIdentifier() + ".prt";
+            const std::string dir = OrvFolderTools::GetInFileDir();
+            node->SetExternalName(newName, 0);
+            node->SetExternalNameNew(newName, 0);
+            node->SetExternalPath(dir, 0);
+            node->SetExternalPathNew(dir, 0);
+        }
+        node->SetIsExternal(1, 0);
+        const std::string fullPath = node->GetExternalFullPath();
+        if (OrvStringTools::EndsWith(fullPath, "CATProduct", true))
+            node->SetCreateFile(OrvFileTools::FileExists(fullPath) != 0 ? 1 : 0);
+        const std::string dir = OrvFolderTools::GetInFileDir();
+        if (node->GetExternalPath().empty())
+            node->SetExternalPath(dir, 0);
+        if (node->GetExternalPathNew().empty())
+            node->SetExternalPathNew(dir, 0);
+        if (node->GetExternalNameNew().empty())
+            node->SetExternalNameNew(node->GetExternalName(), 0);
+    }
+    s_VisitedNodeMap.clear();
+}
+
+void AsmStruct::RemoveDummyTbsvNodes()
+{
+    const std::string marker = "ASM-NODE-IS-INVALID-DUMMY-TBSV";
+    const int count = AsmStructUtils::GetNumNodesWithMarker(*this, marker);
+    if (count <= 1)
+        return;
+    OrvQuorel::PrintSevereWarning("Asm contains " + Itoa(count) + " nodes referring 'dummy' TBSV xml files",
+                                  "This results in erroneous TBSV handling; omit propagation of the TBSV to the CAD "
+                                  "files");
+    AsmStructUtils::DeleteMarkedNodes(this, marker);
+}
+
+int AsmStruct::HandleStandaloneDrawings(int process)
+{
+    if (OrvQuorel::IsReverseActive() || mNodes.empty())
+        return 0;
+    for (AsmNode* node : mNodes)
+    {
+        if (AsmStructUtils::NodeIsA(node, 23) == 0)
+            return 0;
+    }
+    if (process == 1 && !TestSwitch("NoStandaloneDWGHandling"))
+    {
+        OrvQuorel::Print("The synch structure contains *only* drawings (# = " + Itoa(GetNumNodes()) +
+                             "), process just meta data + file rename",
+                         "", ORV_OUT_INFO);
+        for (size_t i = 0; i < mNodes.size(); ++i)
+        {
+            AsmNode* node = mNodes[i];
+            const std::string path = node->GetExternalFullPath();
+            if (OrvFileTools::FileExists(path) == 0)
+            {
+                OrvQuorel::Print(path + " does not exist, nothing to do", "", ORV_OUT_INFO);
+                continue;
+            }
+            if (!AsmStructServices::Get().updateStandaloneDrawing(node, path))
+                OrvQuorel::PrintSevereWarning("Cannot open standalone drawing " + path, "");
+            // The names come from the input: the rename refuses anything but
+            // plain names inside the working directory.
+            OrvFileTools::RenameFile(OrvQuorel::GetWorkingDir(0), node->GetExternalName(), node->GetExternalNameNew());
+        }
+    }
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing layouts
+
+namespace
+{
+
+std::string DrawingDisplayName(const AsmNode* node)
+{
+    const std::string name = node->GetExternalName();
+    const std::string newName = node->GetExternalNameNew();
+    return !newName.empty() && newName != name ? name + "|" + newName : name;
+}
+
+AsmLink* RelinkWithEntity(AsmLink* old, AsmNode* father, AsmNode* child)
+{
+    OrvQLNEntity* entity = old->GetQlnEntity();
+    DetachAndDelete(old);
+    AsmLink* link = new AsmLink(father, child, 1);
+    link->SetQlnEntity(entity);
+    return link;
+}
+
+} // namespace
+
+int AsmStruct::ScanForDrawingNodes(int drawingsToTop)
+{
+    const std::string context = "AsmStruct::ScanForDrawingNodes";
+    const bool trace = TestSwitch(context);
+    auto traceLine = [&](const std::string& text)
+    {
+        if (!trace)
+            return;
+        OrvQuorel::PrintInfoForced(text, "");
+        g_MasterAsmStruct.Dump(1);
+    };
+    if (TestSwitch("Omit" + context))
+        return 0;
+    traceLine(context + " - status " + Itoa(mNXDrawingNodesStatus) + ", drawingsToTop " + Itoa(drawingsToTop));
+    if (drawingsToTop == mNXDrawingNodesStatus)
+    {
+        OrvQuorel::DebugOutput(context, "Skipping, mNXDrawingNodesStatus == drawingsToTop = " + Itoa(drawingsToTop));
+        return 0;
+    }
+    mNXDrawingNodesStatus = drawingsToTop;
+    const bool artificial = HasArtificialRoot() != 0;
+    AsmNode* root = s_ArtificialRoot;
+    const std::string orphanMarker = "ASM-NODE-IS-DRW-ORPHAN";
+    int result = 0;
+    for (size_t i = 0; i < mNodes.size(); ++i)
+    {
+        AsmNode* drawing = mNodes[i];
+        if (AsmStructUtils::NodeIsA(drawing, 23) == 0 && AsmStructUtils::NodeIsA(drawing, "CATDrawing", true) == 0)
+            continue;
+        const std::string display = DrawingDisplayName(drawing);
+        std::string newPath = drawing->GetExternalFullPathNew();
+        if (newPath.empty())
+            newPath = drawing->GetExternalFullPath();
+        if (OrvFileTools::FileExists(drawing->GetExternalFullPath()) == 0 && OrvFileTools::FileExists(newPath) == 0)
+        {
+            OrvQuorel::DebugOutput(context, "Do not handle missing >" + display + "<");
+            continue;
+        }
+        if (drawingsToTop == 1)
+        {
+            const std::string head = "Found a suspicious drawing >" + display + "< in the quellin master struct";
+            if (drawing->GetNumFathers() != 1)
+            {
+                OrvQuorel::PrintSevereWarning(
+                    head + ", #fathers = " + Itoa(static_cast<int64_t>(drawing->GetNumFathers())) +
+                        " (most likely a 'coupled' file)",
+                    "");
+                SingularizeFathers(drawing);
+            }
+            if (drawing->GetNumChildren() != 0)
+            {
+                OrvQuorel::PrintSevereWarning(
+                    head + ", #children = " + Itoa(static_cast<int64_t>(drawing->GetNumChildren())), "");
+                continue;
+            }
+            if (drawing->GetNumFathers() == 0)
+            {
+                OrvQuorel::PrintSevereWarning(
+                    InternalError(context, "Unexpected flow, drawing >" + display + "< has no father. " +
+                                               "Most likely this is due to an invalid hierarchy ASM-PRT => DWG-PRT"),
+                    "");
+                continue;
+            }
+            AsmLink* old = drawing->GetFatherLink(0);
+            AsmNode* model = old->GetFather();
+            if (old->IsIdentity() == 0)
+            {
+                OrvQuorel::PrintSevereWarning(
+                    "Drawing >" + display + "< is instantiated with non-identity transformation!", "");
+            }
+            RelinkWithEntity(old, drawing, model);
+            result = 1;
+            if (artificial && root != nullptr)
+            {
+                new AsmLink(root, drawing, 1);
+                if (model->IsOrigRoot() != 0 && model->GetNumFathers() > 0)
+                {
+                    AsmLink* top = model->GetFatherLink(0);
+                    if (top->GetFather() == root)
+                        DetachAndDelete(top);
+                }
+            }
+            traceLine(context + " - converted " + display);
+            continue;
+        }
+        const std::string head = "Found a suspicious drawing >" + display + "< in the internal master struct";
+        const uint64_t expectedFathers = artificial ? 1 : 0;
+        bool hung = false;
+        if (drawing->GetNumFathers() != expectedFathers)
+        {
+            const std::string text = head + ", #fathers = " + Itoa(static_cast<int64_t>(drawing->GetNumFathers())) +
+                                     " (most likely a 'coupled' file)";
+            if (drawing->GetNumFathers() != 1)
+            {
+                OrvQuorel::PrintSevereWarning(text, "");
+                continue;
+            }
+            if (drawing->HasMarker(orphanMarker) == 0)
+                OrvQuorel::Output(text, "", ORV_OUT_WARNING);
+            hung = true;
+        }
+        else if (drawing->GetNumChildren() != 1)
+        {
+            OrvQuorel::PrintSevereWarning(
+                head + ", #children = " + Itoa(static_cast<int64_t>(drawing->GetNumChildren())), "");
+            continue;
+        }
+        if (drawing->GetNumChildren() == 0)
+        {
+            if (drawing->HasMarker(orphanMarker) == 0)
+            {
+                OrvQuorel::PrintSevereWarning(
+                    InternalError(context, "Unexpected flow, drawing >" + display + "< has no child. " +
+                                               "Most likely this is due to an invalid hierarchy ASM-PRT => DWG-PRT"),
+                    "");
+            }
+            continue;
+        }
+        AsmLink* old = drawing->GetChildLink(0);
+        AsmNode* model = old->GetChild();
+        if (old->IsIdentity() == 0)
+            OrvQuorel::PrintSevereWarning("Drawing >" + display + "< has a child with non-identity transformation!",
+                                          "");
+        RelinkWithEntity(old, model, drawing);
+        result = 1;
+        const std::string placementText = "Drawing >" + display + "< is instantiated with non-identity transformation!";
+        if (artificial && root != nullptr)
+        {
+            if (model->IsOrigRoot() != 0)
+                new AsmLink(root, model, 1);
+            for (uint64_t f = 0; f < drawing->GetNumFathers(); ++f)
+            {
+                AsmLink* top = drawing->GetFatherLink(f);
+                if (top->GetFather() != root)
+                    continue;
+                if (top->IsIdentity() == 0)
+                    OrvQuorel::PrintSevereWarning(placementText, "");
+                DetachAndDelete(top);
+                break;
+            }
+        }
+        else if (hung)
+        {
+            AsmLink* top = drawing->GetFatherLink(0);
+            AsmNode* father = top->GetFather();
+            if (top->IsIdentity() == 0)
+                OrvQuorel::PrintSevereWarning(placementText, "");
+            new AsmLink(father, model, 1);
+            DetachAndDelete(top);
+        }
+        traceLine(context + " - converted " + display);
+    }
+    traceLine(context + " - done");
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Instances
+
+void AsmStruct::SingularizeFathers(AsmNode* node)
+{
+    if (node == nullptr)
+        return;
+    while (node->GetNumFathers() > 1)
+    {
+        AsmLink* link = node->GetFatherLink(node->GetNumFathers() - 1);
+        OrvQuorel::Print("AsmStruct::SingularizeFathers - remove the link to the father >" +
+                             link->GetFather()->GetExternalName() + "<",
+                         "", ORV_OUT_INFO);
+        RemoveLink(link);
+    }
+}
+
+void AsmStruct::ScanForDuplInstances()
+{
+    if (BoolOption("AllowDuplLinks", true))
+        return;
+    // Removing a duplicate never makes a new pair: one walk per node, the
+    // links to one child compared with each other only.
+    for (size_t n = 0; n < mNodes.size(); ++n)
+    {
+        AsmNode* father = mNodes[n];
+        for (uint64_t j = 0; j < father->GetNumChildren(); ++j)
+        {
+            AsmLink* first = father->GetChildLink(j);
+            for (uint64_t k = j + 1; k < father->GetNumChildren();)
+            {
+                AsmLink* second = father->GetChildLink(k);
+                if (second->GetChild() != first->GetChild() || first->Compare(*second, 1) != 0)
+                {
+                    ++k;
+                    continue;
+                }
+                OrvQuorel::Output("Node >" + father->GetExternalName() + "< has two identical child links >" +
+                                      first->GetInstanceName() + "</>" + second->GetInstanceName() +
+                                      "<, removing the second one (as per -AllowDuplLinks=No)",
+                                  "", ORV_OUT_WARNING);
+                RemoveLink(second);
+            }
+        }
+    }
+}
+
+void AsmStruct::ProcessInstanceCounters(int renumber, int mode)
+{
+    const std::string context = "AsmStruct::ProcessInstanceCounters";
+    const bool trace = TestSwitch(context);
+    DumpTraced(g_MasterAsmStruct, trace, context.c_str(), "Entering with asm:");
+    if (renumber == 1)
+    {
+        for (AsmNode* node : mNodes)
+        {
+            for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+                node->GetChildLink(i)->SetInstanceName("");
+        }
+    }
+    std::string detail;
+    switch (mode)
+    {
+    case 1: detail = "Ignore j0RelCts for this relation and do sequential instance counting"; break;
+    case -1: detail = "Completely ignore j0RelCts for this child node"; break;
+    case -2: detail = "Ignore j0RelCts for this child node, where they cannot be set"; break;
+    default: break;
+    }
+    auto display = [](AsmNode* node)
+    { return node->IsComponent() != 0 ? "[COMP:" + node->GetProductIdentifier() + "]" : node->GetExternalName(); };
+    for (AsmNode* child : mNodes)
+    {
+        std::set<AsmNode*> bad;
+        // Seen (father, count) pairs, by node identity rather than address text.
+        std::set<std::pair<AsmNode*, int>> seen;
+        std::map<std::string, int> named;
+        for (uint64_t f = 0; f < child->GetNumFathers(); ++f)
+        {
+            AsmLink* link = child->GetFatherLink(f);
+            AsmNode* father = link->GetFather();
+            const int count = link->GetRelCount();
+            const std::string head = "At least one relation count (j0RelCt) = >" + Itoa(count) + "< between >" +
+                                     display(father) + "< and >" + display(child) + "< is ";
+            if (count < 1)
+            {
+                bad.insert(father);
+                if (trace)
+                    OrvQuorel::Print(head + "zero, invalid or empty", detail, ORV_OUT_INFO);
+            }
+            if (count > 0 && seen.count({father, count}) != 0)
+            {
+                OrvQuorel::Print(head + "duplicated", detail, ORV_OUT_INFO);
+                bad.insert(father);
+            }
+            seen.insert({father, count});
+            if (renumber == 1 && link->GetInstanceName().empty())
+            {
+                int& number = named[father->GetId()];
+                link->SetInstanceName(Itoa(++number));
+            }
+        }
+        if (mode == 0 || bad.empty())
+            continue;
+        for (uint64_t f = 0; f < child->GetNumFathers(); ++f)
+        {
+            AsmLink* link = child->GetFatherLink(f);
+            if (bad.count(link->GetFather()) == 0)
+                continue;
+            if (mode == 1)
+                link->SetRelCount(std::atoi(link->GetInstanceName().c_str()));
+            else if (mode == -1)
+                link->SetRelCount(-1);
+            else if (mode == -2 && link->GetRelCount() < 1)
+                link->SetRelCount(-1);
+        }
+    }
+    DumpTraced(g_MasterAsmStruct, trace, context.c_str(), "Exiting with asm:");
+}
+
+namespace
+{
+
+// Moves every link with a larger relation count than a later link to the
+// same child to the end, as long as there is one; each move is found in one
+// walk over the list.
+void OrderByRelationCount(std::vector<AsmLink*>& links)
+{
+    const size_t n = links.size();
+    while (true)
+    {
+        std::map<AsmNode*, int> maxBefore;
+        int64_t chosen = -1;
+        for (size_t c = 0; c < n; ++c)
+        {
+            AsmNode* child = links[c]->GetChild();
+            auto found = maxBefore.find(child);
+            if (found != maxBefore.end() && found->second > links[c]->GetRelCount())
+                chosen = static_cast<int64_t>(c);
+            if (found == maxBefore.end() || found->second < links[c]->GetRelCount())
+                maxBefore[child] = links[c]->GetRelCount();
+        }
+        if (chosen < 0)
+            return;
+        AsmLink* target = links[static_cast<size_t>(chosen)];
+        for (size_t e = 0; e < static_cast<size_t>(chosen); ++e)
+        {
+            if (links[e]->GetChild() == target->GetChild() && links[e]->GetRelCount() > target->GetRelCount())
+            {
+                AsmLink* moved = links[e];
+                links.erase(links.begin() + static_cast<std::ptrdiff_t>(e));
+                links.push_back(moved);
+                break;
+            }
+        }
+    }
+}
+
+// The links to one child stand together; n repetitions of "first group to
+// the end" leave the groups in their order of appearance rotated by n
+// modulo the number of groups.
+void GroupByChild(std::vector<AsmLink*>& links)
+{
+    std::vector<AsmNode*> order;
+    std::map<AsmNode*, std::vector<AsmLink*>> groups;
+    for (AsmLink* link : links)
+    {
+        auto& group = groups[link->GetChild()];
+        if (group.empty())
+            order.push_back(link->GetChild());
+        group.push_back(link);
+    }
+    const size_t shift = links.size() % order.size();
+    std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shift), order.end());
+    links.clear();
+    for (AsmNode* child : order)
+        links.insert(links.end(), groups[child].begin(), groups[child].end());
+}
+
+} // namespace
+
+void AsmStruct::ScanForQuorelInstances(int order)
+{
+    const std::string context = "AsmStruct::ScanForQuorelInstances";
+    const bool trace = TestSwitch(context);
+    DumpTraced(g_MasterAsmStruct, trace, context.c_str(), "Entering with asm:");
+    ScanForDuplInstances();
+    if (OrvQuorel::IsActive() == 0)
+        return;
+    ProcessInstanceCounters(1, 1);
+    if (order == 1)
+    {
+        for (AsmNode* node : mNodes)
+        {
+            if (node->GetNumChildren() < 2)
+                continue;
+            std::vector<AsmLink*> links;
+            for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+                links.push_back(node->GetChildLink(i));
+            OrderByRelationCount(links);
+            GroupByChild(links);
+            while (node->GetNumChildren() > 0)
+                node->RemoveChildLink(node->GetChildLink(0), 1);
+            for (AsmLink* link : links)
+                node->AddChildLink(link);
+        }
+    }
+    DumpTraced(g_MasterAsmStruct, trace, context.c_str(), "Exiting with asm:");
+}
+
+// ---------------------------------------------------------------------------
+// Rename method, leaf components, send-to and standalone nodes
+
+void AsmStruct::SelectRenameMethod()
+{
+    OrvOption* option = FindOption("QuorelRenameMethod");
+    if (option == nullptr)
+        return;
+    const std::string value = EnumOption("QuorelRenameMethod");
+    if (option->IsSet() && value != "Smart")
+        return;
+    for (AsmNode* node : mNodes)
+    {
+        bool warned = false;
+        if (!OrvStringTools::IsUmlautFree(node->GetExternalName()))
+        {
+            OrvQuorel::Output("Asm contains a file with character(s) in the source name, which make trouble in "
+                              "UF_Clone() : >" +
+                                  node->GetExternalName() + "<",
+                              "", ORV_OUT_WARNING);
+            warned = true;
+        }
+        if (!OrvStringTools::IsUmlautFree(node->GetExternalNameNew()))
+        {
+            OrvQuorel::Output("Asm contains a file with character(s) in the target name, which make trouble in "
+                              "UF_Clone() : >" +
+                                  node->GetExternalNameNew() + "<",
+                              "", ORV_OUT_WARNING);
+            warned = true;
+        }
+        if (warned)
+            break;
+    }
+    if (value == "Smart")
+    {
+        option->SwitchValue("UF_Clone");
+        OrvQuorel::Print("QJ build, switch the rename method to >UF_Clone<", "", ORV_OUT_INFO);
+    }
+}
+
+void AsmStruct::OmitLeafComponents()
+{
+    if (!BoolOption("QuorelOmitLeafComponents", true))
+        return;
+    // A removal can only make the fathers of the removed node leaf
+    // components: they are looked at again, in node order.
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (AsmNode* node : mNodes)
+        {
+            if (node->IsComponent() == 0 || node->GetNumChildren() != 0)
+                continue;
+            OrvQuorel::Print("Removing component node >" + node->GetProductIdentifier() + "< without children", "",
+                             ORV_OUT_INFO);
+            DiscardNode(node);
+            again = true;
+            break;
+        }
+    }
+}
+
+void AsmStruct::ActivateSendTo()
+{
+    if (!BoolOption("QuorelActivateSendTo") || BoolOption("QuorelRenameBySaveAs"))
+        return;
+    for (AsmNode* node : mNodes)
+    {
+        AsmStructUtils::AddSendtoMapping(node->GetExternalName(), node->GetExternalNameNew(), 0);
+        if (node->GetUniqueExternalFullPathNew() != node->GetUniqueExternalFullPath() &&
+            OrvFileTools::FileExists(node->GetUniqueExternalFullPath()) != 0)
+        {
+            AsmStructServices::Get().setSendToRequired(1);
+        }
+    }
+}
+
+void AsmStruct::HandleStandaloneNodes()
+{
+    if (mNodes.size() == 1)
+        return;
+    AsmNode* root = GetRootNode();
+    // Nothing to hang orphans below: a structure without a root is an error
+    // of its own, reported as such instead of links without a father.
+    auto needsRoot = [this, root]()
+    {
+        if (root != nullptr)
+            return false;
+        OrvQuorel::AbortWithCode(260, "Internal assembly struct does not have a root node", 1);
+        return true;
+    };
+    bool orphanLine = false;
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (AsmNode* node : mNodes)
+        {
+            if (node == root || node->GetNumFathers() != 0 || node->GetNumChildren() != 0)
+                continue;
+            auto from = AsmStructUtils::GetConnectors(&g_MasterAsmStruct, node, 1, 0, 0, 0);
+            auto to = AsmStructUtils::GetConnectors(&g_MasterAsmStruct, node, 2, 0, 0, 0);
+            if (!from.empty() || !to.empty())
+            {
+                std::vector<std::string> lines{"@@ INFO    : Found standalone node " + node->GetExternalName() +
+                                               ", association :"};
+                for (AsmConnector* connector : from)
+                    lines.push_back("@@       To   : " + connector->GetToName());
+                for (AsmConnector* connector : to)
+                    lines.push_back("@@       From : " + connector->GetFromName());
+                lines.push_back("@@ INFO    : Node " + node->GetExternalName() + " will not be converted!");
+                for (const std::string& line : lines)
+                {
+                    smpConsoleLog->SetMessageLevel(1);
+                    *smpConsoleLog << line << std::endl;
+                    smpFileLog->SetMessageLevel(1);
+                    *smpFileLog << line << std::endl;
+                }
+                DiscardNode(node);
+                again = true;
+                break;
+            }
+            if (!orphanLine)
+            {
+                smpConsoleLog->SetMessageLevel(1);
+                *smpConsoleLog << "@@ INFO    : Found orphan product node(s), trying to fix the product structure."
+                               << std::endl;
+                orphanLine = true;
+            }
+            if (needsRoot())
+                return;
+            NewIdentityLink(root, node);
+        }
+    }
+    bool reported = false;
+    for (size_t i = 0; i < mNodes.size(); ++i)
+    {
+        AsmNode* node = mNodes[i];
+        if (node == root || node->GetNumFathers() != 0)
+            continue;
+        if (!reported)
+        {
+            OrvQuorel::AbortWithCode(261, "Found more than one root product node, this is not supported", 1);
+            reported = true;
+        }
+        if (needsRoot())
+            return;
+        NewIdentityLink(root, node);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Copies, replacement, pruning and filtering
+
+namespace
+{
+
+// Source nodes whose child links are copied already.
+std::set<AsmNode*> s_CopiedLinks;
+
+AsmNode* CloneNode(AsmNode* node)
+{
+    AsmNode* clone = AsmNode::Create(*node, false);
+    if (clone == nullptr)
+    {
+        OrvQuorel::Abort(InternalError("AsmStruct::CopyStruct", "AsmStruct::CopyStruct - internal error"), 1);
+    }
+    return clone;
+}
+
+} // namespace
+
+AsmStruct* AsmStruct::CopyStruct(AsmStruct* source)
+{
+    auto* copy = new AsmStruct;
+    if (source == nullptr)
+        return copy;
+    std::map<AsmNode*, AsmNode*> clones;
+    for (AsmNode* node : source->mNodes)
+    {
+        s_CopiedLinks.erase(node);
+        AsmNode* clone = CloneNode(node);
+        if (clone == nullptr)
+            return copy;
+        copy->AppendNode(clone);
+        clones[node] = clone;
+    }
+    std::vector<AsmNode*> roots;
+    source->GetRootNodesWithMarker(roots, "");
+    for (AsmNode* root : roots)
+        CopyLinks(root, clones);
+    s_CopiedLinks.clear();
+    return copy;
+}
+
+void AsmStruct::CopyLinks(AsmNode* node, std::map<AsmNode*, AsmNode*>& clones)
+{
+    // A walk with its own stack: deep structures do not exhaust the call stack.
+    std::vector<AsmNode*> pending{node};
+    while (!pending.empty())
+    {
+        AsmNode* current = pending.back();
+        pending.pop_back();
+        if (current == nullptr || !s_CopiedLinks.insert(current).second)
+            continue;
+        std::vector<AsmNode*> next;
+        for (uint64_t i = 0; i < current->GetNumChildren(); ++i)
+        {
+            AsmLink* link = current->GetChildLink(i);
+            auto father = clones.find(current);
+            auto child = clones.find(link->GetChild());
+            if (father == clones.end() || child == clones.end())
+            {
+                OrvQuorel::Abort(InternalError("AsmStruct::CopyLinks", "AsmStruct::CopyLinks - internal error"), 1);
+                return;
+            }
+            auto* copy = new AsmLink(*link);
+            copy->SetFather(father->second);
+            copy->SetChild(child->second);
+            father->second->AddChildLink(copy);
+            child->second->AddFatherLink(copy);
+            next.push_back(link->GetChild());
+        }
+        // Children in link order: the stack takes the first child first.
+        pending.insert(pending.end(), next.rbegin(), next.rend());
+    }
+}
+
+void AsmStruct::CopySubTree(AsmNode* start, AsmStruct*& copy, std::map<AsmNode*, AsmNode*>*& clones)
+{
+    if (start == nullptr)
+        return;
+    const bool outermost = copy == nullptr;
+    if (outermost)
+    {
+        copy = new AsmStruct;
+        clones = new std::map<AsmNode*, AsmNode*>;
+    }
+    if (clones == nullptr)
+        clones = new std::map<AsmNode*, AsmNode*>;
+    std::vector<AsmNode*> pending{start};
+    while (!pending.empty())
+    {
+        AsmNode* current = pending.back();
+        pending.pop_back();
+        if (clones->count(current) != 0)
+            continue;
+        AsmNode* clone = CloneNode(current);
+        if (clone == nullptr)
+            return;
+        copy->AppendNode(clone);
+        (*clones)[current] = clone;
+        s_CopiedLinks.erase(current);
+        for (uint64_t i = current->GetNumChildren(); i-- > 0;)
+            pending.push_back(current->GetChildLink(i)->GetChild());
+    }
+    if (outermost)
+        CopyLinks(start, *clones);
+}
+
+AsmNode* AsmStruct::ReplaceSubTree(AsmNode* oldNode, AsmStruct* newStruct)
+{
+    const char* context = "AsmStruct::ReplaceSubTree";
+    const bool trace = TestSwitch("AsmReplaceSubTree");
+    DumpTraced(g_MasterAsmStruct, trace, context, "Asm in the start");
+    if (trace && oldNode != nullptr)
+        OrvQuorel::DebugOutput(context, "Old node to be replaced : " + oldNode->GetAddressText());
+    if (trace && newStruct != nullptr)
+        DumpTraced(*newStruct, trace, context, "New Asm to be inserted");
+    if (oldNode == nullptr || newStruct == nullptr || oldNode->GetNumChildren() > 0)
+        return nullptr;
+    if (FindNodeByFileIdAndPath(oldNode->GetFilename(), oldNode->GetId(), oldNode->GetExternalPath()) == nullptr)
+        return nullptr;
+    if (trace)
+        OrvQuorel::DebugOutput(context, "Before CopyStruct");
+    AsmStruct* copy = CopyStruct(newStruct);
+    DumpTraced(*copy, trace, context, "After CopyStruct, copy :");
+    // An empty structure has nothing to put in the old node's place.
+    if (copy->GetNumRootNodesWithMarker("") == 0)
+    {
+        delete copy;
+        return nullptr;
+    }
+    AsmNode* root = copy->GetRootNode();
+    if (root == nullptr)
+    {
+        std::vector<AsmNode*> roots;
+        root = copy->GetRootNodesWithMarker(roots, "").front();
+    }
+    for (AsmNode* node : copy->mNodes)
+        AppendNode(node);
+    copy->mNodes.clear();
+    delete copy;
+    DumpTraced(*this, trace, context, "After AppendNode, Asm :");
+    for (uint64_t i = 0; i < oldNode->GetNumFathers(); ++i)
+    {
+        AsmLink* old = oldNode->GetFatherLink(i);
+        auto* link = new AsmLink(*old);
+        link->SetChild(root);
+        old->GetFather()->AddChildLink(link);
+        root->AddFatherLink(link);
+    }
+    DiscardNode(oldNode);
+    DumpTraced(g_MasterAsmStruct, trace, context, "Asm in the end");
+    return root;
+}
+
+AsmNode* AsmStruct::ReplaceLeaf(AsmNode* oldNode, AsmNode* newNode)
+{
+    if (oldNode == nullptr || newNode == nullptr || oldNode->GetNumChildren() > 0)
+        return nullptr;
+    if (FindNodeByFileIdAndPath(oldNode->GetFilename(), oldNode->GetId(), oldNode->GetExternalPath()) == nullptr)
+        return nullptr;
+    AsmStruct single;
+    single.SetIsView(true);
+    single.AppendNode(newNode);
+    return ReplaceSubTree(oldNode, &single);
+}
+
+void AsmStruct::ReplaceRoot(AsmNode* newRoot)
+{
+    AsmNode* oldRoot = GetRootNode();
+    if (oldRoot == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("Internal error in AsmStruct::ReplaceRoot", "No unique root node");
+        return;
+    }
+    for (int64_t i = static_cast<int64_t>(oldRoot->GetNumChildren()) - 1; i >= 0; --i)
+    {
+        AsmLink* link = oldRoot->GetChildLink(static_cast<uint64_t>(i));
+        if (link->GetChild() != newRoot)
+            link->RerouteToFather(newRoot);
+    }
+    if (oldRoot->GetNumChildren() < 2)
+        DiscardNode(oldRoot);
+    else
+        OrvQuorel::PrintSevereWarning("Internal error in AsmStruct::ReplaceRoot",
+                                      "Could not re-route all children of the old root");
+}
+
+int AsmStruct::PruneSubTree(AsmNode* node, int depth, int keepRoof)
+{
+    std::set<AsmNode*> path;
+    std::set<std::pair<AsmNode*, int>> done;
+    PruneChildren(node, depth, keepRoof, path, done);
+    return 0;
+}
+
+void AsmStruct::PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<AsmNode*>& path,
+                              std::set<std::pair<AsmNode*, int>>& done)
+{
+    const char* context = "AsmStruct::PruneSubTree";
+    const bool trace = TestSwitch("DebugPruneSubTree");
+    // A node pruned at a depth once has nothing more to lose at that depth;
+    // a node on the open path closes a cycle.
+    if (node == nullptr || done.count({node, depth}) != 0 || !path.insert(node).second)
+        return;
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context,
+                               "Entering for father node " + node->GetAddressText() + " | " + node->GetExternalName());
+    }
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        if (trace)
+            OrvQuorel::IncreaseIndent();
+        PruneChildren(node->GetChildLink(i)->GetChild(), depth < 2 ? 1 : depth - 1, keepRoof, path, done);
+        if (trace)
+            OrvQuorel::DecreaseIndent();
+    }
+    if (depth == 1)
+    {
+        for (bool again = true; again;)
+        {
+            again = false;
+            for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+            {
+                AsmLink* link = node->GetChildLink(i);
+                AsmNode* child = link->GetChild();
+                if (keepRoof != 0 && child->IsInRoof() != 0)
+                {
+                    if (trace)
+                    {
+                        OrvQuorel::DebugOutput(context, "Skipping root-visible child node " + child->GetAddressText() +
+                                                            " | " + child->GetExternalName());
+                    }
+                    continue;
+                }
+                if (child->GetNumFathers() == 1 && DiscardNode(child))
+                {
+                    if (trace)
+                    {
+                        OrvQuorel::DebugOutput(context, "Removing child node " + child->GetAddressText() + " | " +
+                                                            child->GetExternalName());
+                    }
+                }
+                else
+                {
+                    if (trace)
+                        OrvQuorel::DebugOutput(context, "Removing child link " + link->GetAddressText());
+                    node->RemoveChildLink(link, 1);
+                    child->RemoveFatherLink(link, 0);
+                }
+                again = true;
+                break;
+            }
+        }
+    }
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context,
+                               "Exiting  for father node " + node->GetAddressText() + " | " + node->GetExternalName());
+    }
+    path.erase(node);
+    done.insert({node, depth});
+}
+
+void AsmStruct::FilterNodes()
+{
+    // The node-name filter is empty: nothing is removed.
+    const std::set<std::string> filter;
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (AsmNode* node : mNodes)
+        {
+            if (filter.count(node->GetExternalName()) == 0)
+                continue;
+            DiscardNode(node);
+            again = true;
+            break;
+        }
     }
 }

@@ -1,20 +1,51 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class AsmNode;
 class AsmLink;
 class AsmConnector;
+class AsmStruct;
+
+// Services of the upper layers (driver, master data, sub-assembly
+// processing, NX metadata) that the structure passes call. The upper layers
+// install them; the defaults do what a run without those layers expects.
+struct AsmStructServices
+{
+    // Provides a dummy product file for the node and returns its path.
+    std::function<std::string(AsmNode*)> retrieveDummyProduct;
+    // The global QLN submode (1 when scanning is allowed only).
+    std::function<int()> getQlnSubMode;
+    // The global QLN mode (3 is the patch import).
+    std::function<int()> getQlnMode;
+    // Registers a file for deletion at the end of the run.
+    std::function<void(const std::string&, const std::string&)> addDeleteCandidate;
+    // The driver's clean-up of parked products of equal external names.
+    std::function<void(AsmStruct&)> removeParkedDuplicates;
+    // Opens a standalone NX drawing, writes its metadata and saves it; false
+    // when the part does not open.
+    std::function<bool(AsmNode*, const std::string&)> updateStandaloneDrawing;
+    // Files must really be renamed in this run.
+    std::function<void(int)> setSendToRequired;
+
+    static AsmStructServices& Get();
+    // Back to the defaults (tests).
+    static void Reset();
+};
 
 // One product structure: the nodes (owned unless the structure is a view) and
 // the connectors between nodes or links.
 class AsmStruct
 {
 public:
-    AsmStruct() = default;
+    AsmStruct();
     AsmStruct(const AsmStruct&) = delete;
     AsmStruct& operator=(const AsmStruct&) = delete;
     ~AsmStruct();
@@ -23,12 +54,13 @@ public:
     AsmNode* GetNode(int index) const { return mNodes[index]; }
     int GetNumConnectors() const { return static_cast<int>(mConnectors.size()); }
     AsmConnector* GetConnector(int index) const { return mConnectors[index]; }
-    void AppendNode(AsmNode* node) { mNodes.push_back(node); }
+    void AppendNode(AsmNode* node);
     void AddConnector(AsmConnector* connector);
     bool HasRootNode();
+    // Called by the QLN importer's post-processing; the master structure needs no preparation.
     void PrepareNodesHook() {}
 
-    // Root queries; each builds its answer afresh.
+    // Root queries; the answers follow every change of the structure.
     std::vector<AsmNode*>& GetRootNodes(std::vector<AsmNode*>& roots) const;
     int GetNumRootNodes() const;
     AsmNode* GetRootNode();
@@ -40,16 +72,32 @@ public:
     int GetNumFlaggedOrigRootNodes() const;
     static std::vector<AsmNode*>& GetChildNodes(std::vector<AsmNode*>& children, const AsmNode* node);
 
+    // Roots seen through an artificial root.
+    std::vector<AsmNode*>& GetHiddenSecondLevelRootNodes(std::vector<AsmNode*>& roots);
+    int GetNumHiddenSecondLevelRootNodes();
+    std::vector<AsmNode*>& GetOrigRootNodes(std::vector<AsmNode*>& roots);
+    int GetNumOrigRootNodes();
+    std::vector<AsmNode*>& GetRealRootNodes(std::vector<AsmNode*>& roots);
+    int GetNumRealRootNodes();
+
     // Finders: the first node in node order that matches, or null.
     AsmNode* FindNodeByUniquePath(const std::string& path) const;
     AsmNode* FindNodeByExtName(const std::string& name, int useNewName, int exact) const;
     AsmNode* FindNodeById(const std::string& id) const;
     AsmNode* FindNodeByProductId(const std::string& productId, int nodeType, int moduloBlanks) const;
+    AsmNode* FindNodeByCharacteristicName(const std::string& name, int nodeType) const;
     AsmNode* FindPhysicalNodeByPath(const std::string& path, int useNewName) const;
     AsmNode* FindPhysicalNodeByExtName(const std::string& name, int useNewName) const;
     AsmNode* FindNodeByFileIdAndPath(const std::string& fileName, const std::string& id, const std::string& path) const;
+    AsmNode* FindNodeByPathAndAttributes(const std::string& path, const std::map<std::string, std::string>& attributes,
+                                         int useNewName) const;
+    // Nodes whose QLN version entity has the prefixed id, in node order.
+    std::vector<AsmNode*> FindNodesByQlnVersionId(const std::string& prefixedId) const;
 
     std::map<AsmLink*, int> GetLinksByExtInstanceName(const std::string& name) const;
+    // Takes the node out (the caller owns it from then on). The passes of
+    // this class keep the nodes they take out (DiscardNode) until the
+    // structure is cleared or destroyed.
     void RemoveNode(AsmNode* node, int keepLinks);
     int RemoveLink(AsmLink* link);
 
@@ -61,14 +109,89 @@ public:
     int HasLUNodes() const { return mHasLUNodes; }
     void SetHasLUNodes(int value) { mHasLUNodes = value; }
     int GetNXDrawingNodesStatus() const { return mNXDrawingNodesStatus; }
+    bool IsCycleFound() const { return mCycleFound; }
 
-    // Deletes the nodes (unless a view) and the connectors and starts afresh;
-    // tests use it on the master structure.
+    // Deletes the nodes that the structure owns, the connectors that touch
+    // them and the removed nodes it keeps, and starts afresh.
+    void Clear();
+    // Clear plus the flags and connectors back to their start (tests).
     void Reset();
 
-    void Dump();
+    // Dumps (written only at verbosities Trace and Info or when forced).
+    void Dump(int unused = 1);
+    void DumpNodeVec();
+
+    // Suppressed nodes.
+    int HandleSuppressedNodes(AsmNode* node);
+
+    // Ambiguity checks and their repairs.
+    void ResolveAmbiguities();
+    void ResolveExtNameAmbiguities();
+    int ResolveExtModelNameAmbiguities(const std::string& name);
+    void ResolveFilenameAmbiguities();
+    void BreakupAmbiguities(int loop);
+    int ComparePhysicalFatherLists(AsmNode* first, AsmNode* second);
+    void CollectPhysicalFathers(AsmNode* node, std::set<AsmNode*>& fathers);
+    void ResolveComponentAmbiguities();
+    int ResolveComponentAmbiguities(AsmNode* node);
+
+    // Node preparation for the update.
+    void ScanForQuorelNodes(int lookForRootLU);
+    void RemoveDummyTbsvNodes();
+    int HandleStandaloneDrawings(int process);
+
+    // Drawing layouts: 1 drawings above their models (NX), 0 below (PDM).
+    int ScanForDrawingNodes(int drawingsToTop);
+
+    // Instances.
+    void SingularizeFathers(AsmNode* node);
+    void ScanForDuplInstances();
+    void ProcessInstanceCounters(int renumber, int mode);
+    void ScanForQuorelInstances(int order);
+
+    // Rename method, leaf components, send-to and standalone nodes.
+    void SelectRenameMethod();
+    void OmitLeafComponents();
+    void ActivateSendTo();
+    void HandleStandaloneNodes();
+
+    // Original and artificial roots.
+    void MarkOrigRoots();
+    void CreateArtificialRoot();
+    void CreateArtificialRoots();
+    void DeleteArtificialRoot();
+    void MarkArtificialRoot();
+    int HasArtificialRoot();
+    AsmNode* CreateArtificialTopNode(AsmNode* below, int uuidMode, int index);
+    void HandleRootLUProducts(AsmNode* node, int flag);
+    int RemoveUnsupportedChildren(AsmNode* node);
+
+    // Morphing to products and component fathers.
+    void MorphToProduct(AsmNode* node, int& remove);
+
+    // Copies, replacement, pruning and filtering.
+    AsmStruct* CopyStruct(AsmStruct* source);
+    void CopyLinks(AsmNode* node, std::map<AsmNode*, AsmNode*>& clones);
+    void CopySubTree(AsmNode* start, AsmStruct*& copy, std::map<AsmNode*, AsmNode*>*& clones);
+    AsmNode* ReplaceSubTree(AsmNode* oldNode, AsmStruct* newStruct);
+    AsmNode* ReplaceLeaf(AsmNode* oldNode, AsmNode* newNode);
+    void ReplaceRoot(AsmNode* newRoot);
+    int PruneSubTree(AsmNode* node, int depth, int keepRoof);
+    void FilterNodes();
+
+    // Takes the node out like RemoveNode and keeps it until the structure
+    // ends, for passes that drop nodes nobody else holds.
+    // false when the structure does not hold the node.
+    bool DiscardNode(AsmNode* node);
 
 private:
+    struct Index;
+    Index& GetIndex() const;
+    const std::vector<AsmNode*>& Roots() const;
+    void Touch();
+    void PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<AsmNode*>& path,
+                       std::set<std::pair<AsmNode*, int>>& done);
+
     std::list<AsmNode*> mCyclePath;
     bool mCycleFound = false;
     std::vector<AsmNode*> mNodes;
@@ -78,7 +201,15 @@ private:
     std::string mName;
     int mHasLUNodes = 0;
     int mNXDrawingNodesStatus = -1;
+
+    // Nodes that passes of this structure took out and nobody holds.
+    std::vector<AsmNode*> mDiscarded;
+    // Structure-local changes (node list) that the indexes follow.
+    uint64_t mVersion = 0;
+    mutable std::unique_ptr<Index> mIndex;
 };
 
 // The one process-wide master structure of the run.
 extern AsmStruct g_MasterAsmStruct;
+// The artificial root node of the master structure (not owned), or null.
+extern AsmNode* s_ArtificialRoot;

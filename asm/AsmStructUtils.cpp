@@ -1,5 +1,10 @@
 #include "asm/AsmStructUtils.h"
 
+#include <algorithm>
+#include <set>
+#include <functional>
+#include <tuple>
+
 #include "asm/AsmConnector.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -8,6 +13,10 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvOptionB.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListItf.h"
+#include "options/OrvOptionS.h"
 
 namespace
 {
@@ -19,16 +28,37 @@ struct TagMaps
     int transientifications = -1;
 };
 
+// Node serial number, searched name, include-components and recursive flag.
+using ChildNameKey = std::tuple<int, std::string, int, int>;
+
 // Caches of the child-name queries and the node sizes: process-wide, emptied
-// only by the clear operations.
+// by the clear operations and whenever links or names changed since they
+// were filled.
 struct QueryCaches
 {
-    std::map<std::string, int> hasChildWithNameI;  // searches that stop at classified nodes
-    std::map<std::string, int> hasChildWithNameII; // all other searches
+    std::map<ChildNameKey, int> hasChildWithNameI;  // searches that stop at classified nodes
+    std::map<ChildNameKey, int> hasChildWithNameII; // all other searches
     std::map<std::string, int64_t> nodeSizesI;
+    uint64_t nameEpoch = 0;
+    uint64_t linkEpoch = 0;
     int traceSettled = 0;
     int traceOn = 0;
 };
+
+// Send-to registry: exact maps and their upper-case copies.
+struct SendtoMaps
+{
+    std::map<std::string, std::string> oldToNew;
+    std::map<std::string, std::string> newToOld;
+    std::map<std::string, std::string> oldToNewUpper;
+    std::map<std::string, std::string> newToOldUpper;
+};
+
+SendtoMaps& Sendto()
+{
+    static SendtoMaps maps;
+    return maps;
+}
 
 QueryCaches& Caches()
 {
@@ -272,13 +302,22 @@ std::vector<AsmConnector*> AsmStructUtils::GetConnectors(AsmStruct* structure, c
     return result;
 }
 
-int AsmStructUtils::HasChildWithName(AsmNode& node, const std::string& name, int includeComponents, int recursive,
-                                     int stopAtClassified)
+namespace
 {
-    const bool traced = ClassTraceOn() || OrvSystemTools::TestSwitchIsSetTo("HasChildWithName") != 0;
-    const std::string key = node.GetAddressText() + name;
-    std::map<std::string, int>& cache =
-        stopAtClassified != 0 ? Caches().hasChildWithNameI : Caches().hasChildWithNameII;
+
+int HasChildWithNameIn(AsmNode& node, const std::string& name, int includeComponents, int recursive,
+                       int stopAtClassified, bool traced, std::set<AsmNode*>& open)
+{
+    QueryCaches& caches = Caches();
+    if (caches.nameEpoch != AsmNode::GetNameEpoch() || caches.linkEpoch != AsmNode::GetLinkEpoch())
+    {
+        caches.hasChildWithNameI.clear();
+        caches.hasChildWithNameII.clear();
+        caches.nameEpoch = AsmNode::GetNameEpoch();
+        caches.linkEpoch = AsmNode::GetLinkEpoch();
+    }
+    const ChildNameKey key{node.GetSerialNo(), name, includeComponents != 0 ? 1 : 0, recursive != 0 ? 1 : 0};
+    std::map<ChildNameKey, int>& cache = stopAtClassified != 0 ? caches.hasChildWithNameI : caches.hasChildWithNameII;
     const std::string traceText = node.GetExternalName() + " has a child " + name + " ? : ";
     auto cached = cache.find(key);
     if (cached != cache.end())
@@ -300,10 +339,10 @@ int AsmStructUtils::HasChildWithName(AsmNode& node, const std::string& name, int
         if ((includeComponents != 0 || child->IsComponent() == 0) && child->GetExternalName() == name)
             answer = 1;
     }
+    bool complete = true;
     if (answer == 0 && recursive != 0)
     {
-        // A provisional answer ends the search should a cycle lead back here.
-        cache[key] = 0;
+        open.insert(&node);
         for (uint64_t index = 0; index < node.GetNumChildren() && answer == 0; ++index)
         {
             AsmNode* child = node.GetChildLink(index)->GetChild();
@@ -311,13 +350,32 @@ int AsmStructUtils::HasChildWithName(AsmNode& node, const std::string& name, int
                 continue;
             if (stopAtClassified != 0 && child->IsClassified() != 0)
                 continue;
-            answer = HasChildWithName(*child, name, includeComponents, recursive, stopAtClassified);
+            // A node on the open path is being searched already: a cycle adds nothing.
+            if (open.count(child) != 0)
+            {
+                complete = false;
+                continue;
+            }
+            answer = HasChildWithNameIn(*child, name, includeComponents, recursive, stopAtClassified, traced, open);
         }
+        open.erase(&node);
     }
-    cache[key] = answer;
+    // An answer cut short by a cycle depends on the path and is not kept.
+    if (complete || answer == 1)
+        cache[key] = answer;
     if (traced)
         OrvQuorel::DebugOutput("AsmStructUtils::HasChildWithName", traceText + std::to_string(answer));
     return answer;
+}
+
+} // namespace
+
+int AsmStructUtils::HasChildWithName(AsmNode& node, const std::string& name, int includeComponents, int recursive,
+                                     int stopAtClassified)
+{
+    const bool traced = ClassTraceOn() || OrvSystemTools::TestSwitchIsSetTo("HasChildWithName") != 0;
+    std::set<AsmNode*> open;
+    return HasChildWithNameIn(node, name, includeComponents, recursive, stopAtClassified, traced, open);
 }
 
 void AsmStructUtils::ClearHasChildWithNameCaches()
@@ -387,7 +445,14 @@ std::map<std::string, std::string> AsmStructUtils::GetNameMapping(AsmStruct& str
         if (nodeType != 1 && NodeIsA(node, nodeType) == 0)
             continue;
         const std::string oldName = node->GetExternalName();
-        const std::string newName = node->GetExternalNameNew();
+        std::string newName = node->GetExternalNameNew();
+        if (node->IsArtificial() == 0 && OrvSystemTools::TestSwitchIsSetTo("RenameArtificially") != 0)
+        {
+            AsmStructServices::Get().setSendToRequired(1);
+            newName = "orv_artificial_new_" + oldName;
+            node->SetExternalNameNew(newName, 0);
+            AddSendtoMapping(oldName, newName, 1);
+        }
         if (oldName == newName)
             continue;
         std::string key = node->GetUniqueExternalFullPath();
@@ -427,4 +492,564 @@ void AsmStructUtils::Reset()
     Tags().instances.clear();
     Tags().transientifications = -1;
     Caches() = QueryCaches();
+    Sendto() = SendtoMaps();
+}
+
+// ---------------------------------------------------------------------------
+// Node kinds over names, children and structures
+
+int AsmStructUtils::NodeIsA(const std::string& fileName, int nodeType)
+{
+    AsmNode temporary("dummy", "dummy");
+    temporary.SetExternalName(fileName, 0);
+    return NodeIsA(&temporary, nodeType);
+}
+
+namespace
+{
+
+// Children of the type counted once per link; with recursion the counts of
+// the descendants are added, once per path, each node's own count worked
+// out once.
+int64_t CountChildrenOfType(AsmNode* node, const std::function<bool(AsmNode*)>& isOfType, int recursive,
+                            std::map<AsmNode*, int64_t>& known)
+{
+    auto found = known.find(node);
+    if (found != known.end())
+        return found->second;
+    known[node] = 0; // a cycle adds nothing
+    int64_t count = 0;
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        AsmNode* child = node->GetChildLink(i)->GetChild();
+        if (child == nullptr)
+            continue;
+        if (isOfType(child))
+            ++count;
+        if (recursive != 0)
+            count += CountChildrenOfType(child, isOfType, recursive, known);
+    }
+    known[node] = count;
+    return count;
+}
+
+int ClampToInt(int64_t value)
+{
+    return static_cast<int>(std::min<int64_t>(value, INT32_MAX));
+}
+
+} // namespace
+
+int AsmStructUtils::HasChildOfType(AsmNode* node, const std::string& typeName, int recursive)
+{
+    if (node == nullptr)
+        return 0;
+    std::map<AsmNode*, int64_t> known;
+    return ClampToInt(CountChildrenOfType(
+        node, [&typeName](AsmNode* child) { return NodeIsA(child, typeName, false) != 0; }, recursive, known));
+}
+
+int AsmStructUtils::HasChildOfType(AsmNode* node, int nodeType, int recursive)
+{
+    if (node == nullptr)
+        return 0;
+    std::map<AsmNode*, int64_t> known;
+    return ClampToInt(CountChildrenOfType(
+        node, [nodeType](AsmNode* child) { return NodeIsA(child, nodeType) != 0; }, recursive, known));
+}
+
+int AsmStructUtils::HasOnlyChildrenOfTypes(AsmNode* node, const std::vector<int>& nodeTypes)
+{
+    if (node == nullptr)
+        return 1;
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        if (NodeIsA(node->GetChildLink(i)->GetChild(), nodeTypes) == 0)
+            return 0;
+    }
+    return 1;
+}
+
+std::vector<AsmNode*> AsmStructUtils::GetNodesOfTypeSorted(AsmStruct& structure, int nodeType)
+{
+    const AsmNodeSet set = GetNodesOfType(structure, nodeType);
+    std::vector<AsmNode*> sorted;
+    for (const auto& entry : set)
+        sorted.push_back(entry.first);
+    // Descending hash; equal hashes keep the set's order, which goes by serial
+    // number and so is the same in every run.
+    std::stable_sort(sorted.begin(), sorted.end(), [](AsmNode* a, AsmNode* b) { return a->GetHash() > b->GetHash(); });
+    if (sorted.size() != set.size())
+        OrvQuorel::Abort("Internal error in GetNodesOfTypeSorted", 1);
+    return sorted;
+}
+
+AsmNodeSet AsmStructUtils::GetNodesByPrefixedQLNId(const std::string& prefixedId, const std::string& qlnType)
+{
+    AsmNodeSet nodes;
+    if (g_MasterAsmStruct.GetNumNodes() == 0)
+        return nodes;
+    if (qlnType != "j0PrtVer")
+    {
+        OrvQuorel::AbortWithCode(299,
+                                 OrvStringTools::InternalError("AsmStructUtils::GetNodesByPrefixedQLNId", __LINE__,
+                                                               "AsmStructUtils", "qlnType is NYI: " + qlnType),
+                                 1);
+        return nodes;
+    }
+    for (AsmNode* node : g_MasterAsmStruct.FindNodesByQlnVersionId(prefixedId))
+        nodes[node] = 1;
+    return nodes;
+}
+
+AsmNode* AsmStructUtils::GetNodeByNXPart(ORVNXPart* part)
+{
+    AsmNode* last = nullptr;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node != nullptr && node->GetNXPart() == part)
+            last = node;
+    }
+    return last;
+}
+
+// ---------------------------------------------------------------------------
+// Occurrence counts
+
+namespace
+{
+
+int64_t SaturatingAdd(int64_t a, int64_t b)
+{
+    return a > INT64_MAX - b ? INT64_MAX : a + b;
+}
+
+int64_t SaturatingMul(int64_t a, int64_t b)
+{
+    return a != 0 && b > INT64_MAX / a ? INT64_MAX : a * b;
+}
+
+// Each node's count is worked out once; a node met again on its own path
+// (a cycle) counts as saturated.
+int64_t LinkCountOf(AsmNode* node, std::map<AsmNode*, int64_t>& known, std::set<AsmNode*>& open)
+{
+    auto found = known.find(node);
+    if (found != known.end())
+        return found->second;
+    if (!open.insert(node).second)
+        return INT64_MAX;
+    // Children are multiplied by their number of links to count occurrences.
+    std::map<AsmNode*, int64_t> links;
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        AsmNode* child = node->GetChildLink(i)->GetChild();
+        if (child != nullptr)
+            ++links[child];
+    }
+    int64_t count = static_cast<int64_t>(node->GetNumChildren());
+    for (const auto& [child, number] : links)
+        count = SaturatingAdd(count, SaturatingMul(number, LinkCountOf(child, known, open)));
+    open.erase(node);
+    known[node] = count;
+    return count;
+}
+
+} // namespace
+
+int64_t AsmStructUtils::GetLinkCount(AsmNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    std::map<AsmNode*, int64_t> known;
+    std::set<AsmNode*> open;
+    return LinkCountOf(node, known, open);
+}
+
+int64_t AsmStructUtils::GetLinkCount(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return 0;
+    std::vector<AsmNode*> roots;
+    structure->GetRootNodes(roots);
+    std::map<AsmNode*, int64_t> known;
+    std::set<AsmNode*> open;
+    int64_t count = 0;
+    for (AsmNode* root : roots)
+        count = SaturatingAdd(count, LinkCountOf(root, known, open));
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// File lists
+
+namespace
+{
+
+std::list<std::string> AllFiles(AsmStruct& structure, const std::function<bool(AsmNode*, const std::string&)>& wanted,
+                                int oldNames, int onlyExisting)
+{
+    std::list<std::string> files;
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        const std::string name = oldNames != 0 ? node->GetExternalName() : node->GetExternalNameNew();
+        const std::string path = oldNames != 0 ? node->GetExternalFullPath() : node->GetExternalFullPathNew();
+        if (!wanted(node, name))
+            continue;
+        if (onlyExisting != 0 && OrvFileTools::FileExists(path) == 0)
+            continue;
+        files.push_back(name);
+    }
+    return files;
+}
+
+} // namespace
+
+std::list<std::string> AsmStructUtils::GetAllFiles(AsmStruct& structure, const std::string& suffix, int oldNames,
+                                                   int onlyExisting)
+{
+    return AllFiles(
+        structure,
+        [&suffix](AsmNode*, const std::string& name)
+        { return suffix.empty() || OrvStringTools::EndsWith(name, suffix, true); },
+        oldNames, onlyExisting);
+}
+
+std::list<std::string> AsmStructUtils::GetAllFiles(AsmStruct& structure, int nodeType, int oldNames, int onlyExisting)
+{
+    return AllFiles(
+        structure, [nodeType](AsmNode* node, const std::string&) { return NodeIsA(node, nodeType) != 0; }, oldNames,
+        onlyExisting);
+}
+
+// ---------------------------------------------------------------------------
+// Send-to registry
+
+void AsmStructUtils::AddSendtoMapping(const std::string& oldName, const std::string& newName, int allowAmbiguity)
+{
+    SendtoMaps& maps = Sendto();
+    const std::string o = OrvFileTools::GetFileName(oldName);
+    const std::string n = OrvFileTools::GetFileName(newName);
+    auto known = maps.oldToNew.find(o);
+    if (known != maps.oldToNew.end() && known->second != n && allowAmbiguity == 0)
+    {
+        OrvQuorel::AbortWithCode(300,
+                                 "Ambiguous old->new filename mapping for OLD name >" + o +
+                                     "< : it is impossible to rename ('split') this file to both >" + known->second +
+                                     "< and >" + n + "<",
+                                 1);
+    }
+    maps.oldToNew[o] = n;
+    maps.oldToNewUpper[OrvStringTools::ToUpper(o)] = OrvStringTools::ToUpper(n);
+    auto back = maps.newToOld.find(n);
+    if (back != maps.newToOld.end() && back->second != o && allowAmbiguity == 0)
+    {
+        OrvQuorel::AbortWithCode(300,
+                                 "Ambiguous old->new filename mapping for NEW name >" + n +
+                                     "< : it is impossible to rename ('merge') this file from both >" + back->second +
+                                     "< and >" + o + "<",
+                                 1);
+    }
+    maps.newToOld[n] = o;
+    maps.newToOldUpper[OrvStringTools::ToUpper(n)] = OrvStringTools::ToUpper(o);
+}
+
+namespace
+{
+
+bool ActivateSendTo()
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    auto* option = list == nullptr ? nullptr : dynamic_cast<OrvOptionB*>(list->GetOption("QuorelActivateSendTo"));
+    return option != nullptr && option->GetBoolValue();
+}
+
+} // namespace
+
+std::string AsmStructUtils::GetNewSendtoName(const std::string& oldName)
+{
+    auto found = Sendto().oldToNew.find(oldName);
+    if (found != Sendto().oldToNew.end())
+        return found->second;
+    if (ActivateSendTo())
+    {
+        OrvQuorel::Print("Old->new mapping for >" + oldName + "< is not defined, return the identical name", "",
+                         ORV_OUT_INFO);
+    }
+    return oldName;
+}
+
+std::string AsmStructUtils::GetOldSendtoName(const std::string& newName)
+{
+    auto found = Sendto().newToOld.find(newName);
+    if (found != Sendto().newToOld.end())
+        return found->second;
+    if (ActivateSendTo())
+    {
+        OrvQuorel::Output("New->old mapping for >" + newName + "< is not defined, return the identical name", "",
+                          ORV_OUT_WARNING);
+    }
+    return newName;
+}
+
+int AsmStructUtils::IsOldSendtoName(const std::string& name, int ignoreCase)
+{
+    if (ignoreCase != 0)
+        return Sendto().oldToNewUpper.count(OrvStringTools::ToUpper(name)) != 0 ? 1 : 0;
+    return Sendto().oldToNew.count(name) != 0 ? 1 : 0;
+}
+
+int AsmStructUtils::IsNewSendtoName(const std::string& name, int ignoreCase)
+{
+    if (ignoreCase != 0)
+        return Sendto().newToOldUpper.count(OrvStringTools::ToUpper(name)) != 0 ? 1 : 0;
+    return Sendto().newToOld.count(name) != 0 ? 1 : 0;
+}
+
+int AsmStructUtils::IsSendtoName(const std::string& name, int ignoreCase)
+{
+    if (OrvQuorel::IsReverseActive())
+        return 1;
+    if (AsmStructServices::Get().getQlnMode() == 3)
+        return 1;
+    if (IsOldSendtoName(name, ignoreCase) != 0)
+        return 1;
+    if (IsNewSendtoName(name, ignoreCase) != 0)
+        return 2;
+    return 0;
+}
+
+std::string AsmStructUtils::GetOtherName(const std::string& name, int toNew)
+{
+    const bool hasDirectory = !OrvFileTools::ExtractFileName(name).empty();
+    const std::string file = OrvFileTools::GetFileName(name);
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (toNew != 0 && node->GetExternalName() == file)
+        {
+            return hasDirectory
+                       ? node->GetExternalPathNew() + OrvSystemTools::PathDelimStr() + node->GetExternalNameNew()
+                       : node->GetExternalNameNew();
+        }
+        if (toNew == 0 && node->GetExternalNameNew() == file)
+            return hasDirectory ? node->GetExternalPath() + OrvSystemTools::PathDelimStr() + node->GetExternalName()
+                                : node->GetExternalName();
+    }
+    return std::string();
+}
+
+int AsmStructUtils::IsOrigRoot(const std::string& name)
+{
+    AsmNode* node = g_MasterAsmStruct.FindPhysicalNodeByExtName(OrvFileTools::GetFileName(name), 0);
+    return node == nullptr ? 0 : node->IsOrigRoot();
+}
+
+// ---------------------------------------------------------------------------
+// Child comparison and leaf insertion
+
+int AsmStructUtils::CompareChildren(AsmNode* first, AsmNode* second, std::string& reason)
+{
+    reason.clear();
+    if (first == nullptr || second == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in AsmStructUtils::CompareChildren", 1);
+        return 1;
+    }
+    auto label = [](AsmNode* node)
+    {
+        return node->GetExternalName() +
+               (node->IsComponent() != 0 ? " [COMP:" + node->GetProductIdentifier() + "]" : std::string());
+    };
+    const std::string one = label(first);
+    const std::string two = label(second);
+    if (first->GetNumChildren() != second->GetNumChildren())
+    {
+        reason = "Nodes (" + one + ")|(" + two + ") have different child counts (" +
+                 std::to_string(first->GetNumChildren()) + "|" + std::to_string(second->GetNumChildren()) + ")";
+        return 1;
+    }
+    // The links of the second node grouped by child: each link of the first
+    // node is compared with the links to the same child only.
+    std::map<AsmNode*, std::vector<AsmLink*>> byChild;
+    for (uint64_t i = 0; i < second->GetNumChildren(); ++i)
+        byChild[second->GetChildLink(i)->GetChild()].push_back(second->GetChildLink(i));
+    for (uint64_t i = 0; i < first->GetNumChildren(); ++i)
+    {
+        AsmLink* link = first->GetChildLink(i);
+        auto found = byChild.find(link->GetChild());
+        bool matched = false;
+        if (found != byChild.end())
+        {
+            for (AsmLink* other : found->second)
+            {
+                if (link->Compare(*other, 1) == 0)
+                {
+                    matched = true;
+                    break;
+                }
+            }
+        }
+        if (!matched)
+        {
+            reason = "Child instance link >" + link->GetInstanceName() + "< of node >" + one + "< has no " +
+                     (found != byChild.end() ? "transformation-" : "") + "matching equivalent in node >" + two +
+                     "<\nIn other words: even though both components have the same child(ren), the component's "
+                     "child trafos are different.";
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void AsmStructUtils::AddAsLeaf(AsmNode& leaf, AsmNode& node)
+{
+    const char* context = "AsmStructUtils::AddAsLeaf";
+    const bool trace = ClassTraceOn();
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "Entering for leaf = >" + leaf.GetExternalName() + "<, node = >" +
+                                            node.GetExternalName() + "<");
+    }
+    auto makeLeafLink = [&leaf](AsmNode& father)
+    {
+        double rotation[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+        double translation[3] = {0.0, 0.0, 0.0};
+        auto* link = new AsmLink(&father, &leaf, rotation, translation, 1.0, 1);
+        link->SetRelCount(1);
+        link->SetInstanceName("dummy instname");
+    };
+    if (NodeIsA(&node, "CATProduct", true) != 0 || NodeIsA(&node, 21) != 0)
+    {
+        if (trace)
+            OrvQuorel::DebugOutput(context, "node is a product");
+        if (HasChildWithName(node, leaf.GetExternalName(), 1, 0, 0) == 0)
+        {
+            if (trace)
+                OrvQuorel::DebugOutput(context, "leaf will be made a child of node");
+            makeLeafLink(node);
+        }
+    }
+    else
+    {
+        if (trace)
+            OrvQuorel::DebugOutput(context, "node is a part");
+        std::vector<AsmNode*> fathers;
+        for (uint64_t i = 0; i < node.GetNumFathers(); ++i)
+            fathers.push_back(node.GetFatherLink(i)->GetFather());
+        for (AsmNode* father : fathers)
+        {
+            if (trace)
+                OrvQuorel::DebugOutput(context, "processing father >" + father->GetExternalName() + "<");
+            if (HasChildWithName(*father, leaf.GetExternalName(), 1, 0, 0) == 0)
+            {
+                if (trace)
+                    OrvQuorel::DebugOutput(context, "leaf will be made a child of father node");
+                makeLeafLink(*father);
+            }
+        }
+    }
+    if (trace)
+        OrvQuorel::DebugOutput(context, "Exiting");
+}
+
+// ---------------------------------------------------------------------------
+// Node removal
+
+int AsmStructUtils::RemoveAllChildren(AsmStruct* structure, AsmNode* node, const std::string& label, AsmNode* keep)
+{
+    if (structure == nullptr || node == nullptr)
+        return 0;
+    int result = 0;
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+        {
+            AsmLink* link = node->GetChildLink(i);
+            AsmNode* child = link->GetChild();
+            if (child == keep)
+                continue;
+            result = 1;
+            OrvQuorel::Print("The " + (label.empty() ? std::string() : label + " ") + "child " +
+                                 OrvStringTools::FillUp(">" + child->GetExternalName() + "<", 27, false, ' ') + " of " +
+                                 node->GetExternalName() + " will be removed",
+                             "", ORV_OUT_INFO);
+            if (child->GetNumFathers() != 1 || !structure->DiscardNode(child))
+            {
+                child->RemoveFatherLink(link, 1);
+                node->RemoveChildLink(link, 0);
+            }
+            again = true;
+            break;
+        }
+    }
+    return result;
+}
+
+namespace
+{
+
+void MarkPrunedSection(AsmNode* node)
+{
+    std::set<AsmNode*> marked;
+    std::vector<AsmNode*> pending{node};
+    while (!pending.empty())
+    {
+        AsmNode* current = pending.back();
+        pending.pop_back();
+        if (current == nullptr || !marked.insert(current).second)
+            continue;
+        current->SetMarker("ASM-NODE-IS-IN-PRUNED-SECTION", "");
+        for (uint64_t i = 0; i < current->GetNumChildren(); ++i)
+            pending.push_back(current->GetChildLink(i)->GetChild());
+    }
+}
+
+} // namespace
+
+void AsmStructUtils::PruneSubTree()
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    auto* option = list == nullptr ? nullptr : dynamic_cast<OrvOptionS*>(list->GetOption("QuorelPruneSubTree"));
+    const std::string value = option == nullptr ? std::string() : option->GetStringValue();
+    if (value.empty())
+        return;
+    AsmNode* top = g_MasterAsmStruct.FindNodeByExtName(value, 0, 0);
+    if (top == nullptr)
+    {
+        OrvQuorel::Output("Cannot prune Asm at non-existing >" + value + "< (check -PruneSubTree)", "",
+                          ORV_OUT_WARNING);
+        return;
+    }
+    MarkPrunedSection(top);
+    std::vector<AsmNode*> outside;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        if (g_MasterAsmStruct.GetNode(i)->HasMarker("ASM-NODE-IS-IN-PRUNED-SECTION") == 0)
+            outside.push_back(g_MasterAsmStruct.GetNode(i));
+    }
+    // Removing an unmarked node never unmarks another: one walk in node order.
+    for (AsmNode* node : outside)
+        g_MasterAsmStruct.DiscardNode(node);
+    OrvQuorel::Print("AsmStructUtils::PruneSubTree - Asm in the end", "", ORV_OUT_INFO);
+    g_MasterAsmStruct.Dump(1);
+}
+
+void AsmStructUtils::DeleteMarkedNodes(AsmStruct* structure, const std::string& marker)
+{
+    if (structure == nullptr)
+        return;
+    std::vector<AsmNode*> marked;
+    for (int i = 0; i < structure->GetNumNodes(); ++i)
+    {
+        if (structure->GetNode(i)->HasMarker(marker) != 0)
+            marked.push_back(structure->GetNode(i));
+    }
+    for (AsmNode* node : marked)
+    {
+        OrvQuorel::DebugOutput("", "Delete node >" + node->GetExternalName() + "< being marked as " + marker);
+        structure->DiscardNode(node);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@ class AsmNode;
 class AsmLink;
 class AsmStruct;
 class AsmConnector;
+class ORVNXPart;
 
 // Orders nodes by their serial number, so that node sets come out in the same
 // order in every run (addresses differ from run to run).
@@ -28,7 +30,46 @@ public:
     static int NodeIsA(AsmNode* node, int nodeType);
     static int NodeIsA(AsmNode* node, const std::string& typeName, bool caseSensitive);
     static int NodeIsA(AsmNode* node, const std::vector<int>& nodeTypes);
+    static int NodeIsA(const std::string& fileName, int nodeType);
     static int CompareOrvNodeType(int nodeType, const std::string& nodeTypeText);
+    // Children (counted per link) of the type; recursive adds the descendants.
+    static int HasChildOfType(AsmNode* node, const std::string& typeName, int recursive);
+    static int HasChildOfType(AsmNode* node, int nodeType, int recursive);
+    static int HasOnlyChildrenOfTypes(AsmNode* node, const std::vector<int>& nodeTypes);
+    // The nodes of the kind by descending node hash, ties in serial order.
+    static std::vector<AsmNode*> GetNodesOfTypeSorted(AsmStruct& structure, int nodeType);
+    static AsmNodeSet GetNodesByPrefixedQLNId(const std::string& prefixedId, const std::string& qlnType);
+    static AsmNode* GetNodeByNXPart(ORVNXPart* part);
+
+    // Occurrences below a node (its child links, each with the count of its
+    // child) and below all roots of a structure; saturates instead of
+    // overflowing and ends on a cycle.
+    static int64_t GetLinkCount(AsmNode* node);
+    static int64_t GetLinkCount(AsmStruct* structure);
+
+    // File names of the nodes by name suffix or by kind.
+    static std::list<std::string> GetAllFiles(AsmStruct& structure, const std::string& suffix, int oldNames,
+                                              int onlyExisting);
+    static std::list<std::string> GetAllFiles(AsmStruct& structure, int nodeType, int oldNames, int onlyExisting);
+
+    // Send-to registry: old file name <-> new file name.
+    static void AddSendtoMapping(const std::string& oldName, const std::string& newName, int allowAmbiguity);
+    static std::string GetNewSendtoName(const std::string& oldName);
+    static std::string GetOldSendtoName(const std::string& newName);
+    static int IsOldSendtoName(const std::string& name, int ignoreCase);
+    static int IsNewSendtoName(const std::string& name, int ignoreCase);
+    static int IsSendtoName(const std::string& name, int ignoreCase);
+    static std::string GetOtherName(const std::string& name, int toNew);
+    static int IsOrigRoot(const std::string& name);
+
+    // 0 when both nodes have the same children placed alike, else 1 and the reason.
+    static int CompareChildren(AsmNode* first, AsmNode* second, std::string& reason);
+    static void AddAsLeaf(AsmNode& leaf, AsmNode& node);
+
+    // Node removal.
+    static int RemoveAllChildren(AsmStruct* structure, AsmNode* node, const std::string& label, AsmNode* keep);
+    static void PruneSubTree();
+    static void DeleteMarkedNodes(AsmStruct* structure, const std::string& marker);
 
     static AsmNodeSet GetNodesOfType(AsmStruct& structure, int nodeType);
     static int HasNodesOfType(AsmStruct& structure, int nodeType);
@@ -49,9 +90,9 @@ public:
     static int NeedsTransientifications();
 
     // 1 when a child (recursive: a descendant) of the node has the external name.
-    // Answers are cached per node and name, one cache for searches that stop
-    // at classified nodes and one for the others; the flags are not part of the
-    // key, so the first answer for a node and name stands until a clear.
+    // Answers are cached per node serial number, name and flags, one cache for
+    // searches that stop at classified nodes and one for the others; both
+    // are emptied by any change of links, names or flags of any node.
     static int HasChildWithName(AsmNode& node, const std::string& name, int includeComponents, int recursive,
                                 int stopAtClassified);
     // Empties both child-name caches (a link was made or re-pointed).

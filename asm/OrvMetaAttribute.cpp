@@ -71,7 +71,7 @@ void OrvMetaAttribute::Dump(int indent) const
     OrvQuorel::PrintInfoForced(prefix + "StringValue = >" + mStringValue + "<", "");
     OrvQuorel::PrintInfoForced(prefix + "StringEnc   = >" + EncodingAsString(mStringEnc) + "<", "");
     OrvQuorel::PrintInfoForced(prefix + "Type        = >" + ValueTypeAsString(mType) + "<", "");
-    OrvQuorel::PrintInfoForced(prefix + "Type (special) = >" + mTypeSpecial + "<", "");
+    OrvQuorel::PrintInfoForced(prefix + "Type (spec) = >" + mTypeSpec + "<", "");
     OrvQuorel::PrintInfoForced(prefix + "MetaType    = >" + MetaTypeAsString(mMetaType) + "<", "");
     if (mIsHidden != 0)
         OrvQuorel::PrintInfoForced(prefix + "IsHidden !", "");
@@ -83,8 +83,8 @@ void OrvMetaAttribute::DumpOneLine(int indent) const
     line += OrvStringTools::FillUp(">" + mName + "<", 30, false, ' ');
     line += " " + OrvStringTools::FillUp(">" + GetStringValue() + "<", 50, false, ' ');
     line += " " + OrvStringTools::FillUp(">" + ValueTypeAsString(mType) + "<", 9, false, ' ');
-    if (!mTypeSpecial.empty())
-        line += " " + OrvStringTools::FillUp(">" + mTypeSpecial + "<", 15, false, ' ');
+    if (!mTypeSpec.empty())
+        line += " " + OrvStringTools::FillUp(">" + mTypeSpec + "<", 15, false, ' ');
     if (mIsHidden != 0)
         line += " [HIDDEN]";
     if (mType == ORV_VALUE_TYPE_STRING_SPECIAL || mType == ORV_VALUE_TYPE_STRING)

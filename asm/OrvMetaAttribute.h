@@ -43,7 +43,7 @@ public:
     // How the XPDM import obtained the value: 1 element text, 2 Property element.
     int GetPropertyOrigin() const { return mOrigin; }
     void SetPropertyOrigin(int origin) { mOrigin = origin; }
-    std::string GetAttrTypeForStringSpecial() const { return mTypeSpecial; }
+    std::string GetAttrTypeForStringSpecial() const { return mTypeSpec; }
 
     // The value; a real value in the English export locale reads with "." as decimal point.
     std::string GetStringValue() const;
@@ -61,7 +61,7 @@ private:
     std::string mName;
     std::string mStringValue;
     int mType = ORV_VALUE_TYPE_STRING;
-    std::string mTypeSpecial;
+    std::string mTypeSpec;
     int mStringEnc = 0;
     int mMetaType = ORV_META_TYPE_UNDEFINED;
     int mIsHidden = 0;

@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXSession.h"
 
 namespace
 {
@@ -42,4 +45,13 @@ ORV_CLASSIFY_VALIDATE_MODE OrvNXSingleton::GetClassificationAndValidation()
         mMode = ORV_CLASSIFY_VALIDATE_MODE_ONLY_C;
     mModeKnown = true;
     return mMode;
+}
+
+void* OrvNXSingleton::GetNXSession()
+{
+    ORVNXSession* session = ORVNXObjectManager::GetInstance().GetSession();
+    void* nxSession = session == nullptr ? nullptr : session->GetSession();
+    if (nxSession == nullptr)
+        OrvQuorel::AbortWithCode(214, "(Cannot get an NX session)", 1);
+    return nxSession;
 }

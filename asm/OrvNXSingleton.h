@@ -16,6 +16,10 @@ public:
     // "DontClassifyAndValidatePrts".
     ORV_CLASSIFY_VALIDATE_MODE GetClassificationAndValidation();
 
+    // The NX session, created on first use; none to be had ends the run
+    // with the return code 214.
+    static void* GetNXSession();
+
 private:
     OrvNXSingleton() = default;
 

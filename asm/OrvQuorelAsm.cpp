@@ -10,6 +10,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
 #include "options/OrvOptionValue.h"
 
 std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string&,
@@ -55,9 +56,10 @@ std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLin
     {
         if (GetQLNVersion() > 441)
         {
-            char buffer[256];
-            std::snprintf(buffer, sizeof buffer, "%1s%24s%10s", "", base.c_str(), number.c_str());
-            return OrvStringTools::Trim(buffer, " ", 0);
+            // Right-aligned in 24 and 10 columns, then trimmed; long names are never cut.
+            auto rightAligned = [](const std::string& text, size_t width)
+            { return text.size() >= width ? text : std::string(width - text.size(), ' ') + text; };
+            return OrvStringTools::Trim(" " + rightAligned(base, 24) + rightAligned(number, 10), " ", 0);
         }
         const size_t width = number.size() > 9 ? 1 : number.size();
         AsmNode* father = link->GetFather();

@@ -69,7 +69,7 @@ public:
     virtual void WriteNodeFiles(AsmNode* root) = 0;
     virtual void WriteAllFiles() = 0;
     virtual void Initialize() = 0;
-    // Hooks of other formats; the exporters of this program keep these defaults.
+    // Hooks of other formats: this program's exporters keep these defaults, which write nothing.
     virtual void FinishFile() {}
     virtual int PerformDirectProcessing(std::string) { return -9999; }
     virtual void OutComment(std::string) {}

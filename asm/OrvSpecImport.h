@@ -38,7 +38,7 @@ public:
     virtual OrvImportType GetType() = 0;
     // Lets an importer adjust options before it reads.
     virtual void SwitchOptions() {}
-    // No importer of this program reads meshes.
+    // Only an importer of meshes has a container list; this program reads none.
     virtual const OrvMeshContainerList* GetMeshContList() const { return nullptr; }
 
     void SetNotifyCallback(void (*callback)(int)) { mNotifyCallback = callback; }

@@ -8,6 +8,7 @@
 #include "base/strings/OrvHooks.h"
 #include "main/OrvExportRegistry.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "options/OrvOptionList.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelUtils.h"
 
@@ -16,8 +17,16 @@ void OrvInstallHooks()
     OrvQuorel::InstallHooks();
     OrvOptionValue::InstallHooks();
     OrvNXPDMTools::InstallHooks();
+    // The structure passes reach the driver, master data and sub-assembly code through these.
+    OrvQuorel::InstallStructureServices();
 
     OrvHooks::Table& table = OrvHooks::Installed();
+    table.evaluateOptions = []
+    {
+        // Without an option list there is nothing to evaluate yet.
+        if (OrvOptionList::Peek() != nullptr)
+            OrvQuorel::EvaluateOptions();
+    };
     table.atHome = &OrvQuorelUtils::IsAtHome;
     table.taskList = &OrvQuorelUtils::LogTaskList;
     table.stackTrace = &OrvQuorelUtils::DumpStackTrace;

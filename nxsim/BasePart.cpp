@@ -101,6 +101,7 @@ PartLoadStatus* BasePart::LoadThisPartFully()
     return LoadFully();
 }
 
+// The stand-in keeps no feature data: a full load already holds all there is.
 void BasePart::LoadFeatureDataForSelection() {}
 
 ExpressionCollection* BasePart::Expressions()

@@ -1,8 +1,12 @@
 #pragma once
-// The component structure of a loaded assembly: a root component whose children
-// are the part's component records, each with its loaded part (or none).
+// The component structure of loaded parts. A part's component records are its
+// instances; every loaded part that has some also has its own occurrence tree:
+// a root occurrence for the part itself and, below an occurrence, one child
+// occurrence per instance of the part that occurrence places. Trees are built
+// on first request, so a deep structure costs only what is walked.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "nxsim/NXObject.h"
@@ -10,46 +14,72 @@
 namespace NXOpen
 {
 class BasePart;
+class ErrorList;
 namespace Assemblies
 {
+
+class ComponentAssembly;
 
 class Component : public NXObject
 {
 public:
-    Component(BasePart* owner, BasePart* prototype, int recordIndex, std::string displayName);
     ~Component() override;
 
-    // Children of the root component are the part's component records; children of a deeper
-    // occurrence are made on first request from its loaded prototype's components.
-    std::vector<Component*> GetChildren() const;
-    // The loaded part this component stands for; null when it is not loaded.
+    bool IsOccurrence() const;
+    // The loaded part the component places; null when it is not loaded. The root
+    // occurrence places its own part.
     BasePart* Prototype() const;
+    // The file base name of the referenced part ("bolt" for "bolt.prt"; a JT file
+    // "x.jt" shows as its wrapper "x_jt").
     NXString DisplayName() const;
+    // An occurrence: the top part of the tree it lives in; an instance: the part
+    // that stores it.
     BasePart* OwningPart() override;
-    // Index of the component record in the owner part; -1 for the root component.
-    int RecordIndex() const;
-    // The part whose component record this occurrence stands for; null for the root component.
-    BasePart* RecordOwner() const;
-    // That component record (suppression, placement); null for the root component.
-    const nxsim::ComponentRecord* Record() const;
-
-    // Attributes of the instance (the occurrence's are the object's own).
-    std::vector<nxsim::AttributeRecord>& InstanceAttributeRecords();
+    // The component assembly of the part that stores the instance.
+    ComponentAssembly* DirectOwner() const;
+    // The child occurrences in file order; none for an instance.
+    std::vector<Component*> GetChildren() const;
+    // The parent occurrence; null for the root occurrence and for instances.
+    Component* Parent() const;
+    bool IsSuppressed() const;
 
     // Stand-in internals.
-    void AddChild(std::unique_ptr<Component> child);
+    // An occurrence's instance (null for the root occurrence); an instance itself.
+    Component* Instance() const;
+    // The loaded part placed, without fault injection.
+    BasePart* PlacedPart() const;
+    // Index of the component record in the part that stores it; -1 for the root occurrence.
+    int RecordIndex() const;
+    // The part that stores the component record; null for the root occurrence.
+    BasePart* RecordOwner() const;
+    const nxsim::ComponentRecord* Record() const;
+    nxsim::ComponentRecord* MutableRecord();
+    // Attributes of the instance (kept in its component record, so that a save keeps them).
+    std::vector<nxsim::AttributeRecord>& InstanceAttributeRecords();
+    std::vector<nxsim::AttributeRecord>& AttributeRecords() override;
+    const std::vector<nxsim::AttributeRecord>* InheritedAttributeRecords() const override;
+    // Only for instances: the loaded part found for the record.
     void SetPrototype(BasePart* prototype);
+    // Drops the occurrences built below occurrences that place part (which is going away).
+    void ForgetBelow(BasePart* part);
+
+    static std::unique_ptr<Component> NewInstance(BasePart* owner, int recordIndex, BasePart* prototype);
+    static std::unique_ptr<Component> NewRoot(BasePart* part);
 
 private:
-    BasePart* m_owner;
-    BasePart* m_prototype;
-    int m_recordIndex;
-    std::string m_displayName;
-    // The part whose component record this occurrence stands for (the owner on the first level).
-    BasePart* m_recordOwner;
+    Component(BasePart* globalOwner, Component* parent, Component* instance, BasePart* recordOwner, int recordIndex);
+    // The part whose instances give this occurrence's children.
+    BasePart* SourceOfChildren() const;
+
+    BasePart* m_globalOwner; // occurrence: the tree's top part; instance: the storing part
+    Component* m_parent;     // occurrences below the root
+    Component* m_instance;   // occurrences below the root
+    BasePart* m_recordOwner; // the part storing the record; null for the root occurrence
+    int m_recordIndex;       // -1 for the root occurrence
+    bool m_occurrence;
+    BasePart* m_prototype = nullptr; // instances only
     mutable std::vector<std::unique_ptr<Component>> m_children;
-    mutable bool m_deeperBuilt = false;
-    std::vector<nxsim::AttributeRecord> m_rootInstanceAttributes;
+    mutable bool m_childrenBuilt = false;
 };
 
 class ComponentAssembly : public NXObject
@@ -60,11 +90,19 @@ public:
     // Null for a part without components.
     Component* RootComponent() const;
     BasePart* OwningPart() override;
+    // Sets the reference set of the components' instances. The part's own sets, "Entire
+    // Part" and "Empty" are known; others and unloaded components are listed as errors.
+    // The caller owns the list.
+    ErrorList* ReplaceReferenceSetInOwners(const NXString& referenceSet, const std::vector<Component*>& components);
 
+    // Stand-in internals: the part's instances in file order.
+    const std::vector<std::unique_ptr<Component>>& Instances() const;
+    void SetInstances(std::vector<std::unique_ptr<Component>> instances);
     void SetRoot(std::unique_ptr<Component> root);
 
 private:
     BasePart* m_owner;
+    std::vector<std::unique_ptr<Component>> m_instances;
     std::unique_ptr<Component> m_root;
 };
 

@@ -16,6 +16,7 @@ void FileNew::SetTemplateFileName(const NXString& name)
 {
     m_template = name.str();
 }
+// The stand-in's part files record no application.
 void FileNew::SetApplication(int /*application*/) {}
 void FileNew::SetUnits(int units)
 {
@@ -25,11 +26,13 @@ void FileNew::SetNewFileName(const NXString& name)
 {
     m_newFileName = name.str();
 }
+// The stand-in's part files record no master part.
 void FileNew::SetMasterFileName(const NXString& /*name*/) {}
 void FileNew::SetUseBlankTemplate(bool blank)
 {
     m_blank = blank;
 }
+// The builder holds nothing that needs releasing.
 void FileNew::Destroy() {}
 
 NXObject* FileNew::Commit()

@@ -40,11 +40,28 @@ void NXObject::SetName(const NXString& name)
 std::vector<NXObject::AttributeInformation> NXObject::GetAttributeTitlesByType(AttributeType type) const
 {
     std::vector<AttributeInformation> result;
-    for (const nxsim::AttributeRecord& a : m_attributes)
+    const std::vector<nxsim::AttributeRecord>& own = AttributeRecords();
+    auto add = [&](const nxsim::AttributeRecord& a)
     {
         if (type == AttributeTypeAny || a.type == type)
         {
             result.push_back({NXString(a.title), static_cast<AttributeType>(a.type), a.locked, NXString(a.category)});
+        }
+    };
+    for (const nxsim::AttributeRecord& a : own)
+    {
+        add(a);
+    }
+    if (const std::vector<nxsim::AttributeRecord>* inherited = InheritedAttributeRecords())
+    {
+        for (const nxsim::AttributeRecord& a : *inherited)
+        {
+            bool shadowed = std::any_of(own.begin(), own.end(),
+                                        [&](const nxsim::AttributeRecord& o) { return o.title == a.title; });
+            if (!shadowed)
+            {
+                add(a);
+            }
         }
     }
     return result;
@@ -52,15 +69,23 @@ std::vector<NXObject::AttributeInformation> NXObject::GetAttributeTitlesByType(A
 
 const nxsim::AttributeRecord& NXObject::Find(const NXString& title, int type) const
 {
-    for (const nxsim::AttributeRecord& a : m_attributes)
+    const std::vector<nxsim::AttributeRecord>* inherited = InheritedAttributeRecords();
+    for (const std::vector<nxsim::AttributeRecord>* records : {&AttributeRecords(), inherited})
     {
-        if (a.title == title.str())
+        if (records == nullptr)
         {
-            if (a.type != type)
+            continue;
+        }
+        for (const nxsim::AttributeRecord& a : *records)
+        {
+            if (a.title == title.str())
             {
-                throw NXException("Attribute type mismatch for >" + title.str() + "<", UF_err_bad_parameter);
+                if (a.type != type)
+                {
+                    throw NXException("Attribute type mismatch for >" + title.str() + "<", UF_err_bad_parameter);
+                }
+                return a;
             }
-            return a;
         }
     }
     throw NXException("Attribute not found", UF_err_attribute_not_found);
@@ -102,15 +127,16 @@ void NXObject::Write(const NXString& title, int type, const std::string& value)
     {
         throw NXException(f->args.empty() ? "" : f->args[0]);
     }
-    auto it = std::find_if(m_attributes.begin(), m_attributes.end(),
+    std::vector<nxsim::AttributeRecord>& records = AttributeRecords();
+    auto it = std::find_if(records.begin(), records.end(),
                            [&](const nxsim::AttributeRecord& a) { return a.title == title.str(); });
-    if (it == m_attributes.end())
+    if (it == records.end())
     {
         nxsim::AttributeRecord a;
         a.title = title.str();
         a.type = type;
         a.value = value;
-        m_attributes.push_back(a);
+        records.push_back(a);
     }
     else
     {
@@ -163,7 +189,8 @@ void NXObject::DeleteUserAttribute(AttributeType type, const NXString& title, bo
         throw NXException(f->args.empty() ? "" : f->args[0]);
     }
     bool removed = false;
-    for (auto it = m_attributes.begin(); it != m_attributes.end();)
+    std::vector<nxsim::AttributeRecord>& records = AttributeRecords();
+    for (auto it = records.begin(); it != records.end();)
     {
         if (it->title == title.str() && (type == AttributeTypeAny || it->type == type))
         {
@@ -171,7 +198,7 @@ void NXObject::DeleteUserAttribute(AttributeType type, const NXString& title, bo
             {
                 throw NXException("Attribute is locked", UF_err_attribute_locked);
             }
-            it = m_attributes.erase(it);
+            it = records.erase(it);
             removed = true;
             if (!deleteEntireArray)
             {
@@ -195,7 +222,15 @@ std::vector<nxsim::AttributeRecord>& NXObject::AttributeRecords()
 }
 const std::vector<nxsim::AttributeRecord>& NXObject::AttributeRecords() const
 {
-    return m_attributes;
+    return const_cast<NXObject*>(this)->AttributeRecords();
+}
+const std::vector<nxsim::AttributeRecord>* NXObject::InheritedAttributeRecords() const
+{
+    return nullptr;
+}
+void NXObject::InitName(const std::string& name)
+{
+    m_name = name;
 }
 
 } // namespace NXOpen

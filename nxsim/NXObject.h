@@ -69,12 +69,17 @@ public:
     // The part this object belongs to (itself for a part).
     virtual BasePart* OwningPart() = 0;
 
-    // Stand-in internals: the stored attribute records.
-    std::vector<nxsim::AttributeRecord>& AttributeRecords();
+    // Stand-in internals: the stored attribute records (an instance component keeps
+    // them in its part's component record) and those a reader sees behind them
+    // (an occurrence shows its instance's attributes).
+    virtual std::vector<nxsim::AttributeRecord>& AttributeRecords();
     const std::vector<nxsim::AttributeRecord>& AttributeRecords() const;
+    virtual const std::vector<nxsim::AttributeRecord>* InheritedAttributeRecords() const;
 
 protected:
     NXObject();
+    // Sets the name without marking the part modified (objects made from a file).
+    void InitName(const std::string& name);
 
 private:
     const nxsim::AttributeRecord& Find(const NXString& title, int type) const;

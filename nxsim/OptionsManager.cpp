@@ -8,6 +8,7 @@ namespace NXOpen
 namespace Options
 {
 
+// The stand-in has one option level and no locks.
 ChangeList::ChangeList(LevelType /*level*/, LevelLockedByDefault /*locked*/) {}
 ChangeList::~ChangeList() = default;
 

@@ -258,15 +258,16 @@ void PartCollection::RemovePart(BasePart* part)
         m_display = nullptr;
     if (m_work == part)
         m_work = nullptr;
+    // Occurrences below this part go with it; instances that placed it are broken now.
     for (BasePart* other : m_order)
     {
-        Assemblies::Component* root = other->ComponentAssembly()->RootComponent();
-        if (root == nullptr)
-            continue;
-        for (Assemblies::Component* child : root->GetChildren())
+        Assemblies::ComponentAssembly* assembly = other->ComponentAssembly();
+        if (Assemblies::Component* root = assembly->RootComponent())
+            root->ForgetBelow(part);
+        for (const auto& instance : assembly->Instances())
         {
-            if (child->Prototype() == part)
-                child->SetPrototype(nullptr);
+            if (instance->PlacedPart() == part)
+                instance->SetPrototype(nullptr);
         }
     }
     auto owned = std::find_if(m_owned.begin(), m_owned.end(), [&](const auto& p) { return p.get() == part; });
@@ -312,7 +313,7 @@ void PartCollection::LoadComponents(BasePart* part, PartLoadStatus& status)
         return;
     }
     nxsim::Simulator& sim = nxsim::Simulator::Get();
-    auto root = std::make_unique<Assemblies::Component>(part, part, -1, part->Leaf().str());
+    std::vector<std::unique_ptr<Assemblies::Component>> instances;
     for (std::size_t i = 0; i < record.components.size(); ++i)
     {
         const nxsim::ComponentRecord& c = record.components[i];
@@ -376,13 +377,10 @@ void PartCollection::LoadComponents(BasePart* part, PartLoadStatus& status)
                 }
             }
         }
-        auto child = std::make_unique<Assemblies::Component>(part, prototype, static_cast<int>(i),
-                                                             prototype != nullptr ? prototype->Leaf().str()
-                                                                                  : nxsim::LeafOf(c.file));
-        child->AttributeRecords() = c.occurrenceAttributes;
-        root->AddChild(std::move(child));
+        instances.push_back(Assemblies::Component::NewInstance(part, static_cast<int>(i), prototype));
     }
-    part->ComponentAssembly()->SetRoot(std::move(root));
+    part->ComponentAssembly()->SetInstances(std::move(instances));
+    part->ComponentAssembly()->SetRoot(Assemblies::Component::NewRoot(part));
 }
 
 BasePart* PartCollection::OpenBase(const NXString& path, PartLoadStatus** loadStatus)
@@ -490,9 +488,7 @@ PartCollection::SdpsStatus PartCollection::SetDisplay(BasePart* part, bool makeW
 void PartCollection::SetWorkComponent(Assemblies::Component* component, PartLoadStatus** loadStatus)
 {
     auto status = std::make_unique<PartLoadStatus>();
-    BasePart* work = component == nullptr           ? m_display
-                     : component->RecordIndex() < 0 ? component->OwningPart()
-                                                    : component->Prototype();
+    BasePart* work = component == nullptr ? m_display : component->PlacedPart();
     if (work != nullptr)
     {
         if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("work-unloaded", work->FullPath().str()))

@@ -263,17 +263,6 @@ PartContent& ContentOf(NXOpen::BasePart* part)
     return *record.live.objects;
 }
 
-bool IsDraftingComponent(NXOpen::Assemblies::Component* component)
-{
-    if (component == nullptr || component->RecordIndex() < 0 || component->OwningPart() == nullptr)
-    {
-        return false;
-    }
-    const std::vector<ComponentRecord>& records = component->OwningPart()->Record().components;
-    std::size_t index = static_cast<std::size_t>(component->RecordIndex());
-    return index < records.size() && records[index].drafting;
-}
-
 const FeatureRecord* FeatureOf(tag_t tag, NXOpen::BasePart** owner)
 {
     auto* object = dynamic_cast<ContentObject*>(NXOpen::NXObjectManager::Get(tag));

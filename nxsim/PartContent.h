@@ -1,9 +1,8 @@
 #pragma once
 // The content of a loaded part as NX objects: expressions with their interpart
 // references, the objects UF cycles (features and WAVE links, drawings,
-// drafting views) and the drafting flag of components. Built from the part's
-// records at first use; every change writes through to the records, so a save
-// keeps it.
+// drafting views). Built from the part's records at first use; every change
+// writes through to the records, so a save keeps it.
 
 #include <cstddef>
 #include <memory>
@@ -154,8 +153,6 @@ private:
 
 // The content of a loaded part, built at first use.
 PartContent& ContentOf(NXOpen::BasePart* part);
-// Whether the component stands for a drafting component of a drawing.
-bool IsDraftingComponent(NXOpen::Assemblies::Component* component);
 // The feature record of a UF object; null when the tag is no feature.
 const FeatureRecord* FeatureOf(tag_t tag, NXOpen::BasePart** owner = nullptr);
 

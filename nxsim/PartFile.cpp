@@ -265,6 +265,8 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
     while (std::getline(in, line))
     {
         ++lineNumber;
+        // A record kept unread goes back as it came, with every carriage return.
+        const std::string raw = line;
         if (!line.empty() && line.back() == '\r')
         {
             line.pop_back();
@@ -363,6 +365,15 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
                 }
                 if (f.size() > extra)
                     c.extraFields.assign(f.begin() + static_cast<std::ptrdiff_t>(extra), f.end());
+                // The instance id names the component for its attribute records: it must be unique.
+                for (const ComponentRecord& other : record.components)
+                {
+                    if (ok && other.id == c.id)
+                    {
+                        error = "duplicate component instance id >" + c.id + "< in line " + std::to_string(lineNumber);
+                        return ReadResult::Invalid;
+                    }
+                }
                 if (ok)
                     record.components.push_back(c);
             }
@@ -452,7 +463,7 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
         }
         else
         {
-            record.unknownLines.push_back(line);
+            record.unknownLines.push_back(raw);
         }
         if (!ok)
         {

@@ -30,6 +30,7 @@ void AttributePropertiesBuilder::SetCategory(const NXString& category)
 {
     m_category = category.str();
 }
+// The builder writes only string attributes, so the stored type is always that.
 void AttributePropertiesBuilder::SetDataType(DataTypeOptions /*type*/) {}
 
 NXObject* AttributePropertiesBuilder::Commit()
@@ -66,9 +67,14 @@ NXObject* AttributePropertiesBuilder::Commit()
         {
             *it = record;
         }
-        if (object->OwningPart() != nullptr)
+        // An instance attribute changes the part that stores the instance.
+        BasePart* changed =
+            component != nullptr && m_picker == ObjectOptionsComponentInstance && component->RecordOwner() != nullptr
+                ? component->RecordOwner()
+                : object->OwningPart();
+        if (changed != nullptr)
         {
-            object->OwningPart()->MarkModified();
+            changed->MarkModified();
         }
     }
     return m_objects.empty() ? nullptr : m_objects.front();

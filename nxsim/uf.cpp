@@ -568,17 +568,13 @@ tag_t UF_ASSEM_cycle_inst_of_part(tag_t part, tag_t previousInstance)
     bool passed = previousInstance == NULL_TAG;
     for (NXOpen::BasePart* owner : *session->Parts())
     {
-        NXOpen::Assemblies::ComponentAssembly* assembly = owner->ComponentAssembly();
-        NXOpen::Assemblies::Component* root = assembly != nullptr ? assembly->RootComponent() : nullptr;
-        if (root == nullptr)
-            continue;
-        for (NXOpen::Assemblies::Component* child : root->GetChildren())
+        for (const auto& instance : owner->ComponentAssembly()->Instances())
         {
-            if (child->Prototype() != target)
+            if (instance->PlacedPart() != target)
                 continue;
             if (passed)
-                return child->Tag();
-            passed = child->Tag() == previousInstance;
+                return instance->Tag();
+            passed = instance->Tag() == previousInstance;
         }
     }
     return NULL_TAG;
@@ -617,4 +613,176 @@ int UF_OBJ_ask_name(tag_t object, char name[UF_OBJ_NAME_BUFSIZE])
         return code;
     }
     return NXOpen::NXObjectManager::Get(object) == nullptr ? UF_err_bad_parameter : 0;
+}
+
+namespace
+{
+
+NXOpen::Assemblies::Component* ComponentOfTag(tag_t tag)
+{
+    return dynamic_cast<NXOpen::Assemblies::Component*>(NXOpen::NXObjectManager::Get(tag));
+}
+
+// A UF failure scripted for the file that the component references.
+int ScriptedCodeForComponent(const char* function, const NXOpen::Assemblies::Component* component)
+{
+    const nxsim::ComponentRecord* record = component != nullptr ? component->Record() : nullptr;
+    const nxsim::Fault* f =
+        nxsim::Simulator::Get().Take(std::string("uf-") + function, record != nullptr ? record->file : "*");
+    if (f == nullptr)
+    {
+        return 0;
+    }
+    return f->args.empty() ? UF_err_bad_parameter : std::atoi(f->args[0].c_str());
+}
+
+void CopyBounded(const std::string& text, char* buffer, std::size_t size)
+{
+    if (buffer != nullptr)
+    {
+        std::snprintf(buffer, size, "%s", text.c_str());
+    }
+}
+
+} // namespace
+
+int UF_ASSEM_ask_all_part_occ_children(tag_t partOccurrence, tag_t** childOccurrences)
+{
+    if (childOccurrences != nullptr)
+        *childOccurrences = nullptr;
+    NXOpen::Assemblies::Component* occurrence = ComponentOfTag(partOccurrence);
+    if (occurrence == nullptr || !occurrence->IsOccurrence() || childOccurrences == nullptr)
+        return -1;
+    const std::vector<NXOpen::Assemblies::Component*> children = occurrence->GetChildren();
+    if (children.empty())
+        return 0;
+    auto* tags = static_cast<tag_t*>(std::malloc(children.size() * sizeof(tag_t)));
+    ++nxsim::Simulator::Get().allocations;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        tags[i] = children[i]->Tag();
+    *childOccurrences = tags;
+    return static_cast<int>(children.size());
+}
+
+tag_t UF_ASSEM_ask_inst_of_part_occ(tag_t partOccurrence)
+{
+    NXOpen::Assemblies::Component* component = ComponentOfTag(partOccurrence);
+    NXOpen::Assemblies::Component* instance = component != nullptr ? component->Instance() : nullptr;
+    return instance != nullptr ? instance->Tag() : NULL_TAG;
+}
+
+tag_t UF_ASSEM_ask_part_occ_of_inst(tag_t parentOccurrence, tag_t instance)
+{
+    NXOpen::Assemblies::Component* parent = ComponentOfTag(parentOccurrence);
+    if (parent == nullptr || !parent->IsOccurrence())
+        return NULL_TAG;
+    for (NXOpen::Assemblies::Component* child : parent->GetChildren())
+    {
+        if (child->Instance() != nullptr && child->Instance()->Tag() == instance)
+            return child->Tag();
+    }
+    return NULL_TAG;
+}
+
+int UF_ASSEM_ask_component_data(tag_t component, char partName[MAX_FSPEC_BUFSIZE],
+                                char refsetName[MAX_ENTITY_NAME_BUFSIZE], char instanceName[MAX_ENTITY_NAME_BUFSIZE],
+                                double origin[3], double csysMatrix[9], double transform[4][4])
+{
+    NXOpen::Assemblies::Component* object = ComponentOfTag(component);
+    if (object == nullptr)
+        return UF_err_bad_parameter;
+    if (int code = ScriptedCodeForComponent("UF_ASSEM_ask_component_data", object))
+        return code;
+    static const nxsim::ComponentRecord kRootPlacement;
+    const nxsim::ComponentRecord* record = object->Record();
+    const nxsim::ComponentRecord& placement = record != nullptr ? *record : kRootPlacement;
+    NXOpen::BasePart* part = object->PlacedPart();
+    CopyBounded(part != nullptr ? part->FullPath().str() : placement.file, partName, MAX_FSPEC_BUFSIZE);
+    CopyBounded(placement.referenceSet, refsetName, MAX_ENTITY_NAME_BUFSIZE);
+    CopyBounded(placement.name, instanceName, MAX_ENTITY_NAME_BUFSIZE);
+    for (int r = 0; r < 3; ++r)
+    {
+        if (origin != nullptr)
+            origin[r] = placement.translation[r];
+        for (int c = 0; c < 3; ++c)
+        {
+            if (csysMatrix != nullptr)
+                csysMatrix[r * 3 + c] = placement.rotation[r * 3 + c];
+            if (transform != nullptr)
+                transform[r][c] = placement.rotation[r * 3 + c];
+        }
+        if (transform != nullptr)
+        {
+            transform[r][3] = placement.translation[r];
+            transform[3][r] = 0.0;
+        }
+    }
+    if (transform != nullptr)
+        transform[3][3] = 1.0;
+    return 0;
+}
+
+int UF_ASSEM_reposition_instance(tag_t instance, double newOrigin[3], double newCsysMatrix[6])
+{
+    NXOpen::Assemblies::Component* object = ComponentOfTag(instance);
+    if (object == nullptr || object->IsOccurrence() || newOrigin == nullptr || newCsysMatrix == nullptr)
+        return UF_err_bad_parameter;
+    if (int code = ScriptedCodeForComponent("UF_ASSEM_reposition_instance", object))
+        return code;
+    nxsim::ComponentRecord* record = object->MutableRecord();
+    // Assembly constraints hold the component: NX reports success and leaves it where it is.
+    if (nxsim::Simulator::Get().Take("reposition-held", record->file) != nullptr)
+        return 0;
+    const double* x = newCsysMatrix;
+    const double* y = newCsysMatrix + 3;
+    const double z[3] = {x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]};
+    for (int c = 0; c < 3; ++c)
+    {
+        record->rotation[c] = x[c];
+        record->rotation[3 + c] = y[c];
+        record->rotation[6 + c] = z[c];
+        record->translation[c] = newOrigin[c];
+    }
+    object->RecordOwner()->MarkModified();
+    return 0;
+}
+
+int UF_ASSEM_ask_part_occ_suppress_state(tag_t partOccurrence, logical* isSuppressed, void* /*reserved*/)
+{
+    if (isSuppressed != nullptr)
+        *isSuppressed = 0;
+    NXOpen::Assemblies::Component* object = ComponentOfTag(partOccurrence);
+    if (object == nullptr || !object->IsOccurrence() || isSuppressed == nullptr)
+        return UF_err_bad_parameter;
+    if (int code = ScriptedCodeForComponent("UF_ASSEM_ask_part_occ_suppress_state", object))
+        return code;
+    *isSuppressed = object->IsSuppressed() ? 1 : 0;
+    return 0;
+}
+
+int UF_ASSEM_ask_suppress_state(tag_t instance, logical* isSuppressed)
+{
+    if (isSuppressed != nullptr)
+        *isSuppressed = 0;
+    NXOpen::Assemblies::Component* object = ComponentOfTag(instance);
+    if (object == nullptr || object->IsOccurrence() || isSuppressed == nullptr)
+        return UF_err_bad_parameter;
+    if (int code = ScriptedCodeForComponent("UF_ASSEM_ask_suppress_state", object))
+        return code;
+    *isSuppressed = object->IsSuppressed() ? 1 : 0;
+    return 0;
+}
+
+int UF_DRAW_is_drafting_component(tag_t component, logical* isDraftingComponent)
+{
+    if (isDraftingComponent != nullptr)
+        *isDraftingComponent = 0;
+    NXOpen::Assemblies::Component* object = ComponentOfTag(component);
+    if (object == nullptr || isDraftingComponent == nullptr)
+        return UF_err_bad_parameter;
+    if (int code = ScriptedCodeForComponent("UF_DRAW_is_drafting_component", object))
+        return code;
+    const nxsim::ComponentRecord* record = object->Record();
+    *isDraftingComponent = record != nullptr && record->drafting ? 1 : 0;
+    return 0;
 }

@@ -129,3 +129,29 @@ tag_t UF_ASSEM_cycle_inst_of_part(tag_t part, tag_t previousInstance);
 int UF_ASSEM_ask_arrays_in_part(tag_t part, int* count, tag_t** arrays);
 int UF_ASSEM_delete_array(tag_t array, logical deleteComponents);
 int UF_OBJ_ask_name(tag_t object, char name[UF_OBJ_NAME_BUFSIZE]);
+
+// ---- assembly structure: instances and occurrences
+// Buffer sizes of UF_ASSEM_ask_component_data.
+#define MAX_FSPEC_BUFSIZE 257
+#define MAX_ENTITY_NAME_BUFSIZE 133
+
+// The child occurrences of an occurrence in file order; returns their number (-1 for a
+// tag that is no occurrence). The array is freed with UF_free.
+int UF_ASSEM_ask_all_part_occ_children(tag_t partOccurrence, tag_t** childOccurrences);
+// The instance of an occurrence; an instance answers itself. NULL_TAG for the root
+// occurrence and for tags that are no component.
+tag_t UF_ASSEM_ask_inst_of_part_occ(tag_t partOccurrence);
+// The child occurrence of the parent occurrence that stands for the instance; NULL_TAG when none.
+tag_t UF_ASSEM_ask_part_occ_of_inst(tag_t parentOccurrence, tag_t instance);
+// Referenced part, reference set, instance name and placement of a component. The
+// placement is relative to the parent, in the units of the part that stores the
+// instance: the 3x3 rotation in the upper left of transform, the translation in its
+// last column, csysMatrix the rotation row by row.
+int UF_ASSEM_ask_component_data(tag_t component, char partName[MAX_FSPEC_BUFSIZE],
+                                char refsetName[MAX_ENTITY_NAME_BUFSIZE], char instanceName[MAX_ENTITY_NAME_BUFSIZE],
+                                double origin[3], double csysMatrix[9], double transform[4][4]);
+// Moves an instance: new origin, and the X and Y axes (6 numbers) of its orientation.
+int UF_ASSEM_reposition_instance(tag_t instance, double newOrigin[3], double newCsysMatrix[6]);
+int UF_ASSEM_ask_part_occ_suppress_state(tag_t partOccurrence, logical* isSuppressed, void* reserved);
+int UF_ASSEM_ask_suppress_state(tag_t instance, logical* isSuppressed);
+int UF_DRAW_is_drafting_component(tag_t component, logical* isDraftingComponent);

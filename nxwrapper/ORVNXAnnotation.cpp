@@ -40,6 +40,7 @@ void ORVNXAnnotation::SetName(const std::string& name)
     m_name = name;
 }
 
+// An annotation wrapper holds only its owner and name, so there is nothing to read.
 int ORVNXAnnotation::ReadFromNX()
 {
     return 0;

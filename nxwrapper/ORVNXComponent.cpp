@@ -1,10 +1,17 @@
 #include "nxwrapper/ORVNXComponent.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "nxsim/NXOpen.h"
-#include "nxsim/PartContent.h"
+#include "nxwrapper/ORVNXComponentAssembly.h"
+#include "nxwrapper/ORVNXEquiManager.h"
+#include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
+#include "nxwrapper/ORVNXSession.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
@@ -13,18 +20,46 @@ namespace
 {
 
 const char* const kUndefined = "<undefined string value>";
+const char* const kNoDisplayName = "<no dispname>";
+const char* const kUnknownBrokenLink = "<unknown broken link's file name>";
+// Buffers across the library boundary: the limit and the terminating zero.
+const std::size_t kNameBufferSize = 512 + 1;
+const std::size_t kValueBufferSize = 131072 + 1;
+
+// The not-asked value of a pointer cache: all bits set, apart from null.
+template <typename T> T* NotAsked()
+{
+    return reinterpret_cast<T*>(~std::uintptr_t(0));
+}
+template <typename T> bool Asked(T* pointer)
+{
+    return pointer != NotAsked<T>();
+}
 
 NXOpen::Assemblies::Component* AsComponent(void* handle)
 {
     return static_cast<NXOpen::Assemblies::Component*>(handle);
 }
 
-ORVNXComponent* Wrap(NXOpen::Assemblies::Component* component)
+// The NX component of a tag, or null.
+NXOpen::Assemblies::Component* ComponentOfTag(tag_t tag)
 {
-    if (!component)
+    return dynamic_cast<NXOpen::Assemblies::Component*>(NXOpen::NXObjectManager::Get(tag));
+}
+
+ORVNXComponent* WrapComponent(void* handle)
+{
+    if (!handle)
         return nullptr;
-    return static_cast<ORVNXComponent*>(
-        &ORVNXObjectManager::GetInstance().Get(component, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
+    return dynamic_cast<ORVNXComponent*>(
+        &ORVNXObjectManager::GetInstance().Get(handle, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
+}
+
+ORVNXPart* WrapPart(NXOpen::BasePart* part)
+{
+    if (!part)
+        return nullptr;
+    return dynamic_cast<ORVNXPart*>(&ORVNXObjectManager::GetInstance().Get(part, ORV_NXOBJECT_CLASSID_NXPART));
 }
 
 std::string Blanks(int indent)
@@ -32,325 +67,820 @@ std::string Blanks(int indent)
     return std::string(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
 }
 
-std::string Number(double value)
+std::string TagText(int tag)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", value);
-    return text;
+    return ORVNXSysUtils_IntToString(tag);
+}
+
+bool Tracing(const std::string& method)
+{
+    return ORVNXSysUtils_HasTestSwitch("ORVNXWrapper") || ORVNXSysUtils_HasTestSwitch(method);
+}
+
+std::string InternalError(const std::string& method, int line, const std::string& reason)
+{
+    return "Internal error in " + method + ", line " + std::to_string(line) + " of file >ORVNXComponent.cpp< --- " +
+           reason;
+}
+
+// A name taken from a part file may only become a file name in the owner's folder.
+bool IsLeafName(const std::string& name)
+{
+    return name.find_first_of("/\\:") == std::string::npos && name.find("..") == std::string::npos;
 }
 
 } // namespace
 
+// ---------------------------------------------------------------- construction
+
 ORVNXComponent::ORVNXComponent(void* handle) : ORVNXObject(nullptr)
 {
     TrackObject("ORVNXComponent::ORVNXComponent", this);
-    m_instanceName = kUndefined;
+    mNXName = kUndefined;
+    m_characteristicName = kUndefined;
+    m_shortCharacteristicName = kUndefined;
+    m_veryShortCharacteristicName = kUndefined;
+    m_displayName = kUndefined;
+    mPreferredReferenceSet = kUndefined;
+    mInstanceName = kUndefined;
+    mEffPartNum = kUndefined;
+    mContext = kUndefined;
     m_classId = ORV_NXOBJECT_CLASSID_NXCOMPONENT;
     m_initialized = 1;
+    mIsLocalEquivalent = -1;
+    mJTWrapperType = -1;
+    mIsDraftingComponent = -1;
+    mIsOccurrence = -1;
+    mLoadFailureCause = LOAD_FAILURE_CAUSE_UNDEFINED;
+    mTransformIsValid = 0;
+    ResetPointerCaches();
     SetHandle(handle);
+    // Every wrapper knows at once whether it is an occurrence and whether it is a drafting component.
+    IsDraftingComponent();
 }
 
 ORVNXComponent::~ORVNXComponent()
 {
-    ORVNXSysUtils_LogTrace("ORVNXComponent::~ORVNXComponent", m_characteristicName);
+    TrackObject("ORVNXComponent::~ORVNXComponent", this);
+    DropWalkList();
 }
 
-std::string ORVNXComponent::CharacteristicName()
+void ORVNXComponent::ResetPointerCaches()
 {
-    if (m_characteristicName == kUndefined)
+    mPrototype = NotAsked<ORVNXPart>();
+    mGlobalOwnerPart = NotAsked<ORVNXPart>();
+    mLocalEquivalent = NotAsked<ORVNXComponent>();
+    mOccurrenceAsInstance = NotAsked<ORVNXComponent>();
+    mInstanceAsLocalOccurrence = NotAsked<ORVNXComponent>();
+    mDirectOwnerPart = NotAsked<ORVNXPart>();
+    mDirectOwnerAssembly = NotAsked<ORVNXComponentAssembly>();
+    mChildOccurrences.clear();
+    DropWalkList();
+}
+
+bool ORVNXComponent::RemovalGuardStops(const char* method, bool needsOccurrence)
+{
+    if (!m_checkForRemoved)
+        return false;
+    if (WasRemoved())
+        return true;
+    if (!GetHandle(0))
     {
-        void* handle = GetHandle(1);
-        if (!handle)
-            return kUndefined;
-        // The display name repeats across occurrences of one instance; the tag keeps names unique.
-        m_characteristicName =
-            AsComponent(handle)->DisplayName().str() + " [" + ORVNXSysUtils_IntToString(GetTag()) + "]";
+        ORVNXSysUtils_LogError(std::string(method) + " : handle == NULL");
+        return true;
     }
-    return m_characteristicName;
-}
-
-std::string ORVNXComponent::ShortCharacteristicName()
-{
-    if (m_shortCharacteristicName == kUndefined)
+    if (needsOccurrence && IsOccurrence() == 0)
     {
-        void* handle = GetHandle(1);
-        if (!handle)
-            return kUndefined;
-        m_shortCharacteristicName = AsComponent(handle)->DisplayName().str();
+        ORVNXSysUtils_LogError(std::string(method) + " : Called for non-occ component " + GetTagAsString());
+        return true;
     }
-    return m_shortCharacteristicName;
+    return false;
 }
 
-ORVNXPart* ORVNXComponent::GetPrototype()
-{
-    void* handle = GetHandle(1);
-    NXOpen::BasePart* prototype = handle ? AsComponent(handle)->Prototype() : nullptr;
-    if (!prototype)
-        return nullptr;
-    return dynamic_cast<ORVNXPart*>(&ORVNXObjectManager::GetInstance().Get(prototype, ORV_NXOBJECT_CLASSID_NXPART));
-}
+// ---------------------------------------------------------------- kind
 
 int ORVNXComponent::IsOccurrence()
 {
-    // NX hands out components of an assembly tree as occurrences only.
-    return GetHandle(1) ? 1 : 0;
-}
-
-int ORVNXComponent::IsNXSuppressed()
-{
+    const char* const method = "ORVNXComponent::IsOccurrence";
+    if (mIsOccurrence != -1)
+        return mIsOccurrence;
+    TrackObject(method, this);
     void* handle = GetHandle(1);
-    const nxsim::ComponentRecord* record = handle ? AsComponent(handle)->Record() : nullptr;
-    return record && record->suppressed ? 1 : 0;
-}
-
-ORV_NXPART_LOAD_FAILURE_CAUSE ORVNXComponent::IsBroken(int checkSuppression)
-{
-    if (m_loadFailureCause != LOAD_FAILURE_CAUSE_UNDEFINED)
-        return m_loadFailureCause;
-    TrackObject("ORVNXComponent::IsBroken", this);
-    void* handle = GetHandle(1);
+    if (m_checkForRemoved && !handle)
+    {
+        ORVNXSysUtils_LogError(std::string(method) + " : handle == NULL");
+        return 0;
+    }
+    if (WasRemoved())
+    {
+        ORVNXSysUtils_LogTrace(method, GetTagAsString() + " was removed");
+        return 0;
+    }
     if (!handle)
-        return LOAD_FAILURE_CAUSE_UNDEFINED;
-    const char* const context = "ORVNXComponent::IsBroken";
-    if (checkSuppression != 0 && IsNXSuppressed() != 0)
-    {
-        ORVNXSysUtils_LogTrace(context, "Component >" + CharacteristicName() + "< is suppressed");
-        m_loadFailureCause = LOAD_FAILURE_CAUSE_SUPPRESSED_COMPONENT;
-        return m_loadFailureCause;
-    }
-    if (GetPrototype())
-    {
-        m_loadFailureCause = LOAD_OK;
-        return m_loadFailureCause;
-    }
-    ORVNXSysUtils_LogTrace(context, "Component >" + CharacteristicName() + "< - GetPrototype() fails...");
-    NXOpen::BasePart* owner = AsComponent(handle)->OwningPart();
-    const std::string directory = owner ? ORVNXSysUtils_GetDirectory(owner->FullPath().str()) : std::string();
-    const std::string path = ORVNXSysUtils_GetUniquePathInDir(directory, GetBrokenLinkFileName());
-    const bool suppressed = IsNXSuppressed() == 1;
-    if (ORVNXSysUtils_FileExists(path))
-    {
-        ORVNXSysUtils_LogTrace(context, "...even though the pointed file >" + path + "< does exist." +
-                                            (suppressed ? " (comp is also suppressed)" : " (file corruption?)"));
-        m_loadFailureCause = LOAD_FAILURE_CAUSE_CORRUPT_FILE;
-    }
-    else
-    {
-        ORVNXSysUtils_LogTrace(context, "...because the pointed file >" + path + "< does not exist." +
-                                            (suppressed ? "(comp is also suppressed)" : ""));
-        m_loadFailureCause = LOAD_FAILURE_CAUSE_MISSING_FILE;
-    }
-    return m_loadFailureCause;
-}
-
-void ORVNXComponent::ResetIsBroken()
-{
-    m_loadFailureCause = LOAD_FAILURE_CAUSE_UNDEFINED;
-}
-
-std::string ORVNXComponent::GetBrokenLinkFileName()
-{
-    void* handle = GetHandle(1);
-    if (!handle)
-        return "<unknown broken link's file name>";
-    std::string name = AsComponent(handle)->DisplayName().str();
-    if (!ORVNXSysUtils_HasTestSwitch("OmitBraceRemovalForBrokenLinkNames") && name.size() >= 2 && name.front() == '<' &&
-        name.back() == '>')
-    {
-        ORVNXSysUtils_LogWarning("ORVNXComponent::GetBrokenLinkFileName - Adjust displayname " + name +
-                                 " by removing the braces");
-        name = name.substr(1, name.size() - 2);
-    }
-    // A display name that already carries the part suffix keeps a single one.
-    if (!ORVNXSysUtils_EndsWith(name, ".prt"))
-        name += ".prt";
-    if (ORVNXSysUtils_EndsWith(name, "_jt.prt"))
-    {
-        const std::string jtName = ORVNXSysUtils_ReplaceSuffix(name, "_jt.prt", ".jt");
-        if (ORVNXObjectManager::GetInstance().IsUnloadablePart(jtName, nullptr))
-        {
-            ORVNXSysUtils_LogTrace("ORVNXComponent::GetBrokenLinkFileName",
-                                   "Changing >" + name + "< to >" + jtName + "<");
-            return jtName;
-        }
-    }
-    return name;
+        return 0;
+    mIsOccurrence = AsComponent(handle)->IsOccurrence() ? 1 : 0;
+    if (mIsOccurrence == 0)
+        SetMarker(IS_INSTANCE);
+    return mIsOccurrence;
 }
 
 int ORVNXComponent::IsDraftingComponent()
 {
-    void* handle = GetHandle(1);
-    return handle && nxsim::IsDraftingComponent(AsComponent(handle)) ? 1 : 0;
+    if (mIsDraftingComponent != -1)
+        return mIsDraftingComponent;
+    TrackObject("ORVNXComponent::IsDraftingComponent", this);
+    if (IsOccurrence() == 0)
+        return 0;
+    if (IsMarked(IS_DRAFTINGCOMP, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
+        return 1;
+    if (m_checkForRemoved && WasRemoved())
+        return 0;
+    if (!GetHandle(0))
+    {
+        if (m_checkForRemoved)
+            ORVNXSysUtils_LogError("ORVNXComponent::IsDraftingComponent : handle == NULL");
+        return 0;
+    }
+    logical flag = 0;
+    ORVNX_UF_REPORT("UF_DRAW_is_drafting_component(GetTag(), &is_drafting_component)",
+                    UF_DRAW_is_drafting_component(GetTag(), &flag));
+    if (flag != 0)
+        SetMarker(IS_DRAFTINGCOMP);
+    mIsDraftingComponent = flag == 1 ? 1 : 0;
+    return mIsDraftingComponent;
 }
 
-std::string ORVNXComponent::GetInstanceName()
+int ORVNXComponent::IsRootOccurrence()
 {
-    if (m_instanceName == kUndefined)
+    if (IsOccurrence() == 0)
+        return 0;
+    return GetPrototype() == GetGlobalOwnerPart() ? 1 : 0;
+}
+
+int ORVNXComponent::IsProduct()
+{
+    ORVNXPart* prototype = GetPrototype();
+    if (!prototype)
+        ORVNXSysUtils_LogTrace("", "Cannot get prototype from component >" + Name() + "<");
+    return prototype ? prototype->IsProduct() : 0;
+}
+
+int ORVNXComponent::IsPart()
+{
+    ORVNXPart* prototype = GetPrototype();
+    if (!prototype)
+        ORVNXSysUtils_LogTrace("", "Cannot get prototype from component >" + Name() + "<");
+    return prototype ? prototype->IsPart() : 0;
+}
+
+int ORVNXComponent::IsDrawing()
+{
+    ORVNXPart* prototype = GetPrototype();
+    if (!prototype)
+        ORVNXSysUtils_LogTrace("", "Cannot get prototype from component >" + Name() + "<");
+    return prototype ? prototype->IsDrawing() : 0;
+}
+
+void* ORVNXComponent::GetPrototypeHandle()
+{
+    ORVNXPart* prototype = GetPrototype();
+    return prototype ? prototype->GetHandle(0) : nullptr;
+}
+
+// ---------------------------------------------------------------- markers and caches
+
+namespace
+{
+
+std::vector<ORVNXComponent*>& RetiredComponents()
+{
+    static std::vector<ORVNXComponent*> retired;
+    return retired;
+}
+
+void ReleaseRetiredComponents()
+{
+    std::vector<ORVNXComponent*> retired;
+    retired.swap(RetiredComponents());
+    for (ORVNXComponent* component : retired)
+        delete component;
+}
+
+} // namespace
+
+void ORVNXComponent::SetMarker(ORV_NXOBJECT_MARKER marker)
+{
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    const bool registered = manager.IsRegistered(this);
+    ORVNXObject::SetMarker(marker);
+    if (registered && !manager.IsRegistered(this))
+        RetiredComponents().push_back(this);
+}
+
+int ORVNXComponent::IsPossibleCompMarker(ORV_NXOBJECT_MARKER marker)
+{
+    switch (marker)
     {
-        const std::string value = GetAttributeAsString("TZR_INSTANCENAME");
-        if (!value.empty() && HasAttribute("TZR_INSTANCENAME"))
-            m_instanceName = value;
+    case ORV_NXOBJECT_MARKER_VOID:
+    case WAS_REMOVED:
+    case WAS_IMPLICITLY_REMOVED:
+    case HAS_MASTER_EQUIVALENCE:
+    case IS_BROKEN:
+    case IS_JTWRAPPER_WRP:
+    case IS_JTWRAPPER_UNWRP:
+    case IS_DRAFTINGCOMP:
+    case IS_MIRROR:
+    case IS_INSTANCE:
+    case IS_NX_SUPPRESSED:
+    case WAS_NX_UNSUPPRESSED: return 1;
+    default: return 0;
     }
-    return m_instanceName;
+}
+
+void ORVNXComponent::SetImplicitMarker(ORV_NXOBJECT_MARKER marker)
+{
+    if (marker == WAS_IMPLICITLY_REMOVED || IsOccurrence() != 1 || IsPossibleCompMarker(marker) != 1 ||
+        IsNXSuppressed() != 0)
+        return;
+    if (ORVNXComponent* instance = GetOccurrenceAsInstance())
+        instance->SetMarker(marker);
 }
 
 void ORVNXComponent::ResetAttributeCaches(const std::string& name)
 {
     if (name == "TZR_INSTANCENAME")
-        m_instanceName = kUndefined;
+        mInstanceName = kUndefined;
 }
 
-ORVNXComponent* ORVNXComponent::GetLocalEquivalent()
+// ---------------------------------------------------------------- prototype and broken links
+
+ORVNXPart* ORVNXComponent::GetPrototype()
 {
-    void* handle = GetHandle(1);
+    const char* const method = "ORVNXComponent::GetPrototype";
+    TrackObject(method, this);
+    if (RemovalGuardStops(method, true))
+        return nullptr;
+    if (Asked(mPrototype) && mPrototype)
+        return mPrototype;
+    mPrototype = nullptr;
+    void* handle = GetHandle(0);
     if (!handle)
         return nullptr;
-    NXOpen::Assemblies::Component* component = AsComponent(handle);
-    NXOpen::BasePart* recordOwner = component->RecordOwner();
-    if (!recordOwner)
-        return this;
-    if (recordOwner == component->OwningPart())
-        return this;
-    NXOpen::Assemblies::ComponentAssembly* assembly = recordOwner->ComponentAssembly();
-    NXOpen::Assemblies::Component* root = assembly ? assembly->RootComponent() : nullptr;
-    if (!root)
-        return nullptr;
-    for (NXOpen::Assemblies::Component* child : root->GetChildren())
-        if (child->RecordIndex() == component->RecordIndex())
-            return Wrap(child);
-    return nullptr;
+    try
+    {
+        auto* part = dynamic_cast<NXOpen::Part*>(AsComponent(handle)->Prototype());
+        if (part)
+            mPrototype = WrapPart(part);
+        else
+            ORVNXSysUtils_LogTrace(method, "Cannot get prototype for component >" + Name() + "<");
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        ORVNXException::HandleException(exception, 0);
+    }
+    return mPrototype;
 }
 
-void ORVNXComponent::CollectChildren(ORVNXComponentList& list, int recursive)
+ORV_NXPART_LOAD_FAILURE_CAUSE ORVNXComponent::IsBroken(int checkSuppression)
 {
-    void* handle = GetHandle(1);
+    const char* const method = "ORVNXComponent::IsBroken";
+    if (mLoadFailureCause != LOAD_FAILURE_CAUSE_UNDEFINED)
+        return mLoadFailureCause;
+    TrackObject(method, this);
+    if (RemovalGuardStops(method, true) || !GetHandle(1))
+        return LOAD_FAILURE_CAUSE_UNDEFINED;
+    if (checkSuppression != 0)
+    {
+        const ORV_NXCOMP_SUPPRESSION suppression = IsSuppressed();
+        if (suppression == ORV_NXCOMP_SUPPRESSED_IN_NX || suppression == ORV_NXCOMP_SUPPRESSED_IN_NX_TZR)
+        {
+            ORVNXSysUtils_LogTrace(method, "Component >" + CharacteristicName() + "< is suppressed");
+            mLoadFailureCause = LOAD_FAILURE_CAUSE_SUPPRESSED_COMPONENT;
+            return mLoadFailureCause;
+        }
+    }
+    if (ORVNXPart* prototype = GetPrototype())
+    {
+        ORV_NXPART_LOAD_FAILURE_CAUSE cause = LOAD_OK;
+        if (IsMarked(IS_IN_ORIGINAL, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
+        {
+            const std::string fullPath = prototype->GetFullPath();
+            const std::string fileName = prototype->GetFileName();
+            if (ORVNXSysUtils_EndsWith(fileName, ".jt") && ORVNXSysUtils_FileExists(fullPath))
+            {
+                const std::string wrapperName = ORVNXSysUtils_ReplaceSuffix(fileName, ".jt", "_jt.prt");
+                if (ORVNXObjectManager::GetInstance().IsUnloadablePart(wrapperName, nullptr))
+                {
+                    ORVNXSysUtils_LogWarning("Component >" + CharacteristicName() + "< points to the existing >" +
+                                             fileName + "<, but appears to be a broken wrapper link to >" +
+                                             wrapperName + "<");
+                    cause = LOAD_FAILURE_CAUSE_PARTVERSION;
+                }
+            }
+        }
+        mLoadFailureCause = cause;
+        return mLoadFailureCause;
+    }
+    ORVNXSysUtils_LogTrace(method, "Component >" + CharacteristicName() + "< - GetPrototype() fails...");
+    ORVNXPart* owner = GetGlobalOwnerPart();
+    const std::string directory = owner ? ORVNXSysUtils_GetDirectory(owner->GetFullPath()) : std::string();
+    const std::string path = ORVNXSysUtils_GetUniquePathInDir(directory, GetBrokenLinkFileName());
+    const bool suppressed = IsNXSuppressed() == 1;
+    if (ORVNXSysUtils_FileExists(path))
+    {
+        ORVNXSysUtils_LogTrace(method, "...even though the pointed file >" + path + "< does exist." +
+                                           (suppressed ? " (comp is also suppressed)" : " (file corruption?)"));
+        mLoadFailureCause = LOAD_FAILURE_CAUSE_CORRUPT_FILE;
+    }
+    else
+    {
+        ORVNXSysUtils_LogTrace(method, "...because the pointed file >" + path + "< does not exist." +
+                                           (suppressed ? "(comp is also suppressed)" : ""));
+        mLoadFailureCause = LOAD_FAILURE_CAUSE_MISSING_FILE;
+    }
+    return mLoadFailureCause;
+}
+
+void ORVNXComponent::ResetIsBroken()
+{
+    mLoadFailureCause = LOAD_FAILURE_CAUSE_UNDEFINED;
+}
+
+std::string ORVNXComponent::GetBrokenLinkFileName()
+{
+    const char* const method = "ORVNXComponent::GetBrokenLinkFileName";
+    if (RemovalGuardStops(method, true))
+        return kUnknownBrokenLink;
+    void* handle = GetHandle(0);
     if (!handle)
+        return kUnknownBrokenLink;
+    std::string name = AsComponent(handle)->DisplayName().str();
+    if (!ORVNXSysUtils_HasTestSwitch("OmitBraceRemovalForBrokenLinkNames") && name.size() >= 2 && name.front() == '<' &&
+        name.back() == '>')
+    {
+        ORVNXSysUtils_LogWarning(std::string(method) + " - Adjust displayname " + name + " by removing the braces");
+        name = name.substr(1, name.size() - 2);
+    }
+    // The name comes from a part file and is opened in the owner's folder: a leaf name only.
+    if (!IsLeafName(name))
+    {
+        ORVNXSysUtils_LogError(std::string(method) + " - Refusing display name >" + name +
+                               "< as a file name: it is not a plain file name");
+        return kUnknownBrokenLink;
+    }
+    const std::string result = name + ".prt";
+    if (ORVNXSysUtils_EndsWith(result, "_jt.prt"))
+    {
+        const std::string jtName = ORVNXSysUtils_ReplaceSuffix(result, "_jt.prt", ".jt");
+        if (ORVNXObjectManager::GetInstance().IsUnloadablePart(jtName, nullptr))
+        {
+            ORVNXSysUtils_LogTrace(method, "Changing >" + result + "< to >" + jtName + "<");
+            return jtName;
+        }
+    }
+    return result;
+}
+
+void ORVNXComponent::GetBrokenLinkFileNameC(char* buffer)
+{
+    CopyToBuffer(GetBrokenLinkFileName(), buffer, kNameBufferSize, "Name");
+}
+
+ORVNXPart* ORVNXComponent::ReloadPrototype()
+{
+    ORVNXPart* owner = GetDirectOwnerPart();
+    if (!owner)
+    {
+        ORVNXSysUtils_LogError("No owner part");
+        return nullptr;
+    }
+    const std::string name = GetBrokenLinkFileName();
+    const std::string path = ORVNXSysUtils_GetDirectory(owner->GetFullPath()) + name;
+    ORVNXSysUtils_LogInfo("Trying to reload prototype >" + path + "<");
+    ORVNXPart* reloaded = nullptr;
+    if (name != kUnknownBrokenLink && ORVNXSysUtils_FileExists(path))
+        reloaded = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORVNXPartClassificator::GetClassifyValidateMode(),
+                                   nullptr, ORV_NXPART_TYPE_UNDEFINED);
+    mPrototype = reloaded;
+    ORVNXSession::DumpLoadedParts(0);
+    return mPrototype;
+}
+
+// ---------------------------------------------------------------- placement
+
+ORVNXTransform ORVNXComponent::GetTransform()
+{
+    const std::string method = "ORVNXComponent::GetTransform";
+    TrackObject(method, this);
+    const bool trace = Tracing(method);
+    if (mTransformIsValid == 1)
+        return mTransform;
+    if (!GetHandle(0))
+    {
+        ORVNXSysUtils_LogError(method + " : handle == NULL");
+        return ORVNXTransform();
+    }
+    char partName[MAX_FSPEC_BUFSIZE];
+    char refsetName[MAX_ENTITY_NAME_BUFSIZE];
+    char instanceName[MAX_ENTITY_NAME_BUFSIZE];
+    double origin[3];
+    double csys[9];
+    double matrix[4][4];
+    const int code = UF_ASSEM_ask_component_data(GetTag(), partName, refsetName, instanceName, origin, csys, matrix);
+    if (code != 0)
+    {
+        // The last good transform stays as it is: it already carries the units factor.
+        ORVNXSysUtils_LogError(ORVNXError::UFGetFailMessage(code));
+        return mTransform;
+    }
+    mTransform.Set(matrix);
+    mTransformIsValid = 1;
+    if (trace)
+        mTransform.Dump(0, 0, 1);
+    ORVNXComponent* occurrence = IsOccurrence() == 1 ? this : GetInstanceAsLocalOccurrence();
+    if (!occurrence)
+    {
+        ORVNXSysUtils_LogError(method + " - cannot get occurrence from instance");
+        return mTransform;
+    }
+    ORVNXPart* owner = occurrence->GetDirectOwnerPart();
+    if (owner && owner->NeedsUnitsFactor())
+    {
+        const double factor = owner->GetUnitsFactor();
+        ORVNXSysUtils_LogInfo(method + " - multiply translation portion with unit factor " +
+                              ORVNXSysUtils_DoubleToString(factor, "%.7f"));
+        mTransform.ApplyUnitsFactor(factor);
+    }
+    return mTransform;
+}
+
+int ORVNXComponent::SetTransform(ORVNXTransform& target)
+{
+    const std::string method = "ORVNXComponent::SetTransform";
+    TrackObject(method, this);
+    const bool trace = Tracing(method);
+    if (!GetHandle(0))
+    {
+        ORVNXSysUtils_LogError(method + " : handle == NULL");
+        return -1;
+    }
+    if (IsLocalEquivalent() == 0)
+    {
+        ORVNXSysUtils_LogError(method + " : called for non-local component " + GetTagAsString());
+        return -1;
+    }
+    const std::string what = "reposition component >" + VeryShortCharacteristicName() + "<";
+    const ORVNXTransform current = GetTransform();
+    if (current == target)
+    {
+        ORVNXSysUtils_LogTrace(method, "No need to " + what);
+        return 0;
+    }
+    ORVNXSysUtils_LogTrace(method, "Need to " + what);
+    if (IsBroken(1) != LOAD_OK)
+    {
+        if (!IsMarked(WAS_NX_UNSUPPRESSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
+        {
+            ORVNXSysUtils_LogWarning("Cannot set modified transformation on broken component >" +
+                                     ShortCharacteristicName() + "<");
+            return -1;
+        }
+        ORVNXSysUtils_LogWarning("Trying to set modified transformation on un-suppressed (but potentially broken) "
+                                 "component >" +
+                                 ShortCharacteristicName() + "<");
+        if (ORVNXSysUtils_HasTestSwitch("DontSetTrafoOnUnsuppressedComp"))
+            return -1;
+    }
+    if (target.IsMirror())
+        ORVNXSysUtils_LogWarning("Target trafo is a MIRROR trafo!");
+    ORVNXComponent* instance = GetOccurrenceAsInstance();
+    if (!instance)
+    {
+        ORVNXSysUtils_LogError(method + " : cannot get instance for component " + GetTagAsString());
+        return -1;
+    }
+    ORVNXTransform copy = target;
+    ORVNXPart* owner = GetDirectOwnerPart();
+    if (owner && owner->NeedsUnitsFactor())
+    {
+        const double factor = 1.0 / owner->GetUnitsFactor();
+        ORVNXSysUtils_LogInfo(method + " - multiply translation portion with unit factor " +
+                              ORVNXSysUtils_DoubleToString(factor, "%.7f"));
+        copy.ApplyUnitsFactor(factor);
+    }
+    double newOrigin[3];
+    double newCsys[6];
+    for (int i = 0; i < 3; ++i)
+    {
+        newOrigin[i] = copy.Get(i, 3);
+        newCsys[i] = copy.Get(0, i);
+        newCsys[3 + i] = copy.Get(1, i);
+    }
+    ORVNX_UF_REPORT("UF_ASSEM_reposition_instance(pInst->GetTag() ,new_origin, new_csys_matrix)",
+                    UF_ASSEM_reposition_instance(instance->GetTag(), newOrigin, newCsys));
+    mTransformIsValid = 0;
+    // The instance's own cache is stale as well.
+    instance->mTransformIsValid = 0;
+    const ORVNXTransform result = GetTransform();
+    if (trace)
+    {
+        ORVNXSysUtils_LogInfo("Checking the " + what);
+        DumpTrafos(current, target, result, 0);
+    }
+    if (result == target)
+        return 1;
+    ORVNXSysUtils_LogWarning("Failed to " + what + " (" + GetTagAsString() + ") (double-check of result failed).",
+                             "Most likely this is due to assembly constraint(s) disallowing propagation of the "
+                             "(master) target transformation.");
+    DumpTrafos(current, target, result, 1);
+    return -1;
+}
+
+int ORVNXComponent::SetReferenceSet(const std::string& name)
+{
+    const std::string method = "ORVNXComponent::SetReferenceSet";
+    TrackObject(method, this);
+    void* handle = GetHandle(0);
+    if (!handle)
+    {
+        ORVNXSysUtils_LogError(method + " : handle == NULL");
+        return 1;
+    }
+    const std::string what = "change refset for component >" + CharacteristicName() + "< to >" + name + "<";
+    ORVNXSysUtils_LogTrace(method, "Start    to " + what);
+    ORVNXComponentAssembly* assembly = GetDirectOwnerAssembly();
+    if (!assembly || !assembly->GetHandle(1))
+    {
+        ORVNXSysUtils_Abort(InternalError(method, __LINE__, "NO owner CA"), 210);
+        return 1;
+    }
+    int result = 0;
+    try
+    {
+        std::unique_ptr<NXOpen::ErrorList> errors(
+            static_cast<NXOpen::Assemblies::ComponentAssembly*>(assembly->GetHandle(1))
+                ->ReplaceReferenceSetInOwners(NXOpen::NXString(name), {AsComponent(handle)}));
+        if (errors && errors->Length() >= 1)
+        {
+            ORVNXError::ReportErrorList(errors.get());
+            result = 1;
+        }
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        ORVNXException::HandleException(exception, 0);
+        result = 1;
+    }
+    ORVNXSysUtils_LogTrace(method, "Finished to " + what);
+    return result;
+}
+
+void ORVNXComponent::SetPreferredReferenceSet(const std::string& name)
+{
+    mPreferredReferenceSet = name;
+}
+
+void ORVNXComponent::GetPreferredReferenceSetC(char* buffer)
+{
+    CopyToBuffer(mPreferredReferenceSet, buffer, kNameBufferSize, "Reference set name");
+}
+
+void DumpTrafos(const ORVNXTransform& oldTrafo, const ORVNXTransform& target, const ORVNXTransform& newTrafo,
+                int asWarning)
+{
+    const std::pair<const char*, const ORVNXTransform*> entries[] = {
+        {"Old    trafo:", &oldTrafo}, {"Target trafo:", &target}, {"New    trafo:", &newTrafo}};
+    for (const auto& entry : entries)
+    {
+        if (asWarning)
+            ORVNXSysUtils_LogWarning(entry.first);
+        else
+            ORVNXSysUtils_LogInfo(entry.first);
+        entry.second->Dump(0, asWarning, 0);
+    }
+}
+
+// ---------------------------------------------------------------- children
+
+HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles()
+{
+    const char* const method = "ORVNXComponent::GetDirectChildrenHandles";
+    HNXCOMPONENTLIST handles{nullptr, nullptr, 0};
+    TrackObject(method, this);
+    if (RemovalGuardStops(method, true) || !GetHandle(1))
+        return handles;
+    tag_t* children = nullptr;
+    const int count = UF_ASSEM_ask_all_part_occ_children(GetTag(), &children);
+    if (count > 0)
+    {
+        handles.mSize = count;
+        handles.mInstanceHandles = new void*[static_cast<std::size_t>(count)];
+        handles.mOccurrenceHandles = new void*[static_cast<std::size_t>(count)];
+        for (int i = 0; i < count; ++i)
+        {
+            handles.mInstanceHandles[i] = nullptr;
+            handles.mOccurrenceHandles[i] = nullptr;
+            NXOpen::Assemblies::Component* child = ComponentOfTag(children[i]);
+            if (!child)
+            {
+                ORVNXSysUtils_LogError("Cannot get child component #" + std::to_string(i));
+                continue;
+            }
+            const tag_t instance = UF_ASSEM_ask_inst_of_part_occ(child->Tag());
+            if (instance < 1)
+                ORVNXSysUtils_LogTrace(method, "Cannot get instance component from >" + TagText(child->Tag()) + "<");
+            else
+                handles.mInstanceHandles[i] = ComponentOfTag(instance);
+            ORVNXComponent* wrapper = WrapComponent(child);
+            handles.mOccurrenceHandles[i] = wrapper ? wrapper->GetHandle(1) : nullptr;
+        }
+    }
+    UF_free(children);
+    return handles;
+}
+
+namespace
+{
+
+// Appends the children of a component (all levels: its direct children, then the
+// list of each of them in turn). Each component's direct children are asked once,
+// so the work grows with the number of occurrences. Parts on the path are
+// remembered: an assembly that contains itself is not descended again.
+void CollectChildren(ORVNXComponent* component, int allLevels, std::vector<ORVNXComponent*>& instances,
+                     std::vector<ORVNXComponent*>& occurrences, std::vector<ORVNXPart*>& path,
+                     HNXCOMPONENTLIST (*handlesOf)(ORVNXComponent*))
+{
+    HNXCOMPONENTLIST handles = handlesOf(component);
+    const std::size_t first = occurrences.size();
+    for (int i = 0; i < handles.mSize; ++i)
+    {
+        occurrences.push_back(WrapComponent(handles.mOccurrenceHandles[i]));
+        instances.push_back(WrapComponent(handles.mInstanceHandles[i]));
+    }
+    delete[] handles.mInstanceHandles;
+    delete[] handles.mOccurrenceHandles;
+    if (!allLevels)
         return;
-    for (NXOpen::Assemblies::Component* child : AsComponent(handle)->GetChildren())
+    const std::size_t last = occurrences.size();
+    for (std::size_t i = first; i < last; ++i)
     {
-        ORVNXComponent* occurrence = Wrap(child);
-        list.instances.push_back(nullptr);
-        list.occurrences.push_back(occurrence);
-        ++list.numChildren;
-        if (recursive && occurrence)
-            occurrence->CollectChildren(list, recursive);
+        ORVNXComponent* child = occurrences[i];
+        ORVNXPart* prototype = child ? child->GetPrototype() : nullptr;
+        if (!prototype)
+            continue;
+        bool onPath = false;
+        for (ORVNXPart* part : path)
+            onPath = onPath || part == prototype;
+        if (onPath)
+        {
+            ORVNXSysUtils_LogError("Component >" + child->CharacteristicName() +
+                                   "< contains its own assembly, its children are not listed");
+            continue;
+        }
+        path.push_back(prototype);
+        CollectChildren(child, allLevels, instances, occurrences, path, handlesOf);
+        path.pop_back();
     }
 }
 
-ORVNXComponentList* ORVNXComponent::GetChildren(int recursive, int countOnly, int& numChildren)
+} // namespace
+
+ORVNXComponentList* ORVNXComponent::GetChildren(int allLevels, int countOnly, int& count)
 {
-    const char* const context = "ORVNXComponent::GetChildren";
-    numChildren = 0;
-    if (m_checkForRemoved)
-    {
-        if (WasRemoved())
-            return nullptr;
-        if (!GetHandle(1))
-        {
-            ORVNXSysUtils_LogError(std::string(context) + " : handle == NULL");
-            return nullptr;
-        }
-        if (!IsOccurrence())
-        {
-            ORVNXSysUtils_LogError(std::string(context) + " : Called for non-occ component " + CharacteristicName());
-            return nullptr;
-        }
-    }
-    auto* list = new ORVNXComponentList();
-    CollectChildren(*list, recursive);
-    numChildren = list->numChildren;
+    const char* const method = "ORVNXComponent::GetChildren";
+    TrackObject(method, this);
+    if (RemovalGuardStops(method, true))
+        return nullptr;
+    std::vector<ORVNXComponent*> instances;
+    std::vector<ORVNXComponent*> occurrences;
+    std::vector<ORVNXPart*> path;
+    if (allLevels)
+        path.push_back(GetPrototype());
+    CollectChildren(this, allLevels, instances, occurrences, path,
+                    [](ORVNXComponent* component) { return component->GetDirectChildrenHandles(); });
+    count = static_cast<int>(occurrences.size());
     if (countOnly)
-        TidyChildrenList(list);
+        return nullptr;
+    auto* list = new ORVNXComponentList{nullptr, nullptr, count};
+    list->mInstances = new ORVNXComponent*[occurrences.size()];
+    list->mOccurrences = new ORVNXComponent*[occurrences.size()];
+    for (std::size_t i = 0; i < occurrences.size(); ++i)
+    {
+        list->mInstances[i] = instances[i];
+        list->mOccurrences[i] = occurrences[i];
+    }
     return list;
 }
 
 ORVNXComponentList* ORVNXComponent::GetDirectChildren()
 {
-    if (HandleGuardFails("ORVNXComponent::GetDirectChildren") || !GetHandle(1) || !IsOccurrence())
-        return nullptr;
     int count = 0;
     return GetChildren(0, 0, count);
 }
 
+ORVNXComponentList* ORVNXComponent::GetAllChildren()
+{
+    int count = 0;
+    return GetChildren(1, 0, count);
+}
+
 void ORVNXComponent::TidyChildrenList(ORVNXComponentList*& list)
 {
+    if (!list)
+        return;
+    delete[] list->mInstances;
+    delete[] list->mOccurrences;
     delete list;
     list = nullptr;
 }
 
-ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE childType)
+int ORVNXComponent::GetNumChildren(ORV_NXOBJECT_CHILDTYPE childType, int allLevels)
 {
-    ORVNXComponentList* list = GetDirectChildren();
-    const int count = list ? list->numChildren : 0;
-    if (index < 0 || index >= count)
-    {
-        ORVNXSysUtils_LogError("Index >" + ORVNXSysUtils_IntToString(index) + "< is out of range [0," +
-                               ORVNXSysUtils_IntToString(count) + "]");
-        TidyChildrenList(list);
-        return nullptr;
-    }
-    const auto at = static_cast<std::size_t>(index);
-    ORVNXComponent* occurrence = list->occurrences[at];
-    ORVNXObject* result = nullptr;
-    switch (childType)
-    {
-    case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST: result = list->instances[at]; break;
-    case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL: result = occurrence; break;
-    case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL:
-        result = occurrence ? occurrence->GetLocalEquivalent() : nullptr;
-        break;
-    case ORV_NXOBJECT_CHILDTYPE_NXPART: result = occurrence ? occurrence->GetPrototype() : nullptr; break;
-    default:
-        TidyChildrenList(list);
-        ORVNXSysUtils_Abort(
-            "ORVNXComponent::GetDirectChild : childType " + GetChildTypeAsString(childType) + " is not supported", 210);
-        return nullptr;
-    }
-    TidyChildrenList(list);
-    return result;
+    return allLevels ? GetNumAllChildren(childType) : GetNumDirectChildren(childType);
+}
+
+int ORVNXComponent::GetNumAllChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
+{
+    int count = 0;
+    GetChildren(1, 1, count);
+    return count;
 }
 
 int ORVNXComponent::GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
 {
-    ORVNXComponentList* list = GetDirectChildren();
-    const int count = list ? list->numChildren : 0;
-    TidyChildrenList(list);
+    int count = 0;
+    GetChildren(0, 1, count);
     return count;
 }
 
-std::string ORVNXComponent::TransformText()
+void ORVNXComponent::DropWalkList()
 {
-    void* handle = GetHandle(1);
-    const nxsim::ComponentRecord* record = handle ? AsComponent(handle)->Record() : nullptr;
-    if (!record)
-        return "[identity]";
-    std::string text = "[";
-    for (int i = 0; i < 9; ++i)
-        text += (i ? " " : "") + Number(record->rotation[i]);
-    text += " |";
-    for (double value : record->translation)
-        text += " " + Number(value);
-    return text + "]";
+    TidyChildrenList(mWalkList);
+    mWalkIndex = -1;
+}
+
+ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE childType)
+{
+    const char* const method = "ORVNXComponent::GetDirectChild";
+    TrackObject(method, this);
+    // A walk over the indices 0, 1, 2, ... (each maybe asked in several forms) is served
+    // from the list its first call built.
+    const bool continuesWalk = mWalkList && (index == mWalkIndex || index == mWalkIndex + 1) &&
+                               index < mWalkList->mCount && mWalkList->mOccurrences[index] &&
+                               !mWalkList->mOccurrences[index]->WasRemoved();
+    if (!continuesWalk)
+    {
+        DropWalkList();
+        mWalkList = GetDirectChildren();
+    }
+    mWalkIndex = index;
+    ORVNXComponentList* list = mWalkList;
+    if (!list)
+        return nullptr;
+    if (index < 0 || index >= list->mCount)
+    {
+        ORVNXSysUtils_LogError("Index >" + std::to_string(index) + "< is out of range [0," +
+                               std::to_string(list->mCount) + "]");
+        DropWalkList();
+        return nullptr;
+    }
+    ORVNXComponent* occurrence = list->mOccurrences[index];
+    ORVNXObject* result = nullptr;
+    switch (childType)
+    {
+    case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST: result = list->mInstances[index]; break;
+    case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL: result = occurrence; break;
+    case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL:
+    {
+        ORVNXPart* owner = occurrence ? occurrence->GetDirectOwnerPart() : nullptr;
+        result = owner ? owner->GetDirectChild(index, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL) : nullptr;
+        break;
+    }
+    case ORV_NXOBJECT_CHILDTYPE_NXPART: result = occurrence ? occurrence->GetPrototype() : nullptr; break;
+    default:
+        DropWalkList();
+        ORVNXSysUtils_Abort(InternalError(method, __LINE__, "child type " + GetChildTypeAsString(childType)), 210);
+        return nullptr;
+    }
+    if (mWalkList && index == mWalkList->mCount - 1)
+        DropWalkList();
+    return result;
 }
 
 void ORVNXComponent::DumpComponentList(ORVNXComponentList*& list)
 {
     if (!list)
         return;
-    for (int i = 0; i < list->numChildren; ++i)
+    for (int i = 0; i < list->mCount; ++i)
     {
-        const auto at = static_cast<std::size_t>(i);
-        const std::string number = ORVNXSysUtils_IntToString(i);
-        ORVNXComponent* instance = list->instances[at];
-        ORVNXComponent* occurrence = list->occurrences[at];
-        ORVNXSysUtils_LogInfoAlways("  INST #" + number +
-                                    (instance
-                                         ? " >" + instance->ShortCharacteristicName() + "< " + instance->TransformText()
-                                         : std::string(" - NULL")));
-        ORVNXSysUtils_LogInfoAlways(
-            "  OCC  #" + number +
-            (occurrence ? " >" + occurrence->ShortCharacteristicName() + "< " + occurrence->TransformText()
-                        : std::string(" - NULL")));
+        const std::string number = std::to_string(i);
+        ORVNXComponent* instance = list->mInstances[i];
+        ORVNXComponent* occurrence = list->mOccurrences[i];
+        ORVNXSysUtils_LogInfoAlways("  INST #" + number + " - " + (instance ? instance->CharacteristicName() : "NULL"));
+        ORVNXSysUtils_LogInfoAlways("  OCC  #" + number + " - " +
+                                    (occurrence ? occurrence->CharacteristicName() : "NULL"));
+        if (instance)
+            instance->GetTransform().Dump(2, 0, 1);
     }
 }
 
@@ -359,14 +889,37 @@ std::string ORVNXComponent::DumpComponentListOneLine(ORVNXComponentList*& list)
     std::string text = "<";
     if (list)
     {
-        for (int i = 0; i < list->numChildren; ++i)
+        for (int i = 0; i < list->mCount; ++i)
         {
-            ORVNXComponent* occurrence = list->occurrences[static_cast<std::size_t>(i)];
+            ORVNXComponent* occurrence = list->mOccurrences[i];
             text += (i ? "||" : "") + (occurrence ? occurrence->ShortCharacteristicName() : std::string("[NULL]"));
         }
     }
     return text + ">";
 }
+
+// ---------------------------------------------------------------- dumps
+
+namespace
+{
+
+// Switches the warning about removed objects off for a dump, and on again on every way out.
+struct RemovedWarningOff
+{
+    RemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(0); }
+    ~RemovedWarningOff() { ORVNXObject::SetWarnOnRemovedObject(1); }
+    RemovedWarningOff(const RemovedWarningOff&) = delete;
+    RemovedWarningOff& operator=(const RemovedWarningOff&) = delete;
+};
+
+// The prototypes of the occurrences whose children a dump is writing, outermost first.
+std::vector<ORVNXPart*>& DumpPath()
+{
+    static std::vector<ORVNXPart*> path;
+    return path;
+}
+
+} // namespace
 
 void ORVNXComponent::ObjectManagerDump(int indent)
 {
@@ -375,41 +928,666 @@ void ORVNXComponent::ObjectManagerDump(int indent)
 
 void ORVNXComponent::Dump(int indent)
 {
+    RemovedWarningOff warningOff;
+    void* handle = GetHandle(1);
+    if (!handle)
+    {
+        ORVNXSysUtils_LogError("ORVNXComponent::Dump : handle == NULL");
+        return;
+    }
     const std::string prefix = Blanks(indent);
-    ORVNXSysUtils_LogInfo(prefix + "Start    dumping component >" + CharacteristicName() + "<");
-    ORVNXSysUtils_LogInfo(prefix + "Tag                   >" + ORVNXSysUtils_IntToString(GetTag()) + "<");
-    ORVNXPart* prototype = GetPrototype();
-    ORVNXSysUtils_LogInfo(prefix + "Prototype             >" +
-                          (prototype ? prototype->GetFullPath() : std::string("[NULL]")) + "<");
-    ORVNXSysUtils_LogInfo(prefix + "Suppressed            >" + ORVNXSysUtils_IntToString(IsNXSuppressed()) + "<");
-    ORVNXSysUtils_LogInfo(prefix + "Transform             " + TransformText());
-    DumpAttributes(indent);
-    ORVNXSysUtils_LogInfo(prefix + "Finished dumping component >" + CharacteristicName() + "<");
+    if (IsMarked(WAS_REMOVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
+    {
+        ORVNXSysUtils_LogInfo(prefix + "Component >" + GetTagAsString() + "< was removed");
+        return;
+    }
+    if (IsMarked(WAS_IMPLICITLY_REMOVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
+    {
+        ORVNXSysUtils_LogInfo(prefix + "Component >" + GetTagAsString() + "< was implicitly removed");
+        return;
+    }
+    const bool onlyTags = ORVNXSysUtils_HasTestSwitch("DumpOnlyTags");
+    const bool markers = ORVNXSysUtils_HasTestSwitch("DumpMarkers");
+    NXOpen::Assemblies::Component* component = AsComponent(handle);
+    const bool occurrence = component->IsOccurrence();
+    const bool root = IsRootOccurrence() == 1;
+    const ORVNXTransform transform = GetTransform();
+    ORVNXSysUtils_LogInfo(prefix + "Start    dumping " + (root ? "ROOT-" : "") +
+                          (occurrence ? "OCC-COMP" : "INST-COMP") + " >" + CharacteristicName() + "<" +
+                          (transform.IsIdentity() ? "" : "  [T*]") + (transform.IsMirror() ? "  [T%]" : ""));
+    if (markers)
+        DumpMarkers(indent);
+    ORVNXSysUtils_LogInfo(prefix + "Tag          = >" + TagText(component->Tag()) + "<");
+    if (!onlyTags)
+        ORVNXSysUtils_LogInfo(prefix + "Name         = >" + component->Name().str() + "<");
+    if (ORVNXComponent* local = GetLocalEquivalent())
+        ORVNXSysUtils_LogInfo(prefix + "LocalEquivI  = >" + local->GetTagAsString() + "<");
+    if (occurrence)
+    {
+        const std::string displayName = component->DisplayName().str();
+        if (!onlyTags)
+            ORVNXSysUtils_LogInfo(prefix + "DisplayName  = >" + displayName + "<");
+        NXOpen::Part* prototype = nullptr;
+        try
+        {
+            prototype = dynamic_cast<NXOpen::Part*>(component->Prototype());
+        }
+        catch (const NXOpen::NXException& exception)
+        {
+            ORVNXException::HandleException(exception, 0);
+        }
+        if (!prototype && !onlyTags)
+        {
+            ORVNXSysUtils_LogInfo(prefix + "Prototype    = >" + displayName + "< --- Not loaded or not retrievable");
+            ORVNXSysUtils_LogInfo(prefix + "BL-FN        = >" + GetBrokenLinkFileName() + "<");
+        }
+    }
+    if (!onlyTags)
+    {
+        DumpAttributes(indent);
+        transform.Dump(indent, 0, 0);
+    }
 }
 
 void ORVNXComponent::DumpChildren(int indent, dump_type scope)
 {
-    void* handle = GetHandle(1);
+    void* handle = GetHandle(0);
     if (!handle)
-        return;
-    const std::vector<NXOpen::Assemblies::Component*> children = AsComponent(handle)->GetChildren();
-    for (std::size_t i = 0; i < children.size(); ++i)
     {
-        ORVNXComponent* occurrence = Wrap(children[i]);
-        if (!occurrence)
+        ORVNXSysUtils_LogError("ORVNXComponent::DumpChildren : handle == NULL");
+        return;
+    }
+    if (!AsComponent(handle)->IsOccurrence())
+    {
+        ORVNXSysUtils_LogError("Called ORVNXComponent::DumpChildren on a non-occurrence component");
+        return;
+    }
+    DumpPath().push_back(GetPrototype());
+    struct PathEntry
+    {
+        ~PathEntry() { DumpPath().pop_back(); }
+    } pathEntry;
+    tag_t* children = nullptr;
+    const int count = UF_ASSEM_ask_all_part_occ_children(AsComponent(handle)->Tag(), &children);
+    for (int i = 0; i < count; ++i)
+    {
+        NXOpen::Assemblies::Component* child = ComponentOfTag(children[i]);
+        if (!child)
         {
             ORVNXSysUtils_LogError("Cannot get child component #" + std::to_string(i));
             continue;
         }
-        // NX gives this stand-in's occurrences no separate instance object.
-        ORVNXSysUtils_LogInfo(Blanks(indent + 2) + "INST #" + std::to_string(i) + " - NULL");
+        const tag_t instance = UF_ASSEM_ask_inst_of_part_occ(child->Tag());
+        if (instance > 0)
+        {
+            if (ORVNXComponent* wrapper = WrapComponent(ComponentOfTag(instance)))
+                wrapper->Dump(indent + 2);
+        }
         if (scope == dump_only_direct_children)
             continue;
+        ORVNXComponent* occurrence = WrapComponent(child);
+        if (!occurrence)
+            continue;
         occurrence->Dump(indent + 4);
-        if (scope == dump_all_children)
-            occurrence->DumpChildren(indent + 4, scope);
+        if (scope != dump_all_children)
+            continue;
+        // An assembly that contains itself is dumped down to its first repetition only.
+        ORVNXPart* prototype = occurrence->GetPrototype();
+        bool repeats = false;
+        for (ORVNXPart* above : DumpPath())
+            repeats = repeats || (prototype && above == prototype);
+        if (repeats)
+        {
+            ORVNXSysUtils_LogError("Component >" + occurrence->CharacteristicName() +
+                                   "< contains its own assembly, its children are not dumped");
+            continue;
+        }
+        occurrence->DumpChildren(indent + 4, dump_all_children);
+    }
+    UF_free(children);
+}
+
+// ---------------------------------------------------------------- names
+
+std::string ORVNXComponent::Name()
+{
+    const char* const method = "ORVNXComponent::Name";
+    const std::string unknown = "<unknown name: " + GetTagAsString() + ">";
+    if (RemovalGuardStops(method, false))
+        return unknown;
+    void* handle = GetHandle(0);
+    if (!handle)
+        return unknown;
+    try
+    {
+        mNXName = AsComponent(handle)->Name().str();
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        ORVNXException::HandleException(exception, 0);
+    }
+    return mNXName;
+}
+
+std::string ORVNXComponent::CharacteristicName()
+{
+    const std::string tagPiece = "[" + GetTagAsString() + "]";
+    std::string displayPiece = kNoDisplayName;
+    std::string relations;
+    if (IsOccurrence() == 1)
+    {
+        void* handle = GetHandle(1);
+        displayPiece = "[" + (handle ? AsComponent(handle)->DisplayName().str() : std::string()) + "]";
+        ORVNXPart* direct = GetDirectOwnerPart();
+        ORVNXPart* global = GetGlobalOwnerPart();
+        ORVNXPart* prototype = GetPrototype();
+        ORVNXComponent* instance = GetOccurrenceAsInstance();
+        relations = "[GLOB:" + (global ? global->GetFileName() : std::string("<none>")) + "]" +
+                    "[LOC:" + (direct ? direct->GetFileName() : std::string("<none>")) + "]" +
+                    "[PROT:" + (prototype ? prototype->GetFileName() : std::string("<none>")) + "]" +
+                    "[INST:" + (instance ? instance->GetTagAsString() : std::string("<none>")) + "]";
+    }
+    const std::string suppressed = IsNXSuppressed() ? " [SUPPRESSED!]" : "";
+    m_characteristicName = displayPiece + relations + tagPiece + suppressed;
+    return m_characteristicName;
+}
+
+std::string ORVNXComponent::ShortCharacteristicName()
+{
+    const std::string tagPiece = "[" + TagText(GetTag()) + "]";
+    if (IsOccurrence() == 1)
+    {
+        void* handle = GetHandle(1);
+        m_shortCharacteristicName =
+            "[" + (handle ? AsComponent(handle)->DisplayName().str() : std::string()) + "]" + tagPiece;
+    }
+    else if (ORVNXComponent* local = GetInstanceAsLocalOccurrence())
+        m_shortCharacteristicName = local->ShortCharacteristicName() + "I:" + tagPiece;
+    else
+        m_shortCharacteristicName = kNoDisplayName + tagPiece;
+    return m_shortCharacteristicName;
+}
+
+std::string ORVNXComponent::VeryShortCharacteristicName()
+{
+    if (m_veryShortCharacteristicName == kUndefined)
+    {
+        if (IsOccurrence() == 1)
+        {
+            void* handle = GetHandle(1);
+            m_veryShortCharacteristicName =
+                "[" + (handle ? AsComponent(handle)->DisplayName().str() : std::string()) + "]";
+        }
+        else if (ORVNXComponent* local = GetInstanceAsLocalOccurrence())
+            m_veryShortCharacteristicName = local->ShortCharacteristicName() + "I:";
+        else
+            m_veryShortCharacteristicName = kNoDisplayName;
+    }
+    return m_veryShortCharacteristicName;
+}
+
+std::string ORVNXComponent::DisplayName()
+{
+    if (m_displayName == kUndefined)
+    {
+        if (IsOccurrence() == 1)
+        {
+            void* handle = GetHandle(1);
+            m_displayName = handle ? AsComponent(handle)->DisplayName().str() : std::string();
+        }
+        else if (ORVNXComponent* local = GetInstanceAsLocalOccurrence())
+            m_displayName = local->DisplayName();
+        else
+            m_displayName = kNoDisplayName;
+    }
+    return m_displayName;
+}
+
+void ORVNXComponent::DisplayNameC(char* buffer)
+{
+    CopyToBuffer(DisplayName(), buffer, kNameBufferSize, "Name");
+}
+
+void ORVNXComponent::ResetShortCharacteristicName()
+{
+    m_shortCharacteristicName = kUndefined;
+}
+
+std::string ORVNXComponent::GetInstanceName()
+{
+    if (mInstanceName == kUndefined)
+        mInstanceName = GetAttributeAsString("TZR_INSTANCENAME");
+    return mInstanceName;
+}
+
+void ORVNXComponent::GetInstanceNameC(char* buffer)
+{
+    CopyToBuffer(GetInstanceName(), buffer, kValueBufferSize, "InstName");
+}
+
+std::string ORVNXComponent::GetEffPartNum()
+{
+    if (mEffPartNum == kUndefined)
+        mEffPartNum = GetAttributeAsString("EFFECTIVE_PART_NUMBER");
+    return mEffPartNum;
+}
+
+void ORVNXComponent::GetEffPartNumC(char* buffer)
+{
+    CopyToBuffer(GetEffPartNum(), buffer, kValueBufferSize, "EffPartNum");
+}
+
+int ORVNXComponent::SetStableId(const std::string& /*id*/)
+{
+    ORVNXSysUtils_LogError("Unable to set stable IDs in this module");
+    return -1;
+}
+
+int ORVNXComponent::SetStableIdC(const char* id)
+{
+    return SetStableId(id ? id : "");
+}
+
+std::string ORVNXComponent::GetStableId()
+{
+    ORVNXSysUtils_LogError("Unable to set stable IDs in this module");
+    return "";
+}
+
+// ---------------------------------------------------------------- owners and equivalents
+
+ORVNXComponentAssembly* ORVNXComponent::GetDirectOwnerAssembly()
+{
+    const char* const method = "ORVNXComponent::GetDirectOwnerAssembly";
+    if (IsOccurrence() == 0)
+    {
+        ORVNXSysUtils_Abort(InternalError(method, __LINE__, "Instance Component!"), 210);
+        return nullptr;
+    }
+    if (Asked(mDirectOwnerAssembly))
+        return mDirectOwnerAssembly;
+    mDirectOwnerAssembly = nullptr;
+    TrackObject(method, this);
+    if (m_checkForRemoved && WasRemoved())
+        return nullptr;
+    void* handle = GetHandle(0);
+    if (!handle)
+    {
+        ORVNXSysUtils_LogError(std::string(method) + " : handle == NULL");
+        return nullptr;
+    }
+    try
+    {
+        if (NXOpen::Assemblies::ComponentAssembly* owner = AsComponent(handle)->DirectOwner())
+            mDirectOwnerAssembly = dynamic_cast<ORVNXComponentAssembly*>(
+                &ORVNXObjectManager::GetInstance().Get(owner, ORV_NXOBJECT_CLASSID_NXCOMPASSY));
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        ORVNXException::HandleException(exception, 0);
+    }
+    return mDirectOwnerAssembly;
+}
+
+ORVNXPart* ORVNXComponent::GetDirectOwnerPart()
+{
+    const char* const method = "ORVNXComponent::GetDirectOwnerPart";
+    if (Asked(mDirectOwnerPart))
+        return mDirectOwnerPart;
+    mDirectOwnerPart = nullptr;
+    TrackObject(method, this);
+    if (RemovalGuardStops(method, true))
+        return nullptr;
+    if (ORVNXComponentAssembly* assembly = GetDirectOwnerAssembly())
+        mDirectOwnerPart = assembly->GetOwnerPart();
+    else
+        ORVNXSysUtils_LogError(std::string(method) + " : no component assembly");
+    return mDirectOwnerPart;
+}
+
+ORVNXPart* ORVNXComponent::GetGlobalOwnerPart()
+{
+    const char* const method = "ORVNXComponent::GetGlobalOwnerPart";
+    if (Asked(mGlobalOwnerPart))
+        return mGlobalOwnerPart;
+    mGlobalOwnerPart = nullptr;
+    TrackObject(method, this);
+    if (RemovalGuardStops(method, false))
+        return nullptr;
+    if (void* handle = GetHandle(0))
+        mGlobalOwnerPart = WrapPart(AsComponent(handle)->OwningPart());
+    return mGlobalOwnerPart;
+}
+
+std::string ORVNXComponent::GetDirectOwnerPartName()
+{
+    ORVNXPart* owner = GetDirectOwnerPart();
+    return owner ? owner->ShortCharacteristicName() : "[NULL DIRECT OWNER PART]";
+}
+
+void ORVNXComponent::GetDirectOwnerPartNameC(char* buffer)
+{
+    CopyToBuffer(GetDirectOwnerPartName(), buffer, kNameBufferSize, "Name");
+}
+
+std::string ORVNXComponent::GetGlobalOwnerPartName()
+{
+    ORVNXPart* owner = GetGlobalOwnerPart();
+    return owner ? owner->ShortCharacteristicName() : "[NULL GLOBAL OWNER PART]";
+}
+
+void ORVNXComponent::GetGlobalOwnerPartNameC(char* buffer)
+{
+    CopyToBuffer(GetGlobalOwnerPartName(), buffer, kNameBufferSize, "Name");
+}
+
+std::string ORVNXComponent::GetContext()
+{
+    if (mContext == kUndefined)
+    {
+        mContext = "<unknown context>";
+        if (ORVNXPart* owner = GetGlobalOwnerPart())
+            mContext = owner->GetFileName();
+        else
+            ORVNXSysUtils_LogError("Cannot get context for >" + CharacteristicName() + "<");
+    }
+    return mContext;
+}
+
+void ORVNXComponent::GetContextC(char* buffer)
+{
+    CopyToBuffer(GetContext(), buffer, kValueBufferSize, "Context name");
+}
+
+ORVNXComponent* ORVNXComponent::GetOccurrenceAsInstance()
+{
+    const char* const method = "ORVNXComponent::GetOccurrenceAsInstance";
+    if (Asked(mOccurrenceAsInstance) && mOccurrenceAsInstance)
+        return mOccurrenceAsInstance;
+    mOccurrenceAsInstance = nullptr;
+    TrackObject(method, this);
+    if (RemovalGuardStops(method, true) || !GetHandle(1))
+        return nullptr;
+    const tag_t instance = UF_ASSEM_ask_inst_of_part_occ(GetTag());
+    if (NXOpen::Assemblies::Component* object = instance > 0 ? ComponentOfTag(instance) : nullptr)
+        mOccurrenceAsInstance = WrapComponent(object);
+    return mOccurrenceAsInstance;
+}
+
+ORVNXComponent* ORVNXComponent::GetInstanceAsLocalOccurrence()
+{
+    const char* const method = "ORVNXComponent::GetInstanceAsLocalOccurrence";
+    if (Asked(mInstanceAsLocalOccurrence))
+        return mInstanceAsLocalOccurrence;
+    TrackObject(method, this);
+    if (RemovalGuardStops(method, false))
+        return nullptr;
+    ORVNXPart* owner = GetGlobalOwnerPart();
+    if (!owner)
+    {
+        // Named by NX name and tag: its short name would ask for the local occurrence again.
+        ORVNXSysUtils_LogTrace(method,
+                               "Cannot get instance's owner part for >" + Name() + "[" + GetTagAsString() + "]<");
+        return nullptr;
+    }
+    ORVNXObjectList* children = owner->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL);
+    if (!children)
+    {
+        ORVNXSysUtils_LogError("NULL child occ list, even though 'this' is an existing child instance");
+        Dump(2);
+        return nullptr;
+    }
+    ORVNXComponent* result = nullptr;
+    for (std::uint64_t i = 0; i < children->Size() && !result; ++i)
+    {
+        auto* child = dynamic_cast<ORVNXComponent*>(children->Get(i));
+        if (child && child->GetOccurrenceAsInstance() == this)
+            result = child;
+    }
+    mInstanceAsLocalOccurrence = result;
+    ORVNXObjectList::Tidy(children);
+    return result;
+}
+
+ORVNXComponent* ORVNXComponent::GetInstanceAsOccurrence(ORVNXComponent& child)
+{
+    const char* const method = "ORVNXComponent::GetInstanceAsOccurrence";
+    const int key = child.GetTag();
+    auto found = mChildOccurrences.find(key);
+    if (found != mChildOccurrences.end())
+        return found->second;
+    if (RemovalGuardStops(method, true))
+        return nullptr;
+    void* parentHandle = GetHandle(1);
+    void* childHandle = child.GetHandle(1);
+    if (childHandle && WrapComponent(childHandle)->WasRemoved())
+        return nullptr;
+    TrackObject(method, this);
+    if (!childHandle)
+    {
+        ORVNXSysUtils_LogError(std::string(method) + " : pChildInst == NULL");
+        return nullptr;
+    }
+    if (AsComponent(childHandle)->IsOccurrence())
+    {
+        ORVNXSysUtils_LogError(std::string(method) + " : Called for non-inst child component");
+        return nullptr;
+    }
+    if (!parentHandle)
+        return nullptr;
+    const tag_t occurrence =
+        UF_ASSEM_ask_part_occ_of_inst(AsComponent(parentHandle)->Tag(), AsComponent(childHandle)->Tag());
+    NXOpen::Assemblies::Component* object = occurrence != NULL_TAG ? ComponentOfTag(occurrence) : nullptr;
+    if (!object)
+    {
+        ORVNXSysUtils_LogTrace(method, "Cannot get child occurrence for >" + AsComponent(parentHandle)->Name().str() +
+                                           "<, instance = >" + AsComponent(childHandle)->Name().str() + "<");
+        return nullptr;
+    }
+    ORVNXComponent* result = WrapComponent(object);
+    if (result)
+        mChildOccurrences[key] = result;
+    return result;
+}
+
+ORVNXComponent* ORVNXComponent::GetLocalEquivalent()
+{
+    if (Asked(mLocalEquivalent) && mLocalEquivalent)
+        return mLocalEquivalent;
+    if (WasRemoved())
+        return nullptr;
+    TrackObject("ORVNXComponent::GetLocalEquivalent", this);
+    if (IsOccurrence() == 0)
+        return this;
+    ORVNXComponent* result = this;
+    ORVNXPart* owner = GetDirectOwnerPart();
+    ORVNXComponent* root = owner ? owner->GetRootComponent() : nullptr;
+    ORVNXComponent* instance = GetOccurrenceAsInstance();
+    if (root && instance)
+        result = root->GetInstanceAsOccurrence(*instance);
+    mLocalEquivalent = result;
+    return result;
+}
+
+int ORVNXComponent::IsLocalEquivalent()
+{
+    if (mIsLocalEquivalent == -1)
+    {
+        ORVNXComponent* local = GetLocalEquivalent();
+        mIsLocalEquivalent = local && local == this ? 1 : 0;
+    }
+    return mIsLocalEquivalent;
+}
+
+ORVNXObjectList ORVNXComponent::GetGlobalEquivalents()
+{
+    const std::string method = "ORVNXComponent::GetGlobalEquivalents";
+    ORVNXObjectList result;
+    TrackObject(method, this);
+    if (IsLocalEquivalent() == 0)
+        return result;
+    const bool bigDump = ORVNXSysUtils_HasTestSwitch(method + "BigDump");
+    ORVNXEquiManager& cache = ORVNXEquiManager::GetInstance();
+    if (ORVNXObjectList* cached = cache.Get(this))
+    {
+        if (bigDump)
+        {
+            ORVNXSysUtils_LogInfoAlways(method + " initial cache loc->glob");
+            cache.Dump(0);
+        }
+        ORVNXSysUtils_LogTrace(method, "Using cached result for >" + GetTagAsString() + "<");
+        for (std::uint64_t i = 0; i < cached->Size(); ++i)
+            result.Add(cached->Get(i));
+        return result;
+    }
+    ORVNXSysUtils_LogInfoAlways("Start    setting up the 'local=>global component map' for >" + GetTagAsString() +
+                                "<. For big assemblies, this may take a while.");
+    ORVNXObjectList all = ORVNXObjectManager::GetInstance().Get(
+        ORV_NXOBJECT_CLASSID_NXCOMPONENT, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    for (std::uint64_t i = 0; i < all.Size(); ++i)
+    {
+        auto* entry = dynamic_cast<ORVNXComponent*>(all.Get(i));
+        ORVNXComponent* local = entry ? entry->GetLocalEquivalent() : nullptr;
+        if (!local)
+            continue;
+        cache.Add(local, entry);
+        if (local == this)
+            result.Add(entry);
+    }
+    if (bigDump)
+    {
+        ORVNXSysUtils_LogInfoAlways(method + " final cache loc->glob");
+        cache.Dump(0);
+    }
+    return result;
+}
+
+int ORVNXComponent::GetTransience(char* buffer)
+{
+    if (WasRemoved())
+        return 0;
+    ORVNXPart* owner = GetDirectOwnerPart();
+    if (!owner)
+    {
+        ORVNXSysUtils_LogTrace("ORVNXComponent::GetTransience",
+                               "Cannot get direct owner for >" + CharacteristicName() + "<");
+        return 0;
+    }
+    // Callers pass 513 bytes: a longer name is reported, not copied past the end.
+    CopyToBuffer(owner->GetFileName(), buffer, kNameBufferSize, "Name");
+    return owner->GetTransience();
+}
+
+// ---------------------------------------------------------------- JT and Teamcenter
+
+ORV_JT_WRAPPER_TYPE ORVNXComponent::IsJTWrapper()
+{
+    if (mJTWrapperType == -1)
+        SetIsJTWrapper();
+    return static_cast<ORV_JT_WRAPPER_TYPE>(mJTWrapperType);
+}
+
+void ORVNXComponent::SetIsJTWrapper()
+{
+    const std::string method = "ORVNXComponent::SetIsJTWrapper";
+    if (mJTWrapperType != -1)
+        return;
+    if (m_checkForRemoved)
+    {
+        if (WasRemoved())
+            ORVNXSysUtils_LogTrace(method, GetTagAsString() + " was removed");
+        else if (!GetHandle(1))
+            ORVNXSysUtils_LogError(method + " : handle == NULL");
+        else if (IsOccurrence() == 0)
+            ORVNXSysUtils_LogError(method + " : Called for non-occ component " + GetTagAsString());
+    }
+    mJTWrapperType = ORV_JT_WRAPPER_TYPE_NONE;
+    ORVNXPart* prototype = GetPrototype();
+    const ORV_NXPART_LOAD_FAILURE_CAUSE cause = IsBroken(1);
+    if (prototype && cause != LOAD_FAILURE_CAUSE_PARTVERSION)
+    {
+        mJTWrapperType = prototype->IsJTWrapper();
+        return;
+    }
+    if (IsBroken(1) == LOAD_OK)
+    {
+        ORVNXSysUtils_Abort("Internal error II", 210);
+        return;
+    }
+    const std::string name = GetBrokenLinkFileName();
+    if (ORVNXSysUtils_EndsWith(name, "_jt.prt"))
+        mJTWrapperType = ORV_JT_WRAPPER_TYPE_WRAPPER;
+    else if (ORVNXSysUtils_EndsWith(name, ".jt"))
+        mJTWrapperType = ORV_JT_WRAPPER_TYPE_JT;
+}
+
+int ORVNXComponent::IsTCBased()
+{
+    return ORVNXSysUtils_Contains(ShortCharacteristicName(), "%UL=") ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- suppression
+
+int ORVNXComponent::IsNXSuppressed()
+{
+    if (WasRemoved() || !GetHandle(1))
+        return 0;
+    logical suppressed = 0;
+    if (IsOccurrence() == 1)
+    {
+        ORVNXError::UFReportError("ORVNXComponent", __LINE__,
+                                  "UF_ASSEM_ask_part_occ_suppress_state(GetTag(), &isSupp, NULL)",
+                                  UF_ASSEM_ask_part_occ_suppress_state(GetTag(), &suppressed, nullptr));
+    }
+    else
+    {
+        const tag_t instance = UF_ASSEM_ask_inst_of_part_occ(GetTag());
+        if (instance > 0)
+            ORVNXError::UFReportError("ORVNXComponent", __LINE__, "UF_ASSEM_ask_suppress_state(insttag, &isSupp)",
+                                      UF_ASSEM_ask_suppress_state(instance, &suppressed));
+    }
+    return suppressed == 1 ? 1 : 0;
+}
+
+ORV_NXCOMP_SUPPRESSION ORVNXComponent::IsSuppressed()
+{
+    const char* const flag = "SuppressedByTZr";
+    if (IsNXSuppressed() == 1)
+    {
+        if (HasAttribute(flag) && GetAttributeAsString(flag) == "YES")
+            return ORV_NXCOMP_SUPPRESSED_IN_NX_TZR;
+        return ORV_NXCOMP_SUPPRESSED_IN_NX;
+    }
+    if (HasAttribute(flag))
+    {
+        ORVNXSysUtils_LogWarning("Component >" + CharacteristicName() +
+                                 "< is not suppressed, but shows the attribute " + flag);
+        return ORV_NXCOMP_ONLY_SUPPRESSED_IN_TZR;
+    }
+    return ORV_NXCOMP_NOT_SUPPRESSED;
+}
+
+void ORVNXComponent::ResetTzrSuppressionFlag()
+{
+    if (ORVNXComponent* instance = GetOccurrenceAsInstance())
+        instance->DeleteAttribute("SuppressedByTZr");
+    else
+        ORVNXSysUtils_LogWarning("Cannot retrieve local inst of >" + CharacteristicName() + "<");
+}
+
+std::string ORVNXComponent::SuppressionAsString(ORV_NXCOMP_SUPPRESSION suppression)
+{
+    switch (suppression)
+    {
+    case ORV_NXCOMP_NOT_SUPPRESSED: return "<NOT SUPPRESSED>";
+    case ORV_NXCOMP_SUPPRESSED_IN_NX: return "<SUPPRESSED IN NX>";
+    case ORV_NXCOMP_SUPPRESSED_IN_NX_TZR: return "<SUPPRESSED IN NX/TZR>";
+    case ORV_NXCOMP_ONLY_SUPPRESSED_IN_TZR: return "<ONLY SUPPRESSED IN TZR>";
+    default: return "<unknown>";
     }
 }
+
+// ---------------------------------------------------------------- hooks
 
 void ORVNXComponent::InstallHooks()
 {
@@ -422,8 +1600,15 @@ void ORVNXComponent::InstallHooks()
     { return component ? static_cast<ORVNXComponent*>(component)->IsOccurrence() : 0; };
     hooks.isNXSuppressed = [](ORVNXObject* component) -> int
     { return component ? static_cast<ORVNXComponent*>(component)->IsNXSuppressed() : 0; };
+    hooks.isBroken = [](ORVNXObject* component, int suppressedCounts) -> int
+    { return component ? static_cast<ORVNXComponent*>(component)->IsBroken(suppressedCounts) : 0; };
+    hooks.getBrokenLinkFileName = [](ORVNXObject* component) -> std::string
+    { return component ? static_cast<ORVNXComponent*>(component)->GetBrokenLinkFileName() : std::string(); };
     hooks.getInstanceName = [](ORVNXObject* component) -> std::string
     { return component ? static_cast<ORVNXComponent*>(component)->GetInstanceName() : std::string(kUndefined); };
+    hooks.getGlobalOwnerPartName = [](ORVNXObject* component) -> std::string
+    { return component ? static_cast<ORVNXComponent*>(component)->GetGlobalOwnerPartName() : std::string(); };
     hooks.getLocalEquivalent = [](ORVNXObject* component) -> ORVNXObject*
     { return component ? static_cast<ORVNXComponent*>(component)->GetLocalEquivalent() : nullptr; };
+    hooks.releaseRetired = &ReleaseRetiredComponents;
 }

@@ -1,26 +1,50 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
-#include <vector>
 
 #include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXTransform.h"
 
 class ORVNXComponent;
+class ORVNXComponentAssembly;
 
-// The direct children of an occurrence, in NX's order: per child the wrapper of
-// its instance component (null where NX gives none) and of its occurrence.
-// Made by ORVNXComponent::GetChildren / GetDirectChildren, owned by the caller,
-// freed with ORVNXComponent::TidyChildrenList (the wrappers stay with the manager).
+// The children of an occurrence: entry i of both arrays describes child i (its
+// instance, null where NX gives none, and its occurrence). Made by
+// ORVNXComponent::GetChildren, owned by the caller and freed with
+// ORVNXComponent::TidyChildrenList; the components stay with the object manager.
+// The main program reads the fields directly.
 struct ORVNXComponentList
 {
-    int numChildren = 0;
-    std::vector<ORVNXComponent*> instances;
-    std::vector<ORVNXComponent*> occurrences;
+    ORVNXComponent** mInstances;
+    ORVNXComponent** mOccurrences;
+    std::int32_t mCount;
+};
+
+// The NX objects of an occurrence's direct children, in NX's order.
+struct HNXCOMPONENTLIST
+{
+    void** mInstanceHandles;
+    void** mOccurrenceHandles;
+    std::int32_t mSize;
+};
+
+// Suppression of a component in NX combined with the checker's attribute "SuppressedByTZr".
+enum ORV_NXCOMP_SUPPRESSION : int
+{
+    ORV_NXCOMP_NOT_SUPPRESSED = 0,
+    ORV_NXCOMP_SUPPRESSED_IN_NX = 1,
+    ORV_NXCOMP_SUPPRESSED_IN_NX_TZR = 2,
+    ORV_NXCOMP_ONLY_SUPPRESSED_IN_TZR = 3
 };
 
 // The wrapper of one NX assembly component, seen as instance or as occurrence.
-// Made and owned by the object manager.
+// Made and owned by the object manager. Most members cache an answer NX gave
+// once: texts start as "<undefined string value>", pointers as not asked (all
+// bits set, apart from null, which is NX's empty answer), ints as -1.
 class ORVNXComponent : public ORVNXObject
 {
 public:
@@ -29,49 +53,146 @@ public:
     ORVNXComponent(const ORVNXComponent&) = delete;
     ORVNXComponent& operator=(const ORVNXComponent&) = delete;
 
-    void ObjectManagerDump(int indent) override;
-    std::string CharacteristicName() override;
-    std::string ShortCharacteristicName() override;
-    ORVNXObject* GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE childType) override;
-    int GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE childType) override;
+    // A component that NX removed leaves the registry but stays alive for the
+    // callers that hold it; it is released with the object manager.
+    void SetMarker(ORV_NXOBJECT_MARKER marker) override;
 
-    // The managed wrapper of the loaded prototype part; null when it is not loaded.
-    ORVNXPart* GetPrototype();
+    // ---- kind
+    int IsProduct();
+    int IsPart();
+    int IsDrawing();
     int IsOccurrence();
-    int IsNXSuppressed();
-    // Why the prototype is not loaded (LOAD_OK when it is). Decided once and kept
+    int IsRootOccurrence();
+    int IsDraftingComponent();
+
+    // ---- prototype and broken links
+    ORVNXPart* GetPrototype();
+    // Why the prototype is missing (LOAD_OK when it is not). Decided once and kept
     // until ResetIsBroken; with checkSuppression a component suppressed in NX counts
     // as broken.
     ORV_NXPART_LOAD_FAILURE_CAUSE IsBroken(int checkSuppression);
     void ResetIsBroken();
     // The part file name (without directory) that the occurrence points to.
     std::string GetBrokenLinkFileName();
-    int IsDraftingComponent();
-    std::string GetInstanceName();
-    // The occurrence in this component's direct owner part that this one stands for.
-    ORVNXComponent* GetLocalEquivalent();
+    void GetBrokenLinkFileNameC(char* buffer);
+    ORVNXPart* ReloadPrototype();
 
-    // Children of the occurrence (all descendants when recursive); null with countOnly,
-    // which only sets numChildren.
-    ORVNXComponentList* GetChildren(int recursive, int countOnly, int& numChildren);
+    // ---- placement (translations in millimetres)
+    ORVNXTransform GetTransform();
+    // 1 moved to the target, 0 already there, -1 refused or failed.
+    int SetTransform(ORVNXTransform& target);
+    // 0 done, 1 failed.
+    int SetReferenceSet(const std::string& name);
+    void SetPreferredReferenceSet(const std::string& name);
+    void GetPreferredReferenceSetC(char* buffer);
+
+    // ---- children
+    ORVNXComponentList* GetChildren(int allLevels, int countOnly, int& count);
     ORVNXComponentList* GetDirectChildren();
+    ORVNXComponentList* GetAllChildren();
     static void TidyChildrenList(ORVNXComponentList*& list);
+    int GetNumChildren(ORV_NXOBJECT_CHILDTYPE childType, int allLevels);
+    int GetNumAllChildren(ORV_NXOBJECT_CHILDTYPE childType);
+    int GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE childType) override;
+    ORVNXObject* GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE childType) override;
     static void DumpComponentList(ORVNXComponentList*& list);
     static std::string DumpComponentListOneLine(ORVNXComponentList*& list);
 
+    // ---- dumps
+    void ObjectManagerDump(int indent) override;
     void Dump(int indent);
     void DumpChildren(int indent, dump_type scope);
+
+    // ---- names
+    std::string Name() override;
+    std::string CharacteristicName() override;
+    std::string ShortCharacteristicName() override;
+    std::string VeryShortCharacteristicName() override;
+    std::string DisplayName();
+    void DisplayNameC(char* buffer);
+    void ResetShortCharacteristicName();
+    std::string GetInstanceName();
+    void GetInstanceNameC(char* buffer);
+    std::string GetEffPartNum();
+    void GetEffPartNumC(char* buffer);
+    int SetStableId(const std::string& id);
+    int SetStableIdC(const char* id);
+    std::string GetStableId();
+
+    // ---- owners and equivalents
+    ORVNXPart* GetDirectOwnerPart();
+    ORVNXPart* GetGlobalOwnerPart();
+    std::string GetDirectOwnerPartName();
+    void GetDirectOwnerPartNameC(char* buffer);
+    std::string GetGlobalOwnerPartName();
+    void GetGlobalOwnerPartNameC(char* buffer);
+    std::string GetContext();
+    void GetContextC(char* buffer);
+    ORVNXComponent* GetOccurrenceAsInstance();
+    ORVNXComponent* GetInstanceAsLocalOccurrence();
+    ORVNXComponent* GetLocalEquivalent();
+    int IsLocalEquivalent();
+    ORVNXObjectList GetGlobalEquivalents();
+    // The direct owner part's file name goes into the buffer (513 bytes).
+    int GetTransience(char* buffer);
+
+    // ---- JT and Teamcenter
+    ORV_JT_WRAPPER_TYPE IsJTWrapper();
+    int IsTCBased();
+
+    // ---- suppression
+    int IsNXSuppressed();
+    ORV_NXCOMP_SUPPRESSION IsSuppressed();
+    void ResetTzrSuppressionFlag();
+    static std::string SuppressionAsString(ORV_NXCOMP_SUPPRESSION suppression);
 
     // Plugs component creation and the component queries into the object manager.
     static void InstallHooks();
 
 protected:
+    int IsPossibleCompMarker(ORV_NXOBJECT_MARKER marker);
+    void SetImplicitMarker(ORV_NXOBJECT_MARKER marker) override;
     void ResetAttributeCaches(const std::string& name) override;
+    virtual void ResetPointerCaches();
 
 private:
-    std::string TransformText();
-    void CollectChildren(ORVNXComponentList& list, int recursive);
+    void* GetPrototypeHandle();
+    HNXCOMPONENTLIST GetDirectChildrenHandles();
+    ORVNXComponentAssembly* GetDirectOwnerAssembly();
+    ORVNXComponent* GetInstanceAsOccurrence(ORVNXComponent& child);
+    void SetIsJTWrapper();
+    // The removal guard: true when the operation must stop (removed, no handle
+    // or, with needsOccurrence, an instance); only with "CheckForRemovedObjects".
+    bool RemovalGuardStops(const char* method, bool needsOccurrence);
+    void DropWalkList();
 
-    std::string m_instanceName;
-    ORV_NXPART_LOAD_FAILURE_CAUSE m_loadFailureCause = LOAD_FAILURE_CAUSE_UNDEFINED;
+    ORVNXPart* mPrototype;
+    std::string mNXName;
+    std::string mInstanceName;
+    std::string mEffPartNum;
+    ORVNXPart* mGlobalOwnerPart;
+    ORVNXComponent* mLocalEquivalent;
+    int mIsLocalEquivalent;
+    std::string mPreferredReferenceSet;
+    int mIsOccurrence;
+    ORVNXComponent* mOccurrenceAsInstance;
+    ORVNXComponent* mInstanceAsLocalOccurrence;
+    std::map<int, ORVNXComponent*> mChildOccurrences;
+    int mJTWrapperType;
+    int mIsDraftingComponent;
+    ORV_NXPART_LOAD_FAILURE_CAUSE mLoadFailureCause;
+    ORVNXTransform mTransform;
+    int mTransformIsValid;
+    ORVNXComponentAssembly* mDirectOwnerAssembly;
+    ORVNXPart* mDirectOwnerPart;
+    std::string mContext;
+
+    // The direct children list of an index walk (GetDirectChild with 0, 1, 2, ...),
+    // so that a walk builds the list once, not once per index.
+    ORVNXComponentList* mWalkList = nullptr;
+    int mWalkIndex = -1;
 };
+
+// Writes the old, target and new transform of a repositioning (as warnings when asWarning is set).
+void DumpTrafos(const ORVNXTransform& oldTrafo, const ORVNXTransform& target, const ORVNXTransform& newTrafo,
+                int asWarning);

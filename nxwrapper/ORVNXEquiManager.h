@@ -26,6 +26,7 @@ public:
     // The list of local (owned by the manager, valid until Clear), or NULL.
     ORVNXObjectList* Get(ORVNXObject* local);
     void Clear();
+    bool IsEmpty() const { return m_equivalents.empty(); }
 
     // Whether the whole map was built since the last Clear: a local component
     // without global equivalents has no entry, and must not make the caller

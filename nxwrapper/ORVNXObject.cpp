@@ -455,6 +455,7 @@ void ORVNXObject::VeryShortCharacteristicNameC(char* buffer)
     CopyToBuffer(VeryShortCharacteristicName(), buffer, kNameBuffer, "Name");
 }
 
+// Wrappers with a name of their own override this; the text marks a call on one without.
 std::string ORVNXObject::Name()
 {
     return "<better don't be here>";
@@ -676,6 +677,7 @@ void ORVNXObject::SetMarker(ORV_NXOBJECT_MARKER marker)
     SetImplicitMarker(marker);
 }
 
+// Only a component passes a marker on (to its instance); other objects have nowhere to pass it.
 void ORVNXObject::SetImplicitMarker(ORV_NXOBJECT_MARKER) {}
 
 int ORVNXObject::IsMarked(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
@@ -758,6 +760,7 @@ ORV_OBJECT_VALIDITY ORVNXObject::MergeValidities(ORV_OBJECT_VALIDITY a, ORV_OBJE
     return a >= b ? a : b;
 }
 
+// Only objects that can judge their validity (constraints, annotations) override this.
 ORV_OBJECT_VALIDITY ORVNXObject::GetValidity()
 {
     return ORV_OBJECT_VALIDITY_UNDEFINED;
@@ -1131,6 +1134,7 @@ int ORVNXObject::HasPseudoAttribute(const char* name)
     return (name && m_pseudoAttributes.count(name)) ? 1 : 0;
 }
 
+// The base's attribute cache is kept for the object's life; only components cache a value to reset.
 void ORVNXObject::ResetAttributeCaches(const std::string&) {}
 
 void ORVNXObject::DumpAttributes(int indent)

@@ -92,6 +92,8 @@ ORVNXObjectManager::~ORVNXObjectManager()
     s_cleaningUp = true;
     for (auto& entry : objects)
         delete entry.second;
+    if (GetHooks().releaseRetired)
+        GetHooks().releaseRetired();
     s_cleaningUp = false;
     m_trackedTags.clear();
     m_trackedPtrs.clear();
@@ -146,6 +148,13 @@ void ORVNXObjectManager::EraseTagIndexEntry(int tag, void* handle)
     group->second.erase(handle);
     if (group->second.empty())
         m_displacedByTag.erase(group);
+}
+
+bool ORVNXObjectManager::IsRegistered(ORVNXObject* object) const
+{
+    void* handle = object ? object->GetHandle(1) : nullptr;
+    const auto found = handle ? m_objectsByHandle.find(handle) : m_objectsByHandle.end();
+    return found != m_objectsByHandle.end() && found->second == object;
 }
 
 void ORVNXObjectManager::Remove(ORVNXObject* object)

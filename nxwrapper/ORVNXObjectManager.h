@@ -37,6 +37,8 @@ public:
         ORVNXObject* (*getRootPart)() = nullptr;
         // Prints NX's save status of SaveAllParts (indent 0) and deletes it.
         void (*printSaveStatus)(void* partSaveStatus) = nullptr;
+        // Releases the wrappers that left the registry when they were removed (at clean-up).
+        void (*releaseRetired)() = nullptr;
     };
     static Hooks& GetHooks();
     static void ResetHooks();
@@ -91,6 +93,8 @@ public:
 
     // Whether any address is tracked (saves formatting every new wrapper's address).
     bool HasTrackedPtrs() const { return !m_trackedPtrs.empty(); }
+    // Whether the wrapper is the one registered under its handle.
+    bool IsRegistered(ORVNXObject* object) const;
     // Number of registered wrappers (handle index).
     std::size_t GetRegistrySize() const { return m_objectsByHandle.size(); }
 

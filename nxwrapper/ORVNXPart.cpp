@@ -1655,11 +1655,13 @@ int ORVNXPart::SetTransience(int transience)
     return 1;
 }
 
+// Every part this system opens is persistent.
 int ORVNXPart::GetTransience()
 {
     return 0;
 }
 
+// No persistence flag is kept: parts are always persistent.
 void ORVNXPart::SetPersistenceFlag() {}
 
 int ORVNXPart::GetPersistenceFlag()
@@ -1777,11 +1779,11 @@ ORVNXObjectList* ORVNXPart::GetDirectChildren(ORV_NXOBJECT_CHILDTYPE childType)
     }
     ORVNXObjectList* result = nullptr;
     ORVNXComponentList* children = root->GetDirectChildren();
-    const int count = children ? children->numChildren : 0;
+    const int count = children ? children->mCount : 0;
     const std::string ownName = CharacteristicName();
     for (int i = 0; i < count; ++i)
     {
-        ORVNXComponent* occurrence = children->occurrences[static_cast<std::size_t>(i)];
+        ORVNXComponent* occurrence = children->mOccurrences[i];
         ORVNXObject* entry = nullptr;
         switch (childType)
         {
@@ -1805,7 +1807,7 @@ ORVNXObjectList* ORVNXPart::GetDirectChildren(ORV_NXOBJECT_CHILDTYPE childType)
             ORVNXSysUtils_LogTrace(context, "Adding >" + childName + " < to the list of instance children");
             break;
         }
-        case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST: entry = children->instances[static_cast<std::size_t>(i)]; break;
+        case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST: entry = children->mInstances[i]; break;
         case ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL: entry = occurrence; break;
         default:
             ORVNXSysUtils_LogError(std::string(context) + " childType " + GetChildTypeAsString(childType) +

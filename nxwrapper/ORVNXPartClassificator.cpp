@@ -210,6 +210,7 @@ void ORVNXPartClassificator::SetTZRType(ORV_NXPART_TYPE type)
 
 // ---------------------------------------------------------------- checker stand-ins
 
+// The methodology checker's type attribute is neither read nor written on this platform.
 ORV_NXPART_TYPE ORVNXPartClassificator::GetAttributeTZRType()
 {
     return ORV_NXPART_TYPE_UNDEFINED;

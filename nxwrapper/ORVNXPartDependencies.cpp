@@ -249,7 +249,8 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
             continue;
         }
         NXOpen::Assemblies::Component* child = frame.children[frame.next++];
-        if (nxsim::IsDraftingComponent(child))
+        logical drafting = 0;
+        if (UF_DRAW_is_drafting_component(child->Tag(), &drafting) == 0 && drafting != 0)
         {
             ORVNXSysUtils_LogTrace("ORVNXPartDependencies::ListOfComponents",
                                    "Omitting drafting component " + child->DisplayName().str());
@@ -264,7 +265,8 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
         }
         else
         {
-            record->referencedPartName = child->DisplayName().str();
+            // NX shows a component by its file's base name.
+            record->referencedPartName = child->DisplayName().str() + ".prt";
         }
         record->referencingPartName = mRootName;
         record->linkFeatureName = "<component>";

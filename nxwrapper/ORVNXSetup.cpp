@@ -50,6 +50,7 @@ int ORVNXSetup::IsUFInitialized()
     return UFInitialized();
 }
 
+// The methodology checker library is not part of this system: a fixed answer, no effect.
 int ORVNXSetup::TZrInitialize(int /*loadMode*/)
 {
     return 0;

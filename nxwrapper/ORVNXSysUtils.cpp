@@ -282,6 +282,7 @@ ORVNXFileSizeCallback ORVNXSysUtils_GetFileSizeCallback()
     return State().fileSize;
 }
 
+// An entry point the library exports for NX's loader; it has nothing to do.
 extern "C" int NXTEST_main(int /*argc*/, char** /*argv*/)
 {
     return 0;

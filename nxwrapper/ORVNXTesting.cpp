@@ -1,6 +1,7 @@
 #include "nxwrapper/ORVNXTesting.h"
 
 #include "nxsim/Simulator.h"
+#include "nxwrapper/ORVNXEquiManager.h"
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObjectManager.h"
@@ -16,6 +17,9 @@
 void ORVNXTesting_ResetAll()
 {
     ORVNXObjectManager::Cleanup();
+    // The local-to-global cache points at the wrappers just released.
+    if (!ORVNXEquiManager::GetInstance().IsEmpty())
+        ORVNXEquiManager::GetInstance().Clear();
     // After the manager: retired part wrappers and cached paths go with it.
     ORVNXPart::ResetStatics();
     ORVNXPartClassificator::ResetStatics();

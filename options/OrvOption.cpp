@@ -54,6 +54,7 @@ std::string OrvOption::GetBaseValue() const
 {
     return mBaseValue;
 }
+// An option of no particular kind names no accepted values in the full listing.
 std::string OrvOption::GetValidValuesText() const
 {
     return "";

@@ -2,6 +2,7 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvSystemTools.h"
 
 namespace
@@ -67,24 +68,18 @@ constexpr PolicyRow kPolicy[] = {
     {"QuorelCPTemplate", K::WRITTEN_PATH},
 };
 
-// A path stays inside the folder when, normalised, it is the folder or below it.
+// A path stays inside the folder when, fully resolved, it is the folder or
+// below it; a relative path is taken inside the folder and must not climb out.
 bool IsInside(const std::string& path, const std::string& folder)
 {
     if (path.empty())
         return true;
-    std::string normalised = OrvSystemTools::GetUniquePath(OrvSystemTools::CorrectPathDelim(path));
-    bool absolute = !normalised.empty() && normalised[0] == '/';
-    if (!absolute)
-    {
-        // A relative path must not climb out of the folder.
-        return normalised != ".." && normalised.rfind("../", 0) != 0;
-    }
+    const std::string corrected = OrvSystemTools::CorrectPathDelim(path);
+    if (corrected[0] != '/' && corrected[0] != '\\')
+        return OrvFilePort::LiesIn(".", corrected);
     if (folder.empty())
         return false;
-    std::string base = OrvSystemTools::GetUniquePath(OrvSystemTools::CorrectPathDelim(folder));
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return normalised == base || normalised.rfind(base + "/", 0) == 0;
+    return OrvFilePort::LiesIn(OrvSystemTools::CorrectPathDelim(folder), corrected);
 }
 
 } // namespace

@@ -687,6 +687,7 @@ bool OrvOptionListImpl::IsCatiaFormat(const std::string& file)
 {
     return ImportType(file) == 4;
 }
+// This program reads neither VDAFS nor MicroStation files.
 bool OrvOptionListImpl::IsVdafsFormat(const std::string&)
 {
     return false;
@@ -909,7 +910,7 @@ void OrvOptionListImpl::WriteOptions(const std::string& title)
         if (option->IsLocked())
             line += " [LOCKED]";
         if (option->IsSet() && mode == "Yes")
-            line += " [SET]";
+            line += " [SPEC]";
         if (mode == "FullInfo")
             line += " [" + option->GetValidValuesText() + "] " + " [DEFAULT:" + option->GetBaseValue() + "] ";
         log << OrvLogAlways << line << std::endl;
@@ -918,7 +919,7 @@ void OrvOptionListImpl::WriteOptions(const std::string& title)
     if (GetStringOf("QuorelCustMode") == "Velmora")
     {
         log << OrvLogAlways << "@@ INFO    : Note that option prioritization is as follows:" << std::endl;
-        log << OrvLogAlways << "@@ INFO    : CheatSheet > j0Note > external > internal default" << std::endl;
+        log << OrvLogAlways << "@@ INFO    : CheatSheet > j0Note > ext.spec. > internal default" << std::endl;
     }
 }
 
@@ -936,14 +937,4 @@ void OrvOptionListImpl::PrintOnlineHelp()
     log << OrvLogAlways << "-OutFormat [format] "
         << "specifies the output format, valid values are:" << std::endl;
     log << OrvLogAlways << "   VDAFS | BIF | CATIA | STEP-AP203 | STEP-AP214" << std::endl;
-    // Every option of the table, so that the page is complete without the docs.
-    log << OrvLogAlways << std::endl;
-    log << OrvLogAlways << "all options (-Name=Value, -ShortName=Value):" << std::endl;
-    for (const auto& entry : mOptionMap)
-    {
-        const OrvOption* option = entry.second;
-        log << OrvLogAlways << "-" << option->GetName() << " (-" << option->GetShortName() << ")  "
-            << option->GetDescription() << "  " << option->GetValidValuesText() << "  default: >"
-            << option->GetBaseValue() << "<" << std::endl;
-    }
 }

@@ -1,11 +1,31 @@
 // The run's QLN mode of OrvMDManager; the default entities, which need the
-// assembly nodes, are built in masterdata/.
+// assembly nodes, are built in asm/.
 #include "qln/OrvMDManager.h"
+
+#include <string>
+
+#include "options/OrvOptionValue.h"
+#include "qln/OrvQLNRunModes.h"
 
 namespace
 {
 int g_QlnMode = ORV_QLN_MODE_UNKNOWN;
+
+// The QLN entities read the mode through the run-mode table; whoever sets the
+// mode links this file, so the table is filled before the first read.
+[[maybe_unused]] const bool g_QlnModesInstalled = []
+{
+    OrvQLNRunModes::Install(&OrvMDManager::GetQlnMode, nullptr, nullptr, nullptr);
+    return true;
+}();
 } // namespace
+
+int OrvMDManager::GetQlnSubMode()
+{
+    if (OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
+        return 1;
+    return OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly" ? 2 : 0;
+}
 
 int OrvMDManager::GetQlnMode()
 {

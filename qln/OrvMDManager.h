@@ -21,6 +21,10 @@ public:
     OrvMDManager() = delete;
 
     static int GetQlnMode();
+    // The QLN submode: 1 when only disallowed things are scanned for
+    // (QuorelScanDisallowed "Only"), 2 for JT wrappers only
+    // (QuorelJTInstantiation "JtAsWrapperOnly"), else 0.
+    static int GetQlnSubMode();
     // Gives the node its default QLN entities, built from its own names and
     // product data: master, version and item revision for a PDM item, a
     // primary folder for a product, a file entity for a document that is no

@@ -13,4 +13,5 @@ void OrvQuorelCst::DumpProductList(const std::string& name, ORVNXComponent* cons
     OrvQuorel::DebugOutput(context, "--- ");
 }
 
+// A product dump has no content: only the list's frame lines are written.
 void OrvQuorelCst::DumpProduct(int, ORVNXComponent*) {}

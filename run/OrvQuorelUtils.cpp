@@ -14,6 +14,7 @@
 #include "options/OrvOptionInputPolicy.h"
 #include "options/OrvOptionValue.h"
 
+// This build never runs in its makers' development environment.
 bool OrvQuorelUtils::IsAtHome()
 {
     return false;

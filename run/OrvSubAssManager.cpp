@@ -1,10 +1,13 @@
 #include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 
+#include "asm/AsmNode.h"
 #include "base/log/OrvQuorel.h"
+#include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionI.h"
 #include "options/OrvOptionList.h"
+#include "options/OrvOptionS.h"
 
 namespace
 {
@@ -106,6 +109,41 @@ int OrvSubAssManager::GetSubProcMode()
     if (!OrvOptionValue::IsSet("QuorelSubProcMode"))
         return SUBPROC_MODE_MAIN;
     return OrvOptionValue::Int("QuorelSubProcMode", SUBPROC_MODE_MAIN);
+}
+
+std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)
+{
+    if (node == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in OrvSubAssManager::RetrieveDummyProduct", 1);
+        return std::string();
+    }
+    const std::string path = OrvSystemTools::GetUniquePath(node->GetExternalFullPathNew(), 0);
+    node->SetIsNewFile(1);
+    if (OrvFileTools::FileExists(path) != 0)
+        return path;
+    // The node's names come from the input: the file is written only inside
+    // the working directory.
+    const std::string work = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0), 0);
+    if (work.empty() || path.compare(0, work.size() + 1, work + "/") != 0 || path.find("/../") != std::string::npos)
+    {
+        OrvQuorel::PrintSevereWarning("OrvSubAssManager::RetrieveDummyProduct - refused to create >" + path +
+                                          "< outside the working directory",
+                                      "");
+        return path;
+    }
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    auto* option = list != nullptr ? dynamic_cast<OrvOptionS*>(list->GetOption("QuorelCPTemplate")) : nullptr;
+    const std::string templateFile = option == nullptr ? std::string() : option->GetStringValue();
+    if (templateFile.empty() || OrvFileTools::FileExists(templateFile) == 0)
+    {
+        OrvQuorel::PrintSevereWarning("OrvSubAssManager::RetrieveDummyProduct - no product template >" + templateFile +
+                                          "< for >" + path + "<",
+                                      "");
+        return path;
+    }
+    OrvFileTools::OrvCopyFile(templateFile, path, 0);
+    return path;
 }
 
 int OrvSubAssManager::CurrentModeRequires(int kind)

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class AsmNode;
+
 // How the running process splits its own job into pieces, each run by a
 // sub-process of the program.
 enum OrvSubAssMode
@@ -64,6 +66,12 @@ public:
     // The value of QuorelSubProcMode; 1 (main process) when it was not given.
     // Not checked: an odd value only fails when it is described.
     static int GetSubProcMode();
+
+    // A product file for the node at its new external full path, copied from
+    // the product template (QuorelCPTemplate) when the file is missing and
+    // the path lies in the working directory; marks the node as a new file
+    // and returns the path.
+    static std::string RetrieveDummyProduct(AsmNode* node);
 
     // 1 when the current sub-process mode requires the kind of work:
     // 0 opening the assembly, 1 structure work, 2 dependent-part checks,

@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Builds Quorel and shows what runs so far on the bundled example, a small
-# gear box assembly in the NX stand-in's part format (examples/gearbox).
+# Builds Quorel and runs ORVNXMain on the bundled example, a small gear box
+# assembly in the NX stand-in's part format (examples/gearbox), with the
+# options in examples/gearbox-to-qln.opt. Extra arguments go to ORVNXMain.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BENCHMARKS=OFF >/dev/null
-targets=(ORVNXWrapper nxsim-part)
-[ -f main/ORVNXMain.cpp ] && targets+=(ORVNXMain)
-cmake --build "$build" --target "${targets[@]}"
-if [ -x "$build/ORVNXMain" ]; then
-  "$build/ORVNXMain" "$@"
-  exit $?
+cmake --build "$build" --target ORVNXMain
+# The run works on a copy, so the example stays as it is.
+work=build/example
+rm -rf "$work"
+mkdir -p "$work"
+cp examples/gearbox/*.prt "$work"/
+status=0
+(cd "$work" && ../release/ORVNXMain ../../examples/gearbox-to-qln.opt "$@") || status=$?
+echo
+echo "ORVNXMain ended with exit status $status."
+echo "Log file:      $work/gearbox.log"
+if [ -f "$work/DravonelError.txt" ]; then
+  echo "Error file:    $work/DravonelError.txt"
+else
+  echo "Error file:    none written ($work/DravonelError.txt appears only when a run fails)"
 fi
-# The program's driver is not there yet: show the example as the NX stand-in reads it.
-echo "ORVNXMain cannot run a job yet. The example assembly, as the NX stand-in reads it:"
-for part in examples/gearbox/gearbox.prt examples/gearbox/shaft.prt examples/gearbox/gear.prt; do
-  echo
-  "$build/nxsim/nxsim-part" dump "$part"
-done
+echo "Progress file: $work/gearbox-progress.txt"
+exit "$status"

@@ -77,6 +77,7 @@ int OrvProcessStatus::GetExitCode() const
     return entry != nullptr ? entry->mExitCode : 0;
 }
 
+// The status shows only in the exit code; it has no text of its own.
 void OrvProcessStatus::Print(OrvLog*) const {}
 
 void OrvProcessStatus::RaiseEscalationThresholds()

@@ -16,6 +16,7 @@ std::string OrvProcessorInfo::GetProductName(int fill) const
     return name;
 }
 
+// The program's version texts are fixed with each release.
 std::string OrvProcessorInfo::GetVersion() const
 {
     return "399.0-77";

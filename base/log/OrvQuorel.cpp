@@ -125,6 +125,8 @@ void OrvQuorel::Reset()
     self.mNumSevereWarnings = 0;
     self.mSevereWarningKeys.clear();
     self.mMaxMemoryUsage = -1;
+    self.mMaxSubProcMemoryUsage = -1;
+    self.mRunTempDirs.clear();
     Writer() = WriterState();
 }
 
@@ -151,7 +153,28 @@ int OrvQuorel::GetCustMode()
 
 void OrvQuorel::SetCustMode(int mode)
 {
-    Instance().mCustMode = mode;
+    OrvQuorel& self = Instance();
+    if (self.mCustMode != 0 && self.mCustMode != mode)
+        PrintSevereWarning("Resetting the customer mode form >" + GetCustModeName(self.mCustMode) + "< to " +
+                               GetCustModeName(mode),
+                           "", 0, 1, 0, 0, 0);
+    self.mCustMode = mode;
+}
+
+std::string OrvQuorel::GetCustModeName(int mode)
+{
+    // Mode 7 has no name of its own.
+    static const char* const names[] = {
+        "<Undefined Customer>", "Velmora", "Corvale", "Smarteam", "Selvane", "Korvan", "VQT",
+        "<Undefined Customer>", "QJ"};
+    if (mode < 0 || mode > 8)
+        return names[0];
+    return names[mode];
+}
+
+std::string OrvQuorel::GetCurrentCustModeName()
+{
+    return GetCustModeName(GetCustMode());
 }
 
 bool OrvQuorel::IsForwardActive()
@@ -629,6 +652,12 @@ void OrvQuorel::AbortWithCode(int code, const std::string& reason, int flag)
     Abort(reason, flag);
 }
 
+void OrvQuorel::SetErrorCodeIfUnset(int code)
+{
+    if (Instance().mErrorCode == 0)
+        Instance().mErrorCode = code;
+}
+
 std::string OrvQuorel::GetErrorFilePath()
 {
     const std::string value = OrvHooks::OptionText("QuorelErrorFile");
@@ -930,11 +959,13 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
 
 int OrvQuorel::IsActive()
 {
-    if (IsForwardActive() && IsReverseActive())
-    {
+    OrvQuorel& self = Instance();
+    if (self.mForwardActive && self.mReverseActive)
         Abort("(Quorel facility active in both directions!)", 1);
-    }
-    return IsForwardActive() ? 1 : 0;
+    if (self.mForwardActive && !self.mOptionsEvaluated)
+        if (const auto& evaluate = OrvHooks::Installed().evaluateOptions)
+            evaluate();
+    return self.mForwardActive ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

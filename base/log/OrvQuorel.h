@@ -11,6 +11,7 @@
 
 class AsmLink;
 class AsmNode;
+class AsmStruct;
 class ORVNXPart;
 
 // The driver object: the one process-wide object that holds the state of a
@@ -71,6 +72,8 @@ public:
 
     static void Abort(const std::string& reason, int flag = 1);
     static void AbortWithCode(int code, const std::string& reason, int flag = 1);
+    // Registers the detailed code unless one is registered already.
+    static void SetErrorCodeIfUnset(int code);
     static void WriteErrorFile(const std::string& path, const std::string& content);
     static void PrintErrorSummary(const std::string& path);
     // Where the error file of this run goes (option QuorelErrorFile).
@@ -95,7 +98,10 @@ public:
     static std::string GetWorkingDir(int trailingDelimiter = 0);
     static void SetWorkingDir(const std::string& dir);
     static int GetCustMode();
+    // A set mode replaced by a different one is a severe warning.
     static void SetCustMode(int mode);
+    static std::string GetCustModeName(int mode);
+    static std::string GetCurrentCustModeName();
     static bool IsForwardActive();
     static bool IsReverseActive();
     static void SetDirections(bool forward, bool reverse);
@@ -104,14 +110,89 @@ public:
 
     static int GetQLNVersion();
 
-    // ---- Driver half --------------------------------------------------------
+    // ---- Driver half (defined in main/) ------------------------------------
+    // The forward direction; its first query evaluates the options.
     static int IsActive();
+    // Once per process: direction, cheat sheet, directories, customer mode
+    // and run-specific defaults, NX session, callbacks of the wrapper.
+    static void EvaluateOptions();
+    static void ReadCheatSheet();
+    static void SetProgramPath(const std::string& word);
+    static std::string GetProgramPath();
+    static std::string GetProgramDir();
+    // From the option InFile.
+    static void SetWorkingDir();
+    // From the option QuorelWorkingBaseDir, else the working directory.
+    static void SetWorkingBaseDir();
+    static std::string GetWorkingBaseDir();
+    static bool IsInWorkingDir(const std::string& path);
+    static bool IsInWorkingBaseDir(const std::string& path);
+    static bool IsInWorkingSubDir(const std::string& path);
+    static bool IsInWorkingDirOrSubDir(const std::string& path);
+    static int GetQLNOutEncoding();
+    // The option that a key of a QLN file's option note stands for; empty
+    // for a key outside the map, since input files must not name options
+    // freely.
+    static std::string GetMappedOptName(const std::string& key);
     static std::string AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string& prefix,
                                             int variant);
     // Part numbers of a node, and of every master-structure node with the
     // external name: sorted, without repeats.
     static std::vector<std::string> GetSNRList(AsmNode* node);
     static std::vector<std::string> GetSNRListOfFile(const std::string& fileName);
+    // Files to delete at the end of the run, with their marker; a path
+    // without a file name is refused.
+    static void AddDeleteCandidate(const std::string& path, const std::string& marker);
+    static std::map<std::string, std::string> GetDeleteCandidates();
+    // Files must really be renamed in this run (send-to with renames).
+    static void SetSendToRequired(int required);
+    static int IsSendToRequired();
+    // Of two nodes with one external name, the one parked as a product goes.
+    static void ResolveIdenticalFiles(AsmStruct& structure);
+    // Relation count from an NX instance name (customer mode 1 only).
+    static void SetRelCountFromInstanceName(AsmLink* link);
+    // The digits after one "_" or after blanks at the end of the text, else "-1".
+    static std::string ParseRelCountSuffix(const std::string& text);
+
+    // ---- Main run: pre-processing, QLN writing, deletion -------------------
+    // Decides the QLN mode before the input is read.
+    static void PreProcess();
+    static void ProcessWriteQLNFile(int copy);
+    static void PatchQLNFile();
+    static void PostProcessReverse();
+    static void SetCPDeletion();
+    // Deletes the registered files (then directories) that lie in the
+    // working directory or a temporary directory of this run; returns how
+    // many were really removed.
+    static int DeleteOldFiles();
+    static void DeleteArtificialRootFile();
+    // A temporary directory this run made: its registered content may go.
+    static void AddRunTempDir(const std::string& directory);
+    static void AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(const std::string& path);
+    static int IsNewlyCreatedFileToBeDeleted(const std::string& path);
+    static void AddPersistifiedFile(const std::string& path);
+    static void RemovePersistifiedFile(const std::string& path);
+    static int IsPersistifiedFile(const std::string& path);
+    static std::map<std::string, std::string> GetPersistifiedFiles();
+
+    // ---- Run-state accessors -----------------------------------------------
+    static void SetRootPart(ORVNXPart* part);
+    static ORVNXPart* GetRootPart();
+    static void SetQLNProcessType(int type);
+    static int GetQLNProcessType();
+    static void SetQLNVersion(const std::string& text);
+    static void SetQLNOutEncoding(int encoding);
+    static void SetQlnExportForSubProc(int flag);
+    static int GetQlnExportForSubProc();
+    static int IsSendToPerformed();
+    static std::string GetUUIDPrefix(bool good);
+    static void AddIdMapping(const std::string& supplierNumber, const std::string& partNumber);
+    static std::string GetIdMapKey(const std::string& partNumber);
+    static int64_t GetMaxSubProcMemoryUsage();
+    static void SetMaxSubProcMemoryUsage(int64_t value);
+    // Hands the structure passes the services of the driver, master data
+    // and sub-assembly processing; the driver calls it at its start.
+    static void InstallStructureServices();
 
     // ---- Hooks ------------------------------------------------------------
     // Points the printer, abort and run-state entries of OrvHooks at this
@@ -157,4 +238,6 @@ private:
     // walk the whole list for each new warning.
     std::set<std::pair<std::string, std::string>> mSevereWarningKeys;
     int64_t mMaxMemoryUsage = -1;
+    int64_t mMaxSubProcMemoryUsage = -1;
+    std::set<std::string> mRunTempDirs;
 };

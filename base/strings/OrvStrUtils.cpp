@@ -50,4 +50,5 @@ char* OrvStrTrimRight(char* text)
     return text;
 }
 
+// Empty by design: a breakpoint target at the program's error points.
 void OrvDebugStop() {}

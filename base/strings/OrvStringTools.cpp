@@ -386,8 +386,10 @@ private:
     std::vector<uint8_t> mFailed;
 };
 
-// Beyond this the traced recursion would nest too deep; such calls are matched untraced.
-constexpr size_t MAX_TRACED_TEXT = 4096;
+// The traced recursion nests once per pattern element and copies the rest of
+// the text at every step: beyond this joint length of text and pattern the call
+// is matched untraced, so that no input can exhaust the stack.
+constexpr size_t MAX_TRACED_LENGTH = 512;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -595,7 +597,7 @@ int OrvStringTools::MatchesAllPatterns(const std::string& text, const std::vecto
 bool OrvStringTools::IsLike(const std::string& text, const std::string& pattern)
 {
     const bool trace = DebugFlag() || TestSwitch("OSTIsLike");
-    if (trace && text.size() <= MAX_TRACED_TEXT)
+    if (trace && text.size() + pattern.size() <= MAX_TRACED_LENGTH)
     {
         TracedMatcher matcher(text, pattern);
         return matcher.Match(0, 0);
@@ -1252,6 +1254,31 @@ std::string OrvStringTools::WideToNarrow(const wchar_t* text)
 // ---------------------------------------------------------------------------
 // Name shortening
 
+namespace
+{
+
+// Replacing the leftmost separator + separator by one separator until none is
+// left, in one pass: the text is copied on, and whenever the copy ends in a
+// doubled separator its second half goes. The leftmost doubled separator is
+// always the one that ends first, so the result is that of the repeated
+// replacement, in linear time even for long runs of separators.
+std::string CollapseDoubled(const std::string& text, const std::string& separator)
+{
+    const std::string doubled = separator + separator;
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text)
+    {
+        result += c;
+        while (result.size() >= doubled.size() &&
+               result.compare(result.size() - doubled.size(), doubled.size(), doubled) == 0)
+            result.resize(result.size() - separator.size());
+    }
+    return result;
+}
+
+} // namespace
+
 std::string OrvStringTools::Shrink(const std::string& text, const std::string& separator, int shorten,
                                    const std::string& keepPatterns)
 {
@@ -1330,14 +1357,7 @@ std::string OrvStringTools::Shrink(const std::string& text, const std::string& s
     }
     if (trace)
         Debug(context, "ret3 = >" + result + "<");
-    const std::string doubled = separator + separator;
-    while (true)
-    {
-        int count = 1;
-        result = ReplaceSubString(result, doubled, separator, &count);
-        if (count == 0)
-            break;
-    }
+    result = CollapseDoubled(result, separator);
     if (trace)
         Debug(context, "Exiting  with ret = >" + result + "<");
     return result;

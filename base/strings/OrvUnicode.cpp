@@ -59,77 +59,14 @@ char32_t DecodeSequence(const UTF8*& source, int extraBytes)
     return ch - OFFSETS_FROM_UTF8[extraBytes];
 }
 
-int BytesForCodePoint(char32_t& ch)
-{
-    if (ch < 0x80)
-        return 1;
-    if (ch < 0x800)
-        return 2;
-    if (ch < 0x10000)
-        return 3;
-    if (ch <= MAX_LEGAL_UTF32)
-        return 4;
-    ch = REPLACEMENT_CHAR;
-    return 3;
-}
+// One step of a conversion reads one code point from the source and writes it
+// to the target. A step that returns anything but OK stops the conversion and
+// leaves the source at the start of that code point; a step may also mark the
+// result as illegal and go on, for input it replaced.
 
-void WriteUTF8Bytes(UTF8* target, char32_t ch, int bytes)
-{
-    constexpr char32_t BYTE_MASK = 0xBF;
-    constexpr char32_t BYTE_MARK = 0x80;
-    UTF8* end = target + bytes;
-    switch (bytes)
-    {
-    case 4:
-        *--end = static_cast<UTF8>((ch | BYTE_MARK) & BYTE_MASK);
-        ch >>= 6;
-        [[fallthrough]];
-    case 3:
-        *--end = static_cast<UTF8>((ch | BYTE_MARK) & BYTE_MASK);
-        ch >>= 6;
-        [[fallthrough]];
-    case 2:
-        *--end = static_cast<UTF8>((ch | BYTE_MARK) & BYTE_MASK);
-        ch >>= 6;
-        [[fallthrough]];
-    case 1: *--end = static_cast<UTF8>(ch | FIRST_BYTE_MARK[bytes]); break;
-    default: break;
-    }
-}
-
-// Reads one code point from UTF-16, joining surrogate pairs. Returns OK or the error.
-ORV_UTF_RESULT ReadUTF16(const char16_t*& source, const char16_t* sourceEnd, ORV_UTF_FLAGS flags, char32_t& ch)
-{
-    ch = *source++;
-    if (ch >= SUR_HIGH_START && ch <= SUR_HIGH_END)
-    {
-        if (source >= sourceEnd)
-        {
-            --source;
-            return ORV_UTF_RESULT::SOURCE_EXHAUSTED;
-        }
-        char32_t ch2 = *source;
-        if (ch2 >= SUR_LOW_START && ch2 <= SUR_LOW_END)
-        {
-            ch = ((ch - SUR_HIGH_START) << HALF_SHIFT) + (ch2 - SUR_LOW_START) + HALF_BASE;
-            ++source;
-        }
-        else if (flags == ORV_UTF_FLAGS::STRICT)
-        {
-            --source;
-            return ORV_UTF_RESULT::SOURCE_ILLEGAL;
-        }
-    }
-    else if (flags == ORV_UTF_FLAGS::STRICT && ch >= SUR_LOW_START && ch <= SUR_LOW_END)
-    {
-        --source;
-        return ORV_UTF_RESULT::SOURCE_ILLEGAL;
-    }
-    return ORV_UTF_RESULT::OK;
-}
-// Reads one code point from UTF-8. A cut-off or illegal sequence leaves the
-// source where it was and returns the error.
-ORV_UTF_RESULT ReadUTF8(const UTF8*& source, const UTF8* sourceEnd, char32_t& ch)
+// Reads one code point from UTF-8. A cut-off or illegal sequence returns the
+// error; what it yields is always a Unicode scalar value.
+ORV_UTF_RESULT ReadCodePoint(const UTF8*& source, const UTF8* sourceEnd, ORV_UTF_FLAGS, char32_t& ch)
 {
     const int extra = TRAILING_BYTES_FOR_UTF8[*source];
     if (extra >= sourceEnd - source)
@@ -139,10 +76,74 @@ ORV_UTF_RESULT ReadUTF8(const UTF8*& source, const UTF8* sourceEnd, char32_t& ch
     ch = DecodeSequence(source, extra);
     return ORV_UTF_RESULT::OK;
 }
+
+// Reads one code point from UTF-16, joining surrogate pairs. An unpaired
+// surrogate is an error when strict and passes as it is when lenient; a high
+// surrogate at the very end is cut off either way.
+ORV_UTF_RESULT ReadCodePoint(const char16_t*& source, const char16_t* sourceEnd, ORV_UTF_FLAGS flags, char32_t& ch)
+{
+    ch = *source++;
+    if (ch >= SUR_HIGH_START && ch <= SUR_HIGH_END)
+    {
+        if (source >= sourceEnd)
+            return ORV_UTF_RESULT::SOURCE_EXHAUSTED;
+        const char32_t ch2 = *source;
+        if (ch2 >= SUR_LOW_START && ch2 <= SUR_LOW_END)
+        {
+            ch = ((ch - SUR_HIGH_START) << HALF_SHIFT) + (ch2 - SUR_LOW_START) + HALF_BASE;
+            ++source;
+        }
+        else if (flags == ORV_UTF_FLAGS::STRICT)
+        {
+            return ORV_UTF_RESULT::SOURCE_ILLEGAL;
+        }
+    }
+    else if (flags == ORV_UTF_FLAGS::STRICT && ch >= SUR_LOW_START && ch <= SUR_LOW_END)
+    {
+        return ORV_UTF_RESULT::SOURCE_ILLEGAL;
+    }
+    return ORV_UTF_RESULT::OK;
+}
+
+// UTF-32 carries any value; the writers judge it.
+ORV_UTF_RESULT ReadCodePoint(const char32_t*& source, const char32_t*, ORV_UTF_FLAGS, char32_t& ch)
+{
+    ch = *source++;
+    return ORV_UTF_RESULT::OK;
+}
+
+// Writes one code point as UTF-8. A surrogate is an error when strict and is
+// written as it is when lenient. A value beyond Unicode is written as the
+// replacement character and marks the result illegal, but the conversion
+// goes on. Nothing is written when it fails.
+ORV_UTF_RESULT WriteCodePoint(char32_t ch, UTF8*& target, UTF8* targetEnd, ORV_UTF_FLAGS flags, ORV_UTF_RESULT& result)
+{
+    constexpr char32_t BYTE_MASK = 0xBF;
+    constexpr char32_t BYTE_MARK = 0x80;
+    if (flags == ORV_UTF_FLAGS::STRICT && IsSurrogate(ch))
+        return ORV_UTF_RESULT::SOURCE_ILLEGAL;
+    const bool tooLarge = ch > MAX_LEGAL_UTF32;
+    if (tooLarge)
+        ch = REPLACEMENT_CHAR;
+    const int bytes = ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
+    if (bytes > targetEnd - target)
+        return ORV_UTF_RESULT::TARGET_EXHAUSTED;
+    if (tooLarge)
+        result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
+    for (int i = bytes - 1; i > 0; --i)
+    {
+        target[i] = static_cast<UTF8>((ch | BYTE_MARK) & BYTE_MASK);
+        ch >>= 6;
+    }
+    target[0] = static_cast<UTF8>(ch | FIRST_BYTE_MARK[bytes]);
+    target += bytes;
+    return ORV_UTF_RESULT::OK;
+}
+
 // Writes one code point as UTF-16: a surrogate or a value beyond Unicode
 // becomes the replacement character (an error when strict), a value beyond
 // the BMP a surrogate pair. Nothing is written when it fails.
-ORV_UTF_RESULT WriteUTF16(char32_t ch, char16_t*& target, char16_t* targetEnd, ORV_UTF_FLAGS flags)
+ORV_UTF_RESULT WriteCodePoint(char32_t ch, char16_t*& target, char16_t* targetEnd, ORV_UTF_FLAGS flags, ORV_UTF_RESULT&)
 {
     if (target >= targetEnd)
         return ORV_UTF_RESULT::TARGET_EXHAUSTED;
@@ -164,6 +165,43 @@ ORV_UTF_RESULT WriteUTF16(char32_t ch, char16_t*& target, char16_t* targetEnd, O
     *target++ = static_cast<char16_t>((ch >> HALF_SHIFT) + SUR_HIGH_START);
     *target++ = static_cast<char16_t>((ch & HALF_MASK) + SUR_LOW_START);
     return ORV_UTF_RESULT::OK;
+}
+
+// Writes one code point as UTF-32 as it is: the readers above it yield only
+// scalar values, save a lenient unpaired surrogate, which passes through.
+ORV_UTF_RESULT WriteCodePoint(char32_t ch, char32_t*& target, char32_t* targetEnd, ORV_UTF_FLAGS, ORV_UTF_RESULT&)
+{
+    if (target >= targetEnd)
+        return ORV_UTF_RESULT::TARGET_EXHAUSTED;
+    *target++ = ch;
+    return ORV_UTF_RESULT::OK;
+}
+
+// The one loop behind every conversion between the three forms.
+template <typename Source, typename Target>
+ORV_UTF_RESULT Convert(const Source** sourceStart, const Source* sourceEnd, Target** targetStart, Target* targetEnd,
+                       ORV_UTF_FLAGS flags)
+{
+    ORV_UTF_RESULT result = ORV_UTF_RESULT::OK;
+    const Source* source = *sourceStart;
+    Target* target = *targetStart;
+    while (source < sourceEnd)
+    {
+        const Source* codePointStart = source;
+        char32_t ch = 0;
+        ORV_UTF_RESULT step = ReadCodePoint(source, sourceEnd, flags, ch);
+        if (step == ORV_UTF_RESULT::OK)
+            step = WriteCodePoint(ch, target, targetEnd, flags, result);
+        if (step != ORV_UTF_RESULT::OK)
+        {
+            source = codePointStart;
+            result = step;
+            break;
+        }
+    }
+    *sourceStart = source;
+    *targetStart = target;
+    return result;
 }
 } // namespace
 
@@ -216,197 +254,37 @@ bool OrvUnicode::StartsWithLegalUTF8(const char* text)
 ORV_UTF_RESULT OrvUnicode::ConvertUTF8ToUTF16(const UTF8** sourceStart, const UTF8* sourceEnd, char16_t** targetStart,
                                               char16_t* targetEnd, ORV_UTF_FLAGS flags)
 {
-    ORV_UTF_RESULT result = ORV_UTF_RESULT::OK;
-    const UTF8* source = *sourceStart;
-    char16_t* target = *targetStart;
-    while (source < sourceEnd)
-    {
-        const UTF8* sequenceStart = source;
-        char32_t ch = 0;
-        const ORV_UTF_RESULT read = ReadUTF8(source, sourceEnd, ch);
-        if (read != ORV_UTF_RESULT::OK)
-        {
-            result = read;
-            break;
-        }
-        const ORV_UTF_RESULT written = WriteUTF16(ch, target, targetEnd, flags);
-        if (written != ORV_UTF_RESULT::OK)
-        {
-            source = sequenceStart;
-            result = written;
-            break;
-        }
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
+    return Convert(sourceStart, sourceEnd, targetStart, targetEnd, flags);
 }
 
 ORV_UTF_RESULT OrvUnicode::ConvertUTF16ToUTF8(const char16_t** sourceStart, const char16_t* sourceEnd,
                                               UTF8** targetStart, UTF8* targetEnd, ORV_UTF_FLAGS flags)
 {
-    ORV_UTF_RESULT result = ORV_UTF_RESULT::OK;
-    const char16_t* source = *sourceStart;
-    UTF8* target = *targetStart;
-    while (source < sourceEnd)
-    {
-        const char16_t* oldSource = source;
-        char32_t ch = 0;
-        ORV_UTF_RESULT step = ReadUTF16(source, sourceEnd, flags, ch);
-        if (step != ORV_UTF_RESULT::OK)
-        {
-            source = oldSource;
-            result = step;
-            break;
-        }
-        int bytes = BytesForCodePoint(ch);
-        if (bytes > targetEnd - target)
-        {
-            source = oldSource;
-            result = ORV_UTF_RESULT::TARGET_EXHAUSTED;
-            break;
-        }
-        WriteUTF8Bytes(target, ch, bytes);
-        target += bytes;
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
+    return Convert(sourceStart, sourceEnd, targetStart, targetEnd, flags);
 }
 
 ORV_UTF_RESULT OrvUnicode::ConvertUTF8ToUTF32(const UTF8** sourceStart, const UTF8* sourceEnd, char32_t** targetStart,
                                               char32_t* targetEnd, ORV_UTF_FLAGS flags)
 {
-    ORV_UTF_RESULT result = ORV_UTF_RESULT::OK;
-    const UTF8* source = *sourceStart;
-    char32_t* target = *targetStart;
-    while (source < sourceEnd)
-    {
-        const UTF8* sequenceStart = source;
-        char32_t ch = 0;
-        const ORV_UTF_RESULT read = ReadUTF8(source, sourceEnd, ch);
-        if (read != ORV_UTF_RESULT::OK)
-        {
-            result = read;
-            break;
-        }
-        if (target >= targetEnd)
-        {
-            source = sequenceStart;
-            result = ORV_UTF_RESULT::TARGET_EXHAUSTED;
-            break;
-        }
-        if (ch <= MAX_LEGAL_UTF32)
-        {
-            if (IsSurrogate(ch))
-            {
-                if (flags == ORV_UTF_FLAGS::STRICT)
-                {
-                    source = sequenceStart;
-                    result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
-                    break;
-                }
-                *target++ = REPLACEMENT_CHAR;
-            }
-            else
-            {
-                *target++ = ch;
-            }
-        }
-        else
-        {
-            result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
-            *target++ = REPLACEMENT_CHAR;
-        }
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
+    return Convert(sourceStart, sourceEnd, targetStart, targetEnd, flags);
 }
 
 ORV_UTF_RESULT OrvUnicode::ConvertUTF32ToUTF8(const char32_t** sourceStart, const char32_t* sourceEnd,
                                               UTF8** targetStart, UTF8* targetEnd, ORV_UTF_FLAGS flags)
 {
-    ORV_UTF_RESULT result = ORV_UTF_RESULT::OK;
-    const char32_t* source = *sourceStart;
-    UTF8* target = *targetStart;
-    while (source < sourceEnd)
-    {
-        char32_t ch = *source++;
-        if (flags == ORV_UTF_FLAGS::STRICT && IsSurrogate(ch))
-        {
-            --source;
-            result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
-            break;
-        }
-        bool tooLarge = ch > MAX_LEGAL_UTF32;
-        int bytes = BytesForCodePoint(ch);
-        if (bytes > targetEnd - target)
-        {
-            --source;
-            result = ORV_UTF_RESULT::TARGET_EXHAUSTED;
-            break;
-        }
-        // A value above U+10FFFF is written as U+FFFD and the conversion goes on.
-        if (tooLarge)
-            result = ORV_UTF_RESULT::SOURCE_ILLEGAL;
-        WriteUTF8Bytes(target, ch, bytes);
-        target += bytes;
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
+    return Convert(sourceStart, sourceEnd, targetStart, targetEnd, flags);
 }
 
 ORV_UTF_RESULT OrvUnicode::ConvertUTF16ToUTF32(const char16_t** sourceStart, const char16_t* sourceEnd,
                                                char32_t** targetStart, char32_t* targetEnd, ORV_UTF_FLAGS flags)
 {
-    ORV_UTF_RESULT result = ORV_UTF_RESULT::OK;
-    const char16_t* source = *sourceStart;
-    char32_t* target = *targetStart;
-    while (source < sourceEnd)
-    {
-        const char16_t* oldSource = source;
-        char32_t ch = 0;
-        ORV_UTF_RESULT step = ReadUTF16(source, sourceEnd, flags, ch);
-        if (step != ORV_UTF_RESULT::OK)
-        {
-            source = oldSource;
-            result = step;
-            break;
-        }
-        if (target >= targetEnd)
-        {
-            source = oldSource;
-            result = ORV_UTF_RESULT::TARGET_EXHAUSTED;
-            break;
-        }
-        *target++ = ch;
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
+    return Convert(sourceStart, sourceEnd, targetStart, targetEnd, flags);
 }
 
 ORV_UTF_RESULT OrvUnicode::ConvertUTF32ToUTF16(const char32_t** sourceStart, const char32_t* sourceEnd,
                                                char16_t** targetStart, char16_t* targetEnd, ORV_UTF_FLAGS flags)
 {
-    ORV_UTF_RESULT result = ORV_UTF_RESULT::OK;
-    const char32_t* source = *sourceStart;
-    char16_t* target = *targetStart;
-    while (source < sourceEnd)
-    {
-        const ORV_UTF_RESULT written = WriteUTF16(*source, target, targetEnd, flags);
-        if (written != ORV_UTF_RESULT::OK)
-        {
-            result = written;
-            break;
-        }
-        ++source;
-    }
-    *sourceStart = source;
-    *targetStart = target;
-    return result;
+    return Convert(sourceStart, sourceEnd, targetStart, targetEnd, flags);
 }
 
 // ---------------------------------------------------------------------------

@@ -36,6 +36,29 @@ std::vector<std::string> SplitComponents(const std::string& path)
     return parts;
 }
 
+// The components of a path as it reads: ".." above the root is dropped, ".."
+// above the start of a relative path stays (and only there).
+std::vector<std::string> ResolvedComponents(const std::string& path, bool& absolute)
+{
+    absolute = !path.empty() && (path[0] == '/' || path[0] == '\\');
+    std::vector<std::string> result;
+    for (const std::string& part : SplitComponents(path))
+    {
+        if (part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (!result.empty() && result.back() != "..")
+                result.pop_back();
+            else if (!absolute)
+                result.push_back(part);
+            continue;
+        }
+        result.push_back(part);
+    }
+    return result;
+}
+
 // An absolute, normalised component list of a path, against the current directory.
 std::vector<std::string> AbsoluteComponents(const std::string& path)
 {
@@ -191,6 +214,24 @@ bool IsInside(const std::string& dir, const std::string& path)
         return false;
     for (size_t i = 0; i < d.size(); ++i)
         if (d[i] != p[i])
+            return false;
+    return true;
+}
+
+bool LiesIn(const std::string& dir, const std::string& path)
+{
+    bool dirAbsolute = false;
+    bool pathAbsolute = false;
+    const std::vector<std::string> d = ResolvedComponents(dir, dirAbsolute);
+    const std::vector<std::string> p = ResolvedComponents(path, pathAbsolute);
+    if (dirAbsolute != pathAbsolute || p.size() < d.size())
+        return false;
+    for (size_t i = 0; i < d.size(); ++i)
+        if (d[i] != p[i])
+            return false;
+    // Resolved, ".." can only lead a relative path: beyond dir's own it climbs out.
+    for (size_t i = d.size(); i < p.size(); ++i)
+        if (p[i] == "..")
             return false;
     return true;
 }

@@ -13,6 +13,11 @@ bool IsValidUTF8(const std::string& text);
 // True when path lies in or below dir, compared by whole components after
 // normalisation (both made absolute against the current directory).
 bool IsInside(const std::string& dir, const std::string& path);
+// True when path is dir or lies below it, both taken as they read: separators
+// of either kind and repeated, "." and ".." resolved wherever they stand, then
+// compared by whole components. A relative path and an absolute one never
+// contain each other; a relative path that climbs above dir lies outside.
+bool LiesIn(const std::string& dir, const std::string& path);
 // True when both name one existing file or directory (device and inode).
 bool SameFile(const std::string& a, const std::string& b);
 // True when ancestor is an existing directory that is dir itself or holds it.

@@ -443,16 +443,9 @@ int OrvFolderTools::IsSubPath(const std::string& directory, const std::string& p
 {
     if (directory.empty() || path.empty())
         return 0;
-    std::string dir = OrvSystemTools::GetUniquePath(directory);
-    std::string sub = OrvSystemTools::GetUniquePath(path);
-    if (dir.empty() || sub.empty())
-        return 0;
-    // Whole components only: /a/bc does not lie below /a/b.
-    if (sub == dir)
-        return 1;
-    if (dir.back() != '/')
-        dir += '/';
-    return sub.compare(0, dir.size(), dir) == 0 ? 1 : 0;
+    // Fully resolved ("." and ".." anywhere) and by whole components only:
+    // /a/bc does not lie below /a/b, nor does /a/b/../c.
+    return OrvFilePort::LiesIn(directory, path) ? 1 : 0;
 }
 
 int OrvFolderTools::IsLocalPath(const std::string& path)

@@ -978,6 +978,7 @@ std::string OrvSystemTools::GetHashAsStr(const std::string& text)
     return Lltoa(GetHash(text));
 }
 
+// Paths are written with '/' on this platform; '\' is only read in incoming paths.
 char OrvSystemTools::PathDelimChar()
 {
     return '/';
@@ -1231,6 +1232,7 @@ std::string OrvSystemTools::GetLoginName()
     return "UNKNOWN_USER";
 }
 
+// This build runs only on 64-bit Linux.
 OrvSystemTools::OSVersion OrvSystemTools::GetWinOS()
 {
     return ORV_OS_LINUX64;
@@ -1253,7 +1255,7 @@ int OrvSystemTools::IsWinOS64()
 {
     return GetWinOS() == ORV_OS_LINUX64 ? 1 : 0;
 }
-// Linux builds run with 64-bit NX only.
+// Every NX this program serves is a 64-bit NX.
 int OrvSystemTools::IsNX64()
 {
     return 1;
@@ -1704,7 +1706,7 @@ uint32_t OrvSystemTools::GetSizeOfLargestAvailableMemoryBlock(uint32_t step, uin
     }
 }
 
-// No separate heap report on Linux: the memory figures come from GetMemoryUsage.
+// Kept for their callers: per-call memory figures and heap tuning have no use on this platform.
 void OrvSystemTools::GetAndPrintMemoryUsage(uint64_t&) {}
 // As above: nothing printed, nothing counted.
 uint64_t OrvSystemTools::PrintMemoryUsage(OrvLog&, const std::string&)

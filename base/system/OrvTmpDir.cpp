@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/strings/OrvHooks.h"
@@ -70,13 +71,10 @@ std::string OrvTmpDir::GetPath() const
 bool OrvTmpDir::NameIsSafe() const
 {
     // The directory must lie strictly below its parent: an empty name, "." or
-    // ".." would make the parent itself (or more) the temporary directory.
-    const std::string parent = OrvSystemTools::GetUniquePath(mParentDir, 0);
-    const std::string path = GetPath();
-    if (mName.empty() || path.size() <= parent.size() + 1)
-        return false;
-    const std::string prefix = parent == "/" ? parent : parent + "/";
-    return parent == "." ? path.find("..") != 0 && path != "." : path.compare(0, prefix.size(), prefix) == 0;
+    // ".." (anywhere in the name) would make the parent itself (or more) the
+    // temporary directory.
+    const std::string joined = mParentDir + "/" + mName;
+    return !mName.empty() && OrvFilePort::LiesIn(mParentDir, joined) && !OrvFilePort::LiesIn(joined, mParentDir);
 }
 
 int OrvTmpDir::Create()

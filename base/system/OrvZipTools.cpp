@@ -271,6 +271,14 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
         for (const auto& [entry, value] : *entries)
         {
             (void)value;
+            // The tool would read such a name as one of its options (another
+            // target folder, say) instead of as an entry.
+            if (!entry.empty() && entry[0] == '-')
+            {
+                OrvHooks::Line(ORV_OUT_SEVERE_WARNING, context + " - " + archive + " - refused: the entry >" + entry +
+                                                           "< would be taken for an option of the unzip tool");
+                return 1;
+            }
             names.push_back(entry);
         }
     for (const auto& name : names)
@@ -291,9 +299,13 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
     }
 
     std::string command = tool + " " + flags + " \"" + archive + "\" -d " + targetDir;
+    // The program's own options come before every name, so that no name can
+    // change where the tool writes.
     std::vector<std::string> argv{tool};
     for (const auto& w : Words(flags))
         argv.push_back(w);
+    argv.push_back("-d");
+    argv.push_back(targetDir);
     argv.push_back(archive);
     if (selected)
         for (const auto& [entry, value] : *entries)
@@ -302,8 +314,6 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
             command += " \"" + entry + "\"";
             argv.push_back(entry);
         }
-    argv.push_back("-d");
-    argv.push_back(targetDir);
 
     OrvHooks::Line(ORV_OUT_INFO, "Starting >" + command + "<");
     const int code =

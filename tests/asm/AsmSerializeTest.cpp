@@ -255,6 +255,14 @@ TEST_F(AsmSerializeTest, LinkWithUnknownFatherAborts)
     child.RemoveFather(0, 1);
 }
 
+TEST_F(AsmSerializeTest, LinkReaderWithoutMetaEntityAbortsAndKeepsNothing)
+{
+    AsmLinkSerialize reader(static_cast<OrvQLNEntity*>(nullptr));
+    EXPECT_ABORT(reader.SynchToLink(),
+                 "Internal error in AsmLinkSerialize::SynchToFatherAndChild : no meta entity present");
+    EXPECT_EQ(reader.GetLink(), nullptr);
+}
+
 TEST_F(AsmSerializeTest, EntityRoles)
 {
     EXPECT_EQ(AsmSerialize::GetEntityTypeAsString(11), "<unknown asm_ser_ent_type>");

@@ -98,7 +98,8 @@ TEST_F(AsmStructTest, RemoveNodeAndLink)
     EXPECT_EQ(g_MasterAsmStruct.RemoveLink(l1), 0);
     EXPECT_EQ(g_MasterAsmStruct.RemoveLink(kids[0]->GetFatherLink(0)), 1);
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
-    delete kids[0];
+    // The orphaned child stays alive with the structure, which deletes it at its end.
+    EXPECT_EQ(kids[0]->IsRoot(), 1);
 }
 
 TEST_F(AsmStructTest, NodeKinds)
@@ -147,6 +148,13 @@ TEST_F(AsmStructTest, Connectors)
     ClearLogs();
     connector->Dump();
     EXPECT_NE(Log().find("           MMLType    : WAVE_PD"), std::string::npos);
+    // Combined and unnamed reference types read as the wrapper names them.
+    placeholder.SetSubType(ASM_CONNECTOR_SUBTYPE_MML);
+    placeholder.SetMMLType(100);
+    placeholder.Dump();
+    EXPECT_NE(Log().find("           MMLType    : WAVE_PID|INTERPART|LINKED_PART"), std::string::npos);
+    placeholder.SetMMLType(3);
+    EXPECT_EQ(placeholder.GetMMLTypeAsString(), "<ORV_NXPART_REF_TYPE Error!>");
 
     g_MasterAsmStruct.AddConnector(connector);
     g_MasterAsmStruct.AddConnector(nullptr);

@@ -1,32 +1,54 @@
 // Runs one end-to-end case: a folder with the command line, its input files,
 // the expected return code, the output lines that must appear in order, and
 // the files the run must leave behind. Lines compare literally except for
-// {{regex}} parts, which mask what differs from run to run (times, pids, dates).
+// {{regex}} parts, which mask what differs from run to run (times, pids, dates);
+// lines holding [OMIT-IN-DIFF] are left out of the comparison on both sides.
 //
 // Case folder:
 //   command        one argument a line; the first names a program of the build
-//                  folder (or an absolute path); ${WORK} and ${CASE} are replaced
-//   environment    optional, NAME=VALUE a line, with the same replacements
+//                  folder, of the system (/usr/bin, /bin) or an absolute path;
+//                  ${WORK} and ${CASE} are replaced
+//   environment    optional, NAME=VALUE a line (same replacements), or NAME alone
+//                  to pass the driver's own value on
+//   timeout        optional, seconds before the run is killed (default 60)
 //   input/         optional, copied into the fresh work folder before the run
 //   returncode     optional, the expected exit status (default 0)
 //   expected.log   optional, lines that must appear in order in stdout+stderr
 //   expected/      optional, files that must be in the work folder, line by line
+//
+// Each run is sealed: it starts in a fresh temporary folder, with stdin empty,
+// in its own process group, and sees only PATH, HOME, TMPDIR, LANG,
+// ORV_BINARY_DIR, the sanitizer options and what `environment` names. The
+// folder is removed afterwards unless the case fails.
+//
+// With --expect-failure the driver checks itself: the case must fail, and the
+// driver's own report must hold the lines of the case's `failure` file in order.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace
 {
+
+constexpr const char* OMIT_MARKER = "[OMIT-IN-DIFF]";
+constexpr const char* SAFE_PATH = "/usr/local/bin:/usr/bin:/bin";
+constexpr int DEFAULT_TIMEOUT_SECONDS = 60;
 
 std::vector<std::string> ReadLines(const fs::path& path)
 {
@@ -38,6 +60,12 @@ std::vector<std::string> ReadLines(const fs::path& path)
             line.pop_back();
         lines.push_back(line);
     }
+    return lines;
+}
+
+std::vector<std::string> WithoutOmitted(std::vector<std::string> lines)
+{
+    std::erase_if(lines, [](const std::string& line) { return line.find(OMIT_MARKER) != std::string::npos; });
     return lines;
 }
 
@@ -78,7 +106,7 @@ std::regex PatternOf(const std::string& expected)
 
 // Every expected line must match a later actual line than the one before it.
 bool MatchInOrder(const std::vector<std::string>& actual, const std::vector<std::string>& expected,
-                  const std::string& what)
+                  const std::string& what, std::ostream& report)
 {
     size_t next = 0;
     for (const auto& line : expected)
@@ -88,7 +116,7 @@ bool MatchInOrder(const std::vector<std::string>& actual, const std::vector<std:
             ++next;
         if (next == actual.size())
         {
-            std::cerr << what << ": no line (in order) matches >" << line << "<\n";
+            report << what << ": no line (in order) matches >" << line << "<\n";
             return false;
         }
         ++next;
@@ -96,118 +124,285 @@ bool MatchInOrder(const std::vector<std::string>& actual, const std::vector<std:
     return true;
 }
 
-bool CompareFile(const fs::path& expected, const fs::path& actual)
+bool CompareFile(const fs::path& expected, const fs::path& actual, std::ostream& report)
 {
     if (!fs::exists(actual))
     {
-        std::cerr << "missing output file " << actual << "\n";
+        report << "missing output file " << actual << "\n";
         return false;
     }
-    auto want = ReadLines(expected);
-    auto got = ReadLines(actual);
+    auto want = WithoutOmitted(ReadLines(expected));
+    auto got = WithoutOmitted(ReadLines(actual));
     bool same = want.size() == got.size();
     for (size_t i = 0; same && i < want.size(); ++i)
         same = std::regex_match(got[i], PatternOf(want[i]));
     if (!same)
-        std::cerr << "output file " << actual << " differs from " << expected << "\n";
+        report << "output file " << actual << " differs from " << expected << "\n";
     return same;
+}
+
+// A bare name is a program of the build folder, else of the safe PATH.
+std::string ResolveProgram(const std::string& name, const fs::path& buildDir)
+{
+    if (name.find('/') != std::string::npos)
+        return name;
+    std::vector<fs::path> dirs = {buildDir, buildDir / "nxsim", buildDir / "tools"};
+    std::istringstream path(SAFE_PATH);
+    for (std::string dir; std::getline(path, dir, ':');)
+        dirs.emplace_back(dir);
+    for (const auto& dir : dirs)
+        if (fs::is_regular_file(dir / name) && access((dir / name).c_str(), X_OK) == 0)
+            return (dir / name).string();
+    return std::string();
+}
+
+struct Sealed
+{
+    fs::path root; // removed after a passing run
+    fs::path work; // the current folder of the run, ${WORK}
+    fs::path output;
+};
+
+std::vector<std::string> SealedEnvironment(const fs::path& caseDir, const fs::path& buildDir, const Sealed& run,
+                                           std::ostream& report, bool& ok)
+{
+    std::vector<std::pair<std::string, std::string>> vars = {{"PATH", SAFE_PATH},
+                                                             {"HOME", (run.root / "home").string()},
+                                                             {"TMPDIR", (run.root / "tmp").string()},
+                                                             {"LANG", "C"},
+                                                             {"ORV_BINARY_DIR", buildDir.string()}};
+    // The sanitizer settings of the test run hold for the program under test too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name))
+            vars.emplace_back(name, value);
+    auto set = [&vars](const std::string& name, const std::string& value)
+    {
+        std::erase_if(vars, [&name](const auto& var) { return var.first == name; });
+        vars.emplace_back(name, value);
+    };
+    for (const auto& line : ReadLines(caseDir / "environment"))
+    {
+        if (line.empty())
+            continue;
+        const auto eq = line.find('=');
+        const std::string name = line.substr(0, eq);
+        if (name.empty())
+        {
+            report << "environment: no name in >" << line << "<\n";
+            ok = false;
+        }
+        else if (eq != std::string::npos)
+        {
+            set(name, Substitute(line.substr(eq + 1), run.work.string(), caseDir.string()));
+        }
+        else if (const char* value = std::getenv(name.c_str()))
+        {
+            set(name, value);
+        }
+    }
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : vars)
+        environment.push_back(name + "=" + value);
+    return environment;
+}
+
+int ReadTimeout(const fs::path& caseDir, std::ostream& report, bool& ok)
+{
+    if (!fs::exists(caseDir / "timeout"))
+        return DEFAULT_TIMEOUT_SECONDS;
+    int seconds = 0;
+    std::ifstream in(caseDir / "timeout");
+    if (!(in >> seconds) || seconds <= 0)
+    {
+        report << "timeout: not a positive number of seconds\n";
+        ok = false;
+    }
+    return seconds;
+}
+
+// Starts the command and waits for it at most `seconds`; then its whole
+// process group is killed. Returns the exit status, 128 + signal when killed.
+int RunSealed(std::vector<std::string> args, std::vector<std::string> environment, const Sealed& run, int seconds,
+              std::ostream& report, bool& timedOut)
+{
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& var : environment)
+        envp.push_back(var.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0)
+    {
+        report << "fork failed: " << std::strerror(errno) << "\n";
+        return -1;
+    }
+    if (pid == 0)
+    {
+        setpgid(0, 0);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(run.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || chdir(run.work.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(out, 2) < 0)
+            _exit(127);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    // Set on both sides, so the group exists whichever runs first.
+    setpgid(pid, pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    for (;;)
+    {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+        {
+            report << "waitpid failed: " << std::strerror(errno) << "\n";
+            return -1;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            timedOut = true;
+            report << "timed out after " << seconds << " s: process group killed\n";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the case; returns whether it passed, with what went wrong in `report`.
+bool RunCase(const fs::path& caseDir, const fs::path& buildDir, const Sealed& run, std::ostream& report,
+             std::vector<std::string>& output)
+{
+    bool ok = true;
+    const int seconds = ReadTimeout(caseDir, report, ok);
+    if (!ok)
+        return false;
+    std::vector<std::string> args;
+    for (const auto& line : ReadLines(caseDir / "command"))
+        if (!line.empty())
+            args.push_back(Substitute(line, run.work.string(), caseDir.string()));
+    if (args.empty())
+    {
+        report << "empty command\n";
+        return false;
+    }
+    const std::string program = ResolveProgram(args[0], buildDir);
+    if (program.empty())
+    {
+        report << "no program " << args[0] << " in the build folder or the system\n";
+        return false;
+    }
+    args[0] = program;
+    auto environment = SealedEnvironment(caseDir, buildDir, run, report, ok);
+    if (!ok)
+        return false;
+
+    bool timedOut = false;
+    const int rc = RunSealed(args, environment, run, seconds, report, timedOut);
+    output = ReadLines(run.output);
+    if (rc < 0 || timedOut)
+        return false;
+
+    int wantRc = 0;
+    if (fs::exists(caseDir / "returncode") && !(std::ifstream(caseDir / "returncode") >> wantRc))
+    {
+        report << "returncode: not a number\n";
+        return false;
+    }
+    if (rc != wantRc)
+    {
+        report << "return code " << rc << ", expected " << wantRc << "\n";
+        ok = false;
+    }
+    if (fs::exists(caseDir / "expected.log"))
+        ok = MatchInOrder(WithoutOmitted(output), WithoutOmitted(ReadLines(caseDir / "expected.log")), "output",
+                          report) &&
+             ok;
+    if (fs::exists(caseDir / "expected"))
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(caseDir / "expected"))
+        {
+            if (entry.is_regular_file())
+                ok = CompareFile(entry.path(), run.work / fs::relative(entry.path(), caseDir / "expected"), report) &&
+                     ok;
+        }
+    }
+    return ok;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    const bool expectFailure = argc == 4 && std::string(argv[1]) == "--expect-failure";
+    if (argc != 3 && !expectFailure)
     {
-        std::cerr << "usage: e2e_driver CASE_DIR BUILD_DIR\n";
+        std::cerr << "usage: e2e_driver [--expect-failure] CASE_DIR BUILD_DIR\n";
         return 2;
     }
-    const fs::path caseDir = fs::absolute(argv[1]);
-    const fs::path buildDir = fs::absolute(argv[2]);
+    const fs::path caseDir = fs::absolute(argv[argc - 2]);
+    const fs::path buildDir = fs::absolute(argv[argc - 1]);
+    if (!fs::is_directory(caseDir))
+    {
+        std::cerr << "no case folder " << caseDir << "\n";
+        return 2;
+    }
     std::string tmpl = (fs::temp_directory_path() / "orv_e2e_XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
     {
         std::perror("mkdtemp");
         return 2;
     }
-    const fs::path work = tmpl;
-    if (fs::exists(caseDir / "input"))
-        fs::copy(caseDir / "input", work, fs::copy_options::recursive);
+    const Sealed run{tmpl, fs::path(tmpl) / "work", fs::path(tmpl) / "output.log"};
+    std::ostringstream report;
+    std::vector<std::string> output;
+    bool passed = false;
+    try
+    {
+        for (const char* dir : {"work", "home", "tmp"})
+            fs::create_directory(run.root / dir);
+        if (fs::exists(caseDir / "input"))
+            fs::copy(caseDir / "input", run.work, fs::copy_options::recursive);
+        passed = RunCase(caseDir, buildDir, run, report, output);
+    }
+    catch (const std::exception& error)
+    {
+        // A bad case folder or a bad {{regex}} fails the case, not the driver.
+        report << "e2e_driver: " << error.what() << "\n";
+    }
+    std::cerr << report.str();
 
-    std::vector<std::string> args;
-    for (const auto& line : ReadLines(caseDir / "command"))
-        if (!line.empty())
-            args.push_back(Substitute(line, work.string(), caseDir.string()));
-    if (args.empty())
+    bool ok = passed;
+    if (expectFailure)
     {
-        std::cerr << "empty command\n";
-        return 2;
-    }
-    if (args[0].find('/') == std::string::npos)
-    {
-        for (const fs::path& dir : {buildDir, buildDir / "nxsim", buildDir / "tools"})
-            if (fs::exists(dir / args[0]))
-            {
-                args[0] = (dir / args[0]).string();
-                break;
-            }
-    }
-
-    const fs::path outFile = work / ".e2e-output";
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        if (chdir(work.c_str()) != 0)
-            _exit(127);
-        for (const auto& line : ReadLines(caseDir / "environment"))
-        {
-            auto eq = line.find('=');
-            if (eq != std::string::npos)
-                setenv(line.substr(0, eq).c_str(),
-                       Substitute(line.substr(eq + 1), work.string(), caseDir.string()).c_str(), 1);
-        }
-        if (!freopen(outFile.c_str(), "w", stdout) || dup2(fileno(stdout), 2) < 0)
-            _exit(127);
-        std::vector<char*> argvChild;
-        for (auto& arg : args)
-            argvChild.push_back(arg.data());
-        argvChild.push_back(nullptr);
-        execv(argvChild[0], argvChild.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    int rc = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-
-    bool ok = true;
-    int wantRc = 0;
-    if (fs::exists(caseDir / "returncode"))
-        std::ifstream(caseDir / "returncode") >> wantRc;
-    if (rc != wantRc)
-    {
-        std::cerr << "return code " << rc << ", expected " << wantRc << "\n";
-        ok = false;
-    }
-    auto output = ReadLines(outFile);
-    if (fs::exists(caseDir / "expected.log"))
-        ok = MatchInOrder(output, ReadLines(caseDir / "expected.log"), "output") && ok;
-    if (fs::exists(caseDir / "expected"))
-    {
-        for (const auto& entry : fs::recursive_directory_iterator(caseDir / "expected"))
-        {
-            if (!entry.is_regular_file())
-                continue;
-            ok = CompareFile(entry.path(), work / fs::relative(entry.path(), caseDir / "expected")) && ok;
-        }
+        std::vector<std::string> reportLines;
+        std::istringstream lines(report.str());
+        for (std::string line; std::getline(lines, line);)
+            reportLines.push_back(line);
+        const auto failure = ReadLines(caseDir / "failure");
+        if (passed)
+            std::cerr << "the case passed, but the driver should have failed it\n";
+        if (failure.empty())
+            std::cerr << "a driver check needs a failure file\n";
+        ok = !passed && !failure.empty() && MatchInOrder(reportLines, failure, "driver report", std::cerr);
     }
     if (!ok)
     {
-        std::cerr << "---- output of " << args[0] << " ----\n";
+        std::cerr << "---- output of " << caseDir.filename().string() << " ----\n";
         for (const auto& line : output)
             std::cerr << line << "\n";
-        std::cerr << "---- work folder kept: " << work << "\n";
+        std::cerr << "---- case folder kept: " << run.root.string() << "\n";
         return 1;
     }
-    fs::remove_all(work);
+    fs::remove_all(run.root);
     return 0;
 }

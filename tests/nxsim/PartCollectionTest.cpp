@@ -99,7 +99,7 @@ TEST_F(PartCollectionTest, ThreeLevelAssemblyReportsBadChildren)
         ASSERT_EQ(children.size(), 2u);
         EXPECT_NE(children[0]->Prototype(), nullptr);
         EXPECT_EQ(children[1]->Prototype(), nullptr);
-        EXPECT_EQ(children[1]->DisplayName().str(), "leaf2.prt");
+        EXPECT_EQ(children[1]->DisplayName().str(), "leaf2");
     }
 }
 

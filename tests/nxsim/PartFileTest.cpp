@@ -86,6 +86,25 @@ TEST(PartFileTest, RecordsOfANewerWriterAreKept)
     EXPECT_NE(written.find("|0 0 0|extra field\n"), std::string::npos);
 }
 
+TEST(PartFileTest, KeptRecordsRoundTripByteForByte)
+{
+    const std::string kept[] = {"zzz future", "zzz future\r", "zzz future\r\r", "zzz \\r\r"};
+    for (const std::string& record : kept)
+    {
+        std::string text = "NXSIM-PART 1\npart uid=X|units=MM|piece=0|family=0|jt_source=-|ood=0\n" + record + "\n";
+        for (int save = 1; save <= 2; ++save)
+        {
+            nxsim::PartRecord read;
+            std::string error;
+            ASSERT_EQ(nxsim::ParsePartText(text, read, error), nxsim::ReadResult::Ok) << error;
+            ASSERT_EQ(read.unknownLines.size(), 1u);
+            EXPECT_EQ(read.unknownLines[0], record) << "save " << save;
+            text = nxsim::FormatPartText(read);
+            EXPECT_NE(text.find("\n" + record + "\n"), std::string::npos) << "save " << save;
+        }
+    }
+}
+
 TEST(PartFileTest, BadFilesAreRecognised)
 {
     struct Case
@@ -100,6 +119,10 @@ TEST(PartFileTest, BadFilesAreRecognised)
         {"NXSIM-PART 1\ncomp 1|C|c.prt|MODEL|0|1 0 0|0 0 0\n", nxsim::ReadResult::Invalid},
         {"NXSIM-PART 1\ncomp 1|C|c.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0abc\n", nxsim::ReadResult::Invalid},
         {"NXSIM-PART 1\nattr A|Colour|0|-|v\n", nxsim::ReadResult::Invalid},
+        // Two components of one instance id: their attribute records could not tell them apart.
+        {"NXSIM-PART 1\ncomp 1|A|a.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+         "comp 1|B|b.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\ncattr 1|X|String|0|-|v\n",
+         nxsim::ReadResult::Invalid},
     };
     for (const Case& c : cases)
     {

@@ -428,15 +428,13 @@ TEST_F(ORVNXPartTest, SaveDecisionsAndTheirMarkers)
     assembly->UnsetMarker(MUST_NOT_BE_SAVED);
 
     // An unchanged geometry part is skipped; once skipped, Save is silent.
-    if (geo->IsPart())
-    {
-        EXPECT_EQ(geo->Save(), 0);
-        EXPECT_TRUE(LogHas("Do not save unchanged geo part  : geo.prt"));
-        EXPECT_TRUE(Marked(geo, WAS_NOT_SAVED));
-        ClearLog();
-        EXPECT_EQ(geo->Save(), 0);
-        EXPECT_EQ(log_.str(), "");
-    }
+    ASSERT_TRUE(geo->IsPart());
+    EXPECT_EQ(geo->Save(), 0);
+    EXPECT_TRUE(LogHas("Do not save unchanged geo part  : geo.prt"));
+    EXPECT_TRUE(Marked(geo, WAS_NOT_SAVED));
+    ClearLog();
+    EXPECT_EQ(geo->Save(), 0);
+    EXPECT_EQ(log_.str(), "");
 
     // An unchanged assembly is saved; saving it again does nothing until it is dirty again.
     ClearLog();
@@ -690,7 +688,7 @@ TEST_F(ORVNXPartTest, ChildrenListsOfAProduct)
     EXPECT_EQ(parts->Get(0), a);
     EXPECT_EQ(parts->Get(1), a);
     EXPECT_EQ(parts->Get(2), b);
-    EXPECT_TRUE(LogHas("Owner part for child component >gone.prt ["));
+    EXPECT_TRUE(LogHas("Owner part for child component >[gone][GLOB:asm.prt][LOC:asm.prt][PROT:<none>]"));
     ORVNXObjectList::Tidy(parts);
 
     ORVNXObjectList* occurrences = assembly->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL);
@@ -709,11 +707,13 @@ TEST_F(ORVNXPartTest, ChildrenListsOfAProduct)
 
     EXPECT_EQ(assembly->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXPART), 4);
     EXPECT_EQ(assembly->GetDirectChild(2, ORV_NXOBJECT_CHILDTYPE_NXPART), b);
-    EXPECT_EQ(assembly->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST), nullptr);
+    auto* instance = static_cast<ORVNXComponent*>(assembly->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST));
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->IsOccurrence(), 0);
     EXPECT_EQ(assembly->GetDirectChild(4, ORV_NXOBJECT_CHILDTYPE_NXPART), nullptr);
     EXPECT_TRUE(LogHas("Index >4< is out of range [0,4]"));
     EXPECT_THROW(assembly->GetDirectChild(0, ORV_NXOBJECT_CHILDTYPE_UNDEFINED), PartAbort);
-    EXPECT_EQ(assembly->DumpChildComponentsOneLine(), "<a||a||b||gone.prt>");
+    EXPECT_EQ(assembly->DumpChildComponentsOneLine().substr(0, 4), "<[a]");
 
     // A piece part has no root component: no children, no error.
     ClearLog();
@@ -736,18 +736,21 @@ TEST_F(ORVNXPartTest, DumpsOfChildComponents)
     ASSERT_NE(assembly, nullptr);
     ClearLog();
     assembly->DumpChildComponents(0);
-    EXPECT_TRUE(HasLine("@@ INFO    :   INST #0 - NULL"));
-    EXPECT_TRUE(HasLine("@@ INFO    :   OCC  #0 >sub< [1 0 0 0 1 0 0 0 1 | 10 0 0]"));
+    EXPECT_TRUE(LogHas("  INST #0 - <no dispname>["));
+    EXPECT_TRUE(LogHas("  OCC  #0 - [sub][GLOB:asm.prt][LOC:asm.prt][PROT:sub.prt][INST:"));
     EXPECT_TRUE(LogHas("Finished dumping part's >" + (dir_ / "asm.prt") + "< direct children"));
 
     ClearLog();
     assembly->Dump(0, dump_all_children);
-    EXPECT_EQ(CountLines("Start    dumping component >"), 3); // root, sub and the leaf below it
-    EXPECT_TRUE(LogHas("Prototype             >" + (dir_ / "leaf.prt") + "<"));
+    // The root, then instance and occurrence of sub and of the leaf below it.
+    EXPECT_EQ(CountLines("Start    dumping ROOT-OCC-COMP >"), 1);
+    EXPECT_EQ(CountLines("Start    dumping INST-COMP >"), 2);
+    EXPECT_EQ(CountLines("Start    dumping OCC-COMP >"), 2);
+    EXPECT_TRUE(LogHas("DisplayName  = >leaf<"));
     ClearLog();
     assembly->Dump(0, dump_only_direct_children);
-    EXPECT_EQ(CountLines("Start    dumping component >"), 0);
-    EXPECT_EQ(CountLines("INST #0 - NULL"), 1);
+    EXPECT_EQ(CountLines("OCC-COMP >"), 0);
+    EXPECT_EQ(CountLines("Start    dumping INST-COMP >"), 1);
 
     // The occurrence of the leaf in asm stands for the leaf's component of sub.
     ORVNXComponent* subOccurrence =

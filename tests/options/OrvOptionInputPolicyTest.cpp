@@ -32,6 +32,35 @@ TEST(OrvOptionInputPolicyTest, InputDataSetsNoProgramsSwitchesOrOutsidePaths)
         EXPECT_EQ(OrvOptionInputPolicy::Allows(c.name, c.value, "/work/run/"), c.allowed) << c.name << " " << c.value;
 }
 
+TEST(OrvOptionInputPolicyTest, WrittenPathsAreResolvedFullyBeforeTheyAreCompared)
+{
+    struct Case
+    {
+        const char* value;
+        bool allowed;
+    } cases[] = {
+        {"./x/../../../../etc/evil.qln", false},
+        {"./../evil.qln", false},
+        {".//..//evil.qln", false},
+        {"x/./../../evil.qln", false},
+        {"x//..//..//evil.qln", false},
+        {".\\x\\..\\..\\evil.qln", false},
+        {"..", false},
+        {"./x/..", true},
+        {"./x/y/../z.qln", true},
+        {"/work/run/./x/../../run2/evil.qln", false},
+        {"/work/run//sub//../../../etc/evil.qln", false},
+        {"/work/run/../run/x.qln", true},
+        {"/work/./run//x.qln", true},
+        {"/work/runner/x.qln", false},
+        {"\\work\\run\\..\\other\\x.qln", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrvOptionInputPolicy::Allows("QuorelWriteQlnFile", c.value, "/work/run/"), c.allowed) << c.value;
+    EXPECT_FALSE(OrvOptionInputPolicy::Allows("QuorelWriteQlnFile", "./../x.qln", "./work/run"));
+    EXPECT_FALSE(OrvOptionInputPolicy::Allows("QuorelWriteQlnFile", "/work/run/x.qln", ""));
+}
+
 TEST(OrvOptionInputPolicyTest, RefusalNamesTheOption)
 {
     LogCapture log;

@@ -160,10 +160,10 @@ TEST_F(OrvOptionListImplLogTest, OptionDumpPerPrintOptionsMode)
          7,
          {dashes, "@@ INFO    : Title", dashes, "-InFile=/data/a.qln [LOCKED]", dashes,
           "@@ INFO    : Note that option prioritization is as follows:",
-          "@@ INFO    : CheatSheet > j0Note > external > internal default"}},
-        {"Yes", 298 + 6, {"-AllowDuplFiles=No", "-InFile=/data/a.qln [LOCKED] [SET]", "-PrintOptions=Yes [SET]"}},
+          "@@ INFO    : CheatSheet > j0Note > ext.spec. > internal default"}},
+        {"Yes", 299 + 6, {"-AllowDuplFiles=No", "-InFile=/data/a.qln [LOCKED] [SPEC]", "-PrintOptions=Yes [SPEC]"}},
         {"FullInfo",
-         298 + 6,
+         299 + 6,
          {"-AllowDuplFiles=No [>Yes< >No<]  [DEFAULT:No] ",
           "-InFile=/data/a.qln [LOCKED] [>Any string<]  [DEFAULT:/data/a.qln] "}},
         {"No", 0, {}},
@@ -189,25 +189,16 @@ TEST_F(OrvOptionListImplLogTest, OptionDumpPerPrintOptionsMode)
     }
 }
 
-TEST_F(OrvOptionListImplLogTest, HelpPageListsEveryOption)
+TEST_F(OrvOptionListImplLogTest, HelpPageIsTheShortPage)
 {
     mList.PrintOnlineHelp();
-    std::vector<std::string> lines = Lines(mLog.Console());
-    ASSERT_GE(lines.size(), 8u);
-    EXPECT_EQ(lines[0], "Help page for ORV:");
-    EXPECT_EQ(lines[3], "-InFile  [filename] specifies the file to convert,");
-    EXPECT_EQ(lines[7], "   VDAFS | BIF | CATIA | STEP-AP203 | STEP-AP214");
-    std::string text = mLog.Console();
-    int listed = 0;
-    for (OrvOption* option = mList.GetFirstOption(); option != nullptr; option = mList.GetNextOption())
-    {
-        std::string entry = "\n-" + option->GetName() + " (-" + option->GetShortName() + ")";
-        listed += text.find(entry) != std::string::npos ? 1 : 0;
-    }
-    EXPECT_EQ(listed, 298);
-    EXPECT_NE(text.find("-QuorelVerbosity (-quve)  Verbosity of Dravonel  >Trace< >Info< >Warning< >Error<  "
-                        "default: >Warning<"),
-              std::string::npos);
+    EXPECT_EQ(Lines(mLog.Console()),
+              (std::vector<std::string>{
+                  "Help page for ORV:", "", "available options:", "-InFile  [filename] specifies the file to convert,",
+                  "you have to provide the full path and name", "-OutFile [filename] specifies the file to create",
+                  "-OutFormat [format] specifies the output format, "
+                  "valid values are:",
+                  "   VDAFS | BIF | CATIA | STEP-AP203 | STEP-AP214"}));
 }
 
 TEST_F(OrvOptionListImplLogTest, LogStreamNamesAndTargets)

@@ -35,7 +35,7 @@ TEST_F(OrvOptionListImplTest, IterationVisitsEveryOptionInByteOrder)
     std::vector<std::string> names;
     for (OrvOption* option = mList.GetFirstOption(); option != nullptr; option = mList.GetNextOption())
         names.push_back(option->GetName());
-    ASSERT_EQ(names.size(), 298u);
+    ASSERT_EQ(names.size(), 299u);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     EXPECT_EQ(names.front(), "AllowDuplFiles");
     EXPECT_EQ(names.back(), "Transparency");
@@ -76,6 +76,7 @@ TEST_F(OrvOptionListImplTest, WordsFindOptionsByNamePrefixOrShortNameWithoutCase
         {"-OutFile=\"\"", "OutFile", "", 1},
         {"-QuorelProdNamePostfix=a=b", "QuorelProdNamePostfix", "a=b", 1},
         {"-osc=yes", "OmitStructureCheckDiffPaths", "Yes", 1},
+        {"-QuorelComplexProductSpecTypes=(A)", "QuorelComplexProductSpecTypes", "(A)", 1},
         {"\x96of=/dash", "OutFile", "/dash", 1}, // en dash of the Windows code page
         {"\xE2\x80\x93of=/utf8-dash", "OutFile", "/utf8-dash", 1},
         {"-LogFile", "LogFile", "", 0},

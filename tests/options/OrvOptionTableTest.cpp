@@ -29,7 +29,7 @@ TEST(OrvOptionTableTest, CountsPerTypeAndGroups)
 {
     EXPECT_EQ(OrvOptionTable::SCount, 130u);
     EXPECT_EQ(OrvOptionTable::ECount, 79u);
-    EXPECT_EQ(OrvOptionTable::BCount, 65u);
+    EXPECT_EQ(OrvOptionTable::BCount, 66u);
     EXPECT_EQ(OrvOptionTable::ICount, 22u);
     EXPECT_EQ(OrvOptionTable::RCount, 1u);
     EXPECT_EQ(OrvOptionTable::MSCount, 1u);
@@ -52,9 +52,9 @@ TEST(OrvOptionTableTest, CountsPerTypeAndGroups)
         EXPECT_FALSE(option->IsSet()) << name;
         EXPECT_GE(option->GetPosition(), 0) << name;
     }
-    EXPECT_EQ(count, 298);
-    EXPECT_EQ(perType, (std::map<int, int>{{1, 65}, {2, 79}, {3, 22}, {4, 1}, {5, 1}, {6, 130}}));
-    EXPECT_EQ(perGroup, (std::map<int, int>{{1, 7}, {2, 19}, {5, 2}, {6, 31}, {7, 2}, {9, 237}}));
+    EXPECT_EQ(count, 299);
+    EXPECT_EQ(perType, (std::map<int, int>{{1, 66}, {2, 79}, {3, 22}, {4, 1}, {5, 1}, {6, 130}}));
+    EXPECT_EQ(perGroup, (std::map<int, int>{{1, 7}, {2, 19}, {5, 2}, {6, 31}, {7, 2}, {9, 238}}));
     EXPECT_EQ(list.GetMaxGroup(), 9);
     EXPECT_EQ(log.Console(), ""); // loading writes nothing
 }
@@ -95,6 +95,9 @@ TEST(OrvOptionTableTest, DefaultsKeepTheirExactText)
 
     EXPECT_EQ(list.GetOption("QuorelAsmBinaryString")->GetDescription(), "Binary ASM string ");
     EXPECT_EQ(list.GetOption("QuorelAddSuppressedLinks")->GetDescription(), "Add suppressed comps ");
+    ASSERT_TRUE(list.HasOption("QuorelComplexProductSpecTypes"));
+    EXPECT_EQ(list.GetOption("QuorelComplexProductSpecTypes")->GetShortName(), "qucpst");
+    EXPECT_EQ(list.GetOption("QuorelComplexProductSpecTypes")->GetDescription(), "complexing spec types");
     EXPECT_EQ(static_cast<OrvOptionE*>(list.GetOption("QuorelSendDrawings"))->GetValidValuesText(),
               ">Yes< >yes< >No< >no< >ViaViewLinksForPartDrawings< >ViaViewLinks<");
     EXPECT_EQ(list.GetOption("QuorelBinaryAnalysis")->GetMask(), 0x0800FFFFu);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <list>
 #include <map>
 #include <string>
@@ -285,6 +286,32 @@ TEST_F(StringToolsTest, NameTests)
     EXPECT_EQ(OrvStringTools::FindFirstContaining(files, ""), "");
     EXPECT_EQ(OrvStringTools::FindEndingWith(files, ".jt"), "b.jt");
     EXPECT_EQ(OrvStringTools::FindEndingWith(files, ""), "");
+}
+
+TEST_F(StringToolsTest, ShrinkCollapsesLikeRepeatedReplacementInLinearTime)
+{
+    // The collapse step's definition: the leftmost doubled separator replaced, again and again.
+    auto byReplacement = [](std::string text, const std::string& separator)
+    {
+        for (int count = 1; count != 0;)
+        {
+            count = 1;
+            text = OrvStringTools::ReplaceSubString(text, separator + separator, separator, &count);
+        }
+        return text;
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"_", "__A___B____"}, {"aa", "aaaaaxaaaaaaa"}, {"aba", "abaababaabaaba"},
+        {"ab", "aabababbab"}, {"--", "A-----B---"},    {"xyx", "xyxyxxyxxyxyx"},
+    };
+    for (const auto& [separator, text] : cases)
+        EXPECT_EQ(OrvStringTools::Shrink(text, separator, 0, ""), byReplacement(text, separator))
+            << separator << " " << text;
+
+    const std::string run(200000, '_');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(OrvStringTools::Shrink("A" + run + "B" + run, "_", 0, ""), "A_B_");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(StringToolsTest, ShrinkAndAbbreviate)

@@ -29,6 +29,34 @@ TEST_F(StringToolsTraceTest, IsLikeTraceFollowsTheRecursion)
     EXPECT_TRUE(OrvStringTools::IsLike("a1", "a!@"));
 }
 
+TEST_F(StringToolsTraceTest, IsLikeTracedKeepsLongInputsOffTheStack)
+{
+    auto Repeat = [](const std::string& piece, int count)
+    {
+        std::string result;
+        for (int i = 0; i < count; ++i)
+            result += piece;
+        return result;
+    };
+    SetSwitches("OSTIsLike");
+    const std::string text(3000, 'a');
+    struct Case
+    {
+        std::string pattern;
+        bool expected;
+    } cases[] = {
+        {std::string(3000, 'a'), true},
+        {std::string(2999, '?') + "b", false},
+        {Repeat("*a", 1500), true},
+        {Repeat("a*", 1500), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrvStringTools::IsLike(text, c.pattern), c.expected) << c.pattern.substr(0, 10);
+    // At the bound the deepest traced form still runs and traces.
+    EXPECT_TRUE(OrvStringTools::IsLike(std::string(256, 'a'), std::string(256, 'a')));
+    EXPECT_EQ(CountLines(">a<             islike >a<        returns TRUE"), 1) << FileLog().substr(0, 2000);
+}
+
 TEST_F(StringToolsTraceTest, DebugFlagTracesReplaceSubStringIntoTheLogFile)
 {
     SetSwitches("ORVTOOLSDEBUG");

@@ -185,6 +185,97 @@ TEST_F(UnicodeTest, TargetExhaustedLeavesTheCharacterUnconsumed)
     EXPECT_TRUE(wide.empty());
 }
 
+namespace
+{
+// Runs one buffer conversion over code units given as plain numbers; the
+// output comes back as numbers too, with how much of the source was used.
+template <typename Source, typename Target,
+          ORV_UTF_RESULT (*Convert)(const Source**, const Source*, Target**, Target*, ORV_UTF_FLAGS)>
+ORV_UTF_RESULT ConvertUnits(const std::vector<char32_t>& input, size_t room, ORV_UTF_FLAGS flags,
+                            std::vector<char32_t>& output, size_t& consumed)
+{
+    std::vector<Source> source(input.begin(), input.end());
+    std::vector<Target> buffer(room + 1);
+    const Source* from = source.data();
+    Target* to = buffer.data();
+    ORV_UTF_RESULT result = Convert(&from, source.data() + source.size(), &to, buffer.data() + room, flags);
+    output.assign(buffer.data(), to);
+    consumed = static_cast<size_t>(from - source.data());
+    return result;
+}
+} // namespace
+
+// Each pair of forms keeps its own answer for surrogates, values beyond
+// Unicode and a full target, though all share one conversion loop.
+TEST_F(UnicodeTest, EachPairKeepsItsRulesForSurrogatesAndLargeValues)
+{
+    using Run =
+        ORV_UTF_RESULT (*)(const std::vector<char32_t>&, size_t, ORV_UTF_FLAGS, std::vector<char32_t>&, size_t&);
+    const Run utf32To8 = ConvertUnits<char32_t, UTF8, OrvUnicode::ConvertUTF32ToUTF8>;
+    const Run utf32To16 = ConvertUnits<char32_t, char16_t, OrvUnicode::ConvertUTF32ToUTF16>;
+    const Run utf16To32 = ConvertUnits<char16_t, char32_t, OrvUnicode::ConvertUTF16ToUTF32>;
+    const Run utf8To32 = ConvertUnits<UTF8, char32_t, OrvUnicode::ConvertUTF8ToUTF32>;
+    constexpr auto STRICT = ORV_UTF_FLAGS::STRICT;
+    constexpr auto LENIENT = ORV_UTF_FLAGS::LENIENT;
+    struct Case
+    {
+        const char* what;
+        Run run;
+        std::vector<char32_t> input;
+        size_t room;
+        ORV_UTF_FLAGS flags;
+        ORV_UTF_RESULT result;
+        size_t consumed;
+        std::vector<char32_t> output;
+    };
+    const Case cases[] = {
+        {"32->8 strict surrogate", utf32To8, {'a', 0xD800}, 8, STRICT, ORV_UTF_RESULT::SOURCE_ILLEGAL, 1, {'a'}},
+        {"32->8 lenient surrogate as is", utf32To8, {0xD800}, 8, LENIENT, ORV_UTF_RESULT::OK, 1, {0xED, 0xA0, 0x80}},
+        {"32->8 surrogate judged before room", utf32To8, {0xD800}, 0, STRICT, ORV_UTF_RESULT::SOURCE_ILLEGAL, 0, {}},
+        {"32->8 lenient too large goes on",
+         utf32To8,
+         {0x110000, 'b'},
+         8,
+         LENIENT,
+         ORV_UTF_RESULT::SOURCE_ILLEGAL,
+         2,
+         {0xEF, 0xBF, 0xBD, 'b'}},
+        {"32->8 too large without room", utf32To8, {0x110000}, 2, STRICT, ORV_UTF_RESULT::TARGET_EXHAUSTED, 0, {}},
+        {"32->16 room judged before surrogate",
+         utf32To16,
+         {0xD800},
+         0,
+         STRICT,
+         ORV_UTF_RESULT::TARGET_EXHAUSTED,
+         0,
+         {}},
+        {"32->16 strict too large", utf32To16, {'a', 0x110000}, 8, STRICT, ORV_UTF_RESULT::SOURCE_ILLEGAL, 1, {'a'}},
+        {"32->16 pair needs two units", utf32To16, {0x1F600}, 1, STRICT, ORV_UTF_RESULT::TARGET_EXHAUSTED, 0, {}},
+        {"16->32 strict lone low", utf16To32, {'a', 0xDC00}, 8, STRICT, ORV_UTF_RESULT::SOURCE_ILLEGAL, 1, {'a'}},
+        {"16->32 lenient lone low as is", utf16To32, {0xDC00, 'b'}, 8, LENIENT, ORV_UTF_RESULT::OK, 2, {0xDC00, 'b'}},
+        {"16->32 lenient lone high as is", utf16To32, {0xD800, 'b'}, 8, LENIENT, ORV_UTF_RESULT::OK, 2, {0xD800, 'b'}},
+        {"16->32 high at the end", utf16To32, {0xD800}, 8, LENIENT, ORV_UTF_RESULT::SOURCE_EXHAUSTED, 0, {}},
+        {"16->32 pair", utf16To32, {0xD83D, 0xDE00}, 1, STRICT, ORV_UTF_RESULT::OK, 2, {0x1F600}},
+        {"8->32 cut off after a character",
+         utf8To32,
+         {'a', 0xE2, 0x82},
+         8,
+         LENIENT,
+         ORV_UTF_RESULT::SOURCE_EXHAUSTED,
+         1,
+         {'a'}},
+        {"8->32 no room", utf8To32, {'a', 'b'}, 1, STRICT, ORV_UTF_RESULT::TARGET_EXHAUSTED, 1, {'a'}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<char32_t> output;
+        size_t consumed = 99;
+        EXPECT_EQ(c.run(c.input, c.room, c.flags, output, consumed), c.result) << c.what;
+        EXPECT_EQ(consumed, c.consumed) << c.what;
+        EXPECT_EQ(output, c.output) << c.what;
+    }
+}
+
 TEST_F(UnicodeTest, LegalityTests)
 {
     EXPECT_TRUE(OrvUnicode::StartsWithLegalUTF8("abc\xFF"));

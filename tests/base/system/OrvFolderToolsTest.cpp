@@ -162,6 +162,12 @@ TEST_F(OrvFolderToolsTest, PathRelations)
     EXPECT_EQ(FO::IsSubPath("/w/a", "/w/a/x/y"), 1);
     EXPECT_EQ(FO::IsSubPath("/w/a", "/w/ab"), 0);
     EXPECT_EQ(FO::IsSubPath("", "/w"), 0);
+    // Resolved fully before the components are compared.
+    EXPECT_EQ(FO::IsSubPath("./w/a", "./w/a/../../etc"), 0);
+    EXPECT_EQ(FO::IsSubPath("w/a", "./w/a/x/../../b"), 0);
+    EXPECT_EQ(FO::IsSubPath("/w/a", "/w/a//x/./../../b"), 0);
+    EXPECT_EQ(FO::IsSubPath("./w/a", "w//a/./x"), 1);
+    EXPECT_EQ(FO::IsSubPath("/w/a", "w/a/x"), 0);
 
     struct Step
     {

@@ -69,6 +69,17 @@ TEST_F(OrvTmpDirTest, NamesThatDoNotLeadBelowTheParentAreRefused)
         }
         EXPECT_EQ(ReadFile(mDir + "/parent/file.txt"), "stays") << name;
     }
+    // A parent given relatively: the joined path starts with "./".
+    fs::create_directories(mDir + "/parent/x");
+    char* old = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir((mDir + "/parent").c_str()), 0);
+    {
+        OrvTmpDir dir("x/../../escaped", ".", 0);
+        EXPECT_EQ(dir.Create(), 1);
+    }
+    EXPECT_EQ(::chdir(old), 0);
+    std::free(old);
+    EXPECT_FALSE(fs::exists(mDir + "/escaped"));
 }
 
 TEST_F(OrvTmpDirTest, MissingParentAndUnusedObject)

@@ -136,6 +136,13 @@ TEST_F(OrvZipToolsTest, ArchivesThatWouldWriteOutsideAreRefused)
     const Contents selection{{"../a.txt", ""}};
     EXPECT_EQ(OrvZipTools::Unzip(mDir + "/ok.zip", mDir + "/target/deeper", &selection), 1);
     EXPECT_FALSE(fs::exists(mDir + "/target/a.txt"));
+    // A name that the tool would take for an option is refused before anything runs.
+    fs::create_directories(mDir + "/elsewhere");
+    const Contents option{{"-d" + mDir + "/elsewhere", ""}, {"a.txt", ""}};
+    EXPECT_EQ(OrvZipTools::Unzip(mDir + "/ok.zip", mDir + "/target/deeper", &option), 1);
+    EXPECT_TRUE(fs::is_empty(mDir + "/elsewhere"));
+    EXPECT_TRUE(fs::is_empty(mDir + "/target/deeper"));
+    EXPECT_TRUE(HasSevereWarning("< would be taken for an option of the unzip tool"));
 }
 
 TEST_F(OrvZipToolsTest, FailuresOfTheZipSide)

@@ -1,0 +1,331 @@
+#include "main/OrvMain.h"
+
+#include <iostream>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/strings/OrvError.h"
+#include "base/log/OrvLog.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvMessageCatalogue.h"
+#include "base/log/OrvMonitor.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+#include "base/log/OrvTachometer.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "base/system/OrvVacuumCleaner.h"
+#include "options/OrvOptionValue.h"
+#include "main/OrvInstallHooks.h"
+#include "main/OrvMainRun.h"
+#include "nxwrapper/ORVNXLoadOptions.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXSetup.h"
+#include "nxwrapper/ORVNXSysUtils.h"
+#include "base/system/OrvConfig.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListImpl.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+
+const std::string kBannerSeparator = "@@ " + std::string(62, '-');
+
+void Warning(const std::string& text)
+{
+    OrvQuorel::ConsoleOutput(text, "", ORV_OUT_WARNING, 1, 0, 0, 0);
+}
+
+// The global option list points at the run's list only while OrvMain runs.
+struct OptionListInstallation
+{
+    ~OptionListInstallation() { OrvOptionList::Set(nullptr); }
+};
+
+// The end-of-process clean-up: wrapper objects, call statistics, vacuum
+// cleaners and the final progress mark. It runs on every way out of the
+// run, early returns included, so that no temporary file is left behind.
+class EndOfProcess
+{
+public:
+    ~EndOfProcess()
+    {
+        try
+        {
+            Run();
+        }
+        catch (...)
+        {
+            // Leaving through a foreign exception: the clean-up is best effort.
+        }
+    }
+
+    void AddCleaner(const std::string& directory)
+    {
+        mCleaners.push_back(std::make_unique<OrvVacuumCleaner>(directory));
+    }
+
+    void Run()
+    {
+        if (mDone)
+            return;
+        mDone = true;
+        ORVNXObjectManager::Cleanup();
+        OrvMonitor::GetInstance()->DumpStatistics();
+        OrvMonitor::DeleteInstance();
+        for (auto& cleaner : mCleaners)
+        {
+            Warning("Executing vacuum cleaner for directory >" + cleaner->GetDirectory() + "<");
+            cleaner.reset();
+        }
+        mCleaners.clear();
+        OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(100);
+    }
+
+private:
+    std::vector<std::unique_ptr<OrvVacuumCleaner>> mCleaners;
+    bool mDone = false;
+};
+
+void AddVacuumCleaners(EndOfProcess& end, const std::string& vacopt)
+{
+    if (vacopt.empty())
+        return;
+    for (const std::string& item : OrvStringTools::TokenizeBracketed(vacopt, "("))
+    {
+        const std::string tmpDir = OrvSystemTools::ReplaceEnvVars(item);
+        if (OrvFileTools::FileExists(tmpDir) != 0)
+        {
+            std::string text = "Adding a vacuum cleaner for directory >" + tmpDir + "<";
+            if (item != tmpDir)
+                text += " (" + item + ")";
+            Warning(text);
+            end.AddCleaner(tmpDir);
+        }
+        else
+        {
+            Warning("Option -CleanupTempDirs=>" + vacopt + "< references non-existing directory >" + tmpDir +
+                    "<, this will be ignored");
+        }
+    }
+}
+
+void ReportFailedNXStart()
+{
+    const std::string rule(32, '=');
+    OrvQuorel::ConsoleOutput(rule, " ", ORV_OUT_SEVERE_WARNING);
+    OrvQuorel::ConsoleOutput("Failure from UFInitialize() !", " ", ORV_OUT_SEVERE_WARNING);
+    OrvQuorel::ConsoleOutput(rule, " ", ORV_OUT_SEVERE_WARNING);
+    OrvQuorel::ConsoleOutput("This is the current environment:", " ", ORV_OUT_INFO);
+    // Secret-looking values are masked by the dump.
+    std::cout << OrvSystemTools::DumpEnvironment() << std::flush;
+    *smpFileLog << OrvLogAlways << OrvSystemTools::DumpEnvironment() << std::flush;
+    OrvQuorel::ConsoleOutput(rule, "", ORV_OUT_SEVERE_WARNING);
+}
+
+// An error that did not pass through Abort has registered nothing: without
+// this the run would end with 0, a failure reported as success.
+void RegisterFailure()
+{
+    OrvQuorel::SetStatus(204);
+    OrvQuorel::SetErrorCodeIfUnset(210);
+}
+
+} // namespace
+
+void OrvWriteExitBanner(int retCode)
+{
+    const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
+    const std::string elTime = OrvProcessorInfo::GetInstance()->GetElapsedTime();
+    const std::string elapsed = elTime == "00:00" ? std::string() : " after [" + elTime + "] ";
+    const std::string detail = retCode == 0 ? std::string() : "return code = [" + std::to_string(retCode) + "]";
+    OrvQuorel::ConsoleOutput("Exiting " + product + " at " + OrvSystemTools::ETimeStamp() + elapsed, detail,
+                             ORV_OUT_INFO, 2, 1, 1, 0);
+}
+
+void OrvPrintUsage()
+{
+    try
+    {
+        const OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
+        *smpConsoleLog << OrvLogError << "No input parameters specified / No options file specified" << std::endl;
+        *smpConsoleLog << OrvLogError << info->GetProductName(0) << std::endl;
+        *smpConsoleLog << OrvLogError << "Version: " << info->GetVersion() << std::endl;
+        *smpConsoleLog << OrvLogError << "" << std::endl;
+    }
+    catch (...)
+    {
+        // The usage text is the last thing such a call does; nothing to save.
+    }
+}
+
+extern "C" int OrvMain(int argc, char** argv)
+{
+    OrvInstallHooks();
+    const std::string sys = "NX";
+    const std::string via = OrvProcessorInfo::GetInstance()->GetProductName(0);
+    std::cout << kBannerSeparator << "\n"
+              << "@@ INFO    : Starting " << sys << " processing via " << via << " (R"
+              << OrvProcessorInfo::GetInstance()->GetVersion() << ")\n"
+              << kBannerSeparator << std::endl;
+
+    OrvOptionListImpl optList;
+    smpConsoleLog = &smConsoleLog;
+    smpFileLog = &smFileLog;
+    smpCompressedLog = &smCompressedLog;
+    // Until the log file is open, lines go to the console once only.
+    smpFileLog->SetStream(nullptr);
+    smpCompressedLog->SetStream(nullptr);
+
+    if (argc <= 1)
+    {
+        OrvPrintUsage();
+        return 0;
+    }
+
+    OrvQuorel::SetProgramPath(argv[0]);
+
+    OptionListInstallation installation;
+    EndOfProcess end;
+    try
+    {
+        OrvConfig& config = OrvConfig::GetInstance();
+        if (config.GetValue("ORV_EXECUTABLE").empty())
+            config.Add("ORV_EXECUTABLE", argv[0]);
+        OrvSystemTools::SetLocaleToEnglish();
+
+        OrvOptionList::Set(&optList);
+        optList.ProcessCmdLine(argc, argv);
+        smpConsoleLog->SetVerbosity(OrvOptionValue::Text("QuorelVerbosity"));
+        optList.SwitchAsmMap();
+        optList.PerformChecks(0);
+        optList.SetLogStream(2);
+        optList.WriteOptions("Externally specified options at program start:");
+        smpFileLog->SetVerbosity(OrvOptionValue::Text("QuorelVerbosity"));
+
+        const std::string vacopt = OrvOptionValue::Text("CleanupTempDirs");
+        AddVacuumCleaners(end, vacopt);
+
+        const std::string tachofile = OrvOptionValue::Text("QuorelTrackTachometerFile");
+        if (!tachofile.empty())
+            OrvTachometer::TrackTachometerFile(tachofile);
+
+        const int localCode = OrvRunLocalWorkSubProcess(std::vector<std::string>(argv, argv + argc));
+        if (localCode >= 0)
+            return localCode;
+
+        if (OrvSystemTools::OddVlmHacks() != 0)
+        {
+            OrvQuorel::ConsoleOutput("Bye", "", ORV_OUT_INFO, 1, 0, 1, 0);
+            return 0;
+        }
+        if (OrvSystemTools::TestSwitchIsSetTo("VeuillezTesterMoi") != 0)
+            OrvStringTools::SelfTest();
+        ORVNXSysUtils_InitGenericTestSwitch(OrvOptionValue::Text("QuorelGenericTestSwitch").c_str());
+        if (OrvSystemTools::TestSwitchIsSetTo("KeepStandardOptions") != 0)
+            ORVNXLoadOptions::Deactivate();
+
+        if (ORVNXSetup::UFInitialize(argc, argv) != 0)
+        {
+            ReportFailedNXStart();
+            return 1;
+        }
+
+        try
+        {
+            OrvCheckModeAndOptions();
+        }
+        catch (const OrvError&)
+        {
+            // The checks have reported the reason already.
+            return 204;
+        }
+
+        OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
+        tasks->SetupMainTask();
+        tasks->Calibrate();
+        tasks->WriteTachometerFile(1);
+
+        // Neither the flat scan nor the product creation is part of this
+        // program yet: say so instead of reporting a job that never ran.
+        if (OrvOptionValue::Text("QuorelScanFlat") == "Yes")
+            OrvQuorel::Abort("(The flat dependency scan (-QuorelScanFlat=Yes) is not available)", 1);
+        if (OrvSubAssManager::GetSubProcMode() == SUBPROC_MODE_PRD_CRTN)
+            OrvQuorel::Abort("(The product creation sub-process (-QuorelSubProcMode=14) is not available)", 1);
+
+        OrvMainRun();
+    }
+    catch (const OrvError& error)
+    {
+        OrvMessageCatalogue::Report(21, error.GetMessage().c_str());
+        RegisterFailure();
+    }
+
+    end.Run();
+    const int retCode = OrvQuorel::GetReturnCode();
+    OrvWriteExitBanner(retCode);
+    return retCode;
+}
+
+void OrvCheckModeAndOptions()
+{
+    const std::string qlnfile = OrvOptionValue::Text("InFile");
+    if (OrvOptionValue::Bool("QuorelPatchQlnFile") || OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
+    {
+        if (OrvFileTools::FileExists(qlnfile) != 0)
+        {
+            OrvQuorel::EvaluateOptions();
+            return;
+        }
+        OrvQuorel::Abort("File/directory subject to patch/scan does not exist : " + qlnfile, 1);
+    }
+
+    const std::string infile = qlnfile;
+    const std::string outfmt = OrvOptionValue::Text("OutFormat");
+    // Read before the direction query, whose option evaluation switches it.
+    const std::string asmMap = OrvOptionValue::Text("AsmMap");
+    const std::string suffix = OrvFileTools::GetExtension(infile);
+    // Suffixes count in either case: "QLN" is a QLN file as "qln" is.
+    const std::string lowerSuffix = OrvStringTools::ToLower(suffix);
+    if (OrvQuorel::IsActive() != 0)
+    {
+        // Named after the evaluation, which selects the customer mode.
+        const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
+        const bool formatFits = outfmt == "CATIA" || outfmt == "NX" || outfmt == "CREO" || outfmt == "SW";
+        if (!formatFits || asmMap != "CC6")
+            OrvQuorel::AbortWithCode(
+                211, "(Disallowed option combination for " + product + " (repair), OutFormat = >" + outfmt + "<)", 1);
+        // STEP files have no importer: refused here rather than failing later.
+        const bool suffixFits = lowerSuffix == "qln" || lowerSuffix == "plmxml" || lowerSuffix == "xpdm";
+        if (!suffixFits)
+            OrvQuorel::AbortWithCode(
+                211, "(Disallowed input file for " + product + " (repair), suffix = >" + suffix + "<)", 1);
+    }
+
+    if (OrvQuorel::IsReverseActive())
+    {
+        const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
+        const std::string infmt = "NX";
+        const std::string conversion = " (" + infmt + "->" + outfmt + " conversion)";
+        const bool formatFits = outfmt == "STEP-AP214" || outfmt == "QLN" || outfmt == "PLMXML" || outfmt == "TXT";
+        if (!formatFits)
+            OrvQuorel::AbortWithCode(211, "(Disallowed option combination for " + product + conversion + ")", 1);
+        const bool suffixFits = lowerSuffix == "prt" || lowerSuffix == "plmxml";
+        if (!suffixFits)
+        {
+            if (OrvFolderTools::IsDir(infile) != 0)
+                OrvQuorel::ConsoleOutput("Infile is a directory, scanning complete contents of", infile, ORV_OUT_INFO,
+                                         1, 0, 0, 0);
+            else
+                OrvQuorel::AbortWithCode(
+                    211, "(Disallowed input file for " + product + conversion + ", suffix = >" + suffix + "<)", 1);
+        }
+    }
+
+    OrvQuorel::EvaluateOptions();
+}

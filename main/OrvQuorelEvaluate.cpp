@@ -1,0 +1,673 @@
+// The driver half of OrvQuorel that turns options into the run's state:
+// direction queries, program and working directories, cheat sheet, option
+// evaluation with the customer-mode rules, and the callbacks that tie the
+// wrapper library to the program.
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "base/log/OrvLog.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvMonitor.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "main/OrvDriverOptions.h"
+#include "options/OrvOptionValue.h"
+#include "asm/OrvNXSingleton.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
+#include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
+#include "options/OrvOptionList.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvQuorelUtils.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+
+using Opt = OrvDriverOptions;
+
+std::string Product()
+{
+    return OrvProcessorInfo::GetInstance()->GetProductName(0);
+}
+
+bool TestSwitch(const std::string& name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+void Info(const std::string& text, const std::string& detail = "", int frame = 0)
+{
+    OrvQuorel::Print(text, detail, ORV_OUT_INFO, 1, frame, 0, 0);
+}
+
+std::string UniqueDirOf(const std::string& path)
+{
+    return OrvSystemTools::GetUniquePath(OrvFileTools::GetDirPath(path));
+}
+
+// A name relative to the current directory names a file there; left
+// relative, its directory would be empty and later joins would land in the
+// file system's root.
+std::string Absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/' || path[0] == '\\')
+        return path;
+    return OrvSystemTools::GetCurrentWorkingDir() + "/" + path;
+}
+
+// ---- Callbacks of the wrapper library --------------------------------------
+
+std::string Text(const char* text)
+{
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+int CallbackFileExists(const char* path)
+{
+    return OrvFileTools::FileExists(Text(path)) != 0 ? 1 : 0;
+}
+
+int CallbackFileIsDirectory(const char* path)
+{
+    return OrvFileTools::IsDirectory(Text(path));
+}
+
+unsigned long CallbackFileSize(const char* path)
+{
+    return static_cast<uint32_t>(OrvFileTools::GetFileSize(Text(path)));
+}
+
+void CallbackDeltaWriteTachometerFile()
+{
+    OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
+}
+
+void CallbackAfterDump(int lineNumber)
+{
+    OrvQuorel::ProcessAfterLineDump(lineNumber);
+}
+
+void CallbackStats(const char* file, int value)
+{
+    OrvQuorelStats::AddStats(Text(file), static_cast<QUOR_STATS_TYPE>(value), nullptr);
+}
+
+void CallbackAbort(const char* reason, int code)
+{
+    OrvQuorel::AbortWithCode(code, Text(reason), 1);
+}
+
+void CallbackErrorMessage(const char* message, const char* context)
+{
+    OrvQuorel::AddSevereWarning(Text(message), Text(context));
+    OrvQuorel::SetStatus(1);
+}
+
+// The library passes (function, line, file); the monitor takes (file, line,
+// function).
+void CallbackMonitorEnter(const char* function, int line, const char* file)
+{
+    OrvMonitor::GetInstance()->Enter(Text(file), line, Text(function));
+}
+
+void CallbackMonitorExit(const char* function, int line, const char* file)
+{
+    OrvMonitor::GetInstance()->Exit(Text(file), line, Text(function));
+}
+
+void RegisterCallbacks()
+{
+    ORVNXSysUtils_SetFileExists(CallbackFileExists);
+    ORVNXSysUtils_SetFileIsDirectory(CallbackFileIsDirectory);
+    ORVNXSysUtils_SetFileSize(CallbackFileSize);
+    ORVNXSysUtils_SetDeltaWriteTachometerFile(CallbackDeltaWriteTachometerFile);
+    ORVNXSysUtils_SetAfterDumpCallbackMethod(CallbackAfterDump);
+    ORVNXSysUtils_SetStatsCallbackMethod(CallbackStats);
+    ORVNXSysUtils_SetAbortCallbackMethod(CallbackAbort);
+    ORVNXSysUtils_SetErrorMsgCallbackMethod(CallbackErrorMessage);
+    if (OrvMonitor::GetInstance()->IsActive())
+    {
+        ORVNXSysUtils_SetMonitorCallbackEnter(CallbackMonitorEnter);
+        ORVNXSysUtils_SetMonitorCallbackExit(CallbackMonitorExit);
+    }
+}
+
+// ---- Set-up steps ------------------------------------------------------------
+
+std::map<std::string, std::string>& QlnFileOptMap()
+{
+    static std::map<std::string, std::string> map;
+    return map;
+}
+
+std::string InternalError(const std::string& function, int line, const std::string& what)
+{
+    return "Internal error in " + function + ", line " + std::to_string(line) + " of file >" + __FILE__ + "< --- " +
+           what;
+}
+
+// Cuts the enclosing brackets; empty when nothing is inside.
+std::string Unbracket(const std::string& value)
+{
+    if (value.size() <= 2)
+        return "";
+    return value.substr(1, value.size() - 2);
+}
+
+void InitConsoleLogPrefix()
+{
+    if (OrvOptionValue::Int("QuorelSubProcLevel") != 0)
+        return;
+    const std::string prefix = OrvSystemTools::GetEnvVar("QuorelConsoleLogPrefixVar");
+    if (prefix.empty())
+        return;
+    Opt::Force("QuorelConsoleLogPrefix", prefix + " " + OrvOptionValue::Text("QuorelConsoleLogPrefix"));
+}
+
+void InitOptMap()
+{
+    const std::string text = Unbracket(OrvOptionValue::Text("QuorelQLNFileOptMap"));
+    if (text.empty())
+        return;
+    OrvQuorel::DebugOutput("InitOptMap", "optmapstr = >" + text + "<");
+    QlnFileOptMap() = OrvStringTools::DblTokenize(text, "),(", ",", 1);
+    for (const auto& [key, name] : QlnFileOptMap())
+        OrvQuorel::DebugOutput("InitOptMap", "OPT(" + key + ") = >" + name + "<");
+}
+
+void InitJTInstantiation()
+{
+    const std::string value = OrvOptionValue::Text("QuorelJTInstantiation");
+    if (value == "JtAsJt")
+        ORVNXObjectManager::GetInstance().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_JT);
+    else if (value == "JtAsWrapper" || value == "JtAsWrapperOnly")
+        ORVNXObjectManager::GetInstance().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_WRAPPER);
+    else
+        OrvQuorel::Abort(InternalError("InitJTInstantiation", __LINE__, "Invalid value " + value), 1);
+}
+
+void InitTransienceSwitches()
+{
+    const std::string text = Unbracket(OrvOptionValue::Text("QuorelTransienceSwitchPermission"));
+    if (text.empty())
+        return;
+    for (const auto& [typeName, permission] : OrvStringTools::DblTokenize(text, ")(", ":", 1))
+    {
+        OrvQuorel::DebugOutput("InitTransienceSwitches", "TSP(" + typeName + ") = >" + permission + "<");
+        const ORV_NXPART_TYPE type = ORVNXPartClassificator::GetPartTypeFromString(typeName.c_str());
+        ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION value;
+        if (permission == "*")
+            value = ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_ALL;
+        else if (permission == "PTO")
+            value = ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_PTO;
+        else if (permission == "TPO")
+            value = ORV_NXPART_TRANSIENCE_SWITCH_PERMISSION_TPO;
+        else
+        {
+            OrvQuorel::Abort(
+                InternalError("InitTransienceSwitches", __LINE__, "Disallowed TSP value >" + permission + "<"), 1);
+            continue;
+        }
+        ORVNXObjectManager::GetInstance().SetTransienceSwitchPermission(type, value);
+    }
+}
+
+void InitWrapperPermission()
+{
+    if (OrvQuorel::IsReverseActive() || OrvOptionValue::Bool("QuorelQlnExport") ||
+        TestSwitch("ORV_NX_PERMISSION_FOR_WRAPPERS"))
+        ORVNXObjectManager::GetInstance().AddPermission(ORV_NX_PERMISSION_FOR_WRAPPERS);
+}
+
+// ---- Customer mode and run-specific defaults --------------------------------
+
+struct OutputKind
+{
+    bool qln = false;
+    bool plmxml = false;
+    bool txt = false;
+};
+
+void ApplyPreselection()
+{
+    // Group A
+    if (OrvOptionValue::Text("QuorelCustMode") != "Velmora")
+        Opt::Default("QuorelActivationMode", "None");
+    // Group B: XPDM detection
+    if (OrvOptionValue::Text("QuorelCustMode") == "XPDM" ||
+        OrvStringTools::EndsWith(OrvOptionValue::Text("InFile"), ".xpdm", true))
+    {
+        Opt::Default("QuorelCustMode", "XPDM");
+        OrvQuorel::SetCustMode(7);
+        Opt::Default("QuorelVerbosityStrictness", "Strict");
+        Opt::Default("QuorelActivationMode", "ActivateAndDeactivate");
+    }
+}
+
+void ApplyVelmoraRules(const OutputKind& output)
+{
+    if (OrvOptionValue::Text("AllInOneHandling") == "Yes")
+    {
+        Opt::Default("QuorelSendDrawings", "Yes");
+        Opt::Default("QuorelLogSendToMap", "Yes");
+    }
+    if (OrvOptionValue::Bool("QuorelRecoverUUIDImport"))
+    {
+        OrvQuorel::DebugOutput("", "QuorelRecoverUUIDImport requires some specific opts, (re)setting:",
+                               "ActivateSendTo=yes / CSTRepair=yes / SendDrawings=yes");
+        Opt::Force("QuorelActivateSendTo", "Yes");
+        Opt::Force("QuorelCSTRepair", "Yes");
+        Opt::Force("QuorelSendDrawings", "Yes");
+        Opt::Force("QuorelMMLAnalysis", "No");
+    }
+    const bool qlnExport = OrvOptionValue::Bool("QuorelQlnExport");
+    if (qlnExport)
+        Opt::Force("QuorelMMLAnalysis", "No");
+    if (output.qln)
+        Opt::Default("QuorelAddTiffs", "ToPartNumber");
+    if (!qlnExport)
+        Opt::Default("QuorelJtBrepStripperOptions", "<skip>");
+    if (output.qln)
+        Opt::Default("QuorelKinScanMode", TestSwitch("Unzipped_And_ZippedSimple") ? "Unzipped_And_ZippedSimple"
+                                                                                  : "Unzipped_And_ZippedExact");
+    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+    {
+        Opt::Default("QuorelMetaDataProcessing", "All");
+        Opt::Default("QuorelMDProcessing", "OnlyProduct");
+    }
+    Opt::Default("QuorelJTInstantiation", "JtAsJt");
+
+    if (OrvQuorel::IsReverseActive())
+    {
+        Opt::Default("QuorelTransienceSwitchPermission", "");
+        Opt::Default("QuorelTZRLoadBehavior", "Partial");
+    }
+    else if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
+        Opt::Default("QuorelTransienceSwitchPermission", "(JT-PRT:TPO)");
+    else if (OrvOptionValue::Bool("QuorelQlnExport"))
+        Opt::Default("QuorelTransienceSwitchPermission", OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsJt"
+                                                             ? "(PRODUCT:TPO)"
+                                                             : "(PRODUCT:TPO)(JT-PRT:TPO)");
+    else
+        Opt::Default("QuorelTransienceSwitchPermission", "(PRODUCT:*)");
+
+    if (OrvOptionValue::Bool("QuorelQlnExport"))
+        Opt::Default("QuorelVerifyLowerCasing", "Informational");
+
+    if (OrvOptionValue::Text("QuorelSubAssHandling") == "PerGenericLDH")
+    {
+        const long long size = std::strtoll(OrvOptionValue::Text("QuorelCritAssSizeRepair").c_str(), nullptr, 10);
+        const double factor = std::strtod(OrvOptionValue::Text("QuorelCritAssSizeRepairFactor").c_str(), nullptr);
+        const auto repairSize = static_cast<int64_t>(factor * static_cast<double>(size));
+        Info("Switching the critical assembly (repair) size to >" + std::to_string(repairSize) + "<",
+             "to account for the fact that ALL ASM children need to be loaded in subprocs");
+        Opt::Force("QuorelCritAssSizeRepair", std::to_string(repairSize));
+    }
+
+    if (TestSwitch("StopT007") || TestSwitch("StopBeforeMMLRepair"))
+    {
+        OrvQuorel::Print("MML stop flag >StopT007< or >StopBeforeMMLRepair< is set, also set QuorelKeepAllLinks and "
+                         "StopAfterTransferACsts",
+                         "", ORV_OUT_WARNING, 1, 0, 0, 0);
+        Opt::Force("QuorelKeepAllLinks", "Yes");
+        Opt::Force("QuorelGenericTestSwitch", OrvOptionValue::Text("QuorelGenericTestSwitch") +
+                                                  "_StopAfterTransferACsts_StopT007_StopT001_OmitDeleteObsoleteFiles");
+        Opt::Force("QuorelActivateSendTo", "No");
+        Opt::Force("QuorelSendDrawings", "No");
+    }
+
+    const std::string writeQln = OrvOptionValue::Text("QuorelWriteQlnFile");
+    if (OrvStringTools::EndsWith(writeQln, "::ONLY", true))
+    {
+        Opt::Force("QuorelWriteQlnFile", writeQln.substr(0, writeQln.size() - 6));
+        Opt::Force("QuorelDataProcessing", "None");
+    }
+}
+
+void ApplyOtherCustomerRules()
+{
+    const int mode = OrvQuorel::GetCustMode();
+    if (mode == 6 || mode == 8)
+    {
+        Opt::Default("QuorelMetaDataAddtlPropsDraw", "*");
+        Opt::Default("QuorelMetaDataAddtlPropsPart", "*");
+        Opt::Default("QuorelMetaDataAddtlPropsProduct", "*");
+        Opt::Default("QuorelNXASMTemplateName", "");
+        Opt::Default("QuorelKinScanMode", "None");
+        Opt::Default("QuorelTransienceSwitchPermission", "");
+        Opt::Default("QuorelSetStableIDs", "No");
+        const std::string switches = OrvOptionValue::Text("QuorelGenericTestSwitch");
+        if (!OrvStringTools::Contains(switches, "COMPONENT_LOAD_FULL"))
+        {
+            OrvSystemTools::ResetTestSwitchCache();
+            Opt::Force("QuorelGenericTestSwitch", switches + "_" + "COMPONENT_LOAD_FULL");
+        }
+        OrvSystemTools::ResetTestSwitchCache();
+        Opt::Default("QuorelPLMXMLRepsForProds", "Yes");
+        Opt::Default("QuorelMMLAnalysis", "No");
+        Opt::Default("QuorelReadDesignTables", "No");
+        Opt::Default("QuorelAssembleInstanceName", "DontTouch");
+        Opt::Default("QuorelDrawingAssignments", "ToLeastCommonMultiple");
+        Opt::Default("QuorelPLMXMLSkipMissingMetaData", "Yes");
+    }
+    if (mode == 7)
+    {
+        Opt::Default("QuorelRecoverUUID", "Yes");
+        Opt::Default("QuorelPLMXMLSkipMissingMetaData", "Yes");
+        Opt::Default("QuorelMMLAnalysis", "No");
+        Opt::Default("QuorelReadDesignTables", "No");
+    }
+    Info(Product() + " configuration: " + OrvOptionValue::Text("QuorelCustMode"), "", 1);
+
+    static const char* const kDefaults[][2] = {
+        {"QuorelCreateProducts", "Yes"},
+        {"QuorelMatchInstNames", "No"},
+        {"QuorelCSTRepair", "No"},
+        {"QuorelSendBBox", "No"},
+        {"QuorelToolSNRPrefix", ""},
+        {"QuorelGotoSleepMode", "No"},
+        {"QuorelInvalidPNChars", "!:"},
+        {"QuorelClassifyAndValidatePrts", "Never"},
+        {"QuorelJtBrepStripperOptions", "<skip>"},
+        {"QuorelRemoveTZRSuppressions", "No"},
+        {"QuorelDTProcessing", "None"},
+        {"QuorelMMLAnalysis", "No"},
+        {"QuorelRenameMethod", "UF_Clone"},
+    };
+    for (const auto& row : kDefaults)
+        Opt::Default(row[0], row[1]);
+    if (OrvFileTools::IsDirectory(OrvOptionValue::Text("InFile")) != 0)
+        Opt::Default("QuorelScanOrphans", "GeoDrw");
+    Opt::Default("QuorelMDProcessing", "None");
+}
+
+void ApplyCustomerRules(const OutputKind& output)
+{
+    static const std::pair<const char*, int> kModes[] = {
+        {"Corvale", 2}, {"SmarTeam", 3}, {"Selvane", 4}, {"Korvan", 5}, {"XPDM", 7}, {"VQT", 6}, {"QJ", 8},
+    };
+    const std::string value = OrvOptionValue::Text("QuorelCustMode");
+    if (value == "Velmora")
+    {
+        OrvQuorel::SetCustMode(1);
+        ApplyVelmoraRules(output);
+        return;
+    }
+    for (const auto& [name, mode] : kModes)
+        if (value == name)
+        {
+            OrvQuorel::SetCustMode(mode);
+            break;
+        }
+    ApplyOtherCustomerRules();
+}
+
+void ApplyValidationAndLinkRules()
+{
+    const bool velmora = OrvQuorel::GetCustMode() == 1;
+    // Group F: the development environment validates every written QLN file.
+    if (OrvQuorelUtils::IsAtHome() && velmora)
+    {
+        Opt::Default("QuorelQlnValidation", "All");
+        Opt::Default("QuorelQlnValidatorFullPath", OrvQuorel::GetProgramDir() + "qlnvalidator");
+    }
+    // Group G
+    const std::string v = OrvOptionValue::Text("QuorelCleanBrokenLinks");
+    std::string w;
+    if (v == "ForceDel")
+        w = "Yes";
+    else if (v == "ForceKeep")
+        w = "No";
+    else if (OrvOptionValue::Bool("QuorelQlnExport"))
+        w = "PerMaster";
+    else if (v == "PerMaster")
+        w = "PerMaster";
+    else
+        w = "Yes";
+    if (velmora)
+        Opt::Force("QuorelCleanBrokenLinks", w);
+    else
+        Opt::Default("QuorelCleanBrokenLinks", w);
+}
+
+void PrintStartBanner()
+{
+    const OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
+    const std::string build = "[Build# = " + info->GetVersion() + "]";
+    OrvQuorel::PrintSeparator();
+    Info(Product() + " build date : " + info->GetBuildDate());
+    Info(Product() + " build time : " + info->GetBuildTime());
+    Info("This is a release build " + build);
+    OrvQuorel::PrintSeparator();
+}
+
+void PrintProgramMode(const OutputKind& output)
+{
+    std::string line;
+    if (OrvOptionValue::Bool("QuorelPatchQlnFile"))
+        line = Product() + " runs in QLN file patch mode";
+    else if (OrvQuorel::IsForwardActive())
+        line = Product() + (OrvOptionValue::Text("QuorelSarnic") == "Only" ? " runs in pure check mode (Sarnic)"
+                                                                           : " runs in synchronization/update mode");
+    else
+    {
+        const char* word = output.qln ? "QLN" : output.plmxml ? "PLMXML" : output.txt ? "TXT" : "STEP";
+        line = Product() + " runs in " + word + " file creation mode";
+    }
+    Info(line, "", 1);
+}
+
+void RemoveObsoleteErrorFile()
+{
+    const std::string path = OrvQuorel::GetErrorFilePath();
+    if (path.empty() || OrvFileTools::FileExists(path) == 0)
+        return;
+    Info("Removing obsolete error file >" + path + "<");
+    OrvFileTools::RemoveFile(path);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Program path and working directories
+// ---------------------------------------------------------------------------
+
+void OrvQuorel::SetProgramPath(const std::string& word)
+{
+    OrvQuorel& self = Instance();
+    if (OrvFolderTools::IsDir(word) != 0)
+        self.mProgramPath = word;
+    else
+        self.mProgramPath = OrvFileTools::GetProgramPath();
+    self.mProgramDir = self.mProgramPath.empty() ? std::string() : OrvFileTools::GetDirPath(self.mProgramPath);
+}
+
+std::string OrvQuorel::GetProgramPath()
+{
+    return Instance().mProgramPath;
+}
+
+std::string OrvQuorel::GetProgramDir()
+{
+    return Instance().mProgramDir;
+}
+
+void OrvQuorel::SetWorkingDir()
+{
+    OrvQuorel& self = Instance();
+    self.mWorkingDir = UniqueDirOf(Absolute(OrvOptionValue::Text("InFile")));
+    const bool sub =
+        OrvStringTools::Contains(self.mWorkingDir, "subassy_") || OrvStringTools::Contains(self.mWorkingDir, "tmp_");
+    DebugOutput("", "Working     dir = " + (sub ? std::string("<subdir>") : self.mWorkingDir));
+}
+
+void OrvQuorel::SetWorkingBaseDir()
+{
+    OrvQuorel& self = Instance();
+    const std::string value = OrvOptionValue::Text("QuorelWorkingBaseDir");
+    const int level = OrvOptionValue::Int("QuorelSubProcLevel");
+    if (value.empty())
+    {
+        if (level > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
+            PrintSevereWarning("Internal error I in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
+        Opt::Force("QuorelWorkingBaseDir", self.mWorkingDir);
+        self.mWorkingBaseDir = self.mWorkingDir;
+    }
+    else
+    {
+        if (level == 0)
+            PrintSevereWarning("Internal error II in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
+        self.mWorkingBaseDir = UniqueDirOf(Absolute(value));
+    }
+    DebugOutput("", "Working base dir = " + self.mWorkingBaseDir);
+    ORVNXSysUtils_SetWorkingBaseDir(self.mWorkingBaseDir.c_str());
+}
+
+std::string OrvQuorel::GetWorkingBaseDir()
+{
+    return Instance().mWorkingBaseDir;
+}
+
+namespace
+{
+bool IsInDir(const std::string& path, const std::string& dir)
+{
+    if (dir.empty())
+        return false;
+    return UniqueDirOf(path) == dir || OrvSystemTools::GetUniquePath(path) == dir;
+}
+} // namespace
+
+bool OrvQuorel::IsInWorkingDir(const std::string& path)
+{
+    return IsInDir(path, Instance().mWorkingDir);
+}
+
+bool OrvQuorel::IsInWorkingBaseDir(const std::string& path)
+{
+    return IsInDir(path, Instance().mWorkingBaseDir);
+}
+
+bool OrvQuorel::IsInWorkingSubDir(const std::string& path)
+{
+    // Below the working directory means under it at a delimiter: "/w/run10"
+    // is not below "/w/run1".
+    const std::string& dir = Instance().mWorkingDir;
+    if (dir.empty())
+        return false;
+    const std::string d = UniqueDirOf(path);
+    const std::string prefix = dir.back() == '/' ? dir : dir + "/";
+    return d != dir && d.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool OrvQuorel::IsInWorkingDirOrSubDir(const std::string& path)
+{
+    return IsInWorkingDir(path) || IsInWorkingSubDir(path);
+}
+
+int OrvQuorel::GetQLNOutEncoding()
+{
+    return Instance().mQLNOutEncoding;
+}
+
+std::string OrvQuorel::GetMappedOptName(const std::string& key)
+{
+    const auto found = QlnFileOptMap().find(key);
+    return found == QlnFileOptMap().end() ? std::string() : found->second;
+}
+
+// ---------------------------------------------------------------------------
+// Cheat sheet and option evaluation
+// ---------------------------------------------------------------------------
+
+void OrvQuorel::ReadCheatSheet()
+{
+    std::string path = OrvOptionList::GetCheatSheetFile(false);
+    if (IsReverseActive())
+    {
+        const std::string reverse = OrvOptionList::GetCheatSheetFile(true);
+        if (!reverse.empty())
+            path = reverse;
+    }
+    if (!path.empty() && OrvFileTools::FileExists(path) != 0)
+    {
+        if (OrvOptionValue::Int("QuorelSubProcLevel") > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
+        {
+            Info("Even though the cheat sheet may contain -QuorelSubAssHandling,",
+                 "this will NOT be changed, as we are in a subproc!");
+            Opt::Lock("QuorelSubAssHandling");
+        }
+        OrvOptionList::Get()->ProcessOptFile(path, 1);
+        Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0, 0);
+        OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);
+    }
+    if (TestSwitch("AddTimeStamps"))
+    {
+        SetAddTimeStamps(true);
+        ORVNXSysUtils_AddTimeStamps();
+    }
+    InitConsoleLogPrefix();
+    std::string consolePrefix = OrvOptionValue::Text("QuorelConsoleLogPrefix");
+    if (!consolePrefix.empty())
+        consolePrefix += " ";
+    ORVNXSysUtils_SetLogStream(smpFileLog->GetStream(), "", consolePrefix.c_str());
+    ORVNXSysUtils_SetLogLevel(OrvOptionValue::Text("QuorelCapsVerbosity").c_str());
+    ResetOutputSettings();
+}
+
+void OrvQuorel::EvaluateOptions()
+{
+    OrvQuorel& self = Instance();
+    if (self.mOptionsEvaluated)
+        return;
+    // First, so that the queries made on the way do not start it again.
+    self.mOptionsEvaluated = true;
+
+    if (OrvOptionValue::Bool("QuorelReverse") || OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
+    {
+        self.mReverseActive = true;
+        self.mForwardActive = false;
+    }
+    ReadCheatSheet();
+    SetWorkingDir();
+    SetWorkingBaseDir();
+    ApplyPreselection();
+
+    const bool patch = OrvOptionValue::Bool("QuorelPatchQlnFile");
+    const std::string outFormat = OrvOptionValue::Text("OutFormat");
+    OutputKind output;
+    output.qln = outFormat == "QLN" && !patch;
+    output.plmxml = outFormat == "PLMXML" && !patch;
+    output.txt = outFormat == "TXT";
+
+    PrintStartBanner();
+    OrvMeasuredTaskMgr::GetInstance()->Initialize();
+    OrvNXSingleton::GetInstance();
+    OrvNXSingleton::GetNXSession();
+    PrintSeparator();
+    PrintProgramMode(output);
+
+    ApplyCustomerRules(output);
+    RegisterCallbacks();
+    Opt::Force("AsmMap", "CC6");
+    ApplyValidationAndLinkRules();
+
+    if (OrvOptionValue::Text("QuorelCustMode") == "Velmora")
+        InitOptMap();
+    InitJTInstantiation();
+    InitTransienceSwitches();
+    InitWrapperPermission();
+
+    self.mQLNOutEncoding = 2;
+    self.mCPDeletion = 0;
+    RemoveObsoleteErrorFile();
+    self.mTrace = TestSwitch("OrvQuorel");
+}

@@ -1,0 +1,192 @@
+// The services the driver gives the structure passes: delete candidates, the
+// send-to flag, parked duplicates, dummy products and stand-alone drawings.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "qln/OrvMDManager.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvSubAssManager.h"
+
+// ---------------------------------------------------------------------------
+// Services of the driver for the structure passes
+
+namespace
+{
+
+struct DriverFiles
+{
+    int sendToRequired = 0;
+};
+
+DriverFiles& Files()
+{
+    static DriverFiles files;
+    return files;
+}
+
+std::string RevisionAndSNRs(AsmNode* node)
+{
+    std::string text = node->GetProductRevision();
+    for (const std::string& snr : OrvQuorel::GetSNRList(node))
+        text += " " + snr;
+    return text;
+}
+
+} // namespace
+
+void OrvQuorel::AddDeleteCandidate(const std::string& path, const std::string& marker)
+{
+    if (OrvFileTools::ExtractFileName(path).empty())
+    {
+        PrintSevereWarning("OrvQuorel::AddDeleteCandidate expects full paths, input = >" + path + "<", "");
+        return;
+    }
+    const std::string unique = OrvSystemTools::GetUniquePath(path, 0);
+    const std::string artRoot = "ARR00000000.prt";
+    if (GetCustMode() == 1 && OrvFileTools::GetFileName(unique) == artRoot)
+    {
+        Print("Omit the artificial root, this is handled in the end");
+        return;
+    }
+    const std::string word = marker == "DELETE_DEFINTIVELY" ? "(definitively)" : "";
+    if (OrvStringTools::EndsWith(path, ".log"))
+        DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding a logfile " + word);
+    else if (OrvStringTools::EndsWith(path, ".opt"))
+        DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding an optfile " + word);
+    else
+        DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding " + word + ": " + OrvFileTools::GetFileName(unique));
+    const std::string name = OrvFileTools::GetFileName(path);
+    if (AsmStructUtils::IsNewSendtoName(name, 0) == 0 && AsmStructUtils::IsNewSendtoName(name, 1) != 0 &&
+        OrvSystemTools::TestSwitchIsSetTo("RenameArtificially") == 0)
+    {
+        Output(">" + name +
+                   "< is a Clone/Sendto target name (only modulo case sensitivity!), do NOT add it to the delete "
+                   "candidates",
+               "", ORV_OUT_WARNING);
+        return;
+    }
+    Instance().mDeleteCandidates[unique] = marker;
+}
+
+std::map<std::string, std::string> OrvQuorel::GetDeleteCandidates()
+{
+    return Instance().mDeleteCandidates;
+}
+
+void OrvQuorel::SetSendToRequired(int required)
+{
+    Files().sendToRequired = required;
+}
+
+int OrvQuorel::IsSendToRequired()
+{
+    return Files().sendToRequired;
+}
+
+void OrvQuorel::ResolveIdenticalFiles(AsmStruct& structure)
+{
+    const std::string parked = "ASM-NODE-IS-PARKED-PRODUCT";
+    auto counts = [](AsmNode* node)
+    {
+        const std::string name = node->GetExternalName();
+        return !name.empty() && name != "/NULL" && node->IsComponent() == 0;
+    };
+    // Nodes grouped by external name; each removal starts the search again.
+    for (bool again = true; again;)
+    {
+        again = false;
+        std::map<std::string, std::vector<AsmNode*>> byName;
+        for (int i = 0; i < structure.GetNumNodes(); ++i)
+        {
+            AsmNode* node = structure.GetNode(i);
+            if (counts(node))
+                byName[node->GetExternalName()].push_back(node);
+        }
+        for (int i = 0; i < structure.GetNumNodes() && !again; ++i)
+        {
+            AsmNode* first = structure.GetNode(i);
+            if (!counts(first))
+                continue;
+            const std::vector<AsmNode*>& group = byName[first->GetExternalName()];
+            for (auto later = std::find(group.begin(), group.end(), first) + 1; later != group.end(); ++later)
+            {
+                AsmNode* second = *later;
+                if (AsmStructUtils::NodeIsA(second, 41) != 0)
+                    continue;
+                const bool one = first->HasMarker(parked) != 0;
+                const bool two = second->HasMarker(parked) != 0;
+                if (one == two)
+                    continue;
+                g_MasterAsmStruct.DiscardNode(one ? first : second);
+                again = true;
+                break;
+            }
+        }
+    }
+    // The pairs that stay ambiguous are recorded for the statistics.
+    std::map<std::string, std::vector<AsmNode*>> byName;
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        if (counts(node))
+            byName[node->GetExternalName()].push_back(node);
+    }
+    bool dumped = false;
+    for (const auto& [name, group] : byName)
+    {
+        for (size_t a = 0; a < group.size(); ++a)
+        {
+            bool firstRecorded = false;
+            for (size_t b = a + 1; b < group.size(); ++b)
+            {
+                if (AsmStructUtils::NodeIsA(group[b], 41) != 0)
+                    continue;
+                if (!dumped)
+                {
+                    g_MasterAsmStruct.Dump(1);
+                    dumped = true;
+                }
+                if (!firstRecorded)
+                {
+                    const std::string text = RevisionAndSNRs(group[a]);
+                    OrvQuorelStats::AddStats(name, QUOR_STATS_IDENT_FILES, &text);
+                    firstRecorded = true;
+                }
+                const std::string text = RevisionAndSNRs(group[b]);
+                OrvQuorelStats::AddStats(name, QUOR_STATS_IDENT_FILES, &text);
+            }
+        }
+    }
+}
+
+void OrvQuorel::InstallStructureServices()
+{
+    AsmStructServices& services = AsmStructServices::Get();
+    services.retrieveDummyProduct = OrvSubAssManager::RetrieveDummyProduct;
+    services.getQlnSubMode = OrvMDManager::GetQlnSubMode;
+    services.getQlnMode = OrvMDManager::GetQlnMode;
+    services.addDeleteCandidate = OrvQuorel::AddDeleteCandidate;
+    services.removeParkedDuplicates = OrvQuorel::ResolveIdenticalFiles;
+    services.setSendToRequired = OrvQuorel::SetSendToRequired;
+    services.updateStandaloneDrawing = [](AsmNode*, const std::string& path)
+    {
+        OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS);
+        ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                          ORV_NXPART_TYPE_DRAWING);
+        if (part == nullptr)
+            return false;
+        // The part metadata writer of the NX metadata tools joins here once it exists.
+        part->Save();
+        return true;
+    };
+}

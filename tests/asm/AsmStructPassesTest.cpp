@@ -1,0 +1,501 @@
+// The passes that prepare an imported structure: ambiguities, drawings,
+// instances, standalone and leaf nodes, suppressed nodes, node preparation.
+
+#include <string>
+#include <vector>
+
+#include "AsmTestSupport.h"
+#include "asm/AsmConnector.h"
+#include "asm/AsmLeafNXDrw.h"
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLeafV4.h"
+#include "asm/AsmNodeNXProd.h"
+#include "base/system/OrvFileTools.h"
+#include "tests/common/TempDir.h"
+
+namespace
+{
+
+class AsmStructPassesTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        OrvQuorel::SetCustMode(1);
+        OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
+    }
+    void TearDown() override
+    {
+        OrvQuorel::SetDirections(false, false);
+        AsmTest::TearDown();
+    }
+
+    template <typename Node = AsmNodeNXProd> AsmNode* Add(const std::string& name, const std::string& dir = "/w")
+    {
+        AsmNode* node = new Node(dir + "/" + name);
+        node->SetMetaDataEncoding(1);
+        node->SetProductIdentifier(OrvFileTools::GetExtension(name).empty() ? name : name.substr(0, name.rfind('.')));
+        g_MasterAsmStruct.AppendNode(node);
+        return node;
+    }
+    AsmNode* Component(const std::string& name, const std::string& partNumber)
+    {
+        AsmNode* node = Add(name);
+        node->SetProductIdentifier(partNumber);
+        node->SetIsComponent(1);
+        return node;
+    }
+    static AsmLink* Link(AsmNode* father, AsmNode* child, int relCount = -1, double x = 0.0)
+    {
+        double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        double translation[3] = {x, 0, 0};
+        AsmLink* link = new AsmLink(father, child, rotation, translation, 1.0, 1);
+        link->SetRelCount(relCount);
+        return link;
+    }
+    static std::vector<std::string> Children(AsmNode* node)
+    {
+        std::vector<std::string> names;
+        for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+        {
+            AsmLink* link = node->GetChildLink(i);
+            names.push_back(link->GetChild()->GetExternalName() + "#" + std::to_string(link->GetRelCount()));
+        }
+        return names;
+    }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+};
+
+TEST_F(AsmStructPassesTest, EqualComponentsMergeAndDifferentOnesStopWith301)
+{
+    OrvQuorel::SetDirections(false, true);
+    AsmNode* root = Add("root.prt");
+    AsmNode* f1 = Add("f1.prt");
+    AsmNode* f2 = Add("f2.prt");
+    Link(root, f1);
+    Link(root, f2);
+    AsmNode* c1 = Component("c1", "C");
+    AsmNode* c2 = Component("c2", "C");
+    AsmNode* bolt = Add<AsmLeafNXPart>("bolt.prt");
+    Link(f1, c1);
+    AsmLink* kept = Link(f2, c2);
+    Link(c1, bolt, 1, 5.0);
+    Link(c2, bolt, 1, 5.0);
+    c1->SetProductLabel("Bracket");
+    c2->SetProductLabel("Bracket#");
+
+    g_MasterAsmStruct.ResolveComponentAmbiguities();
+    EXPECT_EQ(c1->GetNumFathers(), 2u);
+    EXPECT_EQ(c1->GetFatherLink(1), kept); // the old link, re-routed
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 5);
+    EXPECT_EQ(bolt->GetNumFathers(), 1u);
+
+    // A placement that differs stops the run, or renames with the option.
+    AsmNode* c3 = Component("c3", "C");
+    Link(f2, c3);
+    Link(c3, bolt, 1, 5.1);
+    EXPECT_ABORT(g_MasterAsmStruct.ResolveComponentAmbiguities(), "Cannot merge SNR-identical component nodes");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 301);
+    EXPECT_TRUE(Logged("has no transformation-matching equivalent in node >")) << Log();
+    SetOption("QuorelAllowAmbiguousComps", "Yes");
+    g_MasterAsmStruct.ResolveComponentAmbiguities();
+    EXPECT_EQ(c3->GetProductIdentifier(), "C___AAC___1");
+    EXPECT_EQ(c3->GetNumFathers(), 1u);
+}
+
+TEST_F(AsmStructPassesTest, ComponentsStoredInTwoFilesAreSplit)
+{
+    OrvQuorel::SetDirections(false, true);
+    AsmNode* a = Add("A.prt");
+    AsmNode* b = Add("B.prt");
+    AsmNode* component = Component("c.prt", "C");
+    AsmNode* part = Add<AsmLeafNXPart>("p.prt");
+    Link(a, component);
+    Link(a, component);
+    Link(b, component);
+    Link(component, part);
+    component->SetFilename("c.prt");
+    g_MasterAsmStruct.BreakupAmbiguities(0);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 5);
+    AsmNode* split = g_MasterAsmStruct.GetNode(4);
+    EXPECT_EQ(split->GetFilename(), "c_1001.prt");
+    EXPECT_EQ(split->GetId(), "c.prt_1001");
+    EXPECT_EQ(component->GetNumFathers(), 2u); // both links from A
+    EXPECT_EQ(split->GetNumFathers(), 1u);
+    EXPECT_EQ(split->GetFatherLink(0)->GetFather(), b);
+    EXPECT_EQ(part->GetNumFathers(), 2u); // the children are shared
+}
+
+TEST_F(AsmStructPassesTest, DuplicatedModelsGetProductsAboveOneSharedCopy)
+{
+    OrvQuorel::SetDirections(true, false);
+    AsmNode* f1 = Add("F1.prt");
+    AsmNode* f2 = Add("F2.prt");
+    AsmNode* f3 = Add("F3.prt");
+    AsmNode* fathers[] = {f1, f2, f3};
+    for (AsmNode* father : fathers)
+    {
+        AsmNode* model = Add<AsmLeafNXPart>("x.model");
+        model->SetFilename("x.model");
+        Link(father, model);
+    }
+    g_MasterAsmStruct.ResolveAmbiguities();
+    std::set<AsmNode*> copies;
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(fathers[i]->GetNumChildren(), 1u);
+        AsmNode* product = fathers[i]->GetChildLink(0)->GetChild();
+        EXPECT_EQ(product->GetExternalName(), "x.CATProduct");
+        ASSERT_EQ(product->GetNumChildren(), 1u);
+        EXPECT_EQ(product->GetChildLink(0)->GetInstanceName(), "x.1");
+        copies.insert(product->GetChildLink(0)->GetChild());
+    }
+    EXPECT_EQ(copies.size(), 1u);
+    EXPECT_EQ((*copies.begin())->GetNumFathers(), 3u);
+    EXPECT_TRUE(Logged("A node with external name x.model exists multiple times ! Taking corrective action."));
+
+    // Equal file names get counted postfixes; CATPart duplicates stop the run.
+    SetUp();
+    AsmNode* names[3];
+    for (AsmNode*& node : names)
+    {
+        node = Add<AsmLeafNXPart>("a.CATPart", "/d" + std::to_string(&node - names));
+        node->SetFilename("a.CATPart");
+    }
+    g_MasterAsmStruct.ResolveFilenameAmbiguities();
+    EXPECT_EQ(names[1]->GetFilename(), "a_1.CATPart");
+    EXPECT_EQ(names[2]->GetFilename(), "a_2.CATPart");
+    EXPECT_EQ(names[2]->GetId(), "a.CATPart_2");
+    Add<AsmLeafNXPart>("a.CATPart", "/d0");
+    EXPECT_ABORT(g_MasterAsmStruct.ResolveExtModelNameAmbiguities(""), "This is not supported for CATPart nodes.");
+}
+
+TEST_F(AsmStructPassesTest, DrawingsMoveBetweenTheTwoLayouts)
+{
+    TempDir dir;
+    dir.Write("M.prt", "m");
+    dir.Write("D.prt", "d");
+    OrvQuorel::SetDirections(true, false);
+    AsmNode* model = Add("M.prt", dir.Path());
+    AsmNode* drawing = Add<AsmLeafNXDrw>("D.prt", dir.Path());
+    AsmLink* link = Link(model, drawing);
+    g_MasterAsmStruct.MarkOrigRoots();
+    s_ArtificialRoot = g_MasterAsmStruct.CreateArtificialTopNode(model, 0, -1);
+
+    EXPECT_EQ(g_MasterAsmStruct.ScanForDrawingNodes(1), 1);
+    EXPECT_EQ(g_MasterAsmStruct.GetNXDrawingNodesStatus(), 1);
+    ASSERT_EQ(model->GetNumFathers(), 1u);
+    EXPECT_EQ(model->GetFatherLink(0)->GetFather(), drawing);
+    EXPECT_EQ(drawing->GetFatherLink(0)->GetFather(), s_ArtificialRoot);
+    EXPECT_EQ(g_MasterAsmStruct.ScanForDrawingNodes(1), 0);
+    EXPECT_TRUE(Logged("Skipping, mNXDrawingNodesStatus == drawingsToTop = 1"));
+
+    EXPECT_EQ(g_MasterAsmStruct.ScanForDrawingNodes(0), 1);
+    EXPECT_EQ(drawing->GetFatherLink(0)->GetFather(), model);
+    EXPECT_EQ(model->GetFatherLink(0)->GetFather(), s_ArtificialRoot);
+    EXPECT_EQ(s_ArtificialRoot->GetNumChildren(), 1u);
+    (void)link;
+
+    // Shape checks: a second father is dropped, a child keeps the drawing as it is.
+    AsmNode* other = Add("O.prt", dir.Path());
+    Link(other, drawing, -1, 2.0);
+    ClearLogs();
+    EXPECT_EQ(g_MasterAsmStruct.ScanForDrawingNodes(1), 1);
+    EXPECT_TRUE(Logged("in the quellin master struct, #fathers = 2 (most likely a 'coupled' file)")) << Log();
+    EXPECT_TRUE(Logged("AsmStruct::SingularizeFathers - remove the link to the father >O.prt<"));
+    g_MasterAsmStruct.ScanForDrawingNodes(0);
+    AsmNode* busy = Add<AsmLeafNXDrw>("D.prt", dir.Path());
+    Link(model, busy);
+    Link(busy, Add<AsmLeafNXPart>("P.prt", dir.Path()));
+    ClearLogs();
+    g_MasterAsmStruct.ScanForDrawingNodes(1);
+    EXPECT_TRUE(Logged("#children = 1")) << Log();
+    EXPECT_EQ(busy->GetFatherLink(0)->GetFather(), model);
+}
+
+TEST_F(AsmStructPassesTest, InstanceCountersAndLinkOrderings)
+{
+    OrvQuorel::SetDirections(true, false);
+    AsmNode* f = Add("F.prt");
+    AsmNode* g = Add("G.prt");
+    AsmNode* c = Add<AsmLeafNXPart>("C.prt");
+    AsmNode* d = Add<AsmLeafNXPart>("D.prt");
+    Link(f, c, 2);
+    Link(f, d, 5);
+    Link(f, c, 2);
+    Link(f, c, 3);
+    Link(g, c, 1);
+    Link(g, c, 2);
+    g_MasterAsmStruct.ProcessInstanceCounters(1, 1);
+    std::vector<std::string> names;
+    std::vector<int> counts;
+    for (uint64_t i = 0; i < c->GetNumFathers(); ++i)
+    {
+        names.push_back(c->GetFatherLink(i)->GetInstanceName());
+        counts.push_back(c->GetFatherLink(i)->GetRelCount());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"1", "2", "3", "1", "2"}));
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 1, 2})); // F was bad, G keeps its counts
+    EXPECT_TRUE(Logged("At least one relation count (j0RelCt) = >2< between >F.prt< and >C.prt< is duplicated"));
+
+    // Mode -2 only clears counts below 1.
+    AsmNode* h = Add("H.prt");
+    Link(h, d, 0);
+    Link(h, d, 4);
+    g_MasterAsmStruct.ProcessInstanceCounters(0, -2);
+    EXPECT_EQ(d->GetFatherLink(1)->GetRelCount(), -1);
+    EXPECT_EQ(d->GetFatherLink(2)->GetRelCount(), 4);
+
+    // Orderings: counts 3, 1, 2 to one child end 1, 2, 3; groups stand together.
+    AsmNode* p = Add("P.prt");
+    AsmNode* a = Add<AsmLeafNXPart>("A.prt");
+    AsmNode* b = Add<AsmLeafNXPart>("B.prt");
+    Link(p, a, 3, 1.0);
+    Link(p, b, 1);
+    Link(p, a, 1, 2.0);
+    Link(p, a, 2, 3.0);
+    // Of two links alike within 1e-7 the second goes; 1e-6 apart both stay.
+    AsmNode* q = Add("Q.prt");
+    Link(q, b, 1);
+    Link(q, b, 2);
+    Link(q, b, 3, 1e-6);
+    SetOption("AllowDuplLinks", "No");
+    g_MasterAsmStruct.ScanForQuorelInstances(1);
+    EXPECT_EQ(q->GetNumChildren(), 2u);
+    EXPECT_TRUE(Logged("Node >Q.prt< has two identical child links >"));
+    // The counts of A are unique and stay; four links in two groups rotate
+    // the group order by 4 mod 2 = 0 after A 3 went to the end.
+    EXPECT_EQ(Children(p), (std::vector<std::string>{"B.prt#1", "A.prt#1", "A.prt#2", "A.prt#3"}));
+}
+
+TEST_F(AsmStructPassesTest, GroupsOfLinksRotateByTheLinkCount)
+{
+    OrvQuorel::SetDirections(true, false);
+    AsmNode* p = Add("P.prt");
+    AsmNode* a = Add<AsmLeafNXPart>("A.prt");
+    AsmNode* b = Add<AsmLeafNXPart>("B.prt");
+    Link(p, a, 1);
+    Link(p, b, 1);
+    Link(p, a, 2);
+    g_MasterAsmStruct.ScanForQuorelInstances(1);
+    // Three links, two groups: the group order A, B rotated by one.
+    EXPECT_EQ(Children(p), (std::vector<std::string>{"B.prt#1", "A.prt#1", "A.prt#2"}));
+    // The reverse direction runs the duplicate scan only.
+    OrvQuorel::SetDirections(false, true);
+    Link(p, a, 9);
+    g_MasterAsmStruct.ScanForQuorelInstances(1);
+    EXPECT_EQ(Children(p).back(), "A.prt#9");
+}
+
+TEST_F(AsmStructPassesTest, StandaloneNodesAndLeafComponents)
+{
+    AsmNode* root = Add("R.prt");
+    AsmNode* drawingEnd = Add("D.prt");
+    AsmNode* orphan = Add("P.prt");
+    AsmNode* target = Add("T.prt");
+    Link(root, target);
+    g_MasterAsmStruct.AddConnector(new AsmConnector(drawingEnd, target));
+    g_MasterAsmStruct.HandleStandaloneNodes();
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("D.prt"), nullptr);
+    EXPECT_TRUE(Logged("@@ INFO    : Found standalone node D.prt, association :"));
+    EXPECT_TRUE(Logged("@@       To   : T.prt"));
+    EXPECT_EQ(orphan->GetFatherLink(0)->GetFather(), root);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumConnectors(), 0);
+
+    // A second root ends the run with 261; no root at all with 260 rather
+    // than links below a null father.
+    AsmNode* second = Add("S.prt");
+    Link(second, Add("S1.prt"));
+    EXPECT_ABORT(g_MasterAsmStruct.HandleStandaloneNodes(), "Found more than one root product node");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 261);
+    SetUp();
+    AsmNode* x = Add("X.prt");
+    AsmNode* y = Add("Y.prt");
+    Link(x, y);
+    Link(y, x);
+    Add<AsmLeafNXPart>("Z.CATDrawing"); // a drawing is no root
+    EXPECT_ABORT(g_MasterAsmStruct.HandleStandaloneNodes(), "does not have a root node");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 260);
+
+    SetUp();
+    OrvQuorel::SetDirections(false, true);
+    AsmNode* top = Add("top.prt");
+    AsmNode* c = Component("c", "C");
+    AsmNode* leaf = Component("l", "L");
+    Link(top, c);
+    Link(c, leaf);
+    g_MasterAsmStruct.OmitLeafComponents();
+    EXPECT_EQ(top->GetNumChildren(), 0u);
+    EXPECT_TRUE(Logged("Removing component node >L< without children"));
+    EXPECT_TRUE(Logged("Removing component node >C< without children"));
+}
+
+TEST_F(AsmStructPassesTest, SuppressedNodesAndNodePreparation)
+{
+    TempDir dir;
+    dir.Write("F.prt", "f");
+    OrvQuorel::SetDirections(true, false);
+    AsmNode* father = Add("F.prt", dir.Path());
+    AsmNode* missing = Add("M.prt", dir.Path());
+    AsmNode* part = Add<AsmLeafNXPart>("p.prt");
+    Link(father, part);
+    Link(father, missing);
+    Link(missing, part);
+    part->SetSuppressed(1);
+    std::vector<AsmNode*> templates;
+    AsmStructServices::Get().retrieveDummyProduct = [&templates](AsmNode* node)
+    {
+        templates.push_back(node);
+        return std::string();
+    };
+    EXPECT_EQ(g_MasterAsmStruct.HandleSuppressedNodes(father), 0);
+    EXPECT_TRUE(Logged("File is suppressed, but it will not be removed from the master structure : p.prt"));
+    EXPECT_TRUE(Logged(">F.prt< has at least one suppressed child"));
+    EXPECT_TRUE(Logged(">M.prt< does not exist, retrieve a product template"));
+    EXPECT_EQ(templates, std::vector<AsmNode*>{missing});
+    AsmStructServices::Reset();
+
+    // Node preparation: names from the product identifier, unsupported
+    // children removed, a childless NX product child merged into its father.
+    SetUp();
+    OrvQuorel::SetDirections(true, false);
+    AsmNode* snr = Add("S.prt");
+    AsmNode* unnamed = Add<AsmLeafNXPart>("x.prt");
+    unnamed->SetExternalName("/NULL", 0);
+    unnamed->SetProductIdentifier("A1");
+    AsmNode* catia = Add<AsmLeafNXPart>("a.CATPart");
+    AsmNode* ktv = Add("K.prt");
+    ktv->SetKTV(1);
+    Link(snr, unnamed);
+    Link(snr, catia);
+    Link(snr, ktv);
+    g_MasterAsmStruct.ScanForQuorelNodes(1);
+    EXPECT_EQ(unnamed->GetExternalName(), "A1.prt");
+    EXPECT_EQ(unnamed->GetExternalNameNew(), "A1.prt");
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("a.CATPart"), nullptr);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("K.prt"), nullptr);
+    EXPECT_EQ(snr->GetExternalName(), "K.prt");
+    EXPECT_EQ(snr->GetNumChildren(), 1u);
+}
+
+TEST_F(AsmStructPassesTest, MorphingRenameMethodAndDumpGate)
+{
+    OrvQuorel::SetCustMode(7);
+    SetOption("QuorelMorphToProduct", "catpart+model");
+    SetOption("QuorelIgnoreRep3D", "cgr");
+    AsmNode* top = Add("top.prt");
+    AsmNode* morphed = Add<AsmLeafNXPart>("a.CATPart");
+    morphed->SetProductIdentifier("P1");
+    AsmNode* ignored = Add<AsmLeafNXPart>("b.cgr");
+    AsmNode* marked = Add<AsmLeafNXPart>("c.model");
+    marked->SetMarker("<3DPart>", "");
+    Link(top, morphed);
+    Link(top, ignored);
+    Link(top, marked);
+    EXPECT_EQ(g_MasterAsmStruct.RemoveUnsupportedChildren(top), 2);
+    EXPECT_EQ(morphed->GetExternalName(), "P1.CATProduct");
+    EXPECT_EQ(top->GetNumChildren(), 1u);
+
+    // The rename method: a default "Smart" becomes "UF_Clone" after the name check.
+    OrvQuorel::SetCustMode(1);
+    morphed->SetExternalNameNew("M\xFCller.prt", 0);
+    g_MasterAsmStruct.SelectRenameMethod();
+    EXPECT_TRUE(Logged("in the target name, which make trouble in UF_Clone() : >M\xFCller.prt<"));
+    EXPECT_EQ(mOptions.GetOption("QuorelRenameMethod")->GetValue(), "UF_Clone");
+
+    // The dump gate: 500 occurrences are dumped, 501 are not unless forced.
+    SetUp();
+    SetOption("QuorelVerbosity", "Info");
+    AsmNode* big = Add("big.prt");
+    AsmNode* bolt = Add<AsmLeafNXPart>("bolt.prt");
+    for (int i = 0; i < 500; ++i)
+        Link(big, bolt);
+    ClearLogs();
+    g_MasterAsmStruct.Dump(1);
+    EXPECT_TRUE(Logged("Assembly has [500] occurrences (in root ctxt)"));
+    EXPECT_TRUE(Logged(" AsmStruct Root [1] = big"));
+    Link(big, bolt);
+    ClearLogs();
+    g_MasterAsmStruct.Dump(1);
+    EXPECT_TRUE(Logged("This is fairly big, omit the asm structure dump"));
+    EXPECT_FALSE(Logged(" AsmStruct Root [1]"));
+    SetTestSwitch("EnforceDumpAsm NeverDumpAsm");
+    ClearLogs();
+    g_MasterAsmStruct.Dump(1);
+    EXPECT_EQ(FileLog(), "");
+}
+
+TEST_F(AsmStructPassesTest, DummyTbsvNodesDrawingOnlyStructuresSendtoAndComponentFathers)
+{
+    const std::string marker = "ASM-NODE-IS-INVALID-DUMMY-TBSV";
+    AsmNode* one = Add("t1.prt");
+    one->SetMarker(marker, "");
+    g_MasterAsmStruct.RemoveDummyTbsvNodes();
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+    Add("t2.prt")->SetMarker(marker, "");
+    g_MasterAsmStruct.RemoveDummyTbsvNodes();
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+    EXPECT_TRUE(Logged("Asm contains 2 nodes referring 'dummy' TBSV xml files"));
+
+    // Drawings only: processed and renamed in the working folder.
+    TempDir dir;
+    dir.Write("d1.prt", "1");
+    OrvQuorel::SetWorkingDir(dir.Path());
+    OrvQuorel::SetDirections(true, false);
+    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 0); // empty
+    AsmNode* d1 = Add<AsmLeafNXDrw>("d1.prt", dir.Path());
+    d1->SetExternalNameNew("n1.prt", 0);
+    Add<AsmLeafNXDrw>("d2.prt", dir.Path());
+    std::vector<std::string> opened;
+    AsmStructServices::Get().updateStandaloneDrawing = [&opened](AsmNode*, const std::string& path)
+    {
+        opened.push_back(path);
+        return true;
+    };
+    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(0), 1);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 1);
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(Logged("The synch structure contains *only* drawings (# = 2)"));
+    EXPECT_TRUE(Logged("d2.prt does not exist, nothing to do"));
+    EXPECT_EQ(OrvFileTools::FileExists(dir / "n1.prt"), 1);
+    Add<AsmLeafNXPart>("p.prt");
+    EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 0);
+    AsmStructServices::Reset();
+
+    // Send-to pairs of every node; a real rename needs the old file.
+    int required = 0;
+    AsmStructServices::Get().setSendToRequired = [&required](int value) { required = value; };
+    SetOption("QuorelActivateSendTo", "Yes");
+    g_MasterAsmStruct.ActivateSendTo();
+    EXPECT_EQ(AsmStructUtils::GetNewSendtoName("d1.prt"), "n1.prt");
+    EXPECT_EQ(required, 0); // d1.prt was renamed away already
+    dir.Write("d1.prt", "again");
+    g_MasterAsmStruct.ActivateSendTo();
+    EXPECT_EQ(required, 1);
+    AsmStructServices::Reset();
+    OrvQuorel::SetWorkingDir("");
+
+    // The physical father of a component is its nearest non-component ancestor.
+    SetUp();
+    OrvQuorel::SetDirections(false, true);
+    AsmNode* product = Add("P.prt");
+    AsmNode* b = Component("B", "B");
+    AsmNode* c = Component("C", "C");
+    Link(product, b);
+    Link(b, c);
+    std::string file, name, path, newName, newPath;
+    int depth = 0;
+    c->GetPhysicalFatherNames(file, name, path, newName, newPath, depth);
+    EXPECT_EQ(name, "P.prt");
+    EXPECT_EQ(depth, 2);
+    EXPECT_ABORT(product->GetPhysicalFatherNames(file, name, path, newName, newPath, depth),
+                 "Root node cannot be a component");
+    Link(Add("Q.prt"), b);
+    EXPECT_ABORT(b->GetPhysicalFatherNames(file, name, path, newName, newPath, depth),
+                 "Cannot handle component nodes with different father nodes");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 301);
+}
+
+} // namespace

@@ -1,0 +1,333 @@
+// Roots and artificial roots, indexed finders, copies, replacement, pruning
+// and the ownership of removed nodes.
+
+#include <string>
+#include <vector>
+
+#include "AsmTestSupport.h"
+#include "asm/AsmConnector.h"
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmNodeNXProd.h"
+
+namespace
+{
+
+class AsmStructRootsTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        OrvQuorel::SetCustMode(1);
+    }
+
+    AsmNode* Product(const std::string& name, AsmStruct& structure = g_MasterAsmStruct)
+    {
+        AsmNode* node = new AsmNodeNXProd("/w/" + name + ".prt");
+        node->SetProductIdentifier(name);
+        structure.AppendNode(node);
+        return node;
+    }
+    AsmNode* Part(const std::string& name, AsmStruct& structure = g_MasterAsmStruct)
+    {
+        AsmNode* node = new AsmLeafNXPart("/w/" + name + ".prt");
+        node->SetProductIdentifier(name);
+        structure.AppendNode(node);
+        return node;
+    }
+    std::vector<std::string> Names(const std::vector<AsmNode*>& nodes)
+    {
+        std::vector<std::string> names;
+        for (AsmNode* node : nodes)
+            names.push_back(node->GetProductIdentifier());
+        return names;
+    }
+    std::vector<std::string> ChildNames(AsmNode* node)
+    {
+        std::vector<AsmNode*> children;
+        return Names(AsmStruct::GetChildNodes(children, node));
+    }
+};
+
+TEST_F(AsmStructRootsTest, ArtificialRootAboveOneThreeAndSevenRoots)
+{
+    struct Case
+    {
+        int roots;
+        int bundle;
+        std::vector<std::string> top; // children of the top node, empty: no artificial root
+    } cases[] = {
+        {1, 1, {}},           {3, 1, {"R0", "R1", "R2"}}, {7, 3, {"ARR00000000_0", "ARR00000000_1", "ARR00000000_2"}},
+        {3, 3, {}}, // one bundle root is the single root
+        {2, 3, {"R0", "R1"}},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        SetOption("QuorelPerRootBundle", std::to_string(c.bundle));
+        std::vector<AsmNode*> roots;
+        for (int i = 0; i < c.roots; ++i)
+            roots.push_back(Product("R" + std::to_string(i)));
+        AsmNode* shared = Part("shared");
+        new AsmLink(roots.front(), shared, 1);
+        new AsmLink(roots.back(), shared, 1);
+
+        g_MasterAsmStruct.CreateArtificialRoot();
+        ASSERT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 1) << c.roots;
+        AsmNode* top = g_MasterAsmStruct.GetRootNode();
+        if (c.top.empty())
+        {
+            EXPECT_EQ(s_ArtificialRoot, nullptr) << c.roots;
+            continue;
+        }
+        ASSERT_EQ(top, s_ArtificialRoot);
+        EXPECT_EQ(top->GetProductIdentifier(), "ARR00000000");
+        EXPECT_EQ(top->GetExternalName(), "ARR00000000.prt");
+        EXPECT_EQ(top->GetId(), "Artificial_top_node-ID");
+        ASSERT_EQ(ChildNames(top), c.top) << c.roots;
+        for (uint64_t i = 0; i < top->GetNumChildren(); ++i)
+        {
+            AsmLink* link = top->GetChildLink(i);
+            EXPECT_EQ(link->GetRelCount(), 1);
+            EXPECT_EQ(link->GetInstanceName(), i == 0 ? "ARR00000000" : "Dummy link");
+        }
+        std::vector<AsmNode*> real;
+        EXPECT_EQ(Names(g_MasterAsmStruct.GetRealRootNodes(real)), c.top);
+        if (c.roots == 7)
+        {
+            // Bundles take the roots in node order; bundle roots are real files.
+            EXPECT_EQ(ChildNames(top->GetChildLink(2)->GetChild()), std::vector<std::string>{"R6"});
+            EXPECT_EQ(top->GetChildLink(0)->GetChild()->IsOrigRoot(), 1);
+            EXPECT_EQ(top->GetChildLink(0)->GetChild()->IsArtificial(), 0);
+        }
+        else
+        {
+            for (AsmNode* root : roots)
+                EXPECT_EQ(root->IsOrigRoot(), 1);
+        }
+        // A root that appears later goes below the same artificial root.
+        AsmNode* late = Product("late");
+        g_MasterAsmStruct.CreateArtificialRoot();
+        EXPECT_EQ(late->GetFatherLink(0)->GetFather(), top);
+
+        g_MasterAsmStruct.DeleteArtificialRoot();
+        EXPECT_EQ(s_ArtificialRoot, nullptr);
+        EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), static_cast<int>(c.top.size()) + 1);
+    }
+}
+
+TEST_F(AsmStructRootsTest, NoRootAbortsWith260AndTopNodeNamesAreCounted)
+{
+    AsmNode* a = Product("A");
+    AsmNode* b = Product("B");
+    new AsmLink(a, b, 1);
+    new AsmLink(b, a, 1);
+    EXPECT_ABORT(g_MasterAsmStruct.CreateArtificialRoot(), "Internal assembly struct does not have a root node");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 260);
+
+    // A second top node while one named ARR00000000.prt exists: a counted
+    // suffix, the same in every run, and its file is left for deletion.
+    std::vector<std::string> candidates;
+    AsmStructServices::Get().addDeleteCandidate = [&candidates](const std::string& path, const std::string& marker)
+    { candidates.push_back(path + "|" + marker); };
+    AsmNode* c = Product("C");
+    AsmNode* first = g_MasterAsmStruct.CreateArtificialTopNode(c, 0, -1);
+    AsmNode* second = g_MasterAsmStruct.CreateArtificialTopNode(first, 1, -1);
+    AsmNode* indexed = g_MasterAsmStruct.CreateArtificialTopNode(second, 0, 2);
+    EXPECT_EQ(second->GetProductIdentifier(), "UUID0000000_1");
+    EXPECT_EQ(second->GetExternalName(), "UUID0000000_1.prt");
+    EXPECT_EQ(indexed->GetProductLabel(), "dummy top node_2");
+    EXPECT_EQ(indexed->GetProductRevision(), "ARR00000000_2 - NO revision");
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_NE(candidates[0].find("UUID0000000_1.prt|DELETE_EVENTUALLY"), std::string::npos);
+    AsmStructServices::Reset();
+}
+
+TEST_F(AsmStructRootsTest, IndexedFindersFollowEveryChange)
+{
+    AsmNode* a = Product("A");
+    AsmNode* b = Part("B");
+    AsmNode* c = Part("C");
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("B.prt"), b);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByProductId("C", 22, 0), c);
+    EXPECT_EQ(g_MasterAsmStruct.GetRootNode(2), c);
+
+    b->SetId("renamed");
+    c->SetProductIdentifier("B");
+    new AsmLink(a, b, 1);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("B.prt"), nullptr);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("renamed"), b);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByProductId("B", 22, 0), b); // first in node order
+    EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 2);
+    EXPECT_EQ(g_MasterAsmStruct.GetRootNode(1), c);
+
+    // Kind and component filters apply to the indexed candidates.
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByProductId("B", 21, 0), nullptr);
+    c->SetProductIdentifier("4 711");
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByProductId("47 11", 1, 1), c);
+    g_MasterAsmStruct.RemoveNode(c, 0);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByProductId("47 11", 1, 1), nullptr);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 1);
+    delete c;
+
+    // Without a file in the working folder the characteristic name is the external name.
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByCharacteristicName("b.PRT", 22), b);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByCharacteristicName("b.PRT", 21), nullptr);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByPathAndAttributes("/w/x/../B.prt", {}, 0), b);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeByPathAndAttributes("/w/B.prt", {{"NOPE", "1"}}, 0), nullptr);
+}
+
+TEST_F(AsmStructRootsTest, DeepCopyClonesASharedNodeOnce)
+{
+    AsmNode* top = Product("top");
+    AsmNode* left = Product("left");
+    AsmNode* right = Product("right");
+    AsmNode* shared = Product("shared");
+    AsmNode* leaf = Part("leaf");
+    new AsmLink(top, left, 1);
+    new AsmLink(top, right, 1);
+    new AsmLink(left, shared, 1);
+    AsmLink* placed = new AsmLink(right, shared, 1);
+    placed->SetInstanceName("second");
+    new AsmLink(shared, leaf, 1);
+    new AsmLink(shared, leaf, 1);
+    g_MasterAsmStruct.AddConnector(new AsmConnector(top, leaf));
+
+    AsmStruct* copy = g_MasterAsmStruct.CopyStruct(&g_MasterAsmStruct);
+    ASSERT_EQ(copy->GetNumNodes(), 5);
+    EXPECT_EQ(copy->GetNumConnectors(), 0);
+    AsmNode* sharedCopy = copy->GetNode(3);
+    EXPECT_NE(sharedCopy, shared);
+    EXPECT_EQ(sharedCopy->GetNumFathers(), 2u);
+    EXPECT_EQ(sharedCopy->GetNumChildren(), 2u); // its links copied once
+    EXPECT_EQ(copy->GetNode(4)->GetNumFathers(), 2u);
+    EXPECT_EQ(sharedCopy->GetFatherLink(1)->GetInstanceName(), "second");
+    EXPECT_EQ(AsmStructUtils::GetLinkCount(copy), AsmStructUtils::GetLinkCount(&g_MasterAsmStruct));
+    delete copy;
+    EXPECT_EQ(shared->GetNumFathers(), 2u); // the source is untouched
+
+    AsmStruct empty;
+    AsmStruct* emptyCopy = g_MasterAsmStruct.CopyStruct(&empty);
+    EXPECT_EQ(emptyCopy->GetNumNodes(), 0);
+    delete emptyCopy;
+
+    // A sub-tree copy takes the nodes below the start once each.
+    AsmStruct* part = nullptr;
+    std::map<AsmNode*, AsmNode*>* clones = nullptr;
+    g_MasterAsmStruct.CopySubTree(right, part, clones);
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetNumNodes(), 3);
+    EXPECT_EQ(AsmStructUtils::GetLinkCount(part), 3);
+    delete part;
+    delete clones;
+}
+
+TEST_F(AsmStructRootsTest, ReplaceLeafRootAndPrune)
+{
+    AsmNode* f1 = Product("F1");
+    AsmNode* f2 = Product("F2");
+    AsmNode* top = Product("top");
+    AsmNode* leaf = Part("leaf");
+    new AsmLink(top, f1, 1);
+    new AsmLink(top, f2, 1);
+    AsmLink* one = new AsmLink(f1, leaf, 1);
+    one->SetInstanceName("i1");
+    new AsmLink(f2, leaf, 1);
+
+    EXPECT_EQ(g_MasterAsmStruct.ReplaceLeaf(f1, leaf), nullptr); // not a leaf
+    AsmNodeNXProd replacement("/w/new.prt");
+    AsmNode* placed = g_MasterAsmStruct.ReplaceLeaf(leaf, &replacement);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->GetExternalName(), "new.prt");
+    EXPECT_EQ(placed->GetNumFathers(), 2u);
+    EXPECT_EQ(placed->GetFatherLink(0)->GetInstanceName(), "i1");
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("leaf.prt"), nullptr);
+
+    // Depth 1 keeps the node alone; a roof-marked child stays with the flag.
+    f1->SetInRoof(0);
+    g_MasterAsmStruct.PruneSubTree(top, 1, 1);
+    EXPECT_EQ(ChildNames(top), std::vector<std::string>{"F2"});
+    g_MasterAsmStruct.PruneSubTree(top, 1, 0);
+    EXPECT_EQ(top->GetNumChildren(), 0u);
+
+    AsmNode* root = Product("root");
+    AsmNode* a = Product("a");
+    AsmNode* b = Product("b");
+    new AsmLink(root, a, 1);
+    new AsmLink(root, b, 1);
+    g_MasterAsmStruct.RemoveNode(top, 0);
+    delete top;
+    g_MasterAsmStruct.ReplaceRoot(a);
+    EXPECT_EQ(a->GetNumFathers(), 0u);
+    EXPECT_EQ(ChildNames(a), std::vector<std::string>{"b"});
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("root.prt"), nullptr);
+}
+
+TEST_F(AsmStructRootsTest, ClearSparesTheNodesOfAViewAndTheirLinks)
+{
+    AsmNode* a = Product("A");
+    AsmNode* b = Part("B");
+    new AsmLink(a, b, 1);
+    AsmStruct view;
+    view.SetIsView(true);
+    view.AppendNode(b);
+    view.Clear();
+    EXPECT_EQ(view.GetNumNodes(), 0);
+    EXPECT_EQ(a->GetNumChildren(), 1u);
+
+    // An owning structure that shares a node with the master leaves the
+    // master's node without a dangling link and deletes the connectors.
+    AsmStruct owner;
+    AsmNode* c = Product("C", owner);
+    new AsmLink(a, c, 1);
+    owner.AddConnector(new AsmConnector(a, c));
+    owner.Clear();
+    EXPECT_EQ(a->GetNumChildren(), 1u);
+    EXPECT_EQ(owner.GetNumConnectors(), 0);
+}
+
+TEST_F(AsmStructRootsTest, InputArtificialRootRootLUProductsAndPointerChecks)
+{
+    // A sub-process of the roof creation gets its artificial root with the input.
+    SetOption("QuorelSubProcMode", "8");
+    AsmNode* top = Product("ARR00000000");
+    AsmNode* a = Product("A");
+    AsmNode* b = Product("B");
+    new AsmLink(top, a, 1);
+    new AsmLink(top, b, 1);
+    g_MasterAsmStruct.MarkOrigRoots();
+    EXPECT_EQ(s_ArtificialRoot, top);
+    EXPECT_EQ(top->IsArtificial(), 1);
+    EXPECT_EQ(top->IsOrigRoot(), 0);
+    EXPECT_EQ(a->IsOrigRoot() + b->IsOrigRoot(), 2);
+    std::vector<AsmNode*> hidden;
+    EXPECT_EQ(Names(g_MasterAsmStruct.GetHiddenSecondLevelRootNodes(hidden)), (std::vector<std::string>{"A", "B"}));
+
+    // A second root next to the artificial one is reported, the answer stays 1.
+    Product("C");
+    ClearLogs();
+    EXPECT_EQ(g_MasterAsmStruct.HasArtificialRoot(), 1);
+    EXPECT_NE(Log().find("Internal AsmStruct has an artificial root, but more than one roots"), std::string::npos);
+
+    // Two LU products, or two KTV products, below one node stop the run.
+    SetUp();
+    AsmNode* snr = Product("SNR");
+    AsmNode* k1 = Product("K1");
+    AsmNode* k2 = Product("K2");
+    new AsmLink(snr, k1, 1);
+    new AsmLink(snr, k2, 1);
+    k1->SetKTV(1);
+    k2->SetKTV(1);
+    EXPECT_ABORT(g_MasterAsmStruct.HandleRootLUProducts(snr, 1), "Found more than one root KTV product within SNR SNR");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 261);
+    k2->SetKTV(0);
+    k1->SetLU(1);
+    k2->SetLU(1);
+    EXPECT_ABORT(g_MasterAsmStruct.HandleRootLUProducts(snr, 1),
+                 "Found more than one (old) root LU product within SNR");
+    // Without the rules only unsupported children are looked at.
+    g_MasterAsmStruct.HandleRootLUProducts(snr, 0);
+    EXPECT_EQ(snr->GetNumChildren(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/strings/OrvError.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvSystemTools.h"
+#include "asm/AsmStruct.h"
+#include "asm/OrvNXSingleton.h"
+#include "main/OrvInstallHooks.h"
+#include "nxwrapper/ORVNXTesting.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListImpl.h"
+#include "run/OrvSubAssManager.h"
+#include "tests/common/LogCapture.h"
+#include "tests/common/TempDir.h"
+
+// A fresh option list, driver object and NX stand-in per test; the options
+// are given as command-line words.
+class DriverTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetAll();
+        OrvOptionList::Set(&mList);
+    }
+    void TearDown() override
+    {
+        OrvOptionList::Set(nullptr);
+        ResetAll();
+    }
+    static void ResetAll()
+    {
+        ORVNXTesting_ResetAll();
+        OrvMeasuredTaskMgr::ResetInstance();
+        OrvNXSingleton::Reset();
+        OrvSubAssManager::Reset();
+        OrvSystemTools::ResetTestSwitchCache();
+    }
+
+    void Given(const std::vector<std::string>& words)
+    {
+        for (const std::string& word : words)
+            mList.ProcessWord(word.c_str(), 0);
+        OrvSystemTools::ResetTestSwitchCache();
+    }
+    std::string MakeFile(const std::string& name, const std::string& content = "x\n")
+    {
+        const std::string path = mDir.Path() + "/" + name;
+        std::ofstream(path) << content;
+        return path;
+    }
+    std::string Value(const std::string& name) { return mList.GetOption(name)->GetValue(); }
+    static std::string Product() { return OrvProcessorInfo::GetInstance()->GetProductName(0); }
+    std::string Log() const { return mLog.All(); }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
+    // The hooks as at the program's start, under the log capture's own.
+    struct ProgramHooks
+    {
+        ProgramHooks() { OrvInstallHooks(); }
+        ~ProgramHooks()
+        {
+            OrvHooks::Installed() = mSaved;
+            AsmStructServices::Reset();
+        }
+        OrvHooks::Table mSaved = OrvHooks::Installed();
+    };
+
+    ProgramHooks mHooks;
+    LogCapture mLog;
+    TempDir mDir;
+    OrvOptionListImpl mList;
+};
+
+// Sets or removes an environment variable for one scope.
+class ScopedEnv
+{
+public:
+    ScopedEnv(std::string name, const char* value) : mName(std::move(name))
+    {
+        const char* old = getenv(mName.c_str());
+        mHadOld = old != nullptr;
+        if (mHadOld)
+            mOld = old;
+        if (value != nullptr)
+            setenv(mName.c_str(), value, 1);
+        else
+            unsetenv(mName.c_str());
+    }
+    ~ScopedEnv()
+    {
+        if (mHadOld)
+            setenv(mName.c_str(), mOld.c_str(), 1);
+        else
+            unsetenv(mName.c_str());
+    }
+
+private:
+    std::string mName;
+    std::string mOld;
+    bool mHadOld = false;
+};

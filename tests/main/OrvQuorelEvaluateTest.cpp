@@ -1,0 +1,419 @@
+// The option evaluation: direction, customer mode and run-specific defaults,
+// cheat sheet, directories and the wrapper set-up.
+
+#include <filesystem>
+#include <map>
+
+#include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
+#include "tests/main/DriverTestSupport.h"
+
+namespace
+{
+
+class OrvQuorelEvaluateTest : public DriverTest
+{
+protected:
+    // Evaluates with the words given; false when the evaluation aborted.
+    bool Evaluate(const std::vector<std::string>& words)
+    {
+        Given(words);
+        try
+        {
+            OrvQuorel::EvaluateOptions();
+            return true;
+        }
+        catch (const OrvError&)
+        {
+            return false;
+        }
+    }
+};
+
+TEST_F(OrvQuorelEvaluateTest, CustomerModeRulesGiveRunSpecificDefaults)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> words; // "%D" stands for the work folder
+        int mode;
+        std::map<std::string, std::string> expected;
+    };
+    const Case cases[] = {
+        {"no customer given",
+         {"-InFile=%D/a.qln"},
+         1,
+         {{"QuorelActivationMode", "Activate"}, {"QuorelCustMode", "Velmora"}}},
+        {"Corvale",
+         {"-InFile=%D/a.qln", "-QuorelCustMode=Corvale"},
+         2,
+         {{"QuorelActivationMode", "None"},
+          {"QuorelRenameMethod", "UF_Clone"},
+          {"QuorelMatchInstNames", "No"},
+          {"QuorelMDProcessing", "None"}}},
+        {"xpdm input",
+         {"-InFile=%D/a.xpdm"},
+         7,
+         {{"QuorelCustMode", "XPDM"},
+          {"QuorelVerbosityStrictness", "Strict"},
+          {"QuorelActivationMode", "ActivateAndDeactivate"},
+          {"QuorelRecoverUUID", "Yes"}}},
+        {"xpdm given", {"-InFile=%D/a.qln", "-QuorelCustMode=XPDM"}, 7, {{"QuorelActivationMode", "None"}}},
+        {"upper-case xpdm suffix", {"-InFile=%D/a.XPDM"}, 1, {{"QuorelCustMode", "Velmora"}}},
+        {"critical size for generic LDH",
+         {"-InFile=%D/a.qln", "-QuorelSubAssHandling=PerGenericLDH"},
+         1,
+         {{"QuorelCritAssSizeRepair", "450000000"}}},
+        {"QLN file only",
+         {"-InFile=%D/a.qln", "-QuorelWriteQlnFile=out.qln::ONLY"},
+         1,
+         {{"QuorelWriteQlnFile", "out.qln"}, {"QuorelDataProcessing", "None"}}},
+        {"QLN file only, lower case",
+         {"-InFile=%D/a.qln", "-QuorelWriteQlnFile=out.qln::only"},
+         1,
+         {{"QuorelWriteQlnFile", "out.qln::only"}, {"QuorelDataProcessing", "All"}}},
+        {"reverse QLN output",
+         {"-InFile=%D/a.prt", "-QuorelReverse=Yes", "-OutFormat=QLN"},
+         1,
+         {{"QuorelKinScanMode", "Unzipped_And_ZippedExact"},
+          {"QuorelAddTiffs", "ToPartNumber"},
+          {"QuorelTransienceSwitchPermission", ""},
+          {"QuorelTZRLoadBehavior", "Partial"}}},
+        {"reverse QLN output, simple kinematics scan",
+         {"-InFile=%D/a.prt", "-QuorelReverse=Yes", "-OutFormat=QLN",
+          "-QuorelGenericTestSwitch=Unzipped_And_ZippedSimple"},
+         1,
+         {{"QuorelKinScanMode", "Unzipped_And_ZippedSimple"}}},
+        {"reverse QLN output, scan mode given",
+         {"-InFile=%D/a.prt", "-QuorelReverse=Yes", "-OutFormat=QLN", "-QuorelKinScanMode=None"},
+         1,
+         {{"QuorelKinScanMode", "None"}}},
+        {"QLN export",
+         {"-InFile=%D/a.qln", "-QuorelQlnExport=Yes"},
+         1,
+         {{"QuorelTransienceSwitchPermission", "(PRODUCT:TPO)"},
+          {"QuorelVerifyLowerCasing", "Informational"},
+          {"QuorelMMLAnalysis", "No"},
+          {"QuorelCleanBrokenLinks", "PerMaster"}}},
+        {"forward update",
+         {"-InFile=%D/a.qln"},
+         1,
+         {{"QuorelTransienceSwitchPermission", "(PRODUCT:*)"},
+          {"QuorelJTInstantiation", "JtAsJt"},
+          {"QuorelJtBrepStripperOptions", "<skip>"},
+          {"AsmMap", "CC6"}}},
+        {"broken links No", {"-InFile=%D/a.qln", "-QuorelCleanBrokenLinks=No"}, 1, {{"QuorelCleanBrokenLinks", "Yes"}}},
+        {"broken links ForceKeep",
+         {"-InFile=%D/a.qln", "-QuorelCleanBrokenLinks=ForceKeep"},
+         1,
+         {{"QuorelCleanBrokenLinks", "No"}}},
+        {"broken links ForceDel elsewhere",
+         {"-InFile=%D/a.qln", "-QuorelCustMode=Corvale", "-QuorelCleanBrokenLinks=ForceDel"},
+         2,
+         {{"QuorelCleanBrokenLinks", "ForceDel"}}},
+        {"VQT",
+         {"-InFile=%D/a.qln", "-QuorelCustMode=VQT"},
+         6,
+         {{"QuorelGenericTestSwitch", ">void<_COMPONENT_LOAD_FULL"},
+          {"QuorelAssembleInstanceName", "DontTouch"},
+          {"QuorelSetStableIDs", "No"},
+          {"QuorelNXASMTemplateName", ""}}},
+        {"MML stop",
+         {"-InFile=%D/a.qln", "-QuorelGenericTestSwitch=StopT007"},
+         1,
+         {{"QuorelKeepAllLinks", "Yes"},
+          {"QuorelSendDrawings", "No"},
+          {"QuorelGenericTestSwitch", "StopT007_StopAfterTransferACsts_StopT007_StopT001_OmitDeleteObsoleteFiles"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OrvOptionList::Set(nullptr);
+        ResetAll();
+        OrvQuorel::Reset();
+        mLog.Clear();
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        for (std::string word : c.words)
+        {
+            const size_t at = word.find("%D");
+            if (at != std::string::npos)
+                word.replace(at, 2, mDir.Path());
+            list.ProcessWord(word.c_str(), 0);
+        }
+        OrvSystemTools::ResetTestSwitchCache();
+        ASSERT_NO_THROW(OrvQuorel::EvaluateOptions()) << mLog.All();
+        EXPECT_EQ(OrvQuorel::GetCustMode(), c.mode);
+        for (const auto& [name, value] : c.expected)
+            EXPECT_EQ(list.GetOption(name)->GetValue(), value) << name;
+        if (c.mode != 1)
+        {
+            EXPECT_NE(mLog.All().find(" configuration: " + list.GetOption("QuorelCustMode")->GetValue()),
+                      std::string::npos);
+        }
+        OrvOptionList::Set(nullptr);
+    }
+}
+
+TEST_F(OrvQuorelEvaluateTest, ReplacedCustomerModeIsASevereWarning)
+{
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.xpdm", "-QuorelCustMode=Velmora"}));
+    EXPECT_EQ(OrvQuorel::GetCustMode(), 1);
+    EXPECT_TRUE(Logged("@@ WARNING!: Resetting the customer mode form ><Undefined Customer>< to Velmora")) << Log();
+    // Velmora's rules ran: its default for the JT instantiation is in force.
+    EXPECT_EQ(Value("QuorelJTInstantiation"), "JtAsJt");
+}
+
+TEST_F(OrvQuorelEvaluateTest, CheatSheetLocksWhatItSetsAgainstCommandLineAndRules)
+{
+    const std::string sheet = MakeFile("sheet.txt", "-QuorelMMLAnalysis=Yes\n-QuorelCustMode=Korvan\n");
+    ScopedEnv quorel("QUOREL_CHEAT_SHEET", sheet.c_str());
+    ScopedEnv dravonel("DRAVONEL_CHEAT_SHEET", nullptr);
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelCustMode=Corvale", "-QuorelQlnExport=Yes"}));
+    EXPECT_TRUE(Logged("@@ WARNING : I detected+parsed a ")) << Log();
+    EXPECT_TRUE(Logged(" cheat sheet : " + sheet));
+    EXPECT_TRUE(Logged("[CHEAT SHEET CONTENTS]"));
+    EXPECT_EQ(OrvQuorel::GetCustMode(), 5);
+    // Korvan's default rule for the analysis is refused: the sheet locked it.
+    EXPECT_EQ(Value("QuorelMMLAnalysis"), "Yes");
+    EXPECT_TRUE(mList.GetOption("QuorelMMLAnalysis")->IsLocked());
+    EXPECT_FALSE(mList.GetOption("QuorelRenameMethod")->IsLocked());
+}
+
+TEST_F(OrvQuorelEvaluateTest, ForcedRuleRefusedOnLockedOption)
+{
+    const std::string sheet = MakeFile("sheet.txt", "-QuorelMMLAnalysis=Yes\n");
+    ScopedEnv quorel("QUOREL_CHEAT_SHEET", sheet.c_str());
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelQlnExport=Yes"}));
+    EXPECT_EQ(OrvQuorel::GetCustMode(), 1);
+    EXPECT_EQ(Value("QuorelMMLAnalysis"), "Yes");
+    EXPECT_TRUE(Logged("Cannot set locked option >QuorelMMLAnalysis<")) << Log();
+}
+
+TEST_F(OrvQuorelEvaluateTest, ReverseRunFallsBackToTheForwardCheatSheet)
+{
+    const std::string forward = MakeFile("forward.txt", "-QuorelRenameMethod=NXEdit\n");
+    const std::string reverse = MakeFile("reverse.txt", "-QuorelRenameMethod=Smart\n");
+    ScopedEnv quorel("QUOREL_CHEAT_SHEET", forward.c_str());
+    {
+        ScopedEnv none("QUOREL_CHEAT_SHEET_REVERSE", nullptr);
+        ScopedEnv noneEither("DRAVONEL_CHEAT_SHEET_REVERSE", nullptr);
+        ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.prt", "-QuorelReverse=Yes", "-OutFormat=QLN"}));
+        EXPECT_TRUE(Logged(" cheat sheet : " + forward)) << Log();
+        EXPECT_TRUE(mList.GetOption("QuorelRenameMethod")->IsLocked());
+    }
+}
+
+TEST_F(OrvQuorelEvaluateTest, EvaluatesOnceAndSetsTheRunState)
+{
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelSarnic=Add"}));
+    EXPECT_TRUE(Logged(" runs in synchronization/update mode"));
+    EXPECT_EQ(OrvQuorel::GetQLNOutEncoding(), 2);
+    EXPECT_EQ(OrvQuorel::GetWorkingDir(0), mDir.Path());
+    EXPECT_EQ(OrvQuorel::GetWorkingBaseDir(), mDir.Path());
+    EXPECT_EQ(Value("QuorelWorkingBaseDir"), mDir.Path());
+    mLog.Clear();
+    OrvQuorel::EvaluateOptions();
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(OrvQuorelEvaluateTest, ProgramModeLine)
+{
+    struct Case
+    {
+        std::vector<std::string> words;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"-QuorelScanDisallowed=Only", "-OutFormat=PLMXML"}, " runs in PLMXML file creation mode"},
+        {{"-QuorelReverse=Yes", "-OutFormat=QLN", "-QuorelPatchQlnFile=Yes"}, " runs in QLN file patch mode"},
+        {{"-QuorelReverse=Yes", "-OutFormat=CATIA"}, " runs in STEP file creation mode"},
+        {{"-QuorelReverse=Yes", "-OutFormat=TXT"}, " runs in TXT file creation mode"},
+        {{"-QuorelSarnic=Only"}, " runs in pure check mode (Sarnic)"},
+    };
+    for (const Case& c : cases)
+    {
+        OrvOptionList::Set(nullptr);
+        ResetAll();
+        OrvQuorel::Reset();
+        mLog.Clear();
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        list.ProcessWord(("-InFile=" + mDir.Path() + "/a.prt").c_str(), 0);
+        for (const std::string& word : c.words)
+            list.ProcessWord(word.c_str(), 0);
+        ASSERT_NO_THROW(OrvQuorel::EvaluateOptions());
+        EXPECT_NE(mLog.All().find(c.line), std::string::npos) << c.line << "\n" << mLog.All();
+        OrvOptionList::Set(nullptr);
+    }
+}
+
+TEST_F(OrvQuorelEvaluateTest, ObsoleteErrorFileIsRemoved)
+{
+    const std::string old = MakeFile("DravonelError.txt", "old\n");
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln"}));
+    EXPECT_TRUE(Logged("Removing obsolete error file >" + old + "<")) << Log();
+    EXPECT_FALSE(std::filesystem::exists(old));
+}
+
+TEST_F(OrvQuorelEvaluateTest, TransienceSwitchPermissionsAreChecked)
+{
+    EXPECT_FALSE(
+        Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelTransienceSwitchPermission=(JT-PRT:*)(PRODUCT:XY)"}));
+    EXPECT_TRUE(Logged("TSP(JT-PRT) = >*<")) << Log();
+    EXPECT_TRUE(Logged("Internal error in InitTransienceSwitches, line ")) << Log();
+    EXPECT_TRUE(Logged("< --- Disallowed TSP value >XY<"));
+}
+
+TEST_F(OrvQuorelEvaluateTest, QlnNoteMapNamesOnlyItsOwnOptions)
+{
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln"}));
+    EXPECT_TRUE(Logged("OPT(CCP) = >QuorelMMLAnalysis<")) << Log();
+    EXPECT_EQ(OrvQuorel::GetMappedOptName("LDH"), "QuorelSubAssHandling");
+    EXPECT_EQ(OrvQuorel::GetMappedOptName("WriteExtQln"), "QuorelWriteQlnFileExtended");
+    // A name outside the map is no option name: input files cannot reach
+    // options such as program paths this way.
+    EXPECT_EQ(OrvQuorel::GetMappedOptName("QuorelQlnValidatorFullPath"), "");
+    EXPECT_EQ(OrvQuorel::GetMappedOptName("ldh"), "");
+}
+
+TEST_F(OrvQuorelEvaluateTest, ConsolePrefixFromTheEnvironmentOnlyAtTopLevel)
+{
+    ScopedEnv prefix("QuorelConsoleLogPrefixVar", "[job7]");
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelConsoleLogPrefix=main"}));
+    EXPECT_EQ(Value("QuorelConsoleLogPrefix"), "[job7] main");
+
+    OrvOptionList::Set(nullptr);
+    ResetAll();
+    OrvQuorel::Reset();
+    OrvOptionListImpl list;
+    OrvOptionList::Set(&list);
+    for (const std::string& word : {"-InFile=" + mDir.Path() + "/a.qln", std::string("-QuorelConsoleLogPrefix=main"),
+                                    std::string("-QuorelSubProcLevel=1"), "-QuorelWorkingBaseDir=" + mDir.Path() + "/"})
+        list.ProcessWord(word.c_str(), 0);
+    ASSERT_NO_THROW(OrvQuorel::EvaluateOptions());
+    EXPECT_EQ(list.GetOption("QuorelConsoleLogPrefix")->GetValue(), "main");
+    OrvOptionList::Set(nullptr);
+}
+
+// ---- Directories and customer-mode names -----------------------------------
+
+TEST_F(OrvQuorelEvaluateTest, WorkingDirectoryTests)
+{
+    const std::string w = mDir.Path() + "/run1";
+    std::filesystem::create_directories(w + "/sub");
+    Given({"-InFile=" + w + "/../run1/top.qln"});
+    OrvQuorel::SetWorkingDir();
+    EXPECT_EQ(OrvQuorel::GetWorkingDir(0), w);
+    EXPECT_EQ(OrvQuorel::GetWorkingDir(1), w + "/");
+
+    struct Case
+    {
+        std::string path;
+        bool inDir;
+        bool inSubDir;
+    };
+    const Case cases[] = {
+        {w + "/a.prt", true, false},
+        {w, true, false},
+        {w + "/sub/a.prt", false, true},
+        {w + "/sub/deeper/a.prt", false, true},
+        // Only under the directory at a delimiter counts.
+        {mDir.Path() + "/run10/a.prt", false, false},
+        {mDir.Path() + "/x" + w + "/a.prt", false, false},
+        {mDir.Path() + "/RUN1/a.prt", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(OrvQuorel::IsInWorkingDir(c.path), c.inDir) << c.path;
+        EXPECT_EQ(OrvQuorel::IsInWorkingSubDir(c.path), c.inSubDir) << c.path;
+        EXPECT_EQ(OrvQuorel::IsInWorkingDirOrSubDir(c.path), c.inDir || c.inSubDir) << c.path;
+    }
+}
+
+TEST_F(OrvQuorelEvaluateTest, InputDirectoryIsTheWorkingDirectory)
+{
+    Given({"-InFile=" + mDir.Path() + "/"});
+    OrvQuorel::SetWorkingDir();
+    EXPECT_EQ(OrvQuorel::GetWorkingDir(0), mDir.Path());
+    EXPECT_TRUE(OrvQuorel::IsInWorkingDir(mDir.Path() + "/a.prt"));
+}
+
+TEST_F(OrvQuorelEvaluateTest, CustomerModeNames)
+{
+    const std::map<int, std::string> names = {{0, "<Undefined Customer>"},
+                                              {1, "Velmora"},
+                                              {3, "Smarteam"},
+                                              {6, "VQT"},
+                                              {7, "<Undefined Customer>"},
+                                              {8, "QJ"},
+                                              {42, "<Undefined Customer>"}};
+    for (const auto& [mode, name] : names)
+        EXPECT_EQ(OrvQuorel::GetCustModeName(mode), name) << mode;
+
+    OrvQuorel::SetCustMode(1);
+    OrvQuorel::SetCustMode(1);
+    EXPECT_FALSE(Logged("Resetting the customer mode"));
+    OrvQuorel::SetCustMode(2);
+    EXPECT_TRUE(Logged("@@ WARNING!: Resetting the customer mode form >Velmora< to Corvale"));
+    OrvQuorel::SetDirections(false, false);
+    EXPECT_EQ(OrvQuorel::GetCustMode(), 0);
+}
+
+} // namespace
+
+// ---- Callbacks of the wrapper library ---------------------------------------
+
+namespace
+{
+
+TEST_F(OrvQuorelEvaluateTest, WrapperAbortsAndFileTestsReachTheProgram)
+{
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln"}));
+    const std::string file = MakeFile("five.txt", "12345");
+    EXPECT_EQ(ORVNXSysUtils_FileExists(file), 1);
+    EXPECT_EQ(ORVNXSysUtils_IsDirectory(mDir.Path()), 1);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSize(file), 5u);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSize(mDir.Path() + "/none"), 0u);
+
+    // A fatal stop of the library ends the run through the driver's abort,
+    // with the library's return code registered.
+    EXPECT_THROW(ORVNXSysUtils_Abort("Stopped in the library", 240), OrvError);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 240);
+    EXPECT_TRUE(Logged("@@ ERROR   : Stopped in the library")) << Log();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OrvQuorelEvaluateTest, ProgramPathIsADirectoryGivenOrTheRunningProgram)
+{
+    OrvQuorel::SetProgramPath(mDir.Path());
+    EXPECT_EQ(OrvQuorel::GetProgramPath(), mDir.Path());
+    EXPECT_EQ(OrvQuorel::GetProgramDir(), mDir.Path() + "/");
+
+    OrvQuorel::SetProgramPath("test_main");
+    const std::string path = OrvQuorel::GetProgramPath();
+    EXPECT_EQ(std::filesystem::path(path).filename(), "test_main") << path;
+    EXPECT_EQ(OrvQuorel::GetProgramDir(), std::filesystem::path(path).parent_path().string() + "/");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OrvQuorelEvaluateTest, SubProcessKeepsItsSubAssemblyHandlingAgainstTheCheatSheet)
+{
+    const std::string sheet = MakeFile("sheet.txt", "-QuorelSubAssHandling=PerRoot\n");
+    ScopedEnv quorel("QUOREL_CHEAT_SHEET", sheet.c_str());
+    ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelSubProcLevel=1", "-QuorelSubAssHandling=Never",
+                          "-QuorelWorkingBaseDir=" + mDir.Path() + "/"}));
+    EXPECT_TRUE(Logged("@@ INFO    : Even though the cheat sheet may contain -QuorelSubAssHandling,")) << Log();
+    EXPECT_EQ(Value("QuorelSubAssHandling"), "Never");
+    EXPECT_FALSE(Logged("Internal error I"));
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// The services the driver gives the structure passes.
+
+#include "asm/AsmNodeNXProd.h"
+#include "base/system/OrvFileTools.h"
+#include "run/OrvQuorelStats.h"
+#include "tests/asm/AsmTestSupport.h"
+#include "tests/common/TempDir.h"
+
+namespace
+{
+
+class OrvQuorelServicesTest : public AsmTest
+{
+protected:
+    AsmNode* Append(AsmNode* node, const std::string& partNumber = "")
+    {
+        g_MasterAsmStruct.AppendNode(node);
+        if (!partNumber.empty())
+            node->SetProductIdentifier(partNumber);
+        return node;
+    }
+};
+
+TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
+{
+    OrvQuorel::InstallStructureServices();
+    // Parked products give way to the other node of their name.
+    AsmNode* kept = Append(new AsmNodeNXProd("/w/P.prt"), "1");
+    AsmNode* parked = Append(new AsmNodeNXProd("/x/P.prt"), "1");
+    parked->SetMarker("ASM-NODE-IS-PARKED-PRODUCT", "");
+    AsmNode* twin = Append(new AsmNodeNXProd("/y/Q.prt"), "2");
+    Append(new AsmNodeNXProd("/z/Q.prt"), "3");
+    AsmStructServices::Get().removeParkedDuplicates(g_MasterAsmStruct);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(0), kept);
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(1), twin);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_IDENT_FILES), 1);
+
+    AsmStructServices::Get().addDeleteCandidate("/w/", "DELETE_EVENTUALLY");
+    EXPECT_NE(Log().find(" expects full paths, input = >/w/<"), std::string::npos);
+    AsmStructServices::Get().addDeleteCandidate("/w/a/../ARR.prt", "DELETE_EVENTUALLY");
+    EXPECT_EQ(OrvQuorel::GetDeleteCandidates().count("/w/ARR.prt"), 1u);
+
+    // A dummy product comes from the template, only inside the working directory.
+    TempDir work;
+    const std::string templateFile = work.Write("template.prt", "product");
+    SetOption("QuorelCPTemplate", templateFile);
+    OrvQuorel::SetWorkingDir(work.Path());
+    AsmNodeNXProd inside(work / "new.prt");
+    EXPECT_EQ(AsmStructServices::Get().retrieveDummyProduct(&inside), work / "new.prt");
+    EXPECT_EQ(inside.IsNewFile(), 1);
+    EXPECT_EQ(OrvFileTools::FileExists(work / "new.prt"), 1);
+    AsmNodeNXProd outside(work / "../escaped.prt");
+    AsmStructServices::Get().retrieveDummyProduct(&outside);
+    EXPECT_NE(Log().find("outside the working directory"), std::string::npos);
+    OrvQuorel::SetWorkingDir("");
+    AsmStructServices::Reset();
+}
+
+} // namespace
