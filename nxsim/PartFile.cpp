@@ -340,6 +340,17 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
             if (ok)
                 (keyword == "cattr" ? owner->instanceAttributes : owner->occurrenceAttributes).push_back(a);
         }
+        else if (keyword == "cblank")
+        {
+            // "<component id>": the component is blanked; the component comes first.
+            const std::string id = UnescapeField(rest);
+            ok = false;
+            for (ComponentRecord& c : record.components)
+            {
+                if (c.id == id)
+                    ok = c.blanked = true;
+            }
+        }
         else if (keyword == "refset")
         {
             record.referenceSets.push_back(UnescapeField(rest));
@@ -581,6 +592,8 @@ std::string FormatPartText(const PartRecord& r)
         {
             out += "oattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
         }
+        if (c.blanked)
+            out += "cblank " + EscapeField(c.id) + "\n";
     }
     for (const ExpressionRecord& e : r.expressions)
     {
