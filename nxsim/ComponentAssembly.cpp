@@ -172,6 +172,17 @@ std::vector<Component*> Component::GetChildren() const
     return children;
 }
 
+Component* Component::ChildFor(const Component* instance) const
+{
+    GetChildren();
+    for (const auto& child : m_children)
+    {
+        if (child->m_instance == instance)
+            return child.get();
+    }
+    return nullptr;
+}
+
 Component* Component::Parent() const
 {
     return m_parent;

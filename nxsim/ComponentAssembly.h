@@ -41,6 +41,8 @@ public:
     ComponentAssembly* DirectOwner() const;
     // The child occurrences in file order; none for an instance.
     std::vector<Component*> GetChildren() const;
+    // The child occurrence standing for the instance; null when none.
+    Component* ChildFor(const Component* instance) const;
     // The parent occurrence; null for the root occurrence and for instances.
     Component* Parent() const;
     bool IsSuppressed() const;

@@ -1641,6 +1641,16 @@ bool ORVNXComponent::ChildMatches(ORVNXComparator& comparator, ORVNXComponentLis
     return comparator.IsFullMatch();
 }
 
+void ORVNXComponent::KnowLocalOccurrences(ORVNXComponentList* list)
+{
+    for (int i = 0; list && i < list->mCount; ++i)
+    {
+        ORVNXComponent* instance = list->mInstances[i];
+        if (instance && list->mOccurrences[i] && !Asked(instance->mInstanceAsLocalOccurrence))
+            instance->mInstanceAsLocalOccurrence = list->mOccurrences[i];
+    }
+}
+
 int ORVNXComponent::Matches(ORVNXComparator& comparator)
 {
     ORVNXComponent* instance = GetOccurrenceAsInstance();
@@ -1672,6 +1682,8 @@ ORVNXComponent* ORVNXComponent::GetMatchingChildComponent(ORVNXComparator& compa
         ORVNXSysUtils_LogError(method + " : child list == NULL");
         return nullptr;
     }
+    if (depth == 0 && IsRootOccurrence() == 1)
+        KnowLocalOccurrences(list);
     const std::string separator = " ===========================";
     if (trace)
     {
@@ -1784,6 +1796,8 @@ int ORVNXComponent::RemoveChildComponents(ORVNXComparator& comparator, int depth
         ORVNXSysUtils_LogError(method + " : child list == NULL");
         return 1;
     }
+    if (depth == 0 && isRoot)
+        KnowLocalOccurrences(list);
     const std::string separator = " =========================";
     if (trace)
     {

@@ -191,6 +191,9 @@ private:
                                     const std::string& stableId);
     // Compares child index of the list; a right side that cannot be set up is no match.
     static bool ChildMatches(ORVNXComparator& comparator, ORVNXComponentList* list, int index);
+    // The direct children of a root occurrence are the local occurrences of their
+    // instances: telling the instances spares each a search through the whole list.
+    static void KnowLocalOccurrences(ORVNXComponentList* directChildrenOfRoot);
     HNXCOMPONENTLIST GetDirectChildrenHandles();
     ORVNXComponentAssembly* GetDirectOwnerAssembly();
     ORVNXComponent* GetInstanceAsOccurrence(ORVNXComponent& child);
