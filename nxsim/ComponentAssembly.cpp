@@ -264,6 +264,17 @@ bool Component::IsBlanked() const
     return record != nullptr && record->blanked;
 }
 
+ErrorList* Component::DisplayComponentsExact(const std::vector<Component*>& components)
+{
+    auto errors = std::make_unique<ErrorList>();
+    for (Component* component : components)
+    {
+        if (component == nullptr || component->PlacedPart() == nullptr)
+            errors->Add(std::make_unique<ErrorInfo>(UF_err_bad_parameter, "Component is not loaded", "", component));
+    }
+    return errors.release();
+}
+
 void Component::Blank()
 {
     RecordOrThrow(*this).blanked = true;

@@ -51,6 +51,8 @@ public:
     void Suppress();
     void Unsuppress();
     bool IsBlanked() const;
+    // Shows the components exact; unloaded ones are listed as errors. The caller owns the list.
+    static ErrorList* DisplayComponentsExact(const std::vector<Component*>& components);
     void Blank();
     void Unblank();
 

@@ -2218,6 +2218,16 @@ void ORVNXComponent::ShowExact()
         ORVNXSysUtils_LogError("ORVNXComponent::ShowExact + handle == NULL");
         return;
     }
-    // The stand-in always shows components exact; the call is logged for the record.
     ORVNXSysUtils_LogInfo("ShowExact(" + ShortCharacteristicName() + ")");
+    try
+    {
+        std::unique_ptr<NXOpen::ErrorList> errors(
+            NXOpen::Assemblies::Component::DisplayComponentsExact({AsComponent(handle)}));
+        if (errors && errors->Length() > 0)
+            ORVNXError::ReportErrorList(errors.get());
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        ORVNXException::HandleException(exception, 0);
+    }
 }

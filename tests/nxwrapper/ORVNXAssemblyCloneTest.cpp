@@ -98,6 +98,16 @@ TEST_F(AssemblyCloneTest, RunRefusesOrStopsWithoutLeavingTheTargetDirectory)
     EXPECT_EQ(CountLines("UF_CLONE"), 0);
     EXPECT_TRUE(OutFiles().empty());
 
+    // Without a working directory to come back to, nothing is cloned and that is no success.
+    ASSERT_EQ(clone.SetupTargetDirC((dir_ / "out").c_str()), 0);
+    std::filesystem::create_directory(dir_ / "gone");
+    std::filesystem::current_path(dir_ / "gone");
+    std::filesystem::remove(dir_ / "gone");
+    EXPECT_EQ(clone.Run(false), 1040009);
+    EXPECT_EQ(CountLines("Failed to get current working directory."), 1);
+    std::filesystem::current_path(cwd_);
+    EXPECT_TRUE(OutFiles().empty());
+
     // A copy that would overwrite a file is a naming failure.
     ASSERT_EQ(clone.SetupTargetDirC((dir_ / "out").c_str()), 0);
     nxwrappertest::WritePart(dir_ / "out/a.prt");

@@ -360,4 +360,50 @@ TEST_F(ComponentEditTest, ReplacementReportsTheNewChildAndAnUnchangedList)
     }
 }
 
+TEST_F(ComponentEditTest, SuppressionHidingAndOrphans)
+{
+    WritePart("sub.prt", Comp(1, "B1", "bolt.prt"));
+    WritePart("top.prt", Comp(1, "S1", "sub.prt") + Comp(2, "B2", "bolt.prt") + Comp(3, "B3", "bolt.prt") +
+                             "cattr 3|SuppressedByTZr|String|0|-|YES\n");
+    ORVNXPart* top = Open("top.prt");
+    ASSERT_NE(top, nullptr);
+    ORVNXComponentList* list = Children(top);
+    ORVNXComponent* sub = list->mOccurrences[0];
+    ORVNXComponent* bolt = list->mOccurrences[1];
+    ORVNXComponent* flagged = list->mOccurrences[2];
+
+    EXPECT_EQ(bolt->SetSuppression(ORV_NXCOMP_SUPPRESSED_IN_NX_TZR), 0);
+    EXPECT_EQ(CountLines("ORVNXComponent::SetSuppression - input NYI"), 1);
+    EXPECT_EQ(bolt->SetSuppression(ORV_NXCOMP_SUPPRESSED_IN_NX), 0);
+    EXPECT_EQ(bolt->IsSuppressed(), ORV_NXCOMP_SUPPRESSED_IN_NX);
+    EXPECT_TRUE(bolt->IsMarked(IS_NX_SUPPRESSED_BY_DRAVONEL, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET));
+    EXPECT_EQ(bolt->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED), 0);
+    EXPECT_EQ(bolt->IsSuppressed(), ORV_NXCOMP_NOT_SUPPRESSED);
+    // Flagged by the checker only: unsuppressing just drops the flag.
+    EXPECT_EQ(flagged->IsSuppressed(), ORV_NXCOMP_ONLY_SUPPRESSED_IN_TZR);
+    EXPECT_EQ(flagged->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED), 0);
+    EXPECT_EQ(flagged->IsSuppressed(), ORV_NXCOMP_NOT_SUPPRESSED);
+
+    EXPECT_EQ(bolt->SetNXHidden(0), 0);
+    EXPECT_EQ(bolt->SetNXHidden(1), 1);
+    EXPECT_EQ(bolt->IsNXHidden(), 1);
+    EXPECT_EQ(bolt->SetNXHidden(1), 0);
+    EXPECT_EQ(CountLines("Successfully changed visibility of component >"), 1);
+    ORVNXSysUtils_InitGenericTestSwitch("ShowComponentsExact");
+    ORVNXTransform identity;
+    ASSERT_NE(top->GetComponentAssembly()->AddComponent((dir_ / "nut.prt").c_str(), identity, "N", ""), nullptr);
+    EXPECT_EQ(CountLines("ShowExact("), 1);
+
+    // Orphans of a suppressed local occurrence: itself, its instance and everything below.
+    ASSERT_EQ(sub->SetSuppression(ORV_NXCOMP_SUPPRESSED_IN_NX), 0);
+    ORVNXComponent* subInstance = list->mInstances[0];
+    ORVNXComponentList* below = sub->GetDirectChildren();
+    ASSERT_EQ(below->mCount, 1);
+    ORVNXComponent* grandChild = below->mOccurrences[0];
+    ORVNXComponent::TidyChildrenList(below);
+    EXPECT_EQ(sub->MarkOrphans(), 0);
+    for (ORVNXComponent* orphan : {sub, subInstance, grandChild})
+        EXPECT_FALSE(Registered(orphan));
+}
+
 } // namespace
