@@ -145,6 +145,18 @@ BasePart* Component::SourceOfChildren() const
 
 std::vector<Component*> Component::GetChildren() const
 {
+    BuildChildren();
+    std::vector<Component*> children;
+    children.reserve(m_children.size());
+    for (const auto& child : m_children)
+    {
+        children.push_back(child.get());
+    }
+    return children;
+}
+
+void Component::BuildChildren() const
+{
     if (!m_childrenBuilt)
     {
         m_childrenBuilt = true;
@@ -163,18 +175,11 @@ std::vector<Component*> Component::GetChildren() const
             }
         }
     }
-    std::vector<Component*> children;
-    children.reserve(m_children.size());
-    for (const auto& child : m_children)
-    {
-        children.push_back(child.get());
-    }
-    return children;
 }
 
 Component* Component::ChildFor(const Component* instance) const
 {
-    GetChildren();
+    BuildChildren();
     for (const auto& child : m_children)
     {
         if (child->m_instance == instance)
@@ -309,6 +314,8 @@ void Component::InstanceRemoved(BasePart* source, Component* instance)
         m_children.erase(std::remove_if(m_children.begin(), m_children.end(),
                                         [&](const auto& child) { return child->m_instance == instance; }),
                          m_children.end());
+        // No occurrence below places source again: an assembly never contains itself.
+        return;
     }
     for (const auto& child : m_children)
         child->InstanceRemoved(source, instance);
@@ -327,16 +334,6 @@ void Component::InstanceReplaced(Component* instance)
     }
     for (const auto& child : m_children)
         child->InstanceReplaced(instance);
-}
-
-void Component::RecordRemoved(BasePart* source, int index)
-{
-    if (m_recordOwner == source && m_recordIndex > index)
-        --m_recordIndex;
-    if (!m_childrenBuilt)
-        return;
-    for (const auto& child : m_children)
-        child->RecordRemoved(source, index);
 }
 
 void Component::RenameFromRecord()
@@ -495,15 +492,16 @@ void ComponentAssembly::RemoveComponent(Component* component)
         throw NXException("Cannot delete the master component of a Component Pattern.");
     if (const nxsim::Fault* f = sim.Take("remove-throws", record->file))
         throw NXException(f->args.empty() ? "" : f->args[0]);
-    const int index = instance->RecordIndex();
     ForEachRoot([&](Component* root) { root->InstanceRemoved(m_owner, instance); });
-    auto& records = m_owner->Record().components;
-    records.erase(records.begin() + index);
+    // The record stays as a gap that no save writes: the other records keep their places,
+    // so nothing that points at them by index has to move.
+    nxsim::ComponentRecord& gone = *instance->MutableRecord();
+    const std::string id = gone.id;
+    gone = nxsim::ComponentRecord();
+    gone.id = id;
+    gone.removed = true;
     m_instances.erase(
         std::find_if(m_instances.begin(), m_instances.end(), [&](const auto& i) { return i.get() == instance; }));
-    for (const auto& other : m_instances)
-        other->RecordRemoved(m_owner, index);
-    ForEachRoot([&](Component* root) { root->RecordRemoved(m_owner, index); });
     // A part without components has no root component.
     if (m_instances.empty())
         m_root.reset();

@@ -82,8 +82,6 @@ public:
     void InstanceAdded(BasePart* source, Component* instance);
     void InstanceRemoved(BasePart* source, Component* instance);
     void InstanceReplaced(Component* instance);
-    // Record indices behind a removed record move up by one.
-    void RecordRemoved(BasePart* source, int index);
     // Takes the name from the record again (after a replacement).
     void RenameFromRecord();
 
@@ -92,6 +90,7 @@ public:
 
 private:
     Component(BasePart* globalOwner, Component* parent, Component* instance, BasePart* recordOwner, int recordIndex);
+    void BuildChildren() const;
     // The part whose instances give this occurrence's children.
     BasePart* SourceOfChildren() const;
 

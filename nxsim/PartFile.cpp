@@ -536,7 +536,7 @@ std::string FormatPartText(const PartRecord& r)
         out += "|" + key + "=" + EscapeField(value);
     }
     out += "\n";
-    if (!r.components.empty())
+    if (std::any_of(r.components.begin(), r.components.end(), [](const ComponentRecord& c) { return !c.removed; }))
     {
         out += "Arrangements\n";
     }
@@ -555,6 +555,8 @@ std::string FormatPartText(const PartRecord& r)
     }
     for (const ComponentRecord& c : r.components)
     {
+        if (c.removed)
+            continue;
         out += "comp " + EscapeField(c.id) + "|" + EscapeField(c.name) + "|" + EscapeField(c.file) + "|" +
                EscapeField(c.referenceSet) + "|" + (c.suppressed ? "1" : "0") + "|";
         for (int i = 0; i < 9; ++i)
@@ -584,6 +586,8 @@ std::string FormatPartText(const PartRecord& r)
     }
     for (const ComponentRecord& c : r.components)
     {
+        if (c.removed)
+            continue;
         for (const AttributeRecord& a : c.instanceAttributes)
         {
             out += "cattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";

@@ -343,9 +343,10 @@ int UF_CLONE_perform_clone(UF_CLONE_naming_failures_t* failures)
         nxsim::PartRecord copy = part->Record();
         // The copies refer to one another under their new names.
         const auto& instances = part->ComponentAssembly()->Instances();
-        for (std::size_t i = 0; i < instances.size() && i < copy.components.size(); ++i)
+        for (const auto& instance : instances)
         {
-            NXOpen::BasePart* child = instances[i]->PlacedPart();
+            const auto i = static_cast<std::size_t>(instance->RecordIndex());
+            NXOpen::BasePart* child = instance->PlacedPart();
             auto renamed = child != nullptr ? names.find(child->FullPath().str()) : names.end();
             if (renamed == names.end())
                 continue;
