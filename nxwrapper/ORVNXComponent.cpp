@@ -1845,7 +1845,8 @@ int ORVNXComponent::RemoveChildComponents(ORVNXComparator& comparator, int depth
     // Without children NX drops the root component: this wrapper stands for nothing now.
     if (removed > 0 && isRoot && assembly->GetRootComponentHandle() != handle)
     {
-        SetMarker(WAS_REMOVED);
+        if (!IsMarked(WAS_REMOVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
+            SetMarker(WAS_REMOVED);
         if (ORVNXPart* owner = assembly->GetOwnerPart())
             owner->ResetRootComponentHandle();
         else

@@ -390,6 +390,10 @@ int ORVNXComponentAssembly::RemoveChildComponent(ORVNXComponent& component)
     // has removed them: a refused removal leaves them valid.
     std::vector<ORVNXComponent*> orphans;
     component.CollectOrphans(orphans);
+    // NX drops the root component with the last child; its wrapper must go with it.
+    NXOpen::Assemblies::Component* nxRoot = AsAssembly(handle)->RootComponent();
+    ORVNXObject* rootWrapper =
+        nxRoot ? ORVNXObjectManager::GetInstance().Get(nxRoot->Tag(), ORV_NXOBJECT_CLASSID_NXCOMPONENT, 0) : nullptr;
     auto* nxComponent = static_cast<NXOpen::Assemblies::Component*>(componentHandle);
     bool removed = false;
     try
@@ -453,6 +457,13 @@ int ORVNXComponentAssembly::RemoveChildComponent(ORVNXComponent& component)
             component.SetMarker(WAS_IMPLICITLY_REMOVED);
         if (owner)
             owner->SetMarker(PART_IS_DIRTY);
+        if (nxRoot && AsAssembly(handle)->RootComponent() != nxRoot)
+        {
+            if (rootWrapper && !rootWrapper->IsMarked(WAS_REMOVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET))
+                rootWrapper->SetMarker(WAS_REMOVED);
+            if (owner)
+                owner->ResetRootComponentHandle();
+        }
     }
     ORVNXLoadOptions::ResetUpdateFailOption();
     return result;

@@ -224,6 +224,12 @@ TEST_F(ComponentEditTest, RemovingByIndexChecksTheRange)
     EXPECT_EQ(assembly->RemoveChildComponent(7), 0);
     EXPECT_EQ(assembly->RemoveChildComponent(1), 0);
     EXPECT_EQ(ChildFiles(top), (std::vector<std::string>{"bolt"}));
+    // The last child takes the root component with it, wrapper included.
+    ORVNXComponent* root = top->GetRootComponent();
+    EXPECT_EQ(assembly->RemoveChildComponent(0), 0);
+    EXPECT_EQ(top->GetRootComponent(), nullptr);
+    EXPECT_TRUE(root->WasRemoved());
+    EXPECT_FALSE(Registered(root));
 }
 
 TEST_F(ComponentEditTest, MatchingReturnsTheFirstMatchOrWithTheSwitchTheLast)
