@@ -16,7 +16,7 @@
 namespace
 {
 
-// NX's file-specification buffer: 3468 characters and the terminating zero.
+// NX's buffer for a file name: 3468 characters and the terminating zero.
 const std::size_t kSpecBuffer = 3469;
 // Entries and entry size of the caller arrays of CreateDefaultMap.
 const std::size_t kMaxMapEntries = 2048;
