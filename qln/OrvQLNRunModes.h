@@ -2,9 +2,9 @@
 
 class OrvQLNEntity;
 
-// The run's QLN modes as the QLN model reads them. The master data owns the
-// modes and installs its getters here; until it does, every mode reads as not
-// set (0) and no special attribute is omitted.
+// The run's QLN modes as the QLN model reads them. OrvMDManager owns the
+// mode and installs its getter here; until a getter is installed, its mode
+// reads as not set (0) and no special attribute is omitted.
 class OrvQLNRunModes
 {
 public:
