@@ -18,12 +18,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
-#include "options/OrvOptionB.h"
-#include "options/OrvOptionE.h"
-#include "options/OrvOptionI.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionListItf.h"
-#include "options/OrvOptionS.h"
+#include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
 
 AsmStruct g_MasterAsmStruct;
@@ -66,34 +61,25 @@ bool TestSwitch(const std::string& name)
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
-OrvOption* FindOption(const std::string& name)
-{
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    return list == nullptr ? nullptr : list->GetOption(name);
-}
-
+// Without an option list (or such an option) the caller's fallback holds.
 bool BoolOption(const std::string& name, bool fallback = false)
 {
-    auto* option = dynamic_cast<OrvOptionB*>(FindOption(name));
-    return option == nullptr ? fallback : option->GetBoolValue();
+    return OrvOptionValue::Find(name) == nullptr ? fallback : OrvOptionValue::Bool(name);
 }
 
 std::string StringOption(const std::string& name)
 {
-    auto* option = dynamic_cast<OrvOptionS*>(FindOption(name));
-    return option == nullptr ? std::string() : option->GetStringValue();
+    return OrvOptionValue::Find(name) == nullptr ? std::string() : OrvOptionValue::Text(name);
 }
 
 std::string EnumOption(const std::string& name)
 {
-    auto* option = dynamic_cast<OrvOptionE*>(FindOption(name));
-    return option == nullptr ? std::string() : option->GetEnumValue();
+    return StringOption(name);
 }
 
 int IntOption(const std::string& name, int fallback)
 {
-    auto* option = dynamic_cast<OrvOptionI*>(FindOption(name));
-    return option == nullptr ? fallback : option->GetIntValue();
+    return OrvOptionValue::Find(name) == nullptr ? fallback : OrvOptionValue::Int(name, fallback);
 }
 
 std::string Itoa(int64_t value)
@@ -2458,7 +2444,7 @@ void AsmStruct::ScanForQuorelInstances(int order)
 
 void AsmStruct::SelectRenameMethod()
 {
-    OrvOption* option = FindOption("QuorelRenameMethod");
+    OrvOption* option = OrvOptionValue::Find("QuorelRenameMethod");
     if (option == nullptr)
         return;
     const std::string value = EnumOption("QuorelRenameMethod");

@@ -13,10 +13,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionB.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionListItf.h"
-#include "options/OrvOptionS.h"
+#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -760,9 +757,7 @@ namespace
 
 bool ActivateSendTo()
 {
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    auto* option = list == nullptr ? nullptr : dynamic_cast<OrvOptionB*>(list->GetOption("QuorelActivateSendTo"));
-    return option != nullptr && option->GetBoolValue();
+    return OrvOptionValue::Find("QuorelActivateSendTo") != nullptr && OrvOptionValue::Bool("QuorelActivateSendTo");
 }
 
 } // namespace
@@ -1011,9 +1006,9 @@ void MarkPrunedSection(AsmNode* node)
 
 void AsmStructUtils::PruneSubTree()
 {
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    auto* option = list == nullptr ? nullptr : dynamic_cast<OrvOptionS*>(list->GetOption("QuorelPruneSubTree"));
-    const std::string value = option == nullptr ? std::string() : option->GetStringValue();
+    const std::string value = OrvOptionValue::Find("QuorelPruneSubTree") == nullptr
+                                  ? std::string()
+                                  : OrvOptionValue::Text("QuorelPruneSubTree");
     if (value.empty())
         return;
     AsmNode* top = g_MasterAsmStruct.FindNodeByExtName(value, 0, 0);

@@ -21,9 +21,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "nxwrapper/ORVNXSetup.h"
-#include "options/OrvOptionE.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionS.h"
+#include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelUtils.h"
 

@@ -6,10 +6,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOption.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionListItf.h"
-#include "options/OrvOptionS.h"
+#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -57,13 +54,7 @@ void Warn(const std::string& text, const std::string& detail = "")
 // The path of option QuorelMappingCfg; empty when the option was not given.
 std::string ConfiguredPath()
 {
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    if (list == nullptr)
-        return "";
-    auto* option = dynamic_cast<OrvOptionS*>(list->GetOption("QuorelMappingCfg"));
-    if (option == nullptr || !option->IsSet())
-        return "";
-    return option->GetStringValue();
+    return OrvOptionValue::IsSet("QuorelMappingCfg") ? OrvOptionValue::Text("QuorelMappingCfg") : std::string();
 }
 
 std::string Trim(const std::string& text)

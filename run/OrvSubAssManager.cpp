@@ -5,9 +5,6 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionI.h"
-#include "options/OrvOptionList.h"
-#include "options/OrvOptionS.h"
 
 namespace
 {
@@ -132,9 +129,8 @@ std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)
                                       "");
         return path;
     }
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    auto* option = list != nullptr ? dynamic_cast<OrvOptionS*>(list->GetOption("QuorelCPTemplate")) : nullptr;
-    const std::string templateFile = option == nullptr ? std::string() : option->GetStringValue();
+    const std::string templateFile =
+        OrvOptionValue::Find("QuorelCPTemplate") == nullptr ? std::string() : OrvOptionValue::Text("QuorelCPTemplate");
     if (templateFile.empty() || OrvFileTools::FileExists(templateFile) == 0)
     {
         OrvQuorel::PrintSevereWarning("OrvSubAssManager::RetrieveDummyProduct - no product template >" + templateFile +
