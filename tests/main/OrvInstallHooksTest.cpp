@@ -31,6 +31,7 @@ protected:
     {
         g_MasterAsmStruct.Reset();
         OrvHooks::Installed() = mSaved;
+        AsmStructServices::Reset();
     }
 
     OrvHooks::Table mSaved;
@@ -64,6 +65,15 @@ TEST_F(OrvInstallHooksTest, SummaryNamesTheToleratedFiles)
     EXPECT_NE(log.All().find("The following file could not be loaded"), std::string::npos) << log.All();
     EXPECT_NE(log.All().find("[UNLOADABLE FILE]  broken.prt"), std::string::npos);
     EXPECT_EQ(log.All().find("fine.prt"), std::string::npos);
+}
+
+TEST_F(OrvInstallHooksTest, StructurePassesReachTheDriver)
+{
+    ASSERT_TRUE(AsmStructServices::Get().setSendToRequired);
+    AsmStructServices::Get().setSendToRequired(1);
+    EXPECT_EQ(OrvQuorel::IsSendToRequired(), 1);
+    AsmStructServices::Get().setSendToRequired(0);
+    EXPECT_EQ(OrvQuorel::IsSendToRequired(), 0);
 }
 
 TEST_F(OrvInstallHooksTest, LowerLayersPrintThroughTheDriver)

@@ -217,6 +217,16 @@ TEST_F(OrvQuorelEvaluateTest, EvaluatesOnceAndSetsTheRunState)
     EXPECT_EQ(Log(), "");
 }
 
+TEST_F(OrvQuorelEvaluateTest, FirstForwardQueryEvaluatesTheOptions)
+{
+    Given({"-InFile=" + mDir.Path() + "/a.qln"});
+    EXPECT_EQ(OrvQuorel::IsActive(), 1);
+    EXPECT_EQ(OrvQuorel::GetWorkingDir(0), mDir.Path());
+    mLog.Clear();
+    OrvQuorel::EvaluateOptions();
+    EXPECT_EQ(Log(), "");
+}
+
 TEST_F(OrvQuorelEvaluateTest, ProgramModeLine)
 {
     struct Case
