@@ -25,6 +25,7 @@
 #include "options/OrvOptionListItf.h"
 #include "options/OrvOptionS.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNFile.h"
 
 AsmStruct g_MasterAsmStruct;
 AsmNode* s_ArtificialRoot = nullptr;
@@ -186,6 +187,28 @@ void InstallDefaults(AsmStructServices& services)
     services.removeParkedDuplicates = [](AsmStruct&) {};
     services.updateStandaloneDrawing = [](AsmNode*, const std::string&) { return false; };
     services.setSendToRequired = [](int) {};
+    services.makePhysical = [](AsmNode* node)
+    {
+        if (node == nullptr || node->IsComponent() == 0)
+        {
+            OrvQuorel::Output("Called OrvSubAssManager::MakePhysical for non-component node >" +
+                                  (node == nullptr ? std::string() : node->GetProductIdentifier()) + "<",
+                              "", ORV_OUT_WARNING);
+            return;
+        }
+        const std::string name = node->GetProductIdentifier() + ".CATProduct";
+        node->SetIsComponent(0);
+        node->SetExternalName(name, 0);
+        node->SetExternalNameNew(name, 0);
+        AsmStruct::PropagateComponentNamesFrom(node);
+    };
+    services.getSubProcMode = [] { return 1; };
+    services.addStats = [](const std::string&, int) {};
+    services.getPersistifiedFiles = [] { return std::set<std::string>(); };
+    services.getQlnProcessType = [] { return 0; };
+    services.createAllDefaultEntities = [] {};
+    services.synchAsm = [] {};
+    services.setOrUnsetQlnMirrorAttribute = [](AsmNode*, int, const std::string&) {};
 }
 
 } // namespace
@@ -2885,4 +2908,751 @@ void AsmStruct::FilterNodes()
             break;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Component scan and component names
+
+namespace
+{
+
+bool EndsWithExactly(const std::string& text, const std::string& suffix)
+{
+    return OrvStringTools::EndsWith(text, suffix, true);
+}
+
+void DumpMasterWithLine(const std::string& line)
+{
+    OrvQuorel::DebugOutput("", line);
+    g_MasterAsmStruct.Dump(1);
+}
+
+// A name from input data that becomes part of a file path: one leaf name.
+bool IsLeafName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
+}
+
+} // namespace
+
+void AsmStruct::ScanForQuorelComponents()
+{
+    if (OrvQuorel::IsActive() == 0)
+        return;
+    AsmStructServices& services = AsmStructServices::Get();
+    const bool traced = TestSwitch("ScanForQuorelComponents");
+    if (traced)
+        DumpMasterWithLine("Asm in the beginning of ScanForQuorelComponents");
+
+    // Documents are never components.
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        for (const char* suffix : {"CATPart", "cgr", "vrml", "model", "CATDrawing"})
+        {
+            if (EndsWithExactly(name, suffix))
+            {
+                node->SetIsComponent(0);
+                break;
+            }
+        }
+    }
+
+    const int custMode = OrvQuorel::GetCustMode();
+    const bool recoverUuid = BoolOption("QuorelRecoverUUIDImport");
+    const bool qlnExport = BoolOption("QuorelQlnExport");
+    const bool switchExtNames = BoolOption("QuorelSwitchExtNames");
+    const bool createProducts = BoolOption("QuorelCreateProducts", true);
+
+    // Missing products become components.
+    if (custMode == 1 && !recoverUuid && !qlnExport)
+    {
+        for (AsmNode* node : mNodes)
+        {
+            const std::string name = switchExtNames ? node->GetExternalNameNew() : node->GetExternalName();
+            const std::string file = switchExtNames ? node->GetExternalFullPathNew() : node->GetExternalFullPath();
+            if (!EndsWithExactly(name, "CATProduct") || OrvFileTools::FileExists(file) != 0 || node->GetLU() != 0)
+                continue;
+            if (services.getSubProcMode() == 12)
+            {
+                const std::string folder =
+                    OrvSystemTools::GetUniquePath(node->GetExternalPath() + "/" + "tmp_keep_for_drawing_sendto_" + "1");
+                const std::string kept = OrvSystemTools::GetUniquePath(folder + "/" + name);
+                if (OrvFileTools::FileExists(kept) != 0)
+                {
+                    OrvQuorel::DebugOutput("", "To be restored file >" + kept + "< does exist");
+                    continue;
+                }
+                OrvQuorel::DebugOutput("", "To be restored file >" + kept + "< does NOT exist");
+            }
+            if (node->GetQlnFileEntityOptAttr("J0largecomment") == "TO BE CREATED; INVALID DUMMY.")
+                continue;
+            if (TestSwitch("NeverUseComponents"))
+            {
+                services.makePhysical(node);
+                services.retrieveDummyProduct(node);
+                continue;
+            }
+            OrvQuorel::Output("Did not find >" + OrvSystemTools::GetUniquePath(file) + "<",
+                              "Create a component for SNR >" + node->GetProductIdentifier() + "<",
+                              IntOption("QuorelSubProcLevel", 0) > 0 ? ORV_OUT_INFO : ORV_OUT_WARNING);
+            node->SetIsComponent(1);
+        }
+    }
+
+    // Nodes without a file name.
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        if (custMode == 1)
+        {
+            if (!createProducts && (name == "/NULL" || name.empty()))
+            {
+                *smpFileLog << "@@ WARNING : node has no extref and will be considered a component:" << std::endl;
+                *smpFileLog << "@@ WARNING : " << node->GetFilename() << std::endl;
+                node->SetIsComponent(1);
+            }
+        }
+        else if (custMode == 2)
+        {
+            if (createProducts)
+                node->SetIsComponent(0);
+            else if ((name == "/NULL" || name.empty() || EndsWithExactly(name, "CATProduct")) &&
+                     OrvFileTools::FileExists(node->GetExternalFullPath()) == 0)
+                node->SetIsComponent(1);
+        }
+    }
+
+    // A component at the top cannot live in a father's file.
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    if (root != nullptr && root->IsComponent() != 0)
+    {
+        std::string reason;
+        if (BoolOption("QuorelCreateArtificialFather"))
+        {
+            reason = "Add an artificial new top node atop of the component";
+            s_ArtificialRoot = CreateArtificialTopNode(root, 0, -1);
+        }
+        else
+        {
+            reason = "Make the component a non-component -> create CATProduct";
+            root->SetIsComponent(0);
+            if (OrvFileTools::FileExists(root->GetExternalFullPath()) != 0)
+            {
+                OrvQuorel::PrintSevereWarning("Unexpected flow within Asm preparation, continuing anyway", "");
+            }
+            else
+            {
+                services.retrieveDummyProduct(root);
+                root->SetMarker("ORV_NON_EXISTING_ROOT_PRODUCT_IN_MS", reason);
+            }
+        }
+        OrvQuorel::Print("Top assembly node is a component node in the master structure!", reason, ORV_OUT_INFO);
+    }
+
+    ExternalizeRoofComps();
+    BreakupAmbiguities(0);
+    PropagateComponentNames();
+    if (switchExtNames)
+        ChangeSendtoName();
+    if (recoverUuid && custMode == 1)
+        CreateParallelTree();
+    if (custMode == 1)
+    {
+        const std::string handling = EnumOption("QuorelV4V5Handling");
+        bool remove = handling == "KeepV5Only";
+        if (handling.empty() || handling == "Not specified")
+            remove = !qlnExport;
+        if (remove)
+            AsmStructUtils::DeleteInhomV4Children(&g_MasterAsmStruct);
+        if (!OrvQuorel::IsReverseActive())
+            AdjustLowerCaseConflicts();
+    }
+
+    for (AsmNode* node : mNodes)
+    {
+        const std::string path = node->GetExternalFullPath();
+        services.addStats(path, OrvFileTools::FileExists(path) != 0 ? 0 : 1);
+    }
+    if (traced)
+        DumpMasterWithLine("Asm in the end of ScanForQuorelComponents");
+}
+
+void AsmStruct::ExternalizeRoofComps()
+{
+    const std::string externalize = EnumOption("QuorelExternalizeRoofComps");
+    if (externalize != "Yes" && !(externalize == "OnlyInLDH" && EnumOption("QuorelSubAssHandling") == "PerGenericLDH"))
+        return;
+    std::vector<AsmNode*> roots;
+    GetRootNodes(roots);
+    for (AsmNode* root : roots)
+        for (uint64_t i = 0; i < root->GetNumChildren(); ++i)
+            ExternalizeRoofComp(root->GetChildLink(i)->GetChild());
+}
+
+void AsmStruct::ExternalizeRoofComp(AsmNode* node)
+{
+    // Each component is made physical once, so the descent ends on a cycle too.
+    if (node == nullptr || node->IsComponent() == 0)
+        return;
+    OrvQuorel::Print("As per option QuorelExternalizeRoofComps, externalize component roof node >" +
+                         node->GetExternalName() + "<",
+                     "", ORV_OUT_INFO);
+    AsmStructServices::Get().makePhysical(node);
+    AsmStructServices::Get().retrieveDummyProduct(node);
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+        ExternalizeRoofComp(node->GetChildLink(i)->GetChild());
+}
+
+void AsmStruct::PropagateComponentNames()
+{
+    const bool traced = TestSwitch("PropagateComponentNames");
+    if (traced)
+        DumpMasterWithLine("Asm in the beginning of PropagateComponentNames");
+    for (int i = 0; i < g_MasterAsmStruct.GetNumRootNodes(); ++i)
+        PropagateComponentNamesFrom(g_MasterAsmStruct.GetRootNode(i));
+    if (traced)
+        DumpMasterWithLine("Asm in the end of PropagateComponentNames");
+}
+
+namespace
+{
+
+// Physical nodes whose sub-tree is done: their names do not depend on the
+// father they are reached from, so a shared sub-assembly is handled once.
+// Components take their father's names and are handled once per father.
+void PropagateFrom(AsmNode* node, std::set<AsmNode*>& open, std::set<AsmNode*>& physicalDone)
+{
+    if (node->IsComponent() != 0 && node->IsAdditionalRep() != 0)
+        node->SetIsComponent(0);
+    if (node->IsComponent() == 0 && !physicalDone.insert(node).second)
+        return;
+    open.insert(node);
+    std::set<AsmNode*> handled;
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        AsmNode* child = node->GetChildLink(i)->GetChild();
+        if (child == nullptr || !handled.insert(child).second || open.count(child) != 0)
+            continue;
+        if (child->IsComponent() != 0)
+        {
+            child->SetFilename(node->GetFilename());
+            child->SetIsComponent(node->IsComponent() + 1);
+            child->SetExternalName(node->GetExternalName(), 0);
+            child->SetExternalPath(node->GetExternalPath(), 0);
+            child->SetExternalNameNew(node->GetExternalNameNew(), 0);
+            child->SetExternalPathNew(node->GetExternalPathNew(), 0);
+        }
+        PropagateFrom(child, open, physicalDone);
+    }
+    open.erase(node);
+}
+
+} // namespace
+
+void AsmStruct::PropagateComponentNamesFrom(AsmNode* node)
+{
+    if (node == nullptr)
+        return;
+    std::set<AsmNode*> open;
+    std::set<AsmNode*> physicalDone;
+    PropagateFrom(node, open, physicalDone);
+}
+
+void AsmStruct::ChangeSendtoName()
+{
+    std::string prefix;
+    if (TestSwitch("ChangeSendtoName"))
+    {
+        prefix = "orv_artificial_new_";
+        if (TestSwitch("ChangeSendtoNameWithPID"))
+            prefix += std::to_string(OrvSystemTools::GetPID());
+    }
+    for (AsmNode* node : mNodes)
+    {
+        const std::string oldName = node->GetExternalName();
+        const std::string oldPath = node->GetExternalPath();
+        node->SetExternalName(node->GetExternalNameNew(), 0);
+        node->SetExternalPath(node->GetExternalPathNew(), 0);
+        node->SetExternalNameNew(oldName, 0);
+        node->SetExternalPathNew(oldPath, 0);
+        node->AdjustFileNames(1);
+        if (!prefix.empty())
+            node->SetExternalNameNew(prefix + "_" + node->GetExternalNameNew(), 0);
+    }
+}
+
+void AsmStruct::CheckBlankOnlyPartNumbers()
+{
+    if (OrvQuorel::GetCustMode() != 1)
+        return;
+    std::map<std::string, AsmNode*> seen;
+    for (AsmNode* node : mNodes)
+    {
+        const std::string id = node->GetProductIdentifier();
+        const std::string key = WithoutBlanks(id);
+        auto found = seen.find(key);
+        if (found != seen.end() && found->second->GetProductIdentifier() != id)
+        {
+            OrvQuorel::PrintSevereWarning("Found two part numbers >" + found->second->GetProductIdentifier() +
+                                              "< and >" + id + "<, which only differ by blanks (files " +
+                                              found->second->GetExternalName() + "," + node->GetExternalName() + ").",
+                                          "This may for example cause trouble in DSDZ handling.");
+        }
+        seen[key] = node;
+    }
+}
+
+void AsmStruct::CreateParallelTree()
+{
+    const bool traced = TestSwitch("CreateParallelTree");
+    if (traced)
+        DumpMasterWithLine("Before CreateParallelTree : ");
+    const std::string prefix = "GOOD_UUID_";
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    if (root != nullptr)
+    {
+        s_ArtificialRoot = g_MasterAsmStruct.CreateArtificialTopNode(root, 1, -1);
+        AsmNode* top = g_MasterAsmStruct.GetRootNode();
+        if (top != nullptr)
+            top->AdjustFileNames(1);
+    }
+    for (int i = 0; i < GetNumNodes(); ++i)
+    {
+        AsmNode* node = mNodes[i];
+        if (AsmStructUtils::NodeIsA(node, "CATProduct", false) == 0 || node->IsComponent() != 0)
+            continue;
+        const std::string path = node->GetExternalFullPath();
+        const std::string twinPath = OrvFileTools::GetDirPath(path) + prefix + OrvFileTools::ExtractFileName(path);
+        if (OrvFileTools::FileExists(twinPath) == 0)
+            continue;
+        AsmNode* twin = AsmNode::Create(*node, false);
+        const std::string file = twin->GetFilename();
+        twin->SetFilename(OrvFileTools::GetDirPath(file) + prefix + OrvFileTools::ExtractFileName(file));
+        twin->SetLocalname(prefix + twin->GetLocalname());
+        twin->SetExternalName(prefix + twin->GetExternalName(), 0);
+        twin->SetExternalNameNew(prefix + twin->GetExternalNameNew(), 0);
+        twin->SetProductIdentifier(prefix + twin->GetProductIdentifier());
+        twin->ResetQlnFileEntity();
+        g_MasterAsmStruct.AppendNode(twin);
+        const uint64_t fathers = node->GetNumFathers();
+        for (uint64_t f = 0; f < fathers; ++f)
+        {
+            AsmLink* original = node->GetFatherLink(f);
+            auto* copy = new AsmLink(*original);
+            copy->SetChild(twin);
+            copy->SetFather(original->GetFather());
+            twin->AddFatherLink(copy);
+            original->GetFather()->AddChildLink(copy);
+            copy->SetInstanceName(prefix + original->GetInstanceName());
+        }
+        const uint64_t children = node->GetNumChildren();
+        for (uint64_t c = 0; c < children; ++c)
+        {
+            AsmLink* original = node->GetChildLink(c);
+            auto* copy = new AsmLink(*original);
+            copy->SetFather(twin);
+            copy->SetChild(original->GetChild());
+            twin->AddChildLink(copy);
+            original->GetChild()->AddFatherLink(copy);
+        }
+    }
+    if (traced)
+        DumpMasterWithLine("After CreateParallelTree : ");
+}
+
+// ---------------------------------------------------------------------------
+// Post-processing and the cycle check
+
+bool AsmStruct::CheckForCycles(AsmNode* start)
+{
+    // Three colours over the nodes: a node met again while it is still open
+    // lies on a cycle. Without a start every node is a start, so a cycle
+    // that no root reaches is found as well.
+    enum Colour
+    {
+        Open = 1,
+        Done = 2
+    };
+    std::unordered_map<AsmNode*, int> colour;
+    std::vector<AsmNode*> starts;
+    if (start != nullptr)
+        starts.push_back(start);
+    else
+        starts = mNodes;
+    for (AsmNode* first : starts)
+    {
+        if (first == nullptr || colour.count(first) != 0)
+            continue;
+        // Each entry: a node and the index of its next child link.
+        std::vector<std::pair<AsmNode*, uint64_t>> stack{{first, 0}};
+        colour[first] = Open;
+        while (!stack.empty())
+        {
+            auto& [node, next] = stack.back();
+            if (next >= node->GetNumChildren())
+            {
+                colour[node] = Done;
+                stack.pop_back();
+                continue;
+            }
+            AsmNode* child = node->GetChildLink(next++)->GetChild();
+            if (child == nullptr)
+                continue;
+            auto found = colour.find(child);
+            if (found == colour.end())
+            {
+                colour[child] = Open;
+                stack.emplace_back(child, 0);
+            }
+            else if (found->second == Open)
+            {
+                *smpFileLog << OrvLogAlways << "fatal error: cyclic assembly" << std::endl;
+                *smpConsoleLog << OrvLogAlways << "fatal error: cyclic assembly" << std::endl;
+                mCyclePath.clear();
+                mCycleFound = true;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void AsmStruct::PostProcess()
+{
+    const bool traced = TestSwitch("AsmStructPostProcess");
+    const bool forward = OrvQuorel::IsActive() != 0;
+    const bool reverse = OrvQuorel::IsReverseActive();
+    if (!forward && !reverse)
+        return;
+    auto dump = [this](const std::string& line)
+    {
+        *smpFileLog << OrvLogAlways << line << std::endl << std::endl;
+        Dump(1);
+    };
+    if (traced)
+        dump("AsmStruct before PostProcess");
+    AsmStructServices& services = AsmStructServices::Get();
+
+    if (BoolOption("QuorelRenameBySaveAs"))
+        g_MasterAsmStruct.PrepareForSaveAs();
+    else
+        g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
+
+    const int custMode = OrvQuorel::GetCustMode();
+    if (custMode == 2)
+    {
+        if (!forward)
+            return;
+        const std::string postfix = StringOption("QuorelProdNamePostfix");
+        if (postfix.empty())
+            return;
+        for (AsmNode* node : mNodes)
+        {
+            const std::string name = node->GetExternalName();
+            if (!EndsWithExactly(name, "CATProduct") || OrvFileTools::FileExists(node->GetExternalFullPath()) != 0)
+                continue;
+            OrvQuorel::Output("Postfixing product filename+partnum of " + name, "", ORV_OUT_WARNING);
+            node->SetProductIdentifier(node->GetProductIdentifier() + postfix);
+            node->SetExternalName(OrvFileTools::AddPostfix(name, postfix), 0);
+            node->SetFilename(OrvFileTools::AddPostfix(node->GetFilename(), postfix));
+        }
+    }
+    else if (custMode == 1)
+    {
+        const int64_t jt = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, 24);
+        const int64_t geometry = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, 22) + jt;
+        const int64_t all = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, 19);
+        auto bytes = [](int64_t size)
+        { return ">" + OrvStringTools::GroupDigits(std::to_string(size), ".", 3) + "< Bytes"; };
+        const std::string label = std::string("NX geom parts") + (jt > 0 ? " (prt+jt)" : "");
+        // Thresholds as the C library reads leading digits: garbage gives 0.
+        const int64_t repair = std::atoi(StringOption("QuorelCritAssSizeRepair").c_str());
+        const int64_t metaData = std::atoi(StringOption("QuorelCritAssSizeMDUpdate").c_str());
+        const std::string critical = "To-be-processed      assembly has  a critical overall size of " + bytes(all);
+        if (all > repair && repair > 0)
+        {
+            OrvQuorel::PrintMinorWarning(critical, "This may result in memory overflows during NX repair processing",
+                                         ORV_OUT_MINOR_WARNING);
+        }
+        else
+        {
+            OrvQuorel::Print("To-be-processed      assembly has  an overall size of " + bytes(all), "", ORV_OUT_INFO);
+        }
+        if (geometry > metaData && metaData > 0)
+        {
+            OrvQuorel::PrintMinorWarning(label + " of the assembly have a critical overall size of " + bytes(geometry),
+                                         "This may result in memory overflows during meta data processing",
+                                         ORV_OUT_MINOR_WARNING);
+        }
+        else
+        {
+            OrvQuorel::Print(label + " of the assembly have an overall size of " + bytes(geometry), "", ORV_OUT_INFO);
+        }
+        if (static_cast<double>(all) > static_cast<double>(repair) / 4.0)
+        {
+            OrvQuorel::PrintMinorWarning(critical, "switch off monitoring of multi-model-links", ORV_OUT_MINOR_WARNING);
+            OrvOption* switches = FindOption("QuorelGenericTestSwitch");
+            const std::string value = StringOption("QuorelGenericTestSwitch");
+            if (switches != nullptr && !OrvStringTools::Contains(value, "OmitCheckForLinkStatus"))
+            {
+                OrvSystemTools::ResetTestSwitchCache();
+                switches->SwitchValue(value + "_" + "OmitCheckForLinkStatus");
+            }
+            OrvSystemTools::ResetTestSwitchCache();
+        }
+
+        for (AsmNode* node : mNodes)
+        {
+            const std::string name = node->GetExternalName();
+            if (OrvStringTools::StartsWith(name, "GOOD_UUID_") || OrvStringTools::StartsWith(name, "BAD_UUID_") ||
+                node->GetUniqueExternalFullPathNew() != node->GetUniqueExternalFullPath())
+            {
+                services.setSendToRequired(1);
+                break;
+            }
+        }
+        if (!reverse && !BoolOption("QuorelRenameBySaveAs"))
+        {
+            for (AsmNode* node : mNodes)
+            {
+                const int lu = node->GetLU();
+                if (node->IsComponent() != 0 || (lu != 0 && lu != 4 && lu != 5))
+                    continue;
+                if (lu == 5 && node->GetExternalName() == node->GetExternalNameNew())
+                    continue;
+                if (node->HasMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND") != 0)
+                    continue;
+                AsmStructUtils::AddSendtoMapping(node->GetExternalName(), node->GetExternalNameNew(), 0);
+            }
+        }
+        if (BoolOption("QuorelQlnExport") && EndsWithExactly(StringOption("InFile"), "qln"))
+            services.createAllDefaultEntities();
+        switch (services.getQlnMode())
+        {
+        case 2:
+            services.createAllDefaultEntities();
+            services.synchAsm();
+            break;
+        case 3: OrvQuorel::Abort("Unexpected control flow for QLN Patch mode", 1); break;
+        case 4: services.createAllDefaultEntities(); break;
+        default: break;
+        }
+        if (!reverse)
+            CheckPersistifiedFiles(0);
+        UnsetQlnMirrorAttributes();
+        CheckBlankOnlyPartNumbers();
+        CheckForIdenticalPartNumbers();
+        // The export repair writes the entities of the files made in this run.
+        if (services.getQlnMode() == 1)
+        {
+            for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+                if (g_MasterAsmStruct.GetNode(i)->IsNewFile() != 0)
+                    OrvQLNFile::GetInstance()->AddAddtlEntities(g_MasterAsmStruct.GetNode(i));
+        }
+    }
+
+    AsmStructUtils::PruneSubTree();
+    if (traced)
+        dump("AsmStruct after PostProcess");
+}
+
+void AsmStruct::CheckPersistifiedFiles(int all)
+{
+    AsmStructServices& services = AsmStructServices::Get();
+    for (const std::string& path : services.getPersistifiedFiles())
+    {
+        if (OrvFileTools::FileExists(path) != 0)
+        {
+            if (all != 0)
+            {
+                services.addDeleteCandidate(path, "DELETE_EVENTUALLY");
+            }
+            else if (FindNodeByUniquePath(path) == nullptr)
+            {
+                OrvQuorel::Print("Did not find a master node for >" + OrvFileTools::GetFileName(path) +
+                                     "<, add to delete candidates",
+                                 "", ORV_OUT_INFO);
+                services.addDeleteCandidate(path, "DELETE_EVENTUALLY");
+            }
+        }
+        else if (services.getQlnProcessType() != 3)
+        {
+            OrvQuorel::PrintSevereWarning(path + " pretends to be dummy-retrieved, but does not exist", "");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rename conflicts
+
+void AsmStruct::CheckForRenameConflicts()
+{
+    // New names of the non-components, each with the nodes that take it, in node order.
+    std::unordered_map<std::string, std::vector<AsmNode*>> byNewName;
+    for (AsmNode* node : mNodes)
+        if (node->IsComponent() == 0)
+            byNewName[node->GetExternalNameNew()].push_back(node);
+    for (AsmNode* node : mNodes)
+    {
+        AsmStructUtils::AddSendtoMapping(node->GetExternalName(), node->GetExternalNameNew(), 0);
+        if (node->IsComponent() != 0)
+            continue;
+        auto found = byNewName.find(node->GetExternalName());
+        if (found == byNewName.end())
+            continue;
+        for (AsmNode* other : found->second)
+        {
+            if (other == node)
+                continue;
+            OrvQuorel::AbortWithCode(300,
+                                     "src/tgt naming conflict: SaveAs[ " + other->GetExternalName() + " => " +
+                                         other->GetExternalNameNew() + " ] would overwrite the original >" +
+                                         node->GetExternalName() + "<",
+                                     1);
+            return;
+        }
+    }
+}
+
+namespace
+{
+
+// Moves a model file to its new name. A new name that is no leaf name, or
+// whose file exists and is another file, is refused: the move removes the
+// target first and would lose that file.
+void MoveToNewName(AsmNode* node, const std::string& context)
+{
+    const std::string source = node->GetExternalFullPath();
+    const std::string target = node->GetExternalFullPathNew();
+    if (!IsLeafName(node->GetExternalNameNew()) ||
+        (OrvFileTools::FileExists(target) != 0 && !OrvFileTools::IsSameFile(source, target)))
+    {
+        OrvQuorel::AbortWithCode(300,
+                                 "src/tgt naming conflict: SaveAs[ " + node->GetExternalName() + " => " +
+                                     node->GetExternalNameNew() + " ] would overwrite the existing file >" + target +
+                                     "<",
+                                 1);
+        return;
+    }
+    OrvQuorel::DebugOutput(context, "Moving >" + node->GetExternalName() + "< to >" + node->GetExternalNameNew() +
+                                        "<, adjusting the Asm");
+    OrvFileTools::OrvCopyFile(source, target, 1);
+    node->SetExternalName(node->GetExternalNameNew(), 0);
+}
+
+} // namespace
+
+void AsmStruct::PrepareForSaveAs()
+{
+    if (OrvQuorel::IsReverseActive())
+        return;
+    CheckForRenameConflicts();
+    for (AsmNode* node : mNodes)
+    {
+        if (node->GetExternalName() != node->GetExternalNameNew() &&
+            (AsmStructUtils::NodeIsA(node, "model", false) != 0 || AsmStructUtils::NodeIsA(node, "cgr", false) != 0))
+            MoveToNewName(node, "AsmStruct::PrepareForSaveAs");
+    }
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        if (node->IsComponent() != 0 || name == node->GetExternalNameNew())
+            continue;
+        if (!EndsWithExactly(name, "CATDrawing"))
+        {
+            AsmStructServices::Get().addDeleteCandidate(node->GetExternalFullPath(), "DELETE_EVENTUALLY");
+        }
+        else if (HandleStandaloneDrawings(0) == 0)
+        {
+            OrvQuorel::Output("Renaming a CATDrawing via SaveAs is not implemented",
+                              name + " will not be renamed/rerouted !", ORV_OUT_WARNING);
+            if (TestSwitch("EnforceDrawingRename"))
+            {
+                if (IsLeafName(node->GetExternalNameNew()))
+                    OrvFileTools::RenameFile(OrvQuorel::GetWorkingDir(0), name, node->GetExternalNameNew());
+            }
+            else
+            {
+                OrvQuorel::Output("You may programmatically rename the drawing via "
+                                  "-QuorelGenericTestSwitch=EnforceDrawingRename , but the drawing links may be broken",
+                                  "", ORV_OUT_WARNING);
+            }
+        }
+    }
+}
+
+void AsmStruct::PrepareForModelsWithUnicodeConflict()
+{
+    if (OrvQuorel::IsReverseActive())
+        return;
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        if (name != node->GetExternalNameNew() && OrvStringTools::ConvertFromUTF8(name) != name &&
+            AsmStructUtils::NodeIsA(node, "model", false) != 0)
+            MoveToNewName(node, "AsmStruct::PrepareForModelsWithUnicodeConflict");
+    }
+}
+
+void AsmStruct::AdjustLowerCaseConflicts()
+{
+    if (mNodes.empty())
+        return;
+    // Directory files by their upper-case form, in listing order.
+    std::unordered_map<std::string, std::vector<std::string>> byUpper;
+    for (const std::string& file : OrvFolderTools::ScanDir(OrvQuorel::GetWorkingDir(0), "*", 1, 1, nullptr))
+        byUpper[OrvStringTools::ToUpper(file)].push_back(file);
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        auto found = byUpper.find(OrvStringTools::ToUpper(name));
+        if (found == byUpper.end())
+            continue;
+        for (const std::string& file : found->second)
+        {
+            if (file == name)
+                continue;
+            OrvQuorel::Output("Filename casing conflict: >" + file +
+                                  "< is present on the file system, but the master structure refers to >" + name + "<",
+                              "Adjust >" + name + "< to >" + file + "< in the internal master structure.",
+                              ORV_OUT_WARNING);
+            node->SetExternalName(file, 0);
+        }
+    }
+}
+
+void AsmStruct::CheckForIdenticalPartNumbers()
+{
+    // Products by part number; every equal pair is reported in node order.
+    std::unordered_map<std::string, std::vector<size_t>> byId;
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t j = 0; j < mNodes.size(); ++j)
+    {
+        AsmNode* node = mNodes[j];
+        if (AsmStructUtils::NodeIsA(node, 42) == 0 || node->IsArtificial() != 0)
+            continue;
+        std::vector<size_t>& same = byId[node->GetProductIdentifier()];
+        for (size_t i : same)
+            pairs.emplace_back(i, j);
+        same.push_back(j);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [i, j] : pairs)
+    {
+        OrvQuorel::PrintSevereWarning("Detected two nodes with identical part number >" +
+                                          mNodes[i]->GetProductIdentifier() + "<. Files: >" +
+                                          mNodes[i]->GetExternalName() + "< and >" + mNodes[j]->GetExternalName() + "<",
+                                      "You may want to check the part number sources in the log file, search for "
+                                      "[Partnumber Source]");
+    }
+}
+
+void AsmStruct::UnsetQlnMirrorAttributes()
+{
+    if (BoolOption("QuorelQlnExport"))
+        return;
+    for (AsmNode* node : mNodes)
+        AsmStructServices::Get().setOrUnsetQlnMirrorAttribute(node, 0, "");
 }

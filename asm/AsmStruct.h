@@ -34,6 +34,21 @@ struct AsmStructServices
     std::function<bool(AsmNode*, const std::string&)> updateStandaloneDrawing;
     // Files must really be renamed in this run.
     std::function<void(int)> setSendToRequired;
+    // Makes a component a physical product file of its own.
+    std::function<void(AsmNode*)> makePhysical;
+    // The sub-process mode (1 outside sub-processes, 12 DRW-FN).
+    std::function<int()> getSubProcMode;
+    // Records a file under a statistics value.
+    std::function<void(const std::string&, int)> addStats;
+    // Unique paths of the placeholder files the run created.
+    std::function<std::set<std::string>()> getPersistifiedFiles;
+    // The driver's QLN process type (3 is the copy-collection repair).
+    std::function<int()> getQlnProcessType;
+    // Master data: default entities of every node, and their synchronisation.
+    std::function<void()> createAllDefaultEntities;
+    std::function<void()> synchAsm;
+    // Sets (1) or deactivates (0) the mirror attribute of the node's QLN file entity.
+    std::function<void(AsmNode*, int, const std::string&)> setOrUnsetQlnMirrorAttribute;
 
     static AsmStructServices& Get();
     // Back to the defaults (tests).
@@ -110,12 +125,39 @@ public:
     void SetHasLUNodes(int value) { mHasLUNodes = value; }
     int GetNXDrawingNodesStatus() const { return mNXDrawingNodesStatus; }
     bool IsCycleFound() const { return mCycleFound; }
+    // Grows with every change of the node list (caches of other classes follow it).
+    uint64_t GetVersion() const { return mVersion; }
 
     // Deletes the nodes that the structure owns, the connectors that touch
     // them and the removed nodes it keeps, and starts afresh.
     void Clear();
     // Clear plus the flags and connectors back to their start (tests).
     void Reset();
+
+    // Component scan and the passes that follow it.
+    void ScanForQuorelComponents();
+    void ExternalizeRoofComps();
+    void ExternalizeRoofComp(AsmNode* node);
+    void PropagateComponentNames();
+    static void PropagateComponentNamesFrom(AsmNode* node);
+    void ChangeSendtoName();
+    void CheckBlankOnlyPartNumbers();
+    // Twins of products whose files exist with the good-UUID prefix.
+    void CreateParallelTree();
+
+    // Post-processing after an import, and the cycle check before it: true
+    // when a cycle is reachable from the start (null: from any node).
+    void PostProcess();
+    bool CheckForCycles(AsmNode* start);
+    void CheckPersistifiedFiles(int all);
+
+    // Rename conflicts and the checks of the final pass.
+    void CheckForRenameConflicts();
+    void PrepareForSaveAs();
+    void PrepareForModelsWithUnicodeConflict();
+    void AdjustLowerCaseConflicts();
+    void CheckForIdenticalPartNumbers();
+    void UnsetQlnMirrorAttributes();
 
     // Dumps (written only at verbosities Trace and Info or when forced).
     void Dump(int unused = 1);

@@ -4,6 +4,8 @@
 #include <set>
 #include <functional>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "asm/AsmConnector.h"
 #include "asm/AsmLink.h"
@@ -38,7 +40,14 @@ struct QueryCaches
 {
     std::map<ChildNameKey, int> hasChildWithNameI;  // searches that stop at classified nodes
     std::map<ChildNameKey, int> hasChildWithNameII; // all other searches
-    std::map<std::string, int64_t> nodeSizesI;
+    std::map<std::string, int64_t> nodeSizesI;      // sizes that stop at classified nodes
+    std::map<std::string, int64_t> nodeSizesII;     // sizes over the whole sub-tree
+    // What the size caches and the name index were filled from.
+    uint64_t sizeNameEpoch = UINT64_MAX;
+    uint64_t sizeLinkEpoch = UINT64_MAX;
+    uint64_t sizeMasterVersion = UINT64_MAX;
+    // Master nodes by external name, for the sub-assembly sizes.
+    std::unordered_map<std::string, std::vector<AsmNode*>> masterByExtName;
     uint64_t nameEpoch = 0;
     uint64_t linkEpoch = 0;
     int traceSettled = 0;
@@ -1051,5 +1060,327 @@ void AsmStructUtils::DeleteMarkedNodes(AsmStruct* structure, const std::string& 
     {
         OrvQuorel::DebugOutput("", "Delete node >" + node->GetExternalName() + "< being marked as " + marker);
         structure->DiscardNode(node);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Assembly sizes
+
+namespace
+{
+
+bool SizeTraceOn(const char* ownSwitch)
+{
+    return ClassTraceOn() || OrvSystemTools::TestSwitchIsSetTo(ownSwitch) != 0;
+}
+
+// Empties the size caches and the name index once names, links or the
+// master node list changed since they were filled: a cached size never
+// outlives the structure it was measured on.
+void SyncSizeCaches()
+{
+    QueryCaches& caches = Caches();
+    if (caches.sizeNameEpoch == AsmNode::GetNameEpoch() && caches.sizeLinkEpoch == AsmNode::GetLinkEpoch() &&
+        caches.sizeMasterVersion == g_MasterAsmStruct.GetVersion())
+        return;
+    caches.nodeSizesI.clear();
+    caches.nodeSizesII.clear();
+    caches.masterByExtName.clear();
+    caches.sizeNameEpoch = AsmNode::GetNameEpoch();
+    caches.sizeLinkEpoch = AsmNode::GetLinkEpoch();
+    caches.sizeMasterVersion = g_MasterAsmStruct.GetVersion();
+}
+
+const std::unordered_map<std::string, std::vector<AsmNode*>>& MasterByExtName()
+{
+    QueryCaches& caches = Caches();
+    if (caches.masterByExtName.empty())
+    {
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            if (node != nullptr)
+                caches.masterByExtName[node->GetExternalName()].push_back(node);
+        }
+    }
+    return caches.masterByExtName;
+}
+
+// External names of the non-component nodes below the node, each path
+// walked once; classified children are matched but not entered when asked.
+std::unordered_set<std::string> NamesBelow(AsmNode& top, int stopAtClassified)
+{
+    std::unordered_set<std::string> names;
+    std::unordered_set<AsmNode*> visited{&top};
+    std::vector<AsmNode*> pending{&top};
+    while (!pending.empty())
+    {
+        AsmNode* node = pending.back();
+        pending.pop_back();
+        for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+        {
+            AsmNode* child = node->GetChildLink(i)->GetChild();
+            if (child == nullptr)
+                continue;
+            if (child->IsComponent() == 0)
+                names.insert(child->GetExternalName());
+            if (stopAtClassified != 0 && child->IsClassified() != 0)
+                continue;
+            if (visited.insert(child).second)
+                pending.push_back(child);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+int64_t AsmStructUtils::GetNodeSize(AsmNode& node, int current, int nodeType)
+{
+    const int64_t size = NodeIsA(&node, nodeType) != 0 ? node.GetFileSize(current, 0) : 0;
+    if (SizeTraceOn("ASUGetNodeSize"))
+        OrvQuorel::DebugOutput("AsmStructUtils::GetNodeSize", node.GetExternalName() + " -> " + std::to_string(size));
+    return size;
+}
+
+int64_t AsmStructUtils::GetAsmSize(AsmStruct& structure, int current, int nodeType)
+{
+    const bool traced = SizeTraceOn("ASUGetAsmSize");
+    const int count = structure.GetNumNodes();
+    int64_t size = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        if (node != nullptr)
+            size += GetNodeSize(*node, current, nodeType);
+        if (traced)
+        {
+            OrvQuorel::DebugOutput("AsmStructUtils::GetAsmSize",
+                                   OrvStringTools::CounterText(i, count) + " ret = " + std::to_string(size));
+        }
+    }
+    return size;
+}
+
+int64_t AsmStructUtils::GetAssemblySize(AsmNode& node, int current, int nodeType, int stopAtClassified,
+                                        const std::string& prefix)
+{
+    const bool traced = SizeTraceOn("ASUGetAssemblySize");
+    const char* context = "AsmStructUtils::GetAssemblySize";
+    if (traced)
+        OrvQuorel::DebugOutput(context, prefix + "Entering for " + node.GetAddressText());
+    SyncSizeCaches();
+    // Keyed by serial number, kind and file flag: addresses are reused and
+    // the current and new files differ in size.
+    const std::string key =
+        std::to_string(node.GetSerialNo()) + "__" + std::to_string(nodeType) + "__" + (current != 0 ? "1" : "0");
+    std::map<std::string, int64_t>& cache = stopAtClassified != 0 ? Caches().nodeSizesI : Caches().nodeSizesII;
+    auto cached = cache.find(key);
+    if (cached != cache.end())
+        return cached->second;
+
+    int64_t size = GetNodeSize(node, current, nodeType);
+    if (stopAtClassified == 0 || node.IsClassified() == 0)
+    {
+        const auto& byName = MasterByExtName();
+        std::vector<AsmNode*> matches;
+        for (const std::string& name : NamesBelow(node, stopAtClassified))
+        {
+            auto found = byName.find(name);
+            if (found != byName.end())
+                matches.insert(matches.end(), found->second.begin(), found->second.end());
+        }
+        // Master node order, so that traces read the same in every run.
+        std::sort(matches.begin(), matches.end(), AsmNodeSerialLess());
+        for (AsmNode* match : matches)
+        {
+            size += GetNodeSize(*match, current, nodeType);
+            if (traced)
+            {
+                OrvQuorel::DebugOutput(context, prefix + "Intermediate " + node.GetAddressText() + " Potl.Child " +
+                                                    match->GetAddressText() + " ret = " + std::to_string(size));
+            }
+        }
+    }
+    cache[key] = size;
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context,
+                               prefix + "Exiting  for " + node.GetAddressText() + " ret = " + std::to_string(size));
+    }
+    return size;
+}
+
+int64_t AsmStructUtils::GetMaximumPhysicalFatherSubAssSize(AsmNode& node, int current, int nodeType,
+                                                           int stopAtClassified)
+{
+    const bool traced = ClassTraceOn();
+    const char* context = "AsmStructUtils::GetMaximumPhysicalFatherSubAssSize";
+    if (traced)
+        OrvQuorel::DebugOutput(context, "Entering for " + node.GetAddressText());
+    int64_t maximum = 0;
+    for (uint64_t i = 0; i < node.GetNumFathers(); ++i)
+    {
+        AsmNode* father = node.GetFatherLink(i)->GetFather();
+        if (father == nullptr)
+            continue;
+        AsmNode* physical = GetFirstPhysicalFather(*father, nullptr);
+        if (physical == nullptr)
+            continue;
+        const int64_t size = GetAssemblySize(*physical, current, nodeType, stopAtClassified, "");
+        if (traced)
+        {
+            OrvQuorel::DebugOutput(context, "First physical father (idx=" + std::to_string(i) + ") " +
+                                                father->GetAddressText() + " size = " + std::to_string(size));
+        }
+        maximum = std::max(maximum, size);
+    }
+    if (traced)
+        OrvQuorel::DebugOutput(context, "Final ret " + std::to_string(maximum));
+    return maximum;
+}
+
+int64_t AsmStructUtils::GetAverageChildSubAssSize(AsmNode& node, int current, int nodeType, int stopAtClassified)
+{
+    const bool traced = ClassTraceOn();
+    const char* context = "AsmStructUtils::GetAverageChildSubAssSize";
+    const int64_t links = static_cast<int64_t>(node.GetNumChildren());
+    const int64_t sub = GetAssemblySize(node, current, nodeType, stopAtClassified, "");
+    const int64_t own = GetNodeSize(node, current, nodeType);
+    int64_t result = sub - own;
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context, "Entering for " + node.GetAddressText());
+        OrvQuorel::DebugOutput(context, "subsize   = " + std::to_string(sub));
+        OrvQuorel::DebugOutput(context, "mysize    = " + std::to_string(own));
+        OrvQuorel::DebugOutput(context, "      ret = " + std::to_string(result));
+    }
+    if (links > 0)
+        result /= links;
+    if (traced)
+        OrvQuorel::DebugOutput(context, "Final ret = " + std::to_string(result));
+    return result;
+}
+
+AsmNode* AsmStructUtils::GetFirstPhysicalFather(AsmNode& node, AsmLink* link)
+{
+    AsmNode* current = &node;
+    std::unordered_set<AsmNode*> seen;
+    while (current->IsComponent() != 0)
+    {
+        AsmNode* father = nullptr;
+        if (link != nullptr)
+            father = link->GetFather();
+        else if (current->GetNumFathers() != 0)
+            father = current->GetFatherLink(0)->GetFather();
+        link = nullptr;
+        // A top component, or components that hold each other, have no physical father.
+        if (father == nullptr || !seen.insert(current).second)
+        {
+            OrvQuorel::Abort("Internal error in AsmStructUtils::GetFirstPhysicalFather, top node is a component", 1);
+            return current;
+        }
+        current = father;
+    }
+    return current;
+}
+
+void AsmStructUtils::GetAllFathers(AsmNode* node, AsmNodeSet& fathers, const std::string& marker)
+{
+    if (node == nullptr)
+        return;
+    // Each ancestor is entered once: shared ancestors and cycles end the walk.
+    std::unordered_set<AsmNode*> visited;
+    std::vector<AsmNode*> pending{node};
+    while (!pending.empty())
+    {
+        AsmNode* current = pending.back();
+        pending.pop_back();
+        for (uint64_t i = 0; i < current->GetNumFathers(); ++i)
+        {
+            AsmNode* father = current->GetFatherLink(i)->GetFather();
+            if (father == nullptr)
+                continue;
+            if (marker.empty() || father->HasMarker(marker) != 0)
+                fathers[father] = 1;
+            if (visited.insert(father).second)
+                pending.push_back(father);
+        }
+    }
+}
+
+void AsmStructUtils::DumpLocalComponentTagMap()
+{
+    for (const auto& [tag, link] : Tags().occurrences)
+    {
+        OrvQuorel::Print("TAGMAP[" + std::to_string(tag) + "] = [" + link->GetAssembledInstanceName(0, 0) + "]", "",
+                         ORV_OUT_INFO);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mixed V4 children
+
+void AsmStructUtils::DeleteInhomV4Children(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return;
+    for (bool removed = true; removed;)
+    {
+        removed = false;
+        for (int i = 0; i < structure->GetNumNodes() && !removed; ++i)
+        {
+            AsmNode* node = structure->GetNode(i);
+            if (NodeIsA(node, "CATProduct", false) == 0)
+                continue;
+            bool v5 = false;
+            bool v4 = false;
+            for (uint64_t c = 0; c < node->GetNumChildren() && !(v4 && v5); ++c)
+            {
+                AsmNode* child = node->GetChildLink(c)->GetChild();
+                if (NodeIsA(child, "CATPart", false) != 0)
+                    v5 = true;
+                else if (NodeIsA(child, "model", false) != 0)
+                    v4 = true;
+            }
+            if (v4 && v5)
+            {
+                OrvQuorel::Output("Master structure for " + node->GetProductIdentifier() +
+                                      " shows mixed V4/V5 model files,",
+                                  "the V4 child(ren) will be removed", ORV_OUT_WARNING);
+                DeleteInhomV4Children(structure, node);
+                removed = true;
+            }
+        }
+    }
+}
+
+void AsmStructUtils::DeleteInhomV4Children(AsmStruct* structure, AsmNode* product)
+{
+    if (structure == nullptr || product == nullptr)
+        return;
+    for (bool removed = true; removed;)
+    {
+        removed = false;
+        for (uint64_t c = 0; c < product->GetNumChildren() && !removed; ++c)
+        {
+            AsmLink* link = product->GetChildLink(c);
+            AsmNode* child = link->GetChild();
+            if (NodeIsA(child, "model", false) == 0)
+                continue;
+            OrvQuorel::Output("The V4 child  " + child->GetExternalName() + " of " + product->GetProductIdentifier() +
+                                  " will be removed",
+                              "", ORV_OUT_WARNING);
+            // A child the structure does not hold loses this link only.
+            if (child->GetNumFathers() == 1 && structure->DiscardNode(child))
+            {
+            }
+            else
+            {
+                child->RemoveFatherLink(link, 1);
+                product->RemoveChild(c, 0);
+            }
+            removed = true;
+        }
     }
 }

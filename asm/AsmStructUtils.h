@@ -71,6 +71,10 @@ public:
     static void PruneSubTree();
     static void DeleteMarkedNodes(AsmStruct* structure, const std::string& marker);
 
+    // V4 model children of products that also hold V5 parts are removed.
+    static void DeleteInhomV4Children(AsmStruct* structure);
+    static void DeleteInhomV4Children(AsmStruct* structure, AsmNode* product);
+
     static AsmNodeSet GetNodesOfType(AsmStruct& structure, int nodeType);
     static int HasNodesOfType(AsmStruct& structure, int nodeType);
     static AsmNodeSet GetNodesWithMarker(AsmStruct& structure, const std::string& marker);
@@ -103,6 +107,21 @@ public:
     // The node-size cache of the sub-process decisions: key text -> size.
     static std::map<std::string, int64_t>& NodeSizeCache();
 
+    // Sizes in bytes of the files of one node kind, each node counted once
+    // (current 1: the current files, 0: the new files).
+    static int64_t GetAsmSize(AsmStruct& structure, int current, int nodeType);
+    // The node's own file and those of every master node whose external name
+    // occurs below it (not below classified nodes when stopAtClassified is set).
+    static int64_t GetAssemblySize(AsmNode& node, int current, int nodeType, int stopAtClassified,
+                                   const std::string& prefix);
+    static int64_t GetMaximumPhysicalFatherSubAssSize(AsmNode& node, int current, int nodeType, int stopAtClassified);
+    static int64_t GetAverageChildSubAssSize(AsmNode& node, int current, int nodeType, int stopAtClassified);
+    // The nearest non-component at or above the node (through the link's father
+    // when a link is given, else through the first father).
+    static AsmNode* GetFirstPhysicalFather(AsmNode& node, AsmLink* link);
+    // Adds every ancestor (carrying the marker, when one is named) to the set.
+    static void GetAllFathers(AsmNode* node, AsmNodeSet& fathers, const std::string& marker);
+
     // NX component tags to the links read from them.
     static void SetLinkFromLocalOccComponent(int tag, AsmLink* link);
     static void SetLinkFromLocalInstComponent(int tag, AsmLink* link);
@@ -110,7 +129,12 @@ public:
     static AsmLink* GetLinkFromLocalInstComponent(int tag);
     // A link that ends is taken out of both tag maps.
     static void ForgetLink(AsmLink* link, int occurrenceTag, int instanceTag);
+    // Lists the occurrence tag map.
+    static void DumpLocalComponentTagMap();
 
     // Process-wide state back to its start (tests).
     static void Reset();
+
+private:
+    static int64_t GetNodeSize(AsmNode& node, int current, int nodeType);
 };
