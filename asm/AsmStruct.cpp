@@ -3494,25 +3494,27 @@ void AsmStruct::CheckForRenameConflicts()
     for (AsmNode* node : mNodes)
         if (node->IsComponent() == 0)
             byNewName[node->GetExternalNameNew()].push_back(node);
+    // The conflict of a node is looked for before its mapping is recorded, so
+    // that a save-as over an original is named as such and not as an
+    // ambiguous mapping.
     for (AsmNode* node : mNodes)
     {
-        AsmStructUtils::AddSendtoMapping(node->GetExternalName(), node->GetExternalNameNew(), 0);
-        if (node->IsComponent() != 0)
-            continue;
-        auto found = byNewName.find(node->GetExternalName());
-        if (found == byNewName.end())
-            continue;
-        for (AsmNode* other : found->second)
+        auto found = node->IsComponent() != 0 ? byNewName.end() : byNewName.find(node->GetExternalName());
+        if (found != byNewName.end())
         {
-            if (other == node)
-                continue;
-            OrvQuorel::AbortWithCode(300,
-                                     "src/tgt naming conflict: SaveAs[ " + other->GetExternalName() + " => " +
-                                         other->GetExternalNameNew() + " ] would overwrite the original >" +
-                                         node->GetExternalName() + "<",
-                                     1);
-            return;
+            for (AsmNode* other : found->second)
+            {
+                if (other == node)
+                    continue;
+                OrvQuorel::AbortWithCode(300,
+                                         "src/tgt naming conflict: SaveAs[ " + other->GetExternalName() + " => " +
+                                             other->GetExternalNameNew() + " ] would overwrite the original >" +
+                                             node->GetExternalName() + "<",
+                                         1);
+                return;
+            }
         }
+        AsmStructUtils::AddSendtoMapping(node->GetExternalName(), node->GetExternalNameNew(), 0);
     }
 }
 
