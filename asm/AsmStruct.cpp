@@ -209,6 +209,11 @@ void InstallDefaults(AsmStructServices& services)
     services.createAllDefaultEntities = [] {};
     services.synchAsm = [] {};
     services.setOrUnsetQlnMirrorAttribute = [](AsmNode*, int, const std::string&) {};
+    services.preProcessClosed = [](AsmNode*) {};
+    services.replaceTCBasedLinks = [](ORVNXPart*, AsmNode*) {};
+    services.transientifyAll = [](int, int) {};
+    services.getClassificationMode = [] { return 1; };
+    services.hasStats = [](int) { return false; };
 }
 
 } // namespace

@@ -13,6 +13,7 @@ class AsmNode;
 class AsmLink;
 class AsmConnector;
 class AsmStruct;
+class ORVNXPart;
 
 // Services of the upper layers (driver, master data, sub-assembly
 // processing, NX metadata) that the structure passes call. The upper layers
@@ -49,6 +50,15 @@ struct AsmStructServices
     std::function<void()> synchAsm;
     // Sets (1) or deactivates (0) the mirror attribute of the node's QLN file entity.
     std::function<void(AsmNode*, int, const std::string&)> setOrUnsetQlnMirrorAttribute;
+    // NX export: closed-file preparation of a node, component replacement
+    // after opening, and the transientification pass (do it, remove files).
+    std::function<void(AsmNode*)> preProcessClosed;
+    std::function<void(ORVNXPart*, AsmNode*)> replaceTCBasedLinks;
+    std::function<void(int, int)> transientifyAll;
+    // The classification mode of the NX session (ORV_CLASSIFY_VALIDATE_MODE).
+    std::function<int()> getClassificationMode;
+    // Whether any file is recorded under a statistics value.
+    std::function<bool(int)> hasStats;
 
     static AsmStructServices& Get();
     // Back to the defaults (tests).

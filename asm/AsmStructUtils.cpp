@@ -11,6 +11,7 @@
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
@@ -19,6 +20,10 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
 #include "options/OrvOptionS.h"
+#include "nxwrapper/ORVNXDrawing.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
+#include "nxwrapper/ORVNXSession.h"
 
 namespace
 {
@@ -28,6 +33,10 @@ struct TagMaps
     std::map<int, AsmLink*> occurrences;
     std::map<int, AsmLink*> instances;
     int transientifications = -1;
+    int kinematicLoadAndSave = -1;
+    // Nodes handled during the current outermost loading call.
+    std::set<AsmNode*> loadVisited;
+    std::set<AsmNode*> preProcessVisited;
 };
 
 // Node serial number, searched name, include-components and recursive flag.
@@ -87,6 +96,20 @@ bool ClassTraceOn()
         caches.traceSettled = 1;
     }
     return caches.traceOn != 0;
+}
+
+bool BoolOptionValue(const std::string& name)
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    auto* option = list == nullptr ? nullptr : dynamic_cast<OrvOptionB*>(list->GetOption(name));
+    return option != nullptr && option->GetBoolValue();
+}
+
+std::string StringOptionValue(const std::string& name)
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    auto* option = list == nullptr ? nullptr : dynamic_cast<OrvOptionS*>(list->GetOption(name));
+    return option == nullptr ? std::string() : option->GetStringValue();
 }
 
 TagMaps& Tags()
@@ -487,6 +510,7 @@ int AsmStructUtils::NeedsTransientifications()
     TagMaps& state = Tags();
     if (state.transientifications >= 0)
         return state.transientifications;
+    AsmStructServices::Get().transientifyAll(0, 0);
     state.transientifications = GetNumNodesWithMarker(g_MasterAsmStruct, "ORV_NXPART_TURNS_TRANSIENT");
     const int count = state.transientifications;
     OrvQuorel::Print("Found " + std::to_string(count) + (count == 1 ? " node which is " : " nodes which are ") +
@@ -499,7 +523,7 @@ void AsmStructUtils::Reset()
 {
     Tags().occurrences.clear();
     Tags().instances.clear();
-    Tags().transientifications = -1;
+    Tags() = TagMaps();
     Caches() = QueryCaches();
     Sendto() = SendtoMaps();
 }
@@ -1383,4 +1407,189 @@ void AsmStructUtils::DeleteInhomV4Children(AsmStruct* structure, AsmNode* produc
             removed = true;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// NX sub-tree loading
+
+namespace
+{
+
+// A file the NX session can open: it exists and has an NX extension (exact case).
+bool CanBeOpened(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (OrvFileTools::FileExists(path) == 0)
+    {
+        OrvQuorel::DebugOutput("", ">" + path + "< does not exist");
+        return false;
+    }
+    const std::string suffix = OrvFileTools::GetExtension(path);
+    return suffix == "prt" || suffix == "jt" || suffix == "sim";
+}
+
+ORVNXPart* OpenAndRecord(AsmNode* node, const std::string& path, int mode, int jtFlag, bool outermost)
+{
+    AsmStructServices& services = AsmStructServices::Get();
+    const std::string revision = node->GetRevisionTag();
+    ORVNXPart* part = nullptr;
+    auto memoryPoint = [&]
+    {
+        if (outermost)
+            OrvSystemTools::TrackMemoryUsage("After opening >" + OrvFileTools::GetFileName(path) + "<");
+    };
+    if (CanBeOpened(path))
+    {
+        if (jtFlag == 0 && OrvStringTools::EndsWith(path, ".jt", true))
+            return nullptr;
+        part = ORVNXPart::Open(path.c_str(), revision.c_str(), 0, 0, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),
+                               nullptr, static_cast<ORV_NXPART_TYPE>(node->GetExpectedNXPartType()));
+        memoryPoint();
+        services.addStats(path, 0);
+    }
+    else if (node->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM") != 0)
+    {
+        const std::string templateFile = StringOptionValue("QuorelCPTemplate");
+        part = ORVNXPart::Open(path.c_str(), revision.c_str(), 0, 1, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),
+                               templateFile.c_str(), ORV_NXPART_TYPE_PRODUCT);
+        memoryPoint();
+        services.addStats(path, 1);
+    }
+    return part;
+}
+
+} // namespace
+
+int AsmStructUtils::LoadSubTree(const std::string& fileName, int mode, int jtFlag)
+{
+    const std::string name = OrvFileTools::GetFileName(fileName);
+    AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(name, 0, 0);
+    if (node == nullptr)
+    {
+        OrvQuorel::Output("AsmStructUtils::LoadSubTree - cannot find node for >" + name + "<", "", ORV_OUT_WARNING);
+        return 0;
+    }
+    return LoadSubTree(node, mode, jtFlag, "");
+}
+
+int AsmStructUtils::LoadSubTree(AsmNode* node, int mode, int jtFlag, const std::string& marker)
+{
+    if (node == nullptr)
+        return 0;
+    std::set<AsmNode*>& visited = Tags().loadVisited;
+    const bool outermost = visited.empty();
+    ORVNXPart* part = nullptr;
+    // The set also ends the walk on a cycle.
+    if (visited.insert(node).second)
+    {
+        OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
+        const std::string path = node->GetExternalFullPath();
+        const bool bottomUp = OrvSystemTools::TestSwitchIsSetTo("LoadBottomUp") != 0;
+        const bool traced = OrvSystemTools::TestSwitchIsSetTo("AsmStructUtils::LoadSubTree") != 0;
+        auto children = [&]
+        {
+            for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+                LoadSubTree(node->GetChildLink(i)->GetChild(), mode, jtFlag, marker);
+        };
+        if (bottomUp)
+            children();
+        if (traced)
+        {
+            OrvQuorel::PrintInfoForced("AsmStructUtils::LoadSubTree before (eventually) opening " + path);
+            ORVNXSession::Dump(0, 0, 0);
+        }
+        if (marker.empty() || node->HasMarker(marker) != 0)
+            part = OpenAndRecord(node, path, mode, jtFlag, outermost);
+        if (part != nullptr && OrvSystemTools::TestSwitchIsSetTo("PAVIX-7334") == 0)
+            AsmStructServices::Get().replaceTCBasedLinks(part, node);
+        if (traced)
+        {
+            OrvQuorel::PrintInfoForced("AsmStructUtils::LoadSubTree after  (eventually) having opened " + path);
+            ORVNXSession::Dump(0, 0, 0);
+        }
+        if (!bottomUp)
+            children();
+    }
+    if (part != nullptr && OrvSystemTools::TestSwitchIsSetTo("DumpDrawingViews") != 0)
+    {
+        ORVNXDrawing drawing(*part);
+        drawing.Dump(0);
+    }
+    if (outermost)
+        visited.clear();
+    return 0;
+}
+
+void AsmStructUtils::LoadComplete(AsmStruct& structure)
+{
+    const int mode = AsmStructServices::Get().getClassificationMode();
+    std::vector<AsmNode*> roots;
+    structure.GetRootNodes(roots);
+    for (AsmNode* root : roots)
+    {
+        const int jtFlag = OrvSystemTools::TestSwitchIsSetTo("dontLoadSubTreeWithJTs") != 0 ? 0 : 1;
+        LoadSubTree(root, mode, jtFlag, "");
+    }
+}
+
+int AsmStructUtils::PreProcessClosedSubTree(const std::string& fileName)
+{
+    const std::string name = OrvFileTools::GetFileName(fileName);
+    AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(name, 0, 0);
+    if (node == nullptr)
+    {
+        OrvQuorel::Output("AsmStructUtils::PreProcessClosedSubTree - cannot find node for >" + name + "<", "",
+                          ORV_OUT_WARNING);
+        return 0;
+    }
+    return PreProcessClosedSubTree(node);
+}
+
+int AsmStructUtils::PreProcessClosedSubTree(AsmNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    std::set<AsmNode*>& visited = Tags().preProcessVisited;
+    const bool outermost = visited.empty();
+    if (visited.insert(node).second)
+    {
+        const std::string path = node->GetExternalFullPath();
+        for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+            PreProcessClosedSubTree(node->GetChildLink(i)->GetChild());
+        if (CanBeOpened(path))
+            AsmStructServices::Get().preProcessClosed(node);
+    }
+    if (outermost)
+        visited.clear();
+    return 0;
+}
+
+int AsmStructUtils::NeedsKinematicLoadAndSave()
+{
+    TagMaps& state = Tags();
+    if (state.kinematicLoadAndSave >= 0)
+        return state.kinematicLoadAndSave;
+    if (HasNodesOfType(g_MasterAsmStruct, 28) == 0)
+    {
+        state.kinematicLoadAndSave = 0;
+        return 0;
+    }
+    int answer = 0;
+    std::string reason;
+    if (BoolOptionValue("QuorelQlnExport"))
+    {
+        answer = AsmStructServices::Get().hasStats(77) ? 1 : 0;
+        reason = answer != 0 ? "(at least one persistification is in place)" : "(no persistification is in place)";
+    }
+    else
+    {
+        answer = NeedsTransientifications();
+        reason = answer != 0 ? "(at least one transientification is in place)" : "(no transientification is in place)";
+    }
+    state.kinematicLoadAndSave = answer;
+    OrvQuorel::Print("Pre-load (+save) of kinematics will" + std::string(answer != 0 ? " " : " not ") +
+                         "be necessary " + reason,
+                     "", ORV_OUT_INFO);
+    return answer;
 }

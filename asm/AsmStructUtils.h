@@ -92,6 +92,18 @@ public:
                                                              int skipKinematicsArchives, int nodeType);
     // Number of master-structure nodes marked to turn transient; worked out once.
     static int NeedsTransientifications();
+    // Non-zero when kinematics data must be pre-loaded and saved; worked out once.
+    static int NeedsKinematicLoadAndSave();
+
+    // Opens the NX part of every node below the node (or the node of the file
+    // name) once per outermost call; with a marker only marked nodes are
+    // opened. jtFlag 0 leaves ".jt" files closed. Always 0.
+    static int LoadSubTree(const std::string& fileName, int mode, int jtFlag);
+    static int LoadSubTree(AsmNode* node, int mode, int jtFlag, const std::string& marker);
+    static void LoadComplete(AsmStruct& structure);
+    // Runs the closed-file preparation on every node below, children first.
+    static int PreProcessClosedSubTree(const std::string& fileName);
+    static int PreProcessClosedSubTree(AsmNode* node);
 
     // 1 when a child (recursive: a descendant) of the node has the external name.
     // Answers are cached per node serial number, name and flags, one cache for
