@@ -8,9 +8,13 @@
 #include <unordered_set>
 
 #include "asm/AsmConnector.h"
+#include "asm/AsmLeafNXDrw.h"
+#include "asm/AsmLeafNXJT.h"
+#include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
+#include "asm/OrvOrphanManager.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
@@ -1592,4 +1596,119 @@ int AsmStructUtils::NeedsKinematicLoadAndSave()
                          "be necessary " + reason,
                      "", ORV_OUT_INFO);
     return answer;
+}
+
+// ---------------------------------------------------------------------------
+// Orphan parts and drawings
+
+void AsmStructUtils::CreateOrphansAsm(std::map<std::string, std::string>& geometry,
+                                      std::map<std::string, std::string>& drawings)
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    OrvOption* scanOption = list == nullptr ? nullptr : list->GetOption("QuorelScanOrphans");
+    const std::string scan = scanOption == nullptr ? std::string("No") : scanOption->GetValue();
+    if (scan.empty() || scan == "No")
+        return;
+    OrvOption* depthOption = list == nullptr ? nullptr : list->GetOption("QuorelMaxScanDepth");
+    const int maxDepth = depthOption == nullptr ? 0 : std::atoi(depthOption->GetValue().c_str());
+    if (maxDepth >= 1 && g_MasterAsmStruct.GetNumNodes() > 0)
+    {
+        OrvQuorel::Print("Do not add orphans to a non-empty Asm, this makes no sense for QuorelMaxScanDepth > 0", "",
+                         ORV_OUT_INFO);
+        return;
+    }
+    OrvQuorel::DebugOutput("", "Start    AsmStructUtils::CreateOrphansAsm");
+    const bool empty = g_MasterAsmStruct.GetNumNodes() == 0;
+    const int mode = AsmStructServices::Get().getClassificationMode();
+
+    auto addOrphans = [mode](const std::map<std::string, std::string>& files, bool drawing)
+    {
+        for (const auto& entry : files)
+        {
+            const std::string& path = entry.first;
+            const std::string name = OrvFileTools::GetFileName(path);
+            if (g_MasterAsmStruct.FindNodeByExtName(name, 0, 0) != nullptr)
+            {
+                OrvQuorel::DebugOutput("", std::string(drawing ? "DRW part >" : "Geo part >") + name +
+                                               "< is already contained in the internal assembly structure");
+                continue;
+            }
+            OrvQuorel::Print(std::string(drawing ? "Adding the orphan drawing >" : "Adding the orphan geo part >") +
+                                 name + "< to the internal assembly structure",
+                             "", ORV_OUT_INFO);
+            // JT files are not opened; NX parts and drawings are, to read their data.
+            const bool opened = drawing || OrvStringTools::EndsWith(name, ".prt", true);
+            AsmNode* node = nullptr;
+            if (drawing)
+                node = new AsmLeafNXDrw(path);
+            else if (opened)
+                node = new AsmLeafNXPart(path);
+            else
+                node = new AsmLeafNXJT(path);
+            if (opened)
+            {
+                const ORV_NXPART_TYPE type = drawing ? ORV_NXPART_TYPE_DRAWING : ORV_NXPART_TYPE_PART;
+                ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
+                                                  static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode), nullptr, type);
+                if (part != nullptr)
+                {
+                    node->SynchFrom(part, nullptr);
+                    node->SetNXPart(part);
+                }
+            }
+            node->SetMarker(drawing ? "ASM-NODE-IS-DRW-ORPHAN" : "ASM-NODE-IS-GEO-ORPHAN", "");
+            g_MasterAsmStruct.AppendNode(node);
+            AsmStructServices::Get().addStats(OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + name), 0);
+        }
+    };
+    if (OrvStringTools::Contains(scan, "Geo"))
+        addOrphans(geometry, false);
+    if (OrvStringTools::Contains(scan, "Drw"))
+        addOrphans(drawings, true);
+
+    if (OrvQuorel::GetCustMode() == 1 || OrvSystemTools::TestSwitchIsSetTo("AddOrphanCollectorNodes") != 0)
+    {
+        const int count = g_MasterAsmStruct.GetNumNodes();
+        for (int i = 0; i < count; ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            if (node->HasMarker("ASM-NODE-IS-GEO-ORPHAN") == 0 && node->HasMarker("ASM-NODE-IS-DRW-ORPHAN") == 0)
+                continue;
+            const std::string partNumber = GetOrphanPartNumber(node);
+            if (node->GetProductIdentifier().empty())
+                node->SetProductIdentifier(partNumber);
+            std::string prefix = empty ? std::string() : std::string("NON-ASSIGNABLE FILE(s) FOR ");
+            if (OrvSystemTools::TestSwitchIsSetTo("OnlyUsePartNumberForOrphans") != 0)
+                prefix.clear();
+            AsmNode* collector =
+                OrvOrphanManager::GetInstance()->GetCollectorNode(prefix + partNumber, prefix, partNumber);
+            new AsmLink(collector, node, 1);
+        }
+    }
+    if (ClassTraceOn())
+        g_MasterAsmStruct.Dump(1);
+    OrvQuorel::DebugOutput("", "Finished AsmStructUtils::CreateOrphansAsm");
+}
+
+std::string AsmStructUtils::GetOrphanPartNumber(AsmNode* node)
+{
+    const char* context = "AsmStructUtils::GetOrphanPartNumber";
+    std::string partNumber = node->GetProductIdentifier();
+    OrvQuorel::DebugOutput(context, "geo-partnumber (I)  = >" + partNumber + "<");
+    for (const char* suffix : {".CATDrawing", ".prt", ".tif", ".tiff"})
+        partNumber = OrvStringTools::ReplaceTrailingSubString(partNumber, suffix, "");
+    if (partNumber.empty())
+        partNumber = OrvFileTools::GetBaseName(node->GetExternalName());
+    std::string assembly;
+    std::string counter;
+    const int structured = OrvStringTools::SplitNameAndNumber(partNumber, assembly, counter);
+    OrvQuorel::DebugOutput(context, "geo-partnumber (II) = >" + partNumber + "<");
+    OrvQuorel::DebugOutput(context,
+                           "asm-partnumber      = >" + assembly + "<, isVelmoraPN = " + std::to_string(structured));
+    if (structured == 0)
+        return partNumber;
+    std::string choice;
+    if (node->GetMarker("ASM-NODE-PARTNUM-CHOICE", choice) != 0)
+        node->SetMarker("ASM-NODE-PARTNUM-CHOICE", choice + " (minus geo counter >" + counter + "<)");
+    return assembly.empty() ? partNumber : assembly;
 }

@@ -92,6 +92,12 @@ public:
                                                              int skipKinematicsArchives, int nodeType);
     // Number of master-structure nodes marked to turn transient; worked out once.
     static int NeedsTransientifications();
+    // Adds orphan geometry parts and drawings (file path keys) to the master
+    // structure as marked nodes, below collector products where asked.
+    static void CreateOrphansAsm(std::map<std::string, std::string>& geometry,
+                                 std::map<std::string, std::string>& drawings);
+    // The assembly part number an orphan belongs to.
+    static std::string GetOrphanPartNumber(AsmNode* node);
     // Non-zero when kinematics data must be pre-loaded and saved; worked out once.
     static int NeedsKinematicLoadAndSave();
 

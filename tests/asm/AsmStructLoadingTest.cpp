@@ -1,5 +1,6 @@
 // Loading NX sub-trees through the stand-in and the closed-tree preparation.
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +150,58 @@ TEST_F(AsmStructLoadingTest, ClosedTreeChildrenFirstAndCachedAnswers)
     const size_t first = log.find("Found 0 nodes which are subject to transientification");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find("Found 0 nodes", first + 1), std::string::npos);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AsmStructLoadingTest, OrphansBelowCollectorsByPartNumber)
+{
+    OrvQuorel::SetCustMode(1);
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // collectors are components
+    std::map<std::string, std::string> geometry{{mDir / "B1234567_001.jt", ""}, {mDir / "B1234567_002.jt", ""}};
+    std::map<std::string, std::string> drawings;
+    AsmStructUtils::CreateOrphansAsm(geometry, drawings); // option "No"
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+
+    SetOption("QuorelScanOrphans", "DrwGeo");
+    AsmStructUtils::CreateOrphansAsm(geometry, drawings);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    AsmNode* collector = g_MasterAsmStruct.GetNode(2);
+    EXPECT_EQ(collector->GetProductIdentifier(), "B1234567");
+    EXPECT_EQ(collector->GetExternalName(), "B1234567.prt");
+    ASSERT_EQ(collector->GetNumChildren(), 2u);
+    for (int i = 0; i < 2; ++i)
+    {
+        AsmNode* orphan = g_MasterAsmStruct.GetNode(i);
+        EXPECT_NE(orphan->HasMarker("ASM-NODE-IS-GEO-ORPHAN"), 0);
+        EXPECT_EQ(orphan->GetProductIdentifier(), "B1234567");
+        EXPECT_EQ(collector->GetChildLink(static_cast<uint64_t>(i))->GetChild(), orphan);
+    }
+
+    // Into a structure that has nodes: the collector says the files were not assignable.
+    std::map<std::string, std::string> more{{mDir / "C7654321_004.PRT", ""}, {mDir / "B1234567_001.jt", ""}};
+    AsmStructUtils::CreateOrphansAsm(more, drawings);
+    EXPECT_NE(Log().find("Geo part >B1234567_001.jt< is already contained"), std::string::npos);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 6); // one orphan, a new collector for the old ones and for it
+    AsmNode* upper = g_MasterAsmStruct.GetNode(3);
+    EXPECT_EQ(upper->GetExternalName(), "C7654321_004.PRT");
+    EXPECT_EQ(AsmStructUtils::NodeIsA(upper, 24), 1); // not ".prt": a JT node, not opened
+    std::vector<std::string> collectors;
+    for (int i = 4; i < 6; ++i)
+        collectors.push_back(g_MasterAsmStruct.GetNode(i)->GetProductIdentifier());
+    EXPECT_EQ(collectors, (std::vector<std::string>{"NON-ASSIGNABLE FILE(s) FOR [B1234567]",
+                                                    "NON-ASSIGNABLE FILE(s) FOR [C7654321]"}));
+
+    // With a depth limit nothing is added to a structure that has nodes.
+    SetOption("QuorelMaxScanDepth", "2");
+    std::map<std::string, std::string> last{{mDir / "D1111111_001.jt", ""}};
+    AsmStructUtils::CreateOrphansAsm(last, drawings);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 6);
+    EXPECT_NE(Log().find("Do not add orphans to a non-empty Asm"), std::string::npos);
+    OrvQuorel::SetCustMode(0);
 }
 
 } // namespace
