@@ -24,6 +24,7 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
 #include "options/OrvOptionS.h"
+#include "nxwrapper/ORVNXTransform.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 
@@ -214,6 +215,17 @@ void InstallDefaults(AsmStructServices& services)
     services.transientifyAll = [](int, int) {};
     services.getClassificationMode = [] { return 1; };
     services.hasStats = [](int) { return false; };
+    services.mirrorJtFile = [](const std::string& path)
+    {
+        OrvQuorel::Output("The JT mirror tool is not available, >" + OrvFileTools::GetFileName(path) +
+                              "< is not mirrored",
+                          "", ORV_OUT_WARNING);
+        return std::string();
+    };
+    services.eraseJtGeoAttrs = [](const std::string&) {};
+    services.useSimpleJtRename = [] {};
+    services.createDefaultEntities = [](AsmNode*) {};
+    services.setArtificialAttributes = [](OrvQLNEntity*, const std::string&, const std::string&) {};
 }
 
 } // namespace
@@ -3662,4 +3674,201 @@ void AsmStruct::UnsetQlnMirrorAttributes()
         return;
     for (AsmNode* node : mNodes)
         AsmStructServices::Get().setOrUnsetQlnMirrorAttribute(node, 0, "");
+}
+
+// ---------------------------------------------------------------------------
+// JT wrapper and JT mirror scans
+
+void AsmStruct::ScanForJTWrapper()
+{
+    if (!BoolOption("QuorelQlnExport") || EnumOption("QuorelJTInstantiation") != "JtAsWrapper")
+        return;
+    const char* context = "AsmStruct::ScanForJTWrapper";
+    const bool traced = TestSwitch(context);
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context, "Asm in the beginning");
+        g_MasterAsmStruct.Dump(1);
+    }
+    if (TestSwitch(std::string("Omit") + context))
+        return;
+    for (int i = 0; i < GetNumNodes(); ++i)
+    {
+        AsmNode* node = mNodes[i];
+        OrvQLNEntity* file = node->GetQlnFileEntity();
+        if (file == nullptr || (AsmStructUtils::NodeIsA(node, 24) == 0 && AsmStructUtils::NodeIsA(node, 25) == 0) ||
+            file->GetClass() == "j0NXPrt")
+            continue;
+        OrvQuorel::DebugOutput(context, "'Wrapperize' the JT asm node >" + node->GetExternalName() +
+                                            "< by adapting it's file entity " + file->GetPrefixedId());
+        file->SetType("j0NXPrt");
+        for (const char* name : {"Relativepath", "Workingrelativepath"})
+        {
+            if (file->HasAttr(name) != 0)
+            {
+                file->SetAttrVal(name,
+                                 OrvStringTools::ReplaceTrailingSubString(file->GetAttrVal(name), ".jt", "_jt.prt"),
+                                 ORV_QLN_ATTR_ENCODING_UTF8);
+            }
+        }
+        for (const char* name : {"J0jtversion", "Obid", "J0objecthandle", "Nodeid"})
+            if (file->HasAttr(name) != 0)
+                file->SetActivationAttr(name, 0);
+        AsmStructServices::Get().setArtificialAttributes(file, node->GetProductIdentifier(), node->GetExternalName());
+    }
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context, "Asm in the end");
+        g_MasterAsmStruct.Dump(1);
+    }
+}
+
+namespace
+{
+
+// The mirror at the XY plane: the identity with -1 in the third row and
+// third column of the rotation. It is its own inverse.
+ORVNXTransform DefaultMirrorMatrix()
+{
+    ORVNXTransform mirror;
+    mirror.SetIdentity();
+    mirror.Set(2, 2, -1.0);
+    return mirror;
+}
+
+std::string DefaultMirrorName(const std::string& path)
+{
+    return OrvFileTools::GetBaseName(path) + "_TZR_MIRRORED" + ".jt";
+}
+
+} // namespace
+
+void AsmStruct::ScanForJTMirrorParts()
+{
+    AsmStructServices& services = AsmStructServices::Get();
+    const bool removal = !BoolOption("QuorelQlnExport") && services.getQlnProcessType() != 3;
+    if (EnumOption("QuorelJTMirrorMethod") != "FileCopy")
+        return;
+    const char* context = "AsmStruct::ScanForJTMirrorParts";
+    const bool traced = TestSwitch(context);
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context, "Asm in the beginning");
+        g_MasterAsmStruct.Dump(1);
+    }
+    if (TestSwitch(std::string("Omit") + context))
+        return;
+    for (bool repeat = true; repeat;)
+    {
+        repeat = false;
+        for (int i = 0; i < GetNumNodes(); ++i)
+        {
+            AsmNode* node = mNodes[i];
+            if (AsmStructUtils::NodeIsA(node, 24) == 0)
+                continue;
+            const std::string oldPath = node->GetExternalFullPath();
+            const std::string newPath = node->GetExternalFullPathNew();
+            const uint64_t fathers = node->GetNumFathers();
+            std::vector<AsmLink*> mirrored;
+            for (uint64_t f = 0; f < fathers; ++f)
+            {
+                AsmLink* link = node->GetFatherLink(f);
+                if (link->IsMirror() == 0)
+                    continue;
+                OrvQuorel::DebugOutput(context, "Found a mirror trafo pointing to >" + node->GetExternalName() +
+                                                    "<, idx = " + std::to_string(f));
+                mirrored.push_back(link);
+            }
+            if (mirrored.empty())
+                continue;
+            if (removal)
+            {
+                for (AsmLink* link : mirrored)
+                {
+                    if (link->GetFather()->HasMarker("ASM-NODE-IS-PARKED-PRODUCT") == 0)
+                    {
+                        OrvQuorel::Output("Found a mirror trafo pointing from NON-TRANSIENT||NON-PARKED >" +
+                                              link->GetFather()->GetExternalName() + "< to >" +
+                                              node->GetExternalName() + "<.",
+                                          "", ORV_OUT_WARNING);
+                    }
+                }
+                for (AsmLink* link : mirrored)
+                {
+                    OrvQuorel::Print("Found a mirror trafo pointing from >" + link->GetFather()->GetExternalName() +
+                                         "< to >" + node->GetExternalName() +
+                                         "<. Remove this instance (this may affect higher-level MML)",
+                                     "", ORV_OUT_INFO);
+                    RemoveLink(link);
+                }
+                repeat = true;
+                continue;
+            }
+
+            services.useSimpleJtRename();
+            const std::string oldMirror = DefaultMirrorName(oldPath);
+            const std::string newMirror = DefaultMirrorName(newPath);
+            const ORVNXTransform mirror = DefaultMirrorMatrix();
+            OrvQuorel::DebugOutput(context, "'Un-mirrorize' the JT asm node >" + node->GetExternalName() + "< to >" +
+                                                oldMirror + "<");
+            if (OrvFileTools::FileExists(oldPath) != 0)
+            {
+                const std::string result = services.mirrorJtFile(oldPath);
+                if (!result.empty())
+                    services.eraseJtGeoAttrs(result);
+            }
+            AsmNode* twin = AsmNode::Create(*node, false);
+            AppendNode(twin);
+            twin->SetIsNewFile(1);
+            twin->ResetQlnEntities();
+            twin->Rename(OrvFileTools::GetBaseName(newMirror), oldMirror, newMirror, {});
+            services.createDefaultEntities(twin);
+            for (AsmLink* link : mirrored)
+            {
+                link->RerouteToChild(twin);
+                if (link->Subtract(mirror) != 0)
+                {
+                    OrvQuorel::AbortWithCode(270, "Failed to correct a mirror transformation to >" + oldMirror + "<",
+                                             1);
+                    return;
+                }
+                OrvQLNEntity* relation = link->GetQlnEntity();
+                OrvQLNEntity* twinFile = twin->GetQlnFileEntity();
+                if (relation == nullptr || twinFile == nullptr)
+                {
+                    OrvQuorel::Abort(InternalError(context, "Missing qln entity on link"), 1);
+                    return;
+                }
+                relation->SetAttrVal("Right-r", twinFile->GetPrefixedId(), ORV_QLN_ATTR_ENCODING_UTF8);
+            }
+            if (mirrored.size() == fathers)
+            {
+                if (node->GetNumFathers() != 0)
+                {
+                    OrvQuorel::AbortWithCode(270,
+                                             InternalError(context, ">" + node->GetExternalName() + "< still has >" +
+                                                                        std::to_string(node->GetNumFathers()) +
+                                                                        "< fathers"),
+                                             1);
+                    return;
+                }
+                if (OrvQLNEntity* file = node->GetQlnFileEntity())
+                    file->SetOutputActivation(ORV_QLN_OUTPUT_NEVER);
+                OrvQuorel::DebugOutput(context, "Delete the original JT asm node >" + node->GetExternalName() + "<");
+                DiscardNode(node);
+                repeat = true;
+                if (IsLeafName(node->GetExternalName()))
+                {
+                    services.addDeleteCandidate(
+                        OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + node->GetExternalName()),
+                        "DELETE_EVENTUALLY");
+                }
+            }
+        }
+    }
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context, "Asm in the end");
+        g_MasterAsmStruct.Dump(1);
+    }
 }

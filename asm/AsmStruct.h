@@ -14,6 +14,7 @@ class AsmLink;
 class AsmConnector;
 class AsmStruct;
 class ORVNXPart;
+class OrvQLNEntity;
 
 // Services of the upper layers (driver, master data, sub-assembly
 // processing, NX metadata) that the structure passes call. The upper layers
@@ -59,6 +60,16 @@ struct AsmStructServices
     std::function<int()> getClassificationMode;
     // Whether any file is recorded under a statistics value.
     std::function<bool(int)> hasStats;
+    // JT tools: mirrors a JT file into its folder and returns the mirrored
+    // file's path ("" when nothing was written); erases the geometric
+    // attributes of a mirrored JT; renames JT clones by simple renaming.
+    std::function<std::string(const std::string&)> mirrorJtFile;
+    std::function<void(const std::string&)> eraseJtGeoAttrs;
+    std::function<void()> useSimpleJtRename;
+    // Master data: default QLN entities of one node.
+    std::function<void(AsmNode*)> createDefaultEntities;
+    // Descriptive attributes of an artificial file entity (part number, external name).
+    std::function<void(OrvQLNEntity*, const std::string&, const std::string&)> setArtificialAttributes;
 
     static AsmStructServices& Get();
     // Back to the defaults (tests).
@@ -154,6 +165,11 @@ public:
     void CheckBlankOnlyPartNumbers();
     // Twins of products whose files exist with the good-UUID prefix.
     void CreateParallelTree();
+
+    // JT nodes of a QLN export become NX wrapper parts; mirrored JT instances
+    // are removed (update) or point to a mirrored copy (export).
+    void ScanForJTWrapper();
+    void ScanForJTMirrorParts();
 
     // Post-processing after an import, and the cycle check before it: true
     // when a cycle is reachable from the start (null: from any node).

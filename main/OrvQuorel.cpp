@@ -264,6 +264,7 @@ void OrvQuorel::InstallStructureServices()
     services.removeParkedDuplicates = OrvQuorel::RemoveParkedDuplicates;
     services.setSendToRequired = OrvQuorel::SetSendToRequired;
     services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
+    services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;
     services.addStats = [](const std::string& path, int type)
     { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(type)); };
     services.hasStats = [](int type) { return OrvQuorelStats::HasStats(static_cast<QUOR_STATS_TYPE>(type)) != 0; };
