@@ -3872,3 +3872,118 @@ void AsmStruct::ScanForJTMirrorParts()
         g_MasterAsmStruct.Dump(1);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Component layer
+
+void AsmStruct::AddCompLayer()
+{
+    const int custMode = OrvQuorel::GetCustMode();
+    if ((custMode != 1 && custMode != 4) || !BoolOption("QuorelBrastowMethodology"))
+        return;
+    OrvQuorel::Print("Adding component layer. (This is done for specific scenarios only!)", "", ORV_OUT_INFO);
+    const bool products = TestSwitch("AsmStructAddCompLayerUseProds");
+    const bool traced = TestSwitch("AsmStructAddCompLayer");
+    const int roots = GetNumRootNodes();
+    if (traced)
+    {
+        OrvQuorel::Print("AsmStruct before AddCompLayer", "", ORV_OUT_INFO);
+        Dump(1);
+    }
+    std::map<std::string, AsmNode*> layers;
+    const int count = GetNumNodes();
+    for (int n = 0; n < count; ++n)
+    {
+        AsmNode* part = mNodes[static_cast<size_t>(n)];
+        if (AsmStructUtils::NodeIsA(part, 26) == 0)
+            continue;
+        const std::string name = part->GetExternalName();
+        const std::string id = part->GetProductIdentifier();
+        std::vector<uint64_t> moved;
+        const uint64_t fathers = part->GetNumFathers();
+        for (uint64_t j = 0; j < fathers; ++j)
+        {
+            AsmLink* link = part->GetFatherLink(j);
+            AsmNode* father = link->GetFather();
+            if (father == nullptr)
+                continue;
+            const std::string fatherId = father->GetProductIdentifier();
+            if (OrvStringTools::StartsWith(id, fatherId) && !TestSwitch("Brastowize" + id) &&
+                !TestSwitch("AsmStructAddCompLayerEnforce"))
+                continue;
+            if (traced)
+            {
+                OrvQuorel::Print("Found a brastow candidate, child: " + part->GetAddressText() + " | " + name, "",
+                                 ORV_OUT_INFO);
+                OrvQuorel::Print("                         father: " + father->GetAddressText() + " | " +
+                                     father->GetExternalName(),
+                                 "", ORV_OUT_INFO);
+                OrvQuorel::Print("Child ProdId >" + id + "< starts NOT with Father ProdId >" + fatherId + "<", "",
+                                 ORV_OUT_INFO);
+            }
+            auto found = layers.find(name);
+            if (found == layers.end())
+            {
+                auto* layer = new AsmNodeNXProd(father->GetFilename());
+                AppendNode(layer);
+                layer->SetIsComponent(products ? 0 : 1);
+                layer->SetId((products ? "added_CP_for_" : "Component_for_") + name);
+                layer->SetFilename(products ? part->GetFilename() : father->GetFilename());
+                layer->SetLocalname(products ? part->GetLocalname() : father->GetLocalname());
+                std::string external = father->GetExternalName();
+                if (products)
+                    external = (id.empty() ? layer->GetId() : id) + ".prt";
+                layer->SetExternalName(external, 0);
+                layer->SetExternalPath(products ? part->GetExternalPath() : father->GetExternalPath(), 0);
+                layer->SetMetaDataEncoding(part->GetMetaDataEncoding());
+                layer->SetProductIdentifier(id);
+                layer->SetProductLabel(part->GetProductLabel());
+                layer->SetProductRevision(part->GetProductRevision());
+                layer->SetProductDefinition(part->GetProductDefinition());
+                layer->SetProductDescription(part->GetProductDescription());
+                layer->SetExternalNameNew(layer->GetExternalName(), 0);
+                layer->SetExternalPathNew(layer->GetExternalPath(), 0);
+                if (products)
+                    layer->AdjustFileNames(1);
+                layers[name] = layer;
+                link->SetChild(layer);
+                layer->AddFatherLink(link);
+                auto* below = new AsmLink(layer, part, 0);
+                below->SetInstanceName(name);
+                layer->AddChildLink(below);
+                part->SetFatherLink(j, below);
+            }
+            else
+            {
+                link->SetChild(found->second);
+                found->second->AddFatherLink(link);
+                moved.push_back(j);
+            }
+            if (traced)
+            {
+                *smpFileLog << OrvLogAlways << "AsmStruct in AddCompLayer, ifthr = " << j << std::endl << std::endl;
+                *smpFileLog << OrvLogAlways << "Note that these dumps are not 100% okay" << std::endl;
+                *smpFileLog << OrvLogAlways << "because the deletion of node1's fathers is not yet done" << std::endl;
+                Dump(1);
+                *smpFileLog << OrvLogAlways << std::endl << "All the nodes " << std::endl;
+                DumpNodeVec();
+            }
+        }
+        for (auto index = moved.rbegin(); index != moved.rend(); ++index)
+            part->RemoveFather(static_cast<int64_t>(*index), 1);
+    }
+    layers.clear();
+    const int now = GetNumRootNodes();
+    if (now != roots)
+    {
+        OrvQuorel::Abort("Internal error in AsmStruct::AddCompLayer - number of root nodes has changed to " +
+                             std::to_string(now),
+                         1);
+        return;
+    }
+    if (traced)
+    {
+        OrvQuorel::Print("AsmStruct after AddCompLayer", "", ORV_OUT_INFO);
+        Dump(1);
+    }
+}

@@ -166,6 +166,9 @@ public:
     // Twins of products whose files exist with the good-UUID prefix.
     void CreateParallelTree();
 
+    // Puts a layer node between NX parts and the assemblies that hold them.
+    void AddCompLayer();
+
     // JT nodes of a QLN export become NX wrapper parts; mirrored JT instances
     // are removed (update) or point to a mirrored copy (export).
     void ScanForJTWrapper();

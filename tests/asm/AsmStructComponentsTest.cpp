@@ -462,3 +462,49 @@ TEST_F(AsmStructComponentsTest, MirroredJtInstancesPointToAMirroredCopyInAnExpor
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, ComponentLayerBetweenAssembliesAndForeignParts)
+{
+    AsmNode* a100 = Add<AsmNodeNXProd>("A100.prt");
+    AsmNode* c300 = Add<AsmNodeNXProd>("C300.prt");
+    AsmNode* own = Add<AsmLeafNXPart>("A100-01.prt");
+    AsmNode* foreign = Add<AsmLeafNXPart>("B200.prt");
+    Link(a100, own);
+    AsmLink* first = Placed(a100, foreign, 1.0);
+    AsmLink* second = Placed(a100, foreign, 1.0);
+    AsmLink* third = Placed(c300, foreign, 1.0);
+    Link(a100, c300);
+
+    g_MasterAsmStruct.AddCompLayer(); // option off
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
+
+    SetOption("QuorelBrastowMethodology", "Yes");
+    g_MasterAsmStruct.AddCompLayer();
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 5);
+    AsmNode* layer = g_MasterAsmStruct.GetNode(4);
+    EXPECT_EQ(layer->GetId(), "Component_for_B200.prt");
+    EXPECT_EQ(layer->IsComponent(), 1);
+    EXPECT_EQ(layer->GetExternalName(), "A100.prt");
+    EXPECT_EQ(layer->GetProductIdentifier(), "B200");
+    for (AsmLink* link : {first, second, third})
+        EXPECT_EQ(link->GetChild(), layer);
+    EXPECT_EQ(layer->GetNumFathers(), 3u);
+    ASSERT_EQ(foreign->GetNumFathers(), 1u);
+    EXPECT_EQ(foreign->GetFatherLink(0)->GetFather(), layer);
+    EXPECT_EQ(foreign->GetFatherLink(0)->GetInstanceName(), "B200.prt");
+    EXPECT_EQ(own->GetNumFathers(), 1u); // prefix of the assembly: no layer
+    EXPECT_EQ(own->GetFatherLink(0)->GetFather(), a100);
+
+    // Product mode, switched on for the own part too.
+    SetTestSwitch("AsmStructAddCompLayerUseProds Brastowize" + own->GetProductIdentifier());
+    g_MasterAsmStruct.AddCompLayer();
+    AsmNode* product = own->GetFatherLink(0)->GetFather();
+    EXPECT_EQ(product->GetId(), "added_CP_for_A100-01.prt");
+    EXPECT_EQ(product->IsComponent(), 0);
+    EXPECT_EQ(product->GetExternalName(), "A100-01.prt");
+}
+
+} // namespace
