@@ -223,6 +223,7 @@ void InstallDefaults(AsmStructServices& services)
         return std::string();
     };
     services.eraseJtGeoAttrs = [](const std::string&) {};
+    services.secondExportIsPlmxml = [] { return false; };
     services.useSimpleJtRename = [] {};
     services.createDefaultEntities = [](AsmNode*) {};
     services.setArtificialAttributes = [](OrvQLNEntity*, const std::string&, const std::string&) {};
@@ -3985,5 +3986,75 @@ void AsmStruct::AddCompLayer()
     {
         OrvQuorel::Print("AsmStruct after AddCompLayer", "", ORV_OUT_INFO);
         Dump(1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Isolated files and clean-up
+
+void AsmStruct::CopyToIsolatedFilesDir()
+{
+    const std::string folder = OrvQuorel::GetWorkingDir(0) + "/" + "IsolatedFiles";
+    OrvFolderTools::CreateDir(folder);
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        // The copy lands in the folder only under a leaf name from the input.
+        if (!IsLeafName(name))
+        {
+            OrvQuorel::PrintSevereWarning("Refusing to copy >" + name + "< outside of >" + folder + "<", "");
+            continue;
+        }
+        OrvFileTools::OrvCopyFile(node->GetUniqueExternalFullPath(), folder + "/" + name, 0);
+    }
+}
+
+void AsmStruct::ShrinkToExistingFiles()
+{
+    // Removing a node never makes another file appear: one walk in node order.
+    std::vector<AsmNode*> missing;
+    for (AsmNode* node : mNodes)
+        if (OrvFileTools::FileExists(node->GetUniqueExternalFullPath()) == 0)
+            missing.push_back(node);
+    for (AsmNode* node : missing)
+        DiscardNode(node);
+}
+
+void AsmStruct::ExportifyNames()
+{
+    if (!TestSwitch("AsmDoExportify"))
+        return;
+    const std::string value = EnumOption("ReplaceSpecialCharacters");
+    const bool plmxml = AsmStructServices::Get().secondExportIsPlmxml();
+    const bool yes = value == "Yes";
+    const bool files = yes || value == "Filenames";
+    const bool models = files || value == "Models";
+    if (!plmxml && !yes && !files && !models)
+        return;
+    *smpFileLog << OrvLogAlways << "@@ INFO    : Processing special characters for output filenames." << std::endl;
+    for (AsmNode* node : mNodes)
+    {
+        const bool model = AsmStructUtils::NodeIsA(node, "model", false) != 0 && models;
+        if (model || files || plmxml)
+        {
+            // All but letters, digits and "_" for models; else only & " < >.
+            const char* characters = model ? nullptr : "&\"<>";
+            auto clean = [characters](const std::string& text)
+            { return OrvStringTools::ExportifyFileName(text, characters, "_"); };
+            node->SetFilename(clean(node->GetFilename()));
+            node->SetLocalname(clean(node->GetLocalname()));
+            node->SetId(clean(node->GetId()));
+            node->SetExternalName(clean(node->GetExternalName()), 0);
+            node->SetExternalNameNew(clean(node->GetExternalNameNew()), 0);
+        }
+        if (yes || plmxml)
+        {
+            const char* characters = yes ? nullptr : "&\"<>";
+            auto clean = [characters](const std::string& text)
+            { return OrvStringTools::Exportify(text, characters, "_"); };
+            node->SetProductIdentifier(clean(node->GetProductIdentifier()));
+            node->SetProductLabel(clean(node->GetProductLabel()));
+            node->SetProductRevision(clean(node->GetProductRevision()));
+        }
     }
 }

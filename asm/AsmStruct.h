@@ -70,6 +70,8 @@ struct AsmStructServices
     std::function<void(AsmNode*)> createDefaultEntities;
     // Descriptive attributes of an artificial file entity (part number, external name).
     std::function<void(OrvQLNEntity*, const std::string&, const std::string&)> setArtificialAttributes;
+    // A second exporter writes PLMXML.
+    std::function<bool()> secondExportIsPlmxml;
 
     static AsmStructServices& Get();
     // Back to the defaults (tests).
@@ -165,6 +167,13 @@ public:
     void CheckBlankOnlyPartNumbers();
     // Twins of products whose files exist with the good-UUID prefix.
     void CreateParallelTree();
+
+    // Isolated files and clean-up: copies the node files into the folder
+    // "IsolatedFiles" of the working directory; removes nodes without a file;
+    // replaces special characters in names as the options ask.
+    void CopyToIsolatedFilesDir();
+    void ShrinkToExistingFiles();
+    void ExportifyNames();
 
     // Puts a layer node between NX parts and the assemblies that hold them.
     void AddCompLayer();

@@ -16,6 +16,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/OrvOrphanManager.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
@@ -1711,4 +1712,144 @@ std::string AsmStructUtils::GetOrphanPartNumber(AsmNode* node)
     if (node->GetMarker("ASM-NODE-PARTNUM-CHOICE", choice) != 0)
         node->SetMarker("ASM-NODE-PARTNUM-CHOICE", choice + " (minus geo counter >" + counter + "<)");
     return assembly.empty() ? partNumber : assembly;
+}
+
+// ---------------------------------------------------------------------------
+// Standalone models and file names
+
+void AsmStructUtils::HandleStandaloneModels(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return;
+    // Fathers are numbered by the pass that made them; a father is no model
+    // or cgr itself, so one walk in node order makes them all.
+    int pass = 0;
+    const int count = structure->GetNumNodes();
+    for (int i = 0; i < count; ++i)
+    {
+        AsmNode* node = structure->GetNode(i);
+        if ((NodeIsA(node, "model", false) == 0 && NodeIsA(node, "cgr", false) == 0) || node->GetNumFathers() != 0)
+            continue;
+        const std::string name = std::to_string(++pass) + "___TMP____FATHER.CATProduct";
+        OrvQuorel::DebugOutput("", "Detected a standalone model/cgr node >" + node->GetExternalName() +
+                                       "<, create an art.father " + name);
+        AsmNode* father = AsmNode::Create(*node, false);
+        father->SetId(name);
+        father->SetExternalName(name, 0);
+        father->SetExternalNameNew(name, 0);
+        AsmStructServices::Get().addDeleteCandidate(OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + name),
+                                                    "DELETE_EVENTUALLY");
+        double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        double translation[3] = {0, 0, 0};
+        new AsmLink(father, node, rotation, translation, 1.0, 1);
+        structure->AppendNode(father);
+    }
+}
+
+void AsmStructUtils::AdjustFileNames(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return;
+    for (int i = 0; i < structure->GetNumNodes(); ++i)
+        structure->GetNode(i)->AdjustFileNames(0);
+}
+
+// ---------------------------------------------------------------------------
+// Catalogs and V4 drawings after a QLN import
+
+namespace
+{
+
+bool InputIsQln()
+{
+    return OrvStringTools::EndsWith(StringOptionValue("InFile"), "qln", true);
+}
+
+void ClassTraceWithDump(const char* context, const std::string& line)
+{
+    if (!ClassTraceOn())
+        return;
+    OrvQuorel::DebugOutput(context, line);
+    if (line.rfind("AsmStruct ", 0) == 0)
+        g_MasterAsmStruct.Dump(1);
+}
+
+} // namespace
+
+void AsmStructUtils::ProcessVisuFiles(AsmStruct*) {}
+
+void AsmStructUtils::ProcessCatalogs(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return;
+    const char* context = "AsmStructUtils::ProcessCatalogs";
+    if (!InputIsQln())
+    {
+        OrvQuorel::DebugOutput(context, "Detection of catalogs is not done elsewhere...");
+        return;
+    }
+    ClassTraceWithDump(context, "AsmStruct before ProcessCatalogs");
+    const std::string noValue = OrvProcessorInfo::GetInstance()->GetProductName(0) + ": unknown attrval";
+    for (int i = 0; i < structure->GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure->GetNode(i);
+        ClassTraceWithDump(context, "Start    for " + node->GetExternalName());
+        if (NodeIsA(node, 17) == 0 || node->IsComponent() != 0)
+            continue;
+        if (node->GetQlnFileEntityOptAttr("Is_catalogpart") != "true")
+            continue;
+        const std::string handle = node->GetQlnFileEntityAttr("J0objecthandle");
+        if (handle.empty() || handle.find(noValue) != std::string::npos)
+            continue;
+        OrvQuorel::Print(">" + node->GetExternalName() + "< appears to be a catalog NX product",
+                         "Prepare to add >" + handle + "< to the NX file", ORV_OUT_INFO);
+        node->SetGenAttr("AsmNodeGenAttr_ObjectHandle", handle);
+    }
+    ClassTraceWithDump(context, "AsmStruct after  ProcessCatalogs");
+}
+
+void AsmStructUtils::ProcessV4Drawings(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return;
+    const char* context = "AsmStructUtils::ProcessV4Drawings";
+    if (!InputIsQln())
+    {
+        OrvQuorel::Output("Detection of V4 drawings only works with qln import",
+                          "All V4 drawing in the master structure will be kept", ORV_OUT_WARNING);
+        return;
+    }
+    ClassTraceWithDump(context, "AsmStruct before ProcessV4Drawings");
+    // The drawings are taken in node order; removing one never makes another.
+    std::vector<AsmNode*> drawings;
+    for (int i = 0; i < structure->GetNumNodes(); ++i)
+        if (NodeIsA(structure->GetNode(i), "V4model_drawing", false) != 0)
+            drawings.push_back(structure->GetNode(i));
+    for (AsmNode* node : drawings)
+    {
+        const std::string name = node->GetExternalName();
+        const std::string newName = node->GetExternalNameNew();
+        OrvQuorel::Print("Node >" + name + "< is a V4 drawing, remove it from the master structure", "", ORV_OUT_INFO);
+        structure->DiscardNode(node);
+        const std::string source = node->GetExternalFullPath();
+        if (OrvFileTools::FileExists(source) != 0 && name != newName)
+        {
+            const std::string target = node->GetExternalFullPathNew();
+            // A new name from the input renames within its folder only, and
+            // never over another file.
+            if (newName.find('/') != std::string::npos || newName.find('\\') != std::string::npos || newName == ".." ||
+                (OrvFileTools::FileExists(target) != 0 && !OrvFileTools::IsSameFile(source, target)))
+            {
+                OrvQuorel::PrintSevereWarning("Refusing to rename >" + name + "< to >" + newName + "<",
+                                              "The target is no file name of its own or exists already");
+            }
+            else
+            {
+                OrvQuorel::Print("'Manually' rename >" + name + "< to >" + newName + "<", "", ORV_OUT_INFO);
+                OrvFileTools::OrvCopyFile(source, target, 1);
+            }
+        }
+        ClassTraceWithDump(context, "AsmStruct after  removal of " + name);
+    }
+    ClassTraceWithDump(context, "AsmStruct after  ProcessV4Drawings");
 }

@@ -71,6 +71,16 @@ public:
     static void PruneSubTree();
     static void DeleteMarkedNodes(AsmStruct* structure, const std::string& marker);
 
+    // Artificial product fathers for fatherless V4 models and cgr files.
+    static void HandleStandaloneModels(AsmStruct* structure);
+    // File and local names of every node from its external name.
+    static void AdjustFileNames(AsmStruct* structure);
+    // After a QLN import: catalog parts get their PDM handle; V4 drawings leave
+    // the structure and their files take the new names.
+    static void ProcessVisuFiles(AsmStruct* structure);
+    static void ProcessCatalogs(AsmStruct* structure);
+    static void ProcessV4Drawings(AsmStruct* structure);
+
     // V4 model children of products that also hold V5 parts are removed.
     static void DeleteInhomV4Children(AsmStruct* structure);
     static void DeleteInhomV4Children(AsmStruct* structure, AsmNode* product);

@@ -2,6 +2,7 @@
 // post-processing, the cycle check and the rename checks.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -505,6 +506,81 @@ TEST_F(AsmStructComponentsTest, ComponentLayerBetweenAssembliesAndForeignParts)
     EXPECT_EQ(product->GetId(), "added_CP_for_A100-01.prt");
     EXPECT_EQ(product->IsComponent(), 0);
     EXPECT_EQ(product->GetExternalName(), "A100-01.prt");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, CatalogsAndV4DrawingsAfterAQlnImport)
+{
+    std::vector<std::unique_ptr<OrvQLNEntity>> entities;
+    auto withFileEntity = [&entities](AsmNode* node, const std::map<std::string, std::string>& attributes)
+    {
+        entities.push_back(std::make_unique<OrvQLNEntity>("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL));
+        for (const auto& [name, value] : attributes)
+            entities.back()->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
+        node->SetQlnFileEntity(entities.back().get(), 1);
+        return node;
+    };
+    AsmNode* catalog =
+        withFileEntity(Add<AsmLeafNXPart>("cat.prt"), {{"Is_catalogpart", "true"}, {"J0objecthandle", "H-1"}});
+    AsmNode* upper =
+        withFileEntity(Add<AsmLeafNXPart>("upper.prt"), {{"Is_catalogpart", "TRUE"}, {"J0objecthandle", "H-2"}});
+    AsmNode* first = withFileEntity(Add<AsmLeafV4>("d1.model", 1), {{"J0dataitemproctype", "j0DRAW"}});
+    AsmNode* second = withFileEntity(Add<AsmLeafV4>("d2.model", 2), {{"J0dataitemproctype", "j0DRAW"}});
+    AsmNode* model = withFileEntity(Add<AsmLeafV4>("m.model", 3), {{"J0dataitemproctype", "j0MODEL"}});
+    first->SetExternalNameNew("d1_new.model", 0);
+    second->SetExternalNameNew("../d2_new.model", 0);
+
+    SetOption("InFile", "input.plmxml");
+    AsmStructUtils::ProcessCatalogs(&g_MasterAsmStruct);
+    AsmStructUtils::ProcessV4Drawings(&g_MasterAsmStruct);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 5);
+    EXPECT_TRUE(Logged("@@ WARNING : Detection of V4 drawings only works with qln import"));
+
+    SetOption("InFile", "input.qln");
+    AsmStructUtils::ProcessCatalogs(&g_MasterAsmStruct);
+    EXPECT_EQ(catalog->GetGenAttr("AsmNodeGenAttr_ObjectHandle"), "H-1");
+    EXPECT_EQ(upper->GetGenAttr("AsmNodeGenAttr_ObjectHandle"), "");
+    EXPECT_TRUE(
+        Logged(">cat.prt< appears to be a catalog NX product\n@@           Prepare to add >H-1< to the NX file"));
+
+    AsmStructUtils::ProcessV4Drawings(&g_MasterAsmStruct);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(2), model);
+    EXPECT_TRUE(TempDir::Exists(mDir / "d1_new.model"));
+    EXPECT_FALSE(TempDir::Exists(mDir / "d1.model"));
+    // A new name that leaves the folder is refused; the file stays.
+    EXPECT_TRUE(TempDir::Exists(mDir / "d2.model"));
+    EXPECT_TRUE(Logged("@@ WARNING!: Refusing to rename >d2.model< to >../d2_new.model<"));
+}
+
+TEST_F(AsmStructComponentsTest, StandaloneModelsIsolatedFilesAndShrinking)
+{
+    AsmNode* a = Add<AsmLeafV4>("a.model", 1);
+    AsmNode* held = Add<AsmLeafV4>("held.model");
+    AsmNode* c = Add<AsmLeafV4>("c.cgr", 2);
+    Link(Add("P.CATProduct", 3), held);
+    AsmStructUtils::HandleStandaloneModels(&g_MasterAsmStruct);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 6);
+    EXPECT_EQ(a->GetFatherLink(0)->GetFather()->GetExternalName(), "1___TMP____FATHER.CATProduct");
+    EXPECT_EQ(c->GetFatherLink(0)->GetFather()->GetExternalName(), "2___TMP____FATHER.CATProduct");
+    EXPECT_EQ(held->GetNumFathers(), 1u);
+    EXPECT_EQ(mDeleted.size(), 2u);
+
+    // Files into the isolated folder; then nodes without a file leave.
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    g_MasterAsmStruct.CopyToIsolatedFilesDir();
+    EXPECT_EQ(TempDir::ReadFile(mDir / "IsolatedFiles/c.cgr"), "xx");
+    g_MasterAsmStruct.ShrinkToExistingFiles();
+    std::vector<std::string> left;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        left.push_back(g_MasterAsmStruct.GetNode(i)->GetExternalName());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.model", "c.cgr", "P.CATProduct"}));
+    EXPECT_EQ(a->GetNumFathers(), 0u); // its father went, it stays
+    OrvQuorel::SetWorkingDir(std::string());
 }
 
 } // namespace
