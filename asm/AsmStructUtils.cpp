@@ -18,6 +18,7 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -1852,4 +1853,93 @@ void AsmStructUtils::ProcessV4Drawings(AsmStruct* structure)
         ClassTraceWithDump(context, "AsmStruct after  removal of " + name);
     }
     ClassTraceWithDump(context, "AsmStruct after  ProcessV4Drawings");
+}
+
+// ---------------------------------------------------------------------------
+// Part-name shortening
+
+void AsmStructUtils::ShrinkFileNames(AsmStruct& structure, int moveFiles)
+{
+    if (!BoolOptionValue("QuorelCutPartNameUnderscores"))
+        return;
+    const char* context = "AsmStructUtils::ShrinkFileNames";
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    OrvOption* patternOption = list == nullptr ? nullptr : list->GetOption("QuorelKeepPartNameTokenPatterns");
+    const std::string patterns = patternOption == nullptr ? std::string("(FP###)") : patternOption->GetValue();
+    if (OrvSystemTools::TestSwitchIsSetTo("Test::OrvStringTools::Shrink") != 0)
+    {
+        const char* const cases[][3] = {{"(FP###)", "A204", "A204"},
+                                        {"(FP###)", "A204_1", "A204_1"},
+                                        {"(FP###)", "A204__3_1", "A204_1"},
+                                        {"(FP###)", "A204_XX_3_1", "A204_1"},
+                                        {"(FP###)", "A204_FP003_3_1", "A204_FP003_1"},
+                                        {"(FP###)", "FP001_FP003_3_1", "FP001_FP003_1"},
+                                        {"(FP###)(A*)(H*)", "BZB_A204_3_1", "BZB_A204_1"},
+                                        {"(FP###)(A*)(H*)", "BZB_H204_3_1", "BZB_H204_1"}};
+        for (const auto& entry : cases)
+        {
+            OrvQuorel::DebugOutput(context, "[" + OrvStringTools::Shrink(entry[1], "_", 1, entry[0]) + "] =?= [" +
+                                                entry[2] + "]");
+        }
+    }
+    std::map<std::string, std::string> moved;
+    std::map<std::string, std::string> revisions;
+    std::map<std::string, std::string> labels;
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        if (NodeIsA(node, "CATPart", false) == 0 && NodeIsA(node, "model", false) == 0 &&
+            NodeIsA(node, "cgr", false) == 0)
+            continue;
+        const std::string source = node->GetExternalFullPath();
+        const std::string oldName = node->GetExternalName();
+        const std::string oldNameNew = node->GetExternalNameNew();
+        node->SetExternalName(OrvStringTools::Shrink(oldName, "_", 1, patterns), 0);
+        node->SetExternalNameNew(OrvStringTools::Shrink(oldNameNew, "_", 1, patterns), 0);
+        const std::string target = node->GetExternalFullPath();
+        if (moveFiles == 0 || OrvFileTools::FileExists(source) == 0)
+            continue;
+        const bool same = source == target || OrvFileTools::IsSameFile(source, target);
+        auto earlier = moved.find(target);
+        if (earlier == moved.end())
+            OrvQuorel::DebugOutput(context, "Nothing was yet moved to >" + target + "<");
+        else
+            OrvQuorel::DebugOutput(context, "formerOldName = >" + earlier->second + "<");
+        // Another file holds the short name: this file and its node keep
+        // their names, so neither file is lost.
+        if (!same && (earlier != moved.end() || OrvFileTools::FileExists(target) != 0))
+        {
+            OrvQuorel::Output(std::string(context) + ": Target file >" + target + "< already exists, >" + source +
+                                  "< keeps its name",
+                              "", ORV_OUT_WARNING);
+            node->SetExternalName(oldName, 0);
+            node->SetExternalNameNew(oldNameNew, 0);
+            continue;
+        }
+        if (!same)
+        {
+            OrvQuorel::Print("Start    moving >" + source + "<", "             to >" + target + "<", ORV_OUT_INFO);
+            OrvFileTools::OrvCopyFile(source, target, 1);
+        }
+        revisions[node->GetExternalName()] = node->GetProductRevision();
+        labels[node->GetExternalName()] = node->GetProductLabel();
+        moved[target] = source;
+    }
+    OrvSTLTools::DumpMap(revisions, "[REV MAP]", false);
+    OrvSTLTools::DumpMap(labels, "[NOM MAP]", false);
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        auto revision = revisions.find(node->GetExternalName());
+        if (revision == revisions.end())
+            continue;
+        const std::string label = labels[node->GetExternalName()];
+        OrvQuorel::DebugOutput(context, "Promoting rev/nom for  = >" + node->GetExternalName() + "<");
+        OrvQuorel::DebugOutput(context, "Changing revision from = >" + node->GetProductRevision() + "< to >" +
+                                            revision->second + "< (" + node->GetAddressText() + ")");
+        OrvQuorel::DebugOutput(context, "Changing nomncltr from = >" + node->GetProductLabel() + "< to >" + label +
+                                            "< (" + node->GetAddressText() + ")");
+        node->SetProductRevision(revision->second);
+        node->SetProductLabel(label);
+    }
 }

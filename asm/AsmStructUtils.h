@@ -71,6 +71,12 @@ public:
     static void PruneSubTree();
     static void DeleteMarkedNodes(AsmStruct* structure, const std::string& marker);
 
+    // Shortens the names of CATIA parts, V4 models and cgr files to their
+    // meaningful tokens; with moveFiles the files follow. A file whose short
+    // name is taken keeps its name and is reported; no file is deleted or
+    // overwritten.
+    static void ShrinkFileNames(AsmStruct& structure, int moveFiles);
+
     // Artificial product fathers for fatherless V4 models and cgr files.
     static void HandleStandaloneModels(AsmStruct* structure);
     // File and local names of every node from its external name.

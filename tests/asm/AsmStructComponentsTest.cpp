@@ -584,3 +584,51 @@ TEST_F(AsmStructComponentsTest, StandaloneModelsIsolatedFilesAndShrinking)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, ShortPartNamesNeverCostAFile)
+{
+    AsmNode* first = Add<AsmLeafV5>("A_X_1.CATPart", 1);
+    AsmNode* second = Add<AsmLeafV5>("A_Y_1.CATPart", 2);
+    AsmNode* nx = Add<AsmLeafNXPart>("N_Z_1.prt", 3);
+    first->SetProductRevision("R1");
+    second->SetProductRevision("R2");
+    AsmStructUtils::ShrinkFileNames(g_MasterAsmStruct, 1); // option off
+    EXPECT_EQ(first->GetExternalName(), "A_X_1.CATPart");
+
+    SetOption("QuorelCutPartNameUnderscores", "Yes");
+    AsmStructUtils::ShrinkFileNames(g_MasterAsmStruct, 1);
+    EXPECT_EQ(first->GetExternalName(), "A_1.CATPart");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "A_1.CATPart"), "x");
+    // The second file would have to overwrite the first: it keeps its name and file.
+    EXPECT_EQ(second->GetExternalName(), "A_Y_1.CATPart");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "A_Y_1.CATPart"), "xx");
+    EXPECT_EQ(second->GetProductRevision(), "R2");
+    EXPECT_TRUE(Logged("already exists, >" + mDir / "A_Y_1.CATPart" + "< keeps its name")) << Log();
+    EXPECT_EQ(nx->GetExternalName(), "N_Z_1.prt");
+
+    // Names only: no file changes.
+    AsmStructUtils::ShrinkFileNames(g_MasterAsmStruct, 0);
+    EXPECT_EQ(second->GetExternalName(), "A_1.CATPart");
+    EXPECT_TRUE(TempDir::Exists(mDir / "A_Y_1.CATPart"));
+}
+
+TEST_F(AsmStructComponentsTest, TagMapListingAndLinksThatEnd)
+{
+    AsmNode* father = Add<AsmNodeNXProd>("f.prt");
+    AsmNode* child = Add<AsmLeafNXPart>("c.prt");
+    AsmLink* link = Link(father, child);
+    link->SetInstanceName("INST");
+    AsmStructUtils::DumpLocalComponentTagMap();
+    EXPECT_FALSE(Logged("TAGMAP["));
+    link->SetLocalOccComponentTag(42); // registers the link under the tag
+    AsmStructUtils::DumpLocalComponentTagMap();
+    EXPECT_TRUE(Logged("@@ INFO    : TAGMAP[42] = [")) << Log();
+    EXPECT_EQ(AsmStructUtils::GetLinkFromLocalOccComponent(42), link);
+    g_MasterAsmStruct.RemoveLink(link); // the link is deleted: its tag is forgotten
+    EXPECT_EQ(AsmStructUtils::GetLinkFromLocalOccComponent(42), nullptr);
+}
+
+} // namespace
