@@ -265,6 +265,9 @@ void OrvQuorel::InstallStructureServices()
     services.setSendToRequired = OrvQuorel::SetSendToRequired;
     services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
     services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;
+    services.createAllDefaultEntities = OrvMDManager::CreateAllDefaultEntities;
+    services.synchAsm = OrvMDManager::SynchAsm;
+    services.makePhysical = [](AsmNode* node) { OrvSubAssManager::MakePhysical(node); };
     services.addStats = [](const std::string& path, int type)
     { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(type)); };
     services.hasStats = [](int type) { return OrvQuorelStats::HasStats(static_cast<QUOR_STATS_TYPE>(type)) != 0; };
