@@ -3351,6 +3351,12 @@ void AsmStruct::PostProcess()
     };
     if (traced)
         dump("AsmStruct before PostProcess");
+    // Every importer ends here, so none passes a cycle on to the walks that follow.
+    if (CheckForCycles(nullptr))
+    {
+        OrvQuorel::AbortWithCode(300, "Cyclic assembly structure", 1);
+        return;
+    }
     AsmStructServices& services = AsmStructServices::Get();
 
     if (BoolOption("QuorelRenameBySaveAs"))

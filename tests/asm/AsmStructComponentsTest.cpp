@@ -235,6 +235,12 @@ TEST_F(AsmStructComponentsTest, CycleCheck)
     EXPECT_TRUE(g_MasterAsmStruct.CheckForCycles(nullptr));
     EXPECT_TRUE(g_MasterAsmStruct.IsCycleFound());
     EXPECT_TRUE(FileLog().find("fatal error: cyclic assembly") != std::string::npos) << FileLog();
+
+    // Post-processing, which every import runs, stops on the cycle with its code.
+    ClearLogs();
+    EXPECT_ABORT(g_MasterAsmStruct.PostProcess(), "Cyclic assembly structure");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 300);
+    EXPECT_TRUE(FileLog().find("fatal error: cyclic assembly") != std::string::npos);
 }
 
 TEST_F(AsmStructComponentsTest, RenameConflictsAbortAndMovesNeverOverwrite)
