@@ -638,3 +638,43 @@ TEST_F(AsmStructComponentsTest, TagMapListingAndLinksThatEnd)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, MissingProductsThatStayProducts)
+{
+    std::vector<std::string> dummies;
+    AsmStructServices::Get().retrieveDummyProduct = [&dummies](AsmNode* node)
+    {
+        dummies.push_back(node->GetExternalName());
+        return std::string();
+    };
+    auto entity = std::make_unique<OrvQLNEntity>("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL);
+    entity->SetAttrVal("J0largecomment", "TO BE CREATED; INVALID DUMMY.", ORV_QLN_ATTR_ENCODING_UTF8);
+    AsmNode* root = Add("R.CATProduct", 1);
+    AsmNode* dummy = Add("D.CATProduct");
+    AsmNode* renamed = Add("old.CATProduct", 1);
+    AsmNode* never = Add("N.CATProduct");
+    dummy->SetQlnFileEntity(entity.get(), 1);
+    renamed->SetExternalNameNew("new.CATProduct", 0); // its new file is missing
+    for (AsmNode* child : {dummy, renamed, never})
+        Link(root, child);
+
+    SetTestSwitch("NeverUseComponents");
+    g_MasterAsmStruct.ScanForQuorelComponents();
+    EXPECT_EQ(dummy->IsComponent(), 0);
+    EXPECT_EQ(renamed->IsComponent(), 0); // the current file exists
+    EXPECT_EQ(never->IsComponent(), 0);
+    EXPECT_EQ(dummies, std::vector<std::string>{"N.CATProduct"});
+
+    // With switched names the new file decides.
+    SetTestSwitch("");
+    SetOption("QuorelSwitchExtNames", "Yes");
+    g_MasterAsmStruct.ScanForQuorelComponents();
+    EXPECT_EQ(renamed->IsComponent(), 1);
+    EXPECT_EQ(dummy->IsComponent(), 0);
+    dummy->SetQlnFileEntity(nullptr, 1);
+}
+
+} // namespace
