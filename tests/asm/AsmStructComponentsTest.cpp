@@ -678,3 +678,27 @@ TEST_F(AsmStructComponentsTest, MissingProductsThatStayProducts)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, ModelsWithEncodedNamesMoveAtOnce)
+{
+    AsmNode* encoded = Add<AsmLeafV4>("m\xC3\xA4.model", 1);
+    AsmNode* plain = Add<AsmLeafV4>("plain.model", 2);
+    encoded->SetExternalNameNew("mae.model", 0);
+    plain->SetExternalNameNew("plain_new.model", 0);
+    g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
+    EXPECT_EQ(encoded->GetExternalName(), "mae.model");
+    EXPECT_TRUE(TempDir::Exists(mDir / "mae.model"));
+    EXPECT_EQ(plain->GetExternalName(), "plain.model");
+    EXPECT_TRUE(TempDir::Exists(mDir / "plain.model"));
+
+    // Nothing in the reverse direction.
+    OrvQuorel::SetDirections(false, true);
+    plain->SetExternalName("m\xC3\xA4.model", 0);
+    g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
+    EXPECT_EQ(plain->GetExternalName(), "m\xC3\xA4.model");
+}
+
+} // namespace
