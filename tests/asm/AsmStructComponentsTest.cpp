@@ -702,3 +702,42 @@ TEST_F(AsmStructComponentsTest, ModelsWithEncodedNamesMoveAtOnce)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, ParallelTreeOfGoodUuidTwins)
+{
+    AsmNode* father = Add("F.CATProduct", 1);
+    AsmNode* product = Add("P.CATProduct", 1);
+    AsmNode* part = Add<AsmLeafV5>("x.CATPart", 1);
+    AsmNode* plain = Add("Q.CATProduct", 1);
+    mDir.Write("GOOD_UUID_P.CATProduct", "twin");
+    Link(father, product)->SetInstanceName("i1");
+    Link(father, product)->SetInstanceName("i2");
+    Link(father, plain);
+    Link(product, part);
+
+    g_MasterAsmStruct.CreateParallelTree();
+
+    AsmNode* twin = nullptr;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        if (g_MasterAsmStruct.GetNode(i)->GetExternalName() == "GOOD_UUID_P.CATProduct")
+            twin = g_MasterAsmStruct.GetNode(i);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->GetProductIdentifier(), "GOOD_UUID_P");
+    ASSERT_EQ(twin->GetNumFathers(), 2u);
+    EXPECT_EQ(twin->GetFatherLink(0)->GetInstanceName(), "GOOD_UUID_i1");
+    EXPECT_EQ(twin->GetFatherLink(1)->GetInstanceName(), "GOOD_UUID_i2");
+    EXPECT_EQ(father->GetNumChildren(), 5u);
+    ASSERT_EQ(twin->GetNumChildren(), 1u);
+    EXPECT_EQ(twin->GetChildLink(0)->GetChild(), part);
+    EXPECT_EQ(part->GetNumFathers(), 2u);
+    // Q has no twin file; the top is an artificial UUID node.
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 6);
+    ASSERT_NE(s_ArtificialRoot, nullptr);
+    EXPECT_NE(s_ArtificialRoot->GetExternalName().find("UUID0000000"), std::string::npos)
+        << s_ArtificialRoot->GetExternalName();
+}
+
+} // namespace

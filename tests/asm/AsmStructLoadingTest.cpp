@@ -11,6 +11,7 @@
 #include "asm/AsmNodeNXProd.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXTesting.h"
+#include "qln/OrvQLNFile.h"
 #include "tests/common/TempDir.h"
 
 namespace
@@ -32,6 +33,9 @@ protected:
         ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
         ORVNXTesting_ResetAll();
         AsmStructServices::Reset();
+        // Collectors made in the patch mode leave their entities with the QLN file.
+        g_MasterAsmStruct.Reset();
+        OrvQLNFile::Reset();
         AsmTest::TearDown();
     }
 
