@@ -12,6 +12,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
@@ -286,6 +287,16 @@ void OrvQuorel::InstallStructureServices()
     services.addDeleteCandidate = OrvQuorel::AddDeleteCandidate;
     services.removeParkedDuplicates = OrvQuorel::ResolveIdenticalFiles;
     services.setSendToRequired = OrvQuorel::SetSendToRequired;
+    services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
+    services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;
+    services.createAllDefaultEntities = OrvMDManager::CreateAllDefaultEntities;
+    services.synchAsm = OrvMDManager::SynchAsm;
+    services.makePhysical = [](AsmNode* node) { OrvSubAssManager::MakePhysical(node); };
+    services.addStats = [](const std::string& path, int type)
+    { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(type)); };
+    services.hasStats = [](int type) { return OrvQuorelStats::HasStats(static_cast<QUOR_STATS_TYPE>(type)) != 0; };
+    services.getClassificationMode = []
+    { return static_cast<int>(OrvNXSingleton::GetInstance()->GetClassificationAndValidation()); };
     services.updateStandaloneDrawing = [](AsmNode*, const std::string& path)
     {
         OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS);
