@@ -11,6 +11,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "main/OrvNXImport.h"
 #include "masterdata/OrvMDManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "run/OrvQuorelStats.h"
@@ -273,4 +274,5 @@ void OrvQuorel::InstallStructureServices()
         part->Save();
         return true;
     };
+    OrvNXImport::InstallScanServices();
 }
