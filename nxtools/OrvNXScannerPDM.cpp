@@ -115,10 +115,12 @@ bool StructureIsSmall(AsmStruct& structure)
 }
 
 // A file name taken from a part file must not lead elsewhere: a leaf name
-// only, no separators, no drive and no way up.
+// only, without separators, drive, way up or characters no file name holds
+// on the data's home platform (the wrapper's placeholder for a refused name
+// has them).
 bool IsLeafName(const std::string& name)
 {
-    return !name.empty() && name.find_first_of("/\\:") == std::string::npos && name != "." && name != "..";
+    return !name.empty() && name.find_first_of("/\\:<>|\"?*") == std::string::npos && name != "." && name != "..";
 }
 
 // The first four characters of the two name hashes read as a number: a
@@ -179,6 +181,19 @@ int TypeOfName(const std::string& name)
         return ORV_VALUE_TYPE_TIME;
     return ORV_VALUE_TYPE_STRING;
 }
+} // namespace
+
+namespace
+{
+// Gives the child list back to the wrapper on every way out, aborts included.
+struct ChildListGuard
+{
+    explicit ChildListGuard(ORVNXComponentList* list) : mList(list) {}
+    ~ChildListGuard() { ORVNXComponent::TidyChildrenList(mList); }
+    ChildListGuard(const ChildListGuard&) = delete;
+    ChildListGuard& operator=(const ChildListGuard&) = delete;
+    ORVNXComponentList* mList;
+};
 } // namespace
 
 // What one child step needs of its father.
@@ -330,6 +345,7 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
             OrvQuorel::PrintSevereWarning("Cannot get child list from >" + path + "<");
             return;
         }
+        const ChildListGuard guard(children);
         Debug("Father >" + fileName + "< has >" + std::to_string(children->mCount) + "< children");
         context.fatherPath = path;
         context.fatherFileName = fileName;
@@ -347,7 +363,6 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
             }
             ProcessChild(context, i, children->mCount, instance, occurrence);
         }
-        ORVNXComponent::TidyChildrenList(children);
     }
 
     if (top)

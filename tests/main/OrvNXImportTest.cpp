@@ -1,0 +1,104 @@
+// The NX importer over stand-in assemblies, and the relation count that the
+// scan takes from instance names.
+
+#include <fstream>
+
+#include "asm/AsmLeafNXPart.h"
+#include "main/OrvNXImport.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxtools/OrvNXScannerPDM.h"
+#include "tests/nxtools/NXToolsTestSupport.h"
+
+namespace
+{
+class OrvNXImportTest : public NXToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        NXToolsTest::SetUp();
+        OrvNXScannerPDM::ResetForTests();
+        OrvNXImport::InstallScanServices();
+    }
+    void TearDown() override
+    {
+        OrvNXScanServices::Reset();
+        OrvNXScannerPDM::ResetForTests();
+        OrvQuorel::SetDirections(false, false);
+        NXToolsTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(OrvNXImportTest, NXFilesAreRecognisedByTheirLastThreeCharacters)
+{
+    const struct
+    {
+        const char* path;
+        bool accepted;
+    } cases[] = {
+        {"Assembly.prt", true}, {"/d/wheel_prt", true}, {"Assembly.PRT", false}, {"/d/folder", false}, {"rt", false}};
+    for (const auto& test : cases)
+        EXPECT_EQ(OrvNXImport::IsNXFile(test.path), test.accepted) << test.path;
+    std::unique_ptr<OrvSpecImport> importer(OrvNXImport::Create());
+    EXPECT_EQ(importer->GetType(), ORV_IMPORT_TYPE_NX);
+}
+
+TEST_F(OrvNXImportTest, ReadFileScansTheAssemblyIntoTheMasterStructure)
+{
+    WritePart("bolt.prt");
+    WritePart("sub.prt", {"bolt.prt"});
+    const std::string top = WritePart("top.prt", {"sub.prt", "sub.prt"});
+    OrvNXImport importer;
+    importer.ReadFile(top);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_EQ(Count("Asm after CreateAsmStruct() (with drawings):"), 1);
+    EXPECT_EQ(Count("Asm after PostProcess():"), 1);
+    EXPECT_EQ(Count("Exiting  for >sub.prt< (already visited)"), 1);
+}
+
+TEST_F(OrvNXImportTest, AFilledMasterStructureIsNotScannedAgain)
+{
+    const std::string top = WritePart("top.prt", {"sub.prt"});
+    g_MasterAsmStruct.AppendNode(new AsmLeafNXPart("/elsewhere/x.prt"));
+    OrvNXImport importer;
+    importer.ReadFile(top);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+    EXPECT_EQ(Count("Entering for >top.prt<"), 0);
+    EXPECT_EQ(Count("Asm after PostProcess():"), 1);
+}
+
+TEST_F(OrvNXImportTest, DirectoryInputIsRefusedClearly)
+{
+    OrvNXImport importer;
+    EXPECT_ABORT(importer.ReadFile(mDir), "directory input is not supported");
+}
+
+TEST_F(OrvNXImportTest, RelationCountComesFromTheCounterOfTheInstanceName)
+{
+    AsmNode* father = new AsmLeafNXPart("/d/f.prt");
+    AsmNode* child = new AsmLeafNXPart("/d/c.prt");
+    g_MasterAsmStruct.AppendNode(father);
+    g_MasterAsmStruct.AppendNode(child);
+    child->SetProductIdentifier("4711");
+    AsmLink link(father, child, 0);
+    const struct
+    {
+        int custMode;
+        const char* name;
+        int count;
+    } cases[] = {
+        {1, "4711_3", 3},   {1, "4711 12", 12},     {1, "4711_x_5", 5}, {1, "4711_", -1},
+        {1, "4711_3a", -1}, {1, "4711_4711_2", -1}, {1, "0815_3", -1},  {2, "4711_3", -1},
+    };
+    for (const auto& test : cases)
+    {
+        OrvQuorel::SetDirections(false, false);
+        OrvQuorel::SetCustMode(test.custMode);
+        OrvQuorel::SetDirections(false, true);
+        link.SetRelCount(7);
+        link.SetInstanceName(test.name);
+        OrvQuorel::SetRelCountFromInstanceName(&link);
+        EXPECT_EQ(link.GetRelCount(), test.count) << test.custMode << " " << test.name;
+    }
+}
