@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "asm/AsmLeafNXPart.h"
+#include "nxtools/OrvMetaAttribute.h"
 #include "base/system/OrvFileTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
@@ -267,4 +268,83 @@ TEST_F(OrvNXScannerPDMTest, LinkNamesLeadingElsewhereDoNotBecomeNodes)
     ASSERT_NE(y, nullptr);
     EXPECT_EQ(y->GetUniqueExternalFullPath(), OrvSystemTools::GetUniquePath(mDir + "/y.prt", 0));
     EXPECT_EQ(Count("which is no plain file name"), 1);
+}
+
+// ---- user properties, last save version and Teamcenter keys
+
+TEST_F(OrvNXScannerPDMTest, UserPropertiesOnlyForTheKindsWhoseOptionIsAStar)
+{
+    const std::string props = "attr PARTNUMBER|String|0|-|4711\nattr MATERIAL|String|0|Phys|steel\n"
+                              "attr COUNT|Integer|0|-|3\n";
+    std::ofstream(mDir + "/leaf.prt") << "NXSIM-PART 1\npart uid=|units=MM\n" << props;
+    std::ofstream(mDir + "/asm.prt") << "NXSIM-PART 1\npart uid=|units=MM\n"
+                                     << props << "comp 1|L_1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n";
+    const struct
+    {
+        const char* partOption;
+        bool leafGetsThem;
+    } cases[] = {{"*", true}, {"MATERIAL", false}, {"", false}};
+    // The wrapper reads categories only on request.
+    SetTestSwitch("DoGetAttributeCategory");
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.partOption);
+        g_MasterAsmStruct.Reset();
+        ORVNXObjectManager::Cleanup();
+        OrvNXScannerPDM::ResetForTests();
+        SetOption("QuorelMetaDataAddtlPropsPart", test.partOption);
+        OrvNXScannerPDM scanner;
+        scanner.CreateAsmStruct(mDir + "/asm.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+        AsmNode* leaf = Node("leaf.prt");
+        ASSERT_NE(leaf, nullptr);
+        const auto material = leaf->GetMetaAttribute("MATERIAL");
+        EXPECT_EQ(material != nullptr, test.leafGetsThem);
+        if (material != nullptr)
+        {
+            EXPECT_EQ(material->GetStringValue(), "steel");
+            EXPECT_EQ(material->GetCategory(), "Phys");
+            EXPECT_EQ(leaf->GetMetaAttribute("COUNT")->GetValueType(), ORV_VALUE_TYPE_INT);
+        }
+        EXPECT_EQ(leaf->GetMetaAttribute("PARTNUMBER"), nullptr);
+        EXPECT_EQ(Node("asm.prt")->GetMetaAttribute("MATERIAL"), nullptr);
+    }
+}
+
+TEST_F(OrvNXScannerPDMTest, UserPropertiesOfAnObjectAreReadOnce)
+{
+    std::ofstream(mDir + "/leaf.prt") << "NXSIM-PART 1\npart uid=|units=MM\nattr MATERIAL|String|0|-|steel\n";
+    ORVNXPart* part = OpenPart("leaf.prt");
+    EXPECT_EQ(OrvNXScannerPDM::ScanUserProps(part).size(), 1u);
+    EXPECT_TRUE(OrvNXScannerPDM::ScanUserProps(part).empty());
+}
+
+TEST_F(OrvNXScannerPDMTest, LastSaveVersionShortOrFull)
+{
+    std::ofstream(mDir + "/leaf.prt") << "NXSIM-PART 1\npart uid=|units=MM\nhist NX 12.0.2.9|u|m|1|1700000000\n";
+    ORVNXPart* part = OpenPart("leaf.prt");
+    const struct
+    {
+        const char* mode;
+        const char* version;
+    } cases[] = {{"Short", "NX 12"}, {"Full", "NX 12.0.2.9"}, {"No", ""}};
+    for (const auto& test : cases)
+    {
+        AsmLeafNXPart node(mDir + "/leaf.prt");
+        SetOption("QuorelScanLastSaveVersion", test.mode);
+        OrvNXScannerPDM::ScanAdditionalProps(part, &node);
+        EXPECT_EQ(node.GetGenAttr("LastSaveVersion"), test.version) << test.mode;
+    }
+}
+
+TEST_F(OrvNXScannerPDMTest, TeamcenterKeysFromTheNodeSkipEmptyNames)
+{
+    AsmLeafNXPart node(mDir + "/x.prt");
+    node.AddMetaAttribute(std::make_shared<OrvMetaAttribute>("ITEM", "000123", 2, ORV_VALUE_TYPE_STRING, 2));
+    node.AddMetaAttribute(std::make_shared<OrvMetaAttribute>("REV", "B", 2, ORV_VALUE_TYPE_STRING, 2));
+    SetOption("QuorelTCKeys", "ITEM;;REV;MISSING");
+    std::map<std::string, std::string> keys;
+    OrvNXScannerPDM::GetTCKeysFromOpt(nullptr, &node, keys);
+    EXPECT_EQ(keys, (std::map<std::string, std::string>{{"ITEM", "000123"}, {"REV", "B"}}));
+    EXPECT_EQ(Count("Cannot use unset/empty attribute >MISSING< as a key for node identification"), 1);
+    EXPECT_ABORT(OrvNXScannerPDM::GetTCKeysFromOpt(nullptr, nullptr, keys), "Missing input");
 }
