@@ -348,3 +348,28 @@ TEST_F(OrvNXScannerPDMTest, TeamcenterKeysFromTheNodeSkipEmptyNames)
     EXPECT_EQ(Count("Cannot use unset/empty attribute >MISSING< as a key for node identification"), 1);
     EXPECT_ABORT(OrvNXScannerPDM::GetTCKeysFromOpt(nullptr, nullptr, keys), "Missing input");
 }
+
+TEST_F(OrvNXScannerPDMTest, UnloadableExistingChildIsRetriedOnceUnlessSwitchedOff)
+{
+    std::ofstream(mDir + "/bad.prt") << "not a part\n";
+    Write("top.prt", {{"bad.prt", "BAD_1"}});
+    for (const bool retry : {true, false})
+    {
+        SCOPED_TRACE(retry);
+        g_MasterAsmStruct.Reset();
+        ORVNXObjectManager::Cleanup();
+        ClearLogs();
+        SetTestSwitch(retry ? ">void<" : "Jira6974");
+        int uuidStats = 0;
+        OrvNXScanServices::Get().addStats = [&](const std::string&, int value, const std::string*)
+        { uuidStats += value == 23 ? 1 : 0; };
+        OrvNXScannerPDM scanner;
+        scanner.CreateAsmStruct(mDir + "/top.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+        EXPECT_EQ(Count("Try to explicitly open the exisiting file >bad.prt<"), retry ? 1 : 0);
+        EXPECT_EQ(Count("< pointing to the existing file >bad.prt<, assume a file corruption or an empty refset "
+                        "conflict"),
+                  1);
+        EXPECT_EQ(uuidStats, 1);
+        EXPECT_NE(Node("bad.prt"), nullptr);
+    }
+}
