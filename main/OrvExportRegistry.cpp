@@ -1,5 +1,6 @@
 #include "main/OrvExportRegistry.h"
 
+#include <algorithm>
 #include <new>
 
 #include "base/log/OrvError.h"
@@ -10,12 +11,12 @@
 
 namespace
 {
-// One row per exporter, probed in order; the row of zeros ends the table.
+// One row per exporter, probed in the fixed order NX, PLMXML, QLN.
 struct ExportFactoryRow
 {
     long long type;
-    OrvSpecExport* (*create)();
-    bool (*accepts)(const std::string& formatName);
+    OrvExportRegistry::CreateFn create;
+    OrvExportRegistry::AcceptsFn accepts;
 };
 
 OrvSpecExport* CreateNXExport()
@@ -27,15 +28,34 @@ bool AcceptsNX(const std::string& formatName)
     return OrvStrMatchNoCase(formatName, "NX");
 }
 
-const ExportFactoryRow kExportFactory[] = {
-    {ORV_EXPORT_TYPE_NX, &CreateNXExport, &AcceptsNX},
-    {0, nullptr, nullptr},
-};
+int Rank(long long type)
+{
+    static const long long kOrder[] = {ORV_EXPORT_TYPE_NX, ORV_EXPORT_TYPE_PLMXML, ORV_EXPORT_TYPE_QLN};
+    const auto* found = std::find(std::begin(kOrder), std::end(kOrder), type);
+    return static_cast<int>(found - std::begin(kOrder));
+}
+
+std::vector<ExportFactoryRow>& Rows()
+{
+    static std::vector<ExportFactoryRow> rows = {{ORV_EXPORT_TYPE_NX, &CreateNXExport, &AcceptsNX}};
+    return rows;
+}
 } // namespace
 
 OrvExportRegistry* OrvExportRegistry::smpInstance = nullptr;
 OrvSpecExport* OrvExportRegistry::smpCurrentExport = nullptr;
 OrvSpecExport* OrvExportRegistry::smpSecondExport = nullptr;
+
+void OrvExportRegistry::AddExporter(OrvExportType type, CreateFn create, AcceptsFn accepts)
+{
+    std::vector<ExportFactoryRow>& rows = Rows();
+    rows.erase(
+        std::remove_if(rows.begin(), rows.end(), [type](const ExportFactoryRow& row) { return row.type == type; }),
+        rows.end());
+    const auto at = std::find_if(rows.begin(), rows.end(),
+                                 [type](const ExportFactoryRow& row) { return Rank(row.type) > Rank(type); });
+    rows.insert(at, ExportFactoryRow{type, create, accepts});
+}
 
 OrvExportRegistry* OrvExportRegistry::GetInstance()
 {
@@ -58,9 +78,9 @@ OrvExportRegistry::~OrvExportRegistry()
 
 long long OrvExportRegistry::ProbeType(const std::string& formatName)
 {
-    for (const ExportFactoryRow* row = kExportFactory; row->type != 0; ++row)
-        if (row->accepts(formatName))
-            return row->type;
+    for (const ExportFactoryRow& row : Rows())
+        if (row.accepts(formatName))
+            return row.type;
     return 0;
 }
 
@@ -75,11 +95,11 @@ OrvSpecExport* OrvExportRegistry::Get(const std::string& formatName)
 
 OrvSpecExport* OrvExportRegistry::CreateExport(const std::string& formatName, bool keep)
 {
-    for (const ExportFactoryRow* row = kExportFactory; row->type != 0; ++row)
+    for (const ExportFactoryRow& row : Rows())
     {
-        if (!row->accepts(formatName))
+        if (!row.accepts(formatName))
             continue;
-        OrvSpecExport* exporter = row->create();
+        OrvSpecExport* exporter = row.create();
         if (keep && exporter != nullptr)
             GetInstance()->mExports.push_back(exporter);
         return exporter;
@@ -133,6 +153,8 @@ void OrvExportRegistry::WriteSecondExport()
 
 void OrvExportRegistry::ResetForTests()
 {
+    Rows().erase(Rows().begin(), Rows().end());
+    Rows().push_back({ORV_EXPORT_TYPE_NX, &CreateNXExport, &AcceptsNX});
     DestroyInstance();
     smpCurrentExport = nullptr;
     smpSecondExport = nullptr;

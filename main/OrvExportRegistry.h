@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-class OrvSpecExport;
+#include "main/OrvSpecExport.h"
 
 // Turns an output format name into an exporter. The registry keeps every
 // exporter it creates, so one object per format serves the whole run (the
@@ -12,7 +12,14 @@ class OrvSpecExport;
 class OrvExportRegistry
 {
 public:
+    using CreateFn = OrvSpecExport* (*)();
+    using AcceptsFn = bool (*)(const std::string& formatName);
+
     static OrvExportRegistry* GetInstance();
+    // Adds the row of an exporter type (the NX row is built in); a second
+    // row for a type replaces the first. Rows keep the probe order NX,
+    // PLMXML, QLN whatever order they are added in.
+    static void AddExporter(OrvExportType type, CreateFn create, AcceptsFn accepts);
     // Deletes every kept exporter, then the registry. The current and second
     // export pointers are left as they are and must not be used afterwards.
     static void DestroyInstance();

@@ -20,6 +20,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvVacuumCleaner.h"
 #include "main/OrvDriverOptions.h"
+#include "main/OrvMainRun.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXSetup.h"
@@ -136,7 +137,9 @@ void RegisterFailure()
     OrvQuorel::SetErrorCodeIfUnset(210);
 }
 
-void WriteExitBanner(int retCode)
+} // namespace
+
+void OrvWriteExitBanner(int retCode)
 {
     const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
     const std::string elTime = OrvProcessorInfo::GetInstance()->GetElapsedTime();
@@ -145,8 +148,6 @@ void WriteExitBanner(int retCode)
     OrvQuorel::ConsoleOutput("Exiting " + product + " at " + OrvSystemTools::ETimeStamp() + elapsed, detail,
                              ORV_OUT_INFO, 2, 1, 1, 0);
 }
-
-} // namespace
 
 void OrvPrintUsage()
 {
@@ -216,6 +217,10 @@ extern "C" int OrvMain(int argc, char** argv)
         if (!tachofile.empty())
             OrvTachometer::TrackTachometerFile(tachofile);
 
+        const int localCode = OrvRunLocalWorkSubProcess(std::vector<std::string>(argv, argv + argc));
+        if (localCode >= 0)
+            return localCode;
+
         if (OrvSystemTools::OddVlmHacks() != 0)
         {
             OrvQuorel::ConsoleOutput("Bye", "", ORV_OUT_INFO, 1, 0, 1, 0);
@@ -254,6 +259,8 @@ extern "C" int OrvMain(int argc, char** argv)
             OrvQuorel::Abort("(The flat dependency scan (-QuorelScanFlat=Yes) is not available)", 1);
         if (OrvSubAssManager::GetSubProcMode() == SUBPROC_MODE_PRD_CRTN)
             OrvQuorel::Abort("(The product creation sub-process (-QuorelSubProcMode=14) is not available)", 1);
+
+        OrvMainRun();
     }
     catch (const OrvError& error)
     {
@@ -263,7 +270,7 @@ extern "C" int OrvMain(int argc, char** argv)
 
     end.Run();
     const int retCode = OrvQuorel::GetReturnCode();
-    WriteExitBanner(retCode);
+    OrvWriteExitBanner(retCode);
     return retCode;
 }
 

@@ -12,3 +12,7 @@ void OrvPrintUsage();
 // ends the run through OrvQuorel::AbortWithCode with the code 211. Ends with
 // the option evaluation.
 void OrvCheckModeAndOptions();
+
+// "Exiting ..." with the elapsed time once the main run stored it, and the
+// return code when it is not 0.
+void OrvWriteExitBanner(int retCode);

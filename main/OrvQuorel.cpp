@@ -64,9 +64,10 @@ std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLin
     {
         if (GetQLNVersion() > 441)
         {
-            char buffer[256];
-            std::snprintf(buffer, sizeof buffer, "%1s%24s%10s", "", base.c_str(), number.c_str());
-            return OrvStringTools::Trim(buffer, " ", 0);
+            // Right-aligned in 24 and 10 columns, then trimmed; long names are never cut.
+            auto rightAligned = [](const std::string& text, size_t width)
+            { return text.size() >= width ? text : std::string(width - text.size(), ' ') + text; };
+            return OrvStringTools::Trim(" " + rightAligned(base, 24) + rightAligned(number, 10), " ", 0);
         }
         const size_t width = number.size() > 9 ? 1 : number.size();
         AsmNode* father = link->GetFather();
@@ -133,7 +134,6 @@ namespace
 
 struct DriverFiles
 {
-    std::map<std::string, std::string> deleteCandidates;
     int sendToRequired = 0;
 };
 
@@ -155,17 +155,41 @@ std::string RevisionAndSNRs(AsmNode* node)
 
 void OrvQuorel::AddDeleteCandidate(const std::string& path, const std::string& marker)
 {
-    if (OrvFileTools::GetFileName(path).empty() || path.back() == '/' || path.back() == '\\')
+    if (OrvFileTools::ExtractFileName(path).empty())
     {
         PrintSevereWarning("OrvQuorel::AddDeleteCandidate expects full paths, input = >" + path + "<", "");
         return;
     }
-    Files().deleteCandidates[OrvSystemTools::GetUniquePath(path, 0)] = marker;
+    const std::string unique = OrvSystemTools::GetUniquePath(path, 0);
+    const std::string artRoot = "ARR00000000.prt";
+    if (GetCustMode() == 1 && OrvFileTools::GetFileName(unique) == artRoot)
+    {
+        Print("Omit the artificial root, this is handled in the end");
+        return;
+    }
+    const std::string word = marker == "DELETE_DEFINTIVELY" ? "(definitively)" : "";
+    if (OrvStringTools::EndsWith(path, ".log"))
+        DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding a logfile " + word);
+    else if (OrvStringTools::EndsWith(path, ".opt"))
+        DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding an optfile " + word);
+    else
+        DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding " + word + ": " + OrvFileTools::GetFileName(unique));
+    const std::string name = OrvFileTools::GetFileName(path);
+    if (AsmStructUtils::IsNewSendtoName(name, 0) == 0 && AsmStructUtils::IsNewSendtoName(name, 1) != 0 &&
+        OrvSystemTools::TestSwitchIsSetTo("RenameArtificially") == 0)
+    {
+        Output(">" + name +
+                   "< is a Clone/Sendto target name (only modulo case sensitivity!), do NOT add it to the delete "
+                   "candidates",
+               "", ORV_OUT_WARNING);
+        return;
+    }
+    Instance().mDeleteCandidates[unique] = marker;
 }
 
 std::map<std::string, std::string> OrvQuorel::GetDeleteCandidates()
 {
-    return Files().deleteCandidates;
+    return Instance().mDeleteCandidates;
 }
 
 void OrvQuorel::SetSendToRequired(int required)
@@ -178,7 +202,7 @@ int OrvQuorel::IsSendToRequired()
     return Files().sendToRequired;
 }
 
-void OrvQuorel::RemoveParkedDuplicates(AsmStruct& structure)
+void OrvQuorel::ResolveIdenticalFiles(AsmStruct& structure)
 {
     const std::string parked = "ASM-NODE-IS-PARKED-PRODUCT";
     auto counts = [](AsmNode* node)
@@ -261,7 +285,7 @@ void OrvQuorel::InstallStructureServices()
     services.getQlnSubMode = OrvMDManager::GetQlnSubMode;
     services.getQlnMode = OrvMDManager::GetQlnMode;
     services.addDeleteCandidate = OrvQuorel::AddDeleteCandidate;
-    services.removeParkedDuplicates = OrvQuorel::RemoveParkedDuplicates;
+    services.removeParkedDuplicates = OrvQuorel::ResolveIdenticalFiles;
     services.setSendToRequired = OrvQuorel::SetSendToRequired;
     services.updateStandaloneDrawing = [](AsmNode*, const std::string& path)
     {

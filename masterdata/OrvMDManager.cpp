@@ -11,11 +11,19 @@
 #include "options/OrvOptionS.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 
 namespace
 {
 int g_QlnMode = ORV_QLN_MODE_UNKNOWN;
+
+// The QLN model sits below the master data and reads the modes through these.
+[[maybe_unused]] const bool g_QlnModesInstalled = []
+{
+    OrvQLNRunModes::Install(&OrvMDManager::GetQlnMode, nullptr, nullptr, nullptr);
+    return true;
+}();
 
 std::string RespDomain()
 {

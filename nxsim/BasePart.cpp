@@ -1,5 +1,7 @@
 #include "nxsim/BasePart.h"
 
+#include "nxsim/AssemblyManager.h"
+
 #include <utility>
 
 #include "nxsim/Annotations.h"
@@ -205,6 +207,13 @@ void BasePart::Close(CloseWholeTree /*wholeTree*/, CloseModified /*closeModified
 Assemblies::ComponentAssembly* BasePart::ComponentAssembly()
 {
     return m_assembly.get();
+}
+
+Assemblies::AssemblyManager* BasePart::AssemblyManager()
+{
+    if (!m_assemblyManager)
+        m_assemblyManager.reset(new Assemblies::AssemblyManager(this));
+    return m_assemblyManager.get();
 }
 
 std::vector<NXString> BasePart::GetAllReferenceSets() const

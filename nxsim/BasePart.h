@@ -22,7 +22,8 @@ class DraftingViewCollection;
 namespace Assemblies
 {
 class ComponentAssembly;
-}
+class AssemblyManager;
+} // namespace Assemblies
 namespace Positioning
 {
 class DisplayedConstraintCollection;
@@ -87,6 +88,7 @@ public:
     PartSaveStatus* SaveAs(const NXString& newFileName);
     void Close(CloseWholeTree wholeTree, CloseModified closeModified, PartCloseResponses* responses);
     NXOpen::Assemblies::ComponentAssembly* ComponentAssembly();
+    NXOpen::Assemblies::AssemblyManager* AssemblyManager();
     std::vector<NXString> GetAllReferenceSets() const;
     NXOpen::ExpressionCollection* Expressions();
     NXOpen::DraftingViewCollection* DraftingViews();
@@ -122,6 +124,7 @@ private:
     bool m_new = false;
     bool m_jtPart = false;
     std::unique_ptr<Assemblies::ComponentAssembly> m_assembly;
+    std::unique_ptr<Assemblies::AssemblyManager> m_assemblyManager;
     PartCollection* m_collection = nullptr;
     std::unique_ptr<NXOpen::PropertiesManager> m_properties;
 };

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "nxsim/NXObject.h"
+#include "nxsim/NXTypes.h"
 
 namespace NXOpen
 {
 class BasePart;
 class ErrorList;
+class PartLoadStatus;
 namespace Assemblies
 {
 
@@ -39,9 +41,20 @@ public:
     ComponentAssembly* DirectOwner() const;
     // The child occurrences in file order; none for an instance.
     std::vector<Component*> GetChildren() const;
+    // The child occurrence standing for the instance; null when none.
+    Component* ChildFor(const Component* instance) const;
     // The parent occurrence; null for the root occurrence and for instances.
     Component* Parent() const;
     bool IsSuppressed() const;
+    // Suppression and blanking change the instance record, so every occurrence of the
+    // instance follows and a save keeps them. The root occurrence refuses both.
+    void Suppress();
+    void Unsuppress();
+    bool IsBlanked() const;
+    // Shows the components exact; unloaded ones are listed as errors. The caller owns the list.
+    static ErrorList* DisplayComponentsExact(const std::vector<Component*>& components);
+    void Blank();
+    void Unblank();
 
     // Stand-in internals.
     // An occurrence's instance (null for the root occurrence); an instance itself.
@@ -62,12 +75,22 @@ public:
     void SetPrototype(BasePart* prototype);
     // Drops the occurrences built below occurrences that place part (which is going away).
     void ForgetBelow(BasePart* part);
+    // Keeps built occurrence trees in step with an edit of source's instances: a new
+    // instance gets a child occurrence below every built occurrence placing source; a
+    // removed one takes its occurrences (and all below them) with it; a replaced one
+    // drops the occurrences built below its occurrences.
+    void InstanceAdded(BasePart* source, Component* instance);
+    void InstanceRemoved(BasePart* source, Component* instance);
+    void InstanceReplaced(Component* instance);
+    // Takes the name from the record again (after a replacement).
+    void RenameFromRecord();
 
     static std::unique_ptr<Component> NewInstance(BasePart* owner, int recordIndex, BasePart* prototype);
     static std::unique_ptr<Component> NewRoot(BasePart* part);
 
 private:
     Component(BasePart* globalOwner, Component* parent, Component* instance, BasePart* recordOwner, int recordIndex);
+    void BuildChildren() const;
     // The part whose instances give this occurrence's children.
     BasePart* SourceOfChildren() const;
 
@@ -94,6 +117,21 @@ public:
     // Part" and "Empty" are known; others and unloaded components are listed as errors.
     // The caller owns the list.
     ErrorList* ReplaceReferenceSetInOwners(const NXString& referenceSet, const std::vector<Component*>& components);
+    // Adds a component placing part into the owning part and returns its occurrence in
+    // the owning part's tree. Throws NXException when part is the owning part or contains
+    // it at any depth (a cycle). The origin is in the owning part's units.
+    Component* AddComponent(BasePart* part, const NXString& referenceSet, const NXString& componentName,
+                            const Point3d& origin, const Matrix3x3& orientation, int layer,
+                            PartLoadStatus** loadStatus);
+    // Removes the component (an occurrence of this part's tree or an instance of this
+    // part) with its instance record. Throws NXException when NX refuses: the master of
+    // a component pattern, or a scripted refusal.
+    void RemoveComponent(Component* component);
+    // Points the instance at another loaded part under a new name; throws NXException on
+    // a cycle. Occurrences built below the instance's occurrences are dropped.
+    void ReplaceInstance(Component* instance, BasePart* part, const std::string& file, const std::string& name);
+    // True when part is owner or places owner at any depth.
+    static bool Contains(BasePart* part, BasePart* owner);
 
     // Stand-in internals: the part's instances in file order.
     const std::vector<std::unique_ptr<Component>>& Instances() const;

@@ -1,6 +1,7 @@
 #pragma once
 // Every class of the stand-in's NX Open face.
 
+#include "nxsim/AssemblyManager.h"
 #include "nxsim/BasePart.h"
 #include "nxsim/ComponentAssembly.h"
 #include "nxsim/ErrorList.h"
@@ -18,5 +19,6 @@
 #include "nxsim/TaggedObject.h"
 #include "nxsim/Update.h"
 #include "nxsim/uf.h"
+#include "nxsim/uf_clone.h"
 #include "nxsim/NXTypes.h"
 #include "nxsim/PropertiesManager.h"

@@ -340,6 +340,17 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
             if (ok)
                 (keyword == "cattr" ? owner->instanceAttributes : owner->occurrenceAttributes).push_back(a);
         }
+        else if (keyword == "cblank")
+        {
+            // "<component id>": the component is blanked; the component comes first.
+            const std::string id = UnescapeField(rest);
+            ok = false;
+            for (ComponentRecord& c : record.components)
+            {
+                if (c.id == id)
+                    ok = c.blanked = true;
+            }
+        }
         else if (keyword == "refset")
         {
             record.referenceSets.push_back(UnescapeField(rest));
@@ -525,7 +536,7 @@ std::string FormatPartText(const PartRecord& r)
         out += "|" + key + "=" + EscapeField(value);
     }
     out += "\n";
-    if (!r.components.empty())
+    if (std::any_of(r.components.begin(), r.components.end(), [](const ComponentRecord& c) { return !c.removed; }))
     {
         out += "Arrangements\n";
     }
@@ -544,6 +555,8 @@ std::string FormatPartText(const PartRecord& r)
     }
     for (const ComponentRecord& c : r.components)
     {
+        if (c.removed)
+            continue;
         out += "comp " + EscapeField(c.id) + "|" + EscapeField(c.name) + "|" + EscapeField(c.file) + "|" +
                EscapeField(c.referenceSet) + "|" + (c.suppressed ? "1" : "0") + "|";
         for (int i = 0; i < 9; ++i)
@@ -573,6 +586,8 @@ std::string FormatPartText(const PartRecord& r)
     }
     for (const ComponentRecord& c : r.components)
     {
+        if (c.removed)
+            continue;
         for (const AttributeRecord& a : c.instanceAttributes)
         {
             out += "cattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
@@ -581,6 +596,8 @@ std::string FormatPartText(const PartRecord& r)
         {
             out += "oattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
         }
+        if (c.blanked)
+            out += "cblank " + EscapeField(c.id) + "\n";
     }
     for (const ExpressionRecord& e : r.expressions)
     {

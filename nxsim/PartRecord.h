@@ -40,6 +40,8 @@ struct ComponentRecord
     double rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     double translation[3] = {0, 0, 0};
     bool drafting = false;                             // a drafting component of a drawing
+    bool blanked = false;                              // hidden in NX ("cblank" record)
+    bool removed = false;                              // deleted in session; never written
     std::vector<std::string> extraFields;              // fields of a newer format, kept on save
     std::vector<AttributeRecord> instanceAttributes;   // "cattr" records
     std::vector<AttributeRecord> occurrenceAttributes; // "oattr" records (occurrence in this part)

@@ -66,6 +66,11 @@ Simulator::Simulator()
         {UF_err_locking_disabled, "Attribute locking is disabled for this NX session"},
         {UF_err_bad_parameter, "The second parameter passed in was invalid."},
         {UF_err_not_initialized, "UF is not initialized"},
+        {905001, "No clone operation is in progress"},
+        {905002, "No assembly was added to the clone operation"},
+        {905003, "The output file already exists"},
+        {905004, "No name was given for the output part"},
+        {905005, "The output part could not be written"},
     };
     const char* faults = std::getenv("NXSIM_FAULTS");
     if (faults != nullptr && *faults != '\0')

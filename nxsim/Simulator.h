@@ -18,6 +18,19 @@ class TaggedObject;
 namespace nxsim
 {
 
+// The state of one UF_CLONE operation (between UF_CLONE_initialise and UF_CLONE_terminate).
+typedef int (*CloneNameCallback)(int kind, const char* input, char** output);
+struct CloneState
+{
+    CloneNameCallback callback = nullptr;
+    std::string callbackName;
+    bool initialised = false;
+    bool dryRun = false;
+    int naming = 0;
+    std::string logFile;
+    std::vector<std::string> parts; // full paths of the parts added, root first
+};
+
 struct Fault
 {
     std::string pattern; // part file name glob, "*" for any
@@ -61,6 +74,8 @@ public:
     tag_t nextTag = 1;
     std::unordered_map<tag_t, NXOpen::TaggedObject*> objects;
     unsigned long long uidCounter = 0;
+    CloneState clone;
+    unsigned long long uniqueNameCounter = 0;
 
 private:
     Simulator();

@@ -676,12 +676,11 @@ tag_t UF_ASSEM_ask_part_occ_of_inst(tag_t parentOccurrence, tag_t instance)
     NXOpen::Assemblies::Component* parent = ComponentOfTag(parentOccurrence);
     if (parent == nullptr || !parent->IsOccurrence())
         return NULL_TAG;
-    for (NXOpen::Assemblies::Component* child : parent->GetChildren())
-    {
-        if (child->Instance() != nullptr && child->Instance()->Tag() == instance)
-            return child->Tag();
-    }
-    return NULL_TAG;
+    const NXOpen::Assemblies::Component* wanted = ComponentOfTag(instance);
+    if (wanted == nullptr || wanted->IsOccurrence())
+        return NULL_TAG;
+    const NXOpen::Assemblies::Component* child = parent->ChildFor(wanted);
+    return child != nullptr ? child->Tag() : NULL_TAG;
 }
 
 int UF_ASSEM_ask_component_data(tag_t component, char partName[MAX_FSPEC_BUFSIZE],

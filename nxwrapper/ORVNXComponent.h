@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXTransform.h"
 
+class ORVNXComparator;
 class ORVNXComponent;
 class ORVNXComponentAssembly;
 
@@ -146,6 +148,34 @@ public:
     void ResetTzrSuppressionFlag();
     static std::string SuppressionAsString(ORV_NXCOMP_SUPPRESSION suppression);
 
+    // ---- matching, adding, removing and replacing children
+    // 1 when this component matches the comparator, else 0.
+    int Matches(ORVNXComparator& comparator);
+    // The first child occurrence (depth 0: direct children, else all levels) that matches, or null.
+    ORVNXComponent* GetMatchingChildComponent(ORVNXComparator& comparator, int depth);
+    // Forwarded to the direct owner assembly; a null name or stable id counts as empty.
+    ORVNXComponent* AddComponent(const char* partFile, ORVNXTransform& transform, const char* name,
+                                 const char* stableId);
+    ORVNXComponent* AddComponent(ORVNXPart& part, ORVNXTransform& transform, const std::string& name,
+                                 const std::string& stableId);
+    // Removes every matching child that may go; 0 done, 1 error. removed counts only the
+    // children that left NX (a tolerated refusal leaves the child suppressed and uncounted).
+    int RemoveChildComponents(ORVNXComparator& comparator, int depth, int& removed);
+    // Replaces the part an occurrence places, with NX's replace builder / by substitution.
+    static ORVNXComponent* ReplaceComponentCPP(ORVNXComponent* occurrence, const char* path, int check);
+    static ORVNXComponent* ReplaceComponent(ORVNXComponent* occurrence, const char* path);
+
+    // ---- orphans, hiding and suppression changes
+    // Flags this component's wrappers (instance, equivalents, children) removed; 0, or 1 after an NX error.
+    int MarkOrphans();
+    // The wrappers MarkOrphans flags, gathered while NX still has their objects.
+    int CollectOrphans(std::vector<ORVNXComponent*>& orphans);
+    int IsNXHidden();
+    int SetNXHidden(int hide);
+    // 0, or 1 when the component did not end in the target state.
+    int SetSuppression(ORV_NXCOMP_SUPPRESSION target);
+    void ShowExact();
+
     // Plugs component creation and the component queries into the object manager.
     static void InstallHooks();
 
@@ -157,6 +187,13 @@ protected:
 
 private:
     void* GetPrototypeHandle();
+    ORVNXComponent* AddComponentInt(std::string& partFile, ORVNXTransform& transform, const std::string& name,
+                                    const std::string& stableId);
+    // Compares child index of the list; a right side that cannot be set up is no match.
+    static bool ChildMatches(ORVNXComparator& comparator, ORVNXComponentList* list, int index);
+    // The direct children of a root occurrence are the local occurrences of their
+    // instances: telling the instances spares each a search through the whole list.
+    static void KnowLocalOccurrences(ORVNXComponentList* directChildrenOfRoot);
     HNXCOMPONENTLIST GetDirectChildrenHandles();
     ORVNXComponentAssembly* GetDirectOwnerAssembly();
     ORVNXComponent* GetInstanceAsOccurrence(ORVNXComponent& child);

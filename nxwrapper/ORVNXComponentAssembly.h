@@ -4,8 +4,10 @@
 
 #include "nxwrapper/ORVNXObject.h"
 
+class ORVNXComparator;
 class ORVNXComponent;
 class ORVNXPart;
+class ORVNXTransform;
 
 // The wrapper of a part's NX component assembly. Made and owned by the object manager.
 class ORVNXComponentAssembly : public ORVNXObject
@@ -33,9 +35,30 @@ public:
     const std::string& GetInsertionRefsetName() const { return mInsertionRefsetName; }
     void Dump(int indent);
 
+    // ---- adding components; the result is the new occurrence, or null
+    ORVNXComponent* AddComponent(const char* partFile, ORVNXTransform& transform, const char* name,
+                                 const char* stableId);
+    ORVNXComponent* AddComponentInt(std::string& partFile, ORVNXTransform& transform, const std::string& name,
+                                    const std::string& stableId);
+    ORVNXComponent* AddComponent(ORVNXPart& part, ORVNXTransform& transform, const std::string& name,
+                                 const std::string& stableId);
+
+    // ---- removing and matching children
+    // 0 removed, 1 null handle, 2 left in NX: skipped (marked CANNOT_BE_REMOVED before) or
+    // refused by NX in a tolerated way (then suppressed and marked CANNOT_BE_REMOVED).
+    int RemoveChildComponent(ORVNXComponent& component);
+    // The index-th direct child of the root component; always 0.
+    int RemoveChildComponent(int index);
+    int RemoveChildComponents(ORVNXComparator& comparator, int childSelection, int& numRemoved);
+    ORVNXComponent* GetMatchingChildComponent(ORVNXComparator& comparator, int childSelection);
+
     static void InstallHooks();
 
 private:
+    ORVNXComponent* AddComponentWithStableId(ORVNXPart& part, ORVNXTransform& transform, const std::string& name,
+                                             const std::string& stableId);
+    ORVNXComponent* AddComponentWithoutStableId(ORVNXPart& part, ORVNXTransform& transform, const std::string& name);
+
     std::string mName;
     std::string mInsertionRefsetName;
     ORVNXPart* mOwnerPart = nullptr;

@@ -1,39 +1,73 @@
 #include "qln/OrvQLNEntity.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <vector>
+#include <cstring>
+#include <unordered_map>
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNEntityGrid.h"
+#include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 
 namespace
 {
 
 const char* const kPlaceholderId = "<unknown qln entity ID>";
+const int kQlnModeImportPatch = 3;
+
+// The relations that lead to or from an entity, as found in one entity list:
+// with the entity grid off, searches look here instead of walking the list.
+// The index belongs to one list; it is made again when the list or any entity
+// changed what it would hold.
+struct ListIndex
+{
+    const OrvQLNEntity* const* data = nullptr;
+    size_t size = 0;
+    uint64_t generation = UINT64_MAX;
+    const OrvQLNEntity* samples[3] = {nullptr, nullptr, nullptr};
+    bool hasNull = false;
+    std::unordered_map<std::string, size_t> firstByKey;
+    std::unordered_map<std::string, std::vector<size_t>> childRelations;
+    std::unordered_map<std::string, std::vector<size_t>> fatherRelations;
+};
 
 struct EntityRegistry
 {
-    std::map<std::string, OrvQLNEntity*> byPrefixedId;
-    // Keys each live entity was registered under, so that a deleted entity is
-    // never handed out again.
-    std::map<const OrvQLNEntity*, std::vector<std::string>> keysOf;
+    // Per key, the registrations by their order; the latest answers.
+    std::unordered_map<std::string, std::map<uint64_t, OrvQLNEntity*>> byKey;
+    uint64_t nextRegistration = 1;
     // Gives each entity a number for its address text: artificial ids written
     // into files must not change from run to run.
     uint64_t nextSerial = 1;
+    // Grows whenever an entity comes, goes, or changes its id or relation ends.
+    uint64_t generation = 0;
     int attrAccessTrace = -1;
     int entityGrid = -1;
+    int validate = -1;
+    int serializationMode = ORV_QLN_SER_UNDEFINED;
+    int inflationUsage = 0;
+    int inflationSwitchCount = 0;
+    int matrixCellCounter = 0;
+    ListIndex listIndex;
 };
 
+// Never destroyed: entities owned by other process-wide objects may die after
+// the end of main and still leave the registry.
 EntityRegistry& Registry()
 {
-    static EntityRegistry registry;
-    return registry;
+    static EntityRegistry* registry = new EntityRegistry();
+    return *registry;
+}
+
+std::string Key(const std::string& prefixedId)
+{
+    return OrvStringTools::ToUpper(prefixedId);
 }
 
 std::string Qlnify(const std::string& name)
@@ -41,36 +75,90 @@ std::string Qlnify(const std::string& name)
     return OrvQLNTypeUtils::Qlnify(name);
 }
 
-bool IsMatrixAttrName(const std::string& normalized)
-{
-    return normalized == Qlnify("j0StandardsMatrix") || normalized == Qlnify("j0MaterialDetailMatrix");
-}
-
 bool TestSwitch(const char* name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
-std::string SourceAsStr(OrvQLNEntitySource source)
+bool IsMatrixAttrName(const std::string& normalized)
 {
-    switch (source)
+    return normalized == Qlnify("j0StandardsMatrix") || normalized == Qlnify("j0MaterialDetailMatrix");
+}
+
+bool IsRelationEnd(const std::string& normalized)
+{
+    return normalized == OrvQLNEntity::NormalizeAttrName("Left-r") ||
+           normalized == OrvQLNEntity::NormalizeAttrName("Right-r");
+}
+
+bool InList(const char* const* names, size_t count, const std::string& name)
+{
+    for (size_t i = 0; i < count; ++i)
     {
-    case ORV_QLN_SOURCE_UNDETERMINED: return "<unknown source>";
-    case ORV_QLN_SOURCE_INFILE: return "<from infile>";
-    case ORV_QLN_SOURCE_INTERNAL: return "<internal>";
-    case ORV_QLN_SOURCE_SPECIAL: return "<special>";
+        if (name == names[i])
+            return true;
     }
-    return "<unknown source>";
+    return false;
+}
+
+const char* const kAssemblyFileClasses[] = {"j0NXAsm", "j0CdiAss", "j0CatPrd", "j0JTAsm"};
+// The CATIA part class in fourth place: a CATIA part is a part file, and the
+// product class already counts as an assembly.
+const char* const kPartFileClasses[] = {"j0NXPrt", "JT", "j0Cdi3D", "j0CatPrt"};
+const char* const kDrawingFileClasses[] = {"j0NXDrw", "j0Cdi2D", "j0CatDrw", "TIFF"};
+
+const ListIndex& IndexOf(const OrvQLNEntityList& list)
+{
+    EntityRegistry& registry = Registry();
+    ListIndex& index = registry.listIndex;
+    const OrvQLNEntity* samples[3] = {nullptr, nullptr, nullptr};
+    if (!list.empty())
+    {
+        samples[0] = list.front();
+        samples[1] = list[list.size() / 2];
+        samples[2] = list.back();
+    }
+    if (index.data == list.data() && index.size == list.size() && index.generation == registry.generation &&
+        std::equal(samples, samples + 3, index.samples))
+    {
+        return index;
+    }
+    index = ListIndex();
+    index.data = list.data();
+    index.size = list.size();
+    index.generation = registry.generation;
+    std::copy(samples, samples + 3, index.samples);
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        const OrvQLNEntity* entity = list[i];
+        if (entity == nullptr)
+        {
+            index.hasNull = true;
+            continue;
+        }
+        index.firstByKey.emplace(Key(entity->GetPrefixedId()), i);
+        if (entity->IsRelation() != 0)
+        {
+            index.childRelations[Key(entity->GetOptAttrVal("Left-r"))].push_back(i);
+            index.fatherRelations[Key(entity->GetOptAttrVal("Right-r"))].push_back(i);
+        }
+    }
+    return index;
+}
+
+std::string IdOrNone(const OrvQLNEntity* entity)
+{
+    return entity != nullptr ? entity->GetPrefixedId() : "<none>";
 }
 
 } // namespace
 
+// ---- Construction, copying, identity -------------------------------------
+
 OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) : mSerial(Registry().nextSerial++)
 {
     if (OrvQLNTypeUtils::IsRegisteredEntityType(type) == 0)
-    {
         OrvQuorel::Abort("Bad type in ctor of OrvQLNEntity : " + type, 1);
-    }
     if (TestSwitch("OrvQLNEntity") || TestSwitch("ORVQLNDEBUG"))
         mDebugLevel = 1;
     if (TestSwitch("OrvQLNEntity2") || TestSwitch("ORVQLNDEBUG2"))
@@ -79,12 +167,12 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) :
     mSource = source;
     SetId(kPlaceholderId, 0);
     const std::string registered = OrvQLNTypeUtils::GetRegisteredTypeName(type);
-    mIsMaster = OrvQLNTypeUtils::IsRegisteredMasterType(registered) != 0;
-    mIsVersion = OrvQLNTypeUtils::IsRegisteredVersionType(registered) != 0;
-    mIsFolder = OrvQLNTypeUtils::IsRegisteredFolderType(registered) != 0;
-    mIsFile = OrvQLNTypeUtils::IsRegisteredFileType(registered) != 0;
-    mIsNode = OrvQLNTypeUtils::IsRegisteredNodeType(registered) != 0;
-    mIsRelation = OrvQLNTypeUtils::IsRegisteredRelType(registered) != 0;
+    mIsMaster = OrvQLNTypeUtils::IsRegisteredMasterType(registered);
+    mIsVersion = OrvQLNTypeUtils::IsRegisteredVersionType(registered);
+    mIsFolder = OrvQLNTypeUtils::IsRegisteredFolderType(registered);
+    mIsFile = OrvQLNTypeUtils::IsRegisteredFileType(registered);
+    mIsNode = OrvQLNTypeUtils::IsRegisteredNodeType(registered);
+    mIsRelation = OrvQLNTypeUtils::IsRegisteredRelType(registered);
     SetAttrValISO8859("Class", registered);
     EntityRegistry& registry = Registry();
     if (registry.attrAccessTrace == -1)
@@ -92,23 +180,22 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) :
     if (registry.entityGrid == -1)
     {
         registry.entityGrid =
-            OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH || TestSwitch("DontUseEntityGrid") ? 0 : 1;
+            OrvQLNRunModes::GetQlnMode() == kQlnModeImportPatch || TestSwitch("DontUseEntityGrid") ? 0 : 1;
     }
 }
 
-OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other)
-    : mDebugLevel(other.mDebugLevel), mType(other.mType), mClassCache(other.mClassCache), mSource(other.mSource),
-      mIsMaster(other.mIsMaster), mIsVersion(other.mIsVersion), mIsFolder(other.mIsFolder), mIsFile(other.mIsFile),
-      mIsNode(other.mIsNode), mIsRelation(other.mIsRelation), mValues(other.mValues), mPositions(other.mPositions),
-      mNamesByPosition(other.mNamesByPosition), mActivations(other.mActivations), mValTypes(other.mValTypes),
-      mEncodings(other.mEncodings), mOutputActivation(other.mOutputActivation), mSerial(Registry().nextSerial++)
+OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other) : mSerial(Registry().nextSerial++)
 {
+    mDebugLevel = other.mDebugLevel;
     if (mDebugLevel == 2)
     {
         Trace("OrvQLNEntity::OrvQLNEntity", "Entering copy ctor, copying:");
         other.Dump(nullptr, "");
     }
+    mType = other.mType;
+    mClassCache = other.mClassCache;
     SetId(other.mId, 1);
+    CopyFrom(other);
     if (mDebugLevel == 2)
     {
         Trace("OrvQLNEntity::OrvQLNEntity", "Exiting copy ctor, source:");
@@ -118,58 +205,99 @@ OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other)
     }
 }
 
+OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other, WorkingCopy) : mSerial(Registry().nextSerial++)
+{
+    mDebugLevel = other.mDebugLevel;
+    mType = other.mType;
+    mClassCache = other.mClassCache;
+    mId = other.mId;
+    CopyFrom(other);
+    ++Registry().generation;
+}
+
+void OrvQLNEntity::CopyFrom(const OrvQLNEntity& other)
+{
+    mSource = other.mSource;
+    mIsMaster = other.mIsMaster;
+    mIsVersion = other.mIsVersion;
+    mIsFolder = other.mIsFolder;
+    mIsFile = other.mIsFile;
+    mIsNode = other.mIsNode;
+    mIsRelation = other.mIsRelation;
+    ResetTypeTestCaches();
+    mAttributes = other.mAttributes;
+    mLooseValTypes = other.mLooseValTypes;
+    mNamesByPosition.assign(mAttributes.size(), nullptr);
+    for (const auto& entry : mAttributes)
+        mNamesByPosition[static_cast<size_t>(entry.second.position)] = &entry.first;
+    mOutputActivation = other.mOutputActivation;
+}
+
+std::unique_ptr<OrvQLNEntity> OrvQLNEntity::MakeWorkingCopy() const
+{
+    return std::unique_ptr<OrvQLNEntity>(new OrvQLNEntity(*this, WorkingCopy()));
+}
+
 OrvQLNEntity::~OrvQLNEntity()
 {
-    delete mShadowCopy;
+    Unregister();
+    if (mInGrid)
+        OrvQLNEntityGrid::GetInstance()->Forget(this);
+    ++Registry().generation;
+}
+
+void OrvQLNEntity::Unregister()
+{
     EntityRegistry& registry = Registry();
-    auto keys = registry.keysOf.find(this);
-    if (keys != registry.keysOf.end())
+    for (const auto& [key, number] : mRegistrations)
     {
-        for (const std::string& key : keys->second)
-        {
-            auto entry = registry.byPrefixedId.find(key);
-            if (entry != registry.byPrefixedId.end() && entry->second == this)
-            {
-                registry.byPrefixedId.erase(entry);
-            }
-        }
-        registry.keysOf.erase(keys);
+        auto entry = registry.byKey.find(key);
+        if (entry == registry.byKey.end())
+            continue;
+        entry->second.erase(number);
+        if (entry->second.empty())
+            registry.byKey.erase(entry);
     }
+    mRegistrations.clear();
 }
 
 bool OrvQLNEntity::Equals(const OrvQLNEntity* other) const
 {
     if (other == nullptr)
         return false;
-    if (mValues.size() != other->mValues.size())
+    const char* context = "OrvQLNEntity::Equals";
+    if (mAttributes.size() != other->mAttributes.size())
     {
-        Trace("OrvQLNEntity::Equals", "map sizes differ (" + std::to_string(mValues.size()) + "/" +
-                                          std::to_string(other->mValues.size()) + ")");
+        Trace(context, "map sizes differ (" + std::to_string(mAttributes.size()) + "/" +
+                           std::to_string(other->mAttributes.size()) + ")");
         return false;
     }
-    for (const auto& [name, value] : mValues)
+    for (const auto& [name, attribute] : mAttributes)
     {
-        auto found = other->mValues.find(name);
-        if (found == other->mValues.end())
+        const std::string& value = attribute.value;
+        auto found = other->mAttributes.find(name);
+        if (found == other->mAttributes.end())
         {
-            Trace("OrvQLNEntity::Equals", "attribute [" + name + "] not found in second map");
+            Trace(context, "attribute [" + name + "] not found in second map");
             return false;
         }
-        if (found->second != value)
+        if (found->second.value != value)
         {
-            Trace("OrvQLNEntity::Equals",
-                  "attribute [" + name + "] differs in second map (" + value + "/" + found->second + ")");
+            Trace(context,
+                  "attribute [" + name + "] differs in second map (" + value + "/" + found->second.value + ")");
             return false;
         }
         if (GetAttrEncoding(name) != other->GetAttrEncoding(name))
         {
-            Trace("OrvQLNEntity::Equals", "attribute [" + name + "] encoding differs in second map");
+            Trace(context, "attribute [" + name + "] encoding differs in second map");
             return false;
         }
     }
     return true;
 }
 
+// The shadow copy keeps the entity's former self for writing; it must not take
+// the entity's place in the lookups by id.
 void OrvQLNEntity::MakeShadowCopy()
 {
     if (mShadowCopy != nullptr)
@@ -177,7 +305,7 @@ void OrvQLNEntity::MakeShadowCopy()
         Trace("", "QLN entity >" + GetPrefixedId() + "< already has a shadow copy, do not recreate");
         return;
     }
-    mShadowCopy = new OrvQLNEntity(*this);
+    mShadowCopy = MakeWorkingCopy();
 }
 
 void OrvQLNEntity::SetType(const std::string& type)
@@ -191,7 +319,7 @@ std::string OrvQLNEntity::GetClass()
 {
     if (!mClassCache.empty())
         return mClassCache;
-    if (HasAttr("Class"))
+    if (HasAttr("Class") != 0)
     {
         mClassCache = GetAttrVal("Class");
     }
@@ -204,29 +332,27 @@ std::string OrvQLNEntity::GetClass()
     return mClassCache;
 }
 
-// Not built yet: the seven cached type-test answers arrive with the relation category tests.
-void OrvQLNEntity::ResetTypeTestCaches() {}
-
-int OrvQLNEntity::IsAsmNodeEntity() const
+void OrvQLNEntity::ResetTypeTestCaches()
 {
-    return mType == "Internal_entity_type_asmnode" ? 1 : 0;
-}
-
-int OrvQLNEntity::IsAsmLinkEntity() const
-{
-    return mType == "Internal_entity_type_asmlink" ? 1 : 0;
+    mAssyRelCache = -1;
+    mMasterToVersionCache = -1;
+    mVersionToFolderCache = -1;
+    mFolderToFileCache = -1;
+    mFileToVisuFileCache = -1;
+    mKEMRelCache = -1;
+    mExportCollectionCache = -1;
 }
 
 int OrvQLNEntity::GetIdAsInt() const
 {
-    if (mId.empty() || mId.size() > 9)
+    if (OrvStringTools::IsDigits(mId) == 0)
         return -1;
-    for (char c : mId)
-    {
-        if (c < '0' || c > '9')
-            return -1;
-    }
-    return std::stoi(mId);
+    const size_t first = mId.find_first_not_of('0');
+    if (first == std::string::npos)
+        return 0;
+    if (mId.size() - first > 9)
+        return -1;
+    return std::stoi(mId.substr(first));
 }
 
 std::string OrvQLNEntity::GetOutputId() const
@@ -269,11 +395,12 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
     if (updateXId != 0)
         UpdateXIdAttr();
     RegisterByPrefixedId(prefixed, this);
+    ++Registry().generation;
 }
 
 void OrvQLNEntity::UpdateXIdAttr()
 {
-    if (HasAttr("x-id") && mId != kPlaceholderId)
+    if (HasAttr("x-id") != 0 && mId != kPlaceholderId)
         SetAttrValISO8859("x-id", mId);
 }
 
@@ -290,27 +417,87 @@ void OrvQLNEntity::SetObid(const std::string& id)
 void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEntity* entity)
 {
     EntityRegistry& registry = Registry();
-    registry.byPrefixedId[prefixedId] = entity;
-    if (entity != nullptr)
-        registry.keysOf[entity].push_back(prefixedId);
+    const std::string key = Key(prefixedId);
+    auto& registrations = registry.byKey[key];
+    const uint64_t number = registry.nextRegistration++;
+    if (entity == nullptr)
+    {
+        if (registrations.empty() || registrations.rbegin()->second != nullptr)
+            registrations.emplace(number, nullptr);
+        return;
+    }
+    // An entity registered again under a key moves to the top.
+    for (auto& [heldKey, heldNumber] : entity->mRegistrations)
+    {
+        if (heldKey == key)
+        {
+            registrations.erase(heldNumber);
+            heldNumber = number;
+            registrations.emplace(number, entity);
+            return;
+        }
+    }
+    registrations.emplace(number, entity);
+    entity->mRegistrations.emplace_back(key, number);
 }
 
 OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const std::string& prefixedId)
 {
     EntityRegistry& registry = Registry();
-    auto found = registry.byPrefixedId.find(prefixedId);
-    return found == registry.byPrefixedId.end() ? nullptr : found->second;
+    auto found = registry.byKey.find(Key(prefixedId));
+    return found == registry.byKey.end() || found->second.empty() ? nullptr : found->second.rbegin()->second;
+}
+
+OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const OrvQLNEntityList& list, const std::string& prefixedId)
+{
+    EntityRegistry& registry = Registry();
+    auto registered = registry.byKey.find(Key(prefixedId));
+    if (registered != registry.byKey.end() && !registered->second.empty())
+        return registered->second.rbegin()->second;
+    if (UsesEntityGrid() != 0)
+    {
+        if (OrvQLNEntity* entity = OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId(prefixedId))
+            return entity;
+    }
+    // Ids are compared in one case, so the second pass, which compares the
+    // lower-case prefix, finds nothing the first did not.
+    OrvQLNEntity* result = nullptr;
+    const ListIndex& index = IndexOf(list);
+    auto found = index.firstByKey.find(Key(prefixedId));
+    if (found != index.firstByKey.end())
+        result = list[found->second];
+    if (result == nullptr)
+    {
+        OrvQuorel::Print("No result from GetEntityByPrefixedId for " + prefixedId + " (first pass)", "", ORV_OUT_INFO);
+        OrvQuorel::Output("No result from GetEntityByPrefixedId for " + prefixedId, "", ORV_OUT_WARNING);
+    }
+    RegisterByPrefixedId(prefixedId, result);
+    return result;
 }
 
 void OrvQLNEntity::ResetRegistry()
 {
     EntityRegistry& registry = Registry();
-    registry.byPrefixedId.clear();
-    registry.keysOf.clear();
-    registry.attrAccessTrace = -1;
-    registry.entityGrid = -1;
-    registry.nextSerial = 1;
+    const uint64_t generation = registry.generation + 1;
+    for (auto& [key, registrations] : registry.byKey)
+    {
+        (void)key;
+        for (auto& entry : registrations)
+        {
+            if (entry.second != nullptr)
+                entry.second->mRegistrations.clear();
+        }
+    }
+    registry = EntityRegistry();
+    registry.generation = generation;
 }
+
+int OrvQLNEntity::UsesEntityGrid()
+{
+    return Registry().entityGrid == 1 ? 1 : 0;
+}
+
+// ---- Attribute store -------------------------------------------------------
 
 std::string OrvQLNEntity::NormalizeAttrName(const std::string& name)
 {
@@ -321,21 +508,20 @@ std::string OrvQLNEntity::NormalizeAttrName(const std::string& name)
 
 int OrvQLNEntity::HasAttr(const std::string& name) const
 {
-    return mPositions.count(NormalizeAttrName(name)) != 0 ? 1 : 0;
+    return FindAttr(NormalizeAttrName(name)) != nullptr ? 1 : 0;
 }
 
 int OrvQLNEntity::IsAttrActive(const std::string& name) const
 {
-    auto found = mActivations.find(NormalizeAttrName(name));
-    return found == mActivations.end() ? 0 : found->second;
+    const Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    return attribute == nullptr ? 0 : attribute->activation;
 }
 
 int OrvQLNEntity::GetAttrPosition(const std::string& name)
 {
     int position = -1;
-    auto found = mPositions.find(NormalizeAttrName(name));
-    if (found != mPositions.end())
-        position = found->second;
+    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
+        position = attribute->position;
     if (position >= 0 && position < GetAttrCount())
         return position;
     Warn("Invalid attribute position " + std::to_string(position) + " for qln attribute " + name + " within entity " +
@@ -348,23 +534,109 @@ std::string OrvQLNEntity::GetAttrNameAtPosition(int position) const
 {
     if (position >= 0 && position < GetAttrCount())
     {
-        auto found = mNamesByPosition.find(position);
-        return found == mNamesByPosition.end() ? std::string() : found->second;
+        const std::string* found = mNamesByPosition[static_cast<size_t>(position)];
+        return found == nullptr ? std::string() : *found;
     }
     Warn("Try to access non-existing attribute ## >" + std::to_string(position) + "< within qln entity " +
          GetPrefixedId());
     return "<unknown attrname for position " + std::to_string(position) + " within qln entity " + GetPrefixedId() + ">";
 }
 
+const OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized) const
+{
+    auto found = mAttributes.find(normalized);
+    return found == mAttributes.end() ? nullptr : &found->second;
+}
+
+OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized)
+{
+    auto found = mAttributes.find(normalized);
+    return found == mAttributes.end() ? nullptr : &found->second;
+}
+
+std::map<std::string, std::string> OrvQLNEntity::GetAttributes() const
+{
+    std::map<std::string, std::string> result;
+    for (const auto& [name, attribute] : mAttributes)
+        result.emplace_hint(result.end(), name, attribute.value);
+    return result;
+}
+
+std::map<std::string, int> OrvQLNEntity::GetAttrPositions() const
+{
+    std::map<std::string, int> result;
+    for (const auto& [name, attribute] : mAttributes)
+        result.emplace_hint(result.end(), name, attribute.position);
+    return result;
+}
+
+std::map<int, std::string> OrvQLNEntity::GetAttrNamesByPosition() const
+{
+    std::map<int, std::string> result;
+    for (size_t position = 0; position < mNamesByPosition.size(); ++position)
+        result.emplace_hint(result.end(), static_cast<int>(position), *mNamesByPosition[position]);
+    return result;
+}
+
+std::map<std::string, int> OrvQLNEntity::GetAttrActivations() const
+{
+    std::map<std::string, int> result;
+    for (const auto& [name, attribute] : mAttributes)
+        result.emplace_hint(result.end(), name, attribute.activation);
+    return result;
+}
+
+std::map<std::string, OrvQLNAttrValType> OrvQLNEntity::GetAttrValTypes() const
+{
+    std::map<std::string, OrvQLNAttrValType> result = mLooseValTypes;
+    for (const auto& [name, attribute] : mAttributes)
+        result[name] = attribute.valType;
+    return result;
+}
+
+std::map<std::string, OrvQLNAttrEncoding> OrvQLNEntity::GetAttrEncodings() const
+{
+    std::map<std::string, OrvQLNAttrEncoding> result;
+    for (const auto& [name, attribute] : mAttributes)
+        result.emplace_hint(result.end(), name, attribute.encoding);
+    return result;
+}
+
+std::string OrvQLNEntity::GetKindAsStr() const
+{
+    if (mIsRelation != 0)
+        return "<relation>";
+    if (mIsMaster != 0)
+        return "<master>";
+    if (mIsVersion != 0)
+        return "<version>";
+    if (mIsFolder != 0)
+        return "<folder>";
+    if (mIsFile != 0)
+        return "<file>";
+    const std::string type = mType;
+    if (type == Qlnify("I4sccol") || type == Qlnify("j0DspOrd") || type == Qlnify("I4secol"))
+        return "<export collection>";
+    if (IsJ0Note() != 0)
+        return "<j0Note>";
+    return "";
+}
+
+// ---- Attribute access ------------------------------------------------------
+
 std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
 {
     if (Registry().attrAccessTrace > 0)
     {
-        OrvQuorel::DebugOutput("OrvQLNEntity::GetAttrVal", "accessing attribute [" + mType + "][" + name + "]");
+        std::string kind = GetKindAsStr();
+        if (kind.empty())
+            kind = mType;
+        else if (kind == "<file>")
+            kind = "<file " + mType + ">";
+        OrvQuorel::DebugOutput("OrvQLNEntity::GetAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
-    auto found = mValues.find(NormalizeAttrName(name));
-    if (found != mValues.end())
-        return found->second;
+    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
+        return attribute->value;
     Trace("OrvQLNEntity::GetAttrVal",
           "[DBGWARNING] Try to access non-existing attribute >" + name + "< within qln entity " + GetPrefixedId());
     return "<" + OrvProcessorInfo::GetInstance()->GetProductName(0) + ": unknown attrval for attr [" + name +
@@ -373,8 +645,17 @@ std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
 
 std::string OrvQLNEntity::GetOptAttrVal(const std::string& name) const
 {
-    auto found = mValues.find(NormalizeAttrName(name));
-    return found == mValues.end() ? std::string() : found->second;
+    if (Registry().attrAccessTrace > 0)
+    {
+        std::string kind = GetKindAsStr();
+        if (kind.empty())
+            kind = mType;
+        else if (kind == "<file>")
+            kind = "<file " + mType + ">";
+        OrvQuorel::DebugOutput("OrvQLNEntity::GetOptAttrVal", "accessing attribute [" + kind + "][" + name + "]");
+    }
+    const Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    return attribute == nullptr ? std::string() : attribute->value;
 }
 
 std::string OrvQLNEntity::GetAttrValISO8859(const std::string& name) const
@@ -407,6 +688,12 @@ std::string OrvQLNEntity::GetOptAttrValUTF8(const std::string& name) const
 
 void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value, OrvQLNAttrEncoding encoding)
 {
+    const char* context = "OrvQLNEntity::SetAttrVal";
+    if (mDebugLevel >= 1)
+    {
+        Trace(context, " (" + OrvStringTools::FillUp(GetAddressAsStr() + ").[" + name + "]", 30, false, ' ') + " := >" +
+                           value + "<");
+    }
     if (encoding == ORV_QLN_ATTR_ENCODING_UNDEFINED)
     {
         Warn("Called OrvQLNEntity::SetAttrVal with undefined encoding, switching to default encoding");
@@ -415,20 +702,46 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
     if (name == "x-id")
         SetId(value, 0);
     const std::string normalized = NormalizeAttrName(name);
-    auto found = mValues.find(normalized);
-    if (found == mValues.end())
+    if (mDebugLevel >= 2)
+        Trace(context, "intAttrName = " + normalized);
+    auto found = mAttributes.find(normalized);
+    const char* action = "re-setting";
+    bool changed = false;
+    if (found == mAttributes.end())
     {
-        const int position = static_cast<int>(mValues.size());
-        mValues[normalized] = value;
-        mPositions[normalized] = position;
-        mNamesByPosition[position] = normalized;
-        mActivations[normalized] = 1;
-        mValTypes[normalized] = IsMatrixAttrName(normalized) ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
-        mEncodings[normalized] = encoding;
+        action = "setting new";
+        Attribute attribute;
+        attribute.value = value;
+        attribute.position = static_cast<int>(mAttributes.size());
+        const bool matrix = IsMatrixAttrName(normalized);
+        if (matrix && mDebugLevel >= 2)
+            Trace(context, "intAttrName = " + normalized + " is a matrix attr");
+        attribute.valType = matrix ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
+        attribute.encoding = encoding;
+        found = mAttributes.emplace(normalized, std::move(attribute)).first;
+        mNamesByPosition.push_back(&found->first);
+        mLooseValTypes.erase(normalized);
+        changed = true;
     }
-    else if (found->second != value)
+    else if (found->second.value != value)
     {
-        found->second = value;
+        found->second.value = value;
+        changed = true;
+    }
+    if (changed)
+    {
+        if (mIsRelation != 0 && IsRelationEnd(normalized))
+            ++Registry().generation;
+        if (mDebugLevel >= 2)
+        {
+            Trace(context, std::string("Effectively ") + action + " " + normalized + "[" + GetPrefixedId() + "] = >" +
+                               value + "< [position = " + std::to_string(found->second.position) + "]");
+        }
+    }
+    if (mDebugLevel >= 2)
+    {
+        Trace(context, "Exiting for (" + GetAddressAsStr() + ").[" + name + "]");
+        Dump(nullptr, "");
     }
 }
 
@@ -448,16 +761,36 @@ void OrvQLNEntity::SetAttrValReal(const std::string& name, double value)
     SetAttrVal(name, OrvSystemTools::Ftoa(value), ORV_QLN_ATTR_ENCODING_UTF8);
 }
 
+void OrvQLNEntity::SetAttrValUnlessSpecial(const std::string& name, const std::string& value,
+                                           OrvQLNAttrEncoding encoding)
+{
+    if (OrvQLNRunModes::OmitSpecialAttr(name.c_str(), this) == 0)
+        SetAttrVal(name, value, encoding);
+}
+
 void OrvQLNEntity::ReplaceAttrVals(const std::string& oldValue, const std::string& newValue,
                                    const std::map<std::string, int>& excluded)
 {
-    const std::map<std::string, std::string> values = mValues;
+    const std::map<std::string, std::string> values = GetAttributes();
     for (const auto& [name, value] : values)
     {
-        if (name == "x-id" || name == "Obid" || name == "Class" || excluded.count(name) != 0)
+        if (name == "x-id" || name == "Obid" || name == "Class")
             continue;
-        if (value == oldValue)
-            SetAttrVal(name, newValue, ORV_QLN_ATTR_ENCODING_UTF8);
+        bool skip = excluded.count(name) != 0;
+        for (auto entry = excluded.begin(); !skip && entry != excluded.end(); ++entry)
+        {
+            skip = entry->second == PARTIAL_MATCH &&
+                   (name.find(entry->first) != std::string::npos || entry->first.find(name) != std::string::npos);
+        }
+        if (skip || value != oldValue)
+            continue;
+        if (mDebugLevel >= 1)
+        {
+            Trace("OrvQLNEntity::ReplaceAttrVals",
+                  " (" + OrvStringTools::FillUp(GetAddressAsStr() + ").[" + oldValue + "] = >" + newValue + "<", 30,
+                                                false, ' '));
+        }
+        SetAttrVal(name, newValue, ORV_QLN_ATTR_ENCODING_UTF8);
     }
 }
 
@@ -468,6 +801,12 @@ void OrvQLNEntity::ConcatAttrVal(const std::string& name, const std::string& tex
 
 void OrvQLNEntity::AppendAttrVal(const std::string& name, const std::string& value, int unique)
 {
+    const char* context = "OrvQLNEntity::AppendAttrVal";
+    if (mDebugLevel >= 1)
+    {
+        Trace(context, " (" + OrvStringTools::FillUp(GetAddressAsStr() + ").[" + name + "]", 30, false, ' ') + " := >" +
+                           value + "<");
+    }
     const std::string normalized = NormalizeAttrName(name);
     const std::string current = GetOptAttrVal(normalized);
     if (current.empty())
@@ -482,8 +821,9 @@ void OrvQLNEntity::AppendAttrVal(const std::string& name, const std::string& val
             size_t start = 0;
             while (!present)
             {
-                size_t end = current.find("||", start);
-                present = current.substr(start, end == std::string::npos ? std::string::npos : end - start) == value;
+                const size_t end = current.find("||", start);
+                present =
+                    current.compare(start, end == std::string::npos ? std::string::npos : end - start, value) == 0;
                 if (end == std::string::npos)
                     break;
                 start = end + 2;
@@ -492,36 +832,83 @@ void OrvQLNEntity::AppendAttrVal(const std::string& name, const std::string& val
         if (!present)
             SetAttrVal(normalized, current + "||" + value, ORV_QLN_ATTR_ENCODING_UTF8);
     }
-    mValTypes[normalized] = ORV_QLN_ATTR_VAL_LIST;
+    SetAttrValType(normalized, ORV_QLN_ATTR_VAL_LIST);
+    if (mDebugLevel >= 1)
+        Trace(context, "Exiting for (" + GetAddressAsStr() + ").[" + name + "]");
+}
+
+// A new matrix starts from an empty value, not from the missing-value marker.
+void OrvQLNEntity::AppendMatrixAttrVal(const std::string& name, const std::string& cell)
+{
+    const std::string normalized = NormalizeAttrName(name);
+    const std::string current = HasAttr(normalized) != 0 ? GetAttrVal(normalized) : std::string();
+    int& counter = Registry().matrixCellCounter;
+    SetAttrVal(normalized, counter != 0 ? current + "\t" + cell : current + cell, ORV_QLN_ATTR_ENCODING_UTF8);
+    ++counter;
+    SetAttrValType(normalized, ORV_QLN_ATTR_VAL_MATRIX);
+}
+
+void OrvQLNEntity::EndMatrixRow(const std::string& name)
+{
+    const std::string normalized = NormalizeAttrName(name);
+    const std::string current = HasAttr(normalized) != 0 ? GetAttrVal(normalized) : std::string();
+    SetAttrVal(normalized, current + "\n", ORV_QLN_ATTR_ENCODING_UTF8);
+    Registry().matrixCellCounter = 0;
+}
+
+void OrvQLNEntity::FinishMatrixAttrVal(const std::string& name)
+{
+    SetAttrVal(name, OrvStringTools::Trim(GetAttrVal(name), "\n", 0), ORV_QLN_ATTR_ENCODING_UTF8);
 }
 
 void OrvQLNEntity::SetActivationAttr(const std::string& name, int activation)
 {
-    auto found = mActivations.find(NormalizeAttrName(name));
-    if (found == mActivations.end())
+    const char* context = "OrvQLNEntity::SetActivationAttr";
+    if (mDebugLevel >= 1)
+        Trace(context, "enter with attrName = " + name);
+    Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    if (attribute == nullptr)
     {
         Warn("Trying to de/activate non-existing attribute " + name + " from entity " + GetPrefixedId());
         return;
     }
-    found->second = activation;
+    attribute->activation = activation;
+    if (mDebugLevel >= 1)
+        Trace(context, "exiting");
+}
+
+void OrvQLNEntity::SetActivationAttrs(const std::map<std::string, string_match_type>& names, int activation)
+{
+    const std::map<std::string, std::string> values = GetAttributes();
+    for (const auto& entry : values)
+    {
+        if (OrvStringTools::ListContains(names, entry.first) != 0)
+            ActivateAttr(entry.first, activation);
+    }
 }
 
 OrvQLNAttrValType OrvQLNEntity::GetAttrValType(const std::string& name) const
 {
-    auto found = mValTypes.find(NormalizeAttrName(name));
-    return found == mValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : found->second;
+    const std::string normalized = NormalizeAttrName(name);
+    if (const Attribute* attribute = FindAttr(normalized))
+        return attribute->valType;
+    auto loose = mLooseValTypes.find(normalized);
+    return loose == mLooseValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : loose->second;
 }
 
 void OrvQLNEntity::SetAttrValType(const std::string& name, OrvQLNAttrValType type)
 {
-    mValTypes[NormalizeAttrName(name)] = type;
+    const std::string normalized = NormalizeAttrName(name);
+    if (Attribute* attribute = FindAttr(normalized))
+        attribute->valType = type;
+    else
+        mLooseValTypes[normalized] = type;
 }
 
 OrvQLNAttrEncoding OrvQLNEntity::GetAttrEncoding(const std::string& name) const
 {
-    auto found = mEncodings.find(NormalizeAttrName(name));
-    if (found != mEncodings.end())
-        return found->second;
+    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
+        return attribute->encoding;
     Warn("Unknown attribute encoding for qln attribute " + name + " within entity " + GetPrefixedId());
     return ORV_QLN_ATTR_ENCODING_UNDEFINED;
 }
@@ -529,23 +916,25 @@ OrvQLNAttrEncoding OrvQLNEntity::GetAttrEncoding(const std::string& name) const
 void OrvQLNEntity::SetAttrEncoding(const std::string& name, OrvQLNAttrEncoding encoding)
 {
     const std::string normalized = NormalizeAttrName(name);
-    if (mValues.count(normalized) == 0)
+    Attribute* attribute = FindAttr(normalized);
+    if (attribute == nullptr)
     {
         Warn("Trying to SetAttrEncoding for non-existing attribute " + name + " from entity " + GetPrefixedId());
         return;
     }
-    mEncodings[normalized] = encoding;
+    attribute->encoding = encoding;
 }
 
 void OrvQLNEntity::MergeAttributes(const OrvQLNEntity* other)
 {
     if (other == nullptr)
         return;
-    for (const auto& [name, value] : other->mValues)
+    for (const auto& [name, attribute] : other->mAttributes)
     {
+        const std::string& value = attribute.value;
         if (name == "Class" || name == "x-id")
             continue;
-        Trace("OrvQLNEntity::MergeAttributes", "Merging attr(" + name + ") = >" + value + "<");
+        OrvQuorel::DebugOutput("OrvQLNEntity::MergeAttributes", "Merging attr(" + name + ") = >" + value + "<");
         CopyAttr(other, name);
     }
 }
@@ -561,15 +950,17 @@ void OrvQLNEntity::CopyAttr(const OrvQLNEntity* other, const std::string& name)
 
 void OrvQLNEntity::MoveAttrVal(const std::string& source, const std::string& target)
 {
-    if (source == target || !HasAttr(source))
+    if (source == target || HasAttr(source) == 0)
         return;
     SetAttrVal(target, GetAttrVal(source), ORV_QLN_ATTR_ENCODING_UTF8);
     ActivateAttr(source, 0);
 }
 
+// ---- Relation ends and file names ------------------------------------------
+
 std::string OrvQLNEntity::GetLeftId() const
 {
-    if (mIsRelation)
+    if (mIsRelation != 0)
         return GetAttrVal("Left-r");
     Warn("Accessing leftId for a non relation type entity, id = " + GetPrefixedId());
     return "";
@@ -577,7 +968,7 @@ std::string OrvQLNEntity::GetLeftId() const
 
 std::string OrvQLNEntity::GetRightId() const
 {
-    if (mIsRelation)
+    if (mIsRelation != 0)
         return GetAttrVal("Right-r");
     Warn("Accessing rightId for a non relation type entity, id = " + GetPrefixedId());
     return "";
@@ -585,7 +976,7 @@ std::string OrvQLNEntity::GetRightId() const
 
 std::string OrvQLNEntity::GetLeftClass() const
 {
-    if (mIsRelation)
+    if (mIsRelation != 0)
         return GetAttrVal("Class1");
     Warn("Accessing leftClass for a non relation type entity, id = " + GetPrefixedId());
     return "";
@@ -593,7 +984,7 @@ std::string OrvQLNEntity::GetLeftClass() const
 
 std::string OrvQLNEntity::GetRightClass() const
 {
-    if (mIsRelation)
+    if (mIsRelation != 0)
         return GetAttrVal("Class2");
     Warn("Accessing rightClass for a non relation type entity, id = " + GetPrefixedId());
     return "";
@@ -601,7 +992,7 @@ std::string OrvQLNEntity::GetRightClass() const
 
 void OrvQLNEntity::SetLeftId(const std::string& id)
 {
-    if (mIsRelation)
+    if (mIsRelation != 0)
         SetAttrValISO8859("Left-r", id);
     else
         Warn("Accessing leftId for a non relation type entity, id = " + GetPrefixedId());
@@ -609,7 +1000,7 @@ void OrvQLNEntity::SetLeftId(const std::string& id)
 
 void OrvQLNEntity::SetRightId(const std::string& id)
 {
-    if (mIsRelation)
+    if (mIsRelation != 0)
         SetAttrValISO8859("Right-r", id);
     else
         Warn("Accessing rightId for a non relation type entity, id = " + GetPrefixedId());
@@ -617,7 +1008,7 @@ void OrvQLNEntity::SetRightId(const std::string& id)
 
 void OrvQLNEntity::SetLeftClass(const std::string& className)
 {
-    if (mIsRelation)
+    if (mIsRelation != 0)
         SetAttrValISO8859("Class1", OrvQLNTypeUtils::GetRegisteredTypeName(className));
     else
         Warn("Accessing leftClass for a non relation type entity, id = " + GetPrefixedId());
@@ -625,7 +1016,7 @@ void OrvQLNEntity::SetLeftClass(const std::string& className)
 
 void OrvQLNEntity::SetRightClass(const std::string& className)
 {
-    if (mIsRelation)
+    if (mIsRelation != 0)
         SetAttrValISO8859("Class2", OrvQLNTypeUtils::GetRegisteredTypeName(className));
     else
         Warn("Accessing rightClass for a non relation type entity, id = " + GetPrefixedId());
@@ -633,7 +1024,7 @@ void OrvQLNEntity::SetRightClass(const std::string& className)
 
 std::string OrvQLNEntity::GetWorkFileName() const
 {
-    if (mIsFile)
+    if (mIsFile != 0)
         return GetAttrVal("Workingrelativepath");
     Warn("Called GetWorkFileName() for the non-filetype entity " + GetPrefixedId());
     return "<unknown entity work file name>";
@@ -641,19 +1032,578 @@ std::string OrvQLNEntity::GetWorkFileName() const
 
 std::string OrvQLNEntity::GetOrigFileName() const
 {
-    if (mIsFile)
+    if (mIsFile != 0)
         return GetAttrVal("J0originalfilename");
     Warn("Called GetOrigFileName() for the non-filetype entity " + GetPrefixedId());
     return "<unknown entity orig file name>";
 }
 
-void OrvQLNEntity::MakeAssmRelEntity()
+// ---- Categories and class tests --------------------------------------------
+
+int OrvQLNEntity::HasNodeCategory(int category) const
 {
-    MakeShadowCopy();
+    switch (category)
+    {
+    case ORV_QLN_CAT_UNDEF: return 1;
+    case ORV_QLN_CAT_NODE_MASTER: return IsMaster();
+    case ORV_QLN_CAT_NODE_VERSION: return IsVersion();
+    case ORV_QLN_CAT_NODE_FOLDER: return IsFolder();
+    case ORV_QLN_CAT_NODE_FILE: return IsFile();
+    case ORV_QLN_CAT_NODE_CATALOG:
+        OrvQuorel::Abort("OrvQLNEntity::HasNodeCategory is NYI for cat = " + OrvQLNTypeUtils::GetCategoryName(category),
+                         1);
+        return 0;
+    case ORV_QLN_CAT_NODE_OTHER: return IsNode();
+    default: break;
+    }
+    OrvQuorel::Abort("OrvQLNEntity::HasNodeCategory - called with unknown value cat = " + std::to_string(category) +
+                         "/" + OrvQLNTypeUtils::GetCategoryName(category),
+                     1);
+    return 0;
 }
 
-// Not built yet: turning an assembly relation back into its type from the shadow copy.
-void OrvQLNEntity::MakeGeoRelEntity() {}
+int OrvQLNEntity::HasRelCategory(int category, const OrvQLNEntityList& list)
+{
+    switch (category)
+    {
+    case ORV_QLN_CAT_UNDEF: return 1;
+    case ORV_QLN_CAT_REL_ASSY: return IsAssyRel();
+    case ORV_QLN_CAT_REL_MASTER_TO_VERSION: return IsMasterToVersionRelEntity(list);
+    case ORV_QLN_CAT_REL_VERSION_TO_FILE: return IsVersionToFileRel();
+    case ORV_QLN_CAT_REL_VERSION_TO_FOLDER: return IsVersionToFolderRelEntity(list);
+    case ORV_QLN_CAT_REL_FOLDER_TO_FILE: return IsFolderToFileRel();
+    case ORV_QLN_CAT_REL_FILE_TO_VISUFILE: return IsFileToVisuFileRel();
+    case ORV_QLN_CAT_REL_KEM: return IsKEMRel();
+    case ORV_QLN_CAT_REL_OTHER: return IsRelation();
+    default: break;
+    }
+    OrvQuorel::Abort("OrvQLNEntity::HasRelCategory - called with unknown value cat = " + std::to_string(category) +
+                         "/" + OrvQLNTypeUtils::GetCategoryName(category),
+                     1);
+    return 0;
+}
+
+int OrvQLNEntity::IsMasterToVersionRelEntity(const OrvQLNEntityList& list)
+{
+    if (mMasterToVersionCache != -1)
+        return mMasterToVersionCache;
+    OrvQLNEntity* left = GetEntityByPrefixedId(list, GetLeftId());
+    if (left == nullptr)
+    {
+        OrvQuorel::DebugOutput("OrvQLNEntity::IsMasterToVersionRelEntity",
+                               "[DBGWARNING] Cannot get left entity for relation entity " + GetPrefixedId() +
+                                   " , return FALSE");
+        return 0;
+    }
+    mMasterToVersionCache = left->IsMaster();
+    return mMasterToVersionCache;
+}
+
+int OrvQLNEntity::IsVersionToFolderRelEntity(const OrvQLNEntityList& list)
+{
+    if (mVersionToFolderCache != -1)
+        return mVersionToFolderCache;
+    OrvQLNEntity* right = GetEntityByPrefixedId(list, GetRightId());
+    if (right == nullptr)
+    {
+        OrvQuorel::DebugOutput("OrvQLNEntity::IsVersionToFolderRelEntity",
+                               "[DBGWARNING] Cannot get right entity for relation entity " + GetPrefixedId() +
+                                   " , return FALSE");
+        return 0;
+    }
+    mVersionToFolderCache = right->IsFolder();
+    return mVersionToFolderCache;
+}
+
+int OrvQLNEntity::CachedTest(int& cache, bool (OrvQLNEntity::*compute)())
+{
+    if (cache == -1)
+        cache = (this->*compute)() ? 1 : 0;
+    return cache;
+}
+
+bool OrvQLNEntity::ComputeAssyRel()
+{
+    return OrvQLNTypeUtils::IsAssemblyRelType(OrvQLNTypeUtils::GetRegisteredTypeName(mType)) != 0;
+}
+
+bool OrvQLNEntity::ComputeFolderToFileRel()
+{
+    return mType == Qlnify("j2Attach");
+}
+
+bool OrvQLNEntity::ComputeFileToVisuFileRel()
+{
+    return OrvQLNTypeUtils::IsItmToVisRelType(mType) != 0;
+}
+
+bool OrvQLNEntity::ComputeKEMRel()
+{
+    return OrvQLNTypeUtils::IsKEMRelType(mType) != 0;
+}
+
+bool OrvQLNEntity::ComputeExportCollection()
+{
+    return mType == Qlnify("I4sccol") || mType == Qlnify("j0DspOrd") || mType == Qlnify("I4secol");
+}
+
+int OrvQLNEntity::IsVersionToFileRel()
+{
+    return GetClass() == "j2PbiDti" ? 1 : 0;
+}
+
+int OrvQLNEntity::IsFolderToFileRel()
+{
+    return CachedTest(mFolderToFileCache, &OrvQLNEntity::ComputeFolderToFileRel);
+}
+
+int OrvQLNEntity::IsFileToVisuFileRel()
+{
+    return CachedTest(mFileToVisuFileCache, &OrvQLNEntity::ComputeFileToVisuFileRel);
+}
+
+int OrvQLNEntity::IsKEMRel()
+{
+    return CachedTest(mKEMRelCache, &OrvQLNEntity::ComputeKEMRel);
+}
+
+int OrvQLNEntity::IsAssyRel()
+{
+    return CachedTest(mAssyRelCache, &OrvQLNEntity::ComputeAssyRel);
+}
+
+int OrvQLNEntity::IsExportCollection()
+{
+    return CachedTest(mExportCollectionCache, &OrvQLNEntity::ComputeExportCollection);
+}
+
+int OrvQLNEntity::IsAsmNodeEntity() const
+{
+    return mType == "Internal_entity_type_asmnode" ? 1 : 0;
+}
+
+int OrvQLNEntity::IsAsmLinkEntity() const
+{
+    return mType == "Internal_entity_type_asmlink" ? 1 : 0;
+}
+
+int OrvQLNEntity::IsJ0Note() const
+{
+    return mType == "J0note" ? 1 : 0;
+}
+
+int OrvQLNEntity::IsAssemblyFile()
+{
+    return InList(kAssemblyFileClasses, std::size(kAssemblyFileClasses), GetClass()) ? 1 : 0;
+}
+
+int OrvQLNEntity::IsPartFile()
+{
+    return InList(kPartFileClasses, std::size(kPartFileClasses), GetClass()) ? 1 : 0;
+}
+
+int OrvQLNEntity::IsDrawingFile()
+{
+    return InList(kDrawingFileClasses, std::size(kDrawingFileClasses), GetClass()) ? 1 : 0;
+}
+
+int OrvQLNEntity::IsFolderStyleEntity()
+{
+    if (mIsRelation != 0 && OrvQLNTypeUtils::IsFolderRelType(GetClass()) != 0)
+        return 1;
+    return mIsFolder != 0 ? 1 : 0;
+}
+
+std::string OrvQLNEntity::GetSourceAsStr() const
+{
+    switch (mSource)
+    {
+    case ORV_QLN_SOURCE_UNDETERMINED: return "<unknown source>";
+    case ORV_QLN_SOURCE_INFILE: return "<from infile>";
+    case ORV_QLN_SOURCE_INTERNAL: return "<internal>";
+    case ORV_QLN_SOURCE_SPECIAL: return "<special>";
+    }
+    return "<unset source>";
+}
+
+// ---- Relation navigation ---------------------------------------------------
+
+OrvQLNEntityList OrvQLNEntity::RelationScanList(const OrvQLNEntityList& list, bool children) const
+{
+    if (UsesEntityGrid() != 0)
+    {
+        OrvQLNEntityGrid* grid = OrvQLNEntityGrid::GetInstance();
+        return children ? grid->GetChildRelations(this) : grid->GetFatherRelations(this);
+    }
+    // The relations of the list whose end names this entity, in list order:
+    // the same ones a walk of the whole list would stop at.
+    const ListIndex& index = IndexOf(list);
+    const auto& byEnd = children ? index.childRelations : index.fatherRelations;
+    OrvQLNEntityList result;
+    auto found = byEnd.find(Key(GetPrefixedId()));
+    if (found != byEnd.end())
+    {
+        for (size_t position : found->second)
+            result.push_back(list[position]);
+    }
+    return result;
+}
+
+OrvQLNEntity* OrvQLNEntity::FindUniqueRelation(const OrvQLNEntityList& scanList, const OrvQLNEntityList& passOn,
+                                               int category, const std::string& childClass, bool children,
+                                               bool* ambiguous)
+{
+    const char* context = children ? "OrvQLNEntity::GetUniqueChildEntity" : "OrvQLNEntity::GetUniqueFatherEntity";
+    const std::string own = Key(GetPrefixedId());
+    OrvQLNEntity* first = nullptr;
+    for (OrvQLNEntity* element : scanList)
+    {
+        if (element == nullptr || element->IsRelation() == 0)
+            continue;
+        if (Key(element->GetOptAttrVal(children ? "Left-r" : "Right-r")) != own)
+            continue;
+        bool fits = element->HasRelCategory(category, passOn) != 0;
+        if (fits && children && childClass != "<undef>")
+        {
+            OrvQLNEntity* child = element->GetRelChildEntity(passOn);
+            fits = child != nullptr && child->GetClass() == childClass;
+        }
+        if (!fits)
+        {
+            if (mDebugLevel != 0)
+            {
+                Trace(context,
+                      std::string(children ? "Found a matching child rel >" : "Found a matching father rel >") +
+                          element->GetPrefixedId() + "< for >" + GetPrefixedId() + "<, but the type >" +
+                          element->GetType() + "< does not match the input category >" +
+                          OrvQLNTypeUtils::GetCategoryName(category) + "<");
+            }
+            continue;
+        }
+        if (first == nullptr)
+        {
+            first = element;
+            continue;
+        }
+        // A second fitting relation: the first in file order stays the answer,
+        // but the caller learns that it was not the only one.
+        *ambiguous = true;
+        ReportAmbiguity(children ? "child" : "father", category, first, element);
+        break;
+    }
+    return first;
+}
+
+void OrvQLNEntity::ReportAmbiguity(const char* what, int category, const OrvQLNEntity* first,
+                                   const OrvQLNEntity* second) const
+{
+    OrvQuorel::Output(std::string("Found more than one (") + OrvQLNTypeUtils::GetCategoryName(category) + ") " + what +
+                          " relation for entity " + GetPrefixedId() + " (" + first->GetPrefixedId() + ", " +
+                          second->GetPrefixedId() + "), taking the first",
+                      "", ORV_OUT_WARNING);
+}
+
+int OrvQLNEntity::GetUniqueChildEntity(const OrvQLNEntityList& list, int category, const std::string& childClass,
+                                       OrvQLNEntity** relation, OrvQLNEntity** child)
+{
+    const char* context = "OrvQLNEntity::GetUniqueChildEntity";
+    *relation = nullptr;
+    *child = nullptr;
+    if (mDebugLevel != 0)
+        Trace(context, "Entering for >" + GetPrefixedId() + "< >" + GetAddressAsStr() + "<");
+    auto cached = mUniqueChildCache.find(category);
+    if (cached != mUniqueChildCache.end())
+    {
+        *child = cached->second;
+        *relation = mUniqueChildRelCache[category];
+        if (mDebugLevel != 0)
+        {
+            Trace(context, "Exiting for >" + GetPrefixedId() + "<, results = >" + IdOrNone(*relation) + "< >" +
+                               IdOrNone(*child) + "< (found in cache)");
+        }
+        return mUniqueChildCodeCache[category];
+    }
+    const OrvQLNEntityList scanList = RelationScanList(list, true);
+    const OrvQLNEntityList& passOn = UsesEntityGrid() != 0 ? scanList : list;
+    bool ambiguous = false;
+    OrvQLNEntity* found = FindUniqueRelation(scanList, passOn, category, childClass, true, &ambiguous);
+    if (found != nullptr)
+    {
+        if (mDebugLevel != 0)
+            Trace(context, "Found first child >" + found->GetOptAttrVal("Right-r") + "< for >" + GetPrefixedId() + "<");
+        *relation = found;
+        *child = GetEntityByPrefixedId(passOn, found->GetAttrVal("Right-r"));
+        mUniqueChildCache[category] = *child;
+        mUniqueChildRelCache[category] = *relation;
+        mUniqueChildCodeCache[category] = ambiguous ? 2 : 0;
+    }
+    if (*relation == nullptr || *child == nullptr)
+    {
+        OrvQuorel::DebugOutput(context, "Did not find a (" + OrvQLNTypeUtils::GetCategoryName(category) +
+                                            ") child for entity " + GetPrefixedId());
+        return 1;
+    }
+    const int code = ambiguous ? 2 : 0;
+    if (mDebugLevel != 0)
+    {
+        Trace(context, "Exiting for >" + GetPrefixedId() + "<, results = >" + (*relation)->GetPrefixedId() + "< >" +
+                           (*child)->GetPrefixedId() + "< ret = " + std::to_string(code));
+    }
+    return code;
+}
+
+int OrvQLNEntity::GetUniqueFatherEntity(const OrvQLNEntityList& list, int category, OrvQLNEntity** father)
+{
+    const char* context = "OrvQLNEntity::GetUniqueFatherEntity";
+    *father = nullptr;
+    if (mDebugLevel != 0)
+    {
+        Trace(context, "Entering for this = >" + GetPrefixedId() + "< and relcat = >" +
+                           OrvQLNTypeUtils::GetCategoryName(category) + "<");
+    }
+    auto cached = mUniqueFatherCache.find(category);
+    if (cached != mUniqueFatherCache.end())
+    {
+        *father = cached->second;
+        if (mDebugLevel != 0)
+            Trace(context, "Found father entity >" + IdOrNone(*father) + "< in the cache ");
+        return 0;
+    }
+    const OrvQLNEntityList scanList = RelationScanList(list, false);
+    const OrvQLNEntityList& passOn = UsesEntityGrid() != 0 ? scanList : list;
+    bool ambiguous = false;
+    OrvQLNEntity* found = FindUniqueRelation(scanList, passOn, category, "<undef>", false, &ambiguous);
+    if (found != nullptr)
+    {
+        *father = GetEntityByPrefixedId(passOn, found->GetAttrVal("Left-r"));
+        mUniqueFatherCache[category] = *father;
+    }
+    if (*father == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("Did not find a unique (" + OrvQLNTypeUtils::GetCategoryName(category) +
+                                      ") father for entity " + GetPrefixedId());
+    }
+    else if (mDebugLevel != 0)
+    {
+        Trace(context, "Found father entity >" + (*father)->GetPrefixedId() + "<");
+    }
+    return 0;
+}
+
+int OrvQLNEntity::GetUniqueFatherRelEntity(const OrvQLNEntityList& list, int category, OrvQLNEntity** relation)
+{
+    const char* context = "OrvQLNEntity::GetUniqueFatherRelEntity";
+    *relation = nullptr;
+    if (mDebugLevel != 0)
+    {
+        Trace(context, "Entering for this = >" + GetPrefixedId() + "< and relcat = >" +
+                           OrvQLNTypeUtils::GetCategoryName(category) + "<");
+    }
+    auto cached = mUniqueFatherRelCache.find(category);
+    if (cached != mUniqueFatherRelCache.end())
+    {
+        *relation = cached->second;
+        return 0;
+    }
+    const OrvQLNEntityList scanList = RelationScanList(list, false);
+    bool ambiguous = false;
+    *relation =
+        FindUniqueRelation(scanList, UsesEntityGrid() != 0 ? scanList : list, category, "<undef>", false, &ambiguous);
+    mUniqueFatherRelCache[category] = *relation;
+    if (*relation == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("Did not find a unique (" + OrvQLNTypeUtils::GetCategoryName(category) +
+                                      ") father relation for entity " + GetPrefixedId());
+    }
+    else if (mDebugLevel != 0)
+    {
+        Trace(context, "Found father rel >" + (*relation)->GetPrefixedId() + "<");
+    }
+    return 0;
+}
+
+OrvQLNEntity* OrvQLNEntity::GetRelChildEntity(const OrvQLNEntityList& list)
+{
+    if (mIsRelation == 0)
+    {
+        OrvQuorel::Abort("Called GetRelChildEntity for non-relation entity " + GetPrefixedId(), 1);
+        return nullptr;
+    }
+    const std::string end = GetAttrVal("Right-r");
+    OrvQLNEntity* child = GetEntityByPrefixedId(list, end);
+    if (child == nullptr)
+    {
+        Warn("Relation >" + GetPrefixedId() + "< : Cannot get registered 'right' entity with ID >" + end +
+             "< , maybe this has an obsolete Quellin type");
+    }
+    return child;
+}
+
+OrvQLNEntity* OrvQLNEntity::GetRelFatherEntity(const OrvQLNEntityList& list)
+{
+    if (mIsRelation == 0)
+    {
+        OrvQuorel::Abort("Called GetRelFatherEntity for non-relation entity " + GetPrefixedId(), 1);
+        return nullptr;
+    }
+    const std::string end = GetAttrVal("Left-r");
+    OrvQLNEntity* father = GetEntityByPrefixedId(list, end);
+    if (father == nullptr)
+    {
+        Warn("Relation >" + GetPrefixedId() + "< : Cannot get registered 'left' entity with ID >" + end +
+             "< , maybe this has an obsolete Quellin type");
+    }
+    return father;
+}
+
+OrvQLNEntityList OrvQLNEntity::GetAllFatherOrChildRelEntities(const OrvQLNEntityList& list, int direction,
+                                                              const std::string& relType)
+{
+    const char* context = "OrvQLNEntity::GetAllFatherOrChildRelEntities";
+    OrvQLNEntityList result;
+    const std::string type = relType.empty() ? std::string() : Qlnify(relType);
+    if (mDebugLevel != 0)
+        Trace(context, "Start    for  entity " + GetPrefixedId());
+    const bool children = direction == 0;
+    OrvQLNEntityList scanList;
+    if (UsesEntityGrid() == 0 && IndexOf(list).hasNull)
+        scanList = list; // walked as a whole, so that the gap is reported
+    else
+        scanList = RelationScanList(list, children);
+    const std::string own = Key(GetPrefixedId());
+    for (OrvQLNEntity* element : scanList)
+    {
+        if (element == nullptr)
+        {
+            OrvQuorel::AbortWithCode(299, "Internal error in OrvQLNEntity::GetFatherRelEntities", 1);
+            continue;
+        }
+        if (mDebugLevel != 0)
+            Trace(context, "Found    rel  entity " + element->GetPrefixedId());
+        if (element->IsRelation() == 0 || (!type.empty() && element->GetType() != type))
+            continue;
+        if (mDebugLevel != 0)
+            Trace(context, "Found    rel  entity matching the type >" + type + "<");
+        if (Key(element->GetOptAttrVal(children ? "Left-r" : "Right-r")) != own)
+            continue;
+        if (mDebugLevel != 0)
+            Trace(context, "Add      rel  entity " + element->GetPrefixedId());
+        result.push_back(element);
+    }
+    if (mDebugLevel != 0)
+    {
+        Trace(context, "Finished for  entity " + GetPrefixedId());
+        DumpEntityList("[RET(GetAllFatherOrChildRelEntities)]", result);
+    }
+    return result;
+}
+
+OrvQLNEntityList OrvQLNEntity::GetAllFatherOrChildEntities(const OrvQLNEntityList& list, int direction,
+                                                           const std::string& relType)
+{
+    const char* context = "OrvQLNEntity::GetAllFatherOrChildEntities";
+    const char* what = direction == 0 ? "child" : "father";
+    OrvQLNEntityList result;
+    std::set<std::string> ids;
+    if (mDebugLevel != 0)
+        Trace(context, "Start    for  entity " + GetPrefixedId());
+    for (OrvQLNEntity* relation : GetAllFatherOrChildRelEntities(list, direction, relType))
+    {
+        if (mDebugLevel != 0)
+            Trace(context, "Found    rel  entity " + relation->GetPrefixedId());
+        OrvQLNEntity* end = direction == 0 ? relation->GetRelChildEntity(list) : relation->GetRelFatherEntity(list);
+        if (end == nullptr)
+        {
+            OrvQuorel::AbortWithCode(
+                299, std::string("Cannot find ") + what + " entity for relation " + relation->GetPrefixedId(), 1);
+            continue;
+        }
+        if (mDebugLevel != 0)
+            Trace(context, std::string("Found    + ") + what + " node entity " + end->GetPrefixedId());
+        if (!ids.insert(end->GetId()).second)
+        {
+            if (mDebugLevel != 0)
+                Trace(context, "Node entity " + end->GetPrefixedId() + " is already found");
+            continue;
+        }
+        if (mDebugLevel != 0)
+            Trace(context, "Add      node entity " + end->GetPrefixedId());
+        result.push_back(end);
+    }
+    if (mDebugLevel != 0)
+    {
+        Trace(context, "Finished for entity " + GetPrefixedId());
+        DumpEntityList("[RET(GetAllFatherOrChildEntities)]", result);
+    }
+    return result;
+}
+
+void OrvQLNEntity::MakeAssmRelEntity()
+{
+    const std::string function = "OrvQLNEntity::MakeAssmRelEntity";
+    if (mIsRelation == 0)
+    {
+        OrvQuorel::PrintSevereWarning("Called " + function + " for non-rel entity:");
+        Dump(nullptr, "");
+        return;
+    }
+    if (IsAssyRel() != 0)
+    {
+        OrvQuorel::PrintSevereWarning("Called " + function + " for assmrel entity:");
+        Dump(nullptr, "");
+        return;
+    }
+    mShadowCopy = MakeWorkingCopy();
+    ResetTypeTestCaches();
+    SetType("j2pPrdSt");
+}
+
+void OrvQLNEntity::MakeGeoRelEntity()
+{
+    const std::string function = "OrvQLNEntity::MakeGeoRelEntity";
+    if (mIsRelation == 0 || IsAssyRel() == 0)
+    {
+        OrvQuorel::PrintSevereWarning("Called " + function + " for non assmrel entity:");
+        Dump(nullptr, "");
+        return;
+    }
+    if (mShadowCopy == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(
+            "Called " + function + " for non entity without shadow copy (MakeAssmRelEntity was not called before!):");
+        Dump(nullptr, "");
+        return;
+    }
+    ResetTypeTestCaches();
+    SetType(mShadowCopy->GetType());
+}
+
+// ---- Output switches -------------------------------------------------------
+
+void OrvQLNEntity::SetSerializationMode(int mode)
+{
+    Registry().serializationMode = mode;
+    OrvQuorel::Print("Setting the qln serialization mode to >" + SerializationModeAsStr(mode) + "<", "", ORV_OUT_INFO);
+}
+
+int OrvQLNEntity::GetSerializationMode()
+{
+    return Registry().serializationMode;
+}
+
+std::string OrvQLNEntity::SerializationModeAsStr(int mode)
+{
+    switch (mode)
+    {
+    case ORV_QLN_SER_UNDEFINED: return "UNDEFINED";
+    case ORV_QLN_SER_SUBPROC_INFILE: return "SUBPROC_INFILE";
+    case ORV_QLN_SER_FINAL_OUTPUT: return "FINAL_OUTPUT";
+    default: break;
+    }
+    OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError(
+        "OrvQLNEntity::SerializationModeAsStr", __LINE__, "OrvQLNEntity.cpp", "Undefined global serialization mode"));
+    return "<?>";
+}
 
 int OrvQLNEntity::EffectivelySerialize() const
 {
@@ -674,26 +1624,196 @@ void OrvQLNEntity::Serialize(std::ostream& out) const
         return;
     }
     out << "<" << mType << " x-id=\"" << GetOutputId() << "\"\n";
-    for (const auto& [position, name] : mNamesByPosition)
+    for (const std::string* name : mNamesByPosition)
     {
-        (void)position;
-        if (IsAttrActive(name) == 0)
+        const Attribute& attribute = mAttributes.at(*name);
+        if (attribute.activation == 0 || attribute.valType != ORV_QLN_ATTR_VAL_PLAIN || *name == "x-id")
             continue;
-        const OrvQLNAttrValType kind = GetAttrValType(name);
-        if (kind != ORV_QLN_ATTR_VAL_PLAIN || name == "x-id")
-            continue;
-        out << "  " << name << "=\"" << OrvStringTools::ReplaceSpecialXMLChars(mValues.at(name), 1, 0) << "\"\n";
+        out << "  " << *name << "=\"" << OrvStringTools::ReplaceSpecialXMLChars(attribute.value, 1, 0) << "\"\n";
     }
     out << "/>\n";
     if (mDebugLevel != 0)
         Trace("OrvQLNEntity::Serialize", "Finished serializing entity " + GetPrefixedId());
 }
 
+// ---- Inflation class and the 12.1 style -------------------------------------
+
+void OrvQLNEntity::SetInflationClassAttrUsage(int usage)
+{
+    EntityRegistry& registry = Registry();
+    if (registry.inflationUsage == usage)
+        return;
+    const std::string name = usage == 1 ? "J0inflationsourceclass" : "J0masterfileclass";
+    OrvQuorel::DebugOutput("", "Activate r+w usage of " + name);
+    registry.inflationUsage = usage;
+    ++registry.inflationSwitchCount;
+    if (registry.inflationSwitchCount > 1)
+    {
+        OrvQuorel::PrintSevereWarning("Activate r+w usage of " + name +
+                                      " - This reverts a former inverse switch, and indicates an internal error or a "
+                                      "wrong testswitch usage");
+    }
+}
+
+int OrvQLNEntity::UsesInflationSourceClassAttr()
+{
+    return Registry().inflationUsage == 1 ? 1 : 0;
+}
+
+std::string OrvQLNEntity::GetInflationClassAttrName()
+{
+    return UsesInflationSourceClassAttr() != 0 ? "J0inflationsourceclass" : "J0masterfileclass";
+}
+
+void OrvQLNEntity::SetInflationClass(const std::string& className)
+{
+    if (OrvQLNTypeUtils::IsOldStyleClass(className) == 0)
+    {
+        OrvQuorel::Abort("Internal error in OrvQLNEntity::SetInflationClass(" + className + ")", 1);
+        return;
+    }
+    SetAttrValISO8859(GetInflationClassAttrName(), OrvQLNTypeUtils::GetRegisteredTypeName(className));
+}
+
+std::string OrvQLNEntity::GetInflationClass()
+{
+    std::string result;
+    if (HasAttr("J0masterfileclass") != 0)
+    {
+        result = GetAttrVal("J0masterfileclass");
+        SetInflationClassAttrUsage(0);
+    }
+    else if (HasAttr("J0inflationsourceclass") != 0)
+    {
+        result = GetAttrVal("J0inflationsourceclass");
+        SetInflationClassAttrUsage(1);
+    }
+    if (!result.empty() && OrvQLNTypeUtils::IsOldStyleClass(result) == 0)
+    {
+        Dump(nullptr, "");
+        Warn("OrvQLNEntity::GetInflationClass - >" + result + "< is not a registered inflation/master class");
+    }
+    return result;
+}
+
+int OrvQLNEntity::Has121StyleClass()
+{
+    return OrvQLNTypeUtils::Is121StyleClass(GetClass());
+}
+
+int OrvQLNEntity::HasOldStyleClass()
+{
+    return OrvQLNTypeUtils::IsOldStyleClass(GetClass());
+}
+
+int OrvQLNEntity::HasNoPre121RelClass()
+{
+    return OrvQLNTypeUtils::GetFolderRelStyle(GetClass()) != 0 ? 1 : 0;
+}
+
+void OrvQLNEntity::MapTo121Style()
+{
+    const char* context = "OrvQLNEntity::MapTo121Style";
+    if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1)
+        return;
+    if (mDebugLevel != 0)
+    {
+        Trace(context, "Start    with:");
+        Dump(nullptr, "");
+    }
+    if (mIsFile != 0)
+    {
+        const std::string former = GetClass();
+        const std::string mapped = OrvQLNTypeUtils::Get121StyleClass(former);
+        if (mapped != former)
+        {
+            SetType(mapped);
+            SetInflationClass(former);
+        }
+    }
+    else if (mIsRelation != 0)
+    {
+        const std::string former = GetClass();
+        const std::string mapped = OrvQLNTypeUtils::Get121StyleRelType(former);
+        if (mapped != former)
+            SetType(mapped);
+        SetLeftClass(OrvQLNTypeUtils::Get121StyleClass(GetLeftClass()));
+        SetRightClass(OrvQLNTypeUtils::Get121StyleClass(GetRightClass()));
+    }
+    if (mDebugLevel != 0)
+    {
+        Trace(context, "Finished with:");
+        Dump(nullptr, "");
+    }
+}
+
+void OrvQLNEntity::MapFrom121Style(const OrvQLNEntityList& list)
+{
+    const char* context = "OrvQLNEntity::MapFrom121Style";
+    if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1)
+        return;
+    if (mDebugLevel != 0)
+    {
+        Trace(context, "Start    with:");
+        Dump(nullptr, "");
+    }
+    if (mOutputActivation == ORV_QLN_OUTPUT_NEVER)
+    {
+        OrvQuorel::DebugOutput(context, "Do not map suppressed entity >" + GetPrefixedId() + "<");
+        return;
+    }
+    if (mIsFile != 0)
+    {
+        const std::string current = GetClass();
+        std::string target = current;
+        if (OrvQLNTypeUtils::Is121StyleClass(current) != 0)
+        {
+            target = GetInflationClass();
+            if (OrvQLNTypeUtils::IsOldStyleClass(target) == 0)
+            {
+                Dump(nullptr, "");
+                Warn("OrvQLNEntity::MapFrom121Style - >" + target + "< is not a registered old-style class");
+            }
+        }
+        // A file without an inflation class keeps its type rather than losing it.
+        if (target != current && !target.empty())
+            SetType(target);
+    }
+    else if (mIsRelation != 0)
+    {
+        if (OrvQLNEntity* father = GetRelFatherEntity(list))
+        {
+            SetLeftClass(father->GetClass());
+        }
+        else
+        {
+            Dump(nullptr, "");
+            Warn("OrvQLNEntity::MapFrom121Style : cannot set left type for entity >" + GetPrefixedId() + "<");
+        }
+        if (OrvQLNEntity* child = GetRelChildEntity(list))
+        {
+            SetRightClass(child->GetClass());
+        }
+        else
+        {
+            Dump(nullptr, "");
+            Warn("OrvQLNEntity::MapFrom121Style : cannot set right type for entity >" + GetPrefixedId() + "<");
+        }
+    }
+    if (mDebugLevel != 0)
+    {
+        Trace(context, "Finished with:");
+        Dump(nullptr, "");
+    }
+}
+
+// ---- Dump and validation ---------------------------------------------------
+
 std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
 {
     std::string line = OrvStringTools::FillUp(name, 20, false, ' ') + " [#" +
-                       OrvStringTools::FillUp(std::to_string(mPositions.at(name)), 3, true, '0') + "] = >" +
-                       mValues.at(name) + "< ";
+                       OrvStringTools::FillUp(std::to_string(mAttributes.at(name).position), 3, true, '0') + "] = >" +
+                       mAttributes.at(name).value + "< ";
     switch (GetAttrValType(name))
     {
     case ORV_QLN_ATTR_VAL_PLAIN: break;
@@ -706,55 +1826,61 @@ std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
     if (indented)
         line += " ";
     std::string tag;
-    auto encoding = mEncodings.find(name);
-    if (encoding != mEncodings.end())
-    {
-        if (encoding->second == ORV_QLN_ATTR_ENCODING_ISO8859)
-            tag = "[ISO8859]";
-        if (encoding->second == ORV_QLN_ATTR_ENCODING_UNDEFINED)
-            tag = "[UNDEF Encoding]";
-    }
+    const OrvQLNAttrEncoding encoding = mAttributes.at(name).encoding;
+    if (encoding == ORV_QLN_ATTR_ENCODING_ISO8859)
+        tag = "[ISO8859]";
+    if (encoding == ORV_QLN_ATTR_ENCODING_UNDEFINED)
+        tag = "[UNDEF Encoding]";
     const int width = 80 - static_cast<int>(line.size());
     return line + OrvStringTools::FillUp(tag, width > 0 ? width : 0, true, ' ');
 }
 
-void OrvQLNEntity::Dump(const int* indentation, const std::string& attrPattern) const
+std::string OrvQLNEntity::CategoryLine() const
 {
     std::string category = "<unknown category>";
     std::string subcategory;
-    if (mIsMaster || mIsVersion || mIsFolder || mIsFile)
+    auto* self = const_cast<OrvQLNEntity*>(this);
+    if (mIsMaster != 0 || mIsVersion != 0 || mIsFolder != 0 || mIsFile != 0)
     {
         category = "node";
-        if (mIsMaster)
+        if (mIsMaster != 0)
             subcategory += "master ";
-        if (mIsVersion)
+        if (mIsVersion != 0)
             subcategory += "version ";
-        if (mIsFolder)
+        if (mIsFolder != 0)
             subcategory += "folder ";
-        if (mIsFile)
+        if (mIsFile != 0)
             subcategory += "file ";
     }
-    else if (mIsRelation)
+    else if (mIsRelation != 0)
     {
         category = "relation";
+        if (self->IsFolderToFileRel() != 0)
+            subcategory += "file relation ";
+        if (self->IsFileToVisuFileRel() != 0)
+            subcategory += "file visu relation ";
+        if (self->IsKEMRel() != 0)
+            subcategory += "KEM relation ";
+        if (self->IsAssyRel() != 0)
+            subcategory += "assy relation ";
     }
+    return "Entity is a " + category + (subcategory.empty() ? std::string() : " (" + subcategory + ")");
+}
+
+void OrvQLNEntity::Dump(const int* indentation, const std::string& attrPattern) const
+{
     std::vector<std::string> lines = {"Entity Type : " + mType, "Entity ID   : " + mId,
-                                      "Entity Addr : " + GetAddressAsStr(), "Entity Src  : " + SourceAsStr(mSource)};
+                                      "Entity Addr : " + GetAddressAsStr(), "Entity Src  : " + GetSourceAsStr()};
     if (indentation != nullptr && mOutputActivation == ORV_QLN_OUTPUT_NEVER)
-    {
         lines.push_back("Entity is NOT activated for any output");
-    }
     if (indentation != nullptr && mOutputActivation == ORV_QLN_OUTPUT_SUBPROCESS_ONLY)
-    {
         lines.push_back("Entity is activated only for subproc output");
-    }
-    lines.push_back("Entity is a " + category + (subcategory.empty() ? std::string() : " (" + subcategory + ")"));
-    for (const auto& [name, value] : mValues)
+    lines.push_back(CategoryLine());
+    for (const auto& entry : mAttributes)
     {
-        (void)value;
-        if (!attrPattern.empty() && !OrvStringTools::IsLike(name, attrPattern))
+        if (!attrPattern.empty() && !OrvStringTools::IsLike(entry.first, attrPattern))
             continue;
-        lines.push_back(AttrLine(name, indentation != nullptr));
+        lines.push_back(AttrLine(entry.first, indentation != nullptr));
     }
     if (indentation != nullptr)
     {
@@ -775,6 +1901,52 @@ void OrvQLNEntity::Dump(const int* indentation, const std::string& attrPattern) 
         mShadowCopy->Dump(indentation, "");
     }
 }
+
+void OrvQLNEntity::DumpEntityList(const std::string& prefix, OrvQLNEntityList list)
+{
+    for (OrvQLNEntity* entity : list)
+    {
+        if (entity == nullptr)
+            continue;
+        OrvQuorel::Print(prefix + " ID = >" + entity->GetPrefixedId() + "< TYPE = >" + entity->GetClass() + "<", "",
+                         ORV_OUT_INFO, 1);
+    }
+}
+
+int OrvQLNEntity::Validate() const
+{
+    EntityRegistry& registry = Registry();
+    if (registry.validate == -1)
+        registry.validate = TestSwitch("OrvQLNEntity_Do_Validate") ? 1 : 0;
+    if (registry.validate == 0)
+        return 1;
+    bool failed = false;
+    if (mId.empty() || mId == kPlaceholderId)
+    {
+        OrvQuorel::Output("Invalid qln entity ID : " + mId, "", ORV_OUT_WARNING, 1);
+        failed = true;
+    }
+    if (mType.empty() || mType == "<unknown qln entity type>")
+    {
+        OrvQuorel::Output("Invalid qln entity type : " + mType, "", ORV_OUT_WARNING, 1);
+        failed = true;
+    }
+    if (OrvQLNTypeUtils::GetRegistrationChecks() != 0)
+    {
+        const int nodes = (mIsMaster != 0) + (mIsVersion != 0) + (mIsFolder != 0) + (mIsFile != 0);
+        const bool node = nodes > 0 || mIsNode != 0;
+        if (nodes > 1 || (node && mIsRelation != 0))
+        {
+            OrvQuorel::Output("Invalid qln entity (type inconsistency)", "", ORV_OUT_WARNING, 1);
+            failed = true;
+        }
+    }
+    if (failed)
+        Dump(nullptr, "");
+    return failed ? 0 : 1;
+}
+
+// ---- Messages ----------------------------------------------------------------
 
 void OrvQLNEntity::Trace(const char* context, const std::string& text) const
 {

@@ -2,10 +2,21 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "base/strings/OrvStringTools.h"
 #include "qln/OrvQLNAttrEncoding.h"
+
+class OrvQLNEntity;
+
+// A sequence of entities owned by the caller, normally every entity of a QLN
+// file in reading order.
+using OrvQLNEntityList = std::vector<OrvQLNEntity*>;
 
 // One entity of a QLN file held in memory: an object or a relation, with its
 // type (the element name), its id and its named attributes. The assembly model
@@ -14,32 +25,54 @@ class OrvQLNEntity
 {
 public:
     OrvQLNEntity(const std::string& type, OrvQLNEntitySource source);
+    // The copy takes over the entity's registration under its id.
     OrvQLNEntity(const OrvQLNEntity& other);
     OrvQLNEntity& operator=(const OrvQLNEntity&) = delete;
     virtual ~OrvQLNEntity();
 
+    // A copy to work on (to write it in another style, for example) that never
+    // takes the entity's place in the lookups by id.
+    std::unique_ptr<OrvQLNEntity> MakeWorkingCopy() const;
+
     bool Equals(const OrvQLNEntity* other) const;
     void MakeShadowCopy();
-    const OrvQLNEntity* GetShadowCopy() const { return mShadowCopy; }
+    const OrvQLNEntity* GetShadowCopy() const { return mShadowCopy.get(); }
+    void AddShadowSerializationMode(OrvQLNSerializationMode mode) { mShadowSerializationModes.insert(mode); }
+    const std::set<OrvQLNSerializationMode>& GetShadowSerializationModes() const { return mShadowSerializationModes; }
 
     // Type and class.
     std::string GetType() const { return mType; }
     void SetType(const std::string& type);
     std::string GetClass();
     void ResetTypeTestCaches();
-    int IsMaster() const { return mIsMaster ? 1 : 0; }
-    int IsVersion() const { return mIsVersion ? 1 : 0; }
-    int IsFolder() const { return mIsFolder ? 1 : 0; }
-    int IsFile() const { return mIsFile ? 1 : 0; }
-    int IsNode() const { return mIsNode ? 1 : 0; }
-    int IsRelation() const { return mIsRelation ? 1 : 0; }
+    int IsMaster() const { return mIsMaster; }
+    int IsVersion() const { return mIsVersion; }
+    int IsFolder() const { return mIsFolder; }
+    int IsFile() const { return mIsFile; }
+    int IsNode() const { return mIsNode; }
+    int IsRelation() const { return mIsRelation; }
+
+    // Categories and class tests.
+    int HasNodeCategory(int category) const;
+    int HasRelCategory(int category, const OrvQLNEntityList& list);
+    int IsMasterToVersionRelEntity(const OrvQLNEntityList& list);
+    int IsVersionToFolderRelEntity(const OrvQLNEntityList& list);
+    int IsVersionToFileRel();
+    int IsFolderToFileRel();
+    int IsFileToVisuFileRel();
+    int IsKEMRel();
+    int IsAssyRel();
+    int IsExportCollection();
     int IsAsmNodeEntity() const;
     int IsAsmLinkEntity() const;
-
+    int IsJ0Note() const;
+    int IsAssemblyFile();
+    int IsPartFile();
+    int IsDrawingFile();
+    int IsFolderStyleEntity();
     OrvQLNEntitySource GetSource() const { return mSource; }
     void SetSource(OrvQLNEntitySource source) { mSource = source; }
-    OrvQLNOutputActivation GetOutputActivation() const { return mOutputActivation; }
-    void SetOutputActivation(OrvQLNOutputActivation activation) { mOutputActivation = activation; }
+    std::string GetSourceAsStr() const;
 
     // Identity.
     std::string GetId() const { return mId; }
@@ -49,29 +82,37 @@ public:
     std::string GetOutputId() const;
     std::string GetAddressAsStr() const;
     void SetId(const std::string& id, int updateXId);
+    void SetArtificialIDs();
     void UpdateXIdAttr();
     std::string GetObid();
     void SetObid(const std::string& id);
+    // The entity registry: prefixed id to entity, ids compared in one case. The
+    // latest registration answers; when its entity is deleted, the one
+    // registered before it answers again.
     static void RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEntity* entity);
+    // The registry's answer alone (null when it has none).
     static OrvQLNEntity* GetEntityByPrefixedId(const std::string& prefixedId);
-    // Empties the process-wide registry, the switches decided by the first entity
-    // and the entity numbering (tests).
+    // The registry, then the entity grid, then the list.
+    static OrvQLNEntity* GetEntityByPrefixedId(const OrvQLNEntityList& list, const std::string& prefixedId);
+    // Empties the process-wide registry, the switches decided by the first entity,
+    // the serialization mode and the entity numbering (tests).
     static void ResetRegistry();
     static const char* GetPlaceholderId() { return "<unknown qln entity ID>"; }
+    static int UsesEntityGrid();
 
     // Attribute store.
     static std::string NormalizeAttrName(const std::string& name);
     int HasAttr(const std::string& name) const;
     int IsAttrActive(const std::string& name) const;
-    int GetAttrCount() const { return static_cast<int>(mValues.size()); }
+    int GetAttrCount() const { return static_cast<int>(mAttributes.size()); }
     int GetAttrPosition(const std::string& name);
     std::string GetAttrNameAtPosition(int position) const;
-    std::map<std::string, std::string> GetAttributes() const { return mValues; }
-    std::map<std::string, int> GetAttrPositions() const { return mPositions; }
-    std::map<int, std::string> GetAttrNamesByPosition() const { return mNamesByPosition; }
-    std::map<std::string, int> GetAttrActivations() const { return mActivations; }
-    std::map<std::string, OrvQLNAttrValType> GetAttrValTypes() const { return mValTypes; }
-    std::map<std::string, OrvQLNAttrEncoding> GetAttrEncodings() const { return mEncodings; }
+    std::map<std::string, std::string> GetAttributes() const;
+    std::map<std::string, int> GetAttrPositions() const;
+    std::map<int, std::string> GetAttrNamesByPosition() const;
+    std::map<std::string, int> GetAttrActivations() const;
+    std::map<std::string, OrvQLNAttrValType> GetAttrValTypes() const;
+    std::map<std::string, OrvQLNAttrEncoding> GetAttrEncodings() const;
 
     // Attribute access.
     std::string GetAttrVal(const std::string& name) const;
@@ -84,14 +125,20 @@ public:
     void SetAttrValISO8859(const std::string& name, const std::string& value);
     void SetAttrValInt(const std::string& name, int value);
     void SetAttrValReal(const std::string& name, double value);
+    void SetAttrValUnlessSpecial(const std::string& name, const std::string& value, OrvQLNAttrEncoding encoding);
     // Replaces every whole value equal to oldValue, except in "x-id", "Obid", "Class"
-    // and the excluded names.
+    // and the excluded names (an entry of PARTIAL_MATCH also excludes the names
+    // it contains or that contain it).
     void ReplaceAttrVals(const std::string& oldValue, const std::string& newValue,
                          const std::map<std::string, int>& excluded);
     void ConcatAttrVal(const std::string& name, const std::string& text);
     void AppendAttrVal(const std::string& name, const std::string& value, int unique);
+    void AppendMatrixAttrVal(const std::string& name, const std::string& cell);
+    void EndMatrixRow(const std::string& name);
+    void FinishMatrixAttrVal(const std::string& name);
     void SetActivationAttr(const std::string& name, int activation);
     void ActivateAttr(const std::string& name, int activation) { SetActivationAttr(name, activation); }
+    void SetActivationAttrs(const std::map<std::string, string_match_type>& names, int activation);
     OrvQLNAttrValType GetAttrValType(const std::string& name) const;
     void SetAttrValType(const std::string& name, OrvQLNAttrValType type);
     int IsListAttr(const std::string& name) const { return GetAttrValType(name) == ORV_QLN_ATTR_VAL_LIST; }
@@ -103,6 +150,7 @@ public:
     void MergeAttributes(const OrvQLNEntity* other);
     void CopyAttr(const OrvQLNEntity* other, const std::string& name);
     void MoveAttrVal(const std::string& source, const std::string& target);
+    std::string GetKindAsStr() const;
 
     // Relation ends and file names.
     std::string GetLeftId() const;
@@ -116,39 +164,126 @@ public:
     std::string GetWorkFileName() const;
     std::string GetOrigFileName() const;
 
+    // Relation navigation. The unique searches take the first fitting relation
+    // in file order and report when another one fits as well; the child search
+    // then answers 2.
+    int GetUniqueChildEntity(const OrvQLNEntityList& list, int category, const std::string& childClass,
+                             OrvQLNEntity** relation, OrvQLNEntity** child);
+    int GetUniqueFatherEntity(const OrvQLNEntityList& list, int category, OrvQLNEntity** father);
+    int GetUniqueFatherRelEntity(const OrvQLNEntityList& list, int category, OrvQLNEntity** relation);
+    OrvQLNEntity* GetRelChildEntity(const OrvQLNEntityList& list);
+    OrvQLNEntity* GetRelFatherEntity(const OrvQLNEntityList& list);
+    OrvQLNEntityList GetAllFatherOrChildRelEntities(const OrvQLNEntityList& list, int direction,
+                                                    const std::string& relType);
+    OrvQLNEntityList GetAllFatherOrChildEntities(const OrvQLNEntityList& list, int direction,
+                                                 const std::string& relType);
+
     // Turns a relation into an assembly relation (keeping a shadow copy) and back.
     void MakeAssmRelEntity();
     void MakeGeoRelEntity();
 
+    // Output switches.
+    OrvQLNOutputActivation GetOutputActivation() const { return mOutputActivation; }
+    void SetOutputActivation(OrvQLNOutputActivation activation) { mOutputActivation = activation; }
+    static void SetSerializationMode(int mode);
+    static int GetSerializationMode();
+    static std::string SerializationModeAsStr(int mode);
+
+    // Inflation class and the 12.1 style.
+    static void SetInflationClassAttrUsage(int usage);
+    static int UsesInflationSourceClassAttr();
+    static std::string GetInflationClassAttrName();
+    void SetInflationClass(const std::string& className);
+    std::string GetInflationClass();
+    int Has121StyleClass();
+    int HasOldStyleClass();
+    int HasNoPre121RelClass();
+    void MapTo121Style();
+    void MapFrom121Style(const OrvQLNEntityList& list);
+
     // Writes the entity as one QLN element (plain attributes).
     void Serialize(std::ostream& out) const;
     int EffectivelySerialize() const;
-    // Multi-line debug dump into the file log; a non-empty pattern limits the attributes.
+
+    // Debug view. Dump writes into the file log with an indentation, as INFO
+    // lines into the log file without one; a non-empty pattern limits the
+    // attributes.
     void Dump(const int* indentation, const std::string& attrPattern) const;
+    static void DumpEntityList(const std::string& prefix, OrvQLNEntityList list);
+    int Validate() const;
 
 private:
+    struct WorkingCopy
+    {
+    };
+    OrvQLNEntity(const OrvQLNEntity& other, WorkingCopy);
+    void CopyFrom(const OrvQLNEntity& other);
+    void Unregister();
+
     std::string AttrLine(const std::string& name, bool indented) const;
+    std::string CategoryLine() const;
     void Trace(const char* context, const std::string& text) const;
     void Warn(const std::string& text) const;
+    int CachedTest(int& cache, bool (OrvQLNEntity::*compute)());
+    bool ComputeAssyRel();
+    bool ComputeFolderToFileRel();
+    bool ComputeFileToVisuFileRel();
+    bool ComputeKEMRel();
+    bool ComputeExportCollection();
+    // The relations a search walks, in order: the grid's or the list's.
+    OrvQLNEntityList RelationScanList(const OrvQLNEntityList& list, bool children) const;
+    // passOn: the list in which the relation's ends are looked up.
+    OrvQLNEntity* FindUniqueRelation(const OrvQLNEntityList& scanList, const OrvQLNEntityList& passOn, int category,
+                                     const std::string& childClass, bool children, bool* ambiguous);
+    void ReportAmbiguity(const char* what, int category, const OrvQLNEntity* first, const OrvQLNEntity* second) const;
 
     int mDebugLevel = 0;
     std::string mType;
     std::string mClassCache;
     OrvQLNEntitySource mSource = ORV_QLN_SOURCE_UNDETERMINED;
-    bool mIsMaster = false;
-    bool mIsVersion = false;
-    bool mIsFolder = false;
-    bool mIsFile = false;
-    bool mIsNode = false;
-    bool mIsRelation = false;
+    int mIsMaster = 0;
+    int mIsVersion = 0;
+    int mIsFolder = 0;
+    int mIsFile = 0;
+    int mIsNode = 0;
+    int mIsRelation = 0;
+    int mAssyRelCache = -1;
+    int mMasterToVersionCache = -1;
+    int mVersionToFolderCache = -1;
+    int mFolderToFileCache = -1;
+    int mFileToVisuFileCache = -1;
+    int mKEMRelCache = -1;
+    int mExportCollectionCache = -1;
     std::string mId;
-    std::map<std::string, std::string> mValues;
-    std::map<std::string, int> mPositions;
-    std::map<int, std::string> mNamesByPosition;
-    std::map<std::string, int> mActivations;
-    std::map<std::string, OrvQLNAttrValType> mValTypes;
-    std::map<std::string, OrvQLNAttrEncoding> mEncodings;
-    OrvQLNEntity* mShadowCopy = nullptr; // owned
+    // One record per attribute, keyed by the normalized name; the position
+    // index points at the keys.
+    struct Attribute
+    {
+        std::string value;
+        int position = 0;
+        int activation = 1;
+        OrvQLNAttrValType valType = ORV_QLN_ATTR_VAL_PLAIN;
+        OrvQLNAttrEncoding encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+    };
+    std::map<std::string, Attribute> mAttributes;
+    std::vector<const std::string*> mNamesByPosition;
+    // Value types set for names that are no attribute (yet).
+    std::map<std::string, OrvQLNAttrValType> mLooseValTypes;
+    const Attribute* FindAttr(const std::string& normalized) const;
+    Attribute* FindAttr(const std::string& normalized);
+    std::map<int, OrvQLNEntity*> mUniqueChildCache;
+    std::map<int, OrvQLNEntity*> mUniqueChildRelCache;
+    std::map<int, int> mUniqueChildCodeCache;
+    std::map<int, OrvQLNEntity*> mUniqueFatherCache;
+    std::map<int, OrvQLNEntity*> mUniqueFatherRelCache;
+    std::set<OrvQLNSerializationMode> mShadowSerializationModes;
+    std::unique_ptr<OrvQLNEntity> mShadowCopy;
     OrvQLNOutputActivation mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
     uint64_t mSerial = 0;
+    // Registry keys this entity holds with the number of its registration, so
+    // that a deleted entity is never handed out.
+    std::vector<std::pair<std::string, uint64_t>> mRegistrations;
+    bool mInGrid = false;
+
+    friend class OrvQLNEntityGrid;
 };

@@ -1,42 +1,39 @@
 #include "qln/OrvQLNTypeUtils.h"
 
-#include <map>
-#include <set>
+#include <cstring>
+#include <unordered_map>
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "qln/OrvQLNMappingUtils.h"
 
 namespace
 {
 
-struct TypeTables
+struct RegistryState
 {
     int registrationChecks = 1;
     int qlnification = 1;
-    std::map<std::string, std::string> masters;
-    std::map<std::string, std::string> versions;
-    std::set<std::string> folders;
-    std::set<std::string> files;
-    std::set<std::string> relations;
-    std::map<std::string, std::string> assemblyStructures;
-    std::map<std::string, std::string> entityTypes;
-    std::map<std::string, std::string> normalForms;
+    int trace = -1;
+    bool builtinRelationsRegistered = false;
+    OrvQLNTypeTables tables;
+    std::unordered_map<std::string, std::string> normalForms;
+    std::map<std::string, std::string> classes121;
 };
 
-TypeTables& Tables()
+RegistryState& State()
 {
-    static TypeTables tables;
-    return tables;
+    static RegistryState state;
+    return state;
 }
 
-std::string StripQuotes(const std::string& name)
-{
-    if (name.size() >= 2 && name.front() == '\'' && name.back() == '\'')
-        return name.substr(1, name.size() - 2);
-    return name;
-}
-
+// Entity types registered directly. The standards matrix is among them: its
+// rows are written as entities of their own, like those of the material
+// detail matrix.
 const char* const kEntityTypes[] = {"j0MaterialDetailMatrix",
+                                    "j0StandardsMatrix",
                                     "osb:ctn",
                                     "osb:string",
                                     "j2pPrdSt",
@@ -62,9 +59,135 @@ const char* const kFileTypes[] = {
 const char* const kRelationTypes[] = {"ItemRev",  "j2PProDc", "j2PbiDti", "j2Attach", "ItmToVis", "j2CCPLnk",
                                       "j2DPVRev", "j2DSFPrt", "j2DZFPrt", "j2CatItm", "j2DINPrt", "j2DINBmi"};
 
+// Relation types that never form the assembly structure, whatever the tables say.
+const char* const kNoAssemblyRelTypes[] = {"ItemRev",  "ItmToVis", "j2DPVRev", "j2PProDc",
+                                           "j2PbiDti", "j2DINPrt", "j2DINBmi", "j2Attach"};
+
+const char* const kClasses121[][2] = {{"j0CatPrd", "j0CdiAss"}, {"j0CatPrt", "j0Cdi3D"}, {"j0CatCgr", "j0Cdi3D"},
+                                      {"j0CatArc", "j0Cdi3D"},  {"j0CatDrw", "j0Cdi2D"}, {"j0CTMod", "j0Cdi3D"},
+                                      {"j0CTMd2D", "j0Cdi2D"},  {"TIFF", "j0Cdi2D"},     {"j0NXAsm", "j0CdiAss"},
+                                      {"j0JTAsm", "j0CdiAss"},  {"j0NXPrt", "j0Cdi3D"},  {"j0NXDrw", "j0Cdi2D"},
+                                      {"JT", "j0Cdi3D"},        {"j0Ca2Xml", "j0Cdi3D"}};
+
+const char* const kCategoryNames[] = {"UNDEF",
+                                      "NODE_MASTER",
+                                      "NODE_VERSION",
+                                      "NODE_FOLDER",
+                                      "NODE_FILE",
+                                      "NODE_CATALOG",
+                                      "NODE_OTHER",
+                                      "REL_ASSY",
+                                      "REL_MASTER_TO_VERSION",
+                                      "REL_VERSION_TO_FILE",
+                                      "REL_VERSION_TO_FOLDER",
+                                      "REL_FOLDER_TO_FILE",
+                                      "REL_FILE_TO_VISUFILE",
+                                      nullptr,
+                                      "REL_OTHER"};
+
+struct ExtensionType
+{
+    const char* extension;
+    const char* type;
+};
+
+// Extensions that decide the file type alone, in the order they are tried.
+const ExtensionType kExtensionTypes[] = {
+    {"CATProduct", "j0CatPrd"}, {"CATPart", "j0CatPrt"}, {"CATDrawing", "j0CatDrw"}, {"cgr", "j0CatCgr"},
+    {"model", "j0CTMod"},       {"txt", "j0CatTxt"},     {"xml", "j0TBPar"}};
+
+const char* SourceFileName()
+{
+    const char* name = __FILE__;
+    const char* slash = std::strrchr(name, '/');
+    return slash != nullptr ? slash + 1 : name;
+}
+
+bool Trace()
+{
+    RegistryState& state = State();
+    if (state.trace == -1)
+    {
+        state.trace =
+            OrvSystemTools::TestSwitchIsSetTo("OrvQLNTypeUtils") || OrvSystemTools::TestSwitchIsSetTo("ORVQLNDEBUG2")
+                ? 1
+                : 0;
+    }
+    return state.trace == 1;
+}
+
+void Debug(const char* context, const std::string& text)
+{
+    if (Trace())
+        OrvQuorel::DebugOutput(context, text);
+}
+
+void Warn(const std::string& text)
+{
+    OrvQuorel::Output(text, "", ORV_OUT_WARNING);
+}
+
 void DebugSwitch(const std::string& what, int on)
 {
     OrvQuorel::DebugOutput("", std::string("[DBGWARNING] ") + (on != 0 ? "SET" : "UNSET") + " " + what);
+}
+
+std::string Strip(const std::string& name)
+{
+    return OrvQLNMappingUtils::StripQuotes(name);
+}
+
+// The mapping entities of one kind, in the order of the map.
+template <typename Visit> void ForEachMapEntity(OrvQLNMapEntityType type, Visit visit)
+{
+    for (const auto& [hash, entity] : OrvQLNMappingUtils::GetMap())
+    {
+        if (entity.type == type)
+            visit(hash);
+    }
+}
+
+bool Contains(const char* const* names, size_t count, const std::string& name)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (name == names[i])
+            return true;
+    }
+    return false;
+}
+
+void FillAssemblyStructures()
+{
+    const char* context = "OrvQLNTypeUtils::IsRegisteredAssmStrcType";
+    if (OrvQLNMappingUtils::GetMap().empty())
+    {
+        OrvQLNTypeUtils::RegisterAssmStrcType("j0PrtVer_j0PrtMst", "j2pPrdSt");
+        return;
+    }
+    ForEachMapEntity(ORV_QLN_MAP_ASSMSTRC_INFO,
+                     [context](const std::string& hash)
+                     {
+                         const std::string relType = OrvQLNMappingUtils::GetQlnMapItem(hash, "1p");
+                         OrvQLNTypeUtils::RegisterRelType(relType);
+                         Debug(context, "currType = " + relType);
+                         int count = -1;
+                         const std::string dummy = OrvQLNMappingUtils::GetQlnMapItem(hash, "2p", count);
+                         Debug(context, "dummy    = " + dummy + " / is Aggregate = " + std::to_string(count));
+                         for (int i = 1; i <= count; ++i)
+                         {
+                             const std::string code = "2p" + std::to_string(i) + "p";
+                             Debug(context, "accesscode= " + code);
+                             const std::vector<std::string> pair = OrvQLNMappingUtils::GetQlnMapAggrItem(hash, code);
+                             if (pair.size() != 2)
+                             {
+                                 OrvQuorel::Abort("Error reading ASSMSTRC_INFO, aggregate is not of size 2 ; " + code,
+                                                  1);
+                                 continue;
+                             }
+                             OrvQLNTypeUtils::RegisterAssmStrcType(Strip(pair[0]) + "_" + Strip(pair[1]), relType);
+                         }
+                     });
 }
 
 } // namespace
@@ -80,18 +203,18 @@ void OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(int set)
 void OrvQLNTypeUtils::SetRegistrationChecks(int on)
 {
     DebugSwitch("registration checks", on);
-    Tables().registrationChecks = on;
+    State().registrationChecks = on;
 }
 
 void OrvQLNTypeUtils::SetQlnification(int on)
 {
     DebugSwitch("qlnification", on);
-    Tables().qlnification = on;
+    State().qlnification = on;
 }
 
 int OrvQLNTypeUtils::GetRegistrationChecks()
 {
-    return Tables().registrationChecks;
+    return State().registrationChecks;
 }
 
 void OrvQLNTypeUtils::RegisterAllTypes()
@@ -106,94 +229,123 @@ void OrvQLNTypeUtils::RegisterAllTypes()
 
 void OrvQLNTypeUtils::RegisterMasterType(const std::string& masterType, const std::string& versionType)
 {
-    const std::string master = StripQuotes(masterType);
-    Tables().masters[master] = StripQuotes(versionType);
+    const std::string master = Strip(masterType);
+    const std::string version = Strip(versionType);
+    State().tables.masters[master] = version;
     RegisterEntityType(master);
+    Debug("OrvQLNTypeUtils::RegisterMasterType", "Register(" + master + ") = " + version);
 }
 
 void OrvQLNTypeUtils::RegisterVersionType(const std::string& versionType, const std::string& masterType)
 {
-    const std::string version = StripQuotes(versionType);
-    Tables().versions[version] = StripQuotes(masterType);
+    const std::string version = Strip(versionType);
+    const std::string master = Strip(masterType);
+    State().tables.versions[version] = master;
     RegisterEntityType(version);
+    Debug("OrvQLNTypeUtils::RegisterVersionType", "Register(" + version + ") = " + master);
 }
 
 void OrvQLNTypeUtils::RegisterFolderType(const std::string& type)
 {
-    Tables().folders.insert(StripQuotes(type));
-    RegisterEntityType(StripQuotes(type));
+    const std::string name = Strip(type);
+    State().tables.folders.insert(name);
+    RegisterEntityType(name);
+    Debug("OrvQLNTypeUtils::RegisterFolderType", "Register(" + name + ")");
 }
 
 void OrvQLNTypeUtils::RegisterFileType(const std::string& type)
 {
-    Tables().files.insert(StripQuotes(type));
-    RegisterEntityType(StripQuotes(type));
+    const std::string name = Strip(type);
+    State().tables.files.insert(name);
+    RegisterEntityType(name);
+    Debug("OrvQLNTypeUtils::RegisterFileType", "Register(" + name + ")");
 }
 
 void OrvQLNTypeUtils::RegisterRelType(const std::string& type)
 {
-    Tables().relations.insert(StripQuotes(type));
-    RegisterEntityType(StripQuotes(type));
+    const std::string name = Strip(type);
+    State().tables.relations.insert(name);
+    RegisterEntityType(name);
+    Debug("OrvQLNTypeUtils::RegisterRelType", "Register(" + name + ")");
 }
 
 void OrvQLNTypeUtils::RegisterAssmStrcType(const std::string& key, const std::string& relType)
 {
-    Tables().assemblyStructures[StripQuotes(key)] = StripQuotes(relType);
+    const std::string strippedKey = Strip(key);
+    const std::string relation = Strip(relType);
+    State().tables.assemblyStructures[strippedKey] = relation;
+    Debug("OrvQLNTypeUtils::RegisterAssmStrcType", "Register(" + strippedKey + ") = " + relation);
 }
 
 void OrvQLNTypeUtils::RegisterEntityType(const std::string& type)
 {
-    Tables().entityTypes[Qlnify(type)] = type;
+    const std::string normal = Qlnify(type);
+    State().tables.entityTypes[normal] = type;
+    Debug("OrvQLNTypeUtils::RegisterEntityType", "Register(" + normal + ") = " + type);
 }
 
-// The mapping configuration is not read by this build: the tables hold the
-// built-in contents only.
 int OrvQLNTypeUtils::IsRegisteredMasterType(const std::string& type)
 {
-    TypeTables& tables = Tables();
-    if (tables.registrationChecks == 0)
+    RegistryState& state = State();
+    if (state.registrationChecks == 0)
         return 1;
-    if (tables.masters.empty())
+    if (state.tables.masters.empty())
+    {
         RegisterMasterType("j0PrtMst", "j0PrtVer");
-    return tables.masters.count(type) != 0 ? 1 : 0;
+        ForEachMapEntity(ORV_QLN_MAP_PART_INFO,
+                         [](const std::string& hash) {
+                             RegisterMasterType(OrvQLNMappingUtils::GetQlnMapItem(hash, "1p"),
+                                                OrvQLNMappingUtils::GetQlnMapItem(hash, "2p"));
+                         });
+    }
+    return state.tables.masters.count(type) != 0 ? 1 : 0;
 }
 
 int OrvQLNTypeUtils::IsRegisteredVersionType(const std::string& type)
 {
-    TypeTables& tables = Tables();
-    if (tables.registrationChecks == 0)
+    RegistryState& state = State();
+    if (state.registrationChecks == 0)
         return 1;
-    if (tables.versions.empty())
+    if (state.tables.versions.empty())
+    {
         RegisterVersionType("j0PrtVer", "j0PrtMst");
-    return tables.versions.count(type) != 0 ? 1 : 0;
+        ForEachMapEntity(ORV_QLN_MAP_PART_INFO,
+                         [](const std::string& hash) {
+                             RegisterVersionType(OrvQLNMappingUtils::GetQlnMapItem(hash, "2p"),
+                                                 OrvQLNMappingUtils::GetQlnMapItem(hash, "1p"));
+                         });
+    }
+    return state.tables.versions.count(type) != 0 ? 1 : 0;
 }
 
 int OrvQLNTypeUtils::IsRegisteredFolderType(const std::string& type)
 {
-    TypeTables& tables = Tables();
-    if (tables.registrationChecks == 0)
+    RegistryState& state = State();
+    if (state.registrationChecks == 0)
         return 1;
-    if (tables.folders.empty())
+    if (state.tables.folders.empty())
         RegisterFolderType("j0ProDoc");
-    return tables.folders.count(type) != 0 ? 1 : 0;
+    return state.tables.folders.count(type) != 0 ? 1 : 0;
 }
 
 int OrvQLNTypeUtils::IsRegisteredFileType(const std::string& type)
 {
-    TypeTables& tables = Tables();
-    if (tables.registrationChecks == 0)
+    RegistryState& state = State();
+    if (state.registrationChecks == 0)
         return 1;
-    if (tables.files.empty())
+    if (state.tables.files.empty())
     {
         for (const char* file : kFileTypes)
             RegisterFileType(file);
+        ForEachMapEntity(ORV_QLN_MAP_FILE_INFO, [](const std::string& hash)
+                         { RegisterFileType(OrvQLNMappingUtils::GetQlnMapItem(hash, "1p")); });
     }
-    return tables.files.count(type) != 0 ? 1 : 0;
+    return state.tables.files.count(type) != 0 ? 1 : 0;
 }
 
 int OrvQLNTypeUtils::IsRegisteredNodeType(const std::string& type)
 {
-    if (Tables().registrationChecks == 0)
+    if (State().registrationChecks == 0)
         return 1;
     return IsRegisteredMasterType(type) != 0 || IsRegisteredVersionType(type) != 0 || IsRegisteredFileType(type) != 0 ||
                    IsRegisteredFolderType(type) != 0
@@ -203,15 +355,16 @@ int OrvQLNTypeUtils::IsRegisteredNodeType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredAssmStrcType(const std::string& type)
 {
-    TypeTables& tables = Tables();
-    if (tables.registrationChecks == 0)
+    RegistryState& state = State();
+    if (state.registrationChecks == 0)
         return 1;
-    if (tables.assemblyStructures.empty())
-        RegisterAssmStrcType("j0PrtVer_j0PrtMst", "j2pPrdSt");
-    for (const auto& [key, relation] : tables.assemblyStructures)
+    // A configuration without a usable pair leaves the table empty; the fill
+    // is then tried again at the next call.
+    if (state.tables.assemblyStructures.empty())
+        FillAssemblyStructures();
+    for (const auto& entry : state.tables.assemblyStructures)
     {
-        (void)key;
-        if (relation == type)
+        if (entry.second == type)
             return 1;
     }
     return 0;
@@ -219,34 +372,110 @@ int OrvQLNTypeUtils::IsRegisteredAssmStrcType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredRelType(const std::string& type)
 {
-    if (Tables().registrationChecks == 0)
+    RegistryState& state = State();
+    if (state.registrationChecks == 0)
         return 1;
     if (IsRegisteredAssmStrcType(type) != 0)
         return 1;
-    for (const char* relation : kRelationTypes)
-        RegisterRelType(relation);
-    return Tables().relations.count(type) != 0 ? 1 : 0;
+    if (!state.builtinRelationsRegistered)
+    {
+        for (const char* relation : kRelationTypes)
+            RegisterRelType(relation);
+        state.builtinRelationsRegistered = true;
+    }
+    return state.tables.relations.count(type) != 0 ? 1 : 0;
 }
 
 int OrvQLNTypeUtils::IsRegisteredEntityType(const std::string& normalForm)
 {
-    if (Tables().registrationChecks == 0)
+    RegistryState& state = State();
+    if (state.registrationChecks == 0)
         return 1;
-    return Tables().entityTypes.count(normalForm) != 0 ? 1 : 0;
+    return state.tables.entityTypes.count(normalForm) != 0 ? 1 : 0;
+}
+
+int OrvQLNTypeUtils::IsItemRevRelType(const std::string& type)
+{
+    if (State().registrationChecks == 0)
+        return 1;
+    const std::string normal = Qlnify(type);
+    return normal == Qlnify("ItemRev") || normal == Qlnify("j2DPVRev") ? 1 : 0;
+}
+
+int OrvQLNTypeUtils::IsItmToVisRelType(const std::string& type)
+{
+    if (State().registrationChecks == 0)
+        return 1;
+    return Qlnify(type) == Qlnify("ItmToVis") ? 1 : 0;
+}
+
+int OrvQLNTypeUtils::IsKEMRelType(const std::string& type)
+{
+    if (State().registrationChecks == 0)
+        return 1;
+    const std::string normal = Qlnify(type);
+    return normal == Qlnify("j2DINBmi") || normal == Qlnify("j2DINPrt") ? 1 : 0;
+}
+
+int OrvQLNTypeUtils::IsAssemblyRelType(const std::string& type)
+{
+    if (IsRegisteredRelType(type) == 0)
+    {
+        Warn(type + " is not a registered qln rel type");
+        return 0;
+    }
+    int answer = IsRegisteredAssmStrcType(type);
+    if (Contains(kNoAssemblyRelTypes, std::size(kNoAssemblyRelTypes), type))
+        answer = 0;
+    Debug("OrvQLNTypeUtils::IsAssemblyRelType", type + (answer != 0 ? " is assyrel" : " is NO assyrel"));
+    return answer;
+}
+
+int OrvQLNTypeUtils::IsFolderRelType(const std::string& type)
+{
+    return type == "j2PProDc" || type == "j2Attach" ? 1 : 0;
+}
+
+int OrvQLNTypeUtils::IsOldStyleClass(const std::string& className)
+{
+    for (const auto& row : kClasses121)
+    {
+        if (className == row[0])
+            return 1;
+    }
+    return 0;
+}
+
+int OrvQLNTypeUtils::Is121StyleClass(const std::string& className)
+{
+    return className == "j0CdiAss" || className == "j0Cdi3D" || className == "j0Cdi2D" ? 1 : 0;
+}
+
+int OrvQLNTypeUtils::GetFolderRelStyle(const std::string& relType)
+{
+    if (relType == "j2PProDc" || relType == "j2Attach")
+        return 0;
+    return relType == "j2PbiDti" ? 1 : 2;
+}
+
+int OrvQLNTypeUtils::CPIsAllowed(const std::string& versionClass)
+{
+    Debug("OrvQLNTypeUtils::CPIsAllowed", "CPIsAllowed[" + versionClass + "] = TRUE");
+    return 1;
 }
 
 std::string OrvQLNTypeUtils::Qlnify(const std::string& name)
 {
-    TypeTables& tables = Tables();
-    if (tables.qlnification == 0)
+    RegistryState& state = State();
+    if (state.qlnification == 0)
         return name;
-    auto cached = tables.normalForms.find(name);
-    if (cached != tables.normalForms.end())
+    auto cached = state.normalForms.find(name);
+    if (cached != state.normalForms.end())
         return cached->second;
     std::string result = name;
     if (name == "x-id")
     {
-        OrvQuorel::Output("Called Qlnify for " + name, "", ORV_OUT_WARNING);
+        Warn("Called Qlnify for " + name);
     }
     else if (name.rfind("osb:", 0) != 0 && name != "CAD")
     {
@@ -259,20 +488,139 @@ std::string OrvQLNTypeUtils::Qlnify(const std::string& name)
                 result[i] = static_cast<char>(c - 'A' + 'a');
         }
     }
-    tables.normalForms[name] = result;
+    state.normalForms.emplace(name, result);
     return result;
 }
 
 std::string OrvQLNTypeUtils::GetRegisteredTypeName(const std::string& normalForm)
 {
-    TypeTables& tables = Tables();
-    if (tables.qlnification == 0)
+    RegistryState& state = State();
+    if (state.qlnification == 0)
         return normalForm;
-    auto found = tables.entityTypes.find(normalForm);
-    return found == tables.entityTypes.end() ? normalForm : found->second;
+    auto found = state.tables.entityTypes.find(normalForm);
+    return found == state.tables.entityTypes.end() ? normalForm : found->second;
+}
+
+std::string OrvQLNTypeUtils::CheckNodeType(const std::string& name, int keepForm)
+{
+    if (IsRegisteredNodeType(name) != 0)
+        return keepForm != 0 ? name : Qlnify(name);
+    Warn(name + " is not a registered qln node type");
+    return "<unknown node type>";
+}
+
+std::string OrvQLNTypeUtils::CheckRelType(const std::string& name, int keepForm)
+{
+    if (IsRegisteredRelType(name) != 0)
+        return keepForm != 0 ? name : Qlnify(name);
+    Warn(name + " is not a registered qln relation type");
+    return "<unknown relation type>";
+}
+
+std::string OrvQLNTypeUtils::GetVersionTypeForMaster(const std::string& masterType)
+{
+    RegistryState& state = State();
+    if (IsRegisteredMasterType(masterType) != 0)
+    {
+        auto found = state.tables.masters.find(masterType);
+        return found == state.tables.masters.end() ? std::string() : found->second;
+    }
+    Warn(masterType + " is not a registered qln master type");
+    return "<unknown master type>";
+}
+
+std::string OrvQLNTypeUtils::MakeAssmStrcKey(const std::string& versionType, const std::string& masterType)
+{
+    return versionType + "_" + masterType;
+}
+
+std::string OrvQLNTypeUtils::GetAssmStrcFromVersionMaster(const std::string& versionType, const std::string& masterType)
+{
+    const auto& table = State().tables.assemblyStructures;
+    auto found = table.find(MakeAssmStrcKey(versionType, masterType));
+    if (found != table.end())
+    {
+        Debug("OrvQLNTypeUtils::GetAssmStrcFromVersionMaster",
+              "AssmStrcRelType(" + versionType + "/" + masterType + ") = " + found->second);
+        return found->second;
+    }
+    OrvQuorel::Print("No AssmStrc rel type was found for (" + versionType + "/" + masterType + ")", "", ORV_OUT_INFO);
+    return "<unknown assmstrc>";
+}
+
+std::string OrvQLNTypeUtils::GetNodeTypeForExt(const std::string& extension, int nodeType)
+{
+    const char* function = "OrvQLNTypeUtils::GetNodeTypeForExt";
+    if (nodeType == 29)
+        return "j0NXDt";
+    for (const ExtensionType& entry : kExtensionTypes)
+    {
+        if (extension == entry.extension)
+            return entry.type;
+    }
+    if (OrvFileTools::IsXLSFile("dummy." + extension) != 0)
+        return "j0NXDt";
+    if (extension == "zip")
+        return nodeType == 28 ? "j0NXKin" : "j0CatArc";
+    if (extension == "tif")
+        return "TIFF";
+    if (extension == "prt")
+    {
+        switch (nodeType)
+        {
+        case 21: return "j0NXAsm";
+        case 22: return "j0NXPrt";
+        case 23: return "j0NXDrw";
+        case 24: return "JT";
+        case 25: return "j0JTAsm";
+        default: break;
+        }
+        OrvQuorel::PrintSevereWarning(
+            OrvStringTools::InternalError(function, __LINE__, SourceFileName(), "Unsupported asmnodetype"));
+        return "";
+    }
+    Warn(std::string("Called ") + function + " for unknown extension " + extension);
+    return "";
+}
+
+std::string OrvQLNTypeUtils::GetQlnNodeTypeForExt(const std::string& extension, int nodeType)
+{
+    return Qlnify(GetNodeTypeForExt(extension, nodeType));
+}
+
+std::string OrvQLNTypeUtils::GetCategoryName(int category)
+{
+    if (category >= 0 && category < static_cast<int>(std::size(kCategoryNames)) && kCategoryNames[category] != nullptr)
+    {
+        return kCategoryNames[category];
+    }
+    Warn("OrvQLNTypeUtils::GetCategoryName called with unknown value cat = " + std::to_string(category));
+    return "<unknown qln entity category name>";
+}
+
+std::string OrvQLNTypeUtils::Get121StyleClass(const std::string& className)
+{
+    auto& table = State().classes121;
+    if (table.empty())
+    {
+        for (const auto& row : kClasses121)
+            table.emplace(row[0], row[1]);
+    }
+    auto found = table.find(className);
+    return found == table.end() ? className : found->second;
+}
+
+std::string OrvQLNTypeUtils::Get121StyleRelType(const std::string& relType)
+{
+    return relType == "j2Attach" ? "j2PbiDti" : relType;
+}
+
+const OrvQLNTypeTables& OrvQLNTypeUtils::GetTables()
+{
+    return State().tables;
 }
 
 void OrvQLNTypeUtils::Reset()
 {
-    Tables() = TypeTables();
+    State() = RegistryState();
 }

@@ -132,6 +132,8 @@ void OrvQuorel::Reset()
     self.mNumSevereWarnings = 0;
     self.mSevereWarningKeys.clear();
     self.mMaxMemoryUsage = -1;
+    self.mMaxSubProcMemoryUsage = -1;
+    self.mRunTempDirs.clear();
     Writer() = WriterState();
 }
 

@@ -159,7 +159,48 @@ public:
     static void SetSendToRequired(int required);
     static int IsSendToRequired();
     // Of two nodes with one external name, the one parked as a product goes.
-    static void RemoveParkedDuplicates(AsmStruct& structure);
+    static void ResolveIdenticalFiles(AsmStruct& structure);
+    // Relation count from an NX instance name (customer mode 1 only).
+    static void SetRelCountFromInstanceName(AsmLink* link);
+    // The digits after one "_" or after blanks at the end of the text, else "-1".
+    static std::string ParseRelCountSuffix(const std::string& text);
+
+    // ---- Main run: pre-processing, QLN writing, deletion -------------------
+    // Decides the QLN mode before the input is read.
+    static void PreProcess();
+    static void ProcessWriteQLNFile(int copy);
+    static void PatchQLNFile();
+    static void PostProcessReverse();
+    static void SetCPDeletion();
+    // Deletes the registered files (then directories) that lie in the
+    // working directory or a temporary directory of this run; returns how
+    // many were really removed.
+    static int DeleteOldFiles();
+    static void DeleteArtificialRootFile();
+    // A temporary directory this run made: its registered content may go.
+    static void AddRunTempDir(const std::string& directory);
+    static void AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(const std::string& path);
+    static int IsNewlyCreatedFileToBeDeleted(const std::string& path);
+    static void AddPersistifiedFile(const std::string& path);
+    static void RemovePersistifiedFile(const std::string& path);
+    static int IsPersistifiedFile(const std::string& path);
+    static std::map<std::string, std::string> GetPersistifiedFiles();
+
+    // ---- Run-state accessors -----------------------------------------------
+    static void SetRootPart(ORVNXPart* part);
+    static ORVNXPart* GetRootPart();
+    static void SetQLNProcessType(int type);
+    static int GetQLNProcessType();
+    static void SetQLNVersion(const std::string& text);
+    static void SetQLNOutEncoding(int encoding);
+    static void SetQlnExportForSubProc(int flag);
+    static int GetQlnExportForSubProc();
+    static int IsSendToPerformed();
+    static std::string GetUUIDPrefix(bool good);
+    static void AddIdMapping(const std::string& supplierNumber, const std::string& partNumber);
+    static std::string GetIdMapKey(const std::string& partNumber);
+    static int64_t GetMaxSubProcMemoryUsage();
+    static void SetMaxSubProcMemoryUsage(int64_t value);
     // Hands the structure passes the services of the driver, master data
     // and sub-assembly processing; the driver calls it at its start.
     static void InstallStructureServices();
@@ -203,4 +244,6 @@ private:
     // walk the whole list for each new warning.
     std::set<std::pair<std::string, std::string>> mSevereWarningKeys;
     int64_t mMaxMemoryUsage = -1;
+    int64_t mMaxSubProcMemoryUsage = -1;
+    std::set<std::string> mRunTempDirs;
 };

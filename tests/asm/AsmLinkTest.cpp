@@ -381,8 +381,8 @@ TEST_F(AsmLinkTest, CopiedRelationEntityEndsWithTheLink)
         ASSERT_NE(copy.GetQlnEntity(), nullptr);
         EXPECT_NE(copy.GetQlnEntity(), &relation);
         EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID5"), copy.GetQlnEntity());
-    } // no leak, and the registry forgets the copy
-    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID5"), nullptr);
+    } // no leak, and the registry forgets the copy: the relation itself answers again
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID5"), &relation);
     EXPECT_EQ(source.GetQlnEntity(), &relation);
 }
 

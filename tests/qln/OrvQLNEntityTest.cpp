@@ -1,49 +1,15 @@
+#include <memory>
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "base/log/OrvError.h"
-#include "base/log/OrvLog.h"
-#include "base/log/OrvLogContext.h"
-#include "base/log/OrvQuorel.h"
 #include "qln/OrvQLNEntity.h"
-#include "qln/OrvQLNTypeUtils.h"
+#include "tests/qln/QlnTestSupport.h"
 
 namespace
 {
 
-class OrvQLNEntityTest : public ::testing::Test
+class OrvQLNEntityTest : public QlnTest
 {
-protected:
-    void SetUp() override
-    {
-        OrvQuorel::Reset();
-        OrvLogContext::Reset();
-        OrvLogContext::SetOption("QuorelVerbosity", "Trace");
-        OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
-        mOldConsole = smpConsoleLog->GetStream();
-        mOldFile = smpFileLog->GetStream();
-        smpConsoleLog->SetStream(&mLog);
-        smpFileLog->SetStream(&mLog);
-        OrvQLNEntity::ResetRegistry();
-        OrvQLNTypeUtils::Reset();
-        OrvQLNTypeUtils::RegisterAllTypes();
-    }
-    void TearDown() override
-    {
-        smpConsoleLog->SetStream(mOldConsole);
-        smpFileLog->SetStream(mOldFile);
-        OrvQLNTypeUtils::Reset();
-        OrvQLNEntity::ResetRegistry();
-        OrvQuorel::Reset();
-        OrvLogContext::Reset();
-    }
-    std::string Log() const { return mLog.str(); }
-
-    std::ostringstream mLog;
-    std::ostream* mOldConsole = nullptr;
-    std::ostream* mOldFile = nullptr;
 };
 
 TEST_F(OrvQLNEntityTest, IdPrefixRules)
@@ -151,8 +117,15 @@ TEST_F(OrvQLNEntityTest, ReplaceCopyAndRegistry)
     EXPECT_TRUE(copy->Equals(original));
     EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID7"), copy);
     delete copy;
-    // The registry never hands out a deleted entity.
-    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID7"), nullptr);
+    // The registry never hands out a deleted entity: the entity itself answers again.
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID7"), original);
+    // A copy made to be written never takes the entity's place.
+    std::unique_ptr<OrvQLNEntity> working = original->MakeWorkingCopy();
+    EXPECT_TRUE(working->Equals(original));
+    EXPECT_EQ(working->GetId(), "7");
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("id7"), original);
+    working.reset();
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID7"), original);
     copy = new OrvQLNEntity(*original);
     copy->SetAttrValISO8859("Name", "Y");
     EXPECT_FALSE(copy->Equals(original)); // only the encoding differs
@@ -175,7 +148,7 @@ TEST_F(OrvQLNEntityTest, SerializeAndDump)
     entity.Serialize(none);
     EXPECT_EQ(none.str(), "");
 
-    mLog.str("");
+    ClearLogs();
     const int indentation = 2;
     entity.Dump(&indentation, "");
     const std::string classLine = "  Class                [#000] = >j0PrtVer<   ";
@@ -183,6 +156,211 @@ TEST_F(OrvQLNEntityTest, SerializeAndDump)
     ASSERT_NE(at, std::string::npos) << Log();
     EXPECT_EQ(Log().substr(at + 2, 80), classLine.substr(2) + std::string(28, ' ') + "[ISO8859]");
     EXPECT_NE(Log().find("  Entity is NOT activated for any output"), std::string::npos);
+}
+
+TEST_F(OrvQLNEntityTest, AttributeOrderListsAndMatrices)
+{
+    OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INFILE);
+    for (const char* name : {"b", "a", "c"})
+        entity.SetAttrVal(name, name, ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.SetAttrVal("A", "again", ORV_QLN_ATTR_ENCODING_UTF8);
+    EXPECT_EQ(entity.GetAttrPosition("b"), 1);
+    EXPECT_EQ(entity.GetAttrPosition("a"), 2);
+    EXPECT_EQ(entity.GetAttrPosition("C"), 3);
+    EXPECT_EQ(entity.GetAttrNameAtPosition(2), "A");
+    EXPECT_EQ(entity.GetAttrPosition("zz"), -1);
+    EXPECT_TRUE(Logged("Invalid attribute position -1 for qln attribute zz within entity"));
+    EXPECT_EQ(entity.GetAttrNameAtPosition(-1),
+              "<unknown attrname for position -1 within qln entity ID<unknown qln entity ID>>");
+    EXPECT_EQ(entity.HasAttr("CLASS"), 1);
+
+    struct AppendCase
+    {
+        const char* before; // nullptr: no attribute
+        int unique;
+        const char* after;
+    } appends[] = {{"a||b", 1, "a||b"}, {"a||b", 0, "a||b||b"}, {nullptr, 1, "b"}, {"", 1, "b"}};
+    for (const AppendCase& c : appends)
+    {
+        OrvQLNEntity list("J0prtver", ORV_QLN_SOURCE_INFILE);
+        if (c.before != nullptr)
+            list.SetAttrVal("L", c.before, ORV_QLN_ATTR_ENCODING_UTF8);
+        list.AppendAttrVal("L", "b", c.unique);
+        EXPECT_EQ(list.GetAttrVal("L"), c.after);
+        EXPECT_EQ(list.IsListAttr("L"), 1);
+    }
+
+    for (const char* cell : {"1", "2"})
+        entity.AppendMatrixAttrVal("j0MaterialDetailMatrix", cell);
+    entity.EndMatrixRow("j0MaterialDetailMatrix");
+    for (const char* cell : {"3", "4"})
+        entity.AppendMatrixAttrVal("j0MaterialDetailMatrix", cell);
+    entity.EndMatrixRow("j0MaterialDetailMatrix");
+    entity.FinishMatrixAttrVal("j0MaterialDetailMatrix");
+    EXPECT_EQ(entity.GetAttrVal("J0materialdetailmatrix"), "1\t2\n3\t4");
+    EXPECT_EQ(entity.IsMatrixAttr("J0materialdetailmatrix"), 1);
+    entity.SetAttrVal("J0standardsmatrix2", "", ORV_QLN_ATTR_ENCODING_UTF8);
+    EXPECT_EQ(entity.GetAttrValType("J0standardsmatrix2"), ORV_QLN_ATTR_VAL_PLAIN);
+}
+
+TEST_F(OrvQLNEntityTest, MergeMoveAndExclusions)
+{
+    OrvQLNEntity target("J0prtver", ORV_QLN_SOURCE_INFILE);
+    target.SetAttrVal("Keep", "old", ORV_QLN_ATTR_ENCODING_UTF8);
+    target.ActivateAttr("Keep", 0);
+    OrvQLNEntity source("J0prtmst", ORV_QLN_SOURCE_INFILE);
+    source.SetAttrVal("Zeta", "z", ORV_QLN_ATTR_ENCODING_UTF8);
+    source.SetAttrValISO8859("Keep", "new");
+    source.SetAttrVal("Alpha", "a", ORV_QLN_ATTR_ENCODING_UTF8);
+    target.MergeAttributes(&source);
+    target.MergeAttributes(nullptr);
+    EXPECT_EQ(target.GetAttrVal("Class"), "j0PrtVer");
+    EXPECT_EQ(target.GetAttrVal("Keep"), "new");
+    EXPECT_EQ(target.GetAttrEncoding("Keep"), ORV_QLN_ATTR_ENCODING_ISO8859);
+    EXPECT_EQ(target.IsAttrActive("Keep"), 0);
+    EXPECT_EQ(target.GetAttrPosition("Alpha"), 2); // new ones in name order
+    EXPECT_EQ(target.GetAttrPosition("Zeta"), 3);
+
+    target.MoveAttrVal("Alpha", "Alpha");
+    target.MoveAttrVal("Missing", "Other");
+    EXPECT_EQ(target.HasAttr("Other"), 0);
+    target.MoveAttrVal("Alpha", "Beta");
+    EXPECT_EQ(target.GetAttrVal("Beta"), "a");
+    EXPECT_EQ(target.IsAttrActive("Alpha"), 0);
+
+    target.SetAttrVal("Partname", "X", ORV_QLN_ATTR_ENCODING_UTF8);
+    target.SetAttrVal("Name", "X", ORV_QLN_ATTR_ENCODING_UTF8);
+    target.SetAttrVal("Title", "X", ORV_QLN_ATTR_ENCODING_UTF8);
+    target.ReplaceAttrVals("X", "Y", {{"Title", 0}, {"name", PARTIAL_MATCH}});
+    EXPECT_EQ(target.GetAttrVal("Partname"), "X");
+    EXPECT_EQ(target.GetAttrVal("Name"), "Y");
+    EXPECT_EQ(target.GetAttrVal("Title"), "X");
+    target.SetActivationAttrs({{"Part", PARTIAL_MATCH}}, 0);
+    EXPECT_EQ(target.IsAttrActive("Partname"), 0);
+    EXPECT_EQ(target.IsAttrActive("Name"), 1);
+}
+
+TEST_F(OrvQLNEntityTest, CategoriesAndClassTests)
+{
+    OrvQLNEntity master("J0prtmst", ORV_QLN_SOURCE_INFILE);
+    OrvQLNEntity attach("J2attach", ORV_QLN_SOURCE_INFILE);
+    OrvQLNEntity toFile("J2pbidti", ORV_QLN_SOURCE_INFILE);
+    OrvQLNEntity catPart("J0catprt", ORV_QLN_SOURCE_INFILE);
+    OrvQLNEntityList none;
+    EXPECT_EQ(master.HasNodeCategory(ORV_QLN_CAT_UNDEF), 1);
+    EXPECT_EQ(master.HasNodeCategory(ORV_QLN_CAT_NODE_OTHER), 1);
+    EXPECT_EQ(master.HasRelCategory(ORV_QLN_CAT_REL_OTHER, none), 0);
+    EXPECT_EQ(attach.HasRelCategory(ORV_QLN_CAT_REL_OTHER, none), 1);
+    EXPECT_QLN_ABORT(master.HasNodeCategory(ORV_QLN_CAT_REL_ASSY),
+                     "OrvQLNEntity::HasNodeCategory - called with unknown value cat = 7/REL_ASSY");
+    EXPECT_QLN_ABORT(master.HasNodeCategory(ORV_QLN_CAT_NODE_CATALOG),
+                     "OrvQLNEntity::HasNodeCategory is NYI for cat = NODE_CATALOG");
+    EXPECT_QLN_ABORT(attach.HasRelCategory(ORV_QLN_CAT_NODE_MASTER, none), "called with unknown value cat = 1");
+    EXPECT_EQ(attach.IsFolderStyleEntity(), 1);
+    EXPECT_EQ(attach.IsFolderToFileRel(), 1);
+    EXPECT_EQ(toFile.IsFolderStyleEntity(), 0);
+    EXPECT_EQ(toFile.IsVersionToFileRel(), 1);
+    EXPECT_EQ(catPart.IsPartFile(), 1);
+    EXPECT_EQ(catPart.IsAssemblyFile(), 0);
+    attach.SetType("j2PbiDti");
+    EXPECT_EQ(attach.IsFolderToFileRel(), 1); // from its cache until the caches are reset
+    attach.ResetTypeTestCaches();
+    EXPECT_EQ(attach.IsFolderToFileRel(), 0);
+    master.SetSource(static_cast<OrvQLNEntitySource>(7));
+    EXPECT_EQ(master.GetSourceAsStr(), "<unset source>");
+
+    // A relation whose left end is not there yet answers no, and asks again later.
+    OrvQLNEntity itemRev("Itemrev", ORV_QLN_SOURCE_INFILE);
+    itemRev.SetLeftId("ID31");
+    OrvQLNEntityList list{&itemRev};
+    EXPECT_EQ(itemRev.IsMasterToVersionRelEntity(list), 0);
+    EXPECT_TRUE(Logged("[DBGWARNING] Cannot get left entity for relation entity"));
+    master.SetId("31", 0);
+    EXPECT_EQ(itemRev.IsMasterToVersionRelEntity(list), 1);
+    EXPECT_EQ(master.GetLeftId(), "");
+    EXPECT_TRUE(Logged("Accessing leftId for a non relation type entity, id = ID31"));
+}
+
+TEST_F(OrvQLNEntityTest, DumpAndValidation)
+{
+    OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INFILE);
+    entity.SetAttrVal("Zeta", "z", ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.SetAttrVal("Alpha", "a", ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.SetAttrVal("Averyveryverylongname", "v", ORV_QLN_ATTR_ENCODING_UTF8);
+    ClearLogs();
+    entity.Dump(nullptr, "");
+    const std::string log = Log();
+    const size_t alpha = log.find("Alpha                [#002] = >a<");
+    const size_t klass = log.find("Class                [#000] = >j0PrtVer<");
+    const size_t zeta = log.find("Zeta                 [#001] = >z<");
+    ASSERT_NE(alpha, std::string::npos) << log;
+    EXPECT_LT(alpha, klass);
+    EXPECT_LT(klass, zeta);
+    EXPECT_TRUE(Logged("Averyveryverylongname [#003] = >v<"));
+    EXPECT_TRUE(Logged("Entity is a node (version )"));
+
+    OrvQLNEntity relation("J2pprdst", ORV_QLN_SOURCE_INFILE);
+    ClearLogs();
+    relation.Dump(nullptr, "Cl*");
+    EXPECT_TRUE(Logged("Entity is a relation (assy relation )"));
+
+    EXPECT_EQ(entity.Validate(), 1); // validation is off
+    OrvQLNEntity::ResetRegistry();
+    SetTestSwitch("OrvQLNEntity_Do_Validate");
+    OrvQLNEntity fresh("J0prtver", ORV_QLN_SOURCE_INFILE);
+    EXPECT_EQ(fresh.Validate(), 0);
+    EXPECT_TRUE(Logged("Invalid qln entity ID : <unknown qln entity ID>"));
+    fresh.SetId("8", 0);
+    EXPECT_EQ(fresh.Validate(), 1);
+    OrvQLNTypeUtils::SetRegistrationChecks(0);
+    OrvQLNEntity everything("Anything", ORV_QLN_SOURCE_INFILE);
+    everything.SetId("9", 0);
+    EXPECT_EQ(everything.Validate(), 1);
+    OrvQLNTypeUtils::SetRegistrationChecks(1);
+    EXPECT_EQ(everything.Validate(), 0);
+    EXPECT_TRUE(Logged("Invalid qln entity (type inconsistency)"));
+}
+
+TEST_F(OrvQLNEntityTest, TwelveOneStyleMapping)
+{
+    OrvQLNEntity file("J0nxprt", ORV_QLN_SOURCE_INFILE);
+    file.SetId("3", 0);
+    file.MapTo121Style();
+    EXPECT_EQ(file.GetType(), "J0cdi3d");
+    EXPECT_EQ(file.GetClass(), "j0Cdi3D");
+    EXPECT_EQ(file.GetAttrVal("J0masterfileclass"), "j0NXPrt");
+    EXPECT_EQ(file.GetAttrEncoding("J0masterfileclass"), ORV_QLN_ATTR_ENCODING_ISO8859);
+    // And back, as after reading a 12.1-style file.
+    OrvQLNEntityList list{&file};
+    file.MapFrom121Style(list);
+    EXPECT_EQ(file.GetClass(), "j0NXPrt");
+
+    OrvQLNEntity other("J0prtver", ORV_QLN_SOURCE_INFILE);
+    other.MapTo121Style();
+    EXPECT_EQ(other.GetClass(), "j0PrtVer");
+
+    OrvQLNEntity attach("J2attach", ORV_QLN_SOURCE_INFILE);
+    attach.SetLeftClass("j0ProDoc");
+    attach.SetRightClass("j0NXDrw");
+    attach.MapTo121Style();
+    EXPECT_EQ(attach.GetClass(), "j2PbiDti");
+    EXPECT_EQ(attach.GetLeftClass(), "j0ProDoc");
+    EXPECT_EQ(attach.GetRightClass(), "j0Cdi2D");
+
+    OrvQLNEntity::SetInflationClassAttrUsage(1);
+    OrvQLNEntity drawing("J0nxdrw", ORV_QLN_SOURCE_INFILE);
+    drawing.MapTo121Style();
+    EXPECT_EQ(drawing.GetAttrVal("J0inflationsourceclass"), "j0NXDrw");
+    OrvQLNEntity::SetInflationClassAttrUsage(0);
+    EXPECT_TRUE(Logged("This reverts a former inverse switch"));
+
+    OrvQLNRunModes::Install(
+        nullptr, nullptr, [] { return 1; }, nullptr);
+    OrvQLNEntity folderStyle("J0nxprt", ORV_QLN_SOURCE_INFILE);
+    folderStyle.MapTo121Style();
+    EXPECT_EQ(folderStyle.GetClass(), "j0NXPrt");
+    EXPECT_QLN_ABORT(folderStyle.SetInflationClass("j0Cdi3D"),
+                     "Internal error in OrvQLNEntity::SetInflationClass(j0Cdi3D)");
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The main run, after the checks: exporter and input, pre-processing, the
+// special modes or the conversion, and the run finish.
+void OrvMainRun();
+
+// Final processing of a run; a non-zero flag asks for the report of
+// processed files.
+void OrvFinishRun(int statistics);
+
+// Runs the whole job as a child in a local copy of the input folder when the
+// options ask for it, and returns the run's return code; -1 when the job is
+// not relocated. The copy is removed and the child's files (its logs
+// included) come back on every way out.
+int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args);
+
+// After the input was read, only metadata and master data are updated.
+void OrvProcessMetaDataOnly();

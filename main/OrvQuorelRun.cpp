@@ -1,0 +1,485 @@
+// The driver's share of the main run: pre-processing, QLN writing and
+// patching, final deletion, the reverse post-processing, the small run-state
+// accessors and the instance names.
+#include "base/log/OrvQuorel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileFactory.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "main/OrvDriverOptions.h"
+#include "main/OrvExportRegistry.h"
+#include "main/OrvPreProcess.h"
+#include "main/OrvSpecExport.h"
+#include "masterdata/OrvMDManager.h"
+#include "nxtools/OrvNXSingleton.h"
+#include "nxwrapper/ORVNXSetup.h"
+#include "options/OrvOption.h"
+#include "qln/OrvQLNTypeUtils.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvQuorelUtils.h"
+
+namespace
+{
+using Opt = OrvDriverOptions;
+
+std::string Unique(const std::string& path)
+{
+    return OrvSystemTools::GetUniquePath(path, 0);
+}
+
+// The QLN file reader is not part of the program yet: no QLN file has been
+// read, so the modes that write a read file back end the run.
+bool QlnFileHasBeenRead()
+{
+    return false;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Pre-processing
+
+bool OrvIsSystemEnvVar(const std::string& name)
+{
+    static const char* const kReserved[] = {
+        "PATH", "LD_LIBRARY_PATH", "LD_PRELOAD", "LD_AUDIT", "HOME", "SHELL",      "IFS",
+        "ENV",  "BASH_ENV",        "TMPDIR",     "TMP",      "TEMP", "PYTHONPATH", "PERL5LIB",
+        "USER", "LOGNAME",         "PWD"};
+    if (name.empty())
+        return true;
+    for (const char* reserved : kReserved)
+        if (name == reserved)
+            return true;
+    // The loader reads every LD_ and DYLD_ variable.
+    return name.rfind("LD_", 0) == 0 || name.rfind("DYLD_", 0) == 0;
+}
+
+int OrvDecideQlnMode(int exportType)
+{
+    const bool qlnExport = Opt::IsYes("QuorelQlnExport");
+    const bool patch = Opt::IsYes("QuorelPatchQlnFile");
+    const bool toQln = exportType == ORV_EXPORT_TYPE_QLN && !patch;
+    const bool toPlmxml = exportType == ORV_EXPORT_TYPE_PLMXML;
+    const bool writeQln = !Opt::Text("QuorelWriteQlnFile").empty();
+    const std::string input = OrvStringTools::ToLower(Unique(Opt::Text("InFile")));
+    // Suffixes count in either case; an XPDM input counts as a PLMXML one.
+    const bool fromQln = OrvStringTools::EndsWith(input, "qln");
+    const bool fromPlmxml = OrvStringTools::EndsWith(input, "plmxml") || OrvStringTools::EndsWith(input, "xpdm");
+    int mode = Opt::Text("QuorelJTInstantiation") == "JtAsWrapperOnly" ? ORV_QLN_MODE_EXPORT_REPAIR : 0;
+    if (toQln)
+        mode = ORV_QLN_MODE_IMPORT_CREATE;
+    else if (toPlmxml)
+        mode = ORV_QLN_MODE_IMPORT_CREATE_PLMXML;
+    else if (patch)
+        mode = ORV_QLN_MODE_IMPORT_PATCH;
+    else if (fromQln || writeQln || fromPlmxml)
+        mode = qlnExport ? ORV_QLN_MODE_EXPORT_REPAIR : ORV_QLN_MODE_IMPORT_REPAIR;
+    return mode;
+}
+
+void OrvQuorel::PreProcess()
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("DoTaskLogging") != 0)
+        OrvQuorelUtils::LogTaskList(1);
+    DebugOutput("", "Start    OrvQuorel::PreProcess");
+    if (Opt::Int("QuorelSubProcLevel") == 0 && !GetProgramDir().empty())
+        OrvFolderTools::DumpDir(GetProgramDir(), "*", 0, 1, 0, 0, 0);
+    if (OrvSystemTools::TestSwitchIsSetTo("DumpTZRMessageFile") != 0)
+    {
+        const std::string msgFile = Unique(GetProgramDir() + "TZr_messages_english.msg");
+        OrvFileTools::AppendFileToLog(msgFile, "[TZr MESSAGE FILE]", nullptr, "", 0, 0);
+    }
+    const std::string infile = Opt::Text("InFile");
+    if (!infile.empty() && OrvFileTools::FileExists(infile) != 0)
+        OrvFolderTools::DumpDir(infile, "*", 0, 1, 0, 0, 0);
+
+    OrvSpecExport* exporter = OrvExportRegistry::GetCurrentExport();
+    const int exportType = exporter == nullptr ? 0 : exporter->GetType();
+    const int mode = OrvDecideQlnMode(exportType);
+    const bool scanOnly = Opt::Text("QuorelScanDisallowed") == "Only";
+    const bool wrapperOnly = Opt::Text("QuorelJTInstantiation") == "JtAsWrapperOnly";
+    const bool patch = Opt::IsYes("QuorelPatchQlnFile");
+    const bool writeQln = !Opt::Text("QuorelWriteQlnFile").empty();
+    const std::string unique = Unique(infile);
+    const bool fromQln = OrvStringTools::EndsWith(OrvStringTools::ToLower(unique), "qln");
+
+    if (scanOnly && !Opt::IsSet("QuorelQlnExport"))
+        Opt::Default("QuorelQlnExport", "Yes");
+    if (mode != 0)
+        OrvMDManager::SetQlnMode(mode);
+    if (mode == ORV_QLN_MODE_IMPORT_CREATE && exportType == ORV_EXPORT_TYPE_QLN)
+        SetQLNOutEncoding(1);
+    if (fromQln && writeQln && Unique(Opt::Text("QuorelWriteQlnFile")) == unique)
+        AbortWithCode(211, "-QuorelWriteQlnFile must differ from input qln file", 1);
+
+    OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForFiles();
+    ORVNXSetup::TZrInitialize(Opt::Text("QuorelTZRLoadBehavior") == "Full" ? 1 : 0);
+
+    // The variable reaches every program this run starts: a name that steers
+    // programs or the loader is refused.
+    const std::string dtVar = Opt::Text("QuorelVlmDesignTableDir");
+    if (OrvIsSystemEnvVar(dtVar) || OrvSystemTools::SetEnvVar(dtVar, GetWorkingDir(1)) != 0)
+        Output("Failed to set >" + dtVar + "< , design table scan/repair my be wrong", "", ORV_OUT_WARNING);
+
+    OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
+    const bool qlnRun = fromQln || patch || (exportType == ORV_EXPORT_TYPE_QLN && !patch) || writeQln;
+    if (qlnRun && !scanOnly && !wrapperOnly)
+        OrvQLNTypeUtils::RegisterAllTypes();
+
+    if (patch && !QlnFileHasBeenRead())
+        Abort("Qln file has not yet been read in patch mode", 1);
+    DebugOutput("", "Finished OrvQuorel::PreProcess");
+}
+
+// ---------------------------------------------------------------------------
+// QLN writing and patching
+
+void OrvQuorel::ProcessWriteQLNFile(int copy)
+{
+    const std::string target = Opt::Text("QuorelWriteQlnFile");
+    if (target.empty())
+        return;
+    if (copy != 0)
+    {
+        const std::string source = Opt::Text("InFile");
+        DebugOutput("OrvQuorel::ProcessWriteQLNFile", "Copying >" + OrvFileTools::ExtractFileName(source) + "< to >" +
+                                                          OrvFileTools::ExtractFileName(target) + "<");
+        OrvFileTools::OrvCopyFile(source, target, 0);
+        return;
+    }
+    if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR)
+    {
+        if (!QlnFileHasBeenRead())
+            Abort("Qln file has not yet been read in export repair mode", 1);
+        return;
+    }
+    OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
+    OrvMeasuredTask* task = tasks->GetOrCreateTask("OrvQuorel::ProcessWriteQLNFile", 1);
+    g_MasterAsmStruct.ScanForDrawingNodes(0);
+    PrintInfoForced("Start    writing the QLN file with info retrieved from the processed files");
+    g_MasterAsmStruct.DeleteArtificialRoot();
+    OrvSpecExport* exporter = OrvExportRegistry::Get("QLN");
+    if (exporter == nullptr)
+        Abort("Cannot create QLN export via factory", 1);
+    exporter->OutOpen(nullptr, "dummy");
+    exporter->WriteAllFiles();
+    Print("Finished writing the QLN file");
+    if (task != nullptr)
+        tasks->FinalizeTask("OrvQuorel::ProcessWriteQLNFile");
+}
+
+void OrvQuorel::PatchQLNFile()
+{
+    if (OrvMDManager::GetQlnMode() != ORV_QLN_MODE_IMPORT_PATCH)
+        Abort("Internal error in OrvQuorel::PatchQLNFile()", 1);
+    if (!QlnFileHasBeenRead())
+        Abort("Qln file has not yet been read in patch mode", 1);
+}
+
+void OrvQuorel::PostProcessReverse()
+{
+    const bool trace = OrvSystemTools::TestSwitchIsSetTo("PostProcessReverse") != 0;
+    if (!IsReverseActive())
+        Abort("Internal error in PostProcessReverse", 1);
+    DeleteOldFiles();
+    OrvFileFactory::GetInstance()->ZipCreatedFiles(nullptr, Opt::Text("QuorelNewZipCont"));
+    if (trace)
+    {
+        const int mode = OrvMDManager::GetQlnMode();
+        const bool created = mode == ORV_QLN_MODE_IMPORT_CREATE || mode == ORV_QLN_MODE_IMPORT_CREATE_PLMXML;
+        DebugOutput("OrvQuorel::PostProcessReverse", created ? "Exiting (b)" : "Exiting (c)");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Delete candidates and final deletion
+
+void OrvQuorel::SetCPDeletion()
+{
+    Instance().mCPDeletion = 1;
+    DebugOutput("OrvQuorel::SetCPDeletion", "Activate final deletion");
+}
+
+void OrvQuorel::AddRunTempDir(const std::string& directory)
+{
+    if (!directory.empty())
+        Instance().mRunTempDirs.insert(Unique(directory));
+}
+
+namespace
+{
+bool InRunTempDir(const std::set<std::string>& dirs, const std::string& path)
+{
+    return std::any_of(dirs.begin(), dirs.end(),
+                       [&path](const std::string& dir) { return OrvFolderTools::IsSubPath(dir, path) != 0; });
+}
+} // namespace
+
+int OrvQuorel::DeleteOldFiles()
+{
+    const bool trace = OrvSystemTools::TestSwitchIsSetTo("OrvQuorel::DeleteOldFiles") != 0;
+    if (OrvSystemTools::TestSwitchIsSetTo("OmitDeleteObsoleteFiles") != 0 ||
+        OrvSystemTools::TestSwitchIsSetTo("KeepEverything") != 0)
+        return 0;
+    if (Opt::IsYes("QuorelActivateMetaDataOnly"))
+    {
+        DebugOutput("OrvQuorel::DeleteOldFiles", "QuorelActivateMetaDataOnly, skip ");
+        return 0;
+    }
+    Print("Start    to delete obsolete files");
+    OrvQuorel& self = Instance();
+    if (self.mCPDeletion == 1)
+    {
+        Print("Adding all newly created Products in the working directory to the list of obsolete files");
+        for (const auto& [path, flag] : GetPersistifiedFiles())
+        {
+            if (OrvFileTools::FileExists(path) != 0)
+                AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+            else if (GetQLNProcessType() != 3)
+                PrintSevereWarning(path + " pretends to be dummy-retrieved, but does not exist", "");
+        }
+    }
+    const std::string workDir = GetWorkingDir();
+    int removed = 0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const bool dirPass = pass == 1;
+        int count = 0;
+        for (const auto& [path, mode] : self.mDeleteCandidates)
+        {
+            if (OrvFileTools::FileExists(path) == 0)
+                continue;
+            if ((OrvFolderTools::IsDir(path) != 0) != dirPass)
+                continue;
+            // Registered names may come from input files: only what lies in
+            // the run's own folders is deleted.
+            const bool inTempDir = InRunTempDir(self.mRunTempDirs, path);
+            const bool inWorkDir = !workDir.empty() && OrvFolderTools::IsSubPath(workDir, path) != 0 && path != workDir;
+            if (!inTempDir && !inWorkDir)
+            {
+                PrintSevereWarning("Refused to delete >" + path + "<, it lies outside the working directory", "");
+                continue;
+            }
+            if (OrvStringTools::EndsWith(path, ".log"))
+                DebugOutput("OrvQuorel::DeleteOldFiles", "Deleting obsolete logfile");
+            else
+                Print(std::string("Deleting obsolete ") + (dirPass ? "directory " : "file ") + ">" +
+                      OrvFileTools::ExtractFileName(path) + "<");
+            if (trace)
+                DebugOutput("OrvQuorel::DeleteOldFiles", "fullpath " + path);
+            if (!dirPass)
+                OrvFileTools::RemoveFile(path);
+            else if (inTempDir)
+                OrvFolderTools::RemoveDir(path, 0);
+            else if (!OrvFolderTools::ScanDir(path, "*", 0, 0, nullptr).empty())
+                // A folder in the working directory may hold files the run
+                // did not make: it goes only once its registered files are gone.
+                Output("Kept directory >" + path + "<, it holds files that were not registered", "", ORV_OUT_WARNING);
+            else
+                OrvFolderTools::RemoveDir(path, 0);
+            if (OrvFileTools::FileExists(path) == 0)
+                ++count;
+        }
+        removed += count;
+        if (!dirPass || count > 0)
+            Print("Finished to delete (" + (count == 0 ? std::string("no") : std::to_string(count)) + ") obsolete " +
+                  (dirPass ? "dir" : "file") + (count == 1 ? "" : "s"));
+    }
+    return removed;
+}
+
+void OrvQuorel::DeleteArtificialRootFile()
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("OmitDeleteObsoleteFiles") != 0 ||
+        OrvSystemTools::TestSwitchIsSetTo("KeepEverything") != 0)
+        return;
+    const std::string name = "ARR00000000.prt";
+    const std::string path = Unique(GetWorkingDir(1) + name);
+    if (GetCustMode() == 1)
+    {
+        if (Opt::Int("QuorelSubProcLevel") != 0 || OrvFileTools::FileExists(path) == 0)
+            return;
+        if (!Opt::IsSet("QuorelQlnExport"))
+        {
+            DebugOutput("", "Do not delete the artificial root " + name + " for import");
+            return;
+        }
+    }
+    Print("Deleting the artificial root " + name);
+    OrvFileTools::RemoveFile(path);
+}
+
+void OrvQuorel::AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(const std::string&) {}
+
+int OrvQuorel::IsNewlyCreatedFileToBeDeleted(const std::string&)
+{
+    return 0;
+}
+
+void OrvQuorel::AddPersistifiedFile(const std::string& path)
+{
+    const std::string unique = Unique(path);
+    Instance().mPersistifiedFiles[unique] = "1";
+    OrvQuorelStats::AddStats(unique, QUOR_STATS_WAS_PERSISTIFIED);
+}
+
+void OrvQuorel::RemovePersistifiedFile(const std::string& path)
+{
+    Instance().mPersistifiedFiles.erase(Unique(path));
+}
+
+int OrvQuorel::IsPersistifiedFile(const std::string& path)
+{
+    return Instance().mPersistifiedFiles.count(Unique(path)) != 0 ? 1 : 0;
+}
+
+std::map<std::string, std::string> OrvQuorel::GetPersistifiedFiles()
+{
+    return Instance().mPersistifiedFiles;
+}
+
+// ---------------------------------------------------------------------------
+// Run-state accessors
+
+void OrvQuorel::SetRootPart(ORVNXPart* part)
+{
+    Instance().mRootPart = part;
+}
+
+ORVNXPart* OrvQuorel::GetRootPart()
+{
+    if (Instance().mRootPart == nullptr)
+        Abort("Root part is not set", 1);
+    return Instance().mRootPart;
+}
+
+void OrvQuorel::SetQLNProcessType(int type)
+{
+    Instance().mQLNProcessType = type;
+}
+
+int OrvQuorel::GetQLNProcessType()
+{
+    return Instance().mQLNProcessType;
+}
+
+void OrvQuorel::SetQLNVersion(const std::string& text)
+{
+    int version = 460;
+    if (text.empty())
+        version = 480;
+    else if (!OrvStringTools::Contains(text, "Quellin"))
+        version = 450;
+    else if (OrvStringTools::Contains(text, "4.4.1"))
+        version = 441;
+    else if (OrvStringTools::Contains(text, "4.5"))
+        version = 450;
+    else if (OrvStringTools::Contains(text, "4.6"))
+        version = 460;
+    else if (OrvStringTools::Contains(text, "4.7"))
+        version = 470;
+    Instance().mQLNVersion = version;
+}
+
+void OrvQuorel::SetQLNOutEncoding(int encoding)
+{
+    if (Instance().mTrace)
+        DebugOutput("OrvQuorel::SetQLNOutEncoding", "Set to value " + std::to_string(encoding));
+    Instance().mQLNOutEncoding = encoding;
+}
+
+void OrvQuorel::SetQlnExportForSubProc(int flag)
+{
+    DebugOutput("SetQlnExportForSubProc", "Setting flag >" + std::to_string(flag) + "<");
+    Instance().mQlnExportForSubProc = flag;
+}
+
+int OrvQuorel::GetQlnExportForSubProc()
+{
+    return Instance().mQlnExportForSubProc;
+}
+
+int OrvQuorel::IsSendToPerformed()
+{
+    return Instance().mSendToPerformed;
+}
+
+std::string OrvQuorel::GetUUIDPrefix(bool good)
+{
+    return good ? "GOOD_UUID_" : "BAD_UUID_";
+}
+
+void OrvQuorel::AddIdMapping(const std::string& supplierNumber, const std::string& partNumber)
+{
+    OrvQuorel& self = Instance();
+    if (self.mIdMap.count(supplierNumber) != 0 || self.mIdMapReverse.count(partNumber) != 0)
+        return;
+    self.mIdMap[supplierNumber] = partNumber;
+    self.mIdMapReverse[partNumber] = supplierNumber;
+}
+
+std::string OrvQuorel::GetIdMapKey(const std::string& partNumber)
+{
+    const auto found = Instance().mIdMapReverse.find(partNumber);
+    return found == Instance().mIdMapReverse.end() ? std::string() : found->second;
+}
+
+int64_t OrvQuorel::GetMaxSubProcMemoryUsage()
+{
+    return Instance().mMaxSubProcMemoryUsage;
+}
+
+void OrvQuorel::SetMaxSubProcMemoryUsage(int64_t value)
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("DoTaskLogging") == 0)
+        return;
+    Instance().mMaxSubProcMemoryUsage = std::max(Instance().mMaxSubProcMemoryUsage, value);
+}
+
+// ---------------------------------------------------------------------------
+// Relation counts from instance names
+
+std::string OrvQuorel::ParseRelCountSuffix(const std::string& text)
+{
+    size_t digitsStart = text.size();
+    while (digitsStart > 0 && std::isdigit(static_cast<unsigned char>(text[digitsStart - 1])) != 0)
+        --digitsStart;
+    if (digitsStart == text.size() || digitsStart == 0)
+        return "-1";
+    const std::string digits = text.substr(digitsStart);
+    const std::string head = text.substr(0, digitsStart);
+    if (head == "_")
+        return digits;
+    if (head.find_first_not_of(' ') == std::string::npos)
+        return digits;
+    return "-1";
+}
+
+void OrvQuorel::SetRelCountFromInstanceName(AsmLink* link)
+{
+    if (link == nullptr)
+        return;
+    link->SetRelCountFromString("-1");
+    if (GetCustMode() != 1 || link->GetChild() == nullptr)
+        return;
+    const std::string name = link->GetInstanceName();
+    const std::string product = link->GetChild()->GetProductIdentifier();
+    if (product.empty() || !OrvStringTools::StartsWith(name, product))
+        return;
+    int count = 0;
+    const std::string rest = OrvStringTools::ReplaceSubString(name, product, "", &count);
+    if (count != 1)
+        return;
+    const std::string number = ParseRelCountSuffix(rest);
+    if (number != "-1")
+        link->SetRelCountFromString(number);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+class OrvQLNEntity;
+
+// The run's QLN modes as the QLN model reads them. The master data owns the
+// modes and installs its getters here; until it does, every mode reads as not
+// set (0) and no special attribute is omitted.
+class OrvQLNRunModes
+{
+public:
+    OrvQLNRunModes() = delete;
+
+    using ModeGetter = int (*)();
+    using OmitSpecialAttrTest = int (*)(const char* name, const OrvQLNEntity* entity);
+
+    static void Install(ModeGetter qlnMode, ModeGetter qlnSubMode, ModeGetter folderWriteMode,
+                        OmitSpecialAttrTest omitSpecialAttr);
+
+    static int GetQlnMode();
+    static int GetQlnSubMode();
+    static int GetQlnFolderWriteMode();
+    static int OmitSpecialAttr(const char* name, const OrvQLNEntity* entity);
+};

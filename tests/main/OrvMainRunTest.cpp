@@ -1,0 +1,492 @@
+// The exchange framework and the driver's share of the main run: the
+// converter's walk, the QLN mode rules, final deletion, instance names and
+// relation counts, and the local-work relocation.
+
+#include <filesystem>
+#include <iterator>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DriverTestSupport.h"
+#include "asm/AsmLeafV5.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvTachometer.h"
+#include "main/OrvConverter.h"
+#include "main/OrvExportRegistry.h"
+#include "main/OrvImportRegistry.h"
+#include "main/OrvMainRun.h"
+#include "main/OrvPreProcess.h"
+#include "main/OrvSpecExport.h"
+#include "masterdata/OrvMDManager.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::vector<std::string>* gRecord = nullptr;
+std::string gThrowAt;
+
+// Records every hook as "open FILE", "begin CHILD", "end CHILD".
+class RecordingExport : public OrvSpecExport
+{
+public:
+    OrvExportType GetType() override { return ORV_EXPORT_TYPE_QLN; }
+    const char* CopyName(const char* name) override { return name; }
+    void WriteNodeFiles(AsmNode*) override {}
+    void WriteAllFiles() override {}
+    void Initialize() override {}
+    int OutOpen(AsmNode*, const std::string& fileName) override
+    {
+        gRecord->push_back("open " + fileName);
+        return 1;
+    }
+    void OutAddRefBegin(AsmLink* link) override
+    {
+        const std::string child = link->GetChild()->GetExternalName();
+        if (child == gThrowAt)
+            throw OrvError("hook failed");
+        gRecord->push_back("begin " + child);
+    }
+    void OutAddRefEnd(AsmLink* link) override { gRecord->push_back("end " + link->GetChild()->GetExternalName()); }
+};
+
+// Reads any "*.rec" file as the structure A over B.
+class RecordingImport : public OrvSpecImport
+{
+public:
+    void ReadFile(const std::string& fileName) override
+    {
+        gRecord->push_back("read " + fs::path(fileName).filename().string());
+        AsmNode* a = new AsmNodeNXProd("/w/A.prt");
+        AsmNode* b = new AsmNodeNXProd("/w/B.prt");
+        g_MasterAsmStruct.AppendNode(a);
+        g_MasterAsmStruct.AppendNode(b);
+        new AsmLink(a, b, 1);
+    }
+    OrvImportType GetType() override { return ORV_IMPORT_TYPE_QLN; }
+};
+
+class OrvMainRunTest : public DriverTest
+{
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        OrvQuorel::Reset();
+        OrvMDManager::Reset();
+        g_MasterAsmStruct.Reset();
+        OrvExportRegistry::ResetForTests();
+        gRecord = &mRecord;
+        gThrowAt.clear();
+    }
+    void TearDown() override
+    {
+        g_MasterAsmStruct.Reset();
+        OrvExportRegistry::ResetForTests();
+        OrvImportRegistry::ResetForTests();
+        OrvQuorel::Reset();
+        gRecord = nullptr;
+        DriverTest::TearDown();
+    }
+    AsmNode* Node(const std::string& name)
+    {
+        AsmNode* node = new AsmNodeNXProd("/w/" + name);
+        g_MasterAsmStruct.AppendNode(node);
+        return node;
+    }
+    void Convert()
+    {
+        OrvExportRegistry::AddExporter(
+            ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
+            [](const std::string& name) { return name == "QLN"; });
+        OrvExportRegistry::SelectExport("QLN");
+        OrvQuorel::SetDirections(false, true);
+        OrvConverter converter("QLN", nullptr);
+        converter.Run();
+    }
+    static bool Exists(const std::string& path) { return fs::exists(path); }
+
+    std::vector<std::string> mRecord;
+};
+
+// A over B, C, D (in this order); B and D share E; C is a drawing.
+TEST_F(OrvMainRunTest, ConverterCallsTheHooksInChildOrderAndConvertsASharedNodeOnce)
+{
+    for (const bool reverse : {false, true})
+    {
+        SCOPED_TRACE(reverse);
+        mRecord.clear();
+        g_MasterAsmStruct.Reset();
+        if (reverse)
+            Given({"-QuorelGenericTestSwitch=ReverseLinkTraversal"});
+        Given({"-OutFile=out.qln"});
+        AsmNode* a = Node("A.prt");
+        AsmNode* b = Node("B.prt");
+        AsmNode* drawing = new AsmLeafV5("C.CATDrawing", "");
+        g_MasterAsmStruct.AppendNode(drawing);
+        AsmNode* d = Node("D.prt");
+        AsmNode* e = Node("E.prt");
+        new AsmLink(a, b, 1);
+        new AsmLink(a, drawing, 1);
+        new AsmLink(a, d, 1);
+        new AsmLink(b, e, 1);
+        new AsmLink(d, e, 1);
+        Convert();
+        const std::vector<std::string> forward = {
+            "open out.qln",     "begin B.prt", "begin E.prt", "end E.prt", "end B.prt", "begin C.CATDrawing",
+            "end C.CATDrawing", "begin D.prt", "begin E.prt", "end E.prt", "end D.prt"};
+        const std::vector<std::string> backward = {
+            "open out.qln",     "begin D.prt", "begin E.prt", "end E.prt", "end D.prt", "begin C.CATDrawing",
+            "end C.CATDrawing", "begin B.prt", "begin E.prt", "end E.prt", "end B.prt"};
+        EXPECT_EQ(mRecord, reverse ? backward : forward);
+        EXPECT_EQ(e->IsConverted(), 1);
+        EXPECT_EQ(drawing->IsVisited(), 0);
+    }
+}
+
+TEST_F(OrvMainRunTest, ConverterWithoutRootOpensNothingAndAFailingHookInterruptsEveryLevel)
+{
+    Convert();
+    EXPECT_TRUE(mRecord.empty());
+
+    AsmNode* a = Node("A.prt");
+    AsmNode* b = Node("B.prt");
+    AsmNode* c = Node("C.prt");
+    AsmNode* d = Node("D.prt");
+    new AsmLink(a, b, 1);
+    new AsmLink(b, c, 1);
+    new AsmLink(c, d, 1);
+    gThrowAt = "D.prt";
+    try
+    {
+        Convert();
+        FAIL() << "no error";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("INTERRUPTION  OF  "), std::string::npos) << error.GetMessage();
+    }
+    // Each of the three levels reports once: the hook's own text, then twice the interruption.
+    const std::string log = mLog.Console();
+    size_t interruptions = 0;
+    for (size_t at = log.find("INTERRUPTION  OF"); at != std::string::npos; at = log.find("INTERRUPTION  OF", at + 1))
+        ++interruptions;
+    EXPECT_TRUE(Logged("hook failed"));
+    EXPECT_EQ(interruptions, 2u) << log;
+}
+
+TEST_F(OrvMainRunTest, MainRunReadsConvertsFinishesAndMarksTheProgress)
+{
+    OrvImportRegistry::AddImporter(
+        ORV_IMPORT_TYPE_QLN, []() -> OrvSpecImport* { return new RecordingImport(); },
+        [](const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".rec"; });
+    OrvExportRegistry::AddExporter(
+        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
+        [](const std::string& name) { return name == "QLN"; });
+    const std::string tacho = mDir / "tacho.txt";
+    Given({"-InFile=" + MakeFile("in.rec"), "-OutFormat=QLN", "-OutFile=out.qln"});
+    OrvLogContext::SetOption("QuorelDoMeasureTasks", "1");
+    OrvLogContext::SetOption("QuorelWriteTachometerFile", tacho);
+    OrvMeasuredTaskMgr::ResetInstance();
+    OrvMeasuredTaskMgr::GetInstance()->Initialize();
+    OrvMeasuredTaskMgr::GetInstance()->SetupMainTask();
+    OrvQuorel::SetDirections(false, true);
+    OrvQuorel::SetCustMode(2);
+
+    OrvMainRun();
+    const std::vector<std::string> expected = {"read in.rec", "open out.qln", "begin B.prt", "end B.prt"};
+    EXPECT_EQ(mRecord, expected);
+    EXPECT_EQ(OrvMDManager::GetQlnMode(), ORV_QLN_MODE_IMPORT_CREATE);
+    EXPECT_EQ(OrvQuorel::GetQLNOutEncoding(), 1);
+    EXPECT_EQ(OrvGetCurrentImportType(), ORV_IMPORT_TYPE_QLN);
+    std::ifstream in(tacho);
+    const std::string progress((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(progress.find("98"), std::string::npos) << progress;
+    OrvLogContext::SetOption("QuorelDoMeasureTasks", "0");
+    OrvLogContext::SetOption("QuorelWriteTachometerFile", "");
+    OrvMeasuredTaskMgr::ResetInstance();
+    OrvTachometer::Reset();
+    EXPECT_TRUE(Logged("Start    to delete obsolete files"));
+    // The exporters went with the run.
+    EXPECT_EQ(OrvExportRegistry::GetInstance()->Get("NX")->GetType(), ORV_EXPORT_TYPE_NX);
+}
+
+TEST_F(OrvMainRunTest, MainRunWithoutImporterOrExporterFails)
+{
+    Given({"-InFile=" + MakeFile("in.rec"), "-OutFormat=QLN"});
+    OrvQuorel::SetDirections(false, true);
+    EXPECT_THROW(OrvMainRun(), OrvError);
+    EXPECT_TRUE(Logged("@@ Output format not supported - execution stopped."));
+    EXPECT_FALSE(Logged("Start    OrvQuorel::PreProcess"));
+
+    OrvExportRegistry::AddExporter(
+        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
+        [](const std::string& name) { return name == "QLN"; });
+    try
+    {
+        OrvMainRun();
+        FAIL() << "no error";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("Cannot read or failed to process ["), std::string::npos);
+    }
+    EXPECT_TRUE(Logged("Import factory failure"));
+    EXPECT_TRUE(mRecord.empty());
+}
+
+TEST_F(OrvMainRunTest, QlnModeRules)
+{
+    const struct
+    {
+        int exportType;
+        std::vector<std::string> words;
+        int mode;
+    } cases[] = {
+        {ORV_EXPORT_TYPE_QLN, {"-InFile=/w/a.prt"}, ORV_QLN_MODE_IMPORT_CREATE},
+        {ORV_EXPORT_TYPE_QLN, {"-InFile=/w/a.prt", "-QuorelPatchQlnFile=Yes"}, ORV_QLN_MODE_IMPORT_PATCH},
+        {ORV_EXPORT_TYPE_PLMXML, {"-InFile=/w/a.prt"}, ORV_QLN_MODE_IMPORT_CREATE_PLMXML},
+        {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.qln"}, ORV_QLN_MODE_IMPORT_REPAIR},
+        {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.qln", "-QuorelQlnExport=Yes"}, ORV_QLN_MODE_EXPORT_REPAIR},
+        {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.QLN"}, ORV_QLN_MODE_IMPORT_REPAIR},
+        {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.xpdm"}, ORV_QLN_MODE_IMPORT_REPAIR},
+        {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.plmxml", "-QuorelQlnExport=Yes"}, ORV_QLN_MODE_EXPORT_REPAIR},
+        {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.prt", "-QuorelWriteQlnFile=/w/b.qln"}, ORV_QLN_MODE_IMPORT_REPAIR},
+        {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.prt"}, ORV_QLN_MODE_UNKNOWN},
+        {ORV_EXPORT_TYPE_NX,
+         {"-InFile=/w/a.prt", "-QuorelJTInstantiation=JtAsWrapperOnly"},
+         ORV_QLN_MODE_EXPORT_REPAIR},
+        {ORV_EXPORT_TYPE_QLN,
+         {"-InFile=/w/a.prt", "-QuorelJTInstantiation=JtAsWrapperOnly"},
+         ORV_QLN_MODE_IMPORT_CREATE},
+    };
+    for (const auto& c : cases)
+    {
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        for (const std::string& word : c.words)
+            list.ProcessWord(word.c_str(), 0);
+        EXPECT_EQ(OrvDecideQlnMode(c.exportType), c.mode) << c.exportType << " " << c.words.back();
+        OrvOptionList::Set(&mList);
+    }
+}
+
+TEST_F(OrvMainRunTest, PreProcessRefusesToOverwriteTheInputAndSystemVariables)
+{
+    const std::string qln = MakeFile("a.qln");
+    const std::string path = getenv("PATH") == nullptr ? "" : getenv("PATH");
+    Given({"-InFile=" + qln, "-QuorelVlmDesignTableDir=PATH"});
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvQuorel::PreProcess();
+    EXPECT_TRUE(Logged("Failed to set >PATH< , design table scan/repair my be wrong"));
+    EXPECT_EQ(std::string(getenv("PATH")), path);
+
+    Given({"-QuorelVlmDesignTableDir=ORV_TEST_DT_DIR"});
+    ScopedEnv restore("ORV_TEST_DT_DIR", nullptr);
+    OrvQuorel::PreProcess();
+    ASSERT_NE(getenv("ORV_TEST_DT_DIR"), nullptr);
+    EXPECT_EQ(std::string(getenv("ORV_TEST_DT_DIR")), mDir.Path() + "/");
+
+    Given({"-QuorelWriteQlnFile=" + mDir.Path() + "/./a.qln"});
+    try
+    {
+        OrvQuorel::PreProcess();
+        FAIL() << "no error";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("-QuorelWriteQlnFile must differ from input qln file"), std::string::npos);
+    }
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 211);
+}
+
+TEST_F(OrvMainRunTest, ImportTypesFollowTheProbeOrder)
+{
+    const auto never = [](const std::string&) { return false; };
+    const auto suffix = [](const std::string& name)
+    { return name.size() >= 3 && name.substr(name.size() - 3) == "qln"; };
+    const auto prt = [](const std::string& name) { return name.size() >= 3 && name.substr(name.size() - 3) == "prt"; };
+    const auto any = [](const std::string&) { return true; };
+    // Added in another order than they are probed in.
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_PLMXML, nullptr, any);
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_NX, nullptr, prt);
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_XPDM, nullptr, never);
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_QLN, nullptr, suffix);
+    EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.qln"), ORV_IMPORT_TYPE_QLN);
+    EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.prt"), ORV_IMPORT_TYPE_NX);
+    EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.PRT"), ORV_IMPORT_TYPE_PLMXML);
+    EXPECT_EQ(OrvImportRegistry::CreateImport(ORV_IMPORT_TYPE_QLN), nullptr);
+
+    OrvImportRegistry::ResetForTests();
+    OrvQuorel::SetDirections(false, true);
+    EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.PRT"), ORV_IMPORT_TYPE_NX);
+    OrvQuorel::SetDirections(true, false);
+    EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.PRT"), ORV_IMPORT_TYPE_UNKNOWN);
+}
+
+TEST_F(OrvMainRunTest, SystemVariablesAreNoDesignTableVariable)
+{
+    for (const char* name : {"PATH", "LD_LIBRARY_PATH", "LD_PRELOAD", "HOME", ""})
+        EXPECT_TRUE(OrvIsSystemEnvVar(name)) << name;
+    EXPECT_FALSE(OrvIsSystemEnvVar("VLM_DESIGNTABLE_DIR"));
+}
+
+TEST_F(OrvMainRunTest, DeleteOldFilesRemovesOnlyRegisteredFilesInTheRunsFolders)
+{
+    const std::string work = mDir / "work";
+    const std::string outside = mDir / "outside";
+    fs::create_directories(work + "/sub");
+    fs::create_directories(work + "/kin");
+    fs::create_directories(outside);
+    for (const std::string& file : {work + "/a.prt", work + "/b.prt", work + "/sub/registered.prt",
+                                    work + "/kin/foreign.prt", outside + "/x.prt"})
+        std::ofstream(file) << "x";
+    OrvQuorel::SetWorkingDir(work);
+    for (const std::string& path : {work + "/a.prt", work + "/b.prt", work + "/sub/registered.prt", work + "/sub",
+                                    work + "/kin", outside + "/x.prt", work + "/gone.prt"})
+        OrvQuorel::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+
+    EXPECT_EQ(OrvQuorel::DeleteOldFiles(), 4);
+    EXPECT_TRUE(Logged("Start    to delete obsolete files"));
+    EXPECT_TRUE(Logged("Finished to delete (3) obsolete files"));
+    EXPECT_TRUE(Logged("Finished to delete (1) obsolete dir\n")) << Log();
+    EXPECT_FALSE(Exists(work + "/a.prt"));
+    EXPECT_FALSE(Exists(work + "/sub"));
+    // A folder holding files nobody registered stays, and so does a file outside.
+    EXPECT_TRUE(Exists(work + "/kin/foreign.prt"));
+    EXPECT_TRUE(Exists(outside + "/x.prt"));
+    EXPECT_TRUE(Logged("Refused to delete >" + outside + "/x.prt<"));
+
+    // A second sweep finds nothing left to delete.
+    mLog.Clear();
+    EXPECT_EQ(OrvQuorel::DeleteOldFiles(), 0);
+    EXPECT_TRUE(Logged("Finished to delete (no) obsolete files"));
+
+    // A temporary folder of the run goes whole.
+    const std::string temp = mDir / "tmpRun";
+    fs::create_directories(temp + "/unzipped");
+    std::ofstream(temp + "/unzipped/k.prt") << "x";
+    OrvQuorel::AddRunTempDir(temp);
+    OrvQuorel::AddDeleteCandidate(temp + "/unzipped", "DELETE_EVENTUALLY");
+    EXPECT_EQ(OrvQuorel::DeleteOldFiles(), 1);
+    EXPECT_FALSE(Exists(temp + "/unzipped"));
+}
+
+TEST_F(OrvMainRunTest, DeleteOldFilesUnderKeepEverythingDoesNothing)
+{
+    const std::string file = mDir / "a.prt";
+    std::ofstream(file) << "x";
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvQuorel::AddDeleteCandidate(file, "DELETE_EVENTUALLY");
+    Given({"-QuorelGenericTestSwitch=KeepEverything"});
+    EXPECT_EQ(OrvQuorel::DeleteOldFiles(), 0);
+    EXPECT_TRUE(Exists(file));
+    EXPECT_FALSE(Logged("Start    to delete obsolete files"));
+}
+
+TEST_F(OrvMainRunTest, ParseRelCountSuffix)
+{
+    const struct
+    {
+        const char* text;
+        const char* count;
+    } cases[] = {{"_12", "12"}, {"   7", "7"}, {"12", "-1"}, {"_ 12", "-1"}, {" _12", "-1"}, {"__12", "-1"},
+                 {"1_2", "-1"}, {"_", "-1"},   {"", "-1"},   {"x_12", "-1"}, {".5", "-1"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OrvQuorel::ParseRelCountSuffix(c.text), c.count) << ">" << c.text << "<";
+}
+
+TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
+{
+    AsmNode* father = Node("F.prt");
+    AsmNode* child = Node("P1.prt");
+    father->SetProductIdentifier("FATHER");
+    AsmLink* link = new AsmLink(father, child, 1);
+    const struct
+    {
+        const char* rule;
+        int custMode;
+        int isProduct;
+        std::string base;
+        int count;
+        std::string name;
+    } cases[] = {
+        {"DontTouch", 2, 0, "P1", 3, "P1.3"},
+        {"DontTouch", 2, 0, "P1", -1, "P1.1"},
+        {"Quellin", 2, 0, "A/B 1", 4, "A_B_1.4"},
+        {"Quellin", 1, 0, "P1", 4, "P1_4"},
+        {"Quellin", 1, 0, "P1", -1, "P1_-1"},
+        {"Quellin", 1, 1, "P1", 12, "P1        12"},
+        // No length limit: a long part number keeps every character.
+        {"Quellin", 1, 1, std::string(300, 'L'), 5, std::string(300, 'L') + "         5"},
+    };
+    for (const auto& c : cases)
+    {
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        list.ProcessWord(("-QuorelAssembleInstanceName=" + std::string(c.rule)).c_str(), 0);
+        OrvQuorel::SetCustMode(c.custMode);
+        child->SetProductIdentifier(c.base);
+        link->SetRelCount(c.count);
+        EXPECT_EQ(OrvQuorel::AssembleInstanceName(c.isProduct, child, link, "", 0), c.name) << c.rule << c.base;
+        OrvOptionList::Set(&mList);
+        OrvQuorel::Reset();
+    }
+
+    child->SetProductIdentifier("P1");
+    OrvQuorel::SetCustMode(1);
+    for (const auto& [instance, count] : std::vector<std::pair<std::string, int>>{
+             {"P1_5", 5}, {"P1.5", -1}, {"XP1_5", -1}, {"P1   7", 7}, {"P1_P1_5", -1}})
+    {
+        link->SetInstanceName(instance);
+        link->SetRelCount(9);
+        OrvQuorel::SetRelCountFromInstanceName(link);
+        EXPECT_EQ(link->GetRelCount(), count) << instance;
+    }
+    OrvQuorel::Reset();
+    OrvQuorel::SetCustMode(2);
+    link->SetInstanceName("P1_5");
+    OrvQuorel::SetRelCountFromInstanceName(link);
+    EXPECT_EQ(link->GetRelCount(), -1);
+}
+
+TEST_F(OrvMainRunTest, RelocatedRunReturnsTheChildsCodeAndLeavesNoTemporaryFolder)
+{
+    const std::string input = mDir / "input";
+    const std::string local = mDir / "local";
+    fs::create_directories(input);
+    fs::create_directories(local);
+    std::ofstream(input + "/top.qln") << "x";
+    Given({"-InFile=" + input + "/top.qln", "-QuorelWorkLocally=Always", "-QuorelWorkLocallyIn=" + local,
+           "-QuorelCustMode=Corvale"});
+    OrvQuorel::SetCustMode(2);
+
+    // The child writes its log and a result, then ends with the given code.
+    const std::vector<std::string> ok = {"/bin/sh", "-c", "echo log > child.log; echo r > result.txt; exit 0"};
+    EXPECT_EQ(OrvRunLocalWorkSubProcess(ok), OrvQuorel::GetReturnCode());
+    EXPECT_TRUE(Exists(input + "/result.txt"));
+    EXPECT_TRUE(Logged("Trigger a subprocess for 'local work'"));
+    EXPECT_TRUE(fs::is_empty(local));
+
+    const std::vector<std::string> failing = {"/bin/sh", "-c", "echo log > failed.log; exit 7"};
+    EXPECT_EQ(OrvRunLocalWorkSubProcess(failing), 7);
+    EXPECT_TRUE(Logged("Subprocess in local directory failed"));
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 7);
+    // The child's log comes back and the local copy is gone on the failing path too.
+    EXPECT_TRUE(Exists(input + "/failed.log"));
+    EXPECT_TRUE(fs::is_empty(local));
+}
+
+TEST_F(OrvMainRunTest, NoRelocationWithoutTheOption)
+{
+    Given({"-InFile=" + MakeFile("top.qln")});
+    EXPECT_EQ(OrvRunLocalWorkSubProcess({"/bin/false"}), -1);
+    EXPECT_FALSE(Logged("Trigger a subprocess"));
+}
+
+} // namespace

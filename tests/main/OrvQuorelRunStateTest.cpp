@@ -1,0 +1,167 @@
+// The driver's small run-state operations: QLN version, id mapping, memory
+// maxima, delete-candidate registration, reverse post-processing and the
+// closing lines of the run finish.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "DriverTestSupport.h"
+#include "base/log/OrvLog.h"
+#include "base/log/OrvLogContext.h"
+#include "main/OrvMainRun.h"
+#include "run/OrvQuorelStats.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+#define EXPECT_ABORT_TEXT(statement, text)                                                                             \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        bool aborted = false;                                                                                          \
+        try                                                                                                            \
+        {                                                                                                              \
+            statement;                                                                                                 \
+        }                                                                                                              \
+        catch (const OrvError& error)                                                                                  \
+        {                                                                                                              \
+            aborted = true;                                                                                            \
+            EXPECT_NE(error.GetMessage().find(text), std::string::npos) << error.GetMessage();                         \
+        }                                                                                                              \
+        EXPECT_TRUE(aborted) << #statement;                                                                            \
+    } while (0)
+
+class OrvQuorelRunStateTest : public DriverTest
+{
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        OrvQuorel::Reset();
+        OrvQuorelStats::Reset();
+    }
+    void TearDown() override
+    {
+        OrvQuorelStats::Reset();
+        OrvQuorel::Reset();
+        DriverTest::TearDown();
+    }
+};
+
+TEST_F(OrvQuorelRunStateTest, QlnVersionIdMappingAndMemoryMaxima)
+{
+    const struct
+    {
+        const char* text;
+        int version;
+    } versions[] = {{"", 480},           {"Quellin 4.4.1", 441}, {"Quellin 4.8", 460},
+                    {"V 4.7", 450},      {"Quellin 4.5", 450},   {"Quellin 4.6", 460},
+                    {"Quellin 4.7", 470}};
+    for (const auto& c : versions)
+    {
+        OrvQuorel::SetQLNVersion(c.text);
+        EXPECT_EQ(OrvQuorel::GetQLNVersion(), c.version) << c.text;
+    }
+
+    OrvQuorel::AddIdMapping("A", "X");
+    OrvQuorel::AddIdMapping("B", "X");
+    OrvQuorel::AddIdMapping("A", "Y");
+    EXPECT_EQ(OrvQuorel::GetIdMapKey("X"), "A");
+    EXPECT_EQ(OrvQuorel::GetIdMapKey("Y"), "");
+
+    OrvQuorel::SetMaxSubProcMemoryUsage(500);
+    EXPECT_EQ(OrvQuorel::GetMaxSubProcMemoryUsage(), -1);
+    Given({"-QuorelGenericTestSwitch=DoTaskLogging"});
+    OrvQuorel::SetMaxSubProcMemoryUsage(500);
+    OrvQuorel::SetMaxSubProcMemoryUsage(300);
+    EXPECT_EQ(OrvQuorel::GetMaxSubProcMemoryUsage(), 500);
+
+    EXPECT_ABORT_TEXT(OrvQuorel::GetRootPart(), "Root part is not set");
+}
+
+TEST_F(OrvQuorelRunStateTest, DeleteCandidateRegistration)
+{
+    const std::string dir = mDir.Path();
+    OrvQuorel::SetCustMode(1);
+    OrvQuorel::AddDeleteCandidate("bare.prt", "DELETE_EVENTUALLY");
+    EXPECT_TRUE(Logged("OrvQuorel::AddDeleteCandidate expects full paths, input = >bare.prt<"));
+    OrvQuorel::AddDeleteCandidate(dir + "/ARR00000000.prt", "DELETE_EVENTUALLY");
+    EXPECT_TRUE(Logged("Omit the artificial root, this is handled in the end"));
+    OrvQuorel::AddDeleteCandidate(dir + "/arr00000000.prt", "DELETE_EVENTUALLY");
+    OrvQuorel::AddDeleteCandidate(dir + "/a.prt", "DELETE_DEFINTIVELY");
+    OrvQuorel::AddDeleteCandidate(dir + "/a.prt", "DELETE_EVENTUALLY");
+    const std::map<std::string, std::string> expected = {{dir + "/a.prt", "DELETE_EVENTUALLY"},
+                                                         {dir + "/arr00000000.prt", "DELETE_EVENTUALLY"}};
+    EXPECT_EQ(OrvQuorel::GetDeleteCandidates(), expected);
+
+    OrvQuorel::AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(dir + "/n.prt");
+    EXPECT_EQ(OrvQuorel::IsNewlyCreatedFileToBeDeleted(dir + "/n.prt"), 0);
+    OrvQuorel::AddPersistifiedFile(dir + "/p.prt");
+    EXPECT_EQ(OrvQuorel::IsPersistifiedFile(dir + "/./p.prt"), 1);
+    OrvQuorel::RemovePersistifiedFile(dir + "/p.prt");
+    EXPECT_EQ(OrvQuorel::IsPersistifiedFile(dir + "/p.prt"), 0);
+}
+
+TEST_F(OrvQuorelRunStateTest, ReversePostProcessingOutsideAReverseRunDeletesNothing)
+{
+    const std::string file = MakeFile("old.prt");
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvQuorel::AddDeleteCandidate(file, "DELETE_EVENTUALLY");
+    OrvQuorel::SetDirections(false, false);
+    EXPECT_ABORT_TEXT(OrvQuorel::PostProcessReverse(), "Internal error in PostProcessReverse");
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
+{
+    Given({"-QuorelSubProcLevel=1", "-QuorelSubProcID=3"});
+    OrvQuorel::SetCustMode(2);
+    OrvFinishRun(0);
+    EXPECT_NE(mLog.File().find("\n*** " + Product() + " <<SubProc 3>> finished successfully ! *** \n\n"),
+              std::string::npos)
+        << mLog.File();
+    // Outside customer mode 1 the obsolete files go here.
+    EXPECT_TRUE(Logged("Start    to delete obsolete files"));
+
+    mLog.Clear();
+    Given({"-QuorelSubProcLevel=0"});
+    OrvQuorel::Reset();
+    OrvQuorel::SetCustMode(1);
+    OrvFinishRun(1);
+    EXPECT_NE(mLog.File().find("\n*** " + Product() + " finished successfully ! *** \n"), std::string::npos);
+    EXPECT_FALSE(Logged("Start    to delete obsolete files"));
+}
+
+TEST_F(OrvQuorelRunStateTest, RunFinishWritesTheErrorFileOfRegisteredWarnings)
+{
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    const std::string errorFile = mDir / "DravonelError.txt";
+    Given({"-QuorelWriteErrorFile=OnRegisteredError"});
+    OrvLogContext::SetOption("QuorelErrorFile", "DravonelError.txt");
+    OrvFinishRun(0);
+    EXPECT_FALSE(fs::exists(errorFile));
+
+    // The first warning of the group that is recorded per existing file.
+    const std::string bad = MakeFile("bad.prt");
+    QUOR_STATS_TYPE warning = OrvQuorelStats::GetWarningGroup().front();
+    for (QUOR_STATS_TYPE value : OrvQuorelStats::GetWarningGroup())
+    {
+        OrvQuorelStats::AddStats(bad, value);
+        warning = value;
+        if (!OrvQuorelStats::MatchStats(value).empty())
+            break;
+        OrvQuorelStats::Reset();
+    }
+    OrvFinishRun(0);
+    std::ifstream in(errorFile);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(OrvQuorelStats::GetWarningText(warning)), std::string::npos) << text;
+    EXPECT_NE(text.find("bad.prt"), std::string::npos) << text;
+    OrvLogContext::SetOption("QuorelErrorFile", "");
+}
+
+} // namespace
