@@ -5,6 +5,7 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
+#include "main/OrvImportRegistry.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxtools/OrvNXSingleton.h"
@@ -46,8 +47,9 @@ bool OrvNXImport::IsNXFile(const std::string& path)
     return path.size() >= 3 && path.compare(path.size() - 3, 3, "prt") == 0;
 }
 
-void OrvNXImport::InstallScanServices()
+void OrvNXImport::Install()
 {
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_NX, &OrvNXImport::Create, &OrvNXImport::IsNXFile);
     OrvNXScanServices& services = OrvNXScanServices::Get();
     services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
     services.addStats = [](const std::string& path, int value, const std::string* detail)

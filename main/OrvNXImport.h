@@ -29,8 +29,9 @@ public:
     // The path text ends in "prt" (case-sensitive); nothing else is looked at.
     static bool IsNXFile(const std::string& path);
 
-    // Gives the NX scan what it needs of the layers above it.
-    static void InstallScanServices();
+    // Registers the importer with the import registry and gives the NX scan
+    // what it needs of the layers above it; the driver calls it at start-up.
+    static void Install();
 
 private:
     std::unique_ptr<OrvNXScannerPDM> mpScanner;

@@ -298,5 +298,5 @@ void OrvQuorel::InstallStructureServices()
         part->Save();
         return true;
     };
-    OrvNXImport::InstallScanServices();
+    OrvNXImport::Install();
 }

@@ -144,9 +144,6 @@ public:
     static std::string GetMappedOptName(const std::string& key);
     static std::string AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string& prefix,
                                             int variant);
-    // The link's relation count from the counter that ends its instance
-    // name (customer mode 1 only); -1 when there is none.
-    static void SetRelCountFromInstanceName(AsmLink* link);
     // Part numbers of a node, and of every master-structure node with the
     // external name: sorted, without repeats.
     static std::vector<std::string> GetSNRList(AsmNode* node);

@@ -1,5 +1,4 @@
-// The NX importer over stand-in assemblies, and the relation count that the
-// scan takes from instance names.
+// The NX importer over stand-in assemblies.
 
 #include <fstream>
 
@@ -18,7 +17,7 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvNXScannerPDM::ResetForTests();
-        OrvNXImport::InstallScanServices();
+        OrvNXImport::Install();
     }
     void TearDown() override
     {
@@ -72,33 +71,4 @@ TEST_F(OrvNXImportTest, DirectoryInputIsRefusedClearly)
 {
     OrvNXImport importer;
     EXPECT_ABORT(importer.ReadFile(mDir), "directory input is not supported");
-}
-
-TEST_F(OrvNXImportTest, RelationCountComesFromTheCounterOfTheInstanceName)
-{
-    AsmNode* father = new AsmLeafNXPart("/d/f.prt");
-    AsmNode* child = new AsmLeafNXPart("/d/c.prt");
-    g_MasterAsmStruct.AppendNode(father);
-    g_MasterAsmStruct.AppendNode(child);
-    child->SetProductIdentifier("4711");
-    AsmLink link(father, child, 0);
-    const struct
-    {
-        int custMode;
-        const char* name;
-        int count;
-    } cases[] = {
-        {1, "4711_3", 3},   {1, "4711 12", 12},     {1, "4711_x_5", 5}, {1, "4711_", -1},
-        {1, "4711_3a", -1}, {1, "4711_4711_2", -1}, {1, "0815_3", -1},  {2, "4711_3", -1},
-    };
-    for (const auto& test : cases)
-    {
-        OrvQuorel::SetDirections(false, false);
-        OrvQuorel::SetCustMode(test.custMode);
-        OrvQuorel::SetDirections(false, true);
-        link.SetRelCount(7);
-        link.SetInstanceName(test.name);
-        OrvQuorel::SetRelCountFromInstanceName(&link);
-        EXPECT_EQ(link.GetRelCount(), test.count) << test.custMode << " " << test.name;
-    }
 }
