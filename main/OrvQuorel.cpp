@@ -11,6 +11,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "main/OrvNXImport.h"
 #include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -308,4 +309,5 @@ void OrvQuorel::InstallStructureServices()
         part->Save();
         return true;
     };
+    OrvNXImport::Install();
 }

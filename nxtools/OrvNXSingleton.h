@@ -2,8 +2,11 @@
 
 #include "nxwrapper/ORVNXPartClassificator.h"
 
-// The NX session singleton of the program side: settings that every opening
-// of a part shares.
+class ORVNXSession;
+
+// The NX session of the program side and the mode in which every opened part
+// is classified and validated: decided once per run, after the QLN mode is
+// known.
 class OrvNXSingleton
 {
 public:
@@ -11,18 +14,19 @@ public:
     // Back to the state before the first use (tests).
     static void Reset();
 
-    // How opened parts are classified and validated; read once from the
-    // option QuorelClassifyAndValidatePrts and the test switch
-    // "DontClassifyAndValidatePrts".
-    ORV_CLASSIFY_VALIDATE_MODE GetClassificationAndValidation();
-
-    // The NX session, created on first use; none to be had ends the run
-    // with the return code 214.
+    // The NX session, prepared for batch work on every call: redo and
+    // dynamic update off unless test switches ask for them, and NX's
+    // tolerable error messages registered. No session ends the run (214).
     static void* GetNXSession();
 
-private:
-    OrvNXSingleton() = default;
+    // How opened parts are classified and validated; decided on the first
+    // call and kept for the run.
+    ORV_CLASSIFY_VALIDATE_MODE GetClassificationAndValidation();
+    void SetClassificationAndValidation(ORV_CLASSIFY_VALIDATE_MODE mode);
 
-    bool mModeKnown = false;
-    ORV_CLASSIFY_VALIDATE_MODE mMode = ORV_CLASSIFY_VALIDATE_MODE_NONE;
+private:
+    OrvNXSingleton();
+
+    ORVNXSession* mpSession = nullptr;
+    ORV_CLASSIFY_VALIDATE_MODE mMode = ORV_CLASSIFY_VALIDATE_MODE_UNDEFINED;
 };
