@@ -79,9 +79,9 @@ void OrvNXImport::ReadFile(const std::string& fileName)
 
 void OrvNXImport::ProcessAsmStructure()
 {
-    // The component layer and the structure's own post-processing join here
-    // once the structure container offers them.
+    g_MasterAsmStruct.AddCompLayer();
     g_MasterAsmStruct.ProcessInstanceCounters(0, -2);
+    g_MasterAsmStruct.PostProcess();
     OrvQuorel::DebugOutput("", "AsmStruct after ProcessAsmStructure");
     g_MasterAsmStruct.Dump(1);
 }
