@@ -10,6 +10,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvSTLTools.h"
@@ -374,6 +375,10 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
 void OrvNXScannerPDM::FinishTopFile(ORVNXPart* part, AsmStruct& structure, int drawings, int designTables,
                                     int kinematics, int masterData, int disallowed)
 {
+    // A single scanned file contributes no orphan files; the collector step still runs.
+    std::map<std::string, std::string> noGeometry;
+    std::map<std::string, std::string> noDrawings;
+    AsmStructUtils::CreateOrphansAsm(noGeometry, noDrawings);
     PostProcessScan(structure, drawings, designTables, kinematics, masterData, disallowed);
     OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForAsm();
     if (StructureIsSmall(g_MasterAsmStruct))
@@ -396,9 +401,8 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
 
     if (occurrence->IsNXSuppressed() != 0 && context.addSuppressed)
     {
-        // The component wrapper cannot change suppression yet; the child is
-        // then kept as a suppressed link.
         Warning("Unsuppressing >" + name + "< due to -QuorelAddSuppressedLinks=Yes");
+        occurrence->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED);
         occurrence->ReloadPrototype();
     }
 
