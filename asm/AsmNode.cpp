@@ -25,8 +25,6 @@
 #include "qln/OrvMDManager.h"
 #include "asm/OrvMetaAttribute.h"
 #include "asm/OrvNXKinematics.h"
-#include "asm/OrvNXPartFileCheck.h"
-#include "asm/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
@@ -1707,11 +1705,12 @@ ORVNXPart* AsmNode::GetNXPart()
         return mpNXPart;
     const std::string path = GetExternalFullPath();
     mpNXPart = FindManagedPart(path);
-    if (mpNXPart == nullptr && OrvNXPartFileCheck::CanBeOpened(path, 1) != 0)
+    if (mpNXPart == nullptr && AsmStructServices::Get().canBeOpened(path, 1))
     {
-        mpNXPart = ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
-                                   OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
-                                   static_cast<ORV_NXPART_TYPE>(GetExpectedNXPartType()));
+        mpNXPart =
+            ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
+                            static_cast<ORV_CLASSIFY_VALIDATE_MODE>(AsmStructServices::Get().getClassificationMode()),
+                            nullptr, static_cast<ORV_NXPART_TYPE>(GetExpectedNXPartType()));
     }
     return mpNXPart;
 }

@@ -3,8 +3,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "asm/OrvNXPartAttributes.h"
-#include "asm/OrvNXScannerPDM.h"
+#include "asm/AsmStruct.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXPart.h"
 
@@ -32,20 +31,11 @@ void AsmNodeNX::SynchFrom(ORVNXPart* part, ORVNXComponent* component)
         std::string label;
         std::string identifier;
         std::string labelEn;
-        if (iso8859)
-        {
-            revision = OrvNXPartAttributes::GetRevisionISO8859(part, 1);
-            label = OrvNXPartAttributes::GetNomenclatureISO8859(part, 1);
-            identifier = OrvNXPartAttributes::GetPartNumberISO8859(part, 1, choice);
-            labelEn = OrvNXPartAttributes::GetNomenclatureEnISO8859(part);
-        }
-        else
-        {
-            revision = OrvNXPartAttributes::GetRevision(part, 1);
-            label = OrvNXPartAttributes::GetNomenclature(part, 1);
-            identifier = OrvNXPartAttributes::GetPartNumber(part, 1, choice);
-            labelEn = OrvNXPartAttributes::GetNomenclatureEn(part);
-        }
+        const AsmStructServices& services = AsmStructServices::Get();
+        revision = services.getRevision(part, 1, iso8859);
+        label = services.getNomenclature(part, 1, iso8859);
+        identifier = services.getPartNumber(part, 1, choice, iso8859);
+        labelEn = services.getNomenclatureEn(part, iso8859);
         SetProductRevision(revision);
         SetProductLabel(label);
         SetProductIdentifier(identifier);
@@ -54,7 +44,7 @@ void AsmNodeNX::SynchFrom(ORVNXPart* part, ORVNXComponent* component)
         SetMarker("ASM-NODE-PARTNUM-CHOICE", choice);
         if (part->HasAttribute("TZR_Catalog_Document") != 0)
             SetMarker("ASM-NODE-IS-CATALOG-PART", "");
-        OrvNXScannerPDM::AddUserPropsToNode(part, this, 1);
+        AsmStructServices::Get().addUserPropsToNode(part, this, 1);
         return;
     }
     if (component != nullptr)

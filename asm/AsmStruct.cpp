@@ -19,7 +19,9 @@
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "nxwrapper/ORVNXTransform.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNFile.h"
 
 AsmStruct g_MasterAsmStruct;
 AsmNode* s_ArtificialRoot = nullptr;
@@ -172,6 +174,51 @@ void InstallDefaults(AsmStructServices& services)
     services.removeParkedDuplicates = [](AsmStruct&) {};
     services.updateStandaloneDrawing = [](AsmNode*, const std::string&) { return false; };
     services.setSendToRequired = [](int) {};
+    services.makePhysical = [](AsmNode* node)
+    {
+        if (node == nullptr || node->IsComponent() == 0)
+        {
+            OrvQuorel::Output("Called OrvSubAssManager::MakePhysical for non-component node >" +
+                                  (node == nullptr ? std::string() : node->GetProductIdentifier()) + "<",
+                              "", ORV_OUT_WARNING);
+            return;
+        }
+        const std::string name = node->GetProductIdentifier() + ".CATProduct";
+        node->SetIsComponent(0);
+        node->SetExternalName(name, 0);
+        node->SetExternalNameNew(name, 0);
+        AsmStruct::PropagateComponentNamesFrom(node);
+    };
+    services.getSubProcMode = [] { return 1; };
+    services.addStats = [](const std::string&, int) {};
+    services.getPersistifiedFiles = [] { return std::set<std::string>(); };
+    services.getQlnProcessType = [] { return 0; };
+    services.createAllDefaultEntities = [] {};
+    services.synchAsm = [] {};
+    services.setOrUnsetQlnMirrorAttribute = [](AsmNode*, int, const std::string&) {};
+    services.preProcessClosed = [](AsmNode*) {};
+    services.replaceTCBasedLinks = [](ORVNXPart*, AsmNode*) {};
+    services.transientifyAll = [](int, int) {};
+    services.getClassificationMode = [] { return 1; };
+    services.hasStats = [](int) { return false; };
+    services.mirrorJtFile = [](const std::string& path)
+    {
+        OrvQuorel::Output("The JT mirror tool is not available, >" + OrvFileTools::GetFileName(path) +
+                              "< is not mirrored",
+                          "", ORV_OUT_WARNING);
+        return std::string();
+    };
+    services.eraseJtGeoAttrs = [](const std::string&) {};
+    services.secondExportIsPlmxml = [] { return false; };
+    services.useSimpleJtRename = [] {};
+    services.createDefaultEntities = [](AsmNode*) {};
+    services.setArtificialAttributes = [](OrvQLNEntity*, const std::string&, const std::string&) {};
+    services.getPartNumber = [](ORVNXPart*, int, std::string&, bool) { return std::string(); };
+    services.getNomenclature = [](ORVNXPart*, int, bool) { return std::string(); };
+    services.getRevision = [](ORVNXPart*, int, bool) { return std::string(); };
+    services.getNomenclatureEn = [](ORVNXPart*, bool) { return std::string(); };
+    services.addUserPropsToNode = [](ORVNXPart*, AsmNode*, int) {};
+    services.canBeOpened = [](const std::string&, int) { return false; };
 }
 
 } // namespace
@@ -2869,6 +2916,1143 @@ void AsmStruct::FilterNodes()
             DiscardNode(node);
             again = true;
             break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Component scan and component names
+
+namespace
+{
+
+bool EndsWithExactly(const std::string& text, const std::string& suffix)
+{
+    return OrvStringTools::EndsWith(text, suffix, true);
+}
+
+void DumpMasterWithLine(const std::string& line)
+{
+    OrvQuorel::DebugOutput("", line);
+    g_MasterAsmStruct.Dump(1);
+}
+
+// A name from input data that becomes part of a file path: one leaf name.
+bool IsLeafName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
+}
+
+} // namespace
+
+void AsmStruct::ScanForQuorelComponents()
+{
+    if (OrvQuorel::IsActive() == 0)
+        return;
+    AsmStructServices& services = AsmStructServices::Get();
+    const bool traced = TestSwitch("ScanForQuorelComponents");
+    if (traced)
+        DumpMasterWithLine("Asm in the beginning of ScanForQuorelComponents");
+
+    // Documents are never components.
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        for (const char* suffix : {"CATPart", "cgr", "vrml", "model", "CATDrawing"})
+        {
+            if (EndsWithExactly(name, suffix))
+            {
+                node->SetIsComponent(0);
+                break;
+            }
+        }
+    }
+
+    const int custMode = OrvQuorel::GetCustMode();
+    const bool recoverUuid = BoolOption("QuorelRecoverUUIDImport");
+    const bool qlnExport = BoolOption("QuorelQlnExport");
+    const bool switchExtNames = BoolOption("QuorelSwitchExtNames");
+    const bool createProducts = BoolOption("QuorelCreateProducts", true);
+
+    // Missing products become components.
+    if (custMode == 1 && !recoverUuid && !qlnExport)
+    {
+        for (AsmNode* node : mNodes)
+        {
+            const std::string name = switchExtNames ? node->GetExternalNameNew() : node->GetExternalName();
+            const std::string file = switchExtNames ? node->GetExternalFullPathNew() : node->GetExternalFullPath();
+            if (!EndsWithExactly(name, "CATProduct") || OrvFileTools::FileExists(file) != 0 || node->GetLU() != 0)
+                continue;
+            if (services.getSubProcMode() == 12)
+            {
+                const std::string folder =
+                    OrvSystemTools::GetUniquePath(node->GetExternalPath() + "/" + "tmp_keep_for_drawing_sendto_" + "1");
+                const std::string kept = OrvSystemTools::GetUniquePath(folder + "/" + name);
+                if (OrvFileTools::FileExists(kept) != 0)
+                {
+                    OrvQuorel::DebugOutput("", "To be restored file >" + kept + "< does exist");
+                    continue;
+                }
+                OrvQuorel::DebugOutput("", "To be restored file >" + kept + "< does NOT exist");
+            }
+            if (node->GetQlnFileEntityOptAttr("J0largecomment") == "TO BE CREATED; INVALID DUMMY.")
+                continue;
+            if (TestSwitch("NeverUseComponents"))
+            {
+                services.makePhysical(node);
+                services.retrieveDummyProduct(node);
+                continue;
+            }
+            OrvQuorel::Output("Did not find >" + OrvSystemTools::GetUniquePath(file) + "<",
+                              "Create a component for SNR >" + node->GetProductIdentifier() + "<",
+                              IntOption("QuorelSubProcLevel", 0) > 0 ? ORV_OUT_INFO : ORV_OUT_WARNING);
+            node->SetIsComponent(1);
+        }
+    }
+
+    // Nodes without a file name.
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        if (custMode == 1)
+        {
+            if (!createProducts && (name == "/NULL" || name.empty()))
+            {
+                *smpFileLog << "@@ WARNING : node has no extref and will be considered a component:" << std::endl;
+                *smpFileLog << "@@ WARNING : " << node->GetFilename() << std::endl;
+                node->SetIsComponent(1);
+            }
+        }
+        else if (custMode == 2)
+        {
+            if (createProducts)
+                node->SetIsComponent(0);
+            else if ((name == "/NULL" || name.empty() || EndsWithExactly(name, "CATProduct")) &&
+                     OrvFileTools::FileExists(node->GetExternalFullPath()) == 0)
+                node->SetIsComponent(1);
+        }
+    }
+
+    // A component at the top cannot live in a father's file.
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    if (root != nullptr && root->IsComponent() != 0)
+    {
+        std::string reason;
+        if (BoolOption("QuorelCreateArtificialFather"))
+        {
+            reason = "Add an artificial new top node atop of the component";
+            s_ArtificialRoot = CreateArtificialTopNode(root, 0, -1);
+        }
+        else
+        {
+            reason = "Make the component a non-component -> create CATProduct";
+            root->SetIsComponent(0);
+            if (OrvFileTools::FileExists(root->GetExternalFullPath()) != 0)
+            {
+                OrvQuorel::PrintSevereWarning("Unexpected flow within Asm preparation, continuing anyway", "");
+            }
+            else
+            {
+                services.retrieveDummyProduct(root);
+                root->SetMarker("ORV_NON_EXISTING_ROOT_PRODUCT_IN_MS", reason);
+            }
+        }
+        OrvQuorel::Print("Top assembly node is a component node in the master structure!", reason, ORV_OUT_INFO);
+    }
+
+    ExternalizeRoofComps();
+    BreakupAmbiguities(0);
+    PropagateComponentNames();
+    if (switchExtNames)
+        ChangeSendtoName();
+    if (recoverUuid && custMode == 1)
+        CreateParallelTree();
+    if (custMode == 1)
+    {
+        const std::string handling = EnumOption("QuorelV4V5Handling");
+        bool remove = handling == "KeepV5Only";
+        if (handling.empty() || handling == "Not specified")
+            remove = !qlnExport;
+        if (remove)
+            AsmStructUtils::DeleteInhomV4Children(&g_MasterAsmStruct);
+        if (!OrvQuorel::IsReverseActive())
+            AdjustLowerCaseConflicts();
+    }
+
+    for (AsmNode* node : mNodes)
+    {
+        const std::string path = node->GetExternalFullPath();
+        services.addStats(path, OrvFileTools::FileExists(path) != 0 ? 0 : 1);
+    }
+    if (traced)
+        DumpMasterWithLine("Asm in the end of ScanForQuorelComponents");
+}
+
+void AsmStruct::ExternalizeRoofComps()
+{
+    const std::string externalize = EnumOption("QuorelExternalizeRoofComps");
+    if (externalize != "Yes" && !(externalize == "OnlyInLDH" && EnumOption("QuorelSubAssHandling") == "PerGenericLDH"))
+        return;
+    std::vector<AsmNode*> roots;
+    GetRootNodes(roots);
+    for (AsmNode* root : roots)
+        for (uint64_t i = 0; i < root->GetNumChildren(); ++i)
+            ExternalizeRoofComp(root->GetChildLink(i)->GetChild());
+}
+
+void AsmStruct::ExternalizeRoofComp(AsmNode* node)
+{
+    // Each component is made physical once, so the descent ends on a cycle too.
+    if (node == nullptr || node->IsComponent() == 0)
+        return;
+    OrvQuorel::Print("As per option QuorelExternalizeRoofComps, externalize component roof node >" +
+                         node->GetExternalName() + "<",
+                     "", ORV_OUT_INFO);
+    AsmStructServices::Get().makePhysical(node);
+    AsmStructServices::Get().retrieveDummyProduct(node);
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+        ExternalizeRoofComp(node->GetChildLink(i)->GetChild());
+}
+
+void AsmStruct::PropagateComponentNames()
+{
+    const bool traced = TestSwitch("PropagateComponentNames");
+    if (traced)
+        DumpMasterWithLine("Asm in the beginning of PropagateComponentNames");
+    for (int i = 0; i < g_MasterAsmStruct.GetNumRootNodes(); ++i)
+        PropagateComponentNamesFrom(g_MasterAsmStruct.GetRootNode(i));
+    if (traced)
+        DumpMasterWithLine("Asm in the end of PropagateComponentNames");
+}
+
+namespace
+{
+
+// Physical nodes whose sub-tree is done: their names do not depend on the
+// father they are reached from, so a shared sub-assembly is handled once.
+// Components take their father's names and are handled once per father.
+void PropagateFrom(AsmNode* node, std::set<AsmNode*>& open, std::set<AsmNode*>& physicalDone)
+{
+    if (node->IsComponent() != 0 && node->IsAdditionalRep() != 0)
+        node->SetIsComponent(0);
+    if (node->IsComponent() == 0 && !physicalDone.insert(node).second)
+        return;
+    open.insert(node);
+    std::set<AsmNode*> handled;
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        AsmNode* child = node->GetChildLink(i)->GetChild();
+        if (child == nullptr || !handled.insert(child).second || open.count(child) != 0)
+            continue;
+        if (child->IsComponent() != 0)
+        {
+            child->SetFilename(node->GetFilename());
+            child->SetIsComponent(node->IsComponent() + 1);
+            child->SetExternalName(node->GetExternalName(), 0);
+            child->SetExternalPath(node->GetExternalPath(), 0);
+            child->SetExternalNameNew(node->GetExternalNameNew(), 0);
+            child->SetExternalPathNew(node->GetExternalPathNew(), 0);
+        }
+        PropagateFrom(child, open, physicalDone);
+    }
+    open.erase(node);
+}
+
+} // namespace
+
+void AsmStruct::PropagateComponentNamesFrom(AsmNode* node)
+{
+    if (node == nullptr)
+        return;
+    std::set<AsmNode*> open;
+    std::set<AsmNode*> physicalDone;
+    PropagateFrom(node, open, physicalDone);
+}
+
+void AsmStruct::ChangeSendtoName()
+{
+    std::string prefix;
+    if (TestSwitch("ChangeSendtoName"))
+    {
+        prefix = "orv_artificial_new_";
+        if (TestSwitch("ChangeSendtoNameWithPID"))
+            prefix += std::to_string(OrvSystemTools::GetPID());
+    }
+    for (AsmNode* node : mNodes)
+    {
+        const std::string oldName = node->GetExternalName();
+        const std::string oldPath = node->GetExternalPath();
+        node->SetExternalName(node->GetExternalNameNew(), 0);
+        node->SetExternalPath(node->GetExternalPathNew(), 0);
+        node->SetExternalNameNew(oldName, 0);
+        node->SetExternalPathNew(oldPath, 0);
+        node->AdjustFileNames(1);
+        if (!prefix.empty())
+            node->SetExternalNameNew(prefix + "_" + node->GetExternalNameNew(), 0);
+    }
+}
+
+void AsmStruct::CheckBlankOnlyPartNumbers()
+{
+    if (OrvQuorel::GetCustMode() != 1)
+        return;
+    std::map<std::string, AsmNode*> seen;
+    for (AsmNode* node : mNodes)
+    {
+        const std::string id = node->GetProductIdentifier();
+        const std::string key = WithoutBlanks(id);
+        auto found = seen.find(key);
+        if (found != seen.end() && found->second->GetProductIdentifier() != id)
+        {
+            OrvQuorel::PrintSevereWarning("Found two part numbers >" + found->second->GetProductIdentifier() +
+                                              "< and >" + id + "<, which only differ by blanks (files " +
+                                              found->second->GetExternalName() + "," + node->GetExternalName() + ").",
+                                          "This may for example cause trouble in DSDZ handling.");
+        }
+        seen[key] = node;
+    }
+}
+
+void AsmStruct::CreateParallelTree()
+{
+    const bool traced = TestSwitch("CreateParallelTree");
+    if (traced)
+        DumpMasterWithLine("Before CreateParallelTree : ");
+    const std::string prefix = "GOOD_UUID_";
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    if (root != nullptr)
+    {
+        s_ArtificialRoot = g_MasterAsmStruct.CreateArtificialTopNode(root, 1, -1);
+        AsmNode* top = g_MasterAsmStruct.GetRootNode();
+        if (top != nullptr)
+            top->AdjustFileNames(1);
+    }
+    for (int i = 0; i < GetNumNodes(); ++i)
+    {
+        AsmNode* node = mNodes[i];
+        if (AsmStructUtils::NodeIsA(node, "CATProduct", false) == 0 || node->IsComponent() != 0)
+            continue;
+        const std::string path = node->GetExternalFullPath();
+        const std::string twinPath = OrvFileTools::GetDirPath(path) + prefix + OrvFileTools::ExtractFileName(path);
+        if (OrvFileTools::FileExists(twinPath) == 0)
+            continue;
+        AsmNode* twin = AsmNode::Create(*node, false);
+        const std::string file = twin->GetFilename();
+        twin->SetFilename(OrvFileTools::GetDirPath(file) + prefix + OrvFileTools::ExtractFileName(file));
+        twin->SetLocalname(prefix + twin->GetLocalname());
+        twin->SetExternalName(prefix + twin->GetExternalName(), 0);
+        twin->SetExternalNameNew(prefix + twin->GetExternalNameNew(), 0);
+        twin->SetProductIdentifier(prefix + twin->GetProductIdentifier());
+        twin->ResetQlnFileEntity();
+        g_MasterAsmStruct.AppendNode(twin);
+        const uint64_t fathers = node->GetNumFathers();
+        for (uint64_t f = 0; f < fathers; ++f)
+        {
+            AsmLink* original = node->GetFatherLink(f);
+            auto* copy = new AsmLink(*original);
+            copy->SetChild(twin);
+            copy->SetFather(original->GetFather());
+            twin->AddFatherLink(copy);
+            original->GetFather()->AddChildLink(copy);
+            copy->SetInstanceName(prefix + original->GetInstanceName());
+        }
+        const uint64_t children = node->GetNumChildren();
+        for (uint64_t c = 0; c < children; ++c)
+        {
+            AsmLink* original = node->GetChildLink(c);
+            auto* copy = new AsmLink(*original);
+            copy->SetFather(twin);
+            copy->SetChild(original->GetChild());
+            twin->AddChildLink(copy);
+            original->GetChild()->AddFatherLink(copy);
+        }
+    }
+    if (traced)
+        DumpMasterWithLine("After CreateParallelTree : ");
+}
+
+// ---------------------------------------------------------------------------
+// Post-processing and the cycle check
+
+bool AsmStruct::CheckForCycles(AsmNode* start)
+{
+    // Three colours over the nodes: a node met again while it is still open
+    // lies on a cycle. Without a start every node is a start, so a cycle
+    // that no root reaches is found as well.
+    enum Colour
+    {
+        Open = 1,
+        Done = 2
+    };
+    std::unordered_map<AsmNode*, int> colour;
+    std::vector<AsmNode*> starts;
+    if (start != nullptr)
+        starts.push_back(start);
+    else
+        starts = mNodes;
+    for (AsmNode* first : starts)
+    {
+        if (first == nullptr || colour.count(first) != 0)
+            continue;
+        // Each entry: a node and the index of its next child link.
+        std::vector<std::pair<AsmNode*, uint64_t>> stack{{first, 0}};
+        colour[first] = Open;
+        while (!stack.empty())
+        {
+            auto& [node, next] = stack.back();
+            if (next >= node->GetNumChildren())
+            {
+                colour[node] = Done;
+                stack.pop_back();
+                continue;
+            }
+            AsmNode* child = node->GetChildLink(next++)->GetChild();
+            if (child == nullptr)
+                continue;
+            auto found = colour.find(child);
+            if (found == colour.end())
+            {
+                colour[child] = Open;
+                stack.emplace_back(child, 0);
+            }
+            else if (found->second == Open)
+            {
+                *smpFileLog << OrvLogAlways << "fatal error: cyclic assembly" << std::endl;
+                *smpConsoleLog << OrvLogAlways << "fatal error: cyclic assembly" << std::endl;
+                mCyclePath.clear();
+                mCycleFound = true;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void AsmStruct::PostProcess()
+{
+    const bool traced = TestSwitch("AsmStructPostProcess");
+    const bool forward = OrvQuorel::IsActive() != 0;
+    const bool reverse = OrvQuorel::IsReverseActive();
+    if (!forward && !reverse)
+        return;
+    auto dump = [this](const std::string& line)
+    {
+        *smpFileLog << OrvLogAlways << line << std::endl << std::endl;
+        Dump(1);
+    };
+    if (traced)
+        dump("AsmStruct before PostProcess");
+    // Every importer ends here, so none passes a cycle on to the walks that follow.
+    if (CheckForCycles(nullptr))
+    {
+        OrvQuorel::AbortWithCode(300, "Cyclic assembly structure", 1);
+        return;
+    }
+    AsmStructServices& services = AsmStructServices::Get();
+
+    if (BoolOption("QuorelRenameBySaveAs"))
+        g_MasterAsmStruct.PrepareForSaveAs();
+    else
+        g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
+
+    const int custMode = OrvQuorel::GetCustMode();
+    if (custMode == 2)
+    {
+        if (!forward)
+            return;
+        const std::string postfix = StringOption("QuorelProdNamePostfix");
+        if (postfix.empty())
+            return;
+        for (AsmNode* node : mNodes)
+        {
+            const std::string name = node->GetExternalName();
+            if (!EndsWithExactly(name, "CATProduct") || OrvFileTools::FileExists(node->GetExternalFullPath()) != 0)
+                continue;
+            OrvQuorel::Output("Postfixing product filename+partnum of " + name, "", ORV_OUT_WARNING);
+            node->SetProductIdentifier(node->GetProductIdentifier() + postfix);
+            node->SetExternalName(OrvFileTools::AddPostfix(name, postfix), 0);
+            node->SetFilename(OrvFileTools::AddPostfix(node->GetFilename(), postfix));
+        }
+    }
+    else if (custMode == 1)
+    {
+        const int64_t jt = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, 24);
+        const int64_t geometry = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, 22) + jt;
+        const int64_t all = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, 19);
+        auto bytes = [](int64_t size)
+        { return ">" + OrvStringTools::GroupDigits(std::to_string(size), ".", 3) + "< Bytes"; };
+        const std::string label = std::string("NX geom parts") + (jt > 0 ? " (prt+jt)" : "");
+        // Thresholds as the C library reads leading digits: garbage gives 0.
+        const int64_t repair = std::atoi(StringOption("QuorelCritAssSizeRepair").c_str());
+        const int64_t metaData = std::atoi(StringOption("QuorelCritAssSizeMDUpdate").c_str());
+        const std::string critical = "To-be-processed      assembly has  a critical overall size of " + bytes(all);
+        if (all > repair && repair > 0)
+        {
+            OrvQuorel::PrintMinorWarning(critical, "This may result in memory overflows during NX repair processing",
+                                         ORV_OUT_MINOR_WARNING);
+        }
+        else
+        {
+            OrvQuorel::Print("To-be-processed      assembly has  an overall size of " + bytes(all), "", ORV_OUT_INFO);
+        }
+        if (geometry > metaData && metaData > 0)
+        {
+            OrvQuorel::PrintMinorWarning(label + " of the assembly have a critical overall size of " + bytes(geometry),
+                                         "This may result in memory overflows during meta data processing",
+                                         ORV_OUT_MINOR_WARNING);
+        }
+        else
+        {
+            OrvQuorel::Print(label + " of the assembly have an overall size of " + bytes(geometry), "", ORV_OUT_INFO);
+        }
+        if (static_cast<double>(all) > static_cast<double>(repair) / 4.0)
+        {
+            OrvQuorel::PrintMinorWarning(critical, "switch off monitoring of multi-model-links", ORV_OUT_MINOR_WARNING);
+            OrvOption* switches = OrvOptionValue::Find("QuorelGenericTestSwitch");
+            const std::string value = StringOption("QuorelGenericTestSwitch");
+            if (switches != nullptr && !OrvStringTools::Contains(value, "OmitCheckForLinkStatus"))
+            {
+                OrvSystemTools::ResetTestSwitchCache();
+                switches->SwitchValue(value + "_" + "OmitCheckForLinkStatus");
+            }
+            OrvSystemTools::ResetTestSwitchCache();
+        }
+
+        for (AsmNode* node : mNodes)
+        {
+            const std::string name = node->GetExternalName();
+            if (OrvStringTools::StartsWith(name, "GOOD_UUID_") || OrvStringTools::StartsWith(name, "BAD_UUID_") ||
+                node->GetUniqueExternalFullPathNew() != node->GetUniqueExternalFullPath())
+            {
+                services.setSendToRequired(1);
+                break;
+            }
+        }
+        if (!reverse && !BoolOption("QuorelRenameBySaveAs"))
+        {
+            for (AsmNode* node : mNodes)
+            {
+                const int lu = node->GetLU();
+                if (node->IsComponent() != 0 || (lu != 0 && lu != 4 && lu != 5))
+                    continue;
+                if (lu == 5 && node->GetExternalName() == node->GetExternalNameNew())
+                    continue;
+                if (node->HasMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND") != 0)
+                    continue;
+                AsmStructUtils::AddSendtoMapping(node->GetExternalName(), node->GetExternalNameNew(), 0);
+            }
+        }
+        if (BoolOption("QuorelQlnExport") && EndsWithExactly(StringOption("InFile"), "qln"))
+            services.createAllDefaultEntities();
+        switch (services.getQlnMode())
+        {
+        case 2:
+            services.createAllDefaultEntities();
+            services.synchAsm();
+            break;
+        case 3: OrvQuorel::Abort("Unexpected control flow for QLN Patch mode", 1); break;
+        case 4: services.createAllDefaultEntities(); break;
+        default: break;
+        }
+        if (!reverse)
+            CheckPersistifiedFiles(0);
+        UnsetQlnMirrorAttributes();
+        CheckBlankOnlyPartNumbers();
+        CheckForIdenticalPartNumbers();
+        // The export repair writes the entities of the files made in this run.
+        if (services.getQlnMode() == 1)
+        {
+            for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+                if (g_MasterAsmStruct.GetNode(i)->IsNewFile() != 0)
+                    OrvQLNFile::GetInstance()->AddAddtlEntities(g_MasterAsmStruct.GetNode(i));
+        }
+    }
+
+    AsmStructUtils::PruneSubTree();
+    if (traced)
+        dump("AsmStruct after PostProcess");
+}
+
+void AsmStruct::CheckPersistifiedFiles(int all)
+{
+    AsmStructServices& services = AsmStructServices::Get();
+    for (const std::string& path : services.getPersistifiedFiles())
+    {
+        if (OrvFileTools::FileExists(path) != 0)
+        {
+            if (all != 0)
+            {
+                services.addDeleteCandidate(path, "DELETE_EVENTUALLY");
+            }
+            else if (FindNodeByUniquePath(path) == nullptr)
+            {
+                OrvQuorel::Print("Did not find a master node for >" + OrvFileTools::GetFileName(path) +
+                                     "<, add to delete candidates",
+                                 "", ORV_OUT_INFO);
+                services.addDeleteCandidate(path, "DELETE_EVENTUALLY");
+            }
+        }
+        else if (services.getQlnProcessType() != 3)
+        {
+            OrvQuorel::PrintSevereWarning(path + " pretends to be dummy-retrieved, but does not exist", "");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rename conflicts
+
+void AsmStruct::CheckForRenameConflicts()
+{
+    // New names of the non-components, each with the nodes that take it, in node order.
+    std::unordered_map<std::string, std::vector<AsmNode*>> byNewName;
+    for (AsmNode* node : mNodes)
+        if (node->IsComponent() == 0)
+            byNewName[node->GetExternalNameNew()].push_back(node);
+    // The conflict of a node is looked for before its mapping is recorded, so
+    // that a save-as over an original is named as such and not as an
+    // ambiguous mapping.
+    for (AsmNode* node : mNodes)
+    {
+        auto found = node->IsComponent() != 0 ? byNewName.end() : byNewName.find(node->GetExternalName());
+        if (found != byNewName.end())
+        {
+            for (AsmNode* other : found->second)
+            {
+                if (other == node)
+                    continue;
+                OrvQuorel::AbortWithCode(300,
+                                         "src/tgt naming conflict: SaveAs[ " + other->GetExternalName() + " => " +
+                                             other->GetExternalNameNew() + " ] would overwrite the original >" +
+                                             node->GetExternalName() + "<",
+                                         1);
+                return;
+            }
+        }
+        AsmStructUtils::AddSendtoMapping(node->GetExternalName(), node->GetExternalNameNew(), 0);
+    }
+}
+
+namespace
+{
+
+// Moves a model file to its new name. A new name that is no leaf name, or
+// whose file exists and is another file, is refused: the move removes the
+// target first and would lose that file.
+void MoveToNewName(AsmNode* node, const std::string& context)
+{
+    const std::string source = node->GetExternalFullPath();
+    const std::string target = node->GetExternalFullPathNew();
+    if (!IsLeafName(node->GetExternalNameNew()) ||
+        (OrvFileTools::FileExists(target) != 0 && !OrvFileTools::IsSameFile(source, target)))
+    {
+        OrvQuorel::AbortWithCode(300,
+                                 "src/tgt naming conflict: SaveAs[ " + node->GetExternalName() + " => " +
+                                     node->GetExternalNameNew() + " ] would overwrite the existing file >" + target +
+                                     "<",
+                                 1);
+        return;
+    }
+    OrvQuorel::DebugOutput(context, "Moving >" + node->GetExternalName() + "< to >" + node->GetExternalNameNew() +
+                                        "<, adjusting the Asm");
+    OrvFileTools::OrvCopyFile(source, target, 1);
+    node->SetExternalName(node->GetExternalNameNew(), 0);
+}
+
+} // namespace
+
+void AsmStruct::PrepareForSaveAs()
+{
+    if (OrvQuorel::IsReverseActive())
+        return;
+    CheckForRenameConflicts();
+    for (AsmNode* node : mNodes)
+    {
+        if (node->GetExternalName() != node->GetExternalNameNew() &&
+            (AsmStructUtils::NodeIsA(node, "model", false) != 0 || AsmStructUtils::NodeIsA(node, "cgr", false) != 0))
+            MoveToNewName(node, "AsmStruct::PrepareForSaveAs");
+    }
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        if (node->IsComponent() != 0 || name == node->GetExternalNameNew())
+            continue;
+        if (!EndsWithExactly(name, "CATDrawing"))
+        {
+            AsmStructServices::Get().addDeleteCandidate(node->GetExternalFullPath(), "DELETE_EVENTUALLY");
+        }
+        else if (HandleStandaloneDrawings(0) == 0)
+        {
+            OrvQuorel::Output("Renaming a CATDrawing via SaveAs is not implemented",
+                              name + " will not be renamed/rerouted !", ORV_OUT_WARNING);
+            if (TestSwitch("EnforceDrawingRename"))
+            {
+                if (IsLeafName(node->GetExternalNameNew()))
+                    OrvFileTools::RenameFile(OrvQuorel::GetWorkingDir(0), name, node->GetExternalNameNew());
+            }
+            else
+            {
+                OrvQuorel::Output("You may programmatically rename the drawing via "
+                                  "-QuorelGenericTestSwitch=EnforceDrawingRename , but the drawing links may be broken",
+                                  "", ORV_OUT_WARNING);
+            }
+        }
+    }
+}
+
+void AsmStruct::PrepareForModelsWithUnicodeConflict()
+{
+    if (OrvQuorel::IsReverseActive())
+        return;
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        if (name != node->GetExternalNameNew() && OrvStringTools::ConvertFromUTF8(name) != name &&
+            AsmStructUtils::NodeIsA(node, "model", false) != 0)
+            MoveToNewName(node, "AsmStruct::PrepareForModelsWithUnicodeConflict");
+    }
+}
+
+void AsmStruct::AdjustLowerCaseConflicts()
+{
+    if (mNodes.empty())
+        return;
+    // Directory files by their upper-case form, in listing order.
+    std::unordered_map<std::string, std::vector<std::string>> byUpper;
+    for (const std::string& file : OrvFolderTools::ScanDir(OrvQuorel::GetWorkingDir(0), "*", 1, 1, nullptr))
+        byUpper[OrvStringTools::ToUpper(file)].push_back(file);
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        auto found = byUpper.find(OrvStringTools::ToUpper(name));
+        if (found == byUpper.end())
+            continue;
+        for (const std::string& file : found->second)
+        {
+            if (file == name)
+                continue;
+            OrvQuorel::Output("Filename casing conflict: >" + file +
+                                  "< is present on the file system, but the master structure refers to >" + name + "<",
+                              "Adjust >" + name + "< to >" + file + "< in the internal master structure.",
+                              ORV_OUT_WARNING);
+            node->SetExternalName(file, 0);
+        }
+    }
+}
+
+void AsmStruct::CheckForIdenticalPartNumbers()
+{
+    // Products by part number; every equal pair is reported in node order.
+    std::unordered_map<std::string, std::vector<size_t>> byId;
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t j = 0; j < mNodes.size(); ++j)
+    {
+        AsmNode* node = mNodes[j];
+        if (AsmStructUtils::NodeIsA(node, 42) == 0 || node->IsArtificial() != 0)
+            continue;
+        std::vector<size_t>& same = byId[node->GetProductIdentifier()];
+        for (size_t i : same)
+            pairs.emplace_back(i, j);
+        same.push_back(j);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [i, j] : pairs)
+    {
+        OrvQuorel::PrintSevereWarning("Detected two nodes with identical part number >" +
+                                          mNodes[i]->GetProductIdentifier() + "<. Files: >" +
+                                          mNodes[i]->GetExternalName() + "< and >" + mNodes[j]->GetExternalName() + "<",
+                                      "You may want to check the part number sources in the log file, search for "
+                                      "[Partnumber Source]");
+    }
+}
+
+void AsmStruct::UnsetQlnMirrorAttributes()
+{
+    if (BoolOption("QuorelQlnExport"))
+        return;
+    for (AsmNode* node : mNodes)
+        AsmStructServices::Get().setOrUnsetQlnMirrorAttribute(node, 0, "");
+}
+
+// ---------------------------------------------------------------------------
+// JT wrapper and JT mirror scans
+
+void AsmStruct::ScanForJTWrapper()
+{
+    if (!BoolOption("QuorelQlnExport") || EnumOption("QuorelJTInstantiation") != "JtAsWrapper")
+        return;
+    const char* context = "AsmStruct::ScanForJTWrapper";
+    const bool traced = TestSwitch(context);
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context, "Asm in the beginning");
+        g_MasterAsmStruct.Dump(1);
+    }
+    if (TestSwitch(std::string("Omit") + context))
+        return;
+    for (int i = 0; i < GetNumNodes(); ++i)
+    {
+        AsmNode* node = mNodes[i];
+        OrvQLNEntity* file = node->GetQlnFileEntity();
+        if (file == nullptr || (AsmStructUtils::NodeIsA(node, 24) == 0 && AsmStructUtils::NodeIsA(node, 25) == 0) ||
+            file->GetClass() == "j0NXPrt")
+            continue;
+        OrvQuorel::DebugOutput(context, "'Wrapperize' the JT asm node >" + node->GetExternalName() +
+                                            "< by adapting it's file entity " + file->GetPrefixedId());
+        file->SetType("j0NXPrt");
+        for (const char* name : {"Relativepath", "Workingrelativepath"})
+        {
+            if (file->HasAttr(name) != 0)
+            {
+                file->SetAttrVal(name,
+                                 OrvStringTools::ReplaceTrailingSubString(file->GetAttrVal(name), ".jt", "_jt.prt"),
+                                 ORV_QLN_ATTR_ENCODING_UTF8);
+            }
+        }
+        for (const char* name : {"J0jtversion", "Obid", "J0objecthandle", "Nodeid"})
+            if (file->HasAttr(name) != 0)
+                file->SetActivationAttr(name, 0);
+        AsmStructServices::Get().setArtificialAttributes(file, node->GetProductIdentifier(), node->GetExternalName());
+    }
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context, "Asm in the end");
+        g_MasterAsmStruct.Dump(1);
+    }
+}
+
+namespace
+{
+
+// The mirror at the XY plane: the identity with -1 in the third row and
+// third column of the rotation. It is its own inverse.
+ORVNXTransform DefaultMirrorMatrix()
+{
+    ORVNXTransform mirror;
+    mirror.SetIdentity();
+    mirror.Set(2, 2, -1.0);
+    return mirror;
+}
+
+std::string DefaultMirrorName(const std::string& path)
+{
+    return OrvFileTools::GetBaseName(path) + "_TZR_MIRRORED" + ".jt";
+}
+
+} // namespace
+
+void AsmStruct::ScanForJTMirrorParts()
+{
+    AsmStructServices& services = AsmStructServices::Get();
+    const bool removal = !BoolOption("QuorelQlnExport") && services.getQlnProcessType() != 3;
+    if (EnumOption("QuorelJTMirrorMethod") != "FileCopy")
+        return;
+    const char* context = "AsmStruct::ScanForJTMirrorParts";
+    const bool traced = TestSwitch(context);
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context, "Asm in the beginning");
+        g_MasterAsmStruct.Dump(1);
+    }
+    if (TestSwitch(std::string("Omit") + context))
+        return;
+    for (bool repeat = true; repeat;)
+    {
+        repeat = false;
+        for (int i = 0; i < GetNumNodes(); ++i)
+        {
+            AsmNode* node = mNodes[i];
+            if (AsmStructUtils::NodeIsA(node, 24) == 0)
+                continue;
+            const std::string oldPath = node->GetExternalFullPath();
+            const std::string newPath = node->GetExternalFullPathNew();
+            const uint64_t fathers = node->GetNumFathers();
+            std::vector<AsmLink*> mirrored;
+            for (uint64_t f = 0; f < fathers; ++f)
+            {
+                AsmLink* link = node->GetFatherLink(f);
+                if (link->IsMirror() == 0)
+                    continue;
+                OrvQuorel::DebugOutput(context, "Found a mirror trafo pointing to >" + node->GetExternalName() +
+                                                    "<, idx = " + std::to_string(f));
+                mirrored.push_back(link);
+            }
+            if (mirrored.empty())
+                continue;
+            if (removal)
+            {
+                for (AsmLink* link : mirrored)
+                {
+                    if (link->GetFather()->HasMarker("ASM-NODE-IS-PARKED-PRODUCT") == 0)
+                    {
+                        OrvQuorel::Output("Found a mirror trafo pointing from NON-TRANSIENT||NON-PARKED >" +
+                                              link->GetFather()->GetExternalName() + "< to >" +
+                                              node->GetExternalName() + "<.",
+                                          "", ORV_OUT_WARNING);
+                    }
+                }
+                for (AsmLink* link : mirrored)
+                {
+                    OrvQuorel::Print("Found a mirror trafo pointing from >" + link->GetFather()->GetExternalName() +
+                                         "< to >" + node->GetExternalName() +
+                                         "<. Remove this instance (this may affect higher-level MML)",
+                                     "", ORV_OUT_INFO);
+                    RemoveLink(link);
+                }
+                repeat = true;
+                continue;
+            }
+
+            services.useSimpleJtRename();
+            const std::string oldMirror = DefaultMirrorName(oldPath);
+            const std::string newMirror = DefaultMirrorName(newPath);
+            const ORVNXTransform mirror = DefaultMirrorMatrix();
+            OrvQuorel::DebugOutput(context, "'Un-mirrorize' the JT asm node >" + node->GetExternalName() + "< to >" +
+                                                oldMirror + "<");
+            if (OrvFileTools::FileExists(oldPath) != 0)
+            {
+                const std::string result = services.mirrorJtFile(oldPath);
+                if (!result.empty())
+                    services.eraseJtGeoAttrs(result);
+            }
+            AsmNode* twin = AsmNode::Create(*node, false);
+            AppendNode(twin);
+            twin->SetIsNewFile(1);
+            twin->ResetQlnEntities();
+            twin->Rename(OrvFileTools::GetBaseName(newMirror), oldMirror, newMirror, {});
+            services.createDefaultEntities(twin);
+            for (AsmLink* link : mirrored)
+            {
+                link->RerouteToChild(twin);
+                if (link->Subtract(mirror) != 0)
+                {
+                    OrvQuorel::AbortWithCode(270, "Failed to correct a mirror transformation to >" + oldMirror + "<",
+                                             1);
+                    return;
+                }
+                OrvQLNEntity* relation = link->GetQlnEntity();
+                OrvQLNEntity* twinFile = twin->GetQlnFileEntity();
+                if (relation == nullptr || twinFile == nullptr)
+                {
+                    OrvQuorel::Abort(InternalError(context, "Missing qln entity on link"), 1);
+                    return;
+                }
+                relation->SetAttrVal("Right-r", twinFile->GetPrefixedId(), ORV_QLN_ATTR_ENCODING_UTF8);
+            }
+            if (mirrored.size() == fathers)
+            {
+                if (node->GetNumFathers() != 0)
+                {
+                    OrvQuorel::AbortWithCode(270,
+                                             InternalError(context, ">" + node->GetExternalName() + "< still has >" +
+                                                                        std::to_string(node->GetNumFathers()) +
+                                                                        "< fathers"),
+                                             1);
+                    return;
+                }
+                if (OrvQLNEntity* file = node->GetQlnFileEntity())
+                    file->SetOutputActivation(ORV_QLN_OUTPUT_NEVER);
+                OrvQuorel::DebugOutput(context, "Delete the original JT asm node >" + node->GetExternalName() + "<");
+                DiscardNode(node);
+                repeat = true;
+                if (IsLeafName(node->GetExternalName()))
+                {
+                    services.addDeleteCandidate(
+                        OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + node->GetExternalName()),
+                        "DELETE_EVENTUALLY");
+                }
+            }
+        }
+    }
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context, "Asm in the end");
+        g_MasterAsmStruct.Dump(1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Component layer
+
+void AsmStruct::AddCompLayer()
+{
+    const int custMode = OrvQuorel::GetCustMode();
+    if ((custMode != 1 && custMode != 4) || !BoolOption("QuorelBrastowMethodology"))
+        return;
+    OrvQuorel::Print("Adding component layer. (This is done for specific scenarios only!)", "", ORV_OUT_INFO);
+    const bool products = TestSwitch("AsmStructAddCompLayerUseProds");
+    const bool traced = TestSwitch("AsmStructAddCompLayer");
+    const int roots = GetNumRootNodes();
+    if (traced)
+    {
+        OrvQuorel::Print("AsmStruct before AddCompLayer", "", ORV_OUT_INFO);
+        Dump(1);
+    }
+    std::map<std::string, AsmNode*> layers;
+    const int count = GetNumNodes();
+    for (int n = 0; n < count; ++n)
+    {
+        AsmNode* part = mNodes[static_cast<size_t>(n)];
+        if (AsmStructUtils::NodeIsA(part, 26) == 0)
+            continue;
+        const std::string name = part->GetExternalName();
+        const std::string id = part->GetProductIdentifier();
+        std::vector<uint64_t> moved;
+        const uint64_t fathers = part->GetNumFathers();
+        for (uint64_t j = 0; j < fathers; ++j)
+        {
+            AsmLink* link = part->GetFatherLink(j);
+            AsmNode* father = link->GetFather();
+            if (father == nullptr)
+                continue;
+            const std::string fatherId = father->GetProductIdentifier();
+            if (OrvStringTools::StartsWith(id, fatherId) && !TestSwitch("Brastowize" + id) &&
+                !TestSwitch("AsmStructAddCompLayerEnforce"))
+                continue;
+            if (traced)
+            {
+                OrvQuorel::Print("Found a brastow candidate, child: " + part->GetAddressText() + " | " + name, "",
+                                 ORV_OUT_INFO);
+                OrvQuorel::Print("                         father: " + father->GetAddressText() + " | " +
+                                     father->GetExternalName(),
+                                 "", ORV_OUT_INFO);
+                OrvQuorel::Print("Child ProdId >" + id + "< starts NOT with Father ProdId >" + fatherId + "<", "",
+                                 ORV_OUT_INFO);
+            }
+            auto found = layers.find(name);
+            if (found == layers.end())
+            {
+                auto* layer = new AsmNodeNXProd(father->GetFilename());
+                AppendNode(layer);
+                layer->SetIsComponent(products ? 0 : 1);
+                layer->SetId((products ? "added_CP_for_" : "Component_for_") + name);
+                layer->SetFilename(products ? part->GetFilename() : father->GetFilename());
+                layer->SetLocalname(products ? part->GetLocalname() : father->GetLocalname());
+                std::string external = father->GetExternalName();
+                if (products)
+                    external = (id.empty() ? layer->GetId() : id) + ".prt";
+                layer->SetExternalName(external, 0);
+                layer->SetExternalPath(products ? part->GetExternalPath() : father->GetExternalPath(), 0);
+                layer->SetMetaDataEncoding(part->GetMetaDataEncoding());
+                layer->SetProductIdentifier(id);
+                layer->SetProductLabel(part->GetProductLabel());
+                layer->SetProductRevision(part->GetProductRevision());
+                layer->SetProductDefinition(part->GetProductDefinition());
+                layer->SetProductDescription(part->GetProductDescription());
+                layer->SetExternalNameNew(layer->GetExternalName(), 0);
+                layer->SetExternalPathNew(layer->GetExternalPath(), 0);
+                if (products)
+                    layer->AdjustFileNames(1);
+                layers[name] = layer;
+                link->SetChild(layer);
+                layer->AddFatherLink(link);
+                auto* below = new AsmLink(layer, part, 0);
+                below->SetInstanceName(name);
+                layer->AddChildLink(below);
+                part->SetFatherLink(j, below);
+            }
+            else
+            {
+                link->SetChild(found->second);
+                found->second->AddFatherLink(link);
+                moved.push_back(j);
+            }
+            if (traced)
+            {
+                *smpFileLog << OrvLogAlways << "AsmStruct in AddCompLayer, ifthr = " << j << std::endl << std::endl;
+                *smpFileLog << OrvLogAlways << "Note that these dumps are not 100% okay" << std::endl;
+                *smpFileLog << OrvLogAlways << "because the deletion of node1's fathers is not yet done" << std::endl;
+                Dump(1);
+                *smpFileLog << OrvLogAlways << std::endl << "All the nodes " << std::endl;
+                DumpNodeVec();
+            }
+        }
+        for (auto index = moved.rbegin(); index != moved.rend(); ++index)
+            part->RemoveFather(static_cast<int64_t>(*index), 1);
+    }
+    layers.clear();
+    const int now = GetNumRootNodes();
+    if (now != roots)
+    {
+        OrvQuorel::Abort("Internal error in AsmStruct::AddCompLayer - number of root nodes has changed to " +
+                             std::to_string(now),
+                         1);
+        return;
+    }
+    if (traced)
+    {
+        OrvQuorel::Print("AsmStruct after AddCompLayer", "", ORV_OUT_INFO);
+        Dump(1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Isolated files and clean-up
+
+void AsmStruct::CopyToIsolatedFilesDir()
+{
+    const std::string folder = OrvQuorel::GetWorkingDir(0) + "/" + "IsolatedFiles";
+    OrvFolderTools::CreateDir(folder);
+    for (AsmNode* node : mNodes)
+    {
+        const std::string name = node->GetExternalName();
+        // The copy lands in the folder only under a leaf name from the input.
+        if (!IsLeafName(name))
+        {
+            OrvQuorel::PrintSevereWarning("Refusing to copy >" + name + "< outside of >" + folder + "<", "");
+            continue;
+        }
+        OrvFileTools::OrvCopyFile(node->GetUniqueExternalFullPath(), folder + "/" + name, 0);
+    }
+}
+
+void AsmStruct::ShrinkToExistingFiles()
+{
+    // Removing a node never makes another file appear: one walk in node order.
+    std::vector<AsmNode*> missing;
+    for (AsmNode* node : mNodes)
+        if (OrvFileTools::FileExists(node->GetUniqueExternalFullPath()) == 0)
+            missing.push_back(node);
+    for (AsmNode* node : missing)
+        DiscardNode(node);
+}
+
+void AsmStruct::ExportifyNames()
+{
+    if (!TestSwitch("AsmDoExportify"))
+        return;
+    const std::string value = EnumOption("ReplaceSpecialCharacters");
+    const bool plmxml = AsmStructServices::Get().secondExportIsPlmxml();
+    const bool yes = value == "Yes";
+    const bool files = yes || value == "Filenames";
+    const bool models = files || value == "Models";
+    if (!plmxml && !yes && !files && !models)
+        return;
+    *smpFileLog << OrvLogAlways << "@@ INFO    : Processing special characters for output filenames." << std::endl;
+    for (AsmNode* node : mNodes)
+    {
+        const bool model = AsmStructUtils::NodeIsA(node, "model", false) != 0 && models;
+        if (model || files || plmxml)
+        {
+            // All but letters, digits and "_" for models; else only & " < >.
+            const char* characters = model ? nullptr : "&\"<>";
+            auto clean = [characters](const std::string& text)
+            { return OrvStringTools::ExportifyFileName(text, characters, "_"); };
+            node->SetFilename(clean(node->GetFilename()));
+            node->SetLocalname(clean(node->GetLocalname()));
+            node->SetId(clean(node->GetId()));
+            node->SetExternalName(clean(node->GetExternalName()), 0);
+            node->SetExternalNameNew(clean(node->GetExternalNameNew()), 0);
+        }
+        if (yes || plmxml)
+        {
+            const char* characters = yes ? nullptr : "&\"<>";
+            auto clean = [characters](const std::string& text)
+            { return OrvStringTools::Exportify(text, characters, "_"); };
+            node->SetProductIdentifier(clean(node->GetProductIdentifier()));
+            node->SetProductLabel(clean(node->GetProductLabel()));
+            node->SetProductRevision(clean(node->GetProductRevision()));
         }
     }
 }

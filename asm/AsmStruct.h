@@ -13,6 +13,8 @@ class AsmNode;
 class AsmLink;
 class AsmConnector;
 class AsmStruct;
+class ORVNXPart;
+class OrvQLNEntity;
 
 // Services of the upper layers (driver, master data, sub-assembly
 // processing, NX metadata) that the structure passes call. The upper layers
@@ -34,6 +36,51 @@ struct AsmStructServices
     std::function<bool(AsmNode*, const std::string&)> updateStandaloneDrawing;
     // Files must really be renamed in this run.
     std::function<void(int)> setSendToRequired;
+    // Makes a component a physical product file of its own.
+    std::function<void(AsmNode*)> makePhysical;
+    // The sub-process mode (1 outside sub-processes, 12 DRW-FN).
+    std::function<int()> getSubProcMode;
+    // Records a file under a statistics value.
+    std::function<void(const std::string&, int)> addStats;
+    // Unique paths of the placeholder files the run created.
+    std::function<std::set<std::string>()> getPersistifiedFiles;
+    // The driver's QLN process type (3 is the copy-collection repair).
+    std::function<int()> getQlnProcessType;
+    // Master data: default entities of every node, and their synchronisation.
+    std::function<void()> createAllDefaultEntities;
+    std::function<void()> synchAsm;
+    // Sets (1) or deactivates (0) the mirror attribute of the node's QLN file entity.
+    std::function<void(AsmNode*, int, const std::string&)> setOrUnsetQlnMirrorAttribute;
+    // NX export: closed-file preparation of a node, component replacement
+    // after opening, and the transientification pass (do it, remove files).
+    std::function<void(AsmNode*)> preProcessClosed;
+    std::function<void(ORVNXPart*, AsmNode*)> replaceTCBasedLinks;
+    std::function<void(int, int)> transientifyAll;
+    // The classification mode of the NX session (ORV_CLASSIFY_VALIDATE_MODE).
+    std::function<int()> getClassificationMode;
+    // Whether any file is recorded under a statistics value.
+    std::function<bool(int)> hasStats;
+    // JT tools: mirrors a JT file into its folder and returns the mirrored
+    // file's path ("" when nothing was written); erases the geometric
+    // attributes of a mirrored JT; renames JT clones by simple renaming.
+    std::function<std::string(const std::string&)> mirrorJtFile;
+    std::function<void(const std::string&)> eraseJtGeoAttrs;
+    std::function<void()> useSimpleJtRename;
+    // Master data: default QLN entities of one node.
+    std::function<void(AsmNode*)> createDefaultEntities;
+    // Descriptive attributes of an artificial file entity (part number, external name).
+    std::function<void(OrvQLNEntity*, const std::string&, const std::string&)> setArtificialAttributes;
+    // A second exporter writes PLMXML.
+    std::function<bool()> secondExportIsPlmxml;
+    // NX scan tools: the part's PDM attributes (in ISO 8859 when asked; the
+    // part number also names where it came from), its user properties as node
+    // markers, and whether a file can be opened as an NX part.
+    std::function<std::string(ORVNXPart*, int, std::string&, bool)> getPartNumber;
+    std::function<std::string(ORVNXPart*, int, bool)> getNomenclature;
+    std::function<std::string(ORVNXPart*, int, bool)> getRevision;
+    std::function<std::string(ORVNXPart*, bool)> getNomenclatureEn;
+    std::function<void(ORVNXPart*, AsmNode*, int)> addUserPropsToNode;
+    std::function<bool(const std::string&, int)> canBeOpened;
 
     static AsmStructServices& Get();
     // Back to the defaults (tests).
@@ -110,12 +157,54 @@ public:
     void SetHasLUNodes(int value) { mHasLUNodes = value; }
     int GetNXDrawingNodesStatus() const { return mNXDrawingNodesStatus; }
     bool IsCycleFound() const { return mCycleFound; }
+    // Grows with every change of the node list (caches of other classes follow it).
+    uint64_t GetVersion() const { return mVersion; }
 
     // Deletes the nodes that the structure owns, the connectors that touch
     // them and the removed nodes it keeps, and starts afresh.
     void Clear();
     // Clear plus the flags and connectors back to their start (tests).
     void Reset();
+
+    // Component scan and the passes that follow it.
+    void ScanForQuorelComponents();
+    void ExternalizeRoofComps();
+    void ExternalizeRoofComp(AsmNode* node);
+    void PropagateComponentNames();
+    static void PropagateComponentNamesFrom(AsmNode* node);
+    void ChangeSendtoName();
+    void CheckBlankOnlyPartNumbers();
+    // Twins of products whose files exist with the good-UUID prefix.
+    void CreateParallelTree();
+
+    // Isolated files and clean-up: copies the node files into the folder
+    // "IsolatedFiles" of the working directory; removes nodes without a file;
+    // replaces special characters in names as the options ask.
+    void CopyToIsolatedFilesDir();
+    void ShrinkToExistingFiles();
+    void ExportifyNames();
+
+    // Puts a layer node between NX parts and the assemblies that hold them.
+    void AddCompLayer();
+
+    // JT nodes of a QLN export become NX wrapper parts; mirrored JT instances
+    // are removed (update) or point to a mirrored copy (export).
+    void ScanForJTWrapper();
+    void ScanForJTMirrorParts();
+
+    // Post-processing after an import, and the cycle check before it: true
+    // when a cycle is reachable from the start (null: from any node).
+    void PostProcess();
+    bool CheckForCycles(AsmNode* start);
+    void CheckPersistifiedFiles(int all);
+
+    // Rename conflicts and the checks of the final pass.
+    void CheckForRenameConflicts();
+    void PrepareForSaveAs();
+    void PrepareForModelsWithUnicodeConflict();
+    void AdjustLowerCaseConflicts();
+    void CheckForIdenticalPartNumbers();
+    void UnsetQlnMirrorAttributes();
 
     // Dumps (written only at verbosities Trace and Info or when forced).
     void Dump(int unused = 1);

@@ -4,16 +4,30 @@
 #include <set>
 #include <functional>
 #include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "asm/AsmConnector.h"
+#include "asm/AsmLeafNXDrw.h"
+#include "asm/AsmLeafNXJT.h"
+#include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
+#include "asm/OrvOrphanManager.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "nxwrapper/ORVNXDrawing.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
+#include "nxwrapper/ORVNXSession.h"
 
 namespace
 {
@@ -23,6 +37,10 @@ struct TagMaps
     std::map<int, AsmLink*> occurrences;
     std::map<int, AsmLink*> instances;
     int transientifications = -1;
+    int kinematicLoadAndSave = -1;
+    // Nodes handled during the current outermost loading call.
+    std::set<AsmNode*> loadVisited;
+    std::set<AsmNode*> preProcessVisited;
 };
 
 // Node serial number, searched name, include-components and recursive flag.
@@ -35,7 +53,14 @@ struct QueryCaches
 {
     std::map<ChildNameKey, int> hasChildWithNameI;  // searches that stop at classified nodes
     std::map<ChildNameKey, int> hasChildWithNameII; // all other searches
-    std::map<std::string, int64_t> nodeSizesI;
+    std::map<std::string, int64_t> nodeSizesI;      // sizes that stop at classified nodes
+    std::map<std::string, int64_t> nodeSizesII;     // sizes over the whole sub-tree
+    // What the size caches and the name index were filled from.
+    uint64_t sizeNameEpoch = UINT64_MAX;
+    uint64_t sizeLinkEpoch = UINT64_MAX;
+    uint64_t sizeMasterVersion = UINT64_MAX;
+    // Master nodes by external name, for the sub-assembly sizes.
+    std::unordered_map<std::string, std::vector<AsmNode*>> masterByExtName;
     uint64_t nameEpoch = 0;
     uint64_t linkEpoch = 0;
     int traceSettled = 0;
@@ -75,6 +100,17 @@ bool ClassTraceOn()
         caches.traceSettled = 1;
     }
     return caches.traceOn != 0;
+}
+
+// Without an option list (or such an option) a switch is off and a text empty.
+bool BoolOptionValue(const std::string& name)
+{
+    return OrvOptionValue::Find(name) != nullptr && OrvOptionValue::Bool(name);
+}
+
+std::string StringOptionValue(const std::string& name)
+{
+    return OrvOptionValue::Find(name) == nullptr ? std::string() : OrvOptionValue::Text(name);
 }
 
 TagMaps& Tags()
@@ -475,6 +511,7 @@ int AsmStructUtils::NeedsTransientifications()
     TagMaps& state = Tags();
     if (state.transientifications >= 0)
         return state.transientifications;
+    AsmStructServices::Get().transientifyAll(0, 0);
     state.transientifications = GetNumNodesWithMarker(g_MasterAsmStruct, "ORV_NXPART_TURNS_TRANSIENT");
     const int count = state.transientifications;
     OrvQuorel::Print("Found " + std::to_string(count) + (count == 1 ? " node which is " : " nodes which are ") +
@@ -487,7 +524,7 @@ void AsmStructUtils::Reset()
 {
     Tags().occurrences.clear();
     Tags().instances.clear();
-    Tags().transientifications = -1;
+    Tags() = TagMaps();
     Caches() = QueryCaches();
     Sendto() = SendtoMaps();
 }
@@ -1046,5 +1083,854 @@ void AsmStructUtils::DeleteMarkedNodes(AsmStruct* structure, const std::string& 
     {
         OrvQuorel::DebugOutput("", "Delete node >" + node->GetExternalName() + "< being marked as " + marker);
         structure->DiscardNode(node);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Assembly sizes
+
+namespace
+{
+
+bool SizeTraceOn(const char* ownSwitch)
+{
+    return ClassTraceOn() || OrvSystemTools::TestSwitchIsSetTo(ownSwitch) != 0;
+}
+
+// Empties the size caches and the name index once names, links or the
+// master node list changed since they were filled: a cached size never
+// outlives the structure it was measured on.
+void SyncSizeCaches()
+{
+    QueryCaches& caches = Caches();
+    if (caches.sizeNameEpoch == AsmNode::GetNameEpoch() && caches.sizeLinkEpoch == AsmNode::GetLinkEpoch() &&
+        caches.sizeMasterVersion == g_MasterAsmStruct.GetVersion())
+        return;
+    caches.nodeSizesI.clear();
+    caches.nodeSizesII.clear();
+    caches.masterByExtName.clear();
+    caches.sizeNameEpoch = AsmNode::GetNameEpoch();
+    caches.sizeLinkEpoch = AsmNode::GetLinkEpoch();
+    caches.sizeMasterVersion = g_MasterAsmStruct.GetVersion();
+}
+
+const std::unordered_map<std::string, std::vector<AsmNode*>>& MasterByExtName()
+{
+    QueryCaches& caches = Caches();
+    if (caches.masterByExtName.empty())
+    {
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            if (node != nullptr)
+                caches.masterByExtName[node->GetExternalName()].push_back(node);
+        }
+    }
+    return caches.masterByExtName;
+}
+
+// External names of the non-component nodes below the node, each path
+// walked once; classified children are matched but not entered when asked.
+std::unordered_set<std::string> NamesBelow(AsmNode& top, int stopAtClassified)
+{
+    std::unordered_set<std::string> names;
+    std::unordered_set<AsmNode*> visited{&top};
+    std::vector<AsmNode*> pending{&top};
+    while (!pending.empty())
+    {
+        AsmNode* node = pending.back();
+        pending.pop_back();
+        for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+        {
+            AsmNode* child = node->GetChildLink(i)->GetChild();
+            if (child == nullptr)
+                continue;
+            if (child->IsComponent() == 0)
+                names.insert(child->GetExternalName());
+            if (stopAtClassified != 0 && child->IsClassified() != 0)
+                continue;
+            if (visited.insert(child).second)
+                pending.push_back(child);
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+int64_t AsmStructUtils::GetNodeSize(AsmNode& node, int current, int nodeType)
+{
+    const int64_t size = NodeIsA(&node, nodeType) != 0 ? node.GetFileSize(current, 0) : 0;
+    if (SizeTraceOn("ASUGetNodeSize"))
+        OrvQuorel::DebugOutput("AsmStructUtils::GetNodeSize", node.GetExternalName() + " -> " + std::to_string(size));
+    return size;
+}
+
+int64_t AsmStructUtils::GetAsmSize(AsmStruct& structure, int current, int nodeType)
+{
+    const bool traced = SizeTraceOn("ASUGetAsmSize");
+    const int count = structure.GetNumNodes();
+    int64_t size = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        if (node != nullptr)
+            size += GetNodeSize(*node, current, nodeType);
+        if (traced)
+        {
+            OrvQuorel::DebugOutput("AsmStructUtils::GetAsmSize",
+                                   OrvStringTools::CounterText(i, count) + " ret = " + std::to_string(size));
+        }
+    }
+    return size;
+}
+
+int64_t AsmStructUtils::GetAssemblySize(AsmNode& node, int current, int nodeType, int stopAtClassified,
+                                        const std::string& prefix)
+{
+    const bool traced = SizeTraceOn("ASUGetAssemblySize");
+    const char* context = "AsmStructUtils::GetAssemblySize";
+    if (traced)
+        OrvQuorel::DebugOutput(context, prefix + "Entering for " + node.GetAddressText());
+    SyncSizeCaches();
+    // Keyed by serial number, kind and file flag: addresses are reused and
+    // the current and new files differ in size.
+    const std::string key =
+        std::to_string(node.GetSerialNo()) + "__" + std::to_string(nodeType) + "__" + (current != 0 ? "1" : "0");
+    std::map<std::string, int64_t>& cache = stopAtClassified != 0 ? Caches().nodeSizesI : Caches().nodeSizesII;
+    auto cached = cache.find(key);
+    if (cached != cache.end())
+        return cached->second;
+
+    int64_t size = GetNodeSize(node, current, nodeType);
+    if (stopAtClassified == 0 || node.IsClassified() == 0)
+    {
+        const auto& byName = MasterByExtName();
+        std::vector<AsmNode*> matches;
+        for (const std::string& name : NamesBelow(node, stopAtClassified))
+        {
+            auto found = byName.find(name);
+            if (found != byName.end())
+                matches.insert(matches.end(), found->second.begin(), found->second.end());
+        }
+        // Master node order, so that traces read the same in every run.
+        std::sort(matches.begin(), matches.end(), AsmNodeSerialLess());
+        for (AsmNode* match : matches)
+        {
+            size += GetNodeSize(*match, current, nodeType);
+            if (traced)
+            {
+                OrvQuorel::DebugOutput(context, prefix + "Intermediate " + node.GetAddressText() + " Potl.Child " +
+                                                    match->GetAddressText() + " ret = " + std::to_string(size));
+            }
+        }
+    }
+    cache[key] = size;
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context,
+                               prefix + "Exiting  for " + node.GetAddressText() + " ret = " + std::to_string(size));
+    }
+    return size;
+}
+
+int64_t AsmStructUtils::GetMaximumPhysicalFatherSubAssSize(AsmNode& node, int current, int nodeType,
+                                                           int stopAtClassified)
+{
+    const bool traced = ClassTraceOn();
+    const char* context = "AsmStructUtils::GetMaximumPhysicalFatherSubAssSize";
+    if (traced)
+        OrvQuorel::DebugOutput(context, "Entering for " + node.GetAddressText());
+    int64_t maximum = 0;
+    for (uint64_t i = 0; i < node.GetNumFathers(); ++i)
+    {
+        AsmNode* father = node.GetFatherLink(i)->GetFather();
+        if (father == nullptr)
+            continue;
+        AsmNode* physical = GetFirstPhysicalFather(*father, nullptr);
+        if (physical == nullptr)
+            continue;
+        const int64_t size = GetAssemblySize(*physical, current, nodeType, stopAtClassified, "");
+        if (traced)
+        {
+            OrvQuorel::DebugOutput(context, "First physical father (idx=" + std::to_string(i) + ") " +
+                                                father->GetAddressText() + " size = " + std::to_string(size));
+        }
+        maximum = std::max(maximum, size);
+    }
+    if (traced)
+        OrvQuorel::DebugOutput(context, "Final ret " + std::to_string(maximum));
+    return maximum;
+}
+
+int64_t AsmStructUtils::GetAverageChildSubAssSize(AsmNode& node, int current, int nodeType, int stopAtClassified)
+{
+    const bool traced = ClassTraceOn();
+    const char* context = "AsmStructUtils::GetAverageChildSubAssSize";
+    const int64_t links = static_cast<int64_t>(node.GetNumChildren());
+    const int64_t sub = GetAssemblySize(node, current, nodeType, stopAtClassified, "");
+    const int64_t own = GetNodeSize(node, current, nodeType);
+    int64_t result = sub - own;
+    if (traced)
+    {
+        OrvQuorel::DebugOutput(context, "Entering for " + node.GetAddressText());
+        OrvQuorel::DebugOutput(context, "subsize   = " + std::to_string(sub));
+        OrvQuorel::DebugOutput(context, "mysize    = " + std::to_string(own));
+        OrvQuorel::DebugOutput(context, "      ret = " + std::to_string(result));
+    }
+    if (links > 0)
+        result /= links;
+    if (traced)
+        OrvQuorel::DebugOutput(context, "Final ret = " + std::to_string(result));
+    return result;
+}
+
+AsmNode* AsmStructUtils::GetFirstPhysicalFather(AsmNode& node, AsmLink* link)
+{
+    AsmNode* current = &node;
+    std::unordered_set<AsmNode*> seen;
+    while (current->IsComponent() != 0)
+    {
+        AsmNode* father = nullptr;
+        if (link != nullptr)
+            father = link->GetFather();
+        else if (current->GetNumFathers() != 0)
+            father = current->GetFatherLink(0)->GetFather();
+        link = nullptr;
+        // A top component, or components that hold each other, have no physical father.
+        if (father == nullptr || !seen.insert(current).second)
+        {
+            OrvQuorel::Abort("Internal error in AsmStructUtils::GetFirstPhysicalFather, top node is a component", 1);
+            return current;
+        }
+        current = father;
+    }
+    return current;
+}
+
+void AsmStructUtils::GetAllFathers(AsmNode* node, AsmNodeSet& fathers, const std::string& marker)
+{
+    if (node == nullptr)
+        return;
+    // Each ancestor is entered once: shared ancestors and cycles end the walk.
+    std::unordered_set<AsmNode*> visited;
+    std::vector<AsmNode*> pending{node};
+    while (!pending.empty())
+    {
+        AsmNode* current = pending.back();
+        pending.pop_back();
+        for (uint64_t i = 0; i < current->GetNumFathers(); ++i)
+        {
+            AsmNode* father = current->GetFatherLink(i)->GetFather();
+            if (father == nullptr)
+                continue;
+            if (marker.empty() || father->HasMarker(marker) != 0)
+                fathers[father] = 1;
+            if (visited.insert(father).second)
+                pending.push_back(father);
+        }
+    }
+}
+
+void AsmStructUtils::DumpLocalComponentTagMap()
+{
+    for (const auto& [tag, link] : Tags().occurrences)
+    {
+        OrvQuorel::Print("TAGMAP[" + std::to_string(tag) + "] = [" + link->GetAssembledInstanceName(0, 0) + "]", "",
+                         ORV_OUT_INFO);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Mixed V4 children
+
+void AsmStructUtils::DeleteInhomV4Children(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return;
+    for (bool removed = true; removed;)
+    {
+        removed = false;
+        for (int i = 0; i < structure->GetNumNodes() && !removed; ++i)
+        {
+            AsmNode* node = structure->GetNode(i);
+            if (NodeIsA(node, "CATProduct", false) == 0)
+                continue;
+            bool v5 = false;
+            bool v4 = false;
+            for (uint64_t c = 0; c < node->GetNumChildren() && !(v4 && v5); ++c)
+            {
+                AsmNode* child = node->GetChildLink(c)->GetChild();
+                if (NodeIsA(child, "CATPart", false) != 0)
+                    v5 = true;
+                else if (NodeIsA(child, "model", false) != 0)
+                    v4 = true;
+            }
+            if (v4 && v5)
+            {
+                OrvQuorel::Output("Master structure for " + node->GetProductIdentifier() +
+                                      " shows mixed V4/V5 model files,",
+                                  "the V4 child(ren) will be removed", ORV_OUT_WARNING);
+                DeleteInhomV4Children(structure, node);
+                removed = true;
+            }
+        }
+    }
+}
+
+void AsmStructUtils::DeleteInhomV4Children(AsmStruct* structure, AsmNode* product)
+{
+    if (structure == nullptr || product == nullptr)
+        return;
+    for (bool removed = true; removed;)
+    {
+        removed = false;
+        for (uint64_t c = 0; c < product->GetNumChildren() && !removed; ++c)
+        {
+            AsmLink* link = product->GetChildLink(c);
+            AsmNode* child = link->GetChild();
+            if (NodeIsA(child, "model", false) == 0)
+                continue;
+            OrvQuorel::Output("The V4 child  " + child->GetExternalName() + " of " + product->GetProductIdentifier() +
+                                  " will be removed",
+                              "", ORV_OUT_WARNING);
+            // A child the structure does not hold loses this link only.
+            if (child->GetNumFathers() == 1 && structure->DiscardNode(child))
+            {
+            }
+            else
+            {
+                child->RemoveFatherLink(link, 1);
+                product->RemoveChild(c, 0);
+            }
+            removed = true;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// NX sub-tree loading
+
+namespace
+{
+
+// A file the NX session can open: it exists and has an NX extension (exact case).
+bool CanBeOpened(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (OrvFileTools::FileExists(path) == 0)
+    {
+        OrvQuorel::DebugOutput("", ">" + path + "< does not exist");
+        return false;
+    }
+    const std::string suffix = OrvFileTools::GetExtension(path);
+    return suffix == "prt" || suffix == "jt" || suffix == "sim";
+}
+
+ORVNXPart* OpenAndRecord(AsmNode* node, const std::string& path, int mode, int jtFlag, bool outermost)
+{
+    AsmStructServices& services = AsmStructServices::Get();
+    const std::string revision = node->GetRevisionTag();
+    ORVNXPart* part = nullptr;
+    auto memoryPoint = [&]
+    {
+        if (outermost)
+            OrvSystemTools::TrackMemoryUsage("After opening >" + OrvFileTools::GetFileName(path) + "<");
+    };
+    if (CanBeOpened(path))
+    {
+        if (jtFlag == 0 && OrvStringTools::EndsWith(path, ".jt", true))
+            return nullptr;
+        part = ORVNXPart::Open(path.c_str(), revision.c_str(), 0, 0, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),
+                               nullptr, static_cast<ORV_NXPART_TYPE>(node->GetExpectedNXPartType()));
+        memoryPoint();
+        services.addStats(path, 0);
+    }
+    else if (node->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM") != 0)
+    {
+        const std::string templateFile = StringOptionValue("QuorelCPTemplate");
+        part = ORVNXPart::Open(path.c_str(), revision.c_str(), 0, 1, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),
+                               templateFile.c_str(), ORV_NXPART_TYPE_PRODUCT);
+        memoryPoint();
+        services.addStats(path, 1);
+    }
+    return part;
+}
+
+} // namespace
+
+int AsmStructUtils::LoadSubTree(const std::string& fileName, int mode, int jtFlag)
+{
+    const std::string name = OrvFileTools::GetFileName(fileName);
+    AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(name, 0, 0);
+    if (node == nullptr)
+    {
+        OrvQuorel::Output("AsmStructUtils::LoadSubTree - cannot find node for >" + name + "<", "", ORV_OUT_WARNING);
+        return 0;
+    }
+    return LoadSubTree(node, mode, jtFlag, "");
+}
+
+int AsmStructUtils::LoadSubTree(AsmNode* node, int mode, int jtFlag, const std::string& marker)
+{
+    if (node == nullptr)
+        return 0;
+    std::set<AsmNode*>& visited = Tags().loadVisited;
+    const bool outermost = visited.empty();
+    ORVNXPart* part = nullptr;
+    // The set also ends the walk on a cycle.
+    if (visited.insert(node).second)
+    {
+        OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
+        const std::string path = node->GetExternalFullPath();
+        const bool bottomUp = OrvSystemTools::TestSwitchIsSetTo("LoadBottomUp") != 0;
+        const bool traced = OrvSystemTools::TestSwitchIsSetTo("AsmStructUtils::LoadSubTree") != 0;
+        auto children = [&]
+        {
+            for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+                LoadSubTree(node->GetChildLink(i)->GetChild(), mode, jtFlag, marker);
+        };
+        if (bottomUp)
+            children();
+        if (traced)
+        {
+            OrvQuorel::PrintInfoForced("AsmStructUtils::LoadSubTree before (eventually) opening " + path);
+            ORVNXSession::Dump(0, 0, 0);
+        }
+        if (marker.empty() || node->HasMarker(marker) != 0)
+            part = OpenAndRecord(node, path, mode, jtFlag, outermost);
+        if (part != nullptr && OrvSystemTools::TestSwitchIsSetTo("PAVIX-7334") == 0)
+            AsmStructServices::Get().replaceTCBasedLinks(part, node);
+        if (traced)
+        {
+            OrvQuorel::PrintInfoForced("AsmStructUtils::LoadSubTree after  (eventually) having opened " + path);
+            ORVNXSession::Dump(0, 0, 0);
+        }
+        if (!bottomUp)
+            children();
+    }
+    if (part != nullptr && OrvSystemTools::TestSwitchIsSetTo("DumpDrawingViews") != 0)
+    {
+        ORVNXDrawing drawing(*part);
+        drawing.Dump(0);
+    }
+    if (outermost)
+        visited.clear();
+    return 0;
+}
+
+void AsmStructUtils::LoadComplete(AsmStruct& structure)
+{
+    const int mode = AsmStructServices::Get().getClassificationMode();
+    std::vector<AsmNode*> roots;
+    structure.GetRootNodes(roots);
+    for (AsmNode* root : roots)
+    {
+        const int jtFlag = OrvSystemTools::TestSwitchIsSetTo("dontLoadSubTreeWithJTs") != 0 ? 0 : 1;
+        LoadSubTree(root, mode, jtFlag, "");
+    }
+}
+
+int AsmStructUtils::PreProcessClosedSubTree(const std::string& fileName)
+{
+    const std::string name = OrvFileTools::GetFileName(fileName);
+    AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(name, 0, 0);
+    if (node == nullptr)
+    {
+        OrvQuorel::Output("AsmStructUtils::PreProcessClosedSubTree - cannot find node for >" + name + "<", "",
+                          ORV_OUT_WARNING);
+        return 0;
+    }
+    return PreProcessClosedSubTree(node);
+}
+
+int AsmStructUtils::PreProcessClosedSubTree(AsmNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    std::set<AsmNode*>& visited = Tags().preProcessVisited;
+    const bool outermost = visited.empty();
+    if (visited.insert(node).second)
+    {
+        const std::string path = node->GetExternalFullPath();
+        for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+            PreProcessClosedSubTree(node->GetChildLink(i)->GetChild());
+        if (CanBeOpened(path))
+            AsmStructServices::Get().preProcessClosed(node);
+    }
+    if (outermost)
+        visited.clear();
+    return 0;
+}
+
+int AsmStructUtils::NeedsKinematicLoadAndSave()
+{
+    TagMaps& state = Tags();
+    if (state.kinematicLoadAndSave >= 0)
+        return state.kinematicLoadAndSave;
+    if (HasNodesOfType(g_MasterAsmStruct, 28) == 0)
+    {
+        state.kinematicLoadAndSave = 0;
+        return 0;
+    }
+    int answer = 0;
+    std::string reason;
+    if (BoolOptionValue("QuorelQlnExport"))
+    {
+        answer = AsmStructServices::Get().hasStats(77) ? 1 : 0;
+        reason = answer != 0 ? "(at least one persistification is in place)" : "(no persistification is in place)";
+    }
+    else
+    {
+        answer = NeedsTransientifications();
+        reason = answer != 0 ? "(at least one transientification is in place)" : "(no transientification is in place)";
+    }
+    state.kinematicLoadAndSave = answer;
+    OrvQuorel::Print("Pre-load (+save) of kinematics will" + std::string(answer != 0 ? " " : " not ") +
+                         "be necessary " + reason,
+                     "", ORV_OUT_INFO);
+    return answer;
+}
+
+// ---------------------------------------------------------------------------
+// Orphan parts and drawings
+
+void AsmStructUtils::CreateOrphansAsm(std::map<std::string, std::string>& geometry,
+                                      std::map<std::string, std::string>& drawings)
+{
+    OrvOption* scanOption = OrvOptionValue::Find("QuorelScanOrphans");
+    const std::string scan = scanOption == nullptr ? std::string("No") : scanOption->GetValue();
+    if (scan.empty() || scan == "No")
+        return;
+    OrvOption* depthOption = OrvOptionValue::Find("QuorelMaxScanDepth");
+    const int maxDepth = depthOption == nullptr ? 0 : std::atoi(depthOption->GetValue().c_str());
+    if (maxDepth >= 1 && g_MasterAsmStruct.GetNumNodes() > 0)
+    {
+        OrvQuorel::Print("Do not add orphans to a non-empty Asm, this makes no sense for QuorelMaxScanDepth > 0", "",
+                         ORV_OUT_INFO);
+        return;
+    }
+    OrvQuorel::DebugOutput("", "Start    AsmStructUtils::CreateOrphansAsm");
+    const bool empty = g_MasterAsmStruct.GetNumNodes() == 0;
+    const int mode = AsmStructServices::Get().getClassificationMode();
+
+    auto addOrphans = [mode](const std::map<std::string, std::string>& files, bool drawing)
+    {
+        for (const auto& entry : files)
+        {
+            const std::string& path = entry.first;
+            const std::string name = OrvFileTools::GetFileName(path);
+            if (g_MasterAsmStruct.FindNodeByExtName(name, 0, 0) != nullptr)
+            {
+                OrvQuorel::DebugOutput("", std::string(drawing ? "DRW part >" : "Geo part >") + name +
+                                               "< is already contained in the internal assembly structure");
+                continue;
+            }
+            OrvQuorel::Print(std::string(drawing ? "Adding the orphan drawing >" : "Adding the orphan geo part >") +
+                                 name + "< to the internal assembly structure",
+                             "", ORV_OUT_INFO);
+            // JT files are not opened; NX parts and drawings are, to read their data.
+            const bool opened = drawing || OrvStringTools::EndsWith(name, ".prt", true);
+            AsmNode* node = nullptr;
+            if (drawing)
+                node = new AsmLeafNXDrw(path);
+            else if (opened)
+                node = new AsmLeafNXPart(path);
+            else
+                node = new AsmLeafNXJT(path);
+            if (opened)
+            {
+                const ORV_NXPART_TYPE type = drawing ? ORV_NXPART_TYPE_DRAWING : ORV_NXPART_TYPE_PART;
+                ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
+                                                  static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode), nullptr, type);
+                if (part != nullptr)
+                {
+                    node->SynchFrom(part, nullptr);
+                    node->SetNXPart(part);
+                }
+            }
+            node->SetMarker(drawing ? "ASM-NODE-IS-DRW-ORPHAN" : "ASM-NODE-IS-GEO-ORPHAN", "");
+            g_MasterAsmStruct.AppendNode(node);
+            AsmStructServices::Get().addStats(OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + name), 0);
+        }
+    };
+    if (OrvStringTools::Contains(scan, "Geo"))
+        addOrphans(geometry, false);
+    if (OrvStringTools::Contains(scan, "Drw"))
+        addOrphans(drawings, true);
+
+    if (OrvQuorel::GetCustMode() == 1 || OrvSystemTools::TestSwitchIsSetTo("AddOrphanCollectorNodes") != 0)
+    {
+        const int count = g_MasterAsmStruct.GetNumNodes();
+        for (int i = 0; i < count; ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            if (node->HasMarker("ASM-NODE-IS-GEO-ORPHAN") == 0 && node->HasMarker("ASM-NODE-IS-DRW-ORPHAN") == 0)
+                continue;
+            const std::string partNumber = GetOrphanPartNumber(node);
+            if (node->GetProductIdentifier().empty())
+                node->SetProductIdentifier(partNumber);
+            std::string prefix = empty ? std::string() : std::string("NON-ASSIGNABLE FILE(s) FOR ");
+            if (OrvSystemTools::TestSwitchIsSetTo("OnlyUsePartNumberForOrphans") != 0)
+                prefix.clear();
+            AsmNode* collector =
+                OrvOrphanManager::GetInstance()->GetCollectorNode(prefix + partNumber, prefix, partNumber);
+            new AsmLink(collector, node, 1);
+        }
+    }
+    if (ClassTraceOn())
+        g_MasterAsmStruct.Dump(1);
+    OrvQuorel::DebugOutput("", "Finished AsmStructUtils::CreateOrphansAsm");
+}
+
+std::string AsmStructUtils::GetOrphanPartNumber(AsmNode* node)
+{
+    const char* context = "AsmStructUtils::GetOrphanPartNumber";
+    std::string partNumber = node->GetProductIdentifier();
+    OrvQuorel::DebugOutput(context, "geo-partnumber (I)  = >" + partNumber + "<");
+    for (const char* suffix : {".CATDrawing", ".prt", ".tif", ".tiff"})
+        partNumber = OrvStringTools::ReplaceTrailingSubString(partNumber, suffix, "");
+    if (partNumber.empty())
+        partNumber = OrvFileTools::GetBaseName(node->GetExternalName());
+    std::string assembly;
+    std::string counter;
+    const int structured = OrvStringTools::SplitNameAndNumber(partNumber, assembly, counter);
+    OrvQuorel::DebugOutput(context, "geo-partnumber (II) = >" + partNumber + "<");
+    OrvQuorel::DebugOutput(context,
+                           "asm-partnumber      = >" + assembly + "<, isVelmoraPN = " + std::to_string(structured));
+    if (structured == 0)
+        return partNumber;
+    std::string choice;
+    if (node->GetMarker("ASM-NODE-PARTNUM-CHOICE", choice) != 0)
+        node->SetMarker("ASM-NODE-PARTNUM-CHOICE", choice + " (minus geo counter >" + counter + "<)");
+    return assembly.empty() ? partNumber : assembly;
+}
+
+// ---------------------------------------------------------------------------
+// Standalone models and file names
+
+void AsmStructUtils::HandleStandaloneModels(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return;
+    // Fathers are numbered by the pass that made them; a father is no model
+    // or cgr itself, so one walk in node order makes them all.
+    int pass = 0;
+    const int count = structure->GetNumNodes();
+    for (int i = 0; i < count; ++i)
+    {
+        AsmNode* node = structure->GetNode(i);
+        if ((NodeIsA(node, "model", false) == 0 && NodeIsA(node, "cgr", false) == 0) || node->GetNumFathers() != 0)
+            continue;
+        const std::string name = std::to_string(++pass) + "___TMP____FATHER.CATProduct";
+        OrvQuorel::DebugOutput("", "Detected a standalone model/cgr node >" + node->GetExternalName() +
+                                       "<, create an art.father " + name);
+        AsmNode* father = AsmNode::Create(*node, false);
+        father->SetId(name);
+        father->SetExternalName(name, 0);
+        father->SetExternalNameNew(name, 0);
+        AsmStructServices::Get().addDeleteCandidate(OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + name),
+                                                    "DELETE_EVENTUALLY");
+        double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        double translation[3] = {0, 0, 0};
+        new AsmLink(father, node, rotation, translation, 1.0, 1);
+        structure->AppendNode(father);
+    }
+}
+
+void AsmStructUtils::AdjustFileNames(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return;
+    for (int i = 0; i < structure->GetNumNodes(); ++i)
+        structure->GetNode(i)->AdjustFileNames(0);
+}
+
+// ---------------------------------------------------------------------------
+// Catalogs and V4 drawings after a QLN import
+
+namespace
+{
+
+bool InputIsQln()
+{
+    return OrvStringTools::EndsWith(StringOptionValue("InFile"), "qln", true);
+}
+
+void ClassTraceWithDump(const char* context, const std::string& line)
+{
+    if (!ClassTraceOn())
+        return;
+    OrvQuorel::DebugOutput(context, line);
+    if (line.rfind("AsmStruct ", 0) == 0)
+        g_MasterAsmStruct.Dump(1);
+}
+
+} // namespace
+
+void AsmStructUtils::ProcessVisuFiles(AsmStruct*) {}
+
+void AsmStructUtils::ProcessCatalogs(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return;
+    const char* context = "AsmStructUtils::ProcessCatalogs";
+    if (!InputIsQln())
+    {
+        OrvQuorel::DebugOutput(context, "Detection of catalogs is not done elsewhere...");
+        return;
+    }
+    ClassTraceWithDump(context, "AsmStruct before ProcessCatalogs");
+    const std::string noValue = OrvProcessorInfo::GetInstance()->GetProductName(0) + ": unknown attrval";
+    for (int i = 0; i < structure->GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure->GetNode(i);
+        ClassTraceWithDump(context, "Start    for " + node->GetExternalName());
+        if (NodeIsA(node, 17) == 0 || node->IsComponent() != 0)
+            continue;
+        if (node->GetQlnFileEntityOptAttr("Is_catalogpart") != "true")
+            continue;
+        const std::string handle = node->GetQlnFileEntityAttr("J0objecthandle");
+        if (handle.empty() || handle.find(noValue) != std::string::npos)
+            continue;
+        OrvQuorel::Print(">" + node->GetExternalName() + "< appears to be a catalog NX product",
+                         "Prepare to add >" + handle + "< to the NX file", ORV_OUT_INFO);
+        node->SetGenAttr("AsmNodeGenAttr_ObjectHandle", handle);
+    }
+    ClassTraceWithDump(context, "AsmStruct after  ProcessCatalogs");
+}
+
+void AsmStructUtils::ProcessV4Drawings(AsmStruct* structure)
+{
+    if (structure == nullptr)
+        return;
+    const char* context = "AsmStructUtils::ProcessV4Drawings";
+    if (!InputIsQln())
+    {
+        OrvQuorel::Output("Detection of V4 drawings only works with qln import",
+                          "All V4 drawing in the master structure will be kept", ORV_OUT_WARNING);
+        return;
+    }
+    ClassTraceWithDump(context, "AsmStruct before ProcessV4Drawings");
+    // The drawings are taken in node order; removing one never makes another.
+    std::vector<AsmNode*> drawings;
+    for (int i = 0; i < structure->GetNumNodes(); ++i)
+        if (NodeIsA(structure->GetNode(i), "V4model_drawing", false) != 0)
+            drawings.push_back(structure->GetNode(i));
+    for (AsmNode* node : drawings)
+    {
+        const std::string name = node->GetExternalName();
+        const std::string newName = node->GetExternalNameNew();
+        OrvQuorel::Print("Node >" + name + "< is a V4 drawing, remove it from the master structure", "", ORV_OUT_INFO);
+        structure->DiscardNode(node);
+        const std::string source = node->GetExternalFullPath();
+        if (OrvFileTools::FileExists(source) != 0 && name != newName)
+        {
+            const std::string target = node->GetExternalFullPathNew();
+            // A new name from the input renames within its folder only, and
+            // never over another file.
+            if (newName.find('/') != std::string::npos || newName.find('\\') != std::string::npos || newName == ".." ||
+                (OrvFileTools::FileExists(target) != 0 && !OrvFileTools::IsSameFile(source, target)))
+            {
+                OrvQuorel::PrintSevereWarning("Refusing to rename >" + name + "< to >" + newName + "<",
+                                              "The target is no file name of its own or exists already");
+            }
+            else
+            {
+                OrvQuorel::Print("'Manually' rename >" + name + "< to >" + newName + "<", "", ORV_OUT_INFO);
+                OrvFileTools::OrvCopyFile(source, target, 1);
+            }
+        }
+        ClassTraceWithDump(context, "AsmStruct after  removal of " + name);
+    }
+    ClassTraceWithDump(context, "AsmStruct after  ProcessV4Drawings");
+}
+
+// ---------------------------------------------------------------------------
+// Part-name shortening
+
+void AsmStructUtils::ShrinkFileNames(AsmStruct& structure, int moveFiles)
+{
+    if (!BoolOptionValue("QuorelCutPartNameUnderscores"))
+        return;
+    const char* context = "AsmStructUtils::ShrinkFileNames";
+    OrvOption* patternOption = OrvOptionValue::Find("QuorelKeepPartNameTokenPatterns");
+    const std::string patterns = patternOption == nullptr ? std::string("(FP###)") : patternOption->GetValue();
+    if (OrvSystemTools::TestSwitchIsSetTo("Test::OrvStringTools::Shrink") != 0)
+    {
+        const char* const cases[][3] = {{"(FP###)", "A204", "A204"},
+                                        {"(FP###)", "A204_1", "A204_1"},
+                                        {"(FP###)", "A204__3_1", "A204_1"},
+                                        {"(FP###)", "A204_XX_3_1", "A204_1"},
+                                        {"(FP###)", "A204_FP003_3_1", "A204_FP003_1"},
+                                        {"(FP###)", "FP001_FP003_3_1", "FP001_FP003_1"},
+                                        {"(FP###)(A*)(H*)", "BZB_A204_3_1", "BZB_A204_1"},
+                                        {"(FP###)(A*)(H*)", "BZB_H204_3_1", "BZB_H204_1"}};
+        for (const auto& entry : cases)
+        {
+            OrvQuorel::DebugOutput(context, "[" + OrvStringTools::Shrink(entry[1], "_", 1, entry[0]) + "] =?= [" +
+                                                entry[2] + "]");
+        }
+    }
+    std::map<std::string, std::string> moved;
+    std::map<std::string, std::string> revisions;
+    std::map<std::string, std::string> labels;
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        if (NodeIsA(node, "CATPart", false) == 0 && NodeIsA(node, "model", false) == 0 &&
+            NodeIsA(node, "cgr", false) == 0)
+            continue;
+        const std::string source = node->GetExternalFullPath();
+        const std::string oldName = node->GetExternalName();
+        const std::string oldNameNew = node->GetExternalNameNew();
+        node->SetExternalName(OrvStringTools::Shrink(oldName, "_", 1, patterns), 0);
+        node->SetExternalNameNew(OrvStringTools::Shrink(oldNameNew, "_", 1, patterns), 0);
+        const std::string target = node->GetExternalFullPath();
+        if (moveFiles == 0 || OrvFileTools::FileExists(source) == 0)
+            continue;
+        const bool same = source == target || OrvFileTools::IsSameFile(source, target);
+        auto earlier = moved.find(target);
+        if (earlier == moved.end())
+            OrvQuorel::DebugOutput(context, "Nothing was yet moved to >" + target + "<");
+        else
+            OrvQuorel::DebugOutput(context, "formerOldName = >" + earlier->second + "<");
+        // Another file holds the short name: this file and its node keep
+        // their names, so neither file is lost.
+        if (!same && (earlier != moved.end() || OrvFileTools::FileExists(target) != 0))
+        {
+            OrvQuorel::Output(std::string(context) + ": Target file >" + target + "< already exists, >" + source +
+                                  "< keeps its name",
+                              "", ORV_OUT_WARNING);
+            node->SetExternalName(oldName, 0);
+            node->SetExternalNameNew(oldNameNew, 0);
+            continue;
+        }
+        if (!same)
+        {
+            OrvQuorel::Print("Start    moving >" + source + "<", "             to >" + target + "<", ORV_OUT_INFO);
+            OrvFileTools::OrvCopyFile(source, target, 1);
+        }
+        revisions[node->GetExternalName()] = node->GetProductRevision();
+        labels[node->GetExternalName()] = node->GetProductLabel();
+        moved[target] = source;
+    }
+    OrvSTLTools::DumpMap(revisions, "[REV MAP]", false);
+    OrvSTLTools::DumpMap(labels, "[NOM MAP]", false);
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        auto revision = revisions.find(node->GetExternalName());
+        if (revision == revisions.end())
+            continue;
+        const std::string label = labels[node->GetExternalName()];
+        OrvQuorel::DebugOutput(context, "Promoting rev/nom for  = >" + node->GetExternalName() + "<");
+        OrvQuorel::DebugOutput(context, "Changing revision from = >" + node->GetProductRevision() + "< to >" +
+                                            revision->second + "< (" + node->GetAddressText() + ")");
+        OrvQuorel::DebugOutput(context, "Changing nomncltr from = >" + node->GetProductLabel() + "< to >" + label +
+                                            "< (" + node->GetAddressText() + ")");
+        node->SetProductRevision(revision->second);
+        node->SetProductLabel(label);
     }
 }

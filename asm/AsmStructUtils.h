@@ -71,6 +71,26 @@ public:
     static void PruneSubTree();
     static void DeleteMarkedNodes(AsmStruct* structure, const std::string& marker);
 
+    // Shortens the names of CATIA parts, V4 models and cgr files to their
+    // meaningful tokens; with moveFiles the files follow. A file whose short
+    // name is taken keeps its name and is reported; no file is deleted or
+    // overwritten.
+    static void ShrinkFileNames(AsmStruct& structure, int moveFiles);
+
+    // Artificial product fathers for fatherless V4 models and cgr files.
+    static void HandleStandaloneModels(AsmStruct* structure);
+    // File and local names of every node from its external name.
+    static void AdjustFileNames(AsmStruct* structure);
+    // After a QLN import: catalog parts get their PDM handle; V4 drawings leave
+    // the structure and their files take the new names.
+    static void ProcessVisuFiles(AsmStruct* structure);
+    static void ProcessCatalogs(AsmStruct* structure);
+    static void ProcessV4Drawings(AsmStruct* structure);
+
+    // V4 model children of products that also hold V5 parts are removed.
+    static void DeleteInhomV4Children(AsmStruct* structure);
+    static void DeleteInhomV4Children(AsmStruct* structure, AsmNode* product);
+
     static AsmNodeSet GetNodesOfType(AsmStruct& structure, int nodeType);
     static int HasNodesOfType(AsmStruct& structure, int nodeType);
     static AsmNodeSet GetNodesWithMarker(AsmStruct& structure, const std::string& marker);
@@ -88,6 +108,24 @@ public:
                                                              int skipKinematicsArchives, int nodeType);
     // Number of master-structure nodes marked to turn transient; worked out once.
     static int NeedsTransientifications();
+    // Adds orphan geometry parts and drawings (file path keys) to the master
+    // structure as marked nodes, below collector products where asked.
+    static void CreateOrphansAsm(std::map<std::string, std::string>& geometry,
+                                 std::map<std::string, std::string>& drawings);
+    // The assembly part number an orphan belongs to.
+    static std::string GetOrphanPartNumber(AsmNode* node);
+    // Non-zero when kinematics data must be pre-loaded and saved; worked out once.
+    static int NeedsKinematicLoadAndSave();
+
+    // Opens the NX part of every node below the node (or the node of the file
+    // name) once per outermost call; with a marker only marked nodes are
+    // opened. jtFlag 0 leaves ".jt" files closed. Always 0.
+    static int LoadSubTree(const std::string& fileName, int mode, int jtFlag);
+    static int LoadSubTree(AsmNode* node, int mode, int jtFlag, const std::string& marker);
+    static void LoadComplete(AsmStruct& structure);
+    // Runs the closed-file preparation on every node below, children first.
+    static int PreProcessClosedSubTree(const std::string& fileName);
+    static int PreProcessClosedSubTree(AsmNode* node);
 
     // 1 when a child (recursive: a descendant) of the node has the external name.
     // Answers are cached per node serial number, name and flags, one cache for
@@ -103,6 +141,21 @@ public:
     // The node-size cache of the sub-process decisions: key text -> size.
     static std::map<std::string, int64_t>& NodeSizeCache();
 
+    // Sizes in bytes of the files of one node kind, each node counted once
+    // (current 1: the current files, 0: the new files).
+    static int64_t GetAsmSize(AsmStruct& structure, int current, int nodeType);
+    // The node's own file and those of every master node whose external name
+    // occurs below it (not below classified nodes when stopAtClassified is set).
+    static int64_t GetAssemblySize(AsmNode& node, int current, int nodeType, int stopAtClassified,
+                                   const std::string& prefix);
+    static int64_t GetMaximumPhysicalFatherSubAssSize(AsmNode& node, int current, int nodeType, int stopAtClassified);
+    static int64_t GetAverageChildSubAssSize(AsmNode& node, int current, int nodeType, int stopAtClassified);
+    // The nearest non-component at or above the node (through the link's father
+    // when a link is given, else through the first father).
+    static AsmNode* GetFirstPhysicalFather(AsmNode& node, AsmLink* link);
+    // Adds every ancestor (carrying the marker, when one is named) to the set.
+    static void GetAllFathers(AsmNode* node, AsmNodeSet& fathers, const std::string& marker);
+
     // NX component tags to the links read from them.
     static void SetLinkFromLocalOccComponent(int tag, AsmLink* link);
     static void SetLinkFromLocalInstComponent(int tag, AsmLink* link);
@@ -110,7 +163,12 @@ public:
     static AsmLink* GetLinkFromLocalInstComponent(int tag);
     // A link that ends is taken out of both tag maps.
     static void ForgetLink(AsmLink* link, int occurrenceTag, int instanceTag);
+    // Lists the occurrence tag map.
+    static void DumpLocalComponentTagMap();
 
     // Process-wide state back to its start (tests).
     static void Reset();
+
+private:
+    static int64_t GetNodeSize(AsmNode& node, int current, int nodeType);
 };

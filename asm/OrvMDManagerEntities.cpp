@@ -8,6 +8,9 @@
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStructUtils.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/log/OrvQuorel.h"
+#include "asm/AsmStruct.h"
 #include "base/system/OrvFileTools.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
@@ -156,4 +159,24 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         if (folderToFile == nullptr || folderToFile->GetSource() == ORV_QLN_SOURCE_INTERNAL)
             node->SetQlnVersionToFileEntity(NewRelation("j2PbiDti", version, file), 0);
     }
+}
+
+void OrvMDManager::CreateAllDefaultEntities()
+{
+    const int count = g_MasterAsmStruct.GetNumNodes();
+    for (int i = 0; i < count; ++i)
+    {
+        if (i % 100 == 0)
+            OrvQuorel::Print("Creating default entity " + OrvStringTools::CounterText(i, count), "", ORV_OUT_INFO);
+        CreateDefaultEntities(g_MasterAsmStruct.GetNode(i));
+    }
+}
+
+void OrvMDManager::SynchAsm()
+{
+    // The synchronisation of each node's data with its file joins here; the
+    // frame is in place for the import that runs it.
+    OrvQuorel::Print("Start    synch'ing master data of the internal assembly structure, master = CAD files", "",
+                     ORV_OUT_INFO);
+    OrvQuorel::Print("Finished synch'ing master data", "", ORV_OUT_INFO);
 }

@@ -18,7 +18,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvDriverOptions.h"
 #include "options/OrvOptionValue.h"
-#include "asm/OrvNXSingleton.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXSysUtils.h"

@@ -22,7 +22,7 @@
 #include "main/OrvPreProcess.h"
 #include "asm/OrvSpecExport.h"
 #include "qln/OrvMDManager.h"
-#include "asm/OrvNXSingleton.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "options/OrvOption.h"
 #include "qln/OrvQLNTypeUtils.h"
@@ -444,43 +444,4 @@ void OrvQuorel::SetMaxSubProcMemoryUsage(int64_t value)
     if (OrvSystemTools::TestSwitchIsSetTo("DoTaskLogging") == 0)
         return;
     Instance().mMaxSubProcMemoryUsage = std::max(Instance().mMaxSubProcMemoryUsage, value);
-}
-
-// ---------------------------------------------------------------------------
-// Relation counts from instance names
-
-std::string OrvQuorel::ParseRelCountSuffix(const std::string& text)
-{
-    size_t digitsStart = text.size();
-    while (digitsStart > 0 && std::isdigit(static_cast<unsigned char>(text[digitsStart - 1])) != 0)
-        --digitsStart;
-    if (digitsStart == text.size() || digitsStart == 0)
-        return "-1";
-    const std::string digits = text.substr(digitsStart);
-    const std::string head = text.substr(0, digitsStart);
-    if (head == "_")
-        return digits;
-    if (head.find_first_not_of(' ') == std::string::npos)
-        return digits;
-    return "-1";
-}
-
-void OrvQuorel::SetRelCountFromInstanceName(AsmLink* link)
-{
-    if (link == nullptr)
-        return;
-    link->SetRelCountFromString("-1");
-    if (GetCustMode() != 1 || link->GetChild() == nullptr)
-        return;
-    const std::string name = link->GetInstanceName();
-    const std::string product = link->GetChild()->GetProductIdentifier();
-    if (product.empty() || !OrvStringTools::StartsWith(name, product))
-        return;
-    int count = 0;
-    const std::string rest = OrvStringTools::ReplaceSubString(name, product, "", &count);
-    if (count != 1)
-        return;
-    const std::string number = ParseRelCountSuffix(rest);
-    if (number != "-1")
-        link->SetRelCountFromString(number);
 }

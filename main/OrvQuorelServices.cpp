@@ -12,6 +12,8 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "main/OrvNXImport.h"
+#include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "qln/OrvMDManager.h"
 #include "run/OrvQuorelStats.h"
@@ -172,12 +174,21 @@ void OrvQuorel::ResolveIdenticalFiles(AsmStruct& structure)
 void OrvQuorel::InstallStructureServices()
 {
     AsmStructServices& services = AsmStructServices::Get();
+    OrvNXScannerPDM::InstallStructureServices();
     services.retrieveDummyProduct = OrvSubAssManager::RetrieveDummyProduct;
     services.getQlnSubMode = OrvMDManager::GetQlnSubMode;
     services.getQlnMode = OrvMDManager::GetQlnMode;
     services.addDeleteCandidate = OrvQuorel::AddDeleteCandidate;
     services.removeParkedDuplicates = OrvQuorel::ResolveIdenticalFiles;
     services.setSendToRequired = OrvQuorel::SetSendToRequired;
+    services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
+    services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;
+    services.createAllDefaultEntities = OrvMDManager::CreateAllDefaultEntities;
+    services.synchAsm = OrvMDManager::SynchAsm;
+    services.makePhysical = [](AsmNode* node) { OrvSubAssManager::MakePhysical(node); };
+    services.addStats = [](const std::string& path, int type)
+    { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(type)); };
+    services.hasStats = [](int type) { return OrvQuorelStats::HasStats(static_cast<QUOR_STATS_TYPE>(type)) != 0; };
     services.updateStandaloneDrawing = [](AsmNode*, const std::string& path)
     {
         OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS);
@@ -189,4 +200,5 @@ void OrvQuorel::InstallStructureServices()
         part->Save();
         return true;
     };
+    OrvNXImport::Install();
 }

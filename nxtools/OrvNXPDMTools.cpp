@@ -10,10 +10,16 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/strings/OrvHooks.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpFile.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxtools/OrvNXSingleton.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
 #include "nxwrapper/ORVNXObjectList.h"
@@ -91,6 +97,136 @@ std::vector<ORVNXPart*> ManagedParts()
         if (auto* part = dynamic_cast<ORVNXPart*>(list.Get(i)))
             parts.push_back(part);
     return parts;
+}
+
+const char* const kUndefinedCache = "<undefined>";
+
+std::string& LockingCache()
+{
+    static std::string cache = kUndefinedCache;
+    return cache;
+}
+
+std::string& CategoryCache()
+{
+    static std::string cache = kUndefinedCache;
+    return cache;
+}
+
+// Best part type per path text as the caller gave it; filled only after a
+// successful open.
+std::map<std::string, ORV_NXPART_TYPE>& PartTypeCache()
+{
+    static std::map<std::string, ORV_NXPART_TYPE> cache;
+    return cache;
+}
+
+// Without an option list (or such an option) the caller's fallback holds.
+std::string EnumOption(const std::string& name, const std::string& fallback)
+{
+    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : fallback;
+}
+
+std::string StringOptionOr(const std::string& name, const std::string& fallback)
+{
+    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : fallback;
+}
+
+bool Switch(const char* name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+// An attribute that the accessor could not read gives the empty text.
+std::string ReadProperty(ORVNXObject* object, const std::string& name)
+{
+    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer + 1, '\0');
+    if (object->GetAttributeAsStringC(name.c_str(), buffer.data(), static_cast<int>(buffer.size())) != 1)
+        return std::string();
+    return std::string(buffer.data());
+}
+
+// The master attributes: 1 and the value when set, -1 and the wrapper's
+// unset text when not.
+int ReadMaster(ORVNXPart* part, const std::string& attribute, std::string& value)
+{
+    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer + 1, '\0');
+    int result = -1;
+    if (attribute == "PARTNUMBER")
+        result = part->GetPartNumberC(buffer.data());
+    else if (attribute == "NOMENCLATURE")
+        result = part->GetNomenclatureC(buffer.data());
+    else
+        result = part->GetRevisionC(buffer.data());
+    value = buffer.data();
+    return result;
+}
+
+// Instance name and effective part number belong to the instance.
+ORVNXComponent* InstanceOf(ORVNXComponent* component)
+{
+    if (component->IsOccurrence() != 0)
+        if (ORVNXComponent* instance = component->GetOccurrenceAsInstance())
+            return instance;
+    return component;
+}
+
+std::string MasterAttribute(ORVNXPart* part, const std::string& attribute, const std::string& placeholder,
+                            const char* middle, int useAlternate, std::string* partNumberLabel)
+{
+    if (part == nullptr)
+        return placeholder;
+    std::string value;
+    const int result = ReadMaster(part, attribute, value);
+    if (useAlternate == 0 || (result == 1 && !value.empty()))
+    {
+        if (partNumberLabel != nullptr)
+            *partNumberLabel = "Part Property <PARTNUMBER>";
+        return value;
+    }
+    const std::string saveFileName = OrvNXPDMTools::GetSaveFileName(part);
+    std::string label;
+    const std::string alternate = OrvNXPDMTools::GetEmptyExitValue(part, attribute, label);
+    std::string line = "Attribute " + OrvStringTools::FillUp(">" + attribute + "<", 15, false, ' ') +
+                       " is not set for " + OrvStringTools::FillUp(">" + saveFileName + "<", 30, false, ' ') + middle +
+                       OrvStringTools::FillUp(">" + alternate + "<", 26, false, ' ');
+    if (partNumberLabel != nullptr)
+    {
+        *partNumberLabel = label;
+        line += " (=" + label + ")";
+    }
+    Info(line);
+    return alternate;
+}
+
+std::string PlainProperty(ORVNXPart* part, const std::string& attribute, const std::string& placeholder)
+{
+    return part != nullptr ? ReadProperty(part, attribute) : placeholder;
+}
+
+// "NAME: choice; NAME: choice; " -> name -> choice. Blanks around names and
+// choices are kept, so a last pair without ";" keeps its trailing blank.
+std::map<std::string, std::string> ReadChoices(const std::string& text)
+{
+    std::map<std::string, std::string> choices;
+    for (const std::string& piece : OrvStringTools::Tokenize(text, "; ", 1))
+    {
+        const size_t colon = piece.find(": ");
+        if (colon == std::string::npos || piece.find(": ", colon + 2) != std::string::npos)
+        {
+            OrvQuorel::PrintSevereWarning("Internal error in OrvStringTools::DblTokenize. Cannot handle >" + text + "<",
+                                          "");
+            break;
+        }
+        choices[piece.substr(0, colon)] = piece.substr(colon + 2);
+    }
+    return choices;
+}
+
+std::string OwnerSuffix(ORVNXComponent* component)
+{
+    ORVNXPart* owner = component->GetGlobalOwnerPart();
+    return owner != nullptr ? " (within " + owner->GetFileName() + ")" : std::string();
 }
 } // namespace
 
@@ -245,16 +381,6 @@ void OrvNXPDMTools::DumpMagicInfoAll()
         DumpMagicInfo(part);
 }
 
-std::string OrvNXPDMTools::GetFullPath(ORVNXPart* part)
-{
-    return part != nullptr ? part->GetFullPath() : std::string("<unknown full path>");
-}
-
-std::string OrvNXPDMTools::GetFileName(ORVNXPart* part)
-{
-    return part != nullptr ? part->GetFileName() : std::string("<unknown file name>");
-}
-
 std::string OrvNXPDMTools::GetBestTypeAsString(ORVNXPart* part)
 {
     return part != nullptr ? part->GetBestTypeAsString() : std::string("<PARTTYPE : NOT_RETRIEVABLE>");
@@ -342,6 +468,9 @@ int OrvNXPDMTools::CheckLoadFailureToleration(ORVNXPart* part)
 void OrvNXPDMTools::ResetForTests()
 {
     StoredSysLogName().clear();
+    PartTypeCache().clear();
+    LockingCache() = kUndefinedCache;
+    CategoryCache() = kUndefinedCache;
 }
 
 void OrvNXPDMTools::InstallHooks()
@@ -355,3 +484,445 @@ void OrvNXPDMTools::InstallHooks()
     };
     table.afterLineActions["MAGICDUMP"] = [] { DumpMagicInfo(nullptr); };
 }
+
+// ---- load options and save file names
+
+void OrvNXPDMTools::SetLoadOptions(int qlnMode, int qlnSubMode)
+{
+    ORVNXLoadOptions::SetPartNameStyle(PART_NAME_FILENAME);
+    if (EnumOption("QuorelPrtUpdateLocking", "Never") == "Always")
+        ORVNXLoadOptions::SetUpdateLock(true);
+    if (Switch("NeverLoadPMIOnJT"))
+        ORVNXLoadOptions::SetLoadPMIOnJT(1);
+    // The last switch set wins.
+    if (Switch("JT_EXTRACT_TYPE_NONE"))
+        ORVNXLoadOptions::SetJtExtract(JT_EXTRACT_TYPE_NONE);
+    if (Switch("JT_EXTRACT_TYPE_ONLY_XTBREP"))
+        ORVNXLoadOptions::SetJtExtract(JT_EXTRACT_TYPE_ONLY_XTBREP);
+    if (Switch("JT_EXTRACT_TYPE_ALL"))
+        ORVNXLoadOptions::SetJtExtract(JT_EXTRACT_TYPE_ALL);
+    ORVNXLoadOptions::SetComponentLoad(Switch("COMPONENT_LOAD_NOT_LIGHTWEIGHT") ? COMPONENT_LOAD_NOT_LIGHTWEIGHT
+                                                                                : COMPONENT_LOAD_LIGHTWEIGHT);
+    switch (qlnMode)
+    {
+    case 1:
+        ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_FULLY);
+        ORVNXPartClassificator::SetInvalidationMode(ORV_NXPART_INVALIDATION_MODE_REPAIR);
+        break;
+    case 2:
+    case 3:
+    case 5:
+        ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_PARTIALLY);
+        ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_NO_WAVE_DATA);
+        ORVNXPartClassificator::SetInvalidationMode(ORV_NXPART_INVALIDATION_MODE_SCAN);
+        if (qlnSubMode == 1 || qlnMode == 3)
+            ORVNXLoadOptions::SetLoadFrom(LOAD_FROM_DIRECTORY);
+        else
+            SetSearchDirs();
+        if (Switch("LOAD_FROM_SUB_DIRS"))
+            SetSearchDirs();
+        if (Switch("LOAD_FROM_DIR"))
+            ORVNXLoadOptions::SetLoadFrom(LOAD_FROM_DIRECTORY);
+        if (Switch("LOAD_FROM_AS_SAVED"))
+            ORVNXLoadOptions::SetLoadFrom(LOAD_AS_SAVED);
+        if (Switch("LOAD_FROM_SEARCH_DIRS"))
+            ORVNXLoadOptions::SetLoadFrom(LOAD_FROM_SEARCH_DIRS);
+        break;
+    case 4:
+    {
+        if (OrvNXScanServices::SubProcMode() == 6)
+        {
+            ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_PARTIALLY);
+            ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_NO_WAVE_DATA);
+        }
+        else
+            ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_FULLY);
+        ORVNXPartClassificator::SetInvalidationMode(ORV_NXPART_INVALIDATION_MODE_REPAIR_ALL);
+        break;
+    }
+    default: OrvQuorel::Abort("Internal error in OrvNXPDMTools::SetLoadOptions", 1); return;
+    }
+    // The later call for one aspect overrides the earlier.
+    if (Switch("COMPONENT_LOAD_FULL"))
+        ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_FULLY);
+    if (Switch("COMPONENT_LOAD_PARTIAL"))
+        ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_PARTIALLY);
+    if (Switch("COMPONENT_LOAD_NONE"))
+        ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_NONE);
+    if (Switch("COMPONENT_LOAD_WAVE_DATA"))
+        ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_WAVE_DATA);
+    if (Switch("COMPONENT_LOAD_NO_WAVE_DATA"))
+        ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_NO_WAVE_DATA);
+    ORVNXLoadOptions::SetComponentLoad(Switch("COMPONENT_LOAD_DISALLOW_SUBSTITUTION") ? COMPONENT_LOAD_NO_SUBSTITUTION
+                                                                                      : COMPONENT_LOAD_SUBSTITUTION);
+}
+
+void OrvNXPDMTools::SetSearchDirs()
+{
+    // The makers' "*orig" filter applies only at home, which this build never is.
+    const std::list<std::string> found = OrvFolderTools::GetSubdirectories(StringOptionOr("InFile", ""), 1, 1, nullptr);
+    const std::vector<std::string> directories(found.begin(), found.end());
+    CheckFilesInMultipleDirs(directories);
+    std::vector<const char*> array;
+    array.reserve(directories.size() + 1);
+    for (const std::string& directory : directories)
+        array.push_back(directory.c_str());
+    array.push_back(nullptr);
+    ORVNXLoadOptions::SetLoadFromDirs(array.data());
+}
+
+void OrvNXPDMTools::CheckFilesInMultipleDirs(const std::vector<std::string>& directories)
+{
+    std::map<std::string, std::list<std::string>> places;
+    for (const std::string& directory : directories)
+    {
+        const std::string unique = OrvSystemTools::GetUniquePath(directory, 0);
+        std::list<std::string> files = OrvFolderTools::ScanDir(directory, "prt$", 1, 0, nullptr);
+        files.splice(files.end(), OrvFolderTools::ScanDir(directory, "jt$", 1, 0, nullptr));
+        for (const std::string& file : files)
+            places[OrvFileTools::GetFileName(file)].push_back(unique);
+    }
+    for (const auto& [name, where] : places)
+    {
+        if (where.size() < 2)
+            continue;
+        Warning("[" + name +
+                "] is detected in multiple directories, scan/repair results are potentially unpredictable");
+        OrvSTLTools::SetDumpMessageType(ORV_OUT_WARNING);
+        OrvSTLTools::DumpList(where, "[MULTIPLE DIRECTORIES]");
+    }
+}
+
+std::string OrvNXPDMTools::GetSaveFileName(ORVNXPart* part)
+{
+    if (part == nullptr)
+        return "<unknown save file name>";
+    if (part->HasPartClass() == 0)
+    {
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvNXPDMTools::GetSaveFileName", __LINE__,
+                                                       OrvFileTools::GetFileName(__FILE__), "Not a part"),
+                         1);
+        return "<unknown save file name>";
+    }
+    char buffer[513] = "";
+    part->GetSaveFileNameC(buffer);
+    return buffer;
+}
+
+// ---- attribute getters
+
+std::string OrvNXPDMTools::GetFullPath(ORVNXPart* part)
+{
+    return part != nullptr ? part->GetFullPath() : std::string("<unknown full path>");
+}
+
+std::string OrvNXPDMTools::GetFileName(ORVNXPart* part)
+{
+    return part != nullptr ? part->GetFileName() : std::string("<unknown file name>");
+}
+
+std::string OrvNXPDMTools::GetPartNumber(ORVNXPart* part, int useAlternate, std::string& label)
+{
+    return MasterAttribute(part, "PARTNUMBER", "<PART NUMBER : NOT_RETRIEVABLE>", ", alternate partnumber   is ",
+                           useAlternate, &label);
+}
+
+std::string OrvNXPDMTools::GetNomenclature(ORVNXPart* part, int useAlternate)
+{
+    return MasterAttribute(part, "NOMENCLATURE", "<NOMENCLATURE : NOT_RETRIEVABLE>", ", alternate nomenclature is ",
+                           useAlternate, nullptr);
+}
+
+std::string OrvNXPDMTools::GetRevision(ORVNXPart* part, int useAlternate)
+{
+    return MasterAttribute(part, "REVISION", "<REVISION : NOT_RETRIEVABLE>", ", alternate revision     is ",
+                           useAlternate, nullptr);
+}
+
+std::string OrvNXPDMTools::GetNomenclatureEn(ORVNXPart* part)
+{
+    return PlainProperty(part, "NOMENCLATURE_EN", "<NOMENCLATURE_EN> : NOT_RETRIEVABLE>");
+}
+
+std::string OrvNXPDMTools::GetTorque(ORVNXPart* part)
+{
+    return PlainProperty(part, "TORQUE", "<TORQUE : NOT_RETRIEVABLE>");
+}
+
+std::string OrvNXPDMTools::GetMirrorSource(ORVNXPart* part)
+{
+    return PlainProperty(part, "NX Mirror Source", "<MirrorSrc : NOT_RETRIEVABLE>");
+}
+
+std::string OrvNXPDMTools::GetPartNumberISO8859(ORVNXPart* part, int useAlternate, std::string& label)
+{
+    return OrvStringTools::ConvertFromUTF8(GetPartNumber(part, useAlternate, label));
+}
+
+std::string OrvNXPDMTools::GetNomenclatureISO8859(ORVNXPart* part, int useAlternate)
+{
+    return OrvStringTools::ConvertFromUTF8(GetNomenclature(part, useAlternate));
+}
+
+std::string OrvNXPDMTools::GetRevisionISO8859(ORVNXPart* part, int useAlternate)
+{
+    return OrvStringTools::ConvertFromUTF8(GetRevision(part, useAlternate));
+}
+
+std::string OrvNXPDMTools::GetNomenclatureEnISO8859(ORVNXPart* part)
+{
+    return OrvStringTools::ConvertFromUTF8(GetNomenclatureEn(part));
+}
+
+std::string OrvNXPDMTools::GetTorqueISO8859(ORVNXPart* part)
+{
+    return OrvStringTools::ConvertFromUTF8(GetTorque(part));
+}
+
+std::string OrvNXPDMTools::GetMirrorSourceISO8859(ORVNXPart* part)
+{
+    return OrvStringTools::ConvertFromUTF8(GetMirrorSource(part));
+}
+
+std::string OrvNXPDMTools::GetUID(ORVNXPart* part)
+{
+    if (part == nullptr)
+        return "<UID : NOT_RETRIEVABLE>";
+    char buffer[513] = "";
+    part->GetUIDC(buffer);
+    return buffer;
+}
+
+std::string OrvNXPDMTools::GetPartType(ORVNXPart* part)
+{
+    if (part == nullptr)
+        return "<PARTTYPE : NOT_RETRIEVABLE>";
+    char buffer[513] = "";
+    part->GetBestTypeAsStringC(buffer);
+    return buffer;
+}
+
+std::string OrvNXPDMTools::GetCompInstanceName(ORVNXComponent* component)
+{
+    if (component == nullptr)
+        return "<INSTANCENAME : NOT_RETRIEVABLE>";
+    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer + 1, '\0');
+    InstanceOf(component)->GetInstanceNameC(buffer.data());
+    return buffer.data();
+}
+
+std::string OrvNXPDMTools::GetCompInstanceNameISO8859(ORVNXComponent* component)
+{
+    return OrvStringTools::ConvertFromUTF8(GetCompInstanceName(component));
+}
+
+std::string OrvNXPDMTools::GetCompEffectivePartNumber(ORVNXComponent* component)
+{
+    if (component == nullptr)
+        return "<EFF.PARTNUMBER : NOT_RETRIEVABLE>";
+    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer + 1, '\0');
+    InstanceOf(component)->GetEffPartNumC(buffer.data());
+    return buffer.data();
+}
+
+std::string OrvNXPDMTools::GetCompEffectivePartNumberISO8859(ORVNXComponent* component)
+{
+    return OrvStringTools::ConvertFromUTF8(GetCompEffectivePartNumber(component));
+}
+
+std::string OrvNXPDMTools::GetCompPartNumber(ORVNXComponent* component, int useAlternate)
+{
+    ORVNXPart* prototype = component != nullptr ? component->GetPrototype() : nullptr;
+    if (prototype == nullptr)
+        return "<COMP PART NUMBER : NOT_RETRIEVABLE>";
+    std::string label;
+    return GetPartNumber(prototype, useAlternate, label);
+}
+
+std::string OrvNXPDMTools::GetBrokenLinkFileName(ORVNXComponent* component)
+{
+    if (component == nullptr)
+        return "<BLFN : NOT_RETRIEVABLE>";
+    char buffer[513] = "";
+    component->GetBrokenLinkFileNameC(buffer);
+    return buffer;
+}
+
+std::string OrvNXPDMTools::GetContext(ORVNXComponent* component)
+{
+    if (component == nullptr)
+        return "<CTXT : NOT_RETRIEVABLE>";
+    char buffer[513] = "";
+    component->GetContextC(buffer);
+    return buffer;
+}
+
+std::string OrvNXPDMTools::GetBestType(const std::string& path)
+{
+    const std::string fileName = OrvFileTools::GetFileName(path);
+    if (fileName == "ARR00000000.prt")
+        return "PRODUCT";
+    if (AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(fileName, 0, 0))
+        return node->GetNXPartTypeAsString();
+    if (OrvFileTools::GetExtension(path) == "jt")
+        return "JT-PRT";
+    OrvQuorel::DebugOutput("OrvNXPDMTools::GetBestType", "Cannot find node with name >" + fileName + "<");
+    return "<PARTTYPE : NOT_RETRIEVABLE>";
+}
+
+orv_attr_type OrvNXPDMTools::GetNXAttrType(const ORV_VALUE_TYPE& type)
+{
+    switch (type)
+    {
+    case ORV_VALUE_TYPE_INT: return ORV_ATTR_TYPE_INT;
+    case ORV_VALUE_TYPE_BOOLEAN: return ORV_ATTR_TYPE_BOOL;
+    case ORV_VALUE_TYPE_REAL: return ORV_ATTR_TYPE_DOUBLE;
+    case ORV_VALUE_TYPE_TIME:
+    case ORV_VALUE_TYPE_DATE: return ORV_ATTR_TYPE_TIME;
+    default: return ORV_ATTR_TYPE_STRING;
+    }
+}
+
+void OrvNXPDMTools::GetAttrLockInfo(OrvPropertyLockInfo& info, const std::string& name)
+{
+    if (LockingCache() == kUndefinedCache)
+        LockingCache() = StringOptionOr("QuorelMetaDataLocking", "TORQUE; TZR_INSTANCENAME; TZR_TRANSIENT; "
+                                                                 "TZR_Catalog_Document; TZR_Catalog_Partnumber; "
+                                                                 "TZR_Catalog_ObjHandle");
+    if (CategoryCache() == kUndefinedCache)
+        CategoryCache() = StringOptionOr("QuorelMetaDataCategory", "");
+    // A substring test on the whole text, as the option's users know it.
+    info.lock = LockingCache() == "All" || LockingCache().find(name) != std::string::npos ? 1 : 0;
+    info.category = CategoryCache();
+    info.special = name == "TZR_INSTANCENAME" || name == "EFFECTIVE_PART_NUMBER" ? 1 : 0;
+}
+
+int OrvNXPDMTools::PrintComponentTagLine(ORVNXComponent* component, int level)
+{
+    if (component == nullptr)
+        return 1;
+    std::string line = std::string(static_cast<size_t>(level > 0 ? level : 0) * 3, ' ') +
+                       component->CharacteristicName() + "[PID:" + std::to_string(component->GetPersistentID()) + "]";
+    if (component->WasRemoved() != 0)
+        line += "     <WAS_REMOVED>";
+    Info(line);
+    return 1;
+}
+
+std::string OrvNXPDMTools::GetEmptyExitValue(ORVNXPart* part, const std::string& attribute, std::string& label)
+{
+    label = "<unknown attribute choice>";
+    if (part == nullptr)
+        return std::string();
+    const std::string saveFileName = GetSaveFileName(part);
+    const std::string text =
+        OrvStringTools::Trim(
+            StringOptionOr("QuorelMetaDataEmptyExit",
+                           "PARTNUMBER: <basename>; NOMENCLATURE: <component>; REVISION: <component>; "),
+            " ", 2) +
+        " ";
+    const std::map<std::string, std::string> choices = ReadChoices(text);
+    const auto it = choices.find(attribute);
+    if (it == choices.end())
+        return std::string();
+    const std::string& choice = it->second;
+    if (choice == "<abort>")
+    {
+        OrvQuorel::AbortWithCode(295, "Encountered an empty attribute (" + attribute + ") on >" + saveFileName +
+                                          "<. This may be overcome by changing the value of -QuorelMetaDataEmptyExit"
+                                          ", currently set to >" +
+                                          text + "<");
+        return std::string();
+    }
+    if (choice == "<empty>")
+    {
+        label = "(constant empty value)";
+        return std::string();
+    }
+    if (choice == "<component>")
+    {
+        label = "Component Property <PARTNUMBER>";
+        return GetComponentAttribute(part, attribute);
+    }
+    if (choice == "<basename>")
+    {
+        label = "Filename (without extension)";
+        return OrvFileTools::GetBaseName(saveFileName);
+    }
+    return choice;
+}
+
+std::string OrvNXPDMTools::GetComponentAttribute(ORVNXPart* part, const std::string& attribute)
+{
+    std::string value;
+    if (part == nullptr)
+        return value;
+    ORVNXObjectList& components = part->GetReferencingComponents();
+    for (std::uint64_t index = 0; index < components.Size(); ++index)
+    {
+        auto* component = dynamic_cast<ORVNXComponent*>(components.Get(index));
+        if (component == nullptr)
+            continue;
+        const std::string found = ReadProperty(component, attribute);
+        if (found.empty())
+            continue;
+        if (value.empty())
+        {
+            Warning("Pickup >" + attribute + "< attribute value >" + found + "< for >" + GetFileName(part) +
+                    "< from a referencing instance/component" + OwnerSuffix(component) + ", NOT from the part itself");
+            component->ObjectManagerDump(0);
+            value = found;
+        }
+        else if (found != value)
+        {
+            OrvQuorel::PrintSevereWarning("When trying to pickup >" + attribute + "< attribute value for >" +
+                                              GetFileName(part) + "< from referencing instances/components,",
+                                          "contradicting values >" + value + "< and >" + found + "<" +
+                                              OwnerSuffix(component) + " are encountered --- the first value >" +
+                                              value + "< will prevail");
+            component->ObjectManagerDump(0);
+        }
+    }
+    return value;
+}
+
+// ---- openability and part type
+
+int OrvNXPDMTools::CanBeOpened(const std::string& path, int checkExists)
+{
+    std::string fullPath = path;
+    if (path.find_first_of("/\\", 1) == std::string::npos && path.find_first_of("/\\") != 0)
+        fullPath = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + "/" + path, 0);
+    if (checkExists != 0 && OrvFileTools::FileExists(fullPath) == 0)
+    {
+        OrvQuorel::DebugOutput("OrvNXPDMTools::CanBeOpened", ">" + path + "< does not exist");
+        return 0;
+    }
+    const std::string extension = OrvFileTools::GetExtension(path);
+    return extension == "prt" || extension == "jt" || extension == "sim" ? 1 : 0;
+}
+
+// The first answer and every later one come from the same rule, the best
+// type of the file; the wrapper's own type test answers by another rule.
+int OrvNXPDMTools::IsTypeOf(const std::string& path, ORV_NXPART_TYPE type)
+{
+    std::map<std::string, ORV_NXPART_TYPE>& cache = PartTypeCache();
+    const auto known = cache.find(path);
+    if (known != cache.end())
+        return known->second == type ? 1 : 0;
+    if (OrvFileTools::FileExists(path) == 0 || CanBeOpened(path, 0) == 0)
+        return 0;
+    ORVNXPart* part =
+        ORVNXPart::Open(path.c_str(), nullptr, 0, 0, OrvNXSingleton::GetInstance()->GetClassificationAndValidation(),
+                        nullptr, ORV_NXPART_TYPE_UNDEFINED);
+    if (part == nullptr)
+    {
+        Warning("Cannot open >" + path + "<");
+        return 0;
+    }
+    const ORV_NXPART_TYPE best = part->GetBestType();
+    cache[path] = best;
+    return best == type ? 1 : 0;
+}
+
+void OrvNXPDMTools::PostProcessAsmStruct(AsmStruct* /*structure*/) {}

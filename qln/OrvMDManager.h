@@ -32,6 +32,10 @@ public:
     // their entity; relations join the entities the node then holds. The
     // entities belong to the QLN file.
     static void CreateDefaultEntities(AsmNode* node);
+    // Default entities of every master-structure node, in node order.
+    static void CreateAllDefaultEntities();
+    // Master data of the nodes from their CAD files (components excepted).
+    static void SynchAsm();
     static void SetQlnMode(int mode);
     // Process-wide state back to its start (tests).
     static void Reset();

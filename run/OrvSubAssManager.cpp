@@ -2,6 +2,7 @@
 #include "run/OrvSubAssManager.h"
 
 #include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -209,4 +210,25 @@ std::string OrvSubAssManager::ClassificationAsStr(int classification)
 void OrvSubAssManager::Reset()
 {
     State() = SubAssState();
+}
+
+int OrvSubAssManager::MakePhysical(AsmNode* node)
+{
+    if (node == nullptr)
+        return 0;
+    if (node->IsComponent() == 0)
+    {
+        OrvQuorel::Output("Called OrvSubAssManager::MakePhysical for non-component node >" +
+                              node->GetProductIdentifier() + "</>" + node->GetAddressText() + "<",
+                          "", ORV_OUT_WARNING);
+        return 0;
+    }
+    const std::string name = node->GetProductIdentifier() + ".CATProduct";
+    OrvQuorel::Output(">" + node->GetProductIdentifier() +
+                          "< should be a CATIA component, but is made a physical file >" + name + "<",
+                      "", ORV_OUT_WARNING);
+    node->SetIsComponent(0);
+    node->Rename(node->GetProductIdentifier(), name, name, {});
+    AsmStruct::PropagateComponentNamesFrom(node);
+    return 1;
 }

@@ -72,6 +72,9 @@ public:
     // the path lies in the working directory; marks the node as a new file
     // and returns the path.
     static std::string RetrieveDummyProduct(AsmNode* node);
+    // A component becomes a physical product file named after its part
+    // number; its component children take the new names.
+    static int MakePhysical(AsmNode* node);
 
     // 1 when the current sub-process mode requires the kind of work:
     // 0 opening the assembly, 1 structure work, 2 dependent-part checks,

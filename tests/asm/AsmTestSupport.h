@@ -17,6 +17,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
 #include "qln/OrvMDManager.h"
+#include "nxwrapper/ORVNXSysUtils.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
@@ -53,6 +54,9 @@ protected:
         AsmStructUtils::Reset();
         OrvOptionList::Set(nullptr);
         OrvSystemTools::ResetTestSwitchCache();
+        // The driver's option evaluation points the wrapper's log at the
+        // captured file log; it must not outlive the capture.
+        ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
         mLogs.reset();
     }
 

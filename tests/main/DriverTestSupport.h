@@ -14,7 +14,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
 #include "asm/AsmStruct.h"
-#include "asm/OrvNXSingleton.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "main/OrvInstallHooks.h"
 #include "nxwrapper/ORVNXTesting.h"
 #include "options/OrvOption.h"

@@ -81,6 +81,8 @@ protected:
         OrvMDManager::Reset();
         g_MasterAsmStruct.Reset();
         OrvExportRegistry::ResetForTests();
+        // The start-up install registers the NX importer; each test names its own.
+        OrvImportRegistry::ResetForTests();
         gRecord = &mRecord;
         gThrowAt.clear();
     }

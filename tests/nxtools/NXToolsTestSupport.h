@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "asm/OrvNXSingleton.h"
+#include "asm/AsmStruct.h"
+#include "nxtools/OrvNXScannerPDM.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXOptionManager.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -24,6 +26,8 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
+        // The nodes reach the part attributes and the openability test through these.
+        OrvNXScannerPDM::InstallStructureServices();
         ORVNXTesting_ResetAll();
         mWrapperLog.str("");
         ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
@@ -35,6 +39,7 @@ protected:
     void TearDown() override
     {
         ORVNXObjectManager::Cleanup();
+        AsmStructServices::Reset();
         ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
         ORVNXOptionManager::Reset();
         ORVNXTesting_ResetAll();

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "asm/AsmLeafNXPart.h"
+#include "base/system/OrvFileTools.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -184,18 +185,18 @@ TEST_F(OrvNXPDMToolsTolerationTest, LoadTolerationByNamePattern)
         {"a*", "/data/Axle.prt", 0},    {"A*", "/data/Axle.prt", 1},
         {"A*||*", "/data/Axle.prt", 1}, // two matches, one line
         {"Z*||", "/data/Axle.prt", 0},  {"A!x*", "/data/Axle.prt", 0},
-        {"A!y*", "/data/Axle.prt", 1},
+        {"A!y*", "/data/Axle.prt", 1},  {"A*", "/data/A1.prt", 1},
     };
     g_MasterAsmStruct.AppendNode(new AsmLeafNXPart("/elsewhere/Axle.prt"));
+    g_MasterAsmStruct.AppendNode(new AsmLeafNXPart("/elsewhere/A1.prt"));
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.value) + " " + c.path);
         SetOption("QuorelLoadFailureToleration", c.value);
         ClearLogs();
         EXPECT_EQ(OrvNXPDMTools::CheckLoadFailureToleration(c.path), c.tolerated);
-        EXPECT_EQ(Count("CheckLoadFailureToleration=TRUE on >Axle.prt<, because it's name is 'contained' in "
-                        "-QuorelLoadFailureToleration=" +
-                        std::string(c.value)),
+        EXPECT_EQ(Count("CheckLoadFailureToleration=TRUE on >" + OrvFileTools::GetFileName(c.path) +
+                        "<, because it's name is 'contained' in -QuorelLoadFailureToleration=" + std::string(c.value)),
                   c.tolerated);
         if (c.tolerated == 0)
         {

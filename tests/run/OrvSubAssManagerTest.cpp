@@ -167,3 +167,59 @@ TEST_F(OrvSubAssManagerTest, TraceStaysOnOnceFound)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(OrvSubAssManagerTest, RoofComponentsBecomePhysicalProducts)
+{
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
+    AsmStructServices::Get().makePhysical = [](AsmNode* node) { OrvSubAssManager::MakePhysical(node); };
+    auto add = [](const std::string& name, int component)
+    {
+        AsmNode* node = new AsmNode("/w/" + name, 0);
+        node->SetMetaDataEncoding(1);
+        node->SetProductIdentifier(name.substr(0, name.find('.')));
+        g_MasterAsmStruct.AppendNode(node);
+        node->SetIsComponent(component);
+        return node;
+    };
+    AsmNode* root = add("R.CATProduct", 0);
+    AsmNode* a = add("R.CATProduct", 1);
+    AsmNode* b = add("R.CATProduct", 2);
+    AsmNode* c = add("C.CATProduct", 0);
+    AsmNode* d = add("C.CATProduct", 1);
+    a->SetProductIdentifier("A");
+    b->SetProductIdentifier("B");
+    new AsmLink(root, a, 1);
+    new AsmLink(a, b, 1);
+    new AsmLink(b, c, 1);
+    new AsmLink(c, d, 1);
+
+    g_MasterAsmStruct.ExternalizeRoofComps(); // option "No"
+    EXPECT_EQ(a->IsComponent(), 1);
+
+    SetOption("QuorelExternalizeRoofComps", "OnlyInLDH");
+    SetOption("QuorelSubAssHandling", "PerRoot");
+    g_MasterAsmStruct.ExternalizeRoofComps();
+    EXPECT_EQ(a->IsComponent(), 1);
+
+    SetOption("QuorelExternalizeRoofComps", "Yes");
+    g_MasterAsmStruct.ExternalizeRoofComps();
+    EXPECT_EQ(a->IsComponent(), 0);
+    EXPECT_EQ(b->IsComponent(), 0);
+    EXPECT_EQ(a->GetExternalName(), "A.CATProduct");
+    EXPECT_EQ(b->GetExternalName(), "B.CATProduct");
+    EXPECT_EQ(d->IsComponent(), 1); // below the product C nothing is externalised
+    const std::string log = Log();
+    const size_t first = log.find("externalize component roof node >R.CATProduct<");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("externalize component roof node >A.CATProduct<", first), std::string::npos);
+
+    // A non-component is only reported.
+    EXPECT_EQ(OrvSubAssManager::MakePhysical(root), 0);
+    EXPECT_NE(Log().find("Called OrvSubAssManager::MakePhysical for non-component node >R</>"), std::string::npos);
+    AsmStructServices::Reset();
+}
+
+} // namespace

@@ -10,9 +10,11 @@
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNX.h"
 #include "asm/AsmNodeNXProd.h"
+#include "asm/AsmStruct.h"
 #include "asm/OrvMetaAttribute.h"
 #include "asm/OrvNXKinematics.h"
-#include "asm/OrvNXSingleton.h"
+#include "nxtools/OrvNXScannerPDM.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
@@ -31,6 +33,8 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
+        // The nodes reach the part attributes and the openability test through these.
+        OrvNXScannerPDM::InstallStructureServices();
         ORVNXTesting_ResetAll();
         ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
         OrvNXSingleton::Reset();
@@ -40,6 +44,7 @@ protected:
     void TearDown() override
     {
         ORVNXObjectManager::Cleanup();
+        AsmStructServices::Reset();
         ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
         ORVNXTesting_ResetAll();
         OrvNXSingleton::Reset();

@@ -1,0 +1,84 @@
+#include "main/OrvNXImport.h"
+
+#include "asm/AsmStruct.h"
+#include "base/log/OrvMeasuredTask.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvSystemTools.h"
+#include "main/OrvImportRegistry.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxtools/OrvNXScannerPDM.h"
+#include "nxtools/OrvNXSingleton.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+std::string EnumOption(const std::string& name, const std::string& fallback)
+{
+    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : fallback;
+}
+
+// Large structures are dumped only on request.
+void DumpWhenSmall(const std::string& title)
+{
+    if (g_MasterAsmStruct.GetNumNodes() >= 500 && OrvSystemTools::TestSwitchIsSetTo("EnforceAsmDump") == 0)
+        return;
+    OrvQuorel::Print(title, "", ORV_OUT_INFO);
+    g_MasterAsmStruct.Dump(0);
+}
+} // namespace
+
+OrvNXImport::OrvNXImport() : mpScanner(std::make_unique<OrvNXScannerPDM>()) {}
+
+OrvNXImport::~OrvNXImport() = default;
+
+OrvSpecImport* OrvNXImport::Create()
+{
+    return new OrvNXImport();
+}
+
+bool OrvNXImport::IsNXFile(const std::string& path)
+{
+    return path.size() >= 3 && path.compare(path.size() - 3, 3, "prt") == 0;
+}
+
+void OrvNXImport::Install()
+{
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_NX, &OrvNXImport::Create, &OrvNXImport::IsNXFile);
+    OrvNXScanServices& services = OrvNXScanServices::Get();
+    services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
+    services.addStats = [](const std::string& path, int value, const std::string* detail)
+    { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(value), detail); };
+}
+
+void OrvNXImport::ReadFile(const std::string& fileName)
+{
+    OrvNXSingleton::GetInstance();
+    OrvNXSingleton::GetNXSession();
+    if (g_MasterAsmStruct.GetNumNodes() == 0)
+    {
+        OrvMeasuredTask* task =
+            OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvNXScannerPDM::CreateAsmStruct", 1);
+        const int kinematics = EnumOption("QuorelKinProcessing", "All") != "None" ? 1 : 0;
+        const std::string designTables = EnumOption("QuorelDTProcessing", "All");
+        const int withDesignTables = designTables == "All" || designTables == "OnlyNX2QLN" ? 1 : 0;
+        mpScanner->CreateAsmStruct(fileName, 0, 0, g_MasterAsmStruct, nullptr, 1, withDesignTables, kinematics, 1, 1,
+                                   1);
+        DumpWhenSmall("Asm after CreateAsmStruct() (with drawings):");
+        if (task != nullptr)
+            task->End(1);
+    }
+    ProcessAsmStructure();
+    DumpWhenSmall("Asm after PostProcess():");
+}
+
+void OrvNXImport::ProcessAsmStructure()
+{
+    g_MasterAsmStruct.AddCompLayer();
+    g_MasterAsmStruct.ProcessInstanceCounters(0, -2);
+    g_MasterAsmStruct.PostProcess();
+    OrvQuorel::DebugOutput("", "AsmStruct after ProcessAsmStructure");
+    g_MasterAsmStruct.Dump(1);
+}

@@ -1,0 +1,25 @@
+#include "nxtools/OrvNXScanServices.h"
+
+OrvNXScanServices& OrvNXScanServices::Get()
+{
+    static OrvNXScanServices services;
+    return services;
+}
+
+void OrvNXScanServices::Reset()
+{
+    Get() = OrvNXScanServices();
+}
+
+int OrvNXScanServices::SubProcMode()
+{
+    const OrvNXScanServices& services = Get();
+    return services.getSubProcMode ? services.getSubProcMode() : 1;
+}
+
+void OrvNXScanServices::AddStats(const std::string& path, int value, const std::string* detail)
+{
+    const OrvNXScanServices& services = Get();
+    if (services.addStats)
+        services.addStats(path, value, detail);
+}

@@ -1,0 +1,916 @@
+#include "nxtools/OrvNXScannerPDM.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "asm/AsmLeafNXDrw.h"
+#include "asm/AsmLeafNXJT.h"
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvSTLTools.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "qln/OrvMDManager.h"
+#include "asm/OrvMetaAttribute.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXPartAttributes.h"
+#include "nxtools/OrvNXPartFileCheck.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxtools/OrvNXSingleton.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXObjectList.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "nxwrapper/ORVNXTransform.h"
+#include "options/OrvOptionValue.h"
+
+namespace
+{
+const char* const kCreate = "OrvNXScannerPDM::CreateAsmStruct";
+const char* const kAccept = "OrvNXScannerPDM::AcceptFile";
+// Statistics values of the driver's file statistics.
+const int kStatsFileExists = 0;
+const int kStatsHasBroken = 21;
+const int kStatsHasBrokenUuid = 23;
+const int kDumpLimit = 500;
+
+int& TraceFlag()
+{
+    static int flag = -1;
+    return flag;
+}
+
+bool Tracing()
+{
+    int& flag = TraceFlag();
+    if (flag < 0)
+        flag = OrvSystemTools::TestSwitchIsSetTo("OrvNXScannerPDM") != 0 ||
+                       OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
+                   ? 1
+                   : 0;
+    return flag != 0;
+}
+
+std::set<ORVNXObject*>& ScannedObjects()
+{
+    static std::set<ORVNXObject*> objects;
+    return objects;
+}
+
+bool Switch(const char* name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+// Without an option list (or such an option) the fallback holds.
+std::string EnumOption(const std::string& name, const std::string& fallback)
+{
+    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : fallback;
+}
+
+std::string StringOption(const std::string& name)
+{
+    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : std::string();
+}
+
+void Debug(const std::string& text, const std::string& detail = "")
+{
+    OrvQuorel::DebugOutput(kCreate, text, detail);
+}
+
+void Info(const std::string& text, const std::string& detail = "")
+{
+    OrvQuorel::Print(text, detail, ORV_OUT_INFO);
+}
+
+void Warning(const std::string& text, const std::string& detail = "")
+{
+    OrvQuorel::Output(text, detail, ORV_OUT_WARNING);
+}
+
+std::string ShortName(ORVNXObject* object)
+{
+    return object != nullptr ? object->ShortCharacteristicName() : std::string("<unknown short object name>");
+}
+
+std::string CharacteristicName(ORVNXObject* object)
+{
+    return object != nullptr ? object->CharacteristicName() : std::string("<unknown object name>");
+}
+
+bool StructureIsSmall(AsmStruct& structure)
+{
+    return structure.GetNumNodes() < kDumpLimit || Switch("EnforceAsmDump");
+}
+
+// A file name taken from a part file must not lead elsewhere: a leaf name
+// only, without separators, drive, way up or characters no file name holds
+// on the data's home platform (the wrapper's placeholder for a refused name
+// has them).
+bool IsLeafName(const std::string& name)
+{
+    return !name.empty() && name.find_first_of("/\\:<>|\"?*") == std::string::npos && name != "." && name != "..";
+}
+
+// The first four characters of the two name hashes read as a number: a
+// negative father hash contributes its sign.
+int HashKey(AsmNode* father, AsmNode* child)
+{
+    const std::string text = OrvSystemTools::GetHashAsStr(father->GetExternalName()) +
+                             OrvSystemTools::GetHashAsStr(child->GetExternalName());
+    return std::abs(std::atoi(text.substr(0, 4).c_str()));
+}
+
+// Value checks of the typed user properties.
+bool FitsType(const std::string& value, int type)
+{
+    if (type == ORV_VALUE_TYPE_INT)
+    {
+        if (value.empty())
+            return false;
+        size_t at = value[0] == '-' || value[0] == '+' ? 1 : 0;
+        return at < value.size() && value.find_first_not_of("0123456789", at) == std::string::npos;
+    }
+    if (type == ORV_VALUE_TYPE_REAL)
+    {
+        char* end = nullptr;
+        std::strtod(value.c_str(), &end);
+        return !value.empty() && end != nullptr && *end == '\0';
+    }
+    if (type == ORV_VALUE_TYPE_BOOLEAN)
+        return value == "0" || value == "1" || value == "true" || value == "false" || value == "TRUE" ||
+               value == "FALSE";
+    return true;
+}
+
+// Type names of NX attributes as the meta attributes know them.
+std::string TypeName(orv_attr_type type)
+{
+    switch (type)
+    {
+    case ORV_ATTR_TYPE_BOOL: return "bool";
+    case ORV_ATTR_TYPE_STRING: return "string";
+    case ORV_ATTR_TYPE_INT: return "int";
+    case ORV_ATTR_TYPE_DOUBLE: return "double";
+    case ORV_ATTR_TYPE_TIME: return "time";
+    case ORV_ATTR_TYPE_NOTSET: return "";
+    default: return "<unknown>";
+    }
+}
+
+int TypeOfName(const std::string& name)
+{
+    if (name == "int")
+        return ORV_VALUE_TYPE_INT;
+    if (name == "bool")
+        return ORV_VALUE_TYPE_BOOLEAN;
+    if (name == "double")
+        return ORV_VALUE_TYPE_REAL;
+    if (name == "time")
+        return ORV_VALUE_TYPE_TIME;
+    return ORV_VALUE_TYPE_STRING;
+}
+} // namespace
+
+namespace
+{
+// Gives the child list back to the wrapper on every way out, aborts included.
+struct ChildListGuard
+{
+    explicit ChildListGuard(ORVNXComponentList* list) : mList(list) {}
+    ~ChildListGuard() { ORVNXComponent::TidyChildrenList(mList); }
+    ChildListGuard(const ChildListGuard&) = delete;
+    ChildListGuard& operator=(const ChildListGuard&) = delete;
+    ORVNXComponentList* mList;
+};
+} // namespace
+
+// What one child step needs of its father.
+struct OrvNXScannerPDM::ChildContext
+{
+    std::string fatherPath;
+    std::string fatherFileName;
+    AsmNode* father = nullptr;
+    AsmStruct* structure = nullptr;
+    int level = 1;
+    bool scanBroken = true;
+    bool addSuppressed = false;
+    std::string tolerance;
+};
+
+void OrvNXScannerPDM::ResetForTests()
+{
+    ScannedObjects().clear();
+    TraceFlag() = -1;
+}
+
+AsmNode* OrvNXScannerPDM::FindNode(AsmStruct& structure, const std::string& path)
+{
+    if (mpIndexed != &structure || mIndexedCount != structure.GetNumNodes())
+    {
+        mNodeIndex.clear();
+        for (int i = 0; i < structure.GetNumNodes(); ++i)
+        {
+            AsmNode* node = structure.GetNode(i);
+            if (node->IsComponent() == 0)
+                mNodeIndex.emplace(node->GetUniqueExternalFullPath(), node);
+        }
+        mpIndexed = &structure;
+        mIndexedCount = structure.GetNumNodes();
+    }
+    const auto found = mNodeIndex.find(OrvSystemTools::GetUniquePath(path, 0));
+    return found != mNodeIndex.end() ? found->second : nullptr;
+}
+
+void OrvNXScannerPDM::AppendNode(AsmStruct& structure, AsmNode* node)
+{
+    const bool current = mpIndexed == &structure && mIndexedCount == structure.GetNumNodes();
+    structure.AppendNode(node);
+    if (current)
+    {
+        if (node->IsComponent() == 0)
+            mNodeIndex.emplace(node->GetUniqueExternalFullPath(), node);
+        mIndexedCount = structure.GetNumNodes();
+    }
+}
+
+void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int suppressed, AsmStruct& structure,
+                                      AsmNode* father, int drawings, int designTables, int kinematics, int masterData,
+                                      int disallowed, int level)
+{
+    Tracing();
+    const std::string fileName = OrvFileTools::GetFileName(path);
+    Debug("Entering for >" + fileName + "< on level " + std::to_string(level));
+
+    if (OrvFileTools::IsDirectory(path) != 0)
+    {
+        if (Switch("ScanAllSubDirs"))
+        {
+            for (const std::string& directory : OrvFolderTools::GetSubdirectories(path, 1, 1, nullptr))
+                CreateAsmStructFromDirectory(directory, structure, drawings, 0, 0, 0, 0);
+            structure.DeleteArtificialRoot();
+            structure.Clear();
+            return;
+        }
+        CreateAsmStructFromDirectory(path, structure, drawings, designTables, kinematics, masterData, disallowed);
+        return;
+    }
+
+    if (mRootDir.empty())
+        mRootDir = OrvFileTools::GetDirPath(path);
+    if (!mVisited.insert(path).second)
+    {
+        Debug("Exiting  for >" + fileName + "< (already visited)");
+        return;
+    }
+    if (broken != 0 || suppressed != 0)
+    {
+        Debug("Exiting  for >" + fileName + "< " + (broken != 0 ? "(isBroken)" : "") +
+              (suppressed != 0 ? "(isSuppressed)" : ""));
+        return;
+    }
+
+    OrvNXScanServices::AddStats(path, kStatsFileExists, nullptr);
+    ORVNXPart* part = OrvFileTools::FileExists(path) != 0
+                          ? ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
+                                            OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
+                                            ORV_NXPART_TYPE_UNDEFINED)
+                          : nullptr;
+    if (part == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("Cannot open file >" + path + "<");
+        return;
+    }
+    if (part->HasRefdFileNameConflict() != 0 && EnumOption("QuorelCaseSensitivityToleration", "Warning") == "Abort")
+        OrvQuorel::Abort("Detcted filename casing conflicts, aborting. Consider to set "
+                         "-QuorelCaseSensitivityToleration=Warning",
+                         1);
+
+    const bool top = father == nullptr;
+    if (top)
+    {
+        part->SetMarker(IS_ROOT_PART);
+        ORVNXSession::DumpLoadedParts(2);
+    }
+
+    ChildContext context;
+    const std::string scanBroken = EnumOption("QuorelScanBrokenLinks", "All");
+    context.scanBroken = scanBroken == "All" || scanBroken == "DoclocBroken";
+
+    if (top)
+    {
+        if (Tracing())
+            part->Dump(0, static_cast<dump_type>(2));
+        AsmNode* node = nullptr;
+        if (part->IsProduct() != 0)
+            node = new AsmNodeNXProd(path);
+        else if (part->IsPart() != 0)
+            node = new AsmLeafNXPart(path);
+        else if (part->IsDrawing() != 0)
+            node = new AsmLeafNXDrw(path);
+        if (node == nullptr)
+        {
+            OrvQuorel::AbortWithCode(
+                298, "Cannot uniquely classify 'father document' >" + path + "< as PRODUCT/PART/DRAWING", 1);
+            return;
+        }
+        node->AdjustFileNames(0);
+        node->SynchFrom(part, nullptr);
+        AppendNode(structure, node);
+        father = node;
+    }
+
+    ORVNXComponent* root = part->GetRootComponent();
+    context.tolerance = EnumOption("QuorelBrokenLinkToleration", "All");
+    context.addSuppressed = EnumOption("QuorelAddSuppressedLinks", "No") == "Yes";
+
+    if (root == nullptr)
+        Debug("Cannot get root component for >" + fileName + "<");
+    else
+    {
+        ORVNXComponentList* children = root->GetDirectChildren();
+        if (children == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning("Cannot get child list from >" + path + "<");
+            return;
+        }
+        const ChildListGuard guard(children);
+        Debug("Father >" + fileName + "< has >" + std::to_string(children->mCount) + "< children");
+        context.fatherPath = path;
+        context.fatherFileName = fileName;
+        context.father = father;
+        context.structure = &structure;
+        context.level = level;
+        for (int i = 0; i < children->mCount; ++i)
+        {
+            ORVNXComponent* instance = children->mInstances != nullptr ? children->mInstances[i] : nullptr;
+            ORVNXComponent* occurrence = children->mOccurrences != nullptr ? children->mOccurrences[i] : nullptr;
+            if (instance == nullptr || occurrence == nullptr)
+            {
+                OrvQuorel::PrintSevereWarning("Cannot get child instance/occurrence >" + std::to_string(i) + "<");
+                continue;
+            }
+            ProcessChild(context, i, children->mCount, instance, occurrence);
+        }
+    }
+
+    if (top)
+        FinishTopFile(part, structure, drawings, designTables, kinematics, masterData, disallowed);
+    if (Switch("REALLYDumpManagedNXObjects"))
+        OrvNXPDMTools::DumpMagicInfo(part);
+}
+
+void OrvNXScannerPDM::FinishTopFile(ORVNXPart* part, AsmStruct& structure, int drawings, int designTables,
+                                    int kinematics, int masterData, int disallowed)
+{
+    // A single scanned file contributes no orphan files; the collector step still runs.
+    std::map<std::string, std::string> noGeometry;
+    std::map<std::string, std::string> noDrawings;
+    AsmStructUtils::CreateOrphansAsm(noGeometry, noDrawings);
+    PostProcessScan(structure, drawings, designTables, kinematics, masterData, disallowed);
+    OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForAsm();
+    if (StructureIsSmall(g_MasterAsmStruct))
+    {
+        Info(std::string("Asm in the end of ") + kCreate);
+        g_MasterAsmStruct.Dump(1);
+        if (Switch("DumpManagedNXObjects"))
+            OrvNXPDMTools::DumpMagicInfo(part);
+    }
+}
+
+void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, ORVNXComponent* instance,
+                                   ORVNXComponent* occurrence)
+{
+    AsmStruct& structure = *context.structure;
+    const std::string name = ShortName(occurrence);
+    Debug(std::string(75, '-'));
+    Debug("Processing child component " + OrvStringTools::CounterText(index + 1, count) + " " + name + " of father >" +
+          context.fatherFileName + "<");
+
+    if (occurrence->IsNXSuppressed() != 0 && context.addSuppressed)
+    {
+        Warning("Unsuppressing >" + name + "< due to -QuorelAddSuppressedLinks=Yes");
+        occurrence->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED);
+        occurrence->ReloadPrototype();
+    }
+
+    ORVNXPart* prototype = occurrence->GetPrototype();
+    if (prototype != nullptr)
+        Debug("Child part via GetPrototype() is >" + CharacteristicName(prototype) + "<");
+    const ORV_NXPART_LOAD_FAILURE_CAUSE cause = occurrence->IsBroken(0);
+    bool broken = cause != LOAD_OK;
+    const bool suppressed = occurrence->IsNXSuppressed() != 0;
+    Debug("IsBroken()     = >" + ORVNXPart::GetLoadFailureCauseAsString(cause) + "<");
+    Debug("IsSuppressed() = >" + std::string(suppressed ? "1" : "0") + "<");
+
+    if (suppressed && !context.addSuppressed)
+    {
+        Info("Component >" + name + "< of >" + context.fatherFileName + " < is suppressed",
+             "This will not be part of the scanned structure; consider to set -AddSuppressedLinks=Yes");
+        return;
+    }
+    if (occurrence->IsDraftingComponent() != 0)
+    {
+        Info("Component >" + name + "< of >" + context.fatherFileName +
+                 " < is a drafting component ('white sheet icon')",
+             "This will not be part of the scanned structure");
+        return;
+    }
+
+    std::string linkFileName;
+    std::string childPath;
+    if (prototype == nullptr)
+    {
+        linkFileName = OrvNXPDMTools::GetBrokenLinkFileName(occurrence);
+        if (!IsLeafName(linkFileName))
+        {
+            OrvQuorel::PrintSevereWarning("Component >" + name + "< of >" + context.fatherFileName +
+                                              "< points to the file name >" + linkFileName +
+                                              "<, which is no plain file name",
+                                          "This will not be part of the scanned structure");
+            return;
+        }
+        // Relative links are stored relative to the part that holds them.
+        childPath = OrvSystemTools::GetUniquePath(OrvFileTools::GetDirPath(context.fatherPath) + "/" + linkFileName, 0);
+    }
+
+    if (prototype == nullptr && !Switch("Jira6974") && OrvFileTools::FileExists(childPath) != 0 &&
+        cause == LOAD_FAILURE_CAUSE_CORRUPT_FILE)
+    {
+        Warning("Try to explicitly open the exisiting file >" + OrvFileTools::ExtractFileName(childPath) + "<",
+                "which could not be retrieved via the referencing component (refset conflict? non-geometric "
+                "component?)");
+        if (ORVNXPart* reopened = ORVNXPart::Open(childPath.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, "",
+                                                  ORV_NXPART_TYPE_UNDEFINED))
+        {
+            prototype = reopened;
+            broken = false;
+        }
+    }
+
+    if (broken && !context.scanBroken)
+    {
+        Info("Component >" + name + "< of >" + context.fatherFileName + " < is broken",
+             "This will not be part of the scanned structure; consider to set -AddBrokenLinks=All");
+        return;
+    }
+
+    bool tcBased = false;
+    std::map<std::string, std::string> keys;
+    if (prototype != nullptr)
+        childPath = OrvNXPDMTools::GetFullPath(prototype);
+    else
+    {
+        if (occurrence->IsTCBased() != 0)
+        {
+            tcBased = true;
+            GetTCKeysFromOpt(occurrence, nullptr, keys);
+        }
+        const std::string fatherFile = OrvFileTools::GetFileName(context.fatherPath);
+        const bool exists = OrvFileTools::FileExists(childPath) != 0;
+        if (!broken && !suppressed)
+        {
+            OrvQuorel::Abort(std::string("Unexpected flow (II) in ") + kCreate + ", childname >" + linkFileName +
+                                 "< == fathername >" + fatherFile + "<",
+                             1);
+            return;
+        }
+        if (exists && suppressed)
+            Warning("Cannot load suppressed component " + name + " of >" + fatherFile +
+                    "< pointing to the existing file >" + linkFileName + "<");
+        else if (exists)
+        {
+            OrvNXScanServices::AddStats(context.fatherPath, kStatsHasBrokenUuid, &linkFileName);
+            const std::string text = "Cannot load component " + CharacteristicName(occurrence) + " of >" + fatherFile +
+                                     "< pointing to the existing file >" + linkFileName +
+                                     "<, assume a file corruption or an empty refset conflict";
+            if (context.tolerance == "Abort")
+                OrvQuorel::Abort(text, 1);
+            else
+                OrvQuorel::PrintSevereWarning(text);
+        }
+        else
+        {
+            OrvNXScanServices::AddStats(context.fatherPath, kStatsHasBroken, &linkFileName);
+            const std::string text = "Cannot get prototype from child occurrence >" + linkFileName + "<, assume a" +
+                                     (broken ? " broken" : "") + (suppressed ? " suppressed" : "") + " link";
+            if (context.tolerance == "Abort")
+                OrvQuorel::Abort(text, 1);
+            else if (context.tolerance == "Warning")
+                Warning(text);
+            else
+                Info(text);
+        }
+    }
+
+    if (OrvSystemTools::GetUniquePath(childPath, 0) == OrvSystemTools::GetUniquePath(context.fatherPath, 0))
+    {
+        OrvQuorel::Abort(std::string("Unexpected flow in ") + kCreate + ", childname >" + childPath +
+                             "< == fathername >" + context.fatherPath + "< !",
+                         1);
+        return;
+    }
+    if (AcceptFile(childPath) == 0)
+        return;
+
+    const int product = occurrence->IsProduct() != 0 ? 1 : 0;
+    const int isPart = occurrence->IsPart() != 0 ? 1 : 0;
+    const int drawing = occurrence->IsDrawing() != 0 ? 1 : 0;
+    const ORV_JT_WRAPPER_TYPE jtType = occurrence->IsJTWrapper();
+    const int jtWrapper = jtType == ORV_JT_WRAPPER_TYPE_WRAPPER ? 1 : 0;
+    const int jt = jtType == ORV_JT_WRAPPER_TYPE_JT ? 1 : 0;
+    const int geometry = isPart != 0 || jtWrapper != 0 || jt != 0 ? 1 : 0;
+    if (!broken && geometry + product + drawing != 1)
+    {
+        OrvQuorel::AbortWithCode(298,
+                                 std::string("Internal error in ") + kCreate + ", >" + childPath +
+                                     "< does not uniquely qualify as product, part or drawing(isprod = >" +
+                                     std::to_string(product) + "< ispart = >" + std::to_string(isPart) + "< isJT = >" +
+                                     std::to_string(jt) + "< isJTWrp = >" + std::to_string(jtWrapper) + "< isdraw = >" +
+                                     std::to_string(drawing) + "<) + isbroken = >0<)",
+                                 1);
+        return;
+    }
+
+    AsmNode* child = nullptr;
+    if (tcBased)
+    {
+        child = structure.FindNodeByPathAndAttributes(childPath, keys, 0);
+        if (child != nullptr && !keys.empty())
+        {
+            Info("Found an existing TC-based node >" + childPath + "< matching the following attribute(s):");
+            OrvSTLTools::DumpMap(keys, "[COMP-ATTRS]", true);
+        }
+        else if (child != nullptr)
+            Debug("Found an existing TC-based node >" + childPath + "< (no attribute matching)");
+    }
+    else
+        child = FindNode(structure, childPath);
+    if (child == nullptr)
+    {
+        if (product != 0)
+            child = new AsmNodeNXProd(childPath);
+        else if (jt != 0)
+            child = new AsmLeafNXJT(childPath);
+        else if (isPart != 0 || jtWrapper != 0 || broken)
+            child = new AsmLeafNXPart(childPath);
+        else if (drawing != 0)
+            child = new AsmLeafNXDrw(childPath);
+        else
+        {
+            OrvQuorel::Abort(std::string("Internal error (V) in ") + kCreate, 1);
+            return;
+        }
+        child->AdjustFileNames(0);
+        child->SynchFrom(prototype, occurrence);
+        AppendNode(structure, child);
+    }
+
+    auto* link = new AsmLink(context.father, child, 1);
+    link->SetFromTransform(instance->GetTransform());
+    const std::string instanceName = OrvNXPDMTools::GetCompInstanceName(occurrence);
+    if (!Switch("DontAddPersistentIDs"))
+    {
+        const int hashKey = Switch("DontAddHash") ? 0 : HashKey(context.father, child);
+        const int componentId = Switch("useInstPID") ? instance->GetPersistentID() : occurrence->GetPersistentID();
+        link->SetInstPID(hashKey + componentId);
+    }
+    if (broken)
+        AddUserPropsToNode(occurrence, child, 0);
+    if (instanceName.find("UNSET_ATTRIBUTE") == std::string::npos)
+    {
+        link->SetInstanceName(instanceName);
+        OrvQuorel::SetRelCountFromInstanceName(link);
+        if (link->GetRelCount() < 1 && OrvQuorel::GetCustMode() == 1)
+            Info("Cannot determine j0RelCount attribute from TZR_INSTANCENAME >" + instanceName + "<, prodid = >" +
+                 child->GetProductIdentifier() + "<");
+    }
+
+    CreateAsmStruct(childPath, broken ? 1 : 0, suppressed ? 1 : 0, structure, child, 0, 0, 0, 0, 0, context.level + 1);
+}
+
+void OrvNXScannerPDM::CreateAsmStructFromDirectory(const std::string& path, AsmStruct& /*structure*/, int /*drawings*/,
+                                                   int /*designTables*/, int /*kinematics*/, int /*masterData*/,
+                                                   int /*disallowed*/)
+{
+    // The root discovery of a whole directory is not part of this build.
+    OrvQuorel::Abort("Cannot scan the directory >" + path + "<: directory input is not supported, give an NX part file",
+                     1);
+}
+
+int OrvNXScannerPDM::AcceptFile(const std::string& path)
+{
+    const std::string fileName = OrvFileTools::GetFileName(path);
+    const std::string directory = OrvFileTools::GetDirPath(path);
+    const bool exists = OrvFileTools::FileExists(path) != 0;
+    int result = 0;
+    if (OrvSystemTools::GetUniquePath(directory, 0) == OrvSystemTools::GetUniquePath(mRootDir, 0))
+        result = 1;
+    else if (exists)
+    {
+        if (OrvFolderTools::IsSubPath(mRootDir, directory) != 0)
+        {
+            Info("The (existing) node >" + fileName + "< is located in a subpath >" + directory +
+                     "< relative to the root node",
+                 "This file will still be part of the scanned structure (with the subpath)");
+            result = 1;
+        }
+        else
+            Warning("The (existing) node >" + fileName + "< has a different (non-sub) path >" + directory +
+                        "< than the root node",
+                    "This file will not be part of the scanned structure");
+    }
+    else if (fileName.empty())
+        Warning("Encountered empty file name >" + fileName + "<");
+    else
+    {
+        Info("The non-existing file >" + fileName + "< will be part of the scanned structure");
+        result = 1;
+    }
+    if (Tracing())
+        OrvQuorel::DebugOutput(kAccept, "ret(" + path + ") = " + std::to_string(result));
+    return result;
+}
+
+void OrvNXScannerPDM::PostProcessScan(AsmStruct& structure, int drawings, int designTables, int kinematics,
+                                      int masterData, int disallowed)
+{
+    const OrvNXScanServices& services = OrvNXScanServices::Get();
+    const std::string drawAssoc = EnumOption("QuorelDrawAssocAnalysis", "Yes");
+    if (drawings != 0 && drawAssoc != "No")
+    {
+        if (drawAssoc == "Only")
+            Warning("DrawAssocAnalysis=Only is not supported for NX (only for V5), continue like with "
+                    "DrawAssocAnalysis=Yes");
+        structure.ScanForDrawingNodes(0);
+        if (services.addDrawings)
+            services.addDrawings(structure);
+    }
+    if (designTables != 0 && services.addDesignTables)
+        services.addDesignTables(structure);
+    if (kinematics != 0 && services.processKinematics)
+        services.processKinematics(OrvQuorel::GetWorkingDir(0), structure);
+    if (masterData != 0 && OrvMDManager::GetQlnMode() == 2 && OrvMDManager::GetQlnSubMode() != 1)
+    {
+        if (services.readMasterData)
+            services.readMasterData(structure);
+        if (Switch("DumpLoadedParts"))
+            ORVNXSession::DumpLoadedParts(0);
+        if (services.synchInventoryData)
+            services.synchInventoryData(structure);
+        if (Switch("DumpLoadedParts"))
+            ORVNXSession::DumpLoadedParts(0);
+    }
+    if (disallowed != 0 && services.checkDisallowedParts)
+        services.checkDisallowedParts();
+}
+
+void OrvNXScannerPDM::GetAllChildren(const std::string& path, int directOnly, int includeProducts,
+                                     std::vector<std::string>& list)
+{
+    ORVNXPart* part = OrvFileTools::FileExists(path) != 0
+                          ? ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
+                                            OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
+                                            ORV_NXPART_TYPE_UNDEFINED)
+                          : nullptr;
+    if (part == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("OrvNXScannerPDM::GetAllChildren - Cannot open >" + path + "<");
+        return;
+    }
+    const size_t start = list.size();
+    GetAllChildren(part, directOnly, includeProducts, list);
+    // Consecutive repeats only; the same file under two fathers stays twice.
+    list.erase(std::unique(list.begin() + static_cast<std::ptrdiff_t>(start), list.end()), list.end());
+}
+
+void OrvNXScannerPDM::GetAllChildren(ORVNXPart* part, int directOnly, int includeProducts,
+                                     std::vector<std::string>& list)
+{
+    std::set<std::string> open;
+    std::set<std::string> done;
+    if (part != nullptr)
+        open.insert(OrvNXPDMTools::GetFullPath(part));
+    GetAllChildren(part, directOnly, includeProducts, list, open, done);
+}
+
+void OrvNXScannerPDM::GetAllChildren(ORVNXPart* part, int directOnly, int includeProducts,
+                                     std::vector<std::string>& list, std::set<std::string>& open,
+                                     std::set<std::string>& done)
+{
+    if (part == nullptr)
+        return;
+    ORVNXObjectList* children = part->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXPART);
+    if (children == nullptr)
+        return;
+    for (std::uint64_t i = 0; i < children->Size(); ++i)
+    {
+        auto* child = dynamic_cast<ORVNXPart*>(children->Get(i));
+        if (child == nullptr)
+            continue;
+        const std::string path = OrvNXPDMTools::GetFullPath(child);
+        if (includeProducts != 0 || child->IsProduct() == 0)
+            list.push_back(path);
+        if (directOnly != 0)
+            continue;
+        if (open.count(path) != 0)
+        {
+            OrvQuorel::PrintSevereWarning("OrvNXScannerPDM::GetAllChildren - Cyclic reference to >" + path +
+                                              "< below >" + OrvNXPDMTools::GetFullPath(part) + "<",
+                                          "The part files below it are not listed again");
+            continue;
+        }
+        // A shared sub-assembly is expanded once; its files are listed then.
+        if (!done.insert(path).second)
+            continue;
+        open.insert(path);
+        GetAllChildren(child, directOnly, includeProducts, list, open, done);
+        open.erase(path);
+    }
+    ORVNXObjectList::Tidy(children);
+}
+
+// ---- user properties, additional properties and Teamcenter keys
+
+void OrvNXScannerPDM::AddUserPropsToNode(ORVNXObject* object, AsmNode* node, int isPart)
+{
+    if (object == nullptr || node == nullptr)
+        return;
+    std::string optionName;
+    if (node->HasClassId(ASMNODE_LEAF_NXPART) != 0)
+        optionName = "QuorelMetaDataAddtlPropsPart";
+    else if (node->HasClassId(ASMNODE_NXPROD) != 0)
+        optionName = "QuorelMetaDataAddtlPropsProduct";
+    else if (node->HasClassId(ASMNODE_LEAF_NXDRW) != 0)
+        optionName = "QuorelMetaDataAddtlPropsDraw";
+    if (isPart == 0)
+        optionName = "QuorelMetaDataAddtlPropsBrokenComp";
+    // Only "*" reads anything; a list of names is not a selection.
+    if (optionName.empty() || StringOption(optionName) != "*")
+        return;
+    for (const auto& [name, attribute] : ScanUserProps(object))
+        node->AddMetaAttribute(attribute);
+    if (isPart != 0)
+        ScanAdditionalProps(dynamic_cast<ORVNXPart*>(object), node);
+}
+
+OrvNXScannerPDM::UserProps OrvNXScannerPDM::ScanUserProps(ORVNXObject* object)
+{
+    const char* const context = "OrvNXScannerPDM::ScanUserProps";
+    UserProps props;
+    if (object == nullptr)
+        return props;
+    char classId[129] = "";
+    object->GetClassIdAsStringC(classId);
+    OrvQuorel::DebugOutput(context,
+                           std::string("Entering for ") + classId + " >" + object->VeryShortCharacteristicName() + "<");
+    if (!ScannedObjects().insert(object).second)
+    {
+        if (Tracing())
+            OrvQuorel::DebugOutput(context, "hProd was already visited");
+        return props;
+    }
+    const std::map<std::string, int> names = object->GetAttributeNames();
+    const int total = static_cast<int>(names.size());
+    int counter = 0;
+    for (const auto& [name, unused] : names)
+    {
+        if (name.empty())
+            continue;
+        const std::string value = object->GetAttributeAsString(name);
+        const std::string typeName = TypeName(object->GetAttributeTypeC(name.c_str()));
+        if (typeName.empty())
+        {
+            Warning("Property >" + name + "< with value >" + value + "< has no valid type, skipping");
+            continue;
+        }
+        if (name == "PARTNUMBER" || name == "NOMENCLATURE" || name == "REVISION")
+            continue;
+        char category[ORVNXObject::kTypeNameBuffer + 1] = "";
+        object->GetAttributeCategoryC(name.c_str(), category);
+        ++counter;
+        OrvQuorel::DebugOutput(context, OrvStringTools::CounterText(counter, total) + " Adding   " +
+                                            OrvStringTools::FillUp(">" + name + "<", 30, false, ' ') + " with value " +
+                                            OrvStringTools::FillUp(">" + value + "<", 30, false, ' ') + " type = >" +
+                                            typeName + "<, category = >" + category + "<");
+        const int type = TypeOfName(typeName);
+        if (!FitsType(value, type))
+        {
+            Warning("Value >" + value + "< of >" + name + "< is no " + typeName + "<, attribute will not by synched");
+            continue;
+        }
+        auto attribute = std::make_shared<OrvMetaAttribute>(name, value, 2, type, ORV_META_TYPE_PRODUCT_USER_PROPERTY);
+        attribute->SetCategory(category);
+        props[name] = attribute;
+    }
+    OrvQuorel::DebugOutput(context, "Exiting");
+    return props;
+}
+
+void OrvNXScannerPDM::ScanAdditionalProps(ORVNXPart* part, AsmNode* node)
+{
+    const char* const context = "OrvNXScannerPDM::ScanAdditionalProps";
+    if (part == nullptr || node == nullptr)
+        return;
+    const std::string fileName = OrvNXPDMTools::GetFileName(part);
+    OrvQuorel::DebugOutput(context, "Entering for NXPART >" + fileName + "<");
+    const std::string mode = EnumOption("QuorelScanLastSaveVersion", "No");
+    if (mode != "No")
+    {
+        char buffer[257] = "";
+        part->DumpVersionInfo(0, buffer, sizeof(buffer));
+        const std::string full = buffer;
+        OrvQuorel::DebugOutput(context, "LastSaveVersion>" + fileName + "<  = >" + full + "<");
+        std::string version = full;
+        if (mode == "Short")
+        {
+            const std::list<std::string> pieces = OrvStringTools::Tokenize(full, ".", 1);
+            if (pieces.empty())
+                Warning("Version format of (" + full + ") is not as expected, go with the full version string");
+            else if (pieces.front()[0] == 'N')
+                version = pieces.front();
+            else if (pieces.front()[0] == 'U')
+                version = "NX 10";
+        }
+        if (!version.empty())
+        {
+            OrvQuorel::DebugOutput(context, "AsmNode::LastSaveVersion := >" + version + "<");
+            node->SetGenAttr("LastSaveVersion", version);
+        }
+    }
+    OrvQuorel::DebugOutput(context, "Exiting");
+}
+
+void OrvNXScannerPDM::GetTCKeysFromOpt(ORVNXComponent* component, AsmNode* node,
+                                       std::map<std::string, std::string>& keys)
+{
+    for (const std::string& name : OrvStringTools::Tokenize(StringOption("QuorelTCKeys"), ";", 1))
+    {
+        std::string value;
+        if (component != nullptr)
+        {
+            value = component->HasAttribute(name.c_str()) != 0 ? component->GetAttributeAsString(name) : "";
+            if (value.empty())
+                Warning("Cannot use unset/empty attribute >" + name + "< as a key for node identification",
+                        "(unset/empty within NX occurrence " + ShortName(component) + " of " +
+                            ShortName(component->GetDirectOwnerPart()) + ")");
+        }
+        else if (node != nullptr)
+        {
+            if (std::shared_ptr<OrvMetaAttribute> attribute = node->GetMetaAttribute(name))
+                value = attribute->GetStringValue();
+            else
+                Warning("Cannot use unset/empty attribute >" + name + "< as a key for node identification",
+                        "(unset/empty within PLMXML node for " + node->GetExternalName() + ")");
+        }
+        else
+        {
+            OrvQuorel::Abort(OrvStringTools::InternalError("OrvNXScannerPDM::GetTCKeysFromOpt", __LINE__,
+                                                           "OrvNXScannerPDM", "Missing input"),
+                             1);
+            return;
+        }
+        if (!value.empty())
+            keys[name] = value;
+    }
+}
+
+void OrvNXScannerPDM::InstallStructureServices()
+{
+    AsmStructServices& services = AsmStructServices::Get();
+    services.getPartNumber = [](ORVNXPart* part, int useAlternate, std::string& choice, bool iso8859)
+    {
+        return iso8859 ? OrvNXPartAttributes::GetPartNumberISO8859(part, useAlternate, choice)
+                       : OrvNXPartAttributes::GetPartNumber(part, useAlternate, choice);
+    };
+    services.getNomenclature = [](ORVNXPart* part, int useAlternate, bool iso8859)
+    {
+        return iso8859 ? OrvNXPartAttributes::GetNomenclatureISO8859(part, useAlternate)
+                       : OrvNXPartAttributes::GetNomenclature(part, useAlternate);
+    };
+    services.getRevision = [](ORVNXPart* part, int useAlternate, bool iso8859)
+    {
+        return iso8859 ? OrvNXPartAttributes::GetRevisionISO8859(part, useAlternate)
+                       : OrvNXPartAttributes::GetRevision(part, useAlternate);
+    };
+    services.getNomenclatureEn = [](ORVNXPart* part, bool iso8859)
+    {
+        return iso8859 ? OrvNXPartAttributes::GetNomenclatureEnISO8859(part)
+                       : OrvNXPartAttributes::GetNomenclatureEn(part);
+    };
+    services.addUserPropsToNode = [](ORVNXPart* part, AsmNode* node, int isPart)
+    { AddUserPropsToNode(part, node, isPart); };
+    services.canBeOpened = [](const std::string& path, int mustExist)
+    { return OrvNXPartFileCheck::CanBeOpened(path, mustExist) != 0; };
+    services.getClassificationMode = []
+    { return static_cast<int>(OrvNXSingleton::GetInstance()->GetClassificationAndValidation()); };
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class AsmNode;
+class AsmStruct;
+class OrvMetaAttribute;
+class ORVNXComponent;
+class ORVNXObject;
+class ORVNXPart;
+
+// Reads NX part files into a product structure: one node per part file, one
+// link per used child component. Each file is expanded once (visited set);
+// a file used again is only linked again.
+class OrvNXScannerPDM
+{
+public:
+    using UserProps = std::map<std::string, std::shared_ptr<OrvMetaAttribute>>;
+
+    OrvNXScannerPDM() = default;
+    OrvNXScannerPDM(const OrvNXScannerPDM&) = delete;
+    OrvNXScannerPDM& operator=(const OrvNXScannerPDM&) = delete;
+
+    // Scans the file (or directory) into the structure. Without father the
+    // path is a top file whose node this call creates; with one, the caller
+    // made the node. broken/suppressed: the path comes from such a link and
+    // is only marked visited. The five flags choose the post-scan steps of a
+    // top file; level is only reported.
+    void CreateAsmStruct(const std::string& path, int broken, int suppressed, AsmStruct& structure, AsmNode* father,
+                         int drawings, int designTables, int kinematics, int masterData, int disallowed, int level);
+    // Directory input: the roots of the directory, scanned one by one.
+    void CreateAsmStructFromDirectory(const std::string& path, AsmStruct& structure, int drawings, int designTables,
+                                      int kinematics, int masterData, int disallowed);
+    // 1 when the file belongs to the scanned tree: in the root directory or
+    // below it, or a file that does not exist.
+    int AcceptFile(const std::string& path);
+
+    // The steps that run once after all parts of an input are in the structure.
+    static void PostProcessScan(AsmStruct& structure, int drawings, int designTables, int kinematics, int masterData,
+                                int disallowed);
+
+    // The part files below a part, depth first; each file is expanded once
+    // per call, so a shared sub-assembly is not listed again below itself
+    // and a cyclic reference ends with an error line.
+    void GetAllChildren(const std::string& path, int directOnly, int includeProducts, std::vector<std::string>& list);
+    void GetAllChildren(ORVNXPart* part, int directOnly, int includeProducts, std::vector<std::string>& list);
+
+    // User properties of a part, or of the component of a broken link
+    // (isPart 0), become meta attributes of the node when the property
+    // option of the node's kind is "*".
+    static void AddUserPropsToNode(ORVNXObject* object, AsmNode* node, int isPart);
+    // The user properties of an object, once per object and process.
+    static UserProps ScanUserProps(ORVNXObject* object);
+    // The NX version that saved the part last, as "LastSaveVersion".
+    static void ScanAdditionalProps(ORVNXPart* part, AsmNode* node);
+    // Values of the key attributes of QuorelTCKeys, from the component or
+    // else the node.
+    static void GetTCKeysFromOpt(ORVNXComponent* component, AsmNode* node, std::map<std::string, std::string>& keys);
+
+    // Forgets the objects whose user properties were read (tests).
+    static void ResetForTests();
+    // Fills the structure services the node classes reach the NX scan through
+    // (part attributes, user properties, openability, classification mode).
+    static void InstallStructureServices();
+
+private:
+    struct ChildContext;
+    void ProcessChild(ChildContext& context, int index, int count, ORVNXComponent* instance,
+                      ORVNXComponent* occurrence);
+    void FinishTopFile(ORVNXPart* part, AsmStruct& structure, int drawings, int designTables, int kinematics,
+                       int masterData, int disallowed);
+    void GetAllChildren(ORVNXPart* part, int directOnly, int includeProducts, std::vector<std::string>& list,
+                        std::set<std::string>& open, std::set<std::string>& done);
+    // The structure's non-component node of that normalised path, served by
+    // an index that follows the nodes this scanner appends.
+    AsmNode* FindNode(AsmStruct& structure, const std::string& path);
+    void AppendNode(AsmStruct& structure, AsmNode* node);
+
+    std::set<std::string> mVisited;
+    std::string mRootDir;
+    AsmStruct* mpIndexed = nullptr;
+    int mIndexedCount = -1;
+    std::unordered_map<std::string, AsmNode*> mNodeIndex;
+};

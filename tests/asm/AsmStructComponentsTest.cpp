@@ -1,0 +1,743 @@
+// Component scan, component names, the send-to swap, mixed V4 children,
+// post-processing, the cycle check and the rename checks.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "AsmTestSupport.h"
+#include "asm/AsmLeafNXJT.h"
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLeafV4.h"
+#include "asm/AsmLeafV5.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmNodeProdV5.h"
+#include "base/system/OrvFileTools.h"
+#include "tests/common/TempDir.h"
+
+namespace
+{
+
+class AsmStructComponentsTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        OrvQuorel::SetCustMode(1);
+        OrvQuorel::SetDirections(true, false);
+        OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
+        AsmStructServices& services = AsmStructServices::Get();
+        services.addDeleteCandidate = [this](const std::string& path, const std::string&) { mDeleted.push_back(path); };
+        services.addStats = [this](const std::string& path, int type)
+        { mStats.push_back(std::to_string(type) + ":" + OrvFileTools::GetFileName(path)); };
+        services.setSendToRequired = [this](int value) { mSendToRequired = value; };
+    }
+    void TearDown() override
+    {
+        OrvQuorel::SetDirections(false, false);
+        OrvQuorel::SetCustMode(0);
+        AsmStructServices::Reset();
+        AsmTest::TearDown();
+    }
+
+    template <typename Node = AsmNodeProdV5> AsmNode* Add(const std::string& name, int bytes = -1)
+    {
+        if (bytes >= 0)
+            mDir.Write(name, std::string(static_cast<size_t>(bytes), 'x'));
+        AsmNode* node = nullptr;
+        if constexpr (std::is_constructible_v<Node, std::string>)
+        {
+            node = new Node(mDir / name);
+        }
+        else
+        {
+            node = new Node(mDir / name, "");
+            for (int subTree : {0})
+            {
+                node->SetExternalName(name, subTree);
+                node->SetExternalNameNew(name, subTree);
+                node->SetExternalPath(OrvFileTools::GetDirPath(mDir / name), subTree);
+                node->SetExternalPathNew(OrvFileTools::GetDirPath(mDir / name), subTree);
+            }
+        }
+        node->SetMetaDataEncoding(1);
+        node->SetProductIdentifier(name.substr(0, name.rfind('.')));
+        g_MasterAsmStruct.AppendNode(node);
+        return node;
+    }
+    static AsmLink* Link(AsmNode* father, AsmNode* child) { return new AsmLink(father, child, 1); }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    size_t Count(const std::string& text) const
+    {
+        size_t count = 0;
+        const std::string log = FileLog();
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    TempDir mDir;
+    std::vector<std::string> mDeleted;
+    std::vector<std::string> mStats;
+    int mSendToRequired = 0;
+};
+
+TEST_F(AsmStructComponentsTest, ComponentScanDecidesAndPropagatesNames)
+{
+    AsmNode* root = Add("R.CATProduct", 10);
+    AsmNode* missing = Add("A.CATProduct");
+    AsmNode* present = Add("B.CATProduct", 10);
+    AsmNode* deeper = Add("D.CATProduct");
+    AsmNode* part = Add<AsmLeafV5>("x.CATPart", 10);
+    part->SetIsComponent(1); // documents are never components
+    Link(root, missing);
+    Link(root, present);
+    Link(missing, deeper);
+    Link(deeper, part);
+
+    g_MasterAsmStruct.ScanForQuorelComponents();
+
+    EXPECT_EQ(present->IsComponent(), 0);
+    EXPECT_EQ(part->IsComponent(), 0);
+    EXPECT_EQ(root->IsComponent(), 0);
+    // Depth 1 below the product, 2 below the component; both in R's file.
+    EXPECT_EQ(missing->IsComponent(), 1);
+    EXPECT_EQ(deeper->IsComponent(), 2);
+    for (AsmNode* component : {missing, deeper})
+    {
+        EXPECT_EQ(component->GetExternalName(), "R.CATProduct");
+        EXPECT_EQ(component->GetExternalPath(), root->GetExternalPath());
+        EXPECT_EQ(component->GetFilename(), root->GetFilename());
+    }
+    EXPECT_TRUE(Logged("@@ WARNING : Did not find >" + mDir.Path() +
+                       "/A.CATProduct<\n@@           Create a component for SNR >A<"))
+        << Log();
+    EXPECT_TRUE(Logged("Did not find >" + mDir.Path() + "/D.CATProduct<"));
+    // Statistics after the decisions: the components now name R's existing file.
+    EXPECT_EQ(mStats, (std::vector<std::string>{"0:R.CATProduct", "0:R.CATProduct", "0:B.CATProduct", "0:R.CATProduct",
+                                                "0:x.CATPart"}));
+}
+
+TEST_F(AsmStructComponentsTest, ComponentScanInSubProcessesAndForAComponentRoot)
+{
+    SetOption("QuorelSubProcLevel", "1");
+    AsmNode* root = Add("R.CATProduct");
+    Link(root, Add("A.CATProduct"));
+    g_MasterAsmStruct.ScanForQuorelComponents();
+    EXPECT_TRUE(Logged("@@ INFO    : Did not find >")) << Log();
+    EXPECT_FALSE(Logged("@@ WARNING : Did not find >"));
+    // The root was made a component and back a product, marked for a new file.
+    EXPECT_EQ(root->IsComponent(), 0);
+    std::string reason;
+    EXPECT_NE(root->GetMarker("ORV_NON_EXISTING_ROOT_PRODUCT_IN_MS", reason), 0);
+    EXPECT_EQ(reason, "Make the component a non-component -> create CATProduct");
+    EXPECT_TRUE(Logged("Top assembly node is a component node in the master structure!")) << Log();
+
+    // Other customer modes leave missing products alone; the reverse direction skips the scan.
+    g_MasterAsmStruct.Reset();
+    OrvQuorel::SetCustMode(7);
+    AsmNode* other = Add("A.CATProduct");
+    Link(Add("R.CATProduct", 1), other);
+    g_MasterAsmStruct.ScanForQuorelComponents();
+    EXPECT_EQ(other->IsComponent(), 0);
+}
+
+TEST_F(AsmStructComponentsTest, NamePropagationOverSharedAndLoopedComponents)
+{
+    AsmNode* r1 = Add("R1.prt");
+    AsmNode* r2 = Add("R2.prt");
+    AsmNode* shared = Add("S.prt");
+    AsmNode* rep = Add("rep.prt");
+    shared->SetIsComponent(1);
+    rep->SetIsComponent(1);
+    rep->SetIsAdditionalRep(1);
+    Link(r1, shared);
+    Link(r2, shared);
+    Link(shared, rep);
+    Link(rep, shared); // a loop of components ends the walk
+
+    g_MasterAsmStruct.PropagateComponentNames();
+    EXPECT_EQ(shared->GetExternalName(), "R2.prt"); // the father handled last
+    EXPECT_EQ(shared->IsComponent(), 1);
+    EXPECT_EQ(rep->IsComponent(), 0); // an additional representation is never a component
+}
+
+TEST_F(AsmStructComponentsTest, SendtoSwapAndArtificialNames)
+{
+    AsmNode* node = Add("a.prt");
+    node->SetExternalNameNew("b.prt", 0);
+    g_MasterAsmStruct.ChangeSendtoName();
+    EXPECT_EQ(node->GetExternalName(), "b.prt");
+    EXPECT_EQ(node->GetExternalNameNew(), "a.prt");
+    g_MasterAsmStruct.ChangeSendtoName();
+    EXPECT_EQ(node->GetExternalName(), "a.prt");
+    EXPECT_EQ(node->GetExternalNameNew(), "b.prt");
+
+    SetTestSwitch("ChangeSendtoName");
+    g_MasterAsmStruct.ChangeSendtoName();
+    EXPECT_EQ(node->GetExternalNameNew(), "orv_artificial_new__a.prt");
+    SetTestSwitch("ChangeSendtoNameWithPID");
+    g_MasterAsmStruct.ChangeSendtoName();
+    EXPECT_EQ(node->GetExternalNameNew(), "orv_artificial_new_" + std::to_string(OrvSystemTools::GetPID()) + "_b.prt");
+}
+
+TEST_F(AsmStructComponentsTest, MixedV4ChildrenAndBlankOnlyPartNumbers)
+{
+    AsmNode* mixed = Add("P.CATProduct");
+    AsmNode* other = Add("Q.CATProduct");
+    AsmNode* v5 = Add<AsmLeafV5>("a.CATPart");
+    AsmNode* v4 = Add<AsmLeafV4>("b.model");
+    AsmNode* upper = Add<AsmLeafV4>("c.MODEL");
+    Link(mixed, v5);
+    Link(mixed, v4);
+    Link(mixed, upper);
+    Link(other, upper);
+    AsmStructUtils::DeleteInhomV4Children(&g_MasterAsmStruct);
+    ASSERT_EQ(mixed->GetNumChildren(), 1u);
+    EXPECT_EQ(mixed->GetChildLink(0)->GetChild(), v5);
+    EXPECT_EQ(upper->GetNumFathers(), 1u); // kept below the other product
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
+    EXPECT_TRUE(Logged("The V4 child  b.model of P will be removed")) << Log();
+
+    g_MasterAsmStruct.Reset();
+    for (const char* id : {"A 100", "A100", "A1 00", "A100"})
+        Add("n.prt")->SetProductIdentifier(id);
+    g_MasterAsmStruct.CheckBlankOnlyPartNumbers();
+    EXPECT_EQ(Count("which only differ by blanks"), 3u) << Log();
+    EXPECT_TRUE(Logged("Found two part numbers >A 100< and >A100<"));
+    EXPECT_TRUE(Logged("Found two part numbers >A100< and >A1 00<"));
+    EXPECT_TRUE(Logged("Found two part numbers >A1 00< and >A100<"));
+}
+
+TEST_F(AsmStructComponentsTest, CycleCheck)
+{
+    AsmNode* a = Add("a.prt");
+    AsmNode* b = Add("b.prt");
+    AsmNode* c = Add("c.prt");
+    AsmNode* d = Add("d.prt");
+    Link(a, b);
+    Link(a, c);
+    Link(b, d);
+    Link(c, d); // a diamond is no cycle
+    EXPECT_FALSE(g_MasterAsmStruct.CheckForCycles(nullptr));
+    EXPECT_FALSE(Logged("cyclic"));
+
+    // A loop that no root reaches: every node is a start.
+    AsmNode* x = Add("x.prt");
+    AsmNode* y = Add("y.prt");
+    Link(x, y);
+    Link(y, x);
+    EXPECT_FALSE(g_MasterAsmStruct.CheckForCycles(a));
+    EXPECT_TRUE(g_MasterAsmStruct.CheckForCycles(nullptr));
+    EXPECT_TRUE(g_MasterAsmStruct.IsCycleFound());
+    EXPECT_TRUE(FileLog().find("fatal error: cyclic assembly") != std::string::npos) << FileLog();
+
+    // Post-processing, which every import runs, stops on the cycle with its code.
+    ClearLogs();
+    EXPECT_ABORT(g_MasterAsmStruct.PostProcess(), "Cyclic assembly structure");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 300);
+    EXPECT_TRUE(FileLog().find("fatal error: cyclic assembly") != std::string::npos);
+}
+
+TEST_F(AsmStructComponentsTest, RenameConflictsAbortAndMovesNeverOverwrite)
+{
+    AsmNode* a = Add<AsmLeafNXPart>("a.prt", 1);
+    AsmNode* b = Add<AsmLeafNXPart>("b.prt", 2);
+    a->SetExternalNameNew("b.prt", 0);
+    EXPECT_ABORT(g_MasterAsmStruct.CheckForRenameConflicts(),
+                 "src/tgt naming conflict: SaveAs[ a.prt => b.prt ] would overwrite the original >b.prt<");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 300);
+
+    // Components exchanging names are no conflict; an NX part's old file goes at the end.
+    g_MasterAsmStruct.Reset();
+    AsmStructUtils::Reset();
+    AsmNode* c1 = Add("c1.prt");
+    AsmNode* c2 = Add("c2.prt");
+    c1->SetIsComponent(1);
+    c2->SetIsComponent(1);
+    c1->SetExternalNameNew("c2.prt", 0);
+    c2->SetExternalNameNew("c1.prt", 0);
+    AsmNode* part = Add<AsmLeafNXPart>("p.prt", 3);
+    part->SetExternalNameNew("p_new.prt", 0);
+    AsmNode* model = Add<AsmLeafV4>("m.model", 4);
+    model->SetExternalNameNew("m_new.model", 0);
+    g_MasterAsmStruct.PrepareForSaveAs();
+    EXPECT_EQ(mDeleted, std::vector<std::string>{mDir / "p.prt"});
+    EXPECT_EQ(model->GetExternalName(), "m_new.model");
+    EXPECT_TRUE(TempDir::Exists(mDir / "m_new.model"));
+    EXPECT_FALSE(TempDir::Exists(mDir / "m.model"));
+
+    // A model whose new name is an unrelated existing file is not moved over it.
+    g_MasterAsmStruct.Reset();
+    AsmStructUtils::Reset();
+    AsmNode* second = Add<AsmLeafV4>("s.model", 5);
+    mDir.Write("taken.model", "keep me");
+    second->SetExternalNameNew("taken.model", 0);
+    EXPECT_ABORT(g_MasterAsmStruct.PrepareForSaveAs(), "would overwrite the existing file");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "taken.model"), "keep me");
+    EXPECT_TRUE(TempDir::Exists(mDir / "s.model"));
+    (void)b;
+}
+
+TEST_F(AsmStructComponentsTest, LetterCaseAndIdenticalPartNumbers)
+{
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    mDir.Write("ABC.prt", "");
+    AsmNode* lower = Add<AsmLeafNXPart>("abc.prt");
+    AsmNode* exact = Add<AsmLeafNXPart>("ABC.prt");
+    g_MasterAsmStruct.AdjustLowerCaseConflicts();
+    EXPECT_EQ(lower->GetExternalName(), "ABC.prt");
+    EXPECT_EQ(Count("Filename casing conflict: >ABC.prt< is present on the file system, but the master structure "
+                    "refers to >abc.prt<"),
+              1u)
+        << Log();
+
+    g_MasterAsmStruct.Reset();
+    std::vector<AsmNode*> products;
+    for (const char* name : {"p1.prt", "p2.prt", "q.prt", "p3.prt"})
+    {
+        products.push_back(Add<AsmNodeNXProd>(name));
+        products.back()->SetProductIdentifier(std::string(name) == "q.prt" ? "Q" : "P");
+    }
+    g_MasterAsmStruct.CheckForIdenticalPartNumbers();
+    EXPECT_EQ(Count("Detected two nodes with identical part number >P<"), 3u);
+    EXPECT_TRUE(Logged(">P<. Files: >p2.prt< and >p3.prt<"));
+    (void)exact;
+    OrvQuorel::SetWorkingDir(std::string());
+}
+
+TEST_F(AsmStructComponentsTest, PostProcessingMeasuresMapsAndPrunes)
+{
+    AsmNode* root = Add<AsmNodeNXProd>("root.prt", 0);
+    AsmNode* sub = Add<AsmNodeNXProd>("sub.prt", 0);
+    AsmNode* part = Add<AsmLeafNXPart>("part.prt", 0);
+    AsmNode* other = Add<AsmLeafNXPart>("other.prt", 0);
+    std::filesystem::resize_file(mDir / "root.prt", 312000000);
+    std::filesystem::resize_file(mDir / "part.prt", 456789);
+    Link(root, sub);
+    Link(sub, part);
+    Link(root, other);
+    sub->SetExternalNameNew("sub_new.prt", 0);
+    SetOption("QuorelPruneSubTree", "sub.prt");
+    SetTestSwitch("Keep");
+
+    g_MasterAsmStruct.PostProcess();
+
+    EXPECT_TRUE(Logged("@@ INFO    : To-be-processed      assembly has  an overall size of >312.456.789< Bytes"))
+        << Log();
+    EXPECT_TRUE(Logged("NX geom parts of the assembly have an overall size of >456.789< Bytes"));
+    // More than a quarter of the repair size: link status monitoring goes off.
+    EXPECT_TRUE(Logged("@@ WARNING.: To-be-processed      assembly has  a critical overall size of >312.456.789< "
+                       "Bytes\n@@           switch off monitoring of multi-model-links"));
+    EXPECT_EQ(mOptions.GetOption("QuorelGenericTestSwitch")->GetValue(), "Keep_OmitCheckForLinkStatus");
+    EXPECT_NE(OrvSystemTools::TestSwitchIsSetTo("OmitCheckForLinkStatus"), 0);
+    EXPECT_EQ(mSendToRequired, 1);
+    EXPECT_EQ(AsmStructUtils::GetNewSendtoName("sub.prt"), "sub_new.prt");
+    EXPECT_EQ(AsmStructUtils::GetNewSendtoName("part.prt"), "part.prt");
+    // Pruned to the sub-tree at sub.prt.
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(0), sub);
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(1), part);
+    (void)other;
+}
+
+TEST_F(AsmStructComponentsTest, PostProcessingThresholdsAndPostfixes)
+{
+    SetOption("QuorelCritAssSizeRepair", "1000");
+    SetOption("QuorelCritAssSizeMDUpdate", "none");
+    Add<AsmLeafNXPart>("big.prt", 2500);
+    g_MasterAsmStruct.PostProcess();
+    EXPECT_TRUE(Logged("@@ WARNING.: To-be-processed      assembly has  a critical overall size of >2.500< Bytes\n"
+                       "@@           This may result in memory overflows during NX repair processing"))
+        << Log();
+    EXPECT_TRUE(Logged("@@ INFO    : NX geom parts of the assembly have an overall size of >2.500< Bytes"));
+
+    // Customer mode 2: missing products take the postfix, existing ones stay.
+    g_MasterAsmStruct.Reset();
+    ClearLogs();
+    OrvQuorel::SetCustMode(2);
+    SetOption("QuorelProdNamePostfix", "_X");
+    AsmNode* missing = Add("A.CATProduct");
+    AsmNode* present = Add("B.CATProduct", 1);
+    AsmNode* lower = Add("c.catproduct");
+    g_MasterAsmStruct.PostProcess();
+    EXPECT_EQ(missing->GetProductIdentifier(), "A_X");
+    EXPECT_EQ(missing->GetExternalName(), "A_X.CATProduct");
+    EXPECT_EQ(present->GetExternalName(), "B.CATProduct");
+    EXPECT_EQ(lower->GetExternalName(), "c.catproduct");
+    EXPECT_EQ(Count("Postfixing product filename+partnum of "), 1u);
+    EXPECT_FALSE(Logged("overall size"));
+
+    // Neither direction: nothing at all.
+    ClearLogs();
+    OrvQuorel::SetDirections(false, false);
+    g_MasterAsmStruct.PostProcess();
+    EXPECT_EQ(missing->GetExternalName(), "A_X.CATProduct");
+}
+
+} // namespace
+
+namespace
+{
+
+// A link with rotation diag(1, 1, z) below the father.
+AsmLink* Placed(AsmNode* father, AsmNode* child, double z)
+{
+    double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, z}};
+    double translation[3] = {1, 2, 3};
+    return new AsmLink(father, child, rotation, translation, 1.0, 1);
+}
+
+TEST_F(AsmStructComponentsTest, MirroredJtInstancesRemovedInAnUpdate)
+{
+    SetOption("QuorelJTMirrorMethod", "FileCopy");
+    AsmNode* root = Add<AsmNodeNXProd>("root.prt");
+    AsmNode* jt = Add<AsmLeafNXJT>("shape.jt");
+    AsmNode* only = Add<AsmLeafNXJT>("only.jt");
+    Placed(root, jt, 1.0);
+    Placed(root, jt, -0.9999999); // within the tolerance of a mirror
+    Placed(root, only, -1.0);
+    Placed(root, only, -0.99); // no mirror
+    g_MasterAsmStruct.ScanForJTMirrorParts();
+    EXPECT_EQ(jt->GetNumFathers(), 1u);
+    EXPECT_EQ(only->GetNumFathers(), 1u);
+    EXPECT_TRUE(Logged("@@ INFO    : Found a mirror trafo pointing from >root.prt< to >shape.jt<. Remove this "
+                       "instance (this may affect higher-level MML)"))
+        << Log();
+
+    SetOption("QuorelJTMirrorMethod", "RefSet");
+    Placed(root, jt, -1.0);
+    g_MasterAsmStruct.ScanForJTMirrorParts();
+    EXPECT_EQ(jt->GetNumFathers(), 2u);
+}
+
+TEST_F(AsmStructComponentsTest, MirroredJtInstancesPointToAMirroredCopyInAnExport)
+{
+    SetOption("QuorelJTMirrorMethod", "FileCopy");
+    SetOption("QuorelQlnExport", "Yes");
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    std::vector<std::unique_ptr<OrvQLNEntity>> entities;
+    auto entity = [&entities](const std::string& type, const std::string& id)
+    {
+        entities.push_back(std::make_unique<OrvQLNEntity>(type, ORV_QLN_SOURCE_INTERNAL));
+        entities.back()->SetId(id, 0);
+        return entities.back().get();
+    };
+    std::vector<std::string> mirroredFiles;
+    AsmStructServices& services = AsmStructServices::Get();
+    services.createDefaultEntities = [&](AsmNode* node)
+    { node->SetQlnFileEntity(entity("Internal_entity_type_asmnode", "77"), 1); };
+    services.mirrorJtFile = [&mirroredFiles](const std::string& path)
+    {
+        mirroredFiles.push_back(OrvFileTools::GetFileName(path));
+        return std::string();
+    };
+
+    AsmNode* root = Add<AsmNodeNXProd>("root.prt");
+    AsmNode* jt = Add<AsmLeafNXJT>("shape.jt", 10);
+    AsmNode* all = Add<AsmLeafNXJT>("all.jt");
+    Placed(root, jt, 1.0);
+    AsmLink* mirroredLink = Placed(root, jt, -1.0);
+    AsmLink* allLink = Placed(root, all, -1.0);
+    mirroredLink->SetQlnEntity(entity("Internal_entity_type_asmlink", "1"));
+    allLink->SetQlnEntity(entity("Internal_entity_type_asmlink", "2"));
+    all->SetQlnFileEntity(entity("Internal_entity_type_asmnode", "3"), 1);
+
+    g_MasterAsmStruct.ScanForJTMirrorParts();
+
+    // The mirrored instance now places a mirrored copy without a mirror.
+    AsmNode* copy = mirroredLink->GetChild();
+    ASSERT_NE(copy, jt);
+    EXPECT_EQ(copy->GetExternalName(), "shape_TZR_MIRRORED.jt");
+    EXPECT_EQ(copy->GetProductIdentifier(), "shape_TZR_MIRRORED");
+    EXPECT_NEAR(mirroredLink->GetDeterminant(), 1.0, 1e-9);
+    EXPECT_EQ(mirroredLink->GetQlnEntityAttr("Right-r"), "ID77");
+    EXPECT_EQ(jt->GetNumFathers(), 1u);
+    EXPECT_EQ(mirroredFiles, std::vector<std::string>{"shape.jt"}); // all.jt has no file
+    // A JT with mirrored instances only leaves the structure, is not written and goes at the end.
+    EXPECT_EQ(allLink->GetChild()->GetExternalName(), "all_TZR_MIRRORED.jt");
+    EXPECT_EQ(all->GetNumFathers(), 0u);
+    EXPECT_EQ(all->GetQlnFileEntity()->GetOutputActivation(), ORV_QLN_OUTPUT_NEVER);
+    EXPECT_EQ(mDeleted, std::vector<std::string>{mDir / "all.jt"});
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        EXPECT_NE(g_MasterAsmStruct.GetNode(i), all);
+    OrvQuorel::SetWorkingDir(std::string());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, ComponentLayerBetweenAssembliesAndForeignParts)
+{
+    AsmNode* a100 = Add<AsmNodeNXProd>("A100.prt");
+    AsmNode* c300 = Add<AsmNodeNXProd>("C300.prt");
+    AsmNode* own = Add<AsmLeafNXPart>("A100-01.prt");
+    AsmNode* foreign = Add<AsmLeafNXPart>("B200.prt");
+    Link(a100, own);
+    AsmLink* first = Placed(a100, foreign, 1.0);
+    AsmLink* second = Placed(a100, foreign, 1.0);
+    AsmLink* third = Placed(c300, foreign, 1.0);
+    Link(a100, c300);
+
+    g_MasterAsmStruct.AddCompLayer(); // option off
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
+
+    SetOption("QuorelBrastowMethodology", "Yes");
+    g_MasterAsmStruct.AddCompLayer();
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 5);
+    AsmNode* layer = g_MasterAsmStruct.GetNode(4);
+    EXPECT_EQ(layer->GetId(), "Component_for_B200.prt");
+    EXPECT_EQ(layer->IsComponent(), 1);
+    EXPECT_EQ(layer->GetExternalName(), "A100.prt");
+    EXPECT_EQ(layer->GetProductIdentifier(), "B200");
+    for (AsmLink* link : {first, second, third})
+        EXPECT_EQ(link->GetChild(), layer);
+    EXPECT_EQ(layer->GetNumFathers(), 3u);
+    ASSERT_EQ(foreign->GetNumFathers(), 1u);
+    EXPECT_EQ(foreign->GetFatherLink(0)->GetFather(), layer);
+    EXPECT_EQ(foreign->GetFatherLink(0)->GetInstanceName(), "B200.prt");
+    EXPECT_EQ(own->GetNumFathers(), 1u); // prefix of the assembly: no layer
+    EXPECT_EQ(own->GetFatherLink(0)->GetFather(), a100);
+
+    // Product mode, switched on for the own part too.
+    SetTestSwitch("AsmStructAddCompLayerUseProds Brastowize" + own->GetProductIdentifier());
+    g_MasterAsmStruct.AddCompLayer();
+    AsmNode* product = own->GetFatherLink(0)->GetFather();
+    EXPECT_EQ(product->GetId(), "added_CP_for_A100-01.prt");
+    EXPECT_EQ(product->IsComponent(), 0);
+    EXPECT_EQ(product->GetExternalName(), "A100-01.prt");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, CatalogsAndV4DrawingsAfterAQlnImport)
+{
+    std::vector<std::unique_ptr<OrvQLNEntity>> entities;
+    auto withFileEntity = [&entities](AsmNode* node, const std::map<std::string, std::string>& attributes)
+    {
+        entities.push_back(std::make_unique<OrvQLNEntity>("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL));
+        for (const auto& [name, value] : attributes)
+            entities.back()->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
+        node->SetQlnFileEntity(entities.back().get(), 1);
+        return node;
+    };
+    AsmNode* catalog =
+        withFileEntity(Add<AsmLeafNXPart>("cat.prt"), {{"Is_catalogpart", "true"}, {"J0objecthandle", "H-1"}});
+    AsmNode* upper =
+        withFileEntity(Add<AsmLeafNXPart>("upper.prt"), {{"Is_catalogpart", "TRUE"}, {"J0objecthandle", "H-2"}});
+    AsmNode* first = withFileEntity(Add<AsmLeafV4>("d1.model", 1), {{"J0dataitemproctype", "j0DRAW"}});
+    AsmNode* second = withFileEntity(Add<AsmLeafV4>("d2.model", 2), {{"J0dataitemproctype", "j0DRAW"}});
+    AsmNode* model = withFileEntity(Add<AsmLeafV4>("m.model", 3), {{"J0dataitemproctype", "j0MODEL"}});
+    first->SetExternalNameNew("d1_new.model", 0);
+    second->SetExternalNameNew("../d2_new.model", 0);
+
+    SetOption("InFile", "input.plmxml");
+    AsmStructUtils::ProcessCatalogs(&g_MasterAsmStruct);
+    AsmStructUtils::ProcessV4Drawings(&g_MasterAsmStruct);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 5);
+    EXPECT_TRUE(Logged("@@ WARNING : Detection of V4 drawings only works with qln import"));
+
+    SetOption("InFile", "input.qln");
+    AsmStructUtils::ProcessCatalogs(&g_MasterAsmStruct);
+    EXPECT_EQ(catalog->GetGenAttr("AsmNodeGenAttr_ObjectHandle"), "H-1");
+    EXPECT_EQ(upper->GetGenAttr("AsmNodeGenAttr_ObjectHandle"), "");
+    EXPECT_TRUE(
+        Logged(">cat.prt< appears to be a catalog NX product\n@@           Prepare to add >H-1< to the NX file"));
+
+    AsmStructUtils::ProcessV4Drawings(&g_MasterAsmStruct);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_EQ(g_MasterAsmStruct.GetNode(2), model);
+    EXPECT_TRUE(TempDir::Exists(mDir / "d1_new.model"));
+    EXPECT_FALSE(TempDir::Exists(mDir / "d1.model"));
+    // A new name that leaves the folder is refused; the file stays.
+    EXPECT_TRUE(TempDir::Exists(mDir / "d2.model"));
+    EXPECT_TRUE(Logged("@@ WARNING!: Refusing to rename >d2.model< to >../d2_new.model<"));
+}
+
+TEST_F(AsmStructComponentsTest, StandaloneModelsIsolatedFilesAndShrinking)
+{
+    AsmNode* a = Add<AsmLeafV4>("a.model", 1);
+    AsmNode* held = Add<AsmLeafV4>("held.model");
+    AsmNode* c = Add<AsmLeafV4>("c.cgr", 2);
+    Link(Add("P.CATProduct", 3), held);
+    AsmStructUtils::HandleStandaloneModels(&g_MasterAsmStruct);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 6);
+    EXPECT_EQ(a->GetFatherLink(0)->GetFather()->GetExternalName(), "1___TMP____FATHER.CATProduct");
+    EXPECT_EQ(c->GetFatherLink(0)->GetFather()->GetExternalName(), "2___TMP____FATHER.CATProduct");
+    EXPECT_EQ(held->GetNumFathers(), 1u);
+    EXPECT_EQ(mDeleted.size(), 2u);
+
+    // Files into the isolated folder; then nodes without a file leave.
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    g_MasterAsmStruct.CopyToIsolatedFilesDir();
+    EXPECT_EQ(TempDir::ReadFile(mDir / "IsolatedFiles/c.cgr"), "xx");
+    g_MasterAsmStruct.ShrinkToExistingFiles();
+    std::vector<std::string> left;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        left.push_back(g_MasterAsmStruct.GetNode(i)->GetExternalName());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.model", "c.cgr", "P.CATProduct"}));
+    EXPECT_EQ(a->GetNumFathers(), 0u); // its father went, it stays
+    OrvQuorel::SetWorkingDir(std::string());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, ShortPartNamesNeverCostAFile)
+{
+    AsmNode* first = Add<AsmLeafV5>("A_X_1.CATPart", 1);
+    AsmNode* second = Add<AsmLeafV5>("A_Y_1.CATPart", 2);
+    AsmNode* nx = Add<AsmLeafNXPart>("N_Z_1.prt", 3);
+    first->SetProductRevision("R1");
+    second->SetProductRevision("R2");
+    AsmStructUtils::ShrinkFileNames(g_MasterAsmStruct, 1); // option off
+    EXPECT_EQ(first->GetExternalName(), "A_X_1.CATPart");
+
+    SetOption("QuorelCutPartNameUnderscores", "Yes");
+    AsmStructUtils::ShrinkFileNames(g_MasterAsmStruct, 1);
+    EXPECT_EQ(first->GetExternalName(), "A_1.CATPart");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "A_1.CATPart"), "x");
+    // The second file would have to overwrite the first: it keeps its name and file.
+    EXPECT_EQ(second->GetExternalName(), "A_Y_1.CATPart");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "A_Y_1.CATPart"), "xx");
+    EXPECT_EQ(second->GetProductRevision(), "R2");
+    EXPECT_TRUE(Logged("already exists, >" + mDir / "A_Y_1.CATPart" + "< keeps its name")) << Log();
+    EXPECT_EQ(nx->GetExternalName(), "N_Z_1.prt");
+
+    // Names only: no file changes.
+    AsmStructUtils::ShrinkFileNames(g_MasterAsmStruct, 0);
+    EXPECT_EQ(second->GetExternalName(), "A_1.CATPart");
+    EXPECT_TRUE(TempDir::Exists(mDir / "A_Y_1.CATPart"));
+}
+
+TEST_F(AsmStructComponentsTest, TagMapListingAndLinksThatEnd)
+{
+    AsmNode* father = Add<AsmNodeNXProd>("f.prt");
+    AsmNode* child = Add<AsmLeafNXPart>("c.prt");
+    AsmLink* link = Link(father, child);
+    link->SetInstanceName("INST");
+    AsmStructUtils::DumpLocalComponentTagMap();
+    EXPECT_FALSE(Logged("TAGMAP["));
+    link->SetLocalOccComponentTag(42); // registers the link under the tag
+    AsmStructUtils::DumpLocalComponentTagMap();
+    EXPECT_TRUE(Logged("@@ INFO    : TAGMAP[42] = [")) << Log();
+    EXPECT_EQ(AsmStructUtils::GetLinkFromLocalOccComponent(42), link);
+    g_MasterAsmStruct.RemoveLink(link); // the link is deleted: its tag is forgotten
+    EXPECT_EQ(AsmStructUtils::GetLinkFromLocalOccComponent(42), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, MissingProductsThatStayProducts)
+{
+    std::vector<std::string> dummies;
+    AsmStructServices::Get().retrieveDummyProduct = [&dummies](AsmNode* node)
+    {
+        dummies.push_back(node->GetExternalName());
+        return std::string();
+    };
+    auto entity = std::make_unique<OrvQLNEntity>("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL);
+    entity->SetAttrVal("J0largecomment", "TO BE CREATED; INVALID DUMMY.", ORV_QLN_ATTR_ENCODING_UTF8);
+    AsmNode* root = Add("R.CATProduct", 1);
+    AsmNode* dummy = Add("D.CATProduct");
+    AsmNode* renamed = Add("old.CATProduct", 1);
+    AsmNode* never = Add("N.CATProduct");
+    dummy->SetQlnFileEntity(entity.get(), 1);
+    renamed->SetExternalNameNew("new.CATProduct", 0); // its new file is missing
+    for (AsmNode* child : {dummy, renamed, never})
+        Link(root, child);
+
+    SetTestSwitch("NeverUseComponents");
+    g_MasterAsmStruct.ScanForQuorelComponents();
+    EXPECT_EQ(dummy->IsComponent(), 0);
+    EXPECT_EQ(renamed->IsComponent(), 0); // the current file exists
+    EXPECT_EQ(never->IsComponent(), 0);
+    EXPECT_EQ(dummies, std::vector<std::string>{"N.CATProduct"});
+
+    // With switched names the new file decides.
+    SetTestSwitch("");
+    SetOption("QuorelSwitchExtNames", "Yes");
+    g_MasterAsmStruct.ScanForQuorelComponents();
+    EXPECT_EQ(renamed->IsComponent(), 1);
+    EXPECT_EQ(dummy->IsComponent(), 0);
+    dummy->SetQlnFileEntity(nullptr, 1);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, ModelsWithEncodedNamesMoveAtOnce)
+{
+    AsmNode* encoded = Add<AsmLeafV4>("m\xC3\xA4.model", 1);
+    AsmNode* plain = Add<AsmLeafV4>("plain.model", 2);
+    encoded->SetExternalNameNew("mae.model", 0);
+    plain->SetExternalNameNew("plain_new.model", 0);
+    g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
+    EXPECT_EQ(encoded->GetExternalName(), "mae.model");
+    EXPECT_TRUE(TempDir::Exists(mDir / "mae.model"));
+    EXPECT_EQ(plain->GetExternalName(), "plain.model");
+    EXPECT_TRUE(TempDir::Exists(mDir / "plain.model"));
+
+    // Nothing in the reverse direction.
+    OrvQuorel::SetDirections(false, true);
+    plain->SetExternalName("m\xC3\xA4.model", 0);
+    g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
+    EXPECT_EQ(plain->GetExternalName(), "m\xC3\xA4.model");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AsmStructComponentsTest, ParallelTreeOfGoodUuidTwins)
+{
+    AsmNode* father = Add("F.CATProduct", 1);
+    AsmNode* product = Add("P.CATProduct", 1);
+    AsmNode* part = Add<AsmLeafV5>("x.CATPart", 1);
+    AsmNode* plain = Add("Q.CATProduct", 1);
+    mDir.Write("GOOD_UUID_P.CATProduct", "twin");
+    Link(father, product)->SetInstanceName("i1");
+    Link(father, product)->SetInstanceName("i2");
+    Link(father, plain);
+    Link(product, part);
+
+    g_MasterAsmStruct.CreateParallelTree();
+
+    AsmNode* twin = nullptr;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        if (g_MasterAsmStruct.GetNode(i)->GetExternalName() == "GOOD_UUID_P.CATProduct")
+            twin = g_MasterAsmStruct.GetNode(i);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->GetProductIdentifier(), "GOOD_UUID_P");
+    ASSERT_EQ(twin->GetNumFathers(), 2u);
+    EXPECT_EQ(twin->GetFatherLink(0)->GetInstanceName(), "GOOD_UUID_i1");
+    EXPECT_EQ(twin->GetFatherLink(1)->GetInstanceName(), "GOOD_UUID_i2");
+    EXPECT_EQ(father->GetNumChildren(), 5u);
+    ASSERT_EQ(twin->GetNumChildren(), 1u);
+    EXPECT_EQ(twin->GetChildLink(0)->GetChild(), part);
+    EXPECT_EQ(part->GetNumFathers(), 2u);
+    // Q has no twin file; the top is an artificial UUID node.
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 6);
+    ASSERT_NE(s_ArtificialRoot, nullptr);
+    EXPECT_NE(s_ArtificialRoot->GetExternalName().find("UUID0000000"), std::string::npos)
+        << s_ArtificialRoot->GetExternalName();
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// The NX importer over stand-in assemblies.
+
+#include <fstream>
+
+#include "asm/AsmLeafNXPart.h"
+#include "main/OrvNXImport.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxtools/OrvNXScannerPDM.h"
+#include "tests/nxtools/NXToolsTestSupport.h"
+
+namespace
+{
+class OrvNXImportTest : public NXToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        NXToolsTest::SetUp();
+        OrvNXScannerPDM::ResetForTests();
+        OrvNXImport::Install();
+    }
+    void TearDown() override
+    {
+        OrvNXScanServices::Reset();
+        OrvNXScannerPDM::ResetForTests();
+        OrvQuorel::SetDirections(false, false);
+        NXToolsTest::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(OrvNXImportTest, NXFilesAreRecognisedByTheirLastThreeCharacters)
+{
+    const struct
+    {
+        const char* path;
+        bool accepted;
+    } cases[] = {
+        {"Assembly.prt", true}, {"/d/wheel_prt", true}, {"Assembly.PRT", false}, {"/d/folder", false}, {"rt", false}};
+    for (const auto& test : cases)
+        EXPECT_EQ(OrvNXImport::IsNXFile(test.path), test.accepted) << test.path;
+    std::unique_ptr<OrvSpecImport> importer(OrvNXImport::Create());
+    EXPECT_EQ(importer->GetType(), ORV_IMPORT_TYPE_NX);
+}
+
+TEST_F(OrvNXImportTest, ReadFileScansTheAssemblyIntoTheMasterStructure)
+{
+    WritePart("bolt.prt");
+    WritePart("sub.prt", {"bolt.prt"});
+    const std::string top = WritePart("top.prt", {"sub.prt", "sub.prt"});
+    OrvNXImport importer;
+    importer.ReadFile(top);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_EQ(Count("Asm after CreateAsmStruct() (with drawings):"), 1);
+    EXPECT_EQ(Count("Asm after PostProcess():"), 1);
+    EXPECT_EQ(Count("Exiting  for >sub.prt< (already visited)"), 1);
+}
+
+TEST_F(OrvNXImportTest, AFilledMasterStructureIsNotScannedAgain)
+{
+    const std::string top = WritePart("top.prt", {"sub.prt"});
+    g_MasterAsmStruct.AppendNode(new AsmLeafNXPart("/elsewhere/x.prt"));
+    OrvNXImport importer;
+    importer.ReadFile(top);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+    EXPECT_EQ(Count("Entering for >top.prt<"), 0);
+    EXPECT_EQ(Count("Asm after PostProcess():"), 1);
+}
+
+TEST_F(OrvNXImportTest, DirectoryInputIsRefusedClearly)
+{
+    OrvNXImport importer;
+    EXPECT_ABORT(importer.ReadFile(mDir), "directory input is not supported");
+}

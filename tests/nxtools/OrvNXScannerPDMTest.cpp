@@ -1,0 +1,375 @@
+// The structure scan of NX part files against stand-in assemblies: nodes,
+// links, left-out components, broken links and the child file lists.
+
+#include <filesystem>
+#include <fstream>
+
+#include "asm/AsmLeafNXPart.h"
+#include "asm/OrvMetaAttribute.h"
+#include "base/system/OrvFileTools.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxtools/OrvNXScannerPDM.h"
+#include "tests/nxtools/NXToolsTestSupport.h"
+
+namespace
+{
+struct Comp
+{
+    std::string file;
+    std::string instanceName;
+    double x = 0.0;
+    bool suppressed = false;
+};
+
+class OrvNXScannerPDMTest : public NXToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        NXToolsTest::SetUp();
+        OrvNXScannerPDM::ResetForTests();
+        OrvNXScanServices::Reset();
+    }
+    void TearDown() override
+    {
+        OrvNXScanServices::Reset();
+        OrvNXScannerPDM::ResetForTests();
+        NXToolsTest::TearDown();
+    }
+
+    // A part file (relative name, folders made) whose components carry their
+    // instance names as TZR_INSTANCENAME.
+    std::string Write(const std::string& name, const std::vector<Comp>& comps = {})
+    {
+        const std::string path = mDir + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream out(path);
+        out << "NXSIM-PART 1\npart uid=|units=MM\n";
+        int id = 1;
+        for (const Comp& comp : comps)
+            out << "comp " << id++ << "|" << comp.instanceName << "|" << comp.file << "|MODEL|"
+                << (comp.suppressed ? 1 : 0) << "|1 0 0 0 1 0 0 0 1|" << comp.x << " 0 0\n";
+        id = 1;
+        for (const Comp& comp : comps)
+            out << "cattr " << id++ << "|TZR_INSTANCENAME|String|0|-|" << comp.instanceName << "\n";
+        return path;
+    }
+
+    void Scan(const std::string& name)
+    {
+        mScanner.CreateAsmStruct(mDir + "/" + name, 0, 0, g_MasterAsmStruct, nullptr, 1, 0, 0, 1, 1, 1);
+    }
+    AsmNode* Node(const std::string& fileName) const { return g_MasterAsmStruct.FindNodeByExtName(fileName, 0, 1); }
+    static std::vector<AsmLink*> Links(AsmNode* node)
+    {
+        std::vector<AsmLink*> links;
+        for (uint64_t i = 0; node != nullptr && i < node->GetNumChildren(); ++i)
+            links.push_back(node->GetChildLink(i));
+        return links;
+    }
+
+    OrvNXScannerPDM mScanner;
+};
+} // namespace
+
+TEST_F(OrvNXScannerPDMTest, SharedSubAssemblyIsOneNodeLinkedTwiceAndExpandedOnce)
+{
+    Write("bolt.prt");
+    Write("sub.prt", {{"bolt.prt", "BOLT_1", 5.0}});
+    Write("top.prt", {{"sub.prt", "SUB_1", 10.0}, {"sub.prt", "SUB_2", 20.0}});
+    Scan("top.prt");
+
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    AsmNode* top = Node("top.prt");
+    AsmNode* sub = Node("sub.prt");
+    AsmNode* bolt = Node("bolt.prt");
+    ASSERT_TRUE(top != nullptr && sub != nullptr && bolt != nullptr);
+    EXPECT_EQ(top->HasClassId(ASMNODE_NXPROD), 1);
+    EXPECT_EQ(sub->HasClassId(ASMNODE_NXPROD), 1);
+    EXPECT_EQ(bolt->HasClassId(ASMNODE_LEAF_NXPART), 1);
+
+    const std::vector<AsmLink*> topLinks = Links(top);
+    ASSERT_EQ(topLinks.size(), 2u);
+    double rotation[3][3];
+    double first[3];
+    double second[3];
+    double scale = 0.0;
+    topLinks[0]->GetTransformation(rotation, first, scale);
+    topLinks[1]->GetTransformation(rotation, second, scale);
+    EXPECT_EQ(topLinks[0]->GetChild(), sub);
+    EXPECT_EQ(topLinks[1]->GetChild(), sub);
+    EXPECT_DOUBLE_EQ(first[0], 10.0);
+    EXPECT_DOUBLE_EQ(second[0], 20.0);
+    EXPECT_EQ(topLinks[0]->GetInstanceName(), "SUB_1");
+    EXPECT_EQ(topLinks[1]->GetInstanceName(), "SUB_2");
+    EXPECT_NE(topLinks[0]->GetInstPID(), -1);
+    EXPECT_NE(topLinks[0]->GetInstPID(), topLinks[1]->GetInstPID());
+
+    const std::vector<AsmLink*> subLinks = Links(sub);
+    ASSERT_EQ(subLinks.size(), 1u);
+    EXPECT_EQ(subLinks[0]->GetChild(), bolt);
+    EXPECT_EQ(subLinks[0]->GetInstanceName(), "BOLT_1");
+    EXPECT_EQ(Count("Exiting  for >sub.prt< (already visited)"), 1);
+    EXPECT_EQ(Count("Entering for >bolt.prt<"), 1);
+}
+
+TEST_F(OrvNXScannerPDMTest, GeometryPartAloneIsOneLeafWithoutLinks)
+{
+    Write("plate.prt");
+    Scan("plate.prt");
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+    EXPECT_EQ(Node("plate.prt")->HasClassId(ASMNODE_LEAF_NXPART), 1);
+    EXPECT_TRUE(Links(Node("plate.prt")).empty());
+}
+
+TEST_F(OrvNXScannerPDMTest, UnreadableTopFileIsASevereWarningAndNoNode)
+{
+    Scan("nothing.prt");
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+    EXPECT_EQ(Count("Cannot open file >" + mDir + "/nothing.prt<"), 1);
+}
+
+TEST_F(OrvNXScannerPDMTest, SuppressedChildIsLeftOutWithItsHint)
+{
+    Write("bolt.prt");
+    Write("top.prt", {{"bolt.prt", "BOLT_1", 0.0, true}, {"bolt.prt", "BOLT_2", 1.0}});
+    Scan("top.prt");
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    EXPECT_EQ(Links(Node("top.prt")).size(), 1u);
+    EXPECT_EQ(Count("< of >top.prt < is suppressed"), 1);
+    EXPECT_EQ(Count("consider to set -AddSuppressedLinks=Yes"), 1);
+}
+
+TEST_F(OrvNXScannerPDMTest, MissingChildBecomesABrokenLeafWithTheDefaults)
+{
+    Write("top.prt", {{"gone.prt", "GONE_1"}});
+    int brokenStats = 0;
+    OrvNXScanServices::Get().addStats = [&](const std::string&, int value, const std::string*)
+    { brokenStats += value == 21 ? 1 : 0; };
+    Scan("top.prt");
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    AsmNode* gone = Node("gone.prt");
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->HasClassId(ASMNODE_LEAF_NXPART), 1);
+    EXPECT_EQ(Links(Node("top.prt")).size(), 1u);
+    EXPECT_EQ(Count("Cannot get prototype from child occurrence >gone.prt<, assume a broken link"), 1);
+    EXPECT_EQ(Count("Exiting  for >gone.prt< (isBroken)"), 1);
+    EXPECT_EQ(brokenStats, 1);
+}
+
+TEST_F(OrvNXScannerPDMTest, BrokenLinksFollowTheScanOption)
+{
+    for (const char* value : {"No", "UUIDBroken"})
+    {
+        g_MasterAsmStruct.Reset();
+        ClearLogs();
+        OrvNXScannerPDM scanner;
+        Write("top.prt", {{"gone.prt", "GONE_1"}});
+        SetOption("QuorelScanBrokenLinks", value);
+        scanner.CreateAsmStruct(mDir + "/top.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+        EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1) << value;
+        EXPECT_EQ(Count("consider to set -AddBrokenLinks=All"), 1) << value;
+    }
+    SetOption("QuorelScanBrokenLinks", "All");
+    SetOption("QuorelBrokenLinkToleration", "Abort");
+    OrvNXScannerPDM scanner;
+    g_MasterAsmStruct.Reset();
+    EXPECT_ABORT(scanner.CreateAsmStruct(mDir + "/top.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1),
+                 "Cannot get prototype from child occurrence >gone.prt<");
+}
+
+// A broken link is a file beside the part that holds it, not in the folder
+// the run started from.
+TEST_F(OrvNXScannerPDMTest, BrokenLinkOfASubFolderAssemblyLiesInThatFolder)
+{
+    Write("grp/sub.prt", {{"gone.prt", "GONE_1"}});
+    Write("top.prt", {{"grp/sub.prt", "SUB_1"}});
+    Scan("top.prt");
+    AsmNode* gone = Node("gone.prt");
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->GetUniqueExternalFullPath(), OrvSystemTools::GetUniquePath(mDir + "/grp/gone.prt", 0));
+    EXPECT_EQ(Count("The non-existing file >gone.prt< will be part of the scanned structure"), 1);
+}
+
+TEST_F(OrvNXScannerPDMTest, ChildOutsideTheScannedTreeIsRejected)
+{
+    TempDir other;
+    const std::string outside = other.Path() + "/far.prt";
+    std::ofstream(outside) << "NXSIM-PART 1\npart uid=|units=MM\n";
+    Write("top.prt", {{outside, "FAR_1"}, {"near.prt", "NEAR_1"}});
+    Write("near.prt");
+    Scan("top.prt");
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    EXPECT_EQ(Node("far.prt"), nullptr);
+    EXPECT_EQ(Count("The (existing) node >far.prt< has a different (non-sub) path >"), 1);
+}
+
+TEST_F(OrvNXScannerPDMTest, PersistentIdsFollowTheirSwitches)
+{
+    Write("bolt.prt");
+    Write("top.prt", {{"bolt.prt", "BOLT_1"}});
+    SetTestSwitch("DontAddPersistentIDs");
+    Scan("top.prt");
+    EXPECT_EQ(Links(Node("top.prt"))[0]->GetInstPID(), -1);
+}
+
+TEST_F(OrvNXScannerPDMTest, GetAllChildrenListsDepthFirstAndEachFileOnce)
+{
+    Write("c.prt");
+    Write("d.prt");
+    Write("b.prt", {{"c.prt", "C_1"}});
+    Write("a.prt", {{"b.prt", "B_1"}, {"d.prt", "D_1"}});
+    Write("twice.prt", {{"b.prt", "B_1"}, {"b.prt", "B_2"}, {"d.prt", "D_1"}});
+    const struct
+    {
+        const char* top;
+        int directOnly;
+        int products;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a.prt", 0, 1, {"b.prt", "c.prt", "d.prt"}},
+        {"a.prt", 0, 0, {"c.prt", "d.prt"}},
+        {"a.prt", 1, 1, {"b.prt", "d.prt"}},
+        {"a.prt", 1, 0, {"d.prt"}},
+        {"c.prt", 0, 1, {}},
+        // The repeat is consecutive in the list and goes; b is expanded once.
+        {"twice.prt", 0, 1, {"b.prt", "c.prt", "b.prt", "d.prt"}},
+    };
+    for (const auto& test : cases)
+    {
+        std::vector<std::string> list;
+        mScanner.GetAllChildren(mDir + "/" + test.top, test.directOnly, test.products, list);
+        std::vector<std::string> names;
+        for (const std::string& path : list)
+            names.push_back(OrvFileTools::GetFileName(path));
+        EXPECT_EQ(names, test.expected) << test.top << " " << test.directOnly << test.products;
+    }
+}
+
+TEST_F(OrvNXScannerPDMTest, GetAllChildrenEndsACycleWithAnError)
+{
+    Write("x.prt", {{"y.prt", "Y_1"}});
+    Write("y.prt", {{"x.prt", "X_1"}});
+    std::vector<std::string> list;
+    mScanner.GetAllChildren(mDir + "/x.prt", 0, 1, list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(OrvFileTools::GetFileName(list[1]), "x.prt");
+    EXPECT_EQ(Count("Cyclic reference to >"), 1);
+}
+
+// Link names come from the part files: only a plain file name beside the
+// father may become a node.
+TEST_F(OrvNXScannerPDMTest, LinkNamesLeadingElsewhereDoNotBecomeNodes)
+{
+    Write("top.prt", {{"..\\..\\x.prt", "X_1"}, {"../../y.prt", "Y_1"}});
+    Scan("top.prt");
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    AsmNode* y = Node("y.prt");
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->GetUniqueExternalFullPath(), OrvSystemTools::GetUniquePath(mDir + "/y.prt", 0));
+    EXPECT_EQ(Count("which is no plain file name"), 1);
+}
+
+// ---- user properties, last save version and Teamcenter keys
+
+TEST_F(OrvNXScannerPDMTest, UserPropertiesOnlyForTheKindsWhoseOptionIsAStar)
+{
+    const std::string props = "attr PARTNUMBER|String|0|-|4711\nattr MATERIAL|String|0|Phys|steel\n"
+                              "attr COUNT|Integer|0|-|3\n";
+    std::ofstream(mDir + "/leaf.prt") << "NXSIM-PART 1\npart uid=|units=MM\n" << props;
+    std::ofstream(mDir + "/asm.prt") << "NXSIM-PART 1\npart uid=|units=MM\n"
+                                     << props << "comp 1|L_1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n";
+    const struct
+    {
+        const char* partOption;
+        bool leafGetsThem;
+    } cases[] = {{"*", true}, {"MATERIAL", false}, {"", false}};
+    // The wrapper reads categories only on request.
+    SetTestSwitch("DoGetAttributeCategory");
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.partOption);
+        g_MasterAsmStruct.Reset();
+        ORVNXObjectManager::Cleanup();
+        OrvNXScannerPDM::ResetForTests();
+        SetOption("QuorelMetaDataAddtlPropsPart", test.partOption);
+        OrvNXScannerPDM scanner;
+        scanner.CreateAsmStruct(mDir + "/asm.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+        AsmNode* leaf = Node("leaf.prt");
+        ASSERT_NE(leaf, nullptr);
+        const auto material = leaf->GetMetaAttribute("MATERIAL");
+        EXPECT_EQ(material != nullptr, test.leafGetsThem);
+        if (material != nullptr)
+        {
+            EXPECT_EQ(material->GetStringValue(), "steel");
+            EXPECT_EQ(material->GetCategory(), "Phys");
+            EXPECT_EQ(leaf->GetMetaAttribute("COUNT")->GetValueType(), ORV_VALUE_TYPE_INT);
+        }
+        EXPECT_EQ(leaf->GetMetaAttribute("PARTNUMBER"), nullptr);
+        EXPECT_EQ(Node("asm.prt")->GetMetaAttribute("MATERIAL"), nullptr);
+    }
+}
+
+TEST_F(OrvNXScannerPDMTest, UserPropertiesOfAnObjectAreReadOnce)
+{
+    std::ofstream(mDir + "/leaf.prt") << "NXSIM-PART 1\npart uid=|units=MM\nattr MATERIAL|String|0|-|steel\n";
+    ORVNXPart* part = OpenPart("leaf.prt");
+    EXPECT_EQ(OrvNXScannerPDM::ScanUserProps(part).size(), 1u);
+    EXPECT_TRUE(OrvNXScannerPDM::ScanUserProps(part).empty());
+}
+
+TEST_F(OrvNXScannerPDMTest, LastSaveVersionShortOrFull)
+{
+    std::ofstream(mDir + "/leaf.prt") << "NXSIM-PART 1\npart uid=|units=MM\nhist NX 12.0.2.9|u|m|1|1700000000\n";
+    ORVNXPart* part = OpenPart("leaf.prt");
+    const struct
+    {
+        const char* mode;
+        const char* version;
+    } cases[] = {{"Short", "NX 12"}, {"Full", "NX 12.0.2.9"}, {"No", ""}};
+    for (const auto& test : cases)
+    {
+        AsmLeafNXPart node(mDir + "/leaf.prt");
+        SetOption("QuorelScanLastSaveVersion", test.mode);
+        OrvNXScannerPDM::ScanAdditionalProps(part, &node);
+        EXPECT_EQ(node.GetGenAttr("LastSaveVersion"), test.version) << test.mode;
+    }
+}
+
+TEST_F(OrvNXScannerPDMTest, TeamcenterKeysFromTheNodeSkipEmptyNames)
+{
+    AsmLeafNXPart node(mDir + "/x.prt");
+    node.AddMetaAttribute(std::make_shared<OrvMetaAttribute>("ITEM", "000123", 2, ORV_VALUE_TYPE_STRING, 2));
+    node.AddMetaAttribute(std::make_shared<OrvMetaAttribute>("REV", "B", 2, ORV_VALUE_TYPE_STRING, 2));
+    SetOption("QuorelTCKeys", "ITEM;;REV;MISSING");
+    std::map<std::string, std::string> keys;
+    OrvNXScannerPDM::GetTCKeysFromOpt(nullptr, &node, keys);
+    EXPECT_EQ(keys, (std::map<std::string, std::string>{{"ITEM", "000123"}, {"REV", "B"}}));
+    EXPECT_EQ(Count("Cannot use unset/empty attribute >MISSING< as a key for node identification"), 1);
+    EXPECT_ABORT(OrvNXScannerPDM::GetTCKeysFromOpt(nullptr, nullptr, keys), "Missing input");
+}
+
+TEST_F(OrvNXScannerPDMTest, UnloadableExistingChildIsRetriedOnceUnlessSwitchedOff)
+{
+    std::ofstream(mDir + "/bad.prt") << "not a part\n";
+    Write("top.prt", {{"bad.prt", "BAD_1"}});
+    for (const bool retry : {true, false})
+    {
+        SCOPED_TRACE(retry);
+        g_MasterAsmStruct.Reset();
+        ORVNXObjectManager::Cleanup();
+        ClearLogs();
+        SetTestSwitch(retry ? ">void<" : "Jira6974");
+        int uuidStats = 0;
+        OrvNXScanServices::Get().addStats = [&](const std::string&, int value, const std::string*)
+        { uuidStats += value == 23 ? 1 : 0; };
+        OrvNXScannerPDM scanner;
+        scanner.CreateAsmStruct(mDir + "/top.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+        EXPECT_EQ(Count("Try to explicitly open the exisiting file >bad.prt<"), retry ? 1 : 0);
+        EXPECT_EQ(Count("< pointing to the existing file >bad.prt<, assume a file corruption or an empty refset "
+                        "conflict"),
+                  1);
+        EXPECT_EQ(uuidStats, 1);
+        EXPECT_NE(Node("bad.prt"), nullptr);
+    }
+}
