@@ -138,6 +138,8 @@ public:
     static bool IsInWorkingSubDir(const std::string& path);
     static bool IsInWorkingDirOrSubDir(const std::string& path);
     static int GetQLNOutEncoding();
+    // The encoding of QLN files written later in the run (that of the input).
+    static void SetQLNOutEncoding(int encoding);
     // The option that a key of a QLN file's option note stands for; empty
     // for a key outside the map, since input files must not name options
     // freely.
@@ -158,7 +160,8 @@ public:
     // Of two nodes with one external name, the one parked as a product goes.
     static void RemoveParkedDuplicates(AsmStruct& structure);
     // Hands the structure passes the services of the driver, master data
-    // and sub-assembly processing; the driver calls it at its start.
+    // and sub-assembly processing, and the QLN file the option map and the
+    // output encoding; the driver calls it at its start.
     static void InstallStructureServices();
 
     // ---- Tests ------------------------------------------------------------
