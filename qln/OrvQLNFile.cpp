@@ -394,7 +394,8 @@ void OrvQLNFile::ScanPass(int pass)
             }
             else
             {
-                starts = OrvQLNTypeUtils::IsRegisteredEntityType(possibleType) != 0;
+                // Element names are compared in their normal form: "j0PrtMst" reads as "J0prtmst".
+                starts = OrvQLNTypeUtils::IsRegisteredEntityType(OrvQLNTypeUtils::Qlnify(possibleType)) != 0;
                 Debug(2, context,
                       possibleType +
                           (starts ? " is a registered node/rel type" : " is not a registered node/rel type"));
@@ -581,6 +582,7 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
         {
             if (entity == nullptr)
             {
+                itemName = OrvQLNTypeUtils::Qlnify(itemName);
                 if (!itemVal.empty() || OrvQLNTypeUtils::IsRegisteredEntityType(itemName) == 0)
                 {
                     OrvQuorel::PrintSevereWarning(

@@ -275,3 +275,77 @@ TEST_F(OrvQLNFileTest, FailedWriteKeepsTheOriginal)
     EXPECT_FALSE(std::filesystem::exists(mPath + "_TEMP_FILE_POSTFIX"));
 }
 } // namespace
+
+namespace
+{
+const char* const kFiles121 = "<j0PrtMst x-id=\"ID101\"\n"
+                              "  Class=\"j0PrtMst\"\n"
+                              "/>\n"
+                              "<J0prtver x-id=\"ID102\"\n"
+                              "  Class=\"j0PrtVer\"\n"
+                              "  Partnumber=\"A100\"\n"
+                              "/>\n"
+                              "<J0cdiass x-id=\"ID104\"\n"
+                              "  Class=\"j0CdiAss\"\n"
+                              "  J0masterfileclass=\"j0NXAsm\"\n"
+                              "  Relativepath=\"A100.prt\"\n"
+                              "/>\n"
+                              "<J2pbidti x-id=\"ID105\"\n"
+                              "  Class=\"j2PbiDti\"\n"
+                              "  Left-r=\"ID102\"\n"
+                              "  Right-r=\"ID104\"\n"
+                              "  Class1=\"j0PrtVer\"\n"
+                              "  Class2=\"j0CdiAss\"\n"
+                              "/>\n";
+
+TEST_F(OrvQLNFileTest, TwelveOneStyleFileAndAdditionalEntities)
+{
+    OrvQLNFile* file = Scan(kHead + std::string(kFiles121) + kTail, "out.qln");
+    ASSERT_EQ(file->GetEntities().size(), 4u);
+    EXPECT_EQ(file->GetEntities().front()->GetType(), "J0prtmst");
+    EXPECT_EQ(OrvQLNRunModes::GetQlnFolderReadMode(), 2);
+    EXPECT_EQ(OrvQLNRunModes::GetQlnFolderWriteMode(), 2);
+
+    // New entities take ids after every id of the file and follow the last scanned entity.
+    const int highest = file->GetHighestEntityId();
+    auto first = std::make_unique<OrvQLNEntity>("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+    first->SetAttrVal("x-id", "0", ORV_QLN_ATTR_ENCODING_UTF8);
+    first->SetArtificialIDs();
+    OrvQLNEntity second("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+    file->AddAddtlEntity(&second);
+    EXPECT_EQ(first->GetPrefixedId(), "ID" + std::to_string(highest + 1));
+    EXPECT_EQ(first->GetAttrVal("x-id"), std::to_string(highest + 1));
+    EXPECT_EQ(first->GetObid(), "#" + std::to_string(highest + 1));
+    EXPECT_EQ(second.GetPrefixedId(), "ID" + std::to_string(highest + 2));
+    file->AddAddtlEntity(file->GetEntities().front());
+    EXPECT_EQ(file->GetAddtlEntities().size(), 1u);
+
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    file->WriteOutFile();
+    const std::string written = ReadFile(mDir / "out.qln");
+    std::string expected = kHead + std::string(kFiles121) + kTail;
+    expected.replace(expected.find("j0PrtMst x-id"), 8, "J0prtmst");
+    const std::string addtl = "<J0prtmst x-id=\"ID" + std::to_string(highest + 2) +
+                              "\"\n  Class=\"j0PrtMst\"\n  Obid=\"#" + std::to_string(highest + 2) + "\"\n/>\n";
+    expected.insert(expected.find("</osb:uos>"), addtl);
+    const size_t author = expected.find("server") + 6;
+    expected.insert(author, written.substr(author, written.find("]", author) + 1 - author));
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(OrvQLNFileTest, OldAndTwelveOneStyleFilesDoNotMix)
+{
+    const std::string oldStyle = "<J0nxprt x-id=\"ID300\"\n  Class=\"j0NXPrt\"\n/>\n";
+    try
+    {
+        Scan(kHead + std::string(kFiles121) + oldStyle + kTail);
+        ADD_FAILURE() << "no abort";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("Found a file entity >ID300< which is 'old-style' and one >ID104<"),
+                  std::string::npos)
+            << error.GetMessage();
+    }
+}
+} // namespace
