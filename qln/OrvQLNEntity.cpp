@@ -1873,7 +1873,8 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
     std::string matrixId;
     {
         OrvBufferedStreamWriter xmlbuf(&out);
-        xmlbuf.AppendLine("<" + mType + " x-id=\"" + GetOutputId() + "\"");
+        // An id read from a file may hold any character: escaped like a value.
+        xmlbuf.AppendLine("<" + mType + " x-id=\"" + EscapeAttrValue(GetOutputId()) + "\"");
         for (const std::string* namePtr : mNamesByPosition)
         {
             const std::string& name = *namePtr;

@@ -611,6 +611,8 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
                 if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
                     value = OrvStringTools::ConvertToUTF8(value);
                 entity->SetAttrVal(itemName, value, ORV_QLN_ATTR_ENCODING_UTF8);
+                // Also over an attribute the constructor marked Latin-1 ("Class").
+                entity->SetAttrEncoding(itemName, ORV_QLN_ATTR_ENCODING_UTF8);
             }
             itemName.clear();
             itemVal.clear();

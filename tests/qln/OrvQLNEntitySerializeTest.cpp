@@ -211,5 +211,10 @@ TEST_F(OrvQLNEntitySerializeTest, EscapingRoundTrips)
         EXPECT_EQ(OrvQLNEntity::UnescapeAttrValue(escaped), value) << escaped;
     }
     EXPECT_EQ(OrvQLNEntity::UnescapeAttrValue("&#x41;&#66;&#xA;"), "AB\n");
+
+    // An id read from a file is escaped in the head line as well.
+    OrvQLNEntity entity("J0prtmst", ORV_QLN_SOURCE_INFILE);
+    entity.SetId("7\"&\n", 0);
+    EXPECT_EQ(Write(entity).rfind("<J0prtmst x-id=\"ID7&quot;&amp;&#xA;\"\n", 0), 0u);
 }
 } // namespace
