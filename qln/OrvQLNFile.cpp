@@ -162,10 +162,9 @@ void OrvQLNEntity::SetArtificialIDs()
     SetObid(std::to_string(id));
 }
 
-void OrvQLNFile::Debug(int level, const std::string& context, const std::string& text, const std::string& detail)
+void OrvQLNFile::Debug(const std::string& context, const std::string& text, const std::string& detail)
 {
-    if (m_debugLevel >= level)
-        OrvQuorel::DebugOutput(context, text, detail);
+    OrvQuorel::DebugOutput(context, text, detail);
 }
 
 // ---- Opening -------------------------------------------------------------------
@@ -262,12 +261,14 @@ void OrvQLNFile::ScanInFile()
         OrvQuorel::Abort(std::string("Internal error in ") + context);
         return;
     }
-    Debug(1, context, "Begin scanning qln file " + m_inFileName);
+    if (m_debugLevel >= 1)
+        Debug(context, "Begin scanning qln file " + m_inFileName);
     if (TestSwitch("DumpInputQlnFile"))
         OrvFileTools::AppendFileToLog(m_inFileName, "[INPUT QLN FILE]", nullptr, "", 0, 0);
     m_hasBeenScanned = 1;
     ReadLines();
-    Debug(2, context, "#m_inLines = " + std::to_string(m_inLines.size()));
+    if (m_debugLevel >= 2)
+        Debug(context, "#m_inLines = " + std::to_string(m_inLines.size()));
     m_inEncoding = DetectInEncoding();
     SetQLNOutEncoding(m_inEncoding);
     ScanPass(0);
@@ -287,11 +288,13 @@ void OrvQLNFile::ScanInFile()
     SetHighestEntityId(GetHighestEntityId() + static_cast<int>(m_inLines.size()));
     if (m_debugLevel >= 1)
     {
-        Debug(1, context, "dumping the result ");
+        if (m_debugLevel >= 1)
+            Debug(context, "dumping the result ");
         Dump();
     }
     CloseInFile();
-    Debug(1, context, "Finished scanning qln file " + m_inFileName);
+    if (m_debugLevel >= 1)
+        Debug(context, "Finished scanning qln file " + m_inFileName);
     Handlej0NoteOptions();
 }
 
@@ -305,7 +308,8 @@ void OrvQLNFile::ReadLines()
     while (std::getline(*m_inStream, line))
     {
         ++number;
-        Debug(2, "OrvQLNFile::ScanInFile", "lastline (size=" + std::to_string(line.size()) + ") = " + line);
+        if (m_debugLevel >= 2)
+            Debug("OrvQLNFile::ScanInFile", "lastline (size=" + std::to_string(line.size()) + ") = " + line);
         if (line.size() > kMaxLineLength)
         {
             const size_t cr = !line.empty() && line.back() == '\r' ? 1 : 0;
@@ -360,7 +364,8 @@ int OrvQLNFile::DetectInEncoding()
 void OrvQLNFile::ScanPass(int pass)
 {
     const char* context = "OrvQLNFile::ScanInFile";
-    Debug(1, context, "pass #" + std::to_string(pass));
+    if (m_debugLevel >= 1)
+        Debug(context, "pass #" + std::to_string(pass));
     std::string entityText;
     bool within = false;
     int startLine = -1;
@@ -369,11 +374,13 @@ void OrvQLNFile::ScanPass(int pass)
     {
         const int n = static_cast<int>(index) + 1;
         const std::string& line = m_inLines[index];
-        Debug(2, context, "currLine = >" + line + "<");
+        if (m_debugLevel >= 2)
+            Debug(context, "currLine = >" + line + "<");
         std::string copy = line;
         if (!copy.empty() && copy.back() == '\r')
         {
-            Debug(2, context, "currLine ends with ^M");
+            if (m_debugLevel >= 2)
+                Debug(context, "currLine ends with ^M");
             copy.pop_back();
         }
         copy = TrimBlanks(copy);
@@ -382,23 +389,24 @@ void OrvQLNFile::ScanPass(int pass)
         {
             const size_t blank = copy.find(' ');
             possibleType = blank == std::string::npos ? copy.substr(1) : copy.substr(1, blank - 1);
-            Debug(2, context, "possibleType = >" + possibleType + "<");
+            if (m_debugLevel >= 2)
+                Debug(context, "possibleType = >" + possibleType + "<");
             bool starts = false;
             if (pass == 0)
             {
                 starts = OrvQLNTypeUtils::IsItemRevRelType(possibleType) != 0 ||
                          OrvQLNTypeUtils::IsItmToVisRelType(possibleType) != 0;
-                Debug(2, context,
-                      possibleType + (starts ? " is an itemrev/itmtovis, register left/right class"
-                                             : " is not an itemrev/itmtovis"));
+                if (m_debugLevel >= 2)
+                    Debug(context, possibleType + (starts ? " is an itemrev/itmtovis, register left/right class"
+                                                          : " is not an itemrev/itmtovis"));
             }
             else
             {
                 // Element names are compared in their normal form: "j0PrtMst" reads as "J0prtmst".
                 starts = OrvQLNTypeUtils::IsRegisteredEntityType(OrvQLNTypeUtils::Qlnify(possibleType)) != 0;
-                Debug(2, context,
-                      possibleType +
-                          (starts ? " is a registered node/rel type" : " is not a registered node/rel type"));
+                if (m_debugLevel >= 2)
+                    Debug(context, possibleType + (starts ? " is a registered node/rel type"
+                                                          : " is not a registered node/rel type"));
             }
             if (starts)
             {
@@ -406,7 +414,8 @@ void OrvQLNFile::ScanPass(int pass)
                 startedHere = true;
                 entityText = copy;
                 startLine = n;
-                Debug(2, context, "entityLine 0 = >" + entityText + "<");
+                if (m_debugLevel >= 2)
+                    Debug(context, "entityLine 0 = >" + entityText + "<");
             }
         }
         const std::string closingTag = "</" + possibleType + ">";
@@ -415,10 +424,14 @@ void OrvQLNFile::ScanPass(int pass)
         const bool osb = EndsWith(copy, "</osb:ctn>");
         if (m_debugLevel >= 2)
         {
-            Debug(2, context, "entityLine 1b = >" + entityText + "<");
-            Debug(2, context, std::string("usualfinish   = ") + (usual ? "YES" : "NO"));
-            Debug(2, context, std::string("osbfinish     = ") + (osb ? "YES" : "NO"));
-            Debug(2, context, std::string("marvofinish   = ") + (marvo ? "YES" : "NO"));
+            if (m_debugLevel >= 2)
+                Debug(context, "entityLine 1b = >" + entityText + "<");
+            if (m_debugLevel >= 2)
+                Debug(context, std::string("usualfinish   = ") + (usual ? "YES" : "NO"));
+            if (m_debugLevel >= 2)
+                Debug(context, std::string("osbfinish     = ") + (osb ? "YES" : "NO"));
+            if (m_debugLevel >= 2)
+                Debug(context, std::string("marvofinish   = ") + (marvo ? "YES" : "NO"));
         }
         if (!entityText.empty() && (usual || marvo || osb))
         {
@@ -427,14 +440,16 @@ void OrvQLNFile::ScanPass(int pass)
             // the last entity on a second time.
             if (within)
             {
-                Debug(2, context, "entityLine 1c = " + entityText);
+                if (m_debugLevel >= 2)
+                    Debug(context, "entityLine 1c = " + entityText);
                 if (usual && !marvo)
                 {
                     if (startedHere && EndsWith(entityText, "/>"))
                         entityText = entityText.substr(0, entityText.size() - 2) + " />";
                     else
                         entityText += " " + copy.substr(0, copy.size() - 2) + " />";
-                    Debug(2, context, "entityLine 1d = " + entityText);
+                    if (m_debugLevel >= 2)
+                        Debug(context, "entityLine 1d = " + entityText);
                 }
                 else if (marvo)
                 {
@@ -452,21 +467,25 @@ void OrvQLNFile::ScanPass(int pass)
                     {
                         entityText = StripTrailingGt(entityText) + " " +
                                      StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())) + " />";
-                        Debug(2, context, "entityLine 1f = " + entityText);
+                        if (m_debugLevel >= 2)
+                            Debug(context, "entityLine 1f = " + entityText);
                     }
-                    Debug(2, context, "entityLine 1g = " + entityText);
+                    if (m_debugLevel >= 2)
+                        Debug(context, "entityLine 1g = " + entityText);
                 }
                 else
                 {
                     entityText += " " + copy.substr(0, copy.size() - 10) + " </osb:ctn>";
-                    Debug(2, context, "entityLine 1e = " + entityText);
+                    if (m_debugLevel >= 2)
+                        Debug(context, "entityLine 1e = " + entityText);
                 }
-                Debug(2, context, "entityLine 2  = " + entityText);
+                if (m_debugLevel >= 2)
+                    Debug(context, "entityLine 2  = " + entityText);
                 std::unique_ptr<OrvQLNEntity> entity(ScanEntityLine(entityText));
-                if (entity == nullptr)
-                    Debug(1, context, "[DBGWARNING] Line did not spawn a scannable entity :", entityText);
-                else
+                if (entity != nullptr)
                     HandleScannedEntity(pass, std::move(entity), startLine, n);
+                else if (m_debugLevel >= 1)
+                    Debug(context, "[DBGWARNING] Line did not spawn a scannable entity :", entityText);
             }
             within = false;
             continue;
@@ -474,7 +493,8 @@ void OrvQLNFile::ScanPass(int pass)
         if (within && !startedHere)
         {
             entityText += " " + StripTrailingGt(copy);
-            Debug(2, context, "entityLine 1 = " + entityText);
+            if (m_debugLevel >= 2)
+                Debug(context, "entityLine 1 = " + entityText);
         }
     }
 }
@@ -490,8 +510,9 @@ void OrvQLNFile::HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> ent
     else if (OrvQLNRunModes::GetQlnMode() == kQlnModeImportPatch &&
              raw->GetType() == OrvQLNTypeUtils::Qlnify("j0StandardsMatrix"))
     {
-        Debug(1, context,
-              "QLN input file contains an entity of type " + raw->GetType() + ", this entity does not get patched");
+        if (m_debugLevel >= 1)
+            Debug(context,
+                  "QLN input file contains an entity of type " + raw->GetType() + ", this entity does not get patched");
     }
     else if (raw->IsFile() != 0 && raw->Has121StyleClass() != 0 && raw->GetInflationClass().empty())
     {
@@ -501,9 +522,9 @@ void OrvQLNFile::HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> ent
     }
     else
     {
-        Debug(2, context,
-              "adding entity " + raw->GetPrefixedId() + " between lines " + std::to_string(startLine) + " and " +
-                  std::to_string(endLine));
+        if (m_debugLevel >= 2)
+            Debug(context, "adding entity " + raw->GetPrefixedId() + " between lines " + std::to_string(startLine) +
+                               " and " + std::to_string(endLine));
         ++m_addedCount;
         if (m_addedCount % 100 == 0)
         {
@@ -541,10 +562,12 @@ void OrvQLNFile::HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> ent
 OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
 {
     const char* context = "OrvQLNFile::ScanEntityLine";
-    Debug(2, context, "Entering with line", text);
+    if (m_debugLevel >= 2)
+        Debug(context, "Entering with line", text);
     if (text.rfind("<osb", 0) == 0)
     {
-        Debug(2, context, "line starts with a non-scannable osb item, returning NULL");
+        if (m_debugLevel >= 2)
+            Debug(context, "line starts with a non-scannable osb item, returning NULL");
         return nullptr;
     }
     if (text.size() < 3 || text[0] != '<' || !EndsWith(text, "/>"))
@@ -595,7 +618,8 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
                     // An element of no registered type cannot become an entity.
                     return nullptr;
                 }
-                Debug(2, context, "Creating a new OrvQLNEntity");
+                if (m_debugLevel >= 2)
+                    Debug(context, "Creating a new OrvQLNEntity");
                 entity = std::make_unique<OrvQLNEntity>(itemName, ORV_QLN_SOURCE_INFILE);
             }
             else
@@ -626,7 +650,8 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
     }
     if (m_debugLevel >= 2)
     {
-        Debug(2, context, "Dumping returned OrvQLNEntity  ");
+        if (m_debugLevel >= 2)
+            Debug(context, "Dumping returned OrvQLNEntity  ");
         entity->Dump(nullptr, "");
     }
     if (entity->Validate() == 0)
@@ -636,7 +661,8 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
         m_errorOccurred = 1;
         return nullptr;
     }
-    Debug(2, context, "Leaving for line", text);
+    if (m_debugLevel >= 2)
+        Debug(context, "Leaving for line", text);
     return entity.release();
 }
 
@@ -653,8 +679,10 @@ void OrvQLNFile::RegisterLeftRightType(OrvQLNEntity* relation)
     }
     const std::string leftClass = relation->GetLeftClass();
     const std::string rightClass = relation->GetRightClass();
-    Debug(1, context, "leftClass  = " + leftClass);
-    Debug(1, context, "rightClass = " + rightClass);
+    if (m_debugLevel >= 1)
+        Debug(context, "leftClass  = " + leftClass);
+    if (m_debugLevel >= 1)
+        Debug(context, "rightClass = " + rightClass);
     if (OrvQLNTypeUtils::IsItemRevRelType(relation->GetType()) != 0)
     {
         OrvQLNTypeUtils::RegisterMasterType(leftClass, rightClass);
@@ -719,7 +747,8 @@ void OrvQLNFile::AddAddtlEntity(OrvQLNEntity* entity)
     const char* context = "OrvQLNFile::AddAddtlEntity";
     if (entity == nullptr || entity->GetSource() == ORV_QLN_SOURCE_INFILE)
     {
-        Debug(1, context, "Entity not added: " + std::string(entity == nullptr ? "null" : "read from the input file"));
+        if (m_debugLevel >= 1)
+            Debug(context, "Entity not added: " + std::string(entity == nullptr ? "null" : "read from the input file"));
         return;
     }
     if (entity->GetIdAsInt() < 0)
@@ -773,8 +802,10 @@ void OrvQLNFile::WriteOutFile()
         OrvQLNEntity* end = GetEntityAtLine(n, 0);
         if (m_debugLevel >= 1)
         {
-            Debug(1, context, "pEntityStart(" + std::to_string(n) + ") = >" + AddrText(start) + "<");
-            Debug(1, context, "pEntityEnd  (" + std::to_string(n) + ") = >" + AddrText(end) + "<");
+            if (m_debugLevel >= 1)
+                Debug(context, "pEntityStart(" + std::to_string(n) + ") = >" + AddrText(start) + "<");
+            if (m_debugLevel >= 1)
+                Debug(context, "pEntityEnd  (" + std::to_string(n) + ") = >" + AddrText(end) + "<");
         }
         bool wroteEntity = false;
         if (start != nullptr && end != nullptr && start == end)
@@ -782,9 +813,9 @@ void OrvQLNFile::WriteOutFile()
             inEntity = false;
             if (m_debugLevel >= 1)
             {
-                Debug(1, context,
-                      "Write entity >" + start->GetPrefixedId() + "|" + start->GetAddressAsStr() +
-                          "< starting (+ending) at original line " + Width4(n) + "|" + line);
+                if (m_debugLevel >= 1)
+                    Debug(context, "Write entity >" + start->GetPrefixedId() + "|" + start->GetAddressAsStr() +
+                                       "< starting (+ending) at original line " + Width4(n) + "|" + line);
                 start->Dump(nullptr, "");
             }
             start->Serialize(*m_outStream);
@@ -795,9 +826,9 @@ void OrvQLNFile::WriteOutFile()
             inEntity = true;
             if (m_debugLevel >= 1)
             {
-                Debug(1, context,
-                      "Write entity >" + start->GetPrefixedId() + "|" + start->GetAddressAsStr() +
-                          "< starting at original line " + Width4(n) + "|" + line);
+                if (m_debugLevel >= 1)
+                    Debug(context, "Write entity >" + start->GetPrefixedId() + "|" + start->GetAddressAsStr() +
+                                       "< starting at original line " + Width4(n) + "|" + line);
                 start->Dump(nullptr, "");
             }
             start->Serialize(*m_outStream);
@@ -806,12 +837,14 @@ void OrvQLNFile::WriteOutFile()
         else if (inEntity && end != nullptr)
         {
             inEntity = false;
-            Debug(1, context, "Nothing to write at original line " + Width4(n) + "|" + line);
+            if (m_debugLevel >= 1)
+                Debug(context, "Nothing to write at original line " + Width4(n) + "|" + line);
         }
         else if (!inEntity)
         {
             *m_outStream << line << '\n';
-            Debug(1, context, "Write original line " + Width4(n) + "|" + line);
+            if (m_debugLevel >= 1)
+                Debug(context, "Write original line " + Width4(n) + "|" + line);
         }
         if (wroteEntity)
         {

@@ -89,7 +89,9 @@ private:
     void ReadLines();
     void ScanPass(int pass);
     void HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> entity, int startLine, int endLine);
-    void Debug(int level, const std::string& context, const std::string& text, const std::string& detail = "");
+    // A trace line; callers test the level first, so that the text is built
+    // only when it is written.
+    void Debug(const std::string& context, const std::string& text, const std::string& detail = "");
     // Whether the output stream took every line; a failure is reported once.
     bool CheckOutStream(const char* where);
 
