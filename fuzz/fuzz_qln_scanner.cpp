@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -92,7 +93,13 @@ void CheckRoundTrip(OrvQLNFile* file, OrvQLNEntity* entity)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/fuzz_qln_scanner_" + std::to_string(getpid()) + ".qln";
+    static const std::string path = []
+    {
+        // The scanner reads files only; the input goes to one file that is removed at the end.
+        static std::string name = "/tmp/fuzz_qln_scanner_" + std::to_string(getpid()) + ".qln";
+        std::atexit([] { std::remove(name.c_str()); });
+        return name;
+    }();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
