@@ -19,6 +19,7 @@
 #include "run/OrvSubAssManager.h"
 #include "options/OrvOptionE.h"
 #include "options/OrvOptionList.h"
+#include "qln/OrvQLNFile.h"
 
 std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string&,
                                             int variant)
@@ -281,6 +282,11 @@ void OrvQuorel::ResolveIdenticalFiles(AsmStruct& structure)
 
 void OrvQuorel::InstallStructureServices()
 {
+    OrvQLNFile::DriverHooks qlnHooks;
+    qlnHooks.mapOptName = OrvQuorel::GetMappedOptName;
+    qlnHooks.getOutEncoding = OrvQuorel::GetQLNOutEncoding;
+    qlnHooks.setOutEncoding = OrvQuorel::SetQLNOutEncoding;
+    OrvQLNFile::InstallDriverHooks(qlnHooks);
     AsmStructServices& services = AsmStructServices::Get();
     services.retrieveDummyProduct = OrvSubAssManager::RetrieveDummyProduct;
     services.getQlnSubMode = OrvMDManager::GetQlnSubMode;

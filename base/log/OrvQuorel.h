@@ -138,6 +138,8 @@ public:
     static bool IsInWorkingSubDir(const std::string& path);
     static bool IsInWorkingDirOrSubDir(const std::string& path);
     static int GetQLNOutEncoding();
+    // The encoding of QLN files written later in the run (that of the input).
+    static void SetQLNOutEncoding(int encoding);
     // The option that a key of a QLN file's option note stands for; empty
     // for a key outside the map, since input files must not name options
     // freely.
@@ -199,7 +201,8 @@ public:
     static int64_t GetMaxSubProcMemoryUsage();
     static void SetMaxSubProcMemoryUsage(int64_t value);
     // Hands the structure passes the services of the driver, master data
-    // and sub-assembly processing; the driver calls it at its start.
+    // and sub-assembly processing, and the QLN file the option map and the
+    // output encoding; the driver calls it at its start.
     static void InstallStructureServices();
 
     // ---- Tests ------------------------------------------------------------
