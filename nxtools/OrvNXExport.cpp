@@ -1,5 +1,6 @@
 #include "nxtools/OrvNXExport.h"
 
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -25,6 +26,8 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "asm/AsmStruct.h"
+#include "nxtools/OrvMetaAttribute.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 #include "options/OrvOption.h"
@@ -34,6 +37,11 @@ namespace
 {
 // -1 undecided, then 0 or 1 for the rest of the run.
 int gFullTrace = -1;
+
+// Part/identifier pairs already replaced in this run, and the tags of the
+// components replaced for the current part.
+std::set<std::string> gHandledTCLinks;
+std::set<int> gReplacedTags;
 
 std::string InternalError(const std::string& function, int line, const std::string& reason)
 {
@@ -80,6 +88,45 @@ int ReferencingConstraints(ORVNXPart* part, ORVNXComponent* component)
     const int count = list != nullptr ? static_cast<int>(list->Size()) : 0;
     ORVNXObjectList::Tidy(list);
     return count;
+}
+
+bool OptionOn(const std::string& name, bool fallback)
+{
+    const std::string value = OptionText(name, fallback ? "1" : "0");
+    return value == "1" || value == "TRUE" || value == "true" || value == "Yes" || value == "yes" || value == "ON" ||
+           value == "on";
+}
+
+bool IsWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// True when the identifier stands in the name as a whole token: a short
+// identifier must not pick every component whose name merely contains it.
+bool HasToken(const std::string& name, const std::string& token)
+{
+    for (std::size_t at = name.find(token); at != std::string::npos; at = name.find(token, at + 1))
+    {
+        const bool startOk = at == 0 || !IsWordChar(name[at - 1]);
+        const std::size_t end = at + token.size();
+        if (startOk && (end == name.size() || !IsWordChar(name[end])))
+            return true;
+    }
+    return false;
+}
+
+// The component and everything below it, each once, the component first.
+template <typename Visit> void WalkComponents(ORVNXComponent* component, Visit& visit)
+{
+    visit(component);
+    ORVNXComponentList* children = component->GetDirectChildren();
+    if (children == nullptr)
+        return;
+    for (std::int32_t i = 0; i < children->mCount; ++i)
+        if (children->mOccurrences[i] != nullptr)
+            WalkComponents(children->mOccurrences[i], visit);
+    ORVNXComponent::TidyChildrenList(children);
 }
 
 ORVNXObjectList ManagedParts(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
@@ -428,7 +475,7 @@ int OrvNXExport::TransformComponent(ORVNXPart* part, ORVNXComponent* component, 
     return result;
 }
 
-void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode*)
+void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
 {
     static const std::string kMethod = "OrvNXExport::PreProcessOpen";
     if (mPreProcessed.count(part) != 0)
@@ -442,7 +489,17 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode*)
     }
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
     if (part != nullptr)
+    {
+        if (Switch("PAVIX-7334") && node != nullptr)
+            ReplaceTCBasedLinks(part, node);
         SetInitialChildMarkers(part);
+        if (!OnlyReplaceComponent() && (OrvQuorel::GetCustMode() == 1 || Switch("PAVIX-6495")))
+        {
+            RemoveBrokenWrapperLinks(part);
+            RemoveTZrSuppressions(part);
+            RemoveHideStatus(part);
+        }
+    }
     EndTask(task, 0);
     if (trace)
     {
@@ -484,7 +541,239 @@ void OrvNXExport::SetInitialChildMarkers(ORVNXPart* part)
 
 void OrvNXExport::PostProcessOpen()
 {
-    RemoveInstanceLinks();
+    static const std::string kMethod = "OrvNXExport::PostProcessOpen";
+    const bool trace = IsTraced(kMethod);
+    if (trace)
+    {
+        OrvQuorel::Print("Entering " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+    // The file-rename sub-process changes no structure.
+    if (OrvSubAssManager::GetSubProcMode() != 6)
+        RemoveInstanceLinks();
+    if (trace)
+    {
+        OrvQuorel::Print("Exiting  " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+}
+
+void OrvNXExport::PostProcessClosed()
+{
+    static const std::string kMethod = "OrvNXExport::PostProcessClosed";
+    const bool trace = IsTraced(kMethod);
+    if (trace)
+    {
+        OrvQuorel::Print("Entering " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+    OrvQuorel::DeleteArtificialRootFile();
+    OrvQuorel::ProcessWriteQLNFile(0);
+    if (!Switch("OmitCloseAll"))
+    {
+        if (AsmStructUtils::HasNodesOfType(g_MasterAsmStruct, 24) != 0 || Switch("EnforceCloseAll"))
+        {
+            OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("ORVNXSession::CloseAll", 1);
+            ORVNXSession::CloseAll();
+            EndTask(task, 1);
+        }
+        else
+            OrvQuorel::DebugOutput(kMethod, "No need to explicitly close prt files");
+    }
+    // Files are only deleted now that every part is saved: an earlier abort
+    // leaves them in place.
+    OrvQuorel::DeleteOldFiles();
+    if (trace)
+    {
+        OrvQuorel::Print("Exiting  " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+}
+
+void OrvNXExport::RemoveBrokenWrapperLinks(ORVNXPart* part)
+{
+    if (OrvSubAssManager::CurrentModeRequires(1) == 0)
+        return;
+    if (!(OptionOn("QuorelQlnExport", false) || Switch("DoRemoveBrokenWrapperLinks")) ||
+        Switch("KeepBrokenWrapperLinks"))
+        return;
+    ORVNXComparator comparator;
+    comparator.SetLeftMarker(IS_JTWRAPPER_WRP, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    RemoveInstanceLinks(part, comparator, 3);
+}
+
+void OrvNXExport::RemoveTZrSuppressions(ORVNXPart* part)
+{
+    if (!OptionOn("QuorelRemoveTZRSuppressions", true) || part == nullptr || part->IsProduct() == 0)
+        return;
+    ORVNXComponent* root = part->GetRootComponent();
+    if (root == nullptr)
+        return;
+    auto clear = [](ORVNXComponent* component)
+    {
+        const std::string label =
+            OrvStringTools::FillUp(">" + component->VeryShortCharacteristicName() + "<", 34, false, ' ');
+        const std::string name = component->CharacteristicName();
+        char owner[1024] = {0};
+        if (component->GetTransience(owner) != 0)
+        {
+            OrvQuorel::Print("Owner >" + std::string(owner) + "< of component " + label +
+                             " is transient, the comp cannot be suppressed");
+            return;
+        }
+        switch (component->IsSuppressed())
+        {
+        case 1:
+            OrvQuorel::PrintSevereWarning(
+                "Component " + label + " is natively suppressed, this is not allowed and will be reset", name, 1);
+            break;
+        case 2: OrvQuorel::Output("Component " + label + " is suppressed by TZR, cleaning up...", name, 2); break;
+        case 3:
+            OrvQuorel::Output("Component " + label + " is not suppressed, but TZr-suppressed, cleaning up...", name, 2);
+            break;
+        default: return;
+        }
+        component->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED);
+    };
+    WalkComponents(root, clear);
+}
+
+void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
+{
+    if (!OptionOn("QuorelRemoveHideStatus", true) || part == nullptr ||
+        (part->IsProduct() == 0 && part->IsDrawing() == 0))
+        return;
+    ORVNXComponent* root = part->GetRootComponent();
+    if (root == nullptr)
+        return;
+    auto show = [](ORVNXComponent* component) { component->SetNXHidden(0); };
+    WalkComponents(root, show);
+}
+
+void OrvNXExport::ResetTCLinks()
+{
+    gHandledTCLinks.clear();
+    gReplacedTags.clear();
+}
+
+void OrvNXExport::ReplaceTCBasedLinks(ORVNXPart* part, AsmNode* node)
+{
+    if (Switch("DontReplaceTCBasedLinks"))
+        return;
+    OrvQuorel::Print("OrvNXExport::ReplaceTCBasedLinks - Entering for " + OrvNXPDMTools::GetFileName(part));
+    gReplacedTags.clear();
+    for (std::uint64_t i = 0; node != nullptr && i < node->GetNumChildren(); ++i)
+        ReplaceTCBasedLink(part, node->GetChildLink(i));
+}
+
+void OrvNXExport::ReplaceTCBasedLink(ORVNXPart* part, AsmLink* link)
+{
+    if (part == nullptr || link == nullptr)
+    {
+        OrvQuorel::Abort(InternalError("OrvNXExport::ReplaceTCBasedLink", __LINE__, "NULL input"));
+        return;
+    }
+    AsmNode* child = link->GetChild();
+    const auto uidAttribute = child->GetMetaAttribute("ORV_TC_UID");
+    const std::string uid = uidAttribute != nullptr ? uidAttribute->GetStringValue() : std::string();
+    if (uid.empty())
+        return;
+    std::map<std::string, std::string> keys;
+    for (const auto& [name, unused] : OrvStringTools::TokenizeToSet(OptionText("QuorelTCKeys", ""), ";", 0))
+    {
+        (void)unused;
+        const auto attribute = child->GetMetaAttribute(name);
+        if (!name.empty() && attribute != nullptr && !attribute->GetStringValue().empty())
+            keys[name] = attribute->GetStringValue();
+    }
+    ReplaceTCBasedOccs(part, uid, keys, child->GetExternalFullPath());
+}
+
+void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
+                                     const std::map<std::string, std::string>& keys, const std::string& newPath)
+{
+    static const std::string kMethod = "OrvNXExport::ReplaceTCBasedOccs";
+    if (part == nullptr || uid.empty())
+    {
+        OrvQuorel::Abort(InternalError(kMethod, __LINE__, "NULL input"));
+        return;
+    }
+    const bool trace = IsTraced(kMethod);
+    const std::string text =
+        "to replace TC-based links from >" + uid + "< to >" + OrvFileTools::GetFileName(newPath) + "<";
+    OrvQuorel::Print("Start    " + text);
+    if (!keys.empty())
+    {
+        OrvQuorel::Print("For this, also enforce the match of the following attribute(s):");
+        for (const auto& [name, value] : keys)
+            OrvQuorel::Print("[MATCH-ATTRMAP] " + name + " = " + value);
+    }
+    const std::string key = part->ShortCharacteristicName() + "_" + uid;
+    if (gHandledTCLinks.count(key) != 0)
+    {
+        OrvQuorel::Print("Skip     " + text + " (already done)");
+        return;
+    }
+    if (!OrvFileTools::FileExists(newPath))
+    {
+        gHandledTCLinks.insert(key);
+        OrvQuorel::DebugOutput(kMethod, newPath + " does not exist");
+        return;
+    }
+    if (part->GetComponentAssembly() == nullptr)
+        return;
+    ORVNXObjectList* children = part->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL);
+    if (children == nullptr)
+        return;
+    ORVNXComparator comparator;
+    comparator.SetLeftPartNameC(uid.c_str());
+    comparator.SetPartialPartNameComparison();
+    comparator.SetLeftMarker(WAS_REPLCOMP_PROCESSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
+    for (const auto& [name, value] : keys)
+        comparator.SetLeftAttributeC(name.c_str(), value.c_str());
+    bool failed = false;
+    const std::uint64_t size = children->Size();
+    for (std::uint64_t i = 0; i < size; ++i)
+    {
+        if (i > 0 && i % 20 == 0)
+            OrvQuorel::Print("Processing child " +
+                             OrvStringTools::CounterText(static_cast<int64_t>(i), static_cast<int>(size)));
+        auto* component = dynamic_cast<ORVNXComponent*>(children->Get(i));
+        if (component == nullptr || component->Matches(comparator) == 0)
+            continue;
+        ORVNXPart* prototype = component->GetPrototype();
+        const std::string partName =
+            prototype != nullptr ? OrvNXPDMTools::GetFileName(prototype) : component->GetBrokenLinkFileName();
+        if (!HasToken(partName, uid))
+            continue;
+        if (trace)
+            OrvQuorel::DebugOutput(kMethod, "Match of Comparator " + uid);
+        component->SetMarker(WAS_REPLCOMP_PROCESSED);
+        const int tag = component->GetTag();
+        if (gReplacedTags.count(tag) != 0)
+            OrvQuorel::Output("Component with tag >" + std::to_string(tag) + "< was already replaced (tcChildUID = >" +
+                                  uid + "<",
+                              "Maybe ReplaceComponentCPP() had failed before ?", ORV_OUT_WARNING);
+        gReplacedTags.insert(tag);
+        // Without the check the wrapper answers null either way; a failed
+        // replacement marks the owner as not to be saved.
+        const bool heldBefore = part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
+        ORVNXComponent::ReplaceComponentCPP(component, newPath.c_str(), 0);
+        if (!heldBefore && part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
+        {
+            // Not replaced: neither counted nor closed for a later attempt.
+            OrvQuorel::PrintSevereWarning("Cannot replace the TC-based link >" + partName + "< by >" +
+                                          OrvFileTools::GetFileName(newPath) + "<");
+            component->UnsetMarker(WAS_REPLCOMP_PROCESSED);
+            gReplacedTags.erase(tag);
+            failed = true;
+            continue;
+        }
+        OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), QUOR_STATS_C_STRUCT_CHANGED_REPL);
+    }
+    ORVNXObjectList::Tidy(children);
+    if (!failed)
+        gHandledTCLinks.insert(key);
 }
 
 void OrvNXExport::RemoveInstanceLinks()

@@ -35,11 +35,26 @@ public:
     void OutAddRefEnd(AsmLink*) override {}
     // Removes the components that no link of the structure claimed.
     void PostProcessOpen() override;
+    // After saving: the artificial root, the result file, closing, old files.
+    void PostProcessClosed() override;
 
     // Once per part: records the children it had before the update.
     virtual void PreProcessOpen(ORVNXPart* part, AsmNode* node);
     virtual void SetInitialChildMarkers(ORVNXPart* part);
     virtual void RemoveInstanceLinks();
+    // Per-part clean-up while the part is pre-processed.
+    virtual void RemoveBrokenWrapperLinks(ORVNXPart* part);
+    virtual void RemoveTZrSuppressions(ORVNXPart* part);
+    virtual void RemoveHideStatus(ORVNXPart* part);
+
+    // Swaps components that reference a Teamcenter item for the file the
+    // structure names for that child.
+    static void ReplaceTCBasedLinks(ORVNXPart* part, AsmNode* node);
+    static void ReplaceTCBasedLink(ORVNXPart* part, AsmLink* link);
+    static void ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
+                                   const std::map<std::string, std::string>& keys, const std::string& newPath);
+    // The run-wide record of handled part/identifier pairs is forgotten (tests).
+    static void ResetTCLinks();
     // Removes the direct children of every product's assembly (or only the
     // given part's) that match the comparator; kind 1 obsolete, 2 broken.
     static void RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparator, int kind);

@@ -11,6 +11,7 @@
 #include "base/log/OrvError.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "main/OrvExportRegistry.h"
+#include "nxtools/OrvMetaAttribute.h"
 #include "nxtools/OrvNXExport.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"
@@ -40,6 +41,7 @@ protected:
         OrvQuorelStats::Reset();
         OrvExportRegistry::ResetForTests();
         OrvMeasuredTaskMgr::ResetInstance();
+        OrvNXExport::ResetTCLinks();
         OrvQuorel::SetWorkingDir(mDir);
         ORVNXSysUtils_SetAbortCallbackMethod(&AbortRun);
     }
@@ -268,6 +270,79 @@ TEST_F(OrvNXExportPlacementTest, ASaveFaultLeavesEveryPartFileWhole)
     EXPECT_EQ(Read("asm.prt"), before);
     for (const char* name : {"keep.prt", "move.prt", "gone.prt", "new.prt"})
         EXPECT_EQ(Read(name).rfind("NXSIM-PART 1\n", 0), 0u) << name;
+}
+
+TEST_F(OrvNXExportPlacementTest, TCBasedLinkIsReplacedByTheChildsFileOnlyForTheWholeIdentifier)
+{
+    WritePart("bolt.prt");
+    // Two Teamcenter-managed children whose identifiers share a prefix.
+    WritePart("asm.prt", {"tc_AB12.prt", "tc_AB123.prt"});
+    mRoot = Node("asm.prt");
+    AsmNode* bolt = Node("bolt.prt");
+    bolt->AddMetaAttribute(std::make_shared<OrvMetaAttribute>("ORV_TC_UID", "AB12", 2, 2, 0));
+    Link(mRoot, bolt, 0);
+    ORVNXPart* part = OpenPart("asm.prt");
+
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    part->Save();
+    EXPECT_NE(Record("bolt.prt"), "") << Read("asm.prt") << All();
+    EXPECT_EQ(Record("tc_AB12.prt"), "");
+    EXPECT_NE(Record("tc_AB123.prt"), "");
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 1);
+
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(Count("Skip     to replace TC-based links from >AB12< to >bolt.prt< (already done)"), 1);
+
+    // Without the switch the pre-processing leaves such links to the loading.
+    SetTestSwitch("DontReplaceTCBasedLinks");
+    OrvNXExport::ResetTCLinks();
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(Count("ReplaceTCBasedLinks - Entering"), 2);
+}
+
+TEST_F(OrvNXExportPlacementTest, FailedTCReplacementIsNeitherCountedNorClosed)
+{
+    WritePart("bolt.prt");
+    WritePart("asm.prt", {"tc_AB12.prt"});
+    mRoot = Node("asm.prt");
+    AsmNode* bolt = Node("bolt.prt");
+    bolt->AddMetaAttribute(std::make_shared<OrvMetaAttribute>("ORV_TC_UID", "AB12", 2, 2, 0));
+    Link(mRoot, bolt, 0);
+    ORVNXPart* part = OpenPart("asm.prt");
+    ORVNXTesting_AddFault("bolt.prt replace-throws \"refused\" times=1");
+
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 0);
+    EXPECT_EQ(Count("Cannot replace the TC-based link >"), 1) << All();
+
+    // The next attempt in the run tries again instead of skipping.
+    part->UnsetMarker(MUST_NOT_BE_SAVED);
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(Count("(already done)"), 0);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 1);
+}
+
+TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponentsOncePerPart)
+{
+    WritePart("bolt.prt");
+    WritePart("asm.prt", {"bolt.prt", "bolt.prt"});
+    std::ofstream(mDir + "/asm.prt", std::ios::app) << "cblank 2\n";
+    {
+        // The first component is suppressed in NX.
+        std::string text = Read("asm.prt");
+        text.replace(text.find("|MODEL|0|"), 9, "|MODEL|1|");
+        std::ofstream(mDir + "/asm.prt") << text;
+    }
+    mRoot = Node("asm.prt");
+    SetTestSwitch("PAVIX-6495");
+    ASSERT_EQ(mExport.OutOpen(mRoot, ""), 1);
+    EXPECT_EQ(Count("is natively suppressed, this is not allowed and will be reset"), 1) << All();
+    ORVNXPart* part = OrvQuorel::GetRootPart();
+    mExport.PreProcessOpen(part, mRoot); // a second time: nothing
+    EXPECT_EQ(Count("is natively suppressed"), 1);
+    part->Save();
+    EXPECT_EQ(Read("asm.prt").find("cblank"), std::string::npos) << Read("asm.prt");
+    EXPECT_EQ(Read("asm.prt").find("|MODEL|1|"), std::string::npos);
 }
 
 } // namespace
