@@ -589,11 +589,6 @@ int OrvQuorel::GetQLNOutEncoding()
     return Instance().mQLNOutEncoding;
 }
 
-void OrvQuorel::SetQLNOutEncoding(int encoding)
-{
-    Instance().mQLNOutEncoding = encoding;
-}
-
 std::string OrvQuorel::GetMappedOptName(const std::string& key)
 {
     const auto found = QlnFileOptMap().find(key);

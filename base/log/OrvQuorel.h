@@ -138,8 +138,6 @@ public:
     static bool IsInWorkingSubDir(const std::string& path);
     static bool IsInWorkingDirOrSubDir(const std::string& path);
     static int GetQLNOutEncoding();
-    // The encoding of QLN files written later in the run (that of the input).
-    static void SetQLNOutEncoding(int encoding);
     // The option that a key of a QLN file's option note stands for; empty
     // for a key outside the map, since input files must not name options
     // freely.
