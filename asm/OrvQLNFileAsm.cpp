@@ -17,7 +17,7 @@ void OrvQLNFile::AddAddtlEntities(AsmNode* node)
         OrvQLNEntity* entity = node->GetQlnEntity(slot);
         if (entity == nullptr)
             continue;
-        if (std::find(mAddtlEntities.begin(), mAddtlEntities.end(), entity) == mAddtlEntities.end())
-            mAddtlEntities.push_back(entity);
+        if (std::find(m_addtlEntities.begin(), m_addtlEntities.end(), entity) == m_addtlEntities.end())
+            m_addtlEntities.push_back(entity);
     }
 }

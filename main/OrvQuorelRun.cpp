@@ -351,18 +351,6 @@ std::map<std::string, std::string> OrvQuorel::GetPersistifiedFiles()
 // ---------------------------------------------------------------------------
 // Run-state accessors
 
-void OrvQuorel::SetRootPart(ORVNXPart* part)
-{
-    Instance().mRootPart = part;
-}
-
-ORVNXPart* OrvQuorel::GetRootPart()
-{
-    if (Instance().mRootPart == nullptr)
-        Abort("Root part is not set", 1);
-    return Instance().mRootPart;
-}
-
 void OrvQuorel::SetQLNProcessType(int type)
 {
     Instance().mQLNProcessType = type;

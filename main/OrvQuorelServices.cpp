@@ -13,9 +13,11 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvNXImport.h"
+#include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "qln/OrvMDManager.h"
+#include "qln/OrvQLNFile.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
@@ -200,5 +202,14 @@ void OrvQuorel::InstallStructureServices()
         part->Save();
         return true;
     };
+    OrvQLNFile::DriverHooks qlnHooks;
+    qlnHooks.mapOptName = OrvQuorel::GetMappedOptName;
+    qlnHooks.getOutEncoding = OrvQuorel::GetQLNOutEncoding;
+    qlnHooks.setOutEncoding = OrvQuorel::SetQLNOutEncoding;
+    OrvQLNFile::InstallDriverHooks(qlnHooks);
     OrvNXImport::Install();
+    OrvNXScanServices& nx = OrvNXScanServices::Get();
+    nx.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
+    nx.processWriteQLNFile = OrvQuorel::ProcessWriteQLNFile;
+    nx.deleteOldFiles = OrvQuorel::DeleteOldFiles;
 }

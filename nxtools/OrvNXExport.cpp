@@ -1,5 +1,6 @@
 #include "nxtools/OrvNXExport.h"
 
+#include <cctype>
 #include <cstring>
 #include <map>
 
@@ -12,17 +13,36 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXCSTTools.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXPartFileCheck.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStructUtils.h"
+#include "nxtools/OrvNXSingleton.h"
+#include "nxwrapper/ORVNXComparator.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXComponentAssembly.h"
+#include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "asm/AsmStruct.h"
+#include "asm/OrvMetaAttribute.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionList.h"
 
 namespace
 {
 // -1 undecided, then 0 or 1 for the rest of the run.
 int gFullTrace = -1;
+
+// Part/identifier pairs already replaced in this run, and the tags of the
+// components replaced for the current part.
+std::set<std::string> gHandledTCLinks;
+std::set<int> gReplacedTags;
 
 std::string InternalError(const std::string& function, int line, const std::string& reason)
 {
@@ -32,6 +52,82 @@ std::string InternalError(const std::string& function, int line, const std::stri
 void DumpWorkingDir()
 {
     OrvFolderTools::DumpDir(OrvQuorel::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
+}
+
+// Option reads of the exporter go through here: the value, or the fallback
+// when the option is not known to this run.
+std::string OptionText(const std::string& name, const std::string& fallback)
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    OrvOption* option = list != nullptr ? list->GetOption(name) : nullptr;
+    if (option == nullptr)
+        return fallback;
+    const std::string value = option->GetValue();
+    return value.empty() ? fallback : value;
+}
+
+bool OnlyReplaceComponent()
+{
+    return OptionText("QuorelStructureProcessing", "All") == "OnlyReplaceComponent";
+}
+
+bool Switch(const std::string& name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+void EndTask(OrvMeasuredTask* task, int finalize)
+{
+    if (task != nullptr)
+        task->End(finalize);
+}
+
+// The assembly constraints of the part that reference the component.
+int ReferencingConstraints(ORVNXPart* part, ORVNXComponent* component)
+{
+    ORVNXObjectList* list = part != nullptr ? part->GetConstraints(component->GetTag(), 0) : nullptr;
+    const int count = list != nullptr ? static_cast<int>(list->Size()) : 0;
+    ORVNXObjectList::Tidy(list);
+    return count;
+}
+
+bool OptionOn(const std::string& name, bool fallback)
+{
+    const std::string value = OptionText(name, fallback ? "1" : "0");
+    return value == "1" || value == "TRUE" || value == "true" || value == "Yes" || value == "yes" || value == "ON" ||
+           value == "on";
+}
+
+bool IsWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// True when the identifier stands in the name as a whole token: a short
+// identifier must not pick every component whose name merely contains it.
+bool HasToken(const std::string& name, const std::string& token)
+{
+    for (std::size_t at = name.find(token); at != std::string::npos; at = name.find(token, at + 1))
+    {
+        const bool startOk = at == 0 || !IsWordChar(name[at - 1]);
+        const std::size_t end = at + token.size();
+        if (startOk && (end == name.size() || !IsWordChar(name[end])))
+            return true;
+    }
+    return false;
+}
+
+// The component and everything below it, each once, the component first.
+template <typename Visit> void WalkComponents(ORVNXComponent* component, Visit& visit)
+{
+    visit(component);
+    ORVNXComponentList* children = component->GetDirectChildren();
+    if (children == nullptr)
+        return;
+    for (std::int32_t i = 0; i < children->mCount; ++i)
+        if (children->mOccurrences[i] != nullptr)
+            WalkComponents(children->mOccurrences[i], visit);
+    ORVNXComponent::TidyChildrenList(children);
 }
 
 ORVNXObjectList ManagedParts(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
@@ -48,17 +144,745 @@ const char* OrvNXExport::CopyName(const char* name)
     return copy;
 }
 
-int OrvNXExport::OutOpen(AsmNode*, const std::string&)
+int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
 {
-    // Placing the structure into NX parts comes with the forward run; until
-    // then a walk into this exporter must not pass for a successful one.
-    OrvQuorel::Abort(InternalError("OrvNXExport::OutOpen", __LINE__, "opening the root part is not supported"));
-    return 0;
+    static const std::string kMethod = "OrvNXExport::OutOpen";
+    if (root == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in " + kMethod);
+        return 0;
+    }
+    const std::string path = root->GetExternalFullPath();
+    if (!OrvFileTools::FileExists(path))
+        OrvQuorel::Print(">" + path + "< does not yet exist");
+    const ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
+    OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
+
+    ORVNXPart* part = ORVNXPart::Open(path.c_str(), root->GetRevisionTag().c_str(), 0, 0, mode, "",
+                                      static_cast<ORV_NXPART_TYPE>(root->GetExpectedNXPartType()));
+    if (part == nullptr)
+    {
+        const std::string text = "Failed to open >" + path + "<";
+        if (OrvNXPDMTools::CheckLoadFailureToleration(path) != 0)
+        {
+            OrvQuorel::PrintSevereWarning(text);
+            EndTask(task, 0);
+            return 0;
+        }
+        OrvQuorel::AbortWithCode(220, text);
+        return 0;
+    }
+    if (Switch(kMethod))
+    {
+        OrvQuorel::Print(">" + path + "< in " + kMethod);
+        part->Dump(0, dump_all_children);
+    }
+    EndTask(task, 1);
+    part->SetMarker(IS_ROOT_PART);
+    if (OrvNXPDMTools::GetFileName(part) == "ARR00000000.prt")
+        part->SetMarker(IS_ARTIFICIAL_ROOT_PART);
+    OrvQuorel::SetRootPart(part);
+    root->RefreshNXPart(0);
+    PreProcessOpen(part, root);
+    return 1;
 }
 
-void OrvNXExport::OutAddRefBegin(AsmLink*)
+void OrvNXExport::OutAddRefBegin(AsmLink* link)
 {
-    OrvQuorel::Abort(InternalError("OrvNXExport::OutAddRefBegin", __LINE__, "placing components is not supported"));
+    static const std::string kMethod = "OrvNXExport::OutAddRefBegin";
+    if (link == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in " + kMethod);
+        return;
+    }
+    AsmNode* father = link->GetFather();
+    AsmNode* child = link->GetChild();
+    const std::string fatherName = father->GetExternalName();
+    const std::string childName = child->GetExternalName();
+    const std::string forText = "for f/c = " + fatherName + "/" + childName;
+    const bool trace = Switch(kMethod);
+    if (trace)
+        OrvQuorel::DebugOutput(kMethod, "Entering " + forText);
+    if (OrvSubAssManager::CurrentModeRequires(1) == 0)
+        return;
+    if (child->IsComponent() != 0)
+    {
+        OrvQuorel::Abort("NX 'components' are NYI, child = >" + childName + "<");
+        return;
+    }
+    const std::string fatherPath = father->GetExternalFullPath();
+    const std::string childPath = child->GetExternalFullPath();
+    if (child->GetClassId() == ASMNODE_LEAF_NX_KIN_ARC)
+        return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'KIN'");
+    if (OrvFileTools::IsXLSNode(child) != 0)
+        return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'MS Excel'");
+    if (OrvNXPartFileCheck::CanBeOpened(childPath, 0) == 0)
+        return OrvQuorel::DebugOutput(kMethod,
+                                      ">" + childName + "< cannot be opened in NX (as per type), do not add as child");
+    if (father->IsArtificial() == 0 && child->GetClassId() == ASMNODE_LEAF_NXDRW &&
+        OrvNXPartFileCheck::CanBeOpened(childPath, 1) != 0)
+    {
+        OrvQuorel::PrintSevereWarning("Do not add the (existing) child >" + childName + "< of type 'DRW' to " +
+                                      fatherName);
+        return;
+    }
+
+    OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
+    const ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
+    ORVNXPart* part = ORVNXPart::Open(fatherPath.c_str(), father->GetRevisionTag().c_str(), 0, 0, mode, "",
+                                      static_cast<ORV_NXPART_TYPE>(father->GetExpectedNXPartType()));
+    if (part == nullptr)
+    {
+        const std::string text = "Failed to (re)open >" + fatherPath + "<";
+        if (OrvNXPDMTools::CheckLoadFailureToleration(fatherPath) != 0)
+        {
+            OrvQuorel::PrintSevereWarning(text);
+            EndTask(task, 0);
+            return;
+        }
+        OrvQuorel::AbortWithCode(220, text);
+        return;
+    }
+    father->RefreshNXPart(0);
+    PreProcessOpen(part, father);
+    if (trace)
+    {
+        OrvQuorel::Print(">" + fatherPath + "< in the beginning of " + kMethod);
+        part->Dump(0, dump_only_direct_children);
+    }
+
+    ORVNXComponentAssembly* assembly = part->GetComponentAssembly();
+    ORVNXTransform transform = link->GetAsTransform();
+    const std::string oldName = link->GetAssembledInstanceName(0, 1);
+    const std::string newName = link->GetAssembledInstanceName(0, 0);
+    const std::string insertName = link->GetAssembledInstanceName(0, 2);
+    const bool transient = child->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM") != 0;
+    const std::string action = "add child component >" + OrvFileTools::GetFileName(childPath) + "< to >" +
+                               OrvFileTools::GetFileName(fatherPath) + "<";
+
+    int byNewName = 0;
+    ORVNXComponent* component = nullptr;
+    if (assembly != nullptr)
+        component = GetBestMatch(*assembly, oldName, newName, childPath, transient, transform, &byNewName);
+    if (component == nullptr)
+        component = GetBestReplaceMatch(part, child);
+
+    if (component == nullptr && assembly != nullptr && !OnlyReplaceComponent())
+    {
+        const bool isProduct = AsmStructUtils::NodeIsA(child, 21) != 0 || AsmStructUtils::NodeIsA(child, 23) != 0;
+        const std::string refset = isProduct ? OptionText("QuorelInsertionRefsetNameProduct", "")
+                                             : OptionText("QuorelInsertionRefsetNameLeaf", "FINAL_PART");
+        assembly->SetInsertionRefsetName(refset);
+        const std::string productId = child->GetProductIdentifier();
+        if (OrvFileTools::FileExists(childPath))
+        {
+            OrvQuorel::Print("Start    to " + action);
+            bool mirror = false;
+            if (transform.IsMirror() != 0)
+            {
+                if (OptionText("QuorelJTMirrorMethod", "FileCopy") != "RefSet")
+                {
+                    OrvQuorel::AbortWithCode(
+                        270, InternalError(kMethod, __LINE__,
+                                           "A mirror trafo should no longer be present in the AsmStruct, father = >" +
+                                               fatherName + "<, child = >" + childName + "<"));
+                    EndTask(task, 0);
+                    return;
+                }
+                mirror = true;
+            }
+            component = assembly->AddComponent(childPath.c_str(), transform, productId.c_str(), insertName.c_str());
+            if (component == nullptr && !Switch("OmitAddComponentRetryWithAcceptAll"))
+            {
+                OrvQuorel::PrintSevereWarning("Cannot " + action + ", retry with 'UPDATE_ACCEPT_ALL'");
+                ORVNXLoadOptions::SetUpdateFailOptionAcceptAll();
+                component = assembly->AddComponent(childPath.c_str(), transform, productId.c_str(), insertName.c_str());
+                ORVNXLoadOptions::ResetUpdateFailOption();
+            }
+            if (component == nullptr)
+            {
+                if (OrvNXPDMTools::CheckLoadFailureToleration(childPath) == 0)
+                {
+                    OrvQuorel::Abort("Cannot " + action);
+                    EndTask(task, 0);
+                    return;
+                }
+                // Nothing was added: the father stays as it was and is not
+                // counted as changed.
+                OrvQuorel::PrintSevereWarning("Cannot " + action);
+            }
+            else
+            {
+                if (mirror)
+                    component->SetMarker(IS_MIRROR);
+                OrvQuorel::Print("Finished to " + action);
+                OrvQuorelStats::AddStats(fatherPath, QUOR_STATS_C_STRUCT_CHANGED_ADD);
+            }
+        }
+        else
+        {
+            OrvQuorel::Print("File (for insertion) does not exist : >" + OrvFileTools::GetFileName(childPath) + "<");
+            if (transient)
+            {
+                OrvQuorel::Print("Insert the transient part for >" + OrvFileTools::GetFileName(childPath) + "<");
+                ORVNXPart* childPart = ORVNXPart::Open(childPath.c_str(), child->GetRevisionTag().c_str(), 0, 0, mode,
+                                                       "", ORV_NXPART_TYPE_PRODUCT);
+                if (childPart == nullptr)
+                {
+                    OrvQuorel::Abort("Cannot " + action + " (transient child) (I)");
+                    EndTask(task, 0);
+                    return;
+                }
+                component = assembly->AddComponent(*childPart, transform, productId, insertName);
+                if (component == nullptr)
+                {
+                    OrvQuorel::Abort("Cannot " + action + " (transient child) (II)");
+                    EndTask(task, 0);
+                    return;
+                }
+                OrvQuorel::Print("Finished to " + action + " (transient child)");
+                OrvQuorelStats::AddStats(fatherPath, QUOR_STATS_C_STRUCT_CHANGED_ADD);
+            }
+        }
+    }
+
+    if (component != nullptr && !OnlyReplaceComponent())
+        TransformComponent(
+            part, component, transform,
+            ">" + (byNewName != 0 ? newName : oldName) + "< within >" + OrvFileTools::GetFileName(fatherPath) + "<", 1);
+    if (component != nullptr)
+    {
+        component->SetMarker(HAS_MASTER_EQUIVALENCE);
+        if (component->IsBroken(1) != LOAD_OK)
+            component->SetMarker(IS_BROKEN);
+        link->SetLocalOccComponentTag(component->GetTag());
+        if (ORVNXComponent* instance = component->GetOccurrenceAsInstance())
+            link->SetLocalInstComponentTag(instance->GetTag());
+    }
+    EndTask(task, 0);
+    if (component != nullptr && component->GetPrototype() != nullptr)
+    {
+        child->RefreshNXPart(0);
+        PreProcessOpen(child->GetNXPart(), child);
+    }
+    if (trace)
+    {
+        OrvQuorel::Print(">" + fatherPath + "< in the end of " + kMethod);
+        part->Dump(0, dump_only_direct_children);
+        OrvQuorel::DebugOutput(kMethod, "Exiting  " + forText);
+    }
+}
+
+ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, const std::string& oldInstanceName,
+                                          const std::string& newInstanceName, const std::string& childPath,
+                                          bool transient, ORVNXTransform& transform, int* matchedByNewName)
+{
+    static const std::string kMethod = "OrvNXExport::GetBestMatch";
+    const bool trace = Switch(kMethod);
+    const std::string fileName = OrvFileTools::GetFileName(childPath);
+    // A child without a file can only stand for a component whose part
+    // could not be loaded, and one with a file only for a loaded one.
+    const ORV_NXOBJECT_MARKER_FILTERING brokenFilter = OrvFileTools::FileExists(childPath) || transient
+                                                           ? ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET
+                                                           : ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET;
+    const auto pad = [](const std::string& text) { return OrvStringTools::FillUp(">" + text + "<", 20, false, ' '); };
+    struct Comparator
+    {
+        const char* omitSwitch;
+        const std::string* instanceName; // null: not compared
+        bool transform;
+        const char* traceText;
+    };
+    const Comparator kComparators[] = {
+        {"OmitComparator0", &oldInstanceName, false, "oldinstname+filename matching"},
+        {"OmitComparator1", &newInstanceName, false, "newinstname+filename matching"},
+        {"OmitComparator2", nullptr, true, "filename matching"},
+        {"OmitComparator3", nullptr, false, "filename matching"},
+    };
+    for (int i = 0; i < 4; ++i)
+    {
+        const Comparator& c = kComparators[i];
+        if (Switch(c.omitSwitch))
+            continue;
+        ORVNXComparator comparator;
+        std::string text = std::string("Call GetMatchingChildComponent with ") + c.traceText + ", ";
+        if (c.instanceName != nullptr)
+        {
+            comparator.SetLeftInstNameC(c.instanceName->c_str());
+            text += "instName = " + pad(*c.instanceName) + ", ";
+        }
+        comparator.SetLeftPartNameC(fileName.c_str());
+        text += "fileName = " + pad(fileName) + (c.transform ? ", DO trafo match" : ", NO trafo match");
+        if (c.transform)
+            comparator.SetLeftTrafo(&transform);
+        comparator.SetLeftMarker(HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
+        comparator.SetLeftMarker(IS_BROKEN, brokenFilter);
+        if (trace)
+            OrvQuorel::DebugOutput(kMethod, text);
+        if (ORVNXComponent* found = assembly.GetMatchingChildComponent(comparator, 0))
+        {
+            if (i == 1 && matchedByNewName != nullptr)
+                *matchedByNewName = 1;
+            if (trace)
+                OrvQuorel::DebugOutput(kMethod, "Match of Comparator" + std::to_string(i) + " !");
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+int OrvNXExport::TransformComponent(ORVNXPart* part, ORVNXComponent* component, ORVNXTransform& target,
+                                    std::string label, int allowSuppression)
+{
+    if (Switch("OmitSetTrafo") || OnlyReplaceComponent())
+        return 0;
+    const ORVNXTransform before = component->GetTransform();
+    const int changed = component->SetTransform(target);
+    int result = changed;
+    if (changed == 1)
+        OrvQuorel::Print("Successfully changed child trafo on " + label);
+    else if (changed == -1)
+    {
+        OrvQuorel::Output("Cannot change child trafo on " + label, "", ORV_OUT_WARNING);
+        OrvNXCSTTools::DumpConstraints(part, 0);
+        const int count = ReferencingConstraints(part, component);
+        OrvQuorel::Output("Detected >" + std::to_string(count) + "< assembly constraint(s) referencing " + label +
+                              " (including all father parts)",
+                          "", ORV_OUT_WARNING);
+        if (allowSuppression == 1 && count > 0)
+        {
+            // NX offers no way to suppress a constraint through the wrapper
+            // yet, so there is nothing to retry with.
+            const int suppressed = 0;
+            if (suppressed > 0)
+            {
+                OrvQuorel::Print("After suppression of " + std::to_string(suppressed) +
+                                 " constraint(s), retry to change child trafo on " + label);
+                result = TransformComponent(part, component, target, label, 0);
+            }
+        }
+    }
+    if (changed != 0 && Switch("DumpTrafoChanges") && allowSuppression != 0)
+    {
+        OrvQuorel::Print("Old trafo on " + label);
+        before.Dump(0, 0, 1);
+        OrvQuorel::Print("New trafo on " + label);
+        target.Dump(0, 0, 1);
+    }
+    if (result == 1)
+        OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), QUOR_STATS_C_TRAFO_CHANGED);
+    if (result == -1 && allowSuppression != 0)
+        OrvQuorel::PrintSevereWarning("Completely failed to set trafo on " + label);
+    return result;
+}
+
+void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
+{
+    static const std::string kMethod = "OrvNXExport::PreProcessOpen";
+    if (mPreProcessed.count(part) != 0)
+        return;
+    mPreProcessed[part] = 1;
+    const bool trace = IsTraced(kMethod);
+    if (trace)
+    {
+        OrvQuorel::Print("Entering " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+    OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
+    if (part != nullptr)
+    {
+        if (Switch("PAVIX-7334") && node != nullptr)
+            ReplaceTCBasedLinks(part, node);
+        SetInitialChildMarkers(part);
+        if (!OnlyReplaceComponent() && (OrvQuorel::GetCustMode() == 1 || Switch("PAVIX-6495")))
+        {
+            RemoveBrokenWrapperLinks(part);
+            RemoveTZrSuppressions(part);
+            RemoveHideStatus(part);
+        }
+    }
+    EndTask(task, 0);
+    if (trace)
+    {
+        OrvQuorel::Print("Exiting  " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+}
+
+void OrvNXExport::SetInitialChildMarkers(ORVNXPart* part)
+{
+    ORVNXComponent* root = part != nullptr ? part->GetRootComponent() : nullptr;
+    if (root == nullptr)
+        return;
+    root->SetMarker(IS_IN_ORIGINAL);
+    ORVNXComponentList* children = root->GetDirectChildren();
+    if (children == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("Cannot get child list from >" + part->CharacteristicName() + "<", "", 1);
+        return;
+    }
+    for (std::int32_t i = 0; i < children->mCount; ++i)
+    {
+        ORVNXComponent* child = children->mOccurrences[i];
+        if (child == nullptr)
+            continue;
+        child->SetMarker(IS_IN_ORIGINAL);
+        if (child->IsNXSuppressed() != 0)
+            child->SetMarker(IS_NX_SUPPRESSED);
+        if (child->IsBroken(1) != LOAD_OK)
+            child->SetMarker(IS_BROKEN);
+        const ORV_JT_WRAPPER_TYPE jt = child->IsJTWrapper();
+        if (jt == ORV_JT_WRAPPER_TYPE_WRAPPER)
+            child->SetMarker(IS_JTWRAPPER_WRP);
+        else if (static_cast<int>(jt) == 3)
+            child->SetMarker(IS_JTWRAPPER_UNWRP);
+    }
+    ORVNXComponent::TidyChildrenList(children);
+}
+
+void OrvNXExport::PostProcessOpen()
+{
+    static const std::string kMethod = "OrvNXExport::PostProcessOpen";
+    const bool trace = IsTraced(kMethod);
+    if (trace)
+    {
+        OrvQuorel::Print("Entering " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+    // The file-rename sub-process changes no structure.
+    if (OrvSubAssManager::GetSubProcMode() != 6)
+        RemoveInstanceLinks();
+    if (trace)
+    {
+        OrvQuorel::Print("Exiting  " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+}
+
+void OrvNXExport::PostProcessClosed()
+{
+    static const std::string kMethod = "OrvNXExport::PostProcessClosed";
+    const bool trace = IsTraced(kMethod);
+    if (trace)
+    {
+        OrvQuorel::Print("Entering " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+    OrvNXScanServices::DeleteArtificialRootFile();
+    OrvNXScanServices::ProcessWriteQLNFile(0);
+    if (!Switch("OmitCloseAll"))
+    {
+        if (AsmStructUtils::HasNodesOfType(g_MasterAsmStruct, 24) != 0 || Switch("EnforceCloseAll"))
+        {
+            OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("ORVNXSession::CloseAll", 1);
+            ORVNXSession::CloseAll();
+            EndTask(task, 1);
+        }
+        else
+            OrvQuorel::DebugOutput(kMethod, "No need to explicitly close prt files");
+    }
+    // Files are only deleted now that every part is saved: an earlier abort
+    // leaves them in place.
+    OrvNXScanServices::DeleteOldFiles();
+    if (trace)
+    {
+        OrvQuorel::Print("Exiting  " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+}
+
+void OrvNXExport::RemoveBrokenWrapperLinks(ORVNXPart* part)
+{
+    if (OrvSubAssManager::CurrentModeRequires(1) == 0)
+        return;
+    if (!(OptionOn("QuorelQlnExport", false) || Switch("DoRemoveBrokenWrapperLinks")) ||
+        Switch("KeepBrokenWrapperLinks"))
+        return;
+    ORVNXComparator comparator;
+    comparator.SetLeftMarker(IS_JTWRAPPER_WRP, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    RemoveInstanceLinks(part, comparator, 3);
+}
+
+void OrvNXExport::RemoveTZrSuppressions(ORVNXPart* part)
+{
+    if (!OptionOn("QuorelRemoveTZRSuppressions", true) || part == nullptr || part->IsProduct() == 0)
+        return;
+    ORVNXComponent* root = part->GetRootComponent();
+    if (root == nullptr)
+        return;
+    auto clear = [](ORVNXComponent* component)
+    {
+        const std::string label =
+            OrvStringTools::FillUp(">" + component->VeryShortCharacteristicName() + "<", 34, false, ' ');
+        const std::string name = component->CharacteristicName();
+        char owner[1024] = {0};
+        if (component->GetTransience(owner) != 0)
+        {
+            OrvQuorel::Print("Owner >" + std::string(owner) + "< of component " + label +
+                             " is transient, the comp cannot be suppressed");
+            return;
+        }
+        switch (component->IsSuppressed())
+        {
+        case 1:
+            OrvQuorel::PrintSevereWarning(
+                "Component " + label + " is natively suppressed, this is not allowed and will be reset", name, 1);
+            break;
+        case 2: OrvQuorel::Output("Component " + label + " is suppressed by TZR, cleaning up...", name, 2); break;
+        case 3:
+            OrvQuorel::Output("Component " + label + " is not suppressed, but TZr-suppressed, cleaning up...", name, 2);
+            break;
+        default: return;
+        }
+        component->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED);
+    };
+    WalkComponents(root, clear);
+}
+
+void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
+{
+    if (!OptionOn("QuorelRemoveHideStatus", true) || part == nullptr ||
+        (part->IsProduct() == 0 && part->IsDrawing() == 0))
+        return;
+    ORVNXComponent* root = part->GetRootComponent();
+    if (root == nullptr)
+        return;
+    auto show = [](ORVNXComponent* component) { component->SetNXHidden(0); };
+    WalkComponents(root, show);
+}
+
+void OrvNXExport::ResetTCLinks()
+{
+    gHandledTCLinks.clear();
+    gReplacedTags.clear();
+}
+
+void OrvNXExport::ReplaceTCBasedLinks(ORVNXPart* part, AsmNode* node)
+{
+    if (Switch("DontReplaceTCBasedLinks"))
+        return;
+    OrvQuorel::Print("OrvNXExport::ReplaceTCBasedLinks - Entering for " + OrvNXPDMTools::GetFileName(part));
+    gReplacedTags.clear();
+    for (std::uint64_t i = 0; node != nullptr && i < node->GetNumChildren(); ++i)
+        ReplaceTCBasedLink(part, node->GetChildLink(i));
+}
+
+void OrvNXExport::ReplaceTCBasedLink(ORVNXPart* part, AsmLink* link)
+{
+    if (part == nullptr || link == nullptr)
+    {
+        OrvQuorel::Abort(InternalError("OrvNXExport::ReplaceTCBasedLink", __LINE__, "NULL input"));
+        return;
+    }
+    AsmNode* child = link->GetChild();
+    const auto uidAttribute = child->GetMetaAttribute("ORV_TC_UID");
+    const std::string uid = uidAttribute != nullptr ? uidAttribute->GetStringValue() : std::string();
+    if (uid.empty())
+        return;
+    std::map<std::string, std::string> keys;
+    for (const auto& [name, unused] : OrvStringTools::TokenizeToSet(OptionText("QuorelTCKeys", ""), ";", 0))
+    {
+        (void)unused;
+        const auto attribute = child->GetMetaAttribute(name);
+        if (!name.empty() && attribute != nullptr && !attribute->GetStringValue().empty())
+            keys[name] = attribute->GetStringValue();
+    }
+    ReplaceTCBasedOccs(part, uid, keys, child->GetExternalFullPath());
+}
+
+void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
+                                     const std::map<std::string, std::string>& keys, const std::string& newPath)
+{
+    static const std::string kMethod = "OrvNXExport::ReplaceTCBasedOccs";
+    if (part == nullptr || uid.empty())
+    {
+        OrvQuorel::Abort(InternalError(kMethod, __LINE__, "NULL input"));
+        return;
+    }
+    const bool trace = IsTraced(kMethod);
+    const std::string text =
+        "to replace TC-based links from >" + uid + "< to >" + OrvFileTools::GetFileName(newPath) + "<";
+    OrvQuorel::Print("Start    " + text);
+    if (!keys.empty())
+    {
+        OrvQuorel::Print("For this, also enforce the match of the following attribute(s):");
+        for (const auto& [name, value] : keys)
+            OrvQuorel::Print("[MATCH-ATTRMAP] " + name + " = " + value);
+    }
+    const std::string key = part->ShortCharacteristicName() + "_" + uid;
+    if (gHandledTCLinks.count(key) != 0)
+    {
+        OrvQuorel::Print("Skip     " + text + " (already done)");
+        return;
+    }
+    if (!OrvFileTools::FileExists(newPath))
+    {
+        gHandledTCLinks.insert(key);
+        OrvQuorel::DebugOutput(kMethod, newPath + " does not exist");
+        return;
+    }
+    if (part->GetComponentAssembly() == nullptr)
+        return;
+    ORVNXObjectList* children = part->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL);
+    if (children == nullptr)
+        return;
+    ORVNXComparator comparator;
+    comparator.SetLeftPartNameC(uid.c_str());
+    comparator.SetPartialPartNameComparison();
+    comparator.SetLeftMarker(WAS_REPLCOMP_PROCESSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
+    for (const auto& [name, value] : keys)
+        comparator.SetLeftAttributeC(name.c_str(), value.c_str());
+    bool failed = false;
+    const std::uint64_t size = children->Size();
+    for (std::uint64_t i = 0; i < size; ++i)
+    {
+        if (i > 0 && i % 20 == 0)
+            OrvQuorel::Print("Processing child " +
+                             OrvStringTools::CounterText(static_cast<int64_t>(i), static_cast<int>(size)));
+        auto* component = dynamic_cast<ORVNXComponent*>(children->Get(i));
+        if (component == nullptr || component->Matches(comparator) == 0)
+            continue;
+        ORVNXPart* prototype = component->GetPrototype();
+        const std::string partName =
+            prototype != nullptr ? OrvNXPDMTools::GetFileName(prototype) : component->GetBrokenLinkFileName();
+        if (!HasToken(partName, uid))
+            continue;
+        if (trace)
+            OrvQuorel::DebugOutput(kMethod, "Match of Comparator " + uid);
+        component->SetMarker(WAS_REPLCOMP_PROCESSED);
+        const int tag = component->GetTag();
+        if (gReplacedTags.count(tag) != 0)
+            OrvQuorel::Output("Component with tag >" + std::to_string(tag) + "< was already replaced (tcChildUID = >" +
+                                  uid + "<",
+                              "Maybe ReplaceComponentCPP() had failed before ?", ORV_OUT_WARNING);
+        gReplacedTags.insert(tag);
+        // Without the check the wrapper answers null either way; a failed
+        // replacement marks the owner as not to be saved.
+        const bool heldBefore = part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
+        ORVNXComponent::ReplaceComponentCPP(component, newPath.c_str(), 0);
+        if (!heldBefore && part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
+        {
+            // Not replaced: neither counted nor closed for a later attempt.
+            OrvQuorel::PrintSevereWarning("Cannot replace the TC-based link >" + partName + "< by >" +
+                                          OrvFileTools::GetFileName(newPath) + "<");
+            component->UnsetMarker(WAS_REPLCOMP_PROCESSED);
+            gReplacedTags.erase(tag);
+            failed = true;
+            continue;
+        }
+        OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), QUOR_STATS_C_STRUCT_CHANGED_REPL);
+    }
+    ORVNXObjectList::Tidy(children);
+    if (!failed)
+        gHandledTCLinks.insert(key);
+}
+
+void OrvNXExport::RemoveInstanceLinks()
+{
+    if (OrvSubAssManager::CurrentModeRequires(1) == 0)
+        return;
+    OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvNXExport::RemoveInstanceLinks", 1);
+    if (ORVNXPart* root = OrvQuorel::GetRootPart())
+        root->SetDisplay();
+    const std::string clean = OptionText("QuorelCleanBrokenLinks", "Yes");
+    {
+        ORVNXComparator obsolete;
+        obsolete.SetLeftMarker(HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
+        if (clean == "No")
+            obsolete.SetLeftMarker(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
+        RemoveInstanceLinks(nullptr, obsolete, 1);
+    }
+    if (clean != "No")
+    {
+        ORVNXComparator broken;
+        broken.SetLeftMarker(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+        if (clean == "PerMaster")
+            broken.SetLeftMarker(HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
+        RemoveInstanceLinks(nullptr, broken, 2);
+    }
+    EndTask(task, 1);
+}
+
+void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparator, int kind)
+{
+    static const std::string kMethod = "OrvNXExport::RemoveInstanceLinks";
+    if (OrvSubAssManager::CurrentModeRequires(1) == 0)
+        return;
+    if (OnlyReplaceComponent() || (part != nullptr && part->IsPart() != 0))
+        return;
+    struct Kind
+    {
+        int kind;
+        const char* word;
+        QUOR_STATS_TYPE stats;
+    };
+    static const Kind kKinds[] = {
+        {1, "obsolete", QUOR_STATS_C_STRUCT_CHANGED_REM},
+        {2, "broken", QUOR_STATS_C_STRUCT_CHANGED_REM_BROKEN},
+        {3, "wrapper", QUOR_STATS_C_STRUCT_CHANGED_REM_BROKEN},
+        {4, "any", QUOR_STATS_C_STRUCT_CHANGED_REM},
+    };
+    std::string word = "<undefined>";
+    QUOR_STATS_TYPE stats = QUOR_STATS_C_STRUCT_CHANGED_REM;
+    for (const Kind& k : kKinds)
+        if (k.kind == kind)
+        {
+            word = k.word;
+            stats = k.stats;
+        }
+    if (Switch(kMethod + "::" + word))
+    {
+        OrvQuorel::Output("Omit removal of >" + word + "< links", "", ORV_OUT_WARNING);
+        return;
+    }
+    const bool trace = IsTraced(kMethod);
+    if (trace)
+    {
+        OrvQuorel::Print("Entering " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
+    comparator.SetLeftMarker(IS_DRAFTINGCOMP, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
+    const std::string padded = OrvStringTools::FillUp(word, 8, false, ' ');
+    OrvQuorel::PrintInfoForced("Start    removing all " + padded + " links " +
+                               (part != nullptr ? "of >" + part->ShortCharacteristicName() + "<" : std::string()));
+    const ORVNXObjectList assemblies = ORVNXObjectManager::GetInstance().Get(
+        ORV_NXOBJECT_CLASSID_NXCOMPASSY, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    for (std::uint64_t i = 0; i < assemblies.Size(); ++i)
+    {
+        auto* assembly = dynamic_cast<ORVNXComponentAssembly*>(assemblies.Get(i));
+        ORVNXPart* owner = assembly != nullptr ? assembly->GetOwnerPart() : nullptr;
+        if (owner == nullptr || (part != nullptr && owner != part))
+            continue;
+        const std::string label = owner->ShortCharacteristicName();
+        if (owner->IsProduct() == 0 && owner->IsDrawing() == 0)
+        {
+            const int count = owner->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST);
+            if (count <= 0)
+                continue;
+            OrvQuorel::Output(">" + label + "< is classified as GEO-PRT, but shows up " + std::to_string(count) +
+                                  " child(ren). Proceed with potential instance link removal.",
+                              "", ORV_OUT_WARNING);
+        }
+        OrvQuorel::DebugOutput(kMethod, "Start    to remove " + word + " instance links from >" + label + "<");
+        int removed = 0;
+        if (assembly->RemoveChildComponents(comparator, 0, removed) != 0)
+        {
+            OrvQuorel::Abort("Error removing " + word + " link(s) from >" + label + "<");
+            return;
+        }
+        const std::string count = "(" + (removed == 0 ? std::string("not any") : std::to_string(removed)) + ")";
+        OrvQuorel::PrintInfoForced("Finished to remove " + OrvStringTools::FillUp(count, 9, false, ' ') + " " + padded +
+                                   " instance link" + (removed < 2 ? " " : "s") + " from >" + label + "<");
+        if (removed > 0)
+            OrvQuorelStats::AddStats(OrvNXPDMTools::GetFileName(owner), stats);
+    }
+    if (part == nullptr)
+        OrvQuorel::PrintInfoForced("Finished removing all " + padded + " links");
+    if (trace)
+    {
+        OrvQuorel::Print("Exiting  " + kMethod);
+        ORVNXPart::DumpRootPart();
+    }
 }
 
 bool OrvNXExport::IsFullTrace()

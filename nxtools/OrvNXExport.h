@@ -1,10 +1,17 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 
 #include "asm/OrvSpecExport.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
+
+class ORVNXComparator;
+class ORVNXComponent;
+class ORVNXComponentAssembly;
+class ORVNXPart;
+class ORVNXTransform;
 
 // The exporter that writes the master structure into NX parts. The export
 // registry creates it for the output format "NX"; after the converter's
@@ -26,6 +33,42 @@ public:
     void OutAddRefBegin(AsmLink* link) override;
     // A reference is placed whole by OutAddRefBegin; nothing is left to close.
     void OutAddRefEnd(AsmLink*) override {}
+    // Removes the components that no link of the structure claimed.
+    void PostProcessOpen() override;
+    // After saving: the artificial root, the result file, closing, old files.
+    void PostProcessClosed() override;
+
+    // Once per part: records the children it had before the update.
+    virtual void PreProcessOpen(ORVNXPart* part, AsmNode* node);
+    virtual void SetInitialChildMarkers(ORVNXPart* part);
+    virtual void RemoveInstanceLinks();
+    // Per-part clean-up while the part is pre-processed.
+    virtual void RemoveBrokenWrapperLinks(ORVNXPart* part);
+    virtual void RemoveTZrSuppressions(ORVNXPart* part);
+    virtual void RemoveHideStatus(ORVNXPart* part);
+
+    // Swaps components that reference a Teamcenter item for the file the
+    // structure names for that child.
+    static void ReplaceTCBasedLinks(ORVNXPart* part, AsmNode* node);
+    static void ReplaceTCBasedLink(ORVNXPart* part, AsmLink* link);
+    static void ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
+                                   const std::map<std::string, std::string>& keys, const std::string& newPath);
+    // The run-wide record of handled part/identifier pairs is forgotten (tests).
+    static void ResetTCLinks();
+    // Removes the direct children of every product's assembly (or only the
+    // given part's) that match the comparator; kind 1 obsolete, 2 broken.
+    static void RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparator, int kind);
+
+    // The first unclaimed child component of the assembly that stands for the
+    // link: by old instance name, new instance name, place, then file alone.
+    static ORVNXComponent* GetBestMatch(ORVNXComponentAssembly& assembly, const std::string& oldInstanceName,
+                                        const std::string& newInstanceName, const std::string& childPath,
+                                        bool transient, ORVNXTransform& transform, int* matchedByNewName);
+    // No replacement candidate is sought.
+    static ORVNXComponent* GetBestReplaceMatch(ORVNXPart*, AsmNode*) { return nullptr; }
+    // 1 moved, 0 unchanged or switched off, -1 failed.
+    static int TransformComponent(ORVNXPart* part, ORVNXComponent* component, ORVNXTransform& target, std::string label,
+                                  int allowSuppression);
 
     // Saves every managed part of the type (ANY: all) that passes the marker
     // filter and is not named in the skip set.
@@ -38,6 +81,9 @@ public:
     static void ResetTrace();
 
 private:
+    // Parts already pre-processed by this exporter; the wrappers are not owned.
+    std::map<ORVNXPart*, int> mPreProcessed;
+
     static bool IsFullTrace();
     static bool IsTraced(const std::string& method);
 };

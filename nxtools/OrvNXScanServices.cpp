@@ -23,3 +23,23 @@ void OrvNXScanServices::AddStats(const std::string& path, int value, const std::
     if (services.addStats)
         services.addStats(path, value, detail);
 }
+
+void OrvNXScanServices::DeleteArtificialRootFile()
+{
+    const OrvNXScanServices& services = Get();
+    if (services.deleteArtificialRootFile)
+        services.deleteArtificialRootFile();
+}
+
+void OrvNXScanServices::ProcessWriteQLNFile(int copy)
+{
+    const OrvNXScanServices& services = Get();
+    if (services.processWriteQLNFile)
+        services.processWriteQLNFile(copy);
+}
+
+int OrvNXScanServices::DeleteOldFiles()
+{
+    const OrvNXScanServices& services = Get();
+    return services.deleteOldFiles ? services.deleteOldFiles() : 0;
+}

@@ -5,9 +5,10 @@
 
 class AsmStruct;
 
-// What the NX scan needs of the layers above it: the sub-process mode, the
-// file statistics and the steps after a scan. The driver fills them at
-// start-up; an empty hook is a step this build does not have.
+// What the NX scan and the NX export need of the layers above them: the
+// sub-process mode, the file statistics, the steps after a scan and the
+// driver's steps after an update. The driver fills them at start-up; an
+// empty hook is a step this build does not have.
 struct OrvNXScanServices
 {
     // The sub-process mode (1, the main process, while none is installed).
@@ -21,6 +22,10 @@ struct OrvNXScanServices
     std::function<void(AsmStruct&)> readMasterData;
     std::function<void(AsmStruct&)> synchInventoryData;
     std::function<void()> checkDisallowedParts;
+    // The driver's steps after the parts of an update are saved.
+    std::function<void()> deleteArtificialRootFile;
+    std::function<void(int copy)> processWriteQLNFile;
+    std::function<int()> deleteOldFiles;
 
     static OrvNXScanServices& Get();
     // Back to the empty hooks (tests).
@@ -28,4 +33,7 @@ struct OrvNXScanServices
 
     static int SubProcMode();
     static void AddStats(const std::string& path, int value, const std::string* detail = nullptr);
+    static void DeleteArtificialRootFile();
+    static void ProcessWriteQLNFile(int copy);
+    static int DeleteOldFiles();
 };

@@ -9,9 +9,16 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvBufferedStreamWriter.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionB.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListItf.h"
 #include "qln/OrvQLNEntityGrid.h"
+#include "qln/OrvQLNExportUtils.h"
+#include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 
@@ -53,6 +60,9 @@ struct EntityRegistry
     int serializationMode = ORV_QLN_SER_UNDEFINED;
     int inflationUsage = 0;
     int inflationSwitchCount = 0;
+    // Whether written entities carry the inflation source class as master
+    // file class: decided at the first write (-1 until then).
+    int writeInflationClass = -1;
     int matrixCellCounter = 0;
     ListIndex listIndex;
 };
@@ -1607,33 +1617,526 @@ std::string OrvQLNEntity::SerializationModeAsStr(int mode)
 
 int OrvQLNEntity::EffectivelySerialize() const
 {
-    // Outside sub-process runs every entity activated for any output is written.
-    return mOutputActivation == ORV_QLN_OUTPUT_NEVER ? 0 : 1;
+    switch (mOutputActivation)
+    {
+    case ORV_QLN_OUTPUT_NEVER: return 0;
+    case ORV_QLN_OUTPUT_EVERYWHERE: return 1;
+    case ORV_QLN_OUTPUT_SUBPROCESS_ONLY:
+    {
+        const int mode = GetSerializationMode();
+        if (mode == ORV_QLN_SER_FINAL_OUTPUT)
+            return 0;
+        if (mode != ORV_QLN_SER_SUBPROC_INFILE)
+        {
+            OrvQuorel::PrintSevereWarning(OrvStringTools::InternalError("OrvQLNEntity::EffectivelySerialize", __LINE__,
+                                                                        "OrvQLNEntity.cpp",
+                                                                        "Undefined global serialization mode"));
+        }
+        return 1;
+    }
+    default: break;
+    }
+    OrvQuorel::PrintSevereWarning(
+        OrvStringTools::InternalError("OrvQLNEntity::EffectivelySerialize", __LINE__, "OrvQLNEntity.cpp",
+                                      "Undefined entity serialization on >" + GetPrefixedId() + "<"));
+    return 1;
+}
+
+int OrvQLNEntity::EffectivelySerializeById(const std::string& id)
+{
+    const OrvQLNEntity* entity =
+        GetEntityByPrefixedId("ID" + OrvStringTools::ReplaceSubString(id, "ID", std::string()));
+    return entity == nullptr ? 1 : entity->EffectivelySerialize();
+}
+
+std::string OrvQLNEntity::EscapeAttrValue(const std::string& value)
+{
+    std::string result;
+    result.reserve(value.size() + 16);
+    for (char c : value)
+    {
+        switch (c)
+        {
+        case '&': result += "&amp;"; break;
+        case '"': result += "&quot;"; break;
+        case '<': result += "&lt;"; break;
+        case '>': result += "&gt;"; break;
+        case '\'': result += "&apos;"; break;
+        case '\t': result += "&#x9;"; break;
+        case '\n': result += "&#xA;"; break;
+        case '\r': result += "&#xD;"; break;
+        default: result += c; break;
+        }
+    }
+    return result;
+}
+
+namespace
+{
+void AppendUTF8(std::string& out, uint32_t code)
+{
+    if (code < 0x80)
+    {
+        out += static_cast<char>(code);
+    }
+    else if (code < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    else if (code < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The code point of a character reference ("#x41" or "#65"), or -1.
+long CharReference(const std::string& body)
+{
+    if (body.size() < 2 || body[0] != '#')
+        return -1;
+    const bool hex = body[1] == 'x' || body[1] == 'X';
+    const size_t first = hex ? 2 : 1;
+    if (first >= body.size() || body.size() - first > 8)
+        return -1;
+    long code = 0;
+    for (size_t i = first; i < body.size(); ++i)
+    {
+        const char c = body[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return -1;
+        code = code * (hex ? 16 : 10) + digit;
+    }
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return -1;
+    return code;
+}
+} // namespace
+
+// One pass from left to right, so that an escaped escape loses exactly one
+// level. An "&" that starts no known reference stays as it is.
+std::string OrvQLNEntity::UnescapeAttrValue(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size())
+    {
+        const char c = text[i];
+        if (c != '&')
+        {
+            result += c;
+            ++i;
+            continue;
+        }
+        const size_t semicolon = text.find(';', i + 1);
+        if (semicolon == std::string::npos || semicolon - i > 12)
+        {
+            result += c;
+            ++i;
+            continue;
+        }
+        const std::string body = text.substr(i + 1, semicolon - i - 1);
+        if (body == "amp")
+            result += '&';
+        else if (body == "quot")
+            result += '"';
+        else if (body == "lt")
+            result += '<';
+        else if (body == "gt")
+            result += '>';
+        else if (body == "apos")
+            result += '\'';
+        else if (const long code = CharReference(body); code > 0)
+            AppendUTF8(result, static_cast<uint32_t>(code));
+        else
+        {
+            result += c;
+            ++i;
+            continue;
+        }
+        i = semicolon + 1;
+    }
+    return result;
+}
+
+std::string OrvQLNEntity::GetListId(const std::string& name) const
+{
+    return OrvQLNExportUtils::GetIntQLNID(mId + "_listID_" + name);
+}
+
+// A separator between the name and the index: item 10 of a list "A" and item
+// 0 of a list "A1" must not share one number.
+std::string OrvQLNEntity::GetListItemId(const std::string& name, int item) const
+{
+    return OrvQLNExportUtils::GetIntQLNID(mId + "_listID_" + name + "#" + std::to_string(item));
+}
+
+std::string OrvQLNEntity::GetMatrixId() const
+{
+    return OrvQLNExportUtils::GetIntQLNID(mId + "_matrixID");
+}
+
+std::string OrvQLNEntity::GetMatrixRowId(const std::string& matrixId, int row)
+{
+    return OrvQLNExportUtils::GetIntQLNID(matrixId + "_row" + std::to_string(row));
 }
 
 void OrvQLNEntity::Serialize(std::ostream& out) const
 {
+    const char* context = "OrvQLNEntity::Serialize";
     if (mDebugLevel != 0)
     {
-        Trace("OrvQLNEntity::Serialize", "Begin    serializing entity " + GetPrefixedId() + "|" + GetAddressAsStr());
+        Trace(context, "Begin    serializing entity " + GetPrefixedId() + "|" + GetAddressAsStr());
         Dump(nullptr, "");
     }
     if (EffectivelySerialize() == 0)
     {
-        Trace("OrvQLNEntity::Serialize", "Suppress serializing entity " + GetPrefixedId());
+        Trace(context, "Suppress serializing entity " + GetPrefixedId());
         return;
     }
-    out << "<" << mType << " x-id=\"" << GetOutputId() << "\"\n";
-    for (const std::string* name : mNamesByPosition)
+    if (mIsRelation != 0)
     {
-        const Attribute& attribute = mAttributes.at(*name);
-        if (attribute.activation == 0 || attribute.valType != ORV_QLN_ATTR_VAL_PLAIN || *name == "x-id")
-            continue;
-        out << "  " << *name << "=\"" << OrvStringTools::ReplaceSpecialXMLChars(attribute.value, 1, 0) << "\"\n";
+        const std::string left = GetOptAttrVal("Left-r");
+        if (EffectivelySerializeById(left) == 0)
+        {
+            Trace(context, "Suppress serializing rel entity >" + GetPrefixedId() + "<, left entity >" + left +
+                               "< is not serialized");
+            return;
+        }
+        const std::string right = GetOptAttrVal("Right-r");
+        if (EffectivelySerializeById(right) == 0)
+        {
+            Trace(context, "Suppress serializing rel entity >" + GetPrefixedId() + "<, right entity >" + right +
+                               "< is not serialized");
+            return;
+        }
     }
-    out << "/>\n";
+    std::unique_ptr<OrvQLNEntity> copy;
+    const auto mode = static_cast<OrvQLNSerializationMode>(GetSerializationMode());
+    if (mShadowSerializationModes.count(mode) != 0)
+    {
+        if (mShadowCopy == nullptr)
+        {
+            OrvQuorel::Abort(OrvStringTools::InternalError(context, __LINE__, "OrvQLNEntity.cpp",
+                                                           "Entity >" + GetPrefixedId() +
+                                                               "< is supposed to have a shadow copy, but it is not "
+                                                               "present"));
+            return;
+        }
+        OrvQuorel::Print("Entity >" + GetPrefixedId() + "< will be serialized as shadow copy >" +
+                             mShadowCopy->GetPrefixedId() + "<",
+                         "", ORV_OUT_INFO);
+        copy = mShadowCopy->MakeWorkingCopy();
+    }
+    else
+    {
+        copy = MakeWorkingCopy();
+    }
+    copy->mDebugLevel = mDebugLevel;
+    copy->SerializeWorkingCopy(out);
     if (mDebugLevel != 0)
-        Trace("OrvQLNEntity::Serialize", "Finished serializing entity " + GetPrefixedId());
+        Trace(context, "Finished serializing entity " + GetPrefixedId());
+}
+
+void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
+{
+    const char* context = "OrvQLNEntity::Serialize";
+    MapTo121Style();
+    const int outEncoding = OrvQLNFile::GetQLNOutEncoding();
+    const bool utf8Out = outEncoding == ORV_QLN_ATTR_ENCODING_UTF8;
+    if (mDebugLevel != 0)
+        Trace(context, std::string("Write as UTF-8 ? ") + (utf8Out ? "YES" : "NO"));
+    if (IsMatrixAttrName(mType) && HasAttr("Class") != 0)
+        SetActivationAttr("Class", 0);
+    SetWriteInflationClass();
+    CheckClassForWriting();
+
+    std::string matrixName;
+    std::string matrixVal;
+    std::string matrixId;
+    {
+        OrvBufferedStreamWriter xmlbuf(&out);
+        // An id read from a file may hold any character: escaped like a value.
+        xmlbuf.AppendLine("<" + mType + " x-id=\"" + EscapeAttrValue(GetOutputId()) + "\"");
+        for (const std::string* namePtr : mNamesByPosition)
+        {
+            const std::string& name = *namePtr;
+            const Attribute& attribute = mAttributes.at(name);
+            if (attribute.activation == 0)
+            {
+                if (mDebugLevel != 0)
+                {
+                    Trace(context,
+                          "Attribute " + name + " for entity " + GetPrefixedId() + " is inactive, do not serialize");
+                }
+                continue;
+            }
+            const std::string& val = attribute.value;
+            switch (attribute.valType)
+            {
+            case ORV_QLN_ATTR_VAL_PLAIN:
+            {
+                if (name == "x-id")
+                    break;
+                const std::string locvalOld = EscapeAttrValue(val);
+                std::string locval = locvalOld;
+                if (attribute.encoding == ORV_QLN_ATTR_ENCODING_ISO8859 && utf8Out)
+                {
+                    locval = OrvStringTools::ConvertToUTF8(locvalOld);
+                    if (locval != locvalOld)
+                    {
+                        Trace(context,
+                              "ToUTF-8 Conversion : Attribute value for >" + name + "< changed to >" + locval + "<");
+                    }
+                }
+                else if (attribute.encoding == ORV_QLN_ATTR_ENCODING_UTF8 &&
+                         outEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
+                {
+                    // The file holds Latin-1: what it cannot hold is replaced, with a warning.
+                    locval = OrvStringTools::ConvertFromUTF8(locvalOld);
+                }
+                xmlbuf.AppendLine("  " + name + "=\"" + locval + "\"");
+                break;
+            }
+            case ORV_QLN_ATTR_VAL_LIST: xmlbuf.AppendLine("  " + name + "-r=\"ID" + GetListId(name) + "\""); break;
+            case ORV_QLN_ATTR_VAL_MATRIX:
+                if (val.empty())
+                    break;
+                OrvQuorel::DebugOutput("", "Attr " + name + " is a (non-empty) matrix attribute, serialize as such");
+                if (!matrixName.empty())
+                {
+                    OrvQuorel::Abort("Attr " + name + " is a second matrix attribute within one entity, this is NYI");
+                    return;
+                }
+                matrixName = name;
+                matrixVal = val;
+                matrixId = GetMatrixId();
+                xmlbuf.AppendLine("  " + name + "-r=\"ID" + matrixId + "\"");
+                break;
+            default:
+                if (static_cast<int>(attribute.valType) == 0)
+                {
+                    Dump(nullptr, "");
+                    OrvQuorel::Abort("Found an attribute without valtype : " + name);
+                    return;
+                }
+                break;
+            }
+        }
+        xmlbuf.AppendLine("/>");
+        xmlbuf.Flush();
+    }
+    if (!matrixName.empty())
+        SerializeMatrix(out, matrixId, matrixName, matrixVal);
+    SerializeLists(out);
+}
+
+void OrvQLNEntity::SerializeLists(std::ostream& out) const
+{
+    for (const std::string* namePtr : mNamesByPosition)
+    {
+        const Attribute& attribute = mAttributes.at(*namePtr);
+        if (static_cast<int>(attribute.valType) == 0)
+        {
+            Dump(nullptr, "");
+            OrvQuorel::Abort("Found an attribute without valtype : " + *namePtr);
+            return;
+        }
+        if (attribute.activation != 0 && attribute.valType == ORV_QLN_ATTR_VAL_LIST)
+            SerializeList(out, *namePtr);
+    }
+}
+
+void OrvQLNEntity::SerializeList(std::ostream& out, const std::string& name) const
+{
+    const char* context = "OrvQLNEntity::SerializeList";
+    if (mDebugLevel != 0)
+        Trace(context, "Begin    serializing entity list attr " + name);
+    if (IsListAttr(name) == 0)
+    {
+        OrvQuorel::Abort("Called SerializeList for a non-list attribute : " + name);
+        return;
+    }
+    const std::string val = GetOptAttrVal(name);
+    std::vector<std::string> items;
+    for (size_t start = 0; !val.empty();)
+    {
+        const size_t end = val.find("||", start);
+        items.push_back(val.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 2;
+    }
+    OrvBufferedStreamWriter xmlbuf(&out);
+    xmlbuf.AppendLine("<osb:ctn x-id=\"ID" + GetListId(name) + "\" ctype=\"osb:ctn[]\">");
+    std::vector<std::string> itemIds;
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        itemIds.push_back(GetListItemId(name, static_cast<int>(i)));
+        xmlbuf.AppendLine("  <c>ID" + itemIds.back() + "</c>");
+    }
+    xmlbuf.AppendLine("</osb:ctn>");
+    for (size_t i = 0; i < items.size(); ++i)
+        xmlbuf.AppendLine("<osb:string x-id=\"ID" + itemIds[i] + "\" val=\"" + EscapeAttrValue(items[i]) + "\"/>");
+    xmlbuf.Flush();
+    if (mDebugLevel != 0)
+        Trace(context, "Finished serializing entity list attr " + name);
+}
+
+void OrvQLNEntity::SerializeMatrix(std::ostream& out, const std::string& matrixId, const std::string& matrixName,
+                                   const std::string& matrixVal) const
+{
+    const char* context = "OrvQLNEntity::SerializeMatrix";
+    if (mDebugLevel != 0)
+        Trace(context, "Begin    serializing entity matrix attr " + matrixName);
+    static const std::vector<std::string> standardsColumns = {"J0csstdnumber", "J0csstdtitle", "J0stdsuffix",
+                                                              "J0csstditemnum"};
+    static const std::vector<std::string> materialColumns = []
+    {
+        std::vector<std::string> columns;
+        for (int i = 1; i <= 11; ++i)
+            columns.push_back("J0matdetcolumn" + std::to_string(i));
+        return columns;
+    }();
+    const bool standards = matrixName == Qlnify("j0StandardsMatrix");
+    const bool material = matrixName == Qlnify("j0MaterialDetailMatrix");
+    if (standards == material)
+    {
+        OrvQuorel::PrintSevereWarning(
+            "Internal error in OrvQLNEntity::SerializeMatrix - unknown matrix type for entity >" + mId + "|" +
+            matrixName + "<");
+        return;
+    }
+    if (matrixVal.empty())
+    {
+        if (mDebugLevel != 0)
+            Trace(context, "Omit empty matrix for entity >" + mId + "|" + matrixName + "<");
+        return;
+    }
+    const std::vector<std::string>& columnNames = standards ? standardsColumns : materialColumns;
+    // Rows at newlines, cells at tabs; the first row sets the column count.
+    std::vector<std::vector<std::string>> rows;
+    for (size_t start = 0;;)
+    {
+        const size_t end = matrixVal.find('\n', start);
+        const std::string row = matrixVal.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::vector<std::string> cells;
+        for (size_t cellStart = 0;;)
+        {
+            const size_t tab = row.find('\t', cellStart);
+            cells.push_back(row.substr(cellStart, tab == std::string::npos ? std::string::npos : tab - cellStart));
+            if (tab == std::string::npos)
+                break;
+            cellStart = tab + 1;
+        }
+        const bool closed = end != std::string::npos;
+        if (!rows.empty() && closed && cells.size() != rows.front().size())
+        {
+            OrvQuorel::Abort("Matrix attribute " + matrixName + " of entity >" + mId + "< has rows of " +
+                             std::to_string(rows.front().size()) + " and of " + std::to_string(cells.size()) +
+                             " cells");
+            return;
+        }
+        rows.push_back(std::move(cells));
+        if (!closed)
+            break;
+        start = end + 1;
+    }
+    const size_t columnCount = std::min(rows.front().size(), columnNames.size());
+    const std::string contentType = Qlnify(matrixName);
+    std::vector<std::string> rowIds;
+    out << "<osb:ctn x-id=\"ID" << matrixId << "\" ctype=\"" << contentType << "[]\">" << std::endl;
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        rowIds.push_back(GetMatrixRowId(matrixId, static_cast<int>(r)));
+        out << "  <c>ID" << rowIds.back() << "</c>" << std::endl;
+    }
+    out << "</osb:ctn>" << std::endl;
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        OrvQLNEntity row(contentType, ORV_QLN_SOURCE_INTERNAL);
+        row.SetId(rowIds[r], 0);
+        for (size_t c = 0; c < columnCount; ++c)
+        {
+            const std::string cell = c < rows[r].size() ? rows[r][c] : std::string();
+            row.SetAttrVal(columnNames[c], cell, ORV_QLN_ATTR_ENCODING_UTF8);
+        }
+        row.SetActivationAttr("Class", 0);
+        if (mDebugLevel != 0)
+        {
+            Trace(context, "matrix entity to serialize :");
+            row.Dump(nullptr, "");
+        }
+        row.Serialize(out);
+    }
+    if (mDebugLevel != 0)
+        Trace(context, "Finished serializing entity matrix attr " + matrixName);
+}
+
+void OrvQLNEntity::SetWriteInflationClass()
+{
+    EntityRegistry& registry = Registry();
+    if (registry.writeInflationClass == -1)
+    {
+        bool exporting = false;
+        if (OrvOptionListItf* list = OrvOptionList::Peek())
+        {
+            if (OrvOption* option = list->GetOption("QuorelQlnExport"))
+            {
+                const auto* boolOption = dynamic_cast<const OrvOptionB*>(option);
+                exporting = boolOption != nullptr ? boolOption->GetBoolValue() : option->IsSet();
+            }
+        }
+        const bool acts = exporting && UsesInflationSourceClassAttr() != 0 && !TestSwitch("WriteOldInflationClass");
+        registry.writeInflationClass = acts ? 1 : 0;
+        if (acts)
+            OrvQuorel::Print("Activate *write* usage of J0masterfileclass", "", ORV_OUT_INFO);
+    }
+    if (registry.writeInflationClass == 0 || HasAttr("J0inflationsourceclass") == 0)
+        return;
+    SetAttrVal("J0masterfileclass", GetAttrVal("J0inflationsourceclass"), ORV_QLN_ATTR_ENCODING_UTF8);
+    SetActivationAttr("J0inflationsourceclass", 0);
+}
+
+void OrvQLNEntity::CheckClassForWriting()
+{
+    if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1)
+        return;
+    if (HasAttr("Class") != 0)
+    {
+        const std::string value = GetAttrVal("Class");
+        if (!OrvStringTools::Matches(value, mType, FULL_MATCH_NON_CASE_SENSITIVE))
+        {
+            OrvQuorel::PrintSevereWarning("Entity >" + GetPrefixedId() + "< has a class mismatch >" + value + "< >" +
+                                          OrvQLNTypeUtils::GetRegisteredTypeName(mType) + "<");
+        }
+    }
+    if (mIsRelation != 0)
+    {
+        const std::string className = GetClass();
+        if (className == "j2PProDc" || className == "j2Attach")
+        {
+            OrvQuorel::PrintSevereWarning("Relation entity >" + GetPrefixedId() + "< has a pre-Quellin 12.1 class >" +
+                                          className + "<");
+        }
+    }
 }
 
 // ---- Inflation class and the 12.1 style -------------------------------------

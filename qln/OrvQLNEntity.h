@@ -201,9 +201,24 @@ public:
     void MapTo121Style();
     void MapFrom121Style(const OrvQLNEntityList& list);
 
-    // Writes the entity as one QLN element (plain attributes).
+    // Writes the entity as one QLN element, followed by the blocks of its
+    // matrix and list attributes; nothing when it is not written in the
+    // current serialization mode. The entity itself is not changed.
     void Serialize(std::ostream& out) const;
     int EffectivelySerialize() const;
+    // 1 when no entity is registered under the id (with or without "ID").
+    static int EffectivelySerializeById(const std::string& id);
+    // Attribute values as they stand between the double quotes of a QLN file
+    // and back: every "&" is escaped, newlines and tabs as character
+    // references, so that what is read equals what was written.
+    static std::string EscapeAttrValue(const std::string& value);
+    static std::string UnescapeAttrValue(const std::string& text);
+    // Block numbers of list and matrix blocks; the same key gives the same
+    // number for the whole run.
+    std::string GetListId(const std::string& name) const;
+    std::string GetListItemId(const std::string& name, int item) const;
+    std::string GetMatrixId() const;
+    static std::string GetMatrixRowId(const std::string& matrixId, int row);
 
     // Debug view. Dump writes into the file log with an indentation, as INFO
     // lines into the log file without one; a non-empty pattern limits the
@@ -221,6 +236,13 @@ private:
     void Unregister();
 
     std::string AttrLine(const std::string& name, bool indented) const;
+    void SerializeWorkingCopy(std::ostream& out);
+    void SerializeMatrix(std::ostream& out, const std::string& matrixId, const std::string& matrixName,
+                         const std::string& matrixVal) const;
+    void SerializeList(std::ostream& out, const std::string& name) const;
+    void SerializeLists(std::ostream& out) const;
+    void SetWriteInflationClass();
+    void CheckClassForWriting();
     std::string CategoryLine() const;
     void Trace(const char* context, const std::string& text) const;
     void Warn(const std::string& text) const;

@@ -1,17 +1,117 @@
 #include "qln/OrvQLNFile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "base/log/OrvLog.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionE.h"
+#include "options/OrvOptionInputPolicy.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListItf.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNEntityGrid.h"
+#include "qln/OrvQLNExportUtils.h"
+#include "qln/OrvQLNRunModes.h"
+#include "qln/OrvQLNTypeUtils.h"
 
 namespace
 {
+// Characters one stored line keeps; the warning names one more.
+const size_t kMaxLineLength = 4194302;
+const int kQlnModeImportPatch = 3;
+const char* const kTempPostfix = "_TEMP_FILE_POSTFIX";
+const char* const kRepairTitle = "CAD Repair Options";
+const char* const kRepairTitleV5 = "V5 Repair Options";
+
 std::unique_ptr<OrvQLNFile>& Instance()
 {
     static std::unique_ptr<OrvQLNFile> instance;
     return instance;
 }
+
+OrvQLNFile::DriverHooks g_Hooks;
+int g_OutEncoding = 0;
+
+bool TestSwitch(const char* name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+std::string Width4(int number)
+{
+    return OrvStringTools::FillUp(std::to_string(number), 4, true, ' ');
+}
+
+std::string AddrText(const void* address)
+{
+    if (address == nullptr)
+        return "<NULL>";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%p", address);
+    return buffer;
+}
+
+std::string TrimBlanks(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string StripTrailingGt(std::string text)
+{
+    while (!text.empty() && text.back() == '>')
+        text.pop_back();
+    return text;
+}
+
+bool EndsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool OptionIsSet(const char* name)
+{
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    OrvOption* option = list != nullptr ? list->GetOption(name) : nullptr;
+    return option != nullptr && option->IsSet();
+}
 } // namespace
+
+// ---- Driver hooks ------------------------------------------------------------
+
+void OrvQLNFile::InstallDriverHooks(const DriverHooks& hooks)
+{
+    g_Hooks = hooks;
+}
+
+int OrvQLNFile::GetQLNOutEncoding()
+{
+    return g_Hooks.getOutEncoding != nullptr ? g_Hooks.getOutEncoding() : g_OutEncoding;
+}
+
+void OrvQLNFile::SetQLNOutEncoding(int encoding)
+{
+    g_OutEncoding = encoding;
+    if (g_Hooks.setOutEncoding != nullptr)
+        g_Hooks.setOutEncoding(encoding);
+}
+
+std::string OrvQLNFile::MapOptName(const std::string& key)
+{
+    return g_Hooks.mapOptName != nullptr ? g_Hooks.mapOptName(key) : std::string();
+}
+
+// ---- Instance and ids ----------------------------------------------------------
 
 OrvQLNFile* OrvQLNFile::GetInstance()
 {
@@ -23,7 +123,10 @@ OrvQLNFile* OrvQLNFile::GetInstance()
 
 void OrvQLNFile::Reset()
 {
+    // Deleted entities leave the registry and the grid themselves.
     Instance().reset();
+    OrvQLNExportUtils::ResetIds();
+    g_OutEncoding = 0;
 }
 
 OrvQLNEntity* OrvQLNFile::AdoptEntity(std::unique_ptr<OrvQLNEntity> entity)
@@ -34,10 +137,907 @@ OrvQLNEntity* OrvQLNFile::AdoptEntity(std::unique_ptr<OrvQLNEntity> entity)
 
 int OrvQLNFile::GetNextArtificialId()
 {
-    return ++mHighestId;
+    return ++m_highestEntityId;
 }
 
-void OrvQLNFile::NoteEntityId(int id)
+void OrvQLNFile::SetHighestEntityId(int id)
 {
-    mHighestId = std::max(mHighestId, id);
+    if (id > m_highestEntityId)
+        m_highestEntityId = id;
+}
+
+void OrvQLNEntity::SetArtificialIDs()
+{
+    OrvQLNFile* file = OrvQLNFile::GetInstance();
+    const int id = file->GetHighestEntityId() + 1;
+    file->SetHighestEntityId(id);
+    if (mDebugLevel != 0)
+    {
+        OrvQuorel::DebugOutput("OrvQLNEntity::SetArtificialIDs", "Entering for (" + GetAddressAsStr() + "), oldid = >" +
+                                                                     GetPrefixedId() + "< , artid = >" +
+                                                                     std::to_string(id) + "<");
+    }
+    SetId(std::to_string(id), 1);
+    SetObid(std::to_string(id));
+}
+
+void OrvQLNFile::Debug(const std::string& context, const std::string& text, const std::string& detail)
+{
+    OrvQuorel::DebugOutput(context, text, detail);
+}
+
+// ---- Opening -------------------------------------------------------------------
+
+void OrvQLNFile::Open(const std::string& inPath, const std::string& outPath)
+{
+    if (TestSwitch("OrvQLNFile") || TestSwitch("ORVQLNDEBUG3"))
+        m_debugLevel = 1;
+    if (TestSwitch("OrvQLNFile2"))
+        m_debugLevel = 2;
+    if (OrvFileTools::FileExists(inPath) == 0)
+    {
+        OrvQuorel::Abort("OrvQLNFile (ctor): File " + inPath + " does not exist");
+        return;
+    }
+    auto stream = std::make_unique<std::ifstream>(inPath, std::ios::in | std::ios::binary);
+    if (!stream->is_open())
+    {
+        OrvQuorel::AbortWithCode(299, "Input file " + inPath + " cannot be opened");
+        return;
+    }
+    const bool quiet = inPath.find("subassy_") != std::string::npos || inPath.find("tmp_") != std::string::npos;
+    OrvQuorel::Print("Opening  input qln file ", quiet ? std::string() : "[OMIT-IN-DIFF] " + inPath, ORV_OUT_INFO);
+    m_inFileName = inPath;
+    m_inStream = std::move(stream);
+    OpenOutFile(outPath);
+}
+
+void OrvQLNFile::OpenOutFile(const std::string& outPath)
+{
+    if (outPath.empty())
+        return;
+    const std::string name = outPath == m_inFileName ? m_inFileName + kTempPostfix : outPath;
+    auto stream = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!stream->is_open())
+    {
+        OrvQuorel::AbortWithCode(299, "Output file " + name + " cannot be opened");
+        return;
+    }
+    OrvQuorel::DebugOutput("", "Opening file " + name);
+    m_outFileName = name;
+    m_finalOutFileName = outPath;
+    m_outStream = std::move(stream);
+    m_outStreamFailed = false;
+}
+
+void OrvQLNFile::CloseInFile()
+{
+    if (m_inStream != nullptr)
+    {
+        m_inStream->close();
+        m_inStream.reset();
+    }
+}
+
+int OrvQLNFile::HasBeenRead()
+{
+    if (m_hasBeenScanned != 0 && m_errorOccurred != 0)
+    {
+        OrvQuorel::PrintSevereWarning("The input qln file has been read, but an error occurred");
+        return 0;
+    }
+    return m_hasBeenScanned != 0 ? 1 : 0;
+}
+
+std::vector<OrvQLNEntity*> OrvQLNFile::GetEntitiesOfTypes(const std::map<std::string, std::string>& types) const
+{
+    std::map<std::string, int> wanted;
+    for (const auto& entry : types)
+        wanted[OrvQLNTypeUtils::Qlnify(entry.first)] = 1;
+    std::vector<OrvQLNEntity*> result;
+    for (OrvQLNEntity* entity : m_entities)
+    {
+        if (entity != nullptr && wanted.count(OrvQLNTypeUtils::Qlnify(entity->GetType())) != 0)
+            result.push_back(entity);
+    }
+    return result;
+}
+
+OrvQLNEntity* OrvQLNFile::GetEntityAtLine(int line, int isStart) const
+{
+    const std::map<int, OrvQLNEntity*>& lines = isStart != 0 ? m_startLineEntity : m_endLineEntity;
+    auto found = lines.find(line);
+    return found == lines.end() ? nullptr : found->second;
+}
+
+// ---- Scanning ------------------------------------------------------------------
+
+void OrvQLNFile::ScanInFile()
+{
+    const char* context = "OrvQLNFile::ScanInFile";
+    if (m_inStream == nullptr)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context);
+        return;
+    }
+    if (m_debugLevel >= 1)
+        Debug(context, "Begin scanning qln file " + m_inFileName);
+    if (TestSwitch("DumpInputQlnFile"))
+        OrvFileTools::AppendFileToLog(m_inFileName, "[INPUT QLN FILE]", nullptr, "", 0, 0);
+    m_hasBeenScanned = 1;
+    ReadLines();
+    if (m_debugLevel >= 2)
+        Debug(context, "#m_inLines = " + std::to_string(m_inLines.size()));
+    m_inEncoding = DetectInEncoding();
+    SetQLNOutEncoding(m_inEncoding);
+    ScanPass(0);
+    ScanPass(1);
+    if (!m_lastOldStyleFile.empty() && !m_last121StyleFile.empty())
+    {
+        OrvQuorel::AbortWithCode(299, "Found a file entity >" + m_lastOldStyleFile +
+                                          "< which is 'old-style' and one >" + m_last121StyleFile +
+                                          "< which is 'new-style' (12.1)");
+        return;
+    }
+    if (OrvQLNRunModes::GetQlnFolderReadMode() == 2)
+    {
+        OrvQLNRunModes::SetQlnFolderWriteMode(2);
+        MapFrom121Style();
+    }
+    SetHighestEntityId(GetHighestEntityId() + static_cast<int>(m_inLines.size()));
+    if (m_debugLevel >= 1)
+    {
+        if (m_debugLevel >= 1)
+            Debug(context, "dumping the result ");
+        Dump();
+    }
+    CloseInFile();
+    if (m_debugLevel >= 1)
+        Debug(context, "Finished scanning qln file " + m_inFileName);
+    Handlej0NoteOptions();
+}
+
+// Whole lines of any length are read; a line past the limit of the format is
+// cut with a warning and marks the scan as failed, so that a patch never
+// writes the cut entity over the original.
+void OrvQLNFile::ReadLines()
+{
+    std::string line;
+    int number = 0;
+    while (std::getline(*m_inStream, line))
+    {
+        ++number;
+        if (m_debugLevel >= 2)
+            Debug("OrvQLNFile::ScanInFile", "lastline (size=" + std::to_string(line.size()) + ") = " + line);
+        if (line.size() > kMaxLineLength)
+        {
+            const size_t cr = !line.empty() && line.back() == '\r' ? 1 : 0;
+            const size_t body = line.size() - cr;
+            const size_t s = body >= 2 && line.compare(body - 2, 2, "/>") == 0 ? 1 : 0;
+            const size_t before = body - 2 * s;
+            const size_t q = before >= 1 && line[before - 1] == '"' ? 1 : 0;
+            std::string cut = line.substr(0, kMaxLineLength - q - 2 * s - cr);
+            if (q != 0)
+                cut += '"';
+            if (s != 0)
+                cut += "/>";
+            line = std::move(cut);
+            OrvQuorel::PrintSevereWarning("Input line #" + std::to_string(number) + " exceeds the maximum length " +
+                                          std::to_string(kMaxLineLength + 1) + " and gets truncated to >" +
+                                          line.substr(0, 15) + "......" +
+                                          (line.size() > 4194287 ? line.substr(4194287) : std::string()) + "<");
+            m_errorOccurred = 1;
+        }
+        m_inLines.push_back(std::move(line));
+        line.clear();
+    }
+}
+
+int OrvQLNFile::DetectInEncoding()
+{
+    int encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+    if (m_inLines.empty())
+    {
+        m_inEncoding = encoding;
+        return encoding;
+    }
+    const std::string& first = m_inLines.front();
+    const std::string lossDetail = "Some patched attributes may be UTF-8, thus resulting in a loss of information";
+    if (first.find("8859") != std::string::npos)
+    {
+        encoding = ORV_QLN_ATTR_ENCODING_ISO8859;
+        OrvQuorel::DebugOutput("", "[DBGWARNING] Input QLN File appears to be ISO8859 encoded", lossDetail);
+    }
+    else if (first.find("utf") != std::string::npos || first.find("UTF") != std::string::npos)
+    {
+        OrvQuorel::DebugOutput("", "Input QLN File appears to be UTF-8 encoded");
+    }
+    else
+    {
+        OrvQuorel::DebugOutput("", "[DBGWARNING] Input QLN File appears not to be ISO8859/UTF-8 encoded", lossDetail);
+    }
+    m_inEncoding = encoding;
+    return encoding;
+}
+
+void OrvQLNFile::ScanPass(int pass)
+{
+    const char* context = "OrvQLNFile::ScanInFile";
+    if (m_debugLevel >= 1)
+        Debug(context, "pass #" + std::to_string(pass));
+    std::string entityText;
+    bool within = false;
+    int startLine = -1;
+    std::string possibleType;
+    for (size_t index = 0; index < m_inLines.size(); ++index)
+    {
+        const int n = static_cast<int>(index) + 1;
+        const std::string& line = m_inLines[index];
+        if (m_debugLevel >= 2)
+            Debug(context, "currLine = >" + line + "<");
+        std::string copy = line;
+        if (!copy.empty() && copy.back() == '\r')
+        {
+            if (m_debugLevel >= 2)
+                Debug(context, "currLine ends with ^M");
+            copy.pop_back();
+        }
+        copy = TrimBlanks(copy);
+        bool startedHere = false;
+        if (!copy.empty() && copy[0] == '<' && (copy.size() < 2 || copy[1] != '/'))
+        {
+            const size_t blank = copy.find(' ');
+            possibleType = blank == std::string::npos ? copy.substr(1) : copy.substr(1, blank - 1);
+            if (m_debugLevel >= 2)
+                Debug(context, "possibleType = >" + possibleType + "<");
+            bool starts = false;
+            if (pass == 0)
+            {
+                starts = OrvQLNTypeUtils::IsItemRevRelType(possibleType) != 0 ||
+                         OrvQLNTypeUtils::IsItmToVisRelType(possibleType) != 0;
+                if (m_debugLevel >= 2)
+                    Debug(context, possibleType + (starts ? " is an itemrev/itmtovis, register left/right class"
+                                                          : " is not an itemrev/itmtovis"));
+            }
+            else
+            {
+                // Element names are compared in their normal form: "j0PrtMst" reads as "J0prtmst".
+                starts = OrvQLNTypeUtils::IsRegisteredEntityType(OrvQLNTypeUtils::Qlnify(possibleType)) != 0;
+                if (m_debugLevel >= 2)
+                    Debug(context, possibleType + (starts ? " is a registered node/rel type"
+                                                          : " is not a registered node/rel type"));
+            }
+            if (starts)
+            {
+                within = true;
+                startedHere = true;
+                entityText = copy;
+                startLine = n;
+                if (m_debugLevel >= 2)
+                    Debug(context, "entityLine 0 = >" + entityText + "<");
+            }
+        }
+        const std::string closingTag = "</" + possibleType + ">";
+        const bool usual = (copy.size() >= 2 && EndsWith(copy, "/>")) || copy == closingTag;
+        const bool marvo = copy.find(closingTag) != std::string::npos;
+        const bool osb = EndsWith(copy, "</osb:ctn>");
+        if (m_debugLevel >= 2)
+        {
+            if (m_debugLevel >= 2)
+                Debug(context, "entityLine 1b = >" + entityText + "<");
+            if (m_debugLevel >= 2)
+                Debug(context, std::string("usualfinish   = ") + (usual ? "YES" : "NO"));
+            if (m_debugLevel >= 2)
+                Debug(context, std::string("osbfinish     = ") + (osb ? "YES" : "NO"));
+            if (m_debugLevel >= 2)
+                Debug(context, std::string("marvofinish   = ") + (marvo ? "YES" : "NO"));
+        }
+        if (!entityText.empty() && (usual || marvo || osb))
+        {
+            // Only an entity being gathered is handed on: a stray end form
+            // (of a block or an element of no registered type) must not hand
+            // the last entity on a second time.
+            if (within)
+            {
+                if (m_debugLevel >= 2)
+                    Debug(context, "entityLine 1c = " + entityText);
+                if (usual && !marvo)
+                {
+                    if (startedHere && EndsWith(entityText, "/>"))
+                        entityText = entityText.substr(0, entityText.size() - 2) + " />";
+                    else
+                        entityText += " " + copy.substr(0, copy.size() - 2) + " />";
+                    if (m_debugLevel >= 2)
+                        Debug(context, "entityLine 1d = " + entityText);
+                }
+                else if (marvo)
+                {
+                    if (startedHere)
+                    {
+                        // The whole element on one line: its start tag once.
+                        const size_t tag = copy.find(closingTag);
+                        entityText = StripTrailingGt(TrimBlanks(copy.substr(0, tag))) + " />";
+                    }
+                    else if (copy == closingTag)
+                    {
+                        entityText = StripTrailingGt(entityText) + " />";
+                    }
+                    else
+                    {
+                        entityText = StripTrailingGt(entityText) + " " +
+                                     StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())) + " />";
+                        if (m_debugLevel >= 2)
+                            Debug(context, "entityLine 1f = " + entityText);
+                    }
+                    if (m_debugLevel >= 2)
+                        Debug(context, "entityLine 1g = " + entityText);
+                }
+                else
+                {
+                    entityText += " " + copy.substr(0, copy.size() - 10) + " </osb:ctn>";
+                    if (m_debugLevel >= 2)
+                        Debug(context, "entityLine 1e = " + entityText);
+                }
+                if (m_debugLevel >= 2)
+                    Debug(context, "entityLine 2  = " + entityText);
+                std::unique_ptr<OrvQLNEntity> entity(ScanEntityLine(entityText));
+                if (entity != nullptr)
+                    HandleScannedEntity(pass, std::move(entity), startLine, n);
+                else if (m_debugLevel >= 1)
+                    Debug(context, "[DBGWARNING] Line did not spawn a scannable entity :", entityText);
+            }
+            within = false;
+            continue;
+        }
+        if (within && !startedHere)
+        {
+            entityText += " " + StripTrailingGt(copy);
+            if (m_debugLevel >= 2)
+                Debug(context, "entityLine 1 = " + entityText);
+        }
+    }
+}
+
+void OrvQLNFile::HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> entity, int startLine, int endLine)
+{
+    const char* context = "OrvQLNFile::ScanInFile";
+    OrvQLNEntity* raw = entity.get();
+    if (pass == 0)
+    {
+        RegisterLeftRightType(raw);
+    }
+    else if (OrvQLNRunModes::GetQlnMode() == kQlnModeImportPatch &&
+             raw->GetType() == OrvQLNTypeUtils::Qlnify("j0StandardsMatrix"))
+    {
+        if (m_debugLevel >= 1)
+            Debug(context,
+                  "QLN input file contains an entity of type " + raw->GetType() + ", this entity does not get patched");
+    }
+    else if (raw->IsFile() != 0 && raw->Has121StyleClass() != 0 && raw->GetInflationClass().empty())
+    {
+        OrvQuorel::DebugOutput("", "File entity >" + raw->GetPrefixedId() +
+                                       "< has an empty/unset J0masterfileclass/J0inflationsourceclass, this entity "
+                                       "does not get added to the master structure");
+    }
+    else
+    {
+        if (m_debugLevel >= 2)
+            Debug(context, "adding entity " + raw->GetPrefixedId() + " between lines " + std::to_string(startLine) +
+                               " and " + std::to_string(endLine));
+        ++m_addedCount;
+        if (m_addedCount % 100 == 0)
+        {
+            OrvQuorel::PrintInfoForced("Finished scanning  the first " +
+                                       OrvStringTools::FillUp(std::to_string(m_addedCount), 4, true, ' ') +
+                                       " qln entities");
+        }
+        m_entities.push_back(raw);
+        OrvQLNEntityGrid::GetInstance()->AddEntity(raw);
+        // A second entity on the same lines (never by the scan itself) must
+        // not leave the maps inconsistent.
+        m_entityStartLine[raw] = startLine;
+        m_entityEndLine[raw] = endLine;
+        m_startLineEntity[startLine] = raw;
+        m_endLineEntity[endLine] = raw;
+        m_lastEntityEndLine = endLine;
+        SetHighestEntityId(raw->GetIdAsInt());
+        mOwnedEntities.push_back(std::move(entity));
+    }
+    if (raw->IsFile() != 0)
+    {
+        const bool style121 = raw->Has121StyleClass() != 0;
+        if (style121 || raw->HasOldStyleClass() != 0)
+        {
+            const int mode = style121 ? 2 : 1;
+            (style121 ? m_last121StyleFile : m_lastOldStyleFile) = raw->GetPrefixedId();
+            OrvQLNRunModes::SetQlnFolderReadMode(mode);
+            if (!OptionIsSet("QuorelUseQlnFolder"))
+                OrvQLNRunModes::SetQlnFolderWriteMode(mode);
+        }
+    }
+    // Entities not kept (pass 0, or left out) go here; their registrations go with them.
+}
+
+OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
+{
+    const char* context = "OrvQLNFile::ScanEntityLine";
+    if (m_debugLevel >= 2)
+        Debug(context, "Entering with line", text);
+    if (text.rfind("<osb", 0) == 0)
+    {
+        if (m_debugLevel >= 2)
+            Debug(context, "line starts with a non-scannable osb item, returning NULL");
+        return nullptr;
+    }
+    if (text.size() < 3 || text[0] != '<' || !EndsWith(text, "/>"))
+    {
+        OrvQuorel::PrintSevereWarning("Bad input for ScanEntityLine : ", text);
+        m_errorOccurred = 1;
+        return nullptr;
+    }
+    std::unique_ptr<OrvQLNEntity> entity;
+    std::string itemName;
+    std::string itemVal;
+    bool withinVal = false;
+    bool suspicious = false;
+    const size_t end = text.size() - 2;
+    for (size_t ic = 1; ic < end; ++ic)
+    {
+        const char c = text[ic];
+        if (withinVal)
+        {
+            if (c == '"')
+                withinVal = false;
+            else
+                itemVal += c;
+        }
+        else if (c == '"')
+        {
+            withinVal = true;
+            itemVal.clear();
+        }
+        else if (c != '=' && c != ' ')
+        {
+            itemName += c;
+        }
+        else if (c == ' ' && !itemName.empty())
+        {
+            if (entity == nullptr)
+            {
+                itemName = OrvQLNTypeUtils::Qlnify(itemName);
+                if (!itemVal.empty() || OrvQLNTypeUtils::IsRegisteredEntityType(itemName) == 0)
+                {
+                    OrvQuorel::PrintSevereWarning(
+                        "Suspicious qln entity scan, itemName/itemVal = >" + itemName + "<|>" + itemVal + "<", text);
+                    m_errorOccurred = 1;
+                    suspicious = true;
+                }
+                if (suspicious && OrvQLNTypeUtils::IsRegisteredEntityType(itemName) == 0)
+                {
+                    // An element of no registered type cannot become an entity.
+                    return nullptr;
+                }
+                if (m_debugLevel >= 2)
+                    Debug(context, "Creating a new OrvQLNEntity");
+                entity = std::make_unique<OrvQLNEntity>(itemName, ORV_QLN_SOURCE_INFILE);
+            }
+            else
+            {
+                std::string value = itemVal;
+                if (itemName == "Notedata" && entity->IsJ0Note() != 0 &&
+                    entity->GetOptAttrVal("Notetitle").rfind("FeatureData for [", 0) == 0)
+                {
+                    value = OrvStringTools::ReplaceSubString(value, "&gt;", "&gt;\n");
+                }
+                value = OrvQLNEntity::UnescapeAttrValue(value);
+                // Values are held as UTF-8; a Latin-1 file is converted once here.
+                if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
+                    value = OrvStringTools::ConvertToUTF8(value);
+                entity->SetAttrVal(itemName, value, ORV_QLN_ATTR_ENCODING_UTF8);
+                // Also over an attribute the constructor marked Latin-1 ("Class").
+                entity->SetAttrEncoding(itemName, ORV_QLN_ATTR_ENCODING_UTF8);
+            }
+            itemName.clear();
+            itemVal.clear();
+        }
+    }
+    if (entity == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("ScanEntityLine does not return a valid entity");
+        m_errorOccurred = 1;
+        return nullptr;
+    }
+    if (m_debugLevel >= 2)
+    {
+        if (m_debugLevel >= 2)
+            Debug(context, "Dumping returned OrvQLNEntity  ");
+        entity->Dump(nullptr, "");
+    }
+    if (entity->Validate() == 0)
+    {
+        OrvQuorel::PrintSevereWarning("ScanEntityLine returns a non-valid entity");
+        entity->Dump(nullptr, "");
+        m_errorOccurred = 1;
+        return nullptr;
+    }
+    if (m_debugLevel >= 2)
+        Debug(context, "Leaving for line", text);
+    return entity.release();
+}
+
+void OrvQLNFile::RegisterLeftRightType(OrvQLNEntity* relation)
+{
+    const char* context = "OrvQLNFile::RegisterLeftRightType";
+    if (OrvQLNTypeUtils::GetRegistrationChecks() == 0)
+        return;
+    if (relation->IsNode() != 0)
+    {
+        OrvQuorel::PrintSevereWarning("Called OrvQLNFile::RegisterLeftRightType for a non-relation entity");
+        m_errorOccurred = 1;
+        return;
+    }
+    const std::string leftClass = relation->GetLeftClass();
+    const std::string rightClass = relation->GetRightClass();
+    if (m_debugLevel >= 1)
+        Debug(context, "leftClass  = " + leftClass);
+    if (m_debugLevel >= 1)
+        Debug(context, "rightClass = " + rightClass);
+    if (OrvQLNTypeUtils::IsItemRevRelType(relation->GetType()) != 0)
+    {
+        OrvQLNTypeUtils::RegisterMasterType(leftClass, rightClass);
+        OrvQLNTypeUtils::RegisterVersionType(rightClass, leftClass);
+    }
+    else if (OrvQLNTypeUtils::IsItmToVisRelType(relation->GetType()) != 0)
+    {
+        OrvQLNTypeUtils::RegisterFileType(leftClass);
+        OrvQLNTypeUtils::RegisterFileType(rightClass);
+    }
+    else
+    {
+        OrvQuorel::PrintSevereWarning("Called OrvQLNFile::RegisterLeftRightType for relation entity " +
+                                          relation->GetPrefixedId(),
+                                      "that is neither an Itemrev nor an Itmtovis");
+        m_errorOccurred = 1;
+    }
+}
+
+void OrvQLNFile::MapFrom121Style()
+{
+    const char* context = "OrvQLNFile::MapFrom121Style";
+    OrvQuorel::DebugOutput(context, "Start");
+    if (m_debugLevel >= 1)
+        Dump();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const std::vector<OrvQLNEntity*> copy = m_entities;
+        for (OrvQLNEntity* entity : copy)
+        {
+            if (entity != nullptr && entity->IsRelation() == pass)
+                entity->MapFrom121Style(copy);
+        }
+    }
+    OrvQuorel::DebugOutput(context, "End");
+    if (m_debugLevel >= 1)
+        Dump();
+}
+
+// ---- Additional entities -------------------------------------------------------
+
+void OrvQLNFile::AddAddtlEntity(OrvQLNEntity* entity)
+{
+    const char* context = "OrvQLNFile::AddAddtlEntity";
+    if (entity == nullptr || entity->GetSource() == ORV_QLN_SOURCE_INFILE)
+    {
+        if (m_debugLevel >= 1)
+            Debug(context, "Entity not added: " + std::string(entity == nullptr ? "null" : "read from the input file"));
+        return;
+    }
+    if (entity->GetIdAsInt() < 0)
+        entity->SetArtificialIDs();
+    if (std::find(m_addtlEntities.begin(), m_addtlEntities.end(), entity) == m_addtlEntities.end())
+        m_addtlEntities.push_back(entity);
+}
+
+void OrvQLNFile::WriteAddtlEntities()
+{
+    if (m_outStream == nullptr)
+        return;
+    for (OrvQLNEntity* entity : m_addtlEntities)
+    {
+        if (entity != nullptr)
+            entity->Serialize(*m_outStream);
+    }
+}
+
+// ---- Writing -------------------------------------------------------------------
+
+bool OrvQLNFile::CheckOutStream(const char* where)
+{
+    if (m_outStream != nullptr && !m_outStream->good() && !m_outStreamFailed)
+    {
+        m_outStreamFailed = true;
+        m_errorOccurred = 1;
+        OrvQuorel::PrintSevereWarning("Writing the patched qln file " + m_outFileName + " failed (" + where + ")",
+                                      "the disk may be full or a file-size limit reached");
+    }
+    return !m_outStreamFailed;
+}
+
+void OrvQLNFile::WriteOutFile()
+{
+    const char* context = "OrvQLNFile::WriteOutFile";
+    if (m_outStream == nullptr)
+    {
+        OrvQuorel::Abort(std::string(context) + " - no out stream");
+        return;
+    }
+    AdjustAuthorship();
+    OrvQuorel::PrintInfoForced("Begin    serializing the patched qln file");
+    bool inEntity = false;
+    int written = 0;
+    const int lineCount = static_cast<int>(m_inLines.size());
+    for (int n = 1; n <= lineCount && !m_outStreamFailed; ++n)
+    {
+        const std::string& line = m_inLines[static_cast<size_t>(n - 1)];
+        OrvQLNEntity* start = GetEntityAtLine(n, 1);
+        OrvQLNEntity* end = GetEntityAtLine(n, 0);
+        if (m_debugLevel >= 1)
+        {
+            if (m_debugLevel >= 1)
+                Debug(context, "pEntityStart(" + std::to_string(n) + ") = >" + AddrText(start) + "<");
+            if (m_debugLevel >= 1)
+                Debug(context, "pEntityEnd  (" + std::to_string(n) + ") = >" + AddrText(end) + "<");
+        }
+        bool wroteEntity = false;
+        if (start != nullptr && end != nullptr && start == end)
+        {
+            inEntity = false;
+            if (m_debugLevel >= 1)
+            {
+                if (m_debugLevel >= 1)
+                    Debug(context, "Write entity >" + start->GetPrefixedId() + "|" + start->GetAddressAsStr() +
+                                       "< starting (+ending) at original line " + Width4(n) + "|" + line);
+                start->Dump(nullptr, "");
+            }
+            start->Serialize(*m_outStream);
+            wroteEntity = true;
+        }
+        else if (!inEntity && start != nullptr)
+        {
+            inEntity = true;
+            if (m_debugLevel >= 1)
+            {
+                if (m_debugLevel >= 1)
+                    Debug(context, "Write entity >" + start->GetPrefixedId() + "|" + start->GetAddressAsStr() +
+                                       "< starting at original line " + Width4(n) + "|" + line);
+                start->Dump(nullptr, "");
+            }
+            start->Serialize(*m_outStream);
+            wroteEntity = true;
+        }
+        else if (inEntity && end != nullptr)
+        {
+            inEntity = false;
+            if (m_debugLevel >= 1)
+                Debug(context, "Nothing to write at original line " + Width4(n) + "|" + line);
+        }
+        else if (!inEntity)
+        {
+            *m_outStream << line << '\n';
+            if (m_debugLevel >= 1)
+                Debug(context, "Write original line " + Width4(n) + "|" + line);
+        }
+        if (wroteEntity)
+        {
+            ++written;
+            if (written % 100 == 0)
+                OrvQuorel::PrintInfoForced("Finished serializing the first " + Width4(written) + " entities");
+        }
+        if (n == m_lastEntityEndLine && HasAddtlEntities() != 0)
+            WriteAddtlEntities();
+        CheckOutStream("writing");
+    }
+    if (m_outStream != nullptr)
+        m_outStream->flush();
+    CheckOutStream("flushing");
+    CloseOutFile();
+    OrvQuorel::DebugOutput(context, "Finished serializing the patched qln file ", m_outFileName);
+    if (m_outStreamFailed)
+    {
+        // Nothing of the incomplete file may take the original's place.
+        std::error_code ignored;
+        if (m_outFileName != m_finalOutFileName)
+            std::filesystem::remove(m_outFileName, ignored);
+        OrvQuorel::AbortWithCode(299, "The patched qln file " + m_finalOutFileName +
+                                          " could not be written completely; the original file is left untouched");
+        return;
+    }
+    CopyToFinal();
+    OrvQuorel::Print("Finished serializing the patched qln file ", m_finalOutFileName, ORV_OUT_INFO);
+}
+
+void OrvQLNFile::AdjustAuthorship()
+{
+    OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
+    const std::string suffix = " [rewritten (patched) by " + info->GetProductName(0) + " R" + info->GetVersion() + "]";
+    bool changed = false;
+    for (std::string& line : m_inLines)
+    {
+        const char* const authors[] = {"File written by Pernix/Quellin", "File written by Quellin server",
+                                       "File written by pelsan", "File written by Wendonx/Quellin"};
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const std::string author = authors[i];
+            const bool applies = i == 0 ? EndsWith(line, author) : line.find(author) != std::string::npos;
+            if (!applies)
+                continue;
+            line = OrvStringTools::ReplaceSubString(line, author, author + suffix);
+            changed = true;
+        }
+    }
+    if (!changed)
+        OrvQuorel::Print("Could not adjust 'authorship' of written/patched qln file", "", ORV_OUT_INFO);
+}
+
+void OrvQLNFile::CloseOutFile()
+{
+    if (m_outStream == nullptr)
+        return;
+    m_outStream->close();
+    if (m_outStream->fail())
+        CheckOutStream("closing");
+    m_outStream.reset();
+}
+
+// The patch lies beside the original and takes its name in one rename, so
+// that the original stays whole until the patch is complete.
+void OrvQLNFile::CopyToFinal()
+{
+    if (m_finalOutFileName.empty() || m_outFileName.empty())
+    {
+        OrvQuorel::Abort("Internal error in OrvQLNFile::CopyToFinal");
+        return;
+    }
+    if (m_errorOccurred != 0)
+    {
+        OrvQuorel::PrintSevereWarning("An error occurred during qln file patch, leave the original file untouched : " +
+                                      m_inFileName);
+        return;
+    }
+    if (m_outFileName == m_finalOutFileName)
+        return;
+    OrvQuorel::DebugOutput("", "Moving the temporary patch file " + m_outFileName,
+                           "to it's final destination " + m_finalOutFileName);
+    std::error_code error;
+    std::filesystem::rename(m_outFileName, m_finalOutFileName, error);
+    if (error)
+    {
+        OrvQuorel::AbortWithCode(299, "The temporary patch file " + m_outFileName + " cannot take the place of " +
+                                          m_finalOutFileName + " (" + error.message() +
+                                          "); the original file is left untouched");
+        return;
+    }
+    if (OrvFileTools::FileExists(m_finalOutFileName) == 0)
+        OrvQuorel::Abort("Final patched qln file does not exist ! " + m_finalOutFileName);
+}
+
+void OrvQLNFile::Dump()
+{
+    const char* context = "OrvQLNFile::Dump";
+    OrvQuorel::DebugOutput(context, "Dumping all lines of the input qln file");
+    for (size_t i = 0; i < m_inLines.size(); ++i)
+        OrvQuorel::DebugOutput(context,
+                               OrvStringTools::FillUp(std::to_string(i + 1), 6, false, ' ') + "|" + m_inLines[i]);
+    OrvQuorel::DebugOutput(context, "Dumping all scanned " + std::to_string(m_entityStartLine.size()) +
+                                        " entities for qln file");
+    if (m_entityStartLine.size() != m_entities.size() || m_entityEndLine.size() != m_entityStartLine.size())
+    {
+        OrvQuorel::PrintSevereWarning("Internal error in qln file patcher (Dump())");
+        m_errorOccurred = 1;
+    }
+    auto start = m_entityStartLine.begin();
+    auto end = m_entityEndLine.begin();
+    for (; start != m_entityStartLine.end() && end != m_entityEndLine.end(); ++start, ++end)
+    {
+        if (start->first != end->first)
+        {
+            OrvQuorel::PrintSevereWarning("Internal error in qln file patcher (entity diff)");
+            m_errorOccurred = 1;
+        }
+        if (start->first == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning("Empty entity in OrvQLNFile entity list, currline = " +
+                                          std::to_string(start->second));
+            m_errorOccurred = 1;
+            continue;
+        }
+        OrvQuorel::DebugOutput(context, "Entity start/end line = " + std::to_string(start->second) + "/" +
+                                            std::to_string(end->second));
+        start->first->Dump(nullptr, "");
+        OrvQuorel::DebugOutput(context, " ");
+    }
+}
+
+// ---- Option settings of the note -------------------------------------------------
+
+std::string OrvQLNFile::Getj0NoteOptions()
+{
+    if (HasBeenRead() == 0)
+    {
+        OrvQuorel::Abort("Internal error in OrvQLNFile::Getj0NoteOptions()");
+        return std::string();
+    }
+    std::string result;
+    bool found = false;
+    for (OrvQLNEntity* entity : m_entities)
+    {
+        if (entity == nullptr || entity->IsJ0Note() == 0)
+            continue;
+        if (entity->GetAttrVal("Notetitle") != kRepairTitle && entity->GetAttrVal("Notetitle") != kRepairTitleV5)
+            continue;
+        if (found)
+            OrvQuorel::PrintSevereWarning(std::string("Found more than one set of >") + kRepairTitle +
+                                          "< within input qln file");
+        result = entity->GetAttrVal("Notedata");
+        found = true;
+    }
+    if (found)
+        OrvQuorel::Print(std::string(">") + kRepairTitle + "< as per qln file = >" + result + "<", "", ORV_OUT_INFO);
+    return result;
+}
+
+// Settings of an input file reach only the options of the driver's option
+// map, and only values that input may give them.
+void OrvQLNFile::Handlej0NoteOptions()
+{
+    const char* context = "OrvQLNFile::Handlej0NoteOptions";
+    OrvOptionListItf* list = OrvOptionList::Peek();
+    const bool dump = TestSwitch("DumpFinalOptions") && list != nullptr;
+    if (dump)
+    {
+        if (OrvOption* print = list->GetOption("PrintOptions"))
+            print->SwitchValue("Yes");
+        list->WriteOptions("Options before Handlej0NoteOptions:");
+    }
+    const std::string notes = Getj0NoteOptions();
+    if (!notes.empty())
+    {
+        for (const auto& [rawKey, rawValue] : OrvStringTools::DblTokenize(notes, "; ", ": ", 1))
+        {
+            const std::string key = OrvStringTools::Trim(rawKey);
+            const std::string value = OrvStringTools::Trim(rawValue);
+            const std::string name = MapOptName(key);
+            OrvQuorel::DebugOutput(context, "OPT(" + key + ") = >" + value + "<");
+            OrvQuorel::DebugOutput(context, "MAP(" + key + ") = >" + name + "<");
+            if (name.empty())
+            {
+                OrvQuorel::Output("The option note of the qln file names >" + key +
+                                      "<, which is not in the option map: the setting is refused",
+                                  "", ORV_OUT_WARNING);
+                continue;
+            }
+            if (!OrvOptionInputPolicy::CheckFromInput(name, value, "the option note of the qln file"))
+                continue;
+            OrvOption* option = list != nullptr ? list->GetOption(name) : nullptr;
+            if (option == nullptr)
+                continue;
+            if (option->IsSet() && option->GetType() == OrvOption::TYPE_ENUM)
+            {
+                const std::string current = static_cast<OrvOptionE*>(option)->GetEnumValue();
+                if (current.find("Force") != std::string::npos)
+                {
+                    OrvQuorel::DebugOutput(context, "Do NOT switch option " + name + " as it's specified value >" +
+                                                        current + "< contains 'Force'");
+                    continue;
+                }
+            }
+            option->SwitchValue(value);
+        }
+    }
+    if (dump)
+    {
+        if (OrvOption* print = list->GetOption("PrintOptions"))
+            print->SwitchValue("Yes");
+        list->WriteOptions("Options after Handlej0NoteOptions:");
+    }
 }

@@ -1,17 +1,36 @@
 #pragma once
 
+#include <fstream>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 class AsmNode;
 class OrvQLNEntity;
 
-// The QLN file to be written: besides the entities read from the input it
-// carries additional entities made during the run (default entities of new
-// nodes), which it owns.
+// The QLN file of the run: its lines as read, the entities scanned from them
+// with the lines each one occupies, and the additional entities made during
+// the run. It writes the file back patched: lines outside the scanned
+// entities unchanged, each scanned entity serialized anew in their place.
 class OrvQLNFile
 {
 public:
+    // What the file needs of the driver, installed at start-up. Until then
+    // the output encoding is kept here and no option key is mapped.
+    struct DriverHooks
+    {
+        std::string (*mapOptName)(const std::string& key) = nullptr;
+        int (*getOutEncoding)() = nullptr;
+        void (*setOutEncoding)(int encoding) = nullptr;
+    };
+    static void InstallDriverHooks(const DriverHooks& hooks);
+    static int GetQLNOutEncoding();
+    static void SetQLNOutEncoding(int encoding);
+    // The option that a key of the option note stands for; empty for a key
+    // outside the driver's option map.
+    static std::string MapOptName(const std::string& key);
+
     static OrvQLNFile* GetInstance();
     // Deletes the instance and the entities it owns (tests). Nodes that still
     // point to them must be gone first.
@@ -19,20 +38,85 @@ public:
 
     // Takes ownership of an entity made during the run; returns it.
     OrvQLNEntity* AdoptEntity(std::unique_ptr<OrvQLNEntity> entity);
-    // The next free entity id: one above the highest id seen so far.
+    // The next free entity id: one above the highest id in use.
     int GetNextArtificialId();
-    void NoteEntityId(int id);
+    void NoteEntityId(int id) { SetHighestEntityId(id); }
+    int GetHighestEntityId() const { return m_highestEntityId; }
+    // Raises the highest id in use; never lowers it.
+    void SetHighestEntityId(int id);
 
-    // Registers the node's QLN entities (master, item revision, version,
-    // folders, file and their relations, those present) as additional
-    // entities to be written; each entity once.
+    // Opening, scanning, writing.
+    void Open(const std::string& inPath, const std::string& outPath);
+    void OpenOutFile(const std::string& outPath);
+    std::string GetInFileName() const { return m_inFileName; }
+    std::string GetOutFileName() const { return m_finalOutFileName; }
+    void ScanInFile();
+    // One entity text "<T a="v" ... />" made into a new entity owned by the
+    // caller, or null.
+    OrvQLNEntity* ScanEntityLine(const std::string& text);
+    void RegisterLeftRightType(OrvQLNEntity* relation);
+    int DetectInEncoding();
+    void CloseInFile();
+    int HasBeenRead();
+    int HasErrorOccurred() const { return m_errorOccurred; }
+    const std::vector<OrvQLNEntity*>& GetEntities() const { return m_entities; }
+    std::vector<OrvQLNEntity*> GetEntitiesOfTypes(const std::map<std::string, std::string>& types) const;
+    const std::vector<std::string>& GetLines() const { return m_inLines; }
+    OrvQLNEntity* GetEntityAtLine(int line, int isStart) const;
+    void MapFrom121Style();
+    void WriteOutFile();
+    void AdjustAuthorship();
+    void CloseOutFile();
+    void CopyToFinal();
+    void Dump();
+
+    // Option settings carried in the file's repair-options note.
+    std::string Getj0NoteOptions();
+    void Handlej0NoteOptions();
+
+    // Additional entities: written after the last scanned entity. The node's
+    // QLN entities (master, item revision, version, folders, file and their
+    // relations, those present) each once.
     void AddAddtlEntities(AsmNode* node);
-    const std::vector<OrvQLNEntity*>& GetAddtlEntities() const { return mAddtlEntities; }
+    void AddAddtlEntity(OrvQLNEntity* entity);
+    const std::vector<OrvQLNEntity*>& GetAddtlEntities() const { return m_addtlEntities; }
+    int HasAddtlEntities() const { return m_addtlEntities.empty() ? 0 : 1; }
+    void WriteAddtlEntities();
 
 private:
     OrvQLNFile() = default;
 
+    void ReadLines();
+    void ScanPass(int pass);
+    void HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> entity, int startLine, int endLine);
+    // A trace line; callers test the level first, so that the text is built
+    // only when it is written.
+    void Debug(const std::string& context, const std::string& text, const std::string& detail = "");
+    // Whether the output stream took every line; a failure is reported once.
+    bool CheckOutStream(const char* where);
+
+    int m_debugLevel = 0;
+    int m_hasBeenScanned = 0;
+    int m_errorOccurred = 0;
+    std::string m_inFileName;
+    std::string m_outFileName;
+    std::string m_finalOutFileName;
+    std::unique_ptr<std::ifstream> m_inStream;
+    std::unique_ptr<std::ofstream> m_outStream;
+    std::vector<std::string> m_inLines;
+    std::vector<OrvQLNEntity*> m_addtlEntities;
+    std::vector<OrvQLNEntity*> m_entities;
+    std::map<OrvQLNEntity*, int> m_entityStartLine;
+    std::map<OrvQLNEntity*, int> m_entityEndLine;
+    std::map<int, OrvQLNEntity*> m_startLineEntity;
+    std::map<int, OrvQLNEntity*> m_endLineEntity;
+    int m_lastEntityEndLine = -1;
+    int m_highestEntityId = 2000;
+    int m_inEncoding = 0;
+    bool m_outStreamFailed = false;
+    int m_addedCount = 0;
+    std::string m_lastOldStyleFile;
+    std::string m_last121StyleFile;
+
     std::vector<std::unique_ptr<OrvQLNEntity>> mOwnedEntities;
-    std::vector<OrvQLNEntity*> mAddtlEntities;
-    int mHighestId = 0;
 };

@@ -8,6 +8,8 @@ OrvQLNRunModes::ModeGetter g_QlnMode = nullptr;
 OrvQLNRunModes::ModeGetter g_QlnSubMode = nullptr;
 OrvQLNRunModes::ModeGetter g_FolderWriteMode = nullptr;
 OrvQLNRunModes::OmitSpecialAttrTest g_OmitSpecialAttr = nullptr;
+int g_FolderReadMode = 0;
+int g_FolderWriteModeSet = 0;
 } // namespace
 
 void OrvQLNRunModes::Install(ModeGetter qlnMode, ModeGetter qlnSubMode, ModeGetter folderWriteMode,
@@ -31,7 +33,28 @@ int OrvQLNRunModes::GetQlnSubMode()
 
 int OrvQLNRunModes::GetQlnFolderWriteMode()
 {
-    return g_FolderWriteMode != nullptr ? g_FolderWriteMode() : 0;
+    return g_FolderWriteMode != nullptr ? g_FolderWriteMode() : g_FolderWriteModeSet;
+}
+
+int OrvQLNRunModes::GetQlnFolderReadMode()
+{
+    return g_FolderReadMode;
+}
+
+void OrvQLNRunModes::SetQlnFolderReadMode(int mode)
+{
+    g_FolderReadMode = mode;
+}
+
+void OrvQLNRunModes::SetQlnFolderWriteMode(int mode)
+{
+    g_FolderWriteModeSet = mode;
+}
+
+void OrvQLNRunModes::ResetFolderModes()
+{
+    g_FolderReadMode = 0;
+    g_FolderWriteModeSet = 0;
 }
 
 int OrvQLNRunModes::OmitSpecialAttr(const char* name, const OrvQLNEntity* entity)

@@ -20,4 +20,13 @@ public:
     static int GetQlnSubMode();
     static int GetQlnFolderWriteMode();
     static int OmitSpecialAttr(const char* name, const OrvQLNEntity* entity);
+
+    // The QLN folder modes that a scanned file decides (1 old style, 2 the
+    // 12.1 style). Kept here while the master data installs no getter of its
+    // own for the write mode.
+    static int GetQlnFolderReadMode();
+    static void SetQlnFolderReadMode(int mode);
+    static void SetQlnFolderWriteMode(int mode);
+    // Folder modes back to not set (tests).
+    static void ResetFolderModes();
 };

@@ -2,6 +2,7 @@
 # Builds the sanitizer configuration with warnings as errors and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/setup.sh
 bash scripts/check-format.sh
 build=build/ci
@@ -12,3 +13,8 @@ cd "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --output-on-failure -j "$(nproc)"
+# In CI the fuzz targets run as well, each for 30 seconds (own clang build).
+if [ "${CI:-}" = "true" ]; then
+  cd "$root"
+  bash scripts/run-fuzzers.sh 30
+fi

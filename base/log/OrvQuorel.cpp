@@ -997,3 +997,15 @@ void OrvQuorel::InstallHooks()
     table.maxMemoryUsage = &OrvQuorel::GetMaxMemoryUsage;
     table.setMaxMemoryUsage = &OrvQuorel::SetMaxMemoryUsage;
 }
+
+void OrvQuorel::SetRootPart(ORVNXPart* part)
+{
+    Instance().mRootPart = part;
+}
+
+ORVNXPart* OrvQuorel::GetRootPart()
+{
+    if (Instance().mRootPart == nullptr)
+        Abort("Root part is not set", 1);
+    return Instance().mRootPart;
+}

@@ -191,7 +191,8 @@ public:
     static int64_t GetMaxSubProcMemoryUsage();
     static void SetMaxSubProcMemoryUsage(int64_t value);
     // Hands the structure passes the services of the driver, master data
-    // and sub-assembly processing; the driver calls it at its start.
+    // and sub-assembly processing, and the QLN file the option map and the
+    // output encoding; the driver calls it at its start.
     static void InstallStructureServices();
 
     // ---- Hooks ------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "options/OrvOptionListImpl.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
+#include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNMappingUtils.h"
 #include "qln/OrvQLNMappingUtilsSpec.h"
 #include "qln/OrvQLNRunModes.h"
@@ -48,6 +49,9 @@ protected:
 
     static void ResetModel()
     {
+        OrvQLNFile::Reset();
+        OrvQLNFile::InstallDriverHooks(OrvQLNFile::DriverHooks());
+        OrvQLNRunModes::ResetFolderModes();
         OrvQLNEntityGrid::Reset();
         OrvQLNEntity::ResetRegistry();
         OrvQLNTypeUtils::Reset();

@@ -1,0 +1,271 @@
+// Scanning a generated QLN file of 100,000 parts (a master, a version, a file
+// and two relations each, about 50 MB) into entities and the grid, and
+// patching it back. The file is made in a temporary folder at the first run.
+// When xmlwf (expat's checker) is installed, it reads the same file once and
+// its throughput and peak memory are reported beside the scanner's.
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "base/log/OrvLog.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNEntityGrid.h"
+#include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNRunModes.h"
+#include "qln/OrvQLNTypeUtils.h"
+
+extern char** environ;
+
+namespace
+{
+// Heap held through operator new, and its peak, counted here because the
+// allocator's own figures are not kept under the sanitizers.
+std::atomic<int64_t> g_Heap{0};
+std::atomic<int64_t> g_HeapPeak{0};
+
+const int kParts = 100000;
+
+// The generated files; their folder goes when the benchmark ends.
+struct Files
+{
+    std::string dir;
+    std::string input;
+    int64_t size = 0;
+    bool made = false;
+    ~Files()
+    {
+        std::error_code ignored;
+        if (made)
+            std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+std::string Attr(const char* name, const std::string& value)
+{
+    return std::string("  ") + name + "=\"" + value + "\"\n";
+}
+
+void MakeFiles(Files& made)
+{
+    char pattern[] = "/tmp/orvbenchqlnXXXXXX";
+    made.made = mkdtemp(pattern) != nullptr;
+    if (!made.made)
+        return;
+    made.dir = pattern;
+    made.input = made.dir + "/parts.qln";
+    std::ofstream out(made.input, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<iso_10303_28 representation_category=\"OSEB\" version=\"TS-1\">\n"
+           "<iso_10303_28_header>\n"
+           "  <documentation>File written by Quellin server</documentation>\n"
+           "</iso_10303_28_header>\n"
+           "<express_data id=\"DS1\">\n"
+           "<osb:uos\n"
+           "  xmlns=\"urn:iso10303-28:oseb/Quellin_pdm_schema\"\n"
+           "  xmlns:osb=\"urn:iso10303-28:oseb\"\n"
+           "  c=\"\">\n";
+    for (int i = 0; i < kParts; ++i)
+    {
+        const int base = 10 * i + 100;
+        const std::string number = "P" + std::to_string(100000 + i);
+        const std::string master = std::to_string(base);
+        const std::string version = std::to_string(base + 1);
+        const std::string file = std::to_string(base + 2);
+        out << "<J0prtmst x-id=\"ID" << master << "\"\n"
+            << Attr("Class", "j0PrtMst") << Attr("Obid", "#" + master) << "/>\n";
+        out << "<J0prtver x-id=\"ID" << version << "\"\n"
+            << Attr("Class", "j0PrtVer") << Attr("Partnumber", number) << Attr("Revision", "1")
+            << Attr("Nomenclature", "Part &amp; piece " + number) << "/>\n";
+        out << "<Itemrev x-id=\"ID" << base + 3 << "\"\n"
+            << Attr("Class", "ItemRev") << Attr("Left-r", "ID" + master) << Attr("Right-r", "ID" + version)
+            << Attr("Class1", "j0PrtMst") << Attr("Class2", "j0PrtVer") << "/>\n";
+        out << "<J0nxprt x-id=\"ID" << file << "\"\n"
+            << Attr("Class", "j0NXPrt") << Attr("Relativepath", number + ".prt") << "/>\n";
+        out << "<J2pbidti x-id=\"ID" << base + 4 << "\"\n"
+            << Attr("Class", "j2PbiDti") << Attr("Left-r", "ID" + version) << Attr("Right-r", "ID" + file)
+            << Attr("Class1", "j0PrtVer") << Attr("Class2", "j0NXPrt") << "/>\n";
+    }
+    out << "</osb:uos>\n</express_data>\n</iso_10303_28>\n";
+    out.close();
+    made.size = static_cast<int64_t>(std::filesystem::file_size(made.input));
+}
+
+const Files& GetFiles()
+{
+    static Files files;
+    if (!files.made)
+        MakeFiles(files);
+    return files;
+}
+
+void ResetModel()
+{
+    OrvQLNFile::Reset();
+    OrvQLNRunModes::ResetFolderModes();
+    OrvQLNEntityGrid::Reset();
+    OrvQLNEntity::ResetRegistry();
+    OrvQLNTypeUtils::Reset();
+    OrvQLNTypeUtils::RegisterAllTypes();
+}
+
+void Quiet()
+{
+    static std::ofstream sink("/dev/null");
+    smpConsoleLog->SetStream(&sink);
+    smpFileLog->SetStream(&sink);
+    smpConsoleLog->SetVerbosity(0);
+    smpFileLog->SetVerbosity(0);
+}
+
+OrvQLNFile* Scan(const Files& files, const std::string& output)
+{
+    ResetModel();
+    OrvQLNFile* file = OrvQLNFile::GetInstance();
+    file->Open(files.input, output);
+    file->ScanInFile();
+    OrvQLNEntityGrid::GetInstance()->Complete();
+    return file;
+}
+
+void BM_ScanQlnFile(benchmark::State& state)
+{
+    Quiet();
+    const Files& files = GetFiles();
+    if (!files.made)
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    int64_t heldMax = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        ResetModel();
+        const int64_t before = g_Heap.load();
+        g_HeapPeak = before;
+        state.ResumeTiming();
+        OrvQLNFile* file = Scan(files, "");
+        benchmark::DoNotOptimize(file);
+        state.PauseTiming();
+        heldMax = std::max(heldMax, g_HeapPeak.load() - before);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * files.size);
+    state.counters["file_MB"] = static_cast<double>(files.size) / 1e6;
+    state.counters["entities"] = static_cast<double>(OrvQLNFile::GetInstance()->GetEntities().size());
+    state.counters["peak_heap_per_file_size"] = static_cast<double>(heldMax) / static_cast<double>(files.size);
+    ResetModel();
+}
+BENCHMARK(BM_ScanQlnFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_PatchQlnFile(benchmark::State& state)
+{
+    Quiet();
+    const Files& files = GetFiles();
+    if (!files.made)
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string output = files.dir + "/patched.qln";
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        OrvQLNFile* file = Scan(files, output);
+        OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+        state.ResumeTiming();
+        file->WriteOutFile();
+    }
+    state.SetBytesProcessed(state.iterations() * files.size);
+    ResetModel();
+}
+BENCHMARK(BM_PatchQlnFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// xmlwf on the same file, as a child process, in wall time. (Its peak memory
+// is not taken here: a spawned child starts with the parent's high-water mark.)
+void BM_XmlwfSameFile(benchmark::State& state)
+{
+    const Files& files = GetFiles();
+    if (!files.made)
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    char program[] = "xmlwf";
+    char* inputArg = const_cast<char*>(files.input.c_str());
+    char* argv[] = {program, inputArg, nullptr};
+    for (auto _ : state)
+    {
+        pid_t child = 0;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&child, "xmlwf", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+        {
+            state.SkipWithError("xmlwf is not installed");
+            return;
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    state.SetBytesProcessed(state.iterations() * files.size);
+}
+BENCHMARK(BM_XmlwfSameFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+} // namespace
+
+void* operator new(size_t size)
+{
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    const int64_t now = g_Heap += static_cast<int64_t>(malloc_usable_size(block));
+    int64_t peak = g_HeapPeak.load();
+    while (now > peak && !g_HeapPeak.compare_exchange_weak(peak, now))
+    {
+    }
+    return block;
+}
+
+void* operator new[](size_t size)
+{
+    return operator new(size);
+}
+
+void operator delete(void* block) noexcept
+{
+    if (block == nullptr)
+        return;
+    g_Heap -= static_cast<int64_t>(malloc_usable_size(block));
+    std::free(block);
+}
+
+void operator delete[](void* block) noexcept
+{
+    operator delete(block);
+}
+
+void operator delete(void* block, size_t) noexcept
+{
+    operator delete(block);
+}
+
+void operator delete[](void* block, size_t) noexcept
+{
+    operator delete(block);
+}

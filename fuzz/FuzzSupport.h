@@ -1,0 +1,35 @@
+#pragma once
+
+#include <ostream>
+#include <streambuf>
+
+#include "base/log/OrvLog.h"
+#include "base/log/OrvLogContext.h"
+#include "base/log/OrvQuorel.h"
+
+// Logs go nowhere while the fuzzers run, and an abort writes no error file.
+inline void FuzzQuietLogs()
+{
+    struct NullBuffer : std::streambuf
+    {
+        int overflow(int c) override { return c; }
+    };
+    static NullBuffer buffer;
+    static std::ostream sink(&buffer);
+    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    smpConsoleLog->SetStream(&sink);
+    smpFileLog->SetStream(&sink);
+    smpConsoleLog->SetVerbosity(0);
+    smpFileLog->SetVerbosity(0);
+}
+
+// A fuzzer's own finding: a message and a crash that libFuzzer records.
+#define FUZZ_CHECK(condition)                                                                                          \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(condition))                                                                                              \
+        {                                                                                                              \
+            fprintf(stderr, "property failed: %s\n", #condition);                                                      \
+            __builtin_trap();                                                                                          \
+        }                                                                                                              \
+    } while (0)

@@ -1,0 +1,79 @@
+// Option-file lines and the option hooks of product labels. Property: a
+// label never changes an option that names a program, a tool's arguments or
+// a test switch.
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/strings/OrvError.h"
+#include "fuzz/FuzzSupport.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionInputPolicy.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListImpl.h"
+#include "run/OrvQuorelUtils.h"
+
+namespace
+{
+std::map<std::string, std::string> GuardedValues(OrvOptionListItf& list)
+{
+    std::map<std::string, std::string> values;
+    for (OrvOption* option = list.GetFirstOption(); option != nullptr; option = list.GetNextOption())
+    {
+        const OrvOptionInputPolicy::Kind kind = OrvOptionInputPolicy::GetKind(option->GetName());
+        if (kind == OrvOptionInputPolicy::PROGRAM || kind == OrvOptionInputPolicy::TOOL_ARGS ||
+            kind == OrvOptionInputPolicy::TEST_SWITCH)
+        {
+            values[option->GetName()] = option->GetValue();
+        }
+    }
+    return values;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static OrvOptionListImpl* list = []
+    {
+        FuzzQuietLogs();
+        auto* created = new OrvOptionListImpl();
+        OrvOptionList::Set(created);
+        return created;
+    }();
+    std::istringstream lines(std::string(reinterpret_cast<const char*>(data), size));
+    std::string line;
+    std::vector<std::string> all;
+    while (std::getline(lines, line))
+        all.push_back(line);
+    for (const std::string& word : all)
+    {
+        // "$NAME=value" lines set environment variables of the fuzzer itself.
+        if (!word.empty() && word[0] == '$')
+            continue;
+        try
+        {
+            list->ProcessWord(word.c_str(), 0);
+        }
+        catch (const OrvError&)
+        {
+            // Refused lines are reported; the fuzzer goes on.
+        }
+    }
+    const std::map<std::string, std::string> before = GuardedValues(*list);
+    for (const std::string& label : all)
+    {
+        try
+        {
+            (void)OrvQuorelUtils::OptionHook(label);
+        }
+        catch (const OrvError&)
+        {
+        }
+    }
+    FUZZ_CHECK(GuardedValues(*list) == before);
+    OrvQuorel::Reset();
+    FuzzQuietLogs();
+    return 0;
+}

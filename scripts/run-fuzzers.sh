@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in a clang build of their own (build/fuzz) and
+# runs each one for a while on its seed corpus (fuzz/corpus/<target>); new
+# inputs go to build/fuzz/corpus/<target>, the committed seeds stay as they are.
+# Usage: scripts/run-fuzzers.sh [seconds per target, default 30]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+build=build/fuzz
+# libFuzzer comes with clang's runtime libraries (Debian: libclang-rt-*-dev).
+if ! command -v clang++ >/dev/null; then
+  echo "Installing clang for the fuzz targets"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends clang libclang-rt-dev 2>/dev/null ||
+    apt-get install -y -qq --no-install-recommends clang
+fi
+targets=(fuzz_qln_scanner fuzz_nxsim_partfile fuzz_option_lines fuzz_unicode fuzz_lies_in)
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DORV_SANITIZE=ON -DORV_FUZZ=ON -DORV_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
+# Only the fuzz targets and the libraries they link.
+cmake --build "$build" --target orv_fuzzers
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+for target in "${targets[@]}"; do
+  work=$build/corpus/$target
+  mkdir -p "$work" "$build/artifacts"
+  echo "== $target: $seconds s"
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" "fuzz/corpus/$target"
+done

@@ -1,0 +1,345 @@
+// The NX exporter's forward update over stand-in part files: a hand-built
+// structure is walked like the converter does (open, one call per link,
+// clean-up, save) and the part files are read back.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "base/strings/OrvError.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "asm/OrvMetaAttribute.h"
+#include "nxtools/OrvNXExport.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXComponentAssembly.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvSubAssManager.h"
+#include "tests/nxtools/NXToolsTestSupport.h"
+
+namespace
+{
+
+const double kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+
+// The wrapper's aborts end the run the way the program routes them.
+void AbortRun(const char* reason, int code)
+{
+    OrvQuorel::AbortWithCode(code, reason != nullptr ? reason : "", 1);
+}
+
+class OrvNXExportPlacementTest : public NXToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        NXToolsTest::SetUp();
+        OrvNXExport::ResetTrace();
+        OrvSubAssManager::Reset();
+        OrvQuorelStats::Reset();
+        OrvMeasuredTaskMgr::ResetInstance();
+        OrvNXExport::ResetTCLinks();
+        OrvQuorel::SetWorkingDir(mDir);
+        ORVNXSysUtils_SetAbortCallbackMethod(&AbortRun);
+    }
+    void TearDown() override
+    {
+        ORVNXSysUtils_SetAbortCallbackMethod(nullptr);
+        for (AsmNode* node : mNodes)
+            delete node;
+        mNodes.clear();
+        OrvQuorel::SetRootPart(nullptr);
+        OrvNXExport::ResetTrace();
+        OrvSubAssManager::Reset();
+        OrvQuorelStats::Reset();
+        OrvMeasuredTaskMgr::ResetInstance();
+        NXToolsTest::TearDown();
+    }
+
+    AsmNode* Node(const std::string& name)
+    {
+        auto* node = new AsmNode(mDir + "/" + name, 0);
+        node->SetProductIdentifier(name.substr(0, name.find('.')));
+        mNodes.push_back(node);
+        return node;
+    }
+    AsmLink* Link(AsmNode* father, AsmNode* child, double x)
+    {
+        const double translation[3] = {x, 0, 0};
+        auto* link = new AsmLink(father, child, kIdentity, translation, 1.0, 1);
+        link->SetRelCount(1);
+        return link;
+    }
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(mDir + "/" + name);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The asm.prt record of the component for the file, or empty.
+    std::string Record(const std::string& file) const
+    {
+        std::istringstream lines(Read("asm.prt"));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("comp ", 0) == 0 && line.find("|" + file + "|") != std::string::npos)
+                return line;
+        return "";
+    }
+    std::string All() const { return Log() + mWrapperLog.str(); }
+
+    // asm.prt holds keep (in place), move (at the origin) and gone; the
+    // structure keeps "keep", moves "move" to x = 50, drops "gone" and adds "new".
+    void Assembly()
+    {
+        WritePart("keep.prt");
+        WritePart("move.prt");
+        WritePart("gone.prt");
+        WritePart("new.prt");
+        WritePart("asm.prt", {"keep.prt", "move.prt", "gone.prt"});
+        mRoot = Node("asm.prt");
+        mLinks = {Link(mRoot, Node("keep.prt"), 0), Link(mRoot, Node("move.prt"), 50),
+                  Link(mRoot, Node("new.prt"), 20)};
+    }
+    void Place()
+    {
+        ASSERT_EQ(mExport.OutOpen(mRoot, "ignored"), 1);
+        for (AsmLink* link : mLinks)
+            mExport.OutAddRefBegin(link);
+    }
+
+    std::vector<AsmNode*> mNodes;
+    AsmNode* mRoot = nullptr;
+    std::vector<AsmLink*> mLinks;
+    OrvNXExport mExport;
+};
+
+TEST_F(OrvNXExportPlacementTest, ForwardUpdateAddsMovesRemovesAndSavesOnlyTheChangedPart)
+{
+    Assembly();
+    const std::string keepBefore = Read("keep.prt");
+    const auto keepTime = std::filesystem::last_write_time(mDir + "/keep.prt");
+
+    Place();
+    mExport.PostProcessOpen();
+    mExport.WriteAllFiles();
+
+    const std::string log = All();
+    EXPECT_NE(log.find("Start    to add child component >new.prt< to >asm.prt<"), std::string::npos) << log;
+    EXPECT_NE(log.find("Finished to add child component >new.prt< to >asm.prt<"), std::string::npos);
+    // The new component is inserted at its place; only "move" is moved.
+    EXPECT_EQ(Count("Successfully changed child trafo on"), 1) << log;
+    EXPECT_NE(log.find("Finished to remove (1)       obsolete instance link  from >"), std::string::npos) << log;
+
+    EXPECT_NE(Record("new.prt").find("|FINAL_PART|"), std::string::npos) << Read("asm.prt");
+    EXPECT_NE(Record("new.prt").find("|20 0 0"), std::string::npos) << Record("new.prt");
+    EXPECT_NE(Record("move.prt").find("|50 0 0"), std::string::npos) << Record("move.prt");
+    EXPECT_EQ(Record("gone.prt"), "");
+    EXPECT_NE(Record("keep.prt"), "");
+
+    // Every link carries the tag of the component that stands for it.
+    for (AsmLink* link : mLinks)
+        EXPECT_NE(link->GetLocalOccComponentTag(), 0) << link->GetChild()->GetExternalName();
+
+    EXPECT_EQ(Read("keep.prt"), keepBefore);
+    EXPECT_EQ(std::filesystem::last_write_time(mDir + "/keep.prt"), keepTime);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_ADD), 1);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REM), 1);
+}
+
+TEST_F(OrvNXExportPlacementTest, TwoLinksToOnePartClaimTwoComponents)
+{
+    WritePart("bolt.prt");
+    WritePart("asm.prt", {"bolt.prt", "bolt.prt"});
+    mRoot = Node("asm.prt");
+    AsmNode* bolt = Node("bolt.prt");
+    mLinks = {Link(mRoot, bolt, 0), Link(mRoot, bolt, 0), Link(mRoot, bolt, 0)};
+    Place();
+
+    // The third link finds no free component and adds one.
+    EXPECT_NE(mLinks[0]->GetLocalOccComponentTag(), mLinks[1]->GetLocalOccComponentTag());
+    EXPECT_EQ(Count("Start    to add child component >bolt.prt< to >asm.prt<"), 1);
+    mExport.PostProcessOpen();
+    EXPECT_NE(Log().find("Finished to remove (not any) obsolete instance link  from >"), std::string::npos) << Log();
+}
+
+TEST_F(OrvNXExportPlacementTest, ComparatorsPreferTheOldInstanceNameThenTheNewOne)
+{
+    WritePart("bolt.prt");
+    WritePart("asm.prt", {"bolt.prt", "bolt.prt"});
+    // The instance names NX shows are the components' name attributes.
+    std::ofstream(mDir + "/asm.prt", std::ios::app) << "cattr 1|TZR_INSTANCENAME|String|0|-|C1\n"
+                                                    << "cattr 2|TZR_INSTANCENAME|String|0|-|C2\n";
+    ORVNXPart* part = OpenPart("asm.prt");
+    ORVNXComponentAssembly* assembly = part->GetComponentAssembly();
+    ASSERT_NE(assembly, nullptr);
+    ORVNXTransform transform;
+    const std::string path = mDir + "/bolt.prt";
+
+    int byNew = 0;
+    ORVNXComponent* first = OrvNXExport::GetBestMatch(*assembly, "C1", "X", path, false, transform, &byNew);
+    ORVNXComponent* second = OrvNXExport::GetBestMatch(*assembly, "C2", "X", path, false, transform, &byNew);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(byNew, 0);
+    ORVNXComponent* byNewName = OrvNXExport::GetBestMatch(*assembly, "X", "C2", path, false, transform, &byNew);
+    EXPECT_EQ(byNewName, second);
+    EXPECT_EQ(byNew, 1);
+
+    // A claimed component is never taken a second time.
+    second->SetMarker(HAS_MASTER_EQUIVALENCE);
+    byNew = 0;
+    ORVNXComponent* other = OrvNXExport::GetBestMatch(*assembly, "C2", "C2", path, false, transform, &byNew);
+    EXPECT_EQ(other, first);
+    EXPECT_EQ(byNew, 0);
+    other->SetMarker(HAS_MASTER_EQUIVALENCE);
+    EXPECT_EQ(OrvNXExport::GetBestMatch(*assembly, "C1", "C1", path, false, transform, &byNew), nullptr);
+
+    // A child without a file matches only components that could not be loaded.
+    EXPECT_EQ(OrvNXExport::GetBestMatch(*assembly, "C1", "C1", mDir + "/none.prt", false, transform, &byNew), nullptr);
+}
+
+TEST_F(OrvNXExportPlacementTest, ToleratedInsertionFailureIsNeitherFinishedNorCounted)
+{
+    Assembly();
+    ORVNXTesting_AddFault("new.prt add-throws \"refused\"");
+    SetOption("QuorelLoadFailureToleration", "new.prt");
+    const int unbound = mLinks[2]->GetLocalOccComponentTag();
+    Place();
+
+    const std::string log = All();
+    EXPECT_NE(log.find("Cannot add child component >new.prt< to >asm.prt<, retry with 'UPDATE_ACCEPT_ALL'"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Finished to add child component"), std::string::npos);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_ADD), 0);
+    EXPECT_EQ(mLinks[2]->GetLocalOccComponentTag(), unbound);
+}
+
+TEST_F(OrvNXExportPlacementTest, UntoleratedInsertionFailureEndsTheRun)
+{
+    Assembly();
+    ORVNXTesting_AddFault("new.prt add-throws \"refused\"");
+    ASSERT_EQ(mExport.OutOpen(mRoot, ""), 1);
+    mExport.OutAddRefBegin(mLinks[0]);
+    EXPECT_ABORT(mExport.OutAddRefBegin(mLinks[2]), "Cannot add child component >new.prt< to >asm.prt<");
+}
+
+TEST_F(OrvNXExportPlacementTest, HeldComponentIsReportedAndLeftInPlace)
+{
+    Assembly();
+    ORVNXTesting_AddFault("move.prt reposition-held");
+    Place();
+    const std::string log = All();
+    EXPECT_NE(log.find("Cannot change child trafo on >"), std::string::npos) << log;
+    EXPECT_NE(log.find("Completely failed to set trafo on >"), std::string::npos);
+    EXPECT_EQ(Record("move.prt").find("|50 0 0"), std::string::npos);
+}
+
+TEST_F(OrvNXExportPlacementTest, OpeningErrors)
+{
+    EXPECT_ABORT(mExport.OutAddRefBegin(nullptr), "Internal error in OrvNXExport::OutAddRefBegin");
+}
+
+TEST_F(OrvNXExportPlacementTest, OnlyReplaceComponentBindsButNeitherAddsNorMoves)
+{
+    Assembly();
+    SetOption("QuorelStructureProcessing", "OnlyReplaceComponent");
+    const int unbound = mLinks[2]->GetLocalOccComponentTag();
+    Place();
+    EXPECT_EQ(Count("to add child component"), 0);
+    EXPECT_EQ(Count("changed child trafo"), 0);
+    EXPECT_NE(mLinks[1]->GetLocalOccComponentTag(), 0);
+    EXPECT_EQ(mLinks[2]->GetLocalOccComponentTag(), unbound);
+}
+
+TEST_F(OrvNXExportPlacementTest, ASaveFaultLeavesEveryPartFileWhole)
+{
+    Assembly();
+    const std::string before = Read("asm.prt");
+    ORVNXTesting_AddFault("asm.prt save-interrupted");
+    Place();
+    mExport.PostProcessOpen();
+    EXPECT_ABORT(mExport.WriteAllFiles(), "asm.prt");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 240);
+    // The old file stays as it was; no half-written part is left.
+    EXPECT_EQ(Read("asm.prt"), before);
+    for (const char* name : {"keep.prt", "move.prt", "gone.prt", "new.prt"})
+        EXPECT_EQ(Read(name).rfind("NXSIM-PART 1\n", 0), 0u) << name;
+}
+
+TEST_F(OrvNXExportPlacementTest, TCBasedLinkIsReplacedByTheChildsFileOnlyForTheWholeIdentifier)
+{
+    WritePart("bolt.prt");
+    // Two Teamcenter-managed children whose identifiers share a prefix.
+    WritePart("asm.prt", {"tc_AB12.prt", "tc_AB123.prt"});
+    mRoot = Node("asm.prt");
+    AsmNode* bolt = Node("bolt.prt");
+    bolt->AddMetaAttribute(std::make_shared<OrvMetaAttribute>("ORV_TC_UID", "AB12", 2, 2, 0));
+    Link(mRoot, bolt, 0);
+    ORVNXPart* part = OpenPart("asm.prt");
+
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    part->Save();
+    EXPECT_NE(Record("bolt.prt"), "") << Read("asm.prt") << All();
+    EXPECT_EQ(Record("tc_AB12.prt"), "");
+    EXPECT_NE(Record("tc_AB123.prt"), "");
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 1);
+
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(Count("Skip     to replace TC-based links from >AB12< to >bolt.prt< (already done)"), 1);
+
+    // Without the switch the pre-processing leaves such links to the loading.
+    SetTestSwitch("DontReplaceTCBasedLinks");
+    OrvNXExport::ResetTCLinks();
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(Count("ReplaceTCBasedLinks - Entering"), 2);
+}
+
+TEST_F(OrvNXExportPlacementTest, FailedTCReplacementIsNeitherCountedNorClosed)
+{
+    WritePart("bolt.prt");
+    WritePart("asm.prt", {"tc_AB12.prt"});
+    mRoot = Node("asm.prt");
+    AsmNode* bolt = Node("bolt.prt");
+    bolt->AddMetaAttribute(std::make_shared<OrvMetaAttribute>("ORV_TC_UID", "AB12", 2, 2, 0));
+    Link(mRoot, bolt, 0);
+    ORVNXPart* part = OpenPart("asm.prt");
+    ORVNXTesting_AddFault("bolt.prt replace-throws \"refused\" times=1");
+
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 0);
+    EXPECT_EQ(Count("Cannot replace the TC-based link >"), 1) << All();
+
+    // The next attempt in the run tries again instead of skipping.
+    part->UnsetMarker(MUST_NOT_BE_SAVED);
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(Count("(already done)"), 0);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 1);
+}
+
+TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponentsOncePerPart)
+{
+    WritePart("bolt.prt");
+    WritePart("asm.prt", {"bolt.prt", "bolt.prt"});
+    std::ofstream(mDir + "/asm.prt", std::ios::app) << "cblank 2\n";
+    {
+        // The first component is suppressed in NX.
+        std::string text = Read("asm.prt");
+        text.replace(text.find("|MODEL|0|"), 9, "|MODEL|1|");
+        std::ofstream(mDir + "/asm.prt") << text;
+    }
+    mRoot = Node("asm.prt");
+    SetTestSwitch("PAVIX-6495");
+    ASSERT_EQ(mExport.OutOpen(mRoot, ""), 1);
+    EXPECT_EQ(Count("is natively suppressed, this is not allowed and will be reset"), 1) << All();
+    ORVNXPart* part = OrvQuorel::GetRootPart();
+    mExport.PreProcessOpen(part, mRoot); // a second time: nothing
+    EXPECT_EQ(Count("is natively suppressed"), 1);
+    part->Save();
+    EXPECT_EQ(Read("asm.prt").find("cblank"), std::string::npos) << Read("asm.prt");
+    EXPECT_EQ(Read("asm.prt").find("|MODEL|1|"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+#include <sstream>
+
+#include "qln/OrvQLNExportUtils.h"
+#include "tests/qln/QlnTestSupport.h"
+
+namespace
+{
+class OrvQLNEntitySerializeTest : public QlnTest
+{
+protected:
+    static std::string Write(const OrvQLNEntity& entity)
+    {
+        std::ostringstream out;
+        entity.Serialize(out);
+        return out.str();
+    }
+};
+
+TEST_F(OrvQLNEntitySerializeTest, WorkedExampleByteForByte)
+{
+    OrvQLNFile::GetInstance()->SetHighestEntityId(5000);
+    OrvQLNFile::SetQLNOutEncoding(ORV_QLN_ATTR_ENCODING_UTF8);
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INFILE);
+    entity.SetId("1234", 0);
+    entity.SetAttrVal("Name", "A&B <1>", ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.AppendAttrVal("Keywords", "red", 0);
+    entity.AppendAttrVal("Keywords", "blue", 0);
+    entity.SetAttrVal("Comment", "c", ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.ActivateAttr("Comment", 0);
+    entity.AppendMatrixAttrVal("J0materialdetailmatrix", "M1");
+    entity.AppendMatrixAttrVal("J0materialdetailmatrix", "X1");
+    entity.EndMatrixRow("J0materialdetailmatrix");
+    entity.AppendMatrixAttrVal("J0materialdetailmatrix", "M2");
+    entity.AppendMatrixAttrVal("J0materialdetailmatrix", "X2");
+    entity.FinishMatrixAttrVal("J0materialdetailmatrix");
+
+    const std::string expected = "<J0prtver x-id=\"ID1234\"\n"
+                                 "  Class=\"j0PrtVer\"\n"
+                                 "  Name=\"A&amp;B &lt;1&gt;\"\n"
+                                 "  Keywords-r=\"ID5001\"\n"
+                                 "  J0materialdetailmatrix-r=\"ID5002\"\n"
+                                 "/>\n"
+                                 "<osb:ctn x-id=\"ID5002\" ctype=\"J0materialdetailmatrix[]\">\n"
+                                 "  <c>ID5003</c>\n"
+                                 "  <c>ID5004</c>\n"
+                                 "</osb:ctn>\n"
+                                 "<J0materialdetailmatrix x-id=\"ID5003\"\n"
+                                 "  J0matdetcolumn1=\"M1\"\n"
+                                 "  J0matdetcolumn2=\"X1\"\n"
+                                 "/>\n"
+                                 "<J0materialdetailmatrix x-id=\"ID5004\"\n"
+                                 "  J0matdetcolumn1=\"M2\"\n"
+                                 "  J0matdetcolumn2=\"X2\"\n"
+                                 "/>\n"
+                                 "<osb:ctn x-id=\"ID5001\" ctype=\"osb:ctn[]\">\n"
+                                 "  <c>ID5005</c>\n"
+                                 "  <c>ID5006</c>\n"
+                                 "</osb:ctn>\n"
+                                 "<osb:string x-id=\"ID5005\" val=\"red\"/>\n"
+                                 "<osb:string x-id=\"ID5006\" val=\"blue\"/>\n";
+    EXPECT_EQ(Write(entity), expected);
+    EXPECT_EQ(OrvQLNFile::GetInstance()->GetHighestEntityId(), 5006);
+    // Again in the same run: the same numbers, and the entity itself unchanged.
+    EXPECT_EQ(Write(entity), expected);
+    EXPECT_EQ(OrvQLNFile::GetInstance()->GetHighestEntityId(), 5006);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID1234"), &entity);
+    EXPECT_EQ(entity.IsAttrActive("Class"), 1);
+}
+
+TEST_F(OrvQLNEntitySerializeTest, WhetherAnEntityIsWritten)
+{
+    struct Case
+    {
+        OrvQLNOutputActivation activation;
+        int mode;
+        int written;
+        bool warns;
+    };
+    const Case cases[] = {
+        {ORV_QLN_OUTPUT_NEVER, ORV_QLN_SER_SUBPROC_INFILE, 0, false},
+        {ORV_QLN_OUTPUT_EVERYWHERE, ORV_QLN_SER_FINAL_OUTPUT, 1, false},
+        {ORV_QLN_OUTPUT_SUBPROCESS_ONLY, ORV_QLN_SER_FINAL_OUTPUT, 0, false},
+        {ORV_QLN_OUTPUT_SUBPROCESS_ONLY, ORV_QLN_SER_SUBPROC_INFILE, 1, false},
+        {ORV_QLN_OUTPUT_SUBPROCESS_ONLY, ORV_QLN_SER_UNDEFINED, 1, true},
+        {static_cast<OrvQLNOutputActivation>(5), ORV_QLN_SER_FINAL_OUTPUT, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        OrvQLNEntity entity("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+        entity.SetId("77", 0);
+        entity.SetOutputActivation(c.activation);
+        OrvQLNEntity::SetSerializationMode(c.mode);
+        ClearLogs();
+        EXPECT_EQ(entity.EffectivelySerialize(), c.written) << c.activation << "/" << c.mode;
+        EXPECT_EQ(Logged("Internal error in OrvQLNEntity::EffectivelySerialize"), c.warns) << Log();
+        EXPECT_EQ(Write(entity).empty(), c.written == 0);
+    }
+    EXPECT_EQ(OrvQLNEntity::SerializationModeAsStr(5), "<?>");
+
+    // A relation is not written when one of its ends is not.
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    OrvQLNEntity left("J0prtmst", ORV_QLN_SOURCE_INFILE);
+    left.SetId("10", 0);
+    left.SetOutputActivation(ORV_QLN_OUTPUT_NEVER);
+    OrvQLNEntity relation("Itemrev", ORV_QLN_SOURCE_INFILE);
+    relation.SetId("12", 0);
+    relation.SetAttrVal("Left-r", "ID10", ORV_QLN_ATTR_ENCODING_UTF8);
+    relation.SetAttrVal("Right-r", "ID11", ORV_QLN_ATTR_ENCODING_UTF8);
+    ClearLogs();
+    EXPECT_EQ(Write(relation), "");
+    EXPECT_TRUE(Logged("Suppress serializing rel entity >ID12<, left entity >ID10< is not serialized")) << Log();
+    EXPECT_EQ(OrvQLNEntity::EffectivelySerializeById("11"), 1);
+    left.SetOutputActivation(ORV_QLN_OUTPUT_EVERYWHERE);
+    EXPECT_NE(Write(relation).find("  Left-r=\"ID10\"\n"), std::string::npos);
+}
+
+TEST_F(OrvQLNEntitySerializeTest, ListsMatricesAndTheirEdges)
+{
+    OrvQLNEntity bare("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+    bare.SetId("5", 0);
+    bare.ActivateAttr("Class", 0);
+    EXPECT_EQ(Write(bare), "<J0prtmst x-id=\"ID5\"\n/>\n");
+
+    OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    entity.SetId("6", 0);
+    entity.ActivateAttr("Class", 0);
+    entity.SetAttrVal("Empty", "", ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.SetAttrValType("Empty", ORV_QLN_ATTR_VAL_LIST);
+    entity.SetAttrVal("Pair", "a||", ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.SetAttrValType("Pair", ORV_QLN_ATTR_VAL_LIST);
+    entity.SetAttrVal("Hidden", "x||y", ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.SetAttrValType("Hidden", ORV_QLN_ATTR_VAL_LIST);
+    entity.ActivateAttr("Hidden", 0);
+    entity.SetAttrVal("J0standardsmatrix", "", ORV_QLN_ATTR_ENCODING_UTF8);
+    EXPECT_EQ(Write(entity), "<J0prtver x-id=\"ID6\"\n"
+                             "  Empty-r=\"ID2001\"\n"
+                             "  Pair-r=\"ID2002\"\n"
+                             "/>\n"
+                             "<osb:ctn x-id=\"ID2001\" ctype=\"osb:ctn[]\">\n"
+                             "</osb:ctn>\n"
+                             "<osb:ctn x-id=\"ID2002\" ctype=\"osb:ctn[]\">\n"
+                             "  <c>ID2003</c>\n"
+                             "  <c>ID2004</c>\n"
+                             "</osb:ctn>\n"
+                             "<osb:string x-id=\"ID2003\" val=\"a\"/>\n"
+                             "<osb:string x-id=\"ID2004\" val=\"\"/>\n");
+
+    // A short last row gets empty cells; the standards matrix has its own columns.
+    entity.SetAttrVal("J0standardsmatrix", "N1\tT1\tS1\nN2", ORV_QLN_ATTR_ENCODING_UTF8);
+    const std::string text = Write(entity);
+    EXPECT_NE(text.find("ctype=\"J0standardsmatrix[]\""), std::string::npos) << text;
+    EXPECT_NE(text.find("  J0csstdnumber=\"N2\"\n  J0csstdtitle=\"\"\n  J0stdsuffix=\"\"\n/>"), std::string::npos)
+        << text;
+
+    // Item 10 of a list A and item 0 of a list A1 get numbers of their own.
+    OrvQLNEntity lists("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    lists.SetId("7", 0);
+    EXPECT_NE(lists.GetListItemId("A", 10), lists.GetListItemId("A1", 0));
+
+    entity.SetAttrVal("J0materialdetailmatrix", "M1\tX1", ORV_QLN_ATTR_ENCODING_UTF8);
+    EXPECT_QLN_ABORT(Write(entity), "Attr J0materialdetailmatrix is a second matrix attribute within one entity");
+}
+
+TEST_F(OrvQLNEntitySerializeTest, EncodingsOfWrittenValues)
+{
+    OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    entity.SetId("8", 0);
+    entity.SetAttrValISO8859("Latin", "caf\xE9");
+    entity.SetAttrVal("Wide",
+                      "a\xE2\x82\xAC"
+                      "b",
+                      ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.SetAttrVal("Text", "x\ty\nz 'q' \"&lt;\"", ORV_QLN_ATTR_ENCODING_UTF8);
+
+    OrvQLNFile::SetQLNOutEncoding(ORV_QLN_ATTR_ENCODING_UTF8);
+    ClearLogs();
+    std::string text = Write(entity);
+    EXPECT_NE(text.find("  Latin=\"caf\xC3\xA9\"\n"), std::string::npos) << text;
+    EXPECT_TRUE(Logged("ToUTF-8 Conversion : Attribute value for >Latin< changed to >caf\xC3\xA9<")) << Log();
+    EXPECT_NE(text.find("  Wide=\"a\xE2\x82\xAC"
+                        "b\"\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  Text=\"x&#x9;y&#xA;z &apos;q&apos; &quot;&amp;lt;&quot;\"\n"), std::string::npos) << text;
+
+    // A Latin-1 file cannot hold the euro sign: replaced, with a warning.
+    OrvQLNFile::SetQLNOutEncoding(ORV_QLN_ATTR_ENCODING_ISO8859);
+    ClearLogs();
+    text = Write(entity);
+    EXPECT_NE(text.find("  Latin=\"caf\xE9\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Wide=\"a?b\"\n"), std::string::npos) << text;
+    EXPECT_TRUE(Logged("replaced by '?'")) << Log();
+}
+
+TEST_F(OrvQLNEntitySerializeTest, EscapingRoundTrips)
+{
+    const std::string values[] = {"A&B <1>",
+                                  "&lt;",
+                                  "&amp;lt;",
+                                  "line1\nline2\r\n",
+                                  "  lead and trail  ",
+                                  "tab\there",
+                                  "quote \" and ' apostrophe",
+                                  "\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80",
+                                  "& alone; &#xZZ; &#0;"};
+    for (const std::string& value : values)
+    {
+        const std::string escaped = OrvQLNEntity::EscapeAttrValue(value);
+        EXPECT_EQ(escaped.find_first_of("\"<>\n\t"), std::string::npos) << escaped;
+        EXPECT_EQ(OrvQLNEntity::UnescapeAttrValue(escaped), value) << escaped;
+    }
+    EXPECT_EQ(OrvQLNEntity::UnescapeAttrValue("&#x41;&#66;&#xA;"), "AB\n");
+
+    // An id read from a file is escaped in the head line as well.
+    OrvQLNEntity entity("J0prtmst", ORV_QLN_SOURCE_INFILE);
+    entity.SetId("7\"&\n", 0);
+    EXPECT_EQ(Write(entity).rfind("<J0prtmst x-id=\"ID7&quot;&amp;&#xA;\"\n", 0), 0u);
+}
+} // namespace

@@ -1,0 +1,351 @@
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/log/OrvProcessorInfo.h"
+#include "options/OrvOptionE.h"
+#include "tests/qln/QlnTestSupport.h"
+
+namespace
+{
+// A small QLN file as the writers lay it out: entities on lines 11-13, 14-18,
+// 19-25 and 26-30.
+const char* const kHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                          "<!-- ISO 10303-28 file -->\n"
+                          "\n"
+                          "<iso_10303_28 representation_category=\"OSEB\" version=\"TS-1\">\n"
+                          "<iso_10303_28_header>\n"
+                          "  <documentation>File written by Quellin server</documentation>\n"
+                          "</iso_10303_28_header>\n"
+                          "<express_data id=\"DS1\">\n"
+                          "<osb:uos\n"
+                          "  c=\"\">\n";
+const char* const kTail = "</osb:uos>\n"
+                          "</express_data>\n"
+                          "</iso_10303_28>\n";
+const char* const kEntities = "<J0prtmst x-id=\"ID101\"\n"
+                              "  Class=\"j0PrtMst\"\n"
+                              "/>\n"
+                              "<J0prtver x-id=\"ID102\"\n"
+                              "  Class=\"j0PrtVer\"\n"
+                              "  Partnumber=\"A100\"\n"
+                              "  Nomenclature=\"A &amp; B &lt;C&gt;\"\n"
+                              "/>\n"
+                              "<Itemrev x-id=\"ID103\"\n"
+                              "  Class=\"ItemRev\"\n"
+                              "  Left-r=\"ID101\"\n"
+                              "  Right-r=\"ID102\"\n"
+                              "  Class1=\"j0PrtMst\"\n"
+                              "  Class2=\"j0PrtVer\"\n"
+                              "/>\n";
+
+std::string Note(const std::string& data)
+{
+    return "<J0note x-id=\"ID900\"\n  Class=\"j0Note\"\n  Notetitle=\"CAD Repair Options\"\n  Notedata=\"" + data +
+           "\"\n/>\n";
+}
+
+std::string MapKey(const std::string& key)
+{
+    if (key == "CCP")
+        return "QuorelMMLAnalysis";
+    if (key == "LDH")
+        return "QuorelSubAssHandling";
+    return "";
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class OrvQLNFileTest : public QlnTest
+{
+protected:
+    void SetUp() override
+    {
+        QlnTest::SetUp();
+        InstallHooks();
+    }
+    static void InstallHooks()
+    {
+        OrvQLNFile::DriverHooks hooks;
+        hooks.mapOptName = MapKey;
+        OrvQLNFile::InstallDriverHooks(hooks);
+    }
+    // A fresh file object over the content; the output path may be empty.
+    OrvQLNFile* Scan(const std::string& content, const std::string& outName = "", const std::string& name = "in.qln")
+    {
+        ResetModel();
+        OrvQLNTypeUtils::RegisterAllTypes();
+        InstallHooks();
+        mPath = mDir.Write(name, content);
+        OrvQLNFile* file = OrvQLNFile::GetInstance();
+        file->Open(mPath, outName.empty() ? "" : (outName == name ? mPath : mDir / outName));
+        file->ScanInFile();
+        return file;
+    }
+    std::string EnumValue(const char* name)
+    {
+        return static_cast<OrvOptionE*>(mOptions.GetOption(name))->GetEnumValue();
+    }
+
+    std::string mPath;
+};
+
+TEST_F(OrvQLNFileTest, ScanAndPatchBackUnchanged)
+{
+    const std::string input = kHead + std::string(kEntities) + Note("CCP: No") + kTail;
+    OrvQLNFile* file = Scan(input, "in.qln");
+    ASSERT_EQ(file->GetEntities().size(), 4u);
+    EXPECT_EQ(file->GetEntityAtLine(11, 1)->GetType(), "J0prtmst");
+    EXPECT_EQ(file->GetEntityAtLine(18, 0)->GetPrefixedId(), "ID102");
+    EXPECT_EQ(file->GetEntityAtLine(15, 1), nullptr);
+    EXPECT_EQ(file->GetEntityAtLine(14, 1)->GetAttrVal("Nomenclature"), "A & B <C>");
+    EXPECT_EQ(file->GetHighestEntityId(), 2000 + 33);
+    EXPECT_EQ(file->HasBeenRead(), 1);
+    EXPECT_EQ(EnumValue("QuorelMMLAnalysis"), "No");
+
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    file->WriteOutFile();
+    OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
+    std::string expected = input;
+    const std::string author = "File written by Quellin server";
+    expected.insert(expected.find(author) + author.size(),
+                    " [rewritten (patched) by " + info->GetProductName(0) + " R" + info->GetVersion() + "]");
+    EXPECT_EQ(ReadFile(mPath), expected);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(mDir.Path()))
+        files += entry.path().filename() == "in.qln" ? 0 : 1;
+    EXPECT_EQ(files, 0u) << "temporary file left";
+}
+
+TEST_F(OrvQLNFileTest, ChangeRewritesOnlyThatEntity)
+{
+    const std::string input = kHead + std::string(kEntities) + kTail;
+    OrvQLNFile* file = Scan(input, "out.qln");
+    file->GetEntityAtLine(14, 1)->SetAttrVal("Nomenclature", "New", ORV_QLN_ATTR_ENCODING_UTF8);
+    file->WriteOutFile();
+    EXPECT_EQ(ReadFile(mPath), input) << "input touched";
+    std::istringstream before(input);
+    std::istringstream after(ReadFile(mDir / "out.qln"));
+    std::string a;
+    std::string b;
+    std::vector<int> changed;
+    for (int n = 1; std::getline(before, a) && std::getline(after, b); ++n)
+    {
+        if (a != b)
+            changed.push_back(n);
+    }
+    EXPECT_EQ(changed, (std::vector<int>{6, 17}));
+    EXPECT_NE(ReadFile(mDir / "out.qln").find("  Nomenclature=\"New\"\n"), std::string::npos);
+}
+
+TEST_F(OrvQLNFileTest, EntityForms)
+{
+    struct Case
+    {
+        const char* body;
+        size_t entities;
+        int startLine;
+        int endLine;
+        const char* attr;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"<J0prtmst x-id=\"ID7\" A=\"1\"/>\n", 1, 11, 11, "A", "1"},
+        {"<J0prtmst x-id=\"ID7\"\n  A=\"1\"\n/>\n", 1, 11, 13, "A", "1"},
+        {"<J0prtmst x-id=\"ID7\"\n  A=\"1\">\n</J0prtmst>\n", 1, 11, 13, "A", "1"},
+        {"<J0prtmst x-id=\"ID7\" A=\"1\"></J0prtmst>\n", 1, 11, 11, "A", "1"},
+        {"<J0prtmst x-id=\"ID7\"\n  A = \"1\"\n/>\n", 1, 11, 13, "A", ""},
+        {"<J0prtmst x-id=\"ID7\" A=\"a b=c>d\"/>\n", 1, 11, 11, "A", "a b=c>d"},
+        // A stray end form after the entity does not hand it on again.
+        {"<J0prtmst x-id=\"ID7\" A=\"1\"/>\n<Unknown x=\"1\"/>\n</osb:ctn>\n", 1, 11, 11, "A", "1"},
+        // Two starts without an end: only the second becomes an entity.
+        {"<J0prtmst x-id=\"ID6\"\n<J0prtmst x-id=\"ID7\" A=\"1\"/>\n", 1, 12, 12, "A", "1"},
+    };
+    for (const Case& c : cases)
+    {
+        OrvQLNFile* file = Scan(kHead + std::string(c.body) + kTail);
+        ASSERT_EQ(file->GetEntities().size(), c.entities) << c.body;
+        OrvQLNEntity* entity = file->GetEntities().front();
+        EXPECT_EQ(entity->GetPrefixedId(), "ID7") << c.body;
+        EXPECT_EQ(file->GetEntityAtLine(c.startLine, 1), entity) << c.body;
+        EXPECT_EQ(file->GetEntityAtLine(c.endLine, 0), entity) << c.body;
+        EXPECT_EQ(entity->GetOptAttrVal(c.attr), c.value) << c.body;
+        EXPECT_EQ(entity->GetAttrCount(), 3) << c.body;
+    }
+}
+
+TEST_F(OrvQLNFileTest, ValuesRoundTripThroughAFile)
+{
+    const std::string values[] = {"A&B <1>",    "&lt; as text", "two\nlines",
+                                  "  blanks  ", "t\tab",        "\xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80"};
+    OrvQLNFile::SetQLNOutEncoding(ORV_QLN_ATTR_ENCODING_UTF8);
+    std::ostringstream body;
+    {
+        OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+        entity.SetId("50", 0);
+        for (size_t i = 0; i < std::size(values); ++i)
+            entity.SetAttrVal("V" + std::to_string(i), values[i], ORV_QLN_ATTR_ENCODING_UTF8);
+        entity.Serialize(body);
+    }
+    OrvQLNFile* file = Scan(kHead + body.str() + kTail, "in.qln");
+    ASSERT_EQ(file->GetEntities().size(), 1u);
+    for (size_t i = 0; i < std::size(values); ++i)
+        EXPECT_EQ(file->GetEntities().front()->GetAttrVal("V" + std::to_string(i)), values[i]);
+    file->WriteOutFile();
+    const std::string patched = ReadFile(mPath);
+    EXPECT_NE(patched.find(body.str()), std::string::npos) << patched;
+
+    // A Latin-1 file is patched back in Latin-1, byte for byte.
+    const std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<J0prtmst x-id=\"ID7\"\n"
+                              "  Class=\"j0PrtMst\"\n  Name=\"caf\xE9\"\n/>\n";
+    file = Scan(latin, "latin.qln", "latin.qln");
+    EXPECT_EQ(file->GetEntities().front()->GetAttrVal("Name"), "caf\xC3\xA9");
+    file->WriteOutFile();
+    EXPECT_EQ(ReadFile(mPath), latin);
+}
+
+TEST_F(OrvQLNFileTest, OptionNote)
+{
+    Scan(kHead + std::string(kEntities) + Note("LDH: PerRoot; CCP: No") + kTail);
+    EXPECT_EQ(EnumValue("QuorelMMLAnalysis"), "No");
+    EXPECT_EQ(EnumValue("QuorelSubAssHandling"), "PerRoot");
+    EXPECT_LT(Log().find("OPT(CCP) = >No<"), Log().find("OPT(LDH) = >PerRoot<"));
+    EXPECT_TRUE(Logged("MAP(CCP) = >QuorelMMLAnalysis<"));
+
+    // Options outside the map are refused, whatever they name.
+    Scan(kHead + std::string(kEntities) + Note("QuorelQlnValidatorFullPath: /bin/evil; CCP: Yes") + kTail);
+    EXPECT_TRUE(Logged(">QuorelQlnValidatorFullPath<, which is not in the option map")) << Log();
+    EXPECT_EQ(mOptions.GetOption("QuorelQlnValidatorFullPath")->GetValue(), "");
+    EXPECT_EQ(EnumValue("QuorelMMLAnalysis"), "Yes");
+
+    // A value given as "Force..." is kept.
+    SetOption("QuorelMMLAnalysis", "ForceNo");
+    Scan(kHead + std::string(kEntities) + Note("CCP: Yes") + kTail);
+    EXPECT_EQ(EnumValue("QuorelMMLAnalysis"), "ForceNo");
+    EXPECT_TRUE(Logged("Do NOT switch option QuorelMMLAnalysis as it's specified value >ForceNo< contains 'Force'"));
+}
+
+TEST_F(OrvQLNFileTest, OverlongLineIsCutAndFailsTheScan)
+{
+    const std::string line = "<J0prtmst x-id=\"ID7\" A=\"" + std::string(5000000, 'x') + "\"/>\r\n";
+    EXPECT_QLN_ABORT(Scan(kHead + line + kTail), "Internal error in OrvQLNFile::Getj0NoteOptions()");
+    const std::string& stored = OrvQLNFile::GetInstance()->GetLines()[10];
+    EXPECT_EQ(stored.size(), 4194301u);
+    EXPECT_EQ(stored.substr(stored.size() - 4), "x\"/>");
+    EXPECT_TRUE(Logged("Input line #11 exceeds the maximum length 4194303"));
+}
+
+// A file-size limit stands in for a full disk.
+TEST_F(OrvQLNFileTest, FailedWriteKeepsTheOriginal)
+{
+    std::string big = kHead;
+    for (int i = 0; i < 200; ++i)
+        big += "<!-- " + std::string(100, 'c') + " -->\n";
+    big += std::string(kEntities) + kTail;
+    OrvQLNFile* file = Scan(big, "in.qln");
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    auto* previous = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    bool aborted = false;
+    try
+    {
+        file->WriteOutFile();
+    }
+    catch (const OrvError& error)
+    {
+        aborted = true;
+        EXPECT_NE(error.GetMessage().find("could not be written completely"), std::string::npos);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(ReadFile(mPath), big);
+    EXPECT_FALSE(std::filesystem::exists(mPath + "_TEMP_FILE_POSTFIX"));
+}
+} // namespace
+
+namespace
+{
+const char* const kFiles121 = "<j0PrtMst x-id=\"ID101\"\n"
+                              "  Class=\"j0PrtMst\"\n"
+                              "/>\n"
+                              "<J0prtver x-id=\"ID102\"\n"
+                              "  Class=\"j0PrtVer\"\n"
+                              "  Partnumber=\"A100\"\n"
+                              "/>\n"
+                              "<J0cdiass x-id=\"ID104\"\n"
+                              "  Class=\"j0CdiAss\"\n"
+                              "  J0masterfileclass=\"j0NXAsm\"\n"
+                              "  Relativepath=\"A100.prt\"\n"
+                              "/>\n"
+                              "<J2pbidti x-id=\"ID105\"\n"
+                              "  Class=\"j2PbiDti\"\n"
+                              "  Left-r=\"ID102\"\n"
+                              "  Right-r=\"ID104\"\n"
+                              "  Class1=\"j0PrtVer\"\n"
+                              "  Class2=\"j0CdiAss\"\n"
+                              "/>\n";
+
+TEST_F(OrvQLNFileTest, TwelveOneStyleFileAndAdditionalEntities)
+{
+    OrvQLNFile* file = Scan(kHead + std::string(kFiles121) + kTail, "out.qln");
+    ASSERT_EQ(file->GetEntities().size(), 4u);
+    EXPECT_EQ(file->GetEntities().front()->GetType(), "J0prtmst");
+    EXPECT_EQ(OrvQLNRunModes::GetQlnFolderReadMode(), 2);
+    EXPECT_EQ(OrvQLNRunModes::GetQlnFolderWriteMode(), 2);
+
+    // New entities take ids after every id of the file and follow the last scanned entity.
+    const int highest = file->GetHighestEntityId();
+    auto first = std::make_unique<OrvQLNEntity>("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+    first->SetAttrVal("x-id", "0", ORV_QLN_ATTR_ENCODING_UTF8);
+    first->SetArtificialIDs();
+    OrvQLNEntity second("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+    file->AddAddtlEntity(&second);
+    EXPECT_EQ(first->GetPrefixedId(), "ID" + std::to_string(highest + 1));
+    EXPECT_EQ(first->GetAttrVal("x-id"), std::to_string(highest + 1));
+    EXPECT_EQ(first->GetObid(), "#" + std::to_string(highest + 1));
+    EXPECT_EQ(second.GetPrefixedId(), "ID" + std::to_string(highest + 2));
+    file->AddAddtlEntity(file->GetEntities().front());
+    EXPECT_EQ(file->GetAddtlEntities().size(), 1u);
+
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    file->WriteOutFile();
+    const std::string written = ReadFile(mDir / "out.qln");
+    std::string expected = kHead + std::string(kFiles121) + kTail;
+    expected.replace(expected.find("j0PrtMst x-id"), 8, "J0prtmst");
+    const std::string addtl = "<J0prtmst x-id=\"ID" + std::to_string(highest + 2) +
+                              "\"\n  Class=\"j0PrtMst\"\n  Obid=\"#" + std::to_string(highest + 2) + "\"\n/>\n";
+    expected.insert(expected.find("</osb:uos>"), addtl);
+    const size_t author = expected.find("server") + 6;
+    expected.insert(author, written.substr(author, written.find("]", author) + 1 - author));
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(OrvQLNFileTest, OldAndTwelveOneStyleFilesDoNotMix)
+{
+    const std::string oldStyle = "<J0nxprt x-id=\"ID300\"\n  Class=\"j0NXPrt\"\n/>\n";
+    try
+    {
+        Scan(kHead + std::string(kFiles121) + oldStyle + kTail);
+        ADD_FAILURE() << "no abort";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("Found a file entity >ID300< which is 'old-style' and one >ID104<"),
+                  std::string::npos)
+            << error.GetMessage();
+    }
+}
+} // namespace
