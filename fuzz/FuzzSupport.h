@@ -4,8 +4,8 @@
 #include <streambuf>
 
 #include "base/log/OrvLog.h"
-#include "base/log/OrvLogContext.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
 
 // Logs go nowhere while the fuzzers run, and an abort writes no error file.
 inline void FuzzQuietLogs()
@@ -16,7 +16,14 @@ inline void FuzzQuietLogs()
     };
     static NullBuffer buffer;
     static std::ostream sink(&buffer);
-    OrvLogContext::SetOption("QuorelWriteErrorFile", "No");
+    OrvHooks::Table& table = OrvHooks::Installed();
+    auto previous = table.optionText;
+    table.optionText = [previous](const std::string& name)
+    {
+        if (name == "QuorelWriteErrorFile")
+            return std::string("No");
+        return previous ? previous(name) : OrvHooks::DefaultOptionText(name);
+    };
     smpConsoleLog->SetStream(&sink);
     smpFileLog->SetStream(&sink);
     smpConsoleLog->SetVerbosity(0);
