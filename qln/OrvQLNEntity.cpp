@@ -12,6 +12,8 @@
 #include "base/strings/OrvBufferedStreamWriter.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "formats/xml/OrvComparator.h"
+#include "formats/xml/OrvXMLEntity.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionList.h"
@@ -1544,6 +1546,34 @@ OrvQLNEntityList OrvQLNEntity::GetAllFatherOrChildEntities(const OrvQLNEntityLis
     {
         Trace(context, "Finished for entity " + GetPrefixedId());
         DumpEntityList("[RET(GetAllFatherOrChildEntities)]", result);
+    }
+    return result;
+}
+
+OrvQLNEntity* OrvQLNEntity::GetEntityByAttrComparator(const OrvQLNEntityList& list, OrvComparator& comparator,
+                                                      int category, const std::string& type)
+{
+    // The whole list is walked so that every further match is reported; the
+    // last match answers.
+    OrvQLNEntity* result = nullptr;
+    for (OrvQLNEntity* entity : list)
+    {
+        // The lists hold no none entries; one that slipped in is passed over.
+        if (entity == nullptr)
+            continue;
+        if (entity->HasNodeCategory(category) == 0 || (!type.empty() && entity->GetType() != type))
+            continue;
+        OrvXMLEntity candidate(entity);
+        if (!comparator.IsFullMatch(&candidate))
+            continue;
+        if (result != nullptr)
+        {
+            OrvQuorel::Output("Found two qln entities [" + entity->GetPrefixedId() + "|" + result->GetPrefixedId() +
+                                  "] matching the following attribute comparator",
+                              "", ORV_OUT_WARNING);
+            comparator.Dump(2, 0);
+        }
+        result = entity;
     }
     return result;
 }

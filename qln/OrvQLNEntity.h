@@ -12,6 +12,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "qln/OrvQLNAttrEncoding.h"
 
+class OrvComparator;
 class OrvQLNEntity;
 
 // A sequence of entities owned by the caller, normally every entity of a QLN
@@ -177,6 +178,10 @@ public:
                                                     const std::string& relType);
     OrvQLNEntityList GetAllFatherOrChildEntities(const OrvQLNEntityList& list, int direction,
                                                  const std::string& relType);
+    // The entity of the category (0: any) and type ("": any) that the comparator
+    // matches; when several match, each further one is reported and the last wins.
+    static OrvQLNEntity* GetEntityByAttrComparator(const OrvQLNEntityList& list, OrvComparator& comparator,
+                                                   int category, const std::string& type);
 
     // Turns a relation into an assembly relation (keeping a shadow copy) and back.
     void MakeAssmRelEntity();

@@ -1,0 +1,3 @@
+#include "formats/xml/OrvComparable.h"
+
+void OrvComparable::Dummy() {}

@@ -1,0 +1,88 @@
+#include "formats/xml/OrvXMLAttributeComparator.h"
+
+#include <map>
+
+#include "base/log/OrvQuorel.h"
+#include "formats/xml/OrvXMLEntity.h"
+
+namespace
+{
+const char* const kFile = "formats/xml/OrvXMLAttributeComparator.cpp";
+
+void InfoLine(const std::string& text)
+{
+    OrvQuorel::Print(text, "", ORV_OUT_INFO, 1, 0, 0, 0);
+}
+} // namespace
+
+OrvXMLAttributeComparator::OrvXMLAttributeComparator(const std::string& namePattern, const std::string& valuePattern,
+                                                     string_match_type nameMatchType, string_match_type valueMatchType)
+{
+    AddAttributeMatch(namePattern, valuePattern, nameMatchType, valueMatchType);
+}
+
+void OrvXMLAttributeComparator::AddAttributeMatch(const std::string& namePattern, const std::string& valuePattern,
+                                                  string_match_type nameMatchType, string_match_type valueMatchType)
+{
+    OrvAttrMatch item;
+    OrvStringTools::SetAttrMatch(item, namePattern, valuePattern, nameMatchType, valueMatchType);
+    mItems.push_back(item);
+}
+
+bool OrvXMLAttributeComparator::IsFullMatch(OrvComparable* object)
+{
+    if (object == nullptr)
+    {
+        OrvQuorel::Abort(
+            OrvStringTools::InternalError("OrvXMLAttributeComparator::IsFullMatch", __LINE__, kFile, "NULL ptr"));
+        return false;
+    }
+    auto* entity = dynamic_cast<OrvXMLEntity*>(object);
+    if (entity == nullptr)
+    {
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvXMLAttributeComparator::IsFullMatch", __LINE__, kFile,
+                                                       "object is not a OrvXMLEntity"));
+        return false;
+    }
+    const std::map<std::string, std::string>& attributes = entity->GetAttributeMap();
+    bool result = true;
+    for (auto item = mItems.begin(); result && item != mItems.end(); ++item)
+    {
+        bool satisfied = false;
+        for (const auto& [name, value] : attributes)
+        {
+            if (OrvStringTools::Matches(name, item->namePattern, item->nameMatchType) &&
+                OrvStringTools::Matches(value, item->valuePattern, item->valueMatchType))
+                satisfied = true;
+        }
+        result = satisfied;
+    }
+    return IsNegated() ? !result : result;
+}
+
+std::string OrvXMLAttributeComparator::Dump(int indent, int compact)
+{
+    if (compact != 0)
+    {
+        std::string text = IsNegated() ? "!" : "";
+        for (size_t i = 0; i < mItems.size(); ++i)
+        {
+            if (i != 0)
+                text += " && ";
+            text += OrvStringTools::AttrMatchToString(mItems[i], "", 0, true);
+        }
+        return text;
+    }
+    const std::string prefix = OrvStringTools::FillUp("", indent, true, ' ');
+    InfoLine(prefix + "|-- OrvXMLAttributeComparator");
+    if (IsNegated())
+        InfoLine(prefix + "| NOT");
+    for (size_t i = 0; i < mItems.size(); ++i)
+    {
+        if (i != 0)
+            InfoLine(prefix + "| AND");
+        OrvStringTools::AttrMatchToString(mItems[i], "| ", indent, false);
+    }
+    InfoLine(prefix + "|--");
+    return std::string();
+}

@@ -1,0 +1,157 @@
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/strings/OrvError.h"
+#include "formats/xml/OrvComparator.h"
+#include "formats/xml/OrvXMLAttributeComparator.h"
+#include "formats/xml/OrvXMLEntity.h"
+#include "tests/common/LogCapture.h"
+
+namespace
+{
+
+class XMLComparatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { mLogs.emplace(); }
+    void TearDown() override { mLogs.reset(); }
+    std::string Log() const { return mLogs->File(); }
+    void ClearLogs() { mLogs->Clear(); }
+
+    std::optional<LogCapture> mLogs;
+};
+
+// Another comparable class, which the attribute comparator must refuse.
+class OtherComparable : public OrvComparable
+{
+public:
+    void Dummy() override {}
+};
+
+struct PatternCase
+{
+    const char* name;
+    const char* namePattern;
+    const char* valuePattern;
+    string_match_type nameType;
+    string_match_type valueType;
+    bool expected;
+};
+
+TEST_F(XMLComparatorTest, ItemMatchesWhenOneAttributeFitsNameAndValue)
+{
+    OrvXMLEntity entity("ID42");
+    entity.SetAttr("Partnumber", "AB-123");
+    entity.SetAttr("Tag", "4711");
+    const PatternCase cases[] = {
+        {"exact", "Partnumber", "AB-123", FULL_MATCH, FULL_MATCH, true},
+        {"value differs", "Partnumber", "AB-124", FULL_MATCH, FULL_MATCH, false},
+        {"name case folded", "PARTNUMBER", "AB-123", FULL_MATCH_NON_CASE_SENSITIVE, FULL_MATCH, true},
+        {"name case kept", "PARTNUMBER", "AB-123", FULL_MATCH, FULL_MATCH, false},
+        {"value case folded", "Partnumber", "ab-123", FULL_MATCH, FULL_MATCH_NON_CASE_SENSITIVE, true},
+        {"partial value", "Partnumber", "123", FULL_MATCH, PARTIAL_MATCH, true},
+        {"wildcard value", "Partnumber", "AB*", FULL_MATCH, PATTERN_MATCH, true},
+        {"wildcard name", "Part*", "AB-123", PATTERN_MATCH, FULL_MATCH, true},
+        // Name of one attribute, value of another: no single attribute fits both.
+        {"split across attributes", "Tag", "AB-123", FULL_MATCH, FULL_MATCH, false},
+        {"missing attribute", "Colour", "", FULL_MATCH, FULL_MATCH, false},
+    };
+    for (const PatternCase& c : cases)
+    {
+        OrvXMLAttributeComparator comparator(c.namePattern, c.valuePattern, c.nameType, c.valueType);
+        EXPECT_EQ(comparator.IsFullMatch(&entity), c.expected) << c.name;
+        comparator.Negate();
+        EXPECT_EQ(comparator.IsFullMatch(&entity), !c.expected) << c.name << " negated";
+    }
+}
+
+TEST_F(XMLComparatorTest, EveryItemMustBeSatisfiedAndNegationIsSticky)
+{
+    OrvXMLEntity entity("ID1");
+    entity.SetAttr("tag", "4711");
+    OrvXMLAttributeComparator comparator("tag", "4711", FULL_MATCH, FULL_MATCH);
+    comparator.AddAttributeMatch("nacht", "0815", FULL_MATCH, FULL_MATCH);
+    EXPECT_FALSE(comparator.IsFullMatch(&entity));
+    entity.SetAttr("nacht", "0815");
+    EXPECT_TRUE(comparator.IsFullMatch(&entity));
+    comparator.Negate();
+    comparator.Negate();
+    EXPECT_FALSE(comparator.IsFullMatch(&entity));
+
+    OrvXMLAttributeComparator empty;
+    EXPECT_TRUE(empty.IsFullMatch(&entity));
+    empty.Negate();
+    EXPECT_FALSE(empty.IsFullMatch(&entity));
+}
+
+TEST_F(XMLComparatorTest, RefusesNullAndForeignObjects)
+{
+    OrvXMLAttributeComparator comparator("a", "b", FULL_MATCH, FULL_MATCH);
+    OtherComparable other;
+    for (auto [object, reason] :
+         {std::pair<OrvComparable*, const char*>{nullptr, "NULL ptr"}, {&other, "object is not a OrvXMLEntity"}})
+    {
+        bool aborted = false;
+        try
+        {
+            comparator.IsFullMatch(object);
+        }
+        catch (const OrvError& error)
+        {
+            aborted = true;
+            EXPECT_NE(error.GetMessage().find("OrvXMLAttributeComparator::IsFullMatch"), std::string::npos);
+            EXPECT_NE(error.GetMessage().find(reason), std::string::npos) << error.GetMessage();
+        }
+        EXPECT_TRUE(aborted) << reason;
+    }
+}
+
+TEST_F(XMLComparatorTest, DumpWritesLinesOrReturnsOneLine)
+{
+    OrvXMLAttributeComparator comparator("Partnumber", "AB*", FULL_MATCH, PATTERN_MATCH);
+    comparator.AddAttributeMatch("Tag", "1", FULL_MATCH, FULL_MATCH);
+    EXPECT_EQ(comparator.Dump(0, 1), "Partnumber == >AB*< [PATTERN_MATCH] && Tag == >1<");
+    EXPECT_EQ(Log(), "");
+
+    comparator.Negate();
+    EXPECT_EQ(comparator.Dump(0, 1), "!Partnumber == >AB*< [PATTERN_MATCH] && Tag == >1<");
+    EXPECT_EQ(comparator.Dump(2, 0), "");
+    const std::string log = Log();
+    const char* const lines[] = {"  |-- OrvXMLAttributeComparator\n",
+                                 "  | NOT\n",
+                                 "  | attrname = >Partnumber<",
+                                 "  | attrval  = >AB*<",
+                                 "[PATTERN_MATCH]",
+                                 "  | AND\n",
+                                 "  | attrname = >Tag<",
+                                 "  | attrval  = >1<",
+                                 "  |--\n"};
+    size_t at = 0;
+    for (const char* line : lines)
+    {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+        at = found + 1;
+    }
+}
+
+TEST_F(XMLComparatorTest, EntityKeepsAttributesInNameOrderAndWarnsOnReset)
+{
+    OrvXMLEntity entity("E");
+    entity.SetAttr("b", "2");
+    entity.SetAttr("a", "1");
+    EXPECT_EQ(entity.GetAttributes().begin()->first, "a");
+    EXPECT_EQ(entity.GetPrefixedId(), "ID-1");
+    EXPECT_EQ(Log().find("Resetting"), std::string::npos);
+    entity.SetAttr("a", "3");
+    EXPECT_EQ(entity.GetAttrValIfPresent("a"), "3");
+    EXPECT_EQ(entity.GetAttrCount(), 2);
+    EXPECT_NE(Log().find("Resetting attribute >a< on xml entity >E<"), std::string::npos) << Log();
+    EXPECT_EQ(entity.GetAttrValIfPresent("missing"), "");
+    EXPECT_EQ(OrvComparator::CompareTypeToString(1), "<AND>");
+    EXPECT_EQ(OrvComparator::CompareTypeToString(7), "<undefined>");
+}
+
+} // namespace
