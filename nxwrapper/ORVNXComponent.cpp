@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "nxsim/NXOpen.h"
@@ -35,6 +37,19 @@ template <typename T> T* NotAsked()
 template <typename T> bool Asked(T* pointer)
 {
     return pointer != NotAsked<T>();
+}
+
+// Local occurrences of instances, by owner part, from the last walk of each
+// owner's children; dropped as a whole when the structure generation moves.
+struct LocalOccurrences
+{
+    std::uint64_t generation = 0;
+    std::unordered_map<ORVNXPart*, std::unordered_map<ORVNXComponent*, ORVNXComponent*>> byOwner;
+};
+LocalOccurrences& LocalOccurrencesByOwner()
+{
+    static LocalOccurrences known;
+    return known;
 }
 
 NXOpen::Assemblies::Component* AsComponent(void* handle)
@@ -137,6 +152,13 @@ void ORVNXComponent::ResetPointerCaches()
     mDirectOwnerAssembly = NotAsked<ORVNXComponentAssembly>();
     mChildOccurrences.clear();
     DropWalkList();
+    // A registered component being reset was edited: what walks found may differ now.
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    if (manager.IsRegistered(this))
+    {
+        manager.PrototypeMayHaveChanged(this);
+        ORVNXObjectManager::NoteStructureChange();
+    }
 }
 
 bool ORVNXComponent::RemovalGuardStops(const char* method, bool needsOccurrence)
@@ -463,6 +485,8 @@ ORVNXPart* ORVNXComponent::ReloadPrototype()
         reloaded = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORVNXPartClassificator::GetClassifyValidateMode(),
                                    nullptr, ORV_NXPART_TYPE_UNDEFINED);
     mPrototype = reloaded;
+    ORVNXObjectManager::GetInstance().PrototypeMayHaveChanged(this);
+    ORVNXObjectManager::NoteStructureChange();
     ORVNXSession::DumpLoadedParts(0);
     return mPrototype;
 }
@@ -1331,6 +1355,22 @@ ORVNXComponent* ORVNXComponent::GetInstanceAsLocalOccurrence()
                                "Cannot get instance's owner part for >" + Name() + "[" + GetTagAsString() + "]<");
         return nullptr;
     }
+    LocalOccurrences& known = LocalOccurrencesByOwner();
+    if (known.generation != ORVNXObjectManager::GetStructureGeneration())
+    {
+        known.byOwner.clear();
+        known.generation = ORVNXObjectManager::GetStructureGeneration();
+    }
+    const auto ofOwner = known.byOwner.find(owner);
+    if (ofOwner != known.byOwner.end())
+    {
+        const auto hit = ofOwner->second.find(this);
+        if (hit != ofOwner->second.end())
+        {
+            mInstanceAsLocalOccurrence = hit->second;
+            return hit->second;
+        }
+    }
     ORVNXObjectList* children = owner->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL);
     if (!children)
     {
@@ -1338,15 +1378,21 @@ ORVNXComponent* ORVNXComponent::GetInstanceAsLocalOccurrence()
         Dump(2);
         return nullptr;
     }
-    ORVNXComponent* result = nullptr;
-    for (std::uint64_t i = 0; i < children->Size() && !result; ++i)
+    // One walk answers every sibling instance: the first child occurrence of each.
+    std::unordered_map<ORVNXComponent*, ORVNXComponent*> byInstance;
+    for (std::uint64_t i = 0; i < children->Size(); ++i)
     {
         auto* child = dynamic_cast<ORVNXComponent*>(children->Get(i));
-        if (child && child->GetOccurrenceAsInstance() == this)
-            result = child;
+        ORVNXComponent* instance = child ? child->GetOccurrenceAsInstance() : nullptr;
+        if (instance)
+            byInstance.emplace(instance, child);
     }
-    mInstanceAsLocalOccurrence = result;
     ORVNXObjectList::Tidy(children);
+    const auto found = byInstance.find(this);
+    ORVNXComponent* result = found != byInstance.end() ? found->second : nullptr;
+    mInstanceAsLocalOccurrence = result;
+    if (known.generation == ORVNXObjectManager::GetStructureGeneration())
+        known.byOwner[owner] = std::move(byInstance);
     return result;
 }
 

@@ -344,6 +344,8 @@ ORVNXComponent* ORVNXComponentAssembly::AddComponentWithoutStableId(ORVNXPart& p
         ORVNXSysUtils_LogError("Failed " + what);
         return nullptr;
     }
+    // A new child: answers taken from walks over the old children are stale.
+    ORVNXObjectManager::NoteStructureChange();
     auto* component = dynamic_cast<ORVNXComponent*>(
         &ORVNXObjectManager::GetInstance().Get(created, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
     if (component)

@@ -67,6 +67,7 @@ ORVNXObjectManager& ORVNXObjectManager::GetInstance()
 
 void ORVNXObjectManager::Cleanup()
 {
+    NoteStructureChange();
     delete m_pInstance;
     m_pInstance = nullptr;
 }
@@ -89,6 +90,10 @@ ORVNXObjectManager::~ORVNXObjectManager()
     m_objectsByName.clear();
     m_nameKeyOfHandle.clear();
     m_namesPending.clear();
+    m_occurrencesByPrototype.clear();
+    m_prototypeTagOfHandle.clear();
+    m_prototypesPending.clear();
+    NoteStructureChange();
     s_cleaningUp = true;
     for (auto& entry : objects)
         delete entry.second;
@@ -138,6 +143,8 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         m_objectsByTag[tag] = object;
     }
     m_namesPending.push_back(handle);
+    if (object->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
+        m_prototypesPending[handle] = object;
 }
 
 void ORVNXObjectManager::EraseTagIndexEntry(int tag, void* handle)
@@ -193,6 +200,8 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
     m_objectsByHandle.erase(byHandle);
     EraseTagIndexEntry(tag, handle);
     UnindexName(handle);
+    UnindexPrototype(handle);
+    NoteStructureChange();
     const auto byTag = m_objectsByTag.find(tag);
     if (byTag == m_objectsByTag.end())
     {
@@ -422,6 +431,89 @@ ORVNXObjectList ORVNXObjectManager::Get(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJE
             list.Add(object);
     }
     list.Sort();
+    return list;
+}
+
+namespace
+{
+std::uint64_t s_structureGeneration = 0;
+} // namespace
+
+std::uint64_t ORVNXObjectManager::GetStructureGeneration()
+{
+    return s_structureGeneration;
+}
+
+void ORVNXObjectManager::NoteStructureChange()
+{
+    ++s_structureGeneration;
+}
+
+void ORVNXObjectManager::UnindexPrototype(void* handle)
+{
+    m_prototypesPending.erase(handle);
+    const auto indexed = m_prototypeTagOfHandle.find(handle);
+    if (indexed == m_prototypeTagOfHandle.end())
+        return;
+    const auto group = m_occurrencesByPrototype.find(indexed->second);
+    if (group != m_occurrencesByPrototype.end())
+    {
+        group->second.erase(handle);
+        if (group->second.empty())
+            m_occurrencesByPrototype.erase(group);
+    }
+    m_prototypeTagOfHandle.erase(indexed);
+}
+
+void ORVNXObjectManager::PrototypeMayHaveChanged(ORVNXObject* component)
+{
+    if (!IsRegistered(component))
+        return;
+    void* handle = component->GetHandle(1);
+    UnindexPrototype(handle);
+    if (component->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
+        m_prototypesPending[handle] = component;
+}
+
+ORVNXObjectList ORVNXObjectManager::GetOccurrencesOfPrototype(int prototypeTag)
+{
+    ORVNXObjectList list;
+    const Hooks& hooks = GetHooks();
+    if (!hooks.isOccurrence || !hooks.getPrototype)
+        return list;
+    // The queries may wrap parts or drop wrappers: work on a copy and skip
+    // what left the registry meanwhile.
+    const std::vector<std::pair<void*, ORVNXObject*>> pending(m_prototypesPending.begin(), m_prototypesPending.end());
+    // By handle, without touching a wrapper that may have been released.
+    auto stillPending = [this](void* handle, ORVNXObject* component)
+    {
+        const auto found = m_prototypesPending.find(handle);
+        return found != m_prototypesPending.end() && found->second == component;
+    };
+    for (const auto& [handle, component] : pending)
+    {
+        if (!stillPending(handle, component))
+            continue;
+        if (!hooks.isOccurrence(component))
+        {
+            // Being an occurrence does not change: instances never count.
+            if (stillPending(handle, component))
+                m_prototypesPending.erase(handle);
+            continue;
+        }
+        ORVNXObject* prototype = stillPending(handle, component) ? hooks.getPrototype(component) : nullptr;
+        // A prototype not known yet (or without tag) may come when its part loads.
+        const int tag = prototype ? prototype->GetTag() : -1;
+        if (tag == -1 || !stillPending(handle, component))
+            continue;
+        m_prototypesPending.erase(handle);
+        m_occurrencesByPrototype[tag][handle] = component;
+        m_prototypeTagOfHandle[handle] = tag;
+    }
+    const auto group = m_occurrencesByPrototype.find(prototypeTag);
+    if (group != m_occurrencesByPrototype.end())
+        for (const auto& entry : group->second)
+            list.Add(entry.second);
     return list;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -98,6 +99,20 @@ public:
     // Number of registered wrappers (handle index).
     std::size_t GetRegistrySize() const { return m_objectsByHandle.size(); }
 
+    // The registered occurrence components whose prototype has the tag, in
+    // registry order (the order of Get without sorting). Answered from an
+    // index: components wrapped since the last call, and those whose
+    // prototype was not known then, are asked once more.
+    ORVNXObjectList GetOccurrencesOfPrototype(int prototypeTag);
+    // A component whose prototype may have changed is asked again.
+    void PrototypeMayHaveChanged(ORVNXObject* component);
+
+    // Counts the changes that can alter what a walk over wrapped components
+    // finds: wrappers leaving the registry, components edited, clean-up.
+    // Caches built from such walks hold only while it stays the same.
+    static std::uint64_t GetStructureGeneration();
+    static void NoteStructureChange();
+
 protected:
     static ORVNXObjectManager* m_pInstance;
 
@@ -129,4 +144,12 @@ private:
     // Points at the key inside m_objectsByName (stable while the group is not empty).
     std::unordered_map<void*, const std::string*> m_nameKeyOfHandle;
     std::vector<void*> m_namesPending;
+
+    // Occurrence components by the tag of their prototype (handle order),
+    // the tag each indexed handle sits under, and the components not yet
+    // indexed (new, prototype unknown, or asked to be looked at again).
+    std::unordered_map<int, std::map<void*, ORVNXObject*>> m_occurrencesByPrototype;
+    std::unordered_map<void*, int> m_prototypeTagOfHandle;
+    std::map<void*, ORVNXObject*> m_prototypesPending;
+    void UnindexPrototype(void* handle);
 };

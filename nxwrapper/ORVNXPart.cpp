@@ -1850,10 +1850,20 @@ ORVNXObjectList& ORVNXPart::GetReferencingComponents()
     const ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
     if (!hooks.isOccurrence || !hooks.getPrototype)
         return m_referencingComponents;
+    const int tag = GetTag();
+    // The index keeps the registry's order; only a sorted registry (at home)
+    // and a part without tag take the full walk.
+    const bool sorted = ORVNXSysUtils_GetImAtHome() && !ORVNXSysUtils_HasTestSwitch("DontSortObjectLists");
+    if (!sorted && tag != -1)
+    {
+        const ORVNXObjectList found = ORVNXObjectManager::GetInstance().GetOccurrencesOfPrototype(tag);
+        for (std::uint64_t i = 0; i < found.Size(); ++i)
+            m_referencingComponents.Add(found.Get(i));
+        return m_referencingComponents;
+    }
     ORVNXObjectList components =
         ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXCOMPONENT, static_cast<ORV_NXOBJECT_MARKER>(0),
                                               ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
-    const int tag = GetTag();
     for (std::uint64_t i = 0; i < components.Size(); ++i)
     {
         ORVNXObject* component = components.Get(i);

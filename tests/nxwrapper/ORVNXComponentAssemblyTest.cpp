@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,89 @@ TEST_F(ComponentEditTest, AddingPlacesInTheOwnersUnitsAndRefusesEveryCycle)
     EXPECT_EQ(top->GetComponentAssembly()->AddComponent((dir_ / "none.prt").c_str(), transform, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(CountLines(" : cannot insert non-existing part >"), 1);
+}
+
+// The parts' referencing components and the instances' local occurrences are
+// answered from indexes: after each edit they must equal a fresh walk.
+TEST_F(ComponentEditTest, ReferencingComponentsAndLocalOccurrencesFollowEdits)
+{
+    WritePart("top.prt", Comp(1, "B1", "bolt.prt", "1 0 0") + Comp(2, "N1", "nut.prt", "2 0 0") +
+                             Comp(3, "B2", "bolt.prt", "3 0 0"));
+    ORVNXPart* top = Open("top.prt");
+    ORVNXPart* bolt = Open("bolt.prt");
+    ORVNXPart* nut = Open("nut.prt");
+    ASSERT_TRUE(top && bolt && nut);
+
+    // Every registered occurrence placing the part, in registry order.
+    auto walk = [](ORVNXPart* part)
+    {
+        std::vector<ORVNXObject*> found;
+        ORVNXObjectList all = ORVNXObjectManager::GetInstance().Get(
+            ORV_NXOBJECT_CLASSID_NXCOMPONENT, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+        for (std::uint64_t i = 0; i < all.Size(); ++i)
+        {
+            auto* component = static_cast<ORVNXComponent*>(all.Get(i));
+            if (component->IsOccurrence() == 1 && component->GetPrototype() &&
+                component->GetPrototype()->GetTag() == part->GetTag())
+                found.push_back(component);
+        }
+        return found;
+    };
+    auto referencing = [](ORVNXPart* part)
+    {
+        std::vector<ORVNXObject*> found;
+        ORVNXObjectList& list = part->GetReferencingComponents();
+        for (std::uint64_t i = 0; i < list.Size(); ++i)
+            found.push_back(list.Get(i));
+        return found;
+    };
+    // Each local occurrence of top found from its instance, with the instance's placement.
+    auto checkTop = [&](const std::vector<double>& xs)
+    {
+        ORVNXObjectList* occurrences = top->GetDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL);
+        ASSERT_NE(occurrences, nullptr);
+        std::vector<double> placed;
+        for (std::uint64_t i = 0; i < occurrences->Size(); ++i)
+        {
+            auto* occurrence = static_cast<ORVNXComponent*>(occurrences->Get(i));
+            ORVNXComponent* instance = occurrence->GetOccurrenceAsInstance();
+            ASSERT_NE(instance, nullptr);
+            EXPECT_EQ(instance->GetInstanceAsLocalOccurrence(), occurrence) << occurrence->Name();
+            placed.push_back(instance->GetTransform().Get(0, 3));
+        }
+        ORVNXObjectList::Tidy(occurrences);
+        EXPECT_EQ(placed, xs);
+        for (ORVNXPart* part : {bolt, nut})
+            EXPECT_EQ(referencing(part), walk(part)) << part->GetFullPath();
+    };
+
+    checkTop({1, 2, 3});
+    EXPECT_EQ(referencing(bolt).size(), 2u);
+    EXPECT_EQ(referencing(nut).size(), 1u);
+
+    ORVNXTransform transform;
+    transform.Set(0, 3, 4);
+    ORVNXComponent* added = top->GetComponentAssembly()->AddComponent(*bolt, transform, "B3", "");
+    ASSERT_NE(added, nullptr);
+    checkTop({1, 2, 3, 4});
+    EXPECT_EQ(referencing(bolt).size(), 3u);
+
+    ORVNXComponent* firstBolt = Children(top)->mOccurrences[0];
+    ASSERT_EQ(firstBolt->GetTransform().Get(0, 3), 1);
+    ASSERT_EQ(top->GetComponentAssembly()->RemoveChildComponent(*firstBolt), 0);
+    checkTop({2, 3, 4});
+    EXPECT_EQ(referencing(bolt).size(), 2u);
+
+    // The nut placed by a bolt now: both parts' answers move.
+    ORVNXComponent* nutOccurrence = Children(top)->mOccurrences[0];
+    ASSERT_EQ(nutOccurrence->GetPrototype(), nut);
+    const std::string boltPath = dir_ / "bolt.prt";
+    // Without the check the call gives no result: the occurrence itself places the bolt now.
+    ORVNXComponent::ReplaceComponentCPP(nutOccurrence, boltPath.c_str(), 0);
+    ASSERT_EQ(nutOccurrence->GetPrototype(), bolt);
+    checkTop({2, 3, 4});
+    EXPECT_EQ(referencing(bolt).size(), 3u);
+    EXPECT_TRUE(referencing(nut).empty());
 }
 
 TEST_F(ComponentEditTest, EditsSurviveSaveAndReload)
