@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "asm/AsmConnector.h"
 #include "asm/AsmLink.h"
@@ -33,7 +34,7 @@ const char* const kArtificialBase = "ARR00000000";
 const char* const kUuidBase = "UUID0000000";
 
 // Node ids of the root LU product pass: 0 before, 1 once entered.
-std::map<std::string, int> s_VisitedNodeMap;
+std::unordered_map<std::string, int> s_VisitedNodeMap;
 // Number of the last product made by the model repair.
 int s_ReplaceCount = 0;
 // Suffixes of artificial top nodes made while an artificial root exists; a
@@ -44,9 +45,9 @@ int s_TopNodeCount = 0;
 int s_AmbiguousCompCount = 0;
 // Nodes whose sub-tree the component worker has handled without a merge in
 // this run of the pass: a shared sub-assembly is not handled once per path.
-std::set<AsmNode*> s_ComponentsSettled;
+std::unordered_set<AsmNode*> s_ComponentsSettled;
 // Nodes whose sub-tree the component worker is handling: a cycle ends at them.
-std::set<AsmNode*> s_Open;
+std::unordered_set<AsmNode*> s_Open;
 
 bool SameText(const std::string& a, const std::string& b, int exact)
 {
@@ -138,7 +139,7 @@ std::string SuffixOf(const AsmNode* node)
 std::vector<AsmNode*> DistinctChildren(const AsmNode* node)
 {
     std::vector<AsmNode*> children;
-    std::set<AsmNode*> seen;
+    std::unordered_set<AsmNode*> seen;
     for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
     {
         AsmNode* child = node->GetChildLink(i)->GetChild();
@@ -307,8 +308,49 @@ AsmStruct::~AsmStruct()
 
 void AsmStruct::AppendNode(AsmNode* node)
 {
+    const uint64_t key = mNextNodeKey++;
     mNodes.push_back(node);
+    mNodeKeys.push_back(key);
+    if (!mKeyOfNode.emplace(node, key).second)
+        mHasTwiceListed = true;
     Touch();
+}
+
+std::ptrdiff_t AsmStruct::PositionOf(const AsmNode* node) const
+{
+    auto found = mKeyOfNode.find(node);
+    if (found == mKeyOfNode.end())
+        return -1;
+    auto entry = std::lower_bound(mNodeKeys.begin(), mNodeKeys.end(), found->second);
+    return entry - mNodeKeys.begin();
+}
+
+void AsmStruct::EraseNodeAt(std::ptrdiff_t position)
+{
+    AsmNode* node = mNodes[static_cast<size_t>(position)];
+    mNodes.erase(mNodes.begin() + position);
+    mNodeKeys.erase(mNodeKeys.begin() + position);
+    mKeyOfNode.erase(node);
+    if (mHasTwiceListed)
+    {
+        // A later occurrence of the same node becomes its first one.
+        for (size_t i = static_cast<size_t>(position); i < mNodes.size(); ++i)
+        {
+            if (mNodes[i] == node)
+            {
+                mKeyOfNode.emplace(node, mNodeKeys[i]);
+                break;
+            }
+        }
+    }
+}
+
+void AsmStruct::ForgetNodeList()
+{
+    mNodes.clear();
+    mNodeKeys.clear();
+    mKeyOfNode.clear();
+    mHasTwiceListed = false;
 }
 
 void AsmStruct::AddConnector(AsmConnector* connector)
@@ -661,8 +703,7 @@ std::map<AsmLink*, int> AsmStruct::GetLinksByExtInstanceName(const std::string& 
 
 void AsmStruct::RemoveNode(AsmNode* node, int keepLinks)
 {
-    auto entry = std::find(mNodes.begin(), mNodes.end(), node);
-    if (entry == mNodes.end())
+    if (!Holds(node))
     {
         *smpFileLog << OrvLogAlways << "fatal error: try to delete non-existing node" << std::endl;
         *smpConsoleLog << OrvLogAlways << "fatal error: try to delete non-existing node" << std::endl;
@@ -696,7 +737,9 @@ void AsmStruct::RemoveNode(AsmNode* node, int keepLinks)
     }
     if (TestSwitch("AsmStructRemoveNode"))
         OrvQuorel::DebugOutput("AsmStruct::RemoveNode", "Removing node " + node->GetAddressText());
-    mNodes.erase(std::find(mNodes.begin(), mNodes.end(), node));
+    const std::ptrdiff_t position = PositionOf(node);
+    if (position >= 0)
+        EraseNodeAt(position);
     mCyclePath.remove(node);
     Touch();
     AsmStructUtils::ClearNodeSizes();
@@ -704,11 +747,11 @@ void AsmStruct::RemoveNode(AsmNode* node, int keepLinks)
 
 bool AsmStruct::DiscardNode(AsmNode* node)
 {
-    if (std::find(mNodes.begin(), mNodes.end(), node) == mNodes.end())
+    if (!Holds(node))
         return false;
     const size_t before = mNodes.size();
     RemoveNode(node, 0);
-    if (mNodes.size() < before && std::find(mNodes.begin(), mNodes.end(), node) == mNodes.end() &&
+    if (mNodes.size() < before && !Holds(node) &&
         std::find(mDiscarded.begin(), mDiscarded.end(), node) == mDiscarded.end())
     {
         if (node == s_ArtificialRoot)
@@ -730,8 +773,7 @@ int AsmStruct::RemoveLink(AsmLink* link)
         father->RemoveChildLink(link, 0);
     else
         delete link;
-    if (child != nullptr && child->GetNumFathers() == 0 &&
-        std::find(mNodes.begin(), mNodes.end(), child) != mNodes.end())
+    if (child != nullptr && child->GetNumFathers() == 0 && Holds(child))
     {
         // Nobody holds the orphaned child any more: the structure keeps it.
         DiscardNode(child);
@@ -742,7 +784,7 @@ int AsmStruct::RemoveLink(AsmLink* link)
 
 void AsmStruct::Clear()
 {
-    std::set<AsmNode*> deleted;
+    std::unordered_set<AsmNode*> deleted;
     if (!mIsView)
     {
         deleted.insert(mNodes.begin(), mNodes.end());
@@ -793,7 +835,7 @@ void AsmStruct::Clear()
     for (AsmNode* node : mDiscarded)
         delete node;
     mDiscarded.clear();
-    mNodes.clear();
+    ForgetNodeList();
     mCyclePath.clear();
     mTag = 0;
     mIsView = false;
@@ -1226,12 +1268,12 @@ void AsmStruct::HandleRootLUProducts(AsmNode* node, int flag)
 {
     // Each node is entered once per pass, so shared sub-assemblies and
     // cycles cost no more than the node count.
-    std::set<AsmNode*> entered;
+    std::unordered_set<AsmNode*> entered;
     std::vector<AsmNode*> pending;
     if (node != nullptr)
         pending.push_back(node);
     // Nodes this pass took out of the master structure.
-    std::set<AsmNode*> removed;
+    std::unordered_set<AsmNode*> removed;
     size_t seenDiscarded = g_MasterAsmStruct.mDiscarded.size();
     auto isRemoved = [&](AsmNode* candidate)
     {
@@ -1402,7 +1444,7 @@ int AsmStruct::HandleSuppressedNodes(AsmNode* node)
     }
     // Children before their fathers, each node once.
     std::vector<AsmNode*> order;
-    std::set<AsmNode*> seen;
+    std::unordered_set<AsmNode*> seen;
     std::vector<std::pair<AsmNode*, uint64_t>> stack;
     seen.insert(node);
     stack.emplace_back(node, 0);
@@ -1713,7 +1755,7 @@ void AsmStruct::ResolveFilenameAmbiguities()
 
 void AsmStruct::CollectPhysicalFathers(AsmNode* node, std::set<AsmNode*>& fathers)
 {
-    std::set<AsmNode*> visited;
+    std::unordered_set<AsmNode*> visited;
     std::vector<AsmNode*> pending{node};
     while (!pending.empty())
     {
@@ -1902,7 +1944,7 @@ int AsmStruct::ResolveComponentAmbiguities(AsmNode* node)
     for (AsmNode* other : candidates)
     {
         if (other == node || other->GetProductIdentifier() != productId || node->IsComponent() == 0 ||
-            other->IsComponent() == 0 || std::find(mNodes.begin(), mNodes.end(), other) == mNodes.end())
+            other->IsComponent() == 0 || !Holds(other))
         {
             continue;
         }
@@ -2643,7 +2685,7 @@ namespace
 {
 
 // Source nodes whose child links are copied already.
-std::set<AsmNode*> s_CopiedLinks;
+std::unordered_set<AsmNode*> s_CopiedLinks;
 
 AsmNode* CloneNode(AsmNode* node)
 {
@@ -2776,7 +2818,7 @@ AsmNode* AsmStruct::ReplaceSubTree(AsmNode* oldNode, AsmStruct* newStruct)
     }
     for (AsmNode* node : copy->mNodes)
         AppendNode(node);
-    copy->mNodes.clear();
+    copy->ForgetNodeList();
     delete copy;
     DumpTraced(*this, trace, context, "After AppendNode, Asm :");
     for (uint64_t i = 0; i < oldNode->GetNumFathers(); ++i)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class AsmNode;
@@ -278,12 +279,25 @@ private:
     Index& GetIndex() const;
     const std::vector<AsmNode*>& Roots() const;
     void Touch();
+    // Position of the node's first occurrence in the node list, or -1.
+    std::ptrdiff_t PositionOf(const AsmNode* node) const;
+    bool Holds(const AsmNode* node) const { return PositionOf(node) >= 0; }
+    void EraseNodeAt(std::ptrdiff_t position);
+    void ForgetNodeList();
     void PruneChildren(AsmNode* node, int depth, int keepRoof, std::set<AsmNode*>& path,
                        std::set<std::pair<AsmNode*, int>>& done);
 
     std::list<AsmNode*> mCyclePath;
     bool mCycleFound = false;
     std::vector<AsmNode*> mNodes;
+    // Position index: every entry of mNodes has a key, strictly growing
+    // along the list, so a node's position is a binary search for its key.
+    // Keyed by address: serial numbers start afresh between runs of tests.
+    std::vector<uint64_t> mNodeKeys;
+    std::unordered_map<const AsmNode*, uint64_t> mKeyOfNode;
+    uint64_t mNextNodeKey = 0;
+    // Some node is listed twice (its key is that of its first occurrence).
+    bool mHasTwiceListed = false;
     std::vector<AsmConnector*> mConnectors;
     int mTag = 0;
     bool mIsView = false;

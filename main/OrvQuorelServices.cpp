@@ -13,6 +13,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvNXImport.h"
+#include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -198,7 +199,7 @@ void OrvQuorel::InstallStructureServices()
                                           ORV_NXPART_TYPE_DRAWING);
         if (part == nullptr)
             return false;
-        // The part metadata writer of the NX metadata tools joins here once it exists.
+        OrvNXMetaDataMgr::AddPartMetaData(part);
         part->Save();
         return true;
     };

@@ -102,6 +102,48 @@ TEST_F(AsmStructTest, RemoveNodeAndLink)
     EXPECT_EQ(kids[0]->IsRoot(), 1);
 }
 
+// Removal finds nodes through the position index: the order of the rest,
+// later appends and a node listed twice (in a view) all stay right.
+TEST_F(AsmStructTest, RemoveNodeKeepsOrder)
+{
+    std::vector<AsmNode*> nodes;
+    for (int i = 0; i < 6; ++i)
+        nodes.push_back(Append(new AsmLeafNXPart("/w/R" + std::to_string(i) + ".prt")));
+    auto listed = []
+    {
+        std::vector<AsmNode*> list;
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+            list.push_back(g_MasterAsmStruct.GetNode(i));
+        return list;
+    };
+    for (int i : {0, 5, 2})
+    {
+        g_MasterAsmStruct.RemoveNode(nodes[i], 0);
+        delete nodes[i];
+    }
+    AsmNode* late = Append(new AsmLeafNXPart("/w/late.prt"));
+    EXPECT_EQ(listed(), (std::vector<AsmNode*>{nodes[1], nodes[3], nodes[4], late}));
+    g_MasterAsmStruct.RemoveNode(nodes[3], 0);
+    delete nodes[3];
+    EXPECT_EQ(listed(), (std::vector<AsmNode*>{nodes[1], nodes[4], late}));
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById(late->GetId()), late);
+
+    AsmStruct view;
+    view.SetIsView(true);
+    view.AppendNode(late);
+    view.AppendNode(nodes[1]);
+    view.AppendNode(late);
+    view.RemoveNode(late, 1);
+    ASSERT_EQ(view.GetNumNodes(), 2);
+    EXPECT_EQ(view.GetNode(0), nodes[1]);
+    EXPECT_EQ(view.GetNode(1), late);
+    view.RemoveNode(late, 1);
+    ASSERT_EQ(view.GetNumNodes(), 1);
+    ClearLogs();
+    view.RemoveNode(late, 1);
+    EXPECT_NE(Log().find("fatal error: try to delete non-existing node"), std::string::npos);
+}
+
 TEST_F(AsmStructTest, NodeKinds)
 {
     AsmLeafNXJT jt("/w/a.jt");

@@ -1,7 +1,13 @@
 // The services the driver gives the structure passes.
 
+#include <fstream>
+#include <sstream>
+
+#include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "base/system/OrvFileTools.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXTesting.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
@@ -54,6 +60,27 @@ TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
     AsmStructServices::Get().retrieveDummyProduct(&outside);
     EXPECT_NE(Log().find("outside the working directory"), std::string::npos);
     OrvQuorel::SetWorkingDir("");
+    AsmStructServices::Reset();
+}
+
+// The standalone drawing is opened, gets its node's metadata and is saved.
+TEST_F(OrvQuorelServicesTest, StandaloneDrawingGetsItsMetaData)
+{
+    OrvQuorel::InstallStructureServices();
+    ORVNXTesting_ResetAll();
+    TempDir work;
+    const std::string path =
+        work.Write("d.prt", "NXSIM-PART 1\npart uid=|units=MM\ndrawing 21|SHEET1\nview 22|FRONT@1|0|0\n");
+    AsmNode* node = Append(new AsmLeafNXPart(path), "4711");
+    EXPECT_TRUE(AsmStructServices::Get().updateStandaloneDrawing(node, path));
+    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_ATTR_CHANGED, path), 1);
+    ORVNXObjectManager::Cleanup();
+    std::ifstream in(path);
+    std::stringstream saved;
+    saved << in.rdbuf();
+    EXPECT_NE(saved.str().find("4711"), std::string::npos) << saved.str();
+    EXPECT_FALSE(AsmStructServices::Get().updateStandaloneDrawing(node, work / "missing.prt"));
+    ORVNXTesting_ResetAll();
     AsmStructServices::Reset();
 }
 

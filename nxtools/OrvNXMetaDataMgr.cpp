@@ -1,0 +1,73 @@
+#include "nxtools/OrvNXMetaDataMgr.h"
+
+#include <string>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvQuorel.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "run/OrvQuorelStats.h"
+
+namespace
+{
+
+AsmNode* FindNonComponentByName(const std::string& name)
+{
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node != nullptr && node->IsComponent() == 0 &&
+            (node->GetExternalName() == name || node->GetExternalNameNew() == name))
+        {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+AsmNode* OrvNXMetaDataMgr::FindNodeForPart(ORVNXPart* part)
+{
+    if (part == nullptr)
+        return nullptr;
+    const std::string name = part->GetFileName();
+    AsmNode* node = FindNonComponentByName(name);
+    const std::string jt = ".jt";
+    if (node == nullptr && name.size() > jt.size() && name.compare(name.size() - jt.size(), jt.size(), jt) == 0)
+        node = FindNonComponentByName(name.substr(0, name.size() - jt.size()) + ".prt");
+    return node;
+}
+
+void OrvNXMetaDataMgr::AddPartMetaData(ORVNXPart* part)
+{
+    if (part == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in OrvNXMetaDataMgr::AddPartMetaData");
+        return;
+    }
+    if (part->IsTypeOf(ORV_NXPART_TYPE_KIN) != 0)
+        return;
+    const std::string name = part->GetFileName();
+    const std::string title = "to set part meta data on >" + name + "<";
+    OrvQuorel::DebugOutput("OrvNXMetaDataMgr::AddPartMetaData", "Start    " + title);
+    bool changed = false;
+    if (AsmNode* node = FindNodeForPart(part))
+    {
+        // An empty node value leaves the part's own value alone.
+        auto write = [part, &changed](const std::string& wanted, std::string (ORVNXPart::*get)(),
+                                      void (ORVNXPart::*set)(const std::string&))
+        {
+            if (wanted.empty() || (part->*get)() == wanted)
+                return;
+            (part->*set)(wanted);
+            changed = true;
+        };
+        write(node->GetProductIdentifier(), &ORVNXPart::GetPartNumber, &ORVNXPart::SetPartNumber);
+        write(node->GetProductLabel(), &ORVNXPart::GetNomenclature, &ORVNXPart::SetNomenclature);
+        write(node->GetProductRevision(), &ORVNXPart::GetRevision, &ORVNXPart::SetRevision);
+    }
+    if (changed)
+        OrvQuorelStats::AddStats(part->GetFullPath(), QUOR_STATS_ATTR_CHANGED);
+    OrvQuorel::DebugOutput("OrvNXMetaDataMgr::AddPartMetaData", "Finished " + title);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+class ORVNXPart;
+class AsmNode;
+
+// Writes the metadata of the master structure's nodes into NX parts.
+class OrvNXMetaDataMgr
+{
+public:
+    // Writes the part number, nomenclature and revision of the part's node
+    // (the non-component node whose external name or new external name is
+    // the part's file name; a JT file stands for its ".prt") into the part,
+    // and records the file as changed when a value differed. Kinematics
+    // parts keep theirs.
+    static void AddPartMetaData(ORVNXPart* part);
+    // The node the part's metadata comes from, or null.
+    static AsmNode* FindNodeForPart(ORVNXPart* part);
+};
