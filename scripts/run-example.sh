@@ -21,7 +21,7 @@ echo "Log file:      $work/gearbox.log"
 if [ -f "$work/DravonelError.txt" ]; then
   echo "Error file:    $work/DravonelError.txt"
 else
-  echo "Error file:    none written ($work/DravonelError.txt appears only when a run fails)"
+  echo "Error file:    none written ($work/DravonelError.txt appears when a run aborts through its error report)"
 fi
 echo "Progress file: $work/gearbox-progress.txt"
 exit "$status"
