@@ -36,7 +36,7 @@ bool FileExists(const std::string& path)
 }
 
 // Loads the part as the session does; fills the load status with what could not be loaded.
-NXOpen::BasePart* Load(const std::string& spec, UF_PART_load_status_t* loadStatus, int& code)
+NXOpen::BasePart* Load(const std::string& path, UF_PART_load_status_t* loadStatus, int& code)
 {
     NXOpen::PartLoadStatus* status = nullptr;
     NXOpen::BasePart* part = nullptr;
@@ -44,12 +44,12 @@ NXOpen::BasePart* Load(const std::string& spec, UF_PART_load_status_t* loadStatu
     std::vector<std::pair<std::string, int>> unloaded;
     try
     {
-        part = NXOpen::Session::GetSession()->Parts()->OpenBase(NXOpen::NXString(spec), &status);
+        part = NXOpen::Session::GetSession()->Parts()->OpenBase(NXOpen::NXString(path), &status);
     }
     catch (const NXOpen::NXException& e)
     {
         code = e.ErrorCode() != 0 ? e.ErrorCode() : UF_err_file_not_found;
-        unloaded.emplace_back(spec, code);
+        unloaded.emplace_back(path, code);
     }
     if (status != nullptr)
     {

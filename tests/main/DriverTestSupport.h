@@ -22,6 +22,7 @@
 #include "options/OrvOptionListImpl.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/common/LogCapture.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 
 // A fresh option list, driver object and NX stand-in per test; the options
@@ -81,33 +82,4 @@ protected:
     LogCapture mLog;
     TempDir mDir;
     OrvOptionListImpl mList;
-};
-
-// Sets or removes an environment variable for one scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(std::string name, const char* value) : mName(std::move(name))
-    {
-        const char* old = getenv(mName.c_str());
-        mHadOld = old != nullptr;
-        if (mHadOld)
-            mOld = old;
-        if (value != nullptr)
-            setenv(mName.c_str(), value, 1);
-        else
-            unsetenv(mName.c_str());
-    }
-    ~ScopedEnv()
-    {
-        if (mHadOld)
-            setenv(mName.c_str(), mOld.c_str(), 1);
-        else
-            unsetenv(mName.c_str());
-    }
-
-private:
-    std::string mName;
-    std::string mOld;
-    bool mHadOld = false;
 };
