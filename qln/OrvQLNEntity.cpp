@@ -1436,36 +1436,30 @@ int OrvQLNEntity::GetUniqueFatherRelEntity(const OrvQLNEntityList& list, int cat
 
 OrvQLNEntity* OrvQLNEntity::GetRelChildEntity(const OrvQLNEntityList& list)
 {
-    if (mIsRelation == 0)
-    {
-        OrvQuorel::Abort("Called GetRelChildEntity for non-relation entity " + GetPrefixedId(), 1);
-        return nullptr;
-    }
-    const std::string end = GetAttrVal("Right-r");
-    OrvQLNEntity* child = GetEntityByPrefixedId(list, end);
-    if (child == nullptr)
-    {
-        Warn("Relation >" + GetPrefixedId() + "< : Cannot get registered 'right' entity with ID >" + end +
-             "< , maybe this has an obsolete Quellin type");
-    }
-    return child;
+    return GetRelEndEntity(list, "GetRelChildEntity", "Right-r", "right");
 }
 
 OrvQLNEntity* OrvQLNEntity::GetRelFatherEntity(const OrvQLNEntityList& list)
 {
+    return GetRelEndEntity(list, "GetRelFatherEntity", "Left-r", "left");
+}
+
+OrvQLNEntity* OrvQLNEntity::GetRelEndEntity(const OrvQLNEntityList& list, const char* caller, const char* attribute,
+                                            const char* side)
+{
     if (mIsRelation == 0)
     {
-        OrvQuorel::Abort("Called GetRelFatherEntity for non-relation entity " + GetPrefixedId(), 1);
+        OrvQuorel::Abort(std::string("Called ") + caller + " for non-relation entity " + GetPrefixedId(), 1);
         return nullptr;
     }
-    const std::string end = GetAttrVal("Left-r");
-    OrvQLNEntity* father = GetEntityByPrefixedId(list, end);
-    if (father == nullptr)
+    const std::string end = GetAttrVal(attribute);
+    OrvQLNEntity* entity = GetEntityByPrefixedId(list, end);
+    if (entity == nullptr)
     {
-        Warn("Relation >" + GetPrefixedId() + "< : Cannot get registered 'left' entity with ID >" + end +
+        Warn("Relation >" + GetPrefixedId() + "< : Cannot get registered '" + side + "' entity with ID >" + end +
              "< , maybe this has an obsolete Quellin type");
     }
-    return father;
+    return entity;
 }
 
 OrvQLNEntityList OrvQLNEntity::GetAllFatherOrChildRelEntities(const OrvQLNEntityList& list, int direction,

@@ -233,6 +233,10 @@ public:
     int Validate() const;
 
 private:
+    // The entity at one end of a relation ("Right-r" or "Left-r"), with the
+    // callers' abort and warning texts.
+    OrvQLNEntity* GetRelEndEntity(const OrvQLNEntityList& list, const char* caller, const char* attribute,
+                                  const char* side);
     struct WorkingCopy
     {
     };

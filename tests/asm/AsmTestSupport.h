@@ -23,6 +23,7 @@
 #include "options/OrvOptionListImpl.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "tests/common/ExpectAbort.h"
 #include "tests/common/LogCapture.h"
 
 // Every process-wide state of the structure model back to its start, a real
@@ -78,20 +79,3 @@ protected:
 private:
     std::optional<LogCapture> mLogs;
 };
-
-// Runs a statement that must end the run through OrvQuorel::Abort.
-#define EXPECT_ABORT(statement, text)                                                                                  \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        bool aborted = false;                                                                                          \
-        try                                                                                                            \
-        {                                                                                                              \
-            statement;                                                                                                 \
-        }                                                                                                              \
-        catch (const OrvError& error)                                                                                  \
-        {                                                                                                              \
-            aborted = true;                                                                                            \
-            EXPECT_NE(error.GetMessage().find(text), std::string::npos) << error.GetMessage();                         \
-        }                                                                                                              \
-        EXPECT_TRUE(aborted) << "no abort: " #statement;                                                               \
-    } while (0)

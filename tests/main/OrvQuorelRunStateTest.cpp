@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DriverTestSupport.h"
+#include "tests/common/ExpectAbort.h"
 #include "base/log/OrvLog.h"
 #include "main/OrvMainRun.h"
 #include "options/OrvOptionValue.h"
@@ -18,22 +19,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-#define EXPECT_ABORT_TEXT(statement, text)                                                                             \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        bool aborted = false;                                                                                          \
-        try                                                                                                            \
-        {                                                                                                              \
-            statement;                                                                                                 \
-        }                                                                                                              \
-        catch (const OrvError& error)                                                                                  \
-        {                                                                                                              \
-            aborted = true;                                                                                            \
-            EXPECT_NE(error.GetMessage().find(text), std::string::npos) << error.GetMessage();                         \
-        }                                                                                                              \
-        EXPECT_TRUE(aborted) << #statement;                                                                            \
-    } while (0)
 
 class OrvQuorelRunStateTest : public DriverTest
 {
@@ -80,7 +65,7 @@ TEST_F(OrvQuorelRunStateTest, QlnVersionIdMappingAndMemoryMaxima)
     OrvQuorel::SetMaxSubProcMemoryUsage(300);
     EXPECT_EQ(OrvQuorel::GetMaxSubProcMemoryUsage(), 500);
 
-    EXPECT_ABORT_TEXT(OrvQuorel::GetRootPart(), "Root part is not set");
+    EXPECT_ABORT(OrvQuorel::GetRootPart(), "Root part is not set");
 }
 
 TEST_F(OrvQuorelRunStateTest, DeleteCandidateRegistration)
@@ -112,7 +97,7 @@ TEST_F(OrvQuorelRunStateTest, ReversePostProcessingOutsideAReverseRunDeletesNoth
     OrvQuorel::SetWorkingDir(mDir.Path());
     OrvQuorel::AddDeleteCandidate(file, "DELETE_EVENTUALLY");
     OrvQuorel::SetDirections(false, false);
-    EXPECT_ABORT_TEXT(OrvQuorel::PostProcessReverse(), "Internal error in PostProcessReverse");
+    EXPECT_ABORT(OrvQuorel::PostProcessReverse(), "Internal error in PostProcessReverse");
     EXPECT_TRUE(fs::exists(file));
 }
 

@@ -199,8 +199,8 @@ TEST_P(OrvQLNEntityGridTest, MappingBackFromTheTwelveOneStyleTakesTheEndClasses)
         // Without the grid the whole list is walked, and a gap in it ends the run.
         OrvQLNEntityList gap = mList;
         gap.push_back(nullptr);
-        EXPECT_QLN_ABORT(mVersion->GetAllFatherOrChildRelEntities(gap, 0, ""),
-                         "Internal error in OrvQLNEntity::GetFatherRelEntities");
+        EXPECT_ABORT(mVersion->GetAllFatherOrChildRelEntities(gap, 0, ""),
+                     "Internal error in OrvQLNEntity::GetFatherRelEntities");
     }
 }
 
@@ -234,9 +234,9 @@ TEST_F(OrvQLNEntityGridStateTest, CompletionRulesAndDuplicateIds)
     EXPECT_TRUE(Logged("Finished setting up the entity grid for the first 200 relations"));
     EXPECT_TRUE(Logged("For relation entity >100< , no 'left entity' was found (left-id = ID77)"));
     EXPECT_EQ(grid->GetFatherRelations(entities[1].get()).size(), 249u);
-    EXPECT_QLN_ABORT(grid->Complete(), "Cannot complete an already completed grid!");
-    EXPECT_QLN_ABORT(grid->AddEntity(entities[0].get()), "Cannot add entities to a completed grid!");
-    EXPECT_QLN_ABORT(grid->AddEntity(nullptr), "--- NULL entity");
+    EXPECT_ABORT(grid->Complete(), "Cannot complete an already completed grid!");
+    EXPECT_ABORT(grid->AddEntity(entities[0].get()), "Cannot add entities to a completed grid!");
+    EXPECT_ABORT(grid->AddEntity(nullptr), "--- NULL entity");
 }
 
 } // namespace

@@ -159,7 +159,7 @@ TEST_F(OrvQLNEntitySerializeTest, ListsMatricesAndTheirEdges)
     EXPECT_NE(lists.GetListItemId("A", 10), lists.GetListItemId("A1", 0));
 
     entity.SetAttrVal("J0materialdetailmatrix", "M1\tX1", ORV_QLN_ATTR_ENCODING_UTF8);
-    EXPECT_QLN_ABORT(Write(entity), "Attr J0materialdetailmatrix is a second matrix attribute within one entity");
+    EXPECT_ABORT(Write(entity), "Attr J0materialdetailmatrix is a second matrix attribute within one entity");
 }
 
 TEST_F(OrvQLNEntitySerializeTest, EncodingsOfWrittenValues)

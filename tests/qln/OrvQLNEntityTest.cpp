@@ -253,11 +253,11 @@ TEST_F(OrvQLNEntityTest, CategoriesAndClassTests)
     EXPECT_EQ(master.HasNodeCategory(ORV_QLN_CAT_NODE_OTHER), 1);
     EXPECT_EQ(master.HasRelCategory(ORV_QLN_CAT_REL_OTHER, none), 0);
     EXPECT_EQ(attach.HasRelCategory(ORV_QLN_CAT_REL_OTHER, none), 1);
-    EXPECT_QLN_ABORT(master.HasNodeCategory(ORV_QLN_CAT_REL_ASSY),
-                     "OrvQLNEntity::HasNodeCategory - called with unknown value cat = 7/REL_ASSY");
-    EXPECT_QLN_ABORT(master.HasNodeCategory(ORV_QLN_CAT_NODE_CATALOG),
-                     "OrvQLNEntity::HasNodeCategory is NYI for cat = NODE_CATALOG");
-    EXPECT_QLN_ABORT(attach.HasRelCategory(ORV_QLN_CAT_NODE_MASTER, none), "called with unknown value cat = 1");
+    EXPECT_ABORT(master.HasNodeCategory(ORV_QLN_CAT_REL_ASSY),
+                 "OrvQLNEntity::HasNodeCategory - called with unknown value cat = 7/REL_ASSY");
+    EXPECT_ABORT(master.HasNodeCategory(ORV_QLN_CAT_NODE_CATALOG),
+                 "OrvQLNEntity::HasNodeCategory is NYI for cat = NODE_CATALOG");
+    EXPECT_ABORT(attach.HasRelCategory(ORV_QLN_CAT_NODE_MASTER, none), "called with unknown value cat = 1");
     EXPECT_EQ(attach.IsFolderStyleEntity(), 1);
     EXPECT_EQ(attach.IsFolderToFileRel(), 1);
     EXPECT_EQ(toFile.IsFolderStyleEntity(), 0);
@@ -361,8 +361,8 @@ TEST_F(OrvQLNEntityTest, TwelveOneStyleMapping)
     OrvQLNEntity folderStyle("J0nxprt", ORV_QLN_SOURCE_INFILE);
     folderStyle.MapTo121Style();
     EXPECT_EQ(folderStyle.GetClass(), "j0NXPrt");
-    EXPECT_QLN_ABORT(folderStyle.SetInflationClass("j0Cdi3D"),
-                     "Internal error in OrvQLNEntity::SetInflationClass(j0Cdi3D)");
+    EXPECT_ABORT(folderStyle.SetInflationClass("j0Cdi3D"),
+                 "Internal error in OrvQLNEntity::SetInflationClass(j0Cdi3D)");
 }
 
 } // namespace

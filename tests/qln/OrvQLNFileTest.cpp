@@ -237,7 +237,7 @@ TEST_F(OrvQLNFileTest, OptionNote)
 TEST_F(OrvQLNFileTest, OverlongLineIsCutAndFailsTheScan)
 {
     const std::string line = "<J0prtmst x-id=\"ID7\" A=\"" + std::string(5000000, 'x') + "\"/>\r\n";
-    EXPECT_QLN_ABORT(Scan(kHead + line + kTail), "Internal error in OrvQLNFile::Getj0NoteOptions()");
+    EXPECT_ABORT(Scan(kHead + line + kTail), "Internal error in OrvQLNFile::Getj0NoteOptions()");
     const std::string& stored = OrvQLNFile::GetInstance()->GetLines()[10];
     EXPECT_EQ(stored.size(), 4194301u);
     EXPECT_EQ(stored.substr(stored.size() - 4), "x\"/>");

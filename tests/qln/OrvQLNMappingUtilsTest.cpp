@@ -82,7 +82,7 @@ TEST_F(OrvQLNMappingUtilsTest, ItemListsSplitAtTheirOwnCommas)
     ASSERT_NE(nested[0].nested, nullptr);
     EXPECT_EQ(Texts(*nested[0].nested), (std::vector<std::string>{"'b'", "<aggregated item : ('c')>"}));
     EXPECT_EQ((*nested[0].nested)[1].level, 2);
-    EXPECT_QLN_ABORT(OrvQLNMappingUtils::ScanItems(nested, "'a'", 1), "Called ScanItems with wrong input >'a'<");
+    EXPECT_ABORT(OrvQLNMappingUtils::ScanItems(nested, "'a'", 1), "Called ScanItems with wrong input >'a'<");
 }
 
 TEST_F(OrvQLNMappingUtilsTest, AccessCodesAddressItemsAndAggregates)

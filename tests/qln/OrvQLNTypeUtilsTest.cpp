@@ -62,8 +62,7 @@ TEST_F(OrvQLNTypeUtilsTest, ConfigurationAddsClassesAndAssemblyRelations)
 
     ResetModel();
     OrvQLNMappingUtils::ScanEntityLine("#1=ASSMSTRC_INFO('j2Strc',(('a','b'),('c','d','e')));");
-    EXPECT_QLN_ABORT(OrvQLNTypeUtils::RegisterAllTypes(),
-                     "Error reading ASSMSTRC_INFO, aggregate is not of size 2 ; 2p2p");
+    EXPECT_ABORT(OrvQLNTypeUtils::RegisterAllTypes(), "Error reading ASSMSTRC_INFO, aggregate is not of size 2 ; 2p2p");
 }
 
 TEST_F(OrvQLNTypeUtilsTest, NormalFormAndForms)

@@ -18,6 +18,7 @@
 #include "qln/OrvQLNMappingUtilsSpec.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "tests/common/ExpectAbort.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TempDir.h"
 
@@ -100,20 +101,3 @@ protected:
 private:
     std::optional<LogCapture> mLogs;
 };
-
-// Runs a statement that must end the run through OrvQuorel::Abort.
-#define EXPECT_QLN_ABORT(statement, text)                                                                              \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        bool aborted = false;                                                                                          \
-        try                                                                                                            \
-        {                                                                                                              \
-            statement;                                                                                                 \
-        }                                                                                                              \
-        catch (const OrvError& error)                                                                                  \
-        {                                                                                                              \
-            aborted = true;                                                                                            \
-            EXPECT_NE(error.GetMessage().find(text), std::string::npos) << error.GetMessage();                         \
-        }                                                                                                              \
-        EXPECT_TRUE(aborted) << "no abort: " #statement;                                                               \
-    } while (0)
