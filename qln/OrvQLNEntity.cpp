@@ -970,36 +970,32 @@ void OrvQLNEntity::MoveAttrVal(const std::string& source, const std::string& tar
 
 // ---- Relation ends and file names ------------------------------------------
 
-std::string OrvQLNEntity::GetLeftId() const
+std::string OrvQLNEntity::GetRelationAttr(const char* attribute, const char* what) const
 {
     if (mIsRelation != 0)
-        return GetAttrVal("Left-r");
-    Warn("Accessing leftId for a non relation type entity, id = " + GetPrefixedId());
+        return GetAttrVal(attribute);
+    Warn(std::string("Accessing ") + what + " for a non relation type entity, id = " + GetPrefixedId());
     return "";
+}
+
+std::string OrvQLNEntity::GetLeftId() const
+{
+    return GetRelationAttr("Left-r", "leftId");
 }
 
 std::string OrvQLNEntity::GetRightId() const
 {
-    if (mIsRelation != 0)
-        return GetAttrVal("Right-r");
-    Warn("Accessing rightId for a non relation type entity, id = " + GetPrefixedId());
-    return "";
+    return GetRelationAttr("Right-r", "rightId");
 }
 
 std::string OrvQLNEntity::GetLeftClass() const
 {
-    if (mIsRelation != 0)
-        return GetAttrVal("Class1");
-    Warn("Accessing leftClass for a non relation type entity, id = " + GetPrefixedId());
-    return "";
+    return GetRelationAttr("Class1", "leftClass");
 }
 
 std::string OrvQLNEntity::GetRightClass() const
 {
-    if (mIsRelation != 0)
-        return GetAttrVal("Class2");
-    Warn("Accessing rightClass for a non relation type entity, id = " + GetPrefixedId());
-    return "";
+    return GetRelationAttr("Class2", "rightClass");
 }
 
 void OrvQLNEntity::SetLeftId(const std::string& id)

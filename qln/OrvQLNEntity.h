@@ -233,6 +233,9 @@ public:
     int Validate() const;
 
 private:
+    // A relation's end or class attribute; a warning naming what was asked
+    // for on any other entity.
+    std::string GetRelationAttr(const char* attribute, const char* what) const;
     // The entity at one end of a relation ("Right-r" or "Left-r"), with the
     // callers' abort and warning texts.
     OrvQLNEntity* GetRelEndEntity(const OrvQLNEntityList& list, const char* caller, const char* attribute,

@@ -17,15 +17,7 @@
 namespace
 {
 
-class AsmStructTest : public AsmTest
-{
-protected:
-    AsmNode* Append(AsmNode* node)
-    {
-        g_MasterAsmStruct.AppendNode(node);
-        return node;
-    }
-};
+using AsmStructTest = AsmTest;
 
 TEST_F(AsmStructTest, RootsAndFinders)
 {

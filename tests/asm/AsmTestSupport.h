@@ -69,6 +69,14 @@ protected:
         OrvSystemTools::ResetTestSwitchCache();
     }
     void SetTestSwitch(const std::string& words) { SetOption("QuorelGenericTestSwitch", words); }
+    // Appends a node to the master structure, with a part number when one is given.
+    AsmNode* Append(AsmNode* node, const std::string& partNumber = "")
+    {
+        g_MasterAsmStruct.AppendNode(node);
+        if (!partNumber.empty())
+            node->SetProductIdentifier(partNumber);
+        return node;
+    }
 
     void ClearLogs() { mLogs->Clear(); }
     std::string Log() const { return mLogs->All(); }

@@ -8,17 +8,7 @@
 namespace
 {
 
-class OrvQuorelAsmTest : public AsmTest
-{
-protected:
-    AsmNode* Append(AsmNode* node, const std::string& partNumber = "")
-    {
-        g_MasterAsmStruct.AppendNode(node);
-        if (!partNumber.empty())
-            node->SetProductIdentifier(partNumber);
-        return node;
-    }
-};
+using OrvQuorelAsmTest = AsmTest;
 
 TEST_F(OrvQuorelAsmTest, PartNumbersOfAFileComeFromProductsOrFromTheFathersOfParts)
 {

@@ -15,17 +15,7 @@
 namespace
 {
 
-class OrvQuorelServicesTest : public AsmTest
-{
-protected:
-    AsmNode* Append(AsmNode* node, const std::string& partNumber = "")
-    {
-        g_MasterAsmStruct.AppendNode(node);
-        if (!partNumber.empty())
-            node->SetProductIdentifier(partNumber);
-        return node;
-    }
-};
+using OrvQuorelServicesTest = AsmTest;
 
 TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
 {
