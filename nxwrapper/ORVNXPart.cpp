@@ -1446,7 +1446,14 @@ int ORVNXPart::SaveAs(const std::string& newFileName)
         ORVNXSysUtils_Abort("SaveAs with identical names is NYI", 210);
         return 210;
     }
-    // Only the file name changes: the name may occur in the directory part as well.
+    // Only the file name changes, and the part stays in its folder: a name with
+    // a directory part or ".." would write elsewhere.
+    if (newFileName.empty() || newFileName == "." || newFileName == ".." ||
+        ORVNXSysUtils_HasPathSeparator(newFileName) != 0)
+    {
+        ORVNXSysUtils_Abort("SaveAs needs a file name without directory, not >" + newFileName + "<", 210);
+        return 210;
+    }
     const std::string target = ORVNXSysUtils_GetUniquePathInDir(ORVNXSysUtils_GetDirectory(GetFullPath()), newFileName);
     if (ORVNXSysUtils_FileExists(target))
     {
