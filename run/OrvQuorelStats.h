@@ -68,6 +68,10 @@ public:
     static void BuildPartNumberMap();
     static std::string GetClassificationLines(QUOR_STATS_TYPE value);
     static std::string GetDisplayName(const std::string& fileName);
+    // The rename report of a global rename into the log; with a list file the
+    // renamed pairs (other than the excluded old path) are appended to it.
+    static void DumpRenamedFiles(const std::string& rootPath, std::map<std::string, std::string> renamed,
+                                 const std::string& listFile, const std::string& excludedPath);
 
     // The statistics callback that the driver registers with the wrapper library.
     static void StatsCallback(const char* fileName, int value);

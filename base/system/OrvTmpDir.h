@@ -21,6 +21,8 @@ public:
     std::map<std::string, std::string> GetContents(const std::map<std::string, std::string>* exclude = nullptr,
                                                    int fullPaths = 1) const;
     void CopyContents(const std::string& targetDir, int move) const;
+    // The directory stays on disk when the object goes (work that failed half-way).
+    void Keep() { mCreated = false; }
 
     static void ResetForTests();
 

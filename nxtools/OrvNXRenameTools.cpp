@@ -1,0 +1,489 @@
+// Renaming by NX's assembly clone: the global rename of the structure, the
+// single clones, their temporary directories and the clone map.
+#include "nxtools/OrvNXRenameTools.h"
+
+#include <cstring>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvMeasuredTask.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvSTLTools.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTmpDir.h"
+#include "nxtools/OrvNXRenameToolsState.h"
+#include "nxwrapper/ORVNXAssemblyClone.h"
+#include "nxwrapper/ORVNXUtils.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelStats.h"
+
+namespace
+{
+
+const char* const kDeleteEventually = "DELETE_EVENTUALLY";
+
+std::string InternalError(const std::string& function, int line, const std::string& detail)
+{
+    return OrvStringTools::InternalError(function, line, "OrvNXRenameTools", detail);
+}
+
+std::string CopyCountText(size_t count)
+{
+    return "Finished to copy " + std::to_string(count) + " file" + (count == 1 ? "" : "s");
+}
+
+std::string WorkFile(const std::string& name)
+{
+    return OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir() + OrvSystemTools::PathDelimStr() + name, 0);
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    return OrvSystemTools::GetUniquePath(OrvFileTools::GetDirectory(path), 0);
+}
+
+// Owned copies of the map's texts, handed to NX as two null-terminated arrays.
+class NameArrays
+{
+public:
+    explicit NameArrays(const OrvNXRenameTools::NameMap& map)
+    {
+        for (const auto& [source, target] : map)
+        {
+            mSources.push_back(Copy(source));
+            mTargets.push_back(Copy(target));
+        }
+        mSources.push_back(nullptr);
+        mTargets.push_back(nullptr);
+    }
+    ~NameArrays()
+    {
+        for (char* text : mSources)
+            delete[] text;
+        for (char* text : mTargets)
+            delete[] text;
+    }
+    NameArrays(const NameArrays&) = delete;
+    NameArrays& operator=(const NameArrays&) = delete;
+    char** Sources() { return mSources.data(); }
+    char** Targets() { return mTargets.data(); }
+
+private:
+    static char* Copy(const std::string& text)
+    {
+        char* copy = new char[text.size() + 1];
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+        return copy;
+    }
+    std::vector<char*> mSources;
+    std::vector<char*> mTargets;
+};
+
+// A new name of the map that would replace a file of the working directory
+// which this rename does not give a new name: that file would be lost.
+std::string FindCollision(const OrvNXRenameTools::NameMap& cloneMap)
+{
+    std::set<std::string> sources;
+    for (const auto& entry : cloneMap)
+        sources.insert(OrvSystemTools::GetUniquePath(entry.first, 0));
+    for (const auto& [source, target] : cloneMap)
+    {
+        const std::string existing = WorkFile(target);
+        if (OrvFileTools::FileExists(existing) && sources.count(existing) == 0)
+            return "Cannot rename >" + OrvFileTools::GetFileName(source) + "< to >" + target + "<: the file >" +
+                   existing + "< exists and is not renamed itself, it would be overwritten";
+    }
+    return std::string();
+}
+
+// Deletes a temporary directory object that its finalisation did not take
+// over, because the run ends in an abort: the directory itself stays on disk
+// with whatever was gathered in it.
+class AbandonedDirGuard
+{
+public:
+    explicit AbandonedDirGuard(OrvTmpDir*& dir) : mDir(dir) {}
+    ~AbandonedDirGuard()
+    {
+        if (mDir == nullptr)
+            return;
+        mDir->Keep();
+        delete mDir;
+        mDir = nullptr;
+    }
+    AbandonedDirGuard(const AbandonedDirGuard&) = delete;
+    AbandonedDirGuard& operator=(const AbandonedDirGuard&) = delete;
+
+private:
+    OrvTmpDir*& mDir;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+OrvNXRenameToolsState& OrvNXRenameToolsState::Get()
+{
+    static OrvNXRenameToolsState state;
+    return state;
+}
+
+bool OrvNXRenameTools::IsTraced()
+{
+    std::optional<bool>& traced = OrvNXRenameToolsState::Get().traced;
+    if (!traced)
+        traced = OrvSystemTools::TestSwitchIsSetTo("OrvNXRenameTools") != 0 ||
+                 OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0;
+    return *traced;
+}
+
+std::string OrvNXRenameTools::RootLabel(const std::string& path)
+{
+    const std::string directory = OrvFileTools::GetDirPath(path);
+    if (OrvStringTools::Contains(directory, "subassy_") || OrvStringTools::Contains(directory, "tmp_"))
+        return "<subdir>/" + OrvFileTools::GetFileName(path);
+    return path;
+}
+
+bool OrvNXRenameTools::IsLeafName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+void OrvNXRenameTools::ResetForTests()
+{
+    OrvNXRenameToolsState::Get() = OrvNXRenameToolsState();
+}
+
+void OrvNXRenameToolsState::AddDeleteCandidate(const std::string& path)
+{
+    AsmStructServices& services = AsmStructServices::Get();
+    if (services.addDeleteCandidate)
+        services.addDeleteCandidate(path, kDeleteEventually);
+}
+
+// ---------------------------------------------------------------------------
+// Global clone
+
+void OrvNXRenameTools::GlobalClone(AsmStruct& structure)
+{
+    static const std::string kMethod = "OrvNXRenameTools::GlobalClone";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    if (structure.GetNumRootNodes() != 1)
+    {
+        OrvQuorel::AbortWithCode(261, kMethod + " is NYI for multiple root nodes", 1);
+        return;
+    }
+    AsmNode* root = structure.GetRootNode();
+    if (root == nullptr)
+    {
+        OrvQuorel::Abort(kMethod + " , no unique root node found", 1);
+        return;
+    }
+    const std::string rootPath = root->GetUniqueExternalFullPath();
+    OrvTmpDir* resultsDir = new OrvTmpDir("tmp_clone_dir_global_results", OrvQuorel::GetWorkingDir(), 1);
+    AbandonedDirGuard resultsGuard(resultsDir);
+    if (PrepareGlobalClone(resultsDir) != 0)
+        OrvQuorel::Abort("Error preparing the global NX clone process", 1);
+    OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
+
+    PrepareKins(structure);
+    NameMap cloneMap = AsmStructUtils::GetNameMapping(structure, 1, 1, 1);
+    const NameMap fullMap = AsmStructUtils::GetNameMapping(structure, 1, 0, 1);
+    if (fullMap.empty())
+    {
+        OrvQuorel::DebugOutput(kMethod, "...is unemployed (empty src/tgt map)");
+        delete resultsDir;
+        resultsDir = nullptr;
+        if (task)
+            task->End(1);
+        return;
+    }
+    // Decided before anything is copied, so that a refusal loses nothing.
+    const std::string collision = FindCollision(cloneMap);
+    if (!collision.empty())
+    {
+        OrvQuorel::Abort(collision, 1);
+        delete resultsDir;
+        resultsDir = nullptr;
+        if (task)
+            task->End(1);
+        return;
+    }
+
+    SingleClone(rootPath, cloneMap, resultsDir, nullptr, 1);
+    if (task)
+        task->End(0);
+    NameMap kinMap;
+    GlobalKinClone(structure, cloneMap, kinMap, resultsDir);
+    RemoveKinRemnants(structure);
+    if (task)
+        task->Start();
+    if (FinalizeGlobalClone(resultsDir) != 0)
+        OrvQuorel::Abort("Error finalizing the global NX clone process", 1);
+    if (task)
+        task->End(1);
+    FinalizeKins(structure);
+    OrvSTLTools::MergeMap(cloneMap, kinMap);
+    OrvSTLTools::MergeMap(cloneMap, RenameDTs(structure));
+    OrvQuorelStats::DumpRenamedFiles(rootPath, cloneMap, "", "");
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+}
+
+int OrvNXRenameTools::PrepareGlobalClone(OrvTmpDir* resultsDir)
+{
+    static const std::string kMethod = "OrvNXRenameTools::PrepareGlobalClone";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    if (resultsDir == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in " + kMethod, 1);
+        return 0;
+    }
+    if (resultsDir->Create() != 0)
+        OrvQuorel::Abort("Cannot create temporary directory >" + resultsDir->GetPath() + "<", 1);
+    else if (IsTraced())
+        OrvQuorel::DebugOutput(kMethod, "Successfully created >" + resultsDir->GetName() + "<");
+    OrvNXRenameToolsState::Get().clonedSources.clear();
+    OrvNXRenameToolsState::Get().clonedTargets.clear();
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+    return 0;
+}
+
+int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
+{
+    static const std::string kMethod = "OrvNXRenameTools::FinalizeGlobalClone";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    if (resultsDir == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in " + kMethod, 1);
+        return 0;
+    }
+    OrvNXRenameToolsState& state = OrvNXRenameToolsState::Get();
+    const std::string workingDir = OrvQuorel::GetWorkingDir();
+
+    // A result under a new name must not replace a file of the working
+    // directory that this rename leaves alone (the kinematics clones add
+    // results after the check of the entry point).
+    std::set<std::string> renamedInWork;
+    for (const auto& [name, path] : state.clonedSources)
+        if (DirectoryOf(path) == OrvSystemTools::GetUniquePath(workingDir, 0))
+            renamedInWork.insert(name);
+    for (const std::string& file : OrvFolderTools::ScanDir(resultsDir->GetPath(), "*", 1, 1, nullptr))
+    {
+        if (state.clonedTargets.count(file) == 0 || renamedInWork.count(file) != 0)
+            continue;
+        if (OrvFileTools::FileExists(WorkFile(file)))
+        {
+            OrvQuorel::Abort(
+                "Cannot copy the renamed file >" + file + "< into >" + workingDir +
+                    "<: a file of that name exists there and is not renamed itself; the results stay in >" +
+                    resultsDir->GetPath() + "<",
+                1);
+            return 0;
+        }
+    }
+
+    OrvQuorel::Print("Start    to copy ALL (globally-)cloned files to " + workingDir);
+    const std::list<std::string> copied =
+        OrvFolderTools::CopyDirRec(resultsDir->GetPath(), workingDir, "", 0, "*", 0, 0);
+    OrvQuorel::Print(CopyCountText(copied.size()));
+    delete resultsDir;
+    resultsDir = nullptr;
+
+    // Only the old file that was really renamed is deleted, and only inside
+    // the working directory: a source elsewhere keeps its file, and a file
+    // of the working directory that merely shares its name is no old file.
+    for (const auto& [name, path] : state.clonedSources)
+    {
+        if (state.clonedTargets.count(name) != 0)
+            continue;
+        const std::string oldFile = WorkFile(name);
+        if (OrvSystemTools::GetUniquePath(path, 0) == oldFile)
+            state.AddDeleteCandidate(oldFile);
+        else
+            OrvQuorel::DebugOutput(kMethod, "Keeping >" + path + "<, it does not lie in the working directory");
+    }
+    state.clonedSources.clear();
+    state.clonedTargets.clear();
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Single clone
+
+void OrvNXRenameTools::SingleClone(const std::string& rootPath, const NameMap& cloneMap, OrvTmpDir* targetDir,
+                                   OrvNXKinematics* kinematics, int ownCloneDir)
+{
+    static const std::string kMethod = "OrvNXRenameTools::SingleClone";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering with root = >" + RootLabel(rootPath) + "<");
+    if (IsTraced())
+        OrvSTLTools::DumpMap(cloneMap, "[CLONEMAP]", true, "");
+    if (cloneMap.empty())
+    {
+        OrvQuorel::Print(kMethod + " - Empty rename map, nothing to do");
+        return;
+    }
+    for (const auto& [source, target] : cloneMap)
+    {
+        if (!IsLeafName(target))
+        {
+            OrvQuorel::Abort("Refusing the new name >" + target + "< of >" + source +
+                                 "<: a new name is a file name without directory",
+                             1);
+            return;
+        }
+    }
+    NameArrays arrays(cloneMap);
+    OrvNXRenameToolsState& state = OrvNXRenameToolsState::Get();
+    for (const auto& [source, target] : cloneMap)
+    {
+        state.clonedSources[OrvFileTools::GetFileName(source)] = source;
+        state.clonedTargets.insert(OrvFileTools::GetFileName(target));
+    }
+    SingleClone(rootPath, arrays.Sources(), arrays.Targets(), targetDir, kinematics, ownCloneDir);
+    OrvSystemTools::TrackMemoryUsage("After clone of >" + OrvFileTools::ExtractFileName(rootPath) + "<");
+    CheckResultFiles(cloneMap, targetDir, kinematics);
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+}
+
+void OrvNXRenameTools::SingleClone(const std::string& rootPath, char** sources, char** targets, OrvTmpDir* targetDir,
+                                   OrvNXKinematics* kinematics, int ownCloneDir)
+{
+    static const std::string kMethod = "OrvNXRenameTools::SingleClone";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering with root = >" + RootLabel(rootPath) + "<");
+    if (IsTraced())
+        OrvSTLTools::DumpMap(sources, targets, "[CLONEMAP-C]", true);
+    if (sources == nullptr || targets == nullptr || targetDir == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in " + kMethod, 1);
+        return;
+    }
+    if (!OrvFileTools::FileExists(rootPath))
+    {
+        OrvQuorel::Abort("Internal error (II) in " + kMethod + ", file does not exist : >" + rootPath + "<", 1);
+        return;
+    }
+    AsmStructServices& services = AsmStructServices::Get();
+    if (services.setSendToRequired)
+        services.setSendToRequired(1);
+
+    OrvTmpDir* ownDir = nullptr;
+    AbandonedDirGuard ownGuard(ownDir);
+    OrvTmpDir* cloneDir = targetDir;
+    if (ownCloneDir)
+    {
+        ownDir = new OrvTmpDir("tmp_clone_dir_", OrvQuorel::GetWorkingDir(), 1);
+        cloneDir = ownDir;
+        if (PrepareSingleClone(cloneDir) != 0)
+            OrvQuorel::Abort("Error preparing the single NX clone process", 1);
+    }
+    const std::string method = OrvOptionValue::Text("QuorelRenameMethod");
+    if (method == "UF_Clone")
+        RenameByClone(rootPath, sources, targets, cloneDir->GetPath());
+    else if (method == "NXEdit")
+        RenameByNXEdit(rootPath, sources, targets, cloneDir->GetPath(), kinematics);
+    else
+    {
+        delete ownDir;
+        ownDir = nullptr;
+        OrvQuorel::Abort(InternalError(kMethod, __LINE__, "Path is NYI, RenameMethod=" + method), 1);
+        return;
+    }
+    if (IsTraced())
+    {
+        OrvQuorel::DebugOutput(kMethod, "Loaded parts after rename():");
+        ORVNXUtils::ListLoadedParts(static_cast<ORV_NXPART_TYPE>(127));
+        OrvQuorel::DebugOutput(kMethod, "Target dir after rename():");
+        OrvFolderTools::DumpDir(cloneDir->GetPath(), "*", 0, 1, 0, 0, 0);
+    }
+    if (ownDir != nullptr)
+    {
+        // The finalisation takes the directory object over.
+        OrvTmpDir* finalized = ownDir;
+        const int result = FinalizeSingleClone(finalized, targetDir, kinematics);
+        ownDir = nullptr;
+        if (result != 0)
+            OrvQuorel::Abort("Error finalizing the single NX clone process", 1);
+    }
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+}
+
+int OrvNXRenameTools::PrepareSingleClone(OrvTmpDir* cloneDir)
+{
+    static const std::string kMethod = "OrvNXRenameTools::PrepareSingleClone";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    if (cloneDir == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in " + kMethod, 1);
+        return 0;
+    }
+    if (cloneDir->Create() != 0)
+        OrvQuorel::Abort("Cannot create temporary directory >" + cloneDir->GetPath() + "<", 1);
+    else if (IsTraced())
+        OrvQuorel::DebugOutput(kMethod, "Successfully created >" + cloneDir->GetName() + "<");
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+    return 0;
+}
+
+int OrvNXRenameTools::FinalizeSingleClone(OrvTmpDir* cloneDir, OrvTmpDir* targetDir, OrvNXKinematics* kinematics)
+{
+    static const std::string kMethod = "OrvNXRenameTools::FinalizeSingleClone";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    if (cloneDir == nullptr || targetDir == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in " + kMethod, 1);
+        return 0;
+    }
+    const std::string cloneLog = AppendCloneLog(cloneDir);
+    if (!cloneLog.empty())
+        OrvNXRenameToolsState::Get().AddDeleteCandidate(WorkFile(cloneLog));
+    if (kinematics != nullptr)
+        ManuallyCopyToKinSubdir(cloneDir, kinematics, cloneLog);
+    OrvQuorel::Print("Start    to copy ALL (single-)cloned files to " + targetDir->GetPath());
+    const std::list<std::string> copied =
+        OrvFolderTools::CopyDirRec(cloneDir->GetPath(), targetDir->GetPath(), "", 0, "*", 0, 0);
+    OrvQuorel::Print(CopyCountText(copied.size()));
+    delete cloneDir;
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+    return 0;
+}
+
+void OrvNXRenameTools::RenameByClone(const std::string& rootPath, char** sources, char** targets,
+                                     const std::string& directory)
+{
+    static const std::string kMethod = "OrvNXRenameTools::RenameByClone";
+    ORVNXAssemblyClone clone;
+    clone.SetupRootC(rootPath.c_str());
+    clone.SetupTargetDirC(directory.c_str());
+    clone.SetupMap(sources, targets);
+    if (IsTraced())
+    {
+        OrvQuorel::DebugOutput(kMethod, "Loaded parts before clone.run():");
+        ORVNXUtils::ListLoadedParts(static_cast<ORV_NXPART_TYPE>(127));
+        OrvQuorel::DebugOutput(kMethod, "Le clown:");
+        clone.Dump(0);
+    }
+    clone.Run(false);
+    if (IsTraced())
+    {
+        OrvQuorel::DebugOutput(kMethod, "Le clown:");
+        clone.Dump(0);
+    }
+}

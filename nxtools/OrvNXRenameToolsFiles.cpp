@@ -1,0 +1,92 @@
+// Files that follow renamed parts outside the clone: design tables and
+// kinematics archives; and the casing of files that keep their names.
+#include <cstdio>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "asm/OrvNXKinematics.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvSTLTools.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXRenameTools.h"
+
+OrvNXRenameTools::NameMap OrvNXRenameTools::RenameDTs(AsmStruct& structure)
+{
+    static const std::string kMethod = "OrvNXRenameTools::RenameDTs";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    const NameMap map = AsmStructUtils::GetNameMapping(structure, 0, 1, 29);
+    if (!map.empty())
+        OrvFileTools::CopyFiles(map, 0);
+    else
+        OrvQuorel::DebugOutput(kMethod, "...is unemployed (empty src/tgt map)");
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+    return map;
+}
+
+void OrvNXRenameTools::AdjustCasing()
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("DontAdjustCasing"))
+        return;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        const std::string expected = node->GetUniqueExternalFullPath();
+        if (expected.empty() || expected != node->GetUniqueExternalFullPathNew())
+            continue;
+        std::string physical;
+        if (OrvFileTools::FileHasCaseConflict(expected, physical) == 0)
+            continue;
+        const std::string from = OrvFileTools::ExtractFileName(physical);
+        const std::string to = OrvFileTools::ExtractFileName(expected);
+        OrvQuorel::Print("'Case-renaming' the physical file >" + from + "< to >" + to + "<");
+        if (std::rename(physical.c_str(), expected.c_str()) != 0)
+            OrvQuorel::PrintSevereWarning("Error doing StdIO rename from >" + from + "< to >" + to + "<");
+    }
+}
+
+void OrvNXRenameTools::RenameKinZips(AsmStruct& structure)
+{
+    IsTraced();
+    NameMap renames;
+    for (AsmNode* node : AsmStructUtils::GetNodesOfTypeSorted(structure, 28))
+    {
+        OrvNXKinematics* kinematics = node->GetKinematics();
+        if (kinematics != nullptr && !kinematics->IsRenamed())
+            renames[node->GetExternalName()] = node->GetExternalNameNew();
+    }
+    // In a chain A to B, B to C the archive B must reach C before A takes its name.
+    for (const auto& [oldName, newName] : renames)
+    {
+        if (renames.count(newName) == 0)
+            continue;
+        AsmNode* next = structure.FindNodeByExtName(newName, 0, 1);
+        OrvNXKinematics* kinematics = next != nullptr ? next->GetKinematics() : nullptr;
+        if (kinematics == nullptr || kinematics->IsRenamed())
+            continue;
+        OrvQuorel::Print("Found a rename 'carrousel', first rename >" + newName + "< to >" +
+                             next->GetExternalNameNew() + "<",
+                         "", ORV_OUT_WARNING);
+        kinematics->RenameZip(next->GetUniqueExternalFullPathNew());
+        kinematics->SetRenamed();
+    }
+    for (AsmNode* node : AsmStructUtils::GetNodesOfTypeSorted(structure, 28))
+    {
+        OrvNXKinematics* kinematics = node->GetKinematics();
+        if (kinematics != nullptr && !kinematics->IsRenamed())
+        {
+            kinematics->RenameZip(node->GetUniqueExternalFullPathNew());
+            kinematics->SetRenamed();
+        }
+    }
+}
+
+void OrvNXRenameTools::RenameZippies(AsmStruct&)
+{
+    OrvQuorel::Abort(OrvStringTools::InternalError("OrvNXRenameTools::RenameZippies", __LINE__, "OrvNXRenameToolsFiles",
+                                                   "No longer use me!"),
+                     1);
+}

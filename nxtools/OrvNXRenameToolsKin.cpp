@@ -1,0 +1,317 @@
+// Kinematics during a rename: rename schemes, the clones of the ".sim" files,
+// stale results, the check of the renamed kinematics and its archive.
+#include <memory>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "asm/OrvNXKinematics.h"
+#include "base/log/OrvMeasuredTask.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTmpDir.h"
+#include "nxtools/OrvNXKinTools.h"
+#include "nxtools/OrvNXRenameTools.h"
+#include "nxwrapper/ORVNXLoadOptions.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+
+std::string InternalError(const std::string& function, int line, const std::string& detail)
+{
+    return OrvStringTools::InternalError(function, line, "OrvNXRenameToolsKin", detail);
+}
+
+std::vector<AsmNode*> KinArchiveNodes(AsmStruct& structure)
+{
+    return AsmStructUtils::GetNodesOfTypeSorted(structure, 28);
+}
+
+std::string CopyCountText(size_t count)
+{
+    return "Finished to copy " + std::to_string(count) + " file" + (count == 1 ? "" : "s");
+}
+
+// The structure's owner of the renamed kinematics' directory, other than the
+// kinematics itself: a kinematics of that name, or a part of that name that
+// keeps it.
+std::string FindKinCollision(OrvNXKinematics* kinematics, const OrvNXKinematics& renamed)
+{
+    const std::string directory = renamed.GetKinDirFullName();
+    for (AsmNode* node : KinArchiveNodes(g_MasterAsmStruct))
+    {
+        OrvNXKinematics* other = node->GetKinematics();
+        if (other != nullptr && other != kinematics && other->GetKinDirFullName() == directory)
+            return "the kinematics >" + other->GetKinDirName() + "< of the structure";
+    }
+    const std::string rootPart = OrvSystemTools::GetUniquePath(renamed.GetRootPartFullName(), 0);
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node->GetUniqueExternalFullPath() == rootPart && node->GetUniqueExternalFullPathNew() == rootPart)
+            return "the part >" + node->GetExternalName() + "< of the structure";
+    }
+    return std::string();
+}
+
+} // namespace
+
+void OrvNXRenameTools::PrepareKins(AsmStruct& structure)
+{
+    static const std::string kMethod = "OrvNXRenameTools::PrepareKins";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    for (AsmNode* node : KinArchiveNodes(structure))
+    {
+        OrvNXKinematics* kinematics = node->GetKinematics();
+        if (kinematics != nullptr)
+        {
+            kinematics->SetRenameScheme(structure);
+            continue;
+        }
+        std::string text = "Error preparing the NX kinematics clone process, pNode = >" + node->GetExternalName() + "<";
+        if (OrvQuorel::GetCustMode() == 1)
+        {
+            OrvQuorel::AbortWithCode(297, text, 1);
+            continue;
+        }
+        if (!OrvFileTools::FileExists(node->GetExternalFullPath()))
+            text += " (the zip is not present)";
+        OrvQuorel::Print(text, "", ORV_OUT_WARNING);
+    }
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+}
+
+void OrvNXRenameTools::GlobalKinClone(AsmStruct& structure, const NameMap& cloneMap, NameMap& kinMap,
+                                      OrvTmpDir* resultsDir)
+{
+    static const std::string kMethod = "OrvNXRenameTools::GlobalKinClone";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    OrvNXKinTools::DumpAllKinematics(OrvQuorel::GetWorkingDir(), 1, 0);
+    const std::vector<AsmNode*> nodes = KinArchiveNodes(structure);
+    OrvMeasuredTask* task = nodes.empty() ? nullptr : OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
+    for (AsmNode* node : nodes)
+    {
+        OrvNXKinematics* kinematics = node->GetKinematics();
+        if (kinematics == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning(
+                InternalError(kMethod, __LINE__, "pKin == NULL on " + node->GetExternalName()));
+            continue;
+        }
+        SingleKinClone(kinematics, cloneMap, kinMap, resultsDir);
+        if (!kinematics->IsRenamed())
+            kinematics->RenameZip(node->GetUniqueExternalFullPathNew());
+    }
+    if (task)
+        task->End(1);
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+}
+
+void OrvNXRenameTools::SingleKinClone(OrvNXKinematics* kinematics, const NameMap& cloneMap, NameMap& kinMap,
+                                      OrvTmpDir* resultsDir)
+{
+    static const std::string kMethod = "OrvNXRenameTools::SingleKinClone";
+    IsTraced();
+    if (kinematics == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(InternalError(kMethod, __LINE__, "NXKinematics == NULL"));
+        return;
+    }
+    const std::string name = kinematics->GetKinDirName();
+    OrvQuorel::Print(kMethod + " - Entering with kin = >" + name + "<");
+    if (!kinematics->HasRenameScheme())
+    {
+        OrvQuorel::Print("kinematics >" + name + "< does not need to be cloned (renamed)");
+        return;
+    }
+    NameMap localMap = cloneMap;
+    ORVNXLoadOptions::SetLoadFrom(static_cast<load_from_type>(2));
+    if (OrvSubAssManager::GetSubProcMode() == 6 && OrvOptionValue::Text("QuorelRenameMethod") == "UF_Clone")
+    {
+        OrvQuorel::Print(
+            "For kinematic clone in sub processes, we need to load all data 'beyond' the kinematic root >" +
+                kinematics->GetRootPartFileName() + "<",
+            "This may disrupt LDH handling", ORV_OUT_WARNING);
+        AsmStructUtils::LoadSubTree(kinematics->GetRootPartFullName(), 1,
+                                    OrvSystemTools::TestSwitchIsSetTo("LoadSubTreeWithJTs"));
+        ORVNXSession::DumpLoadedParts(0);
+    }
+    for (int i = 0; i < kinematics->GetNumSimFiles(); ++i)
+    {
+        const std::string simFile = kinematics->GetSimFileFullName(i);
+        const std::string newName = kinematics->GetKinFileNameNew(simFile, 0);
+        localMap[simFile] = newName;
+        kinMap[simFile] = newName;
+        SingleClone(simFile, localMap, resultsDir, kinematics, 1);
+        kinematics->SetRenamed();
+        kinematics->SetCloned();
+    }
+    OrvQuorel::DebugOutput(kMethod, "Exiting  with kin = >" + name + "<");
+}
+
+void OrvNXRenameTools::RemoveKinRemnants(AsmStruct& structure)
+{
+    IsTraced();
+    for (AsmNode* node : KinArchiveNodes(structure))
+    {
+        OrvNXKinematics* kinematics = node->GetKinematics();
+        if (kinematics != nullptr && kinematics->HasRenameScheme())
+            RemoveKinRemnant(kinematics);
+    }
+}
+
+void OrvNXRenameTools::RemoveKinRemnant(OrvNXKinematics* kinematics)
+{
+    if (kinematics == nullptr)
+        return;
+    std::unique_ptr<OrvNXKinematics> renamed(kinematics->CreateRenamedKinematics());
+    const std::string name = renamed->GetKinDirName();
+    // Only stale results go: the directory of another kinematics (or of a part
+    // that keeps the name) is that kinematics' data.
+    const std::string owner = FindKinCollision(kinematics, *renamed);
+    if (!owner.empty())
+    {
+        OrvQuorel::AbortWithCode(297,
+                                 "Cannot rename the kinematics >" + kinematics->GetKinDirName() + "< to >" + name +
+                                     "<: the name belongs to " + owner,
+                                 1);
+        return;
+    }
+    OrvQuorel::Print("Removing any remnants from target kinematics >" + name + "<");
+    renamed->Cleanup(1);
+}
+
+void OrvNXRenameTools::FinalizeKins(AsmStruct& structure)
+{
+    static const std::string kMethod = "OrvNXRenameTools::FinalizeKins";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    OrvNXKinTools::DumpAllKinematics(OrvQuorel::GetWorkingDir(), 1, 0);
+    for (AsmNode* node : KinArchiveNodes(structure))
+    {
+        OrvNXKinematics* kinematics = node->GetKinematics();
+        if (kinematics == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning(
+                InternalError(kMethod, __LINE__, "pKin == NULL on " + node->GetExternalName()));
+            continue;
+        }
+        CheckResultKinematics(kinematics);
+        if (kinematics->IsRenamed())
+        {
+            if (kinematics->IsUnzipped())
+            {
+                std::unique_ptr<OrvNXKinematics> renamed(kinematics->CreateRenamedKinematics());
+                renamed->Zip();
+                renamed->RenameZip(node->GetUniqueExternalFullPathNew());
+                renamed->Cleanup(0);
+                AsmStructServices& services = AsmStructServices::Get();
+                if (services.addDeleteCandidate)
+                    services.addDeleteCandidate(kinematics->GetZipFullName(), "DELETE_EVENTUALLY");
+            }
+            OrvNXKinTools::DeactivateContainedFiles(node);
+        }
+        if (kinematics->IsUnzipped() || kinematics->IsRenamed())
+            kinematics->Cleanup(0);
+    }
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+}
+
+void OrvNXRenameTools::CheckResultKinematics(OrvNXKinematics* source)
+{
+    if (source == nullptr)
+        return;
+    std::unique_ptr<OrvNXKinematics> result(source->CreateRenamedKinematics());
+    const std::string name = result->GetKinDirName();
+    if (result->IsValid() == 999)
+        OrvQuorel::Print("Result kinematics >" + name + "< validates");
+    else
+    {
+        result->Dump(0);
+        OrvQuorel::AbortWithCode(297, "Result kinematics >" + name + "< does not validate", 1);
+    }
+    const int sourceSims = source->GetNumSimFiles();
+    const int resultSims = result->GetNumSimFiles();
+    if (sourceSims != resultSims)
+    {
+        result->Dump(0);
+        OrvQuorel::AbortWithCode(297,
+                                 "Result kinematics >" + name + "< does not have the correct number of sim files (" +
+                                     std::to_string(sourceSims) + "|" + std::to_string(resultSims) + ")",
+                                 1);
+    }
+    const int sourceFiles = source->GetNumFiles();
+    const int resultFiles = result->GetNumFiles();
+    if (sourceFiles != resultFiles)
+    {
+        result->Dump(0);
+        OrvQuorel::PrintSevereWarning("Result kinematics >" + name + "< does not have the same number of files (" +
+                                      std::to_string(sourceFiles) + "|" + std::to_string(resultFiles) + ")");
+    }
+}
+
+void OrvNXRenameTools::FinalizeKinsTrsfcn(AsmStruct& structure)
+{
+    static const std::string kMethod = "OrvNXRenameTools::FinalizeKinsTrsfcn";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    if (OrvSubAssManager::GetSubProcMode() != 7)
+    {
+        OrvQuorel::Abort(InternalError(kMethod, __LINE__, "Unexpected flow"), 1);
+        return;
+    }
+    OrvNXKinTools::DumpAllKinematics(OrvQuorel::GetWorkingDir(), 1, 0);
+    for (AsmNode* node : KinArchiveNodes(structure))
+    {
+        OrvNXKinematics* kinematics = node->GetKinematics();
+        if (kinematics == nullptr || !kinematics->IsUnzipped())
+            continue;
+        kinematics->Zip();
+        kinematics->Cleanup(1);
+    }
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+}
+
+int OrvNXRenameTools::ManuallyCopyToKinSubdir(OrvTmpDir* cloneDir, OrvNXKinematics* kinematics,
+                                              const std::string& cloneLogName)
+{
+    static const std::string kMethod = "OrvNXRenameTools::ManuallyCopyToKinSubdir";
+    IsTraced();
+    OrvQuorel::DebugOutput(kMethod, "Entering");
+    if (cloneDir == nullptr || kinematics == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in " + kMethod, 1);
+        return 0;
+    }
+    const std::string newName = kinematics->GetKinDirName(1);
+    const std::string subDir =
+        OrvSystemTools::GetUniquePath(cloneDir->GetPath() + OrvSystemTools::PathDelimStr() + newName, 0);
+    if (OrvFolderTools::IsDir(subDir))
+    {
+        OrvQuorel::DebugOutput(kMethod, "Kinematics sub-directory >" + newName + "< does exist after UF_clone");
+        return 0;
+    }
+    OrvQuorel::PrintSevereWarning("Kinematics directory >" + newName + "< does NOT exist within",
+                                  "[OMIT-IN-DIFF] >" + cloneDir->GetPath() + "< (after UF_clone)");
+    OrvQuorel::PrintSevereWarning("It will be created/filled 'manually', but it not guaranteed that the kinematics "
+                                  "still works afterwards!");
+    OrvQuorel::PrintSevereWarning(
+        "(please check whether the original simulation can be loaded without broken link errors)");
+    OrvFolderTools::CreateDir(subDir);
+    if (!cloneLogName.empty())
+        OrvFileTools::RemoveFile(cloneDir->GetPath() + OrvSystemTools::PathDelimStr() + cloneLogName);
+    OrvQuorel::Print("Start    to copy ALL (single-)cloned files to " + subDir);
+    const std::list<std::string> moved = OrvFolderTools::CopyDirRec(cloneDir->GetPath(), subDir, "", 0, "*", 1, 1);
+    OrvQuorel::Print(CopyCountText(moved.size()));
+    OrvQuorel::DebugOutput(kMethod, "Exiting");
+    return 0;
+}

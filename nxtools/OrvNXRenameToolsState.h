@@ -1,0 +1,21 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+// The process-wide state of OrvNXRenameTools: its trace decision and the
+// names that the single clones of a global rename handled.
+struct OrvNXRenameToolsState
+{
+    std::optional<bool> traced;
+    // File name of every cloned source, with the full path it was cloned from.
+    std::map<std::string, std::string> clonedSources;
+    // File name of every clone target.
+    std::set<std::string> clonedTargets;
+
+    static OrvNXRenameToolsState& Get();
+    // Registers the file for deletion at the end of the run.
+    void AddDeleteCandidate(const std::string& path);
+};
