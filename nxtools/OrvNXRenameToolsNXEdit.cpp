@@ -67,7 +67,9 @@ void OrvNXRenameTools::RenameByNXEdit(const std::string& rootPath, char** source
                 targetDir + OrvSystemTools::PathDelimStr() + kinematics->GetKinDirName(1), 0);
             OrvFolderTools::CreateDir(newKinDir);
             // Names the target directory only: never created, never removed here.
-            OrvTmpDir target(OrvFileTools::GetLastPathComponent(targetDir), OrvFileTools::GetDirectory(targetDir), 0);
+            const std::string trimmed = OrvStringTools::RemoveTrailingDelimiter(targetDir);
+            const size_t slash = trimmed.find_last_of('/');
+            OrvTmpDir target(trimmed.substr(slash + 1), trimmed.substr(0, slash == std::string::npos ? 0 : slash), 0);
             std::map<std::string, std::string> unused;
             kinematics->ManualCopy(&target, unused, 1);
         }

@@ -45,6 +45,26 @@ TEST_F(OrvNXRenameToolsKinTest, AKinematicsFollowsItsRenamedRootPart)
     EXPECT_EQ(CountEntries("tmp_clone_dir_"), 0);
 }
 
+TEST_F(OrvNXRenameToolsKinTest, AKinematicsFollowsThroughTheReferenceEditor)
+{
+    UseEditorStandIn();
+    SetOption("QuorelRenameMethod", "NXEdit");
+    OrvNXKinematics* kinematics = AssemblyWithKinematics("NEWKIN.prt");
+    WriteText("KIN/KIN_result.afu", "results\n");
+    OrvNXRenameTools::GlobalClone(g_MasterAsmStruct);
+
+    EXPECT_NE(Read("A.prt").find("|NEWKIN.prt|"), std::string::npos) << Read("A.prt");
+    EXPECT_TRUE(Exists("NEWKIN/NEWKIN_motion.sim"));
+    // Every file of the kinematics comes along, the simulation results under their names.
+    EXPECT_EQ(Read("NEWKIN/KIN_result.afu"), "results\n");
+    EXPECT_TRUE(kinematics->IsRenamed());
+    const std::string log = FileLog();
+    EXPECT_NE(log.find("Result kinematics >NEWKIN< validates"), std::string::npos) << log;
+    EXPECT_EQ(log.find("does not have the same number of files"), std::string::npos);
+    EXPECT_NE(log.find("call nx_edit_references on the file >NEWKIN_motion.sim<"), std::string::npos);
+    EXPECT_EQ(CountEntries("tmp_clone_dir_"), 0);
+}
+
 TEST_F(OrvNXRenameToolsKinTest, AKinematicsThatKeepsItsNameIsNotCloned)
 {
     OrvNXKinematics* kinematics = AssemblyWithKinematics("");

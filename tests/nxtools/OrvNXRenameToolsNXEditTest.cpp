@@ -48,6 +48,24 @@ TEST_F(OrvNXRenameToolsNXEditTest, CopiesEveryPartAndCallsTheEditorOnceForAll)
     EXPECT_EQ(FileLog().find("[CLONELOG]"), std::string::npos);
 }
 
+TEST_F(OrvNXRenameToolsNXEditTest, WithTheEditorStandInTheCopiesReferenceTheNewNames)
+{
+    UseEditorStandIn();
+    WritePart("A.prt", {"B.prt", "C.prt", "x.jt"});
+    OrvTmpDir target("target", mDir, 0);
+    ASSERT_EQ(target.Create(), 0);
+    OrvNXRenameTools::SingleClone(mDir + "/A.prt",
+                                  {{mDir + "/A.prt", "A2.prt"}, {mDir + "/B.prt", "B2.prt"}, {mDir + "/x.jt", "y.jt"}},
+                                  &target, nullptr, 1);
+    const std::string a2 = Read("target/A2.prt");
+    EXPECT_NE(a2.find("|B2.prt|"), std::string::npos) << a2;
+    EXPECT_NE(a2.find("|C.prt|"), std::string::npos) << a2;
+    EXPECT_NE(a2.find("|y.jt|"), std::string::npos) << a2;
+    EXPECT_EQ(Read("target/B2.prt"), Read("B.prt"));
+    // The originals are untouched.
+    EXPECT_NE(Read("A.prt").find("|B.prt|"), std::string::npos);
+}
+
 TEST_F(OrvNXRenameToolsNXEditTest, OneEditorRunPerPartOnRequest)
 {
     InstallRecordingEditor(0);

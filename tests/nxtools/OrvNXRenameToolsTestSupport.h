@@ -129,6 +129,15 @@ protected:
         ::chmod(path.c_str(), 0755);
         SetOption("QuorelNXEditRefsAbsPath", dir);
     }
+    // The build's editor stand-in, where the program looks for it beside the build's programs.
+    void UseEditorStandIn()
+    {
+        const std::string dir =
+            std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() + "/NXEditRefs";
+        ASSERT_TRUE(std::filesystem::exists(dir + "/part_file_reference_editor"))
+            << "build the target nxeditrefs first";
+        SetOption("QuorelNXEditRefsAbsPath", dir);
+    }
     std::vector<std::string> EditorCalls() const
     {
         std::vector<std::string> calls;
