@@ -115,6 +115,18 @@ TEST_F(OrvNXRenameToolsCloneTest, OnlyTheRenamedFileItselfIsRegisteredForDeletio
     EXPECT_EQ(Read("C.prt"), "unrelated\n");
 }
 
+TEST_F(OrvNXRenameToolsCloneTest, OnlyAStructureWithOneRootIsRenamed)
+{
+    WritePart("A.prt");
+    WritePart("B.prt");
+    Product("A.prt", "A2.prt");
+    Product("B.prt", "B2.prt");
+    EXPECT_ABORT(OrvNXRenameTools::GlobalClone(g_MasterAsmStruct),
+                 "OrvNXRenameTools::GlobalClone is NYI for multiple root nodes");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 261);
+    EXPECT_FALSE(Exists("A2.prt"));
+}
+
 TEST_F(OrvNXRenameToolsCloneTest, SingleCloneRefusals)
 {
     WritePart("A.prt");
