@@ -1,6 +1,8 @@
 // Files that follow renamed parts outside the clone: design tables and
 // kinematics archives; and the casing of files that keep their names.
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -11,6 +13,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTmpDir.h"
 #include "nxtools/OrvNXRenameTools.h"
 
 OrvNXRenameTools::NameMap OrvNXRenameTools::RenameDTs(AsmStruct& structure)
@@ -57,6 +60,42 @@ void OrvNXRenameTools::RenameKinZips(AsmStruct& structure)
         OrvNXKinematics* kinematics = node->GetKinematics();
         if (kinematics != nullptr && !kinematics->IsRenamed())
             renames[node->GetExternalName()] = node->GetExternalNameNew();
+    }
+    // Archives that exchange names (A to B and B to A) would overwrite each
+    // other in any order: they go through a temporary folder.
+    std::vector<AsmNode*> cycle;
+    for (const auto& entry : renames)
+    {
+        std::string name = entry.second;
+        for (size_t steps = 0; steps < renames.size() && name != entry.first && renames.count(name) != 0; ++steps)
+            name = renames.at(name);
+        if (name == entry.first)
+            cycle.push_back(structure.FindNodeByExtName(entry.first, 0, 1));
+    }
+    if (!cycle.empty())
+    {
+        OrvTmpDir parking("tmp_kin_zip_cycle", OrvQuorel::GetWorkingDir(), 1);
+        if (parking.Create() != 0)
+        {
+            OrvQuorel::Abort("Cannot create temporary directory >" + parking.GetPath() + "<", 1);
+            return;
+        }
+        std::vector<std::pair<std::string, AsmNode*>> parked;
+        for (AsmNode* node : cycle)
+        {
+            OrvNXKinematics* kinematics = node != nullptr ? node->GetKinematics() : nullptr;
+            if (kinematics == nullptr || !OrvFileTools::FileExists(kinematics->GetZipFullName()))
+                continue;
+            const std::string place =
+                parking.GetPath() + OrvSystemTools::PathDelimStr() + std::to_string(parked.size()) + ".zip";
+            OrvFileTools::OrvCopyFile(kinematics->GetZipFullName(), place, 1);
+            parked.emplace_back(place, node);
+        }
+        for (const auto& [place, node] : parked)
+        {
+            OrvFileTools::OrvCopyFile(place, node->GetUniqueExternalFullPathNew(), 1);
+            node->GetKinematics()->SetRenamed();
+        }
     }
     // In a chain A to B, B to C the archive B must reach C before A takes its name.
     for (const auto& [oldName, newName] : renames)

@@ -61,6 +61,18 @@ TEST_F(OrvNXRenameToolsFilesTest, ArchivesOfAChainMoveInAnOrderThatLosesNone)
     EXPECT_FALSE(Exists("A.zip"));
 }
 
+TEST_F(OrvNXRenameToolsFilesTest, ArchivesThatExchangeNamesLoseNone)
+{
+    WriteText("A.zip", "archive A\n");
+    WriteText("B.zip", "archive B\n");
+    KinArchive(Kinematics("A", {}), "B.zip");
+    KinArchive(Kinematics("B", {}), "A.zip");
+    OrvNXRenameTools::RenameKinZips(g_MasterAsmStruct);
+    EXPECT_EQ(Read("A.zip"), "archive B\n");
+    EXPECT_EQ(Read("B.zip"), "archive A\n");
+    EXPECT_EQ(CountEntries("tmp_kin_zip_cycle"), 0);
+}
+
 TEST_F(OrvNXRenameToolsFilesTest, RetiredAndTraceHelpers)
 {
     EXPECT_ABORT(OrvNXRenameTools::RenameZippies(g_MasterAsmStruct), "No longer use me!");
