@@ -115,6 +115,37 @@ TEST_F(OrvNXRenameToolsCloneTest, OnlyTheRenamedFileItselfIsRegisteredForDeletio
     EXPECT_EQ(Read("C.prt"), "unrelated\n");
 }
 
+TEST_F(OrvNXRenameToolsCloneTest, OnlyAnArchiveToRenameStillFinishesTheRename)
+{
+    WriteText("KIN.zip", "archive\n");
+    WritePart("KIN.prt");
+    WritePart("A.prt", {"KIN.prt"});
+    OrvNXKinematics* kinematics = Kinematics("KIN", {"KIN_motion.sim"});
+    AsmNode* a = Product("A.prt");
+    Link(a, Product("KIN.prt"));
+    Link(a, KinArchive(kinematics, "NEW.zip"));
+    OrvNXRenameTools::GlobalClone(g_MasterAsmStruct);
+    const std::string log = FileLog();
+    EXPECT_NE(log.find("OrvNXRenameTools::SingleClone - Empty rename map, nothing to do"), std::string::npos) << log;
+    EXPECT_EQ(Read("NEW.zip"), "archive\n");
+    EXPECT_NE(log.find("UF_Clone(A.prt) has renamed no files"), std::string::npos);
+    EXPECT_EQ(CountEntries("tmp_clone_dir_"), 0);
+}
+
+TEST_F(OrvNXRenameToolsCloneTest, TheTraceShowsTheCloneMap)
+{
+    SetTestSwitch("OrvNXRenameTools");
+    WritePart("A.prt");
+    OrvTmpDir target("target", mDir, 0);
+    ASSERT_EQ(target.Create(), 0);
+    OrvNXRenameTools::SingleClone(mDir + "/A.prt", {{mDir + "/A.prt", "A2.prt"}}, &target, nullptr, 1);
+    const std::string log = FileLog();
+    EXPECT_NE(log.find("[CLONEMAP] " + std::string(52, '-')), std::string::npos) << log;
+    EXPECT_NE(log.find("[CLONEMAP] [1|1] " + mDir + "/A.prt"), std::string::npos);
+    EXPECT_NE(log.find("[CLONEMAP-C] [1|1] "), std::string::npos);
+    EXPECT_NE(log.find("Le clown:"), std::string::npos);
+}
+
 TEST_F(OrvNXRenameToolsCloneTest, OnlyAStructureWithOneRootIsRenamed)
 {
     WritePart("A.prt");
