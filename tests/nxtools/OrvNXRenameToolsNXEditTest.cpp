@@ -127,7 +127,7 @@ TEST_F(OrvNXRenameToolsNXEditTest, TheEditorDriverWritesItsListsAndRestoresAFail
     EXPECT_FALSE(Exists("B.prt.bck"));
     EXPECT_FALSE(Exists("B.prt.fileref.txt"));
     EXPECT_NE(FileLog().find("Restoring backup >" + mDir + "/B.prt.bck<"), std::string::npos);
-    // The spec references name where a simulation's kinematics now lies.
+    // The ".specref.txt" list names the folder of each file, for a simulation its renamed kinematics.
     const std::string log = FileLog();
     EXPECT_NE(log.find("[FILE_SPEC_MAPPING]  KIN_m.sim==>" + mDir + "/NEWKIN"), std::string::npos) << log;
     EXPECT_NE(log.find("[FILE_SPEC_MAPPING]  x_jt.prt==>" + mDir + "\n"), std::string::npos);

@@ -1,12 +1,12 @@
 // nxeditrefs: the stand-in of NX's part file reference editor. It rewrites the
 // file names that stand-in part files reference, from its list files.
 //
-//   nxeditrefs -edit FILES_TO_PROCESS FILE_REF_MAPPING SPEC_REF_MAPPING
+//   nxeditrefs -edit FILES_TO_PROCESS FILE_REF_MAPPING FOLDER_MAPPING
 //
 // Relative names are taken in the current directory. FILES_TO_PROCESS names
 // one part file per line; FILE_REF_MAPPING holds "old==>new" file names
-// (JT files by their wrapper names, "x_jt.prt"); SPEC_REF_MAPPING holds
-// "old==>directory" lines, which must name a directory. A component whose
+// (JT files by their wrapper names, "x_jt.prt"); FOLDER_MAPPING (the
+// ".specref.txt" list) holds "old==>folder" lines. A component whose
 // referenced file name equals an old name (case ignored, as NX on Windows
 // does) gets the new name; its directory part stays. The parts are edited in
 // place and written whole beside their files before they replace them.
@@ -78,15 +78,15 @@ int Fail(int code, const std::string& text)
 int main(int argc, char** argv)
 {
     if (argc != 5 || std::string(argv[1]) != "-edit")
-        return Fail(1, "usage: nxeditrefs -edit FILES_TO_PROCESS FILE_REF_MAPPING SPEC_REF_MAPPING");
+        return Fail(1, "usage: nxeditrefs -edit FILES_TO_PROCESS FILE_REF_MAPPING FOLDER_MAPPING");
 
-    std::vector<std::string> inFiles, fileRefs, specRefs;
+    std::vector<std::string> inFiles, fileRefs, folderRefs;
     if (!ReadLines(argv[2], inFiles) || inFiles.empty())
         return Fail(2, std::string("cannot read the files to process from >") + argv[2] + "<");
     if (!ReadLines(argv[3], fileRefs))
         return Fail(2, std::string("cannot read the file references from >") + argv[3] + "<");
-    if (!ReadLines(argv[4], specRefs))
-        return Fail(2, std::string("cannot read the specification references from >") + argv[4] + "<");
+    if (!ReadLines(argv[4], folderRefs))
+        return Fail(2, std::string("cannot read the folder mapping from >") + argv[4] + "<");
 
     std::map<std::string, std::string> mapping; // lower-case old wrapper name -> new wrapper name
     for (const std::string& line : fileRefs)
@@ -97,11 +97,11 @@ int main(int argc, char** argv)
             return Fail(2, "malformed file reference >" + line + "<");
         mapping[nxsim::LowerCase(oldName)] = newName;
     }
-    for (const std::string& line : specRefs)
+    for (const std::string& line : folderRefs)
     {
         std::string oldName, directory;
         if (!SplitMapping(line, oldName, directory))
-            return Fail(2, "malformed specification reference >" + line + "<");
+            return Fail(2, "malformed folder mapping >" + line + "<");
     }
 
     int edited = 0;
