@@ -96,6 +96,23 @@ TEST_F(OrvNXRenameToolsCloneTest, ANewNameOfAnUnrelatedFileIsRefusedAndNothingIs
     EXPECT_TRUE(mDeleteCandidates.empty());
 }
 
+TEST_F(OrvNXRenameToolsCloneTest, ResultsThatWouldReplaceAnUnrelatedFileStayInTheirFolder)
+{
+    WritePart("A.prt");
+    OrvTmpDir* results = new OrvTmpDir("tmp_clone_dir_global_results", mDir, 1);
+    ASSERT_EQ(OrvNXRenameTools::PrepareGlobalClone(results), 0);
+    OrvNXRenameTools::SingleClone(mDir + "/A.prt", {{mDir + "/A.prt", "X.prt"}}, results, nullptr, 1);
+    // The file turns up after the checks of the entry point.
+    WriteText("X.prt", "unrelated\n");
+    EXPECT_ABORT(OrvNXRenameTools::FinalizeGlobalClone(results), "Cannot copy the renamed file >X.prt<");
+    EXPECT_EQ(Read("X.prt"), "unrelated\n");
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(results->GetPath() + "/X.prt"));
+    EXPECT_FALSE(IsCandidate("A.prt"));
+    results->Keep();
+    delete results;
+}
+
 TEST_F(OrvNXRenameToolsCloneTest, OnlyTheRenamedFileItselfIsRegisteredForDeletion)
 {
     // C lives in a library folder; the working folder holds an unrelated C.prt.
