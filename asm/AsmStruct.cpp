@@ -3743,6 +3743,7 @@ void AsmStruct::ScanForJTWrapper()
         OrvQuorel::DebugOutput(context, "'Wrapperize' the JT asm node >" + node->GetExternalName() +
                                             "< by adapting it's file entity " + file->GetPrefixedId());
         file->SetType("j0NXPrt");
+        file->SetAttrVal(OrvQLNEntity::GetInflationClassAttrName(), "j0NXPrt", ORV_QLN_ATTR_ENCODING_UTF8);
         for (const char* name : {"Relativepath", "Workingrelativepath"})
         {
             if (file->HasAttr(name) != 0)
