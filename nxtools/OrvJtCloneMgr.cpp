@@ -2,12 +2,21 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "qln/OrvQLNAttrEncoding.h"
+#include "qln/OrvQLNEntity.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -33,7 +42,68 @@ const MethodText kMethods[] = {
 
 const int kTrsfcnSubProcMode = 7;
 
+const std::string kChanged = "ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND";
+const std::string kChangedSimple = kChanged + "_1";
+const std::string kChangedPost = kChanged + "_2";
+const std::string kOriginalFileName = "J0originalfilename";
+
+bool IsJtNode(AsmNode* node)
+{
+    return AsmStructUtils::NodeIsA(node, 24) != 0 || AsmStructUtils::NodeIsA(node, 25) != 0;
+}
+
+// A name that the rename may give a JT file: a file name of its own folder.
+// Names come from input files; a path, ".." or "|" (the separator of the
+// packed original name) would move files elsewhere or break the packing.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\|") == std::string::npos;
+}
+
+bool RefuseName(AsmNode* node, const std::string& name)
+{
+    if (IsPlainFileName(name))
+        return false;
+    OrvQuorel::PrintSevereWarning("[JT-CLONE-WORKAROUND] Refusing to rename >" + node->GetExternalName() + "< to >" +
+                                  name + "<, which is no plain file name");
+    return true;
+}
+
 } // namespace
+
+std::string OrvJtCloneMgr::AssembleOrigFileNameWA(const std::string& oldName, const std::string& newName)
+{
+    return "JT-CLONE-WORKAROUND|" + oldName + "|" + newName;
+}
+
+std::string OrvJtCloneMgr::DisAssembleOrigFileNameWA(const std::string& packed, std::string& newName)
+{
+    const char* context = "OrvJtCloneMgr::DisAssembleOrigFileNameWA";
+    OrvQuorel::DebugOutput(context, "assembled string = >" + packed + "<");
+    newName.clear();
+    std::vector<std::string> fields;
+    if (!packed.empty())
+    {
+        size_t start = 0;
+        for (size_t bar = packed.find('|'); bar != std::string::npos; bar = packed.find('|', start))
+        {
+            fields.push_back(packed.substr(start, bar - start));
+            start = bar + 1;
+        }
+        fields.push_back(packed.substr(start));
+    }
+    if (fields.size() == 1)
+        return packed;
+    if (fields.size() == 3)
+    {
+        OrvQuorel::DebugOutput(context, "oldextname = >" + fields[1] + "<");
+        newName = fields[2];
+        return fields[1];
+    }
+    OrvQuorel::PrintSevereWarning(
+        OrvStringTools::InternalError(context, __LINE__, "OrvJtCloneMgr.cpp", "wrong input >" + packed + "<"));
+    return "";
+}
 
 OrvJtCloneMgr& OrvJtCloneMgr::GetInstance()
 {
@@ -122,7 +192,199 @@ void OrvJtCloneMgr::SwitchBackToSimpleRename()
     OrvQuorel::Print("Fall back to 'simple JT rename', because LDH handling is not compatible with "
                      "'post-transification'",
                      "MML are in trouble anyway, and a final TRSFCN would explode the memory");
-    // No JT node has been prepared for a rename after the export in this
-    // build, so there is nothing to revert.
     SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
+    StartupJTRenames(1);
+}
+
+void OrvJtCloneMgr::StartupJTRenames(int revertToSimpleHandling)
+{
+    const std::string context = "OrvJtCloneMgr::StartupJTRenames";
+    if (OrvSystemTools::TestSwitchIsSetTo("[NO-JT-CLONE-WORKAROUND]") != 0 || OrvOptionValue::Bool("QuorelQlnExport") ||
+        ORVNXSession::MultiCADIsEnabled() == 0)
+    {
+        return;
+    }
+    if (revertToSimpleHandling == 1 && m_jtRenamesStarted == 0)
+    {
+        OrvQuorel::DebugOutput(context, "Don't revert, when nothing is to be reverted");
+        return;
+    }
+    if (revertToSimpleHandling == 0)
+        m_jtRenamesStarted = 1;
+    if (m_trace != 0)
+    {
+        OrvQuorel::Print(context +
+                         " - entering with revertToSimpleHandling = " + std::to_string(revertToSimpleHandling));
+        g_MasterAsmStruct.Dump(1);
+    }
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (!IsJtNode(node))
+            continue;
+        ORVNXSession::AddToleratedErrorMessage("Component of assembly to be cloned not found.",
+                                               "[JT-CLONE-WORKAROUND]");
+        if (revertToSimpleHandling == 0 && node->GetExternalName() == node->GetExternalNameNew())
+            continue;
+        StartupJTRename(node, revertToSimpleHandling);
+    }
+    if (m_trace != 0)
+    {
+        OrvQuorel::Print(context + " - exiting");
+        g_MasterAsmStruct.Dump(1);
+    }
+}
+
+void OrvJtCloneMgr::StartupJTRename(AsmNode* node, int revert)
+{
+    const std::string context = "OrvJtCloneMgr::StartupJTRename";
+    const std::string oldPath = node->GetUniqueExternalFullPath();
+    const std::string newPath = node->GetUniqueExternalFullPathNew();
+    const std::string method = OrvOptionValue::Text("QuorelJTRenameWorkaround");
+    const bool simple = method == kMethods[0].optionValue;
+    const bool post = method == kMethods[1].optionValue;
+    if ((simple || post) && OrvFileTools::FileExists(newPath) != 0 && OrvOptionValue::Int("QuorelSubProcLevel", 0) >= 1)
+    {
+        // The main process has moved this JT already: take its new name over.
+        if (OrvFileTools::FileExists(oldPath) != 0)
+            OrvQuorel::PrintSevereWarning("Unexpected flow in " + context + ", old JT >" + oldPath + "< exists");
+        OrvQuorel::DebugOutput(context, "SetExternalName(" + node->GetExternalNameNew() + ")");
+        node->SetExternalName(node->GetExternalNameNew(), 0);
+        node->SetMarker(kChanged, "");
+        node->SetMarker(simple ? kChangedSimple : kChangedPost, "");
+        AsmStructUtils::AddSendtoMapping(oldPath, newPath, 0);
+        return;
+    }
+    if (OrvFileTools::FileExists(oldPath) == 0)
+        return;
+    if (revert == 0 && m_workaroundMethod == ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS)
+        PrepareForPostProcessOfJTRenames(node, 0);
+    if (revert != 0)
+        PrepareForPostProcessOfJTRenames(node, 1);
+    if (m_workaroundMethod == ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME || revert != 0)
+        PreProcessJTRenames(node);
+}
+
+void OrvJtCloneMgr::PreProcessJTRenames(AsmNode* node)
+{
+    const std::string oldPath = node->GetUniqueExternalFullPath();
+    const std::string newPath = node->GetUniqueExternalFullPathNew();
+    if (RefuseName(node, node->GetExternalName()) || RefuseName(node, node->GetExternalNameNew()))
+        return;
+    const std::string packed = AssembleOrigFileNameWA(node->GetExternalName(), node->GetExternalNameNew());
+    if (node->GetQlnFileEntity() != nullptr)
+        node->SetQlnFileEntityAttr(kOriginalFileName, packed);
+    node->SetMarker(kChanged, packed);
+    AsmStructUtils::AddSendtoMapping(oldPath, newPath, 0);
+    OrvQuorel::Output("[JT-CLONE-WORKAROUND-1] 'Manually' renaming >" + OrvFileTools::GetFileName(oldPath) + "< to >" +
+                          OrvFileTools::GetFileName(newPath) +
+                          "<, this implies that multi-model-links to this file will break up",
+                      "", ORV_OUT_WARNING);
+    OrvFileTools::OrvCopyFile(oldPath, newPath, 1);
+    node->SetMarker(kChangedSimple, packed);
+    OrvQuorel::DebugOutput("OrvJtCloneMgr::PreProcessJTRenames", "SetExternalName(" + node->GetExternalNameNew() + ")");
+    node->SetExternalName(node->GetExternalNameNew(), 0);
+}
+
+void OrvJtCloneMgr::PrepareForPostProcessOfJTRenames(AsmNode* node, int revert)
+{
+    const std::string context = "OrvJtCloneMgr::PrepareForPostProcessOfJTRenames";
+    if (revert != 0)
+    {
+        SetTrsfcnSubprocIsNeeded(0);
+        std::string packed;
+        if (node->GetMarker(kChangedPost, packed) == 0)
+            return;
+        std::string name = RevertQlnChanges(node, node->GetQlnFileEntity());
+        if (name.empty())
+        {
+            // Without a file entity the marker still holds the new name.
+            DisAssembleOrigFileNameWA(packed, name);
+        }
+        node->DeleteMarker(kChanged);
+        node->DeleteMarker(kChangedPost);
+        if (name.empty())
+            return;
+        OrvQuorel::DebugOutput(context, "SetExternalNewName(" + name + ")");
+        node->SetExternalNameNew(name, 0);
+        return;
+    }
+    if (RefuseName(node, node->GetExternalName()) || RefuseName(node, node->GetExternalNameNew()))
+        return;
+    const std::string oldPath = node->GetUniqueExternalFullPath();
+    const std::string newPath = node->GetUniqueExternalFullPathNew();
+    const std::string packed = AssembleOrigFileNameWA(node->GetExternalName(), node->GetExternalNameNew());
+    if (node->GetQlnFileEntity() != nullptr)
+        node->SetQlnFileEntityAttr(kOriginalFileName, packed);
+    node->SetMarker(kChanged, packed);
+    node->SetMarker(kChangedPost, packed);
+    AsmStructUtils::AddSendtoMapping(oldPath, newPath, 0);
+    OrvQuorel::Output("[JT-CLONE-WORKAROUND-2] 'Manually' post-renaming (!) >" + OrvFileTools::GetFileName(oldPath) +
+                          "< to >" + OrvFileTools::GetFileName(newPath) +
+                          "<; this will only work for transient scenarios, where the father ASM is NOT persistent",
+                      "", ORV_OUT_WARNING);
+    SetTrsfcnSubprocIsNeeded(1);
+    OrvQuorel::DebugOutput(context, "SetExternalNewName(" + node->GetExternalName() + ")");
+    node->SetExternalNameNew(node->GetExternalName(), 0);
+}
+
+std::string OrvJtCloneMgr::RevertQlnChanges(AsmNode* node, OrvQLNEntity* entity)
+{
+    std::string ignored;
+    if (node == nullptr || entity == nullptr || node->GetMarker(kChanged, ignored) == 0)
+        return "";
+    const std::string value = entity->GetAttrVal(kOriginalFileName);
+    std::string newName;
+    const std::string oldName = DisAssembleOrigFileNameWA(value, newName);
+    if (value != oldName)
+    {
+        OrvQuorel::Print("[JT-CLONE-WORKAROUND] For QLN write, revert the name change for >" + oldName + "<");
+        entity->SetAttrVal(kOriginalFileName, oldName, ORV_QLN_ATTR_ENCODING_UTF8);
+    }
+    return newName;
+}
+
+void OrvJtCloneMgr::PostProcessJTRenames()
+{
+    const std::string context = "OrvJtCloneMgr::PostProcessJTRenames";
+    if (m_workaroundMethod != ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS)
+        return;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        std::string packed;
+        if (node->GetMarker(kChangedPost, packed) == 0)
+            continue;
+        const std::string path = node->GetUniqueExternalFullPath();
+        OrvQuorel::DebugOutput(context,
+                               "[JT-CLONE-WORKAROUND-2] extname    = >" + OrvFileTools::GetFileName(path) + "<");
+        if (OrvFileTools::FileExists(path) == 0)
+            continue;
+        std::string newName;
+        DisAssembleOrigFileNameWA(packed, newName);
+        // An empty or foreign name would make the folder itself, or a place
+        // outside it, the target: the file stays where it is.
+        if (!IsPlainFileName(newName))
+        {
+            OrvQuorel::PrintSevereWarning("[JT-CLONE-WORKAROUND-2] No usable new name for >" +
+                                          OrvFileTools::GetFileName(path) + "< in >" + packed + "<, it keeps its name");
+            continue;
+        }
+        const std::string workingDir = OrvQuorel::GetWorkingDir(0);
+        const std::string folder = workingDir.empty() ? OrvFileTools::GetDirPath(path) : workingDir;
+        const std::string target = OrvSystemTools::GetUniquePath(folder + OrvSystemTools::PathDelimStr() + newName, 0);
+        OrvQuorel::DebugOutput(context,
+                               "[JT-CLONE-WORKAROUND-2] extnamenew = >" + OrvFileTools::GetFileName(target) + "<");
+        if (path == target)
+            continue;
+        OrvQuorel::Output("[JT-CLONE-WORKAROUND-2] Now 'manually' post-renaming >" + OrvFileTools::GetFileName(path) +
+                              "< to >" + OrvFileTools::GetFileName(target) + "<",
+                          "", ORV_OUT_WARNING);
+        OrvFileTools::OrvCopyFile(path, target, 1);
+        if (OrvFileTools::FileExists(target) == 0)
+        {
+            OrvQuorel::AbortWithCode(271, "[JT-CLONE-WORKAROUND-2] Could not move >" + OrvFileTools::GetFileName(path) +
+                                              "< to >" + OrvFileTools::GetFileName(target) + "<");
+        }
+    }
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+class AsmNode;
+class OrvQLNEntity;
 
 enum ORV_JT_CLONE_WORKAROUND_METHOD : int32_t
 {
@@ -24,8 +28,18 @@ public:
     void SetWorkaroundMethod(int method);
     int TrsfcnSubprocIsNeeded() const;
     void SetTrsfcnSubprocIsNeeded(int needed);
+    // Prepares every JT node of the master structure for the rename of the
+    // NX export after an import (revert 0), or turns prepared post-renames
+    // into simple renames (revert 1).
+    void StartupJTRenames(int revertToSimpleHandling);
     // Falls back to the simple rename before a run is split into sub-processes.
     void SwitchBackToSimpleRename();
+    // For the QLN file: the node's entity gets its original file name back;
+    // returns the new name the packed original name held ("" when none).
+    std::string RevertQlnChanges(AsmNode* node, OrvQLNEntity* entity);
+    // After the export: moves the JT files prepared for a post-rename to
+    // their new names.
+    void PostProcessJTRenames();
 
     OrvJtCloneMgr(const OrvJtCloneMgr&) = delete;
     OrvJtCloneMgr& operator=(const OrvJtCloneMgr&) = delete;
@@ -33,7 +47,14 @@ public:
 private:
     OrvJtCloneMgr();
 
+    void StartupJTRename(AsmNode* node, int revert);
+    void PreProcessJTRenames(AsmNode* node);
+    void PrepareForPostProcessOfJTRenames(AsmNode* node, int revert);
+    static std::string AssembleOrigFileNameWA(const std::string& oldName, const std::string& newName);
+    static std::string DisAssembleOrigFileNameWA(const std::string& packed, std::string& newName);
+
     int32_t m_workaroundMethod = ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME;
     int32_t m_trsfcnSubprocIsNeeded = 0;
     int32_t m_trace = 0;
+    int32_t m_jtRenamesStarted = 0;
 };

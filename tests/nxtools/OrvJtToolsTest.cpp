@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "asm/AsmLeafNXJT.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvFileTools.h"
 #include "nxtools/OrvJtAttributeTool.h"
 #include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvJtMirrorMaker.h"
+#include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionValue.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
@@ -305,6 +308,93 @@ TEST_F(OrvJtToolsTest, CloneManagerChoosesAndFallsBackToTheSimpleRename)
                        "'post-transification'"))
         << Log();
     EXPECT_TRUE(Logged("Setting JT rename method to 'simple rename'"));
+}
+
+// The JT clone workaround renames JT files around the NX export.
+class OrvJtCloneRenameTest : public OrvJtToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        OrvJtToolsTest::SetUp();
+        ORVNXSession::ResetForTests();
+        OrvQuorel::SetWorkingDir(mDir);
+    }
+    void TearDown() override
+    {
+        OrvQuorel::SetWorkingDir("");
+        mMultiCad.reset();
+        ORVNXSession::ResetForTests();
+        OrvJtToolsTest::TearDown();
+    }
+    AsmNode* AddJt(const std::string& name, const std::string& newName)
+    {
+        WriteJt(name);
+        AsmNode* node = Append(new AsmLeafNXJT(mDir + "/" + name), OrvFileTools::GetBaseName(name));
+        node->SetExternalNameNew(newName, 0);
+        return node;
+    }
+    bool Exists(const std::string& name) const { return OrvFileTools::FileExists(mDir + "/" + name) != 0; }
+
+    std::optional<ScopedEnv> mMultiCad{std::in_place, "UGII_ENABLE_NATIVE_MULTICAD", "1"};
+};
+
+TEST_F(OrvJtCloneRenameTest, SimpleRenameMovesTheFileBeforeTheExport)
+{
+    AsmNode* renamed = AddJt("a.jt", "b.jt");
+    AsmNode* kept = AddJt("k.jt", "k.jt");
+    AsmNode* foreign = AddJt("f.jt", "x|y.jt");
+    OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+    ASSERT_EQ(clones.GetWorkaroundMethod(), 0);
+    clones.StartupJTRenames(0);
+
+    EXPECT_FALSE(Exists("a.jt"));
+    EXPECT_TRUE(Exists("b.jt"));
+    EXPECT_EQ(renamed->GetExternalName(), "b.jt");
+    std::string packed;
+    EXPECT_EQ(renamed->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND_1", packed), 1);
+    EXPECT_EQ(packed, "JT-CLONE-WORKAROUND|a.jt|b.jt");
+    EXPECT_TRUE(Logged("@@ WARNING : [JT-CLONE-WORKAROUND-1] 'Manually' renaming >a.jt< to >b.jt<")) << Log();
+    EXPECT_EQ(kept->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND", packed), 0);
+    // A new name from the input that is no plain file name moves nothing.
+    EXPECT_TRUE(Exists("f.jt"));
+    EXPECT_EQ(foreign->GetExternalName(), "f.jt");
+    EXPECT_TRUE(Logged("@@ WARNING!: [JT-CLONE-WORKAROUND] Refusing to rename >f.jt< to >x|y.jt<")) << Log();
+
+    // Without Multi-CAD nothing is prepared.
+    mMultiCad.reset();
+    ORVNXTesting_ResetAll();
+    ORVNXSession::ResetForTests();
+    AsmNode* later = AddJt("c.jt", "d.jt");
+    clones.StartupJTRenames(0);
+    EXPECT_EQ(later->GetExternalName(), "c.jt");
+}
+
+TEST_F(OrvJtCloneRenameTest, PostRenameAfterTheExportOrRevertedToASimpleRename)
+{
+    AsmNode* post = AddJt("c.jt", "d.jt");
+    OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+    clones.SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS);
+    clones.StartupJTRenames(0);
+    // The export sees no rename; the file keeps its name until afterwards.
+    EXPECT_EQ(post->GetExternalNameNew(), "c.jt");
+    EXPECT_TRUE(Exists("c.jt"));
+    clones.PostProcessJTRenames();
+    EXPECT_TRUE(Exists("d.jt"));
+    EXPECT_FALSE(Exists("c.jt"));
+    EXPECT_TRUE(Logged("@@ WARNING : [JT-CLONE-WORKAROUND-2] Now 'manually' post-renaming >c.jt< to >d.jt<")) << Log();
+
+    // Falling back before sub-processes: the prepared node is renamed at once.
+    AsmNode* reverted = AddJt("e.jt", "g.jt");
+    clones.StartupJTRenames(0);
+    EXPECT_EQ(reverted->GetExternalNameNew(), "e.jt");
+    clones.SwitchBackToSimpleRename();
+    EXPECT_EQ(clones.GetWorkaroundMethod(), 0);
+    EXPECT_EQ(reverted->GetExternalName(), "g.jt");
+    EXPECT_TRUE(Exists("g.jt"));
+    EXPECT_FALSE(Exists("e.jt"));
+    std::string packed;
+    EXPECT_EQ(reverted->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND_2", packed), 0);
 }
 
 } // namespace
