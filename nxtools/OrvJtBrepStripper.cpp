@@ -65,11 +65,11 @@ void OrvJtBrepStripper::SetOutFile(const std::string& path)
 {
     if (mActive == 0)
         return;
-    const std::string directory = OrvFileTools::GetDirectory(path);
+    const std::string directory = OrvJtToolRunner::FolderOf(path);
     if (OrvFileTools::FileExists(directory) == 0)
         OrvQuorel::Abort(Missing("OrvJtBrepStripper::SetOutFile", directory));
-    mOutFile = OrvSystemTools::GetUniquePath(OrvSystemTools::GetUniquePath(directory, mShortPath) +
-                                                 OrvSystemTools::PathDelimStr() + OrvFileTools::ExtractFileName(path),
+    mOutFile = OrvSystemTools::GetUniquePath(OrvJtToolRunner::Join(OrvSystemTools::GetUniquePath(directory, mShortPath),
+                                                                   OrvFileTools::ExtractFileName(path)),
                                              0);
     if (OrvFileTools::FileExists(mOutFile) != 0)
     {
@@ -150,10 +150,8 @@ void OrvJtBrepStripper::Process(const std::string& path)
     stripper.SetExecutable(OrvJtToolRunner::ProgramRelativePath(OrvOptionValue::Text("QuorelJtBrepStripperRelPath")));
     stripper.SetJtkCfgFile(
         OrvJtToolRunner::ProgramRelativePath(OrvOptionValue::Text("QuorelJtBrepStripperRelPathCfg")));
-    const std::string temporary =
-        OrvSystemTools::GetUniquePath(OrvFileTools::GetDirPath(path) + OrvSystemTools::PathDelimStr() + "tmp_" +
-                                          std::to_string(OrvSystemTools::GetPID()) + "_to_be_stripped_by_dravonel.jt",
-                                      0);
+    const std::string temporary = OrvJtToolRunner::SiblingPath(path, "tmp_" + std::to_string(OrvSystemTools::GetPID()) +
+                                                                         "_to_be_stripped_by_dravonel.jt");
     stripper.SetInFile(path);
     stripper.SetOutFile(temporary);
     stripper.Setup();

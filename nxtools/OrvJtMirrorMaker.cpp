@@ -58,12 +58,12 @@ void OrvJtMirrorMaker::SetOutFile(const std::string& path)
 {
     if (mActive == 0)
         return;
-    const std::string directory = OrvFileTools::GetDirectory(path);
+    const std::string directory = OrvJtToolRunner::FolderOf(path);
     const std::string name = OrvFileTools::ExtractFileName(path);
     if (OrvFileTools::FileExists(directory) == 0)
         OrvQuorel::Abort(Missing("OrvJtMirrorMaker::SetOutFile", directory));
     mOutFile = OrvSystemTools::GetUniquePath(
-        OrvSystemTools::GetUniquePath(directory, mShortPath) + OrvSystemTools::PathDelimStr() + name, 0);
+        OrvJtToolRunner::Join(OrvSystemTools::GetUniquePath(directory, mShortPath), name), 0);
     if (OrvFileTools::FileExists(mOutFile) != 0)
     {
         OrvQuorel::Print("OrvJtMirrorMaker::SetOutFile - >" + mOutFile + "< does exist, removing it...");
@@ -168,8 +168,7 @@ std::string OrvJtMirrorMaker::Process(const std::string& path)
     OrvQuorel::Print("Start    to " + message);
     maker.SetExecutable(OrvJtToolRunner::ProgramRelativePath(OrvOptionValue::Text("QuorelJtMirrorMakerRelPath")));
     maker.SetInFile(path);
-    maker.SetOutFile(OrvSystemTools::GetUniquePath(
-        OrvFileTools::GetDirPath(path) + OrvSystemTools::PathDelimStr() + GetDefaultMirrorName(name), 0));
+    maker.SetOutFile(OrvJtToolRunner::SiblingPath(path, GetDefaultMirrorName(name)));
     maker.Setup();
     maker.SetDefaultMirror();
     maker.Run();

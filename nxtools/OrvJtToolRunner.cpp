@@ -46,7 +46,26 @@ private:
 
 std::string OrvJtToolRunner::ProgramRelativePath(const std::string& relativePath)
 {
-    return OrvSystemTools::GetUniquePath(OrvFileTools::GetDirPath(OrvFileTools::GetProgramPath()) + "/" + relativePath);
+    return OrvSystemTools::GetUniquePath(Join(OrvFileTools::GetDirPath(OrvFileTools::GetProgramPath()), relativePath));
+}
+
+std::string OrvJtToolRunner::FolderOf(const std::string& path)
+{
+    const std::string folder = OrvFileTools::GetDirPath(path);
+    if (!folder.empty())
+        return folder;
+    // "/name" has the root as its folder, "name" the current one.
+    return !path.empty() && (path[0] == '/' || path[0] == '\\') ? "/" : ".";
+}
+
+std::string OrvJtToolRunner::Join(const std::string& folder, const std::string& name)
+{
+    return !folder.empty() && (folder.back() == '/' || folder.back() == '\\') ? folder + name : folder + "/" + name;
+}
+
+std::string OrvJtToolRunner::SiblingPath(const std::string& path, const std::string& name)
+{
+    return OrvSystemTools::GetUniquePath(Join(FolderOf(path), name), 0);
 }
 
 std::vector<std::string> OrvJtToolRunner::SplitOptions(const std::string& options)

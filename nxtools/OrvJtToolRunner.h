@@ -14,6 +14,13 @@ public:
     // The folder of the running program with a trailing delimiter, followed
     // by the relative path, normalised.
     static std::string ProgramRelativePath(const std::string& relativePath);
+    // A file of the given name in the folder of the path (the current folder
+    // for a bare file name), normalised.
+    static std::string SiblingPath(const std::string& path, const std::string& name);
+    // The name in the folder, joined by one delimiter.
+    static std::string Join(const std::string& folder, const std::string& name);
+    // The folder part of a path; "." for a bare file name.
+    static std::string FolderOf(const std::string& path);
     // The words of an options text: split at blanks, double quotes group.
     static std::vector<std::string> SplitOptions(const std::string& options);
     // A path as one argument: a relative path beginning with '-' gets "./"

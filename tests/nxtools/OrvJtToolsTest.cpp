@@ -12,6 +12,7 @@
 #include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvJtMirrorMaker.h"
+#include "nxtools/OrvJtToolRunner.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionValue.h"
 #include "tests/common/ScopedEnv.h"
@@ -163,6 +164,10 @@ TEST_F(OrvJtToolsTest, DefaultMirrorNameAndMatrix)
               "1.0000000 0.0000000 0.0000000 0.0000000  0.0000000 1.0000000 0.0000000 0.0000000  0.0000000 "
               "0.0000000 -1.0000000 0.0000000  0.0000000 0.0000000 0.0000000 1.0000000");
     EXPECT_TRUE(OrvJtMirrorMaker::GetDefaultMirrorMatrix().IsMirror());
+    // The copy goes beside the file, also for a bare file name.
+    EXPECT_EQ(OrvJtToolRunner::SiblingPath("/jt/a.jt", "b.jt"), "/jt/b.jt");
+    EXPECT_EQ(OrvJtToolRunner::SiblingPath("a.jt", "b.jt"), "b.jt");
+    EXPECT_EQ(OrvJtToolRunner::SiblingPath("/a.jt", "b.jt"), "/b.jt");
 }
 
 TEST_F(OrvJtToolsTest, AttributeToolErasesTheGeometricAttributesInPlace)
