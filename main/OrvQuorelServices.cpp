@@ -224,7 +224,17 @@ void OrvQuorel::InstallStructureServices()
         OrvSpecExport* second = OrvExportRegistry::GetSecondExport();
         return second != nullptr && second->GetType() == ORV_EXPORT_TYPE_PLMXML;
     };
-    services.mirrorJtFile = OrvJtMirrorMaker::Process;
+    // The mirrored copy is written beside the JT file, whose path comes from
+    // the input: only inside the run's working directory.
+    services.mirrorJtFile = [](const std::string& path)
+    {
+        if (!OrvQuorel::GetWorkingDir().empty() && !OrvQuorel::IsInWorkingDirOrSubDir(path))
+        {
+            OrvQuorel::PrintSevereWarning("Refused to mirror >" + path + "<, it lies outside the working directory");
+            return std::string();
+        }
+        return OrvJtMirrorMaker::Process(path);
+    };
     services.eraseJtGeoAttrs = OrvJtAttributeTool::EraseGeoAttrs;
     services.useSimpleJtRename = []
     {

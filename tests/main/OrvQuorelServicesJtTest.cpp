@@ -66,6 +66,15 @@ TEST_F(OrvQuorelServicesJtTest, MirroredJtInstanceGetsAMirroredFileInAnExport)
     EXPECT_EQ(OrvJtCloneMgr::GetInstance().GetWorkaroundMethod(), ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
     EXPECT_EQ(FileLog().find("@@ WARNING!"), std::string::npos) << FileLog();
 
+    // A JT file outside the working directory gets no mirrored copy beside it.
+    TempDir elsewhere;
+    const std::string outside = elsewhere.Write("far.jt", "NXSIM-JT 1\n");
+    EXPECT_EQ(AsmStructServices::Get().mirrorJtFile(outside), "");
+    EXPECT_FALSE(OrvFileTools::FileExists(elsewhere / "far_TZR_MIRRORED.jt"));
+    EXPECT_NE(FileLog().find("@@ WARNING!: Refused to mirror >" + outside + "<, it lies outside the working directory"),
+              std::string::npos)
+        << FileLog();
+
     OrvJtCloneMgr::Reset();
     OrvQuorel::SetWorkingDir("");
     AsmStructServices::Reset();
