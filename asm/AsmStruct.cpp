@@ -193,6 +193,7 @@ void InstallDefaults(AsmStructServices& services)
     services.getSubProcMode = [] { return 1; };
     services.addStats = [](const std::string&, int) {};
     services.getPersistifiedFiles = [] { return std::set<std::string>(); };
+    services.setPersistifiedFile = [](const std::string&, bool) {};
     services.getQlnProcessType = [] { return 0; };
     services.createAllDefaultEntities = [] {};
     services.synchAsm = [] {};

@@ -216,6 +216,8 @@ void OrvQuorel::InstallStructureServices()
             paths.insert(path);
         return paths;
     };
+    services.setPersistifiedFile = [](const std::string& path, bool add)
+    { add ? OrvQuorel::AddPersistifiedFile(path) : OrvQuorel::RemovePersistifiedFile(path); };
     services.getQlnProcessType = OrvQuorel::GetQLNProcessType;
     services.setOrUnsetQlnMirrorAttribute = OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute;
     services.setArtificialAttributes = OrvQuorelUtils::SetArtificialAttributes;

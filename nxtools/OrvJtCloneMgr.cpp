@@ -1,6 +1,7 @@
 #include "nxtools/OrvJtCloneMgr.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,13 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvJtToolRunner.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNAttrEncoding.h"
 #include "qln/OrvQLNEntity.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -67,6 +70,49 @@ bool RefuseName(AsmNode* node, const std::string& name)
     OrvQuorel::PrintSevereWarning("[JT-CLONE-WORKAROUND] Refusing to rename >" + node->GetExternalName() + "< to >" +
                                   name + "<, which is no plain file name");
     return true;
+}
+
+// An NX assembly below another whose children are all JT documents or
+// assemblies.
+bool IsJtOnlyAssembly(AsmNode* node)
+{
+    return AsmStructUtils::NodeIsA(node, 21) != 0 &&
+           AsmStructUtils::HasOnlyChildrenOfTypes(node, {24, 25, 21, 41, 29}) != 0 && node->IsOrigRoot() == 0 &&
+           node->IsRoot() == 0;
+}
+
+std::string GetOriginalPartNumber(AsmNode* node)
+{
+    const std::string pid = node->GetProductIdentifier();
+    const std::string snr = node->GetQlnVersionEntity() != nullptr
+                                ? node->GetQlnVersionEntity()->GetOptAttrVal("i4OriginalSnr")
+                                : std::string();
+    if (!snr.empty())
+    {
+        if (snr != pid)
+        {
+            OrvQuorel::DebugOutput("", "Node >" + pid + "< shows i4OriginalSnr = >" + snr +
+                                           "<, which is different from >" + pid + "<");
+        }
+        return snr;
+    }
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        AsmNode* child = node->GetChildLink(i)->GetChild();
+        if (!IsJtNode(child))
+            continue;
+        const std::string name = child->GetExternalName();
+        if (name == child->GetExternalNameNew())
+            return pid;
+        const size_t bar = name.rfind('_');
+        if (bar == std::string::npos)
+        {
+            OrvQuorel::Output("Suspicious jt child name >" + name + "<", "", ORV_OUT_WARNING);
+            return pid;
+        }
+        return name.substr(0, bar);
+    }
+    return pid;
 }
 
 } // namespace
@@ -385,6 +431,66 @@ void OrvJtCloneMgr::PostProcessJTRenames()
         {
             OrvQuorel::AbortWithCode(271, "[JT-CLONE-WORKAROUND-2] Could not move >" + OrvFileTools::GetFileName(path) +
                                               "< to >" + OrvFileTools::GetFileName(target) + "<");
+        }
+    }
+}
+
+void OrvJtCloneMgr::ModifyAsmForMissingCdiass()
+{
+    const char* context = "OrvJtCloneMgr::ModifyAsmForMissingCdiass";
+    AsmStructServices& services = AsmStructServices::Get();
+    if (services.getQlnProcessType() != 3 || OrvSystemTools::TestSwitchIsSetTo("OmitTransientLoading") != 0 ||
+        ORVNXSession::MultiCADIsEnabled() == 0)
+    {
+        return;
+    }
+    const std::set<std::string> persistified = services.getPersistifiedFiles();
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        const std::string pid = node->GetProductIdentifier();
+        const std::string ext = node->GetExternalName();
+        if (AsmStructUtils::NodeIsA(node, 21) != 0 && ext != node->GetExternalNameNew())
+            node->SetOriginalSNR(OrvStringTools::ReplaceSubString(ext, ".prt", ""));
+        const std::string path = node->GetUniqueExternalFullPath();
+        if (!IsJtOnlyAssembly(node) || persistified.count(path) == 0)
+            continue;
+        const std::string orig = GetOriginalPartNumber(node);
+        // Without a part number there is nothing to replace in the name.
+        if (orig == pid || pid.empty())
+            continue;
+        const std::string renamed = OrvStringTools::ReplaceSubString(ext, pid, orig);
+        if (!IsPlainFileName(renamed))
+        {
+            OrvQuorel::PrintSevereWarning("Unexpected flow in " + std::string(context) + ", >" + renamed +
+                                          "< is no plain file name");
+            continue;
+        }
+        OrvQuorel::DebugOutput("", ext + " exists (via prior creation), but another original part number >" + orig +
+                                       "< was 'detected'. Modify the node according to this rename scheme.");
+        OrvQuorel::DebugOutput("", "=> modify 'original name' from >" + ext + "< to >" + renamed + "<");
+        node->SetExternalName(renamed, 0);
+        if (OrvFileTools::FileExists(path) != 0)
+        {
+            // The file moves within its own folder, where the run created it.
+            const std::string target = OrvJtToolRunner::SiblingPath(path, renamed);
+            OrvQuorel::DebugOutput("", "=> move file >" + ext + "< to >" + renamed + "<");
+            OrvFileTools::OrvCopyFile(path, target, 1);
+            services.setPersistifiedFile(path, false);
+            services.setPersistifiedFile(target, true);
+            OrvQuorelStats::AddStats(target, QUOR_STATS_WAS_TRANSIENTIFIED);
+        }
+        else
+        {
+            OrvQuorel::PrintSevereWarning("Unexpected flow in " + std::string(context) + ", >" + ext +
+                                          "< does not exist");
+        }
+        node->SetOriginalSNR(orig);
+        for (uint64_t c = 0; c < node->GetNumChildren(); ++c)
+        {
+            AsmNode* child = node->GetChildLink(c)->GetChild();
+            if (IsJtNode(child))
+                child->SetOriginalSNR(OrvStringTools::ReplaceSubString(child->GetExternalName(), ".jt", ""));
         }
     }
 }

@@ -40,6 +40,9 @@ public:
     // After the export: moves the JT files prepared for a post-rename to
     // their new names.
     void PostProcessJTRenames();
+    // In a copy-collection repair import: JT-only assemblies the run created
+    // take the name of their original part number.
+    void ModifyAsmForMissingCdiass();
 
     OrvJtCloneMgr(const OrvJtCloneMgr&) = delete;
     OrvJtCloneMgr& operator=(const OrvJtCloneMgr&) = delete;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "asm/AsmLeafNXJT.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmNodeNXProd.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvFileTools.h"
 #include "nxtools/OrvJtAttributeTool.h"
@@ -400,6 +402,41 @@ TEST_F(OrvJtCloneRenameTest, PostRenameAfterTheExportOrRevertedToASimpleRename)
     EXPECT_FALSE(Exists("e.jt"));
     std::string packed;
     EXPECT_EQ(reverted->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND_2", packed), 0);
+}
+
+TEST_F(OrvJtCloneRenameTest, CreatedJtAssemblyTakesItsOriginalPartNumber)
+{
+    const std::string created = mDir + "/P1.prt";
+    TempDir::WriteFile(created, "NXSIM-PART 1\n");
+    std::vector<std::string> persistified;
+    AsmStructServices& services = AsmStructServices::Get();
+    int processType = 0;
+    services.getQlnProcessType = [&processType] { return processType; };
+    services.getPersistifiedFiles = [&created] { return std::set<std::string>{created}; };
+    services.setPersistifiedFile = [&persistified](const std::string& path, bool add)
+    { persistified.push_back((add ? "+" : "-") + OrvFileTools::GetFileName(path)); };
+    AsmNode* root = Append(new AsmNodeNXProd(mDir + "/root.prt"), "root");
+    AsmNode* assembly = Append(new AsmNodeNXProd(created), "P1");
+    AsmNode* jt = AddJt("P1_a.jt", "P1_a.jt");
+    new AsmLink(root, assembly, 1);
+    new AsmLink(assembly, jt, 1);
+    OrvQLNEntity version("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL);
+    version.SetAttrVal("i4OriginalSnr", "P0", ORV_QLN_ATTR_ENCODING_UTF8);
+    assembly->SetQlnVersionEntity(&version, 1);
+
+    // Only in a copy-collection repair import.
+    OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+    clones.ModifyAsmForMissingCdiass();
+    EXPECT_EQ(assembly->GetExternalName(), "P1.prt");
+
+    processType = 3;
+    clones.ModifyAsmForMissingCdiass();
+    EXPECT_EQ(assembly->GetExternalName(), "P0.prt");
+    EXPECT_TRUE(Exists("P0.prt"));
+    EXPECT_FALSE(Exists("P1.prt"));
+    EXPECT_EQ(persistified, (std::vector<std::string>{"-P1.prt", "+P0.prt"}));
+    EXPECT_EQ(root->GetExternalName(), "root.prt");
+    assembly->SetQlnVersionEntity(nullptr, 1);
 }
 
 } // namespace
