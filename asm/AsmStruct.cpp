@@ -193,6 +193,7 @@ void InstallDefaults(AsmStructServices& services)
     services.getSubProcMode = [] { return 1; };
     services.addStats = [](const std::string&, int) {};
     services.getPersistifiedFiles = [] { return std::set<std::string>(); };
+    services.setPersistifiedFile = [](const std::string&, bool) {};
     services.getQlnProcessType = [] { return 0; };
     services.createAllDefaultEntities = [] {};
     services.synchAsm = [] {};
@@ -3743,6 +3744,7 @@ void AsmStruct::ScanForJTWrapper()
         OrvQuorel::DebugOutput(context, "'Wrapperize' the JT asm node >" + node->GetExternalName() +
                                             "< by adapting it's file entity " + file->GetPrefixedId());
         file->SetType("j0NXPrt");
+        file->SetAttrVal(OrvQLNEntity::GetInflationClassAttrName(), "j0NXPrt", ORV_QLN_ATTR_ENCODING_UTF8);
         for (const char* name : {"Relativepath", "Workingrelativepath"})
         {
             if (file->HasAttr(name) != 0)

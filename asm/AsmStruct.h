@@ -45,6 +45,8 @@ struct AsmStructServices
     std::function<void(const std::string&, int)> addStats;
     // Unique paths of the placeholder files the run created.
     std::function<std::set<std::string>()> getPersistifiedFiles;
+    // Records (add) or forgets a placeholder file of the run.
+    std::function<void(const std::string&, bool)> setPersistifiedFile;
     // The driver's QLN process type (3 is the copy-collection repair).
     std::function<int()> getQlnProcessType;
     // Master data: default entities of every node, and their synchronisation.

@@ -2,6 +2,7 @@
 // send-to flag, parked duplicates, dummy products and stand-alone drawings.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,11 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "main/OrvExportRegistry.h"
 #include "main/OrvNXImport.h"
+#include "nxtools/OrvJtAttributeTool.h"
+#include "nxtools/OrvJtCloneMgr.h"
+#include "nxtools/OrvJtMirrorMaker.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
@@ -20,6 +25,7 @@
 #include "qln/OrvMDManager.h"
 #include "qln/OrvQLNFile.h"
 #include "run/OrvQuorelStats.h"
+#include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
 // ---------------------------------------------------------------------------
@@ -202,6 +208,41 @@ void OrvQuorel::InstallStructureServices()
         OrvNXMetaDataMgr::AddPartMetaData(part);
         part->Save();
         return true;
+    };
+    services.getPersistifiedFiles = []
+    {
+        std::set<std::string> paths;
+        for (const auto& [path, flag] : OrvQuorel::GetPersistifiedFiles())
+            paths.insert(path);
+        return paths;
+    };
+    services.setPersistifiedFile = [](const std::string& path, bool add)
+    { add ? OrvQuorel::AddPersistifiedFile(path) : OrvQuorel::RemovePersistifiedFile(path); };
+    services.getQlnProcessType = OrvQuorel::GetQLNProcessType;
+    services.setOrUnsetQlnMirrorAttribute = OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute;
+    services.setArtificialAttributes = OrvQuorelUtils::SetArtificialAttributes;
+    services.secondExportIsPlmxml = []
+    {
+        OrvSpecExport* second = OrvExportRegistry::GetSecondExport();
+        return second != nullptr && second->GetType() == ORV_EXPORT_TYPE_PLMXML;
+    };
+    // The mirrored copy is written beside the JT file, whose path comes from
+    // the input: only inside the run's working directory.
+    services.mirrorJtFile = [](const std::string& path)
+    {
+        if (!OrvQuorel::GetWorkingDir().empty() && !OrvQuorel::IsInWorkingDirOrSubDir(path))
+        {
+            OrvQuorel::PrintSevereWarning("Refused to mirror >" + path + "<, it lies outside the working directory");
+            return std::string();
+        }
+        return OrvJtMirrorMaker::Process(path);
+    };
+    services.eraseJtGeoAttrs = OrvJtAttributeTool::EraseGeoAttrs;
+    services.useSimpleJtRename = []
+    {
+        OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+        if (clones.GetWorkaroundMethod() != ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME)
+            clones.SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
     };
     OrvQLNFile::DriverHooks qlnHooks;
     qlnHooks.mapOptName = OrvQuorel::GetMappedOptName;

@@ -6,6 +6,7 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
 #include "nxwrapper/ORVNXPart.h"
+#include "qln/OrvQLNEntity.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -70,4 +71,27 @@ void OrvNXMetaDataMgr::AddPartMetaData(ORVNXPart* part)
     if (changed)
         OrvQuorelStats::AddStats(part->GetFullPath(), QUOR_STATS_ATTR_CHANGED);
     OrvQuorel::DebugOutput("OrvNXMetaDataMgr::AddPartMetaData", "Finished " + title);
+}
+
+void OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute(AsmNode* node, int set, const std::string& value)
+{
+    const std::string context = "OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute";
+    const std::string attribute = "j0NXMirrorSource";
+    OrvQLNEntity* file = node != nullptr ? node->GetQlnFileEntity() : nullptr;
+    if (file == nullptr)
+    {
+        OrvQuorel::DebugOutput(context, "Missing qln entity");
+        return;
+    }
+    if (set != 0)
+    {
+        file->SetAttrVal(attribute, value, ORV_QLN_ATTR_ENCODING_UTF8);
+        return;
+    }
+    if (file->HasAttr(attribute) == 0 || file->IsAttrActive(attribute) == 0)
+        return;
+    OrvQuorel::Output("Deactivating mirror attribute " + attribute + " = >" + file->GetAttrVal(attribute) + "< on >" +
+                          node->GetExternalName() + "<",
+                      "", ORV_OUT_WARNING);
+    file->ActivateAttr(attribute, 0);
 }

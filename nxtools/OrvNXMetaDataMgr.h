@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class ORVNXPart;
 class AsmNode;
 
@@ -15,4 +17,7 @@ public:
     static void AddPartMetaData(ORVNXPart* part);
     // The node the part's metadata comes from, or null.
     static AsmNode* FindNodeForPart(ORVNXPart* part);
+    // Sets (set not 0) the mirror source attribute of the node's QLN file
+    // entity to the value, or switches an active one off with a warning.
+    static void SetOrUnsetQlnMirrorAttribute(AsmNode* node, int set, const std::string& value);
 };

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class OrvQLNEntity;
+
 // Tool-level utility functions of the driver.
 class OrvQuorelUtils
 {
@@ -23,4 +25,11 @@ public:
     // Under the test switch "DoTaskLogging": the running processes into the
     // log, all of them unless ownOnly is set, then those of this program.
     static void LogTaskList(int ownOnly);
+
+    // In the repair modes: the description and creator texts of an entity
+    // the program makes itself (an artificial NX assembly, a JT wrapper part,
+    // a mirrored JT).
+    static void SetArtificialAttributes(OrvQLNEntity* entity, const std::string& partNumber,
+                                        const std::string& fileName);
+    static std::string GetArtificialAssemblyText(const std::string& partNumber);
 };

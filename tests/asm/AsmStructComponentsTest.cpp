@@ -415,6 +415,58 @@ TEST_F(AsmStructComponentsTest, MirroredJtInstancesRemovedInAnUpdate)
     EXPECT_EQ(jt->GetNumFathers(), 2u);
 }
 
+TEST_F(AsmStructComponentsTest, JtWrapperScanMakesWrapperPartEntities)
+{
+    SetOption("QuorelQlnExport", "Yes");
+    std::vector<std::string> artificial;
+    AsmStructServices::Get().setArtificialAttributes =
+        [&artificial](OrvQLNEntity*, const std::string& partNumber, const std::string& fileName)
+    { artificial.push_back(partNumber + "|" + fileName); };
+    struct Case
+    {
+        const char* name;
+        const char* relativePath;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a.jt", "parts/a.jt", "parts/a_jt.prt"},
+        {"b.JT", "parts/b.JT", "parts/b.JT"}, // only the lower-case ending is a JT file here
+    };
+    std::vector<std::unique_ptr<OrvQLNEntity>> entities;
+    std::vector<OrvQLNEntity*> files;
+    for (const Case& c : cases)
+    {
+        AsmNode* jt = Add<AsmLeafNXJT>(c.name);
+        jt->SetProductIdentifier(OrvFileTools::GetBaseName(c.name));
+        entities.push_back(std::make_unique<OrvQLNEntity>("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL));
+        OrvQLNEntity* file = entities.back().get();
+        file->SetType("j0JTAsm");
+        file->SetAttrVal("Relativepath", c.relativePath, ORV_QLN_ATTR_ENCODING_UTF8);
+        file->SetAttrVal("Workingrelativepath", c.relativePath, ORV_QLN_ATTR_ENCODING_UTF8);
+        file->SetAttrVal("Obid", "OB1", ORV_QLN_ATTR_ENCODING_UTF8);
+        jt->SetQlnFileEntity(file, 1);
+        files.push_back(file);
+    }
+
+    g_MasterAsmStruct.ScanForJTWrapper();
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        OrvQLNEntity* file = files[i];
+        EXPECT_EQ(file->GetClass(), "j0NXPrt") << cases[i].name;
+        EXPECT_EQ(file->GetAttrVal(OrvQLNEntity::GetInflationClassAttrName()), "j0NXPrt") << cases[i].name;
+        EXPECT_EQ(file->GetAttrVal("Relativepath"), cases[i].expected);
+        EXPECT_EQ(file->GetAttrVal("Workingrelativepath"), cases[i].expected);
+        EXPECT_EQ(file->IsAttrActive("Obid"), 0);
+    }
+    EXPECT_EQ(artificial, (std::vector<std::string>{"a|a.jt", "b|b.JT"}));
+
+    // A converted entity is left alone; without the export nothing runs.
+    files[0]->SetAttrVal("Relativepath", "kept.jt", ORV_QLN_ATTR_ENCODING_UTF8);
+    g_MasterAsmStruct.ScanForJTWrapper();
+    EXPECT_EQ(files[0]->GetAttrVal("Relativepath"), "kept.jt");
+    EXPECT_EQ(artificial.size(), 2u);
+}
+
 TEST_F(AsmStructComponentsTest, MirroredJtInstancesPointToAMirroredCopyInAnExport)
 {
     SetOption("QuorelJTMirrorMethod", "FileCopy");

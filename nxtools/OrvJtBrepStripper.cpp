@@ -1,0 +1,166 @@
+#include "nxtools/OrvJtBrepStripper.h"
+
+#include <vector>
+
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvJtToolRunner.h"
+#include "options/OrvOptionValue.h"
+
+namespace
+{
+
+std::string Missing(const std::string& method, const std::string& path)
+{
+    return method + " - >" + path + "< does not exist";
+}
+
+} // namespace
+
+OrvJtBrepStripper::OrvJtBrepStripper()
+    : mShortPath(OrvSystemTools::TestSwitchIsSetTo("OmitTildificationForJtBrepStripper") != 0 ? 0 : 1)
+{
+}
+
+void OrvJtBrepStripper::SetOptions(const std::string& options)
+{
+    mOptions = options;
+    if (options == "<skip>")
+        mActive = 0;
+}
+
+void OrvJtBrepStripper::SetExecutable(const std::string& path)
+{
+    if (mActive == 0)
+        return;
+    mExecutable = OrvSystemTools::GetUniquePath(path, mShortPath);
+    if (OrvFileTools::FileExists(mExecutable) == 0)
+        OrvQuorel::AbortWithCode(211, Missing("OrvJtBrepStripper::SetExecutable", mExecutable));
+}
+
+void OrvJtBrepStripper::SetJtkCfgFile(const std::string& path)
+{
+    if (mActive == 0)
+        return;
+    mJtkCfgFile = OrvSystemTools::GetUniquePath(path, mShortPath);
+    if (OrvFileTools::FileExists(mJtkCfgFile) == 0)
+    {
+        OrvQuorel::PrintSevereWarning(Missing("OrvJtBrepStripper::SetJtkCfgFile", mJtkCfgFile));
+        mJtkCfgFile.clear();
+    }
+}
+
+void OrvJtBrepStripper::SetInFile(const std::string& path)
+{
+    if (mActive == 0)
+        return;
+    mInFile = OrvSystemTools::GetUniquePath(path, mShortPath);
+    if (OrvFileTools::FileExists(mInFile) == 0)
+        OrvQuorel::Abort(Missing("OrvJtBrepStripper::SetInFile", mInFile));
+}
+
+void OrvJtBrepStripper::SetOutFile(const std::string& path)
+{
+    if (mActive == 0)
+        return;
+    const std::string directory = OrvJtToolRunner::FolderOf(path);
+    if (OrvFileTools::FileExists(directory) == 0)
+        OrvQuorel::Abort(Missing("OrvJtBrepStripper::SetOutFile", directory));
+    mOutFile = OrvSystemTools::GetUniquePath(OrvJtToolRunner::Join(OrvSystemTools::GetUniquePath(directory, mShortPath),
+                                                                   OrvFileTools::ExtractFileName(path)),
+                                             0);
+    if (OrvFileTools::FileExists(mOutFile) != 0)
+    {
+        OrvQuorel::Print("OrvJtBrepStripper::SetOutFile - >" + mOutFile + "< does exist, removing it...");
+        OrvFileTools::RemoveFile(mOutFile);
+    }
+}
+
+int OrvJtBrepStripper::Run()
+{
+    if (mActive == 0)
+        return 0;
+    // Every "-c" names the configuration file, or goes when there is none.
+    std::vector<std::string> argv = {mExecutable};
+    for (const std::string& word : OrvJtToolRunner::SplitOptions(mOptions))
+    {
+        if (word != "-c")
+            argv.push_back(word);
+        else if (!mJtkCfgFile.empty())
+            argv.insert(argv.end(), {"-c", OrvJtToolRunner::PathArgument(mJtkCfgFile)});
+    }
+    if (OrvStringTools::Contains(mOptions, "-c"))
+        mOptions =
+            OrvStringTools::ReplaceSubString(mOptions, "-c", mJtkCfgFile.empty() ? " " : "-c " + mJtkCfgFile + " ");
+    argv.insert(argv.end(),
+                {"-i", OrvJtToolRunner::PathArgument(mInFile), "-o", OrvJtToolRunner::PathArgument(mOutFile)});
+    const std::string command = mExecutable + " " + mOptions + " -i " + mInFile + " -o " + mOutFile;
+    OrvQuorel::Print("Now starting >" + command + "<");
+    const int code = OrvJtToolRunner::Run(argv, command, "JtBrepStripperTimeoutInSeconds");
+    if (code != 0)
+    {
+        OrvQuorel::Output("System call fails with return code >" + std::to_string(code) + "<",
+                          "[OMIT-IN-DIFF] >" + command + "<", ORV_OUT_WARNING);
+        mStatus = ORV_JTBS_STATUS_FAILURE;
+        return 1;
+    }
+    OrvQuorel::Print("Successfully finished the subprocess");
+    mStatus = ORV_JTBS_STATUS_SUCCESS;
+    if (OrvFileTools::FileExists(mOutFile) == 0)
+    {
+        OrvQuorel::Output(Missing("OrvJtBrepStripper::Run", mOutFile), "", ORV_OUT_WARNING);
+        mStatus = ORV_JTBS_STATUS_FAILURE;
+        return 1;
+    }
+    return 0;
+}
+
+int OrvJtBrepStripper::Finalize()
+{
+    if (mActive == 0)
+        return 0;
+    const std::string name = OrvFileTools::ExtractFileName(mInFile);
+    if (mStatus == ORV_JTBS_STATUS_FAILURE)
+    {
+        OrvQuorel::Output("Failed to strip >" + name + "<, use the backup'd original JT file instead", "",
+                          ORV_OUT_WARNING);
+    }
+    else
+    {
+        OrvQuorel::Print("File size of >" + name + "< changed from " + OrvFileTools::GetFileSizeStr(mInFile) + " to " +
+                         OrvFileTools::GetFileSizeStr(mOutFile) + " (Bytes)");
+        OrvFileTools::OrvCopyFile(mOutFile, mInFile, 1);
+    }
+    if (OrvFileTools::FileExists(mInFile) == 0)
+        OrvQuorel::Abort("Severe error in OrvJtBrepStripper::Finalize, >" + mInFile + "< has gone with the wind");
+    return 0;
+}
+
+void OrvJtBrepStripper::Process(const std::string& path)
+{
+    OrvJtBrepStripper stripper;
+    stripper.SetOptions(OrvOptionValue::Text("QuorelJtBrepStripperOptions"));
+    if (stripper.IsActive() == 0 || OrvFileTools::FileExists(path) == 0)
+        return;
+    const std::string message = "to 'strip' the JtBrep from >" + OrvFileTools::GetFileName(path) + "<";
+    OrvQuorel::Print("Start    " + message);
+    // Program and configuration are checked before anything is written.
+    stripper.SetExecutable(OrvJtToolRunner::ProgramRelativePath(OrvOptionValue::Text("QuorelJtBrepStripperRelPath")));
+    stripper.SetJtkCfgFile(
+        OrvJtToolRunner::ProgramRelativePath(OrvOptionValue::Text("QuorelJtBrepStripperRelPathCfg")));
+    const std::string temporary = OrvJtToolRunner::SiblingPath(path, "tmp_" + std::to_string(OrvSystemTools::GetPID()) +
+                                                                         "_to_be_stripped_by_dravonel.jt");
+    stripper.SetInFile(path);
+    stripper.SetOutFile(temporary);
+    stripper.Setup();
+    stripper.Run();
+    stripper.Finalize();
+    if (OrvFileTools::FileExists(temporary) != 0)
+    {
+        OrvQuorel::Print("Deleting the remnant >" + OrvFileTools::GetFileName(temporary) + "<");
+        OrvFileTools::RemoveFile(temporary);
+    }
+    OrvQuorel::Print("Finished " + message);
+}

@@ -1,0 +1,496 @@
+#include "nxtools/OrvJtCloneMgr.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvJtToolRunner.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionValue.h"
+#include "qln/OrvQLNAttrEncoding.h"
+#include "qln/OrvQLNEntity.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+
+std::unique_ptr<OrvJtCloneMgr>& Instance()
+{
+    static std::unique_ptr<OrvJtCloneMgr> instance;
+    return instance;
+}
+
+struct MethodText
+{
+    const char* optionValue;
+    const char* logName;
+};
+
+const MethodText kMethods[] = {
+    {"[JT-CLONE-WORKAROUND-1]", "simple rename"},
+    {"[JT-CLONE-WORKAROUND-2]", "rely on stableIDs"},
+    {"[JT-CLONE-WORKAROUND-3]", "nx_edit"},
+};
+
+const int kTrsfcnSubProcMode = 7;
+
+const std::string kChanged = "ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND";
+const std::string kChangedSimple = kChanged + "_1";
+const std::string kChangedPost = kChanged + "_2";
+const std::string kOriginalFileName = "J0originalfilename";
+
+bool IsJtNode(AsmNode* node)
+{
+    return AsmStructUtils::NodeIsA(node, 24) != 0 || AsmStructUtils::NodeIsA(node, 25) != 0;
+}
+
+// A name that the rename may give a JT file: a file name of its own folder.
+// Names come from input files; a path, ".." or "|" (the separator of the
+// packed original name) would move files elsewhere or break the packing.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\|") == std::string::npos;
+}
+
+bool RefuseName(AsmNode* node, const std::string& name)
+{
+    if (IsPlainFileName(name))
+        return false;
+    OrvQuorel::PrintSevereWarning("[JT-CLONE-WORKAROUND] Refusing to rename >" + node->GetExternalName() + "< to >" +
+                                  name + "<, which is no plain file name");
+    return true;
+}
+
+// An NX assembly below another whose children are all JT documents or
+// assemblies.
+bool IsJtOnlyAssembly(AsmNode* node)
+{
+    return AsmStructUtils::NodeIsA(node, 21) != 0 &&
+           AsmStructUtils::HasOnlyChildrenOfTypes(node, {24, 25, 21, 41, 29}) != 0 && node->IsOrigRoot() == 0 &&
+           node->IsRoot() == 0;
+}
+
+std::string GetOriginalPartNumber(AsmNode* node)
+{
+    const std::string pid = node->GetProductIdentifier();
+    const std::string snr = node->GetQlnVersionEntity() != nullptr
+                                ? node->GetQlnVersionEntity()->GetOptAttrVal("i4OriginalSnr")
+                                : std::string();
+    if (!snr.empty())
+    {
+        if (snr != pid)
+        {
+            OrvQuorel::DebugOutput("", "Node >" + pid + "< shows i4OriginalSnr = >" + snr +
+                                           "<, which is different from >" + pid + "<");
+        }
+        return snr;
+    }
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        AsmNode* child = node->GetChildLink(i)->GetChild();
+        if (!IsJtNode(child))
+            continue;
+        const std::string name = child->GetExternalName();
+        if (name == child->GetExternalNameNew())
+            return pid;
+        const size_t bar = name.rfind('_');
+        if (bar == std::string::npos)
+        {
+            OrvQuorel::Output("Suspicious jt child name >" + name + "<", "", ORV_OUT_WARNING);
+            return pid;
+        }
+        return name.substr(0, bar);
+    }
+    return pid;
+}
+
+} // namespace
+
+std::string OrvJtCloneMgr::AssembleOrigFileNameWA(const std::string& oldName, const std::string& newName)
+{
+    return "JT-CLONE-WORKAROUND|" + oldName + "|" + newName;
+}
+
+std::string OrvJtCloneMgr::DisAssembleOrigFileNameWA(const std::string& packed, std::string& newName)
+{
+    const char* context = "OrvJtCloneMgr::DisAssembleOrigFileNameWA";
+    OrvQuorel::DebugOutput(context, "assembled string = >" + packed + "<");
+    newName.clear();
+    std::vector<std::string> fields;
+    if (!packed.empty())
+    {
+        size_t start = 0;
+        for (size_t bar = packed.find('|'); bar != std::string::npos; bar = packed.find('|', start))
+        {
+            fields.push_back(packed.substr(start, bar - start));
+            start = bar + 1;
+        }
+        fields.push_back(packed.substr(start));
+    }
+    if (fields.size() == 1)
+        return packed;
+    if (fields.size() == 3)
+    {
+        OrvQuorel::DebugOutput(context, "oldextname = >" + fields[1] + "<");
+        newName = fields[2];
+        return fields[1];
+    }
+    OrvQuorel::PrintSevereWarning(
+        OrvStringTools::InternalError(context, __LINE__, "OrvJtCloneMgr.cpp", "wrong input >" + packed + "<"));
+    return "";
+}
+
+OrvJtCloneMgr& OrvJtCloneMgr::GetInstance()
+{
+    if (!Instance())
+        Instance().reset(new OrvJtCloneMgr());
+    return *Instance();
+}
+
+void OrvJtCloneMgr::Reset()
+{
+    Instance().reset();
+}
+
+OrvJtCloneMgr::OrvJtCloneMgr() : m_trace(OrvSystemTools::TestSwitchIsSetTo("OrvJtCloneMgr") != 0 ? 1 : 0)
+{
+    const int transient = AsmStructUtils::NeedsTransientifications();
+    if (OrvOptionValue::Text("QuorelRenameMethod") == "NXEdit")
+    {
+        SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_NX_EDIT);
+        SetTrsfcnSubprocIsNeeded(1);
+    }
+    else if (transient != 0)
+    {
+        SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS);
+        SetTrsfcnSubprocIsNeeded(1);
+    }
+    else
+    {
+        SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
+        SetTrsfcnSubprocIsNeeded(0);
+    }
+    if (OrvOptionValue::Text("QuorelTransienceSwitchMode") == "Classic" ||
+        OrvSystemTools::TestSwitchIsSetTo("ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME") != 0)
+    {
+        SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
+    }
+}
+
+void OrvJtCloneMgr::SetWorkaroundMethod(int method)
+{
+    if (method >= 0 && method < static_cast<int>(std::size(kMethods)))
+    {
+        if (OrvOptionValue::Int("QuorelSubProcLevel", 0) == 0)
+        {
+            if (OrvOption* option = OrvOptionValue::Find("QuorelJTRenameWorkaround"))
+                option->SwitchValue(kMethods[method].optionValue);
+        }
+        OrvQuorel::Print(std::string("Setting JT rename method to '") + kMethods[method].logName + "'");
+    }
+    m_workaroundMethod = method;
+}
+
+int OrvJtCloneMgr::TrsfcnSubprocIsNeeded() const
+{
+    return OrvSubAssManager::GetSubProcMode() == kTrsfcnSubProcMode ? 0 : m_trsfcnSubprocIsNeeded;
+}
+
+void OrvJtCloneMgr::SetTrsfcnSubprocIsNeeded(int needed)
+{
+    const std::string context = "OrvJtCloneMgr::SetTrsfcnSubprocIsNeeded";
+    if (OrvOptionValue::Int("QuorelSubProcLevel", 0) > 0)
+    {
+        m_trsfcnSubprocIsNeeded = 0;
+        OrvQuorel::Print(context + " - " +
+                         "For any subproc, deactivate the necessity of a subprocess for transientification");
+        return;
+    }
+    if (AsmStructUtils::NeedsTransientifications() == 0)
+        return;
+    const int32_t flag = needed != 0 ? 1 : 0;
+    if (flag != m_trsfcnSubprocIsNeeded)
+    {
+        OrvQuorel::Print(context + " - " + (flag != 0 ? "Activate" : "Deactivate") +
+                         " the necessity of a subprocess for transientification");
+    }
+    m_trsfcnSubprocIsNeeded = flag;
+}
+
+void OrvJtCloneMgr::SwitchBackToSimpleRename()
+{
+    if (m_workaroundMethod == ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME || OrvOptionValue::Bool("QuorelQlnExport") ||
+        OrvSystemTools::TestSwitchIsSetTo("DontSwitchBackToSimpleRename") != 0)
+    {
+        return;
+    }
+    OrvQuorel::Print("Fall back to 'simple JT rename', because LDH handling is not compatible with "
+                     "'post-transification'",
+                     "MML are in trouble anyway, and a final TRSFCN would explode the memory");
+    SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
+    StartupJTRenames(1);
+}
+
+void OrvJtCloneMgr::StartupJTRenames(int revertToSimpleHandling)
+{
+    const std::string context = "OrvJtCloneMgr::StartupJTRenames";
+    if (OrvSystemTools::TestSwitchIsSetTo("[NO-JT-CLONE-WORKAROUND]") != 0 || OrvOptionValue::Bool("QuorelQlnExport") ||
+        ORVNXSession::MultiCADIsEnabled() == 0)
+    {
+        return;
+    }
+    if (revertToSimpleHandling == 1 && m_jtRenamesStarted == 0)
+    {
+        OrvQuorel::DebugOutput(context, "Don't revert, when nothing is to be reverted");
+        return;
+    }
+    if (revertToSimpleHandling == 0)
+        m_jtRenamesStarted = 1;
+    if (m_trace != 0)
+    {
+        OrvQuorel::Print(context +
+                         " - entering with revertToSimpleHandling = " + std::to_string(revertToSimpleHandling));
+        g_MasterAsmStruct.Dump(1);
+    }
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (!IsJtNode(node))
+            continue;
+        ORVNXSession::AddToleratedErrorMessage("Component of assembly to be cloned not found.",
+                                               "[JT-CLONE-WORKAROUND]");
+        if (revertToSimpleHandling == 0 && node->GetExternalName() == node->GetExternalNameNew())
+            continue;
+        StartupJTRename(node, revertToSimpleHandling);
+    }
+    if (m_trace != 0)
+    {
+        OrvQuorel::Print(context + " - exiting");
+        g_MasterAsmStruct.Dump(1);
+    }
+}
+
+void OrvJtCloneMgr::StartupJTRename(AsmNode* node, int revert)
+{
+    const std::string context = "OrvJtCloneMgr::StartupJTRename";
+    const std::string oldPath = node->GetUniqueExternalFullPath();
+    const std::string newPath = node->GetUniqueExternalFullPathNew();
+    const std::string method = OrvOptionValue::Text("QuorelJTRenameWorkaround");
+    const bool simple = method == kMethods[0].optionValue;
+    const bool post = method == kMethods[1].optionValue;
+    if ((simple || post) && OrvFileTools::FileExists(newPath) != 0 && OrvOptionValue::Int("QuorelSubProcLevel", 0) >= 1)
+    {
+        // The main process has moved this JT already: take its new name over.
+        if (OrvFileTools::FileExists(oldPath) != 0)
+            OrvQuorel::PrintSevereWarning("Unexpected flow in " + context + ", old JT >" + oldPath + "< exists");
+        OrvQuorel::DebugOutput(context, "SetExternalName(" + node->GetExternalNameNew() + ")");
+        node->SetExternalName(node->GetExternalNameNew(), 0);
+        node->SetMarker(kChanged, "");
+        node->SetMarker(simple ? kChangedSimple : kChangedPost, "");
+        AsmStructUtils::AddSendtoMapping(oldPath, newPath, 0);
+        return;
+    }
+    if (OrvFileTools::FileExists(oldPath) == 0)
+        return;
+    if (revert == 0 && m_workaroundMethod == ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS)
+        PrepareForPostProcessOfJTRenames(node, 0);
+    if (revert != 0)
+        PrepareForPostProcessOfJTRenames(node, 1);
+    if (m_workaroundMethod == ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME || revert != 0)
+        PreProcessJTRenames(node);
+}
+
+void OrvJtCloneMgr::PreProcessJTRenames(AsmNode* node)
+{
+    const std::string oldPath = node->GetUniqueExternalFullPath();
+    const std::string newPath = node->GetUniqueExternalFullPathNew();
+    if (RefuseName(node, node->GetExternalName()) || RefuseName(node, node->GetExternalNameNew()))
+        return;
+    const std::string packed = AssembleOrigFileNameWA(node->GetExternalName(), node->GetExternalNameNew());
+    if (node->GetQlnFileEntity() != nullptr)
+        node->SetQlnFileEntityAttr(kOriginalFileName, packed);
+    node->SetMarker(kChanged, packed);
+    AsmStructUtils::AddSendtoMapping(oldPath, newPath, 0);
+    OrvQuorel::Output("[JT-CLONE-WORKAROUND-1] 'Manually' renaming >" + OrvFileTools::GetFileName(oldPath) + "< to >" +
+                          OrvFileTools::GetFileName(newPath) +
+                          "<, this implies that multi-model-links to this file will break up",
+                      "", ORV_OUT_WARNING);
+    OrvFileTools::OrvCopyFile(oldPath, newPath, 1);
+    node->SetMarker(kChangedSimple, packed);
+    OrvQuorel::DebugOutput("OrvJtCloneMgr::PreProcessJTRenames", "SetExternalName(" + node->GetExternalNameNew() + ")");
+    node->SetExternalName(node->GetExternalNameNew(), 0);
+}
+
+void OrvJtCloneMgr::PrepareForPostProcessOfJTRenames(AsmNode* node, int revert)
+{
+    const std::string context = "OrvJtCloneMgr::PrepareForPostProcessOfJTRenames";
+    if (revert != 0)
+    {
+        SetTrsfcnSubprocIsNeeded(0);
+        std::string packed;
+        if (node->GetMarker(kChangedPost, packed) == 0)
+            return;
+        std::string name = RevertQlnChanges(node, node->GetQlnFileEntity());
+        if (name.empty())
+        {
+            // Without a file entity the marker still holds the new name.
+            DisAssembleOrigFileNameWA(packed, name);
+        }
+        node->DeleteMarker(kChanged);
+        node->DeleteMarker(kChangedPost);
+        if (name.empty())
+            return;
+        OrvQuorel::DebugOutput(context, "SetExternalNewName(" + name + ")");
+        node->SetExternalNameNew(name, 0);
+        return;
+    }
+    if (RefuseName(node, node->GetExternalName()) || RefuseName(node, node->GetExternalNameNew()))
+        return;
+    const std::string oldPath = node->GetUniqueExternalFullPath();
+    const std::string newPath = node->GetUniqueExternalFullPathNew();
+    const std::string packed = AssembleOrigFileNameWA(node->GetExternalName(), node->GetExternalNameNew());
+    if (node->GetQlnFileEntity() != nullptr)
+        node->SetQlnFileEntityAttr(kOriginalFileName, packed);
+    node->SetMarker(kChanged, packed);
+    node->SetMarker(kChangedPost, packed);
+    AsmStructUtils::AddSendtoMapping(oldPath, newPath, 0);
+    OrvQuorel::Output("[JT-CLONE-WORKAROUND-2] 'Manually' post-renaming (!) >" + OrvFileTools::GetFileName(oldPath) +
+                          "< to >" + OrvFileTools::GetFileName(newPath) +
+                          "<; this will only work for transient scenarios, where the father ASM is NOT persistent",
+                      "", ORV_OUT_WARNING);
+    SetTrsfcnSubprocIsNeeded(1);
+    OrvQuorel::DebugOutput(context, "SetExternalNewName(" + node->GetExternalName() + ")");
+    node->SetExternalNameNew(node->GetExternalName(), 0);
+}
+
+std::string OrvJtCloneMgr::RevertQlnChanges(AsmNode* node, OrvQLNEntity* entity)
+{
+    std::string ignored;
+    if (node == nullptr || entity == nullptr || node->GetMarker(kChanged, ignored) == 0)
+        return "";
+    const std::string value = entity->GetAttrVal(kOriginalFileName);
+    std::string newName;
+    const std::string oldName = DisAssembleOrigFileNameWA(value, newName);
+    if (value != oldName)
+    {
+        OrvQuorel::Print("[JT-CLONE-WORKAROUND] For QLN write, revert the name change for >" + oldName + "<");
+        entity->SetAttrVal(kOriginalFileName, oldName, ORV_QLN_ATTR_ENCODING_UTF8);
+    }
+    return newName;
+}
+
+void OrvJtCloneMgr::PostProcessJTRenames()
+{
+    const std::string context = "OrvJtCloneMgr::PostProcessJTRenames";
+    if (m_workaroundMethod != ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS)
+        return;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        std::string packed;
+        if (node->GetMarker(kChangedPost, packed) == 0)
+            continue;
+        const std::string path = node->GetUniqueExternalFullPath();
+        OrvQuorel::DebugOutput(context,
+                               "[JT-CLONE-WORKAROUND-2] extname    = >" + OrvFileTools::GetFileName(path) + "<");
+        if (OrvFileTools::FileExists(path) == 0)
+            continue;
+        std::string newName;
+        DisAssembleOrigFileNameWA(packed, newName);
+        // An empty or foreign name would make the folder itself, or a place
+        // outside it, the target: the file stays where it is.
+        if (!IsPlainFileName(newName))
+        {
+            OrvQuorel::PrintSevereWarning("[JT-CLONE-WORKAROUND-2] No usable new name for >" +
+                                          OrvFileTools::GetFileName(path) + "< in >" + packed + "<, it keeps its name");
+            continue;
+        }
+        const std::string workingDir = OrvQuorel::GetWorkingDir(0);
+        const std::string folder = workingDir.empty() ? OrvFileTools::GetDirPath(path) : workingDir;
+        const std::string target = OrvSystemTools::GetUniquePath(folder + OrvSystemTools::PathDelimStr() + newName, 0);
+        OrvQuorel::DebugOutput(context,
+                               "[JT-CLONE-WORKAROUND-2] extnamenew = >" + OrvFileTools::GetFileName(target) + "<");
+        if (path == target)
+            continue;
+        OrvQuorel::Output("[JT-CLONE-WORKAROUND-2] Now 'manually' post-renaming >" + OrvFileTools::GetFileName(path) +
+                              "< to >" + OrvFileTools::GetFileName(target) + "<",
+                          "", ORV_OUT_WARNING);
+        OrvFileTools::OrvCopyFile(path, target, 1);
+        if (OrvFileTools::FileExists(target) == 0)
+        {
+            OrvQuorel::AbortWithCode(271, "[JT-CLONE-WORKAROUND-2] Could not move >" + OrvFileTools::GetFileName(path) +
+                                              "< to >" + OrvFileTools::GetFileName(target) + "<");
+        }
+    }
+}
+
+void OrvJtCloneMgr::ModifyAsmForMissingCdiass()
+{
+    const char* context = "OrvJtCloneMgr::ModifyAsmForMissingCdiass";
+    AsmStructServices& services = AsmStructServices::Get();
+    if (services.getQlnProcessType() != 3 || OrvSystemTools::TestSwitchIsSetTo("OmitTransientLoading") != 0 ||
+        ORVNXSession::MultiCADIsEnabled() == 0)
+    {
+        return;
+    }
+    const std::set<std::string> persistified = services.getPersistifiedFiles();
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        const std::string pid = node->GetProductIdentifier();
+        const std::string ext = node->GetExternalName();
+        if (AsmStructUtils::NodeIsA(node, 21) != 0 && ext != node->GetExternalNameNew())
+            node->SetOriginalSNR(OrvStringTools::ReplaceSubString(ext, ".prt", ""));
+        const std::string path = node->GetUniqueExternalFullPath();
+        if (!IsJtOnlyAssembly(node) || persistified.count(path) == 0)
+            continue;
+        const std::string orig = GetOriginalPartNumber(node);
+        // Without a part number there is nothing to replace in the name.
+        if (orig == pid || pid.empty())
+            continue;
+        const std::string renamed = OrvStringTools::ReplaceSubString(ext, pid, orig);
+        if (!IsPlainFileName(renamed))
+        {
+            OrvQuorel::PrintSevereWarning("Unexpected flow in " + std::string(context) + ", >" + renamed +
+                                          "< is no plain file name");
+            continue;
+        }
+        OrvQuorel::DebugOutput("", ext + " exists (via prior creation), but another original part number >" + orig +
+                                       "< was 'detected'. Modify the node according to this rename scheme.");
+        OrvQuorel::DebugOutput("", "=> modify 'original name' from >" + ext + "< to >" + renamed + "<");
+        node->SetExternalName(renamed, 0);
+        if (OrvFileTools::FileExists(path) != 0)
+        {
+            // The file moves within its own folder, where the run created it.
+            const std::string target = OrvJtToolRunner::SiblingPath(path, renamed);
+            OrvQuorel::DebugOutput("", "=> move file >" + ext + "< to >" + renamed + "<");
+            OrvFileTools::OrvCopyFile(path, target, 1);
+            services.setPersistifiedFile(path, false);
+            services.setPersistifiedFile(target, true);
+            OrvQuorelStats::AddStats(target, QUOR_STATS_WAS_TRANSIENTIFIED);
+        }
+        else
+        {
+            OrvQuorel::PrintSevereWarning("Unexpected flow in " + std::string(context) + ", >" + ext +
+                                          "< does not exist");
+        }
+        node->SetOriginalSNR(orig);
+        for (uint64_t c = 0; c < node->GetNumChildren(); ++c)
+        {
+            AsmNode* child = node->GetChildLink(c)->GetChild();
+            if (IsJtNode(child))
+                child->SetOriginalSNR(OrvStringTools::ReplaceSubString(child->GetExternalName(), ".jt", ""));
+        }
+    }
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class AsmNode;
+class OrvQLNEntity;
+
+enum ORV_JT_CLONE_WORKAROUND_METHOD : int32_t
+{
+    ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME = 0,
+    ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS = 1,
+    ORV_JT_CLONE_WORKAROUND_METHOD_NX_EDIT = 2
+};
+
+// Decides how JT files get their new names when NX clones their assemblies,
+// and whether transientification needs a sub-process of its own. One
+// instance per process, made on first use, after the structure exists.
+class OrvJtCloneMgr
+{
+public:
+    static OrvJtCloneMgr& GetInstance();
+    // Forgets the instance (tests).
+    static void Reset();
+
+    int GetWorkaroundMethod() const { return m_workaroundMethod; }
+    // Also shows the method in option QuorelJTRenameWorkaround (main process only).
+    void SetWorkaroundMethod(int method);
+    int TrsfcnSubprocIsNeeded() const;
+    void SetTrsfcnSubprocIsNeeded(int needed);
+    // Prepares every JT node of the master structure for the rename of the
+    // NX export after an import (revert 0), or turns prepared post-renames
+    // into simple renames (revert 1).
+    void StartupJTRenames(int revertToSimpleHandling);
+    // Falls back to the simple rename before a run is split into sub-processes.
+    void SwitchBackToSimpleRename();
+    // For the QLN file: the node's entity gets its original file name back;
+    // returns the new name the packed original name held ("" when none).
+    std::string RevertQlnChanges(AsmNode* node, OrvQLNEntity* entity);
+    // After the export: moves the JT files prepared for a post-rename to
+    // their new names.
+    void PostProcessJTRenames();
+    // In a copy-collection repair import: JT-only assemblies the run created
+    // take the name of their original part number.
+    void ModifyAsmForMissingCdiass();
+
+    OrvJtCloneMgr(const OrvJtCloneMgr&) = delete;
+    OrvJtCloneMgr& operator=(const OrvJtCloneMgr&) = delete;
+
+private:
+    OrvJtCloneMgr();
+
+    void StartupJTRename(AsmNode* node, int revert);
+    void PreProcessJTRenames(AsmNode* node);
+    void PrepareForPostProcessOfJTRenames(AsmNode* node, int revert);
+    static std::string AssembleOrigFileNameWA(const std::string& oldName, const std::string& newName);
+    static std::string DisAssembleOrigFileNameWA(const std::string& packed, std::string& newName);
+
+    int32_t m_workaroundMethod = ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME;
+    int32_t m_trsfcnSubprocIsNeeded = 0;
+    int32_t m_trace = 0;
+    int32_t m_jtRenamesStarted = 0;
+};

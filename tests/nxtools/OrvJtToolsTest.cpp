@@ -1,0 +1,442 @@
+// The JT tool classes against the stand-in JT programs of the build folder.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "asm/AsmLeafNXJT.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmNodeNXProd.h"
+#include "base/strings/OrvHooks.h"
+#include "base/system/OrvFileTools.h"
+#include "nxtools/OrvJtAttributeTool.h"
+#include "nxtools/OrvJtBrepStripper.h"
+#include "nxtools/OrvJtCloneMgr.h"
+#include "nxtools/OrvJtMirrorMaker.h"
+#include "nxtools/OrvJtToolRunner.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "options/OrvOptionValue.h"
+#include "tests/common/ScopedEnv.h"
+#include "tests/common/TempDir.h"
+#include "tests/nxtools/NXToolsTestSupport.h"
+
+namespace
+{
+
+const char* const kJt = "NXSIM-JT 1\n"
+                        "attr j0Ixx|String|0|-|1.5\n"
+                        "attr j0CentreOfGravity_x|String|0|-|7\n"
+                        "attr J0IXX|String|0|-|2\n"
+                        "attr Material|String|0|-|steel\n";
+
+class OrvJtToolsTest : public NXToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        NXToolsTest::SetUp();
+        mSavedHooks = OrvHooks::Installed();
+        // The process runner reads its time-out through the hooks.
+        OrvOptionValue::InstallHooks();
+        // The test program lives in tests/ of the build folder, the tools beside it.
+        SetOption("QuorelJtMirrorMakerRelPath", "../JtMirrorMaker/x64/jtmirror");
+        SetOption("QuorelJtAttributeRelPath", "../JtMirrorMaker/x64/jtattribute");
+        SetOption("QuorelJtBrepStripperRelPath", "../JtBrepStripper/x64/jtBrepStripper");
+        // The stand-in only needs its configuration file to exist: the test program serves.
+        SetOption("QuorelJtBrepStripperRelPathCfg", "test_nxtools");
+        OrvJtCloneMgr::Reset();
+    }
+    void TearDown() override
+    {
+        OrvJtCloneMgr::Reset();
+        OrvHooks::Installed() = mSavedHooks;
+        OrvHooks::ResetTestSwitchCache();
+        NXToolsTest::TearDown();
+    }
+    std::string WriteJt(const std::string& name, const std::string& content = kJt)
+    {
+        const std::string path = mDir + "/" + name;
+        TempDir::WriteFile(path, content);
+        return path;
+    }
+    static std::string Read(const std::string& path) { return TempDir::ReadFile(path); }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+
+    OrvHooks::Table mSavedHooks;
+};
+
+TEST_F(OrvJtToolsTest, MirrorMakerWritesAMirroredCopyBesideTheFile)
+{
+    const std::string jt = WriteJt("wheel.jt");
+    const std::string stale = WriteJt("wheel_TZR_MIRRORED.jt", "left over");
+    SetOption("QuorelJtMirrorMakerOptions", "");
+    ClearLogs();
+
+    const std::string mirrored = OrvJtMirrorMaker::Process(jt);
+
+    EXPECT_EQ(mirrored, stale);
+    const std::string content = Read(mirrored);
+    EXPECT_NE(content.find("attr j0Ixx|String|0|-|1.5\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("mirror 1.0000000 0.0000000 0.0000000 0.0000000 0.0000000 1.0000000 0.0000000 0.0000000 "
+                           "0.0000000 0.0000000 -1.0000000 0.0000000 0.0000000 0.0000000 0.0000000 1.0000000\n"),
+              std::string::npos)
+        << content;
+    EXPECT_EQ(Read(jt), kJt); // the original stays
+    const std::string log = Log();
+    EXPECT_TRUE(Logged("@@ INFO    : Start    to mirror the JT file >wheel.jt<")) << log;
+    EXPECT_TRUE(Logged("OrvJtMirrorMaker::SetOutFile - >" + stale + "< does exist, removing it...")) << log;
+    EXPECT_TRUE(Logged("/JtMirrorMaker/x64/jtmirror  \"1.0000000 0.0000000 0.0000000 0.0000000  0.0000000 "
+                       "1.0000000 0.0000000 0.0000000  0.0000000 0.0000000 -1.0000000 0.0000000  0.0000000 0.0000000 "
+                       "0.0000000 1.0000000\" " +
+                       jt + " " + mirrored + "<"))
+        << log;
+    EXPECT_TRUE(Logged("Successfully finished the subprocess")) << log;
+    EXPECT_TRUE(Logged("File size of original >wheel.jt<" + std::string(22, ' ') + " changed from [" +
+                       std::to_string(std::string(kJt).size()) + "]"))
+        << log;
+    EXPECT_TRUE(Logged("@@ INFO    : Finished to mirror the JT file >wheel.jt<")) << log;
+
+    // Mirroring the copy again gives the original content back.
+    const std::string twice = OrvJtMirrorMaker::Process(mirrored);
+    EXPECT_EQ(Read(twice), kJt);
+}
+
+TEST_F(OrvJtToolsTest, MirrorMakerFailuresAreSevereWarnings)
+{
+    struct Case
+    {
+        const char* options;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"-exit=3", "System call fails with return code >3<"},
+        {" <skip>", "System call fails with return code >2<"}, // only "<skip>" itself switches the tool off
+        {"-nowrite", "OrvJtMirrorMaker::Run - >"},
+    };
+    const std::string jt = WriteJt("a b.jt");
+    for (const Case& c : cases)
+    {
+        ClearLogs();
+        SetOption("QuorelJtMirrorMakerOptions", c.options);
+        const std::string mirrored = OrvJtMirrorMaker::Process(jt);
+        EXPECT_EQ(mirrored, mDir + "/a b_TZR_MIRRORED.jt") << c.options;
+        EXPECT_FALSE(OrvFileTools::FileExists(mirrored)) << c.options;
+        EXPECT_TRUE(Logged("@@ WARNING!: " + std::string(c.warning))) << c.options << Log();
+        EXPECT_TRUE(Logged("@@ WARNING!: Failed to mirror >a b.jt<")) << c.options;
+        EXPECT_EQ(Read(jt), kJt);
+    }
+
+    ClearLogs();
+    SetOption("QuorelJtMirrorMakerOptions", "<skip>");
+    EXPECT_EQ(OrvJtMirrorMaker::Process(jt), "");
+    EXPECT_EQ(Log(), "");
+
+    SetOption("QuorelJtMirrorMakerOptions", "");
+    SetOption("QuorelJtMirrorMakerRelPath", "no/such/jtmirror");
+    EXPECT_ABORT(OrvJtMirrorMaker::Process(jt), "OrvJtMirrorMaker::SetExecutable - >");
+}
+
+TEST_F(OrvJtToolsTest, MirrorMakerHandsItsTimeOutToTheRunner)
+{
+    const std::string jt = WriteJt("slow.jt");
+    SetOption("QuorelJtMirrorMakerOptions", "-sleep=20");
+    SetOption("JtMirrorMakerTimeoutInSeconds", "1");
+    OrvJtMirrorMaker::Process(jt);
+    EXPECT_TRUE(Logged("System call fails with return code >103<")) << Log();
+    EXPECT_EQ(OrvOptionValue::Int("SubProcessTimeoutInSeconds", -1), 0);
+    EXPECT_FALSE(OrvOptionValue::IsSet("SubProcessTimeoutInSeconds"));
+
+    // A time-out the user gave governs the tool and stays as given.
+    ClearLogs();
+    SetOption("SubProcessTimeoutInSeconds", "1");
+    SetOption("JtMirrorMakerTimeoutInSeconds", "600");
+    OrvJtMirrorMaker::Process(jt);
+    EXPECT_TRUE(Logged("System call fails with return code >103<")) << Log();
+    EXPECT_EQ(OrvOptionValue::Int("SubProcessTimeoutInSeconds", -1), 1);
+    EXPECT_TRUE(OrvOptionValue::IsSet("SubProcessTimeoutInSeconds"));
+}
+
+TEST_F(OrvJtToolsTest, DefaultMirrorNameAndMatrix)
+{
+    EXPECT_EQ(OrvJtMirrorMaker::GetDefaultMirrorName("/jt/wheel.JT"), "wheel_TZR_MIRRORED.jt");
+    EXPECT_EQ(OrvJtMirrorMaker::GetDefaultMirrorName("a.b.jt"), "a.b_TZR_MIRRORED.jt");
+    EXPECT_EQ(OrvJtMirrorMaker::GetDefaultMirrorName("plain"), "plain_TZR_MIRRORED.jt");
+    EXPECT_EQ(OrvJtMirrorMaker::GetDefaultMirrorMatrixAsStr(),
+              "1.0000000 0.0000000 0.0000000 0.0000000  0.0000000 1.0000000 0.0000000 0.0000000  0.0000000 "
+              "0.0000000 -1.0000000 0.0000000  0.0000000 0.0000000 0.0000000 1.0000000");
+    EXPECT_TRUE(OrvJtMirrorMaker::GetDefaultMirrorMatrix().IsMirror());
+    // The copy goes beside the file, also for a bare file name.
+    EXPECT_EQ(OrvJtToolRunner::SiblingPath("/jt/a.jt", "b.jt"), "/jt/b.jt");
+    EXPECT_EQ(OrvJtToolRunner::SiblingPath("a.jt", "b.jt"), "b.jt");
+    EXPECT_EQ(OrvJtToolRunner::SiblingPath("/a.jt", "b.jt"), "/b.jt");
+}
+
+TEST_F(OrvJtToolsTest, AttributeToolErasesTheGeometricAttributesInPlace)
+{
+    const std::string jt = WriteJt("m_TZR_MIRRORED.jt");
+    ClearLogs();
+    OrvJtAttributeTool::EraseGeoAttrs(jt);
+    EXPECT_EQ(Read(jt), "NXSIM-JT 1\nattr J0IXX|String|0|-|2\nattr Material|String|0|-|steel\n");
+    EXPECT_FALSE(OrvFileTools::FileExists(jt + ".bck"));
+    EXPECT_TRUE(Logged("@@ INFO    : Start    to erase potentially wrong geometric meta datas from mirror JT "
+                       ">m_TZR_MIRRORED.jt<"))
+        << Log();
+    EXPECT_TRUE(Logged("/JtMirrorMaker/x64/jtattribute  -r j0CentreOfGravity_x  -r j0CentreOfGravity_y  -r "
+                       "j0CentreOfGravity_z  -r j0Ixx  -r j0Ixy  -r j0Ixz  -r j0Iyy  -r j0Iyz  -r j0Izz  " +
+                       jt + "<"))
+        << Log();
+
+    // Nothing to do for a switched-off mirror maker's empty path or a missing file.
+    ClearLogs();
+    OrvJtAttributeTool::EraseGeoAttrs("");
+    OrvJtAttributeTool::EraseGeoAttrs(mDir + "/none.jt");
+    EXPECT_EQ(Log(), "");
+
+    // A failing program leaves the file as it was, from the backup.
+    const std::string broken = WriteJt("broken.jt", "not a JT\nattr j0Ixx|String|0|-|1\n");
+    OrvJtAttributeTool::EraseGeoAttrs(broken);
+    EXPECT_TRUE(Logged("@@ WARNING!: System call fails with return code >3<")) << Log();
+    EXPECT_TRUE(Logged("@@ WARNING : Restoring backup >" + broken + ".bck<")) << Log();
+    EXPECT_EQ(Read(broken), "not a JT\nattr j0Ixx|String|0|-|1\n");
+    EXPECT_FALSE(OrvFileTools::FileExists(broken + ".bck"));
+}
+
+TEST_F(OrvJtToolsTest, MirroredWrapperPartLosesItsGeometricAttributes)
+{
+    const char* names[] = {"j0CentreOfGravity_x", "Mass moment of inertia", "j0Ixx", "J0IXX", "gravity"};
+    std::string content = "NXSIM-JT 1\n";
+    for (const char* name : names)
+        content += std::string("attr ") + name + "|String|0|-|5\n";
+    WriteJt("p_TZR_MIRRORED.jt", content);
+    WriteJt("p.jt", content);
+    ORVNXObjectManager::GetInstance().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_WRAPPER);
+    ORVNXPart* mirrored = OpenPart("p_TZR_MIRRORED.jt");
+    ORVNXPart* plain = OpenPart("p.jt");
+    ASSERT_NE(mirrored, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(mirrored->IsJTWrapper(), ORV_JT_WRAPPER_TYPE_NONE);
+
+    OrvJtMirrorMaker::EraseGeoAttrs(plain, OrvJtMirrorMaker::GetGeoAttrs());
+    OrvJtMirrorMaker::EraseGeoAttrs(nullptr, OrvJtMirrorMaker::GetGeoAttrs());
+    OrvJtMirrorMaker::EraseGeoAttrs(mirrored, OrvJtMirrorMaker::GetGeoAttrs());
+
+    const std::string unknown = "[UNKNOWN - THIS IS A MIRRORED OCCURRENCE]";
+    for (const char* name : names)
+    {
+        const std::string expected = std::string(name) == "J0IXX" || std::string(name) == "gravity" ? "5" : unknown;
+        EXPECT_EQ(mirrored->GetAttributeAsString(name), expected) << name;
+        EXPECT_EQ(plain->GetAttributeAsString(name), "5") << name;
+    }
+    EXPECT_EQ(Count("Unset >"), 3);
+}
+
+TEST_F(OrvJtToolsTest, BrepStripperStripsInPlaceOrLeavesTheFileAsItWas)
+{
+    const std::string original = "NXSIM-JT 1\nattr A|String|0|-|1\nbrep 1 2 3\nbrep 4 5 6\n";
+    const std::string jt = WriteJt("s.jt", original);
+    ClearLogs();
+    OrvJtBrepStripper::Process(jt);
+    EXPECT_TRUE(Logged("@@ INFO    : Start    to 'strip' the JtBrep from >s.jt<")) << Log();
+    EXPECT_TRUE(Logged("/JtBrepStripper/x64/jtBrepStripper -f -j -c ")) << Log();
+    EXPECT_TRUE(Logged("test_nxtools  -i " + jt + " -o " + mDir + "/tmp_")) << Log();
+    const std::string stripped = "NXSIM-JT 1\nattr A|String|0|-|1\n";
+    EXPECT_TRUE(Logged("File size of >s.jt< changed from [" + std::to_string(original.size()) + "] to [" +
+                       std::to_string(stripped.size()) + "] (Bytes)"))
+        << Log();
+    EXPECT_FALSE(Logged("Deleting the remnant"));
+    EXPECT_EQ(Read(jt), stripped);
+    for (const auto& entry : std::filesystem::directory_iterator(mDir))
+        EXPECT_EQ(entry.path().filename().string().rfind("tmp_", 0), std::string::npos) << entry.path();
+    const std::string after = Read(jt);
+
+    // A failing program, or none at all, leaves the JT file where and as it was.
+    ClearLogs();
+    SetOption("QuorelJtBrepStripperOptions", "-exit=1");
+    OrvJtBrepStripper::Process(jt);
+    EXPECT_TRUE(Logged("@@ WARNING : System call fails with return code >1<")) << Log();
+    EXPECT_TRUE(Logged("@@ WARNING : Failed to strip >s.jt<, use the backup'd original JT file instead")) << Log();
+    EXPECT_EQ(Read(jt), after);
+    SetOption("QuorelJtBrepStripperOptions", "-f -j -c");
+    SetOption("QuorelJtBrepStripperRelPath", "no/such/jtBrepStripper");
+    EXPECT_ABORT(OrvJtBrepStripper::Process(jt), "OrvJtBrepStripper::SetExecutable - >");
+    EXPECT_EQ(Read(jt), after);
+
+    // Without a configuration file the program runs without "-c".
+    ClearLogs();
+    SetOption("QuorelJtBrepStripperRelPath", "../JtBrepStripper/x64/jtBrepStripper");
+    SetOption("QuorelJtBrepStripperRelPathCfg", "no_such.config");
+    OrvJtBrepStripper::Process(jt);
+    EXPECT_TRUE(Logged("@@ WARNING!: OrvJtBrepStripper::SetJtkCfgFile - >")) << Log();
+    EXPECT_TRUE(Logged("jtBrepStripper -f -j   -i " + jt)) << Log();
+    EXPECT_TRUE(Logged("Successfully finished the subprocess"));
+
+    ClearLogs();
+    SetOption("QuorelJtBrepStripperOptions", "<skip>");
+    OrvJtBrepStripper::Process(jt);
+    OrvJtBrepStripper::Process(mDir + "/none.jt");
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(OrvJtToolsTest, CloneManagerChoosesAndFallsBackToTheSimpleRename)
+{
+    struct Case
+    {
+        const char* renameMethod;
+        const char* transienceMode;
+        int method;
+        const char* optionValue;
+    };
+    const Case cases[] = {
+        {"Smart", "Smart", 0, "[JT-CLONE-WORKAROUND-1]"},
+        {"NXEdit", "Smart", 2, "[JT-CLONE-WORKAROUND-3]"},
+        {"NXEdit", "Classic", 0, "[JT-CLONE-WORKAROUND-1]"},
+    };
+    for (const Case& c : cases)
+    {
+        OrvJtCloneMgr::Reset();
+        SetOption("QuorelRenameMethod", c.renameMethod);
+        SetOption("QuorelTransienceSwitchMode", c.transienceMode);
+        EXPECT_EQ(OrvJtCloneMgr::GetInstance().GetWorkaroundMethod(), c.method) << c.renameMethod;
+        EXPECT_EQ(OrvOptionValue::Text("QuorelJTRenameWorkaround"), c.optionValue) << c.renameMethod;
+    }
+
+    OrvJtCloneMgr::Reset();
+    SetOption("QuorelTransienceSwitchMode", "Smart");
+    OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+    SetTestSwitch("DontSwitchBackToSimpleRename");
+    clones.SwitchBackToSimpleRename();
+    EXPECT_EQ(clones.GetWorkaroundMethod(), 2);
+    SetTestSwitch("");
+    ClearLogs();
+    clones.SwitchBackToSimpleRename();
+    EXPECT_EQ(clones.GetWorkaroundMethod(), 0);
+    EXPECT_TRUE(Logged("Fall back to 'simple JT rename', because LDH handling is not compatible with "
+                       "'post-transification'"))
+        << Log();
+    EXPECT_TRUE(Logged("Setting JT rename method to 'simple rename'"));
+}
+
+// The JT clone workaround renames JT files around the NX export.
+class OrvJtCloneRenameTest : public OrvJtToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        OrvJtToolsTest::SetUp();
+        ORVNXSession::ResetForTests();
+        OrvQuorel::SetWorkingDir(mDir);
+    }
+    void TearDown() override
+    {
+        OrvQuorel::SetWorkingDir("");
+        mMultiCad.reset();
+        ORVNXSession::ResetForTests();
+        OrvJtToolsTest::TearDown();
+    }
+    AsmNode* AddJt(const std::string& name, const std::string& newName)
+    {
+        WriteJt(name);
+        AsmNode* node = Append(new AsmLeafNXJT(mDir + "/" + name), OrvFileTools::GetBaseName(name));
+        node->SetExternalNameNew(newName, 0);
+        return node;
+    }
+    bool Exists(const std::string& name) const { return OrvFileTools::FileExists(mDir + "/" + name) != 0; }
+
+    std::optional<ScopedEnv> mMultiCad{std::in_place, "UGII_ENABLE_NATIVE_MULTICAD", "1"};
+};
+
+TEST_F(OrvJtCloneRenameTest, SimpleRenameMovesTheFileBeforeTheExport)
+{
+    AsmNode* renamed = AddJt("a.jt", "b.jt");
+    AsmNode* kept = AddJt("k.jt", "k.jt");
+    AsmNode* foreign = AddJt("f.jt", "x|y.jt");
+    OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+    ASSERT_EQ(clones.GetWorkaroundMethod(), 0);
+    clones.StartupJTRenames(0);
+
+    EXPECT_FALSE(Exists("a.jt"));
+    EXPECT_TRUE(Exists("b.jt"));
+    EXPECT_EQ(renamed->GetExternalName(), "b.jt");
+    std::string packed;
+    EXPECT_EQ(renamed->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND_1", packed), 1);
+    EXPECT_EQ(packed, "JT-CLONE-WORKAROUND|a.jt|b.jt");
+    EXPECT_TRUE(Logged("@@ WARNING : [JT-CLONE-WORKAROUND-1] 'Manually' renaming >a.jt< to >b.jt<")) << Log();
+    EXPECT_EQ(kept->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND", packed), 0);
+    // A new name from the input that is no plain file name moves nothing.
+    EXPECT_TRUE(Exists("f.jt"));
+    EXPECT_EQ(foreign->GetExternalName(), "f.jt");
+    EXPECT_TRUE(Logged("@@ WARNING!: [JT-CLONE-WORKAROUND] Refusing to rename >f.jt< to >x|y.jt<")) << Log();
+
+    // Without Multi-CAD nothing is prepared.
+    mMultiCad.reset();
+    ORVNXTesting_ResetAll();
+    ORVNXSession::ResetForTests();
+    AsmNode* later = AddJt("c.jt", "d.jt");
+    clones.StartupJTRenames(0);
+    EXPECT_EQ(later->GetExternalName(), "c.jt");
+}
+
+TEST_F(OrvJtCloneRenameTest, PostRenameAfterTheExportOrRevertedToASimpleRename)
+{
+    AsmNode* post = AddJt("c.jt", "d.jt");
+    OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+    clones.SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS);
+    clones.StartupJTRenames(0);
+    // The export sees no rename; the file keeps its name until afterwards.
+    EXPECT_EQ(post->GetExternalNameNew(), "c.jt");
+    EXPECT_TRUE(Exists("c.jt"));
+    clones.PostProcessJTRenames();
+    EXPECT_TRUE(Exists("d.jt"));
+    EXPECT_FALSE(Exists("c.jt"));
+    EXPECT_TRUE(Logged("@@ WARNING : [JT-CLONE-WORKAROUND-2] Now 'manually' post-renaming >c.jt< to >d.jt<")) << Log();
+
+    // Falling back before sub-processes: the prepared node is renamed at once.
+    AsmNode* reverted = AddJt("e.jt", "g.jt");
+    clones.StartupJTRenames(0);
+    EXPECT_EQ(reverted->GetExternalNameNew(), "e.jt");
+    clones.SwitchBackToSimpleRename();
+    EXPECT_EQ(clones.GetWorkaroundMethod(), 0);
+    EXPECT_EQ(reverted->GetExternalName(), "g.jt");
+    EXPECT_TRUE(Exists("g.jt"));
+    EXPECT_FALSE(Exists("e.jt"));
+    std::string packed;
+    EXPECT_EQ(reverted->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND_2", packed), 0);
+}
+
+TEST_F(OrvJtCloneRenameTest, CreatedJtAssemblyTakesItsOriginalPartNumber)
+{
+    const std::string created = mDir + "/P1.prt";
+    TempDir::WriteFile(created, "NXSIM-PART 1\n");
+    std::vector<std::string> persistified;
+    AsmStructServices& services = AsmStructServices::Get();
+    int processType = 0;
+    services.getQlnProcessType = [&processType] { return processType; };
+    services.getPersistifiedFiles = [&created] { return std::set<std::string>{created}; };
+    services.setPersistifiedFile = [&persistified](const std::string& path, bool add)
+    { persistified.push_back((add ? "+" : "-") + OrvFileTools::GetFileName(path)); };
+    AsmNode* root = Append(new AsmNodeNXProd(mDir + "/root.prt"), "root");
+    AsmNode* assembly = Append(new AsmNodeNXProd(created), "P1");
+    AsmNode* jt = AddJt("P1_a.jt", "P1_a.jt");
+    new AsmLink(root, assembly, 1);
+    new AsmLink(assembly, jt, 1);
+    OrvQLNEntity version("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL);
+    version.SetAttrVal("i4OriginalSnr", "P0", ORV_QLN_ATTR_ENCODING_UTF8);
+    assembly->SetQlnVersionEntity(&version, 1);
+
+    // Only in a copy-collection repair import.
+    OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+    clones.ModifyAsmForMissingCdiass();
+    EXPECT_EQ(assembly->GetExternalName(), "P1.prt");
+
+    processType = 3;
+    clones.ModifyAsmForMissingCdiass();
+    EXPECT_EQ(assembly->GetExternalName(), "P0.prt");
+    EXPECT_TRUE(Exists("P0.prt"));
+    EXPECT_FALSE(Exists("P1.prt"));
+    EXPECT_EQ(persistified, (std::vector<std::string>{"-P1.prt", "+P0.prt"}));
+    EXPECT_EQ(root->GetExternalName(), "root.prt");
+    assembly->SetQlnVersionEntity(nullptr, 1);
+}
+
+} // namespace
