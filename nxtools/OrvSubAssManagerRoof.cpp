@@ -16,8 +16,10 @@ int OrvSubAssManager::CreateArtificialRoof(const std::string& baseName, int /*fl
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
-        // NX documents on disk only: an artificial root of the structure has no file.
-        if (node->GetNumFathers() == 0 && node->IsComponent() == 0 && AsmStructUtils::NodeIsA(node, 20) != 0 &&
+        // NX products and parts on disk only: an artificial root of the
+        // structure has no file, and drawings hang under no assembly.
+        if (node->GetNumFathers() == 0 && node->IsComponent() == 0 &&
+            (AsmStructUtils::NodeIsA(node, 21) != 0 || AsmStructUtils::NodeIsA(node, 22) != 0) &&
             OrvFileTools::FileExists(node->GetUniqueExternalFullPath()) != 0)
             roots.push_back(node->GetUniqueExternalFullPath());
     }

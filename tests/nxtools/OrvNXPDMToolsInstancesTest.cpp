@@ -161,3 +161,47 @@ TEST_F(OrvNXPDMToolsInstancesTest, TraverserVisitsEachComponentOnceUpToTheMaxLev
     nothing.SetCallback(record);
     EXPECT_ABORT(nothing.Traverse(), "Internal error in OrvNXTraverser::Traverse on level 0");
 }
+
+TEST_F(OrvNXPDMToolsInstancesTest, ProductDumpDrawsTheTreeWithItsMarkers)
+{
+    auto write = [this](const std::string& name, const std::vector<std::string>& lines)
+    {
+        std::ofstream out(mDir + "/" + name);
+        out << "NXSIM-PART 1\npart uid=|units=MM\n";
+        for (const std::string& line : lines)
+            out << line << "\n";
+    };
+    write("plain.prt", {"attr PARTNUMBER|String|0|-|PLAIN"});
+    write("sub.prt", {"attr PARTNUMBER|String|0|-|SUB", "comp 1|P1|plain.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0",
+                      "cattr 1|TZR_INSTANCENAME|String|0|-|P1"});
+    write("top.prt", {"attr PARTNUMBER|String|0|-|TOP", "comp 1|S1|sub.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0",
+                      "comp 2|P2|plain.prt|MODEL|0|1 0 0 0 1 0 0 0 1|5 0 0",
+                      "comp 3|G1|gone.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0", "cattr 1|TZR_INSTANCENAME|String|0|-|S1",
+                      "cattr 2|TZR_INSTANCENAME|String|0|-|P2", "cattr 3|TZR_INSTANCENAME|String|0|-|G1"});
+    ORVNXPart* top = OpenPart("top.prt");
+    const int level = ORVNXSysUtils_GetLogLevel();
+    ClearLogs();
+    OrvNXPDMTools::ProductDump(top, 0, "");
+    EXPECT_EQ(ORVNXSysUtils_GetLogLevel(), level);
+    const std::vector<std::string> expected = {
+        "top.prt | TOP | <NOMENCLATURE : UNSET_ATTRIBUTE> [PRODUCT]",
+        "|--S1",
+        "|  sub.prt | SUB | <NOMENCLATURE : UNSET_ATTRIBUTE> [PRODUCT]",
+        "|  |--P1",
+        "|     plain.prt | PLAIN | <NOMENCLATURE : UNSET_ATTRIBUTE> [PART]",
+        "|--P2*",
+        "|  plain.prt | PLAIN | <NOMENCLATURE : UNSET_ATTRIBUTE> [PART]",
+        "|--G1 [BROKEN]",
+        "",
+        std::string(65, '='),
+    };
+    const std::string log = FileLog();
+    size_t at = log.find("(instances marked with a trailing >*< bear a non-identity matrix)");
+    ASSERT_NE(at, std::string::npos);
+    for (const std::string& line : expected)
+    {
+        const size_t found = log.find(": " + line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << log.substr(at);
+        at = found + 1;
+    }
+}

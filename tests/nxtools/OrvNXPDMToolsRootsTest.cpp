@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmLeafNXPart.h"
 #include "base/log/OrvQuorel.h"
 #include "nxtools/AsmAddServices.h"
@@ -191,4 +192,27 @@ TEST_F(OrvNXPDMToolsRootsTest, ArtificialRoofGoesAboveSeveralRootsOnly)
     scanner.CreateAsmStruct(mDir + "/right.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
     EXPECT_EQ(OrvSubAssManager::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 1);
     EXPECT_TRUE(std::filesystem::exists(mDir + "/TMP_ARR00000000.prt"));
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, RerouteRebuildsTheFatherInTheWorkingDirectory)
+{
+    WritePart("left.prt");
+    WritePart("right.prt");
+    WritePart("left_dwg.prt", {}, true);
+    OrvNXScannerPDM scanner;
+    scanner.CreateAsmStruct(mDir + "/left.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+    OrvNXPDMTools::RerouteArtificialRoot();
+    EXPECT_EQ(FileLog().find("to reroute the artificial father"), std::string::npos);
+
+    scanner.CreateAsmStruct(mDir + "/right.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+    g_MasterAsmStruct.MarkOrigRoots();
+    Append(new AsmLeafNXDrw(mDir + "/left_dwg.prt"));
+    std::ofstream(mDir + "/ARR00000000.prt") << "an earlier father\n";
+    OrvNXPDMTools::RerouteArtificialRoot();
+    EXPECT_THAT(FileLog(), testing::HasSubstr("Finished to reroute the artificial father to the ASM-PRTs"));
+    EXPECT_FALSE(std::filesystem::exists(mDir + "/TMP_ARR00000000.prt"));
+    const std::string text = Read(mDir + "/ARR00000000.prt");
+    EXPECT_NE(text.find("|left.prt|"), std::string::npos) << text;
+    EXPECT_NE(text.find("|right.prt|"), std::string::npos) << text;
+    EXPECT_EQ(text.find("left_dwg.prt"), std::string::npos) << text;
 }
