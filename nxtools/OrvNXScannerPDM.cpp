@@ -298,6 +298,17 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
                          "-QuorelCaseSensitivityToleration=Warning",
                          1);
 
+    // The files being expanded on the way down from the top file: a
+    // component that leads back to one of them closes a cycle.
+    const std::string expanding = OrvSystemTools::GetUniquePath(path, 0);
+    mExpanding.insert(expanding);
+    struct ExpandingGuard
+    {
+        std::set<std::string>& set;
+        const std::string& path;
+        ~ExpandingGuard() { set.erase(path); }
+    } expandingGuard{mExpanding, expanding};
+
     const bool top = father == nullptr;
     if (top)
     {
@@ -520,6 +531,12 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
         OrvQuorel::Abort(std::string("Unexpected flow in ") + kCreate + ", childname >" + childPath +
                              "< == fathername >" + context.fatherPath + "< !",
                          1);
+        return;
+    }
+    if (mExpanding.count(OrvSystemTools::GetUniquePath(childPath, 0)) != 0)
+    {
+        OrvQuorel::PrintSevereWarning("Cyclic reference to >" + childPath + "< below >" + context.fatherPath + "<",
+                                      "This component will not be part of the scanned structure");
         return;
     }
     if (AcceptFile(childPath) == 0)

@@ -107,6 +107,7 @@ private:
     void AppendNode(AsmStruct& structure, AsmNode* node);
 
     std::set<std::string> mVisited;
+    std::set<std::string> mExpanding;
     std::string mRootDir;
     AsmStruct* mpIndexed = nullptr;
     int mIndexedCount = -1;

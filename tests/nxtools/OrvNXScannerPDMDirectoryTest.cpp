@@ -222,3 +222,19 @@ TEST_F(OrvNXScannerPDMDirectoryTest, FlatScanOfAnEmptyFolderWarnsAndOfNothingAbo
     SetOption("InFile", mDir + "/missing.prt");
     EXPECT_ABORT(OrvNXScannerPDM::FlatScan(), "-InFile points to an invalid file/directory >" + mDir + "/missing.prt<");
 }
+
+// Two assemblies that use each other: the first is taken as the root, and
+// the component that leads back to it is refused instead of closing a cycle.
+TEST_F(OrvNXScannerPDMDirectoryTest, ACyclicFolderEndsWithTheCycleRefused)
+{
+    Data("ping.prt", {"pong.prt"});
+    Data("pong.prt", {"ping.prt"});
+    mScanner.CreateAsmStruct(mData, 0, 0, g_MasterAsmStruct, nullptr, 1, 0, 0, 1, 1, 1);
+    EXPECT_EQ(Lines(RootFile()), std::vector<std::string>{mData + "/ping.prt"});
+    EXPECT_THAT(FileLog(),
+                testing::HasSubstr("Cyclic reference to >" + mData + "/ping.prt< below >" + mData + "/pong.prt<"));
+    AsmNode* ping = g_MasterAsmStruct.FindNodeByExtName("ping.prt", 0, 1);
+    ASSERT_NE(ping, nullptr);
+    EXPECT_EQ(ping->IsRoot(), 1);
+    EXPECT_EQ(ping->GetNumChildren(), 1u);
+}
