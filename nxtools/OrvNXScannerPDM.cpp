@@ -771,15 +771,16 @@ std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::strin
         if (OrvNXPDMTools::IsTypeOf(path, ORV_NXPART_TYPE_PRODUCT) == 0 ||
             dependencyKeys.count(DependencyKey(path)) != 0)
             continue;
+        // File names are UTF-8 here, on disk as in NX's answers: the
+        // dependencies keep their bytes.
         const std::string ownKey = DependencyKey(path);
         for (const std::string& dependency :
              OrvNXPDMTools::GetDependentPrts(path, 1, 1, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_ANY, 0))
         {
-            const std::string converted = OrvStringTools::ConvertFromUTF8(dependency);
-            const std::string key = DependencyKey(converted);
+            const std::string key = DependencyKey(dependency);
             if (key == ownKey || !dependencyKeys.insert(key).second)
                 continue;
-            dependencies[converted] = "1";
+            dependencies[dependency] = "1";
         }
     }
     for (const std::string& jt : jts)

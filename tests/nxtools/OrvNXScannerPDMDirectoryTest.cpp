@@ -146,9 +146,11 @@ TEST_F(OrvNXScannerPDMDirectoryTest, ASubAssemblyReferencedInAnotherSpellingIsNo
     Data("bolt.prt");
     Data("sub.prt", {"bolt.prt"});
     Data("top.prt", {"SUB.prt"});
+    Data("t\xC3\xBCr.prt", {"bolt.prt"});
+    Data("haus.prt", {"./t\xC3\xBCr.prt"});
     std::map<std::string, std::string> dependencies, geometry, drawings;
     const std::list<std::string> roots = mScanner.GetRootDocuments(mData, dependencies, geometry, drawings);
-    EXPECT_EQ(roots, std::list<std::string>{mData + "/top.prt"});
+    EXPECT_EQ(roots, (std::list<std::string>{mData + "/haus.prt", mData + "/top.prt"}));
 }
 
 TEST_F(OrvNXScannerPDMDirectoryTest, ListFilesCanBeSwitchedOffAndOldOnesAreReplaced)
