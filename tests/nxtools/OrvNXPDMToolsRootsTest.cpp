@@ -7,6 +7,8 @@
 
 #include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmLeafNXPart.h"
+#include "asm/AsmNodeNXProd.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/log/OrvQuorel.h"
 #include "nxtools/AsmAddServices.h"
 #include "nxtools/OrvNXPDMTools.h"
@@ -215,4 +217,21 @@ TEST_F(OrvNXPDMToolsRootsTest, RerouteRebuildsTheFatherInTheWorkingDirectory)
     EXPECT_NE(text.find("|left.prt|"), std::string::npos) << text;
     EXPECT_NE(text.find("|right.prt|"), std::string::npos) << text;
     EXPECT_EQ(text.find("left_dwg.prt"), std::string::npos) << text;
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, ConsistencyCheckForQlnExportNamesDependenciesTheStructureLacks)
+{
+    WritePart("a.prt");
+    WritePart("BB_box.prt");
+    WritePart("extra.prt");
+    WritePart("top.prt", {"a.prt", "BB_box.prt", "extra.prt"});
+    Append(new AsmNodeNXProd(mDir + "/top.prt"));
+    Append(new AsmLeafNXPart(mDir + "/a.prt"));
+    SetOption("QuorelQlnExport", "Yes");
+    OrvNXPDMTools::CheckDependentPrts(mDir + "/top.prt", nullptr);
+    const std::string label = OrvStringTools::FillUp(">" + mDir + "/BB_box.prt<", 80, false, ' ');
+    EXPECT_THAT(FileLog(), testing::HasSubstr("INFO    : Dependent file " + label));
+    EXPECT_THAT(FileLog(), testing::HasSubstr("WARNING : Dependent file >" + mDir + "/extra.prt<"));
+    EXPECT_THAT(FileLog(), testing::HasSubstr("is present in root directory, but not part of the master structure"));
+    EXPECT_EQ(FileLog().find("Dependent file >" + mDir + "/a.prt<"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
+#include "tests/common/ScopedEnv.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
 namespace
@@ -239,4 +240,24 @@ TEST_F(OrvNXScannerPDMDirectoryTest, ACyclicFolderEndsWithTheCycleRefused)
     ASSERT_NE(ping, nullptr);
     EXPECT_EQ(ping->IsRoot(), 1);
     EXPECT_EQ(ping->GetNumChildren(), 1u);
+}
+
+TEST_F(OrvNXScannerPDMDirectoryTest, AnUnloadableFileEndsTheDiscoveryUnlessTolerated)
+{
+    WriteFolder();
+    std::ofstream(mDir + "/faults.txt") << "E.prt load-returns-null\n";
+    ScopedEnv faults("NXSIM_FAULTS", (mDir + "/faults.txt").c_str());
+    ORVNXTesting_ResetAll();
+    std::map<std::string, std::string> dependencies, geometry, drawings;
+    EXPECT_ABORT(mScanner.GetRootDocumentsClassic(mData, dependencies, geometry, drawings),
+                 "Cannot open existing file >" + mData + "/E.prt<");
+
+    ORVNXObjectManager::Cleanup();
+    ORVNXTesting_ResetAll();
+    OrvNXPDMTools::ResetForTests();
+    SetOption("QuorelLoadFailureToleration", "E*");
+    dependencies.clear();
+    const std::list<std::string> roots = mScanner.GetRootDocumentsClassic(mData, dependencies, geometry, drawings);
+    EXPECT_EQ(roots, std::list<std::string>{mData + "/A.prt"});
+    EXPECT_THAT(FileLog(), testing::HasSubstr("CheckLoadFailureToleration=TRUE on >E.prt<"));
 }
