@@ -877,11 +877,7 @@ void OrvNXScannerPDM::WriteRootAndOrphanLists(const std::list<std::string>& root
                                               const std::map<std::string, std::string>& dependencies,
                                               const std::map<std::string, std::string>& geometry)
 {
-    const auto stopped = [](const char* name)
-    {
-        const char* value = std::getenv(name);
-        return Switch(name) || (value != nullptr && value[0] != '\0');
-    };
+    const auto stopped = [](const char* name) { return Switch(name) || !OrvSystemTools::GetEnvVar(name).empty(); };
     const auto listFile = [](const char* name)
     { return OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + name); };
     const auto freshFile = [](const std::string& path)
