@@ -1,6 +1,7 @@
 // Root discovery over a folder of 10,000 stand-in parts that form 50
 // assemblies (each a top with 199 leaves of its own), against the time the
-// stand-in takes to open every part once. Dependencies are compared as
+// stand-in takes to open every part once; the half folder (25 assemblies)
+// shows the growth. Dependencies are compared as
 // normalised paths in hash sets, so the discovery stays linear in parts
 // plus references.
 //
@@ -42,20 +43,28 @@ protected:
     int overflow(int c) override { return c; }
 };
 
-const int kAssemblies = 50;
 const int kLeaves = 199;
-const int kParts = kAssemblies * (kLeaves + 1);
 
-const std::string& Folder()
+int Parts(int assemblies)
 {
-    static const std::string dir = []
+    return assemblies * (kLeaves + 1);
+}
+
+// One folder per size, written once per process.
+const std::string& Folder(int assemblies)
+{
+    static std::map<int, std::string> folders;
+    std::string& dir = folders[assemblies];
+    if (!dir.empty())
+        return dir;
+    dir = [assemblies]
     {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-roots-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         const std::string folder = mkdtemp(buffer.data()) ? buffer.data() : "/tmp";
-        for (int a = 0; a < kAssemblies; ++a)
+        for (int a = 0; a < assemblies; ++a)
         {
             const std::string top = "A" + std::to_string(a);
             std::ofstream out(folder + "/" + top + ".prt");
@@ -92,9 +101,9 @@ void FreshSession()
     malloc_trim(0);
 }
 
-void Report(benchmark::State& state)
+void Report(benchmark::State& state, int assemblies)
 {
-    state.counters["per_part"] = benchmark::Counter(static_cast<double>(state.iterations()) * kParts,
+    state.counters["per_part"] = benchmark::Counter(static_cast<double>(state.iterations()) * Parts(assemblies),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -103,7 +112,8 @@ void Report(benchmark::State& state)
 
 void BM_OpenEveryPart(benchmark::State& state)
 {
-    const std::list<std::string> files = OrvFolderTools::ScanDir(Folder(), "prt$", 1, 0, nullptr);
+    const int assemblies = static_cast<int>(state.range(0));
+    const std::list<std::string> files = OrvFolderTools::ScanDir(Folder(assemblies), "prt$", 1, 0, nullptr);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -114,14 +124,15 @@ void BM_OpenEveryPart(benchmark::State& state)
                                                      nullptr, ORV_NXPART_TYPE_UNDEFINED));
     }
     FreshSession();
-    Report(state);
+    Report(state, assemblies);
 }
 
 void BM_RootDiscovery(benchmark::State& state)
 {
     smpFileLog->SetStream(nullptr);
     smpConsoleLog->SetStream(nullptr);
-    OrvQuorel::SetWorkingDir(Folder());
+    const int assemblies = static_cast<int>(state.range(0));
+    OrvQuorel::SetWorkingDir(Folder(assemblies));
     std::size_t roots = 0;
     for (auto _ : state)
     {
@@ -130,14 +141,14 @@ void BM_RootDiscovery(benchmark::State& state)
         state.ResumeTiming();
         OrvNXScannerPDM scanner;
         std::map<std::string, std::string> dependencies, geometry, drawings;
-        roots = scanner.GetRootDocuments(Folder(), dependencies, geometry, drawings).size();
+        roots = scanner.GetRootDocuments(Folder(assemblies), dependencies, geometry, drawings).size();
     }
-    if (roots != static_cast<std::size_t>(kAssemblies))
+    if (roots != static_cast<std::size_t>(assemblies))
         state.SkipWithError("root discovery did not find every assembly");
     FreshSession();
-    Report(state);
+    Report(state, assemblies);
 }
 } // namespace
 
-BENCHMARK(BM_OpenEveryPart)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_RootDiscovery)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OpenEveryPart)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(50);
+BENCHMARK(BM_RootDiscovery)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(25)->Arg(50);
