@@ -22,6 +22,8 @@
 #include "options/OrvOptionValue.h"
 #include "main/OrvInstallHooks.h"
 #include "main/OrvMainRun.h"
+#include "nxtools/OrvNXScannerPDM.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXSetup.h"
@@ -251,14 +253,20 @@ extern "C" int OrvMain(int argc, char** argv)
         tasks->Calibrate();
         tasks->WriteTachometerFile(1);
 
-        // Neither the flat scan nor the product creation is part of this
-        // program yet: say so instead of reporting a job that never ran.
-        if (OrvOptionValue::Text("QuorelScanFlat") == "Yes")
-            OrvQuorel::Abort("(The flat dependency scan (-QuorelScanFlat=Yes) is not available)", 1);
+        // The product creation is not part of this program yet: say so
+        // instead of reporting a job that never ran.
         if (OrvSubAssManager::GetSubProcMode() == SUBPROC_MODE_PRD_CRTN)
             OrvQuorel::Abort("(The product creation sub-process (-QuorelSubProcMode=14) is not available)", 1);
 
-        OrvMainRun();
+        // The flat scan answers its question instead of a conversion.
+        if (OrvOptionValue::Text("QuorelScanFlat") == "Yes")
+        {
+            OrvNXSingleton::GetInstance();
+            OrvNXSingleton::GetNXSession();
+            OrvNXScannerPDM::FlatScan();
+        }
+        else
+            OrvMainRun();
     }
     catch (const OrvError& error)
     {

@@ -6,6 +6,7 @@
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/strings/OrvHooks.h"
@@ -18,6 +19,7 @@
 #include "base/system/OrvTmpFile.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXSingleton.h"
+#include "nxtools/OrvNXTraverser.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObject.h"
@@ -27,8 +29,11 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "nxwrapper/ORVNXSetup.h"
+#include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXTransform.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "qln/OrvMDManager.h"
 #include "run/OrvQuorelUtils.h"
 
 namespace
@@ -37,7 +42,6 @@ const char* const kSysLogTag = "[NX SYSTEM LOGFILE]";
 const char* const kExceptionMarker = "*** EXCEPTION: Error code";
 const char* const kSysLogCopyName = "nxsys.log";
 const uint64_t kEmbedLimit = 1000000;
-const std::size_t kMaxSysLogLine = 4095;
 
 std::string& StoredSysLogName()
 {
@@ -53,6 +57,34 @@ void Info(const std::string& text)
 void Warning(const std::string& text)
 {
     OrvQuorel::Output(text, "", ORV_OUT_WARNING);
+}
+
+// "NAME=value" with a secret name keeps the name only.
+std::string MaskSecret(const std::string& line)
+{
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return line;
+    const std::string before = OrvStringTools::Trim(line.substr(0, equals), " \t", 0);
+    const size_t blank = before.find_last_of(" \t");
+    const std::string name = blank == std::string::npos ? before : before.substr(blank + 1);
+    return OrvSystemTools::IsSecretName(name) ? line.substr(0, equals + 1) + "***" : line;
+}
+
+void WriteMaskedCopy(const std::string& source, const std::string& target)
+{
+    std::ifstream in(source, std::ios::in | std::ios::binary);
+    std::ofstream out(target, std::ios::out | std::ios::binary | std::ios::trunc);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        const bool carriageReturn = !line.empty() && line.back() == '\r';
+        if (carriageReturn)
+            line.pop_back();
+        // The size decides between embedding and copying: a last line
+        // without a line end stays so.
+        out << MaskSecret(line) << (carriageReturn ? "\r" : "") << (in.eof() ? "" : "\n");
+    }
 }
 
 bool IsReadable(const std::string& path)
@@ -254,9 +286,10 @@ void OrvNXPDMTools::HandleNXSysLog()
         return;
     }
     // NX keeps writing its log: the decision and the embedding work on a
-    // copy, so that both see the same content.
+    // copy, so that both see the same content. NX lists the environment in
+    // it, so secrets are masked before the text goes anywhere.
     OrvTmpFile copy("__syslogcopy__", 0);
-    OrvFileTools::OrvCopyFile(path, copy.GetPath(), 0);
+    WriteMaskedCopy(path, copy.GetPath());
     const bool embed = (!OrvQuorelUtils::IsAtHome() && OrvFileTools::GetFileSize(copy.GetPath()) < kEmbedLimit) ||
                        OrvHooks::TestSwitchIsSetTo("EmbedNXSysLog");
     if (embed)
@@ -268,7 +301,7 @@ void OrvNXPDMTools::HandleNXSysLog()
     Info("NX system logfile >" + path + "< gets copied to " + kSysLogCopyName);
     const std::string target =
         OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + kSysLogCopyName);
-    OrvFileTools::OrvCopyFile(path, target, 0);
+    OrvFileTools::OrvCopyFile(copy.GetPath(), target, 0);
 }
 
 void OrvNXPDMTools::EchoNXSysLog()
@@ -291,12 +324,13 @@ void OrvNXPDMTools::EchoNXSysLogFile(const std::string& path)
     }
     std::string pending;
     std::string line;
+    // Long lines are read whole and the last exception is reported too: it
+    // is often the cause of the abort.
     while (std::getline(in, line))
     {
-        if (line.size() > kMaxSysLogLine)
-            break;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        line = MaskSecret(line);
         if (!pending.empty())
         {
             OrvQuorel::PrintSevereWarning(pending, std::string(kSysLogTag) + " " + line);
@@ -305,12 +339,41 @@ void OrvNXPDMTools::EchoNXSysLogFile(const std::string& path)
         if (line.find(kExceptionMarker) != std::string::npos)
             pending = std::string(kSysLogTag) + " " + line;
     }
+    if (!pending.empty())
+        OrvQuorel::PrintSevereWarning(pending, "");
 }
 
 void OrvNXPDMTools::ProductDump(ORVNXPart* part, int depth, const std::string& prefix)
 {
-    RemovedObjectWarningsOff warningsOff;
+    const int logLevel = ORVNXSysUtils_GetLogLevel();
     const std::string frame = OrvStringTools::Repeat('=', 65);
+    if (depth == 0)
+    {
+        const int wrappers = ORVNXObjectManager::GetInstance().GetNumberOfObjects(
+            ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+        const int64_t links = AsmStructUtils::GetLinkCount(&g_MasterAsmStruct);
+        Info("Assembly has [" + std::to_string(wrappers) + "] asm/prt/jt nodes");
+        Info("Assembly has [" + std::to_string(links) + "] occurrences (in root ctxt)");
+        if (wrappers > 200 || links > 750)
+        {
+            Info("This is fairly big, omit the structure dump unless TESTSWITCH -quts=EnforceNXStructureDump is set");
+            if (!Switch("EnforceNXStructureDump"))
+                return;
+        }
+    }
+    // Level and removed-object warnings come back on every way out.
+    struct Restore
+    {
+        int depth;
+        int level;
+        ~Restore()
+        {
+            if (depth == 0)
+                ORVNXSysUtils_SetLogLevel(level);
+            ORVNXObject::SetWarnOnRemovedObject(1);
+        }
+    } restore{depth, logLevel};
+    ORVNXObject::SetWarnOnRemovedObject(0);
     if (depth == 0)
     {
         Info(frame);
@@ -318,16 +381,57 @@ void OrvNXPDMTools::ProductDump(ORVNXPart* part, int depth, const std::string& p
         Info("(instances marked with a trailing >*< bear a non-identity matrix)");
         Info(frame);
         Info("");
+        ORVNXSysUtils_SetLogLevel("Warning");
     }
     if (part == nullptr)
     {
         OrvQuorel::PrintSevereWarning("pNXFatherPart = NULL in OrvNXPDMTools::ProductDump");
         return;
     }
-    Info(prefix + part->GetFileName() + " [" + part->GetBestTypeAsString() + "]");
-    // The instance tree below the part comes from the wrapper's own dump of
-    // the part and its children.
-    part->Dump(static_cast<int>(prefix.size()), dump_all_children);
+    std::string label;
+    Info(prefix + GetSaveFileName(part) + " | " + GetPartNumber(part, 0, label) + " | " + GetNomenclature(part, 0) +
+         " [" + GetPartType(part) + "]");
+    ORVNXComponent* root = part->GetRootComponent();
+    ORVNXComponentList* children = root != nullptr ? root->GetDirectChildren() : nullptr;
+    if (children == nullptr)
+        return;
+    for (int i = 0; i < children->mCount; ++i)
+    {
+        ORVNXComponent* instance = children->mInstances != nullptr ? children->mInstances[i] : nullptr;
+        ORVNXComponent* occurrence = children->mOccurrences != nullptr ? children->mOccurrences[i] : nullptr;
+        if (instance == nullptr || occurrence == nullptr)
+        {
+            OrvQuorel::DebugOutput("", "Cannot get child instance/occurrence >" + std::to_string(i) + "<");
+            continue;
+        }
+        std::string line = prefix + "|--" + GetCompInstanceName(occurrence);
+        ORVNXPart* prototype = occurrence->GetPrototype();
+        if (prototype == nullptr)
+        {
+            if (occurrence->IsBroken(1) != LOAD_OK)
+            {
+                // A link is stored relative to the part that holds it.
+                char name[513] = "";
+                occurrence->GetBrokenLinkFileNameC(name);
+                const std::string file =
+                    OrvSystemTools::GetUniquePath(OrvFileTools::GetDirPath(GetFullPath(part)) + name, 0);
+                line += OrvFileTools::FileExists(file) != 0 ? " [UID/CORRUPT]" : " [BROKEN]";
+            }
+            else
+                line += " [???]";
+        }
+        if (occurrence->GetTransform().IsIdentity() == 0)
+            line += "*";
+        Info(line);
+        if (prototype != nullptr)
+        {
+            ProductDump(prototype, depth + 1, prefix + (i == children->mCount - 1 ? "   " : "|  "));
+            ORVNXObject::SetWarnOnRemovedObject(0);
+        }
+        else
+            Info(prefix);
+    }
+    ORVNXComponent::TidyChildrenList(children);
     if (depth == 0)
     {
         Info("");
@@ -340,9 +444,17 @@ void OrvNXPDMTools::DumpTagInfo(ORVNXPart* part)
     if (part == nullptr)
         return;
     RemovedObjectWarningsOff warningsOff;
-    const std::string title = "dumping tag info for >" + part->GetFileName() + "<";
+    const std::string title = "dumping tag info for >" + GetFileName(part) + "<";
     Info("Start    " + title);
-    Info("  " + part->GetFileName() + " tag=" + part->GetTagAsString());
+    if (ORVNXComponent* root = part->GetRootComponent())
+    {
+        OrvNXTraverser traverser(root);
+        traverser.SetCallback(&OrvNXPDMTools::PrintComponentTagLine);
+        traverser.SetChildType(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_GLOBAL);
+        traverser.Traverse();
+    }
+    else
+        Info("This is not an assembly PRT");
     Info("Finished " + title);
     Info("--------");
 }
@@ -465,8 +577,26 @@ int OrvNXPDMTools::CheckLoadFailureToleration(ORVNXPart* part)
     return CheckLoadFailureToleration(GetFullPath(part));
 }
 
+namespace
+{
+int& TraceFlag()
+{
+    static int flag = -1;
+    return flag;
+}
+} // namespace
+
+bool OrvNXPDMTools::IsTracing()
+{
+    int& flag = TraceFlag();
+    if (flag < 0)
+        flag = Switch("AllOrvNXPDMTools") || Switch("ORVQUORDEBUG") ? 1 : 0;
+    return flag != 0;
+}
+
 void OrvNXPDMTools::ResetForTests()
 {
+    TraceFlag() = -1;
     StoredSysLogName().clear();
     PartTypeCache().clear();
     LockingCache() = kUndefinedCache;
@@ -815,6 +945,17 @@ std::string OrvNXPDMTools::GetEmptyExitValue(ORVNXPart* part, const std::string&
     if (part == nullptr)
         return std::string();
     const std::string saveFileName = GetSaveFileName(part);
+    if (attribute == "PARTNUMBER" && part->IsProduct() != 0)
+    {
+        std::string masterData;
+        if (OrvMDManager::GetPRTMDDataAttr(part, 1, attribute, masterData) == 1 && !masterData.empty())
+        {
+            Info("Using " + attribute + " from master data extension (RUR_MasterData), adjusted value = >" +
+                 masterData + "<");
+            label = "Part Property <RUR_MasterData::PartNumber>";
+            return masterData;
+        }
+    }
     const std::string text =
         OrvStringTools::Trim(
             StringOptionOr("QuorelMetaDataEmptyExit",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <iosfwd>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,10 +9,14 @@
 #include "asm/OrvMetaAttribute.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
+#include "nxwrapper/ORVNXPartDependencies.h"
 
+class AsmNode;
 class AsmStruct;
 class ORVNXComponent;
+class ORVNXObject;
 class ORVNXPart;
+class ORVNXTransform;
 
 // How one attribute is to be written: locked afterwards, passed on with the
 // occurrence option (the two component attributes TZR_INSTANCENAME and
@@ -140,6 +146,73 @@ public:
     // through the reference editor and marks its node for the final report.
     static int CheckLoadFailureToleration(const std::string& path);
     static int CheckLoadFailureToleration(ORVNXPart* part);
+
+    // ---- dependent parts and the consistency check
+    // The files the part depends on: with component or any references the
+    // part itself first, then the dependencies in path order; full paths or
+    // file names.
+    static std::list<std::string> GetDependentPrts(const std::string& path, int onlyReferencedByRoot, int fullPaths,
+                                                   int includeMissingFiles, int includeRemoteFiles,
+                                                   ORV_NXPART_TYPE partType, ORV_NXPART_REF_TYPE refType, int dumpList);
+    static std::map<std::string, std::string> GetDependentPrtsAsMap(const std::string& path, int onlyReferencedByRoot,
+                                                                    int fullPaths, int includeMissingFiles,
+                                                                    int includeRemoteFiles, ORV_NXPART_TYPE partType,
+                                                                    ORV_NXPART_REF_TYPE refType, int dumpList);
+    // Logs the documents of the structure (null: the master) that NX does not
+    // know as dependencies of the root; changes nothing.
+    static void CheckDependentPrts(const std::string& path, AsmStruct* structure);
+    static void CheckDependentPrtsOfRoots(AsmStruct* structure);
+
+    // ---- roots and the artificial NX father
+    // The one candidate that holds all others; empty when none or several do.
+    static std::string CheckForRoot(const std::list<std::string>& candidates);
+    // Creates and saves an assembly with one component per child, in the
+    // folder of the first child; its path, or empty for no children.
+    static std::string CreateArtificialNXFather(const std::list<std::string>& children,
+                                                const std::string& baseName = "ARR00000000");
+    // Rebuilds the artificial father in the working directory.
+    static void RerouteArtificialRoot();
+    static bool IsLoadedInSession(const std::string& name);
+    // 0 when a type was set (0: the best type), 1 when none was known.
+    static int AddTZRType(ORVNXPart* part, ORV_NXPART_TYPE type);
+    static std::string JtToWrapperName(const std::string& name);
+    static std::string WrapperToJtName(const std::string& name);
+    static bool IsJtOnlyAssembly(AsmNode* node);
+    static bool HasOnlyDirectJtAsmChildren(AsmNode* node);
+    // Mirrored instances need nothing of their part here.
+    static int PrepareMirrorPart(const std::string& path, const ORVNXTransform& transform, const std::string& refset);
+
+    // ---- writing attributes: each setter returns 1 when it wrote (or tried
+    // and failed: then -1), 0 when nothing was due. Encoding 1: Latin-1
+    // texts, 2: UTF-8.
+    static int SetMetaAttribute(ORVNXObject* object, const std::string& name, const std::string& value,
+                                const std::string& category, int encoding, ORV_VALUE_TYPE valueType);
+    static int SetPartNumber(ORVNXPart* part, const std::string& value, int encoding);
+    static int SetNomenclature(ORVNXPart* part, const std::string& value, int encoding);
+    static int SetNomenclatureEn(ORVNXPart* part, const std::string& value, int encoding);
+    static int SetRevision(ORVNXPart* part, const std::string& value, int encoding);
+    static int SetTorque(ORVNXPart* part, const std::string& value, int encoding);
+    static int SetCompPartNumber(ORVNXComponent* component, const std::string& value, int encoding);
+    static int SetCompNomenclature(ORVNXComponent* component, const std::string& value, int encoding);
+    static int SetCompRevision(ORVNXComponent* component, const std::string& value, int encoding);
+    static int SetCompInstanceName(ORVNXComponent* component, const std::string& value, int encoding);
+    static int SetCompEffectivePartNumber(ORVNXComponent* component, const std::string& value, int encoding);
+    static int SetCompTransient(ORVNXComponent* component, const std::string& value, int encoding);
+    static int SetMirrorSource(ORVNXPart* part, const std::string& value, int unused);
+    static int SetCatalogAttributes(ORVNXPart* part, AsmNode* node);
+    static int SetMetaAttributes(ORVNXPart* part, AsmNode* node);
+
+    // ---- instance records
+    // Writes an "<INSTANCES INFO>" record per instance below the root and
+    // fills the instance lists of the product nodes, as the options ask.
+    static void LogInstancesRH(ORVNXPart* root);
+    static int DoLogInstances(int& records, int& lists);
+    static void LogInstances(ORVNXPart* part, const std::string& fileName, std::ofstream* stream,
+                             std::map<std::string, int>& visited);
+    static int SkipInstance(ORVNXComponent* child, int trace);
+
+    // The class trace (AllOrvNXPDMTools, ORVQUORDEBUG), decided on first use.
+    static bool IsTracing();
 
     // Forgets the kept system-log path and the caches (tests).
     static void ResetForTests();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+class AsmNode;
 class AsmStruct;
 
 // What the NX scan and the NX export need of the layers above them: the
@@ -22,6 +23,10 @@ struct OrvNXScanServices
     std::function<void(AsmStruct&)> readMasterData;
     std::function<void(AsmStruct&)> synchInventoryData;
     std::function<void()> checkDisallowedParts;
+    // Adds a child instance to a product node's instance lists for the QLN file.
+    std::function<void(AsmNode* node, int childIsProduct, int childIsBoundingBox, const std::string& instanceName,
+                       const std::string& childPartNumber)>
+        createInstanceLists;
     // The driver's steps after the parts of an update are saved.
     std::function<void()> deleteArtificialRootFile;
     std::function<void(int copy)> processWriteQLNFile;

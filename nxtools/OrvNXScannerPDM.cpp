@@ -11,13 +11,16 @@
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
+#include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvBinaryFile.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTime.h"
 #include "qln/OrvMDManager.h"
 #include "asm/OrvMetaAttribute.h"
 #include "nxtools/OrvNXPDMTools.h"
@@ -295,6 +298,17 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
                          "-QuorelCaseSensitivityToleration=Warning",
                          1);
 
+    // The files being expanded on the way down from the top file: a
+    // component that leads back to one of them closes a cycle.
+    const std::string expanding = OrvSystemTools::GetUniquePath(path, 0);
+    mExpanding.insert(expanding);
+    struct ExpandingGuard
+    {
+        std::set<std::string>& set;
+        const std::string& path;
+        ~ExpandingGuard() { set.erase(path); }
+    } expandingGuard{mExpanding, expanding};
+
     const bool top = father == nullptr;
     if (top)
     {
@@ -519,6 +533,12 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
                          1);
         return;
     }
+    if (mExpanding.count(OrvSystemTools::GetUniquePath(childPath, 0)) != 0)
+    {
+        OrvQuorel::PrintSevereWarning("Cyclic reference to >" + childPath + "< below >" + context.fatherPath + "<",
+                                      "This component will not be part of the scanned structure");
+        return;
+    }
     if (AcceptFile(childPath) == 0)
         return;
 
@@ -598,13 +618,407 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
     CreateAsmStruct(childPath, broken ? 1 : 0, suppressed ? 1 : 0, structure, child, 0, 0, 0, 0, 0, context.level + 1);
 }
 
-void OrvNXScannerPDM::CreateAsmStructFromDirectory(const std::string& path, AsmStruct& /*structure*/, int /*drawings*/,
-                                                   int /*designTables*/, int /*kinematics*/, int /*masterData*/,
-                                                   int /*disallowed*/)
+void OrvNXScannerPDM::CreateAsmStructFromDirectory(const std::string& path, AsmStruct& structure, int drawings,
+                                                   int designTables, int kinematics, int masterData, int disallowed)
 {
-    // The root discovery of a whole directory is not part of this build.
-    OrvQuorel::Abort("Cannot scan the directory >" + path + "<: directory input is not supported, give an NX part file",
-                     1);
+    OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
+    OrvMeasuredTask* task = tasks->GetTask(kCreate);
+    if (task != nullptr)
+        task->End(0);
+    std::map<std::string, std::string> dependencies;
+    std::map<std::string, std::string> geometry;
+    std::map<std::string, std::string> drawingParts;
+    const std::list<std::string> roots = GetRootDocuments(path, dependencies, geometry, drawingParts);
+    if (task != nullptr)
+        task->Start();
+    mRootDir = path;
+
+    if (!roots.empty())
+    {
+        for (const std::string& root : roots)
+            CreateAsmStruct(root, 0, 0, structure, nullptr, 0, 0, 0, 0, 0, 1);
+        PostProcessScan(structure, drawings, designTables, kinematics, masterData, disallowed);
+    }
+    else if (OrvMDManager::GetQlnSubMode() == 1)
+    {
+        if (OrvNXScanServices::Get().checkDisallowedParts)
+            OrvNXScanServices::Get().checkDisallowedParts();
+    }
+    else
+        Warning("No (product) root documents found in directory " + path);
+
+    AsmStructUtils::CreateOrphansAsm(geometry, drawingParts);
+    if (Switch("CreateArtificialRoot"))
+        g_MasterAsmStruct.CreateArtificialRoot();
+    else if (g_MasterAsmStruct.HasArtificialRoot() == 0)
+        g_MasterAsmStruct.MarkOrigRoots();
+    if (StructureIsSmall(g_MasterAsmStruct))
+    {
+        Info("Asm in the end of OrvNXScannerPDM::CreateAsmStructFromDirectory");
+        structure.Dump(1);
+    }
+}
+
+std::list<std::string> OrvNXScannerPDM::GetRootDocuments(const std::string& directory,
+                                                         std::map<std::string, std::string>& dependencies,
+                                                         std::map<std::string, std::string>& geometry,
+                                                         std::map<std::string, std::string>& drawings)
+{
+    OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvNXScannerPDM::GetRootDocuments", 1);
+    OrvQuorel::PrintInfoForced("Begin    scanning directory >" + directory + "< for root documents");
+    OrvTime start;
+    start.SetNow();
+    const std::list<std::string> roots = GetRootDocumentsClassic(directory, dependencies, geometry, drawings);
+    WriteRootAndOrphanLists(roots, dependencies, geometry);
+    const std::string count = roots.empty() ? std::string("not a single") : std::to_string(roots.size());
+    OrvSystemTools::DumpTimeDiff(start,
+                                 "Finished scanning directory >" + directory + "< for (well, " + count +
+                                     ") root document" + (roots.size() >= 2 ? "s" : ""),
+                                 1);
+    if (task != nullptr)
+        task->End(1);
+    return roots;
+}
+
+namespace
+{
+ORVNXPart* OpenForDiscovery(const std::string& path)
+{
+    return OrvFileTools::FileExists(path) != 0
+               ? ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
+                                 OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
+                                 ORV_NXPART_TYPE_UNDEFINED)
+               : nullptr;
+}
+
+bool IsFem(ORVNXPart* part)
+{
+    return part->IsMarked(IS_TZR_FEM, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
+}
+
+// NX resolves references without regard to case, as on the data's home
+// platform; a dependency written in another spelling is the same file.
+std::string DependencyKey(const std::string& path)
+{
+    return OrvStringTools::ToLower(OrvSystemTools::GetUniquePath(path, 0));
+}
+} // namespace
+
+std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::string& directory,
+                                                                std::map<std::string, std::string>& dependencies,
+                                                                std::map<std::string, std::string>& geometry,
+                                                                std::map<std::string, std::string>& drawings)
+{
+    const bool tracing = Tracing();
+    OrvTime start;
+    start.SetNow();
+    const bool binaryAnalysis =
+        OrvOptionValue::Find("QuorelBinaryAnalysis") != nullptr && OrvOptionValue::Bool("QuorelBinaryAnalysis");
+    std::list<std::string> parts;
+    std::list<std::string> jts;
+    if (binaryAnalysis)
+        parts = GetPotentialProducts(directory);
+    else
+    {
+        parts = OrvFolderTools::ScanDir(directory, "prt$", 1, 0, nullptr);
+        jts = OrvFolderTools::ScanDir(directory, "jt$", 1, 0, nullptr);
+    }
+    if (parts.empty() && jts.empty() && !Switch("ScanAllSubDirs"))
+    {
+        OrvQuorel::AbortWithCode(260, "Found NO files to scan in " + OrvQuorel::GetWorkingDir(0), 0);
+        return {};
+    }
+    if (Switch("DumpLoadedParts"))
+    {
+        Info("Loaded Parts (I)");
+        ORVNXSession::DumpLoadedParts(0);
+    }
+
+    std::set<std::string> dependencyKeys;
+    const int total = static_cast<int>(parts.size());
+    int index = 0;
+    for (const std::string& file : parts)
+    {
+        ++index;
+        const std::string fileName = OrvFileTools::GetFileName(file);
+        if (tracing || (index % 25 == 0 && total >= 200))
+            OrvQuorel::PrintInfoForced(OrvStringTools::CounterText(index, total) + " GetRootDocuments - processing >" +
+                                       fileName + "<");
+        OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
+        const std::string path = OrvSystemTools::GetUniquePath(file, 0);
+        ORVNXPart* part = OpenForDiscovery(path);
+        if (part == nullptr)
+        {
+            const std::string message = "Cannot open existing file >" + path + "<";
+            if (OrvNXPDMTools::CheckLoadFailureToleration(path) != 0)
+            {
+                OrvQuorel::PrintSevereWarning(message);
+                continue;
+            }
+            OrvQuorel::AbortWithCode(220, message, 1);
+            return {};
+        }
+        if (OrvNXPDMTools::IsTypeOf(path, ORV_NXPART_TYPE_PART) != 0)
+            geometry[path] = "1";
+        if (OrvNXPDMTools::IsTypeOf(path, ORV_NXPART_TYPE_DRAWING) != 0)
+            drawings[path] = "1";
+        if (IsFem(part))
+        {
+            Info(">" + path + "< is a FEM part, skipping");
+            continue;
+        }
+        // A product already known as a dependency was analysed with its user.
+        if (OrvNXPDMTools::IsTypeOf(path, ORV_NXPART_TYPE_PRODUCT) == 0 ||
+            dependencyKeys.count(DependencyKey(path)) != 0)
+            continue;
+        // File names are UTF-8 here, on disk as in NX's answers: the
+        // dependencies keep their bytes.
+        const std::string ownKey = DependencyKey(path);
+        for (const std::string& dependency :
+             OrvNXPDMTools::GetDependentPrts(path, 1, 1, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_ANY, 0))
+        {
+            const std::string key = DependencyKey(dependency);
+            if (key == ownKey || !dependencyKeys.insert(key).second)
+                continue;
+            dependencies[dependency] = "1";
+        }
+    }
+    for (const std::string& jt : jts)
+        geometry[jt] = "1";
+    if (tracing)
+    {
+        OrvSTLTools::DumpMap(dependencies, "[ALLDEPS]");
+        OrvSTLTools::DumpMap(geometry, "[ALLGEOS]");
+    }
+    OrvSystemTools::DumpTimeDiff(start, "Scanning directory for root documents: Phase I finished.", 0);
+    if (Switch("DumpLoadedParts"))
+    {
+        Info("Loaded Parts (II)");
+        ORVNXSession::DumpLoadedParts(0);
+    }
+
+    std::list<std::string> roots;
+    int products = 0;
+    for (const std::string& file : parts)
+    {
+        const std::string path = OrvSystemTools::GetUniquePath(file, 0);
+        const std::string fileName = OrvFileTools::GetFileName(file);
+        ORVNXPart* part = nullptr;
+        if (OrvNXPDMTools::IsTypeOf(path, ORV_NXPART_TYPE_PRODUCT) != 0)
+        {
+            part = OpenForDiscovery(path);
+            OrvSystemTools::TrackMemoryUsage("After opening >" + fileName + "<");
+        }
+        if (part == nullptr || part->IsProduct() == 0 || IsFem(part))
+            continue;
+        ++products;
+        const std::string shown = OrvStringTools::FillUp(fileName, 30, false, ' ');
+        if (dependencyKeys.count(DependencyKey(path)) != 0)
+        {
+            OrvQuorel::PrintInfoForced(OrvStringTools::CounterText(products, -1) + " File " + shown +
+                                       " is not     a root document");
+            continue;
+        }
+        OrvQuorel::PrintInfoForced(OrvStringTools::CounterText(products, -1) + " File " + shown +
+                                   " qualifies as root document");
+        roots.push_back(path);
+        part->SetMarker(IS_ROOT_PART);
+    }
+    if (Switch("DumpLoadedParts"))
+    {
+        Info("Loaded Parts (III)");
+        ORVNXSession::DumpLoadedParts(0);
+    }
+    return roots;
+}
+
+std::list<std::string> OrvNXScannerPDM::GetPotentialProducts(const std::string& directory)
+{
+    const char* const context = "OrvNXScannerPDM::GetPotentialProducts";
+    const bool tracing = Tracing();
+    const std::list<std::string> files = OrvFolderTools::ScanDir(directory, "prt$", 1, 0, nullptr);
+    const int64_t threshold = OrvOptionValue::Find("QuorelAsmSizeThreshold") != nullptr
+                                  ? OrvOptionValue::Int("QuorelAsmSizeThreshold", 5000000)
+                                  : 5000000;
+    const int total = static_cast<int>(files.size());
+    std::list<std::string> result;
+    int index = 0;
+    for (const std::string& file : files)
+    {
+        ++index;
+        const std::string path = OrvSystemTools::GetUniquePath(file, 0);
+        const std::string fileName = OrvFileTools::GetFileName(file);
+        if (tracing)
+            OrvQuorel::DebugOutput(context, "Processing " + fileName);
+        const uint64_t size = OrvFileTools::GetFileSize(path);
+        if (index % 25 == 0)
+            OrvQuorel::PrintInfoForced(OrvStringTools::CounterText(index, total) + " Starting binary analysis for " +
+                                       OrvStringTools::FillUp(">" + fileName + "<", 25, false, ' ') + "  " +
+                                       OrvFileTools::GetFileSizeStr(path));
+        if (size > static_cast<uint64_t>(threshold))
+        {
+            if (tracing)
+                OrvQuorel::DebugOutput(context, "Skipping due to filesize threshold: " + fileName + " " +
+                                                    OrvFileTools::GetFileSizeStr(path));
+            continue;
+        }
+        OrvBinaryFile binary;
+        binary.SetFileName(path);
+        const bool potential = binary.ContainsString("Arrangements") != 0;
+        OrvQuorel::DebugOutput("", std::string("Binary analysis gives IS_POTENTIAL_PRODUCT = ") +
+                                       (potential ? "TRUE " : "FALSE") + " for >" + fileName + "<");
+        if (potential)
+            result.push_back(path);
+    }
+    return result;
+}
+
+void OrvNXScannerPDM::WriteRootAndOrphanLists(const std::list<std::string>& roots,
+                                              const std::map<std::string, std::string>& dependencies,
+                                              const std::map<std::string, std::string>& geometry)
+{
+    const auto stopped = [](const char* name) { return Switch(name) || !OrvSystemTools::GetEnvVar(name).empty(); };
+    const auto listFile = [](const char* name)
+    { return OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + name); };
+    const auto freshFile = [](const std::string& path)
+    {
+        if (OrvFileTools::FileExists(path) != 0)
+        {
+            Warning(">" + path + "< exists, deleting");
+            OrvFileTools::RemoveFile(path);
+        }
+    };
+    if (!stopped("DontWriteRootInfoFile"))
+    {
+        const std::string path = listFile("NXScannerRootProductFiles.txt");
+        Info("Writing the root   file info to >" + path + "<");
+        freshFile(path);
+        OrvFileTools::WriteLinesToFile(roots, path);
+    }
+    if (stopped("DontWriteOrphanInfoFile"))
+        return;
+    // Dependencies were collected in NX's spelling; an orphan is a file no
+    // dependency names in any spelling.
+    std::set<std::string> used;
+    for (const auto& [dependency, unused] : dependencies)
+        used.insert(DependencyKey(dependency));
+    std::map<std::string, std::string> orphans;
+    for (const auto& [file, value] : geometry)
+        if (used.count(DependencyKey(file)) == 0)
+            orphans[file] = value;
+    const std::string path = listFile("NXScannerOrphanProductFiles.txt");
+    Info("Writing the orphan file info to >" + path + "<");
+    freshFile(path);
+    OrvFileTools::WriteLinesToFile(orphans, path);
+    if (orphans.empty())
+        return;
+    Warning("Found 'orphan' GEO-PRTs/JTs which will not be integral part of the scanned assembly structure");
+    if (EnumOption("QuorelScanOrphans", "No").find("Geo") != std::string::npos)
+        Warning("Still they will be added as 'NON-ASSIGNABLE FILE(s)");
+    OrvSTLTools::DumpMap(orphans, "[ORPHAN GEO-PRTs/JTs]");
+}
+
+// ---- flat dependency scan
+
+void OrvNXScannerPDM::FlatScan()
+{
+    const char* const context = "OrvNXScannerPDM::FlatScan";
+    const std::string inFile = StringOption("InFile");
+    const bool directory = OrvFileTools::IsDirectory(inFile) != 0;
+    if (!directory && OrvFileTools::FileExists(inFile) == 0)
+    {
+        OrvQuorel::AbortWithCode(
+            224,
+            OrvStringTools::InternalError(context, __LINE__, "OrvNXScannerPDM",
+                                          "-InFile points to an invalid file/directory >" + inFile + "<"),
+            1);
+        return;
+    }
+    const std::list<std::string> inputs =
+        directory ? OrvFolderTools::ScanDir(inFile, "prt$", 1, 0, nullptr) : std::list<std::string>{inFile};
+    std::map<std::string, std::string> result;
+    for (const std::string& input : inputs)
+    {
+        std::map<std::string, std::string> children = GetAllPartChildren(input);
+        children[OrvFileTools::GetFileName(input)] = "1";
+        OrvSTLTools::MergeMap(result, children);
+    }
+    OrvQuorel::DebugOutput(context, "result for >" + inFile + "<");
+    OrvSTLTools::DumpMap(result, "[ALL PRTS]", false);
+    if (result.empty())
+    {
+        Warning("Did not find ANY dependencies for -InFile=" + inFile);
+        return;
+    }
+    std::string outFile = OrvOptionValue::Find("OutFile") != nullptr ? OrvOptionValue::Text("OutFile") : "test.stp";
+    if (OrvFileTools::IsDirectory(outFile) != 0)
+        outFile += OrvSystemTools::PathDelimStr() + "DependentParts.txt";
+    OrvSTLTools::WriteMapToFile(result, outFile, false, "");
+    OrvSTLTools::WriteMapToFile(OrvSTLTools::ListToMap(inputs), outFile + ".analyzed_files.txt", false, "");
+    OrvQuorel::PrintInfoForced("'Flat Scan' result was written to >" + outFile + "<");
+}
+
+std::map<std::string, std::string> OrvNXScannerPDM::GetAllPartChildren(const std::string& path)
+{
+    const std::string subject = "to retrieve all part children of >" + OrvFileTools::ExtractFileName(path) + "<";
+    Info("Start    " + subject);
+    if (OrvFileTools::FileExists(path) == 0)
+    {
+        OrvQuorel::PrintSevereWarning("OrvNXScannerPDM::GetAllPartChildren - file >" + path + "< does not exist");
+        return {};
+    }
+    ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                      ORV_NXPART_TYPE_UNDEFINED);
+    if (part == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("OrvNXScannerPDM::GetAllPartChildren - file >" + path + "< cannot be opened");
+        return {};
+    }
+    std::map<std::string, std::string> children = GetAllPartChildren(part);
+    Info("Finished " + subject);
+    return children;
+}
+
+std::map<std::string, std::string> OrvNXScannerPDM::GetAllPartChildren(ORVNXPart* part)
+{
+    if (part == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("OrvNXScannerPDM::GetAllPartChildren - NULL part");
+        return {};
+    }
+    ORVNXComponent* root = part->GetRootComponent();
+    if (root == nullptr)
+    {
+        OrvQuorel::DebugOutput("OrvNXScannerPDM::GetAllPartChildren", "NULL root component, this is okay for geo prts");
+        return {};
+    }
+    return GetAllCompChildren(root);
+}
+
+std::map<std::string, std::string> OrvNXScannerPDM::GetAllCompChildren(ORVNXComponent* component)
+{
+    std::map<std::string, std::string> names;
+    if (component == nullptr)
+        return names;
+    ORVNXComponentList* list = component->GetAllChildren();
+    if (list == nullptr)
+        return names;
+    const ChildListGuard guard(list);
+    for (int i = 0; i < list->mCount; ++i)
+    {
+        ORVNXComponent* occurrence = list->mOccurrences != nullptr ? list->mOccurrences[i] : nullptr;
+        if (occurrence == nullptr)
+        {
+            Warning("OrvNXScannerPDM::GetAllCompChildren - unexpected NULL OCC");
+            continue;
+        }
+        char buffer[513] = "";
+        occurrence->DisplayNameC(buffer);
+        names[std::string(buffer) + ".prt"] = "1";
+    }
+    OrvQuorel::DebugOutput("OrvNXScannerPDM::GetAllCompChildren", "result for >" + ShortName(component) + "<");
+    OrvSTLTools::DumpMap(names, "[ALL OCCS]", false);
+    return names;
 }
 
 int OrvNXScannerPDM::AcceptFile(const std::string& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,6 +37,30 @@ public:
     // Directory input: the roots of the directory, scanned one by one.
     void CreateAsmStructFromDirectory(const std::string& path, AsmStruct& structure, int drawings, int designTables,
                                       int kinematics, int masterData, int disallowed);
+    // The products of the directory that no other product uses; fills the
+    // dependency, geometry and drawing maps and writes the list files.
+    std::list<std::string> GetRootDocuments(const std::string& directory,
+                                            std::map<std::string, std::string>& dependencies,
+                                            std::map<std::string, std::string>& geometry,
+                                            std::map<std::string, std::string>& drawings);
+    std::list<std::string> GetRootDocumentsClassic(const std::string& directory,
+                                                   std::map<std::string, std::string>& dependencies,
+                                                   std::map<std::string, std::string>& geometry,
+                                                   std::map<std::string, std::string>& drawings);
+    // The part files that may be assemblies, by a byte search instead of NX.
+    static std::list<std::string> GetPotentialProducts(const std::string& directory);
+    static void WriteRootAndOrphanLists(const std::list<std::string>& roots,
+                                        const std::map<std::string, std::string>& dependencies,
+                                        const std::map<std::string, std::string>& geometry);
+
+    // The flat scan run mode: the part names that the assemblies of InFile
+    // use, written to OutFile ("DependentParts.txt" in a directory).
+    static void FlatScan();
+    // Names of all parts below a part (file names), or below a component.
+    static std::map<std::string, std::string> GetAllPartChildren(const std::string& path);
+    static std::map<std::string, std::string> GetAllPartChildren(ORVNXPart* part);
+    static std::map<std::string, std::string> GetAllCompChildren(ORVNXComponent* component);
+
     // 1 when the file belongs to the scanned tree: in the root directory or
     // below it, or a file that does not exist.
     int AcceptFile(const std::string& path);
@@ -82,6 +107,7 @@ private:
     void AppendNode(AsmStruct& structure, AsmNode* node);
 
     std::set<std::string> mVisited;
+    std::set<std::string> mExpanding;
     std::string mRootDir;
     AsmStruct* mpIndexed = nullptr;
     int mIndexedCount = -1;

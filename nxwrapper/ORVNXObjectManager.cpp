@@ -364,13 +364,19 @@ void ORVNXObjectManager::UnindexName(void* handle)
 void ORVNXObjectManager::IndexPendingNames()
 {
     // Pending handles may have been removed or indexed since; check each.
-    for (void* handle : m_namesPending)
+    // Naming an object can wrap further objects, which queue their names in
+    // turn: work on a taken list until nothing is pending.
+    while (!m_namesPending.empty())
     {
-        const auto found = m_objectsByHandle.find(handle);
-        if (found != m_objectsByHandle.end() && found->second && !m_nameKeyOfHandle.count(handle))
-            IndexName(handle, found->second);
+        std::vector<void*> pending;
+        pending.swap(m_namesPending);
+        for (void* handle : pending)
+        {
+            const auto found = m_objectsByHandle.find(handle);
+            if (found != m_objectsByHandle.end() && found->second && !m_nameKeyOfHandle.count(handle))
+                IndexName(handle, found->second);
+        }
     }
-    m_namesPending.clear();
 }
 
 void ORVNXObjectManager::NameChanged(ORVNXObject* object)

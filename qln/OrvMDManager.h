@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 class AsmNode;
+class ORVNXPart;
 
 // What the run does with QLN data.
 enum ORV_QLN_MODE
@@ -37,6 +40,11 @@ public:
     // Master data of the nodes from their CAD files (components excepted).
     static void SynchAsm();
     static void SetQlnMode(int mode);
+    // One attribute of the master-data block ("RUR_MasterData") of a
+    // product, its name compared without regard to case: 1 and the value
+    // when found, else -1 and the empty text. Only products carry the block
+    // (product flag 1).
+    static int GetPRTMDDataAttr(ORVNXPart* part, int product, const std::string& name, std::string& value);
     // Process-wide state back to its start (tests).
     static void Reset();
 };

@@ -1,5 +1,6 @@
 // The NX importer over stand-in assemblies.
 
+#include <filesystem>
 #include <fstream>
 
 #include "asm/AsmLeafNXPart.h"
@@ -67,8 +68,18 @@ TEST_F(OrvNXImportTest, AFilledMasterStructureIsNotScannedAgain)
     EXPECT_EQ(Count("Asm after PostProcess():"), 1);
 }
 
-TEST_F(OrvNXImportTest, DirectoryInputIsRefusedClearly)
+TEST_F(OrvNXImportTest, DirectoryInputIsScannedRootByRoot)
 {
+    std::filesystem::create_directories(mDir + "/in");
+    WritePart("in/bolt.prt");
+    WritePart("in/left.prt", {"bolt.prt"});
+    WritePart("in/right.prt", {"bolt.prt"});
+    OrvQuorel::SetWorkingDir(mDir);
     OrvNXImport importer;
-    EXPECT_ABORT(importer.ReadFile(mDir), "directory input is not supported");
+    importer.ReadFile(mDir + "/in");
+    OrvQuorel::SetWorkingDir("");
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumOrigRootNodes(), 2);
+    EXPECT_EQ(Count("for (well, 2) root documents"), 1);
+    EXPECT_EQ(Count("Asm after PostProcess():"), 1);
 }

@@ -175,3 +175,42 @@ TEST_F(OrvNXPDMToolsAttributeTest, SearchDirectoriesWarnAboutNamesInSeveralFolde
     EXPECT_EQ(Count("[A.prt] is detected in multiple directories"), 1);
     EXPECT_EQ(Count("[a.prt] is detected"), 0);
 }
+
+// An empty part number of a product comes from its master-data block first.
+TEST_F(OrvNXPDMToolsAttributeTest, EmptyProductPartNumberComesFromTheMasterDataBlock)
+{
+    WritePart("leaf.prt");
+    const struct
+    {
+        const char* file;
+        const char* block; // RUR_MasterData as the stand-in escapes it; null: none
+        int qlnMode;
+        const char* value;
+        const char* label;
+    } cases[] = {
+        {"md.prt", "Nomenclature:Gear\\nPartNumber:AB 12\\n:-34", 0, "AB 12\n-34",
+         "Part Property <RUR_MasterData::PartNumber>"},
+        {"mdcreate.prt", "partnumber:AB 12", 2, "AB12", "Part Property <RUR_MasterData::PartNumber>"},
+        {"mdempty.prt", "PartNumber:", 0, "mdempty", "Filename (without extension)"},
+        {"nomd.prt", nullptr, 0, "nomd", "Filename (without extension)"},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.file);
+        OrvMDManager::SetQlnMode(test.qlnMode);
+        {
+            std::ofstream out(mDir + "/" + test.file);
+            out << "NXSIM-PART 1\npart uid=|units=MM\nArrangements\n";
+            if (test.block != nullptr)
+                out << "attr RUR_MasterData|String|0|-|" << test.block << "\n";
+            out << "comp 1|LEAF_1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n";
+        }
+        ORVNXPart* part = OpenPart(test.file);
+        ASSERT_EQ(part->IsProduct(), 1);
+        std::string label;
+        EXPECT_EQ(OrvNXPDMTools::GetPartNumber(part, 1, label), test.value);
+        EXPECT_EQ(label, test.label);
+    }
+    OrvMDManager::SetQlnMode(0);
+    EXPECT_EQ(Count("Using PARTNUMBER from master data extension (RUR_MasterData), adjusted value = >AB12<"), 1);
+}

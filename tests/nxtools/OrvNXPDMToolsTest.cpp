@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -134,8 +135,8 @@ TEST_F(NXSysLogTest, EchoPairsEachExceptionWithTheNextLine)
     const std::string b = "*** EXCEPTION: Error code 2";
     const std::vector<Case> cases = {
         {{a, b, "after"}, {a, b}},
-        {{"before", a}, {}},                        // last line: nothing follows
-        {{std::string(5000, 'z'), a, "after"}, {}}, // an over-long line ends the reading
+        {{"before", a}, {a}},                        // the last exception is reported too
+        {{std::string(5000, 'z'), a, "after"}, {a}}, // a long line is read whole
         {{"plain", "lines", "only"}, {}},
     };
     for (const Case& c : cases)
@@ -153,6 +154,30 @@ TEST_F(NXSysLogTest, EchoPairsEachExceptionWithTheNextLine)
     OrvNXPDMTools::EchoNXSysLog();
     ASSERT_EQ(OrvQuorel::GetSevereWarnings().size(), 2u);
     EXPECT_EQ(OrvQuorel::GetSevereWarnings().begin()->second.mDetail, "[NX SYSTEM LOGFILE] " + b);
+}
+
+TEST_F(NXSysLogTest, SecretsOfTheEnvironmentListAreMaskedInTheLogAndTheCopy)
+{
+    WriteSysLog({"NX started", "  LICENSE_PASSWORD=hunter2", "API_TOKEN = abc", "UGII_BASE_DIR=/opt/nx"});
+    OrvNXPDMTools::HandleNXSysLog();
+    std::string log = mFile.str();
+    EXPECT_THAT(log, HasSubstr("[NX SYSTEM LOGFILE]   LICENSE_PASSWORD=***"));
+    EXPECT_THAT(log, HasSubstr("[NX SYSTEM LOGFILE] API_TOKEN =***"));
+    EXPECT_THAT(log, HasSubstr("[NX SYSTEM LOGFILE] UGII_BASE_DIR=/opt/nx"));
+    EXPECT_THAT(log, Not(HasSubstr("hunter2")));
+
+    mOptions->Set("QuorelGenericTestSwitch", ">void<");
+    setenv("NXSIM_SYSLOG", mSysLog.c_str(), 1);
+    std::filesystem::remove(TempDir() + "/nxsys.log");
+    {
+        std::ofstream out(mSysLog, std::ios::binary | std::ios::app);
+        out << std::string(1000000, 'x') << "\n";
+    }
+    OrvNXPDMTools::HandleNXSysLog();
+    std::ifstream copy(TempDir() + "/nxsys.log");
+    const std::string copied((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(copied, HasSubstr("LICENSE_PASSWORD=***"));
+    EXPECT_THAT(copied, Not(HasSubstr("hunter2")));
 }
 
 TEST_F(NXSysLogTest, MissingSystemLogWarns)

@@ -1,0 +1,273 @@
+// Instance records of the product tree in NX, for the parent process (in a
+// sub-process) or beside the output file, and the instance lists of the
+// product nodes for the QLN file.
+
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvMeasuredTask.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXTransform.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvPDMTools.h"
+
+namespace
+{
+const char* const kContext = "OrvNXPDMTools::LogInstances";
+const int kStatsHasChildFile = 70;
+
+int& CallCounter()
+{
+    static int counter = 1;
+    return counter;
+}
+
+// Record files of a plain run this process has started afresh.
+std::set<std::string>& FreshFiles()
+{
+    static std::set<std::string> files;
+    return files;
+}
+
+std::string OptionText(const std::string& name)
+{
+    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : std::string();
+}
+
+void Debug(const std::string& text)
+{
+    OrvQuorel::DebugOutput(kContext, text);
+}
+} // namespace
+
+int OrvNXPDMTools::DoLogInstances(int& records, int& lists)
+{
+    records =
+        OrvOptionValue::Find("QuorelLogInstances") != nullptr && OrvOptionValue::Bool("QuorelLogInstances") ? 1 : 0;
+    lists = OptionText("QuorelWriteQlnFile").empty() ? 0 : 1;
+    if (records != 0 || lists != 0)
+        return 1;
+    OrvQuorel::DebugOutput("OrvNXPDMTools::DoLogInstances", "No output is requested, returning");
+    return 0;
+}
+
+void OrvNXPDMTools::LogInstancesRH(ORVNXPart* root)
+{
+    const char* const context = "OrvNXPDMTools::LogInstancesRH";
+    const bool tracing = IsTracing();
+    if (tracing)
+        OrvQuorel::DebugOutput(context, "Entering");
+    int records = 0;
+    int lists = 0;
+    if (root == nullptr)
+    {
+        if (tracing)
+            OrvQuorel::DebugOutput(context, "Exiting I");
+        return;
+    }
+    if (DoLogInstances(records, lists) == 0)
+    {
+        if (tracing)
+            OrvQuorel::DebugOutput(context, "Exiting III");
+        return;
+    }
+    OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(context, 1);
+    OrvQuorel::PrintInfoForced("Start    to log instance info of root product");
+    std::map<std::string, int> visited;
+    LogInstances(root, "", nullptr, visited);
+    visited.clear();
+    OrvQuorel::Print("Finished to log instance info");
+    if (task != nullptr)
+        task->End(1);
+}
+
+int OrvNXPDMTools::SkipInstance(ORVNXComponent* child, int trace)
+{
+    if (child == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(std::string("Unexpected NULL ptr in ") + kContext);
+        return 1;
+    }
+    if (child->IsMarked(HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) == 0)
+    {
+        if (trace != 0)
+            Debug("has no master equiv");
+        return 1;
+    }
+    if (child->IsMarked(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
+    {
+        if (trace != 0)
+            Debug("is broken");
+        return 1;
+    }
+    return 0;
+}
+
+void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, std::ofstream* stream,
+                                 std::map<std::string, int>& visited)
+{
+    int records = 0;
+    int lists = 0;
+    if (DoLogInstances(records, lists) == 0)
+        return;
+    const bool tracing = IsTracing();
+    int& counter = CallCounter();
+    if (counter == 1 && tracing)
+    {
+        Debug("Entering with the following product:");
+        if (part != nullptr)
+            part->Dump(0, static_cast<dump_type>(2));
+    }
+    ++counter;
+    if (counter % 100 == 0)
+        OrvQuorel::PrintInfoForced("Finished processing the logging for the first " +
+                                   OrvStringTools::FillUp(std::to_string(counter), 4, true, ' ') + " instances");
+    if (part == nullptr)
+        return;
+
+    std::unique_ptr<std::ofstream> own;
+    std::string recordFile = fileName;
+    if (stream == nullptr)
+    {
+        const bool subProcess =
+            OrvOptionValue::Find("QuorelSubProcLevel") != nullptr && OrvOptionValue::Int("QuorelSubProcLevel") >= 1;
+        const std::string infoFile = OptionText("QuorelLogSubProcInfoFile");
+        const bool toInfoFile = subProcess && !infoFile.empty() && infoFile != "<unknown>";
+        if (recordFile.empty())
+            recordFile = toInfoFile ? infoFile
+                                    : OrvSystemTools::GetUniquePath(OrvFolderTools::GetOutFileDir() +
+                                                                    OrvSystemTools::PathDelimStr() + "NXInstances.txt");
+        if (OrvOption* option = OrvOptionValue::Find("QuorelLogSubProcInfoFile"))
+            option->SwitchValue(recordFile);
+        if (records != 0)
+        {
+            Debug("(Append-)opening Inst output file " + recordFile);
+            // The info file of a sub-process collects the records of the
+            // whole process for the parent; the record file of a plain run
+            // holds this run's records only.
+            if (!toInfoFile && FreshFiles().insert(recordFile).second)
+                own = std::make_unique<std::ofstream>(recordFile, std::ios::out | std::ios::trunc);
+            else
+                own.reset(OrvFileTools::OpenForAppend(recordFile));
+            if (!own || !own->is_open())
+            {
+                OrvQuorel::PrintSevereWarning("Cannot open file for logging, NX instances info will be incomplete : ",
+                                              recordFile);
+                own.reset();
+            }
+        }
+    }
+    std::ofstream* out = own ? own.get() : stream;
+
+    const std::string fullPath = GetFullPath(part);
+    const std::string partFileName = OrvFileTools::GetFileName(fullPath);
+    std::string label;
+    const std::string partNumber = GetPartNumber(part, 0, label);
+    if (tracing)
+    {
+        Debug("extname        = " + partFileName);
+        Debug("partNumber     = " + partNumber);
+    }
+    const std::string key = OrvSystemTools::GetAddr(part);
+    if (visited[key] == 1)
+    {
+        if (tracing)
+            Debug("already visited, return");
+        return;
+    }
+    visited[key] = 1;
+
+    AsmNode* fatherNode = g_MasterAsmStruct.FindPhysicalNodeByPath(fullPath, 0);
+    if (fatherNode == nullptr)
+        OrvQuorel::PrintSevereWarning("Did not find an asm node for >" + partFileName +
+                                      "<, subass lists will be incomplete");
+    const std::string father = fatherNode != nullptr ? fatherNode->GetExternalNameNew() : partFileName;
+    if (tracing)
+        Debug("extname (II)      = " + partFileName);
+
+    const ORV_NXOBJECT_CHILDTYPE childType = ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_OCC_LOCAL;
+    const int count = part->GetNumDirectChildren(childType);
+    if (tracing)
+        Debug("Starting first loop, numchildren = " + std::to_string(count));
+    for (int i = 0; i < count; ++i)
+    {
+        auto* child = dynamic_cast<ORVNXComponent*>(part->GetDirectChild(i, childType));
+        if (SkipInstance(child, tracing ? 1 : 0) != 0)
+            continue;
+        const std::string instanceName = GetCompInstanceName(child);
+        if (tracing)
+            Debug("instname       = " + instanceName);
+        ORVNXPart* prototype = child->GetPrototype();
+        if (prototype == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning(std::string("Unexpected NULL prototype in ") + kContext);
+            continue;
+        }
+        const std::string childPartNumber = GetPartNumber(prototype, 0, label);
+        std::string childTypeText = "<UNKNOWN>";
+        const std::string childFileName = GetFileName(prototype);
+        if (tracing)
+            Debug("cname          = " + childFileName);
+        if (!childFileName.empty())
+        {
+            childTypeText = GetPartType(prototype);
+            const size_t delimiter = childFileName.find_last_of("/\\");
+            const std::string tail = delimiter == std::string::npos ? "" : childFileName.substr(delimiter + 1);
+            OrvNXScanServices::AddStats(partFileName, kStatsHasChildFile, &tail);
+        }
+        if (fatherNode == nullptr)
+            continue;
+        if (tracing)
+            Debug("instance gets looged");
+        if (records != 0 && out != nullptr)
+        {
+            double values[12] = {};
+            child->GetTransform().GetCatiaTrafo(values);
+            *out << OrvPDMTools::FormatInstanceInfoLine(father, "pCP", childTypeText, instanceName, childPartNumber,
+                                                        values, "")
+                 << "\n";
+        }
+        const OrvNXScanServices& services = OrvNXScanServices::Get();
+        if (lists != 0 && services.createInstanceLists)
+            services.createInstanceLists(fatherNode, prototype->IsProduct() != 0 ? 1 : 0, 0, instanceName,
+                                         childPartNumber);
+    }
+
+    if (tracing)
+        Debug("Starting second loop ");
+    for (int i = 0; i < count; ++i)
+    {
+        auto* child = dynamic_cast<ORVNXComponent*>(part->GetDirectChild(i, childType));
+        if (SkipInstance(child, tracing ? 1 : 0) != 0)
+            continue;
+        ORVNXPart* prototype = child->GetPrototype();
+        if (prototype == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning(std::string("Unexpected NULL prototype in ") + kContext);
+            continue;
+        }
+        LogInstances(prototype, "", out, visited);
+    }
+
+    if (own)
+    {
+        own->close();
+        own.reset();
+        OrvQuorel::DebugOutput(kContext, "Info file >" + recordFile + "< after instance analysis");
+        OrvFileTools::AppendFileToLog(recordFile, "[INFOFILE-INST]", nullptr, "", 0, 0);
+    }
+}

@@ -1,0 +1,256 @@
+// Roots of a product structure, the artificial NX father above several of
+// them, part types and JT wrapper names.
+
+#include <vector>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvSTLTools.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxtools/AsmAddServices.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXScannerPDM.h"
+#include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+const char* const kArtificialRoot = "ARR00000000";
+const char* const kFatherPhase = "creating an artificial NX top node";
+const char* const kReroutePhase = "to reroute the artificial father to the ASM-PRTs";
+
+void Debug(const char* context, const std::string& text)
+{
+    OrvQuorel::DebugOutput(context, text);
+}
+
+// A file of the father's name that this run did not load may be the user's
+// own: it is kept under a free name instead of being deleted.
+std::string MoveAside(const std::string& path)
+{
+    std::string aside = path + ".bak";
+    for (int n = 1; OrvFileTools::FileExists(aside) != 0; ++n)
+        aside = path + ".bak" + std::to_string(n);
+    OrvFileTools::OrvCopyFile(path, aside, 1);
+    return aside;
+}
+
+std::string WorkingDirFile(const std::string& name)
+{
+    return OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + name);
+}
+} // namespace
+
+std::string OrvNXPDMTools::CheckForRoot(const std::list<std::string>& candidates)
+{
+    const char* const context = "OrvNXPDMTools::CheckForRoot";
+    if (candidates.size() == 1)
+        return candidates.front();
+    const bool tracing = IsTracing();
+    std::string result;
+    OrvNXScannerPDM scanner;
+    for (const std::string& candidate : candidates)
+    {
+        if (tracing)
+        {
+            Debug(context, "-------------------------------");
+            Debug(context, "Processing " + candidate);
+        }
+        std::vector<std::string> children;
+        scanner.GetAllChildren(candidate, 0, 1, children);
+        const std::list<std::string> childList(children.begin(), children.end());
+        if (tracing)
+        {
+            Debug(context, "List of all children");
+            OrvSTLTools::DumpList(childList, "[CHILD]");
+        }
+        if (!OrvSTLTools::IsSubset(candidate, candidates, childList))
+        {
+            if (tracing)
+                Debug(context, candidate + " is not father of all the other products ");
+            continue;
+        }
+        if (tracing)
+            Debug(context, candidate + " is father of all the other products ");
+        if (!result.empty())
+        {
+            result.clear();
+            break;
+        }
+        result = candidate;
+    }
+    return result;
+}
+
+bool OrvNXPDMTools::IsLoadedInSession(const std::string& name)
+{
+    const bool loaded = ORVNXSession::IsLoadedPart(name) != 0;
+    OrvQuorel::DebugOutput("", ">" + name + "< is " + (loaded ? "" : "NOT") + " loaded in session");
+    return loaded;
+}
+
+std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>& children, const std::string& baseName)
+{
+    const char* const context = "OrvNXPDMTools::CreateArtificialNXFather";
+    const bool tracing = IsTracing();
+    OrvQuorel::Print(std::string("Start    ") + kFatherPhase);
+    if (tracing)
+    {
+        OrvQuorel::DebugOutput("", "atop of:");
+        OrvSTLTools::DumpList(children, "[ATOP OF]");
+    }
+    if (children.empty())
+        return std::string();
+
+    const std::string path = OrvFileTools::GetDirPath(children.front()) + baseName + ".prt";
+    if (OrvFileTools::FileExists(path) != 0 && !IsLoadedInSession(path))
+    {
+        const std::string aside = MoveAside(path);
+        OrvQuorel::Print("File >" + path + "< already exists and is not loaded, moving it aside to >" + aside + "<");
+    }
+    ORVNXPart* father =
+        ORVNXPart::Open(path.c_str(), nullptr, 1, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr, ORV_NXPART_TYPE_PRODUCT);
+    if (father == nullptr)
+    {
+        OrvQuorel::Abort("Cannot create an artificial top document", 1);
+        return std::string();
+    }
+    father->SetTZRType(ORV_NXPART_TYPE_PRODUCT);
+
+    for (const std::string& childPath : children)
+    {
+        if (tracing)
+            Debug(context, "CreateArtificialNXFather processing : " + childPath);
+        const std::string childName = OrvFileTools::GetFileName(childPath);
+        OrvQuorel::PrintInfoForced("Start    opening file  : " + childName);
+        // A child that is not there must not be invented as a new empty part.
+        ORVNXPart* child = OrvFileTools::FileExists(childPath) != 0
+                               ? ORVNXPart::Open(childPath.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
+                                                 nullptr, ORV_NXPART_TYPE_UNDEFINED)
+                               : nullptr;
+        if (child == nullptr)
+        {
+            OrvQuorel::AbortWithCode(220, "Cannot open document " + childName, 1);
+            return std::string();
+        }
+        if (AsmAddServices::AddComponent(father, child) == nullptr)
+        {
+            OrvQuorel::Abort("Could not add child to the artificial father", 1);
+            return std::string();
+        }
+        if (tracing)
+            Debug(context, "Successfully added ref to : " + childPath);
+    }
+
+    if (father->Save() != 0 || OrvFileTools::FileExists(path) == 0)
+    {
+        OrvQuorel::Abort("Could not save artificial father document " + path, 1);
+        return std::string();
+    }
+    OrvQuorel::Print("Successfully saved the artificial top node");
+    father->SetMarker(PART_IS_DIRTY);
+
+    const int count = father->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST);
+    if (count != static_cast<int>(children.size()))
+    {
+        OrvQuorel::PrintSevereWarning("Artificial root does not have the expected number of children [" +
+                                      std::to_string(count) + "|" + std::to_string(children.size()) + "]");
+        father->Dump(0, static_cast<dump_type>(0));
+    }
+    OrvQuorel::Print(std::string("Finished ") + kFatherPhase);
+    return path;
+}
+
+void OrvNXPDMTools::RerouteArtificialRoot()
+{
+    const char* const context = "OrvNXPDMTools::RerouteArtificialRoot";
+    if (IsTracing())
+    {
+        Debug(context, "Entering");
+        g_MasterAsmStruct.Dump(1);
+    }
+    if (g_MasterAsmStruct.GetNumOrigRootNodes() < 2 || AsmStructUtils::GetAllFiles(g_MasterAsmStruct, 23, 1, 1).empty())
+        return;
+    OrvQuorel::Print(std::string("Start    ") + kReroutePhase);
+
+    const std::string fileName = std::string(kArtificialRoot) + ".prt";
+    const std::string oldFather = WorkingDirFile(fileName);
+    if (OrvFileTools::FileExists(oldFather) != 0)
+    {
+        Debug(context, "Removing the old artificial root " + fileName);
+        OrvFileTools::RemoveFile(oldFather);
+    }
+    const std::string tempName = std::string("TMP_") + kArtificialRoot;
+    if (OrvSubAssManager::CreateArtificialRoof(tempName, 0, 0) == 0)
+        return;
+    const std::string tempFather = WorkingDirFile(tempName + ".prt");
+    if (OrvFileTools::FileExists(tempFather) == 0)
+        OrvQuorel::PrintSevereWarning(std::string(context) + " - could not recreate the artificial root " + tempFather);
+    OrvFileTools::CopyFileInWorkDir(tempName + ".prt", fileName, 1);
+    if (OrvFileTools::FileExists(oldFather) == 0)
+        OrvQuorel::PrintSevereWarning(std::string(context) + " - could not recreate the artificial root " + fileName);
+    else
+        OrvQuorel::Print(std::string("Finished ") + kReroutePhase);
+}
+
+int OrvNXPDMTools::AddTZRType(ORVNXPart* part, ORV_NXPART_TYPE type)
+{
+    if (part == nullptr)
+    {
+        OrvQuorel::Abort("Internal error in OrvNXPDMTools::AddTZRType", 1);
+        return 1;
+    }
+    const std::string fileName = GetFileName(part);
+    OrvQuorel::DebugOutput("", "Start    to set TZR type  on >" + fileName + "<");
+    const ORV_NXPART_TYPE chosen = type != ORV_NXPART_TYPE_UNDEFINED ? type : part->GetBestType();
+    if (chosen == ORV_NXPART_TYPE_UNDEFINED)
+    {
+        OrvQuorel::PrintSevereWarning("Cannot determine 'best type' for " + part->CharacteristicName());
+        return 1;
+    }
+    part->SetTZRType(chosen);
+    char typeName[129] = "";
+    ORVNXPartClassificator::GetPartTypeAsStringC(chosen, typeName);
+    OrvQuorel::Print("Finished to set 'best type' " +
+                     OrvStringTools::FillUp(std::string(">") + typeName + "<", 10, false, ' ') + " as TZR type on >" +
+                     fileName + "<");
+    return 0;
+}
+
+std::string OrvNXPDMTools::JtToWrapperName(const std::string& name)
+{
+    return OrvStringTools::ReplaceTrailingSubString(name, ".jt", "_jt.prt");
+}
+
+std::string OrvNXPDMTools::WrapperToJtName(const std::string& name)
+{
+    return OrvStringTools::ReplaceTrailingSubString(name, "_jt.prt", ".jt");
+}
+
+// A node with a father: the root product and the original roots are no
+// JT-only sub-assemblies.
+bool OrvNXPDMTools::IsJtOnlyAssembly(AsmNode* node)
+{
+    return node != nullptr && AsmStructUtils::NodeIsA(node, 21) != 0 && HasOnlyDirectJtAsmChildren(node) &&
+           node->IsOrigRoot() == 0 && node->IsRoot() == 0;
+}
+
+bool OrvNXPDMTools::HasOnlyDirectJtAsmChildren(AsmNode* node)
+{
+    if (node == nullptr || AsmStructUtils::HasOnlyChildrenOfTypes(node, {24, 25, 21, 41, 29}) == 0)
+        return false;
+    OrvQuorel::DebugOutput("", node->GetExternalName() + " has only direct JT/ASM children");
+    return true;
+}
+
+int OrvNXPDMTools::PrepareMirrorPart(const std::string& /*path*/, const ORVNXTransform& /*transform*/,
+                                     const std::string& /*refset*/)
+{
+    return 0;
+}

@@ -1,0 +1,283 @@
+// Writing PDM attributes onto NX parts and components: only when something
+// would change, so that unchanged parts are not saved again.
+
+#include <memory>
+
+#include "asm/AsmNode.h"
+#include "asm/OrvMetaAttribute.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXObjectUtils.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "options/OrvOptionValue.h"
+
+namespace
+{
+const int kStatsAttrChanged = 10;
+
+std::string OmitList()
+{
+    return OrvOptionValue::Find("QuorelOmitAttrSynch") != nullptr
+               ? OrvOptionValue::Text("QuorelOmitAttrSynch")
+               : std::string("NX_MaterialMissingAssignments; NX_MaterialMultipleAssigned; ");
+}
+
+bool Omitted(const std::string& qualifiedName)
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("Omit" + qualifiedName) == 0)
+        return false;
+    OrvQuorel::Print("Omitting " + qualifiedName);
+    return true;
+}
+
+// The attribute's name as NX knows it: without the kind or deletion prefix
+// and without the category suffix "::USERCATEGORY::<category>".
+std::string PlainName(const std::string& name)
+{
+    std::string plain = name;
+    for (const char* prefix : {"USERPROP::", "USERPROP_DELETE::"})
+        if (OrvStringTools::StartsWith(plain, prefix))
+        {
+            plain = plain.substr(std::string(prefix).size());
+            break;
+        }
+    const std::string marker = "::USERCATEGORY::";
+    if (name.find(marker) == std::string::npos)
+        return plain;
+    const size_t last = plain.rfind("::");
+    const size_t category = last == std::string::npos ? 0 : plain.size() - last - 2;
+    return plain.size() >= marker.size() + category ? plain.substr(0, plain.size() - marker.size() - category) : plain;
+}
+
+bool IsDeletionRequest(const std::string& name)
+{
+    const int mode = OrvQuorel::GetCustMode();
+    return (mode == 6 || mode == 8) && OrvStringTools::StartsWith(name, "USERPROP_DELETE::");
+}
+
+// The current value as the readers of the master attributes give it, in
+// UTF-8.
+std::string CurrentValue(ORVNXObject* object, const std::string& name)
+{
+    auto* component = dynamic_cast<ORVNXComponent*>(object);
+    auto* part = dynamic_cast<ORVNXPart*>(object);
+    if (component != nullptr && name == "TZR_INSTANCENAME")
+        return OrvNXPDMTools::GetCompInstanceName(component);
+    if (component != nullptr && name == "EFFECTIVE_PART_NUMBER")
+        return OrvNXPDMTools::GetCompEffectivePartNumber(component);
+    if (part != nullptr)
+    {
+        std::string label;
+        if (name == "PARTNUMBER")
+            return OrvNXPDMTools::GetPartNumber(part, 0, label);
+        if (name == "NOMENCLATURE")
+            return OrvNXPDMTools::GetNomenclature(part, 0);
+        if (name == "REVISION")
+            return OrvNXPDMTools::GetRevision(part, 0);
+        if (name == "TORQUE")
+            return OrvNXPDMTools::GetTorque(part);
+    }
+    std::string value;
+    OrvPropertyLockInfo fresh;
+    if (OrvNXObjectUtils::GetProperty(object, name, value, 0, fresh) != 1)
+        value.clear();
+    return value;
+}
+} // namespace
+
+int OrvNXPDMTools::SetMetaAttribute(ORVNXObject* object, const std::string& name, const std::string& value,
+                                    const std::string& category, int encoding, ORV_VALUE_TYPE valueType)
+{
+    const char* const qualified = "OrvNXPDMTools::SetMetaAttribute";
+    if (OrvStringTools::TokenizeToSet(OmitList(), "; ", 1).count(name) != 0)
+    {
+        OrvQuorel::Print("Omit to set the attribute >" + name + "< (as per option OmitAttrSynch)");
+        return 0;
+    }
+    if (object == nullptr)
+    {
+        OrvQuorel::Abort(std::string("Internal error (II) in ") + qualified, 1);
+        return 0;
+    }
+
+    // Compared in NX's own encoding, so that a Latin-1 text that NX already
+    // holds is not written again on every run.
+    const std::string current = CurrentValue(object, name);
+    const std::string newValue = encoding == 1 ? OrvStringTools::ConvertToUTF8(value) : value;
+    OrvPropertyLockInfo info;
+    GetAttrLockInfo(info, name);
+    const int locked = object->GetAttributeLock(name.c_str()) == ORV_ATTR_LOCK_VAL_LOCKED ? 1 : 0;
+    bool due = current != newValue || info.lock != locked;
+    if (!due && !category.empty())
+    {
+        OrvQuorel::DebugOutput(qualified,
+                               "Property >" + name + "< has category >" + category + "<, enforce the update");
+        due = true;
+    }
+    if (!due)
+        return 0;
+    if (encoding != 1 && encoding != 2)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + qualified, 1);
+        return 0;
+    }
+    const std::string writtenName = encoding == 1 ? OrvStringTools::ConvertToUTF8(name) : name;
+    info.category = encoding == 1 ? OrvStringTools::ConvertToUTF8(category) : category;
+    if (OrvNXObjectUtils::SetProperty(object, writtenName, newValue, info, valueType) == -4711)
+    {
+        OrvQuorel::Output("Something went wrong writing the attribute " + name + " for >" +
+                              OrvNXObjectUtils::GetCharacteristicName(object) + "|" + std::to_string(object->GetTag()) +
+                              "<",
+                          "", ORV_OUT_WARNING);
+        // A failed write is no change: callers must not count it as done.
+        return -1;
+    }
+    return 1;
+}
+
+namespace
+{
+int SetFixed(ORVNXObject* object, const char* name, const std::string& value, int encoding)
+{
+    return OrvNXPDMTools::SetMetaAttribute(object, name, value, "", encoding, ORV_VALUE_TYPE_STRING);
+}
+} // namespace
+
+int OrvNXPDMTools::SetPartNumber(ORVNXPart* part, const std::string& value, int encoding)
+{
+    return Omitted("OrvNXPDMTools::SetPartNumber") ? 0 : SetFixed(part, "PARTNUMBER", value, encoding);
+}
+
+int OrvNXPDMTools::SetNomenclature(ORVNXPart* part, const std::string& value, int encoding)
+{
+    return Omitted("OrvNXPDMTools::SetNomenclature") ? 0 : SetFixed(part, "NOMENCLATURE", value, encoding);
+}
+
+int OrvNXPDMTools::SetNomenclatureEn(ORVNXPart* part, const std::string& value, int encoding)
+{
+    return Omitted("OrvNXPDMTools::SetNomenclatureEn") ? 0 : SetFixed(part, "NOMENCLATURE_EN", value, encoding);
+}
+
+int OrvNXPDMTools::SetRevision(ORVNXPart* part, const std::string& value, int encoding)
+{
+    return Omitted("OrvNXPDMTools::SetRevision") ? 0 : SetFixed(part, "REVISION", value, encoding);
+}
+
+int OrvNXPDMTools::SetTorque(ORVNXPart* part, const std::string& value, int encoding)
+{
+    return Omitted("OrvNXPDMTools::SetTorque") ? 0 : SetFixed(part, "TORQUE", value, encoding);
+}
+
+int OrvNXPDMTools::SetCompPartNumber(ORVNXComponent* component, const std::string& value, int encoding)
+{
+    return SetFixed(component, "PARTNUMBER", value, encoding);
+}
+
+int OrvNXPDMTools::SetCompNomenclature(ORVNXComponent* component, const std::string& value, int encoding)
+{
+    return SetFixed(component, "NOMENCLATURE", value, encoding);
+}
+
+int OrvNXPDMTools::SetCompRevision(ORVNXComponent* component, const std::string& value, int encoding)
+{
+    return SetFixed(component, "REVISION", value, encoding);
+}
+
+int OrvNXPDMTools::SetCompInstanceName(ORVNXComponent* component, const std::string& value, int encoding)
+{
+    return SetFixed(component, "TZR_INSTANCENAME", value, encoding);
+}
+
+int OrvNXPDMTools::SetCompEffectivePartNumber(ORVNXComponent* component, const std::string& value, int encoding)
+{
+    return SetFixed(component, "EFFECTIVE_PART_NUMBER", value, encoding);
+}
+
+int OrvNXPDMTools::SetCompTransient(ORVNXComponent* component, const std::string& value, int encoding)
+{
+    return SetFixed(component, "TZR_TRANSIENT", value, encoding);
+}
+
+int OrvNXPDMTools::SetMirrorSource(ORVNXPart* part, const std::string& value, int /*unused*/)
+{
+    if (part != nullptr)
+        part->SetPseudoAttribute("NX Mirror Source", value.c_str());
+    return 1;
+}
+
+int OrvNXPDMTools::SetCatalogAttributes(ORVNXPart* part, AsmNode* node)
+{
+    if (Omitted("OrvNXPDMTools::SetCatalogAttributes"))
+        return 0;
+    if (OrvQuorel::GetCustMode() != 1 && OrvSystemTools::TestSwitchIsSetTo("OrvNXPDMTools::SetCatalogAttributes") == 0)
+        return 0;
+    if (part == nullptr || node == nullptr)
+        return 0;
+    int count = 0;
+    const auto add = [&count](int result) { count += result > 0 ? result : 0; };
+    if (OrvOptionValue::Find("QuorelQlnExport") != nullptr && OrvOptionValue::Bool("QuorelQlnExport"))
+    {
+        const std::string handle = node->GetGenAttr("AsmNodeGenAttr_ObjectHandle");
+        if (handle.empty())
+            return 0;
+        add(SetMetaAttribute(part, "TZR_Catalog_Document", "Catalog", "", 2, ORV_VALUE_TYPE_STRING));
+        add(SetMetaAttribute(part, "TZR_Catalog_Partnumber", node->GetProductIdentifier(), "", 2,
+                             ORV_VALUE_TYPE_STRING));
+        add(SetMetaAttribute(part, "TZR_Catalog_ObjHandle", handle, "", 2, ORV_VALUE_TYPE_STRING));
+        return count;
+    }
+    for (const char* name : {"TZR_Catalog_Document", "TZR_Catalog_Partnumber", "TZR_Catalog_ObjHandle"})
+        if (OrvNXObjectUtils::CleanupProperty(part, name) == 1)
+            ++count;
+    return count;
+}
+
+int OrvNXPDMTools::SetMetaAttributes(ORVNXPart* part, AsmNode* node)
+{
+    const char* const qualified = "OrvNXPDMTools::SetMetaAttributes";
+    if (Omitted(qualified) || part == nullptr || node == nullptr)
+        return 0;
+    const auto attributes = node->GetMetaAttributes();
+    if (attributes.empty())
+        return 0;
+    const std::string subject = "setting parameters on >" + node->GetExternalName() + "<";
+    OrvQuorel::DebugOutput(qualified, "Start    " + subject);
+    int count = 0;
+    for (const auto& [key, attribute] : attributes)
+    {
+        if (!attribute)
+            continue;
+        const std::string plainName = PlainName(attribute->GetName());
+        if (plainName == "ORV_TC_UID")
+            continue;
+        const std::string tag = OrvStringTools::FillUp(">" + plainName + "<", 30, false, ' ');
+        if (IsDeletionRequest(attribute->GetName()))
+        {
+            const int result = OrvNXObjectUtils::CleanupProperty(part, plainName);
+            if (result == 1)
+            {
+                OrvNXScanServices::AddStats(GetFullPath(part), kStatsAttrChanged, nullptr);
+                ++count;
+            }
+            else if (result == -2)
+                OrvQuorel::DebugOutput(qualified, "No need to delete (non-present or 'omit'-) property " + tag);
+            else
+                OrvQuorel::PrintSevereWarning("Failed to delete property " + tag);
+            continue;
+        }
+        // A meta attribute without a category of its own carries a placeholder
+        // text; it must not force a write on every run.
+        const std::string category = attribute->GetCategory() == "<No Category>" ? "" : attribute->GetCategory();
+        const int result = SetMetaAttribute(part, attribute->GetName(), attribute->GetStringValue(), category,
+                                            attribute->GetEncoding() == 2 ? 2 : 1,
+                                            static_cast<ORV_VALUE_TYPE>(attribute->GetValueType()));
+        count += result > 0 ? result : 0;
+    }
+    OrvQuorel::DebugOutput(qualified, "Finished " + subject);
+    return count;
+}

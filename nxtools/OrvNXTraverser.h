@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+
+#include "nxwrapper/ORVNXComparator.h"
+#include "nxwrapper/ORVNXObjectEnums.h"
+
+class ORVNXComponent;
+class ORVNXObject;
+
+// Walks an NX component tree depth-first from a root component and calls
+// the callback for every component that the comparator accepts. Each
+// component object is visited once per traversal, however many paths lead to
+// it. Build one on the stack, set callback and child type, then Traverse.
+class OrvNXTraverser
+{
+public:
+    using Callback = int (*)(ORVNXComponent* component, int level);
+
+    explicit OrvNXTraverser(ORVNXComponent* root);
+    ~OrvNXTraverser();
+    OrvNXTraverser(const OrvNXTraverser&) = delete;
+    OrvNXTraverser& operator=(const OrvNXTraverser&) = delete;
+
+    void SetCallback(Callback callback) { mCallback = callback; }
+    void SetChildType(ORV_NXOBJECT_CHILDTYPE childType) { mChildType = childType; }
+    // 1 visits the root and its direct children only.
+    void SetMaxLevel(int maxLevel) { mMaxLevel = maxLevel; }
+    ORVNXComparator* GetComparator() { return &mComparator; }
+    void ApplyRightAsLocalEquivalent() { mComparator.ApplyRightAsLocalEquivalent(); }
+    void Traverse();
+    // Callbacks that returned non-zero, over all traversals.
+    int GetNumMatches() const { return mHits; }
+
+    // Forgets the process-wide trace decision (tests).
+    static void ResetForTests();
+
+private:
+    Callback mCallback = nullptr;
+    std::map<ORVNXObject*, int> mVisited;
+    ORVNXComponent* mRoot;
+    ORVNXObject* mCurrent;
+    ORV_NXOBJECT_CHILDTYPE mChildType = ORV_NXOBJECT_CHILDTYPE_UNDEFINED;
+    int mLevel = -1;
+    int mMaxLevel = 999999;
+    int mHits = 0;
+    ORVNXComparator mComparator;
+};

@@ -1,0 +1,237 @@
+// Roots among stand-in assemblies, the artificial father above several of
+// them, dependent files and the consistency check.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "asm/AsmLeafNXDrw.h"
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmNodeNXProd.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/log/OrvQuorel.h"
+#include "nxtools/AsmAddServices.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "run/OrvSubAssManager.h"
+#include "tests/nxtools/NXToolsTestSupport.h"
+
+namespace
+{
+class OrvNXPDMToolsRootsTest : public NXToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        NXToolsTest::SetUp();
+        OrvNXPDMTools::ResetForTests();
+        OrvNXScannerPDM::ResetForTests();
+        OrvSubAssManager::Reset();
+        OrvQuorel::SetWorkingDir(mDir);
+    }
+    void TearDown() override
+    {
+        OrvQuorel::SetWorkingDir("");
+        OrvSubAssManager::Reset();
+        OrvNXScannerPDM::ResetForTests();
+        OrvNXPDMTools::ResetForTests();
+        NXToolsTest::TearDown();
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+} // namespace
+
+TEST_F(OrvNXPDMToolsRootsTest, ArtificialFatherHoldsOneInstancePerRootAtTheOrigin)
+{
+    WritePart("bolt.prt");
+    WritePart("left.prt", {"bolt.prt"});
+    WritePart("right.prt", {"bolt.prt"});
+    // A part number names the component; without one the wrapper names it.
+    ORVNXPart* left = OpenPart("left.prt");
+    left->SetPartNumberC("LEFT-1");
+
+    const std::string father = OrvNXPDMTools::CreateArtificialNXFather({mDir + "/left.prt", mDir + "/right.prt"});
+    EXPECT_EQ(father, mDir + "/ARR00000000.prt");
+    ASSERT_TRUE(std::filesystem::exists(father));
+    ORVNXPart* part = OpenPart("ARR00000000.prt");
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST), 2);
+    const std::string text = Read(father);
+    EXPECT_NE(text.find("LEFT-1"), std::string::npos) << text;
+    EXPECT_NE(text.find("|right|right.prt|"), std::string::npos) << text;
+    EXPECT_NE(text.find("|1 0 0 0 1 0 0 0 1|0 0 0"), std::string::npos) << text;
+    EXPECT_THAT(FileLog(), testing::HasSubstr("Successfully saved the artificial top node"));
+    EXPECT_THAT(FileLog(), testing::Not(testing::HasSubstr("does not have the expected number of children")));
+    EXPECT_EQ(OrvNXPDMTools::CreateArtificialNXFather({}), "");
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, ArtificialFatherInventsNoChildAndKeepsAUsersFileOfItsName)
+{
+    WritePart("left.prt");
+    EXPECT_ABORT(OrvNXPDMTools::CreateArtificialNXFather({mDir + "/left.prt", mDir + "/missing.prt"}),
+                 "Cannot open document missing.prt");
+    EXPECT_FALSE(std::filesystem::exists(mDir + "/missing.prt"));
+
+    ORVNXObjectManager::Cleanup();
+    ORVNXTesting_ResetAll();
+    std::filesystem::create_directories(mDir + "/mine");
+    WritePart("mine/ARR00000000.prt");
+    const std::string original = Read(mDir + "/mine/ARR00000000.prt");
+    WritePart("mine/a.prt");
+    WritePart("mine/b.prt");
+    OrvNXPDMTools::CreateArtificialNXFather({mDir + "/mine/a.prt", mDir + "/mine/b.prt"});
+    EXPECT_EQ(Read(mDir + "/mine/ARR00000000.prt.bak"), original);
+    EXPECT_THAT(FileLog(), testing::HasSubstr("already exists and is not loaded, moving it aside to >" + mDir +
+                                              "/mine/ARR00000000.prt.bak<"));
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, CheckForRootFindsTheOneCandidateThatHoldsAllOthers)
+{
+    WritePart("bolt.prt");
+    WritePart("sub.prt", {"bolt.prt"});
+    WritePart("top.prt", {"sub.prt"});
+    WritePart("other.prt", {"bolt.prt"});
+    WritePart("both1.prt", {"sub.prt", "other.prt"});
+    WritePart("both2.prt", {"sub.prt", "other.prt"});
+    const std::string top = mDir + "/top.prt";
+    const std::string sub = mDir + "/sub.prt";
+    const std::string other = mDir + "/other.prt";
+    struct Case
+    {
+        std::list<std::string> candidates;
+        std::string root;
+    };
+    const std::vector<Case> cases = {
+        {{top}, top},
+        {{}, ""},
+        {{sub, top}, top},
+        {{top, other}, ""},
+        // Two candidates that each hold the others: no answer.
+        {{mDir + "/both1.prt", mDir + "/both2.prt", sub}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrvNXPDMTools::CheckForRoot(c.candidates), c.root);
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, NameConversionsAndJtOnlyAssemblies)
+{
+    struct Case
+    {
+        std::string name;
+        std::string wrapper;
+        std::string jt;
+    };
+    const std::vector<Case> cases = {
+        {"a.jt", "a_jt.prt", "a.jt"},
+        {"a.JT", "a.JT", "a.JT"},
+        {"a_jt.prt", "a_jt.prt", "a.jt"},
+        {"a.prt", "a.prt", "a.prt"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(OrvNXPDMTools::JtToWrapperName(c.name), c.wrapper) << c.name;
+        EXPECT_EQ(OrvNXPDMTools::WrapperToJtName(c.name), c.jt) << c.name;
+    }
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, DependentFilesComeOwnPathFirstThenInPathOrder)
+{
+    WritePart("c.prt");
+    WritePart("a.prt");
+    WritePart("b.prt");
+    WritePart("top.prt", {"c.prt", "a.prt", "b.prt"});
+    const std::string top = mDir + "/top.prt";
+    EXPECT_EQ(OrvNXPDMTools::GetDependentPrts(top, 0, 1, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_COMPONENT, 0),
+              (std::list<std::string>{top, mDir + "/a.prt", mDir + "/b.prt", mDir + "/c.prt"}));
+    EXPECT_EQ(OrvNXPDMTools::GetDependentPrts(top, 0, 0, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_COMPONENT, 1),
+              (std::list<std::string>{"top.prt", "a.prt", "b.prt", "c.prt"}));
+    EXPECT_THAT(FileLog(), testing::HasSubstr("[DEPENDENT FILES]"));
+    EXPECT_EQ(OrvNXPDMTools::GetDependentPrts(top, 0, 1, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_INTERPART, 0),
+              std::list<std::string>{});
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, ConsistencyCheckReportsStrangersAndSurvivesAMissingRoot)
+{
+    WritePart("a.prt");
+    WritePart("loose.prt");
+    WritePart("top.prt", {"a.prt"});
+    OrvNXScannerPDM scanner;
+    scanner.CreateAsmStruct(mDir + "/top.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+    Append(new AsmLeafNXPart(mDir + "/loose.prt"));
+    ClearLogs();
+    OrvNXPDMTools::CheckDependentPrts(mDir + "/top.prt", nullptr);
+    const std::string log = FileLog();
+    EXPECT_THAT(log, testing::HasSubstr("Start    checking the consistency for >top.prt<"));
+    EXPECT_THAT(log, testing::HasSubstr("Master structure refers to >a.prt<"));
+    EXPECT_THAT(log, testing::HasSubstr("Master structure refers to >loose.prt< but this is NOT a dependent file"));
+    EXPECT_THAT(log, testing::HasSubstr("Document IS present in repair directory"));
+    EXPECT_THAT(log, testing::HasSubstr("Finished checking the consistency for >top.prt<"));
+
+    // A root that is gone is reported and the run goes on.
+    ClearLogs();
+    OrvNXPDMTools::CheckDependentPrts(mDir + "/gone.prt", nullptr);
+    EXPECT_THAT(FileLog(), testing::HasSubstr("[INFOWARNING] File " + mDir + "/gone.prt does not exist"));
+    EXPECT_THAT(FileLog(), testing::HasSubstr("Finished checking the consistency for >gone.prt<"));
+
+    ClearLogs();
+    SetOption("QuorelDataProcessing", "None");
+    OrvNXPDMTools::CheckDependentPrts(mDir + "/top.prt", nullptr);
+    EXPECT_EQ(FileLog().find("checking the consistency"), std::string::npos);
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, ArtificialRoofGoesAboveSeveralRootsOnly)
+{
+    WritePart("left.prt");
+    WritePart("right.prt");
+    OrvNXScannerPDM scanner;
+    scanner.CreateAsmStruct(mDir + "/left.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(OrvSubAssManager::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 0);
+    scanner.CreateAsmStruct(mDir + "/right.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+    EXPECT_EQ(OrvSubAssManager::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 1);
+    EXPECT_TRUE(std::filesystem::exists(mDir + "/TMP_ARR00000000.prt"));
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, RerouteRebuildsTheFatherInTheWorkingDirectory)
+{
+    WritePart("left.prt");
+    WritePart("right.prt");
+    WritePart("left_dwg.prt", {}, true);
+    OrvNXScannerPDM scanner;
+    scanner.CreateAsmStruct(mDir + "/left.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+    OrvNXPDMTools::RerouteArtificialRoot();
+    EXPECT_EQ(FileLog().find("to reroute the artificial father"), std::string::npos);
+
+    scanner.CreateAsmStruct(mDir + "/right.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
+    g_MasterAsmStruct.MarkOrigRoots();
+    Append(new AsmLeafNXDrw(mDir + "/left_dwg.prt"));
+    std::ofstream(mDir + "/ARR00000000.prt") << "an earlier father\n";
+    OrvNXPDMTools::RerouteArtificialRoot();
+    EXPECT_THAT(FileLog(), testing::HasSubstr("Finished to reroute the artificial father to the ASM-PRTs"));
+    EXPECT_FALSE(std::filesystem::exists(mDir + "/TMP_ARR00000000.prt"));
+    const std::string text = Read(mDir + "/ARR00000000.prt");
+    EXPECT_NE(text.find("|left.prt|"), std::string::npos) << text;
+    EXPECT_NE(text.find("|right.prt|"), std::string::npos) << text;
+    EXPECT_EQ(text.find("left_dwg.prt"), std::string::npos) << text;
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, ConsistencyCheckForQlnExportNamesDependenciesTheStructureLacks)
+{
+    WritePart("a.prt");
+    WritePart("BB_box.prt");
+    WritePart("extra.prt");
+    WritePart("top.prt", {"a.prt", "BB_box.prt", "extra.prt"});
+    Append(new AsmNodeNXProd(mDir + "/top.prt"));
+    Append(new AsmLeafNXPart(mDir + "/a.prt"));
+    SetOption("QuorelQlnExport", "Yes");
+    OrvNXPDMTools::CheckDependentPrts(mDir + "/top.prt", nullptr);
+    const std::string label = OrvStringTools::FillUp(">" + mDir + "/BB_box.prt<", 80, false, ' ');
+    EXPECT_THAT(FileLog(), testing::HasSubstr("INFO    : Dependent file " + label));
+    EXPECT_THAT(FileLog(), testing::HasSubstr("WARNING : Dependent file >" + mDir + "/extra.prt<"));
+    EXPECT_THAT(FileLog(), testing::HasSubstr("is present in root directory, but not part of the master structure"));
+    EXPECT_EQ(FileLog().find("Dependent file >" + mDir + "/a.prt<"), std::string::npos);
+}
