@@ -424,3 +424,23 @@ TEST_F(QlnImportTest, ExportCollectionsSwitchTheRunBeforeAnyNode)
     EXPECT_TRUE(Logged("QLN file object ID900 indicates a non-assembly export process"));
     EXPECT_FALSE(Logged("QLN file object ID901"));
 }
+
+TEST_F(QlnImportTest, ClassicReadPostProcessesAndOpensTheExtendedFile)
+{
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
+    SetOption("QuorelWriteQlnFileExtended", "Yes");
+    SetOption("QuorelRenameMethod", "UF_Clone");
+    std::vector<std::string> versions;
+    OrvQLNImport::GetServices().setQuellinVersion = [&versions](const std::string& text) { versions.push_back(text); };
+    const std::string input = WriteQln("a.qln", Gearbox());
+
+    OrvQLNImport import;
+    import.ReadFile(input);
+
+    EXPECT_EQ(OrvOptionValue::Text("QuorelWriteQlnFile"), mDir / "a_ext.qln");
+    EXPECT_EQ(OrvQLNFile::GetInstance()->GetOutFileName(), mDir / "a_ext.qln");
+    EXPECT_EQ(versions, std::vector<std::string>{""});
+    EXPECT_NE(g_MasterAsmStruct.GetFirstRootNode(), nullptr);
+    EXPECT_TRUE(Logged("[QLN INPUT FILE] <J0prtver x-id=\"ID102\""));
+    EXPECT_TRUE(Logged("Finished post-processing the master structure"));
+}
