@@ -75,6 +75,16 @@ void Warning(const std::string& text, const std::string& detail = "")
     OrvQuorel::Output(text, detail, ORV_OUT_WARNING);
 }
 
+// Entity ids are compared in one case: a file may spell "ID" in either.
+std::string IdKey(const std::string& id)
+{
+    std::string key = id;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
 bool TestSwitch(const char* name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
@@ -220,7 +230,8 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
 
     std::string name = fileName;
     bool direct = false;
-    if (OrvStringTools::StartsWith(OrvFileTools::ExtractFileName(fileName), kInternalPrefix, true))
+    // A bare name counts as its own file-name part.
+    if (OrvStringTools::StartsWith(OrvFileTools::GetFileName(fileName), kInternalPrefix, true))
     {
         direct = true;
         if (trace)
@@ -992,7 +1003,7 @@ AsmNode* OrvQLNImport::GetFatherOrChildNodeById(OrvQLNEntity* relation, const Or
         Debug(context, "relid/fid/cid = " + relId + "/" + fatherId + "/" + childId);
         Debug(context, "#AsmNodes = " + std::to_string(g_MasterAsmStruct.GetNumNodes()));
     }
-    const std::string& wanted = father != 0 ? fatherId : childId;
+    const std::string wanted = IdKey(father != 0 ? fatherId : childId);
     AsmNode* found = nullptr;
     if (trace)
     {
@@ -1001,7 +1012,7 @@ AsmNode* OrvQLNImport::GetFatherOrChildNodeById(OrvQLNEntity* relation, const Or
         {
             AsmNode* node = g_MasterAsmStruct.GetNode(i);
             Debug(context, "locid = " + node->GetId());
-            if (node->GetId() == wanted)
+            if (IdKey(node->GetId()) == wanted)
                 found = node;
         }
     }
@@ -1016,7 +1027,7 @@ AsmNode* OrvQLNImport::GetFatherOrChildNodeById(OrvQLNEntity* relation, const Or
             index.version = g_MasterAsmStruct.GetVersion();
             index.count = g_MasterAsmStruct.GetNumNodes();
             for (int i = 0; i < index.count; ++i)
-                index.firstById.emplace(g_MasterAsmStruct.GetNode(i)->GetId(), i);
+                index.firstById.emplace(IdKey(g_MasterAsmStruct.GetNode(i)->GetId()), i);
         }
         auto hit = index.firstById.find(wanted);
         if (hit != index.firstById.end())

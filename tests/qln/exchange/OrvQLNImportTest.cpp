@@ -369,7 +369,9 @@ TEST_F(QlnImportTest, TitleBlockRepairCopiesTheFileAndDeletesOnlyTheCopy)
 
 TEST_F(QlnImportTest, RelationEndsResolveByIdWithTheFirstNodeWinning)
 {
-    const OrvQLNEntityList& entities = Scan(Version(101, "A") + File(110, 102, "j0NXPrt", "x.prt"));
+    const std::string lowerCase = "<J2pbidti x-id=\"ID120\"\n  Class=\"j2PbiDti\"\n  Left-r=\"id102\"\n"
+                                  "  Right-r=\"id110\"\n  Class1=\"j0PrtVer\"\n  Class2=\"j0NXPrt\"\n/>\n";
+    const OrvQLNEntityList& entities = Scan(Version(101, "A") + File(110, 102, "j0NXPrt", "x.prt") + lowerCase);
     AsmNode* first = new AsmNodeNXProd(mDir / "first.prt");
     AsmNode* second = new AsmNodeNXProd(mDir / "second.prt");
     AsmNode* child = new AsmLeafNXPart(mDir / "x.prt");
@@ -381,6 +383,9 @@ TEST_F(QlnImportTest, RelationEndsResolveByIdWithTheFirstNodeWinning)
     g_MasterAsmStruct.AppendNode(child);
     EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID111"), entities, 1), first);
     EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID111"), entities, 0), child);
+    // Ids compare in one case.
+    EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID120"), entities, 1), first);
+    EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID120"), entities, 0), child);
     // The index follows changes of the node list.
     g_MasterAsmStruct.RemoveNode(first, 0);
     delete first;
@@ -443,4 +448,16 @@ TEST_F(QlnImportTest, ClassicReadPostProcessesAndOpensTheExtendedFile)
     EXPECT_NE(g_MasterAsmStruct.GetFirstRootNode(), nullptr);
     EXPECT_TRUE(Logged("[QLN INPUT FILE] <J0prtver x-id=\"ID102\""));
     EXPECT_TRUE(Logged("Finished post-processing the master structure"));
+}
+
+TEST_F(QlnImportTest, TraceNamesEveryStepWithTheSameResult)
+{
+    SetTestSwitch("ORVQLNDEBUG");
+    const OrvQLNEntityList& entities = Scan(Gearbox());
+    OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("ID102")->GetNumChildren(), 2u);
+    EXPECT_TRUE(Logged("relid/fid/cid = ID301/ID102/ID202"));
+    EXPECT_TRUE(Logged("found child node matching ID202"));
+    EXPECT_TRUE(Logged("Created an asm node for file entity:"));
 }
