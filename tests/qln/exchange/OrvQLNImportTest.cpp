@@ -461,3 +461,12 @@ TEST_F(QlnImportTest, TraceNamesEveryStepWithTheSameResult)
     EXPECT_TRUE(Logged("found child node matching ID202"));
     EXPECT_TRUE(Logged("Created an asm node for file entity:"));
 }
+
+TEST_F(QlnImportTest, VersionWithoutMasterEndsTheRun)
+{
+    const OrvQLNEntityList& entities = Scan("<J0prtver x-id=\"ID2\"\n  Class=\"j0PrtVer\"\n  Partnumber=\"P\"\n/>\n");
+    EXPECT_ABORT(OrvQLNImport::CreateNodeForVersionAndItemRevEntity(Entity("ID2"), entities, mDir.Path() + "/"),
+                 "Cannot get father for version entity ID2");
+    EXPECT_TRUE(Logged("Cannot get father relation for version entity ID2"));
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+}
