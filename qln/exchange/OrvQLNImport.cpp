@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <unordered_map>
 
 #include "asm/AsmLeafNXDrw.h"
@@ -144,6 +145,57 @@ bool EndsWithClosingFrame(const std::vector<std::string>& lines)
     return false;
 }
 
+// A double-quoted value is never taken for an element name: only lines that
+// begin with "<" are looked at.
+std::string ElementName(const std::string& line)
+{
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] != '<' || start + 1 >= line.size() || line[start + 1] == '/')
+        return "";
+    const size_t end = line.find_first_of(" \t/>\r", start + 1);
+    return line.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+// Elements of the file that the scanner took for no entity: the frame, the
+// list and matrix blocks and their rows are expected; any other type is data
+// the import would lose without a word.
+void ReportUnknownElements(const std::vector<std::string>& lines)
+{
+    static const char* const kFrame[] = {"?xml",
+                                         "!--",
+                                         "iso_10303_28",
+                                         "iso_10303_28_header",
+                                         "document_name",
+                                         "time_stamp",
+                                         "originating_system",
+                                         "preprocessor_version",
+                                         "documentation",
+                                         "express_data",
+                                         "c"};
+    std::map<std::string, size_t> unknown;
+    for (size_t index = 0; index < lines.size(); ++index)
+    {
+        const std::string name = ElementName(lines[index]);
+        if (name.empty() || name.rfind("osb:", 0) == 0)
+            continue;
+        bool frame = false;
+        for (const char* word : kFrame)
+            frame = frame || name == word;
+        const std::string normal = OrvQLNTypeUtils::Qlnify(name);
+        if (frame || OrvStringTools::EndsWith(normal, "matrix", false) ||
+            OrvQLNTypeUtils::IsRegisteredEntityType(normal) != 0)
+            continue;
+        unknown.emplace(name, index + 1);
+    }
+    for (const auto& [name, line] : unknown)
+    {
+        OrvQuorel::PrintSevereWarning("QLN file holds an element of the unknown type >" + name + "< (first in line " +
+                                          std::to_string(line) + ")",
+                                      "elements of this type are not read");
+        OrvQuorel::SetErrorCodeIfUnset(299);
+    }
+}
+
 // A decimal matrix value; a text that is not wholly a number counts as 0.
 double MatrixValue(OrvQLNEntity* relation, const std::string& name, double fallback)
 {
@@ -275,6 +327,8 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
             OrvQuorel::AbortWithCode(299, "Quellin master file >" + name +
                                               "< is incomplete, it ends before its closing </iso_10303_28>");
         }
+        if (!direct)
+            ReportUnknownElements(qlnFile->GetLines());
         OrvQuorel::Print("Finished scanning  the master structure", "", ORV_OUT_INFO, 1);
 
         if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR && subProcLevel == 0 &&

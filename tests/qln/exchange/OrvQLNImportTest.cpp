@@ -470,3 +470,18 @@ TEST_F(QlnImportTest, VersionWithoutMasterEndsTheRun)
     EXPECT_TRUE(Logged("Cannot get father relation for version entity ID2"));
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
 }
+
+TEST_F(QlnImportTest, ElementsOfUnknownTypesAreReportedNotDropped)
+{
+    SetOption("QuorelRenameMethod", "UF_Clone");
+    const std::string blocks = "<osb:ctn x-id=\"ID5002\" ctype=\"J0materialdetailmatrix[]\">\n  <c>ID5003</c>\n"
+                               "</osb:ctn>\n<J0materialdetailmatrix x-id=\"ID5003\"\n  J0matdetcolumn1=\"M1\"\n/>\n";
+    const std::string unknown =
+        "<J0mystery x-id=\"ID700\"\n  Relativepath=\"m.prt\"\n/>\n<J0mystery x-id=\"ID701\"/>\n";
+    OrvQLNImport import;
+    import.ReadFile(WriteQln("a.qln", Gearbox() + blocks + unknown));
+    EXPECT_EQ(CountLogged("@@ WARNING!: QLN file holds an element of the unknown type >J0mystery<"), 1u) << Log();
+    EXPECT_EQ(CountLogged("unknown type"), 1u);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+    EXPECT_EQ(g_MasterAsmStruct.GetFirstRootNode() != nullptr, true);
+}

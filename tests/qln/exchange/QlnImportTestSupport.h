@@ -81,6 +81,15 @@ public:
         return OrvQLNEntity::GetEntityByPrefixedId(prefixedId);
     }
     bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    // Lines of the file log that hold the text.
+    size_t CountLogged(const std::string& text) const
+    {
+        size_t count = 0;
+        const std::string log = FileLog();
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
 
     // A master, its version and the item revision between them.
     static std::string Version(int id, const std::string& partNumber, const std::string& extra = "")
