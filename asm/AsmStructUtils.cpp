@@ -115,8 +115,11 @@ std::string StringOptionValue(const std::string& name)
 
 TagMaps& Tags()
 {
-    static TagMaps maps;
-    return maps;
+    // The links of the global master structure forget their tags here when
+    // it is destroyed at exit, which may be after this file's statics: the
+    // maps are never destroyed.
+    static TagMaps* maps = new TagMaps();
+    return *maps;
 }
 
 // The text after the last '.' of the external name.

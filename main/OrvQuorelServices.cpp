@@ -14,6 +14,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvExportRegistry.h"
+#include "main/OrvImportRegistry.h"
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvJtAttributeTool.h"
 #include "nxtools/OrvJtCloneMgr.h"
@@ -24,6 +25,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "qln/OrvMDManager.h"
 #include "qln/OrvQLNFile.h"
+#include "qln/exchange/OrvQLNImport.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -250,6 +252,11 @@ void OrvQuorel::InstallStructureServices()
     qlnHooks.setOutEncoding = OrvQuorel::SetQLNOutEncoding;
     OrvQLNFile::InstallDriverHooks(qlnHooks);
     OrvNXImport::Install();
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_QLN, &OrvQLNImport::Create, &OrvQLNImport::IsQLNFile);
+    OrvQLNImport::Services& qlnImport = OrvQLNImport::GetServices();
+    qlnImport.setQLNProcessType = OrvQuorel::SetQLNProcessType;
+    qlnImport.setCPDeletion = OrvQuorel::SetCPDeletion;
+    qlnImport.setQuellinVersion = OrvQuorel::SetQLNVersion;
     OrvNXScanServices& nx = OrvNXScanServices::Get();
     nx.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
     nx.processWriteQLNFile = OrvQuorel::ProcessWriteQLNFile;

@@ -1,0 +1,1252 @@
+#include "qln/exchange/OrvQLNImport.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+#include "asm/AsmLeafNXDrw.h"
+#include "asm/AsmLeafNXJT.h"
+#include "asm/AsmLeafNXKinArc.h"
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmLinkSerialize.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmNodeSerialize.h"
+#include "asm/AsmSerialize.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvMeasuredTask.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListItf.h"
+#include "options/OrvOptionValue.h"
+#include "qln/OrvMDManager.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNEntityGrid.h"
+#include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNRunModes.h"
+#include "qln/OrvQLNTypeUtils.h"
+
+namespace
+{
+
+const char* const kInternalPrefix = "quorel_internal_asm.";
+const uint64_t kLogCopyLimit = 5000000;
+const char* const kOmitRemark = "the respective assembly node will be omitted in the master structure";
+
+int& TraceFlag()
+{
+    static int flag = -1;
+    return flag;
+}
+
+// Where the relation lookup finds a node id: the first node in node order
+// that carries it. Rebuilt whenever the node list changed.
+struct NodeIndex
+{
+    uint64_t version = UINT64_MAX;
+    int count = -1;
+    std::unordered_map<std::string, int> firstById;
+};
+
+NodeIndex& Index()
+{
+    static NodeIndex index;
+    return index;
+}
+
+void Debug(const char* context, const std::string& text, const std::string& detail = "")
+{
+    OrvQuorel::DebugOutput(context, text, detail);
+}
+
+void Warning(const std::string& text, const std::string& detail = "")
+{
+    OrvQuorel::Output(text, detail, ORV_OUT_WARNING);
+}
+
+// Entity ids are compared in one case: a file may spell "ID" in either.
+std::string IdKey(const std::string& id)
+{
+    std::string key = id;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
+bool TestSwitch(const char* name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+// Names taken from a QLN file become files of the run's folder, so only a
+// plain file name will do: no folder part, nothing that climbs out.
+bool IsLeafName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
+}
+
+// Input that must not steer where files go: the element is left out, the
+// rest of the file is used, and the run ends with the code of bad input.
+void RefuseInput(const std::string& text)
+{
+    OrvQuorel::PrintSevereWarning(text, kOmitRemark);
+    OrvQuorel::SetErrorCodeIfUnset(299);
+}
+
+std::string Padded(int count)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%4d", count);
+    return buffer;
+}
+
+void DumpStruct(int fullDump, const std::string& title)
+{
+    if (fullDump == 0)
+        return;
+    OrvQuorel::Print(title, "", ORV_OUT_INFO, 1);
+    g_MasterAsmStruct.Dump(1);
+}
+
+void StepLine(const std::string& text)
+{
+    if (TestSwitch("DumpPostProcessProcess"))
+        OrvQuorel::PrintInfoForced(text);
+}
+
+// A cut file is detected by its frame: the scanner skips an entity that never
+// ends, so without this a truncated file would read as a smaller structure.
+bool EndsWithClosingFrame(const std::vector<std::string>& lines)
+{
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+    {
+        std::string text = *line;
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+            text.pop_back();
+        const size_t start = text.find_first_not_of(" \t");
+        if (start == std::string::npos)
+            continue;
+        return text.substr(start) == "</iso_10303_28>";
+    }
+    return false;
+}
+
+// A double-quoted value is never taken for an element name: only lines that
+// begin with "<" are looked at.
+std::string ElementName(const std::string& line)
+{
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] != '<' || start + 1 >= line.size() || line[start + 1] == '/')
+        return "";
+    const size_t end = line.find_first_of(" \t/>\r", start + 1);
+    return line.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+// Elements of the file that the scanner took for no entity: the frame, the
+// list and matrix blocks and their rows are expected; any other type is data
+// the import would lose without a word.
+void ReportUnknownElements(const std::vector<std::string>& lines)
+{
+    static const char* const kFrame[] = {"?xml",
+                                         "!--",
+                                         "iso_10303_28",
+                                         "iso_10303_28_header",
+                                         "document_name",
+                                         "time_stamp",
+                                         "originating_system",
+                                         "preprocessor_version",
+                                         "documentation",
+                                         "express_data",
+                                         "c"};
+    std::map<std::string, size_t> unknown;
+    for (size_t index = 0; index < lines.size(); ++index)
+    {
+        const std::string name = ElementName(lines[index]);
+        if (name.empty() || name.rfind("osb:", 0) == 0)
+            continue;
+        bool frame = false;
+        for (const char* word : kFrame)
+            frame = frame || name == word;
+        const std::string normal = OrvQLNTypeUtils::Qlnify(name);
+        if (frame || OrvStringTools::EndsWith(normal, "matrix", false) ||
+            OrvQLNTypeUtils::IsRegisteredEntityType(normal) != 0)
+            continue;
+        unknown.emplace(name, index + 1);
+    }
+    for (const auto& [name, line] : unknown)
+    {
+        OrvQuorel::PrintSevereWarning("QLN file holds an element of the unknown type >" + name + "< (first in line " +
+                                          std::to_string(line) + ")",
+                                      "elements of this type are not read");
+        OrvQuorel::SetErrorCodeIfUnset(299);
+    }
+}
+
+// A decimal matrix value; a text that is not wholly a number counts as 0.
+double MatrixValue(OrvQLNEntity* relation, const std::string& name, double fallback)
+{
+    if (relation->HasAttr(name) == 0)
+        return fallback;
+    const std::string text = relation->GetAttrVal(name);
+    if (text.empty())
+        return fallback;
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(begin, &end);
+    while (end != nullptr && (*end == ' ' || *end == '\t'))
+        ++end;
+    if (end == begin || *end != '\0' || errno == ERANGE)
+    {
+        OrvQuorel::PrintSevereWarning("Attribute >" + name + "< of QLN entity " + relation->GetPrefixedId() +
+                                          " holds no number >" + text + "<",
+                                      "0 is taken instead");
+        return 0.0;
+    }
+    return value;
+}
+
+void CreateNodeTable(OrvQLNEntity* file, const std::string& fullBase, const std::string& baseName, AsmNode*& node)
+{
+    const std::string cls = file->GetClass();
+    if (cls == "j0NXAsm")
+        node = new AsmNodeNXProd(fullBase + ".prt");
+    else if (cls == "j0NXPrt")
+        node = new AsmLeafNXPart(fullBase + ".prt");
+    else if (cls == "j0NXDrw")
+        node = new AsmLeafNXDrw(fullBase + ".prt");
+    else if (cls == "JT" || cls == "j0JTAsm")
+        node = new AsmLeafNXJT(fullBase + ".jt");
+    else if (cls == "j0NXKin")
+        node = new AsmLeafNXKinArc(fullBase + ".zip");
+    else
+        node = new AsmNode(fullBase, baseName);
+}
+
+} // namespace
+
+OrvQLNImport::Services& OrvQLNImport::GetServices()
+{
+    static Services services;
+    return services;
+}
+
+void OrvQLNImport::ResetForTests()
+{
+    GetServices() = Services();
+    TraceFlag() = -1;
+    Index() = NodeIndex();
+}
+
+bool OrvQLNImport::IsTraced()
+{
+    if (TraceFlag() < 0)
+        TraceFlag() = TestSwitch("OrvQLNImport") || TestSwitch("ORVQLNDEBUG") ? 1 : 0;
+    return TraceFlag() == 1;
+}
+
+OrvSpecImport* OrvQLNImport::Create()
+{
+    return new OrvQLNImport();
+}
+
+bool OrvQLNImport::IsQLNFile(const std::string& fileName)
+{
+    return fileName.size() >= 3 && fileName.compare(fileName.size() - 3, 3, "qln") == 0;
+}
+
+// ---------------------------------------------------------------------------
+// ReadFile
+
+void OrvQLNImport::ReadFile(const std::string& fileName)
+{
+    const char* context = "OrvQLNImport::ReadFile";
+    const bool trace = IsTraced();
+    Services& services = GetServices();
+    OrvMeasuredTask* task =
+        OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTaskForFile(fileName, "OrvQLNImport::ReadFile", 1, 1500.0);
+
+    std::string name = fileName;
+    bool direct = false;
+    // A bare name counts as its own file-name part.
+    if (OrvStringTools::StartsWith(OrvFileTools::GetFileName(fileName), kInternalPrefix, true))
+    {
+        direct = true;
+        if (trace)
+            Debug(context, "Input file name prefix implies that we read an AsmSerialized qln file");
+    }
+    else
+    {
+        if (TestSwitch("ReadOnlyClassicFile"))
+            direct = false;
+        if (TestSwitch("ReadOnlyAsmFile"))
+        {
+            direct = true;
+            name = OrvFileTools::GetDirPath(fileName) + kInternalPrefix + OrvFileTools::GetFileName(fileName);
+        }
+    }
+    if (direct)
+    {
+        OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(1);
+        OrvQLNTypeUtils::SetQlnification(1);
+    }
+
+    if (OrvFileTools::FileExists(name) == 0)
+        OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< does not exist");
+    const uint64_t size = OrvFileTools::GetFileSize(name);
+    if (size == 0)
+        OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< exists, but is empty");
+
+    if (g_MasterAsmStruct.GetNumNodes() == 0)
+    {
+        OrvQuorel::PrintInfoForced("Start    scanning  the master structure (QLN input file)");
+        if (trace)
+            Debug(context, "locname = " + name);
+        OrvQLNFile* qlnFile = OrvQLNFile::GetInstance();
+        qlnFile->Open(name, "");
+        const int subProcLevel = OrvOptionValue::Int("QuorelSubProcLevel");
+        if ((size < kLogCopyLimit && subProcLevel == 0) || TestSwitch("AlwaysDumpQlnInputFile"))
+            OrvFileTools::AppendFileToLog(name, "@@ INFO    : [QLN INPUT FILE]", nullptr, "", 0, 0);
+        qlnFile->ScanInFile();
+        if (!EndsWithClosingFrame(qlnFile->GetLines()))
+        {
+            OrvQuorel::AbortWithCode(299, "Quellin master file >" + name +
+                                              "< is incomplete, it ends before its closing </iso_10303_28>");
+        }
+        if (!direct)
+            ReportUnknownElements(qlnFile->GetLines());
+        OrvQuorel::Print("Finished scanning  the master structure", "", ORV_OUT_INFO, 1);
+
+        if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR && subProcLevel == 0 &&
+            (OrvOptionValue::Bool("QuorelWriteQlnFileExtended") || OrvOptionValue::IsSet("QuorelWriteQlnFile")))
+        {
+            std::string outName;
+            if (OrvOptionValue::IsSet("QuorelWriteQlnFile"))
+            {
+                outName = OrvOptionValue::Text("QuorelWriteQlnFile");
+            }
+            else
+            {
+                outName = OrvFileTools::AddPostfix(name, "_ext");
+                if (OrvOption* option = OrvOptionValue::Find("QuorelWriteQlnFile"))
+                    option->SwitchValue(outName);
+            }
+            OrvQuorel::Print("An extended qln file reflecting the struct after " +
+                                 OrvProcessorInfo::GetInstance()->GetProductName(0) + " will be written to",
+                             outName, ORV_OUT_INFO, 1);
+            qlnFile->OpenOutFile(outName);
+        }
+
+        if (services.setQuellinVersion)
+            services.setQuellinVersion("");
+        const OrvQLNEntityList& entities = qlnFile->GetEntities();
+        if (services.addParkedProductRelations)
+            services.addParkedProductRelations(entities);
+        OrvQLNEntityGrid::GetInstance()->Complete();
+        if (services.createMissingProductFilesOfEntities)
+            services.createMissingProductFilesOfEntities(qlnFile->GetEntities());
+
+        if (direct)
+            CreateAsmStructDirect(name, qlnFile->GetEntities());
+        else
+            CreateAsmStruct(name, qlnFile->GetEntities());
+
+        const std::string verbosity = OrvOptionValue::Text("QuorelVerbosity");
+        const int verbose = verbosity == "Trace" || verbosity == "Info" ? 1 : 0;
+        const int fullDump = TestSwitch("ReadFileDumpAsmFull") ? 1 : 0;
+        if (TestSwitch("AsmAfterCreateAsmStruct") || fullDump != 0)
+        {
+            OrvQuorel::Print(direct ? "AsmStruct after direct read (w/o the unnecessary postprocessing)"
+                                    : "AsmStruct after OrvQLNImport::CreateAsmStruct()",
+                             "", ORV_OUT_INFO, 2);
+            g_MasterAsmStruct.Dump(1);
+        }
+        if (g_MasterAsmStruct.GetFirstRootNode() == nullptr)
+            OrvQuorel::AbortWithCode(260, "No root product");
+        if (!direct)
+            PostProcess(fullDump, verbose);
+    }
+
+    if (direct)
+        OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(0);
+    if (services.createMissingProductFiles)
+        services.createMissingProductFiles(g_MasterAsmStruct);
+    if (TestSwitch("IsolateAsmFiles"))
+        g_MasterAsmStruct.CopyToIsolatedFilesDir();
+    if (task != nullptr)
+        task->End(1);
+    OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForAsm();
+}
+
+void OrvQLNImport::PostProcess(int fullDump, int verbose)
+{
+    AsmStruct& asmStruct = g_MasterAsmStruct;
+    Services& services = GetServices();
+    if (asmStruct.CheckForCycles(nullptr))
+        OrvQuorel::AbortWithCode(300, "Cyclic assembly structure");
+    OrvQuorel::PrintInfoForced("Start    post-processing the master structure");
+    asmStruct.MarkOrigRoots();
+    asmStruct.CreateArtificialRoot();
+    asmStruct.HandleStandaloneNodes();
+    asmStruct.PrepareNodesHook();
+    if (TestSwitch("AsmBeforeScanForQuorelNodes") || fullDump != 0)
+    {
+        OrvQuorel::Print("AsmStruct before ScanForQuorelNodes", "", ORV_OUT_INFO, 1);
+        asmStruct.Dump(1);
+    }
+    StepLine("Finished post-processing the master structure (step [1|3])");
+    DumpStruct(fullDump, "AsmStruct before ScanForQuorelNodes");
+    asmStruct.ScanForQuorelNodes(1);
+    DumpStruct(fullDump, "AsmStruct before ScanForDrawingNodes");
+    asmStruct.ScanForDrawingNodes(1);
+    DumpStruct(fullDump, "AsmStruct before CreateArtificialRoot");
+    asmStruct.CreateArtificialRoot();
+    DumpStruct(fullDump, "AsmStruct before ScanForQuorelInstances");
+    StepLine("Finished post-processing the master structure (step [2|3])");
+    asmStruct.ScanForQuorelInstances(1);
+    DumpStruct(fullDump, "AsmStruct after ScanForQuorelInstances");
+    asmStruct.ScanForQuorelComponents();
+    DumpStruct(fullDump, "AsmStruct after ScanForQuorelComponents");
+    asmStruct.OmitLeafComponents();
+    asmStruct.AddCompLayer();
+    DumpStruct(fullDump, "AsmStruct after AddCompLayer");
+    asmStruct.HandleSuppressedNodes(asmStruct.GetRootNode());
+    DumpStruct(fullDump, "AsmStruct after HandleSuppressedNodes");
+    if (OrvOptionValue::Bool("QuorelQlnExport"))
+    {
+        if (services.processTBSVXMLFiles)
+            services.processTBSVXMLFiles(asmStruct);
+        asmStruct.RemoveDummyTbsvNodes();
+    }
+    DumpStruct(fullDump, "AsmStruct after ProcessTBSVXMLFiles");
+    asmStruct.SelectRenameMethod();
+    if (OrvOptionValue::Text("QuorelRenameMethod") == "Smart")
+    {
+        OrvQuorel::Abort(OrvHooks::InternalError("OrvQLNImport::ReadFile", __LINE__, __FILE__,
+                                                 "QuorelRenameMethod should have been switched to a value != "
+                                                 "'Smart'. Workaround: externally set -QuorelRenameMethod=UF_Clone"));
+    }
+    asmStruct.ScanForJTMirrorParts();
+    if (services.startupJTRenames)
+        services.startupJTRenames();
+    if (services.preProcessKinematics)
+        services.preProcessKinematics(asmStruct);
+    asmStruct.PostProcess();
+    DumpStruct(fullDump, "AsmStruct after PostProcess");
+    AsmStructUtils::ProcessCatalogs(&asmStruct);
+    DumpStruct(fullDump, "AsmStruct after ProcessCatalogs");
+    AsmStructUtils::ProcessV4Drawings(&asmStruct);
+    DumpStruct(fullDump, "AsmStruct after ProcessV4Drawings");
+    StepLine("Finished post-processing the master structure (step [3|3])");
+    if (verbose != 0)
+    {
+        OrvQuorel::Print("AsmStruct after all PostProcessing", "", ORV_OUT_INFO, 2);
+        asmStruct.Dump(1);
+    }
+    OrvQuorel::PrintInfoForced("Finished post-processing the master structure");
+}
+
+// ---------------------------------------------------------------------------
+// Classic mode: the structure from QLN entities
+
+int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntityList& entities)
+{
+    const char* context = "OrvQLNImport::CreateAsmStruct";
+    const bool trace = IsTraced();
+    Services& services = GetServices();
+    if (g_MasterAsmStruct.GetNumNodes() != 0)
+        OrvQuorel::Abort("OrvQLNImport::CreateAsm: Asm is not empty");
+    OrvQuorel::PrintInfoForced("Start    to set up the master structure");
+    const std::string qlnDir = OrvFileTools::GetDirPath(fileName);
+    int nodeCount = 0;
+    int relationCount = 0;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        for (OrvQLNEntity* entity : entities)
+        {
+            if (entity == nullptr)
+                continue;
+            if (trace)
+            {
+                Debug(context, "Loop = " + std::to_string(pass) + " / Processing entity " + entity->GetAddressAsStr());
+                entity->Dump(nullptr, "");
+            }
+            if (pass == 0)
+            {
+                if (entity->IsExportCollection() == 0)
+                    continue;
+                if (trace)
+                    Debug(context, "Handle expcoll entity " + entity->GetAddressAsStr());
+                const std::string window = entity->GetOptAttrVal("Browserwindowdesc");
+                const std::string id = entity->GetPrefixedId();
+                OrvOptionListItf* options = OrvOptionList::Get();
+                auto switchOption = [options](const char* option, const char* value)
+                {
+                    if (options != nullptr)
+                        options->SwitchOption(option, value);
+                };
+                if (window == OrvOptionValue::Text("QuorelDropExpColl"))
+                {
+                    OrvQuorel::Print("QLN file object " + id + " indicates a non-assembly export process",
+                                     "Only do a meta+master data update on the existing files", ORV_OUT_INFO, 1);
+                    if (services.setQLNProcessType)
+                        services.setQLNProcessType(1);
+                    switchOption("QuorelActivateMetaDataOnly", "Yes");
+                    switchOption("QuorelMetaDataProcessing", "All");
+                    switchOption("QuorelMDProcessing", "OnlyProduct");
+                    if (services.setCPDeletion)
+                        services.setCPDeletion();
+                }
+                if (window == OrvOptionValue::Text("QuorelCatalogExpColl"))
+                {
+                    OrvQuorel::Print("QLN file object " + id + " indicates a catalog data export process",
+                                     "Set AssemblyProcessing := 'PerRoot' and MasterDataUpdate := OFF", ORV_OUT_INFO,
+                                     1);
+                    if (services.setQLNProcessType)
+                        services.setQLNProcessType(2);
+                    switchOption("QuorelSubAssHandling", "PerRoot");
+                    switchOption("QuorelMDProcessing", "None");
+                }
+                if (entity->GetOptAttrVal("I4ccmode") == "i4Copy1")
+                {
+                    OrvQuorel::Print("QLN file object " + id + " indicates a copy collection import repair process", "",
+                                     ORV_OUT_INFO, 1);
+                    if (services.setQLNProcessType)
+                        services.setQLNProcessType(3);
+                }
+            }
+            else if (pass == 1)
+            {
+                AsmNode* node = nullptr;
+                if (entity->IsVersion() != 0)
+                {
+                    if (trace)
+                        Debug(context, "Create an asmnode for version entity " + entity->GetAddressAsStr());
+                    node = CreateNodeForVersionAndItemRevEntity(entity, entities, qlnDir);
+                }
+                else if (entity->IsFile() != 0)
+                {
+                    if (!entity->GetAllFatherOrChildRelEntities(entities, 1, "").empty())
+                    {
+                        if (trace)
+                            Debug(context, "Create an asmnode for file entity " + entity->GetAddressAsStr());
+                        node = CreateNodeForFileEntity(entity, qlnDir);
+                    }
+                    else
+                    {
+                        OrvQuorel::Print("Skip file entity >" + entity->GetPrefixedId() +
+                                             "< which does not have a father relation",
+                                         "", ORV_OUT_INFO, 1);
+                    }
+                }
+                if (node == nullptr)
+                    continue;
+                if (++nodeCount % 100 == 0)
+                    OrvQuorel::PrintInfoForced("Finished to set up the first " + Padded(nodeCount) + " nodes");
+                g_MasterAsmStruct.AppendNode(node);
+                if (trace)
+                    Debug(context, "Asm after node append #" + std::to_string(g_MasterAsmStruct.GetNumNodes()));
+            }
+            else
+            {
+                if (entity->IsRelation() == 0)
+                    continue;
+                if (entity->IsVersionToFileRel() == 0 && entity->IsFolderToFileRel() == 0 && entity->IsAssyRel() == 0 &&
+                    entity->IsFileToVisuFileRel() == 0)
+                    continue;
+                if (trace)
+                    Debug(context, "Create an asmlink for rel entity " + entity->GetAddressAsStr());
+                if (++relationCount % 100 == 0)
+                    OrvQuorel::PrintInfoForced("Finished to set up the first " + Padded(relationCount) + " relations");
+                CreateLinkForRelEntity(entity, entities);
+            }
+        }
+        if (trace)
+        {
+            Debug(context, "Asm after loop " + std::to_string(pass));
+            g_MasterAsmStruct.Dump(1);
+        }
+    }
+    OrvQuorel::PrintInfoForced("Finished to set up the master structure");
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Nodes from version entities
+
+std::string OrvQLNImport::ChoosePartNumber(const std::string& partNumber, const std::string& positionNumber,
+                                           OrvQLNEntity* version)
+{
+    if (positionNumber.empty() || positionNumber == partNumber || version == nullptr)
+        return partNumber;
+    const std::string type = version->GetType();
+    if (!OrvStringTools::Contains(OrvOptionValue::Text("QuorelUseQlnDia2PartNumFor"), type))
+        return partNumber;
+    OrvQuorel::DebugOutput("", "QlnDia node (" + type + ") : using >" + positionNumber + "< (instead of >" +
+                                   partNumber + "<) as partnumber/filebasename");
+    return positionNumber;
+}
+
+AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* version, const OrvQLNEntityList& entities,
+                                                            const std::string& qlnDir)
+{
+    const char* context = "OrvQLNImport::CreateNodeForVersionAndItemRevEntity";
+    const bool trace = IsTraced();
+    if (trace && version != nullptr)
+        Debug(context, "Entering for " + version->GetAddressAsStr());
+    if (version == nullptr || version->IsVersion() == 0)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context);
+        return nullptr;
+    }
+    const std::string rawPartNumber = version->GetAttrVal("Partnumber");
+    std::string nomenclature = version->GetAttrVal("Nomenclature");
+    const std::string revision = version->GetAttrVal("Revision");
+    const std::string sequence = version->GetAttrVal("Sequence");
+    const std::string zgsNumber = version->GetOptAttrVal("J0zgsnumber");
+    std::string positionNumber = version->GetOptAttrVal("J0diaposposvnumber");
+    const std::string luKind = version->GetOptAttrVal("Orv_is_lu");
+    const bool useSupplierVersion = TestSwitch("UseJ0lieferantver");
+    const std::string supplierVersion = useSupplierVersion ? version->GetAttrVal("J0lieferantver") : std::string();
+
+    std::string partNumber = ChoosePartNumber(rawPartNumber, positionNumber, version);
+    std::string revisionLabel = revision + "," + sequence;
+    if (!zgsNumber.empty())
+        revisionLabel += " ZGS: " + zgsNumber;
+    if (useSupplierVersion)
+        revisionLabel = supplierVersion;
+    if (version->GetAttrEncoding("Partnumber") == ORV_QLN_ATTR_ENCODING_ISO8859)
+    {
+        partNumber = OrvStringTools::ConvertToUTF8(partNumber);
+        nomenclature = OrvStringTools::ConvertToUTF8(nomenclature);
+        positionNumber = OrvStringTools::ConvertToUTF8(positionNumber);
+        revisionLabel = OrvStringTools::ConvertToUTF8(revisionLabel);
+    }
+    if (!IsLeafName(partNumber))
+    {
+        RefuseInput("QLN entity >" + version->GetPrefixedId() + "< has the part number >" + partNumber +
+                    "<, which is no plain file name,");
+        return nullptr;
+    }
+
+    AsmNode* node = new AsmNodeNXProd(OrvSystemTools::GetUniquePath(qlnDir + partNumber) + ".prt");
+    node->SetId(version->GetPrefixedId());
+    node->SetExternalName("/NULL", 0);
+    node->SetExternalPath(qlnDir, 0);
+    node->SetExternalNameNew("/NULL", 0);
+    node->SetExternalPathNew(qlnDir, 0);
+    node->SetMetaDataEncoding(ORV_QLN_ATTR_ENCODING_UTF8);
+    node->SetProductIdentifier(partNumber);
+    node->SetProductLabel(nomenclature);
+    node->SetProductRevision(revisionLabel);
+    node->SetProductDefinition(positionNumber);
+    node->SetLUFromString(luKind);
+
+    const std::string expected = qlnDir + node->ExportifyProdId() + ".prt";
+    AsmStructServices& structServices = AsmStructServices::Get();
+    if (OrvOptionValue::Bool("QuorelQlnExport") && OrvFileTools::FileExists(expected) == 0 &&
+        structServices.retrieveDummyProduct)
+        structServices.retrieveDummyProduct(node);
+    node->SetIsComponent(0);
+    node->SetQlnVersionEntity(version, 0);
+
+    OrvQLNEntity* itemRev = nullptr;
+    version->GetUniqueFatherRelEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, &itemRev);
+    if (itemRev != nullptr)
+        node->SetQlnItemrevEntity(itemRev, 0);
+    else
+        Warning("Cannot get father relation for version entity " + version->GetPrefixedId());
+    OrvQLNEntity* master = itemRev != nullptr ? itemRev->GetRelFatherEntity(entities) : nullptr;
+    if (master != nullptr)
+    {
+        node->SetQlnMasterEntity(master, 0);
+    }
+    else
+    {
+        // Not attached anywhere yet, so nobody else would delete it.
+        delete node;
+        OrvQuorel::AbortWithCode(299, "Cannot get father for " + (itemRev != nullptr
+                                                                      ? "itemrev entity " + itemRev->GetPrefixedId()
+                                                                      : "version entity " + version->GetPrefixedId()));
+        return nullptr;
+    }
+
+    if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1)
+    {
+        OrvQLNEntity* toFolder = nullptr;
+        OrvQLNEntity* folder = nullptr;
+        version->GetUniqueChildEntity(entities, ORV_QLN_CAT_REL_VERSION_TO_FOLDER, "<undef>", &toFolder, &folder);
+        if (toFolder != nullptr && folder != nullptr)
+        {
+            node->SetQlnToPrimFolderEntity(toFolder, 0);
+            node->SetQlnPrimFolderEntity(folder, 0);
+            OrvQLNEntity* toFile = nullptr;
+            OrvQLNEntity* file = nullptr;
+            folder->GetUniqueChildEntity(entities, ORV_QLN_CAT_REL_FOLDER_TO_FILE, "j0CatPrd", &toFile, &file);
+            if (toFile != nullptr && file != nullptr)
+            {
+                node->SetQlnFolderToFileEntity(toFile, 0);
+                node->SetQlnFileEntity(file, 0);
+            }
+            else
+            {
+                Debug(context, "Cannot get file child for folder entity " + folder->GetPrefixedId());
+            }
+        }
+        else
+        {
+            Debug(context, "Cannot get folder child for version entity " + version->GetPrefixedId());
+        }
+    }
+    if (trace)
+    {
+        Debug(context, "Created an asm node for version entity:");
+        node->DumpInfo();
+        Debug(context, "Exiting for " + version->GetAddressAsStr());
+    }
+    return node;
+}
+
+// ---------------------------------------------------------------------------
+// Nodes from file entities
+
+AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::string& qlnDir)
+{
+    const char* context = "OrvQLNImport::CreateNodeForFileEntity";
+    if (file == nullptr || file->IsFile() == 0)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context);
+        return nullptr;
+    }
+    const bool trace = IsTraced();
+    if (trace)
+        Debug(context, "Entering for " + file->GetAddressAsStr());
+    const std::string id = file->GetPrefixedId();
+    if (file->GetOutputActivation() == ORV_QLN_OUTPUT_NEVER)
+    {
+        Debug(context, "Do not create a node for suppressed file entity >" + id + "<");
+        return nullptr;
+    }
+    const std::string label = file->GetAttrVal("Dataitemdesc");
+    std::string revision = "0";
+    if (file->HasAttr("Sequence") != 0)
+        revision = file->GetAttrVal("Sequence");
+    else if (trace)
+        Debug(context, "[DBGWARNING] No Sequence within " + id);
+
+    const std::string pathAttr = TestSwitch("UseWorkingrelativepath") ? "Workingrelativepath" : "Relativepath";
+    std::string source =
+        file->HasAttr(pathAttr) != 0 ? OrvSystemTools::GetUniquePath(file->GetAttrVal(pathAttr)) : std::string();
+    if (source.empty())
+    {
+        Warning("QLN entity >" + id + "< has a missing or empty attribute >" + pathAttr + "<");
+        return nullptr;
+    }
+
+    const int qlnMode = OrvMDManager::GetQlnMode();
+    const std::string cls = file->GetClass();
+    std::string target = source;
+    if (qlnMode == ORV_QLN_MODE_IMPORT_REPAIR)
+    {
+        if (file->HasAttr("J0originalfilename") != 0)
+        {
+            target = OrvSystemTools::GetUniquePath(file->GetAttrVal("J0originalfilename"));
+            if (target.empty())
+            {
+                target = source;
+                Debug(context, "[DBGWARNING] Cannot inquire file name >J0originalfilename< from qln entity " + id,
+                      "Assume sourcename = targetname = " + target);
+            }
+        }
+        else if (file->GetOptAttrVal("J0largecomment") != "TO BE CREATED; INVALID DUMMY.")
+        {
+            Warning("Cannot inquire file name >J0originalfilename< from qln entity " + id,
+                    "Assume sourcename = targetname = >" + target + "<");
+        }
+    }
+    else if (qlnMode == ORV_QLN_MODE_EXPORT_REPAIR && cls == "j0CatArc")
+    {
+        target = file->GetAttrVal("X0archiverootpartnumber") + ".zip";
+    }
+
+    for (const std::string* name : {&source, &target})
+    {
+        if (!IsLeafName(*name))
+        {
+            RefuseInput("QLN entity >" + id + "< names the file >" + *name + "<, which is no plain file name,");
+            return nullptr;
+        }
+    }
+
+    const std::string sourceExt = OrvFileTools::GetExtension(source);
+    const std::string targetExt = OrvFileTools::GetExtension(target);
+    if (sourceExt != targetExt && sourceExt != "zip" && sourceExt != "KTVArchive")
+    {
+        OrvQuorel::PrintSevereWarning("QLN entity >" + id + "< shows incompatible file names >" + source + "< and >" +
+                                          target + "<,",
+                                      kOmitRemark);
+        return nullptr;
+    }
+
+    bool tbsvRepaired = false;
+    if (sourceExt.empty() || targetExt.empty())
+    {
+        if (cls != "j0TBPar")
+        {
+            Warning("QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,", kOmitRemark);
+            return nullptr;
+        }
+        Warning("TBSV QLN entity >" + id + "< shows file names >" + source + "|" + target + "<,",
+                "take corrective action");
+        if (source != target)
+        {
+            Warning("File names >" + source + "|" + target + "< differ, TBSV handling is messed up");
+            return nullptr;
+        }
+        // The title-block file is copied under its ".xml" name: the user's
+        // file stays, and only the copy this run made is deleted at the end.
+        const std::string original =
+            OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + source);
+        const std::string repaired = OrvSystemTools::GetUniquePath(original + ".xml");
+        if (OrvFileTools::FileExists(original) != 0 && OrvFileTools::FileExists(repaired) == 0)
+        {
+            OrvFileTools::OrvCopyFile(original, repaired, 0);
+            if (OrvFileTools::FileExists(repaired) != 0 && AsmStructServices::Get().addDeleteCandidate)
+                AsmStructServices::Get().addDeleteCandidate(repaired, "DELETE_EVENTUALLY");
+        }
+        source += ".xml";
+        target += ".xml";
+        file->SetAttrVal(pathAttr, source, ORV_QLN_ATTR_ENCODING_UTF8);
+        file->SetAttrVal("J0originalfilename", source, ORV_QLN_ATTR_ENCODING_UTF8);
+        tbsvRepaired = true;
+    }
+
+    const std::string positionNumber = file->GetOptAttrVal("J0diaposposvnumber");
+    const std::string luKind = file->GetOptAttrVal("Orv_is_lu");
+    std::string baseName = source;
+    OrvFileTools::RemoveExtension(baseName);
+    const std::string fullBase = OrvSystemTools::GetUniquePath(qlnDir + baseName);
+
+    AsmNode* node = nullptr;
+    CreateNodeTable(file, fullBase, baseName, node);
+    node->SetId(id);
+    node->SetExternalName(source, 0);
+    node->SetExternalPath(qlnDir, 0);
+    node->SetExternalNameNew(target, 0);
+    node->SetExternalPathNew(qlnDir, 0);
+    node->SetMetaDataEncoding(file->GetAttrEncoding("Dataitemdesc"));
+    node->SetProductIdentifier(baseName);
+    node->SetProductLabel(label);
+    node->SetProductRevision(revision);
+    node->SetProductDefinition(positionNumber);
+    node->SetLUFromString(luKind);
+
+    if (file->GetOptAttrVal("ORV_NXPART_TURNS_TRANSIENT") == "1")
+        node->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "This node needs to be transientified in [TRSFCN]");
+
+    const bool writeQln = !OrvOptionValue::Text("QuorelWriteQlnFile").empty();
+    const bool ordinarySource = source != "ARR00000000.prt" && source != "UUID0000000.prt";
+    if (file->HasAttr("Obid") != 0)
+    {
+        const std::string obid = file->GetAttrVal("Obid");
+        if (!obid.empty())
+        {
+            node->SetGenAttr("AsmNodeGenAttr_QTMFL_OBID", obid);
+        }
+        else if (writeQln && ordinarySource)
+        {
+            Warning("Attribute >Obid< from qln entity " + id + " (" + source + ") is empty",
+                    "This may result in erroneous instance lists in qln output (if any)");
+        }
+    }
+    else if (writeQln && ordinarySource)
+    {
+        Warning("Attribute >Obid< from qln entity " + id + " (" + source + ") is not set",
+                "This may result in erroneous instance lists in qln output " +
+                    OrvOptionValue::Text("QuorelWriteQlnFile"));
+    }
+    if (file->GetOptAttrVal("J0largecomment") == "PARKED INCOMING FILE.")
+        node->SetMarker("ASM-NODE-IS-PARKED-PRODUCT", "");
+    if (tbsvRepaired)
+        node->SetMarker("ASM-NODE-IS-INVALID-DUMMY-TBSV", "Patch 'dummy' xml for Qln 16.2");
+    node->SetQlnFileEntity(file, 0);
+    if (trace)
+    {
+        Debug(context, "Created an asm node for file entity:");
+        node->DumpInfo();
+        Debug(context, "Exiting for " + file->GetAddressAsStr());
+    }
+    return node;
+}
+
+// ---------------------------------------------------------------------------
+// Links from relation entities
+
+AsmLink* OrvQLNImport::CreateLinkForRelEntity(OrvQLNEntity* relation, const OrvQLNEntityList& entities)
+{
+    const char* context = "OrvQLNImport::CreateLinkForRelEntity";
+    if (relation == nullptr || relation->IsRelation() == 0)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context);
+        return nullptr;
+    }
+    const bool trace = IsTraced();
+    if (trace)
+        Debug(context, "Entering for " + relation->GetAddressAsStr());
+    AsmNode* father = GetFatherOrChildNodeById(relation, entities, 1);
+    AsmNode* child = father != nullptr ? GetFatherOrChildNodeById(relation, entities, 0) : nullptr;
+    AsmLink* link = nullptr;
+    if (father != nullptr && child != nullptr)
+    {
+        link = new AsmLink(father, child, 1);
+        static const char* const kCells[3][3] = {{"Tmatrix11", "Tmatrix12", "Tmatrix13"},
+                                                 {"Tmatrix21", "Tmatrix22", "Tmatrix23"},
+                                                 {"Tmatrix31", "Tmatrix32", "Tmatrix33"}};
+        static const char* const kTranslation[3] = {"Tmatrix41", "Tmatrix42", "Tmatrix43"};
+        double rotation[3][3];
+        double translation[3];
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                rotation[r][c] = MatrixValue(relation, kCells[r][c], r == c ? 1.0 : 0.0);
+        for (int i = 0; i < 3; ++i)
+            translation[i] = MatrixValue(relation, kTranslation[i], 0.0);
+        const double scale = MatrixValue(relation, "Tmatrix44", 1.0);
+        link->SetTransformation(rotation, translation, scale);
+        std::string relCount = relation->HasAttr("J0relcount") != 0 ? relation->GetAttrVal("J0relcount") : "";
+        if (!relCount.empty() && OrvSystemTools::IsInteger(relCount) == 0)
+        {
+            OrvQuorel::PrintSevereWarning("Attribute >J0relcount< of QLN entity " + relation->GetPrefixedId() +
+                                              " holds no whole number >" + relCount + "<",
+                                          "0 is taken instead");
+            relCount.clear();
+        }
+        link->SetRelCountFromString(relCount.empty() ? "0" : relCount);
+        if (relation->HasAttr("Findnumber") != 0)
+            link->SetProductDescription(relation->GetAttrVal("Findnumber"));
+        link->SetQlnEntity(relation);
+        link->CheckTransformation();
+        if (trace)
+        {
+            Debug(context, "Created an asm link for rel entity >" + relation->GetLeftId() + "< >>> >" +
+                               relation->GetRightId() + "<");
+            Debug(context, "Dumping the father:");
+            father->DumpInfo();
+            Debug(context, "Dumping the child:");
+            child->DumpInfo();
+        }
+    }
+    else if (relation->GetRightClass() != "j0Note")
+    {
+        // An end that names no entity of the file is broken input, not an end
+        // that merely made no node: the link it stood for is lost.
+        std::string missing;
+        for (const std::string& end : {relation->GetLeftId(), relation->GetRightId()})
+        {
+            if (missing.empty() && OrvQLNEntity::GetEntityByPrefixedId(end) == nullptr &&
+                OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId(end) == nullptr)
+                missing = end;
+        }
+        const std::string text = "Did not find father/child node for relation entity >" + relation->GetPrefixedId() +
+                                 "< - Relation will be omitted (left = " + relation->GetLeftClass() +
+                                 " / right = " + relation->GetRightClass() + ")";
+        if (missing.empty())
+        {
+            OrvQuorel::DebugOutput("", text);
+        }
+        else
+        {
+            OrvQuorel::PrintSevereWarning(text, "The file holds no entity >" + missing + "<");
+            OrvQuorel::SetErrorCodeIfUnset(299);
+        }
+    }
+    if (trace)
+        Debug(context, "Exiting for " + relation->GetAddressAsStr());
+    return link;
+}
+
+// ---------------------------------------------------------------------------
+// Relation ends and entity attachment
+
+AsmNode* OrvQLNImport::GetFatherOrChildNodeById(OrvQLNEntity* relation, const OrvQLNEntityList& entities, int father)
+{
+    const char* context = "OrvQLNImport::GetFatherOrChildNodeById";
+    if (relation == nullptr)
+    {
+        OrvQuorel::Abort(std::string(context) + " - internal error");
+        return nullptr;
+    }
+    const bool trace = IsTraced();
+    const std::string relId = relation->GetPrefixedId();
+    std::string fatherId;
+    std::string childId;
+    if (relation->IsAssyRel() != 0)
+    {
+        fatherId = relation->GetLeftId();
+        OrvQLNEntity* master = relation->GetRelChildEntity(entities);
+        if (master == nullptr)
+        {
+            OrvQuorel::AbortWithCode(
+                299, "Internal error in GetFatherOrChildNodeById - no (child) master of assy rel " + relId);
+            return nullptr;
+        }
+        OrvQLNEntity* toVersion = nullptr;
+        OrvQLNEntity* version = nullptr;
+        const int code =
+            master->GetUniqueChildEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, "<undef>", &toVersion, &version);
+        if (version == nullptr || code == 2)
+        {
+            OrvQuorel::AbortWithCode(
+                299, "Internal error in GetFatherOrChildNodeById - no (unique) version of master (of assy rel child) " +
+                         master->GetPrefixedId());
+            return nullptr;
+        }
+        childId = version->GetPrefixedId();
+    }
+    else if (relation->IsFileToVisuFileRel() != 0 || relation->IsVersionToFileRel() != 0)
+    {
+        fatherId = relation->GetLeftId();
+        childId = relation->GetRightId();
+    }
+    else if (relation->IsFolderToFileRel() != 0)
+    {
+        OrvQLNEntity* folder = relation->GetRelFatherEntity(entities);
+        if (folder == nullptr)
+        {
+            OrvQuorel::AbortWithCode(299, "Internal error in GetFatherOrChildNodeById - no father folder for j2attach");
+            return nullptr;
+        }
+        OrvQLNEntity* version = nullptr;
+        folder->GetUniqueFatherEntity(entities, ORV_QLN_CAT_REL_VERSION_TO_FOLDER, &version);
+        if (version == nullptr)
+        {
+            const std::string text =
+                "GetFatherOrChildNodeById - no (unique) father version entity for folder(?) entity " +
+                folder->GetPrefixedId() + ", relation = >" + relId + "<";
+            if (relation->GetRightClass() == "j0Note")
+            {
+                Warning(text);
+                return nullptr;
+            }
+            OrvQuorel::AbortWithCode(299, "Internal error " + text);
+            return nullptr;
+        }
+        fatherId = version->GetPrefixedId();
+        childId = relation->GetRightId();
+    }
+    else
+    {
+        OrvQuorel::AbortWithCode(299, "Internal error in GetFatherOrChildNodeById - wrong relation classification");
+        return nullptr;
+    }
+    if (trace)
+    {
+        Debug(context, "relid/fid/cid = " + relId + "/" + fatherId + "/" + childId);
+        Debug(context, "#AsmNodes = " + std::to_string(g_MasterAsmStruct.GetNumNodes()));
+    }
+    const std::string wanted = IdKey(father != 0 ? fatherId : childId);
+    AsmNode* found = nullptr;
+    if (trace)
+    {
+        // The trace names every node visited, so it walks them in order.
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes() && found == nullptr; ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            Debug(context, "locid = " + node->GetId());
+            if (IdKey(node->GetId()) == wanted)
+                found = node;
+        }
+    }
+    else
+    {
+        // One index over the node ids instead of a scan per relation end;
+        // the first node in node order that carries an id answers.
+        NodeIndex& index = Index();
+        if (index.version != g_MasterAsmStruct.GetVersion() || index.count != g_MasterAsmStruct.GetNumNodes())
+        {
+            index.firstById.clear();
+            index.version = g_MasterAsmStruct.GetVersion();
+            index.count = g_MasterAsmStruct.GetNumNodes();
+            for (int i = 0; i < index.count; ++i)
+                index.firstById.emplace(IdKey(g_MasterAsmStruct.GetNode(i)->GetId()), i);
+        }
+        auto hit = index.firstById.find(wanted);
+        if (hit != index.firstById.end())
+            found = g_MasterAsmStruct.GetNode(hit->second);
+    }
+    if (found != nullptr)
+    {
+        if (trace)
+            Debug(context,
+                  father != 0 ? "found father node matching " + fatherId : "found child node matching " + childId);
+        return found;
+    }
+    OrvQuorel::DebugOutput(context, std::string(father != 0 ? "father" : "child") + " - did not find " +
+                                        " AsmNode for relation entity " + relId);
+    return nullptr;
+}
+
+void OrvQLNImport::AddAllQlnEntities(OrvQLNEntity* meta, const OrvQLNEntityList& entities, AsmSerialize& serializer,
+                                     const int* roles)
+{
+    const char* context = "OrvQLNImport::AddAllQlnEntities";
+    const bool trace = IsTraced();
+    for (const int* role = roles; role != nullptr && *role != 0; ++role)
+    {
+        const std::string attr = AsmSerialize::GetEntityTypeAsString(*role);
+        if (trace)
+            Debug(context, "Looking for QLN entity of type >" + attr + "<");
+        if (meta->HasAttr(attr) == 0)
+        {
+            if (trace)
+                Debug(context, "Looking for QLN entity of type >" + attr + "< : NO result");
+            continue;
+        }
+        const std::string id = meta->GetAttrVal(attr);
+        if (trace)
+            Debug(context, "Looking for QLN entity of type >" + attr + "< : prefixedID = >" + id + "<");
+        OrvQLNEntity* entity = OrvQLNEntity::GetEntityByPrefixedId(entities, id);
+        if (entity == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning("QLN entity of type >" + attr + "< : prefixedID = >" + id +
+                                          "< is NOT present");
+            continue;
+        }
+        if (trace)
+            Debug(context, "QLN entity of type >" + attr + "< : prefixedID = >" + id + "< is present");
+        serializer.AddEntity(entity, *role, 0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Direct mode: the internal structure file
+
+int OrvQLNImport::CreateAsmStructDirect(const std::string& /*fileName*/, const OrvQLNEntityList& entities)
+{
+    const char* context = "OrvQLNImport::CreateAsmStructDirect";
+    const bool trace = IsTraced();
+    if (trace)
+        Debug(context, "Entering");
+    if (g_MasterAsmStruct.GetNumNodes() != 0)
+        OrvQuorel::Abort(std::string(context) + " - Asm is not empty");
+    AsmNodeSerialize::ResetReadNodes();
+    int nodeCount = 0;
+    int linkCount = 0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (OrvQLNEntity* entity : entities)
+        {
+            if (entity == nullptr)
+                continue;
+            if (trace)
+            {
+                Debug(context, "Loop = " + std::to_string(pass) + " / Processing entity " + entity->GetAddressAsStr());
+                entity->Dump(nullptr, "");
+            }
+            if (pass == 0)
+            {
+                if (entity->IsAsmNodeEntity() == 0)
+                {
+                    if (trace)
+                        Debug(context, "Entity is not an asmnode entity");
+                    continue;
+                }
+                if (trace)
+                    Debug(context, "Create an asmnode for AsmNode entity " + entity->GetAddressAsStr());
+                AsmNode* node = CreateNodeForAsmNodeEntity(entity, entities);
+                if (node == nullptr)
+                {
+                    OrvQuorel::PrintSevereWarning("Could not create an internal AsmNode for entity >" +
+                                                  entity->GetId() + "/" + entity->GetAddressAsStr() + "<");
+                    continue;
+                }
+                if (++nodeCount % 100 == 0)
+                    OrvQuorel::PrintInfoForced("Finished to set up the first " + Padded(nodeCount) + " nodes");
+                g_MasterAsmStruct.AppendNode(node);
+                if (trace)
+                    Debug(context, "Asm after node append #" + std::to_string(g_MasterAsmStruct.GetNumNodes()));
+            }
+            else
+            {
+                if (entity->IsAsmLinkEntity() == 0)
+                    continue;
+                if (trace)
+                    Debug(context, "Create an asmlink for AsmLink entity " + entity->GetAddressAsStr());
+                if (++linkCount % 100 == 0)
+                    OrvQuorel::PrintInfoForced("Finished to set up the first " + Padded(linkCount) + " relations");
+                if (CreateLinkForAsmLinkEntity(entity, entities) == nullptr)
+                {
+                    OrvQuorel::PrintSevereWarning("Could not create an internal AsmLink for entity >" +
+                                                  entity->GetId() + "/" + entity->GetAddressAsStr() + "<");
+                }
+            }
+        }
+        if (trace)
+        {
+            Debug(context, "Asm after loop " + std::to_string(pass));
+            g_MasterAsmStruct.Dump(1);
+        }
+    }
+    OrvQuorel::PrintInfoForced("Finished to set up the master structure");
+    if (trace)
+        Debug(context, "Exiting");
+    return 0;
+}
+
+AsmNode* OrvQLNImport::CreateNodeForAsmNodeEntity(OrvQLNEntity* meta, const OrvQLNEntityList& entities)
+{
+    const char* context = "OrvQLNImport::CreateNodeForAsmNodeEntity";
+    const bool trace = IsTraced();
+    if (trace && meta != nullptr)
+        Debug(context, "Entering for " + meta->GetAddressAsStr());
+    if (meta == nullptr || meta->IsAsmNodeEntity() == 0)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context);
+        return nullptr;
+    }
+    AsmNodeSerialize serializer(meta);
+    static const int kRoles[] = {ASM_SER_ENTITY_TYPE_QLN_MASTER_ENTITY,     ASM_SER_ENTITY_TYPE_QLN_VERSION_ENTITY,
+                                 ASM_SER_ENTITY_TYPE_QLN_PRIMFOLDER_ENTITY, ASM_SER_ENTITY_TYPE_QLN_SECFOLDER_ENTITY,
+                                 ASM_SER_ENTITY_TYPE_QLN_FILE_ENTITY,       ASM_SER_ENTITY_TYPE_QLN_V5FILE_ENTITY,
+                                 ASM_SER_ENTITY_TYPE_QLN_ITEMREV_ENTITY,    ASM_SER_ENTITY_TYPE_UNDEF};
+    AddAllQlnEntities(meta, entities, serializer, kRoles);
+    serializer.SynchToNode();
+    AsmNode* node = serializer.GetNode();
+    if (trace)
+        Debug(context, "Exiting  for " + meta->GetAddressAsStr());
+    return node;
+}
+
+AsmLink* OrvQLNImport::CreateLinkForAsmLinkEntity(OrvQLNEntity* meta, const OrvQLNEntityList& entities)
+{
+    const char* context = "OrvQLNImport::CreateLinkForAsmLinkEntity";
+    const bool trace = IsTraced();
+    if (trace && meta != nullptr)
+        Debug(context, "Entering for " + meta->GetAddressAsStr());
+    if (meta == nullptr || meta->IsAsmLinkEntity() == 0)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context);
+        return nullptr;
+    }
+    AsmLinkSerialize serializer(meta);
+    static const int kRoles[] = {ASM_SER_ENTITY_TYPE_QLN_REL_ENTITY, ASM_SER_ENTITY_TYPE_UNDEF};
+    AddAllQlnEntities(meta, entities, serializer, kRoles);
+    serializer.SynchToLink();
+    AsmLink* link = serializer.GetLink();
+    if (trace)
+        Debug(context, "Exiting  for " + meta->GetAddressAsStr());
+    return link;
+}

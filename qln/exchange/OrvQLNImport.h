@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "asm/OrvSpecImport.h"
+
+class AsmLink;
+class AsmNode;
+class AsmSerialize;
+class AsmStruct;
+class OrvQLNEntity;
+
+using OrvQLNEntityList = std::vector<OrvQLNEntity*>;
+
+// The importer of QLN exchange files: reads a classic QLN file into the
+// master structure (one node per version entity and per file entity with a
+// father relation, one link per structural relation) and post-processes it,
+// or rebuilds the structure exactly from an internal structure file that a
+// parent process wrote for its sub-process.
+class OrvQLNImport : public OrvSpecImport
+{
+public:
+    // What the import calls of the driver and of the tools above it. The
+    // driver installs them at start-up; an empty entry does nothing.
+    struct Services
+    {
+        std::function<void(int type)> setQLNProcessType;
+        std::function<void()> setCPDeletion;
+        std::function<void(const std::string& text)> setQuellinVersion;
+        // Relations for parked product files, added to the scanned entities.
+        std::function<void(const OrvQLNEntityList&)> addParkedProductRelations;
+        // Product files for versions without an NX assembly file below them.
+        std::function<void(const OrvQLNEntityList&)> createMissingProductFilesOfEntities;
+        std::function<void(AsmStruct&)> createMissingProductFiles;
+        std::function<void(AsmStruct&)> processTBSVXMLFiles;
+        // The JT clone manager's start-up of its renames and its repair of
+        // nodes whose files exist under another part number.
+        std::function<void()> startupJTRenames;
+        std::function<void(AsmStruct&)> preProcessKinematics;
+    };
+    static Services& GetServices();
+    // Back to empty services, the trace flag undecided and the node index
+    // dropped (tests).
+    static void ResetForTests();
+
+    OrvQLNImport() = default;
+    ~OrvQLNImport() override = default;
+
+    void ReadFile(const std::string& fileName) override;
+    OrvImportType GetType() override { return ORV_IMPORT_TYPE_QLN; }
+    OrvImportType GetImportType() { return GetType(); }
+    virtual bool AcceptsFile(const std::string& fileName) { return IsQLNFile(fileName); }
+
+    // The factory record of the import registry: {ORV_IMPORT_TYPE_QLN, Create, IsQLNFile}.
+    static OrvSpecImport* Create();
+    // The name ends in "qln" (case-sensitive); nothing else is looked at.
+    static bool IsQLNFile(const std::string& fileName);
+
+    // Classic mode: nodes and links from the scanned entities.
+    static int CreateAsmStruct(const std::string& fileName, const OrvQLNEntityList& entities);
+    static AsmNode* CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* version, const OrvQLNEntityList& entities,
+                                                         const std::string& qlnDir);
+    static std::string ChoosePartNumber(const std::string& partNumber, const std::string& positionNumber,
+                                        OrvQLNEntity* version);
+    static AsmNode* CreateNodeForFileEntity(OrvQLNEntity* file, const std::string& qlnDir);
+    static AsmLink* CreateLinkForRelEntity(OrvQLNEntity* relation, const OrvQLNEntityList& entities);
+    // The node of the master structure at the relation's father end
+    // (father 1) or child end (0), or null.
+    static AsmNode* GetFatherOrChildNodeById(OrvQLNEntity* relation, const OrvQLNEntityList& entities, int father);
+
+    // Direct mode: the structure as it was serialised.
+    static int CreateAsmStructDirect(const std::string& fileName, const OrvQLNEntityList& entities);
+    static AsmNode* CreateNodeForAsmNodeEntity(OrvQLNEntity* meta, const OrvQLNEntityList& entities);
+    static AsmLink* CreateLinkForAsmLinkEntity(OrvQLNEntity* meta, const OrvQLNEntityList& entities);
+    // Hands the serializer every QLN entity the meta entity names, role by
+    // role; roles ends with 0.
+    static void AddAllQlnEntities(OrvQLNEntity* meta, const OrvQLNEntityList& entities, AsmSerialize& serializer,
+                                  const int* roles);
+
+private:
+    static bool IsTraced();
+    static void PostProcess(int fullDump, int verbose);
+};

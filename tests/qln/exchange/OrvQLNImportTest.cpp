@@ -1,0 +1,487 @@
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmLinkSerialize.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmNodeSerialize.h"
+#include "tests/qln/exchange/QlnImportTestSupport.h"
+
+namespace
+{
+
+// Two versions, a product file and a part file below them, and the assembly
+// relation that places the part 100 along x.
+std::string Gearbox()
+{
+    return QlnImportTest::Version(101, "A100") + QlnImportTest::File(104, 102, "j0NXAsm", "A100.prt") +
+           QlnImportTest::Version(201, "P200") + QlnImportTest::File(204, 202, "j0NXPrt", "P200.prt") +
+           QlnImportTest::AssyRel(301, 102, 201, "  Tmatrix41=\"100.0\"\n  J0relcount=\"1\"\n  Findnumber=\"10\"\n");
+}
+
+void ExpectTranslation(const AsmLink* link, double x, double y, double z, double scale = 1.0)
+{
+    double rotation[3][3];
+    double translation[3];
+    double s = 0;
+    link->GetTransformation(rotation, translation, s);
+    EXPECT_DOUBLE_EQ(translation[0], x);
+    EXPECT_DOUBLE_EQ(translation[1], y);
+    EXPECT_DOUBLE_EQ(translation[2], z);
+    EXPECT_DOUBLE_EQ(s, scale);
+}
+
+} // namespace
+
+TEST(OrvQLNImportName, AcceptsNamesEndingInQlnCaseSensitively)
+{
+    struct Case
+    {
+        const char* name;
+        bool accepted;
+    } cases[] = {{"a.qln", true},  {"aqln", true},       {"/x/quorel_internal_asm.a.qln", true},
+                 {"a.QLN", false}, {"a.qln.bak", false}, {"ln", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OrvQLNImport::IsQLNFile(c.name), c.accepted) << c.name;
+    OrvQLNImport import;
+    EXPECT_EQ(import.GetImportType(), ORV_IMPORT_TYPE_QLN);
+    EXPECT_EQ(OrvSpecImport::GetName(import.GetImportType()), "QLN");
+}
+
+TEST_F(QlnImportTest, BuildsNodesAndLinksFromTheEntities)
+{
+    const OrvQLNEntityList& entities = Scan(Gearbox());
+    OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
+
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
+    AsmNode* assembly = g_MasterAsmStruct.FindNodeById("ID102");
+    AsmNode* assemblyFile = g_MasterAsmStruct.FindNodeById("ID104");
+    AsmNode* part = g_MasterAsmStruct.FindNodeById("ID202");
+    AsmNode* partFile = g_MasterAsmStruct.FindNodeById("ID204");
+    ASSERT_TRUE(assembly && assemblyFile && part && partFile);
+    EXPECT_TRUE(assembly->HasClassId(1013));
+    EXPECT_EQ(assembly->GetExternalName(), "/NULL");
+    EXPECT_EQ(assembly->GetProductIdentifier(), "A100");
+    EXPECT_EQ(assembly->GetProductRevision(), "B,003");
+    EXPECT_EQ(assembly->GetQlnVersionEntity(), Entity("ID102"));
+    EXPECT_EQ(assembly->GetQlnItemrevEntity(), Entity("ID103"));
+    EXPECT_EQ(assembly->GetQlnMasterEntity(), Entity("ID101"));
+    EXPECT_TRUE(assemblyFile->HasClassId(1013));
+    EXPECT_EQ(assemblyFile->GetExternalName(), "A100.prt");
+    EXPECT_TRUE(partFile->HasClassId(1011));
+    EXPECT_EQ(partFile->GetQlnFileEntity(), Entity("ID204"));
+
+    // Version to product file, version to part file, and the assembly relation.
+    ASSERT_EQ(assembly->GetNumChildren(), 2);
+    EXPECT_EQ(assembly->GetChildLink(0)->GetChild(), assemblyFile);
+    AsmLink* placement = assembly->GetChildLink(1);
+    EXPECT_EQ(placement->GetChild(), part);
+    ExpectTranslation(placement, 100, 0, 0);
+    EXPECT_EQ(placement->GetRelCount(), 1);
+    EXPECT_EQ(placement->GetProductDescription(), "10");
+    EXPECT_EQ(placement->GetQlnEntity(), Entity("ID301"));
+    ASSERT_EQ(part->GetNumChildren(), 1);
+    EXPECT_EQ(part->GetChildLink(0)->GetChild(), partFile);
+    EXPECT_TRUE(Logged("Finished to set up the master structure"));
+}
+
+TEST_F(QlnImportTest, ReadFileEndsWithTheCodeOfItsFailure)
+{
+    const std::string empty = mDir.Write("empty.qln", "");
+    const std::string noVersions = WriteQln("noversion.qln", "<J0prtmst x-id=\"ID1\"\n  Class=\"j0PrtMst\"\n/>\n");
+    std::string cut = Framed(Gearbox());
+    cut.resize(cut.find("Tmatrix41"));
+    const std::string truncated = mDir.Write("cut.qln", cut);
+    struct Case
+    {
+        std::string file;
+        int code;
+        std::string text;
+    } cases[] = {
+        {mDir / "missing.qln", 299, "Quellin master file >" + (mDir / "missing.qln") + "< does not exist"},
+        {empty, 299, "< exists, but is empty"},
+        {noVersions, 260, "No root product"},
+        {truncated, 299, "< is incomplete"},
+    };
+    for (const Case& c : cases)
+    {
+        g_MasterAsmStruct.Reset();
+        ResetQln();
+        OrvQuorel::Reset();
+        OrvQLNImport import;
+        EXPECT_ABORT(import.ReadFile(c.file), c.text);
+        EXPECT_EQ(OrvQuorel::GetErrorCode(), c.code) << c.file;
+    }
+}
+
+TEST_F(QlnImportTest, ReadOnlyAsmFileReadsTheInternalFileBesideTheInput)
+{
+    SetTestSwitch("ReadOnlyClassicFile ReadOnlyAsmFile");
+    OrvQLNImport import;
+    EXPECT_ABORT(import.ReadFile(mDir / "a.qln"),
+                 "Quellin master file >" + (mDir / "quorel_internal_asm.a.qln") + "< does not exist");
+    // The prefix counts in the file name only, not in a folder name.
+    SetTestSwitch("");
+    OrvQLNImport::ResetForTests();
+    std::filesystem::create_directory(mDir / "quorel_internal_asm.d");
+    EXPECT_ABORT(import.ReadFile(mDir / "quorel_internal_asm.d/a.qln"), "quorel_internal_asm.d/a.qln< does not exist");
+}
+
+TEST_F(QlnImportTest, InternalStructureFileReadsBackTheSerialisedStructure)
+{
+    // A structure as a parent process holds it, with a shared part placed twice.
+    const OrvQLNEntityList& source = Scan(Gearbox());
+    OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", source);
+    AsmNode* assembly = g_MasterAsmStruct.FindNodeById("ID102");
+    AsmNode* part = g_MasterAsmStruct.FindNodeById("ID202");
+    const double rotation[3][3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
+    const double translation[3] = {5, 6, 7};
+    AsmLink* second = new AsmLink(assembly, part, 1);
+    second->SetTransformation(rotation, translation, 1.0);
+    second->SetInstanceName("SECOND");
+
+    std::ostringstream body;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNodeSerialize node(g_MasterAsmStruct.GetNode(i));
+        node.SynchFromNode();
+        node.Serialize(&body);
+        const auto children = g_MasterAsmStruct.GetNode(i)->GetNumChildren();
+        for (decltype(+children) c = 0; c < children; ++c)
+        {
+            AsmLinkSerialize link(g_MasterAsmStruct.GetNode(i)->GetChildLink(c));
+            link.SynchFromLink();
+            link.Serialize(&body);
+        }
+    }
+    const std::string internal = WriteQln("quorel_internal_asm.a.qln", body.str());
+    g_MasterAsmStruct.Reset();
+    ResetQln();
+    SetOption("QuorelRenameMethod", "UF_Clone");
+
+    OrvQLNImport import;
+    import.ReadFile(internal);
+
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
+    AsmNode* readAssembly = g_MasterAsmStruct.FindNodeById("ID102");
+    AsmNode* readPart = g_MasterAsmStruct.FindNodeById("ID202");
+    ASSERT_TRUE(readAssembly && readPart);
+    EXPECT_EQ(readAssembly->GetProductIdentifier(), "A100");
+    ASSERT_NE(readAssembly->GetQlnVersionEntity(), nullptr);
+    EXPECT_EQ(readAssembly->GetQlnVersionEntity()->GetAttrVal("Partnumber"), "A100");
+    ASSERT_EQ(readAssembly->GetNumChildren(), 3);
+    AsmLink* first = readAssembly->GetChildLink(1);
+    AsmLink* again = readAssembly->GetChildLink(2);
+    EXPECT_EQ(first->GetChild(), readPart);
+    EXPECT_EQ(again->GetChild(), readPart);
+    ExpectTranslation(first, 100, 0, 0);
+    EXPECT_EQ(first->GetProductDescription(), "10");
+    ASSERT_NE(first->GetQlnEntity(), nullptr);
+    EXPECT_EQ(first->GetQlnEntity()->GetPrefixedId(), "ID301");
+    ExpectTranslation(again, 5, 6, 7);
+    EXPECT_EQ(again->GetInstanceName(), "SECOND");
+    double r[3][3], t[3], s;
+    again->GetTransformation(r, t, s);
+    EXPECT_DOUBLE_EQ(r[0][1], -1);
+    EXPECT_DOUBLE_EQ(r[1][0], 1);
+    // No post-processing: no artificial root, no component layer.
+    EXPECT_FALSE(Logged("Start    post-processing the master structure"));
+    // The serialize settings are back on after the read.
+    EXPECT_EQ(OrvQLNTypeUtils::GetRegistrationChecks(), 1);
+}
+
+TEST_F(QlnImportTest, LinkTransformsAndCountsComeFromTheRelation)
+{
+    struct Case
+    {
+        const char* name;
+        std::string attributes;
+        double x, y, z, scale, r11;
+        int relCount;
+        const char* warning;
+    } cases[] = {
+        {"identity", "", 0, 0, 0, 1, 1, 0, nullptr},
+        {"translation", "  Tmatrix41=\"100.5\"\n  Tmatrix42=\"-20\"\n", 100.5, -20, 0, 1, 1, 0, nullptr},
+        {"empty counts as missing", "  Tmatrix11=\"\"\n  J0relcount=\"\"\n", 0, 0, 0, 1, 1, 0, nullptr},
+        {"no number", "  Tmatrix11=\"abc\"\n", 0, 0, 0, 1, 0, 0, "Bad determinant >"},
+        {"trailing text", "  Tmatrix41=\"12abc\"\n", 0, 0, 0, 1, 1, 0, "holds no number >12abc<"},
+        {"scale", "  Tmatrix44=\"2\"\n  J0relcount=\"3\"\n", 0, 0, 0, 2, 1, 3, "Bad trafo scale >"},
+        {"count no number", "  J0relcount=\"3x\"\n", 0, 0, 0, 1, 1, 0, "holds no whole number >3x<"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_MasterAsmStruct.Reset();
+        ResetQln();
+        ClearLogs();
+        const OrvQLNEntityList& entities =
+            Scan(Version(101, "A100") + Version(201, "P200") + AssyRel(301, 102, 201, c.attributes));
+        OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
+        AsmNode* assembly = g_MasterAsmStruct.FindNodeById("ID102");
+        ASSERT_NE(assembly, nullptr);
+        ASSERT_EQ(assembly->GetNumChildren(), 1);
+        const AsmLink* link = assembly->GetChildLink(0);
+        ExpectTranslation(link, c.x, c.y, c.z, c.scale);
+        double r[3][3], t[3], s;
+        link->GetTransformation(r, t, s);
+        EXPECT_DOUBLE_EQ(r[0][0], c.r11);
+        EXPECT_EQ(link->GetRelCount(), c.relCount);
+        if (c.warning != nullptr)
+            EXPECT_TRUE(Logged(c.warning)) << Log();
+        else
+            EXPECT_FALSE(Logged("WARNING!")) << Log();
+    }
+}
+
+TEST_F(QlnImportTest, VersionNodesTakeTheirNamesFromTheVersion)
+{
+    const OrvQLNEntityList& entities = Scan(Version(101, "A 123.45", "  J0zgsnumber=\"012\"\n") +
+                                            Version(201, "P1", "  J0diaposposvnumber=\"POS7\"\n"));
+    AsmNode* node = OrvQLNImport::CreateNodeForVersionAndItemRevEntity(Entity("ID102"), entities, mDir.Path() + "/");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetFilename(), mDir / "A 123.45.prt");
+    EXPECT_EQ(node->GetProductRevision(), "B,003 ZGS: 012");
+    EXPECT_EQ(node->IsComponent(), 0);
+    delete node;
+
+    // The position number replaces the part number only for the listed version types.
+    OrvQLNEntity* version = Entity("ID202");
+    EXPECT_EQ(OrvQLNImport::ChoosePartNumber("P1", "POS7", version), "P1");
+    SetOption("QuorelUseQlnDia2PartNumFor", "(J0prtver)");
+    EXPECT_EQ(OrvQLNImport::ChoosePartNumber("P1", "POS7", version), "POS7");
+    EXPECT_EQ(OrvQLNImport::ChoosePartNumber("P1", "", version), "P1");
+    EXPECT_EQ(OrvQLNImport::ChoosePartNumber("P1", "P1", version), "P1");
+}
+
+TEST_F(QlnImportTest, NamesThatLeaveTheQlnFolderMakeNoNode)
+{
+    const OrvQLNEntityList& entities =
+        Scan(Version(101, "../escape") + Version(201, "/etc/x") + File(301, 102, "j0NXPrt", "../up.prt") +
+             File(401, 202, "j0NXPrt", "sub/x.prt"));
+    const std::string dir = mDir.Path() + "/";
+    for (const char* id : {"ID102", "ID202"})
+    {
+        ClearLogs();
+        EXPECT_EQ(OrvQLNImport::CreateNodeForVersionAndItemRevEntity(Entity(id), entities, dir), nullptr) << id;
+        EXPECT_TRUE(Logged("which is no plain file name")) << Log();
+    }
+    for (const char* id : {"ID301", "ID401"})
+    {
+        ClearLogs();
+        EXPECT_EQ(OrvQLNImport::CreateNodeForFileEntity(Entity(id), dir), nullptr) << id;
+        EXPECT_TRUE(Logged("which is no plain file name")) << Log();
+    }
+    // The run goes on without them but does not end as a success.
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+}
+
+TEST_F(QlnImportTest, FileNodesTakeClassAndNamesFromTheFileEntity)
+{
+    const OrvQLNEntityList& entities =
+        Scan(Version(101, "A") + File(110, 102, "j0NXPrt", "x.PRT", "  Obid=\"OB1\"\n") + File(120, 102, "JT", "j.jt") +
+             File(130, 102, "j0CatPrd", "cat.CATProduct") + File(140, 102, "j0NXPrt", "p1") +
+             File(150, 102, "j0NXDrw", "d.prt", "  J0largecomment=\"PARKED INCOMING FILE.\"\n"));
+    static_cast<void>(entities);
+    const std::string dir = mDir.Path() + "/";
+    struct Case
+    {
+        const char* id;
+        int classId;
+        std::string path;
+    } cases[] = {{"ID110", 1011, mDir / "x.prt"},
+                 {"ID120", 1014, mDir / "j.jt"},
+                 {"ID130", 1000, mDir / "cat"},
+                 {"ID150", 1012, mDir / "d.prt"}};
+    for (const Case& c : cases)
+    {
+        AsmNode* node = OrvQLNImport::CreateNodeForFileEntity(Entity(c.id), dir);
+        ASSERT_NE(node, nullptr) << c.id;
+        EXPECT_TRUE(node->HasClassId(c.classId)) << c.id;
+        EXPECT_EQ(node->GetFilename(), c.path) << c.id;
+        EXPECT_EQ(node->GetId(), c.id);
+        if (std::string(c.id) == "ID110")
+        {
+            EXPECT_EQ(node->GetExternalName(), "x.PRT");
+            EXPECT_EQ(node->GetProductIdentifier(), "x");
+            EXPECT_EQ(node->GetGenAttr("AsmNodeGenAttr_QTMFL_OBID"), "OB1");
+        }
+        if (std::string(c.id) == "ID150")
+        {
+            EXPECT_TRUE(node->HasMarker("ASM-NODE-IS-PARKED-PRODUCT"));
+        }
+        delete node;
+    }
+    // A name without extension makes no node unless it is a title-block file.
+    EXPECT_EQ(OrvQLNImport::CreateNodeForFileEntity(Entity("ID140"), dir), nullptr);
+    EXPECT_TRUE(Logged("< shows file names >p1|p1<,"));
+}
+
+TEST_F(QlnImportTest, IncompatibleTargetNamesAreRefusedInImportRepair)
+{
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
+    Scan(Version(101, "A") + File(110, 102, "j0NXPrt", "x.prt", "  J0originalfilename=\"x.jt\"\n") +
+         File(120, 102, "j0NXPrt", "y.zip", "  J0originalfilename=\"y.prt\"\n") +
+         File(130, 102, "j0NXPrt", "z.prt", "  J0originalfilename=\"z2.prt\"\n"));
+    const std::string dir = mDir.Path() + "/";
+    EXPECT_EQ(OrvQLNImport::CreateNodeForFileEntity(Entity("ID110"), dir), nullptr);
+    EXPECT_TRUE(Logged("< shows incompatible file names >x.prt< and >x.jt<,"));
+    AsmNode* zipped = OrvQLNImport::CreateNodeForFileEntity(Entity("ID120"), dir);
+    ASSERT_NE(zipped, nullptr);
+    delete zipped;
+    AsmNode* renamed = OrvQLNImport::CreateNodeForFileEntity(Entity("ID130"), dir);
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(renamed->GetExternalNameNew(), "z2.prt");
+    delete renamed;
+}
+
+TEST_F(QlnImportTest, TitleBlockRepairCopiesTheFileAndDeletesOnlyTheCopy)
+{
+    std::vector<std::string> candidates;
+    AsmStructServices::Get().addDeleteCandidate = [&candidates](const std::string& path, const std::string& marker)
+    { candidates.push_back(path + "|" + marker); };
+    mDir.Write("tb1", "<title/>");
+    Scan(Version(101, "A") + File(110, 102, "j0TBPar", "tb1") + File(120, 102, "j0TBPar", "tb2"));
+    AsmNode* node = OrvQLNImport::CreateNodeForFileEntity(Entity("ID110"), mDir.Path() + "/");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetExternalName(), "tb1.xml");
+    EXPECT_EQ(node->GetExternalNameNew(), "tb1.xml");
+    EXPECT_EQ(node->GetProductIdentifier(), "tb1");
+    EXPECT_TRUE(node->HasMarker("ASM-NODE-IS-INVALID-DUMMY-TBSV"));
+    EXPECT_EQ(Entity("ID110")->GetAttrVal("Relativepath"), "tb1.xml");
+    delete node;
+    // The user's file stays; the copy is the run's and goes at its end.
+    EXPECT_EQ(TempDir::ReadFile(mDir / "tb1"), "<title/>");
+    EXPECT_EQ(TempDir::ReadFile(mDir / "tb1.xml"), "<title/>");
+    EXPECT_EQ(candidates, std::vector<std::string>{(mDir / "tb1.xml") + "|DELETE_EVENTUALLY"});
+
+    // Without a file of its own, nothing is copied and nothing registered.
+    candidates.clear();
+    AsmNode* missing = OrvQLNImport::CreateNodeForFileEntity(Entity("ID120"), mDir.Path() + "/");
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->GetExternalName(), "tb2.xml");
+    delete missing;
+    EXPECT_TRUE(candidates.empty());
+    EXPECT_FALSE(std::filesystem::exists(mDir / "tb2.xml"));
+}
+
+TEST_F(QlnImportTest, RelationEndsResolveByIdWithTheFirstNodeWinning)
+{
+    const std::string lowerCase = "<J2pbidti x-id=\"ID120\"\n  Class=\"j2PbiDti\"\n  Left-r=\"id102\"\n"
+                                  "  Right-r=\"id110\"\n  Class1=\"j0PrtVer\"\n  Class2=\"j0NXPrt\"\n/>\n";
+    const OrvQLNEntityList& entities = Scan(Version(101, "A") + File(110, 102, "j0NXPrt", "x.prt") + lowerCase);
+    AsmNode* first = new AsmNodeNXProd(mDir / "first.prt");
+    AsmNode* second = new AsmNodeNXProd(mDir / "second.prt");
+    AsmNode* child = new AsmLeafNXPart(mDir / "x.prt");
+    first->SetId("ID102");
+    second->SetId("ID102");
+    child->SetId("ID110");
+    g_MasterAsmStruct.AppendNode(first);
+    g_MasterAsmStruct.AppendNode(second);
+    g_MasterAsmStruct.AppendNode(child);
+    EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID111"), entities, 1), first);
+    EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID111"), entities, 0), child);
+    // Ids compare in one case.
+    EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID120"), entities, 1), first);
+    EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID120"), entities, 0), child);
+    // The index follows changes of the node list.
+    g_MasterAsmStruct.RemoveNode(first, 0);
+    delete first;
+    EXPECT_EQ(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID111"), entities, 1), second);
+    // A relation of another kind ends the run.
+    EXPECT_ABORT(OrvQLNImport::GetFatherOrChildNodeById(Entity("ID103"), entities, 1), "wrong relation classification");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+}
+
+TEST_F(QlnImportTest, RelationToAnEntityTheFileLacksIsASevereWarning)
+{
+    const std::string dangling = "<J2pbidti x-id=\"ID500\"\n  Class=\"j2PbiDti\"\n  Left-r=\"ID102\"\n"
+                                 "  Right-r=\"ID999\"\n  Class1=\"j0PrtVer\"\n  Class2=\"j0NXPrt\"\n/>\n";
+    const std::string unknown = "<J0unknowntype x-id=\"ID600\"\n  Class=\"j0Unknown\"\n/>\n"
+                                "<J2pbidti x-id=\"ID601\"\n  Class=\"j2PbiDti\"\n  Left-r=\"ID102\"\n"
+                                "  Right-r=\"ID600\"\n  Class1=\"j0PrtVer\"\n  Class2=\"j0NXPrt\"\n/>\n";
+    const OrvQLNEntityList& entities = Scan(Version(101, "A") + dangling + unknown);
+    OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+    EXPECT_TRUE(Logged("Did not find father/child node for relation entity >ID500<")) << Log();
+    EXPECT_TRUE(Logged("The file holds no entity >ID999<"));
+    EXPECT_TRUE(Logged("The file holds no entity >ID600<"));
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+}
+
+TEST_F(QlnImportTest, ExportCollectionsSwitchTheRunBeforeAnyNode)
+{
+    std::vector<int> types;
+    int deletions = 0;
+    OrvQLNImport::GetServices().setQLNProcessType = [&types](int type) { types.push_back(type); };
+    OrvQLNImport::GetServices().setCPDeletion = [&deletions] { ++deletions; };
+    const OrvQLNEntityList& entities =
+        Scan(Version(101, "A") + "<I4sccol x-id=\"ID900\"\n  Browserwindowdesc=\"SINGLE FILES ONLY\"\n"
+                                 "  I4ccmode=\"i4Copy1\"\n/>\n"
+                                 "<I4sccol x-id=\"ID901\"\n  Browserwindowdesc=\"single files only\"\n/>\n");
+    OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
+    EXPECT_EQ(types, (std::vector<int>{1, 3}));
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(OrvOptionValue::Text("QuorelMDProcessing"), "OnlyProduct");
+    EXPECT_TRUE(OrvOptionValue::Bool("QuorelActivateMetaDataOnly"));
+    EXPECT_TRUE(Logged("QLN file object ID900 indicates a non-assembly export process"));
+    EXPECT_FALSE(Logged("QLN file object ID901"));
+}
+
+TEST_F(QlnImportTest, ClassicReadPostProcessesAndOpensTheExtendedFile)
+{
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
+    SetOption("QuorelWriteQlnFileExtended", "Yes");
+    SetOption("QuorelRenameMethod", "UF_Clone");
+    std::vector<std::string> versions;
+    OrvQLNImport::GetServices().setQuellinVersion = [&versions](const std::string& text) { versions.push_back(text); };
+    const std::string input = WriteQln("a.qln", Gearbox());
+
+    OrvQLNImport import;
+    import.ReadFile(input);
+
+    EXPECT_EQ(OrvOptionValue::Text("QuorelWriteQlnFile"), mDir / "a_ext.qln");
+    EXPECT_EQ(OrvQLNFile::GetInstance()->GetOutFileName(), mDir / "a_ext.qln");
+    EXPECT_EQ(versions, std::vector<std::string>{""});
+    EXPECT_NE(g_MasterAsmStruct.GetFirstRootNode(), nullptr);
+    EXPECT_TRUE(Logged("[QLN INPUT FILE] <J0prtver x-id=\"ID102\""));
+    EXPECT_TRUE(Logged("Finished post-processing the master structure"));
+}
+
+TEST_F(QlnImportTest, TraceNamesEveryStepWithTheSameResult)
+{
+    SetTestSwitch("ORVQLNDEBUG");
+    const OrvQLNEntityList& entities = Scan(Gearbox());
+    OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
+    EXPECT_EQ(g_MasterAsmStruct.FindNodeById("ID102")->GetNumChildren(), 2u);
+    EXPECT_TRUE(Logged("relid/fid/cid = ID301/ID102/ID202"));
+    EXPECT_TRUE(Logged("found child node matching ID202"));
+    EXPECT_TRUE(Logged("Created an asm node for file entity:"));
+}
+
+TEST_F(QlnImportTest, VersionWithoutMasterEndsTheRun)
+{
+    const OrvQLNEntityList& entities = Scan("<J0prtver x-id=\"ID2\"\n  Class=\"j0PrtVer\"\n  Partnumber=\"P\"\n/>\n");
+    EXPECT_ABORT(OrvQLNImport::CreateNodeForVersionAndItemRevEntity(Entity("ID2"), entities, mDir.Path() + "/"),
+                 "Cannot get father for version entity ID2");
+    EXPECT_TRUE(Logged("Cannot get father relation for version entity ID2"));
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+}
+
+TEST_F(QlnImportTest, ElementsOfUnknownTypesAreReportedNotDropped)
+{
+    SetOption("QuorelRenameMethod", "UF_Clone");
+    const std::string blocks = "<osb:ctn x-id=\"ID5002\" ctype=\"J0materialdetailmatrix[]\">\n  <c>ID5003</c>\n"
+                               "</osb:ctn>\n<J0materialdetailmatrix x-id=\"ID5003\"\n  J0matdetcolumn1=\"M1\"\n/>\n";
+    const std::string unknown =
+        "<J0mystery x-id=\"ID700\"\n  Relativepath=\"m.prt\"\n/>\n<J0mystery x-id=\"ID701\"/>\n";
+    OrvQLNImport import;
+    import.ReadFile(WriteQln("a.qln", Gearbox() + blocks + unknown));
+    EXPECT_EQ(CountLogged("@@ WARNING!: QLN file holds an element of the unknown type >J0mystery<"), 1u) << Log();
+    EXPECT_EQ(CountLogged("unknown type"), 1u);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
+    EXPECT_EQ(g_MasterAsmStruct.GetFirstRootNode() != nullptr, true);
+}
