@@ -37,6 +37,10 @@ public:
     // Master data of the nodes from their CAD files (components excepted).
     static void SynchAsm();
     static void SetQlnMode(int mode);
+    // Whether the Quellin folder is written (1) or only read (2); 0 until the
+    // pre-processing decides it from QuorelUseQlnFolder.
+    static void SetQlnFolderWriteMode(int mode);
+    static int GetQlnFolderWriteMode();
     // Process-wide state back to its start (tests).
     static void Reset();
 };
