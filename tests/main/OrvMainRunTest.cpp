@@ -558,6 +558,12 @@ TEST_F(OrvMainRunTest, MetaDataOnlyRunCopiesTheInputAsQlnFile)
     OrvMainRun();
     EXPECT_EQ(mRecord, std::vector<std::string>{"read in.rec"});
     EXPECT_TRUE(Exists(copy));
+
+    // A sub-process leaves the QLN file to the top-level process.
+    fs::remove(copy);
+    Given({"-QuorelSubProcLevel=1"});
+    OrvProcessMetaDataOnly();
+    EXPECT_FALSE(Exists(copy));
 }
 
 TEST_F(OrvMainRunTest, SeveralRootsGetAnArtificialRootFileThatAReverseRunRemoves)
