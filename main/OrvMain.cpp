@@ -29,7 +29,7 @@
 #include "base/system/OrvConfig.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
-#include "nxtools/OrvNXObjectUtils.h"
+#include "main/OrvRunDiagnostics.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
@@ -247,7 +247,7 @@ extern "C" int OrvMain(int argc, char** argv)
             return 204;
         }
 
-        OrvNXObjectUtils::SetupObjectTracking();
+        OrvSetupObjectTracking();
         OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
         tasks->SetupMainTask();
         tasks->Calibrate();

@@ -19,7 +19,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/OrvSpecExport.h"
 #include "qln/OrvMDManager.h"
-#include "nxtools/OrvNXKinTools.h"
+#include "main/OrvRunDiagnostics.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
@@ -158,7 +158,7 @@ void OrvFinishRun(int statistics)
     const std::string wdir = OrvOptionValue::Text("InFile");
     if (!wdir.empty())
         OrvFolderTools::DumpDir(wdir, "*", 0, 1, 0, 0, 0);
-    OrvNXKinTools::DumpAllKinematics(wdir, 0, 2);
+    OrvDumpAllKinematics(wdir, 0, 2);
 
     const std::string procname = OrvProcessorInfo::GetInstance()->GetProductName(0);
     const std::string spid = OrvOptionValue::Text("QuorelSubProcID");

@@ -23,7 +23,7 @@
 #include "main/OrvPreProcess.h"
 #include "asm/OrvSpecExport.h"
 #include "qln/OrvMDManager.h"
-#include "nxtools/OrvNXKinTools.h"
+#include "main/OrvRunDiagnostics.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXSetup.h"
@@ -106,7 +106,7 @@ void OrvQuorel::PreProcess()
     const std::string infile = OrvOptionValue::Text("InFile");
     if (!infile.empty() && OrvFileTools::FileExists(infile) != 0)
         OrvFolderTools::DumpDir(infile, "*", 0, 1, 0, 0, 0);
-    OrvNXKinTools::DumpAllKinematics(infile, 0, 2);
+    OrvDumpAllKinematics(infile, 0, 2);
 
     OrvSpecExport* exporter = OrvExportRegistry::GetCurrentExport();
     const int exportType = exporter == nullptr ? 0 : exporter->GetType();

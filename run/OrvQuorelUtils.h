@@ -11,19 +11,6 @@ public:
     // True only in the makers' development environment; this build has none.
     static bool IsAtHome();
 
-    // A product label may carry option settings behind the label proper, as
-    // words "-Quorel<Name>=<value>". Applies them and returns the first word;
-    // an empty text when the label carries no "-Quorel".
-    static std::string OptionHook(const std::string& text);
-
-    // The call stack of the calling thread into the log, unless the test
-    // switch "DumpStackTrace" is set.
-    static void DumpStackTrace();
-
-    // Under the test switch "DoTaskLogging": the running processes into the
-    // log, all of them unless ownOnly is set, then those of this program.
-    static void LogTaskList(int ownOnly);
-
     // The environment and run-time facts into the log; every environment
     // variable only when forced, by "QUOREL_DUMP_ENV" or by one of its test
     // switches. Secret-looking values are masked.
@@ -51,4 +38,17 @@ public:
     // metadata onto every loaded part and saves them. The two flags have no
     // influence.
     static void UpdateAllMetaAndMasterData(int, int);
+
+    // A product label may carry option settings behind the label proper, as
+    // words "-Quorel<Name>=<value>". Applies them and returns the first word;
+    // an empty text when the label carries no "-Quorel".
+    static std::string OptionHook(const std::string& text);
+
+    // The call stack of the calling thread into the log, unless the test
+    // switch "DumpStackTrace" is set.
+    static void DumpStackTrace();
+
+    // Under the test switch "DoTaskLogging": the running processes into the
+    // log, all of them unless ownOnly is set, then those of this program.
+    static void LogTaskList(int ownOnly);
 };

@@ -1,11 +1,14 @@
-#include "nxtools/OrvNXKinTools.h"
+#include "main/OrvRunDiagnostics.h"
 
+#include <algorithm>
+#include <cctype>
 #include <list>
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "nxwrapper/ORVNXObjectManager.h"
 #include "options/OrvOptionValue.h"
 
 namespace
@@ -21,7 +24,7 @@ bool HasFileEndingIn(const std::list<std::string>& names, const std::string& suf
 }
 } // namespace
 
-void OrvNXKinTools::DumpAllKinematics(const std::string& path, int onlyValid, int kinds)
+void OrvDumpAllKinematics(const std::string& path, int onlyValid, int kinds)
 {
     if (s_lastDumpCount == 0)
         return;
@@ -60,7 +63,41 @@ void OrvNXKinTools::DumpAllKinematics(const std::string& path, int onlyValid, in
     s_lastDumpCount = static_cast<int>(found.size());
 }
 
-void OrvNXKinTools::Reset()
+void OrvResetKinematicsDump()
 {
     s_lastDumpCount = -1;
+}
+
+namespace
+{
+// NX tags are positive 32-bit numbers.
+bool IsTag(const std::string& text)
+{
+    return !text.empty() && text.size() <= 9 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+} // namespace
+
+void OrvSetupObjectTracking()
+{
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    for (const std::string& item : OrvStringTools::Tokenize(OrvOptionValue::Text("QuorelTrackNXObjectTags"), ",", 1))
+    {
+        const std::string tag = OrvStringTools::Trim(item);
+        if (tag.empty())
+            continue;
+        // Anything but a number would track tag 0, which means all.
+        if (!IsTag(tag))
+        {
+            OrvQuorel::Output("Ignoring the NX object tag >" + tag + "<, it is no number", "", ORV_OUT_WARNING);
+            continue;
+        }
+        manager.AddTrackedTag(std::stoi(tag));
+    }
+    for (const std::string& item : OrvStringTools::Tokenize(OrvOptionValue::Text("QuorelTrackNXObjectPtrs"), ",", 1))
+    {
+        const std::string address = OrvStringTools::Trim(item);
+        if (!address.empty())
+            manager.AddTrackedPtr(address.c_str());
+    }
 }
