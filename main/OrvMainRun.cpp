@@ -92,7 +92,7 @@ void OrvMainRun()
     }
     else if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
     {
-        OrvQuorel::Abort("(The JT wrapper creation (-QuorelJTInstantiation=JtAsWrapperOnly) is not available)", 1);
+        OrvQuorelUtils::WrapperizeAll();
     }
     else if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
     {

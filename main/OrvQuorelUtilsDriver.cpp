@@ -1,5 +1,7 @@
 // The members of OrvQuorelUtils that need the NX tools: the environment dump
-// with its NX facts and the whole-structure metadata update.
+// with its NX facts, the whole-structure metadata update and the JT wrapper
+// creation for a directory.
+#include <list>
 #include <map>
 #include <set>
 #include <string>
@@ -10,12 +12,15 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelUtils.h"
@@ -147,4 +152,62 @@ void OrvQuorelUtils::UpdateAllMetaAndMasterData(int, int)
                               ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
     if (trace)
         OrvQuorel::DebugOutput(context, "Exiting");
+}
+
+void OrvQuorelUtils::WrapperizeAll()
+{
+    const std::string dir = OrvFileTools::GetDirectory(OrvOptionValue::Text("InFile"));
+    const std::string task = "to wrapperize all JT files within >" + dir + "<";
+    OrvQuorel::Print("Start    " + task);
+    const std::list<std::string> parts = OrvFolderTools::ScanDir(dir, "prt$", 1, 0, nullptr);
+    const std::list<std::string> jts = OrvFolderTools::ScanDir(dir, "jt$", 1, 0, nullptr);
+    if (jts.empty())
+    {
+        OrvQuorel::Print("No need " + task + " (no JT files present)");
+        return;
+    }
+    const auto open = [](const std::string& path)
+    {
+        ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                          ORV_NXPART_TYPE_UNDEFINED);
+        if (part == nullptr)
+            OrvQuorel::AbortWithCode(222,
+                                     "Internal error in OrvQuorelUtils::WrapperizeAll --- Cannot open existing file >" +
+                                         OrvFileTools::GetFileName(path) + "<",
+                                     1);
+        return part;
+    };
+    const auto label = [](const std::string& path)
+    { return OrvStringTools::FillUp(">" + OrvFileTools::GetFileName(path) + "<", 25, false, ' '); };
+    // Every file is opened before anything is saved.
+    std::vector<ORVNXPart*> toSave;
+    for (const std::string& path : parts)
+    {
+        ORVNXPart* part = open(path);
+        if (part == nullptr || part->HasDirectPartChildOfType(ORV_NXPART_TYPE_JTPRT) == 0)
+            continue;
+        part->SetMarker(PART_IS_DIRTY);
+        toSave.push_back(part);
+        OrvQuorel::Print(label(path) + " has at least one direct JT child, save it (later)");
+    }
+    for (const std::string& path : jts)
+    {
+        ORVNXPart* part = open(path);
+        if (part == nullptr)
+            continue;
+        part->SetTargetTransience(0);
+        part->SetMarker(PART_IS_DIRTY);
+        toSave.push_back(part);
+        std::string wrapper = OrvFileTools::GetFileName(path);
+        wrapper = wrapper.substr(0, wrapper.size() - 3) + "_jt.prt";
+        OrvQuorel::Print(label(path) + " will be 'converted' to a JT wrapper prt " + wrapper);
+        OrvQuorel::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+    }
+    for (ORVNXPart* part : toSave)
+        part->Save();
+    OrvQuorel::Print("Finished " + task);
+    // The parts stay loaded until the run's clean-up releases them: the JT
+    // files can go while NX still holds them, and closing all parts here
+    // leaves wrappers of the closed parts unreleased.
+    OrvQuorel::DeleteOldFiles();
 }

@@ -38,6 +38,10 @@ public:
     // metadata onto every loaded part and saves them. The two flags have no
     // influence.
     static void UpdateAllMetaAndMasterData(int, int);
+    // The whole work of a JT wrapper-only run: every JT file of the input's
+    // directory becomes a JT wrapper part, assemblies with a direct JT child
+    // are saved again, and the JT files go at the end of the run.
+    static void WrapperizeAll();
 
     // A product label may carry option settings behind the label proper, as
     // words "-Quorel<Name>=<value>". Applies them and returns the first word;

@@ -1,10 +1,13 @@
 // The end-of-run reports and the environment dump of the driver utilities.
 
+#include <filesystem>
 #include <string>
 
 #include "DriverTestSupport.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -93,6 +96,35 @@ TEST_F(OrvQuorelReportsTest, EnvironmentDumpMasksSecretsAndListsThePath)
     EXPECT_NE(log.find("PATH : ;"), std::string::npos);
     EXPECT_NE(log.find("Start    dumping relevant run-time information: "), std::string::npos);
     EXPECT_NE(log.find("UGII_BASE_DIR                "), std::string::npos);
+}
+
+TEST_F(OrvQuorelReportsTest, WrapperizeAllWithoutJtFilesOpensNothing)
+{
+    Given({"-InFile=" + MakeFile("top.qln")});
+    MakeFile("model.prt", "not a part file\n");
+    MakeFile("PART.JT");
+    OrvQuorelUtils::WrapperizeAll();
+    const std::string task = "to wrapperize all JT files within >" + mDir.Path() + "/<";
+    EXPECT_TRUE(Logged("Start    " + task));
+    EXPECT_TRUE(Logged("No need " + task + " (no JT files present)"));
+}
+
+TEST_F(OrvQuorelReportsTest, WrapperizeAllEndsOnAFileNXCannotOpen)
+{
+    Given({"-InFile=" + MakeFile("top.qln")});
+    MakeFile("broken.prt", "not a part file\n");
+    MakeFile("bolt.jt", "NXSIM-JT 1\n");
+    try
+    {
+        OrvQuorelUtils::WrapperizeAll();
+        FAIL() << "no error";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("Cannot open existing file >broken.prt<"), std::string::npos);
+    }
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 222);
+    EXPECT_TRUE(fs::exists(mDir.Path() + "/bolt.jt"));
 }
 
 } // namespace
