@@ -1,4 +1,7 @@
 // The warning summary and the classification texts of the statistics store.
+#include <ostream>
+#include <string>
+
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
 #include "run/OrvQuorelStats.h"
@@ -8,12 +11,13 @@ bool OrvQuorelStats::DumpWarning(QUOR_STATS_TYPE value, int toConsole)
     const NameList files = MatchStats(value);
     if (files.empty())
         return false;
-    // Only the console is a target here: the check report has its own writer.
-    static_cast<void>(toConsole);
-    *smpConsoleLog << OrvLogAlways << "@@ " << GetWarningText(value) << "\n";
+    std::string block = "@@ " + GetWarningText(value) + "\n";
     for (const std::string& file : files)
-        *smpConsoleLog << "@@   " << file << "\n";
-    *smpConsoleLog << std::flush;
+        block += "@@   " + file + "\n";
+    if (toConsole != 0)
+        *smpConsoleLog << OrvLogAlways << block << std::flush;
+    else if (std::ostream* report = GetCheckReportStream(); report != nullptr)
+        *report << block << std::flush;
     return true;
 }
 
