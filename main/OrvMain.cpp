@@ -31,6 +31,8 @@
 #include "base/system/OrvConfig.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
+#include "main/OrvRunDiagnostics.h"
+#include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -125,8 +127,7 @@ void ReportFailedNXStart()
     OrvQuorel::ConsoleOutput(rule, " ", ORV_OUT_SEVERE_WARNING);
     OrvQuorel::ConsoleOutput("This is the current environment:", " ", ORV_OUT_INFO);
     // Secret-looking values are masked by the dump.
-    std::cout << OrvSystemTools::DumpEnvironment() << std::flush;
-    *smpFileLog << OrvLogAlways << OrvSystemTools::DumpEnvironment() << std::flush;
+    OrvQuorelUtils::DumpEnvironment(0, 0, 1);
     OrvQuorel::ConsoleOutput(rule, "", ORV_OUT_SEVERE_WARNING);
 }
 
@@ -248,15 +249,11 @@ extern "C" int OrvMain(int argc, char** argv)
             return 204;
         }
 
+        OrvSetupObjectTracking();
         OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
         tasks->SetupMainTask();
         tasks->Calibrate();
         tasks->WriteTachometerFile(1);
-
-        // The product creation is not part of this program yet: say so
-        // instead of reporting a job that never ran.
-        if (OrvSubAssManager::GetSubProcMode() == SUBPROC_MODE_PRD_CRTN)
-            OrvQuorel::Abort("(The product creation sub-process (-QuorelSubProcMode=14) is not available)", 1);
 
         // The flat scan answers its question instead of a conversion.
         if (OrvOptionValue::Text("QuorelScanFlat") == "Yes")
@@ -265,8 +262,17 @@ extern "C" int OrvMain(int argc, char** argv)
             OrvNXSingleton::GetNXSession();
             OrvNXScannerPDM::FlatScan();
         }
+        else if (OrvSubAssManager::GetSubProcMode() == SUBPROC_MODE_PRD_CRTN)
+        {
+            // Warnings or errors of the creation count in the return code,
+            // and the clean-up and exit banner follow as for any run.
+            OrvQuorelUtils::CreateMissingProductFiles(OrvOptionValue::Text("QuorelProductCreationFile"));
+            OrvFinishRun(0);
+        }
         else
+        {
             OrvMainRun();
+        }
     }
     catch (const OrvError& error)
     {

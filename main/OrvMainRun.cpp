@@ -4,6 +4,7 @@
 
 #include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
+#include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
@@ -15,8 +16,10 @@
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
 #include "main/OrvMain.h"
+#include "asm/AsmStruct.h"
 #include "asm/OrvSpecExport.h"
 #include "qln/OrvMDManager.h"
+#include "main/OrvRunDiagnostics.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
@@ -40,22 +43,6 @@ void SetWord(std::vector<std::string>& args, const std::string& prefix, const st
         }
     }
     args.push_back(prefix + value);
-}
-
-// Every recorded statistics warning with its files; empty without any.
-std::string WarningTexts()
-{
-    std::string text;
-    for (QUOR_STATS_TYPE value : OrvQuorelStats::GetWarningGroup())
-    {
-        const OrvQuorelStats::NameList files = OrvQuorelStats::MatchStats(value);
-        if (files.empty())
-            continue;
-        text += OrvQuorelStats::GetWarningText(value) + "\n";
-        for (const std::string& file : files)
-            text += "    " + file + "\n";
-    }
-    return text;
 }
 
 struct ExportRegistryScope
@@ -105,7 +92,7 @@ void OrvMainRun()
     }
     else if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
     {
-        OrvQuorel::Abort("(The JT wrapper creation (-QuorelJTInstantiation=JtAsWrapperOnly) is not available)", 1);
+        OrvQuorelUtils::WrapperizeAll();
     }
     else if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
     {
@@ -122,8 +109,22 @@ void OrvMainRun()
         }
         if (OrvOptionValue::Text("QuorelDrawAssocAnalysis") == "Only")
             proceedMainProc = 0;
-        if (OrvMDManager::GetQlnSubMode() == 1)
+        const bool scanOnly = OrvMDManager::GetQlnSubMode() == 1;
+        if (scanOnly)
             proceedMainProc = 0;
+        if (g_MasterAsmStruct.HandleStandaloneDrawings(1) != 0)
+            proceedMainProc = 0;
+        bool subAssHandled = false;
+        if (OrvQuorel::IsActive() != 0 && proceedMainProc != 0 && OrvSubAssManager::SubAssHandlingIsNeeded() != 0)
+        {
+            subAssHandled = true;
+            OrvSubAssManager::Process(&proceedMainProc, 1);
+            OrvQuorel::DebugOutput("main", "OrvSubAssManager has finished, proceedMainProc = >" +
+                                               std::to_string(proceedMainProc) + "<");
+            g_MasterAsmStruct.ScanForDrawingNodes(1);
+        }
+        if (!subAssHandled && !scanOnly)
+            OrvQuorelUtils::CreateArtificialRootFile();
         if (proceedMainProc != 0)
         {
             OrvConverter converter(outFmtOrig, &myImport);
@@ -151,11 +152,13 @@ void OrvFinishRun(int statistics)
 {
     if (OrvQuorel::GetCustMode() != 1)
         OrvQuorel::DeleteOldFiles();
-    static_cast<void>(statistics);
+    if (statistics != 0 && OrvMDManager::GetQlnMode() != ORV_QLN_MODE_IMPORT_PATCH)
+        OrvQuorelStats::DumpProcessedFiles();
     OrvQuorelUtils::LogTaskList(1);
     const std::string wdir = OrvOptionValue::Text("InFile");
     if (!wdir.empty())
         OrvFolderTools::DumpDir(wdir, "*", 0, 1, 0, 0, 0);
+    OrvDumpAllKinematics(wdir, 0, 2);
 
     const std::string procname = OrvProcessorInfo::GetInstance()->GetProductName(0);
     const std::string spid = OrvOptionValue::Text("QuorelSubProcID");
@@ -171,7 +174,7 @@ void OrvFinishRun(int statistics)
 
     const std::string errorFileMode = OrvOptionValue::Text("QuorelWriteErrorFile");
     if (errorFileMode == "OnRegisteredError")
-        OrvQuorel::WriteErrorFile(OrvQuorel::GetErrorFilePath(), WarningTexts());
+        OrvQuorel::WriteErrorFile(OrvQuorel::GetErrorFilePath(), OrvQuorelStats::GetAllWarningTexts());
     else if (errorFileMode == "OnError")
         OrvQuorel::PrintErrorSummary(OrvQuorel::GetErrorFilePath());
 
@@ -181,6 +184,9 @@ void OrvFinishRun(int statistics)
         ORVNXSession::Dump(0, 0, 0);
     }
     OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
+    // A task still measuring at the end is closed so that the summary counts it.
+    if (OrvMeasuredTask* active = tasks->GetActiveTask(); active != nullptr && active->IsStarted() != 0)
+        active->End(0);
     tasks->DumpSummary(0);
     tasks->RateAllTasks(1);
     OrvSystemTools::TrackMemoryUsage("Final");
@@ -228,5 +234,16 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
 
 void OrvProcessMetaDataOnly()
 {
-    OrvQuorel::Abort("(The metadata-only run (-QuorelActivateMetaDataOnly=Yes) is not available)", 1);
+    const bool topLevel = OrvOptionValue::Int("QuorelSubProcLevel") == 0;
+    int proceedMainProc = 1;
+    if (topLevel && OrvSubAssManager::SubAssHandlingIsNeeded() != 0)
+    {
+        proceedMainProc = 0;
+        OrvSubAssManager::Process(&proceedMainProc, 1);
+    }
+    // The pieces may hand the work back to this process.
+    if (proceedMainProc != 0)
+        OrvQuorelUtils::UpdateAllMetaAndMasterData(1, 1);
+    if (topLevel)
+        OrvQuorel::ProcessWriteQLNFile(1);
 }

@@ -24,6 +24,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "options/OrvOptionList.h"
+#include "qln/OrvQLNEntity.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -637,6 +638,11 @@ void OrvQuorel::EvaluateOptions()
         self.mForwardActive = false;
     }
     ReadCheatSheet();
+    // With both switches the new attribute wins.
+    if (TestSwitch("UseOldInflationClass"))
+        OrvQLNEntity::SetInflationClassAttrUsage(1);
+    if (TestSwitch("UseNewInflationClass"))
+        OrvQLNEntity::SetInflationClassAttrUsage(0);
     SetWorkingDir();
     SetWorkingBaseDir();
     ApplyPreselection();
@@ -649,6 +655,8 @@ void OrvQuorel::EvaluateOptions()
     output.txt = outFormat == "TXT";
 
     PrintStartBanner();
+    OrvQuorelUtils::DumpEnvironment(0, 1, 0);
+    OrvQuorelUtils::DumpEnvironment(1, 1, 0);
     OrvMeasuredTaskMgr::GetInstance()->Initialize();
     OrvNXSingleton::GetInstance();
     OrvNXSingleton::GetNXSession();

@@ -10,6 +10,7 @@
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
+#include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileFactory.h"
@@ -22,9 +23,14 @@
 #include "main/OrvPreProcess.h"
 #include "asm/OrvSpecExport.h"
 #include "qln/OrvMDManager.h"
+#include "main/OrvRunDiagnostics.h"
+#include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "options/OrvOption.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNMappingUtils.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
@@ -38,11 +44,9 @@ std::string Unique(const std::string& path)
     return OrvSystemTools::GetUniquePath(path, 0);
 }
 
-// The QLN file reader is not part of the program yet: no QLN file has been
-// read, so the modes that write a read file back end the run.
 bool QlnFileHasBeenRead()
 {
-    return false;
+    return OrvQLNFile::GetInstance()->HasBeenRead() != 0;
 }
 } // namespace
 
@@ -102,6 +106,7 @@ void OrvQuorel::PreProcess()
     const std::string infile = OrvOptionValue::Text("InFile");
     if (!infile.empty() && OrvFileTools::FileExists(infile) != 0)
         OrvFolderTools::DumpDir(infile, "*", 0, 1, 0, 0, 0);
+    OrvDumpAllKinematics(infile, 0, 2);
 
     OrvSpecExport* exporter = OrvExportRegistry::GetCurrentExport();
     const int exportType = exporter == nullptr ? 0 : exporter->GetType();
@@ -113,6 +118,7 @@ void OrvQuorel::PreProcess()
     const std::string unique = Unique(infile);
     const bool fromQln = OrvStringTools::EndsWith(OrvStringTools::ToLower(unique), "qln");
 
+    // The sub-modes follow from QuorelScanDisallowed and QuorelJTInstantiation.
     if (scanOnly && !OrvOptionValue::IsSet("QuorelQlnExport"))
         Opt::Default("QuorelQlnExport", "Yes");
     if (mode != 0)
@@ -122,8 +128,11 @@ void OrvQuorel::PreProcess()
     if (fromQln && writeQln && Unique(OrvOptionValue::Text("QuorelWriteQlnFile")) == unique)
         AbortWithCode(211, "-QuorelWriteQlnFile must differ from input qln file", 1);
 
+    OrvMDManager::SetQlnFolderWriteMode(
+        OrvStringTools::Contains(OrvOptionValue::Text("QuorelUseQlnFolder"), "Write") ? 1 : 2);
     OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForFiles();
     ORVNXSetup::TZrInitialize(OrvOptionValue::Text("QuorelTZRLoadBehavior") == "Full" ? 1 : 0);
+    OrvNXPDMTools::SetLoadOptions(OrvMDManager::GetQlnMode(), OrvMDManager::GetQlnSubMode());
 
     // The variable reaches every program this run starts: a name that steers
     // programs or the loader is refused.
@@ -134,10 +143,20 @@ void OrvQuorel::PreProcess()
     OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
     const bool qlnRun = fromQln || patch || (exportType == ORV_EXPORT_TYPE_QLN && !patch) || writeQln;
     if (qlnRun && !scanOnly && !wrapperOnly)
+    {
+        OrvQLNMappingUtils::ScanMappingFile();
         OrvQLNTypeUtils::RegisterAllTypes();
+    }
 
-    if (patch && !QlnFileHasBeenRead())
-        Abort("Qln file has not yet been read in patch mode", 1);
+    if (patch)
+    {
+        OrvQLNFile* qln = OrvQLNFile::GetInstance();
+        qln->Open(infile, infile);
+        qln->ScanInFile();
+        if (!QlnFileHasBeenRead())
+            Abort("Qln file has not yet been read in patch mode", 1);
+        OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForAsm();
+    }
     DebugOutput("", "Finished OrvQuorel::PreProcess");
 }
 
@@ -157,25 +176,39 @@ void OrvQuorel::ProcessWriteQLNFile(int copy)
         OrvFileTools::OrvCopyFile(source, target, 0);
         return;
     }
+    OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
+    OrvMeasuredTask* task = tasks->GetOrCreateTask("OrvQuorel::ProcessWriteQLNFile", 1);
+    g_MasterAsmStruct.ScanForDrawingNodes(0);
+    g_MasterAsmStruct.ScanForJTWrapper();
+    OrvQLNEntity::SetSerializationMode(2);
     if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR)
     {
         if (!QlnFileHasBeenRead())
             Abort("Qln file has not yet been read in export repair mode", 1);
-        return;
+        OrvQLNFile* qln = OrvQLNFile::GetInstance();
+        PrintInfoForced("Start    writing the QLN file with extended info to", qln->GetOutFileName());
+        qln->WriteOutFile();
+        Print("Finished writing the extended QLN file");
     }
-    OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
-    OrvMeasuredTask* task = tasks->GetOrCreateTask("OrvQuorel::ProcessWriteQLNFile", 1);
-    g_MasterAsmStruct.ScanForDrawingNodes(0);
-    PrintInfoForced("Start    writing the QLN file with info retrieved from the processed files");
-    g_MasterAsmStruct.DeleteArtificialRoot();
-    OrvSpecExport* exporter = OrvExportRegistry::Get("QLN");
-    if (exporter == nullptr)
-        Abort("Cannot create QLN export via factory", 1);
-    exporter->OutOpen(nullptr, "dummy");
-    exporter->WriteAllFiles();
-    Print("Finished writing the QLN file");
+    else
+    {
+        PrintInfoForced("Start    writing the QLN file with info retrieved from the processed files");
+        OrvMDManager::SynchAsm();
+        g_MasterAsmStruct.DeleteArtificialRoot();
+        OrvSpecExport* exporter = OrvExportRegistry::Get("QLN");
+        if (exporter == nullptr)
+            Abort("Cannot create QLN export via factory", 1);
+        exporter->OutOpen(nullptr, "dummy");
+        exporter->WriteAllFiles();
+        Print("Finished writing the QLN file");
+    }
+    OrvQLNEntity::SetSerializationMode(0);
     if (task != nullptr)
+    {
+        if (task->IsStarted() != 0)
+            task->End(0);
         tasks->FinalizeTask("OrvQuorel::ProcessWriteQLNFile");
+    }
 }
 
 void OrvQuorel::PatchQLNFile()
@@ -184,6 +217,13 @@ void OrvQuorel::PatchQLNFile()
         Abort("Internal error in OrvQuorel::PatchQLNFile()", 1);
     if (!QlnFileHasBeenRead())
         Abort("Qln file has not yet been read in patch mode", 1);
+    PrintInfoForced("Start    writing the patched QLN file with retrieved CAD file info");
+    OrvMDManager::SynchAsm();
+    OrvQLNEntity::SetSerializationMode(2);
+    OrvQLNFile::GetInstance()->WriteOutFile();
+    OrvQLNEntity::SetSerializationMode(0);
+    Print("Finished writing the patched QLN file");
+    OrvFileFactory::GetInstance()->ZipCreatedFiles(nullptr, OrvOptionValue::Text("QuorelNewZipCont"));
 }
 
 void OrvQuorel::PostProcessReverse()

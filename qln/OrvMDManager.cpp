@@ -10,6 +10,7 @@
 namespace
 {
 int g_QlnMode = ORV_QLN_MODE_UNKNOWN;
+int g_QlnFolderWriteMode = 0;
 
 // The QLN entities read the mode through the run-mode table; whoever sets the
 // mode links this file, so the table is filled before the first read.
@@ -37,7 +38,18 @@ void OrvMDManager::SetQlnMode(int mode)
     g_QlnMode = mode;
 }
 
+void OrvMDManager::SetQlnFolderWriteMode(int mode)
+{
+    g_QlnFolderWriteMode = mode;
+}
+
+int OrvMDManager::GetQlnFolderWriteMode()
+{
+    return g_QlnFolderWriteMode;
+}
+
 void OrvMDManager::Reset()
 {
     g_QlnMode = ORV_QLN_MODE_UNKNOWN;
+    g_QlnFolderWriteMode = 0;
 }

@@ -28,6 +28,10 @@ public:
     // (QuorelScanDisallowed "Only"), 2 for JT wrappers only
     // (QuorelJTInstantiation "JtAsWrapperOnly"), else 0.
     static int GetQlnSubMode();
+    // Whether the Quellin folder is written (1) or only read (2); 0 until the
+    // pre-processing decides it from QuorelUseQlnFolder.
+    static void SetQlnFolderWriteMode(int mode);
+    static int GetQlnFolderWriteMode();
     // Gives the node its default QLN entities, built from its own names and
     // product data: master, version and item revision for a PDM item, a
     // primary folder for a product, a file entity for a document that is no

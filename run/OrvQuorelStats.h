@@ -76,6 +76,21 @@ public:
     // The statistics callback that the driver registers with the wrapper library.
     static void StatsCallback(const char* fileName, int value);
 
+    // ---- End-of-run reports -----------------------------------------------------
+    // The table of every recorded file into the file log: new or updated,
+    // part type and one letter per kind of change; in reverse runs preceded
+    // by the warning summary.
+    static void DumpProcessedFiles();
+    // The files under each warning value, on the console.
+    static void DumpWarningSummary();
+    // The block of one value; true when it matched a file and was written.
+    static bool DumpWarning(QUOR_STATS_TYPE value, int toConsole);
+    // The blocks of the classification group, for the error file; empty when
+    // no file matched.
+    static std::string GetAllWarningTexts();
+    static std::string GetWarningTexts(const ValueGroup& values);
+    static std::string GetClassificationWarning(QUOR_STATS_TYPE value);
+
     // ---- Read by the reports -------------------------------------------------
     static const FileStatsMap& GetFileStatsMap();
     static const PartNumberMap& GetPartNumberMap();

@@ -13,6 +13,38 @@ public:
     // True only in the makers' development environment; this build has none.
     static bool IsAtHome();
 
+    // The environment and run-time facts into the log; every environment
+    // variable only when forced, by "QUOREL_DUMP_ENV" or by one of its test
+    // switches. Secret-looking values are masked.
+    static void DumpEnvironment(int skipRunTimeFacts, int withNX, int forceFull);
+    // One "name = >value< " line; returns the value, "<ORV_UNSET_STRING>"
+    // when the variable is not set.
+    static std::string DumpEnvVar(std::string& out, const std::string& name, const std::string& description,
+                                  int printMode);
+    static std::string GetNXSystemLogfileLabel(std::string& out, const std::string& tag);
+
+    // ---- Missing product files
+    // The whole work of the product-creation sub-process: every name of the
+    // list file, in ascending order, becomes a product file in the working
+    // directory.
+    static void CreateMissingProductFiles(const std::string& listFile);
+    // Creates one product file from the assembly template (a dummy product
+    // for a QLN export); with permission 0 the artificial root file is left
+    // out. Aborts with 211 when no file could be made.
+    static void CreateMissingProductFile(const std::string& path, int artificialRootPermission);
+    // The artificial root file "ARR00000000.prt" in the working directory,
+    // when the master structure has more than one real root.
+    static void CreateArtificialRootFile();
+
+    // The whole work of a metadata-only run: loads the structure, writes
+    // metadata onto every loaded part and saves them. The two flags have no
+    // influence.
+    static void UpdateAllMetaAndMasterData(int, int);
+    // The whole work of a JT wrapper-only run: every JT file of the input's
+    // directory becomes a JT wrapper part, assemblies with a direct JT child
+    // are saved again, and the JT files go at the end of the run.
+    static void WrapperizeAll();
+
     // A product label may carry option settings behind the label proper, as
     // words "-Quorel<Name>=<value>". Applies them and returns the first word;
     // an empty text when the label carries no "-Quorel".

@@ -143,6 +143,31 @@ std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)
     return path;
 }
 
+int OrvSubAssManager::SubAssHandlingIsNeeded()
+{
+    const std::string handling = OrvOptionValue::Text("QuorelSubAssHandling");
+    if (handling == "No" || handling == "Never")
+    {
+        OrvQuorel::Print("Subassembly handling is disallowed, proceed as usual");
+        return 0;
+    }
+    if (OrvOptionValue::Bool("QuorelRecoverUUIDImport"))
+    {
+        OrvQuorel::Print("Subassembly handling is disabled for UUID repair, proceed as usual");
+        return 0;
+    }
+    OrvQuorel::Print("Subassembly handling >" + handling + "< is not available, proceed as usual", "", ORV_OUT_WARNING);
+    return 0;
+}
+
+int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
+{
+    static_cast<void>(resetCounters);
+    if (proceedMainProc != nullptr)
+        *proceedMainProc = 1;
+    return 0;
+}
+
 int OrvSubAssManager::CurrentModeRequires(int kind)
 {
     IsTracing();

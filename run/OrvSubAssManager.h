@@ -76,6 +76,17 @@ public:
     // number; its component children take the new names.
     static int MakePhysical(AsmNode* node);
 
+    // ---- Splitting a job ------------------------------------------------------
+    // 1 when the run is to be split into sub-processes. "No" and "Never"
+    // disallow it; the piecewise processing itself is not part of this
+    // program, so any other handling is reported and the run proceeds in one
+    // process (0).
+    static int SubAssHandlingIsNeeded();
+    // Runs the pieces of the current sub-assembly mode. Without piecewise
+    // processing the calling process keeps the work: the flag becomes 1 and
+    // the result is 0.
+    static int Process(int* proceedMainProc, int resetCounters);
+
     // 1 when the current sub-process mode requires the kind of work:
     // 0 opening the assembly, 1 structure work, 2 dependent-part checks,
     // 3 saving, 4 unused.

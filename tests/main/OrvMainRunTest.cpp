@@ -22,6 +22,7 @@
 #include "main/OrvPreProcess.h"
 #include "asm/OrvSpecExport.h"
 #include "qln/OrvMDManager.h"
+#include "qln/OrvQLNFile.h"
 
 namespace fs = std::filesystem;
 
@@ -487,6 +488,142 @@ TEST_F(OrvMainRunTest, NoRelocationWithoutTheOption)
     Given({"-InFile=" + MakeFile("top.qln")});
     EXPECT_EQ(OrvRunLocalWorkSubProcess({"/bin/false"}), -1);
     EXPECT_FALSE(Logged("Trigger a subprocess"));
+}
+
+// Reads any "*.two" file as two unrelated roots A and B in the working directory.
+class TwoRootsImport : public OrvSpecImport
+{
+public:
+    void ReadFile(const std::string& fileName) override
+    {
+        gRecord->push_back("read " + fs::path(fileName).filename().string());
+        const std::string dir = fs::path(fileName).parent_path().string();
+        g_MasterAsmStruct.AppendNode(new AsmNodeNXProd(dir + "/A.prt"));
+        g_MasterAsmStruct.AppendNode(new AsmNodeNXProd(dir + "/B.prt"));
+    }
+    OrvImportType GetType() override { return ORV_IMPORT_TYPE_PLMXML; }
+};
+
+void RegisterRecorders()
+{
+    OrvImportRegistry::AddImporter(
+        ORV_IMPORT_TYPE_QLN, []() -> OrvSpecImport* { return new RecordingImport(); },
+        [](const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".rec"; });
+    OrvImportRegistry::AddImporter(
+        ORV_IMPORT_TYPE_PLMXML, []() -> OrvSpecImport* { return new TwoRootsImport(); },
+        [](const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".two"; });
+    OrvExportRegistry::AddExporter(
+        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
+        [](const std::string& name) { return name == "QLN"; });
+}
+
+// Cases of the main run that read the input but walk nothing into the exporter.
+TEST_F(OrvMainRunTest, ModesThatStopBeforeTheConversion)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"-QuorelDrawAssocAnalysis=Only"},
+        {"-QuorelScanDisallowed=Only"},
+        {"-QuorelActivateMetaDataOnly=Yes", "-QuorelGenericTestSwitch=OmitUpdateAllMetaAndMasterData"},
+    };
+    for (const auto& words : cases)
+    {
+        OrvExportRegistry::ResetForTests();
+        OrvImportRegistry::ResetForTests();
+        g_MasterAsmStruct.Reset();
+        mRecord.clear();
+        RegisterRecorders();
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        for (const std::string& word : {"-InFile=" + MakeFile("in.rec"), std::string("-OutFormat=QLN")})
+            list.ProcessWord(word.c_str(), 0);
+        for (const std::string& word : words)
+            list.ProcessWord(word.c_str(), 0);
+        OrvSystemTools::ResetTestSwitchCache();
+        OrvQuorel::SetDirections(false, true);
+        OrvQuorel::SetCustMode(2);
+        OrvMainRun();
+        EXPECT_EQ(mRecord, std::vector<std::string>{"read in.rec"}) << words.front();
+        OrvOptionList::Set(&mList);
+    }
+}
+
+TEST_F(OrvMainRunTest, MetaDataOnlyRunCopiesTheInputAsQlnFile)
+{
+    RegisterRecorders();
+    const std::string copy = mDir / "copy.qln";
+    Given({"-InFile=" + MakeFile("in.rec", "content\n"), "-OutFormat=QLN", "-QuorelActivateMetaDataOnly=Yes",
+           "-QuorelWriteQlnFile=" + copy, "-QuorelGenericTestSwitch=OmitUpdateAllMetaAndMasterData"});
+    OrvQuorel::SetDirections(false, true);
+    OrvQuorel::SetCustMode(2);
+    OrvMainRun();
+    EXPECT_EQ(mRecord, std::vector<std::string>{"read in.rec"});
+    EXPECT_TRUE(Exists(copy));
+
+    // A sub-process leaves the QLN file to the top-level process.
+    fs::remove(copy);
+    Given({"-QuorelSubProcLevel=1"});
+    OrvProcessMetaDataOnly();
+    EXPECT_FALSE(Exists(copy));
+}
+
+TEST_F(OrvMainRunTest, SeveralRootsGetAnArtificialRootFileThatAReverseRunRemoves)
+{
+    RegisterRecorders();
+    const std::string fallback = MakeFile("empty.prt");
+    Given({"-InFile=" + MakeFile("in.two"), "-OutFormat=QLN", "-QuorelCPTemplate=" + fallback});
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvQuorel::SetDirections(false, true);
+    OrvQuorel::SetCustMode(2);
+    OrvMainRun();
+    EXPECT_TRUE(Logged("Deleting obsolete file >ARR00000000.prt<"));
+    EXPECT_FALSE(Exists(mDir / "ARR00000000.prt"));
+}
+
+TEST_F(OrvMainRunTest, QlnFolderWriteModeFollowsTheOption)
+{
+    const struct
+    {
+        const char* value;
+        int mode;
+    } cases[] = {{"ReadWrite", 1}, {"Write", 1}, {"Read", 2}, {"No", 2}};
+    const std::string input = MakeFile("a.qln");
+    for (const auto& c : cases)
+    {
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        for (const std::string& word : {"-InFile=" + input, std::string("-QuorelUseQlnFolder=") + c.value})
+            list.ProcessWord(word.c_str(), 0);
+        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvQuorel::PreProcess();
+        EXPECT_EQ(OrvMDManager::GetQlnFolderWriteMode(), c.mode) << c.value;
+        OrvOptionList::Set(&mList);
+    }
+}
+
+TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
+{
+    const std::string qln = MakeFile("a.qln", "first line\nsecond line\n");
+    Given({"-InFile=" + qln, "-QuorelPatchQlnFile=Yes"});
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvQuorel::PreProcess();
+    EXPECT_EQ(OrvMDManager::GetQlnMode(), ORV_QLN_MODE_IMPORT_PATCH);
+    OrvQuorel::PatchQLNFile();
+    EXPECT_TRUE(Logged("Finished writing the patched QLN file"));
+    std::ifstream in(qln);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "first line\nsecond line\n");
+    OrvQLNFile::Reset();
+
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
+    try
+    {
+        OrvQuorel::PatchQLNFile();
+        FAIL() << "no error";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("Internal error in OrvQuorel::PatchQLNFile()"), std::string::npos);
+    }
 }
 
 } // namespace

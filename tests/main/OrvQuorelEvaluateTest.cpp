@@ -6,6 +6,7 @@
 
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
+#include "qln/OrvQLNEntity.h"
 #include "tests/main/DriverTestSupport.h"
 
 namespace
@@ -215,6 +216,19 @@ TEST_F(OrvQuorelEvaluateTest, EvaluatesOnceAndSetsTheRunState)
     mLog.Clear();
     OrvQuorel::EvaluateOptions();
     EXPECT_EQ(Log(), "");
+}
+
+TEST_F(OrvQuorelEvaluateTest, NewInflationClassAttributeWinsOverTheOld)
+{
+    OrvQLNEntity::ResetRegistry();
+    ASSERT_TRUE(Evaluate(
+        {"-InFile=" + mDir.Path() + "/a.qln", "-QuorelGenericTestSwitch=UseOldInflationClass,UseNewInflationClass"}));
+    const std::string log = Log();
+    const size_t old = log.find("Activate r+w usage of J0inflationsourceclass");
+    ASSERT_NE(old, std::string::npos);
+    EXPECT_NE(log.find("Activate r+w usage of J0masterfileclass", old), std::string::npos);
+    EXPECT_EQ(OrvQLNEntity::GetInflationClassAttrName(), "J0masterfileclass");
+    OrvQLNEntity::ResetRegistry();
 }
 
 TEST_F(OrvQuorelEvaluateTest, FirstForwardQueryEvaluatesTheOptions)

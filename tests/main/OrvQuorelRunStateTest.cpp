@@ -130,21 +130,14 @@ TEST_F(OrvQuorelRunStateTest, RunFinishWritesTheErrorFileOfRegisteredWarnings)
     OrvFinishRun(0);
     EXPECT_FALSE(fs::exists(errorFile));
 
-    // The first warning of the group that is recorded per existing file.
+    // The error file lists the files of the classification values.
     const std::string bad = MakeFile("bad.prt");
-    QUOR_STATS_TYPE warning = OrvQuorelStats::GetWarningGroup().front();
-    for (QUOR_STATS_TYPE value : OrvQuorelStats::GetWarningGroup())
-    {
-        OrvQuorelStats::AddStats(bad, value);
-        warning = value;
-        if (!OrvQuorelStats::MatchStats(value).empty())
-            break;
-        OrvQuorelStats::Reset();
-    }
+    OrvQuorelStats::AddStats(bad, QUOR_STATS_FILEEXISTS);
+    OrvQuorelStats::AddStats(bad, QUOR_STATS_IDENT_FILES);
     OrvFinishRun(0);
     std::ifstream in(errorFile);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find(OrvQuorelStats::GetWarningText(warning)), std::string::npos) << text;
+    EXPECT_NE(text.find(OrvQuorelStats::GetClassificationHeader(QUOR_STATS_IDENT_FILES)), std::string::npos) << text;
     EXPECT_NE(text.find("bad.prt"), std::string::npos) << text;
 }
 

@@ -223,3 +223,32 @@ TEST_F(OrvSubAssManagerTest, RoofComponentsBecomePhysicalProducts)
 }
 
 } // namespace
+
+// Without piecewise processing every handling value keeps the work in the
+// running process, and says why.
+TEST_F(OrvSubAssManagerTest, SubAssHandlingKeepsTheWorkInTheProcess)
+{
+    const struct
+    {
+        const char* handling;
+        const char* uuidRepair;
+        const char* line;
+    } cases[] = {
+        {"No", "No", "Subassembly handling is disallowed, proceed as usual"},
+        {"Never", "No", "Subassembly handling is disallowed, proceed as usual"},
+        {"PerRoot", "Yes", "Subassembly handling is disabled for UUID repair, proceed as usual"},
+        {"PerRoot", "No", "Subassembly handling >PerRoot< is not available, proceed as usual"},
+        {"OnlyPartMeta", "No", "Subassembly handling >OnlyPartMeta< is not available, proceed as usual"},
+    };
+    for (const auto& c : cases)
+    {
+        ClearLogs();
+        SetOption("QuorelSubAssHandling", c.handling);
+        SetOption("QuorelRecoverUUIDImport", c.uuidRepair);
+        EXPECT_EQ(OrvSubAssManager::SubAssHandlingIsNeeded(), 0) << c.handling;
+        EXPECT_NE(Log().find(c.line), std::string::npos) << c.handling;
+    }
+    int proceed = 0;
+    EXPECT_EQ(OrvSubAssManager::Process(&proceed, 1), 0);
+    EXPECT_EQ(proceed, 1);
+}

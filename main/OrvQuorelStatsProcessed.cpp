@@ -1,0 +1,249 @@
+// The processed-files report of the statistics store. It asks NX for the part
+// types, so it lives with the driver rather than with the store.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvLog.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXSysUtils.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelStats.h"
+
+namespace
+{
+struct UpdateLetter
+{
+    char letter;
+    QUOR_STATS_TYPE value;
+    const char* legend; // null: no legend line
+};
+
+// In the order of the letter column.
+const UpdateLetter kLetters[] = {
+    {'p', QUOR_STATS_WAS_PERSISTIFIED, "@@     p - Part persistification     was  performed"},
+    {'A', QUOR_STATS_ATTR_CHANGED, "@@     A - Attribute(s)              were effectively changed"},
+    {'a', QUOR_STATS_ATTRINST_CHANGED, "@@     a - Instance name(s)          were effectively changed"},
+    {'M', QUOR_STATS_MD_ATTR_CHANGED, "@@     M - MD    Attribute(s)        were effectively changed"},
+    {'D', QUOR_STATS_DRW_ATTR_CHANGED, "@@     D - Drwg  Attribute(s)        were effectively changed"},
+    {'Z', QUOR_STATS_DSDZ_ATTR_CHANGED, "@@     Z - DSDZ  Attribute(s)        were effectively changed"},
+    {'F', QUOR_STATS_RF_ATTR_CHANGED, nullptr},
+    {'L', QUOR_STATS_ASSOC_CHANGED, "@@     L - File  Link/Assoc(s)       were effectively changed"},
+    {'!', QUOR_STATS_TZR_INVALID, "@@     ! - Quellin-Invalidities      were detected"},
+    {'f', QUOR_STATS_IS_FAMILY_PART, "@@     f - 'Family part' attribute   was  detected/erased"},
+    {'T', QUOR_STATS_C_TRAFO_CHANGED, "@@     T - Child trafo(s)            were effectively changed"},
+    {'I', QUOR_STATS_C_STRUCT_CHANGED_ADD, "@@     I - Child instance(s)         were effectively added"},
+    {'i', QUOR_STATS_C_STRUCT_CHANGED_ADD_COMP, nullptr},
+    {'R', QUOR_STATS_C_STRUCT_CHANGED_REM, "@@     R - Child instance(s)         were effectively removed"},
+    {'r', QUOR_STATS_C_STRUCT_CHANGED_REM_COMP, nullptr},
+    {'B', QUOR_STATS_C_STRUCT_CHANGED_REM_BROKEN, "@@     B - Broken Child instance(s)  were effectively removed"},
+    {'C', QUOR_STATS_HAS_INVALID_CST, "@@     C - Broken Assembly CST(s)    were effectively removed"},
+    {'S', QUOR_STATS_HAS_SUPP_CST, "@@     S - Assembly CST(s)           were effectively suppressed"},
+    {'X', QUOR_STATS_C_STRUCT_CHANGED_REPL, "@@     X - Child instance(s)         were effectively replaced"},
+    {'x', QUOR_STATS_WAS_EXTRACTED, "@@     x - Part extraction           was  performed"},
+    {'t', QUOR_STATS_WAS_TRANSIENTIFIED, "@@     t - Part transientification   was  performed"},
+};
+
+// The legend lists the letters in an order of its own.
+const char kLegendOrder[] = "AaMDZLTIRXBCSf!ptx";
+
+const UpdateLetter* FindLetter(char letter)
+{
+    for (const UpdateLetter& entry : kLetters)
+        if (entry.letter == letter)
+            return &entry;
+    return nullptr;
+}
+
+bool InGroup(int group, const std::string& name)
+{
+    using T = OrvStringTools;
+    const std::string upper = T::ToUpper(name);
+    switch (group)
+    {
+    case 1: return T::EndsWith(name, "CATProduct") || T::EndsWith(name, "prt") || T::EndsWith(upper, "SLDPRT");
+    case 2:
+        return T::EndsWith(name, "CATPart") || T::EndsWith(name, "jt") || T::EndsWith(name, "asm") ||
+               T::EndsWith(upper, "SLDASM");
+    default: return OrvFileTools::IsXLSFile(name) != 0;
+    }
+}
+
+bool SendToColumnIsOn()
+{
+    if (OrvOptionValue::Bool("QuorelRenameBySaveAs"))
+        return true;
+    return OrvQuorel::IsSendToRequired() != 0 && OrvOptionValue::Bool("QuorelActivateSendTo") &&
+           !OrvOptionValue::Bool("QuorelRecoverUUIDImport");
+}
+
+std::string PartType(const std::string& name, const std::string& oldPath, const std::string& newName,
+                     const std::string& newPath)
+{
+    ORVNXObject* object = ORVNXObjectManager::GetInstance().GetC(oldPath.c_str(), ORV_NXOBJECT_CLASSID_NXPART);
+    std::string type = object != nullptr ? OrvNXPDMTools::GetPartType(static_cast<ORVNXPart*>(object))
+                                         : OrvNXPDMTools::GetBestType(oldPath);
+    if (type != "[UNDEFINED PARTTYPE]" && type != "<PARTTYPE : NOT_RETRIEVABLE>")
+        return type;
+    if (OrvFileTools::IsXLSFile(name) != 0)
+        return "DT";
+    if (OrvFileTools::FileExists(oldPath) != 0)
+    {
+        OrvQuorel::Output("Part type cannot be determined even though >" + name + "< exists", "", ORV_OUT_INFO);
+        return "???";
+    }
+    if (newPath == oldPath || OrvFileTools::FileExists(newPath) == 0)
+        return "N/A";
+    OrvQuorel::Output("Part type cannot be determined even though (new) >" + newName + "< exists", "", ORV_OUT_WARNING);
+    return "???";
+}
+
+std::string PartNumberColumn(const std::string& name)
+{
+    AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(name, 0, 0);
+    if (node == nullptr || node->IsArtificial() != 0)
+        return std::string();
+    const bool qualifies = node->GetNXPartTypeAsString() == "PRODUCT" ||
+                           node->HasMarker("ASM-NODE-IS-DRW-ORPHAN") != 0 ||
+                           node->HasMarker("ASM-NODE-IS-GEO-ORPHAN") != 0;
+    std::string choice;
+    if (!qualifies || node->GetMarker("ASM-NODE-PARTNUM-CHOICE", choice) == 0)
+        return std::string();
+    return OrvStringTools::FillUp("[" + node->GetProductIdentifier() + "]", 26, false, ' ') + " [" + choice + "]";
+}
+
+// Restores the wrapper's log level on every way out.
+struct WrapperLogLevel
+{
+    WrapperLogLevel() : saved(ORVNXSysUtils_GetLogLevel()) { ORVNXSysUtils_SetLogLevel("Warning"); }
+    ~WrapperLogLevel() { ORVNXSysUtils_SetLogLevel(saved); }
+    int saved;
+};
+} // namespace
+
+void OrvQuorelStats::DumpProcessedFiles()
+{
+    ORVNXObject::SetWarnOnRemovedObject(0);
+    WrapperLogLevel level;
+    const bool reverse = OrvQuorel::IsReverseActive();
+    if (reverse)
+    {
+        DumpWarningSummary();
+        // The check report is not part of this program; the summary above
+        // names every warning it would list.
+    }
+    const bool sendTo = SendToColumnIsOn();
+    const std::string separator = "@@ " + std::string(76, '=');
+    const FileStatsMap& files = GetFileStatsMap();
+    int width = 12;
+    for (const auto& entry : files)
+        width = std::max(width, static_cast<int>(entry.first.size()));
+    const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
+    OrvLog& log = *smpFileLog;
+    log << OrvLogAlways << "\n" << separator << "\n";
+    if (files.empty())
+    {
+        log << OrvLogAlways << "@@ " << product << " processed no files\n" << separator << "\n" << std::flush;
+        return;
+    }
+    log << OrvLogAlways << "@@ " << product << " processed the following file(s)\n" << separator << "\n";
+    if (!reverse)
+    {
+        log << OrvLogAlways << "@@ N - (N)on-exist.file or (N)ew file was created\n"
+            << "@@ U - Existing file/instance of file was (U)pdated - UpdateTypes:\n";
+        for (const char letter : std::string(kLegendOrder))
+        {
+            const UpdateLetter* entry = FindLetter(letter);
+            if (entry != nullptr && entry->legend != nullptr && HasStats(entry->value) != 0)
+                log << OrvLogAlways << entry->legend << "\n";
+        }
+        log << OrvLogAlways << "@@\n";
+    }
+    log << OrvLogAlways << "@@ (**)  denotes the root prt(s)\n"
+        << "@@ (***) denotes an artificial root prt (if any)\n"
+        << separator << "\n";
+    std::string heading = OrvStringTools::FillUp("@@ Filename", width, false, ' ');
+    if (reverse)
+        heading += "          [PrtType] [Derived Partnumber]       [Partnumber Source]";
+    else
+        heading += std::string("          PrtType   N/U  ") + "UpdateTypes " + (sendTo ? " New Filename" : "");
+    log << OrvLogAlways << heading << "\n" << separator << "\n";
+
+    std::string artificialRoot = "ARR00000000.prt";
+    if (g_MasterAsmStruct.HasArtificialRoot() != 0)
+    {
+        if (AsmNode* root = g_MasterAsmStruct.GetRootNode(); root != nullptr)
+            artificialRoot = root->GetExternalName();
+    }
+    const std::string workDir = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0), 0) + "/";
+    for (int group = 1; group <= 3; ++group)
+    {
+        for (const auto& [name, stats] : files)
+        {
+            if (!InGroup(group, name))
+                continue;
+            const int rootMark = name == artificialRoot ? 3 : (AsmStructUtils::IsOrigRoot(name) != 0 ? 2 : 0);
+            std::string newName = name;
+            if (sendTo)
+            {
+                if (AsmStructUtils::IsOldSendtoName(name, 0) != 0)
+                    newName = AsmStructUtils::GetNewSendtoName(name);
+                else if (AsmStructUtils::IsNewSendtoName(name, 0) != 0)
+                    continue;
+                else
+                    newName = "<unknown>";
+                if (newName == name)
+                    newName = "<identical>";
+            }
+            const std::string oldPath = workDir + name;
+            const std::string newPath = workDir + newName;
+            const bool listed = HasFile(QUOR_STATS_WAS_TRANSIENTIFIED, oldPath) != 0 ||
+                                HasFile(QUOR_STATS_WAS_PERSISTIFIED, oldPath) != 0 || !sendTo ||
+                                OrvFileTools::FileExists(oldPath) != 0 || newName == "<identical>" ||
+                                OrvFileTools::FileExists(newPath) != 0;
+            if (!listed)
+                continue;
+            const std::string type =
+                OrvStringTools::FillUp("[" + PartType(name, oldPath, newName, newPath) + "]", 10, false, ' ');
+            std::string nameColumn = name;
+            if (rootMark != 0)
+                nameColumn += " (" + std::string(static_cast<size_t>(rootMark), '*') + ") ";
+            nameColumn = OrvStringTools::FillUp(nameColumn, width + 7, false, ' ');
+            if (reverse)
+            {
+                log << OrvLogAlways << "@@ " << nameColumn << type << PartNumberColumn(name) << "\n";
+                continue;
+            }
+            std::string letters;
+            std::string details;
+            for (const UpdateLetter& entry : kLetters)
+            {
+                const bool* flag = stats.GetFlag(entry.value);
+                if (flag == nullptr || !*flag)
+                    continue;
+                letters += entry.letter;
+                AppendLongChanges(name, entry.value, std::string(1, entry.letter), width + 13, details);
+            }
+            if (OrvSystemTools::TestSwitchIsSetTo("DumpLocks") != 0)
+                letters += " OC=" + std::to_string(stats.open_balance) + " LU=" + std::to_string(stats.lock_balance);
+            if (sendTo)
+                letters = OrvStringTools::FillUp(letters, 12, false, ' ');
+            log << OrvLogAlways << "@@ " << nameColumn << type << (stats.file_exists ? "U" : "N") << "    " << letters
+                << (sendTo ? " " + newName : std::string()) << "\n";
+            if (!details.empty())
+                log << OrvLogAlways << details << "\n";
+        }
+    }
+    log << OrvLogAlways << separator << "\n@@\n" << std::flush;
+}

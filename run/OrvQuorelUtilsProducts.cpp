@@ -1,0 +1,174 @@
+// The product files of the structure and the environment lines of the
+// driver utilities.
+#include "run/OrvQuorelUtils.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "asm/AsmStruct.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvSubAssManager.h"
+
+// ---------------------------------------------------------------------------
+// Missing product files
+
+namespace
+{
+const char* const kArtificialRootFile = "ARR00000000.prt";
+
+std::string WorkFile(const std::string& name)
+{
+    return OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + name, 0);
+}
+
+// The names come from a list file or the structure: a file is only made
+// inside the working directory.
+bool InWorkingDir(const std::string& path)
+{
+    const std::string work = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0), 0);
+    return !work.empty() && path.compare(0, work.size() + 1, work + "/") == 0;
+}
+
+bool MakeFromTemplate(const std::string& path)
+{
+    if (OrvOptionValue::Bool("QuorelQlnExport"))
+    {
+        // A QLN export only needs a placeholder: the product template.
+        const std::string templateFile = OrvOptionValue::Text("QuorelCPTemplate");
+        if (templateFile.empty() || OrvFileTools::FileExists(templateFile) == 0)
+            return false;
+        OrvFileTools::OrvCopyFile(templateFile, path, 0);
+        return OrvFileTools::FileExists(path) != 0;
+    }
+    const std::string templateName = OrvOptionValue::Text("QuorelNXASMTemplateName");
+    ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 1, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
+                                      templateName.c_str(), ORV_NXPART_TYPE_PRODUCT);
+    if (part == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("Failed   to create a new file >" + path + "< from template >" + templateName +
+                                      "<");
+        return false;
+    }
+    bool made = true;
+    if (part->Save() != 0)
+    {
+        OrvQuorel::PrintSevereWarning("Failed   to save new file >" + path + "<");
+        made = false;
+    }
+    part->SetMarker(PART_IS_DIRTY);
+    return made;
+}
+} // namespace
+
+void OrvQuorelUtils::CreateMissingProductFiles(const std::string& listFile)
+{
+    const std::string context = "OrvQuorelUtils::CreateMissingProductFiles";
+    if (OrvOptionValue::Int("QuorelSubProcLevel") < 1 || OrvSubAssManager::GetSubProcMode() == SUBPROC_MODE_W_LOC)
+        OrvQuorel::Abort("Internal error in " + context, 1);
+    if (listFile.empty() || OrvFileTools::FileExists(listFile) == 0)
+        OrvQuorel::AbortWithCode(211, "Internal error in " + context + ", >" + listFile + "< does not exist", 1);
+    OrvQuorel::DebugOutput(context, "Start    scanning >" + listFile + "< for product files to be created");
+    for (const auto& [name, count] : OrvFileTools::ReadLinesToMap(listFile))
+    {
+        static_cast<void>(count);
+        if (!OrvStringTools::Trim(name).empty())
+            CreateMissingProductFile(WorkFile(name), 0);
+    }
+    OrvQuorel::DebugOutput(context, "Exiting");
+}
+
+void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artificialRootPermission)
+{
+    const std::string context = "OrvQuorelUtils::CreateMissingProductFile";
+    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly") ||
+        OrvSystemTools::TestSwitchIsSetTo("ShrinkAsmToExistingFiles") != 0)
+        return;
+    OrvQuorel::DebugOutput(context, "Entering for >" + path + "<");
+    if (artificialRootPermission == 0 && OrvStringTools::EndsWith(path, kArtificialRootFile))
+    {
+        OrvQuorel::DebugOutput(context, "Exiting  soon for >" + path + "<");
+        return;
+    }
+    if (AsmStructServices::Get().getQlnProcessType() == 1)
+    {
+        OrvQuorel::DebugOutput(context, "For drop mode, never create missing products");
+        return;
+    }
+    if (OrvFileTools::FileExists(path) != 0)
+    {
+        OrvQuorel::DebugOutput(context, ">" + OrvFileTools::GetFileName(path) + "< does exist",
+                               "[OMIT-IN-DIFF] " + path);
+        return;
+    }
+    if (!InWorkingDir(path))
+    {
+        OrvQuorel::PrintSevereWarning("Refused to create >" + path + "<, it lies outside the working directory");
+        return;
+    }
+    OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS_NOT);
+    bool made = MakeFromTemplate(path);
+    if (OrvFileTools::FileExists(path) == 0)
+    {
+        OrvQuorel::PrintSevereWarning("Failed to generate new file >" + path + "< from template");
+        made = false;
+    }
+    if (!made)
+    {
+        const std::string fallback = OrvOptionValue::Text("QuorelCPTemplate");
+        if (fallback.empty())
+            OrvQuorel::PrintSevereWarning("Specify an existing fallback template prt file via "
+                                          "-QuorelCPTemplate=<fullpath to xyz.prt>",
+                                          "to (hopefully) overcome this issue");
+        else if (OrvFileTools::FileExists(fallback) != 0)
+        {
+            OrvQuorel::Print("Fallback: picking up template file >" + fallback + "<", "", ORV_OUT_WARNING);
+            OrvFileTools::OrvCopyFile(fallback, path, 0);
+        }
+        else
+            OrvQuorel::PrintSevereWarning("Cannot pickup non-existing fallback template file >" + fallback + "<");
+    }
+    if (OrvFileTools::FileExists(path) == 0)
+        OrvQuorel::AbortWithCode(211, "Failed to generate new file >" + path + "<", 1);
+    if (OrvFileTools::GetFileName(path) == kArtificialRootFile && OrvQuorel::IsReverseActive() &&
+        OrvSystemTools::TestSwitchIsSetTo("KeepARR000") == 0)
+        AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
+    OrvQuorel::DebugOutput(context, "Exiting");
+}
+
+void OrvQuorelUtils::CreateArtificialRootFile()
+{
+    if (g_MasterAsmStruct.GetNumRealRootNodes() > 1)
+        CreateMissingProductFile(WorkFile(kArtificialRootFile), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Environment lines
+
+std::string OrvQuorelUtils::DumpEnvVar(std::string& out, const std::string& name, const std::string& description,
+                                       int printMode)
+{
+    static_cast<void>(description);
+    const char* value = std::getenv(name.c_str());
+    out = value == nullptr ? std::string("<ORV_UNSET_STRING>") : std::string(value);
+    const std::string shown = OrvSystemTools::IsSecretName(name) ? std::string("***") : out;
+    const std::string line = OrvStringTools::FillUp(name, 28, false, ' ') +
+                             (value == nullptr ? std::string(" = <not set>") : " = >" + shown + "< ");
+    if (printMode != 0)
+        OrvQuorel::Print(line);
+    else
+        OrvQuorel::PrintInfoForced(line);
+    return out;
+}
+
+std::string OrvQuorelUtils::GetNXSystemLogfileLabel(std::string& out, const std::string& tag)
+{
+    out = "NX system logfile " + (tag.empty() ? std::string() : "[" + tag + "]") + "           = >";
+    return out;
+}

@@ -1,0 +1,130 @@
+// The end-of-run reports and the environment dump of the driver utilities.
+
+#include <filesystem>
+#include <string>
+
+#include "DriverTestSupport.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvQuorelUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class OrvQuorelReportsTest : public DriverTest
+{
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        OrvQuorel::Reset();
+        OrvQuorelStats::Reset();
+        OrvQuorel::SetWorkingDir(mDir.Path());
+    }
+    void TearDown() override
+    {
+        OrvQuorelStats::Reset();
+        OrvQuorel::Reset();
+        DriverTest::TearDown();
+    }
+    std::string FileLog() const { return mLog.File(); }
+};
+
+TEST_F(OrvQuorelReportsTest, ProcessedFilesOfAForwardRun)
+{
+    OrvQuorel::SetDirections(true, false);
+    OrvQuorelStats::DumpProcessedFiles();
+    EXPECT_NE(FileLog().find("@@ " + Product() + " processed no files"), std::string::npos);
+
+    OrvQuorelStats::AddStats(mDir.Path() + "/new.prt", QUOR_STATS_FILEEXISTS_NOT);
+    OrvQuorelStats::AddStats(mDir.Path() + "/new.prt", QUOR_STATS_C_STRUCT_CHANGED_ADD);
+    OrvQuorelStats::AddStats(mDir.Path() + "/part.CATPart", QUOR_STATS_FILEEXISTS);
+    OrvQuorelStats::AddStats(mDir.Path() + "/part.CATPart", QUOR_STATS_RF_ATTR_CHANGED);
+    OrvQuorelStats::AddStats(mDir.Path() + "/X.PRT", QUOR_STATS_FILEEXISTS);
+    OrvQuorelStats::DumpProcessedFiles();
+    const std::string log = FileLog();
+    EXPECT_NE(log.find("@@ " + Product() + " processed the following file(s)"), std::string::npos);
+    EXPECT_NE(log.find("@@     I - Child instance(s)         were effectively added"), std::string::npos);
+    // F has a letter but no legend line.
+    EXPECT_EQ(log.find("@@     F - "), std::string::npos);
+    EXPECT_NE(log.find("N    I\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("U    F\n"), std::string::npos) << log;
+    // Upper-case PRT belongs to no group.
+    EXPECT_EQ(log.find("@@ X.PRT"), std::string::npos);
+    EXPECT_LT(log.find("@@ new.prt"), log.find("@@ part.CATPart"));
+}
+
+TEST_F(OrvQuorelReportsTest, ReverseRunStartsWithTheWarningSummary)
+{
+    OrvQuorel::SetDirections(false, true);
+    OrvQuorelStats::AddStats(mDir.Path() + "/a.prt", QUOR_STATS_FILEEXISTS);
+    OrvQuorelStats::AddStats(mDir.Path() + "/a.prt", QUOR_STATS_C_STRUCT_HAS_BROKEN);
+    OrvQuorelStats::DumpProcessedFiles();
+    EXPECT_NE(mLog.Console().find("@@ WARNING SUMMARY:"), std::string::npos);
+    EXPECT_NE(mLog.Console().find("@@   a.prt"), std::string::npos);
+    EXPECT_EQ(OrvQuorel::GetStatus(), 2);
+    EXPECT_NE(FileLog().find("[PrtType] [Derived Partnumber]"), std::string::npos);
+}
+
+TEST_F(OrvQuorelReportsTest, WarningTextsListTheClassificationBlocksInOrder)
+{
+    EXPECT_EQ(OrvQuorelStats::GetAllWarningTexts(), "");
+    OrvQuorelStats::AddStats(mDir.Path() + "/r.prt", QUOR_STATS_FILEEXISTS);
+    OrvQuorelStats::AddStats(mDir.Path() + "/r.prt", QUOR_STATS_C_STRUCT_HAS_REPERR);
+    OrvQuorelStats::AddStats(mDir.Path() + "/i.prt", QUOR_STATS_FILEEXISTS);
+    OrvQuorelStats::AddStats(mDir.Path() + "/i.prt", QUOR_STATS_IDENT_FILES);
+    const std::string text = OrvQuorelStats::GetAllWarningTexts();
+    const std::string identical = OrvQuorelStats::GetClassificationWarning(QUOR_STATS_IDENT_FILES);
+    const std::string repaired = OrvQuorelStats::GetClassificationWarning(QUOR_STATS_C_STRUCT_HAS_REPERR);
+    ASSERT_FALSE(identical.empty());
+    EXPECT_EQ(text, identical + "\n\n" + repaired);
+}
+
+TEST_F(OrvQuorelReportsTest, EnvironmentDumpMasksSecretsAndListsThePath)
+{
+    ScopedEnv secret("ORV_TEST_API_TOKEN", "hunter2");
+    ScopedEnv path("PATH", "/a::/b");
+    OrvQuorelUtils::DumpEnvironment(1, 0, 0);
+    EXPECT_EQ(Log().find("ORV_TEST_API_TOKEN"), std::string::npos);
+
+    OrvQuorelUtils::DumpEnvironment(0, 0, 1);
+    const std::string log = Log();
+    EXPECT_NE(log.find("ORV_TEST_API_TOKEN=***"), std::string::npos);
+    EXPECT_EQ(log.find("hunter2"), std::string::npos);
+    EXPECT_NE(log.find("PATH : /a;"), std::string::npos);
+    EXPECT_NE(log.find("PATH : ;"), std::string::npos);
+    EXPECT_NE(log.find("Start    dumping relevant run-time information: "), std::string::npos);
+    EXPECT_NE(log.find("UGII_BASE_DIR                "), std::string::npos);
+}
+
+TEST_F(OrvQuorelReportsTest, WrapperizeAllWithoutJtFilesOpensNothing)
+{
+    Given({"-InFile=" + MakeFile("top.qln")});
+    MakeFile("model.prt", "not a part file\n");
+    MakeFile("PART.JT");
+    OrvQuorelUtils::WrapperizeAll();
+    const std::string task = "to wrapperize all JT files within >" + mDir.Path() + "/<";
+    EXPECT_TRUE(Logged("Start    " + task));
+    EXPECT_TRUE(Logged("No need " + task + " (no JT files present)"));
+}
+
+TEST_F(OrvQuorelReportsTest, WrapperizeAllEndsOnAFileNXCannotOpen)
+{
+    Given({"-InFile=" + MakeFile("top.qln")});
+    MakeFile("broken.prt", "not a part file\n");
+    MakeFile("bolt.jt", "NXSIM-JT 1\n");
+    try
+    {
+        OrvQuorelUtils::WrapperizeAll();
+        FAIL() << "no error";
+    }
+    catch (const OrvError& error)
+    {
+        EXPECT_NE(error.GetMessage().find("Cannot open existing file >broken.prt<"), std::string::npos);
+    }
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 222);
+    EXPECT_TRUE(fs::exists(mDir.Path() + "/bolt.jt"));
+}
+
+} // namespace

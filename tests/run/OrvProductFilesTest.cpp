@@ -1,0 +1,122 @@
+// Product files that the structure names but the disk lacks: the product
+// creation sub-process and the artificial root file.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "asm/AsmNodeNXProd.h"
+#include "base/log/OrvQuorel.h"
+#include "run/OrvQuorelUtils.h"
+#include "run/OrvSubAssManager.h"
+#include "tests/asm/AsmTestSupport.h"
+#include "tests/common/ExpectAbort.h"
+#include "tests/common/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// A working directory and a product template; products are made as dummies
+// from the template (QLN export), so NX plays no part.
+class OrvProductFilesTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        OrvQuorel::Reset();
+        OrvSubAssManager::Reset();
+        OrvQuorel::SetWorkingDir(mDir.Path());
+        mTemplate = mTemplateDir.Path() + "/empty.prt";
+        std::ofstream(mTemplate) << "template\n";
+        SetOption("QuorelQlnExport", "Yes");
+        SetOption("QuorelCPTemplate", mTemplate);
+    }
+    void TearDown() override
+    {
+        OrvQuorel::Reset();
+        OrvSubAssManager::Reset();
+        AsmTest::TearDown();
+    }
+    std::string Work(const std::string& name) const { return mDir.Path() + "/" + name; }
+    std::string WriteList(const std::string& content)
+    {
+        const std::string path = mTemplateDir.Path() + "/QuorelCreateProducts.txt";
+        std::ofstream(path) << content;
+        return path;
+    }
+    void AsProductCreationChild()
+    {
+        SetOption("QuorelSubProcLevel", "1");
+        SetOption("QuorelSubProcMode", "14");
+    }
+
+    TempDir mDir;
+    TempDir mTemplateDir;
+    std::string mTemplate;
+};
+
+TEST_F(OrvProductFilesTest, ChildCreatesEveryListedFileOnceAndSkipsTheArtificialRoot)
+{
+    AsProductCreationChild();
+    std::ofstream(Work("old.prt")) << "kept\n";
+    OrvQuorelUtils::CreateMissingProductFiles(WriteList("b.prt\na.prt\nb.prt\nARR00000000.prt\nold.prt\n"));
+    EXPECT_TRUE(fs::exists(Work("a.prt")));
+    EXPECT_TRUE(fs::exists(Work("b.prt")));
+    EXPECT_FALSE(fs::exists(Work("ARR00000000.prt")));
+    EXPECT_NE(Log().find("Exiting  soon for >"), std::string::npos);
+    std::ifstream old(Work("old.prt"));
+    std::string line;
+    std::getline(old, line);
+    EXPECT_EQ(line, "kept");
+}
+
+TEST_F(OrvProductFilesTest, NamesThatLeaveTheWorkingDirectoryAreRefused)
+{
+    AsProductCreationChild();
+    OrvQuorelUtils::CreateMissingProductFiles(WriteList("../escaped.prt\n"));
+    EXPECT_FALSE(fs::exists(fs::path(mDir.Path()).parent_path() / "escaped.prt"));
+    EXPECT_NE(Log().find("lies outside the working directory"), std::string::npos);
+}
+
+TEST_F(OrvProductFilesTest, ListFileErrors)
+{
+    EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFiles(WriteList("a.prt\n")),
+                 "Internal error in OrvQuorelUtils::CreateMissingProductFiles");
+    AsProductCreationChild();
+    EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFiles(Work("missing.txt")), "< does not exist");
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 211);
+}
+
+TEST_F(OrvProductFilesTest, WithoutAnyTemplateTheRunEnds)
+{
+    SetOption("QuorelCPTemplate", "");
+    EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFile(Work("a.prt"), 1), "Failed to generate new file >");
+    EXPECT_NE(Log().find("Specify an existing fallback template prt file"), std::string::npos);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 211);
+}
+
+TEST_F(OrvProductFilesTest, MetaDataOnlyAndShrinkCreateNothing)
+{
+    SetOption("QuorelActivateMetaDataOnly", "Yes");
+    OrvQuorelUtils::CreateMissingProductFile(Work("a.prt"), 1);
+    SetOption("QuorelActivateMetaDataOnly", "No");
+    SetTestSwitch("ShrinkAsmToExistingFiles");
+    OrvQuorelUtils::CreateMissingProductFile(Work("a.prt"), 1);
+    EXPECT_FALSE(fs::exists(Work("a.prt")));
+}
+
+TEST_F(OrvProductFilesTest, ArtificialRootFileOnlyForSeveralRoots)
+{
+    Append(new AsmNodeNXProd(Work("A.prt")));
+    OrvQuorelUtils::CreateArtificialRootFile();
+    EXPECT_FALSE(fs::exists(Work("ARR00000000.prt")));
+
+    Append(new AsmNodeNXProd(Work("B.prt")));
+    OrvQuorelUtils::CreateArtificialRootFile();
+    EXPECT_TRUE(fs::exists(Work("ARR00000000.prt")));
+}
+
+} // namespace
