@@ -12,6 +12,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "main/OrvExportRegistry.h"
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXScanServices.h"
@@ -19,6 +20,8 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "qln/OrvMDManager.h"
 #include "qln/OrvQLNFile.h"
+#include "qln/exchange/OrvQLNExport.h"
+#include "qln/exchange/OrvQLNValidator.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
@@ -207,8 +210,13 @@ void OrvQuorel::InstallStructureServices()
     qlnHooks.mapOptName = OrvQuorel::GetMappedOptName;
     qlnHooks.getOutEncoding = OrvQuorel::GetQLNOutEncoding;
     qlnHooks.setOutEncoding = OrvQuorel::SetQLNOutEncoding;
+    qlnHooks.validate = OrvQLNValidator::Process;
     OrvQLNFile::InstallDriverHooks(qlnHooks);
     OrvNXImport::Install();
+    OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_QLN, &OrvQLNExport::Create, &OrvQLNExport::IsQLNFormat);
+    OrvQLNExport::DriverHooks& qlnExport = OrvQLNExport::Driver();
+    qlnExport.postProcessReverse = OrvQuorel::PostProcessReverse;
+    qlnExport.getQlnExportForSubProc = OrvQuorel::GetQlnExportForSubProc;
     OrvNXScanServices& nx = OrvNXScanServices::Get();
     nx.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
     nx.processWriteQLNFile = OrvQuorel::ProcessWriteQLNFile;
