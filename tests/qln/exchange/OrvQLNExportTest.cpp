@@ -4,10 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "asm/AsmConnector.h"
+#include "asm/AsmLeafCGR.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNRunModes.h"
 #include "qln/exchange/OrvQLNExport.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
@@ -297,6 +300,64 @@ TEST_F(QlnExportTest, ReverseWriteRunsThePostProcessingOfImportCreate)
     qln.OutOpen(nullptr, dir / "x.qln");
     qln.WriteAllFiles();
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(QlnExportTest, ConnectorsOfInterpartLinksReserveFileIdsOrWarn)
+{
+    BuildSharedPart();
+    const struct
+    {
+        int mmlType;
+        std::string from, to, detail;
+        int newIds;
+    } cases[] = {
+        {4, dir / "A.prt", dir / "P.prt", "", 2},
+        {32, dir / "nowhere.prt", dir / "P.prt", "cannot add MML info for this target", 0},
+        {100, dir / "A.prt", dir / "nowhere.prt", "cannot add MML info for this source", 0},
+        {1, dir / "A.prt", dir / "P.prt", "", 0},
+    };
+    OrvQLNExport& qln = Exporter();
+    for (const auto& c : cases)
+    {
+        OrvQLNExportUtils::ResetIds();
+        AsmConnector connector(subA, part);
+        connector.SetMMLType(c.mmlType);
+        connector.SetFromNodeName(c.from, 0);
+        connector.SetToNodeName(c.to, 0);
+        ClearLogs();
+        const int before = OrvQLNFile::GetInstance()->GetHighestEntityId();
+        qln.OutAsmConnector(g_MasterAsmStruct, &connector);
+        EXPECT_EQ(OrvQLNFile::GetInstance()->GetHighestEntityId() - before, c.newIds) << c.mmlType;
+        if (c.detail.empty())
+        {
+            EXPECT_EQ(Log().find("Cannot find node"), std::string::npos) << Log();
+        }
+        else
+        {
+            EXPECT_NE(Log().find("Cannot find node with name >" + dir / "nowhere.prt" + "<,"), std::string::npos);
+            EXPECT_NE(Log().find(c.detail), std::string::npos) << Log();
+        }
+    }
+}
+
+TEST_F(QlnExportTest, FolderModeOneGivesACgrLinkTheSecondaryFolder)
+{
+    OrvQLNRunModes::SetQlnFolderWriteMode(1);
+    AsmNode* father = Append(new AsmNodeNXProd(dir / "F.prt"), "F");
+    AsmNode* cgr = Append(new AsmLeafCGR(dir / "C.cgr", "C.cgr"), "C");
+    AsmNode* nxPart = Append(new AsmLeafNXPart(dir / "N.prt"), "N");
+    new AsmLink(father, cgr, 1);
+    new AsmLink(father, nxPart, 1);
+    OrvQLNExport& qln = Exporter();
+    qln.OutOpen(nullptr, dir / "f.qln");
+    qln.WriteAllFiles();
+    // Both folders and both file ids were taken during the traversal.
+    const int highest = OrvQLNFile::GetInstance()->GetHighestEntityId();
+    for (const std::string& id :
+         {qln.GetPrimFolderID(father), qln.GetSecFolderID(father), qln.GetFileID(cgr), qln.GetFileID(nxPart)})
+        EXPECT_LE(std::stoi(id), highest);
+    EXPECT_EQ(OrvQLNFile::GetInstance()->GetHighestEntityId(), highest);
+    OrvQLNRunModes::ResetFolderModes();
 }
 
 } // namespace
