@@ -133,7 +133,10 @@ int OrvQLNValidator::Run()
     argv.push_back(mInFile);
     argv.push_back(mOutFile);
     argv.push_back("-");
-    const std::string command = mExecutable + " " + mOptions + " " + mInFile + " " + mOutFile + " - ";
+    // Shown as the one command line it stands for, paths with blanks quoted.
+    const std::string command = OrvSystemTools::QuoteArgument(mExecutable) + " " + mOptions + " " +
+                                OrvSystemTools::QuoteArgument(mInFile) + " " + OrvSystemTools::QuoteArgument(mOutFile) +
+                                " - ";
     OrvQuorel::Print("Now starting >" + command + "<");
 
     int exitCode = 0;

@@ -136,4 +136,15 @@ TEST_F(QlnValidatorTest, EmptyFullPathUsesTheRelativePathBesideTheProgram)
     EXPECT_NE(Log().find("Finished the subprocess with RC 0"), std::string::npos) << Log();
 }
 
+TEST_F(QlnValidatorTest, PathsWithBlanksReachTheValidatorWhole)
+{
+    UseValidator("echo \"in=$5\"; exit 0");
+    std::filesystem::create_directory(dir / "my data");
+    const std::string spaced = dir.Write("my data/y.qln", "<?xml?>\n");
+    OrvQLNValidator::Process(spaced);
+    EXPECT_NE(Log().find("[TESSOR-STDOUT][OMIT-IN-DIFF] in=" + spaced), std::string::npos) << Log();
+    EXPECT_NE(Log().find("\"" + spaced + "\""), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Finished the subprocess with RC 0"), std::string::npos);
+}
+
 } // namespace
