@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,8 @@
 #include "asm/AsmConnector.h"
 #include "asm/AsmLeafCGR.h"
 #include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLinkSerialize.h"
+#include "asm/AsmNodeSerialize.h"
 #include "asm/AsmNodeNXProd.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
@@ -358,6 +361,72 @@ TEST_F(QlnExportTest, FolderModeOneGivesACgrLinkTheSecondaryFolder)
         EXPECT_LE(std::stoi(id), highest);
     EXPECT_EQ(OrvQLNFile::GetInstance()->GetHighestEntityId(), highest);
     OrvQLNRunModes::ResetFolderModes();
+}
+
+// The structure as names: every node's file name with its children's names
+// and the translations of the links to them.
+std::vector<std::string> Outline()
+{
+    std::vector<std::string> outline;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        std::string text = node->GetExternalName() + ":";
+        for (uint64_t c = 0; c < node->GetNumChildren(); ++c)
+        {
+            double r[3][3], t[3], scale;
+            node->GetChildLink(c)->GetTransformation(r, t, scale);
+            text += " " + node->GetChildLink(c)->GetChild()->GetExternalName() + "@" + std::to_string(t[0]);
+        }
+        outline.push_back(text);
+    }
+    std::sort(outline.begin(), outline.end());
+    return outline;
+}
+
+TEST_F(QlnExportTest, InternalFileReadsBackIntoTheSameStructure)
+{
+    BuildSharedPart();
+    const double turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const double shift[3] = {100, 0, 0};
+    new AsmLink(root, part, turn, shift, 1.0, 1);
+    const std::vector<std::string> before = Outline();
+    OrvQLNExport& qln = Exporter(write_asm_file_asm);
+    qln.OutOpen(nullptr, dir / "rt.qln");
+    qln.WriteAllFiles();
+    exporter.reset();
+
+    g_MasterAsmStruct.Reset();
+    AsmNodeSerialize::ResetReadNodes();
+    OrvQLNFile::Reset();
+    OrvQLNEntity::ResetRegistry();
+    OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(1);
+    OrvQLNFile* file = OrvQLNFile::GetInstance();
+    file->Open(dir / "quorel_internal_asm.rt.qln", "");
+    file->ScanInFile();
+    for (OrvQLNEntity* meta : file->GetEntities())
+    {
+        if (meta->GetType() != "Internal_entity_type_asmnode")
+            continue;
+        AsmNodeSerialize reader(meta);
+        for (int role = ASM_SER_ENTITY_TYPE_QLN_MASTER_ENTITY; role <= ASM_SER_ENTITY_TYPE_QLN_ITEMREV_ENTITY; ++role)
+        {
+            const std::string id = meta->GetOptAttrVal(AsmSerialize::GetEntityTypeAsString(role));
+            if (!id.empty())
+                reader.AddEntity(OrvQLNEntity::GetEntityByPrefixedId(id), role, 1);
+        }
+        reader.SynchToNode();
+        g_MasterAsmStruct.AppendNode(reader.GetNode());
+    }
+    for (OrvQLNEntity* meta : file->GetEntities())
+    {
+        if (meta->GetType() != "Internal_entity_type_asmlink")
+            continue;
+        AsmLinkSerialize reader(meta);
+        reader.SynchToLink();
+    }
+    OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(0);
+    EXPECT_EQ(Outline(), before);
 }
 
 } // namespace
