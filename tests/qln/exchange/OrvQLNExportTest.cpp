@@ -429,4 +429,20 @@ TEST_F(QlnExportTest, InternalFileReadsBackIntoTheSameStructure)
     EXPECT_EQ(Outline(), before);
 }
 
+TEST_F(QlnExportTest, ParkedProductIsWrittenLikeAComponentOutsideSubProcessExports)
+{
+    BuildSharedPart();
+    subA->SetMarker("ASM-NODE-IS-PARKED-PRODUCT", "1");
+    const std::string line = "Do not serialize 'parked product' >A.prt|A.prt< as a file, but like a component";
+    for (int forSubProc : {0, 1})
+    {
+        OrvQLNExport::Driver().getQlnExportForSubProc = [forSubProc] { return forSubProc; };
+        OrvQLNExport& qln = Exporter();
+        qln.OutOpen(nullptr, dir / "p.qln");
+        ClearLogs();
+        qln.WriteAllFiles();
+        EXPECT_EQ(Log().find(line) != std::string::npos, forSubProc == 0) << Log();
+    }
+}
+
 } // namespace
