@@ -26,6 +26,8 @@
 #include "qln/OrvMDManager.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/exchange/OrvQLNImport.h"
+#include "qln/exchange/OrvQLNExport.h"
+#include "qln/exchange/OrvQLNValidator.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -250,6 +252,7 @@ void OrvQuorel::InstallStructureServices()
     qlnHooks.mapOptName = OrvQuorel::GetMappedOptName;
     qlnHooks.getOutEncoding = OrvQuorel::GetQLNOutEncoding;
     qlnHooks.setOutEncoding = OrvQuorel::SetQLNOutEncoding;
+    qlnHooks.validate = OrvQLNValidator::Process;
     OrvQLNFile::InstallDriverHooks(qlnHooks);
     OrvNXImport::Install();
     OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_QLN, &OrvQLNImport::Create, &OrvQLNImport::IsQLNFile);
@@ -257,6 +260,10 @@ void OrvQuorel::InstallStructureServices()
     qlnImport.setQLNProcessType = OrvQuorel::SetQLNProcessType;
     qlnImport.setCPDeletion = OrvQuorel::SetCPDeletion;
     qlnImport.setQuellinVersion = OrvQuorel::SetQLNVersion;
+    OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_QLN, &OrvQLNExport::Create, &OrvQLNExport::IsQLNFormat);
+    OrvQLNExport::DriverHooks& qlnExport = OrvQLNExport::Driver();
+    qlnExport.postProcessReverse = OrvQuorel::PostProcessReverse;
+    qlnExport.getQlnExportForSubProc = OrvQuorel::GetQlnExportForSubProc;
     OrvNXScanServices& nx = OrvNXScanServices::Get();
     nx.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
     nx.processWriteQLNFile = OrvQuorel::ProcessWriteQLNFile;

@@ -1,9 +1,17 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
-// Numbers for the blocks and objects written into QLN files. They continue
-// after the highest entity id of the run's QLN file.
+class AsmLink;
+class AsmNode;
+
+// What the QLN writers share: the fixed head and tail of a QLN file, the note
+// that marks a file written from NX, the entity classes of nodes and links,
+// the numbers of written objects and the revision/sequence split.
+//
+// The class choices and the artificial-root handling read assembly nodes and
+// are defined with the QLN exchange (qln/exchange/OrvQLNExportUtilsNodes.cpp).
 class OrvQLNExportUtils
 {
 public:
@@ -15,4 +23,33 @@ public:
     static std::string GetIntQLNID(const std::string& key);
     // Forgets every key (tests).
     static void ResetIds();
+
+    // Revision and sequence of a text such as "1,2" or "12.5"; 0 when it
+    // parses, 1 when not.
+    static int SplitRevSeq(const std::string& text, std::string& revision, std::string& sequence, std::string& rest);
+    static std::string GetRevFromRevSeq(const std::string& text);
+    static std::string GetSeqFromRevSeq(const std::string& text);
+
+    // The 18 lines of the head, the 3 of the tail, the note of a reverse run;
+    // nothing for a null stream.
+    static void WriteHeader(std::ostream* out, const std::string& documentName);
+    static void WriteTrailer(std::ostream* out);
+    static void WriteNoteEntity(std::ostream* out);
+    static void WriteLine(std::ostream* out, const std::string& text);
+
+    // Entity classes of a node and of a link. The read-from flags name a mode
+    // that does not exist; a true flag ends the run.
+    static std::string GetQlnMasterType(AsmNode* node, int readFromNode, std::string& partInfo);
+    static std::string GetQlnVersionType(AsmNode* node, int readFromNode);
+    static std::string GetNodeFileType(AsmNode* node, int readFromNode);
+    static std::string GetJ0dataitemproctype(AsmNode* node, int readFromNode);
+    static std::string GetQlnRelType(AsmLink* link, int readFromLink);
+    static void GetQlnRelEndTypes(AsmLink* link, std::string& left, std::string& right, int readFromLink);
+    static std::string CheckNodeFileType(AsmNode* node, int raw, int readFromNode);
+    static std::string CheckQlnRelType(AsmLink* link, int raw, int readFromLink);
+
+    // Whether the artificial root of a multi-root structure goes into the
+    // written QLN file, and adding it there.
+    static bool IsArtRootInQln();
+    static void AddArtRootToQln();
 };

@@ -16,6 +16,7 @@
 #include "options/OrvOptionInputPolicy.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
+#include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNExportUtils.h"
@@ -854,6 +855,9 @@ void OrvQLNFile::WriteOutFile()
     }
     CopyToFinal();
     OrvQuorel::Print("Finished serializing the patched qln file ", m_finalOutFileName, ORV_OUT_INFO);
+    const std::string validation = OrvOptionValue::Text("QuorelQlnValidation");
+    if ((validation == "All" || validation == "QlnPatch") && g_Hooks.validate != nullptr)
+        g_Hooks.validate(m_finalOutFileName);
 }
 
 void OrvQLNFile::AdjustAuthorship()

@@ -23,6 +23,8 @@ public:
         std::string (*mapOptName)(const std::string& key) = nullptr;
         int (*getOutEncoding)() = nullptr;
         void (*setOutEncoding)(int encoding) = nullptr;
+        // Checks a finished QLN file (the validator of the QLN exchange).
+        void (*validate)(const std::string& path) = nullptr;
     };
     static void InstallDriverHooks(const DriverHooks& hooks);
     static int GetQLNOutEncoding();

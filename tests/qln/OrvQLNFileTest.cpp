@@ -349,3 +349,29 @@ TEST_F(OrvQLNFileTest, OldAndTwelveOneStyleFilesDoNotMix)
     }
 }
 } // namespace
+
+TEST_F(OrvQLNFileTest, PatchedFileIsValidatedOnlyWhenAsked)
+{
+    static std::vector<std::string> validated;
+    const struct
+    {
+        const char* value;
+        size_t calls;
+    } cases[] = {{"None", 0}, {"XfileOut", 0}, {"QlnPatch", 1}, {"All", 1}};
+    for (const auto& c : cases)
+    {
+        validated.clear();
+        SetOption("QuorelQlnValidation", c.value);
+        OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail, "out.qln");
+        OrvQLNFile::DriverHooks hooks;
+        hooks.mapOptName = MapKey;
+        hooks.validate = [](const std::string& path) { validated.push_back(path); };
+        OrvQLNFile::InstallDriverHooks(hooks);
+        file->WriteOutFile();
+        ASSERT_EQ(validated.size(), c.calls) << c.value;
+        if (c.calls != 0)
+        {
+            EXPECT_EQ(validated[0], mDir / "out.qln");
+        }
+    }
+}

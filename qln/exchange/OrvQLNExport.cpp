@@ -1,0 +1,758 @@
+#include "qln/exchange/OrvQLNExport.h"
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <vector>
+
+#include "asm/AsmConnector.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmLinkSerialize.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmNodeSerialize.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvMeasuredTask.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "options/OrvOptionValue.h"
+#include "qln/OrvMDManager.h"
+#include "qln/OrvQLNExportUtils.h"
+#include "qln/OrvQLNRunModes.h"
+#include "qln/OrvQLNTypeUtils.h"
+#include "qln/exchange/OrvQLNValidator.h"
+
+namespace
+{
+const char* const kInternalPrefix = "quorel_internal_asm.";
+
+// Decided by the first traversal that asks, kept for the run.
+int g_Trace = -1;
+int g_InternalNodeCounter = 0;
+
+bool Trace()
+{
+    if (g_Trace < 0)
+        g_Trace = OrvSystemTools::TestSwitchIsSetTo("OrvQLNExport") != 0 ||
+                          OrvSystemTools::TestSwitchIsSetTo("ORVQLNDEBUG") != 0
+                      ? 1
+                      : 0;
+    return g_Trace != 0;
+}
+
+void TraceLine(const std::string& context, const std::string& text, const std::string& detail = "")
+{
+    if (Trace())
+        OrvQuorel::DebugOutput(context, text, detail);
+}
+
+// Files of sub-assembly and temporary folders are shown by name only.
+std::string DisplayName(const std::string& name)
+{
+    const std::string dir = OrvFileTools::GetDirPath(name);
+    if (OrvStringTools::Contains(dir, "subassy_") || OrvStringTools::Contains(dir, "tmp_"))
+        return "<subdir>/" + OrvFileTools::GetFileName(name);
+    return name;
+}
+
+bool IsParkedForExport(AsmNode* node)
+{
+    const auto& getFlag = OrvQLNExport::Driver().getQlnExportForSubProc;
+    const int forSubProc = getFlag ? getFlag() : 0;
+    return node->HasMarker("ASM-NODE-IS-PARKED-PRODUCT") != 0 && forSubProc == 0;
+}
+
+// Interpart link types of the multi-model links: INTERPART, WAVE_PID and 100.
+bool IsInterpartLinkType(int type)
+{
+    return type == 4 || type == 32 || type == 100;
+}
+
+std::string ProgressCount(int count)
+{
+    return OrvStringTools::FillUp(std::to_string(count), 4, true, ' ');
+}
+} // namespace
+
+OrvQLNExport::DriverHooks& OrvQLNExport::Driver()
+{
+    static DriverHooks hooks;
+    return hooks;
+}
+
+OrvQLNExport::OrvQLNExport()
+{
+    const std::pair<const char*, write_asm_file> switches[] = {{"WriteOnlyClassicFile", write_asm_file_classic},
+                                                               {"WriteOnlyAsmFile", write_asm_file_asm},
+                                                               {"WriteClassicAndAsmFile", write_asm_file_both}};
+    for (const auto& [name, mode] : switches)
+    {
+        if (OrvSystemTools::TestSwitchIsSetTo(name) == 0)
+            continue;
+        SetWriteAsmFile(mode);
+        mModeFromSwitch = true;
+    }
+}
+
+void OrvQLNExport::Initialize()
+{
+    SpareHook();
+    // The classic file of a reverse run holds no structure, so the structure
+    // goes into the internal file beside it; a test switch may choose otherwise.
+    if (OrvQuorel::IsReverseActive() && !mModeFromSwitch)
+        SetWriteAsmFile(write_asm_file_both);
+}
+
+// A cycle cut short by an abort leaves its temporary files; nothing else
+// would remove them.
+OrvQLNExport::~OrvQLNExport()
+{
+    std::error_code ignored;
+    if (mClassicStream != nullptr)
+    {
+        mClassicStream->close();
+        std::filesystem::remove(mClassicTemp, ignored);
+    }
+    if (mInternalStream != nullptr)
+    {
+        mInternalStream->close();
+        std::filesystem::remove(mInternalTemp, ignored);
+    }
+}
+
+OrvSpecExport* OrvQLNExport::Create()
+{
+    return new (std::nothrow) OrvQLNExport();
+}
+
+bool OrvQLNExport::IsQLNFormat(const std::string& formatName)
+{
+    return formatName == "QLN";
+}
+
+const char* OrvQLNExport::CopyName(const char* name)
+{
+    const size_t length = std::strlen(name);
+    char* copy = new char[length + 10];
+    std::memcpy(copy, name, length + 1);
+    return copy;
+}
+
+write_asm_file OrvQLNExport::GetWriteAsmFile()
+{
+    return static_cast<write_asm_file>(mWriteClassic + 2 * mWriteInternal);
+}
+
+void OrvQLNExport::SetWriteAsmFile(write_asm_file mode)
+{
+    switch (mode)
+    {
+    case write_asm_file_classic: mWriteClassic = 1, mWriteInternal = 0; break;
+    case write_asm_file_asm: mWriteClassic = 0, mWriteInternal = 1; break;
+    case write_asm_file_both: mWriteClassic = 1, mWriteInternal = 1; break;
+    default: OrvQuorel::PrintSevereWarning("Internal error in SetWriteAsmFile"); break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Open and save
+
+std::unique_ptr<std::ofstream> OrvQLNExport::OpenStream(const std::string& name, std::string& tempName)
+{
+    tempName = name + ".tmp" + std::to_string(OrvSystemTools::GetPID());
+    auto stream = std::make_unique<std::ofstream>(tempName, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!stream->is_open())
+        return nullptr;
+    return stream;
+}
+
+bool OrvQLNExport::FinishStream(std::unique_ptr<std::ofstream>& stream, const std::string& tempName,
+                                const std::string& name)
+{
+    stream->flush();
+    const bool complete = stream->good();
+    stream->close();
+    stream.reset();
+    std::error_code error;
+    if (complete)
+        std::filesystem::rename(tempName, name, error);
+    if (!complete || error)
+    {
+        // A torn file must not take the place of the old one.
+        std::error_code ignored;
+        std::filesystem::remove(tempName, ignored);
+        return false;
+    }
+    return OrvFileTools::FileExists(name) != 0;
+}
+
+int OrvQLNExport::OutOpen(AsmNode*, const std::string& name)
+{
+    const char* context = "OrvQLNExport::OutOpen";
+    std::string classic = name;
+    if (classic.empty() || classic == "dummy")
+    {
+        classic = OrvOptionValue::Text("QuorelWriteQlnFile");
+        if (classic.empty())
+            classic = OrvOptionValue::Text("OutFile");
+    }
+    // A name that ends in a folder gets the root's file name in that folder;
+    // a bare file name is the user's choice and stays.
+    const bool endsInFolder = !classic.empty() && (classic.back() == '/' || classic.back() == '\\');
+    if (endsInFolder)
+    {
+        AsmNode* root = g_MasterAsmStruct.GetFirstRootNode();
+        if (root == nullptr)
+        {
+            OrvQuorel::AbortWithCode(299, "Output file " + classic +
+                                              " cannot be opened (no root node to name the file after)");
+            return 1;
+        }
+        classic += OrvFileTools::GetFileName(root->GetExternalName(0));
+    }
+    mClassicName = OrvFileTools::ReplaceExtension(classic, "qln");
+    mInternalName = OrvFileTools::GetDirPath(mClassicName) + kInternalPrefix + OrvFileTools::GetFileName(mClassicName);
+
+    if (mWriteClassic != 0)
+    {
+        mClassicStream = OpenStream(mClassicName, mClassicTemp);
+        if (mClassicStream == nullptr)
+        {
+            OrvQuorel::AbortWithCode(299, "Output file " + mClassicName + " cannot be opened");
+            return 1;
+        }
+        OrvQuorel::DebugOutput(context, "Opened output file " + DisplayName(mClassicName));
+    }
+    if (mWriteInternal != 0)
+    {
+        mInternalStream = OpenStream(mInternalName, mInternalTemp);
+        if (mInternalStream == nullptr)
+        {
+            OrvQuorel::Abort("Asm output file " + mInternalName + " cannot be opened");
+            return 1;
+        }
+        OrvQuorel::DebugOutput(context, "Opened asm output file " + mInternalName);
+    }
+    return 1;
+}
+
+void OrvQLNExport::SaveClassic(bool withCode)
+{
+    if (!FinishStream(mClassicStream, mClassicTemp, mClassicName))
+    {
+        const std::string text = "Could not save output file " + mClassicName;
+        if (withCode)
+            OrvQuorel::AbortWithCode(299, text);
+        else
+            OrvQuorel::Abort(text);
+        return;
+    }
+    OrvQuorel::Print("Finished saving output file " + DisplayName(mClassicName), "", ORV_OUT_INFO, 1, 0, 1, 0);
+    if (OrvSystemTools::TestSwitchIsSetTo("AppendOutFileToLog") != 0)
+        OrvFileTools::AppendFileToLog(mClassicName, "[QLN OUTPUT FILE]", nullptr, "", 0, 0);
+}
+
+void OrvQLNExport::SaveInternal()
+{
+    if (!FinishStream(mInternalStream, mInternalTemp, mInternalName))
+    {
+        OrvQuorel::Abort("Could not save asm output file " + mInternalName);
+        return;
+    }
+    OrvQuorel::Print("Finished saving asm output file " + mInternalName, "", ORV_OUT_INFO, 1, 0, 1, 0);
+}
+
+void OrvQLNExport::WriteAllFiles()
+{
+    OrvMeasuredTask* task = nullptr;
+    if (OrvQuorel::IsReverseActive())
+        task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvQLNExport::WriteAllFiles", 1);
+    if (mWriteClassic != 0)
+    {
+        if (mClassicStream == nullptr)
+        {
+            OrvQuorel::AbortWithCode(299, "Internal error in OrvQLNExport, cannot save output file " + mClassicName);
+            return;
+        }
+        OutAsmStruct(g_MasterAsmStruct);
+        SaveClassic(true);
+        const std::string validation = OrvOptionValue::Text("QuorelQlnValidation");
+        if (validation == "All" || validation == "XfileOut")
+            OrvQLNValidator::Process(mClassicName);
+    }
+    if (mWriteInternal != 0)
+    {
+        if (mInternalStream == nullptr)
+        {
+            OrvQuorel::Abort("Internal error in OrvQLNExport, cannot save asm output file " + mInternalName);
+            return;
+        }
+        OutAsmStructAsAsm(g_MasterAsmStruct);
+        SaveInternal();
+    }
+    if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_CREATE && Driver().postProcessReverse)
+        Driver().postProcessReverse();
+    if (task != nullptr)
+        task->End(1);
+}
+
+void OrvQLNExport::SaveOutput(AsmNode* node)
+{
+    g_InternalNodeCounter = 0;
+    if (mWriteClassic != 0)
+    {
+        if (mClassicStream == nullptr || node == nullptr)
+        {
+            OrvQuorel::Abort("Internal error in OrvQLNExport, cannot save output file " + mClassicName);
+            return;
+        }
+        OutAsmStruct(node);
+        SaveClassic(false);
+    }
+    if (mWriteInternal != 0)
+    {
+        if (mInternalStream == nullptr || node == nullptr)
+        {
+            OrvQuorel::Abort("Internal error in OrvQLNExport, cannot save asm output file " + mInternalName);
+            return;
+        }
+        OutAsmStructAsAsm(node);
+        SaveInternal();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Ids of the objects that stand for a node
+
+// Keyed by the node's serial number, not its address: a freed node and a
+// new one at the same address must not share ids.
+std::string OrvQLNExport::ObjectId(AsmNode* node, const char* suffix)
+{
+    return OrvQLNExportUtils::GetIntQLNID("N" + std::to_string(node->GetSerialNo()) + suffix);
+}
+
+std::string OrvQLNExport::GetMasterID(AsmNode* node)
+{
+    return ObjectId(node, "_MstID");
+}
+
+std::string OrvQLNExport::GetVersionID(AsmNode* node)
+{
+    return ObjectId(node, "_VsnID");
+}
+
+std::string OrvQLNExport::GetPrimFolderID(AsmNode* node)
+{
+    return ObjectId(node, "_1FdID");
+}
+
+std::string OrvQLNExport::GetSecFolderID(AsmNode* node)
+{
+    return ObjectId(node, "_2FdID");
+}
+
+std::string OrvQLNExport::GetFileID(AsmNode* node)
+{
+    return ObjectId(node, "_FilID");
+}
+
+std::string OrvQLNExport::OutItemEntity(const std::string&, AsmNode*)
+{
+    return "<unknown qln item id>";
+}
+
+std::string OrvQLNExport::OutRelationEntity(const std::string&, AsmNode*, AsmLink*, const std::string&,
+                                            const std::string&, const std::string&, const std::string&)
+{
+    return "";
+}
+
+std::string OrvQLNExport::OutConnectorRelation(const std::string&, AsmConnector*, const std::string&,
+                                               const std::string&, const std::string&, const std::string&)
+{
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// The classic traversal
+
+void OrvQLNExport::OutAsmStruct(AsmStruct& structure)
+{
+    const char* context = "OrvQLNExport::OutAsmStruct";
+    if (Trace())
+    {
+        OrvQuorel::DebugOutput(context, "Entering");
+        structure.Dump(1);
+    }
+    if (mClassicStream == nullptr)
+        return;
+    if (mWriteClassic == 0)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context);
+        return;
+    }
+    mWrittenNodes.clear();
+    structure.DeleteArtificialRoot();
+    OrvQLNExportUtils::WriteHeader(mClassicStream.get(), mClassicName);
+    std::vector<AsmNode*> roots;
+    structure.GetRootNodes(roots);
+    int i = 0;
+    for (AsmNode* root : roots)
+    {
+        ++i;
+        const std::string counted = std::to_string(i) + " / " + root->GetProductIdentifier();
+        OrvQuorel::DebugOutput(context, "Start    processing root node " + counted);
+        OutAsmNode(root);
+        OrvQuorel::DebugOutput(context, "Finished processing root node " + counted);
+    }
+    OutAsmConnectors(structure);
+    if (OrvQuorel::IsReverseActive())
+        OrvQLNExportUtils::WriteNoteEntity(mClassicStream.get());
+    OrvQLNExportUtils::WriteTrailer(mClassicStream.get());
+    TraceLine(context, "Exiting");
+}
+
+void OrvQLNExport::OutAsmStruct(AsmNode* top)
+{
+    const char* context = "OrvQLNExport::OutAsmStruct";
+    if (Trace())
+    {
+        OrvQuorel::DebugOutput(context, "Entering for " + (top != nullptr ? top->GetAddressText() : std::string()),
+                               "and the following global asm");
+        g_MasterAsmStruct.Dump(1);
+    }
+    if (mClassicStream == nullptr || top == nullptr)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context);
+        return;
+    }
+    if (mWriteClassic == 0)
+    {
+        OrvQuorel::Abort(std::string("Internal error II in ") + context);
+        return;
+    }
+    mWrittenNodes.clear();
+    OrvQLNExportUtils::WriteHeader(mClassicStream.get(), mClassicName);
+    OrvQuorel::DebugOutput(context, "Start    processing root node " + top->GetProductIdentifier());
+    OutAsmNode(top);
+    OrvQuorel::DebugOutput(context, "Finished processing root node " + top->GetProductIdentifier());
+    OrvQLNExportUtils::WriteTrailer(mClassicStream.get());
+    TraceLine(context, "Exiting");
+}
+
+void OrvQLNExport::OutAsmNode(AsmNode* node)
+{
+    const char* context = "OrvQLNExport::OutAsmNode";
+    TraceLine(context, "Entering for " + node->GetAddressText());
+    if (mClassicStream == nullptr)
+        return;
+    const std::string key = GetMasterID(node);
+    if (mWrittenNodes.count(key) == 0)
+    {
+        mWrittenNodes[key] = 1;
+        bool componentLike = node->IsComponent() != 0;
+        if (IsParkedForExport(node))
+        {
+            OrvQuorel::Print("Do not serialize 'parked product' >" + node->GetExternalName(0) + "|" +
+                             node->GetExternalNameNew(0) + "< as a file, but like a component");
+            componentLike = true;
+        }
+        const int lu = node->GetLU();
+        const bool product =
+            (AsmStructUtils::NodeIsA(node, "CATProduct", false) != 0 || AsmStructUtils::NodeIsA(node, 21) != 0) &&
+            (lu == 0 || lu == 4 || lu == 5);
+        if (componentLike)
+            OutAsmNodeComp(node);
+        else if (product)
+            OutAsmNodeProduct(node);
+        else
+            OutAsmNodeLeaf(node);
+        for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+        {
+            AsmLink* link = node->GetChildLink(i);
+            OutAsmNode(link->GetChild());
+            OutAsmLink(link);
+        }
+        OutAsmNodeFinish(node);
+    }
+    TraceLine(context, "Exiting for " + node->GetAddressText());
+}
+
+void OrvQLNExport::OutAsmNodeComp(AsmNode* node)
+{
+    TraceLine("OrvQLNExport::OutAsmNodeComp", "Entering for " + node->GetAddressText());
+    std::string versionId, primFolderId, secFolderId;
+    OutAsmNodeProductNoFile(node, versionId, primFolderId, secFolderId);
+    TraceLine("OrvQLNExport::OutAsmNodeComp", "Exiting for " + node->GetAddressText());
+}
+
+void OrvQLNExport::OutAsmNodeProductNoFile(AsmNode* node, std::string& versionId, std::string& primFolderId,
+                                           std::string& secFolderId)
+{
+    const char* context = "OrvQLNExport::OutAsmNodeProductNoFile";
+    TraceLine(context, "Entering for " + node->GetAddressText());
+    versionId = "<unknown version ID>";
+    primFolderId = "<unknown prim folder ID>";
+    secFolderId.clear();
+    std::string partInfo;
+    const std::string masterClass = OrvQLNExportUtils::GetQlnMasterType(node, 0, partInfo);
+    const std::string versionClass = OrvQLNExportUtils::GetQlnVersionType(node, 0);
+    const std::string masterId = OutItemEntity(masterClass, node);
+    versionId = OutItemEntity(versionClass, node);
+    OutRelationEntity("ItemRev", node, nullptr, masterId, versionId, masterClass, versionClass);
+    if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1)
+    {
+        // Type 17: a child that is no CATIA product.
+        if (node->IsComponent() == 0 || AsmStructUtils::HasChildOfType(node, 17, 0) != 0)
+        {
+            primFolderId = OutItemEntity("j0ProDoc", node);
+            OutRelationEntity("j2PProDc", node, nullptr, versionId, primFolderId, versionClass, "j0ProDoc");
+        }
+        if (AsmStructUtils::HasChildOfType(node, "cgr", 0) != 0)
+        {
+            secFolderId = OutItemEntity("j0ProDoc", node);
+            OutRelationEntity("j2PProDc", node, nullptr, versionId, secFolderId, versionClass, "j0ProDoc");
+        }
+    }
+    TraceLine(context, "Exiting for " + node->GetAddressText());
+}
+
+void OrvQLNExport::OutAsmNodeProduct(AsmNode* node)
+{
+    const char* context = "OrvQLNExport::OutAsmNodeProduct";
+    TraceLine(context, "Entering for " + node->GetAddressText());
+    std::string versionId, primFolderId, secFolderId;
+    OutAsmNodeProductNoFile(node, versionId, primFolderId, secFolderId);
+    const std::string fileId = OutItemEntity(OrvQLNExportUtils::GetNodeFileType(node, 0), node);
+    if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1)
+        OutRelationEntity("j2Attach", node, nullptr, primFolderId, fileId, "j0ProDoc",
+                          OrvQLNExportUtils::GetNodeFileType(node, 0));
+    else
+        OutRelationEntity("j2PbiDti", node, nullptr, versionId, fileId, OrvQLNExportUtils::GetQlnVersionType(node, 0),
+                          OrvQLNExportUtils::GetNodeFileType(node, 0));
+    TraceLine(context, "Exiting for " + node->GetAddressText());
+}
+
+void OrvQLNExport::OutAsmNodeLeaf(AsmNode* node)
+{
+    const char* context = "OrvQLNExport::OutAsmNodeLeaf";
+    TraceLine(context, "Entering for " + node->GetAddressText());
+    OutItemEntity(OrvQLNExportUtils::GetNodeFileType(node, 0), node);
+    TraceLine(context, "Exiting for " + node->GetAddressText());
+}
+
+void OrvQLNExport::OutAsmLink(AsmLink* link)
+{
+    const char* context = "OrvQLNExport::OutAsmLink";
+    TraceLine(context, "Entering with " + link->GetAddressText());
+    AsmNode* father = link->GetFather();
+    AsmNode* child = link->GetChild();
+    std::string relationClass = OrvQLNExportUtils::GetQlnRelType(link, 0);
+    if (OrvStringTools::StartsWith(relationClass, "<"))
+    {
+        OrvQuorel::Print("Cannot create a valid qln relation between >" + father->GetExternalName(0) + "< and >" +
+                             child->GetExternalName(0) + "<",
+                         "(qlnRelType = " + relationClass + ")");
+        relationClass = "j2pPrdSt";
+        OrvQuorel::Print("The relation will still be part of the scanned structure (as a " + relationClass + ")",
+                         "but the father and/or child Quellin type needs to be adjusted manually");
+    }
+    std::string partInfo;
+    if (OrvQLNTypeUtils::IsAssemblyRelType(relationClass) != 0)
+    {
+        TraceLine(context, "link part version to part master");
+        const std::string childMasterClass = OrvQLNExportUtils::GetQlnMasterType(child, 0, partInfo);
+        const std::string fatherVersionClass = OrvQLNExportUtils::GetQlnVersionType(father, 0);
+        const std::string childMasterId = GetMasterID(child);
+        const std::string fatherVersionId = GetVersionID(father);
+        OutRelationEntity(relationClass, nullptr, link, fatherVersionId, childMasterId, fatherVersionClass,
+                          childMasterClass);
+    }
+    else if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1)
+    {
+        TraceLine(context, "link folder to file");
+        std::string folderId = GetPrimFolderID(father);
+        if (AsmStructUtils::NodeIsA(child, "cgr", false) != 0)
+            folderId = GetSecFolderID(father);
+        const std::string childFileClass = OrvQLNExportUtils::GetNodeFileType(child, 0);
+        const std::string childFileId = GetFileID(child);
+        OutRelationEntity(relationClass, nullptr, link, folderId, childFileId, "j0ProDoc", childFileClass);
+    }
+    else
+    {
+        TraceLine(context, "link version to file");
+        const std::string fatherVersionId = GetVersionID(father);
+        const std::string childFileClass = OrvQLNExportUtils::GetNodeFileType(child, 0);
+        const std::string fatherVersionClass = OrvQLNExportUtils::GetQlnVersionType(father, 0);
+        const std::string childFileId = GetFileID(child);
+        OutRelationEntity(relationClass, nullptr, link, fatherVersionId, childFileId, fatherVersionClass,
+                          childFileClass);
+    }
+    TraceLine(context, "Exiting for " + link->GetAddressText());
+}
+
+void OrvQLNExport::OutAsmConnectors(AsmStruct& structure)
+{
+    TraceLine("OrvQLNExport::OutAsmConnectors", "Entering");
+    for (int i = 0; i < structure.GetNumConnectors(); ++i)
+        OutAsmConnector(structure, structure.GetConnector(i));
+    TraceLine("OrvQLNExport::OutAsmConnectors", "Exiting");
+}
+
+void OrvQLNExport::OutAsmConnector(AsmStruct& structure, AsmConnector* connector)
+{
+    const char* context = "OrvQLNExport::OutAsmConnector";
+    if (Trace())
+    {
+        OrvQuorel::DebugOutput(context, "Entering");
+        OrvQuorel::DebugOutput(context, "Start to process the following connector:");
+        connector->Dump();
+    }
+    if (!IsInterpartLinkType(connector->GetMMLType()))
+    {
+        TraceLine(context, "Do not serialize connectors, which are not ref-ref");
+        return;
+    }
+    const std::string fromName = connector->GetFromNodeName(0);
+    AsmNode* from = structure.FindPhysicalNodeByPath(fromName, 0);
+    if (from == nullptr)
+    {
+        OrvQuorel::Output("Cannot find node with name >" + fromName + "<,", "cannot add MML info for this target",
+                          ORV_OUT_WARNING);
+        return;
+    }
+    const std::string toName = connector->GetToNodeName(0);
+    AsmNode* to = structure.FindPhysicalNodeByPath(toName, 0);
+    if (to == nullptr)
+    {
+        OrvQuorel::Output("Cannot find node with name >" + toName + "<,", "cannot add MML info for this source",
+                          ORV_OUT_WARNING);
+        return;
+    }
+    const std::string toClass = OrvQLNExportUtils::GetNodeFileType(to, 0);
+    const std::string fromClass = OrvQLNExportUtils::GetNodeFileType(from, 0);
+    const std::string toId = GetFileID(to);
+    const std::string fromId = GetFileID(from);
+    OutConnectorRelation("j2CCPLnk", connector, fromId, toId, fromClass, toClass);
+    TraceLine(context, "Exiting");
+}
+
+// ---------------------------------------------------------------------------
+// The internal structure file
+
+void OrvQLNExport::OutAsmStructAsAsm(AsmStruct& structure)
+{
+    const char* context = "OrvQLNExport::OutAsmStructAsAsm";
+    if (Trace())
+    {
+        OrvQuorel::DebugOutput(context, "Entering");
+        structure.Dump(1);
+    }
+    if (mInternalStream == nullptr)
+        return;
+    if (mWriteInternal == 0)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context);
+        return;
+    }
+    mWrittenNodes.clear();
+    OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(1);
+    OrvQLNExportUtils::WriteHeader(mInternalStream.get(), mInternalName);
+    std::vector<AsmNode*> roots;
+    structure.GetRootNodes(roots);
+    int i = 0;
+    for (AsmNode* root : roots)
+    {
+        ++i;
+        const std::string counted = std::to_string(i) + " / " + root->GetProductIdentifier();
+        OrvQuorel::DebugOutput(context, "Start    processing root node " + counted);
+        OutAsmNodeAsAsm(root);
+        OrvQuorel::DebugOutput(context, "Finished processing root node " + counted);
+    }
+    OrvQLNExportUtils::WriteTrailer(mInternalStream.get());
+    OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(0);
+    TraceLine(context, "Exiting");
+}
+
+void OrvQLNExport::OutAsmStructAsAsm(AsmNode* top)
+{
+    const char* context = "OrvQLNExport::OutAsmStructAsAsm";
+    if (Trace())
+    {
+        OrvQuorel::DebugOutput(context, "Entering for " + (top != nullptr ? top->GetAddressText() : std::string()),
+                               "and the following global asm");
+        g_MasterAsmStruct.Dump(1);
+    }
+    if (mInternalStream == nullptr || top == nullptr)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context);
+        return;
+    }
+    if (mWriteInternal == 0)
+    {
+        OrvQuorel::Abort(std::string("Internal error II in ") + context);
+        return;
+    }
+    OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(1);
+    mWrittenNodes.clear();
+    OrvQLNExportUtils::WriteHeader(mInternalStream.get(), mInternalName);
+    OrvQuorel::DebugOutput(context, "Start    processing root node " + top->GetProductIdentifier());
+    OutAsmNodeAsAsm(top);
+    OrvQuorel::DebugOutput(context, "Finished processing root node " + top->GetProductIdentifier());
+    OrvQLNExportUtils::WriteTrailer(mInternalStream.get());
+    OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(0);
+    TraceLine(context, "Exiting");
+}
+
+void OrvQLNExport::OutAsmNodeAsAsm(AsmNode* node)
+{
+    const char* context = "OrvQLNExport::OutAsmNodeAsAsm";
+    TraceLine(context, "Entering for " + node->GetAddressText());
+    if (mInternalStream == nullptr)
+        return;
+    const std::string key = node->GetAddressText();
+    if (mWrittenNodes.count(key) != 0)
+        return;
+    mWrittenNodes[key] = 1;
+    ++g_InternalNodeCounter;
+    if (g_InternalNodeCounter % 100 == 0)
+        OrvQuorel::PrintInfoForced("Finished serializing the first " + ProgressCount(g_InternalNodeCounter) +
+                                   " assembly nodes (as asm)");
+    {
+        AsmNodeSerialize serializer(node);
+        serializer.SynchFromNode();
+        serializer.Serialize(mInternalStream.get());
+    }
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        AsmLink* link = node->GetChildLink(i);
+        OutAsmNodeAsAsm(link->GetChild());
+        OutAsmLinkAsAsm(link);
+    }
+    TraceLine(context, "Exiting for " + node->GetAddressText());
+}
+
+void OrvQLNExport::OutAsmLinkAsAsm(AsmLink* link)
+{
+    const char* context = "OrvQLNExport::OutAsmLinkAsAsm";
+    TraceLine(context, "Entering with " + link->GetAddressText());
+    AsmLinkSerialize serializer(link);
+    serializer.SynchFromLink();
+    serializer.Serialize(mInternalStream.get());
+    TraceLine(context, "Exiting for " + link->GetAddressText());
+}
+
+void OrvQLNExport::ResetForTests()
+{
+    g_Trace = -1;
+    g_InternalNodeCounter = 0;
+}
+
+int OrvQLNExport::GetInternalNodeCounter()
+{
+    return g_InternalNodeCounter;
+}

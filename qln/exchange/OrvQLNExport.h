@@ -1,0 +1,118 @@
+#pragma once
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "asm/OrvSpecExport.h"
+
+class AsmConnector;
+class AsmStruct;
+
+// The exporter of the QLN format. It writes up to two files per open-save
+// cycle: the classic QLN file (head, the note of a reverse run, tail) and the
+// internal structure file "quorel_internal_asm.<name>", which holds the
+// nodes and links as serialised so that another run rebuilds the structure
+// exactly. Which of them is written is the file mode.
+class OrvQLNExport : public OrvSpecExport
+{
+public:
+    // What the exporter needs of the driver, installed at start-up.
+    struct DriverHooks
+    {
+        std::function<void()> postProcessReverse;
+        std::function<int()> getQlnExportForSubProc;
+    };
+    static DriverHooks& Driver();
+
+    OrvQLNExport();
+    ~OrvQLNExport() override;
+
+    static OrvSpecExport* Create();
+    static bool IsQLNFormat(const std::string& formatName);
+
+    OrvExportType GetType() override { return ORV_EXPORT_TYPE_QLN; }
+    int GetExportType() { return ORV_EXPORT_TYPE_QLN; }
+    const char* CopyName(const char* name) override;
+    // The sub-tree below the node, not validated.
+    void SaveOutput(AsmNode* node);
+    void WriteNodeFiles(AsmNode* node) override { SaveOutput(node); }
+    // The whole master structure, validated afterwards when asked.
+    void WriteAllFiles() override;
+    // Called once by the main run right after it chose this exporter.
+    void Initialize() override;
+    void SpareHook() {}
+    int OutOpen(AsmNode* root, const std::string& name) override;
+    void OutAddRefBegin(AsmLink*) override {}
+    void OutAddRefEnd(AsmLink*) override {}
+    write_asm_file GetWriteAsmFile() override;
+    void SetWriteAsmFile(write_asm_file mode) override;
+    void PostProcessOpen() override {}
+
+    std::string GetClassicName() const { return mClassicName; }
+    std::string GetInternalName() const { return mInternalName; }
+
+    // The classic traversal: ids reserved, nothing written but head, note and tail.
+    void OutAsmStruct(AsmStruct& structure);
+    void OutAsmStruct(AsmNode* top);
+    void OutAsmNode(AsmNode* node);
+    void OutAsmNodeComp(AsmNode* node);
+    void OutAsmNodeProduct(AsmNode* node);
+    void OutAsmNodeLeaf(AsmNode* node);
+    void OutAsmNodeProductNoFile(AsmNode* node, std::string& versionId, std::string& primFolderId,
+                                 std::string& secFolderId);
+    void OutAsmLink(AsmLink* link);
+    void OutAsmConnectors(AsmStruct& structure);
+    void OutAsmConnector(AsmStruct& structure, AsmConnector* connector);
+
+    std::string GetMasterID(AsmNode* node);
+    std::string GetVersionID(AsmNode* node);
+    std::string GetPrimFolderID(AsmNode* node);
+    std::string GetSecFolderID(AsmNode* node);
+    std::string GetFileID(AsmNode* node);
+
+    // Hooks of the objects that stand for nodes and relations: they write
+    // nothing in this program.
+    std::string OutItemEntity(const std::string& entityClass, AsmNode* node);
+    std::string OutRelationEntity(const std::string& relationClass, AsmNode* node, AsmLink* link,
+                                  const std::string& leftId, const std::string& rightId, const std::string& leftClass,
+                                  const std::string& rightClass);
+    std::string OutConnectorRelation(const std::string& relationClass, AsmConnector* connector,
+                                     const std::string& leftId, const std::string& rightId,
+                                     const std::string& leftClass, const std::string& rightClass);
+    void OutAsmNodeFinish(AsmNode*) {}
+
+    // The internal structure file.
+    void OutAsmStructAsAsm(AsmStruct& structure);
+    void OutAsmStructAsAsm(AsmNode* top);
+    void OutAsmNodeAsAsm(AsmNode* node);
+    void OutAsmLinkAsAsm(AsmLink* link);
+
+    // Process-wide trace flag and node counter back to their start (tests).
+    static void ResetForTests();
+    static int GetInternalNodeCounter();
+
+private:
+    // Opens a file of the cycle: written under a temporary name beside it
+    // and renamed over it when complete.
+    std::unique_ptr<std::ofstream> OpenStream(const std::string& name, std::string& tempName);
+    // Closes, checks and moves the file into place; false when it is missing
+    // or incomplete.
+    bool FinishStream(std::unique_ptr<std::ofstream>& stream, const std::string& tempName, const std::string& name);
+    void SaveClassic(bool withCode);
+    void SaveInternal();
+    std::string ObjectId(AsmNode* node, const char* suffix);
+
+    std::string mClassicName;
+    std::unique_ptr<std::ofstream> mClassicStream;
+    std::string mInternalName;
+    std::unique_ptr<std::ofstream> mInternalStream;
+    int mWriteClassic = 1;
+    int mWriteInternal = 0;
+    std::map<std::string, int> mWrittenNodes;
+    bool mModeFromSwitch = false;
+    std::string mClassicTemp;
+    std::string mInternalTemp;
+};
