@@ -3503,13 +3503,7 @@ void AsmStruct::PostProcess()
         UnsetQlnMirrorAttributes();
         CheckBlankOnlyPartNumbers();
         CheckForIdenticalPartNumbers();
-        // The export repair writes the entities of the files made in this run.
-        if (services.getQlnMode() == 1)
-        {
-            for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
-                if (g_MasterAsmStruct.GetNode(i)->IsNewFile() != 0)
-                    OrvQLNFile::GetInstance()->AddAddtlEntities(g_MasterAsmStruct.GetNode(i));
-        }
+        OrvQLNFile::GetInstance()->AddAddtlEntities(g_MasterAsmStruct);
     }
 
     AsmStructUtils::PruneSubTree();

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+class AsmLink;
 class AsmNode;
+class AsmStruct;
 class OrvQLNEntity;
 
 // The QLN file of the run: its lines as read, the entities scanned from them
@@ -79,7 +81,10 @@ public:
     // Additional entities: written after the last scanned entity. The node's
     // QLN entities (master, item revision, version, folders, file and their
     // relations, those present) each once.
+    // Defined with the assembly structure, which lies above this class.
+    void AddAddtlEntities(AsmStruct& structure);
     void AddAddtlEntities(AsmNode* node);
+    void AddAddtlEntities(AsmLink* link);
     void AddAddtlEntity(OrvQLNEntity* entity);
     const std::vector<OrvQLNEntity*>& GetAddtlEntities() const { return m_addtlEntities; }
     int HasAddtlEntities() const { return m_addtlEntities.empty() ? 0 : 1; }
