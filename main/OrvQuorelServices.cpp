@@ -260,6 +260,14 @@ void OrvQuorel::InstallStructureServices()
     qlnImport.setQLNProcessType = OrvQuorel::SetQLNProcessType;
     qlnImport.setCPDeletion = OrvQuorel::SetCPDeletion;
     qlnImport.setQuellinVersion = OrvQuorel::SetQLNVersion;
+    qlnImport.createMissingProductFiles = [](AsmStruct& structure)
+    { OrvQuorelUtils::CreateMissingProductFiles(structure); };
+    qlnImport.startupJTRenames = []
+    {
+        OrvJtCloneMgr& jt = OrvJtCloneMgr::GetInstance();
+        jt.StartupJTRenames(0);
+        jt.ModifyAsmForMissingCdiass();
+    };
     OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_QLN, &OrvQLNExport::Create, &OrvQLNExport::IsQLNFormat);
     OrvQLNExport::DriverHooks& qlnExport = OrvQLNExport::Driver();
     qlnExport.postProcessReverse = OrvQuorel::PostProcessReverse;

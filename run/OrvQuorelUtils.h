@@ -2,6 +2,7 @@
 
 #include <string>
 
+class AsmStruct;
 class OrvQLNEntity;
 
 // Tool-level utility functions of the driver.
@@ -28,6 +29,8 @@ public:
     // list file, in ascending order, becomes a product file in the working
     // directory.
     static void CreateMissingProductFiles(const std::string& listFile);
+    // The NX product files of the structure that do not exist yet.
+    static void CreateMissingProductFiles(AsmStruct& structure);
     // Creates one product file from the assembly template (a dummy product
     // for a QLN export); with permission 0 the artificial root file is left
     // out. Aborts with 211 when no file could be made.
