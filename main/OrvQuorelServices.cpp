@@ -13,6 +13,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvNXImport.h"
+#include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
@@ -213,4 +214,7 @@ void OrvQuorel::InstallStructureServices()
     nx.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
     nx.processWriteQLNFile = OrvQuorel::ProcessWriteQLNFile;
     nx.deleteOldFiles = OrvQuorel::DeleteOldFiles;
+    services.preProcessClosed = OrvNXExport::PreProcessClosed;
+    services.replaceTCBasedLinks = OrvNXExport::ReplaceTCBasedLinks;
+    services.transientifyAll = OrvNXExport::TransientifyAll;
 }

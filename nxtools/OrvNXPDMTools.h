@@ -8,7 +8,9 @@
 #include "nxwrapper/ORVNXObjectEnums.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 
+class AsmNode;
 class AsmStruct;
+class ORVNXTransform;
 class ORVNXComponent;
 class ORVNXPart;
 
@@ -140,6 +142,11 @@ public:
     // through the reference editor and marks its node for the final report.
     static int CheckLoadFailureToleration(const std::string& path);
     static int CheckLoadFailureToleration(ORVNXPart* part);
+    // Mirrored components are placed with the transform alone: nothing to prepare.
+    static int PrepareMirrorPart(const std::string& path, ORVNXTransform& transform, const std::string& refset);
+    // An NX assembly below the roots whose direct children are all JT
+    // documents, assemblies, spreadsheets or other documents.
+    static bool IsJtOnlyAssembly(AsmNode* node);
 
     // Forgets the kept system-log path and the caches (tests).
     static void ResetForTests();

@@ -29,6 +29,17 @@ public:
     std::string GetStatus();
     int IsSuppressed();
     int HasReferencedComponent(int componentTag);
+    // Whether NX has the constraint suppressed now (read afresh).
+    bool GetSuppression();
+    // Sets NX's suppression when it differs; 0 when the NX constraint exists
+    // (also when NX refused), 1 without an NX object.
+    int SetSuppression(bool suppress);
+    // Non-zero when SetSuppression suppressed it during this run (and it was not unsuppressed since).
+    int WasSuppressed();
+    // From the solver status and the referenced components.
+    ORV_OBJECT_VALIDITY GetValidity() override;
+    // Name, type, status and validity, one line each.
+    void Dump(int indent);
     void OneLinerDump(const std::string& prefix, int indent);
     // One line per component the constraint references, as read from NX.
     void DumpReferencedComponents(int indent);
@@ -41,6 +52,8 @@ private:
     std::string m_type;
     std::string m_status;
     int m_suppressed = 0;
+    int m_wasSuppressed = 0;
+    std::size_t m_namedComponents = 0;
     std::vector<int> m_componentTags;
     std::vector<std::string> m_componentNames;
 };

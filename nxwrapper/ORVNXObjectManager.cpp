@@ -364,13 +364,19 @@ void ORVNXObjectManager::UnindexName(void* handle)
 void ORVNXObjectManager::IndexPendingNames()
 {
     // Pending handles may have been removed or indexed since; check each.
-    for (void* handle : m_namesPending)
+    // Naming an object can make new wrappers, which join the pending list:
+    // the list is taken over first and worked off until it stays empty.
+    while (!m_namesPending.empty())
     {
-        const auto found = m_objectsByHandle.find(handle);
-        if (found != m_objectsByHandle.end() && found->second && !m_nameKeyOfHandle.count(handle))
-            IndexName(handle, found->second);
+        std::vector<void*> pending;
+        pending.swap(m_namesPending);
+        for (void* handle : pending)
+        {
+            const auto found = m_objectsByHandle.find(handle);
+            if (found != m_objectsByHandle.end() && found->second && !m_nameKeyOfHandle.count(handle))
+                IndexName(handle, found->second);
+        }
     }
-    m_namesPending.clear();
 }
 
 void ORVNXObjectManager::NameChanged(ORVNXObject* object)

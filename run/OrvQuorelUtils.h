@@ -2,6 +2,8 @@
 
 #include <string>
 
+class ORVNXPart;
+
 // Tool-level utility functions of the driver.
 class OrvQuorelUtils
 {
@@ -23,4 +25,13 @@ public:
     // Under the test switch "DoTaskLogging": the running processes into the
     // log, all of them unless ownOnly is set, then those of this program.
     static void LogTaskList(int ownOnly);
+
+    // NX export checks; they need the NX tools, so they are defined with them.
+    // Constraint status of every loaded part under the label, with progress lines.
+    static void CheckLinkStatus(const std::string& label);
+    // The same for one part, in customer mode 1 or under "EnforceCheckForLinkStatus".
+    static void CheckLinkStatusOfPart(ORVNXPart* part, const std::string& label);
+    // Whether the part is an NX template that must not be exported; reports,
+    // tolerates or registers it for deletion as the options say.
+    static void CheckForDisallowedNXPrt(ORVNXPart* part);
 };
