@@ -27,6 +27,15 @@ std::string ORVNXConstraint::ShortCharacteristicName()
     return m_name;
 }
 
+void ORVNXConstraint::SetMarker(ORV_NXOBJECT_MARKER marker)
+{
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    const bool registered = manager.IsRegistered(this);
+    ORVNXObject::SetMarker(marker);
+    if (registered && !manager.IsRegistered(this))
+        manager.Retire(this);
+}
+
 void ORVNXConstraint::SetOwner(ORVNXPart* owner)
 {
     m_pOwner = owner;

@@ -17,6 +17,8 @@ public:
     ORVNXConstraint& operator=(const ORVNXConstraint&) = delete;
 
     void ObjectManagerDump(int indent) override;
+    // A deleted constraint leaves the registry but stays valid for its holders.
+    void SetMarker(ORV_NXOBJECT_MARKER marker) override;
     std::string CharacteristicName() override;
     std::string ShortCharacteristicName() override;
 
