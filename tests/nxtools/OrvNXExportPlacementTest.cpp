@@ -397,3 +397,25 @@ TEST_F(OrvNXExportPlacementTest, IndexedSearchFindsWhatTheWalkFinds)
     }
     EXPECT_EQ(found, 5); // the third bolt, the third nut and "other.prt" find nothing
 }
+
+TEST_F(OrvNXExportPlacementTest, OpeningLoadsTheSubTreeUnlessTheSubProcessAnalysesLinksOnly)
+{
+    auto managedParts = []
+    {
+        return ORVNXObjectManager::GetInstance()
+            .Get(ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET)
+            .Size();
+    };
+    Assembly();
+    ASSERT_EQ(mExport.OutOpen(mRoot, "ignored"), 1);
+    // asm.prt brings its components along; new.prt only the sub-tree load opens.
+    EXPECT_EQ(managedParts(), 5u);
+    EXPECT_EQ(OrvQuorel::GetRootPart()->IsMarked(IS_ROOT_PART, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
+
+    ORVNXObjectManager::Cleanup();
+    ORVNXTesting_ResetAll();
+    SetOption("QuorelSubProcMode", "9");
+    OrvNXExport analysing;
+    ASSERT_EQ(analysing.OutOpen(mRoot, "ignored"), 1);
+    EXPECT_EQ(managedParts(), 4u);
+}
