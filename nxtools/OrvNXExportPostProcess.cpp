@@ -186,6 +186,7 @@ void OrvNXExport::AddMetaDatas()
     OrvQuorel::PrintInfoForced("Start    setting meta data on all prts");
     DumpDrawingViews();
     const std::vector<ORVNXPart*> parts = ManagedParts();
+    const OrvNXMetaDataMgr::NodeIndexScope byName;
     // Products first, then every other part.
     for (int products = 1; products >= 0; --products)
         for (ORVNXPart* part : parts)

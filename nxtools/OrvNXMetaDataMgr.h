@@ -15,4 +15,16 @@ public:
     static void AddPartMetaData(ORVNXPart* part);
     // The node the part's metadata comes from, or null.
     static AsmNode* FindNodeForPart(ORVNXPart* part);
+
+    // While one lives, node lookups use an index of the master structure's
+    // names taken when it was made: for passes over all parts, during which
+    // the structure does not change.
+    class NodeIndexScope
+    {
+    public:
+        NodeIndexScope();
+        ~NodeIndexScope();
+        NodeIndexScope(const NodeIndexScope&) = delete;
+        NodeIndexScope& operator=(const NodeIndexScope&) = delete;
+    };
 };
