@@ -182,6 +182,11 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
         part->Dump(0, dump_all_children);
     }
     EndTask(task, 1);
+    if (Switch("DumpManagedNXObjects"))
+    {
+        OrvQuorel::Print(">" + path + "< in " + kMethod);
+        OrvNXPDMTools::DumpMagicInfo(part);
+    }
     part->SetMarker(IS_ROOT_PART);
     if (OrvNXPDMTools::GetFileName(part) == "ARR00000000.prt")
         part->SetMarker(IS_ARTIFICIAL_ROOT_PART);
