@@ -154,3 +154,21 @@ TEST_F(OrvNXExportChecksTest, AFailedTransientificationSubprocessEndsTheRun)
 }
 
 } // namespace
+
+TEST_F(OrvNXExportChecksTest, LinkStatusCheckCountsItsWayThroughThePartsUnlessOmitted)
+{
+    for (int i = 0; i < 25; ++i)
+        OpenPart(WritePart("p" + std::to_string(i) + ".prt").substr(mDir.size() + 1));
+    OrvQuorelUtils::CheckLinkStatus("x");
+    EXPECT_EQ(Count("Checking link status for >"), 2);
+    EXPECT_EQ(Count("[10|25] Checking link status for >"), 1);
+    EXPECT_EQ(Count("Finished checking link status 'x'"), 1);
+
+    ClearLogs();
+    SetTestSwitch("OmitCheckForLinkStatus");
+    OrvQuorelUtils::CheckLinkStatus("x");
+    EXPECT_EQ(Count("link status"), 0);
+    SetTestSwitch("OmitCheckForLinkStatus EnforceCheckForLinkStatus");
+    OrvQuorelUtils::CheckLinkStatus("x");
+    EXPECT_EQ(Count("Finished checking link status 'x'"), 1);
+}
