@@ -1,9 +1,10 @@
 // The NX exporter's forward update over stand-in part files, and the search
 // for a link's component among many children of one father.
 //
-//   BM_ForwardUpdate/1, /10: an assembly of 10,001 parts (100 sub-assemblies
-//       of 99 leaves); 1 % or 10 % of the leaf links get a new place, so 1 or
-//       10 sub-assemblies must be saved. The walk is the converter's: open,
+//   BM_ForwardUpdate/P/S: an assembly of S sub-assemblies of 99 leaves
+//       (S = 100: 10,001 parts); P % of the leaf links get a new place, so
+//       P % of the sub-assemblies must be saved. S = 20 shows that the time
+//       per link does not grow with the assembly. The walk is the converter's: open,
 //       one call per link, post-processing, save. The time should follow the
 //       parts saved, not the parts in the assembly. Counter: time per link.
 //   BM_MatchChildren/N/indexed: one father with N children, each link's
@@ -41,7 +42,6 @@
 namespace
 {
 const double kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-const int kSubs = 100;
 const int kLeaves = 99;
 
 class NullBuffer : public std::streambuf
@@ -71,13 +71,13 @@ void Header(std::ostream& out)
     out << "NXSIM-PART 1\npart uid=|units=MM\n";
 }
 
-// top.prt of kSubs sub-assemblies, each of kLeaves leaves at (leaf, 0, 0).
-void WriteAssembly(const std::string& dir)
+// top.prt of subs sub-assemblies, each of kLeaves leaves at (leaf, 0, 0).
+void WriteAssembly(const std::string& dir, int subs)
 {
     std::ofstream top(dir + "/top.prt");
     Header(top);
     top << "Arrangements\n";
-    for (int s = 0; s < kSubs; ++s)
+    for (int s = 0; s < subs; ++s)
     {
         const std::string sub = "S" + std::to_string(s);
         top << "comp " << s + 1 << "|" << sub << "|" << sub << ".prt|MODEL|0|1 0 0 0 1 0 0 0 1|" << s << " 0 0\n";
@@ -108,12 +108,12 @@ void FreshSession(const std::string& dir)
 
 // The structure of the assembly, the links of the first `moved` sub-assemblies
 // shifted; the links in the converter's order, fathers first.
-std::vector<AsmLink*> BuildStructure(const std::string& dir, int moved, AsmNode*& root)
+std::vector<AsmLink*> BuildStructure(const std::string& dir, int subs, int moved, AsmNode*& root)
 {
     std::vector<AsmLink*> links;
     root = new AsmNodeNXProd(dir + "/top.prt");
     g_MasterAsmStruct.AppendNode(root);
-    for (int s = 0; s < kSubs; ++s)
+    for (int s = 0; s < subs; ++s)
     {
         const std::string sub = "S" + std::to_string(s);
         AsmNode* subNode = new AsmNodeNXProd(dir + "/" + sub + ".prt");
@@ -133,7 +133,9 @@ std::vector<AsmLink*> BuildStructure(const std::string& dir, int moved, AsmNode*
 
 void BM_ForwardUpdate(benchmark::State& state)
 {
-    const int moved = static_cast<int>(state.range(0)); // percent of the leaf links = sub-assemblies
+    const int subs = static_cast<int>(state.range(1));
+    // A percentage of the leaf links: as many sub-assemblies as that is of 100.
+    const int moved = static_cast<int>(state.range(0)) * subs / 100;
     smpFileLog->SetStream(nullptr);
     smpConsoleLog->SetStream(nullptr);
     std::size_t linkCount = 0;
@@ -141,10 +143,10 @@ void BM_ForwardUpdate(benchmark::State& state)
     {
         state.PauseTiming();
         const std::string dir = NewFolder();
-        WriteAssembly(dir);
+        WriteAssembly(dir, subs);
         FreshSession(dir);
         AsmNode* root = nullptr;
-        const std::vector<AsmLink*> links = BuildStructure(dir, moved, root);
+        const std::vector<AsmLink*> links = BuildStructure(dir, subs, moved, root);
         linkCount = links.size();
         state.ResumeTiming();
         {
@@ -217,7 +219,12 @@ void BM_MatchChildren(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ForwardUpdate)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ForwardUpdate)
+    ->Args({10, 20})
+    ->Args({1, 100})
+    ->Args({10, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_MatchChildren)
     ->Args({250, 0})
     ->Args({1000, 0})
