@@ -755,7 +755,8 @@ int UF_ASSEM_reposition_instance(tag_t instance, double newOrigin[3], double new
     // Assembly constraints hold the component: NX reports success and leaves it where it is.
     if (nxsim::Simulator::Get().Take("reposition-held", record->file) != nullptr)
         return 0;
-    if (nxsim::Simulator::Get().Has("reposition-held-by-cst", record->file) && HeldByConstraint(object))
+    const std::string leaf = record->file.substr(record->file.find_last_of("/\\") + 1);
+    if (nxsim::Simulator::Get().Has("reposition-held-by-cst", leaf) && HeldByConstraint(object))
         return 0;
     const double* x = newCsysMatrix;
     const double* y = newCsysMatrix + 3;

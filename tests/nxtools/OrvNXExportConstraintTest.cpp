@@ -83,7 +83,7 @@ protected:
 TEST_F(OrvNXExportConstraintTest, HeldComponentMovesAfterItsConstraintsAreSuppressed)
 {
     Assembly("cst 8|TOUCH|solved|0|2\ncst 9|TOUCH|solved|0|1\n");
-    ORVNXTesting_AddFault("* reposition-held-by-cst");
+    ORVNXTesting_AddFault("nut.prt reposition-held-by-cst");
     PlaceAndSave();
     const std::string log = All();
     EXPECT_NE(log.find("Cannot change child trafo on >"), std::string::npos) << log;
