@@ -354,15 +354,18 @@ TEST_F(OrvNXExportPlacementTest, IndexedSearchFindsWhatTheWalkFinds)
                                      << "comp 2|B|bolt.prt|MODEL|0|1 0 0 0 1 0 0 0 1|10 0 0\n"
                                      << "comp 3|N|nut.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
                                      << "comp 4|B|bolt.prt|MODEL|0|1 0 0 0 1 0 0 0 1|10 0 0\n"
+                                     << "comp 5|M|missing.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
                                      << "comp 6|N|nut.prt|MODEL|0|1 0 0 0 1 0 0 0 1|20 0 0\n"
                                      << "cattr 1|TZR_INSTANCENAME|String|0|-|C1\n"
                                      << "cattr 2|TZR_INSTANCENAME|String|0|-|C2\n"
                                      << "cattr 3|TZR_INSTANCENAME|String|0|-|C1\n"
                                      << "cattr 4|TZR_INSTANCENAME|String|0|-|C3\n"
+                                     << "cattr 5|TZR_INSTANCENAME|String|0|-|C4\n"
                                      << "cattr 6|TZR_INSTANCENAME|String|0|-|C5\n";
     ORVNXPart* part = OpenPart("asm.prt");
     ORVNXComponentAssembly* assembly = part->GetComponentAssembly();
     ASSERT_NE(assembly, nullptr);
+    mExport.SetInitialChildMarkers(part); // marks the component of the missing file broken
     struct Query
     {
         const char* oldName;
@@ -370,11 +373,11 @@ TEST_F(OrvNXExportPlacementTest, IndexedSearchFindsWhatTheWalkFinds)
         const char* file;
         double x;
     };
-    // Old names, new names, places, any free one and no match,
+    // Old names, new names, places, any free one, a broken one and no match,
     // each claiming what it found, as the placement does.
-    const Query queries[] = {{"C9", "C9", "bolt.prt", 10}, {"C1", "X", "nut.prt", 0}, {"X", "C1", "bolt.prt", 5},
-                             {"X", "X", "bolt.prt", 0},    {"X", "X", "bolt.prt", 0}, {"C5", "X", "nut.prt", 20},
-                             {"X", "X", "nut.prt", 0},     {"X", "X", "other.prt", 0}};
+    const Query queries[] = {{"C9", "C9", "bolt.prt", 10},   {"C1", "X", "nut.prt", 0}, {"X", "C1", "bolt.prt", 5},
+                             {"C4", "C4", "missing.prt", 0}, {"X", "X", "bolt.prt", 0}, {"X", "X", "bolt.prt", 0},
+                             {"C5", "X", "nut.prt", 20},     {"X", "X", "nut.prt", 0},  {"X", "X", "other.prt", 0}};
     OrvNXComponentMatchIndex index;
     int found = 0;
     for (const Query& q : queries)
@@ -395,7 +398,7 @@ TEST_F(OrvNXExportPlacementTest, IndexedSearchFindsWhatTheWalkFinds)
             walked->SetMarker(HAS_MASTER_EQUIVALENCE);
         found += walked != nullptr ? 1 : 0;
     }
-    EXPECT_EQ(found, 5); // the third bolt, the third nut and "other.prt" find nothing
+    EXPECT_EQ(found, 6); // the third bolt, the third nut and "other.prt" find nothing
 }
 
 TEST_F(OrvNXExportPlacementTest, OpeningLoadsTheSubTreeUnlessTheSubProcessAnalysesLinksOnly)
