@@ -19,6 +19,7 @@
 #include "nxtools/OrvJtAttributeTool.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvJtMirrorMaker.h"
+#include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
@@ -276,4 +277,7 @@ void OrvQuorel::InstallStructureServices()
     nx.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
     nx.processWriteQLNFile = OrvQuorel::ProcessWriteQLNFile;
     nx.deleteOldFiles = OrvQuorel::DeleteOldFiles;
+    services.preProcessClosed = OrvNXExport::PreProcessClosed;
+    services.replaceTCBasedLinks = OrvNXExport::ReplaceTCBasedLinks;
+    services.transientifyAll = OrvNXExport::TransientifyAll;
 }

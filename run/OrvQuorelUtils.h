@@ -4,6 +4,7 @@
 
 class AsmStruct;
 class OrvQLNEntity;
+class ORVNXPart;
 
 // Tool-level utility functions of the driver.
 class OrvQuorelUtils
@@ -67,4 +68,12 @@ public:
     static void SetArtificialAttributes(OrvQLNEntity* entity, const std::string& partNumber,
                                         const std::string& fileName);
     static std::string GetArtificialAssemblyText(const std::string& partNumber);
+    // NX export checks; they need the NX tools, so they are defined with them.
+    // Constraint status of every loaded part under the label, with progress lines.
+    static void CheckLinkStatus(const std::string& label);
+    // The same for one part, in customer mode 1 or under "EnforceCheckForLinkStatus".
+    static void CheckLinkStatusOfPart(ORVNXPart* part, const std::string& label);
+    // Whether the part is an NX template that must not be exported; reports,
+    // tolerates or registers it for deletion as the options say.
+    static void CheckForDisallowedNXPrt(ORVNXPart* part);
 };
