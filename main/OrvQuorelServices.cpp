@@ -17,14 +17,18 @@
 #include "main/OrvImportRegistry.h"
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvJtAttributeTool.h"
+#include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvJtMirrorMaker.h"
 #include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXRenameTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "qln/OrvMDManager.h"
+#include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/exchange/OrvQLNImport.h"
 #include "qln/exchange/OrvQLNExport.h"
@@ -280,4 +284,19 @@ void OrvQuorel::InstallStructureServices()
     services.preProcessClosed = OrvNXExport::PreProcessClosed;
     services.replaceTCBasedLinks = OrvNXExport::ReplaceTCBasedLinks;
     services.transientifyAll = OrvNXExport::TransientifyAll;
+
+    // The NX export's post-processing reaches renaming, the JT tools and the
+    // PDM tools' dumps and checks.
+    nx.globalClone = OrvNXRenameTools::GlobalClone;
+    nx.adjustCasing = OrvNXRenameTools::AdjustCasing;
+    nx.finalizeKinsTrsfcn = OrvNXRenameTools::FinalizeKinsTrsfcn;
+    nx.stripJtBrep = OrvJtBrepStripper::Process;
+    nx.trsfcnSubprocIsNeeded = [] { return OrvJtCloneMgr::GetInstance().TrsfcnSubprocIsNeeded() != 0; };
+    nx.postProcessJTRenames = [] { OrvJtCloneMgr::GetInstance().PostProcessJTRenames(); };
+    nx.isArtRootInQln = OrvQLNExportUtils::IsArtRootInQln;
+    nx.rerouteArtificialRoot = OrvNXPDMTools::RerouteArtificialRoot;
+    nx.logInstancesRH = OrvNXPDMTools::LogInstancesRH;
+    nx.checkDependentPrtsOfRoots = [](AsmStruct& structure) { OrvNXPDMTools::CheckDependentPrtsOfRoots(&structure); };
+    nx.addTZRType = [](ORVNXPart* part, int type)
+    { OrvNXPDMTools::AddTZRType(part, static_cast<ORV_NXPART_TYPE>(type)); };
 }
