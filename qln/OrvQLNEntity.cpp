@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "base/log/OrvLog.h"
@@ -158,6 +159,42 @@ const ListIndex& IndexOf(const OrvQLNEntityList& list)
     return index;
 }
 
+// Normalized attribute names, each held once for the whole process; a name
+// keeps its number and its place for good, entities refer to it by number.
+struct NameTable
+{
+    std::deque<std::string> names;
+    std::unordered_map<std::string, uint32_t> ids;
+};
+
+NameTable& Names()
+{
+    static NameTable* table = new NameTable();
+    return *table;
+}
+
+uint32_t InternName(const std::string& normalized)
+{
+    NameTable& table = Names();
+    auto found = table.ids.find(normalized);
+    if (found != table.ids.end())
+        return found->second;
+    const auto id = static_cast<uint32_t>(table.names.size());
+    table.names.push_back(normalized);
+    table.ids.emplace(normalized, id);
+    return id;
+}
+
+bool FindName(const std::string& normalized, uint32_t* id)
+{
+    NameTable& table = Names();
+    auto found = table.ids.find(normalized);
+    if (found == table.ids.end())
+        return false;
+    *id = found->second;
+    return true;
+}
+
 std::string IdOrNone(const OrvQLNEntity* entity)
 {
     return entity != nullptr ? entity->GetPrefixedId() : "<none>";
@@ -238,10 +275,8 @@ void OrvQLNEntity::CopyFrom(const OrvQLNEntity& other)
     mIsRelation = other.mIsRelation;
     ResetTypeTestCaches();
     mAttributes = other.mAttributes;
-    mLooseValTypes = other.mLooseValTypes;
-    mNamesByPosition.assign(mAttributes.size(), nullptr);
-    for (const auto& entry : mAttributes)
-        mNamesByPosition[static_cast<size_t>(entry.second.position)] = &entry.first;
+    if (other.mExtras != nullptr && !other.mExtras->looseValTypes.empty())
+        GetExtras().looseValTypes = other.mExtras->looseValTypes;
     mOutputActivation = other.mOutputActivation;
 }
 
@@ -284,19 +319,19 @@ bool OrvQLNEntity::Equals(const OrvQLNEntity* other) const
                            std::to_string(other->mAttributes.size()) + ")");
         return false;
     }
-    for (const auto& [name, attribute] : mAttributes)
+    for (const Attribute* attribute : AttrsByName())
     {
-        const std::string& value = attribute.value;
-        auto found = other->mAttributes.find(name);
-        if (found == other->mAttributes.end())
+        const std::string& name = AttrName(*attribute);
+        const std::string& value = attribute->value;
+        const Attribute* found = other->FindAttr(name);
+        if (found == nullptr)
         {
             Trace(context, "attribute [" + name + "] not found in second map");
             return false;
         }
-        if (found->second.value != value)
+        if (found->value != value)
         {
-            Trace(context,
-                  "attribute [" + name + "] differs in second map (" + value + "/" + found->second.value + ")");
+            Trace(context, "attribute [" + name + "] differs in second map (" + value + "/" + found->value + ")");
             return false;
         }
         if (GetAttrEncoding(name) != other->GetAttrEncoding(name))
@@ -533,7 +568,7 @@ int OrvQLNEntity::GetAttrPosition(const std::string& name)
 {
     int position = -1;
     if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
-        position = attribute->position;
+        position = static_cast<int>(attribute - mAttributes.data());
     if (position >= 0 && position < GetAttrCount())
         return position;
     Warn("Invalid attribute position " + std::to_string(position) + " for qln attribute " + name + " within entity " +
@@ -546,71 +581,112 @@ std::string OrvQLNEntity::GetAttrNameAtPosition(int position) const
 {
     if (position >= 0 && position < GetAttrCount())
     {
-        const std::string* found = mNamesByPosition[static_cast<size_t>(position)];
-        return found == nullptr ? std::string() : *found;
+        return AttrName(mAttributes[static_cast<size_t>(position)]);
     }
     Warn("Try to access non-existing attribute ## >" + std::to_string(position) + "< within qln entity " +
          GetPrefixedId());
     return "<unknown attrname for position " + std::to_string(position) + " within qln entity " + GetPrefixedId() + ">";
 }
 
+const std::string& OrvQLNEntity::AttrName(const Attribute& attribute)
+{
+    return Names().names[attribute.name];
+}
+
+std::vector<const OrvQLNEntity::Attribute*> OrvQLNEntity::AttrsByName() const
+{
+    std::vector<const Attribute*> result;
+    result.reserve(mAttributes.size());
+    for (const Attribute& attribute : mAttributes)
+        result.push_back(&attribute);
+    std::sort(result.begin(), result.end(),
+              [](const Attribute* left, const Attribute* right) { return AttrName(*left) < AttrName(*right); });
+    return result;
+}
+
 const OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized) const
 {
-    auto found = mAttributes.find(normalized);
-    return found == mAttributes.end() ? nullptr : &found->second;
+    uint32_t id = 0;
+    if (!FindName(normalized, &id))
+        return nullptr;
+    for (const Attribute& attribute : mAttributes)
+    {
+        if (attribute.name == id)
+            return &attribute;
+    }
+    return nullptr;
 }
 
 OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized)
 {
-    auto found = mAttributes.find(normalized);
-    return found == mAttributes.end() ? nullptr : &found->second;
+    return const_cast<Attribute*>(static_cast<const OrvQLNEntity*>(this)->FindAttr(normalized));
+}
+
+OrvQLNEntity::Extras& OrvQLNEntity::GetExtras()
+{
+    if (mExtras == nullptr)
+        mExtras = std::make_unique<Extras>();
+    return *mExtras;
+}
+
+void OrvQLNEntity::AddShadowSerializationMode(OrvQLNSerializationMode mode)
+{
+    GetExtras().shadowSerializationModes.insert(mode);
+}
+
+const std::set<OrvQLNSerializationMode>& OrvQLNEntity::GetShadowSerializationModes() const
+{
+    static const std::set<OrvQLNSerializationMode> none;
+    return mExtras != nullptr ? mExtras->shadowSerializationModes : none;
 }
 
 std::map<std::string, std::string> OrvQLNEntity::GetAttributes() const
 {
     std::map<std::string, std::string> result;
-    for (const auto& [name, attribute] : mAttributes)
-        result.emplace_hint(result.end(), name, attribute.value);
+    for (const Attribute& attribute : mAttributes)
+        result.emplace(AttrName(attribute), attribute.value);
     return result;
 }
 
 std::map<std::string, int> OrvQLNEntity::GetAttrPositions() const
 {
     std::map<std::string, int> result;
-    for (const auto& [name, attribute] : mAttributes)
-        result.emplace_hint(result.end(), name, attribute.position);
+    for (size_t position = 0; position < mAttributes.size(); ++position)
+        result.emplace(AttrName(mAttributes[position]), static_cast<int>(position));
     return result;
 }
 
 std::map<int, std::string> OrvQLNEntity::GetAttrNamesByPosition() const
 {
     std::map<int, std::string> result;
-    for (size_t position = 0; position < mNamesByPosition.size(); ++position)
-        result.emplace_hint(result.end(), static_cast<int>(position), *mNamesByPosition[position]);
+    for (size_t position = 0; position < mAttributes.size(); ++position)
+        result.emplace_hint(result.end(), static_cast<int>(position), AttrName(mAttributes[position]));
     return result;
 }
 
 std::map<std::string, int> OrvQLNEntity::GetAttrActivations() const
 {
     std::map<std::string, int> result;
-    for (const auto& [name, attribute] : mAttributes)
-        result.emplace_hint(result.end(), name, attribute.activation);
+    for (const Attribute& attribute : mAttributes)
+        result.emplace(AttrName(attribute), attribute.activation);
     return result;
 }
 
 std::map<std::string, OrvQLNAttrValType> OrvQLNEntity::GetAttrValTypes() const
 {
-    std::map<std::string, OrvQLNAttrValType> result = mLooseValTypes;
-    for (const auto& [name, attribute] : mAttributes)
-        result[name] = attribute.valType;
+    std::map<std::string, OrvQLNAttrValType> result;
+    if (mExtras != nullptr)
+        result = mExtras->looseValTypes;
+    for (const Attribute& attribute : mAttributes)
+        result[AttrName(attribute)] = attribute.valType;
     return result;
 }
 
 std::map<std::string, OrvQLNAttrEncoding> OrvQLNEntity::GetAttrEncodings() const
 {
     std::map<std::string, OrvQLNAttrEncoding> result;
-    for (const auto& [name, attribute] : mAttributes)
-        result.emplace_hint(result.end(), name, attribute.encoding);
+    for (const Attribute& attribute : mAttributes)
+        result.emplace(AttrName(attribute), attribute.encoding);
     return result;
 }
 
@@ -716,28 +792,29 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
     const std::string normalized = NormalizeAttrName(name);
     if (mDebugLevel >= 2)
         Trace(context, "intAttrName = " + normalized);
-    auto found = mAttributes.find(normalized);
+    Attribute* found = FindAttr(normalized);
     const char* action = "re-setting";
     bool changed = false;
-    if (found == mAttributes.end())
+    if (found == nullptr)
     {
         action = "setting new";
         Attribute attribute;
         attribute.value = value;
-        attribute.position = static_cast<int>(mAttributes.size());
+        attribute.name = InternName(normalized);
         const bool matrix = IsMatrixAttrName(normalized);
         if (matrix && mDebugLevel >= 2)
             Trace(context, "intAttrName = " + normalized + " is a matrix attr");
         attribute.valType = matrix ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
         attribute.encoding = encoding;
-        found = mAttributes.emplace(normalized, std::move(attribute)).first;
-        mNamesByPosition.push_back(&found->first);
-        mLooseValTypes.erase(normalized);
+        mAttributes.push_back(std::move(attribute));
+        found = &mAttributes.back();
+        if (mExtras != nullptr)
+            mExtras->looseValTypes.erase(normalized);
         changed = true;
     }
-    else if (found->second.value != value)
+    else if (found->value != value)
     {
-        found->second.value = value;
+        found->value = value;
         changed = true;
     }
     if (changed)
@@ -747,7 +824,7 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
         if (mDebugLevel >= 2)
         {
             Trace(context, std::string("Effectively ") + action + " " + normalized + "[" + GetPrefixedId() + "] = >" +
-                               value + "< [position = " + std::to_string(found->second.position) + "]");
+                               value + "< [position = " + std::to_string(found - mAttributes.data()) + "]");
         }
     }
     if (mDebugLevel >= 2)
@@ -904,8 +981,10 @@ OrvQLNAttrValType OrvQLNEntity::GetAttrValType(const std::string& name) const
     const std::string normalized = NormalizeAttrName(name);
     if (const Attribute* attribute = FindAttr(normalized))
         return attribute->valType;
-    auto loose = mLooseValTypes.find(normalized);
-    return loose == mLooseValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : loose->second;
+    if (mExtras == nullptr)
+        return ORV_QLN_ATTR_VAL_PLAIN;
+    auto loose = mExtras->looseValTypes.find(normalized);
+    return loose == mExtras->looseValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : loose->second;
 }
 
 void OrvQLNEntity::SetAttrValType(const std::string& name, OrvQLNAttrValType type)
@@ -914,7 +993,7 @@ void OrvQLNEntity::SetAttrValType(const std::string& name, OrvQLNAttrValType typ
     if (Attribute* attribute = FindAttr(normalized))
         attribute->valType = type;
     else
-        mLooseValTypes[normalized] = type;
+        GetExtras().looseValTypes[normalized] = type;
 }
 
 OrvQLNAttrEncoding OrvQLNEntity::GetAttrEncoding(const std::string& name) const
@@ -941,9 +1020,10 @@ void OrvQLNEntity::MergeAttributes(const OrvQLNEntity* other)
 {
     if (other == nullptr)
         return;
-    for (const auto& [name, attribute] : other->mAttributes)
+    for (const Attribute* attribute : other->AttrsByName())
     {
-        const std::string& value = attribute.value;
+        const std::string& name = AttrName(*attribute);
+        const std::string& value = attribute->value;
         if (name == "Class" || name == "x-id")
             continue;
         OrvQuorel::DebugOutput("OrvQLNEntity::MergeAttributes", "Merging attr(" + name + ") = >" + value + "<");
@@ -1319,17 +1399,17 @@ int OrvQLNEntity::GetUniqueChildEntity(const OrvQLNEntityList& list, int categor
     *child = nullptr;
     if (mDebugLevel != 0)
         Trace(context, "Entering for >" + GetPrefixedId() + "< >" + GetAddressAsStr() + "<");
-    auto cached = mUniqueChildCache.find(category);
-    if (cached != mUniqueChildCache.end())
+    auto cached = GetExtras().uniqueChildCache.find(category);
+    if (cached != GetExtras().uniqueChildCache.end())
     {
         *child = cached->second;
-        *relation = mUniqueChildRelCache[category];
+        *relation = GetExtras().uniqueChildRelCache[category];
         if (mDebugLevel != 0)
         {
             Trace(context, "Exiting for >" + GetPrefixedId() + "<, results = >" + IdOrNone(*relation) + "< >" +
                                IdOrNone(*child) + "< (found in cache)");
         }
-        return mUniqueChildCodeCache[category];
+        return GetExtras().uniqueChildCodeCache[category];
     }
     const OrvQLNEntityList scanList = RelationScanList(list, true);
     const OrvQLNEntityList& passOn = UsesEntityGrid() != 0 ? scanList : list;
@@ -1341,9 +1421,9 @@ int OrvQLNEntity::GetUniqueChildEntity(const OrvQLNEntityList& list, int categor
             Trace(context, "Found first child >" + found->GetOptAttrVal("Right-r") + "< for >" + GetPrefixedId() + "<");
         *relation = found;
         *child = GetEntityByPrefixedId(passOn, found->GetAttrVal("Right-r"));
-        mUniqueChildCache[category] = *child;
-        mUniqueChildRelCache[category] = *relation;
-        mUniqueChildCodeCache[category] = ambiguous ? 2 : 0;
+        GetExtras().uniqueChildCache[category] = *child;
+        GetExtras().uniqueChildRelCache[category] = *relation;
+        GetExtras().uniqueChildCodeCache[category] = ambiguous ? 2 : 0;
     }
     if (*relation == nullptr || *child == nullptr)
     {
@@ -1369,8 +1449,8 @@ int OrvQLNEntity::GetUniqueFatherEntity(const OrvQLNEntityList& list, int catego
         Trace(context, "Entering for this = >" + GetPrefixedId() + "< and relcat = >" +
                            OrvQLNTypeUtils::GetCategoryName(category) + "<");
     }
-    auto cached = mUniqueFatherCache.find(category);
-    if (cached != mUniqueFatherCache.end())
+    auto cached = GetExtras().uniqueFatherCache.find(category);
+    if (cached != GetExtras().uniqueFatherCache.end())
     {
         *father = cached->second;
         if (mDebugLevel != 0)
@@ -1384,7 +1464,7 @@ int OrvQLNEntity::GetUniqueFatherEntity(const OrvQLNEntityList& list, int catego
     if (found != nullptr)
     {
         *father = GetEntityByPrefixedId(passOn, found->GetAttrVal("Left-r"));
-        mUniqueFatherCache[category] = *father;
+        GetExtras().uniqueFatherCache[category] = *father;
     }
     if (*father == nullptr)
     {
@@ -1407,8 +1487,8 @@ int OrvQLNEntity::GetUniqueFatherRelEntity(const OrvQLNEntityList& list, int cat
         Trace(context, "Entering for this = >" + GetPrefixedId() + "< and relcat = >" +
                            OrvQLNTypeUtils::GetCategoryName(category) + "<");
     }
-    auto cached = mUniqueFatherRelCache.find(category);
-    if (cached != mUniqueFatherRelCache.end())
+    auto cached = GetExtras().uniqueFatherRelCache.find(category);
+    if (cached != GetExtras().uniqueFatherRelCache.end())
     {
         *relation = cached->second;
         return 0;
@@ -1417,7 +1497,7 @@ int OrvQLNEntity::GetUniqueFatherRelEntity(const OrvQLNEntityList& list, int cat
     bool ambiguous = false;
     *relation =
         FindUniqueRelation(scanList, UsesEntityGrid() != 0 ? scanList : list, category, "<undef>", false, &ambiguous);
-    mUniqueFatherRelCache[category] = *relation;
+    GetExtras().uniqueFatherRelCache[category] = *relation;
     if (*relation == nullptr)
     {
         OrvQuorel::PrintSevereWarning("Did not find a unique (" + OrvQLNTypeUtils::GetCategoryName(category) +
@@ -1753,16 +1833,20 @@ long CharReference(const std::string& body)
 // level. An "&" that starts no known reference stays as it is.
 std::string OrvQLNEntity::UnescapeAttrValue(const std::string& text)
 {
+    size_t i = text.find('&');
+    if (i == std::string::npos)
+        return text;
     std::string result;
     result.reserve(text.size());
-    size_t i = 0;
+    result.append(text, 0, i);
     while (i < text.size())
     {
         const char c = text[i];
         if (c != '&')
         {
-            result += c;
-            ++i;
+            const size_t next = std::min(text.find('&', i), text.size());
+            result.append(text, i, next - i);
+            i = next;
             continue;
         }
         const size_t semicolon = text.find(';', i + 1);
@@ -1850,7 +1934,7 @@ void OrvQLNEntity::Serialize(std::ostream& out) const
     }
     std::unique_ptr<OrvQLNEntity> copy;
     const auto mode = static_cast<OrvQLNSerializationMode>(GetSerializationMode());
-    if (mShadowSerializationModes.count(mode) != 0)
+    if (GetShadowSerializationModes().count(mode) != 0)
     {
         if (mShadowCopy == nullptr)
         {
@@ -1895,10 +1979,10 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
         OrvBufferedStreamWriter xmlbuf(&out);
         // An id read from a file may hold any character: escaped like a value.
         xmlbuf.AppendLine("<" + mType + " x-id=\"" + EscapeAttrValue(GetOutputId()) + "\"");
-        for (const std::string* namePtr : mNamesByPosition)
+        for (size_t position = 0; position < mAttributes.size(); ++position)
         {
-            const std::string& name = *namePtr;
-            const Attribute& attribute = mAttributes.at(name);
+            const Attribute& attribute = mAttributes[position];
+            const std::string& name = AttrName(attribute);
             if (attribute.activation == 0)
             {
                 if (mDebugLevel != 0)
@@ -1970,17 +2054,18 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
 
 void OrvQLNEntity::SerializeLists(std::ostream& out) const
 {
-    for (const std::string* namePtr : mNamesByPosition)
+    for (size_t position = 0; position < mAttributes.size(); ++position)
     {
-        const Attribute& attribute = mAttributes.at(*namePtr);
+        const Attribute& attribute = mAttributes[position];
+        const std::string& name = AttrName(attribute);
         if (static_cast<int>(attribute.valType) == 0)
         {
             Dump(nullptr, "");
-            OrvQuorel::Abort("Found an attribute without valtype : " + *namePtr);
+            OrvQuorel::Abort("Found an attribute without valtype : " + name);
             return;
         }
         if (attribute.activation != 0 && attribute.valType == ORV_QLN_ATTR_VAL_LIST)
-            SerializeList(out, *namePtr);
+            SerializeList(out, name);
     }
 }
 
@@ -2334,9 +2419,10 @@ void OrvQLNEntity::MapFrom121Style(const OrvQLNEntityList& list)
 
 std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
 {
+    const Attribute& attribute = *FindAttr(name);
     std::string line = OrvStringTools::FillUp(name, 20, false, ' ') + " [#" +
-                       OrvStringTools::FillUp(std::to_string(mAttributes.at(name).position), 3, true, '0') + "] = >" +
-                       mAttributes.at(name).value + "< ";
+                       OrvStringTools::FillUp(std::to_string(&attribute - mAttributes.data()), 3, true, '0') + "] = >" +
+                       attribute.value + "< ";
     switch (GetAttrValType(name))
     {
     case ORV_QLN_ATTR_VAL_PLAIN: break;
@@ -2349,7 +2435,7 @@ std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
     if (indented)
         line += " ";
     std::string tag;
-    const OrvQLNAttrEncoding encoding = mAttributes.at(name).encoding;
+    const OrvQLNAttrEncoding encoding = attribute.encoding;
     if (encoding == ORV_QLN_ATTR_ENCODING_ISO8859)
         tag = "[ISO8859]";
     if (encoding == ORV_QLN_ATTR_ENCODING_UNDEFINED)
@@ -2399,11 +2485,12 @@ void OrvQLNEntity::Dump(const int* indentation, const std::string& attrPattern) 
     if (indentation != nullptr && mOutputActivation == ORV_QLN_OUTPUT_SUBPROCESS_ONLY)
         lines.push_back("Entity is activated only for subproc output");
     lines.push_back(CategoryLine());
-    for (const auto& entry : mAttributes)
+    for (const Attribute* attribute : AttrsByName())
     {
-        if (!attrPattern.empty() && !OrvStringTools::IsLike(entry.first, attrPattern))
+        const std::string& name = AttrName(*attribute);
+        if (!attrPattern.empty() && !OrvStringTools::IsLike(name, attrPattern))
             continue;
-        lines.push_back(AttrLine(entry.first, indentation != nullptr));
+        lines.push_back(AttrLine(name, indentation != nullptr));
     }
     if (indentation != nullptr)
     {

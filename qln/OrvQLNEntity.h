@@ -38,8 +38,8 @@ public:
     bool Equals(const OrvQLNEntity* other) const;
     void MakeShadowCopy();
     const OrvQLNEntity* GetShadowCopy() const { return mShadowCopy.get(); }
-    void AddShadowSerializationMode(OrvQLNSerializationMode mode) { mShadowSerializationModes.insert(mode); }
-    const std::set<OrvQLNSerializationMode>& GetShadowSerializationModes() const { return mShadowSerializationModes; }
+    void AddShadowSerializationMode(OrvQLNSerializationMode mode);
+    const std::set<OrvQLNSerializationMode>& GetShadowSerializationModes() const;
 
     // Type and class.
     std::string GetType() const { return mType; }
@@ -289,28 +289,37 @@ private:
     int mKEMRelCache = -1;
     int mExportCollectionCache = -1;
     std::string mId;
-    // One record per attribute, keyed by the normalized name; the position
-    // index points at the keys.
+    // One record per attribute in the order they came (the position); the
+    // normalized name is held as a number of a process-wide name table, so
+    // that an entity of a few attributes is one small block.
     struct Attribute
     {
         std::string value;
-        int position = 0;
+        uint32_t name = 0;
         int activation = 1;
         OrvQLNAttrValType valType = ORV_QLN_ATTR_VAL_PLAIN;
         OrvQLNAttrEncoding encoding = ORV_QLN_ATTR_ENCODING_UTF8;
     };
-    std::map<std::string, Attribute> mAttributes;
-    std::vector<const std::string*> mNamesByPosition;
-    // Value types set for names that are no attribute (yet).
-    std::map<std::string, OrvQLNAttrValType> mLooseValTypes;
+    std::vector<Attribute> mAttributes;
+    static const std::string& AttrName(const Attribute& attribute);
+    // The records ordered by name, for walks whose order shows.
+    std::vector<const Attribute*> AttrsByName() const;
     const Attribute* FindAttr(const std::string& normalized) const;
     Attribute* FindAttr(const std::string& normalized);
-    std::map<int, OrvQLNEntity*> mUniqueChildCache;
-    std::map<int, OrvQLNEntity*> mUniqueChildRelCache;
-    std::map<int, int> mUniqueChildCodeCache;
-    std::map<int, OrvQLNEntity*> mUniqueFatherCache;
-    std::map<int, OrvQLNEntity*> mUniqueFatherRelCache;
-    std::set<OrvQLNSerializationMode> mShadowSerializationModes;
+    // What few entities need, made on first use.
+    struct Extras
+    {
+        // Value types set for names that are no attribute (yet).
+        std::map<std::string, OrvQLNAttrValType> looseValTypes;
+        std::map<int, OrvQLNEntity*> uniqueChildCache;
+        std::map<int, OrvQLNEntity*> uniqueChildRelCache;
+        std::map<int, int> uniqueChildCodeCache;
+        std::map<int, OrvQLNEntity*> uniqueFatherCache;
+        std::map<int, OrvQLNEntity*> uniqueFatherRelCache;
+        std::set<OrvQLNSerializationMode> shadowSerializationModes;
+    };
+    std::unique_ptr<Extras> mExtras;
+    Extras& GetExtras();
     std::unique_ptr<OrvQLNEntity> mShadowCopy;
     OrvQLNOutputActivation mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
     uint64_t mSerial = 0;
