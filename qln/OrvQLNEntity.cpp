@@ -47,10 +47,48 @@ struct ListIndex
     std::unordered_map<std::string, std::vector<size_t>> fatherRelations;
 };
 
+// The registrations of one key by their order (numbers ascending); the last
+// answers. One that ends is marked gone and dropped once it is the last or
+// when the gone ones are the most, so that ending one costs no shift.
+struct Registrations
+{
+    struct Entry
+    {
+        uint64_t number = 0;
+        OrvQLNEntity* entity = nullptr;
+        bool gone = false;
+    };
+    std::vector<Entry> entries;
+    size_t gone = 0;
+
+    bool empty() const { return entries.empty(); }
+    OrvQLNEntity* Answer() const { return entries.back().entity; }
+    void Add(uint64_t number, OrvQLNEntity* entity) { entries.push_back(Entry{number, entity, false}); }
+    void Erase(uint64_t number)
+    {
+        auto found = std::lower_bound(entries.begin(), entries.end(), number,
+                                      [](const Entry& entry, uint64_t value) { return entry.number < value; });
+        if (found == entries.end() || found->number != number || found->gone)
+            return;
+        found->gone = true;
+        ++gone;
+        while (!entries.empty() && entries.back().gone)
+        {
+            entries.pop_back();
+            --gone;
+        }
+        if (gone > 0 && gone * 2 > entries.size())
+        {
+            entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& entry) { return entry.gone; }),
+                          entries.end());
+            gone = 0;
+        }
+    }
+};
+
 struct EntityRegistry
 {
-    // Per key, the registrations by their order; the latest answers.
-    std::unordered_map<std::string, std::map<uint64_t, OrvQLNEntity*>> byKey;
+    std::unordered_map<std::string, Registrations> byKey;
     uint64_t nextRegistration = 1;
     // Gives each entity a number for its address text: artificial ids written
     // into files must not change from run to run.
@@ -95,6 +133,10 @@ bool TestSwitch(const char* name)
 
 bool IsMatrixAttrName(const std::string& normalized)
 {
+    // The normal form keeps the length: most names are told apart by it alone.
+    if (normalized.size() != std::strlen("j0StandardsMatrix") &&
+        normalized.size() != std::strlen("j0MaterialDetailMatrix"))
+        return false;
     return normalized == Qlnify("j0StandardsMatrix") || normalized == Qlnify("j0MaterialDetailMatrix");
 }
 
@@ -165,6 +207,10 @@ struct NameTable
 {
     std::deque<std::string> names;
     std::unordered_map<std::string, uint32_t> ids;
+    // Names as callers give them, with the number of their normal form. The
+    // normal form of a name depends on nothing but the name while names are
+    // normalized at all; with normalizing off a name stands for itself.
+    std::unordered_map<std::string, uint32_t> given;
 };
 
 NameTable& Names()
@@ -192,6 +238,25 @@ bool FindName(const std::string& normalized, uint32_t* id)
     if (found == table.ids.end())
         return false;
     *id = found->second;
+    return true;
+}
+
+// The number of a name as a caller gives it; false for a name no attribute
+// ever had.
+bool FindGivenName(const std::string& name, uint32_t* id)
+{
+    if (OrvQLNTypeUtils::GetQlnification() == 0)
+        return FindName(name, id);
+    NameTable& table = Names();
+    auto found = table.given.find(name);
+    if (found != table.given.end())
+    {
+        *id = found->second;
+        return true;
+    }
+    if (!FindName(OrvQLNEntity::NormalizeAttrName(name), id))
+        return false;
+    table.given.emplace(name, *id);
     return true;
 }
 
@@ -301,7 +366,7 @@ void OrvQLNEntity::Unregister()
         auto entry = registry.byKey.find(key);
         if (entry == registry.byKey.end())
             continue;
-        entry->second.erase(number);
+        entry->second.Erase(number);
         if (entry->second.empty())
             registry.byKey.erase(entry);
     }
@@ -441,7 +506,10 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
     }
     if (updateXId != 0)
         UpdateXIdAttr();
-    RegisterByPrefixedId(prefixed, this);
+    // The placeholder of an entity without an id names none: it would gather
+    // every new entity under one key.
+    if (mId != kPlaceholderId)
+        RegisterByPrefixedId(prefixed, this);
     ++Registry().generation;
 }
 
@@ -469,8 +537,8 @@ void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEnt
     const uint64_t number = registry.nextRegistration++;
     if (entity == nullptr)
     {
-        if (registrations.empty() || registrations.rbegin()->second != nullptr)
-            registrations.emplace(number, nullptr);
+        if (registrations.empty() || registrations.Answer() != nullptr)
+            registrations.Add(number, nullptr);
         return;
     }
     // An entity registered again under a key moves to the top.
@@ -478,13 +546,13 @@ void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEnt
     {
         if (heldKey == key)
         {
-            registrations.erase(heldNumber);
+            registrations.Erase(heldNumber);
             heldNumber = number;
-            registrations.emplace(number, entity);
+            registrations.Add(number, entity);
             return;
         }
     }
-    registrations.emplace(number, entity);
+    registrations.Add(number, entity);
     entity->mRegistrations.emplace_back(key, number);
 }
 
@@ -492,7 +560,7 @@ OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const std::string& prefixedId)
 {
     EntityRegistry& registry = Registry();
     auto found = registry.byKey.find(Key(prefixedId));
-    return found == registry.byKey.end() || found->second.empty() ? nullptr : found->second.rbegin()->second;
+    return found == registry.byKey.end() || found->second.empty() ? nullptr : found->second.Answer();
 }
 
 OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const OrvQLNEntityList& list, const std::string& prefixedId)
@@ -500,7 +568,7 @@ OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const OrvQLNEntityList& list, 
     EntityRegistry& registry = Registry();
     auto registered = registry.byKey.find(Key(prefixedId));
     if (registered != registry.byKey.end() && !registered->second.empty())
-        return registered->second.rbegin()->second;
+        return registered->second.Answer();
     if (UsesEntityGrid() != 0)
     {
         if (OrvQLNEntity* entity = OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId(prefixedId))
@@ -529,10 +597,10 @@ void OrvQLNEntity::ResetRegistry()
     for (auto& [key, registrations] : registry.byKey)
     {
         (void)key;
-        for (auto& entry : registrations)
+        for (auto& entry : registrations.entries)
         {
-            if (entry.second != nullptr)
-                entry.second->mRegistrations.clear();
+            if (!entry.gone && entry.entity != nullptr)
+                entry.entity->mRegistrations.clear();
         }
     }
     registry = EntityRegistry();
@@ -555,19 +623,19 @@ std::string OrvQLNEntity::NormalizeAttrName(const std::string& name)
 
 int OrvQLNEntity::HasAttr(const std::string& name) const
 {
-    return FindAttr(NormalizeAttrName(name)) != nullptr ? 1 : 0;
+    return FindRawAttr(name) != nullptr ? 1 : 0;
 }
 
 int OrvQLNEntity::IsAttrActive(const std::string& name) const
 {
-    const Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    const Attribute* attribute = FindRawAttr(name);
     return attribute == nullptr ? 0 : attribute->activation;
 }
 
 int OrvQLNEntity::GetAttrPosition(const std::string& name)
 {
     int position = -1;
-    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
+    if (const Attribute* attribute = FindRawAttr(name))
         position = static_cast<int>(attribute - mAttributes.data());
     if (position >= 0 && position < GetAttrCount())
         return position;
@@ -617,9 +685,33 @@ const OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normali
     return nullptr;
 }
 
+const OrvQLNEntity::Attribute* OrvQLNEntity::FindRawAttr(const std::string& name) const
+{
+    uint32_t id = 0;
+    if (!FindGivenName(name, &id))
+        return nullptr;
+    for (const Attribute& attribute : mAttributes)
+    {
+        if (attribute.name == id)
+            return &attribute;
+    }
+    return nullptr;
+}
+
+OrvQLNEntity::Attribute* OrvQLNEntity::FindRawAttr(const std::string& name)
+{
+    return const_cast<Attribute*>(static_cast<const OrvQLNEntity*>(this)->FindRawAttr(name));
+}
+
 OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized)
 {
     return const_cast<Attribute*>(static_cast<const OrvQLNEntity*>(this)->FindAttr(normalized));
+}
+
+void OrvQLNEntity::ReserveAttrs(int count)
+{
+    if (count > 0)
+        mAttributes.reserve(static_cast<size_t>(count));
 }
 
 OrvQLNEntity::Extras& OrvQLNEntity::GetExtras()
@@ -678,7 +770,7 @@ std::map<std::string, OrvQLNAttrValType> OrvQLNEntity::GetAttrValTypes() const
     if (mExtras != nullptr)
         result = mExtras->looseValTypes;
     for (const Attribute& attribute : mAttributes)
-        result[AttrName(attribute)] = attribute.valType;
+        result[AttrName(attribute)] = static_cast<OrvQLNAttrValType>(attribute.valType);
     return result;
 }
 
@@ -686,7 +778,7 @@ std::map<std::string, OrvQLNAttrEncoding> OrvQLNEntity::GetAttrEncodings() const
 {
     std::map<std::string, OrvQLNAttrEncoding> result;
     for (const Attribute& attribute : mAttributes)
-        result.emplace(AttrName(attribute), attribute.encoding);
+        result.emplace(AttrName(attribute), static_cast<OrvQLNAttrEncoding>(attribute.encoding));
     return result;
 }
 
@@ -723,7 +815,7 @@ std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
             kind = "<file " + mType + ">";
         OrvQuorel::DebugOutput("OrvQLNEntity::GetAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
-    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
+    if (const Attribute* attribute = FindRawAttr(name))
         return attribute->value;
     Trace("OrvQLNEntity::GetAttrVal",
           "[DBGWARNING] Try to access non-existing attribute >" + name + "< within qln entity " + GetPrefixedId());
@@ -742,7 +834,7 @@ std::string OrvQLNEntity::GetOptAttrVal(const std::string& name) const
             kind = "<file " + mType + ">";
         OrvQuorel::DebugOutput("OrvQLNEntity::GetOptAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
-    const Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    const Attribute* attribute = FindRawAttr(name);
     return attribute == nullptr ? std::string() : attribute->value;
 }
 
@@ -789,10 +881,13 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
     }
     if (name == "x-id")
         SetId(value, 0);
-    const std::string normalized = NormalizeAttrName(name);
+    Attribute* found = FindRawAttr(name);
+    std::string computed;
+    if (found == nullptr)
+        computed = NormalizeAttrName(name);
+    const std::string& normalized = found != nullptr ? AttrName(*found) : computed;
     if (mDebugLevel >= 2)
         Trace(context, "intAttrName = " + normalized);
-    Attribute* found = FindAttr(normalized);
     const char* action = "re-setting";
     bool changed = false;
     if (found == nullptr)
@@ -955,7 +1050,7 @@ void OrvQLNEntity::SetActivationAttr(const std::string& name, int activation)
     const char* context = "OrvQLNEntity::SetActivationAttr";
     if (mDebugLevel >= 1)
         Trace(context, "enter with attrName = " + name);
-    Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    Attribute* attribute = FindRawAttr(name);
     if (attribute == nullptr)
     {
         Warn("Trying to de/activate non-existing attribute " + name + " from entity " + GetPrefixedId());
@@ -978,11 +1073,11 @@ void OrvQLNEntity::SetActivationAttrs(const std::map<std::string, string_match_t
 
 OrvQLNAttrValType OrvQLNEntity::GetAttrValType(const std::string& name) const
 {
-    const std::string normalized = NormalizeAttrName(name);
-    if (const Attribute* attribute = FindAttr(normalized))
-        return attribute->valType;
+    if (const Attribute* attribute = FindRawAttr(name))
+        return static_cast<OrvQLNAttrValType>(attribute->valType);
     if (mExtras == nullptr)
         return ORV_QLN_ATTR_VAL_PLAIN;
+    const std::string normalized = NormalizeAttrName(name);
     auto loose = mExtras->looseValTypes.find(normalized);
     return loose == mExtras->looseValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : loose->second;
 }
@@ -998,16 +1093,15 @@ void OrvQLNEntity::SetAttrValType(const std::string& name, OrvQLNAttrValType typ
 
 OrvQLNAttrEncoding OrvQLNEntity::GetAttrEncoding(const std::string& name) const
 {
-    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
-        return attribute->encoding;
+    if (const Attribute* attribute = FindRawAttr(name))
+        return static_cast<OrvQLNAttrEncoding>(attribute->encoding);
     Warn("Unknown attribute encoding for qln attribute " + name + " within entity " + GetPrefixedId());
     return ORV_QLN_ATTR_ENCODING_UNDEFINED;
 }
 
 void OrvQLNEntity::SetAttrEncoding(const std::string& name, OrvQLNAttrEncoding encoding)
 {
-    const std::string normalized = NormalizeAttrName(name);
-    Attribute* attribute = FindAttr(normalized);
+    Attribute* attribute = FindRawAttr(name);
     if (attribute == nullptr)
     {
         Warn("Trying to SetAttrEncoding for non-existing attribute " + name + " from entity " + GetPrefixedId());
@@ -1203,7 +1297,7 @@ int OrvQLNEntity::IsVersionToFolderRelEntity(const OrvQLNEntityList& list)
     return mVersionToFolderCache;
 }
 
-int OrvQLNEntity::CachedTest(int& cache, bool (OrvQLNEntity::*compute)())
+int OrvQLNEntity::CachedTest(int8_t& cache, bool (OrvQLNEntity::*compute)())
 {
     if (cache == -1)
         cache = (this->*compute)() ? 1 : 0;
@@ -2435,7 +2529,7 @@ std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
     if (indented)
         line += " ";
     std::string tag;
-    const OrvQLNAttrEncoding encoding = attribute.encoding;
+    const auto encoding = static_cast<OrvQLNAttrEncoding>(attribute.encoding);
     if (encoding == ORV_QLN_ATTR_ENCODING_ISO8859)
         tag = "[ISO8859]";
     if (encoding == ORV_QLN_ATTR_ENCODING_UNDEFINED)

@@ -106,6 +106,9 @@ public:
     int HasAttr(const std::string& name) const;
     int IsAttrActive(const std::string& name) const;
     int GetAttrCount() const { return static_cast<int>(mAttributes.size()); }
+    // Room for this many attributes in all, so that a scanned entity takes no
+    // more memory than its attributes need.
+    void ReserveAttrs(int count);
     int GetAttrPosition(const std::string& name);
     std::string GetAttrNameAtPosition(int position) const;
     std::map<std::string, std::string> GetAttributes() const;
@@ -258,7 +261,7 @@ private:
     std::string CategoryLine() const;
     void Trace(const char* context, const std::string& text) const;
     void Warn(const std::string& text) const;
-    int CachedTest(int& cache, bool (OrvQLNEntity::*compute)());
+    int CachedTest(int8_t& cache, bool (OrvQLNEntity::*compute)());
     bool ComputeAssyRel();
     bool ComputeFolderToFileRel();
     bool ComputeFileToVisuFileRel();
@@ -275,19 +278,19 @@ private:
     std::string mType;
     std::string mClassCache;
     OrvQLNEntitySource mSource = ORV_QLN_SOURCE_UNDETERMINED;
-    int mIsMaster = 0;
-    int mIsVersion = 0;
-    int mIsFolder = 0;
-    int mIsFile = 0;
-    int mIsNode = 0;
-    int mIsRelation = 0;
-    int mAssyRelCache = -1;
-    int mMasterToVersionCache = -1;
-    int mVersionToFolderCache = -1;
-    int mFolderToFileCache = -1;
-    int mFileToVisuFileCache = -1;
-    int mKEMRelCache = -1;
-    int mExportCollectionCache = -1;
+    int8_t mIsMaster = 0;
+    int8_t mIsVersion = 0;
+    int8_t mIsFolder = 0;
+    int8_t mIsFile = 0;
+    int8_t mIsNode = 0;
+    int8_t mIsRelation = 0;
+    int8_t mAssyRelCache = -1;
+    int8_t mMasterToVersionCache = -1;
+    int8_t mVersionToFolderCache = -1;
+    int8_t mFolderToFileCache = -1;
+    int8_t mFileToVisuFileCache = -1;
+    int8_t mKEMRelCache = -1;
+    int8_t mExportCollectionCache = -1;
     std::string mId;
     // One record per attribute in the order they came (the position); the
     // normalized name is held as a number of a process-wide name table, so
@@ -296,9 +299,9 @@ private:
     {
         std::string value;
         uint32_t name = 0;
-        int activation = 1;
-        OrvQLNAttrValType valType = ORV_QLN_ATTR_VAL_PLAIN;
-        OrvQLNAttrEncoding encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+        int16_t activation = 1;
+        uint8_t valType = ORV_QLN_ATTR_VAL_PLAIN;
+        uint8_t encoding = ORV_QLN_ATTR_ENCODING_UTF8;
     };
     std::vector<Attribute> mAttributes;
     static const std::string& AttrName(const Attribute& attribute);
@@ -306,6 +309,9 @@ private:
     std::vector<const Attribute*> AttrsByName() const;
     const Attribute* FindAttr(const std::string& normalized) const;
     Attribute* FindAttr(const std::string& normalized);
+    // The same by a name as callers give it, normalized only at its first use.
+    const Attribute* FindRawAttr(const std::string& name) const;
+    Attribute* FindRawAttr(const std::string& name);
     // What few entities need, made on first use.
     struct Extras
     {
@@ -327,6 +333,7 @@ private:
     // that a deleted entity is never handed out.
     std::vector<std::pair<std::string, uint64_t>> mRegistrations;
     bool mInGrid = false;
+    size_t mGridSlot = 0;
 
     friend class OrvQLNEntityGrid;
 };

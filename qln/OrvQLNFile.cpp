@@ -696,6 +696,10 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
                 if (m_debugLevel >= 2)
                     Debug(context, "Creating a new OrvQLNEntity");
                 entity = std::make_unique<OrvQLNEntity>(itemName, ORV_QLN_SOURCE_INFILE);
+                // One attribute per quoted value, and the class the entity is made with.
+                const auto quotes = std::count(text.begin() + static_cast<std::ptrdiff_t>(ic), text.end(), '"');
+                entity->ReserveAttrs(static_cast<int>(quotes / 2) +
+                                     (text.find(" Class=", ic) == std::string::npos ? 1 : 0));
             }
             else
             {
