@@ -607,6 +607,11 @@ void OrvQLNEntity::ResetRegistry()
     registry.generation = generation;
 }
 
+void OrvQLNEntity::ReserveRegistry(size_t count)
+{
+    Registry().byKey.reserve(count);
+}
+
 int OrvQLNEntity::UsesEntityGrid()
 {
     return Registry().entityGrid == 1 ? 1 : 0;

@@ -98,6 +98,8 @@ public:
     // Empties the process-wide registry, the switches decided by the first entity,
     // the serialization mode and the entity numbering (tests).
     static void ResetRegistry();
+    // Room in the registry for about this many ids (a large file to come).
+    static void ReserveRegistry(size_t count);
     static const char* GetPlaceholderId() { return "<unknown qln entity ID>"; }
     static int UsesEntityGrid();
 

@@ -76,6 +76,12 @@ OrvQLNEntityGrid::~OrvQLNEntityGrid()
     }
 }
 
+void OrvQLNEntityGrid::Reserve(size_t count)
+{
+    mIds.reserve(count);
+    mSlots.reserve(count);
+}
+
 void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
 {
     const char* function = "OrvQLNEntityGrid::AddEntity";

@@ -26,6 +26,9 @@ public:
     virtual ~OrvQLNEntityGrid();
 
     void AddEntity(OrvQLNEntity* entity);
+    // Room for about this many entities, so that a large file is indexed
+    // without growing the index again and again.
+    void Reserve(size_t count);
     void Complete();
     int IsCompleted() const { return mCompleted; }
 

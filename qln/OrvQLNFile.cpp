@@ -305,6 +305,20 @@ void OrvQLNFile::ScanInFile()
         Debug(context, "#m_inLines = " + std::to_string(LineCount()));
     m_inEncoding = DetectInEncoding();
     SetQLNOutEncoding(m_inEncoding);
+    // Every element start may become an entity: the indexes take them
+    // without growing on the way.
+    size_t starts = 0;
+    for (size_t index = 0; index < LineCount(); ++index)
+    {
+        const std::string_view line = TrimBlanks(Line(index));
+        if (line.size() >= 2 && line[0] == '<' && line[1] != '/')
+            ++starts;
+    }
+    OrvQLNEntity::ReserveRegistry(starts);
+    OrvQLNEntityGrid::GetInstance()->Reserve(starts);
+    m_entities.reserve(starts);
+    m_entitySpans.reserve(starts);
+    mOwnedEntities.reserve(starts);
     ScanPass(0);
     ScanPass(1);
     if (!m_lastOldStyleFile.empty() && !m_last121StyleFile.empty())
