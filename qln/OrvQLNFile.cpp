@@ -356,22 +356,34 @@ void OrvQLNFile::ReadLines()
     m_changedLines.clear();
     m_inLines.clear();
     m_inLinesMade = false;
+    // Read into a buffer of the file's size, so that the text is never moved
+    // or held twice; a file that grew meanwhile is read to its end all the same.
     std::error_code ignored;
     const std::uintmax_t expected = std::filesystem::file_size(m_inFileName, ignored);
     if (!ignored && expected < static_cast<std::uintmax_t>(SIZE_MAX / 2))
-        m_inText.reserve(static_cast<size_t>(expected) + 1);
+        m_inText.resize(static_cast<size_t>(expected));
     std::streambuf* buffer = m_inStream->rdbuf();
-    const size_t chunk = size_t{1} << 20;
+    size_t filled = 0;
     for (;;)
     {
-        const size_t before = m_inText.size();
-        m_inText.resize(before + chunk);
-        const std::streamsize got = buffer->sgetn(m_inText.data() + before, static_cast<std::streamsize>(chunk));
-        m_inText.resize(before + static_cast<size_t>(std::max<std::streamsize>(got, 0)));
-        if (got < static_cast<std::streamsize>(chunk))
+        std::streamsize got = 0;
+        if (filled < m_inText.size())
+        {
+            got = buffer->sgetn(m_inText.data() + filled, static_cast<std::streamsize>(m_inText.size() - filled));
+            if (got <= 0)
+                break;
+            filled += static_cast<size_t>(got);
+            continue;
+        }
+        char more[65536];
+        got = buffer->sgetn(more, static_cast<std::streamsize>(sizeof more));
+        if (got <= 0)
             break;
+        m_inText.resize(filled);
+        m_inText.append(more, static_cast<size_t>(got));
+        filled = m_inText.size();
     }
-    m_inText.shrink_to_fit();
+    m_inText.resize(filled);
     const size_t size = m_inText.size();
     const char* text = m_inText.data();
     size_t pos = 0;
