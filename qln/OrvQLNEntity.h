@@ -276,23 +276,11 @@ private:
                                      const std::string& childClass, bool children, bool* ambiguous);
     void ReportAmbiguity(const char* what, int category, const OrvQLNEntity* first, const OrvQLNEntity* second) const;
 
+    // Small members together at the ends, so that an entity carries no padding.
     int mDebugLevel = 0;
+    OrvQLNEntitySource mSource = ORV_QLN_SOURCE_UNDETERMINED;
     std::string mType;
     std::string mClassCache;
-    OrvQLNEntitySource mSource = ORV_QLN_SOURCE_UNDETERMINED;
-    int8_t mIsMaster = 0;
-    int8_t mIsVersion = 0;
-    int8_t mIsFolder = 0;
-    int8_t mIsFile = 0;
-    int8_t mIsNode = 0;
-    int8_t mIsRelation = 0;
-    int8_t mAssyRelCache = -1;
-    int8_t mMasterToVersionCache = -1;
-    int8_t mVersionToFolderCache = -1;
-    int8_t mFolderToFileCache = -1;
-    int8_t mFileToVisuFileCache = -1;
-    int8_t mKEMRelCache = -1;
-    int8_t mExportCollectionCache = -1;
     std::string mId;
     // One record per attribute in the order they came (the position); the
     // normalized name is held as a number of a process-wide name table, so
@@ -329,13 +317,26 @@ private:
     std::unique_ptr<Extras> mExtras;
     Extras& GetExtras();
     std::unique_ptr<OrvQLNEntity> mShadowCopy;
-    OrvQLNOutputActivation mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
     uint64_t mSerial = 0;
     // Registry keys this entity holds with the number of its registration, so
     // that a deleted entity is never handed out.
     std::vector<std::pair<std::string, uint64_t>> mRegistrations;
-    bool mInGrid = false;
     size_t mGridSlot = 0;
+    OrvQLNOutputActivation mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
+    int8_t mIsMaster = 0;
+    int8_t mIsVersion = 0;
+    int8_t mIsFolder = 0;
+    int8_t mIsFile = 0;
+    int8_t mIsNode = 0;
+    int8_t mIsRelation = 0;
+    int8_t mAssyRelCache = -1;
+    int8_t mMasterToVersionCache = -1;
+    int8_t mVersionToFolderCache = -1;
+    int8_t mFolderToFileCache = -1;
+    int8_t mFileToVisuFileCache = -1;
+    int8_t mKEMRelCache = -1;
+    int8_t mExportCollectionCache = -1;
+    bool mInGrid = false;
 
     friend class OrvQLNEntityGrid;
 };
