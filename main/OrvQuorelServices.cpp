@@ -20,7 +20,11 @@
 #include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvJtMirrorMaker.h"
+#include "nxtools/OrvMMLTools.h"
 #include "nxtools/OrvNXExport.h"
+#include "nxtools/OrvNXInvDataMgr.h"
+#include "nxtools/OrvNXKinMgr.h"
+#include "nxtools/OrvNXMDMgr.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXRenameTools.h"
@@ -33,6 +37,7 @@
 #include "qln/exchange/OrvQLNImport.h"
 #include "qln/exchange/OrvQLNExport.h"
 #include "qln/exchange/OrvQLNValidator.h"
+#include "run/OrvPDMTools.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -299,4 +304,30 @@ void OrvQuorel::InstallStructureServices()
     nx.checkDependentPrtsOfRoots = [](AsmStruct& structure) { OrvNXPDMTools::CheckDependentPrtsOfRoots(&structure); };
     nx.addTZRType = [](ORVNXPart* part, int type)
     { OrvNXPDMTools::AddTZRType(part, static_cast<ORV_NXPART_TYPE>(type)); };
+
+    // The NX export's steps owned by the kinematics, master-data, validation,
+    // multi-model link and sub-process managers.
+    nx.loadKins = [](AsmStruct& structure) { OrvNXKinMgr::GetInstance().LoadKins(structure); };
+    nx.classifyOrValidate = [](ORVNXPart* part, int mode, int messageType)
+    {
+        OrvNXInvDataMgr::ClassifyOrValidate(part, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),
+                                            ORV_NXPART_INVDATA_REFRESH_MODE_ALWAYS, messageType, 1, nullptr);
+    };
+    nx.setOrUnsetMasterData = [](ORVNXPart* part) { OrvNXMDMgr(part).SetOrUnsetMasterData(); };
+    nx.readInstancesFromFile = OrvPDMTools::GetInstancesFromFile;
+    nx.addAllMMLConnectors = [](AsmStruct& structure) { OrvMMLTools::AddAllMMLConnectors(&structure, 0); };
+    nx.runTrsfcnSubprocess = []
+    {
+        int keptByThisProcess = -1;
+        const int result = OrvSubAssManager::Process(&keptByThisProcess, 1);
+        if (result != 0)
+            return result;
+        // Without a sub-process the parts stay as they are: no success to report.
+        if (keptByThisProcess == 1)
+        {
+            OrvQuorel::PrintSevereWarning("No subprocess ran the 'transientification'");
+            return 1;
+        }
+        return 0;
+    };
 }
