@@ -16,11 +16,13 @@
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
 #include "main/OrvNXImport.h"
+#include "nxtools/OrvDRWTools.h"
 #include "nxtools/OrvJtAttributeTool.h"
 #include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvJtMirrorMaker.h"
 #include "nxtools/OrvNXExport.h"
+#include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXRenameTools.h"
@@ -267,6 +269,11 @@ void OrvQuorel::InstallStructureServices()
     qlnImport.setQuellinVersion = OrvQuorel::SetQLNVersion;
     qlnImport.createMissingProductFiles = [](AsmStruct& structure)
     { OrvQuorelUtils::CreateMissingProductFiles(structure); };
+    qlnImport.addParkedProductRelations = OrvQuorelUtils::AddParkedProductRelations;
+    qlnImport.createMissingProductFilesOfEntities = [](const OrvQLNEntityList& entities)
+    { OrvQuorelUtils::CreateMissingProductFiles(entities); };
+    qlnImport.processTBSVXMLFiles = OrvDRWTools::ProcessTBSVXMLFiles;
+    qlnImport.preProcessKinematics = [](AsmStruct& structure) { OrvNXKinMgr::GetInstance().PreProcess(structure); };
     qlnImport.startupJTRenames = []
     {
         OrvJtCloneMgr& jt = OrvJtCloneMgr::GetInstance();

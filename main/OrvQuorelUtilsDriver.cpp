@@ -171,10 +171,13 @@ void OrvQuorelUtils::WrapperizeAll()
         ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
                                           ORV_NXPART_TYPE_UNDEFINED);
         if (part == nullptr)
+        {
+            OrvQuorelUtils::DumpUnloadableFileInfo(path);
             OrvQuorel::AbortWithCode(222,
                                      "Internal error in OrvQuorelUtils::WrapperizeAll --- Cannot open existing file >" +
                                          OrvFileTools::GetFileName(path) + "<",
                                      1);
+        }
         return part;
     };
     const auto label = [](const std::string& path)
