@@ -48,8 +48,8 @@ int OrvDRWTools::PropagateDrawingInfoToProductNode(AsmNode* node)
         return 0;
     }
     const std::string contents = OrvFileTools::ReadFileToString(path);
-    if (OrvOptionValue::Bool("QuorelDeleteTBSVXMLFile"))
-        OrvQuorel::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+    if (OrvOptionValue::Bool("QuorelDeleteTBSVXMLFile") && AsmStructServices::Get().addDeleteCandidate)
+        AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
     if (contents.empty() || contents == "\n")
         return 0;
     const uint64_t fathers = node->GetNumFathers();
