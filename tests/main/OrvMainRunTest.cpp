@@ -600,6 +600,41 @@ TEST_F(OrvMainRunTest, QlnFolderWriteModeFollowsTheOption)
     }
 }
 
+// The file entity of an NX product becomes a dummy node; the product's
+// master data comes onto it, and before writing the entities come off.
+TEST_F(OrvMainRunTest, PatchModeBuildsTheDummyStructureAndDetachesItBeforeWriting)
+{
+    MakeFile("top.prt", "NXSIM-PART 1\npart uid=|units=MM\n"
+                        "attr RUR_MasterData|String|0|-|PartNumber:T-1\n"
+                        "comp 1|C1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n");
+    MakeFile("leaf.prt", "NXSIM-PART 1\npart uid=|units=MM\n");
+    const std::string qln = MakeFile(
+        "a.qln", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                 "<iso_10303_28 representation_category=\"OSEB\" version=\"TS-1\">\n"
+                 "<express_data id=\"DS1\">\n<osb:uos\n  xmlns=\"urn:iso10303-28:oseb/Quellin_pdm_schema\"\n"
+                 "  c=\"\">\n<J0nxasm x-id=\"ID5\"\n  Class=\"j0NXAsm\"\n  J0originalfilename=\"top.prt\"\n/>\n"
+                 "</osb:uos>\n</express_data>\n</iso_10303_28>\n");
+    Given({"-InFile=" + qln, "-QuorelPatchQlnFile=Yes"});
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvQuorel::PreProcess();
+
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+    AsmNode* node = g_MasterAsmStruct.GetNode(0);
+    EXPECT_EQ(node->GetExternalName(), "top.prt");
+    ASSERT_NE(node->GetQlnFileEntity(), nullptr);
+    EXPECT_EQ(node->GetQlnFileEntity()->GetPrefixedId(), "ID5");
+    ASSERT_NE(node->GetQlnV5FileEntity(), nullptr);
+    EXPECT_EQ(node->GetQlnV5FileEntity()->GetAttrVal("Partnumber"), "T-1");
+    EXPECT_TRUE(Logged("Start    checking for design table associations"));
+
+    OrvQuorel::PatchQLNFile();
+    EXPECT_EQ(node->GetQlnFileEntity(), nullptr);
+    EXPECT_EQ(node->GetQlnV5FileEntity(), nullptr);
+    EXPECT_TRUE(Logged("Finished writing the patched QLN file"));
+    g_MasterAsmStruct.Reset();
+    OrvQLNFile::Reset();
+}
+
 TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
 {
     const std::string qln = MakeFile("a.qln", "first line\nsecond line\n");
