@@ -635,6 +635,32 @@ TEST_F(OrvMainRunTest, PatchModeBuildsTheDummyStructureAndDetachesItBeforeWritin
     OrvQLNFile::Reset();
 }
 
+// An export repair writes the read QLN file extended by the artificial root
+// above the structure's several roots.
+TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
+{
+    const std::string qln = MakeFile("in.qln", "first line\n");
+    const std::string out = mDir.Path() + "/out.qln";
+    Given({"-InFile=" + qln, "-QuorelWriteQlnFile=" + out, "-QuorelQlnExport=Yes"});
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
+    OrvQLNFile* file = OrvQLNFile::GetInstance();
+    file->Open(qln, out);
+    file->ScanInFile();
+    for (const char* name : {"a.prt", "b.prt"})
+        Node(name)->SetOrigRoot(1);
+    g_MasterAsmStruct.CreateArtificialRoot();
+    MakeFile("ARR00000000.prt");
+    g_MasterAsmStruct.GetRootNode()->SetExternalPath(mDir.Path(), 0);
+    g_MasterAsmStruct.GetRootNode()->SetExternalName("ARR00000000.prt", 0);
+
+    OrvQuorel::ProcessWriteQLNFile(0);
+    EXPECT_TRUE(Logged("Let the artificial root node be part of the written qln file"));
+    EXPECT_TRUE(Logged("Finished writing the extended QLN file"));
+    g_MasterAsmStruct.Reset();
+    OrvQLNFile::Reset();
+}
+
 TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
 {
     const std::string qln = MakeFile("a.qln", "first line\nsecond line\n");
