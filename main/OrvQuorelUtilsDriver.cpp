@@ -139,14 +139,9 @@ void OrvQuorelUtils::UpdateAllMetaAndMasterData(int, int)
     if (trace)
         OrvQuorel::DebugOutput(context, "Entering");
     AsmStructUtils::LoadComplete(g_MasterAsmStruct);
-    if (OrvOptionValue::Text("QuorelMetaDataProcessing") != "None")
-    {
-        ORVNXObjectList parts =
-            ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, static_cast<ORV_NXOBJECT_MARKER>(0),
-                                                  ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
-        for (uint64_t i = 0; i < parts.Size(); ++i)
-            OrvNXMetaDataMgr::AddPartMetaData(static_cast<ORVNXPart*>(parts.Get(i)));
-    }
+    // Metadata before master data, both before any part is saved.
+    OrvNXExport::AddMetaDatas();
+    OrvNXExport::AddMDs();
     std::set<std::string> keep;
     OrvNXExport::SaveAllParts(ORV_NXPART_TYPE_ANY, keep, static_cast<ORV_NXOBJECT_MARKER>(0),
                               ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);

@@ -2,6 +2,7 @@
 // converter's walk, the QLN mode rules, final deletion, instance names and
 // relation counts, and the local-work relocation.
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -13,6 +14,9 @@
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "run/OrvQuorelUtils.h"
 #include "base/log/OrvTachometer.h"
 #include "main/OrvConverter.h"
 #include "main/OrvExportRegistry.h"
@@ -659,6 +663,33 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     EXPECT_TRUE(Logged("Finished writing the extended QLN file"));
     g_MasterAsmStruct.Reset();
     OrvQLNFile::Reset();
+}
+
+// The metadata-only update writes metadata, then master data, onto every
+// loaded part.
+TEST_F(OrvMainRunTest, MetaDataOnlyUpdateWritesMasterDataAfterMetaData)
+{
+    MakeFile("top.prt", "NXSIM-PART 1\npart uid=|units=MM\n"
+                        "comp 1|C1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n");
+    MakeFile("leaf.prt", "NXSIM-PART 1\npart uid=|units=MM\n");
+    g_MasterAsmStruct.AppendNode(new AsmNodeNXProd(mDir.Path() + "/top.prt"));
+    std::vector<std::string> masterData;
+    OrvNXScanServices& services = OrvNXScanServices::Get();
+    const auto saved = services.setOrUnsetMasterData;
+    services.setOrUnsetMasterData = [&masterData](ORVNXPart* part)
+    { masterData.push_back(fs::path(part->GetFullPath()).filename().string()); };
+
+    OrvQuorelUtils::UpdateAllMetaAndMasterData(1, 1);
+    EXPECT_NE(std::find(masterData.begin(), masterData.end(), "top.prt"), masterData.end());
+    const std::string log = Log();
+    EXPECT_LT(log.find("Start    setting meta data on all prts"),
+              log.find("Start    processing master data on all prts"));
+
+    masterData.clear();
+    Given({"-QuorelMDProcessing=None"});
+    OrvQuorelUtils::UpdateAllMetaAndMasterData(1, 1);
+    EXPECT_TRUE(masterData.empty());
+    services.setOrUnsetMasterData = saved;
 }
 
 TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
