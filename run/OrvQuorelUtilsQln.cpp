@@ -119,13 +119,17 @@ std::vector<std::string> OrvQuorelUtils::ProductCreationCommand(const std::strin
         {"QuorelSubProcLevel", std::to_string(OrvOptionValue::Int("QuorelSubProcLevel") + 1)},
         {"QuorelSubProcMode", std::to_string(SUBPROC_MODE_PRD_CRTN)},
         {"QuorelSubProcID", "PRD-CRTN"},
-        {"QuorelProductCreationFile", listFile}};
+        {"QuorelProductCreationFile", listFile},
+        // The child works in place and leaves the parent's progress and
+        // clean-up to the parent.
+        {"QuorelWorkLocally", "No"}};
+    const std::set<std::string> parentOnly{"LogFileCompressed", "QuorelTrackTachometerFile", "CleanupTempDirs"};
     if (OrvOptionListItf* options = OrvOptionList::Get(); options != nullptr)
     {
         for (OrvOption* option = options->GetFirstOption(); option != nullptr; option = options->GetNextOption())
         {
             const std::string name = option->GetName();
-            if (!option->IsSet() || own.count(name) != 0 || name == "LogFileCompressed")
+            if (!option->IsSet() || own.count(name) != 0 || parentOnly.count(name) != 0)
                 continue;
             std::string value = option->GetValue();
             // The child keeps a log of its own beside the parent's.

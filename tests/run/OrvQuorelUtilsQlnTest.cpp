@@ -196,6 +196,7 @@ protected:
 TEST_F(OrvProductCreationTest, ChildMakesTheSortedListOfMissingProducts)
 {
     Child(0);
+    SetOption("QuorelWorkLocally", "Always");
     const std::set<std::string> names = OrvQuorelUtils::CreateMissingProductFiles(Scan(Body()));
 
     EXPECT_EQ(names, (std::set<std::string>{"B200.prt", "D1.prt"}));
@@ -208,6 +209,9 @@ TEST_F(OrvProductCreationTest, ChildMakesTheSortedListOfMissingProducts)
     EXPECT_NE(args.find("-QuorelSubProcMode=14\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-QuorelSubProcLevel=1\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-QuorelProductCreationFile=" + list + "\n"), std::string::npos) << args;
+    // The child does not move to a local copy again.
+    EXPECT_NE(args.find("-QuorelWorkLocally=No\n"), std::string::npos) << args;
+    EXPECT_EQ(args.find("-QuorelWorkLocally=Always"), std::string::npos) << args;
     EXPECT_NE(Log().find("Trigger a subprocess for creation of >2< product files"), std::string::npos);
 }
 
