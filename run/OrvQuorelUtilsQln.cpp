@@ -2,11 +2,14 @@
 // the product files the import needs before the structure is built.
 #include "run/OrvQuorelUtils.h"
 
+#include <algorithm>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "asm/AsmStruct.h"
+#include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvSTLTools.h"
 #include "base/system/OrvConfig.h"
@@ -29,6 +32,15 @@ namespace
 const std::string kParked = "PARKED INCOMING FILE.";
 const std::string kDummy = "TO BE CREATED; INVALID DUMMY.";
 const std::string kCreationListName = "QuorelCreateProducts.txt";
+const std::string kCreationLogName = "QuorelCreateProducts.log";
+const std::string kCreationInfoName = "QuorelCreateProducts.info";
+const std::string kCreationId = "PRD-CRTN";
+
+bool HasLine(const std::string& file, const std::string& line)
+{
+    const std::list<std::string> lines = OrvFileTools::ReadLines(file);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 std::string WorkPath(const std::string& name)
 {
@@ -112,14 +124,18 @@ void OrvQuorelUtils::AddParkedProductRelations(const std::vector<OrvQLNEntity*>&
     OrvQuorel::DebugOutput(context, "Exiting");
 }
 
-std::vector<std::string> OrvQuorelUtils::ProductCreationCommand(const std::string& listFile)
+std::vector<std::string> OrvQuorelUtils::ProductCreationCommand(const std::string& listFile, const std::string& logFile,
+                                                                const std::string& infoFile)
 {
     std::vector<std::string> args{OrvConfig::GetInstance().GetValue("ORV_EXECUTABLE")};
     const std::map<std::string, std::string> own{
         {"QuorelSubProcLevel", std::to_string(OrvOptionValue::Int("QuorelSubProcLevel") + 1)},
         {"QuorelSubProcMode", std::to_string(SUBPROC_MODE_PRD_CRTN)},
-        {"QuorelSubProcID", "PRD-CRTN"},
+        {"QuorelSubProcID", kCreationId},
         {"QuorelProductCreationFile", listFile},
+        // A log and an info file of its own beside the parent's.
+        {"LogFile", logFile},
+        {"QuorelLogSubProcInfoFile", infoFile},
         // The child works in place and leaves the parent's progress and
         // clean-up to the parent.
         {"QuorelWorkLocally", "No"}};
@@ -129,13 +145,8 @@ std::vector<std::string> OrvQuorelUtils::ProductCreationCommand(const std::strin
         for (OrvOption* option = options->GetFirstOption(); option != nullptr; option = options->GetNextOption())
         {
             const std::string name = option->GetName();
-            if (!option->IsSet() || own.count(name) != 0 || parentOnly.count(name) != 0)
-                continue;
-            std::string value = option->GetValue();
-            // The child keeps a log of its own beside the parent's.
-            if (name == "LogFile" && !value.empty())
-                value = OrvFileTools::AddPostfix(value, "_PRD-CRTN");
-            args.push_back("-" + name + "=" + value);
+            if (option->IsSet() && own.count(name) == 0 && parentOnly.count(name) == 0)
+                args.push_back("-" + name + "=" + option->GetValue());
         }
     }
     for (const auto& [name, value] : own)
@@ -203,8 +214,22 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
     OrvSystemTools::ExecOptions exec;
     const std::string workDir = OrvQuorel::GetWorkingDir(0);
     exec.workingDir = workDir.empty() ? nullptr : workDir.c_str();
-    const std::vector<std::string> command = ProductCreationCommand(listFile);
-    if (command.front().empty() || OrvSystemTools::ExecuteSystemArgv(command, exec, OrvSystemTools::ORV_SYS_WAIT) != 0)
+    const std::string logFile = WorkPath(kCreationLogName);
+    const std::string infoFile = WorkPath(kCreationInfoName);
+    for (const std::string& file : {logFile, infoFile})
+    {
+        OrvFileTools::RemoveFile(file);
+        if (AsmStructServices::Get().addDeleteCandidate)
+            AsmStructServices::Get().addDeleteCandidate(file, "DELETE_EVENTUALLY");
+    }
+    const std::vector<std::string> command = ProductCreationCommand(listFile, logFile, infoFile);
+    // A child may end with 0 after an abort: only its closing line in its
+    // own log tells that it finished.
+    const std::string success = "*** " + OrvProcessorInfo::GetInstance()->GetProductName(0) + " <<SubProc " +
+                                kCreationId + ">> finished successfully ! *** ";
+    if (command.front().empty() ||
+        OrvSystemTools::ExecuteSystemArgv(command, exec, OrvSystemTools::ORV_SYS_WAIT) != 0 ||
+        !HasLine(logFile, success))
         OrvQuorel::AbortWithCode(212, "Subprocess for product file creation failed", 1);
     OrvQuorel::DebugOutput(context, "Exiting");
     return names;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvConfig.h"
 #include "qln/OrvQLNEntity.h"
@@ -167,18 +168,22 @@ TEST_F(OrvQuorelUtilsQlnTest, NoParkedRelationsInATransientificationSubProcess)
 class OrvProductCreationTest : public OrvQuorelUtilsQlnTest
 {
 protected:
-    void Child(int exitCode)
+    // With success, the child closes its log with its success line.
+    void Child(int exitCode, bool closesLog = true)
     {
         const std::string script = mQlnDir.Path() + "/child.sh";
-        std::ofstream(script) << "#!/bin/sh\n"
-                                 "printf '%s\\n' \"$@\" > \""
-                              << mQlnDir.Path()
-                              << "/args.txt\"\n"
-                                 "for a in \"$@\"; do case \"$a\" in -QuorelProductCreationFile=*) "
-                                 "list=\"${a#-QuorelProductCreationFile=}\";; esac; done\n"
-                                 "while read -r n; do : > \"$n\"; done < \"$list\"\n"
-                                 "exit "
-                              << exitCode << "\n";
+        const std::string closing = "*** " + OrvProcessorInfo::GetInstance()->GetProductName(0) +
+                                    " <<SubProc PRD-CRTN>> finished successfully ! *** ";
+        std::ofstream(script)
+            << "#!/bin/sh\n"
+               "printf '%s\\n' \"$@\" > \""
+            << mQlnDir.Path()
+            << "/args.txt\"\n"
+               "for a in \"$@\"; do case \"$a\" in -QuorelProductCreationFile=*) "
+               "list=\"${a#-QuorelProductCreationFile=}\";; -LogFile=*) log=\"${a#-LogFile=}\";; esac; "
+               "done\n"
+               "while read -r n; do : > \"$n\"; done < \"$list\"\n"
+            << (closesLog ? "printf '\\n%s\\n\\n' '" + closing + "' > \"$log\"\n" : "") << "exit " << exitCode << "\n";
         fs::permissions(script, fs::perms::owner_all);
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", script);
     }
@@ -208,6 +213,7 @@ TEST_F(OrvProductCreationTest, ChildMakesTheSortedListOfMissingProducts)
     const std::string args = Read(mQlnDir.Path() + "/args.txt");
     EXPECT_NE(args.find("-QuorelSubProcMode=14\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-QuorelSubProcLevel=1\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("-LogFile=" + Work("QuorelCreateProducts.log") + "\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-QuorelProductCreationFile=" + list + "\n"), std::string::npos) << args;
     // The child does not move to a local copy again.
     EXPECT_NE(args.find("-QuorelWorkLocally=No\n"), std::string::npos) << args;
@@ -224,6 +230,13 @@ TEST_F(OrvProductCreationTest, FailingChildEndsTheRunAndAnExistingFileIsNotSched
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 212);
     EXPECT_EQ(Read(Work("QuorelCreateProducts.txt")), "D1.prt\n");
     EXPECT_NE(Log().find("< has no >j0NXAsm< child, but >"), std::string::npos);
+}
+
+TEST_F(OrvProductCreationTest, ChildThatEndsWithoutItsClosingLineHasFailed)
+{
+    Child(0, false);
+    EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFiles(Scan(Body())),
+                 "Subprocess for product file creation failed");
 }
 
 TEST_F(OrvProductCreationTest, NothingMissingStartsNoChild)
