@@ -31,7 +31,7 @@
 #include "base/system/OrvConfig.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
-#include "main/OrvRunDiagnostics.h"
+#include "nxtools/OrvNXObjectUtils.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
@@ -249,7 +249,7 @@ extern "C" int OrvMain(int argc, char** argv)
             return 204;
         }
 
-        OrvSetupObjectTracking();
+        OrvNXObjectUtils::SetupObjectTracking();
         OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
         tasks->SetupMainTask();
         tasks->Calibrate();

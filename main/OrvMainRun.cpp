@@ -19,7 +19,8 @@
 #include "asm/AsmStruct.h"
 #include "asm/OrvSpecExport.h"
 #include "qln/OrvMDManager.h"
-#include "main/OrvRunDiagnostics.h"
+#include "nxtools/OrvJtCloneMgr.h"
+#include "nxtools/OrvNXKinTools.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
@@ -118,6 +119,7 @@ void OrvMainRun()
         if (OrvQuorel::IsActive() != 0 && proceedMainProc != 0 && OrvSubAssManager::SubAssHandlingIsNeeded() != 0)
         {
             subAssHandled = true;
+            OrvJtCloneMgr::GetInstance().SwitchBackToSimpleRename();
             OrvSubAssManager::Process(&proceedMainProc, 1);
             OrvQuorel::DebugOutput("main", "OrvSubAssManager has finished, proceedMainProc = >" +
                                                std::to_string(proceedMainProc) + "<");
@@ -158,7 +160,7 @@ void OrvFinishRun(int statistics)
     const std::string wdir = OrvOptionValue::Text("InFile");
     if (!wdir.empty())
         OrvFolderTools::DumpDir(wdir, "*", 0, 1, 0, 0, 0);
-    OrvDumpAllKinematics(wdir, 0, 2);
+    OrvNXKinTools::DumpAllKinematics(wdir, 0, 2);
 
     const std::string procname = OrvProcessorInfo::GetInstance()->GetProductName(0);
     const std::string spid = OrvOptionValue::Text("QuorelSubProcID");

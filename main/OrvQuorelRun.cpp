@@ -23,12 +23,14 @@
 #include "main/OrvPreProcess.h"
 #include "asm/OrvSpecExport.h"
 #include "qln/OrvMDManager.h"
-#include "main/OrvRunDiagnostics.h"
+#include "nxtools/OrvNXDTTools.h"
+#include "nxtools/OrvNXKinTools.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "options/OrvOption.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNMappingUtils.h"
 #include "qln/OrvQLNTypeUtils.h"
@@ -106,7 +108,7 @@ void OrvQuorel::PreProcess()
     const std::string infile = OrvOptionValue::Text("InFile");
     if (!infile.empty() && OrvFileTools::FileExists(infile) != 0)
         OrvFolderTools::DumpDir(infile, "*", 0, 1, 0, 0, 0);
-    OrvDumpAllKinematics(infile, 0, 2);
+    OrvNXKinTools::DumpAllKinematics(infile, 0, 2);
 
     OrvSpecExport* exporter = OrvExportRegistry::GetCurrentExport();
     const int exportType = exporter == nullptr ? 0 : exporter->GetType();
@@ -130,6 +132,7 @@ void OrvQuorel::PreProcess()
 
     OrvMDManager::SetQlnFolderWriteMode(
         OrvStringTools::Contains(OrvOptionValue::Text("QuorelUseQlnFolder"), "Write") ? 1 : 2);
+    OrvMDManager::Initialize();
     OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForFiles();
     ORVNXSetup::TZrInitialize(OrvOptionValue::Text("QuorelTZRLoadBehavior") == "Full" ? 1 : 0);
     OrvNXPDMTools::SetLoadOptions(OrvMDManager::GetQlnMode(), OrvMDManager::GetQlnSubMode());
@@ -155,7 +158,10 @@ void OrvQuorel::PreProcess()
         qln->ScanInFile();
         if (!QlnFileHasBeenRead())
             Abort("Qln file has not yet been read in patch mode", 1);
+        OrvMDManager::CreateDummyAsm(qln->GetEntities());
         OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForAsm();
+        OrvMDManager::ReadPRTFtrExt(&g_MasterAsmStruct);
+        OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
     }
     DebugOutput("", "Finished OrvQuorel::PreProcess");
 }
@@ -180,6 +186,7 @@ void OrvQuorel::ProcessWriteQLNFile(int copy)
     OrvMeasuredTask* task = tasks->GetOrCreateTask("OrvQuorel::ProcessWriteQLNFile", 1);
     g_MasterAsmStruct.ScanForDrawingNodes(0);
     g_MasterAsmStruct.ScanForJTWrapper();
+    OrvQLNExportUtils::AddArtRootToQln();
     OrvQLNEntity::SetSerializationMode(2);
     if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR)
     {
@@ -219,6 +226,7 @@ void OrvQuorel::PatchQLNFile()
         Abort("Qln file has not yet been read in patch mode", 1);
     PrintInfoForced("Start    writing the patched QLN file with retrieved CAD file info");
     OrvMDManager::SynchAsm();
+    OrvMDManager::DetachFromAsm();
     OrvQLNEntity::SetSerializationMode(2);
     OrvQLNFile::GetInstance()->WriteOutFile();
     OrvQLNEntity::SetSerializationMode(0);

@@ -16,6 +16,7 @@
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
 #include "main/OrvNXImport.h"
+#include "nxtools/OrvDRWTools.h"
 #include "nxtools/OrvJtAttributeTool.h"
 #include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
@@ -272,6 +273,11 @@ void OrvQuorel::InstallStructureServices()
     qlnImport.setQuellinVersion = OrvQuorel::SetQLNVersion;
     qlnImport.createMissingProductFiles = [](AsmStruct& structure)
     { OrvQuorelUtils::CreateMissingProductFiles(structure); };
+    qlnImport.addParkedProductRelations = OrvQuorelUtils::AddParkedProductRelations;
+    qlnImport.createMissingProductFilesOfEntities = [](const OrvQLNEntityList& entities)
+    { OrvQuorelUtils::CreateMissingProductFiles(entities); };
+    qlnImport.processTBSVXMLFiles = OrvDRWTools::ProcessTBSVXMLFiles;
+    qlnImport.preProcessKinematics = [](AsmStruct& structure) { OrvNXKinMgr::GetInstance().PreProcess(structure); };
     qlnImport.startupJTRenames = []
     {
         OrvJtCloneMgr& jt = OrvJtCloneMgr::GetInstance();

@@ -140,8 +140,8 @@ void OrvQuorelStats::DumpProcessedFiles()
     if (reverse)
     {
         DumpWarningSummary();
-        // The check report is not part of this program; the summary above
-        // names every warning it would list.
+        if (OrvSystemTools::TestSwitchIsSetTo("SarnicStats") != 0)
+            WriteCheckReport();
     }
     const bool sendTo = SendToColumnIsOn();
     const std::string separator = "@@ " + std::string(76, '=');

@@ -139,14 +139,9 @@ void OrvQuorelUtils::UpdateAllMetaAndMasterData(int, int)
     if (trace)
         OrvQuorel::DebugOutput(context, "Entering");
     AsmStructUtils::LoadComplete(g_MasterAsmStruct);
-    if (OrvOptionValue::Text("QuorelMetaDataProcessing") != "None")
-    {
-        ORVNXObjectList parts =
-            ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, static_cast<ORV_NXOBJECT_MARKER>(0),
-                                                  ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
-        for (uint64_t i = 0; i < parts.Size(); ++i)
-            OrvNXMetaDataMgr::AddPartMetaData(static_cast<ORVNXPart*>(parts.Get(i)));
-    }
+    // Metadata before master data, both before any part is saved.
+    OrvNXExport::AddMetaDatas();
+    OrvNXExport::AddMDs();
     std::set<std::string> keep;
     OrvNXExport::SaveAllParts(ORV_NXPART_TYPE_ANY, keep, static_cast<ORV_NXOBJECT_MARKER>(0),
                               ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
@@ -171,10 +166,13 @@ void OrvQuorelUtils::WrapperizeAll()
         ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
                                           ORV_NXPART_TYPE_UNDEFINED);
         if (part == nullptr)
+        {
+            OrvQuorelUtils::DumpUnloadableFileInfo(path);
             OrvQuorel::AbortWithCode(222,
                                      "Internal error in OrvQuorelUtils::WrapperizeAll --- Cannot open existing file >" +
                                          OrvFileTools::GetFileName(path) + "<",
                                      1);
+        }
         return part;
     };
     const auto label = [](const std::string& path)

@@ -1,8 +1,11 @@
 #include "nxtools/OrvNXKinTools.h"
 
+#include <list>
+
 #include "asm/AsmNode.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -11,30 +14,59 @@
 
 namespace
 {
-bool& NoneFound()
+// -1 before the first dump, then the number the last dump found.
+int& LastDumpCount()
 {
-    static bool none = false;
-    return none;
+    static int count = -1;
+    return count;
+}
+
+bool HasFileEndingIn(const std::list<std::string>& names, const std::string& suffix)
+{
+    for (const std::string& name : names)
+        if (OrvStringTools::EndsWith(OrvStringTools::ToLower(name), suffix))
+            return true;
+    return false;
 }
 } // namespace
 
-void OrvNXKinTools::DumpAllKinematics(const std::string& directory, int withFiles, int indent)
+void OrvNXKinTools::DumpAllKinematics(const std::string& path, int onlyValid, int kinds)
 {
-    if (NoneFound() || OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
+    if (LastDumpCount() == 0)
         return;
-    int found = 0;
-    for (const std::string& part : OrvFolderTools::ScanDir(directory, ".prt$", 1, 0, nullptr))
+    if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
+        return;
+    if (path.empty() || OrvFileTools::FileExists(path) == 0)
     {
-        OrvNXKinematics kinematics(part, ORV_NXKIN_UNZIPPED);
-        if (!OrvFolderTools::IsDir(kinematics.GetKinDirFullName()) || kinematics.GetNumSimFiles() == 0)
-            continue;
-        ++found;
-        OrvQuorel::Print("Kinematics >" + kinematics.GetKinDirName() + "< in >" + directory + "<");
-        if (withFiles)
-            kinematics.Dump(indent + 2);
+        OrvQuorel::Output(">" + path + "< does not exist", "", ORV_OUT_WARNING);
+        return;
     }
-    if (found == 0)
-        NoneFound() = true;
+    const std::string dir = OrvFolderTools::IsDir(path) != 0 ? path : OrvFileTools::GetDirPath(path);
+    std::list<std::string> found;
+    // Zipped kinematics are not looked for: only folders beside their root part.
+    if (kinds != 1)
+    {
+        for (const std::string& name : OrvFolderTools::ScanDir(dir, "*", 2, 1, nullptr))
+        {
+            const std::string kinDir = dir + "/" + name;
+            if (OrvFileTools::FileExists(dir + "/" + name + ".prt") == 0)
+                continue;
+            const std::list<std::string> files = OrvFolderTools::ScanDir(kinDir, "*", 1, 1, nullptr);
+            const bool valid = HasFileEndingIn(files, ".sim") && !HasFileEndingIn(files, ".fem");
+            if (!valid)
+            {
+                OrvQuorel::Output("Detected a file conglomerate in subdir [" + name +
+                                      "] that looks like an NX kinematics, but cannot be processed",
+                                  "Reason: no single simulation without its model", ORV_OUT_WARNING);
+                if (onlyValid != 0)
+                    continue;
+            }
+            found.push_back(kinDir);
+        }
+    }
+    for (const std::string& kinDir : found)
+        OrvFolderTools::DumpDir(kinDir, "*", 0, 1, 0, 0, 0);
+    LastDumpCount() = static_cast<int>(found.size());
 }
 
 void OrvNXKinTools::DeactivateContainedFiles(AsmNode* node)
@@ -46,5 +78,5 @@ void OrvNXKinTools::DeactivateContainedFiles(AsmNode* node)
 
 void OrvNXKinTools::ResetForTests()
 {
-    NoneFound() = false;
+    LastDumpCount() = -1;
 }

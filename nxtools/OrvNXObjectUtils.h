@@ -30,4 +30,8 @@ public:
     // 1 deleted, -2 nothing to delete (or kept by QuorelOmitAttrSynch), -4711
     // when the deletion failed.
     static int CleanupProperty(ORVNXObject* object, const std::string& name);
+    // Hands the comma lists of QuorelTrackNXObjectTags and
+    // QuorelTrackNXObjectPtrs to the wrapper's object manager, whose objects
+    // with those tags or addresses then trace what happens to them.
+    static void SetupObjectTracking();
 };

@@ -34,6 +34,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "nxwrapper/ORVNXTransform.h"
+#include "run/OrvQuorelUtils.h"
 #include "options/OrvOptionValue.h"
 
 namespace
@@ -749,6 +750,7 @@ std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::strin
         ORVNXPart* part = OpenForDiscovery(path);
         if (part == nullptr)
         {
+            OrvQuorelUtils::DumpUnloadableFileInfo(path);
             const std::string message = "Cannot open existing file >" + path + "<";
             if (OrvNXPDMTools::CheckLoadFailureToleration(path) != 0)
             {

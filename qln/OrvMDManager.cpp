@@ -11,6 +11,7 @@ namespace
 {
 int g_QlnMode = ORV_QLN_MODE_UNKNOWN;
 int g_QlnFolderWriteMode = 0;
+bool g_FtrExtMaster = false;
 
 // The QLN entities read the mode through the run-mode table; whoever sets the
 // mode links this file, so the table is filled before the first read.
@@ -48,8 +49,19 @@ int OrvMDManager::GetQlnFolderWriteMode()
     return g_QlnFolderWriteMode;
 }
 
+void OrvMDManager::Initialize()
+{
+    g_FtrExtMaster = OrvOptionValue::Text("QuorelMetaDataMaster") == "V5FtrExt";
+}
+
+bool OrvMDManager::IsFtrExtMaster()
+{
+    return g_FtrExtMaster;
+}
+
 void OrvMDManager::Reset()
 {
+    g_FtrExtMaster = false;
     g_QlnMode = ORV_QLN_MODE_UNKNOWN;
     g_QlnFolderWriteMode = 0;
 }

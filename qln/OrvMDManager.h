@@ -2,8 +2,11 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class AsmNode;
+class AsmStruct;
+class OrvQLNEntity;
 class ORVNXPart;
 
 // What the run does with QLN data.
@@ -33,6 +36,28 @@ public:
     // pre-processing decides it from QuorelUseQlnFolder.
     static void SetQlnFolderWriteMode(int mode);
     static int GetQlnFolderWriteMode();
+    // Reads the master-data options for the run; called once the modes are
+    // decided.
+    static void Initialize();
+    // Whether the feature extension of the CAD files is the master of the
+    // master data (QuorelMetaDataMaster "V5FtrExt"), as Initialize read it.
+    static bool IsFtrExtMaster();
+    // The patch mode has no structure of its own: one node per document (file
+    // entity) of the scanned QLN file, found again by its path, each holding
+    // its file entity. 0 when every product node holds its file entity.
+    static int CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities);
+    // Reads the master-data block of every NX product of the structure (and,
+    // with QuorelMDParsing "All", of every part) into a new entity in the
+    // node's CAD file slot, from which the synchronisation reads.
+    static void ReadPRTFtrExt(AsmStruct* asmStruct);
+    // Takes the object entities (master, version, item revision, folders,
+    // file) off every node before the patched file is written; the relation
+    // entities stay and nothing is freed.
+    static void DetachFromAsm();
+    // The master-data block of a product as name/value pairs; an absent
+    // block gives an empty map. Only products carry the block (product flag
+    // 1); anything else is an internal error.
+    static std::map<std::string, std::string> GetPRTMDData(ORVNXPart* part, int product);
     // Gives the node its default QLN entities, built from its own names and
     // product data: master, version and item revision for a PDM item, a
     // primary folder for a product, a file entity for a document that is no

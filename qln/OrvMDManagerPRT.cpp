@@ -56,20 +56,26 @@ std::map<std::string, std::string> DeAssemble(const std::string& text)
 }
 } // namespace
 
-int OrvMDManager::GetPRTMDDataAttr(ORVNXPart* part, int product, const std::string& name, std::string& value)
+std::map<std::string, std::string> OrvMDManager::GetPRTMDData(ORVNXPart* part, int product)
 {
-    value.clear();
     if (product == 0)
     {
         OrvQuorel::Abort(OrvStringTools::InternalError("OrvMDManager::GetPRTMDData", __LINE__, "OrvMDManagerPRT",
                                                        "Should not be here"),
                          1);
-        return -1;
+        return {};
     }
     if (part == nullptr || part->HasAttribute("RUR_MasterData") == 0)
-        return -1;
+        return {};
     std::map<std::string, std::string> map = DeAssemble(part->GetAttributeAsString("RUR_MasterData"));
     AdjustProductMDData(map);
+    return map;
+}
+
+int OrvMDManager::GetPRTMDDataAttr(ORVNXPart* part, int product, const std::string& name, std::string& value)
+{
+    value.clear();
+    const std::map<std::string, std::string> map = GetPRTMDData(part, product);
     for (const auto& [key, found] : map)
     {
         if (OrvStringTools::ToUpper(key) != OrvStringTools::ToUpper(name))

@@ -138,6 +138,14 @@ OrvQLNEntity* OrvQLNFile::AdoptEntity(std::unique_ptr<OrvQLNEntity> entity)
     return mOwnedEntities.back().get();
 }
 
+OrvQLNEntity* OrvQLNFile::AppendEntity(std::unique_ptr<OrvQLNEntity> entity)
+{
+    OrvQLNEntity* raw = AdoptEntity(std::move(entity));
+    m_entities.push_back(raw);
+    OrvQLNEntityGrid::GetInstance()->AddEntity(raw);
+    return raw;
+}
+
 int OrvQLNFile::GetNextArtificialId()
 {
     return ++m_highestEntityId;

@@ -43,6 +43,9 @@ public:
 
     // Takes ownership of an entity made during the run; returns it.
     OrvQLNEntity* AdoptEntity(std::unique_ptr<OrvQLNEntity> entity);
+    // An entity the program adds to the scanned ones: owned by the file, it
+    // joins the entity list and the entity grid as if it had been read.
+    OrvQLNEntity* AppendEntity(std::unique_ptr<OrvQLNEntity> entity);
     // The next free entity id: one above the highest id in use.
     int GetNextArtificialId();
     void NoteEntityId(int id) { SetHighestEntityId(id); }

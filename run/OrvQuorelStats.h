@@ -83,6 +83,10 @@ public:
     static void DumpProcessedFiles();
     // The files under each warning value, on the console.
     static void DumpWarningSummary();
+    // The check report "Sarnic_<root name>.txt" in the output file's folder:
+    // the recorded inconsistencies of products and NX parts by category, by
+    // document, as additional information and as a summary by part number.
+    static void WriteCheckReport();
     // The block of one value; true when it matched a file and was written.
     static bool DumpWarning(QUOR_STATS_TYPE value, int toConsole);
     // The blocks of the classification group, for the error file; empty when

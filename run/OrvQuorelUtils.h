@@ -1,6 +1,8 @@
 #pragma once
 
+#include <set>
 #include <string>
+#include <vector>
 
 class AsmStruct;
 class OrvQLNEntity;
@@ -36,6 +38,19 @@ public:
     // for a QLN export); with permission 0 the artificial root file is left
     // out. Aborts with 211 when no file could be made.
     static void CreateMissingProductFile(const std::string& path, int artificialRootPermission);
+    // Product files the scanned QLN entities need before the structure is
+    // built: the work files of entities marked as invalid dummies and, unless
+    // QuorelQlnExport is set, "<part number>.prt" of every version without an
+    // NX assembly. Writes their names to "QuorelCreateProducts.txt" in the
+    // working directory and runs the product-creation sub-process on it;
+    // returns the names. The import starts before any NX part is open, hence
+    // the sub-process.
+    static std::set<std::string> CreateMissingProductFiles(const std::vector<OrvQLNEntity*>& entities);
+    // The arguments of the product-creation sub-process: the program and
+    // every option set in this run, one level deeper, in mode 14, with a log
+    // and a sub-process info file of its own.
+    static std::vector<std::string> ProductCreationCommand(const std::string& listFile, const std::string& logFile,
+                                                           const std::string& infoFile);
     // The artificial root file "ARR00000000.prt" in the working directory,
     // when the master structure has more than one real root.
     static void CreateArtificialRootFile();
@@ -68,6 +83,14 @@ public:
     static void SetArtificialAttributes(OrvQLNEntity* entity, const std::string& partNumber,
                                         const std::string& fileName);
     static std::string GetArtificialAssemblyText(const std::string& partNumber);
+    // A file entity marked as a parked incoming file belongs to the version of
+    // its part number (its working name without extension): adds the
+    // version-to-file relation as an internal entity, appended to the QLN
+    // file's entities after the scan.
+    static void AddParkedProductRelations(const std::vector<OrvQLNEntity*>& entities);
+    // When NX recorded the file as unloadable: why, as a severe warning, and
+    // the contents of a small file that is no part file.
+    static void DumpUnloadableFileInfo(const std::string& path);
     // NX export checks; they need the NX tools, so they are defined with them.
     // Constraint status of every loaded part under the label, with progress lines.
     static void CheckLinkStatus(const std::string& label);

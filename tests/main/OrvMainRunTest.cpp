@@ -2,6 +2,7 @@
 // converter's walk, the QLN mode rules, final deletion, instance names and
 // relation counts, and the local-work relocation.
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -13,6 +14,9 @@
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "run/OrvQuorelUtils.h"
 #include "base/log/OrvTachometer.h"
 #include "main/OrvConverter.h"
 #include "main/OrvExportRegistry.h"
@@ -598,6 +602,94 @@ TEST_F(OrvMainRunTest, QlnFolderWriteModeFollowsTheOption)
         EXPECT_EQ(OrvMDManager::GetQlnFolderWriteMode(), c.mode) << c.value;
         OrvOptionList::Set(&mList);
     }
+}
+
+// The file entity of an NX product becomes a dummy node; the product's
+// master data comes onto it, and before writing the entities come off.
+TEST_F(OrvMainRunTest, PatchModeBuildsTheDummyStructureAndDetachesItBeforeWriting)
+{
+    MakeFile("top.prt", "NXSIM-PART 1\npart uid=|units=MM\n"
+                        "attr RUR_MasterData|String|0|-|PartNumber:T-1\n"
+                        "comp 1|C1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n");
+    MakeFile("leaf.prt", "NXSIM-PART 1\npart uid=|units=MM\n");
+    const std::string qln = MakeFile(
+        "a.qln", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                 "<iso_10303_28 representation_category=\"OSEB\" version=\"TS-1\">\n"
+                 "<express_data id=\"DS1\">\n<osb:uos\n  xmlns=\"urn:iso10303-28:oseb/Quellin_pdm_schema\"\n"
+                 "  c=\"\">\n<J0nxasm x-id=\"ID5\"\n  Class=\"j0NXAsm\"\n  J0originalfilename=\"top.prt\"\n/>\n"
+                 "</osb:uos>\n</express_data>\n</iso_10303_28>\n");
+    Given({"-InFile=" + qln, "-QuorelPatchQlnFile=Yes"});
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvQuorel::PreProcess();
+
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+    AsmNode* node = g_MasterAsmStruct.GetNode(0);
+    EXPECT_EQ(node->GetExternalName(), "top.prt");
+    ASSERT_NE(node->GetQlnFileEntity(), nullptr);
+    EXPECT_EQ(node->GetQlnFileEntity()->GetPrefixedId(), "ID5");
+    ASSERT_NE(node->GetQlnV5FileEntity(), nullptr);
+    EXPECT_EQ(node->GetQlnV5FileEntity()->GetAttrVal("Partnumber"), "T-1");
+    EXPECT_TRUE(Logged("Start    checking for design table associations"));
+
+    OrvQuorel::PatchQLNFile();
+    EXPECT_EQ(node->GetQlnFileEntity(), nullptr);
+    EXPECT_EQ(node->GetQlnV5FileEntity(), nullptr);
+    EXPECT_TRUE(Logged("Finished writing the patched QLN file"));
+    g_MasterAsmStruct.Reset();
+    OrvQLNFile::Reset();
+}
+
+// An export repair writes the read QLN file extended by the artificial root
+// above the structure's several roots.
+TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
+{
+    const std::string qln = MakeFile("in.qln", "first line\n");
+    const std::string out = mDir.Path() + "/out.qln";
+    Given({"-InFile=" + qln, "-QuorelWriteQlnFile=" + out, "-QuorelQlnExport=Yes"});
+    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
+    OrvQLNFile* file = OrvQLNFile::GetInstance();
+    file->Open(qln, out);
+    file->ScanInFile();
+    for (const char* name : {"a.prt", "b.prt"})
+        Node(name)->SetOrigRoot(1);
+    g_MasterAsmStruct.CreateArtificialRoot();
+    MakeFile("ARR00000000.prt");
+    g_MasterAsmStruct.GetRootNode()->SetExternalPath(mDir.Path(), 0);
+    g_MasterAsmStruct.GetRootNode()->SetExternalName("ARR00000000.prt", 0);
+
+    OrvQuorel::ProcessWriteQLNFile(0);
+    EXPECT_TRUE(Logged("Let the artificial root node be part of the written qln file"));
+    EXPECT_TRUE(Logged("Finished writing the extended QLN file"));
+    g_MasterAsmStruct.Reset();
+    OrvQLNFile::Reset();
+}
+
+// The metadata-only update writes metadata, then master data, onto every
+// loaded part.
+TEST_F(OrvMainRunTest, MetaDataOnlyUpdateWritesMasterDataAfterMetaData)
+{
+    MakeFile("top.prt", "NXSIM-PART 1\npart uid=|units=MM\n"
+                        "comp 1|C1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n");
+    MakeFile("leaf.prt", "NXSIM-PART 1\npart uid=|units=MM\n");
+    g_MasterAsmStruct.AppendNode(new AsmNodeNXProd(mDir.Path() + "/top.prt"));
+    std::vector<std::string> masterData;
+    OrvNXScanServices& services = OrvNXScanServices::Get();
+    const auto saved = services.setOrUnsetMasterData;
+    services.setOrUnsetMasterData = [&masterData](ORVNXPart* part)
+    { masterData.push_back(fs::path(part->GetFullPath()).filename().string()); };
+
+    OrvQuorelUtils::UpdateAllMetaAndMasterData(1, 1);
+    EXPECT_NE(std::find(masterData.begin(), masterData.end(), "top.prt"), masterData.end());
+    const std::string log = Log();
+    EXPECT_LT(log.find("Start    setting meta data on all prts"),
+              log.find("Start    processing master data on all prts"));
+
+    masterData.clear();
+    Given({"-QuorelMDProcessing=None"});
+    OrvQuorelUtils::UpdateAllMetaAndMasterData(1, 1);
+    EXPECT_TRUE(masterData.empty());
+    services.setOrUnsetMasterData = saved;
 }
 
 TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)

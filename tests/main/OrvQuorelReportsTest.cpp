@@ -4,6 +4,8 @@
 #include <string>
 
 #include "DriverTestSupport.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmStruct.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 
@@ -65,6 +67,20 @@ TEST_F(OrvQuorelReportsTest, ReverseRunStartsWithTheWarningSummary)
     EXPECT_NE(mLog.Console().find("@@   a.prt"), std::string::npos);
     EXPECT_EQ(OrvQuorel::GetStatus(), 2);
     EXPECT_NE(FileLog().find("[PrtType] [Derived Partnumber]"), std::string::npos);
+}
+
+TEST_F(OrvQuorelReportsTest, ReverseRunWritesTheCheckReportOnRequest)
+{
+    OrvQuorel::SetDirections(false, true);
+    g_MasterAsmStruct.AppendNode(new AsmNodeNXProd(mDir.Path() + "/top.prt"));
+    OrvQuorelStats::AddStats(mDir.Path() + "/top.prt", QUOR_STATS_C_STRUCT_HAS_BROKEN);
+    Given({"-OutFile=" + mDir.Path() + "/out.qln"});
+    OrvQuorelStats::DumpProcessedFiles();
+    EXPECT_FALSE(fs::exists(mDir.Path() + "/Sarnic_top.txt"));
+    Given({"-QuorelGenericTestSwitch=SarnicStats"});
+    OrvQuorelStats::DumpProcessedFiles();
+    EXPECT_TRUE(fs::exists(mDir.Path() + "/Sarnic_top.txt"));
+    g_MasterAsmStruct.Reset();
 }
 
 TEST_F(OrvQuorelReportsTest, WarningTextsListTheClassificationBlocksInOrder)
