@@ -23,6 +23,7 @@
 #include "nxtools/OrvJtMirrorMaker.h"
 #include "nxtools/OrvMMLTools.h"
 #include "nxtools/OrvNXExport.h"
+#include "nxtools/OrvNXDTTools.h"
 #include "nxtools/OrvNXInvDataMgr.h"
 #include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXMDMgr.h"
@@ -314,6 +315,9 @@ void OrvQuorel::InstallStructureServices()
     // The NX export's steps owned by the kinematics, master-data, validation,
     // multi-model link and sub-process managers.
     nx.loadKins = [](AsmStruct& structure) { OrvNXKinMgr::GetInstance().LoadKins(structure); };
+    nx.processDTRepair = OrvNXDTTools::ProcessDTRepair;
+    nx.addDesignTablesToGlobalAsm = [](AsmStruct& structure)
+    { OrvNXDTTools::AddDesignTablesToGlobalAsm(&structure, 0, 1); };
     nx.classifyOrValidate = [](ORVNXPart* part, int mode, int messageType)
     {
         OrvNXInvDataMgr::ClassifyOrValidate(part, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),

@@ -11,8 +11,10 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXScanServices.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "options/OrvOptionValue.h"
+#include "run/QuorStatsType.h"
 
 namespace
 {
@@ -39,25 +41,13 @@ void AddToNode(AsmNode* node, int useNewNames)
         return;
     const std::string label = "read design table info for                 >" + name + "<";
     OrvQuorel::Print("Start    to " + label);
-    ORVNXPart* part = node->GetNXPart();
-    if (part == nullptr)
-    {
-        if (node->HasMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED") == 0)
-            OrvQuorel::PrintSevereWarning("OrvNXDTTools::GetDesignTables - No NX part for node >" + name + "<");
+    std::vector<std::string> documents;
+    std::vector<std::string> aliases;
+    std::vector<int> activations;
+    if (!OrvNXDTTools::GetDesignTables(node, useNewNames, documents, aliases, activations))
         return;
-    }
-    std::map<std::string, std::string> active;
-    std::map<std::string, std::string> inactive;
-    const std::string variable = OrvOptionValue::Text("QuorelVlmDesignTableDir");
-    if (part->GetRefdExprDocInfo(variable.c_str(), 1, active, inactive) != 0)
-    {
-        OrvQuorel::PrintSevereWarning("Could not completely " + label);
-        return;
-    }
-    for (const auto& [document, alias] : active)
-        node->AddDTDoc(document, 1);
-    for (const auto& [document, alias] : inactive)
-        node->AddDTDoc(document, 0);
+    for (size_t i = 0; i < documents.size(); ++i)
+        node->AddDTDoc(documents[i], activations[i]);
     OrvQuorel::Print("Finished to " + label);
 }
 
@@ -103,4 +93,124 @@ void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNa
 void OrvNXDTTools::ResetForTests()
 {
     Visited().clear();
+}
+
+bool OrvNXDTTools::GetDesignTables(AsmNode* node, int useNewNames, std::vector<std::string>& documents,
+                                   std::vector<std::string>& aliases, std::vector<int>& activations)
+{
+    documents.clear();
+    aliases.clear();
+    activations.clear();
+    const std::string name = useNewNames != 0 ? node->GetExternalNameNew() : node->GetExternalName();
+    ORVNXPart* part = node->GetNXPart();
+    if (part == nullptr)
+    {
+        if (node->HasMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED") == 0)
+            OrvQuorel::PrintSevereWarning("OrvNXDTTools::GetDesignTables - No NX part for node >" + name + "<");
+        return false;
+    }
+    std::map<std::string, std::string> active;
+    std::map<std::string, std::string> inactive;
+    const std::string variable = OrvOptionValue::Text("QuorelVlmDesignTableDir");
+    if (part->GetRefdExprDocInfo(variable.c_str(), 1, active, inactive) != 0)
+    {
+        OrvQuorel::PrintSevereWarning("Could not completely read design table info for                 >" + name + "<");
+        return false;
+    }
+    for (const auto* group : {&active, &inactive})
+        for (const auto& [document, alias] : *group)
+        {
+            documents.push_back(document);
+            aliases.push_back(alias);
+            activations.push_back(group == &active ? 1 : 0);
+        }
+    return true;
+}
+
+std::string OrvNXDTTools::ProcessDTFileRename(const std::string& fileName)
+{
+    const char* context = "OrvNXDTTools::ProcessDTFileRename";
+    OrvQuorel::DebugOutput(context, "Processing DT >" + fileName + "<");
+    const std::string workDir = OrvQuorel::GetWorkingDir(0);
+    const std::string oldPath = OrvSystemTools::GetUniquePath(workDir + "/" + fileName, 0);
+    if (OrvFileTools::FileExists(oldPath) == 0)
+    {
+        OrvQuorel::DebugOutput(context, "DT >" + fileName + "< does NOT exist in the working dir");
+        return "";
+    }
+    OrvQuorel::DebugOutput(context, "DT >" + fileName + "< exists in working dir");
+    const std::string newName = AsmStructUtils::GetNewSendtoName(fileName);
+    if (newName == fileName)
+        return "";
+    const std::string newPath = OrvSystemTools::GetUniquePath(workDir + "/" + newName, 0);
+    OrvQuorel::Print("Rename DT doc >" + fileName + "< to >" + newName + "<");
+    OrvQuorel::DebugOutput(context, oldPath);
+    OrvQuorel::DebugOutput(context, newPath);
+    OrvFileTools::OrvCopyFile(oldPath, newPath, 0);
+    if (AsmStructServices::Get().addDeleteCandidate)
+        AsmStructServices::Get().addDeleteCandidate(oldPath, "DELETE_DEFINTIVELY");
+    return newName;
+}
+
+void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
+{
+    const char* context = "OrvNXDTTools::ProcessDTRepair";
+    if (node == nullptr)
+        return;
+    const std::string name = node->GetExternalName();
+    const std::string label = "processing design table validation/reroute on >" + name + "<";
+    OrvQuorel::Print("Start    " + label);
+    ORVNXPart* part = node->GetNXPart();
+    if (part == nullptr)
+    {
+        if (OrvFileTools::FileExists(node->GetExternalFullPath()) != 0)
+            OrvQuorel::Print(std::string(context) + " - node = >" + name + "< does not have an attached NX part", "",
+                             ORV_OUT_WARNING);
+        return;
+    }
+    std::vector<std::string> documents;
+    std::vector<std::string> aliases;
+    std::vector<int> activations;
+    GetDesignTables(node, 0, documents, aliases, activations);
+    // Copies under the new names come first, so they exist even when the
+    // check below ends the run.
+    std::map<std::string, std::string> renamed;
+    for (const std::string& document : documents)
+    {
+        // The document may come as "<variable's folder>/name" with the variable unset.
+        const std::string file = document.substr(document.find_last_of("/\\") + 1);
+        const std::string newName = ProcessDTFileRename(file);
+        if (!newName.empty())
+            renamed[file] = newName;
+    }
+    if (!documents.empty())
+    {
+        if (OrvSystemTools::TestSwitchIsSetTo("OmitCanInternalizeExpressions") == 0 &&
+            part->CanInternalizeExpressions() == 0)
+            OrvQuorel::AbortWithCode(293, std::string(context) + " - Cannot adapt at least one expression of >" + name +
+                                              "<.");
+        const int result = part->InternalizeExpressions(OrvOptionValue::Text("QuorelVlmDesignTableDir").c_str());
+        if (result == -1)
+        {
+            OrvQuorel::Print("At least one expression within >" + name + "< was changed");
+            OrvNXScanServices::AddStats(name, QUOR_STATS_ASSOC_CHANGED);
+        }
+        else if (result == 0)
+            OrvQuorel::DebugOutput(context, "No expression internalization change on >" + name + "<");
+        else if (result == 4711)
+            OrvQuorel::PrintSevereWarning(std::string(context) +
+                                          " - Could not properly modify at least one expression of >" + name + "<");
+    }
+    for (const auto& [oldName, newName] : renamed)
+    {
+        const int result = part->RerouteExpressions(oldName.c_str(), newName.c_str());
+        if (result == -1)
+            OrvNXScanServices::AddStats(name, QUOR_STATS_ASSOC_CHANGED);
+        else if (result == 0)
+            OrvQuorel::DebugOutput(context, "No expression reroute on >" + name + "<");
+        else if (result == 4711)
+            OrvQuorel::PrintSevereWarning(std::string(context) +
+                                          " - Could not properly reroute at least one expression of >" + name + "<");
+    }
+    OrvQuorel::PrintInfoForced("Finished " + label);
 }

@@ -1,6 +1,7 @@
 // Design tables that the expressions of NX parts reference, recorded on
 // their nodes.
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -85,6 +86,40 @@ TEST_F(OrvNXDTToolsTest, OptionsThatLeaveDesignTablesAlone)
     // Each case alone kept them away.
     OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
     EXPECT_EQ(product->GetDTDocs().size(), 2u);
+}
+
+// The repair writes the environment-variable form into the part's formulas,
+// copies a renamed design table beside the old one (deleted only at the end)
+// and points the formulas at the copy.
+TEST_F(OrvNXDTToolsTest, RepairInternalizesAndReroutesToTheRenamedTable)
+{
+    std::ofstream(mDir + "/t.xls") << "cells";
+    const std::string path = mDir + "/top.prt";
+    std::ofstream(path) << "NXSIM-PART 1\npart uid=|units=MM\n"
+                           "expr 1|d1|Number|1|1|cellread(\"" +
+                               mDir + "/t.xls\",\"A1\")|1|-\n";
+    AsmNode* product = Append(new AsmNodeNXProd(path));
+    ASSERT_NE(product->GetNXPart(), nullptr);
+    OrvQuorel::SetWorkingDir(mDir);
+    std::vector<std::string> deleted;
+    AsmStructServices::Get().addDeleteCandidate = [&deleted](const std::string& file, const std::string&)
+    { deleted.push_back(file); };
+    AsmStructUtils::AddSendtoMapping("t.xls", "t2.xls", 0);
+
+    OrvNXDTTools::ProcessDTRepair(product);
+    OrvQuorel::SetWorkingDir("");
+
+    EXPECT_TRUE(std::filesystem::exists(mDir + "/t2.xls"));
+    EXPECT_TRUE(std::filesystem::exists(mDir + "/t.xls"));
+    EXPECT_EQ(deleted, std::vector<std::string>{mDir + "/t.xls"});
+    EXPECT_EQ(Count("Rename DT doc >t.xls< to >t2.xls<"), 1);
+    EXPECT_EQ(Count("At least one expression within >top.prt< was changed"), 1);
+    EXPECT_EQ(Count("Finished processing design table validation/reroute on >top.prt<"), 1);
+    std::map<std::string, std::string> active;
+    std::map<std::string, std::string> inactive;
+    product->GetNXPart()->GetRefdExprDocInfo("VLM_DESIGNTABLE_DIR", 1, active, inactive);
+    ASSERT_EQ(active.size(), 1u);
+    EXPECT_NE(active.begin()->first.find("t2.xls"), std::string::npos) << active.begin()->first;
 }
 
 } // namespace
