@@ -86,6 +86,9 @@ public:
     int IsCloned() const { return mCloned; }
     void SetCloned() { mCloned = 1; }
     void Dump(int indent) const;
+    // Opens every ".sim" file in the NX session; a file that does not open
+    // is a severe warning (defined in nxtools/OrvNXKinMgr.cpp).
+    void LoadSimFiles() const;
 
 private:
     std::string ApplyScheme(const std::string& name) const;

@@ -17,17 +17,27 @@
 #include "main/OrvImportRegistry.h"
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvJtAttributeTool.h"
+#include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvJtMirrorMaker.h"
+#include "nxtools/OrvMMLTools.h"
+#include "nxtools/OrvNXExport.h"
+#include "nxtools/OrvNXInvDataMgr.h"
+#include "nxtools/OrvNXKinMgr.h"
+#include "nxtools/OrvNXMDMgr.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXRenameTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "qln/OrvMDManager.h"
+#include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/exchange/OrvQLNImport.h"
 #include "qln/exchange/OrvQLNExport.h"
 #include "qln/exchange/OrvQLNValidator.h"
+#include "run/OrvPDMTools.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -260,6 +270,14 @@ void OrvQuorel::InstallStructureServices()
     qlnImport.setQLNProcessType = OrvQuorel::SetQLNProcessType;
     qlnImport.setCPDeletion = OrvQuorel::SetCPDeletion;
     qlnImport.setQuellinVersion = OrvQuorel::SetQLNVersion;
+    qlnImport.createMissingProductFiles = [](AsmStruct& structure)
+    { OrvQuorelUtils::CreateMissingProductFiles(structure); };
+    qlnImport.startupJTRenames = []
+    {
+        OrvJtCloneMgr& jt = OrvJtCloneMgr::GetInstance();
+        jt.StartupJTRenames(0);
+        jt.ModifyAsmForMissingCdiass();
+    };
     OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_QLN, &OrvQLNExport::Create, &OrvQLNExport::IsQLNFormat);
     OrvQLNExport::DriverHooks& qlnExport = OrvQLNExport::Driver();
     qlnExport.postProcessReverse = OrvQuorel::PostProcessReverse;
@@ -268,4 +286,48 @@ void OrvQuorel::InstallStructureServices()
     nx.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
     nx.processWriteQLNFile = OrvQuorel::ProcessWriteQLNFile;
     nx.deleteOldFiles = OrvQuorel::DeleteOldFiles;
+    services.preProcessClosed = OrvNXExport::PreProcessClosed;
+    services.replaceTCBasedLinks = OrvNXExport::ReplaceTCBasedLinks;
+    services.transientifyAll = OrvNXExport::TransientifyAll;
+
+    // The NX export's post-processing reaches renaming, the JT tools and the
+    // PDM tools' dumps and checks.
+    nx.globalClone = OrvNXRenameTools::GlobalClone;
+    nx.adjustCasing = OrvNXRenameTools::AdjustCasing;
+    nx.finalizeKinsTrsfcn = OrvNXRenameTools::FinalizeKinsTrsfcn;
+    nx.stripJtBrep = OrvJtBrepStripper::Process;
+    nx.trsfcnSubprocIsNeeded = [] { return OrvJtCloneMgr::GetInstance().TrsfcnSubprocIsNeeded() != 0; };
+    nx.postProcessJTRenames = [] { OrvJtCloneMgr::GetInstance().PostProcessJTRenames(); };
+    nx.isArtRootInQln = OrvQLNExportUtils::IsArtRootInQln;
+    nx.rerouteArtificialRoot = OrvNXPDMTools::RerouteArtificialRoot;
+    nx.logInstancesRH = OrvNXPDMTools::LogInstancesRH;
+    nx.checkDependentPrtsOfRoots = [](AsmStruct& structure) { OrvNXPDMTools::CheckDependentPrtsOfRoots(&structure); };
+    nx.addTZRType = [](ORVNXPart* part, int type)
+    { OrvNXPDMTools::AddTZRType(part, static_cast<ORV_NXPART_TYPE>(type)); };
+
+    // The NX export's steps owned by the kinematics, master-data, validation,
+    // multi-model link and sub-process managers.
+    nx.loadKins = [](AsmStruct& structure) { OrvNXKinMgr::GetInstance().LoadKins(structure); };
+    nx.classifyOrValidate = [](ORVNXPart* part, int mode, int messageType)
+    {
+        OrvNXInvDataMgr::ClassifyOrValidate(part, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),
+                                            ORV_NXPART_INVDATA_REFRESH_MODE_ALWAYS, messageType, 1, nullptr);
+    };
+    nx.setOrUnsetMasterData = [](ORVNXPart* part) { OrvNXMDMgr(part).SetOrUnsetMasterData(); };
+    nx.readInstancesFromFile = OrvPDMTools::GetInstancesFromFile;
+    nx.addAllMMLConnectors = [](AsmStruct& structure) { OrvMMLTools::AddAllMMLConnectors(&structure, 0); };
+    nx.runTrsfcnSubprocess = []
+    {
+        int keptByThisProcess = -1;
+        const int result = OrvSubAssManager::Process(&keptByThisProcess, 1);
+        if (result != 0)
+            return result;
+        // Without a sub-process the parts stay as they are: no success to report.
+        if (keptByThisProcess == 1)
+        {
+            OrvQuorel::PrintSevereWarning("No subprocess ran the 'transientification'");
+            return 1;
+        }
+        return 0;
+    };
 }

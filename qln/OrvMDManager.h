@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 class AsmNode;
@@ -49,6 +50,10 @@ public:
     // when found, else -1 and the empty text. Only products carry the block
     // (product flag 1).
     static int GetPRTMDDataAttr(ORVNXPart* part, int product, const std::string& name, std::string& value);
+    // Brings a product's master-data map into the form the QLN import
+    // expects: in the import modes "Revision" and "Sequence" from a combined
+    // "J0revseq", and "Partnumber" without blanks.
+    static void AdjustProductMDData(std::map<std::string, std::string>& map);
     // Process-wide state back to its start (tests).
     static void Reset();
 };

@@ -4,10 +4,12 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvMDManager.h"
+#include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNTypeUtils.h"
 
 namespace
@@ -67,10 +69,7 @@ int OrvMDManager::GetPRTMDDataAttr(ORVNXPart* part, int product, const std::stri
     if (part == nullptr || part->HasAttribute("RUR_MasterData") == 0)
         return -1;
     std::map<std::string, std::string> map = DeAssemble(part->GetAttributeAsString("RUR_MasterData"));
-    // The QLN import side expects part numbers without blanks.
-    const int mode = GetQlnMode();
-    if ((mode == ORV_QLN_MODE_IMPORT_CREATE || mode == ORV_QLN_MODE_IMPORT_PATCH) && map.count("Partnumber") != 0)
-        map["Partnumber"] = OrvStringTools::ReplaceSubString(map["Partnumber"], " ", "");
+    AdjustProductMDData(map);
     for (const auto& [key, found] : map)
     {
         if (OrvStringTools::ToUpper(key) != OrvStringTools::ToUpper(name))
@@ -80,4 +79,34 @@ int OrvMDManager::GetPRTMDDataAttr(ORVNXPart* part, int product, const std::stri
         return 1;
     }
     return -1;
+}
+
+void OrvMDManager::AdjustProductMDData(std::map<std::string, std::string>& map)
+{
+    static const std::string kContext = "OrvMDManager::AdjustProductMDData";
+    const int mode = GetQlnMode();
+    if (mode != ORV_QLN_MODE_IMPORT_CREATE && mode != ORV_QLN_MODE_IMPORT_PATCH)
+        return;
+    const auto revSeq = map.find("J0revseq");
+    if (revSeq != map.end() && map.count("Revision") == 0 && map.count("Sequence") == 0)
+    {
+        const std::string revision = OrvQLNExportUtils::GetRevFromRevSeq(revSeq->second);
+        const std::string sequence = OrvQLNExportUtils::GetSeqFromRevSeq(revSeq->second);
+        OrvQuorel::DebugOutput(kContext, "J0revseq = >" + revSeq->second + "<, rev = >" + revision + "<, seq = >" +
+                                             sequence + "<");
+        if (!revision.empty() && !sequence.empty())
+        {
+            map["Revision"] = revision;
+            map["Sequence"] = sequence;
+            if (OrvSystemTools::TestSwitchIsSetTo("Erasej0RevSeq") != 0)
+                map.erase("J0revseq");
+        }
+    }
+    const auto partNumber = map.find("Partnumber");
+    if (partNumber != map.end())
+    {
+        OrvQuorel::DebugOutput(kContext, "Partnumber = >" + partNumber->second + "<");
+        partNumber->second = OrvStringTools::ReplaceSubString(partNumber->second, " ", "");
+        OrvQuorel::DebugOutput(kContext, "Partnumber = >" + partNumber->second + "<");
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class AsmNode;
+
 // The PDM tools of the sub-process handling.
 class OrvPDMTools
 {
@@ -18,4 +20,17 @@ public:
                                               const std::string& childType, const std::string& instanceName,
                                               const std::string& childPartNumber, const double* values12,
                                               const std::string& trailing);
+
+    // Splits an "<INSTANCES INFO>" record; 0 on success, 1 on a bad line.
+    static int ParseInstanceInfoLine(const std::string& line, std::string& father, std::string& kind,
+                                     std::string& childType, std::string& instanceName, std::string& childPartNumber,
+                                     std::string& extra);
+    // The first non-component node of the master structure named so (the
+    // new name when newNames is set); on a match the name becomes the node's
+    // new name.
+    static AsmNode* FindNodeForFile(bool newNames, std::string& name);
+    // Fills the nodes' instance lists from the records that sub-processes
+    // appended to the sub-process info file (defined in nxtools, which
+    // reaches the instance lists).
+    static void GetInstancesFromFile();
 };
