@@ -643,6 +643,11 @@ void OrvQuorel::EvaluateOptions()
         OrvQLNEntity::SetInflationClassAttrUsage(1);
     if (TestSwitch("UseNewInflationClass"))
         OrvQLNEntity::SetInflationClassAttrUsage(0);
+    // A relative input names a file of the folder the run starts in; the
+    // steps after this compare it with the absolute paths of loaded parts.
+    const std::string inFile = OrvOptionValue::Text("InFile");
+    if (!inFile.empty() && Absolute(inFile) != inFile)
+        Opt::Force("InFile", Absolute(inFile));
     SetWorkingDir();
     SetWorkingBaseDir();
     ApplyPreselection();

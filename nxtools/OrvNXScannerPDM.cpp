@@ -419,6 +419,10 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
     }
 
     ORVNXPart* prototype = occurrence->GetPrototype();
+    // NX shows no components of a part it holds only partially: loaded so, a
+    // sub-assembly would read as a geometry part and lose its children.
+    if (prototype != nullptr && prototype->GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
+        prototype->SetLoadStatus(ORV_NXPART_LOAD_STATUS_FULL);
     if (prototype != nullptr)
         Debug("Child part via GetPrototype() is >" + CharacteristicName(prototype) + "<");
     const ORV_NXPART_LOAD_FAILURE_CAUSE cause = occurrence->IsBroken(0);
@@ -538,6 +542,8 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
     {
         OrvQuorel::PrintSevereWarning("Cyclic reference to >" + childPath + "< below >" + context.fatherPath + "<",
                                       "This component will not be part of the scanned structure");
+        // What is written lacks this link: the run must not end as a success.
+        OrvQuorel::SetErrorCodeIfUnset(300);
         return;
     }
     if (AcceptFile(childPath) == 0)

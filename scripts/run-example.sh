@@ -1,29 +1,97 @@
 #!/usr/bin/env bash
-# Builds Quorel and runs ORVNXMain on the bundled example, a small gear box
-# assembly in the NX stand-in's part format (examples/gearbox), with the
-# options in examples/gearbox-to-qln.opt. Extra arguments go to ORVNXMain.
+# Builds Quorel and runs a user's road on a copy of the bundled example, a small
+# gear box assembly in the NX stand-in's part format (examples/gearbox), in a
+# fresh temporary folder:
+#   1. reverse: the assembly to a QLN file, with the options in
+#      examples/gearbox-to-qln.opt (extra arguments of this script go to it);
+#   2. forward: the product structure the PDM system sends back
+#      (examples/gearbox-forward.qln) moves one gear, drops the other and adds a
+#      bearing in the part files;
+#   3. the same forward run again, which changes nothing.
+# It then prints where the outputs are and what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/setup.sh
-build=build/release
+build=$root/build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target ORVNXMain qlnvalidator
-# The run works on a copy, so the example stays as it is.
-work=build/example
-rm -rf "$work"
-mkdir -p "$work"
-cp examples/gearbox/*.prt "$work"/
-status=0
-(cd "$work" && ../release/ORVNXMain ../../examples/gearbox-to-qln.opt "$@") || status=$?
+cmake --build "$build" --target ORVNXMain qlnvalidator nxsim-part
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorel-example.XXXXXX")
+cp examples/gearbox/*.prt examples/gearbox-forward.qln "$work"/
+mkdir "$work/before" "$work/after-forward"
+cp "$work"/*.prt "$work/before"/
+
+# Runs ORVNXMain in the work folder; its console output goes to a file, the
+# last lines of which are shown when the run fails.
+run() {
+  local name=$1
+  shift
+  local status=0
+  (cd "$work" && "$build/ORVNXMain" "$@") >"$work/$name-console.txt" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "ORVNXMain ($name) ended with exit status $status; its last lines:" >&2
+    tail -n 20 "$work/$name-console.txt" >&2
+  fi
+  return "$status"
+}
+
+# What a forward run did, from the lines of its log.
+summary() {
+  local log=$1
+  local moved added removed saved
+  moved=$(grep -c "Successfully changed child trafo on" "$log" || true)
+  added=$(grep -c "Finished to add child component" "$log" || true)
+  removed=$(sed -n 's/.*Finished to remove (\([0-9]*\)) *obsolete instance link.*/\1/p' "$log" |
+    awk '{ n += $1 } END { print n + 0 }')
+  saved=$(sed -n 's/.*Finished saving the document *: \([^ ]*\).*/\1/p' "$log" | paste -sd ' ' -)
+  echo "  components moved: $moved, added: $added, removed: $removed"
+  echo "  parts saved:      ${saved:-none}"
+}
+
 echo
-echo "ORVNXMain ended with exit status $status."
-echo "QLN file:      $work/gearbox.qln (header, note and trailer)"
-echo "Structure:     $work/quorel_internal_asm.gearbox.qln (the nodes and links)"
-echo "Log file:      $work/gearbox.log"
+echo "Work folder: $work (a copy of examples/gearbox and examples/gearbox-forward.qln)"
+
+echo
+echo "1. Reverse run: gearbox.prt to QLN"
+run reverse "$root/examples/gearbox-to-qln.opt" "$@"
+echo "  QLN file:      $work/gearbox.qln (header, note and trailer, checked by the validator)"
+echo "  Structure:     $work/quorel_internal_asm.gearbox.qln (the nodes and links)"
+echo "  Log file:      $work/gearbox.log"
 if [ -f "$work/DravonelError.txt" ]; then
-  echo "Error file:    $work/DravonelError.txt"
+  echo "  Error file:    $work/DravonelError.txt"
 else
-  echo "Error file:    none written ($work/DravonelError.txt appears when a run aborts through its error report)"
+  echo "  Error file:    none written (DravonelError.txt appears when a run ends through its error report)"
 fi
-echo "Progress file: $work/gearbox-progress.txt"
-exit "$status"
+echo "  Progress file: $work/gearbox-progress.txt"
+
+forward=(-InFile="$work/gearbox-forward.qln" -OutFormat=NX -QuorelVerbosity=Info)
+echo
+echo "2. Forward run: gearbox-forward.qln to the part files"
+run forward "${forward[@]}" -LogFile=forward.log
+echo "  Log file:      $work/forward.log"
+summary "$work/forward.log"
+cp "$work"/*.prt "$work/after-forward"/
+echo "  gearbox.prt before:"
+"$build/nxsim/nxsim-part" dump "$work/before/gearbox.prt" | grep "^component:" | sed 's/^/    /'
+echo "  gearbox.prt after:"
+"$build/nxsim/nxsim-part" dump "$work/gearbox.prt" | grep "^component:" | sed 's/^/    /'
+
+echo
+echo "3. The same forward run again"
+run forward-again "${forward[@]}" -LogFile=forward-again.log
+echo "  Log file:      $work/forward-again.log"
+summary "$work/forward-again.log"
+kept=0
+total=0
+for file in "$work/after-forward"/*.prt; do
+  total=$((total + 1))
+  if cmp -s "$file" "$work/$(basename "$file")"; then
+    kept=$((kept + 1))
+  fi
+done
+echo "  part files that kept their bytes: $kept of $total"
+if [ "$kept" -ne "$total" ]; then
+  echo "The second forward run changed part files." >&2
+  exit 1
+fi

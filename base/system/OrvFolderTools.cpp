@@ -230,6 +230,10 @@ std::list<std::string> OrvFolderTools::GetSubdirectories(const std::string& path
         return result;
     }
     std::string dir = OrvFileTools::IsDirectory(path) ? path : OrvFileTools::GetDirPath(path);
+    // A bare file name lies in the current folder; an empty folder text
+    // would otherwise be read from the root down.
+    if (dir.empty())
+        dir = GetCurrentDir();
     if (includeSelf)
         result.push_back(dir);
     if (recursive)

@@ -316,6 +316,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         OrvQuorel::PrintInfoForced("Start    scanning  the master structure (QLN input file)");
         if (trace)
             Debug(context, "locname = " + name);
+        const int codeBefore = OrvQuorel::GetErrorCode();
         OrvQLNFile* qlnFile = OrvQLNFile::GetInstance();
         qlnFile->Open(name, "");
         const int subProcLevel = OrvOptionValue::Int("QuorelSubProcLevel");
@@ -364,6 +365,14 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
             CreateAsmStructDirect(name, qlnFile->GetEntities());
         else
             CreateAsmStruct(name, qlnFile->GetEntities());
+        // Elements left out for bad input would read as parts and links the
+        // PDM system dropped: updating the files from what is left would lose
+        // components, so the run stops before any part is touched.
+        if (OrvQuorel::GetErrorCode() == 299 && codeBefore != 299)
+        {
+            OrvQuorel::AbortWithCode(299, "Quellin master file >" + name +
+                                              "< holds elements that cannot be used, no part is changed");
+        }
 
         const std::string verbosity = OrvOptionValue::Text("QuorelVerbosity");
         const int verbose = verbosity == "Trace" || verbosity == "Info" ? 1 : 0;

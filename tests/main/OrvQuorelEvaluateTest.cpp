@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <map>
 
+#include <unistd.h>
+
+#include "base/system/OrvFileTools.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "qln/OrvQLNEntity.h"
@@ -216,6 +219,19 @@ TEST_F(OrvQuorelEvaluateTest, EvaluatesOnceAndSetsTheRunState)
     mLog.Clear();
     OrvQuorel::EvaluateOptions();
     EXPECT_EQ(Log(), "");
+}
+
+TEST_F(OrvQuorelEvaluateTest, RelativeInputIsTakenFromTheStartFolder)
+{
+    char* old = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(mDir.Path().c_str()), 0);
+    const bool evaluated = Evaluate({"-InFile=a.prt", "-QuorelReverse=Yes", "-OutFormat=QLN"});
+    ::chdir(old);
+    std::free(old);
+    ASSERT_TRUE(evaluated);
+    EXPECT_TRUE(std::filesystem::equivalent(OrvFileTools::GetDirPath(Value("InFile")), mDir.Path())) << Value("InFile");
+    EXPECT_EQ(OrvFileTools::GetFileName(Value("InFile")), "a.prt");
+    EXPECT_TRUE(std::filesystem::equivalent(OrvQuorel::GetWorkingDir(0), mDir.Path()));
 }
 
 TEST_F(OrvQuorelEvaluateTest, NewInflationClassAttributeWinsOverTheOld)

@@ -13,6 +13,7 @@ TEST_F(OrvNXExportTest, SavesDrawingsThenProductsThenGeometryOnceEach)
     WritePart("late.prt", {"geo.prt"});
     ORVNXPart* late = OpenPart("late.prt");
     late->SetMarker(TRANSIENT_TO_PERSISTENT);
+    late->SetMarker(PART_IS_DIRTY);
 
     mExport.WriteAllFiles();
 

@@ -40,7 +40,9 @@ protected:
         mGeo = OpenPart("geo.prt");
         mSheet = OpenPart("sheet.prt");
         mRoot->SetMarker(IS_ROOT_PART);
-        mGeo->SetMarker(PART_IS_DIRTY);
+        // Changed parts: an unchanged one keeps its file and is not saved.
+        for (ORVNXPart* part : {mRoot, mGeo, mSheet})
+            part->SetMarker(PART_IS_DIRTY);
     }
     // The files in the order the wrapper saved them.
     std::vector<std::string> SavedInOrder() const

@@ -9,6 +9,7 @@
 #include "base/system/OrvFileTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
+#include "nxwrapper/ORVNXLoadOptions.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
 namespace
@@ -111,6 +112,34 @@ TEST_F(OrvNXScannerPDMTest, SharedSubAssemblyIsOneNodeLinkedTwiceAndExpandedOnce
     EXPECT_EQ(subLinks[0]->GetInstanceName(), "BOLT_1");
     EXPECT_EQ(Count("Exiting  for >sub.prt< (already visited)"), 1);
     EXPECT_EQ(Count("Entering for >bolt.prt<"), 1);
+}
+
+// A run that loads components partially (the reverse run does) still reads
+// the children of sub-assemblies, and so meets a cycle below the top file.
+TEST_F(OrvNXScannerPDMTest, PartiallyLoadedSubAssembliesAreExpanded)
+{
+    ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_PARTIALLY);
+    struct Restore
+    {
+        ~Restore() { ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_FULLY); }
+    } restore;
+    Write("bolt.prt");
+    Write("sub.prt", {{"bolt.prt", "BOLT_1", 5.0}});
+    Write("top.prt", {{"sub.prt", "SUB_1", 10.0}});
+    Scan("top.prt");
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    ASSERT_EQ(Links(Node("sub.prt")).size(), 1u);
+    EXPECT_EQ(Links(Node("sub.prt"))[0]->GetChild(), Node("bolt.prt"));
+
+    g_MasterAsmStruct.Reset();
+    OrvNXScannerPDM::ResetForTests();
+    OrvNXScannerPDM cyclic;
+    Write("x.prt", {{"y.prt", "Y_1"}});
+    Write("y.prt", {{"x.prt", "X_1"}});
+    cyclic.CreateAsmStruct(mDir + "/x.prt", 0, 0, g_MasterAsmStruct, nullptr, 1, 0, 0, 1, 1, 1);
+    EXPECT_EQ(Count("Cyclic reference to >" + mDir + "/x.prt< below >" + mDir + "/y.prt<"), 1);
+    EXPECT_TRUE(Links(Node("y.prt")).empty());
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 300);
 }
 
 TEST_F(OrvNXScannerPDMTest, GeometryPartAloneIsOneLeafWithoutLinks)

@@ -4,6 +4,7 @@
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvStringTools.h"
 
+#include <filesystem>
 #include <list>
 #include <string>
 #include <unistd.h>
@@ -67,6 +68,15 @@ TEST_F(OrvFolderToolsTest, SubdirectoriesDepthFirst)
     EXPECT_EQ(FO::GetSubdirectories(t, 1, 0, &onlyA), (L{t + "/a", t + "/a/x", t + "/a/y"}));
     EXPECT_TRUE(FO::GetSubdirectories(Path("missing"), 1, 0, nullptr).empty());
     EXPECT_TRUE(Logged("OrvFolderTools::GetSubdirectories - wrong input " + Path("missing")));
+
+    // A bare file name lies in the current folder, not below the root.
+    char* old = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(t.c_str()), 0);
+    const L beside = FO::GetSubdirectories("file.txt", 1, 1, nullptr);
+    ::chdir(old);
+    std::free(old);
+    ASSERT_EQ(beside.size(), 6u); // itself and the five below, the link among them
+    EXPECT_TRUE(std::filesystem::equivalent(beside.front(), t)) << beside.front();
 }
 
 TEST_F(OrvFolderToolsTest, CreateAndEnsure)

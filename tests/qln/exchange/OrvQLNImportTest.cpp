@@ -479,9 +479,32 @@ TEST_F(QlnImportTest, ElementsOfUnknownTypesAreReportedNotDropped)
     const std::string unknown =
         "<J0mystery x-id=\"ID700\"\n  Relativepath=\"m.prt\"\n/>\n<J0mystery x-id=\"ID701\"/>\n";
     OrvQLNImport import;
-    import.ReadFile(WriteQln("a.qln", Gearbox() + blocks + unknown));
+    const std::string input = WriteQln("a.qln", Gearbox() + blocks + unknown);
+    // The structure without them would drop parts: the run stops before the export.
+    EXPECT_ABORT(import.ReadFile(input),
+                 "Quellin master file >" + input + "< holds elements that cannot be used, no part is changed");
     EXPECT_EQ(CountLogged("@@ WARNING!: QLN file holds an element of the unknown type >J0mystery<"), 1u) << Log();
     EXPECT_EQ(CountLogged("unknown type"), 1u);
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
-    EXPECT_EQ(g_MasterAsmStruct.GetFirstRootNode() != nullptr, true);
+    EXPECT_FALSE(Logged("Start    post-processing the master structure"));
+}
+
+TEST_F(QlnImportTest, RefusedElementsStopTheRunBeforeTheExport)
+{
+    SetOption("QuorelRenameMethod", "UF_Clone");
+    std::string unsafe = Gearbox();
+    const std::string partNumber = "Partnumber=\"P200\"";
+    unsafe.replace(unsafe.find(partNumber), partNumber.size(), "Partnumber=\"../P200\"");
+    OrvQLNImport import;
+    const std::string input = WriteQln("a.qln", unsafe);
+    EXPECT_ABORT(import.ReadFile(input), "< holds elements that cannot be used, no part is changed");
+    EXPECT_TRUE(Logged("which is no plain file name")) << Log();
+    // A code set before the read is not the read's doing.
+    g_MasterAsmStruct.Reset();
+    ResetQln();
+    OrvQuorel::Reset();
+    OrvQuorel::SetErrorCodeIfUnset(299);
+    OrvQLNImport::ResetForTests();
+    import.ReadFile(WriteQln("b.qln", Gearbox()));
+    EXPECT_TRUE(Logged("Finished post-processing the master structure")) << Log();
 }
