@@ -3,7 +3,7 @@
 # assemblies (2,000 parts / 20,000 occurrences and 20,000 / 200,000) in a
 # Release build, against reading every part file once. Not part of CI: the
 # large case alone takes minutes. Extra arguments go to the benchmark program
-# (e.g. --benchmark_filter=/0 for the smaller case only).
+# (e.g. --benchmark_filter=/0/ for the smaller case only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

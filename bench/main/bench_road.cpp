@@ -8,7 +8,6 @@
 //
 // Run through scripts/run-road-benchmark.sh (a Release build).
 #include <fcntl.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,10 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include "../../tests/common/RoadAssembly.h"
-#include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
-#include "nxwrapper/ORVNXTesting.h"
 
 namespace fs = std::filesystem;
 
@@ -87,9 +84,14 @@ std::map<int, double>& ReadSeconds()
     return seconds;
 }
 
+// ORVNXMain lies in the build folder, the benchmarks one folder below it.
 std::string Program()
 {
-    return fs::read_symlink("/proc/self/exe").parent_path().string() + "/ORVNXMain";
+    const fs::path here = fs::read_symlink("/proc/self/exe").parent_path();
+    for (const fs::path& dir : {here, here.parent_path()})
+        if (fs::exists(dir / "ORVNXMain"))
+            return (dir / "ORVNXMain").string();
+    return "ORVNXMain";
 }
 
 struct ChildRun
@@ -141,30 +143,47 @@ void Report(benchmark::State& state, int shape, double seconds, double peakMB)
 }
 
 // The stand-in alone: opening the top part loads every part below it once.
+// It runs in a child process like the runs: a parent that had grown by the
+// read would pass its size on to the peak memory of every later child.
 void BM_Read(benchmark::State& state)
 {
     const int shape = static_cast<int>(state.range(0));
     const std::string top = Pristine(shape).top;
-    double seconds = 0;
-    ORVNXSysUtils_SetLogStream(&Sink(), "", "");
+    double result[2] = {0, 0}; // seconds, peak MB
     for (auto _ : state)
     {
-        ORVNXObjectManager::Cleanup();
-        ORVNXTesting_ResetAll();
-        malloc_trim(0);
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ORVNXPart::Open(top.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
-                                                 ORV_NXPART_TYPE_UNDEFINED));
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
+        int channel[2];
+        if (pipe(channel) != 0)
+        {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            ORVNXSysUtils_SetLogStream(&Sink(), "", "");
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(ORVNXPart::Open(top.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
+                                                     nullptr, ORV_NXPART_TYPE_UNDEFINED));
+            double out[2] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0};
+            rusage self{};
+            getrusage(RUSAGE_SELF, &self);
+            out[1] = static_cast<double>(self.ru_maxrss) / 1024.0;
+            const ssize_t written = write(channel[1], out, sizeof out);
+            _exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
+        }
+        close(channel[1]);
+        if (read(channel[0], result, sizeof result) != static_cast<ssize_t>(sizeof result))
+            state.SkipWithError("the read ended without a result");
+        close(channel[0]);
+        waitpid(pid, nullptr, 0);
+        state.SetIterationTime(result[0]);
     }
-    ORVNXObjectManager::Cleanup();
-    ORVNXTesting_ResetAll();
-    ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
-    ReadSeconds()[shape] = seconds;
-    rusage self{};
-    getrusage(RUSAGE_SELF, &self);
-    Report(state, shape, seconds, static_cast<double>(self.ru_maxrss) / 1024.0);
+    ReadSeconds()[shape] = result[0];
+    Report(state, shape, result[0], result[1]);
 }
 
 void BM_Reverse(benchmark::State& state)
@@ -202,7 +221,7 @@ void BM_Forward(benchmark::State& state)
     if (run.status != 0 && run.status != 1)
         state.SkipWithError(("the forward run ended with " + std::to_string(run.status)).c_str());
     state.counters["moved"] = assembly.moved;
-    state.counters["parts_saved"] = static_cast<double>(assembly.movedIn.size());
+    state.counters["parts_changed"] = static_cast<double>(assembly.movedIn.size());
     Report(state, shape, run.seconds, run.peakMB);
 }
 
