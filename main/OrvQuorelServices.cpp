@@ -17,13 +17,18 @@
 #include "main/OrvImportRegistry.h"
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvJtAttributeTool.h"
+#include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvJtMirrorMaker.h"
+#include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXRenameTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "qln/OrvMDManager.h"
+#include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/exchange/OrvQLNImport.h"
 #include "qln/exchange/OrvQLNExport.h"
@@ -260,6 +265,14 @@ void OrvQuorel::InstallStructureServices()
     qlnImport.setQLNProcessType = OrvQuorel::SetQLNProcessType;
     qlnImport.setCPDeletion = OrvQuorel::SetCPDeletion;
     qlnImport.setQuellinVersion = OrvQuorel::SetQLNVersion;
+    qlnImport.createMissingProductFiles = [](AsmStruct& structure)
+    { OrvQuorelUtils::CreateMissingProductFiles(structure); };
+    qlnImport.startupJTRenames = []
+    {
+        OrvJtCloneMgr& jt = OrvJtCloneMgr::GetInstance();
+        jt.StartupJTRenames(0);
+        jt.ModifyAsmForMissingCdiass();
+    };
     OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_QLN, &OrvQLNExport::Create, &OrvQLNExport::IsQLNFormat);
     OrvQLNExport::DriverHooks& qlnExport = OrvQLNExport::Driver();
     qlnExport.postProcessReverse = OrvQuorel::PostProcessReverse;
@@ -268,4 +281,22 @@ void OrvQuorel::InstallStructureServices()
     nx.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
     nx.processWriteQLNFile = OrvQuorel::ProcessWriteQLNFile;
     nx.deleteOldFiles = OrvQuorel::DeleteOldFiles;
+    services.preProcessClosed = OrvNXExport::PreProcessClosed;
+    services.replaceTCBasedLinks = OrvNXExport::ReplaceTCBasedLinks;
+    services.transientifyAll = OrvNXExport::TransientifyAll;
+
+    // The NX export's post-processing reaches renaming, the JT tools and the
+    // PDM tools' dumps and checks.
+    nx.globalClone = OrvNXRenameTools::GlobalClone;
+    nx.adjustCasing = OrvNXRenameTools::AdjustCasing;
+    nx.finalizeKinsTrsfcn = OrvNXRenameTools::FinalizeKinsTrsfcn;
+    nx.stripJtBrep = OrvJtBrepStripper::Process;
+    nx.trsfcnSubprocIsNeeded = [] { return OrvJtCloneMgr::GetInstance().TrsfcnSubprocIsNeeded() != 0; };
+    nx.postProcessJTRenames = [] { OrvJtCloneMgr::GetInstance().PostProcessJTRenames(); };
+    nx.isArtRootInQln = OrvQLNExportUtils::IsArtRootInQln;
+    nx.rerouteArtificialRoot = OrvNXPDMTools::RerouteArtificialRoot;
+    nx.logInstancesRH = OrvNXPDMTools::LogInstancesRH;
+    nx.checkDependentPrtsOfRoots = [](AsmStruct& structure) { OrvNXPDMTools::CheckDependentPrtsOfRoots(&structure); };
+    nx.addTZRType = [](ORVNXPart* part, int type)
+    { OrvNXPDMTools::AddTZRType(part, static_cast<ORV_NXPART_TYPE>(type)); };
 }

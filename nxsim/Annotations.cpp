@@ -5,6 +5,8 @@
 
 #include "nxsim/BasePart.h"
 #include "nxsim/ComponentAssembly.h"
+#include "nxsim/NXException.h"
+#include "nxsim/Simulator.h"
 
 namespace NXOpen
 {
@@ -24,9 +26,41 @@ bool Constraint::Suppressed() const
 {
     return m_owner->Record().constraints[m_index].suppressed;
 }
+void Constraint::SetSuppressed(bool suppressed)
+{
+    nxsim::ConstraintRecord& record = m_owner->Record().constraints[m_index];
+    if (record.suppressed == suppressed)
+        return;
+    if (nxsim::Simulator::Get().Take("cst-suppress-refuses", m_owner->FullPath().str()) != nullptr)
+        throw NXException("Constraint " + record.id + " cannot be changed", 3520012);
+    record.suppressed = suppressed;
+    m_owner->MarkModified();
+}
+void Constraint::MarkDeleted()
+{
+    nxsim::ConstraintRecord& record = m_owner->Record().constraints[m_index];
+    if (record.deleted)
+        return;
+    record.deleted = true;
+    m_owner->DisplayedConstraints()->Remove(this);
+    m_owner->MarkModified();
+}
+bool Constraint::IsDeleted() const
+{
+    return m_owner->Record().constraints[m_index].deleted;
+}
 BasePart* Constraint::OwningPart()
 {
     return m_owner;
+}
+
+void DisplayedConstraintCollection::Remove(const Constraint* constraint)
+{
+    std::vector<DisplayedConstraint*> kept;
+    for (DisplayedConstraint* item : m_items)
+        if (item->GetConstraint() != constraint)
+            kept.push_back(item);
+    m_items.swap(kept);
 }
 
 std::vector<Assemblies::Component*> Constraint::GetReferencedComponents() const
@@ -52,6 +86,17 @@ std::vector<Assemblies::Component*> Constraint::GetReferencedComponents() const
         }
     }
     return result;
+}
+
+std::size_t Constraint::ReferencedIdCount() const
+{
+    std::istringstream ids(m_owner->Record().constraints[m_index].components);
+    std::string id;
+    std::size_t count = 0;
+    while (std::getline(ids, id, ','))
+        if (!id.empty())
+            ++count;
+    return count;
 }
 
 DisplayedConstraint::DisplayedConstraint(BasePart* owner, Constraint* constraint)

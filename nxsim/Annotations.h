@@ -27,8 +27,16 @@ public:
     // The solver status as NX names it.
     NXString SolverStatus() const;
     bool Suppressed() const;
+    // Suppresses or unsuppresses the constraint; throws NXException when the
+    // fault script refuses it for the owner's file ("cst-suppress-refuses").
+    void SetSuppressed(bool suppressed);
+    // Removed from the part: no longer displayed, not written on save.
+    void MarkDeleted();
+    bool IsDeleted() const;
     // The first-level components of the owner whose instance ids the constraint names.
     std::vector<Assemblies::Component*> GetReferencedComponents() const;
+    // How many instance ids the constraint names, found or not.
+    std::size_t ReferencedIdCount() const;
     BasePart* OwningPart() override;
 
 private:
@@ -56,6 +64,7 @@ public:
     iterator begin() const { return m_items.begin(); }
     iterator end() const { return m_items.end(); }
     void Add(DisplayedConstraint* item) { m_items.push_back(item); }
+    void Remove(const Constraint* constraint);
 
 private:
     std::vector<DisplayedConstraint*> m_items;

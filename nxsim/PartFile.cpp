@@ -627,6 +627,8 @@ std::string FormatPartText(const PartRecord& r)
     }
     for (const ConstraintRecord& c : r.constraints)
     {
+        if (c.deleted)
+            continue;
         out += "cst " + EscapeField(c.id) + "|" + EscapeField(c.type) + "|" + EscapeField(c.status) + "|" +
                (c.suppressed ? "1" : "0") + "|" + FormatOptional(c.components) + "\n";
     }

@@ -98,6 +98,7 @@ struct ConstraintRecord
     std::string status;
     bool suppressed = false;
     std::string components; // referenced instance ids, separated by ","
+    bool deleted = false;   // removed in this session; not written on save
 };
 
 struct PmiRecord

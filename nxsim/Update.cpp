@@ -1,5 +1,7 @@
 #include "nxsim/Update.h"
 
+#include "nxsim/Annotations.h"
+
 #include "nxsim/BasePart.h"
 #include "nxsim/NXObject.h"
 #include "nxsim/Simulator.h"
@@ -37,6 +39,11 @@ int Update::AddToDeleteList(const std::vector<TaggedObject*>& objects)
         if (object == nullptr || nxsim::Simulator::Get().Take("delete-object-refuses", file) != nullptr)
         {
             ++refused;
+        }
+        else if (auto* constraint = dynamic_cast<Positioning::Constraint*>(object))
+        {
+            // Constraints are records of their part: deleting one drops it from the file on the next save.
+            constraint->MarkDeleted();
         }
     }
     return refused;

@@ -721,6 +721,29 @@ int UF_ASSEM_ask_component_data(tag_t component, char partName[MAX_FSPEC_BUFSIZE
     return 0;
 }
 
+namespace
+{
+// An active (not suppressed, not deleted) constraint of the instance's owner names its instance id.
+bool HeldByConstraint(NXOpen::Assemblies::Component* instance)
+{
+    const nxsim::ComponentRecord* component = instance->Record();
+    NXOpen::BasePart* owner = instance->RecordOwner();
+    if (component == nullptr || owner == nullptr)
+        return false;
+    for (const nxsim::ConstraintRecord& constraint : owner->Record().constraints)
+    {
+        if (constraint.suppressed || constraint.deleted)
+            continue;
+        std::string ids = constraint.components + ",";
+        for (std::size_t start = 0, comma = ids.find(','); comma != std::string::npos;
+             start = comma + 1, comma = ids.find(',', start))
+            if (ids.compare(start, comma - start, component->id) == 0)
+                return true;
+    }
+    return false;
+}
+} // namespace
+
 int UF_ASSEM_reposition_instance(tag_t instance, double newOrigin[3], double newCsysMatrix[6])
 {
     NXOpen::Assemblies::Component* object = ComponentOfTag(instance);
@@ -731,6 +754,9 @@ int UF_ASSEM_reposition_instance(tag_t instance, double newOrigin[3], double new
     nxsim::ComponentRecord* record = object->MutableRecord();
     // Assembly constraints hold the component: NX reports success and leaves it where it is.
     if (nxsim::Simulator::Get().Take("reposition-held", record->file) != nullptr)
+        return 0;
+    const std::string leaf = record->file.substr(record->file.find_last_of("/\\") + 1);
+    if (nxsim::Simulator::Get().Has("reposition-held-by-cst", leaf) && HeldByConstraint(object))
         return 0;
     const double* x = newCsysMatrix;
     const double* y = newCsysMatrix + 3;

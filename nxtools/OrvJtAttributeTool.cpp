@@ -8,45 +8,7 @@
 #include "nxtools/OrvJtToolRunner.h"
 #include "options/OrvOptionValue.h"
 
-namespace
-{
-
-std::string Missing(const std::string& method, const std::string& path)
-{
-    return method + " - >" + path + "< does not exist";
-}
-
-} // namespace
-
-OrvJtAttributeTool::OrvJtAttributeTool()
-    : mShortPath(OrvSystemTools::TestSwitchIsSetTo("OmitTildificationForJtAttributeTool") != 0 ? 0 : 1)
-{
-}
-
-void OrvJtAttributeTool::SetOptions(const std::string& options)
-{
-    mOptions = options;
-    if (options == "<skip>")
-        mActive = 0;
-}
-
-void OrvJtAttributeTool::SetExecutable(const std::string& path)
-{
-    if (mActive == 0)
-        return;
-    mExecutable = OrvSystemTools::GetUniquePath(path, mShortPath);
-    if (OrvFileTools::FileExists(mExecutable) == 0)
-        OrvQuorel::AbortWithCode(211, Missing("OrvJtAttributeTool::SetExecutable", mExecutable));
-}
-
-void OrvJtAttributeTool::SetInFile(const std::string& path)
-{
-    if (mActive == 0)
-        return;
-    mInFile = OrvSystemTools::GetUniquePath(path, mShortPath);
-    if (OrvFileTools::FileExists(mInFile) == 0)
-        OrvQuorel::Abort(Missing("OrvJtAttributeTool::SetInFile", mInFile));
-}
+OrvJtAttributeTool::OrvJtAttributeTool() : OrvJtTool("OrvJtAttributeTool", "OmitTildificationForJtAttributeTool") {}
 
 void OrvJtAttributeTool::AddAttrDeletion(const std::string& name)
 {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/strings/OrvStringTools.h"
+#include "nxtools/OrvJtTool.h"
 
 enum ORV_JTAT_STATUS : int32_t
 {
@@ -15,16 +16,11 @@ enum ORV_JTAT_STATUS : int32_t
 // Drives the external JT attribute program, which deletes named attributes
 // from a JT file in place. The file is backed up first and restored when the
 // program fails.
-class OrvJtAttributeTool
+class OrvJtAttributeTool : public OrvJtTool
 {
 public:
     OrvJtAttributeTool();
 
-    int IsActive() const { return mActive; }
-    // "<skip>" switches the tool off; nothing switches it on again.
-    void SetOptions(const std::string& options);
-    void SetExecutable(const std::string& path);
-    void SetInFile(const std::string& path);
     // Adds the attribute to those the program deletes, active or not.
     void AddAttrDeletion(const std::string& name);
     int Setup();
@@ -41,13 +37,8 @@ public:
     static void EraseGeoAttrs(const std::string& path);
 
 private:
-    std::string mExecutable;
-    std::string mOptions;
-    std::string mInFile;
     std::string mBackupFile;
-    int32_t mShortPath;
     // The tool runs unless switched off: a mirrored JT must lose the centre
     // of gravity and the moments of inertia of its original.
-    int32_t mActive = 1;
     ORV_JTAT_STATUS mStatus = ORV_JTAT_STATUS_SUCCESS;
 };

@@ -9,36 +9,7 @@
 #include "nxtools/OrvJtToolRunner.h"
 #include "options/OrvOptionValue.h"
 
-namespace
-{
-
-std::string Missing(const std::string& method, const std::string& path)
-{
-    return method + " - >" + path + "< does not exist";
-}
-
-} // namespace
-
-OrvJtBrepStripper::OrvJtBrepStripper()
-    : mShortPath(OrvSystemTools::TestSwitchIsSetTo("OmitTildificationForJtBrepStripper") != 0 ? 0 : 1)
-{
-}
-
-void OrvJtBrepStripper::SetOptions(const std::string& options)
-{
-    mOptions = options;
-    if (options == "<skip>")
-        mActive = 0;
-}
-
-void OrvJtBrepStripper::SetExecutable(const std::string& path)
-{
-    if (mActive == 0)
-        return;
-    mExecutable = OrvSystemTools::GetUniquePath(path, mShortPath);
-    if (OrvFileTools::FileExists(mExecutable) == 0)
-        OrvQuorel::AbortWithCode(211, Missing("OrvJtBrepStripper::SetExecutable", mExecutable));
-}
+OrvJtBrepStripper::OrvJtBrepStripper() : OrvJtTool("OrvJtBrepStripper", "OmitTildificationForJtBrepStripper") {}
 
 void OrvJtBrepStripper::SetJtkCfgFile(const std::string& path)
 {
@@ -47,18 +18,9 @@ void OrvJtBrepStripper::SetJtkCfgFile(const std::string& path)
     mJtkCfgFile = OrvSystemTools::GetUniquePath(path, mShortPath);
     if (OrvFileTools::FileExists(mJtkCfgFile) == 0)
     {
-        OrvQuorel::PrintSevereWarning(Missing("OrvJtBrepStripper::SetJtkCfgFile", mJtkCfgFile));
+        OrvQuorel::PrintSevereWarning(Missing("SetJtkCfgFile", mJtkCfgFile));
         mJtkCfgFile.clear();
     }
-}
-
-void OrvJtBrepStripper::SetInFile(const std::string& path)
-{
-    if (mActive == 0)
-        return;
-    mInFile = OrvSystemTools::GetUniquePath(path, mShortPath);
-    if (OrvFileTools::FileExists(mInFile) == 0)
-        OrvQuorel::Abort(Missing("OrvJtBrepStripper::SetInFile", mInFile));
 }
 
 void OrvJtBrepStripper::SetOutFile(const std::string& path)
@@ -67,7 +29,7 @@ void OrvJtBrepStripper::SetOutFile(const std::string& path)
         return;
     const std::string directory = OrvJtToolRunner::FolderOf(path);
     if (OrvFileTools::FileExists(directory) == 0)
-        OrvQuorel::Abort(Missing("OrvJtBrepStripper::SetOutFile", directory));
+        OrvQuorel::Abort(Missing("SetOutFile", directory));
     mOutFile = OrvSystemTools::GetUniquePath(OrvJtToolRunner::Join(OrvSystemTools::GetUniquePath(directory, mShortPath),
                                                                    OrvFileTools::ExtractFileName(path)),
                                              0);
@@ -110,7 +72,7 @@ int OrvJtBrepStripper::Run()
     mStatus = ORV_JTBS_STATUS_SUCCESS;
     if (OrvFileTools::FileExists(mOutFile) == 0)
     {
-        OrvQuorel::Output(Missing("OrvJtBrepStripper::Run", mOutFile), "", ORV_OUT_WARNING);
+        OrvQuorel::Output(Missing("Run", mOutFile), "", ORV_OUT_WARNING);
         mStatus = ORV_JTBS_STATUS_FAILURE;
         return 1;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include "nxtools/OrvJtTool.h"
 
 enum ORV_JTBS_STATUS : int32_t
 {
@@ -13,18 +14,12 @@ enum ORV_JTBS_STATUS : int32_t
 // a JT file. The program writes a stripped copy beside the file, which
 // replaces the file only once it is complete: a failed run, or a program
 // that is not there, leaves the JT file as it was.
-class OrvJtBrepStripper
+class OrvJtBrepStripper : public OrvJtTool
 {
 public:
     OrvJtBrepStripper();
 
-    int IsActive() const { return mActive; }
-    // "<skip>" switches the tool off; nothing switches it on again.
-    void SetOptions(const std::string& options);
-    void SetExecutable(const std::string& path);
     void SetJtkCfgFile(const std::string& path);
-    // The JT file to strip.
-    void SetInFile(const std::string& path);
     // Where the program writes the stripped copy.
     void SetOutFile(const std::string& path);
     int Setup() { return 0; }
@@ -39,12 +34,7 @@ public:
     static void Process(const std::string& path);
 
 private:
-    std::string mExecutable;
     std::string mJtkCfgFile;
-    std::string mOptions;
-    std::string mInFile;
     std::string mOutFile;
-    int32_t mShortPath;
-    int32_t mActive = 1;
     ORV_JTBS_STATUS mStatus = ORV_JTBS_STATUS_SUCCESS;
 };

@@ -17,42 +17,9 @@ namespace
 const char* const kMirroredTag = "_TZR_MIRRORED";
 const char* const kUnknownValue = "[UNKNOWN - THIS IS A MIRRORED OCCURRENCE]";
 
-std::string Missing(const std::string& method, const std::string& path)
-{
-    return method + " - >" + path + "< does not exist";
-}
-
 } // namespace
 
-OrvJtMirrorMaker::OrvJtMirrorMaker()
-    : mShortPath(OrvSystemTools::TestSwitchIsSetTo("OmitTildificationForJtMirrorMaker") != 0 ? 0 : 1)
-{
-}
-
-void OrvJtMirrorMaker::SetOptions(const std::string& options)
-{
-    mOptions = options;
-    if (options == "<skip>")
-        mActive = 0;
-}
-
-void OrvJtMirrorMaker::SetExecutable(const std::string& path)
-{
-    if (mActive == 0)
-        return;
-    mExecutable = OrvSystemTools::GetUniquePath(path, mShortPath);
-    if (OrvFileTools::FileExists(mExecutable) == 0)
-        OrvQuorel::AbortWithCode(211, Missing("OrvJtMirrorMaker::SetExecutable", mExecutable));
-}
-
-void OrvJtMirrorMaker::SetInFile(const std::string& path)
-{
-    if (mActive == 0)
-        return;
-    mInFile = OrvSystemTools::GetUniquePath(path, mShortPath);
-    if (OrvFileTools::FileExists(mInFile) == 0)
-        OrvQuorel::Abort(Missing("OrvJtMirrorMaker::SetInFile", mInFile));
-}
+OrvJtMirrorMaker::OrvJtMirrorMaker() : OrvJtTool("OrvJtMirrorMaker", "OmitTildificationForJtMirrorMaker") {}
 
 void OrvJtMirrorMaker::SetOutFile(const std::string& path)
 {
@@ -61,7 +28,7 @@ void OrvJtMirrorMaker::SetOutFile(const std::string& path)
     const std::string directory = OrvJtToolRunner::FolderOf(path);
     const std::string name = OrvFileTools::ExtractFileName(path);
     if (OrvFileTools::FileExists(directory) == 0)
-        OrvQuorel::Abort(Missing("OrvJtMirrorMaker::SetOutFile", directory));
+        OrvQuorel::Abort(Missing("SetOutFile", directory));
     mOutFile = OrvSystemTools::GetUniquePath(
         OrvJtToolRunner::Join(OrvSystemTools::GetUniquePath(directory, mShortPath), name), 0);
     if (OrvFileTools::FileExists(mOutFile) != 0)
@@ -108,7 +75,7 @@ int OrvJtMirrorMaker::Run()
     mStatus = ORV_JTMM_STATUS_SUCCESS;
     if (OrvFileTools::FileExists(mOutFile) == 0)
     {
-        OrvQuorel::PrintSevereWarning(Missing("OrvJtMirrorMaker::Run", mOutFile));
+        OrvQuorel::PrintSevereWarning(Missing("Run", mOutFile));
         mStatus = ORV_JTMM_STATUS_FAILURE;
         return 1;
     }

@@ -6,6 +6,7 @@
 
 #include "base/strings/OrvStringTools.h"
 #include "nxwrapper/ORVNXTransform.h"
+#include "nxtools/OrvJtTool.h"
 
 class ORVNXPart;
 
@@ -18,16 +19,11 @@ enum ORV_JTMM_STATUS : int32_t
 // Drives the external JT mirror program for one JT file: it writes a mirrored
 // copy beside the file. Also owns the geometric attributes that a mirrored
 // occurrence gets wrong, and overwrites them on a mirrored JT wrapper part.
-class OrvJtMirrorMaker
+class OrvJtMirrorMaker : public OrvJtTool
 {
 public:
     OrvJtMirrorMaker();
 
-    int IsActive() const { return mActive; }
-    // "<skip>" switches the tool off; nothing switches it on again.
-    void SetOptions(const std::string& options);
-    void SetExecutable(const std::string& path);
-    void SetInFile(const std::string& path);
     void SetOutFile(const std::string& path);
     int Setup();
     int Run();
@@ -51,12 +47,7 @@ public:
     static void EraseGeoAttrs(ORVNXPart* part, const std::map<std::string, string_match_type>& attributes);
 
 private:
-    std::string mExecutable;
-    std::string mOptions;
-    std::string mInFile;
     std::string mOutFile;
     std::string mMirrorMatrix;
-    int32_t mShortPath;
-    int32_t mActive = 1;
     ORV_JTMM_STATUS mStatus = ORV_JTMM_STATUS_SUCCESS;
 };

@@ -1,9 +1,69 @@
 #include "nxtools/OrvNXCSTTools.h"
 
+#include "asm/AsmNode.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXConstraint.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelStats.h"
+
+namespace
+{
+// -1 undecided, then 0 or 1 for the rest of the run.
+int gTrace = -1;
+
+bool Traced()
+{
+    if (gTrace < 0)
+        gTrace = OrvSystemTools::TestSwitchIsSetTo("OrvNXCSTTools") != 0 ||
+                         OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
+                     ? 1
+                     : 0;
+    return gTrace == 1;
+}
+
+std::string InternalError(const std::string& function, int line, const std::string& detail)
+{
+    return OrvStringTools::InternalError(function, line, "OrvNXCSTTools", detail);
+}
+
+std::string Label(ORVNXConstraint* constraint)
+{
+    return "Constraint " + OrvStringTools::FillUp(">" + constraint->ShortCharacteristicName() + "<", 60, false, ' ');
+}
+
+// The part's node and all nodes above it; false (with the severe warning)
+// when the part stands for no node.
+bool FatherSet(ORVNXPart* part, const std::string& function, int line, AsmNodeSet& nodes)
+{
+    AsmNode* node = AsmStructUtils::GetNodeByNXPart(part);
+    if (node == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(InternalError(
+            function, line, "No AsmNode for NX part >" + (part != nullptr ? part->CharacteristicName() : "") + "<"));
+        return false;
+    }
+    nodes[node] = 1;
+    AsmStructUtils::GetAllFathers(node, nodes, "");
+    return true;
+}
+
+std::string Text(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+} // namespace
+
+void OrvNXCSTTools::ResetTrace()
+{
+    gTrace = -1;
+}
 
 void OrvNXCSTTools::DumpConstraints(ORVNXPart* part, int level)
 {
@@ -20,4 +80,184 @@ void OrvNXCSTTools::DumpConstraints(ORVNXPart* part, int level)
         constraint->DumpReferencedComponents(level);
     }
     ORVNXObjectList::Tidy(constraints);
+}
+
+ORVNXObjectList* OrvNXCSTTools::GetAllFatherConstraints(ORVNXPart* part, int componentTag)
+{
+    static const std::string kFunction = "OrvNXCSTTools::GetAllFatherConstraints";
+    Traced();
+    auto* result = new ORVNXObjectList();
+    AsmNodeSet nodes;
+    if (!FatherSet(part, kFunction, __LINE__, nodes))
+        return result;
+    for (const auto& [node, unused] : nodes)
+    {
+        (void)unused;
+        ORVNXPart* nodePart = node->GetNXPart();
+        if (nodePart == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning(
+                InternalError(kFunction, __LINE__, "No NX part for AsmNode >" + node->GetExternalName() + "<"));
+            continue;
+        }
+        ORVNXObjectList* found = nodePart->GetConstraints(componentTag, 1);
+        result->Merge(found);
+        ORVNXObjectList::Tidy(found);
+    }
+    return result;
+}
+
+int OrvNXCSTTools::SuppressAllFatherConstraints(ORVNXPart* part, int componentTag)
+{
+    static const std::string kFunction = "OrvNXCSTTools::SuppressAllFatherConstraints";
+    Traced();
+    AsmNodeSet nodes;
+    if (!FatherSet(part, kFunction, __LINE__, nodes))
+        return -1;
+    int total = 0;
+    for (const auto& [node, unused] : nodes)
+    {
+        (void)unused;
+        ORVNXPart* nodePart = node->GetNXPart();
+        if (nodePart == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning(
+                InternalError(kFunction, __LINE__, "No NX part for AsmNode >" + node->GetExternalName() + "<"));
+            continue;
+        }
+        const int suppressed = SuppressConstraints(nodePart, componentTag);
+        if (suppressed == -1)
+            total = -1;
+        else if (total >= 0 && suppressed > 0)
+            total += suppressed;
+    }
+    return total;
+}
+
+int OrvNXCSTTools::SuppressConstraints(ORVNXPart* part, int componentTag)
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("OmitCstSuppression") != 0)
+        return 0;
+    if (part == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(InternalError("OrvNXCSTTools::SuppressConstraints", __LINE__, "NULL part"));
+        return -1;
+    }
+    ORVNXObjectList* constraints = part->GetConstraints(componentTag, 1);
+    if (constraints == nullptr)
+        return 0;
+    if (Traced())
+        constraints->Dump(0, 0);
+    int result = 0;
+    int count = 0;
+    for (std::uint64_t i = 0; i < constraints->Size(); ++i)
+    {
+        auto* constraint = static_cast<ORVNXConstraint*>(constraints->Get(i));
+        if (constraint->GetSuppression())
+            continue;
+        OrvQuorel::Output("Constraint >" + constraint->CharacteristicName() + "< gets suppressed", "", ORV_OUT_WARNING);
+        if (constraint->SetSuppression(true) != 0)
+            result = -1;
+        if (constraint->GetSuppression())
+        {
+            OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), QUOR_STATS_HAS_SUPP_CST);
+            ++count;
+        }
+        else
+            result = -1;
+    }
+    ORVNXObjectList::Tidy(constraints);
+    return result == -1 ? -1 : count;
+}
+
+void OrvNXCSTTools::CheckCSTLinkStatus(ORVNXPart* part, const std::string& label)
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("OmitCheckCSTLinkStatus") != 0 || part == nullptr || part->IsProduct() == 0)
+        return;
+    const bool trace = Traced();
+    const std::string fileName = OrvNXPDMTools::GetFileName(part);
+    const std::string phase = "checking       CST status for >" + fileName + "<";
+    OrvQuorel::DebugOutput("", "Start    " + phase);
+    if (trace)
+        ORVNXSession::DumpLoadedParts(0);
+    ORVNXObjectList* constraints = part->GetConstraints(-1, 1);
+    ORV_OBJECT_VALIDITY worst = ORV_OBJECT_VALIDITY_VALID;
+    for (std::uint64_t i = 0; constraints != nullptr && i < constraints->Size(); ++i)
+    {
+        auto* constraint = static_cast<ORVNXConstraint*>(constraints->Get(i));
+        const std::string name = Label(constraint);
+        if (constraint->WasSuppressed() != 0)
+        {
+            OrvQuorel::DebugOutput("", name + " has been suppressed, omit status check");
+            continue;
+        }
+        const ORV_OBJECT_VALIDITY validity = constraint->GetValidity();
+        const std::string validityText = Text(ORVNXObject::GetValidityAsStringC(validity));
+        const std::string line = name + " is " + validityText;
+        const ORV_OBJECT_VALIDITY_CHANGE change = constraint->AddTimelyValidity(label.c_str(), validity);
+        if (validity != ORV_OBJECT_VALIDITY_VALID)
+        {
+            OrvQuorel::Print(line);
+            constraint->Dump(2);
+        }
+        else if (trace)
+            OrvQuorel::DebugOutput("", line);
+        if (change == ORV_OBJECT_VALIDITY_CHANGE_BETTER)
+        {
+            OrvQuorel::Print(line, "This is an improvement since the last check");
+            constraint->DumpTimelyValidities(2);
+        }
+        else if (change == ORV_OBJECT_VALIDITY_CHANGE_WORSE)
+        {
+            const bool removed = OrvQuorelStats::HasFile(QUOR_STATS_C_STRUCT_CHANGED_REM, fileName) != 0;
+            const bool removedBroken = OrvQuorelStats::HasFile(QUOR_STATS_C_STRUCT_CHANGED_REM_BROKEN, fileName) != 0;
+            const std::string text = name + " within >" + fileName + "< is " + validityText;
+            if (removed || removedBroken)
+                OrvQuorel::Print(text, std::string("This is a regression since the last check within this processing, "
+                                                   "but most likely due to deletion of ") +
+                                           (removedBroken ? "(broken) " : "") + "instance link(s)");
+            else
+                OrvQuorel::PrintSevereWarning(text, "This is a regression since the last check within this processing");
+            constraint->DumpTimelyValidities(2);
+        }
+        worst = ORVNXObject::MergeValidities(worst, validity);
+    }
+    ORVNXObjectList::Tidy(constraints);
+    if (worst != ORV_OBJECT_VALIDITY_VALID && worst != ORV_OBJECT_VALIDITY_UNDEFINED)
+        OrvQuorel::Output("At least one constraint of >" + fileName + "<" +
+                              (worst == ORV_OBJECT_VALIDITY_POTENTIALLY_INVALID ? " is not guaranteed to be valid"
+                                                                                : " is invalid/broken"),
+                          "", ORV_OUT_MINOR_WARNING);
+    OrvQuorel::DebugOutput("", "Finished " + phase);
+}
+
+void OrvNXCSTTools::RemoveInvalidConstraints(ORVNXPart* part)
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("OmitCheckCSTLinkStatus") != 0 || part == nullptr || part->IsProduct() == 0)
+        return;
+    Traced();
+    const bool spareSuppressed = OrvOptionValue::Text("QuorelCleanInvalidCSTs") == "OnlyUnSuppressed";
+    const std::string fileName = OrvNXPDMTools::GetFileName(part);
+    const std::string phase = std::string("removing all invalid ") + (spareSuppressed ? "and unsuppressed " : "") +
+                              "assembly constraints on " + fileName;
+    OrvQuorel::DebugOutput("", "Start    " + phase);
+    ORVNXObjectList* constraints = part->GetConstraints(-1, 1);
+    for (std::uint64_t i = 0; constraints != nullptr && i < constraints->Size(); ++i)
+    {
+        auto* constraint = static_cast<ORVNXConstraint*>(constraints->Get(i));
+        const ORV_OBJECT_VALIDITY validity = constraint->GetValidity();
+        if (validity <= ORV_OBJECT_VALIDITY_POTENTIALLY_INVALID)
+            continue;
+        OrvQuorel::Print(Label(constraint) + " is " + Text(ORVNXObject::GetValidityAsStringC(validity)));
+        constraint->Dump(2);
+        if (spareSuppressed && constraint->GetSuppression())
+        {
+            OrvQuorel::DebugOutput("", Label(constraint) + " is suppressed, omit deletion");
+            continue;
+        }
+        constraint->Delete();
+        OrvQuorelStats::AddStats(fileName, QUOR_STATS_HAS_INVALID_CST);
+    }
+    ORVNXObjectList::Tidy(constraints);
+    OrvQuorel::DebugOutput("", "Finished " + phase);
 }

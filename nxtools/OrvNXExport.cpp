@@ -12,6 +12,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXCSTTools.h"
+#include "nxtools/OrvNXComponentMatchIndex.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXPartFileCheck.h"
 #include "nxtools/OrvNXScanServices.h"
@@ -22,6 +23,7 @@
 #include "nxwrapper/ORVNXComparator.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"
+#include "nxwrapper/ORVNXConstraint.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
@@ -30,6 +32,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/OrvMetaAttribute.h"
 #include "run/OrvQuorelStats.h"
+#include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
@@ -80,15 +83,6 @@ void EndTask(OrvMeasuredTask* task, int finalize)
 {
     if (task != nullptr)
         task->End(finalize);
-}
-
-// The assembly constraints of the part that reference the component.
-int ReferencingConstraints(ORVNXPart* part, ORVNXComponent* component)
-{
-    ORVNXObjectList* list = part != nullptr ? part->GetConstraints(component->GetTag(), 0) : nullptr;
-    const int count = list != nullptr ? static_cast<int>(list->Size()) : 0;
-    ORVNXObjectList::Tidy(list);
-    return count;
 }
 
 bool OptionOn(const std::string& name, bool fallback)
@@ -156,7 +150,17 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
     if (!OrvFileTools::FileExists(path))
         OrvQuorel::Print(">" + path + "< does not yet exist");
     const ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
+    AsmStructUtils::PreProcessClosedSubTree(root);
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
+    if (OrvSubAssManager::CurrentModeRequires(0) != 0)
+    {
+        const int withJTs = Switch("dontLoadSubTreeWithJTs") ? 0 : 1;
+        // Nodes to be created as transient assemblies first, then the whole tree.
+        AsmStructUtils::LoadSubTree(root, mode, withJTs, "ORV_NXPART_CREATION_AS_TRANSIENT_ASM");
+        AsmStructUtils::LoadSubTree(root, mode, withJTs, "");
+    }
+    if (OrvNXScanServices::Get().loadKins)
+        OrvNXScanServices::Get().loadKins(g_MasterAsmStruct);
 
     ORVNXPart* part = ORVNXPart::Open(path.c_str(), root->GetRevisionTag().c_str(), 0, 0, mode, "",
                                       static_cast<ORV_NXPART_TYPE>(root->GetExpectedNXPartType()));
@@ -178,6 +182,11 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
         part->Dump(0, dump_all_children);
     }
     EndTask(task, 1);
+    if (Switch("DumpManagedNXObjects"))
+    {
+        OrvQuorel::Print(">" + path + "< in " + kMethod);
+        OrvNXPDMTools::DumpMagicInfo(part);
+    }
     part->SetMarker(IS_ROOT_PART);
     if (OrvNXPDMTools::GetFileName(part) == "ARR00000000.prt")
         part->SetMarker(IS_ARTIFICIAL_ROOT_PART);
@@ -263,7 +272,8 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     int byNewName = 0;
     ORVNXComponent* component = nullptr;
     if (assembly != nullptr)
-        component = GetBestMatch(*assembly, oldName, newName, childPath, transient, transform, &byNewName);
+        component =
+            GetBestMatch(*assembly, oldName, newName, childPath, transient, transform, &byNewName, &mMatchIndex);
     if (component == nullptr)
         component = GetBestReplaceMatch(part, child);
 
@@ -289,6 +299,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
                     EndTask(task, 0);
                     return;
                 }
+                OrvNXPDMTools::PrepareMirrorPart(childPath, transform, refset);
                 mirror = true;
             }
             component = assembly->AddComponent(childPath.c_str(), transform, productId.c_str(), insertName.c_str());
@@ -313,6 +324,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
             }
             else
             {
+                mMatchIndex.Add(*assembly, component);
                 if (mirror)
                     component->SetMarker(IS_MIRROR);
                 OrvQuorel::Print("Finished to " + action);
@@ -340,6 +352,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
                     EndTask(task, 0);
                     return;
                 }
+                mMatchIndex.Add(*assembly, component);
                 OrvQuorel::Print("Finished to " + action + " (transient child)");
                 OrvQuorelStats::AddStats(fatherPath, QUOR_STATS_C_STRUCT_CHANGED_ADD);
             }
@@ -369,13 +382,15 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     {
         OrvQuorel::Print(">" + fatherPath + "< in the end of " + kMethod);
         part->Dump(0, dump_only_direct_children);
+        OrvQuorelUtils::CheckLinkStatus("When exiting " + forText);
         OrvQuorel::DebugOutput(kMethod, "Exiting  " + forText);
     }
 }
 
 ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, const std::string& oldInstanceName,
                                           const std::string& newInstanceName, const std::string& childPath,
-                                          bool transient, ORVNXTransform& transform, int* matchedByNewName)
+                                          bool transient, ORVNXTransform& transform, int* matchedByNewName,
+                                          OrvNXComponentMatchIndex* index)
 {
     static const std::string kMethod = "OrvNXExport::GetBestMatch";
     const bool trace = Switch(kMethod);
@@ -419,7 +434,9 @@ ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, cons
         comparator.SetLeftMarker(IS_BROKEN, brokenFilter);
         if (trace)
             OrvQuorel::DebugOutput(kMethod, text);
-        if (ORVNXComponent* found = assembly.GetMatchingChildComponent(comparator, 0))
+        ORVNXComponent* found = index != nullptr ? index->FindFirst(assembly, comparator, fileName, c.instanceName)
+                                                 : assembly.GetMatchingChildComponent(comparator, 0);
+        if (found != nullptr)
         {
             if (i == 1 && matchedByNewName != nullptr)
                 *matchedByNewName = 1;
@@ -444,23 +461,37 @@ int OrvNXExport::TransformComponent(ORVNXPart* part, ORVNXComponent* component, 
     else if (changed == -1)
     {
         OrvQuorel::Output("Cannot change child trafo on " + label, "", ORV_OUT_WARNING);
-        OrvNXCSTTools::DumpConstraints(part, 0);
-        const int count = ReferencingConstraints(part, component);
+        if (part != nullptr)
+            part->DumpConstraints(0);
+        ORVNXObjectList* constraints = OrvNXCSTTools::GetAllFatherConstraints(part, component->GetTag());
+        const int count = static_cast<int>(constraints->Size());
         OrvQuorel::Output("Detected >" + std::to_string(count) + "< assembly constraint(s) referencing " + label +
                               " (including all father parts)",
                           "", ORV_OUT_WARNING);
         if (allowSuppression == 1 && count > 0)
         {
-            // NX offers no way to suppress a constraint through the wrapper
-            // yet, so there is nothing to retry with.
-            const int suppressed = 0;
+            // Only what this retry suppresses may be given back afterwards.
+            std::vector<ORVNXConstraint*> active;
+            for (std::uint64_t i = 0; i < constraints->Size(); ++i)
+            {
+                auto* constraint = static_cast<ORVNXConstraint*>(constraints->Get(i));
+                if (!constraint->GetSuppression())
+                    active.push_back(constraint);
+            }
+            const int suppressed = OrvNXCSTTools::SuppressAllFatherConstraints(part, component->GetTag());
             if (suppressed > 0)
             {
                 OrvQuorel::Print("After suppression of " + std::to_string(suppressed) +
                                  " constraint(s), retry to change child trafo on " + label);
                 result = TransformComponent(part, component, target, label, 0);
             }
+            // Without the new place the model keeps its constraints.
+            if (result != 1)
+                for (ORVNXConstraint* constraint : active)
+                    if (constraint->GetSuppression())
+                        constraint->SetSuppression(false);
         }
+        ORVNXObjectList::Tidy(constraints);
     }
     if (changed != 0 && Switch("DumpTrafoChanges") && allowSuppression != 0)
     {
@@ -494,6 +525,8 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
         if (Switch("PAVIX-7334") && node != nullptr)
             ReplaceTCBasedLinks(part, node);
         SetInitialChildMarkers(part);
+        OrvQuorelUtils::CheckForDisallowedNXPrt(part);
+        OrvQuorelUtils::CheckLinkStatusOfPart(part, "After initial file/open");
         if (!OnlyReplaceComponent() && (OrvQuorel::GetCustMode() == 1 || Switch("PAVIX-6495")))
         {
             RemoveBrokenWrapperLinks(part);
@@ -538,57 +571,6 @@ void OrvNXExport::SetInitialChildMarkers(ORVNXPart* part)
             child->SetMarker(IS_JTWRAPPER_UNWRP);
     }
     ORVNXComponent::TidyChildrenList(children);
-}
-
-void OrvNXExport::PostProcessOpen()
-{
-    static const std::string kMethod = "OrvNXExport::PostProcessOpen";
-    const bool trace = IsTraced(kMethod);
-    if (trace)
-    {
-        OrvQuorel::Print("Entering " + kMethod);
-        ORVNXPart::DumpRootPart();
-    }
-    // The file-rename sub-process changes no structure.
-    if (OrvSubAssManager::GetSubProcMode() != 6)
-        RemoveInstanceLinks();
-    if (trace)
-    {
-        OrvQuorel::Print("Exiting  " + kMethod);
-        ORVNXPart::DumpRootPart();
-    }
-}
-
-void OrvNXExport::PostProcessClosed()
-{
-    static const std::string kMethod = "OrvNXExport::PostProcessClosed";
-    const bool trace = IsTraced(kMethod);
-    if (trace)
-    {
-        OrvQuorel::Print("Entering " + kMethod);
-        ORVNXPart::DumpRootPart();
-    }
-    OrvNXScanServices::DeleteArtificialRootFile();
-    OrvNXScanServices::ProcessWriteQLNFile(0);
-    if (!Switch("OmitCloseAll"))
-    {
-        if (AsmStructUtils::HasNodesOfType(g_MasterAsmStruct, 24) != 0 || Switch("EnforceCloseAll"))
-        {
-            OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("ORVNXSession::CloseAll", 1);
-            ORVNXSession::CloseAll();
-            EndTask(task, 1);
-        }
-        else
-            OrvQuorel::DebugOutput(kMethod, "No need to explicitly close prt files");
-    }
-    // Files are only deleted now that every part is saved: an earlier abort
-    // leaves them in place.
-    OrvNXScanServices::DeleteOldFiles();
-    if (trace)
-    {
-        OrvQuorel::Print("Exiting  " + kMethod);
-        ORVNXPart::DumpRootPart();
-    }
 }
 
 void OrvNXExport::RemoveBrokenWrapperLinks(ORVNXPart* part)
@@ -784,6 +766,8 @@ void OrvNXExport::RemoveInstanceLinks()
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvNXExport::RemoveInstanceLinks", 1);
     if (ORVNXPart* root = OrvQuorel::GetRootPart())
         root->SetDisplay();
+    // The placement is over: what the index knew of the children is dropped.
+    mMatchIndex.Clear();
     const std::string clean = OptionText("QuorelCleanBrokenLinks", "Yes");
     {
         ORVNXComparator obsolete;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "asm/OrvSpecExport.h"
+#include "nxtools/OrvNXComponentMatchIndex.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
 
 class ORVNXComparator;
@@ -33,15 +34,36 @@ public:
     void OutAddRefBegin(AsmLink* link) override;
     // A reference is placed whole by OutAddRefBegin; nothing is left to close.
     void OutAddRefEnd(AsmLink*) override {}
-    // Removes the components that no link of the structure claimed.
+    // While the parts are open: transience, metadata, master data, obsolete
+    // and broken components, constraints, design tables, classification.
     void PostProcessOpen() override;
-    // After saving: the artificial root, the result file, closing, old files.
+    // After saving: renaming, the artificial root, the result file, closing,
+    // old files and the transientification sub-process.
     void PostProcessClosed() override;
 
     // Once per part: records the children it had before the update.
     virtual void PreProcessOpen(ORVNXPart* part, AsmNode* node);
     virtual void SetInitialChildMarkers(ORVNXPart* part);
     virtual void RemoveInstanceLinks();
+    // Whole-session steps of the post-processing.
+    virtual void ProcessDTs();
+    virtual void AddTZRTypes();
+    virtual void ClassifyAndValidateAll();
+    static void AddMetaDatas();
+    static void AddMDs();
+    // Deletes invalid assembly constraints of every product (QuorelCleanInvalidCSTs).
+    static void RemoveInvalidConstraints();
+
+    // A node whose file exists but is not open yet: a persistified JT-only
+    // assembly is set aside to be created anew as a transient one, and JT
+    // files lose their boundary representation.
+    static void PreProcessClosed(AsmNode* node);
+    // Check pass (effective 0): marks the nodes that turn transient; effective
+    // pass: makes their parts transient, their files removed after the run
+    // when deleteFiles is set.
+    static void TransientifyAll(int effective, int deleteFiles);
+    static void Transientify(ORVNXPart* part, int deleteFile);
+
     // Per-part clean-up while the part is pre-processed.
     virtual void RemoveBrokenWrapperLinks(ORVNXPart* part);
     virtual void RemoveTZrSuppressions(ORVNXPart* part);
@@ -61,9 +83,11 @@ public:
 
     // The first unclaimed child component of the assembly that stands for the
     // link: by old instance name, new instance name, place, then file alone.
+    // With an index only the children of the child's file are looked at.
     static ORVNXComponent* GetBestMatch(ORVNXComponentAssembly& assembly, const std::string& oldInstanceName,
                                         const std::string& newInstanceName, const std::string& childPath,
-                                        bool transient, ORVNXTransform& transform, int* matchedByNewName);
+                                        bool transient, ORVNXTransform& transform, int* matchedByNewName,
+                                        OrvNXComponentMatchIndex* index = nullptr);
     // No replacement candidate is sought.
     static ORVNXComponent* GetBestReplaceMatch(ORVNXPart*, AsmNode*) { return nullptr; }
     // 1 moved, 0 unchanged or switched off, -1 failed.
@@ -83,6 +107,8 @@ public:
 private:
     // Parts already pre-processed by this exporter; the wrappers are not owned.
     std::map<ORVNXPart*, int> mPreProcessed;
+    // The fathers' children while the structure is placed.
+    OrvNXComponentMatchIndex mMatchIndex;
 
     static bool IsFullTrace();
     static bool IsTraced(const std::string& method);

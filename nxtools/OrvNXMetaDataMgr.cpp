@@ -1,6 +1,8 @@
 #include "nxtools/OrvNXMetaDataMgr.h"
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -12,8 +14,21 @@
 namespace
 {
 
+// Name to the first non-component node of that external or new external
+// name, while a NodeIndexScope lives.
+std::unique_ptr<std::unordered_map<std::string, AsmNode*>>& NameIndex()
+{
+    static std::unique_ptr<std::unordered_map<std::string, AsmNode*>> index;
+    return index;
+}
+
 AsmNode* FindNonComponentByName(const std::string& name)
 {
+    if (const auto& index = NameIndex())
+    {
+        const auto found = index->find(name);
+        return found != index->end() ? found->second : nullptr;
+    }
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
@@ -27,6 +42,26 @@ AsmNode* FindNonComponentByName(const std::string& name)
 }
 
 } // namespace
+
+OrvNXMetaDataMgr::NodeIndexScope::NodeIndexScope()
+{
+    auto index = std::make_unique<std::unordered_map<std::string, AsmNode*>>();
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node == nullptr || node->IsComponent() != 0)
+            continue;
+        // The first node in structure order wins, as the plain search finds it.
+        index->emplace(node->GetExternalName(), node);
+        index->emplace(node->GetExternalNameNew(), node);
+    }
+    NameIndex() = std::move(index);
+}
+
+OrvNXMetaDataMgr::NodeIndexScope::~NodeIndexScope()
+{
+    NameIndex().reset();
+}
 
 AsmNode* OrvNXMetaDataMgr::FindNodeForPart(ORVNXPart* part)
 {

@@ -20,4 +20,16 @@ public:
     // Sets (set not 0) the mirror source attribute of the node's QLN file
     // entity to the value, or switches an active one off with a warning.
     static void SetOrUnsetQlnMirrorAttribute(AsmNode* node, int set, const std::string& value);
+
+    // While one lives, node lookups use an index of the master structure's
+    // names taken when it was made: for passes over all parts, during which
+    // the structure does not change.
+    class NodeIndexScope
+    {
+    public:
+        NodeIndexScope();
+        ~NodeIndexScope();
+        NodeIndexScope(const NodeIndexScope&) = delete;
+        NodeIndexScope& operator=(const NodeIndexScope&) = delete;
+    };
 };

@@ -13,6 +13,7 @@
 
 class AsmNode;
 class AsmStruct;
+class ORVNXTransform;
 class ORVNXComponent;
 class ORVNXObject;
 class ORVNXPart;

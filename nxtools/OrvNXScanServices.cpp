@@ -43,3 +43,16 @@ int OrvNXScanServices::DeleteOldFiles()
     const OrvNXScanServices& services = Get();
     return services.deleteOldFiles ? services.deleteOldFiles() : 0;
 }
+
+void OrvNXScanServices::StripJtBrep(const std::string& path)
+{
+    const OrvNXScanServices& services = Get();
+    if (services.stripJtBrep)
+        services.stripJtBrep(path);
+}
+
+bool OrvNXScanServices::TrsfcnSubprocIsNeeded()
+{
+    const OrvNXScanServices& services = Get();
+    return services.trsfcnSubprocIsNeeded ? services.trsfcnSubprocIsNeeded() : false;
+}

@@ -5,6 +5,7 @@
 
 class AsmNode;
 class AsmStruct;
+class ORVNXPart;
 
 // What the NX scan and the NX export need of the layers above them: the
 // sub-process mode, the file statistics, the steps after a scan and the
@@ -31,6 +32,28 @@ struct OrvNXScanServices
     std::function<void()> deleteArtificialRootFile;
     std::function<void(int copy)> processWriteQLNFile;
     std::function<int()> deleteOldFiles;
+    // What the NX export needs of the managers that own these steps; an empty
+    // hook leaves the step out.
+    std::function<void(const std::string& path)> stripJtBrep;
+    std::function<bool()> trsfcnSubprocIsNeeded;
+    std::function<void(AsmStruct&)> loadKins;
+    std::function<void(ORVNXPart*)> setOrUnsetMasterData;
+    std::function<void(AsmNode*)> processDTRepair;
+    std::function<void(ORVNXPart*, int mode, int messageType)> classifyOrValidate;
+    std::function<void(ORVNXPart*, int type)> addTZRType;
+    std::function<void(AsmStruct&)> addAllMMLConnectors;
+    std::function<void(AsmStruct&)> addDesignTablesToGlobalAsm;
+    std::function<void(ORVNXPart*)> logInstancesRH;
+    std::function<void(AsmStruct&)> checkDependentPrtsOfRoots;
+    std::function<void()> readInstancesFromFile;
+    std::function<void(AsmStruct&)> globalClone;
+    std::function<void()> adjustCasing;
+    std::function<bool()> isArtRootInQln;
+    std::function<void()> rerouteArtificialRoot;
+    std::function<void(AsmStruct&)> finalizeKinsTrsfcn;
+    // Runs the transientification sub-process; non-zero on failure.
+    std::function<int()> runTrsfcnSubprocess;
+    std::function<void()> postProcessJTRenames;
 
     static OrvNXScanServices& Get();
     // Back to the empty hooks (tests).
@@ -41,4 +64,6 @@ struct OrvNXScanServices
     static void DeleteArtificialRootFile();
     static void ProcessWriteQLNFile(int copy);
     static int DeleteOldFiles();
+    static void StripJtBrep(const std::string& path);
+    static bool TrsfcnSubprocIsNeeded();
 };

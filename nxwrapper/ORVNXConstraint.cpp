@@ -27,6 +27,15 @@ std::string ORVNXConstraint::ShortCharacteristicName()
     return m_name;
 }
 
+void ORVNXConstraint::SetMarker(ORV_NXOBJECT_MARKER marker)
+{
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    const bool registered = manager.IsRegistered(this);
+    ORVNXObject::SetMarker(marker);
+    if (registered && !manager.IsRegistered(this))
+        manager.Retire(this);
+}
+
 void ORVNXConstraint::SetOwner(ORVNXPart* owner)
 {
     m_pOwner = owner;
@@ -55,6 +64,7 @@ int ORVNXConstraint::ReadFromNX()
         m_suppressed = constraint->Suppressed() ? 1 : 0;
         m_componentTags.clear();
         m_componentNames.clear();
+        m_namedComponents = constraint->ReferencedIdCount();
         for (NXOpen::Assemblies::Component* component : constraint->GetReferencedComponents())
         {
             m_componentTags.push_back(static_cast<int>(component->Tag()));
@@ -67,6 +77,80 @@ int ORVNXConstraint::ReadFromNX()
         return 1;
     }
     return 0;
+}
+
+bool ORVNXConstraint::GetSuppression()
+{
+    void* handle = GetHandle(1);
+    if (!handle)
+        return m_suppressed != 0;
+    try
+    {
+        m_suppressed = static_cast<NXOpen::Positioning::Constraint*>(handle)->Suppressed() ? 1 : 0;
+    }
+    catch (const NXOpen::NXException& e)
+    {
+        ORVNXSysUtils_LogError("Cannot read constraint >" + m_name + "< : " + e.what());
+    }
+    return m_suppressed != 0;
+}
+
+int ORVNXConstraint::SetSuppression(bool suppress)
+{
+    void* handle = GetHandle(1);
+    if (!handle)
+        return 1;
+    if (GetSuppression() == suppress)
+        return 0;
+    const std::string verb = std::string(suppress ? "" : "un") + "suppress";
+    try
+    {
+        static_cast<NXOpen::Positioning::Constraint*>(handle)->SetSuppressed(suppress);
+    }
+    catch (const NXOpen::NXException& e)
+    {
+        ORVNXSysUtils_LogWarning("Cannot " + verb + " " + CharacteristicName() + " : " + e.what());
+        return 0;
+    }
+    if (GetSuppression() != suppress)
+    {
+        ORVNXSysUtils_LogWarning("Cannot " + verb + " " + CharacteristicName());
+        return 0;
+    }
+    ORVNXSysUtils_LogInfo("Successfully " + verb + "ed constraint " + CharacteristicName());
+    m_wasSuppressed = suppress ? 1 : 0;
+    return 0;
+}
+
+int ORVNXConstraint::WasSuppressed()
+{
+    return m_wasSuppressed;
+}
+
+ORV_OBJECT_VALIDITY ORVNXConstraint::GetValidity()
+{
+    if (ReadFromNX() != 0)
+        return ORV_OBJECT_VALIDITY_UNDEFINED;
+    std::string status = ORVNXSysUtils_ToLower(m_status);
+    if (status.empty())
+        return ORV_OBJECT_VALIDITY_UNDEFINED;
+    // A constraint that names a component the part no longer holds cannot be solved.
+    if (m_componentTags.size() < m_namedComponents)
+        return ORV_OBJECT_VALIDITY_INVALID_1;
+    if (status == "solved")
+        return ORV_OBJECT_VALIDITY_VALID;
+    if (status == "underconstrained" || status == "not solved" || status == "unknown")
+        return ORV_OBJECT_VALIDITY_POTENTIALLY_INVALID;
+    return ORV_OBJECT_VALIDITY_INVALID_1;
+}
+
+void ORVNXConstraint::Dump(int indent)
+{
+    const std::string pad(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
+    ORVNXSysUtils_LogInfoAlways(pad + "CST Name     = >" + CharacteristicName() + "<");
+    ORVNXSysUtils_LogInfoAlways(pad + "CST Type     = >" + m_type + "<");
+    ORVNXSysUtils_LogInfoAlways(pad + "CST Status   = >" + m_status + "<" + (m_suppressed ? " (suppressed)" : ""));
+    ORVNXSysUtils_LogInfoAlways(pad + "CST Validity = >" + GetValidityAsString() + "<");
 }
 
 std::string ORVNXConstraint::GetType()

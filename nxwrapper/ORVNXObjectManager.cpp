@@ -97,6 +97,10 @@ ORVNXObjectManager::~ORVNXObjectManager()
     s_cleaningUp = true;
     for (auto& entry : objects)
         delete entry.second;
+    std::vector<ORVNXObject*> retired;
+    retired.swap(m_retired);
+    for (ORVNXObject* object : retired)
+        delete object;
     if (GetHooks().releaseRetired)
         GetHooks().releaseRetired();
     s_cleaningUp = false;
@@ -162,6 +166,12 @@ bool ORVNXObjectManager::IsRegistered(ORVNXObject* object) const
     void* handle = object ? object->GetHandle(1) : nullptr;
     const auto found = handle ? m_objectsByHandle.find(handle) : m_objectsByHandle.end();
     return found != m_objectsByHandle.end() && found->second == object;
+}
+
+void ORVNXObjectManager::Retire(ORVNXObject* object)
+{
+    if (object)
+        m_retired.push_back(object);
 }
 
 void ORVNXObjectManager::Remove(ORVNXObject* object)

@@ -67,6 +67,8 @@ public:
     int CanFactor(ORV_NXOBJECT_CLASSID classId);
     void Add(ORVNXObject* object);
     void Remove(ORVNXObject* object);
+    // A removed wrapper that callers may still hold: released with the manager.
+    void Retire(ORVNXObject* object);
     // A wrapper whose characteristic name changed tells the name index here.
     void NameChanged(ORVNXObject* object);
     ORVNXSession* GetSession();
@@ -144,6 +146,7 @@ private:
     // Points at the key inside m_objectsByName (stable while the group is not empty).
     std::unordered_map<void*, const std::string*> m_nameKeyOfHandle;
     std::vector<void*> m_namesPending;
+    std::vector<ORVNXObject*> m_retired;
 
     // Occurrence components by the tag of their prototype (handle order),
     // the tag each indexed handle sits under, and the components not yet

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "base/log/OrvLog.h"
@@ -46,10 +47,48 @@ struct ListIndex
     std::unordered_map<std::string, std::vector<size_t>> fatherRelations;
 };
 
+// The registrations of one key by their order (numbers ascending); the last
+// answers. One that ends is marked gone and dropped once it is the last or
+// when the gone ones are the most, so that ending one costs no shift.
+struct Registrations
+{
+    struct Entry
+    {
+        uint64_t number = 0;
+        OrvQLNEntity* entity = nullptr;
+        bool gone = false;
+    };
+    std::vector<Entry> entries;
+    size_t gone = 0;
+
+    bool empty() const { return entries.empty(); }
+    OrvQLNEntity* Answer() const { return entries.back().entity; }
+    void Add(uint64_t number, OrvQLNEntity* entity) { entries.push_back(Entry{number, entity, false}); }
+    void Erase(uint64_t number)
+    {
+        auto found = std::lower_bound(entries.begin(), entries.end(), number,
+                                      [](const Entry& entry, uint64_t value) { return entry.number < value; });
+        if (found == entries.end() || found->number != number || found->gone)
+            return;
+        found->gone = true;
+        ++gone;
+        while (!entries.empty() && entries.back().gone)
+        {
+            entries.pop_back();
+            --gone;
+        }
+        if (gone > 0 && gone * 2 > entries.size())
+        {
+            entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& entry) { return entry.gone; }),
+                          entries.end());
+            gone = 0;
+        }
+    }
+};
+
 struct EntityRegistry
 {
-    // Per key, the registrations by their order; the latest answers.
-    std::unordered_map<std::string, std::map<uint64_t, OrvQLNEntity*>> byKey;
+    std::unordered_map<std::string, Registrations> byKey;
     uint64_t nextRegistration = 1;
     // Gives each entity a number for its address text: artificial ids written
     // into files must not change from run to run.
@@ -94,6 +133,10 @@ bool TestSwitch(const char* name)
 
 bool IsMatrixAttrName(const std::string& normalized)
 {
+    // The normal form keeps the length: most names are told apart by it alone.
+    if (normalized.size() != std::strlen("j0StandardsMatrix") &&
+        normalized.size() != std::strlen("j0MaterialDetailMatrix"))
+        return false;
     return normalized == Qlnify("j0StandardsMatrix") || normalized == Qlnify("j0MaterialDetailMatrix");
 }
 
@@ -156,6 +199,65 @@ const ListIndex& IndexOf(const OrvQLNEntityList& list)
         }
     }
     return index;
+}
+
+// Normalized attribute names, each held once for the whole process; a name
+// keeps its number and its place for good, entities refer to it by number.
+struct NameTable
+{
+    std::deque<std::string> names;
+    std::unordered_map<std::string, uint32_t> ids;
+    // Names as callers give them, with the number of their normal form. The
+    // normal form of a name depends on nothing but the name while names are
+    // normalized at all; with normalizing off a name stands for itself.
+    std::unordered_map<std::string, uint32_t> given;
+};
+
+NameTable& Names()
+{
+    static NameTable* table = new NameTable();
+    return *table;
+}
+
+uint32_t InternName(const std::string& normalized)
+{
+    NameTable& table = Names();
+    auto found = table.ids.find(normalized);
+    if (found != table.ids.end())
+        return found->second;
+    const auto id = static_cast<uint32_t>(table.names.size());
+    table.names.push_back(normalized);
+    table.ids.emplace(normalized, id);
+    return id;
+}
+
+bool FindName(const std::string& normalized, uint32_t* id)
+{
+    NameTable& table = Names();
+    auto found = table.ids.find(normalized);
+    if (found == table.ids.end())
+        return false;
+    *id = found->second;
+    return true;
+}
+
+// The number of a name as a caller gives it; false for a name no attribute
+// ever had.
+bool FindGivenName(const std::string& name, uint32_t* id)
+{
+    if (OrvQLNTypeUtils::GetQlnification() == 0)
+        return FindName(name, id);
+    NameTable& table = Names();
+    auto found = table.given.find(name);
+    if (found != table.given.end())
+    {
+        *id = found->second;
+        return true;
+    }
+    if (!FindName(OrvQLNEntity::NormalizeAttrName(name), id))
+        return false;
+    table.given.emplace(name, *id);
+    return true;
 }
 
 std::string IdOrNone(const OrvQLNEntity* entity)
@@ -238,10 +340,8 @@ void OrvQLNEntity::CopyFrom(const OrvQLNEntity& other)
     mIsRelation = other.mIsRelation;
     ResetTypeTestCaches();
     mAttributes = other.mAttributes;
-    mLooseValTypes = other.mLooseValTypes;
-    mNamesByPosition.assign(mAttributes.size(), nullptr);
-    for (const auto& entry : mAttributes)
-        mNamesByPosition[static_cast<size_t>(entry.second.position)] = &entry.first;
+    if (other.mExtras != nullptr && !other.mExtras->looseValTypes.empty())
+        GetExtras().looseValTypes = other.mExtras->looseValTypes;
     mOutputActivation = other.mOutputActivation;
 }
 
@@ -266,7 +366,7 @@ void OrvQLNEntity::Unregister()
         auto entry = registry.byKey.find(key);
         if (entry == registry.byKey.end())
             continue;
-        entry->second.erase(number);
+        entry->second.Erase(number);
         if (entry->second.empty())
             registry.byKey.erase(entry);
     }
@@ -284,19 +384,19 @@ bool OrvQLNEntity::Equals(const OrvQLNEntity* other) const
                            std::to_string(other->mAttributes.size()) + ")");
         return false;
     }
-    for (const auto& [name, attribute] : mAttributes)
+    for (const Attribute* attribute : AttrsByName())
     {
-        const std::string& value = attribute.value;
-        auto found = other->mAttributes.find(name);
-        if (found == other->mAttributes.end())
+        const std::string& name = AttrName(*attribute);
+        const std::string& value = attribute->value;
+        const Attribute* found = other->FindAttr(name);
+        if (found == nullptr)
         {
             Trace(context, "attribute [" + name + "] not found in second map");
             return false;
         }
-        if (found->second.value != value)
+        if (found->value != value)
         {
-            Trace(context,
-                  "attribute [" + name + "] differs in second map (" + value + "/" + found->second.value + ")");
+            Trace(context, "attribute [" + name + "] differs in second map (" + value + "/" + found->value + ")");
             return false;
         }
         if (GetAttrEncoding(name) != other->GetAttrEncoding(name))
@@ -406,7 +506,10 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
     }
     if (updateXId != 0)
         UpdateXIdAttr();
-    RegisterByPrefixedId(prefixed, this);
+    // The placeholder of an entity without an id names none: it would gather
+    // every new entity under one key.
+    if (mId != kPlaceholderId)
+        RegisterByPrefixedId(prefixed, this);
     ++Registry().generation;
 }
 
@@ -434,8 +537,8 @@ void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEnt
     const uint64_t number = registry.nextRegistration++;
     if (entity == nullptr)
     {
-        if (registrations.empty() || registrations.rbegin()->second != nullptr)
-            registrations.emplace(number, nullptr);
+        if (registrations.empty() || registrations.Answer() != nullptr)
+            registrations.Add(number, nullptr);
         return;
     }
     // An entity registered again under a key moves to the top.
@@ -443,13 +546,13 @@ void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEnt
     {
         if (heldKey == key)
         {
-            registrations.erase(heldNumber);
+            registrations.Erase(heldNumber);
             heldNumber = number;
-            registrations.emplace(number, entity);
+            registrations.Add(number, entity);
             return;
         }
     }
-    registrations.emplace(number, entity);
+    registrations.Add(number, entity);
     entity->mRegistrations.emplace_back(key, number);
 }
 
@@ -457,7 +560,7 @@ OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const std::string& prefixedId)
 {
     EntityRegistry& registry = Registry();
     auto found = registry.byKey.find(Key(prefixedId));
-    return found == registry.byKey.end() || found->second.empty() ? nullptr : found->second.rbegin()->second;
+    return found == registry.byKey.end() || found->second.empty() ? nullptr : found->second.Answer();
 }
 
 OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const OrvQLNEntityList& list, const std::string& prefixedId)
@@ -465,7 +568,7 @@ OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const OrvQLNEntityList& list, 
     EntityRegistry& registry = Registry();
     auto registered = registry.byKey.find(Key(prefixedId));
     if (registered != registry.byKey.end() && !registered->second.empty())
-        return registered->second.rbegin()->second;
+        return registered->second.Answer();
     if (UsesEntityGrid() != 0)
     {
         if (OrvQLNEntity* entity = OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId(prefixedId))
@@ -494,14 +597,19 @@ void OrvQLNEntity::ResetRegistry()
     for (auto& [key, registrations] : registry.byKey)
     {
         (void)key;
-        for (auto& entry : registrations)
+        for (auto& entry : registrations.entries)
         {
-            if (entry.second != nullptr)
-                entry.second->mRegistrations.clear();
+            if (!entry.gone && entry.entity != nullptr)
+                entry.entity->mRegistrations.clear();
         }
     }
     registry = EntityRegistry();
     registry.generation = generation;
+}
+
+void OrvQLNEntity::ReserveRegistry(size_t count)
+{
+    Registry().byKey.reserve(count);
 }
 
 int OrvQLNEntity::UsesEntityGrid()
@@ -520,20 +628,20 @@ std::string OrvQLNEntity::NormalizeAttrName(const std::string& name)
 
 int OrvQLNEntity::HasAttr(const std::string& name) const
 {
-    return FindAttr(NormalizeAttrName(name)) != nullptr ? 1 : 0;
+    return FindRawAttr(name) != nullptr ? 1 : 0;
 }
 
 int OrvQLNEntity::IsAttrActive(const std::string& name) const
 {
-    const Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    const Attribute* attribute = FindRawAttr(name);
     return attribute == nullptr ? 0 : attribute->activation;
 }
 
 int OrvQLNEntity::GetAttrPosition(const std::string& name)
 {
     int position = -1;
-    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
-        position = attribute->position;
+    if (const Attribute* attribute = FindRawAttr(name))
+        position = static_cast<int>(attribute - mAttributes.data());
     if (position >= 0 && position < GetAttrCount())
         return position;
     Warn("Invalid attribute position " + std::to_string(position) + " for qln attribute " + name + " within entity " +
@@ -546,71 +654,136 @@ std::string OrvQLNEntity::GetAttrNameAtPosition(int position) const
 {
     if (position >= 0 && position < GetAttrCount())
     {
-        const std::string* found = mNamesByPosition[static_cast<size_t>(position)];
-        return found == nullptr ? std::string() : *found;
+        return AttrName(mAttributes[static_cast<size_t>(position)]);
     }
     Warn("Try to access non-existing attribute ## >" + std::to_string(position) + "< within qln entity " +
          GetPrefixedId());
     return "<unknown attrname for position " + std::to_string(position) + " within qln entity " + GetPrefixedId() + ">";
 }
 
+const std::string& OrvQLNEntity::AttrName(const Attribute& attribute)
+{
+    return Names().names[attribute.name];
+}
+
+std::vector<const OrvQLNEntity::Attribute*> OrvQLNEntity::AttrsByName() const
+{
+    std::vector<const Attribute*> result;
+    result.reserve(mAttributes.size());
+    for (const Attribute& attribute : mAttributes)
+        result.push_back(&attribute);
+    std::sort(result.begin(), result.end(),
+              [](const Attribute* left, const Attribute* right) { return AttrName(*left) < AttrName(*right); });
+    return result;
+}
+
 const OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized) const
 {
-    auto found = mAttributes.find(normalized);
-    return found == mAttributes.end() ? nullptr : &found->second;
+    uint32_t id = 0;
+    if (!FindName(normalized, &id))
+        return nullptr;
+    for (const Attribute& attribute : mAttributes)
+    {
+        if (attribute.name == id)
+            return &attribute;
+    }
+    return nullptr;
+}
+
+const OrvQLNEntity::Attribute* OrvQLNEntity::FindRawAttr(const std::string& name) const
+{
+    uint32_t id = 0;
+    if (!FindGivenName(name, &id))
+        return nullptr;
+    for (const Attribute& attribute : mAttributes)
+    {
+        if (attribute.name == id)
+            return &attribute;
+    }
+    return nullptr;
+}
+
+OrvQLNEntity::Attribute* OrvQLNEntity::FindRawAttr(const std::string& name)
+{
+    return const_cast<Attribute*>(static_cast<const OrvQLNEntity*>(this)->FindRawAttr(name));
 }
 
 OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized)
 {
-    auto found = mAttributes.find(normalized);
-    return found == mAttributes.end() ? nullptr : &found->second;
+    return const_cast<Attribute*>(static_cast<const OrvQLNEntity*>(this)->FindAttr(normalized));
+}
+
+void OrvQLNEntity::ReserveAttrs(int count)
+{
+    if (count > 0)
+        mAttributes.reserve(static_cast<size_t>(count));
+}
+
+OrvQLNEntity::Extras& OrvQLNEntity::GetExtras()
+{
+    if (mExtras == nullptr)
+        mExtras = std::make_unique<Extras>();
+    return *mExtras;
+}
+
+void OrvQLNEntity::AddShadowSerializationMode(OrvQLNSerializationMode mode)
+{
+    GetExtras().shadowSerializationModes.insert(mode);
+}
+
+const std::set<OrvQLNSerializationMode>& OrvQLNEntity::GetShadowSerializationModes() const
+{
+    static const std::set<OrvQLNSerializationMode> none;
+    return mExtras != nullptr ? mExtras->shadowSerializationModes : none;
 }
 
 std::map<std::string, std::string> OrvQLNEntity::GetAttributes() const
 {
     std::map<std::string, std::string> result;
-    for (const auto& [name, attribute] : mAttributes)
-        result.emplace_hint(result.end(), name, attribute.value);
+    for (const Attribute& attribute : mAttributes)
+        result.emplace(AttrName(attribute), attribute.value);
     return result;
 }
 
 std::map<std::string, int> OrvQLNEntity::GetAttrPositions() const
 {
     std::map<std::string, int> result;
-    for (const auto& [name, attribute] : mAttributes)
-        result.emplace_hint(result.end(), name, attribute.position);
+    for (size_t position = 0; position < mAttributes.size(); ++position)
+        result.emplace(AttrName(mAttributes[position]), static_cast<int>(position));
     return result;
 }
 
 std::map<int, std::string> OrvQLNEntity::GetAttrNamesByPosition() const
 {
     std::map<int, std::string> result;
-    for (size_t position = 0; position < mNamesByPosition.size(); ++position)
-        result.emplace_hint(result.end(), static_cast<int>(position), *mNamesByPosition[position]);
+    for (size_t position = 0; position < mAttributes.size(); ++position)
+        result.emplace_hint(result.end(), static_cast<int>(position), AttrName(mAttributes[position]));
     return result;
 }
 
 std::map<std::string, int> OrvQLNEntity::GetAttrActivations() const
 {
     std::map<std::string, int> result;
-    for (const auto& [name, attribute] : mAttributes)
-        result.emplace_hint(result.end(), name, attribute.activation);
+    for (const Attribute& attribute : mAttributes)
+        result.emplace(AttrName(attribute), attribute.activation);
     return result;
 }
 
 std::map<std::string, OrvQLNAttrValType> OrvQLNEntity::GetAttrValTypes() const
 {
-    std::map<std::string, OrvQLNAttrValType> result = mLooseValTypes;
-    for (const auto& [name, attribute] : mAttributes)
-        result[name] = attribute.valType;
+    std::map<std::string, OrvQLNAttrValType> result;
+    if (mExtras != nullptr)
+        result = mExtras->looseValTypes;
+    for (const Attribute& attribute : mAttributes)
+        result[AttrName(attribute)] = static_cast<OrvQLNAttrValType>(attribute.valType);
     return result;
 }
 
 std::map<std::string, OrvQLNAttrEncoding> OrvQLNEntity::GetAttrEncodings() const
 {
     std::map<std::string, OrvQLNAttrEncoding> result;
-    for (const auto& [name, attribute] : mAttributes)
-        result.emplace_hint(result.end(), name, attribute.encoding);
+    for (const Attribute& attribute : mAttributes)
+        result.emplace(AttrName(attribute), static_cast<OrvQLNAttrEncoding>(attribute.encoding));
     return result;
 }
 
@@ -647,7 +820,7 @@ std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
             kind = "<file " + mType + ">";
         OrvQuorel::DebugOutput("OrvQLNEntity::GetAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
-    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
+    if (const Attribute* attribute = FindRawAttr(name))
         return attribute->value;
     Trace("OrvQLNEntity::GetAttrVal",
           "[DBGWARNING] Try to access non-existing attribute >" + name + "< within qln entity " + GetPrefixedId());
@@ -666,7 +839,7 @@ std::string OrvQLNEntity::GetOptAttrVal(const std::string& name) const
             kind = "<file " + mType + ">";
         OrvQuorel::DebugOutput("OrvQLNEntity::GetOptAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
-    const Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    const Attribute* attribute = FindRawAttr(name);
     return attribute == nullptr ? std::string() : attribute->value;
 }
 
@@ -713,31 +886,35 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
     }
     if (name == "x-id")
         SetId(value, 0);
-    const std::string normalized = NormalizeAttrName(name);
+    Attribute* found = FindRawAttr(name);
+    std::string computed;
+    if (found == nullptr)
+        computed = NormalizeAttrName(name);
+    const std::string& normalized = found != nullptr ? AttrName(*found) : computed;
     if (mDebugLevel >= 2)
         Trace(context, "intAttrName = " + normalized);
-    auto found = mAttributes.find(normalized);
     const char* action = "re-setting";
     bool changed = false;
-    if (found == mAttributes.end())
+    if (found == nullptr)
     {
         action = "setting new";
         Attribute attribute;
         attribute.value = value;
-        attribute.position = static_cast<int>(mAttributes.size());
+        attribute.name = InternName(normalized);
         const bool matrix = IsMatrixAttrName(normalized);
         if (matrix && mDebugLevel >= 2)
             Trace(context, "intAttrName = " + normalized + " is a matrix attr");
         attribute.valType = matrix ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
         attribute.encoding = encoding;
-        found = mAttributes.emplace(normalized, std::move(attribute)).first;
-        mNamesByPosition.push_back(&found->first);
-        mLooseValTypes.erase(normalized);
+        mAttributes.push_back(std::move(attribute));
+        found = &mAttributes.back();
+        if (mExtras != nullptr)
+            mExtras->looseValTypes.erase(normalized);
         changed = true;
     }
-    else if (found->second.value != value)
+    else if (found->value != value)
     {
-        found->second.value = value;
+        found->value = value;
         changed = true;
     }
     if (changed)
@@ -747,7 +924,7 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
         if (mDebugLevel >= 2)
         {
             Trace(context, std::string("Effectively ") + action + " " + normalized + "[" + GetPrefixedId() + "] = >" +
-                               value + "< [position = " + std::to_string(found->second.position) + "]");
+                               value + "< [position = " + std::to_string(found - mAttributes.data()) + "]");
         }
     }
     if (mDebugLevel >= 2)
@@ -878,7 +1055,7 @@ void OrvQLNEntity::SetActivationAttr(const std::string& name, int activation)
     const char* context = "OrvQLNEntity::SetActivationAttr";
     if (mDebugLevel >= 1)
         Trace(context, "enter with attrName = " + name);
-    Attribute* attribute = FindAttr(NormalizeAttrName(name));
+    Attribute* attribute = FindRawAttr(name);
     if (attribute == nullptr)
     {
         Warn("Trying to de/activate non-existing attribute " + name + " from entity " + GetPrefixedId());
@@ -901,11 +1078,13 @@ void OrvQLNEntity::SetActivationAttrs(const std::map<std::string, string_match_t
 
 OrvQLNAttrValType OrvQLNEntity::GetAttrValType(const std::string& name) const
 {
+    if (const Attribute* attribute = FindRawAttr(name))
+        return static_cast<OrvQLNAttrValType>(attribute->valType);
+    if (mExtras == nullptr)
+        return ORV_QLN_ATTR_VAL_PLAIN;
     const std::string normalized = NormalizeAttrName(name);
-    if (const Attribute* attribute = FindAttr(normalized))
-        return attribute->valType;
-    auto loose = mLooseValTypes.find(normalized);
-    return loose == mLooseValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : loose->second;
+    auto loose = mExtras->looseValTypes.find(normalized);
+    return loose == mExtras->looseValTypes.end() ? ORV_QLN_ATTR_VAL_PLAIN : loose->second;
 }
 
 void OrvQLNEntity::SetAttrValType(const std::string& name, OrvQLNAttrValType type)
@@ -914,21 +1093,20 @@ void OrvQLNEntity::SetAttrValType(const std::string& name, OrvQLNAttrValType typ
     if (Attribute* attribute = FindAttr(normalized))
         attribute->valType = type;
     else
-        mLooseValTypes[normalized] = type;
+        GetExtras().looseValTypes[normalized] = type;
 }
 
 OrvQLNAttrEncoding OrvQLNEntity::GetAttrEncoding(const std::string& name) const
 {
-    if (const Attribute* attribute = FindAttr(NormalizeAttrName(name)))
-        return attribute->encoding;
+    if (const Attribute* attribute = FindRawAttr(name))
+        return static_cast<OrvQLNAttrEncoding>(attribute->encoding);
     Warn("Unknown attribute encoding for qln attribute " + name + " within entity " + GetPrefixedId());
     return ORV_QLN_ATTR_ENCODING_UNDEFINED;
 }
 
 void OrvQLNEntity::SetAttrEncoding(const std::string& name, OrvQLNAttrEncoding encoding)
 {
-    const std::string normalized = NormalizeAttrName(name);
-    Attribute* attribute = FindAttr(normalized);
+    Attribute* attribute = FindRawAttr(name);
     if (attribute == nullptr)
     {
         Warn("Trying to SetAttrEncoding for non-existing attribute " + name + " from entity " + GetPrefixedId());
@@ -941,9 +1119,10 @@ void OrvQLNEntity::MergeAttributes(const OrvQLNEntity* other)
 {
     if (other == nullptr)
         return;
-    for (const auto& [name, attribute] : other->mAttributes)
+    for (const Attribute* attribute : other->AttrsByName())
     {
-        const std::string& value = attribute.value;
+        const std::string& name = AttrName(*attribute);
+        const std::string& value = attribute->value;
         if (name == "Class" || name == "x-id")
             continue;
         OrvQuorel::DebugOutput("OrvQLNEntity::MergeAttributes", "Merging attr(" + name + ") = >" + value + "<");
@@ -1123,7 +1302,7 @@ int OrvQLNEntity::IsVersionToFolderRelEntity(const OrvQLNEntityList& list)
     return mVersionToFolderCache;
 }
 
-int OrvQLNEntity::CachedTest(int& cache, bool (OrvQLNEntity::*compute)())
+int OrvQLNEntity::CachedTest(int8_t& cache, bool (OrvQLNEntity::*compute)())
 {
     if (cache == -1)
         cache = (this->*compute)() ? 1 : 0;
@@ -1319,17 +1498,17 @@ int OrvQLNEntity::GetUniqueChildEntity(const OrvQLNEntityList& list, int categor
     *child = nullptr;
     if (mDebugLevel != 0)
         Trace(context, "Entering for >" + GetPrefixedId() + "< >" + GetAddressAsStr() + "<");
-    auto cached = mUniqueChildCache.find(category);
-    if (cached != mUniqueChildCache.end())
+    auto cached = GetExtras().uniqueChildCache.find(category);
+    if (cached != GetExtras().uniqueChildCache.end())
     {
         *child = cached->second;
-        *relation = mUniqueChildRelCache[category];
+        *relation = GetExtras().uniqueChildRelCache[category];
         if (mDebugLevel != 0)
         {
             Trace(context, "Exiting for >" + GetPrefixedId() + "<, results = >" + IdOrNone(*relation) + "< >" +
                                IdOrNone(*child) + "< (found in cache)");
         }
-        return mUniqueChildCodeCache[category];
+        return GetExtras().uniqueChildCodeCache[category];
     }
     const OrvQLNEntityList scanList = RelationScanList(list, true);
     const OrvQLNEntityList& passOn = UsesEntityGrid() != 0 ? scanList : list;
@@ -1341,9 +1520,9 @@ int OrvQLNEntity::GetUniqueChildEntity(const OrvQLNEntityList& list, int categor
             Trace(context, "Found first child >" + found->GetOptAttrVal("Right-r") + "< for >" + GetPrefixedId() + "<");
         *relation = found;
         *child = GetEntityByPrefixedId(passOn, found->GetAttrVal("Right-r"));
-        mUniqueChildCache[category] = *child;
-        mUniqueChildRelCache[category] = *relation;
-        mUniqueChildCodeCache[category] = ambiguous ? 2 : 0;
+        GetExtras().uniqueChildCache[category] = *child;
+        GetExtras().uniqueChildRelCache[category] = *relation;
+        GetExtras().uniqueChildCodeCache[category] = ambiguous ? 2 : 0;
     }
     if (*relation == nullptr || *child == nullptr)
     {
@@ -1369,8 +1548,8 @@ int OrvQLNEntity::GetUniqueFatherEntity(const OrvQLNEntityList& list, int catego
         Trace(context, "Entering for this = >" + GetPrefixedId() + "< and relcat = >" +
                            OrvQLNTypeUtils::GetCategoryName(category) + "<");
     }
-    auto cached = mUniqueFatherCache.find(category);
-    if (cached != mUniqueFatherCache.end())
+    auto cached = GetExtras().uniqueFatherCache.find(category);
+    if (cached != GetExtras().uniqueFatherCache.end())
     {
         *father = cached->second;
         if (mDebugLevel != 0)
@@ -1384,7 +1563,7 @@ int OrvQLNEntity::GetUniqueFatherEntity(const OrvQLNEntityList& list, int catego
     if (found != nullptr)
     {
         *father = GetEntityByPrefixedId(passOn, found->GetAttrVal("Left-r"));
-        mUniqueFatherCache[category] = *father;
+        GetExtras().uniqueFatherCache[category] = *father;
     }
     if (*father == nullptr)
     {
@@ -1407,8 +1586,8 @@ int OrvQLNEntity::GetUniqueFatherRelEntity(const OrvQLNEntityList& list, int cat
         Trace(context, "Entering for this = >" + GetPrefixedId() + "< and relcat = >" +
                            OrvQLNTypeUtils::GetCategoryName(category) + "<");
     }
-    auto cached = mUniqueFatherRelCache.find(category);
-    if (cached != mUniqueFatherRelCache.end())
+    auto cached = GetExtras().uniqueFatherRelCache.find(category);
+    if (cached != GetExtras().uniqueFatherRelCache.end())
     {
         *relation = cached->second;
         return 0;
@@ -1417,7 +1596,7 @@ int OrvQLNEntity::GetUniqueFatherRelEntity(const OrvQLNEntityList& list, int cat
     bool ambiguous = false;
     *relation =
         FindUniqueRelation(scanList, UsesEntityGrid() != 0 ? scanList : list, category, "<undef>", false, &ambiguous);
-    mUniqueFatherRelCache[category] = *relation;
+    GetExtras().uniqueFatherRelCache[category] = *relation;
     if (*relation == nullptr)
     {
         OrvQuorel::PrintSevereWarning("Did not find a unique (" + OrvQLNTypeUtils::GetCategoryName(category) +
@@ -1753,16 +1932,20 @@ long CharReference(const std::string& body)
 // level. An "&" that starts no known reference stays as it is.
 std::string OrvQLNEntity::UnescapeAttrValue(const std::string& text)
 {
+    size_t i = text.find('&');
+    if (i == std::string::npos)
+        return text;
     std::string result;
     result.reserve(text.size());
-    size_t i = 0;
+    result.append(text, 0, i);
     while (i < text.size())
     {
         const char c = text[i];
         if (c != '&')
         {
-            result += c;
-            ++i;
+            const size_t next = std::min(text.find('&', i), text.size());
+            result.append(text, i, next - i);
+            i = next;
             continue;
         }
         const size_t semicolon = text.find(';', i + 1);
@@ -1850,7 +2033,7 @@ void OrvQLNEntity::Serialize(std::ostream& out) const
     }
     std::unique_ptr<OrvQLNEntity> copy;
     const auto mode = static_cast<OrvQLNSerializationMode>(GetSerializationMode());
-    if (mShadowSerializationModes.count(mode) != 0)
+    if (GetShadowSerializationModes().count(mode) != 0)
     {
         if (mShadowCopy == nullptr)
         {
@@ -1895,10 +2078,10 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
         OrvBufferedStreamWriter xmlbuf(&out);
         // An id read from a file may hold any character: escaped like a value.
         xmlbuf.AppendLine("<" + mType + " x-id=\"" + EscapeAttrValue(GetOutputId()) + "\"");
-        for (const std::string* namePtr : mNamesByPosition)
+        for (size_t position = 0; position < mAttributes.size(); ++position)
         {
-            const std::string& name = *namePtr;
-            const Attribute& attribute = mAttributes.at(name);
+            const Attribute& attribute = mAttributes[position];
+            const std::string& name = AttrName(attribute);
             if (attribute.activation == 0)
             {
                 if (mDebugLevel != 0)
@@ -1970,17 +2153,18 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
 
 void OrvQLNEntity::SerializeLists(std::ostream& out) const
 {
-    for (const std::string* namePtr : mNamesByPosition)
+    for (size_t position = 0; position < mAttributes.size(); ++position)
     {
-        const Attribute& attribute = mAttributes.at(*namePtr);
+        const Attribute& attribute = mAttributes[position];
+        const std::string& name = AttrName(attribute);
         if (static_cast<int>(attribute.valType) == 0)
         {
             Dump(nullptr, "");
-            OrvQuorel::Abort("Found an attribute without valtype : " + *namePtr);
+            OrvQuorel::Abort("Found an attribute without valtype : " + name);
             return;
         }
         if (attribute.activation != 0 && attribute.valType == ORV_QLN_ATTR_VAL_LIST)
-            SerializeList(out, *namePtr);
+            SerializeList(out, name);
     }
 }
 
@@ -2334,9 +2518,10 @@ void OrvQLNEntity::MapFrom121Style(const OrvQLNEntityList& list)
 
 std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
 {
+    const Attribute& attribute = *FindAttr(name);
     std::string line = OrvStringTools::FillUp(name, 20, false, ' ') + " [#" +
-                       OrvStringTools::FillUp(std::to_string(mAttributes.at(name).position), 3, true, '0') + "] = >" +
-                       mAttributes.at(name).value + "< ";
+                       OrvStringTools::FillUp(std::to_string(&attribute - mAttributes.data()), 3, true, '0') + "] = >" +
+                       attribute.value + "< ";
     switch (GetAttrValType(name))
     {
     case ORV_QLN_ATTR_VAL_PLAIN: break;
@@ -2349,7 +2534,7 @@ std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
     if (indented)
         line += " ";
     std::string tag;
-    const OrvQLNAttrEncoding encoding = mAttributes.at(name).encoding;
+    const auto encoding = static_cast<OrvQLNAttrEncoding>(attribute.encoding);
     if (encoding == ORV_QLN_ATTR_ENCODING_ISO8859)
         tag = "[ISO8859]";
     if (encoding == ORV_QLN_ATTR_ENCODING_UNDEFINED)
@@ -2399,11 +2584,12 @@ void OrvQLNEntity::Dump(const int* indentation, const std::string& attrPattern) 
     if (indentation != nullptr && mOutputActivation == ORV_QLN_OUTPUT_SUBPROCESS_ONLY)
         lines.push_back("Entity is activated only for subproc output");
     lines.push_back(CategoryLine());
-    for (const auto& entry : mAttributes)
+    for (const Attribute* attribute : AttrsByName())
     {
-        if (!attrPattern.empty() && !OrvStringTools::IsLike(entry.first, attrPattern))
+        const std::string& name = AttrName(*attribute);
+        if (!attrPattern.empty() && !OrvStringTools::IsLike(name, attrPattern))
             continue;
-        lines.push_back(AttrLine(entry.first, indentation != nullptr));
+        lines.push_back(AttrLine(name, indentation != nullptr));
     }
     if (indentation != nullptr)
     {

@@ -38,8 +38,8 @@ public:
     bool Equals(const OrvQLNEntity* other) const;
     void MakeShadowCopy();
     const OrvQLNEntity* GetShadowCopy() const { return mShadowCopy.get(); }
-    void AddShadowSerializationMode(OrvQLNSerializationMode mode) { mShadowSerializationModes.insert(mode); }
-    const std::set<OrvQLNSerializationMode>& GetShadowSerializationModes() const { return mShadowSerializationModes; }
+    void AddShadowSerializationMode(OrvQLNSerializationMode mode);
+    const std::set<OrvQLNSerializationMode>& GetShadowSerializationModes() const;
 
     // Type and class.
     std::string GetType() const { return mType; }
@@ -98,6 +98,8 @@ public:
     // Empties the process-wide registry, the switches decided by the first entity,
     // the serialization mode and the entity numbering (tests).
     static void ResetRegistry();
+    // Room in the registry for about this many ids (a large file to come).
+    static void ReserveRegistry(size_t count);
     static const char* GetPlaceholderId() { return "<unknown qln entity ID>"; }
     static int UsesEntityGrid();
 
@@ -106,6 +108,9 @@ public:
     int HasAttr(const std::string& name) const;
     int IsAttrActive(const std::string& name) const;
     int GetAttrCount() const { return static_cast<int>(mAttributes.size()); }
+    // Room for this many attributes in all, so that a scanned entity takes no
+    // more memory than its attributes need.
+    void ReserveAttrs(int count);
     int GetAttrPosition(const std::string& name);
     std::string GetAttrNameAtPosition(int position) const;
     std::map<std::string, std::string> GetAttributes() const;
@@ -258,7 +263,7 @@ private:
     std::string CategoryLine() const;
     void Trace(const char* context, const std::string& text) const;
     void Warn(const std::string& text) const;
-    int CachedTest(int& cache, bool (OrvQLNEntity::*compute)());
+    int CachedTest(int8_t& cache, bool (OrvQLNEntity::*compute)());
     bool ComputeAssyRel();
     bool ComputeFolderToFileRel();
     bool ComputeFileToVisuFileRel();
@@ -271,52 +276,66 @@ private:
                                      const std::string& childClass, bool children, bool* ambiguous);
     void ReportAmbiguity(const char* what, int category, const OrvQLNEntity* first, const OrvQLNEntity* second) const;
 
+    // Small members together at the ends, so that an entity carries no padding.
     int mDebugLevel = 0;
+    OrvQLNEntitySource mSource = ORV_QLN_SOURCE_UNDETERMINED;
     std::string mType;
     std::string mClassCache;
-    OrvQLNEntitySource mSource = ORV_QLN_SOURCE_UNDETERMINED;
-    int mIsMaster = 0;
-    int mIsVersion = 0;
-    int mIsFolder = 0;
-    int mIsFile = 0;
-    int mIsNode = 0;
-    int mIsRelation = 0;
-    int mAssyRelCache = -1;
-    int mMasterToVersionCache = -1;
-    int mVersionToFolderCache = -1;
-    int mFolderToFileCache = -1;
-    int mFileToVisuFileCache = -1;
-    int mKEMRelCache = -1;
-    int mExportCollectionCache = -1;
     std::string mId;
-    // One record per attribute, keyed by the normalized name; the position
-    // index points at the keys.
+    // One record per attribute in the order they came (the position); the
+    // normalized name is held as a number of a process-wide name table, so
+    // that an entity of a few attributes is one small block.
     struct Attribute
     {
         std::string value;
-        int position = 0;
-        int activation = 1;
-        OrvQLNAttrValType valType = ORV_QLN_ATTR_VAL_PLAIN;
-        OrvQLNAttrEncoding encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+        uint32_t name = 0;
+        int16_t activation = 1;
+        uint8_t valType = ORV_QLN_ATTR_VAL_PLAIN;
+        uint8_t encoding = ORV_QLN_ATTR_ENCODING_UTF8;
     };
-    std::map<std::string, Attribute> mAttributes;
-    std::vector<const std::string*> mNamesByPosition;
-    // Value types set for names that are no attribute (yet).
-    std::map<std::string, OrvQLNAttrValType> mLooseValTypes;
+    std::vector<Attribute> mAttributes;
+    static const std::string& AttrName(const Attribute& attribute);
+    // The records ordered by name, for walks whose order shows.
+    std::vector<const Attribute*> AttrsByName() const;
     const Attribute* FindAttr(const std::string& normalized) const;
     Attribute* FindAttr(const std::string& normalized);
-    std::map<int, OrvQLNEntity*> mUniqueChildCache;
-    std::map<int, OrvQLNEntity*> mUniqueChildRelCache;
-    std::map<int, int> mUniqueChildCodeCache;
-    std::map<int, OrvQLNEntity*> mUniqueFatherCache;
-    std::map<int, OrvQLNEntity*> mUniqueFatherRelCache;
-    std::set<OrvQLNSerializationMode> mShadowSerializationModes;
+    // The same by a name as callers give it, normalized only at its first use.
+    const Attribute* FindRawAttr(const std::string& name) const;
+    Attribute* FindRawAttr(const std::string& name);
+    // What few entities need, made on first use.
+    struct Extras
+    {
+        // Value types set for names that are no attribute (yet).
+        std::map<std::string, OrvQLNAttrValType> looseValTypes;
+        std::map<int, OrvQLNEntity*> uniqueChildCache;
+        std::map<int, OrvQLNEntity*> uniqueChildRelCache;
+        std::map<int, int> uniqueChildCodeCache;
+        std::map<int, OrvQLNEntity*> uniqueFatherCache;
+        std::map<int, OrvQLNEntity*> uniqueFatherRelCache;
+        std::set<OrvQLNSerializationMode> shadowSerializationModes;
+    };
+    std::unique_ptr<Extras> mExtras;
+    Extras& GetExtras();
     std::unique_ptr<OrvQLNEntity> mShadowCopy;
-    OrvQLNOutputActivation mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
     uint64_t mSerial = 0;
     // Registry keys this entity holds with the number of its registration, so
     // that a deleted entity is never handed out.
     std::vector<std::pair<std::string, uint64_t>> mRegistrations;
+    size_t mGridSlot = 0;
+    OrvQLNOutputActivation mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
+    int8_t mIsMaster = 0;
+    int8_t mIsVersion = 0;
+    int8_t mIsFolder = 0;
+    int8_t mIsFile = 0;
+    int8_t mIsNode = 0;
+    int8_t mIsRelation = 0;
+    int8_t mAssyRelCache = -1;
+    int8_t mMasterToVersionCache = -1;
+    int8_t mVersionToFolderCache = -1;
+    int8_t mFolderToFileCache = -1;
+    int8_t mFileToVisuFileCache = -1;
+    int8_t mKEMRelCache = -1;
+    int8_t mExportCollectionCache = -1;
     bool mInGrid = false;
 
     friend class OrvQLNEntityGrid;

@@ -66,8 +66,20 @@ OrvQLNEntityGrid::OrvQLNEntityGrid()
 
 OrvQLNEntityGrid::~OrvQLNEntityGrid()
 {
-    for (const auto& entry : mAdded)
-        const_cast<OrvQLNEntity*>(entry.first)->mInGrid = false;
+    for (OrvQLNEntityList* list : {&mObjects, &mRelations})
+    {
+        for (OrvQLNEntity* entity : *list)
+        {
+            if (entity != nullptr)
+                entity->mInGrid = false;
+        }
+    }
+}
+
+void OrvQLNEntityGrid::Reserve(size_t count)
+{
+    mIds.reserve(count);
+    mSlots.reserve(count);
 }
 
 void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
@@ -83,21 +95,22 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
         InternalError(function, __LINE__, "Cannot add entities to a completed grid!");
         return;
     }
-    const std::string key = Key(entity->GetPrefixedId());
-    auto earlier = mEntitiesByPrefixedId.find(key);
-    if (earlier != mEntitiesByPrefixedId.end() && earlier->second != entity && earlier->second != nullptr &&
-        entity->GetId() != OrvQLNEntity::GetPlaceholderId())
+    Record* record = &*mIds.try_emplace(Key(entity->GetPrefixedId())).first;
+    OrvQLNEntity* earlier = record->second.entity;
+    if (earlier != nullptr && earlier != entity && entity->GetId() != OrvQLNEntity::GetPlaceholderId())
     {
         // Relations naming this id would silently lead to the later entity only.
-        OrvQuorel::Output("QLN entity id >" + entity->GetId() + "< is given twice (types >" +
-                              earlier->second->GetType() + "< and >" + entity->GetType() +
-                              "<), the later entity answers for it",
+        OrvQuorel::Output("QLN entity id >" + entity->GetId() + "< is given twice (types >" + earlier->GetType() +
+                              "< and >" + entity->GetType() + "<), the later entity answers for it",
                           "", ORV_OUT_WARNING);
     }
-    mEntitiesById[entity->GetId()] = entity;
-    mEntitiesByPrefixedId[key] = entity;
-    if (mAdded.count(entity) != 0)
+    record->second.entity = entity;
+    if (entity->mInGrid)
+    {
+        if (record != mSlots[entity->mGridSlot].own)
+            mFurtherRecords.emplace(entity, record);
         return;
+    }
     entity->mInGrid = true;
     OrvQLNEntityList& list = entity->IsRelation() != 0 ? mRelations : mObjects;
     if (mDebug != 0)
@@ -106,10 +119,10 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
             function, std::string(entity->IsRelation() != 0 ? "Adding relation entity >" : "Adding object   entity >") +
                           entity->GetId() + "<");
     }
-    Slot& slot = mAdded[entity];
+    entity->mGridSlot = mSlots.size();
+    Slot& slot = mSlots.emplace_back();
     slot.index = list.size();
-    slot.id = entity->GetId();
-    slot.key = key;
+    slot.own = record;
     list.push_back(entity);
 }
 
@@ -155,11 +168,11 @@ void OrvQLNEntityGrid::Complete()
             OrvQuorel::DebugOutput(function, "Adding child  relation >" + relation->GetId() +
                                                  "< for 'left'  object entity >" + leftId + "<");
         }
-        Slot& slot = mAdded[relation];
-        slot.fatherKey = Key(right->GetPrefixedId());
-        slot.childKey = Key(left->GetPrefixedId());
-        mFatherRelations[slot.fatherKey].push_back(relation);
-        mChildRelations[slot.childKey].push_back(relation);
+        Slot& slot = mSlots[relation->mGridSlot];
+        slot.father = &*mIds.try_emplace(Key(right->GetPrefixedId())).first;
+        slot.child = &*mIds.try_emplace(Key(left->GetPrefixedId())).first;
+        slot.father->second.fathers.push_back(relation);
+        slot.child->second.children.push_back(relation);
     }
     OrvQuorel::PrintInfoForced("Finished " + what, "");
     OrvSystemTools::TrackMemoryUsage("After  " + what);
@@ -168,56 +181,55 @@ void OrvQLNEntityGrid::Complete()
 
 OrvQLNEntity* OrvQLNEntityGrid::FindEntityByPrefixedId(const std::string& prefixedId) const
 {
-    auto found = mEntitiesByPrefixedId.find(Key(prefixedId));
-    return found == mEntitiesByPrefixedId.end() ? nullptr : found->second;
+    auto found = mIds.find(Key(prefixedId));
+    return found == mIds.end() ? nullptr : found->second.entity;
 }
 
 OrvQLNEntity* OrvQLNEntityGrid::GetEntityById(const std::string& id) const
 {
-    auto found = mEntitiesById.find(id);
-    return found == mEntitiesById.end() ? nullptr : found->second;
+    return FindEntityByPrefixedId("ID" + id);
 }
 
 OrvQLNEntityList OrvQLNEntityGrid::GetFatherRelations(const OrvQLNEntity* entity) const
 {
     if (entity == nullptr)
         return {};
-    auto found = mFatherRelations.find(Key(entity->GetPrefixedId()));
-    return found == mFatherRelations.end() ? OrvQLNEntityList() : found->second;
+    auto found = mIds.find(Key(entity->GetPrefixedId()));
+    return found == mIds.end() ? OrvQLNEntityList() : found->second.fathers;
 }
 
 OrvQLNEntityList OrvQLNEntityGrid::GetChildRelations(const OrvQLNEntity* entity) const
 {
     if (entity == nullptr)
         return {};
-    auto found = mChildRelations.find(Key(entity->GetPrefixedId()));
-    return found == mChildRelations.end() ? OrvQLNEntityList() : found->second;
+    auto found = mIds.find(Key(entity->GetPrefixedId()));
+    return found == mIds.end() ? OrvQLNEntityList() : found->second.children;
 }
 
 void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
 {
-    auto added = mAdded.find(entity);
-    if (added == mAdded.end())
+    if (entity == nullptr || !entity->mInGrid || entity->mGridSlot >= mSlots.size())
         return;
-    const Slot slot = added->second;
-    mAdded.erase(added);
+    Slot& slot = mSlots[entity->mGridSlot];
     entity->mInGrid = false;
-    auto byId = mEntitiesById.find(slot.id);
-    if (byId != mEntitiesById.end() && byId->second == entity)
-        mEntitiesById.erase(byId);
-    auto byPrefixedId = mEntitiesByPrefixedId.find(slot.key);
-    if (byPrefixedId != mEntitiesByPrefixedId.end() && byPrefixedId->second == entity)
-        mEntitiesByPrefixedId.erase(byPrefixedId);
+    if (slot.own != nullptr && slot.own->second.entity == entity)
+        slot.own->second.entity = nullptr;
+    if (!mFurtherRecords.empty())
+    {
+        auto [first, last] = mFurtherRecords.equal_range(entity);
+        for (auto further = first; further != last; ++further)
+        {
+            if (further->second->second.entity == entity)
+                further->second->second.entity = nullptr;
+        }
+        mFurtherRecords.erase(first, last);
+    }
     OrvQLNEntityList& list = entity->IsRelation() != 0 ? mRelations : mObjects;
     if (slot.index < list.size() && list[slot.index] == entity)
         list[slot.index] = nullptr;
-    if (!slot.fatherKey.empty())
-    {
-        auto fathers = mFatherRelations.find(slot.fatherKey);
-        if (fathers != mFatherRelations.end())
-            Erase(fathers->second, entity);
-        auto children = mChildRelations.find(slot.childKey);
-        if (children != mChildRelations.end())
-            Erase(children->second, entity);
-    }
+    if (slot.father != nullptr)
+        Erase(slot.father->second.fathers, entity);
+    if (slot.child != nullptr)
+        Erase(slot.child->second.children, entity);
+    slot = Slot();
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "qln/OrvQLNEntity.h"
 
@@ -24,6 +26,9 @@ public:
     virtual ~OrvQLNEntityGrid();
 
     void AddEntity(OrvQLNEntity* entity);
+    // Room for about this many entities, so that a large file is indexed
+    // without growing the index again and again.
+    void Reserve(size_t count);
     void Complete();
     int IsCompleted() const { return mCompleted; }
 
@@ -37,24 +42,33 @@ public:
     void Forget(OrvQLNEntity* entity);
 
 private:
-    std::unordered_map<std::string, OrvQLNEntity*> mEntitiesById;
-    std::unordered_map<std::string, OrvQLNEntity*> mEntitiesByPrefixedId;
-    // Where an added entity stands, and under which keys a linked relation was
-    // listed, so that a dying entity leaves without a search.
+    // One record per id (ids in one case): the entity that answers for it and
+    // the relations that name it. A departed entity leaves a null behind,
+    // never a hole, so that slots may point at the records.
+    struct IdRecord
+    {
+        OrvQLNEntity* entity = nullptr;
+        // Relations whose "Right-r" names the id, and those whose "Left-r" does.
+        OrvQLNEntityList fathers;
+        OrvQLNEntityList children;
+    };
+    using Record = std::pair<const std::string, IdRecord>;
+    std::unordered_map<std::string, IdRecord> mIds;
+    // Where an added entity stands and which records lead to it, so that a
+    // dying entity leaves without a search. An entity knows its slot.
     struct Slot
     {
         size_t index = 0;
-        std::string id;
-        std::string key;
-        std::string fatherKey;
-        std::string childKey;
+        Record* own = nullptr;
+        Record* father = nullptr;
+        Record* child = nullptr;
     };
+    std::vector<Slot> mSlots;
+    // Records an entity took when it was added again under another id (rare).
+    std::unordered_multimap<const OrvQLNEntity*, Record*> mFurtherRecords;
     // Added entities in the order they came, each once; a deleted one leaves a null.
     OrvQLNEntityList mObjects;
     OrvQLNEntityList mRelations;
-    std::unordered_map<const OrvQLNEntity*, Slot> mAdded;
-    std::unordered_map<std::string, OrvQLNEntityList> mFatherRelations;
-    std::unordered_map<std::string, OrvQLNEntityList> mChildRelations;
     int mDebug = 0;
     int mCompleted = 0;
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <system_error>
+#include <unordered_map>
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
@@ -60,22 +62,22 @@ std::string AddrText(const void* address)
     return buffer;
 }
 
-std::string TrimBlanks(const std::string& text)
+std::string_view TrimBlanks(std::string_view text)
 {
     const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return std::string();
+    if (first == std::string_view::npos)
+        return std::string_view();
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string StripTrailingGt(std::string text)
+std::string_view StripTrailingGt(std::string_view text)
 {
     while (!text.empty() && text.back() == '>')
-        text.pop_back();
+        text.remove_suffix(1);
     return text;
 }
 
-bool EndsWith(const std::string& text, const std::string& suffix)
+bool EndsWith(std::string_view text, std::string_view suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -246,9 +248,42 @@ std::vector<OrvQLNEntity*> OrvQLNFile::GetEntitiesOfTypes(const std::map<std::st
 
 OrvQLNEntity* OrvQLNFile::GetEntityAtLine(int line, int isStart) const
 {
-    const std::map<int, OrvQLNEntity*>& lines = isStart != 0 ? m_startLineEntity : m_endLineEntity;
-    auto found = lines.find(line);
-    return found == lines.end() ? nullptr : found->second;
+    // The last span at or before the line; spans are in file order.
+    auto found = isStart != 0
+                     ? std::upper_bound(m_entitySpans.begin(), m_entitySpans.end(), line,
+                                        [](int value, const EntitySpan& span) { return value < span.startLine; })
+                     : std::upper_bound(m_entitySpans.begin(), m_entitySpans.end(), line,
+                                        [](int value, const EntitySpan& span) { return value < span.endLine; });
+    if (found == m_entitySpans.begin())
+        return nullptr;
+    --found;
+    return (isStart != 0 ? found->startLine : found->endLine) == line ? found->entity : nullptr;
+}
+
+std::string_view OrvQLNFile::Line(size_t index) const
+{
+    if (!m_changedLines.empty())
+    {
+        auto changed = m_changedLines.find(index);
+        if (changed != m_changedLines.end())
+            return changed->second;
+    }
+    const size_t start = m_lineStarts[index];
+    const size_t end = std::min(m_lineStarts[index + 1] - 1, m_inText.size());
+    return std::string_view(m_inText).substr(start, end - start);
+}
+
+const std::vector<std::string>& OrvQLNFile::GetLines() const
+{
+    if (!m_inLinesMade || m_inLines.size() != LineCount())
+    {
+        m_inLines.clear();
+        m_inLines.reserve(LineCount());
+        for (size_t i = 0; i < LineCount(); ++i)
+            m_inLines.emplace_back(Line(i));
+        m_inLinesMade = true;
+    }
+    return m_inLines;
 }
 
 // ---- Scanning ------------------------------------------------------------------
@@ -268,9 +303,23 @@ void OrvQLNFile::ScanInFile()
     m_hasBeenScanned = 1;
     ReadLines();
     if (m_debugLevel >= 2)
-        Debug(context, "#m_inLines = " + std::to_string(m_inLines.size()));
+        Debug(context, "#m_inLines = " + std::to_string(LineCount()));
     m_inEncoding = DetectInEncoding();
     SetQLNOutEncoding(m_inEncoding);
+    // Every element start may become an entity: the indexes take them
+    // without growing on the way.
+    size_t starts = 0;
+    for (size_t index = 0; index < LineCount(); ++index)
+    {
+        const std::string_view line = TrimBlanks(Line(index));
+        if (line.size() >= 2 && line[0] == '<' && line[1] != '/')
+            ++starts;
+    }
+    OrvQLNEntity::ReserveRegistry(starts);
+    OrvQLNEntityGrid::GetInstance()->Reserve(starts);
+    m_entities.reserve(starts);
+    m_entitySpans.reserve(starts);
+    mOwnedEntities.reserve(starts);
     ScanPass(0);
     ScanPass(1);
     if (!m_lastOldStyleFile.empty() && !m_last121StyleFile.empty())
@@ -285,7 +334,7 @@ void OrvQLNFile::ScanInFile()
         OrvQLNRunModes::SetQlnFolderWriteMode(2);
         MapFrom121Style();
     }
-    SetHighestEntityId(GetHighestEntityId() + static_cast<int>(m_inLines.size()));
+    SetHighestEntityId(GetHighestEntityId() + static_cast<int>(LineCount()));
     if (m_debugLevel >= 1)
     {
         if (m_debugLevel >= 1)
@@ -298,51 +347,91 @@ void OrvQLNFile::ScanInFile()
     Handlej0NoteOptions();
 }
 
-// Whole lines of any length are read; a line past the limit of the format is
-// cut with a warning and marks the scan as failed, so that a patch never
-// writes the cut entity over the original.
+// The file is read in one piece and cut into lines of any length; a line
+// past the limit of the format is cut with a warning and marks the scan as
+// failed, so that a patch never writes the cut entity over the original.
 void OrvQLNFile::ReadLines()
 {
-    std::string line;
-    int number = 0;
-    while (std::getline(*m_inStream, line))
+    m_inText.clear();
+    m_lineStarts.clear();
+    m_changedLines.clear();
+    m_inLines.clear();
+    m_inLinesMade = false;
+    // Read into a buffer of the file's size, so that the text is never moved
+    // or held twice; a file that grew meanwhile is read to its end all the same.
+    std::error_code ignored;
+    const std::uintmax_t expected = std::filesystem::file_size(m_inFileName, ignored);
+    if (!ignored && expected < static_cast<std::uintmax_t>(SIZE_MAX / 2))
+        m_inText.resize(static_cast<size_t>(expected));
+    std::streambuf* buffer = m_inStream->rdbuf();
+    size_t filled = 0;
+    for (;;)
     {
-        ++number;
-        if (m_debugLevel >= 2)
-            Debug("OrvQLNFile::ScanInFile", "lastline (size=" + std::to_string(line.size()) + ") = " + line);
-        if (line.size() > kMaxLineLength)
+        std::streamsize got = 0;
+        if (filled < m_inText.size())
         {
-            const size_t cr = !line.empty() && line.back() == '\r' ? 1 : 0;
-            const size_t body = line.size() - cr;
-            const size_t s = body >= 2 && line.compare(body - 2, 2, "/>") == 0 ? 1 : 0;
-            const size_t before = body - 2 * s;
-            const size_t q = before >= 1 && line[before - 1] == '"' ? 1 : 0;
-            std::string cut = line.substr(0, kMaxLineLength - q - 2 * s - cr);
-            if (q != 0)
-                cut += '"';
-            if (s != 0)
-                cut += "/>";
-            line = std::move(cut);
-            OrvQuorel::PrintSevereWarning("Input line #" + std::to_string(number) + " exceeds the maximum length " +
-                                          std::to_string(kMaxLineLength + 1) + " and gets truncated to >" +
-                                          line.substr(0, 15) + "......" +
-                                          (line.size() > 4194287 ? line.substr(4194287) : std::string()) + "<");
-            m_errorOccurred = 1;
+            got = buffer->sgetn(m_inText.data() + filled, static_cast<std::streamsize>(m_inText.size() - filled));
+            if (got <= 0)
+                break;
+            filled += static_cast<size_t>(got);
+            continue;
         }
-        m_inLines.push_back(std::move(line));
-        line.clear();
+        char more[65536];
+        got = buffer->sgetn(more, static_cast<std::streamsize>(sizeof more));
+        if (got <= 0)
+            break;
+        m_inText.resize(filled);
+        m_inText.append(more, static_cast<size_t>(got));
+        filled = m_inText.size();
+    }
+    m_inText.resize(filled);
+    const size_t size = m_inText.size();
+    const char* text = m_inText.data();
+    size_t pos = 0;
+    while (pos < size)
+    {
+        m_lineStarts.push_back(pos);
+        const void* newline = std::memchr(text + pos, '\n', size - pos);
+        pos = newline == nullptr ? size + 1 : static_cast<size_t>(static_cast<const char*>(newline) - text) + 1;
+    }
+    m_lineStarts.push_back(pos);
+    for (size_t index = 0; index < LineCount(); ++index)
+    {
+        const std::string_view line = Line(index);
+        const int number = static_cast<int>(index) + 1;
+        if (m_debugLevel >= 2)
+            Debug("OrvQLNFile::ScanInFile",
+                  "lastline (size=" + std::to_string(line.size()) + ") = " + std::string(line));
+        if (line.size() <= kMaxLineLength)
+            continue;
+        const size_t cr = !line.empty() && line.back() == '\r' ? 1 : 0;
+        const size_t body = line.size() - cr;
+        const size_t s = body >= 2 && line.compare(body - 2, 2, "/>") == 0 ? 1 : 0;
+        const size_t before = body - 2 * s;
+        const size_t q = before >= 1 && line[before - 1] == '"' ? 1 : 0;
+        std::string cut(line.substr(0, kMaxLineLength - q - 2 * s - cr));
+        if (q != 0)
+            cut += '"';
+        if (s != 0)
+            cut += "/>";
+        OrvQuorel::PrintSevereWarning("Input line #" + std::to_string(number) + " exceeds the maximum length " +
+                                      std::to_string(kMaxLineLength + 1) + " and gets truncated to >" +
+                                      cut.substr(0, 15) + "......" +
+                                      (cut.size() > 4194287 ? cut.substr(4194287) : std::string()) + "<");
+        m_changedLines[index] = std::move(cut);
+        m_errorOccurred = 1;
     }
 }
 
 int OrvQLNFile::DetectInEncoding()
 {
     int encoding = ORV_QLN_ATTR_ENCODING_UTF8;
-    if (m_inLines.empty())
+    if (LineCount() == 0)
     {
         m_inEncoding = encoding;
         return encoding;
     }
-    const std::string& first = m_inLines.front();
+    const std::string_view first = Line(0);
     const std::string lossDetail = "Some patched attributes may be UTF-8, thus resulting in a loss of information";
     if (first.find("8859") != std::string::npos)
     {
@@ -370,41 +459,56 @@ void OrvQLNFile::ScanPass(int pass)
     bool within = false;
     int startLine = -1;
     std::string possibleType;
-    for (size_t index = 0; index < m_inLines.size(); ++index)
+    std::string closingTag = "</>";
+    // Element names seen in this pass that start an entity. Registration only
+    // ever adds types, so a name that did not start one is asked again.
+    std::unordered_map<std::string, bool> starters;
+    for (size_t index = 0; index < LineCount(); ++index)
     {
         const int n = static_cast<int>(index) + 1;
-        const std::string& line = m_inLines[index];
+        std::string_view copy = Line(index);
         if (m_debugLevel >= 2)
-            Debug(context, "currLine = >" + line + "<");
-        std::string copy = line;
+            Debug(context, "currLine = >" + std::string(copy) + "<");
         if (!copy.empty() && copy.back() == '\r')
         {
             if (m_debugLevel >= 2)
                 Debug(context, "currLine ends with ^M");
-            copy.pop_back();
+            copy.remove_suffix(1);
         }
         copy = TrimBlanks(copy);
         bool startedHere = false;
         if (!copy.empty() && copy[0] == '<' && (copy.size() < 2 || copy[1] != '/'))
         {
             const size_t blank = copy.find(' ');
-            possibleType = blank == std::string::npos ? copy.substr(1) : copy.substr(1, blank - 1);
+            possibleType.assign(blank == std::string_view::npos ? copy.substr(1) : copy.substr(1, blank - 1));
+            closingTag.assign("</").append(possibleType).append(">");
             if (m_debugLevel >= 2)
                 Debug(context, "possibleType = >" + possibleType + "<");
             bool starts = false;
-            if (pass == 0)
+            auto known = starters.find(possibleType);
+            if (known != starters.end())
+            {
+                starts = known->second;
+            }
+            else if (pass == 0)
             {
                 starts = OrvQLNTypeUtils::IsItemRevRelType(possibleType) != 0 ||
                          OrvQLNTypeUtils::IsItmToVisRelType(possibleType) != 0;
-                if (m_debugLevel >= 2)
-                    Debug(context, possibleType + (starts ? " is an itemrev/itmtovis, register left/right class"
-                                                          : " is not an itemrev/itmtovis"));
+                starters.emplace(possibleType, starts);
             }
             else
             {
                 // Element names are compared in their normal form: "j0PrtMst" reads as "J0prtmst".
                 starts = OrvQLNTypeUtils::IsRegisteredEntityType(OrvQLNTypeUtils::Qlnify(possibleType)) != 0;
-                if (m_debugLevel >= 2)
+                if (starts)
+                    starters.emplace(possibleType, true);
+            }
+            if (m_debugLevel >= 2)
+            {
+                if (pass == 0)
+                    Debug(context, possibleType + (starts ? " is an itemrev/itmtovis, register left/right class"
+                                                          : " is not an itemrev/itmtovis"));
+                else
                     Debug(context, possibleType + (starts ? " is a registered node/rel type"
                                                           : " is not a registered node/rel type"));
             }
@@ -412,26 +516,21 @@ void OrvQLNFile::ScanPass(int pass)
             {
                 within = true;
                 startedHere = true;
-                entityText = copy;
+                entityText.assign(copy);
                 startLine = n;
                 if (m_debugLevel >= 2)
                     Debug(context, "entityLine 0 = >" + entityText + "<");
             }
         }
-        const std::string closingTag = "</" + possibleType + ">";
         const bool usual = (copy.size() >= 2 && EndsWith(copy, "/>")) || copy == closingTag;
-        const bool marvo = copy.find(closingTag) != std::string::npos;
+        const bool marvo = copy.find(closingTag) != std::string_view::npos;
         const bool osb = EndsWith(copy, "</osb:ctn>");
         if (m_debugLevel >= 2)
         {
-            if (m_debugLevel >= 2)
-                Debug(context, "entityLine 1b = >" + entityText + "<");
-            if (m_debugLevel >= 2)
-                Debug(context, std::string("usualfinish   = ") + (usual ? "YES" : "NO"));
-            if (m_debugLevel >= 2)
-                Debug(context, std::string("osbfinish     = ") + (osb ? "YES" : "NO"));
-            if (m_debugLevel >= 2)
-                Debug(context, std::string("marvofinish   = ") + (marvo ? "YES" : "NO"));
+            Debug(context, "entityLine 1b = >" + entityText + "<");
+            Debug(context, std::string("usualfinish   = ") + (usual ? "YES" : "NO"));
+            Debug(context, std::string("osbfinish     = ") + (osb ? "YES" : "NO"));
+            Debug(context, std::string("marvofinish   = ") + (marvo ? "YES" : "NO"));
         }
         if (!entityText.empty() && (usual || marvo || osb))
         {
@@ -445,9 +544,9 @@ void OrvQLNFile::ScanPass(int pass)
                 if (usual && !marvo)
                 {
                     if (startedHere && EndsWith(entityText, "/>"))
-                        entityText = entityText.substr(0, entityText.size() - 2) + " />";
+                        entityText.insert(entityText.size() - 2, 1, ' ');
                     else
-                        entityText += " " + copy.substr(0, copy.size() - 2) + " />";
+                        entityText.append(" ").append(copy.substr(0, copy.size() - 2)).append(" />");
                     if (m_debugLevel >= 2)
                         Debug(context, "entityLine 1d = " + entityText);
                 }
@@ -457,16 +556,19 @@ void OrvQLNFile::ScanPass(int pass)
                     {
                         // The whole element on one line: its start tag once.
                         const size_t tag = copy.find(closingTag);
-                        entityText = StripTrailingGt(TrimBlanks(copy.substr(0, tag))) + " />";
+                        entityText.assign(StripTrailingGt(TrimBlanks(copy.substr(0, tag)))).append(" />");
                     }
                     else if (copy == closingTag)
                     {
-                        entityText = StripTrailingGt(entityText) + " />";
+                        entityText.resize(StripTrailingGt(entityText).size());
+                        entityText.append(" />");
                     }
                     else
                     {
-                        entityText = StripTrailingGt(entityText) + " " +
-                                     StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())) + " />";
+                        entityText.resize(StripTrailingGt(entityText).size());
+                        entityText.append(" ")
+                            .append(StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())))
+                            .append(" />");
                         if (m_debugLevel >= 2)
                             Debug(context, "entityLine 1f = " + entityText);
                     }
@@ -475,7 +577,7 @@ void OrvQLNFile::ScanPass(int pass)
                 }
                 else
                 {
-                    entityText += " " + copy.substr(0, copy.size() - 10) + " </osb:ctn>";
+                    entityText.append(" ").append(copy.substr(0, copy.size() - 10)).append(" </osb:ctn>");
                     if (m_debugLevel >= 2)
                         Debug(context, "entityLine 1e = " + entityText);
                 }
@@ -492,7 +594,7 @@ void OrvQLNFile::ScanPass(int pass)
         }
         if (within && !startedHere)
         {
-            entityText += " " + StripTrailingGt(copy);
+            entityText.append(" ").append(StripTrailingGt(copy));
             if (m_debugLevel >= 2)
                 Debug(context, "entityLine 1 = " + entityText);
         }
@@ -534,12 +636,7 @@ void OrvQLNFile::HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> ent
         }
         m_entities.push_back(raw);
         OrvQLNEntityGrid::GetInstance()->AddEntity(raw);
-        // A second entity on the same lines (never by the scan itself) must
-        // not leave the maps inconsistent.
-        m_entityStartLine[raw] = startLine;
-        m_entityEndLine[raw] = endLine;
-        m_startLineEntity[startLine] = raw;
-        m_endLineEntity[endLine] = raw;
+        m_entitySpans.push_back(EntitySpan{startLine, endLine, raw});
         m_lastEntityEndLine = endLine;
         SetHighestEntityId(raw->GetIdAsInt());
         mOwnedEntities.push_back(std::move(entity));
@@ -587,10 +684,11 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
         const char c = text[ic];
         if (withinVal)
         {
-            if (c == '"')
-                withinVal = false;
-            else
-                itemVal += c;
+            // The value up to its closing quote in one piece.
+            const size_t quote = std::min(text.find('"', ic), end);
+            itemVal.append(text, ic, quote - ic);
+            withinVal = quote == end;
+            ic = quote;
         }
         else if (c == '"')
         {
@@ -599,7 +697,11 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
         }
         else if (c != '=' && c != ' ')
         {
-            itemName += c;
+            size_t stop = ic;
+            while (stop < end && text[stop] != '"' && text[stop] != '=' && text[stop] != ' ')
+                ++stop;
+            itemName.append(text, ic, stop - ic);
+            ic = stop - 1;
         }
         else if (c == ' ' && !itemName.empty())
         {
@@ -621,10 +723,14 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
                 if (m_debugLevel >= 2)
                     Debug(context, "Creating a new OrvQLNEntity");
                 entity = std::make_unique<OrvQLNEntity>(itemName, ORV_QLN_SOURCE_INFILE);
+                // One attribute per quoted value, and the class the entity is made with.
+                const auto quotes = std::count(text.begin() + static_cast<std::ptrdiff_t>(ic), text.end(), '"');
+                entity->ReserveAttrs(static_cast<int>(quotes / 2) +
+                                     (text.find(" Class=", ic) == std::string::npos ? 1 : 0));
             }
             else
             {
-                std::string value = itemVal;
+                std::string value = std::move(itemVal);
                 if (itemName == "Notedata" && entity->IsJ0Note() != 0 &&
                     entity->GetOptAttrVal("Notetitle").rfind("FeatureData for [", 0) == 0)
                 {
@@ -776,12 +882,24 @@ void OrvQLNFile::WriteOutFile()
     OrvQuorel::PrintInfoForced("Begin    serializing the patched qln file");
     bool inEntity = false;
     int written = 0;
-    const int lineCount = static_cast<int>(m_inLines.size());
+    const int lineCount = static_cast<int>(LineCount());
+    // Spans are in file order: two cursors find the entity starting and the
+    // one ending at each line without a search.
+    size_t startCursor = 0;
+    size_t endCursor = 0;
     for (int n = 1; n <= lineCount && !m_outStreamFailed; ++n)
     {
-        const std::string& line = m_inLines[static_cast<size_t>(n - 1)];
-        OrvQLNEntity* start = GetEntityAtLine(n, 1);
-        OrvQLNEntity* end = GetEntityAtLine(n, 0);
+        const std::string_view line = Line(static_cast<size_t>(n - 1));
+        while (startCursor < m_entitySpans.size() && m_entitySpans[startCursor].startLine < n)
+            ++startCursor;
+        while (endCursor < m_entitySpans.size() && m_entitySpans[endCursor].endLine < n)
+            ++endCursor;
+        OrvQLNEntity* start = startCursor < m_entitySpans.size() && m_entitySpans[startCursor].startLine == n
+                                  ? m_entitySpans[startCursor].entity
+                                  : nullptr;
+        OrvQLNEntity* end = endCursor < m_entitySpans.size() && m_entitySpans[endCursor].endLine == n
+                                ? m_entitySpans[endCursor].entity
+                                : nullptr;
         if (m_debugLevel >= 1)
         {
             if (m_debugLevel >= 1)
@@ -797,7 +915,7 @@ void OrvQLNFile::WriteOutFile()
             {
                 if (m_debugLevel >= 1)
                     Debug(context, "Write entity >" + start->GetPrefixedId() + "|" + start->GetAddressAsStr() +
-                                       "< starting (+ending) at original line " + Width4(n) + "|" + line);
+                                       "< starting (+ending) at original line " + Width4(n) + "|" + std::string(line));
                 start->Dump(nullptr, "");
             }
             start->Serialize(*m_outStream);
@@ -810,7 +928,7 @@ void OrvQLNFile::WriteOutFile()
             {
                 if (m_debugLevel >= 1)
                     Debug(context, "Write entity >" + start->GetPrefixedId() + "|" + start->GetAddressAsStr() +
-                                       "< starting at original line " + Width4(n) + "|" + line);
+                                       "< starting at original line " + Width4(n) + "|" + std::string(line));
                 start->Dump(nullptr, "");
             }
             start->Serialize(*m_outStream);
@@ -820,13 +938,13 @@ void OrvQLNFile::WriteOutFile()
         {
             inEntity = false;
             if (m_debugLevel >= 1)
-                Debug(context, "Nothing to write at original line " + Width4(n) + "|" + line);
+                Debug(context, "Nothing to write at original line " + Width4(n) + "|" + std::string(line));
         }
         else if (!inEntity)
         {
             *m_outStream << line << '\n';
             if (m_debugLevel >= 1)
-                Debug(context, "Write original line " + Width4(n) + "|" + line);
+                Debug(context, "Write original line " + Width4(n) + "|" + std::string(line));
         }
         if (wroteEntity)
         {
@@ -865,10 +983,16 @@ void OrvQLNFile::AdjustAuthorship()
     OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
     const std::string suffix = " [rewritten (patched) by " + info->GetProductName(0) + " R" + info->GetVersion() + "]";
     bool changed = false;
-    for (std::string& line : m_inLines)
+    const char* const authors[] = {"File written by Pernix/Quellin", "File written by Quellin server",
+                                   "File written by pelsan", "File written by Wendonx/Quellin"};
+    for (size_t index = 0; index < LineCount(); ++index)
     {
-        const char* const authors[] = {"File written by Pernix/Quellin", "File written by Quellin server",
-                                       "File written by pelsan", "File written by Wendonx/Quellin"};
+        // A line is copied only when one of the notes is in it.
+        std::string_view view = Line(index);
+        if (view.find("File written by ") == std::string_view::npos)
+            continue;
+        std::string line(view);
+        bool lineChanged = false;
         for (size_t i = 0; i < 4; ++i)
         {
             const std::string author = authors[i];
@@ -877,6 +1001,12 @@ void OrvQLNFile::AdjustAuthorship()
                 continue;
             line = OrvStringTools::ReplaceSubString(line, author, author + suffix);
             changed = true;
+            lineChanged = true;
+        }
+        if (lineChanged)
+        {
+            m_changedLines[index] = std::move(line);
+            m_inLinesMade = false;
         }
     }
     if (!changed)
@@ -929,35 +1059,28 @@ void OrvQLNFile::Dump()
 {
     const char* context = "OrvQLNFile::Dump";
     OrvQuorel::DebugOutput(context, "Dumping all lines of the input qln file");
-    for (size_t i = 0; i < m_inLines.size(); ++i)
-        OrvQuorel::DebugOutput(context,
-                               OrvStringTools::FillUp(std::to_string(i + 1), 6, false, ' ') + "|" + m_inLines[i]);
-    OrvQuorel::DebugOutput(context, "Dumping all scanned " + std::to_string(m_entityStartLine.size()) +
-                                        " entities for qln file");
-    if (m_entityStartLine.size() != m_entities.size() || m_entityEndLine.size() != m_entityStartLine.size())
+    for (size_t i = 0; i < LineCount(); ++i)
+        OrvQuorel::DebugOutput(context, OrvStringTools::FillUp(std::to_string(i + 1), 6, false, ' ') + "|" +
+                                            std::string(Line(i)));
+    OrvQuorel::DebugOutput(context,
+                           "Dumping all scanned " + std::to_string(m_entitySpans.size()) + " entities for qln file");
+    if (m_entitySpans.size() != m_entities.size())
     {
         OrvQuorel::PrintSevereWarning("Internal error in qln file patcher (Dump())");
         m_errorOccurred = 1;
     }
-    auto start = m_entityStartLine.begin();
-    auto end = m_entityEndLine.begin();
-    for (; start != m_entityStartLine.end() && end != m_entityEndLine.end(); ++start, ++end)
+    for (const EntitySpan& span : m_entitySpans)
     {
-        if (start->first != end->first)
-        {
-            OrvQuorel::PrintSevereWarning("Internal error in qln file patcher (entity diff)");
-            m_errorOccurred = 1;
-        }
-        if (start->first == nullptr)
+        if (span.entity == nullptr)
         {
             OrvQuorel::PrintSevereWarning("Empty entity in OrvQLNFile entity list, currline = " +
-                                          std::to_string(start->second));
+                                          std::to_string(span.startLine));
             m_errorOccurred = 1;
             continue;
         }
-        OrvQuorel::DebugOutput(context, "Entity start/end line = " + std::to_string(start->second) + "/" +
-                                            std::to_string(end->second));
-        start->first->Dump(nullptr, "");
+        OrvQuorel::DebugOutput(context, "Entity start/end line = " + std::to_string(span.startLine) + "/" +
+                                            std::to_string(span.endLine));
+        span.entity->Dump(nullptr, "");
         OrvQuorel::DebugOutput(context, " ");
     }
 }

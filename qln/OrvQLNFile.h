@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class AsmLink;
@@ -65,7 +66,9 @@ public:
     int HasErrorOccurred() const { return m_errorOccurred; }
     const std::vector<OrvQLNEntity*>& GetEntities() const { return m_entities; }
     std::vector<OrvQLNEntity*> GetEntitiesOfTypes(const std::map<std::string, std::string>& types) const;
-    const std::vector<std::string>& GetLines() const { return m_inLines; }
+    // The lines as read (and as the authorship note changed them); made on
+    // the first call, the scan itself keeps the file in one piece.
+    const std::vector<std::string>& GetLines() const;
     OrvQLNEntity* GetEntityAtLine(int line, int isStart) const;
     void MapFrom121Style();
     void WriteOutFile();
@@ -110,13 +113,26 @@ private:
     std::string m_finalOutFileName;
     std::unique_ptr<std::ifstream> m_inStream;
     std::unique_ptr<std::ofstream> m_outStream;
-    std::vector<std::string> m_inLines;
+    // The file in one piece and where each line starts (one entry more, past
+    // the last line); lines the run changed are held apart by index.
+    std::string m_inText;
+    std::vector<size_t> m_lineStarts;
+    std::map<size_t, std::string> m_changedLines;
+    size_t LineCount() const { return m_lineStarts.empty() ? 0 : m_lineStarts.size() - 1; }
+    std::string_view Line(size_t index) const;
+    mutable std::vector<std::string> m_inLines;
+    mutable bool m_inLinesMade = false;
     std::vector<OrvQLNEntity*> m_addtlEntities;
     std::vector<OrvQLNEntity*> m_entities;
-    std::map<OrvQLNEntity*, int> m_entityStartLine;
-    std::map<OrvQLNEntity*, int> m_entityEndLine;
-    std::map<int, OrvQLNEntity*> m_startLineEntity;
-    std::map<int, OrvQLNEntity*> m_endLineEntity;
+    // The lines of each scanned entity, in file order: neither starts nor
+    // ends repeat, so both are ascending.
+    struct EntitySpan
+    {
+        int startLine = 0;
+        int endLine = 0;
+        OrvQLNEntity* entity = nullptr;
+    };
+    std::vector<EntitySpan> m_entitySpans;
     int m_lastEntityEndLine = -1;
     int m_highestEntityId = 2000;
     int m_inEncoding = 0;

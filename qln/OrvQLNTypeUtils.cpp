@@ -212,6 +212,11 @@ void OrvQLNTypeUtils::SetQlnification(int on)
     State().qlnification = on;
 }
 
+int OrvQLNTypeUtils::GetQlnification()
+{
+    return State().qlnification;
+}
+
 int OrvQLNTypeUtils::GetRegistrationChecks()
 {
     return State().registrationChecks;

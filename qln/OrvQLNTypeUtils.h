@@ -30,6 +30,7 @@ public:
     static void SetSpecialAsmSerializeSettings(int set);
     static void SetRegistrationChecks(int on);
     static void SetQlnification(int on);
+    static int GetQlnification();
     static int GetRegistrationChecks();
 
     // Registration.

@@ -2,7 +2,9 @@
 
 #include <string>
 
+class AsmStruct;
 class OrvQLNEntity;
+class ORVNXPart;
 
 // Tool-level utility functions of the driver.
 class OrvQuorelUtils
@@ -28,6 +30,8 @@ public:
     // list file, in ascending order, becomes a product file in the working
     // directory.
     static void CreateMissingProductFiles(const std::string& listFile);
+    // The NX product files of the structure that do not exist yet.
+    static void CreateMissingProductFiles(AsmStruct& structure);
     // Creates one product file from the assembly template (a dummy product
     // for a QLN export); with permission 0 the artificial root file is left
     // out. Aborts with 211 when no file could be made.
@@ -64,4 +68,12 @@ public:
     static void SetArtificialAttributes(OrvQLNEntity* entity, const std::string& partNumber,
                                         const std::string& fileName);
     static std::string GetArtificialAssemblyText(const std::string& partNumber);
+    // NX export checks; they need the NX tools, so they are defined with them.
+    // Constraint status of every loaded part under the label, with progress lines.
+    static void CheckLinkStatus(const std::string& label);
+    // The same for one part, in customer mode 1 or under "EnforceCheckForLinkStatus".
+    static void CheckLinkStatusOfPart(ORVNXPart* part, const std::string& label);
+    // Whether the part is an NX template that must not be exported; reports,
+    // tolerates or registers it for deletion as the options say.
+    static void CheckForDisallowedNXPrt(ORVNXPart* part);
 };

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
@@ -80,6 +82,34 @@ void OrvQuorelUtils::CreateMissingProductFiles(const std::string& listFile)
         static_cast<void>(count);
         if (!OrvStringTools::Trim(name).empty())
             CreateMissingProductFile(WorkFile(name), 0);
+    }
+    OrvQuorel::DebugOutput(context, "Exiting");
+}
+
+void OrvQuorelUtils::CreateMissingProductFiles(AsmStruct& structure)
+{
+    const std::string context = "OrvQuorelUtils::CreateMissingProductFiles";
+    // Only the top-level process (or the local re-run of the whole job)
+    // makes product files; drop mode never does.
+    if (OrvOptionValue::Int("QuorelSubProcLevel") > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
+        return;
+    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+        return;
+    if (AsmStructServices::Get().getQlnProcessType() == 1)
+    {
+        OrvQuorel::DebugOutput(context, "For drop mode, never create missing products");
+        return;
+    }
+    OrvQuorel::DebugOutput(context, "Entering");
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        if (node == nullptr || node->HasMarker("ORV_NXPART_TURNS_TRANSIENT") || AsmStructUtils::NodeIsA(node, 21) == 0)
+            continue;
+        const std::string path = node->GetExternalFullPath();
+        if (path.empty() || OrvFileTools::FileExists(path) != 0)
+            continue;
+        CreateMissingProductFile(path, 1);
     }
     OrvQuorel::DebugOutput(context, "Exiting");
 }

@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +168,11 @@ void BM_ScanQlnFile(benchmark::State& state)
     state.counters["file_MB"] = static_cast<double>(files.size) / 1e6;
     state.counters["entities"] = static_cast<double>(OrvQLNFile::GetInstance()->GetEntities().size());
     state.counters["peak_heap_per_file_size"] = static_cast<double>(heldMax) / static_cast<double>(files.size);
+    // The process's high-water mark so far; the scan runs first, so this is
+    // its peak (with the program's own few megabytes).
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     ResetModel();
 }
 BENCHMARK(BM_ScanQlnFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

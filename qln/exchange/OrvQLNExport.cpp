@@ -416,25 +416,32 @@ void OrvQLNExport::OutAsmStruct(AsmStruct& structure)
     TraceLine(context, "Exiting");
 }
 
-void OrvQLNExport::OutAsmStruct(AsmNode* top)
+bool OrvQLNExport::EnterStructWrite(const char* context, AsmNode* top, bool streamOpen, int writeFile)
 {
-    const char* context = "OrvQLNExport::OutAsmStruct";
     if (Trace())
     {
         OrvQuorel::DebugOutput(context, "Entering for " + (top != nullptr ? top->GetAddressText() : std::string()),
                                "and the following global asm");
         g_MasterAsmStruct.Dump(1);
     }
-    if (mClassicStream == nullptr || top == nullptr)
+    if (!streamOpen || top == nullptr)
     {
         OrvQuorel::Abort(std::string("Internal error in ") + context);
-        return;
+        return false;
     }
-    if (mWriteClassic == 0)
+    if (writeFile == 0)
     {
         OrvQuorel::Abort(std::string("Internal error II in ") + context);
-        return;
+        return false;
     }
+    return true;
+}
+
+void OrvQLNExport::OutAsmStruct(AsmNode* top)
+{
+    const char* context = "OrvQLNExport::OutAsmStruct";
+    if (!EnterStructWrite(context, top, mClassicStream != nullptr, mWriteClassic))
+        return;
     mWrittenNodes.clear();
     OrvQLNExportUtils::WriteHeader(mClassicStream.get(), mClassicName);
     OrvQuorel::DebugOutput(context, "Start    processing root node " + top->GetProductIdentifier());
@@ -681,22 +688,8 @@ void OrvQLNExport::OutAsmStructAsAsm(AsmStruct& structure)
 void OrvQLNExport::OutAsmStructAsAsm(AsmNode* top)
 {
     const char* context = "OrvQLNExport::OutAsmStructAsAsm";
-    if (Trace())
-    {
-        OrvQuorel::DebugOutput(context, "Entering for " + (top != nullptr ? top->GetAddressText() : std::string()),
-                               "and the following global asm");
-        g_MasterAsmStruct.Dump(1);
-    }
-    if (mInternalStream == nullptr || top == nullptr)
-    {
-        OrvQuorel::Abort(std::string("Internal error in ") + context);
+    if (!EnterStructWrite(context, top, mInternalStream != nullptr, mWriteInternal))
         return;
-    }
-    if (mWriteInternal == 0)
-    {
-        OrvQuorel::Abort(std::string("Internal error II in ") + context);
-        return;
-    }
     OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(1);
     mWrittenNodes.clear();
     OrvQLNExportUtils::WriteHeader(mInternalStream.get(), mInternalName);

@@ -104,6 +104,9 @@ private:
     void SaveClassic(bool withCode);
     void SaveInternal();
     std::string ObjectId(AsmNode* node, const char* suffix);
+    // The entry of a structure write: the trace dump, then false (after the
+    // abort) when the file is not open or not to be written.
+    bool EnterStructWrite(const char* context, AsmNode* top, bool streamOpen, int writeFile);
 
     std::string mClassicName;
     std::unique_ptr<std::ofstream> mClassicStream;

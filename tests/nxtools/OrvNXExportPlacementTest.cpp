@@ -14,6 +14,7 @@
 #include "nxtools/OrvNXExport.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"
+#include "nxwrapper/ORVNXTransform.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
@@ -343,3 +344,81 @@ TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponen
 }
 
 } // namespace
+
+TEST_F(OrvNXExportPlacementTest, IndexedSearchFindsWhatTheWalkFinds)
+{
+    WritePart("bolt.prt");
+    WritePart("nut.prt");
+    std::ofstream(mDir + "/asm.prt") << "NXSIM-PART 1\npart uid=|units=MM\nArrangements\n"
+                                     << "comp 1|B|bolt.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                                     << "comp 2|B|bolt.prt|MODEL|0|1 0 0 0 1 0 0 0 1|10 0 0\n"
+                                     << "comp 3|N|nut.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                                     << "comp 4|B|bolt.prt|MODEL|0|1 0 0 0 1 0 0 0 1|10 0 0\n"
+                                     << "comp 5|M|missing.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                                     << "comp 6|N|nut.prt|MODEL|0|1 0 0 0 1 0 0 0 1|20 0 0\n"
+                                     << "cattr 1|TZR_INSTANCENAME|String|0|-|C1\n"
+                                     << "cattr 2|TZR_INSTANCENAME|String|0|-|C2\n"
+                                     << "cattr 3|TZR_INSTANCENAME|String|0|-|C1\n"
+                                     << "cattr 4|TZR_INSTANCENAME|String|0|-|C3\n"
+                                     << "cattr 5|TZR_INSTANCENAME|String|0|-|C4\n"
+                                     << "cattr 6|TZR_INSTANCENAME|String|0|-|C5\n";
+    ORVNXPart* part = OpenPart("asm.prt");
+    ORVNXComponentAssembly* assembly = part->GetComponentAssembly();
+    ASSERT_NE(assembly, nullptr);
+    mExport.SetInitialChildMarkers(part); // marks the component of the missing file broken
+    struct Query
+    {
+        const char* oldName;
+        const char* newName;
+        const char* file;
+        double x;
+    };
+    // Old names, new names, places, any free one, a broken one and no match,
+    // each claiming what it found, as the placement does.
+    const Query queries[] = {{"C9", "C9", "bolt.prt", 10},   {"C1", "X", "nut.prt", 0}, {"X", "C1", "bolt.prt", 5},
+                             {"C4", "C4", "missing.prt", 0}, {"X", "X", "bolt.prt", 0}, {"X", "X", "bolt.prt", 0},
+                             {"C5", "X", "nut.prt", 20},     {"X", "X", "nut.prt", 0},  {"X", "X", "other.prt", 0}};
+    OrvNXComponentMatchIndex index;
+    int found = 0;
+    for (const Query& q : queries)
+    {
+        SCOPED_TRACE(std::string(q.oldName) + "/" + q.newName + " " + q.file);
+        const double translation[3] = {q.x, 0, 0};
+        ORVNXTransform transform(kIdentity, translation);
+        const std::string path = mDir + "/" + q.file;
+        int walkByNew = 0;
+        int indexByNew = 0;
+        ORVNXComponent* walked =
+            OrvNXExport::GetBestMatch(*assembly, q.oldName, q.newName, path, false, transform, &walkByNew);
+        ORVNXComponent* indexed =
+            OrvNXExport::GetBestMatch(*assembly, q.oldName, q.newName, path, false, transform, &indexByNew, &index);
+        EXPECT_EQ(walked, indexed);
+        EXPECT_EQ(walkByNew, indexByNew);
+        if (walked != nullptr)
+            walked->SetMarker(HAS_MASTER_EQUIVALENCE);
+        found += walked != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(found, 6); // the third bolt, the third nut and "other.prt" find nothing
+}
+
+TEST_F(OrvNXExportPlacementTest, OpeningLoadsTheSubTreeUnlessTheSubProcessAnalysesLinksOnly)
+{
+    auto managedParts = []
+    {
+        return ORVNXObjectManager::GetInstance()
+            .Get(ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET)
+            .Size();
+    };
+    Assembly();
+    ASSERT_EQ(mExport.OutOpen(mRoot, "ignored"), 1);
+    // asm.prt brings its components along; new.prt only the sub-tree load opens.
+    EXPECT_EQ(managedParts(), 5u);
+    EXPECT_EQ(OrvQuorel::GetRootPart()->IsMarked(IS_ROOT_PART, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
+
+    ORVNXObjectManager::Cleanup();
+    ORVNXTesting_ResetAll();
+    SetOption("QuorelSubProcMode", "9");
+    OrvNXExport analysing;
+    ASSERT_EQ(analysing.OutOpen(mRoot, "ignored"), 1);
+    EXPECT_EQ(managedParts(), 4u);
+}

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include "NXToolsTestSupport.h"
 #include "asm/AsmLeafNXPart.h"
@@ -73,6 +74,27 @@ TEST_F(OrvNXMetaDataMgrTest, WritesTheNodesMetaData)
     EXPECT_EQ(Changed(), 0);
 
     EXPECT_ABORT(OrvNXMetaDataMgr::AddPartMetaData(nullptr), "Internal error in OrvNXMetaDataMgr::AddPartMetaData");
+}
+
+TEST_F(OrvNXMetaDataMgrTest, TheNameIndexFindsWhatTheSearchFinds)
+{
+    Node("a.prt", "COMP", 1);
+    AsmNode* first = Node("a.prt", "1");
+    Node("a.prt", "2");
+    AsmNode* renamed = Node("b.prt", "3");
+    renamed->SetExternalNameNew("c.prt", 0);
+    Node("c.prt", "4"); // later than the node renamed to c.prt
+    for (const char* name : {"a.prt", "b.prt", "c.prt", "none.prt"})
+        WritePart(name);
+    std::vector<AsmNode*> plain;
+    for (const char* name : {"a.prt", "c.prt", "b.prt", "none.prt"})
+        plain.push_back(OrvNXMetaDataMgr::FindNodeForPart(OpenPart(name)));
+    EXPECT_EQ(plain[0], first);
+    EXPECT_EQ(plain[1], renamed);
+    const OrvNXMetaDataMgr::NodeIndexScope byName;
+    int i = 0;
+    for (const char* name : {"a.prt", "c.prt", "b.prt", "none.prt"})
+        EXPECT_EQ(OrvNXMetaDataMgr::FindNodeForPart(OpenPart(name)), plain[i++]) << name;
 }
 
 } // namespace

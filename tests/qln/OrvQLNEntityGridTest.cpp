@@ -239,4 +239,37 @@ TEST_F(OrvQLNEntityGridStateTest, CompletionRulesAndDuplicateIds)
     EXPECT_ABORT(grid->AddEntity(nullptr), "--- NULL entity");
 }
 
+// An entity that leaves the grid leaves no entry behind, under whichever id it
+// was added, and its relations leave the lists of the entities they join.
+TEST_F(OrvQLNEntityGridStateTest, DepartedEntitiesLeaveNoTrace)
+{
+    OrvQLNEntityGrid* grid = OrvQLNEntityGrid::GetInstance();
+    auto moved = std::make_unique<OrvQLNEntity>("J0prtmst", ORV_QLN_SOURCE_INFILE);
+    moved->SetId("7", 0);
+    grid->AddEntity(moved.get());
+    moved->SetId("8", 0);
+    grid->AddEntity(moved.get());
+    auto version = std::make_unique<OrvQLNEntity>("J0prtver", ORV_QLN_SOURCE_INFILE);
+    version->SetId("9", 0);
+    grid->AddEntity(version.get());
+    auto relation = std::make_unique<OrvQLNEntity>("Itemrev", ORV_QLN_SOURCE_INFILE);
+    relation->SetId("10", 0);
+    relation->SetLeftId("id8");
+    relation->SetRightId("ID9");
+    grid->AddEntity(relation.get());
+    grid->Complete();
+    EXPECT_EQ(grid->FindEntityByPrefixedId("ID7"), moved.get());
+    EXPECT_EQ(grid->GetEntityById("8"), moved.get());
+    EXPECT_EQ(grid->GetChildRelations(moved.get()), (OrvQLNEntityList{relation.get()}));
+    EXPECT_EQ(grid->GetFatherRelations(version.get()), (OrvQLNEntityList{relation.get()}));
+
+    moved.reset();
+    EXPECT_EQ(grid->FindEntityByPrefixedId("ID7"), nullptr);
+    EXPECT_EQ(grid->FindEntityByPrefixedId("ID8"), nullptr);
+    EXPECT_EQ(grid->GetEntityById("8"), nullptr);
+    relation.reset();
+    EXPECT_TRUE(grid->GetFatherRelations(version.get()).empty());
+    EXPECT_EQ(grid->GetEntityById("9"), version.get());
+}
+
 } // namespace

@@ -348,6 +348,33 @@ TEST_F(OrvQLNFileTest, OldAndTwelveOneStyleFilesDoNotMix)
             << error.GetMessage();
     }
 }
+// The file is kept in one piece and cut into lines: a last line without a
+// line feed is a line (written back with one), a carriage return stays with
+// its line, and a line the run changed shows in the lines as well.
+TEST_F(OrvQLNFileTest, LinesAsReadAndAsChanged)
+{
+    const std::string input = kHead + std::string(kEntities) + kTail;
+    OrvQLNFile* file = Scan(input.substr(0, input.size() - 1), "out.qln");
+    ASSERT_EQ(file->GetLines().size(), 28u);
+    EXPECT_EQ(file->GetLines()[2], "");
+    EXPECT_EQ(file->GetLines().back(), "</iso_10303_28>");
+    EXPECT_EQ(file->GetEntityAtLine(25, 0)->GetPrefixedId(), "ID103");
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    file->WriteOutFile();
+    const std::string written = ReadFile(mDir / "out.qln");
+    EXPECT_EQ(written.substr(written.size() - 16), "</iso_10303_28>\n");
+    EXPECT_NE(file->GetLines()[5].find("File written by Quellin server [rewritten (patched) by "), std::string::npos);
+    EXPECT_NE(written.find(file->GetLines()[5] + "\n"), std::string::npos);
+
+    std::string crlf;
+    for (char c : input)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    file = Scan(crlf);
+    EXPECT_EQ(file->GetEntities().size(), 3u);
+    EXPECT_EQ(file->GetLines()[0], "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r");
+    EXPECT_EQ(file->GetEntityAtLine(14, 1)->GetAttrVal("Nomenclature"), "A & B <C>");
+}
+
 } // namespace
 
 TEST_F(OrvQLNFileTest, PatchedFileIsValidatedOnlyWhenAsked)

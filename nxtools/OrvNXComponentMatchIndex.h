@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class ORVNXComparator;
+class ORVNXComponent;
+class ORVNXComponentAssembly;
+
+// The direct children of the fathers' component assemblies, indexed by the
+// file name of their part and by file name and instance name, so that the
+// search for a link's component looks only at the children of the right
+// part instead of walking all children of the father for every link. Each
+// candidate list keeps NX's order, so the first full match is the one a walk
+// would find.
+class OrvNXComponentMatchIndex
+{
+public:
+    // The first child of the assembly that fully matches the comparator among
+    // the children of the file, with the instance name when it is not null.
+    ORVNXComponent* FindFirst(ORVNXComponentAssembly& assembly, ORVNXComparator& comparator,
+                              const std::string& fileName, const std::string* instanceName);
+    // A component added to the assembly goes behind the children it had.
+    void Add(ORVNXComponentAssembly& assembly, ORVNXComponent* component);
+    // Components were removed or replaced: every assembly is read again on its next use.
+    void Clear();
+
+    // The key of a component as the comparator sees it: the file name of its
+    // part, or of its broken link.
+    static std::string FileKey(ORVNXComponent* component);
+
+private:
+    struct Candidates
+    {
+        std::vector<std::size_t> children;
+        // Children before this position are claimed by a link already.
+        std::size_t firstFree = 0;
+    };
+    struct Children
+    {
+        std::vector<ORVNXComponent*> all;
+        std::unordered_map<std::string, Candidates> byFile;
+        std::unordered_map<std::string, Candidates> byFileAndName;
+    };
+
+    Children& Of(ORVNXComponentAssembly& assembly);
+    void Enter(Children& children, ORVNXComponent* component);
+    static ORVNXComponent* Scan(Children& children, Candidates& candidates, ORVNXComparator& comparator);
+
+    std::map<ORVNXComponentAssembly*, Children> mAssemblies;
+};

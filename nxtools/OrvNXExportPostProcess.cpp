@@ -1,0 +1,276 @@
+// The NX exporter's post-processing: the whole-session steps while the parts
+// are open, and what follows the save.
+
+#include <vector>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvMeasuredTask.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXCSTTools.h"
+#include "nxtools/OrvNXExport.h"
+#include "nxtools/OrvNXMetaDataMgr.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxtools/OrvNXSingleton.h"
+#include "nxwrapper/ORVNXObjectList.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelUtils.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+bool Switch(const std::string& name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+std::vector<ORVNXPart*> ManagedParts()
+{
+    const ORVNXObjectList list = ORVNXObjectManager::GetInstance().Get(
+        ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    std::vector<ORVNXPart*> parts;
+    for (std::uint64_t i = 0; i < list.Size(); ++i)
+        if (auto* part = static_cast<ORVNXPart*>(list.Get(i)))
+            parts.push_back(part);
+    return parts;
+}
+
+// A whole-run step: its task is ended and finalised.
+class Phase
+{
+public:
+    Phase(const std::string& task, const std::string& text) : mText(text)
+    {
+        mTask = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(task, 1);
+        if (!mText.empty())
+            OrvQuorel::PrintInfoForced("Start    " + mText);
+    }
+    ~Phase()
+    {
+        if (!mText.empty())
+            OrvQuorel::PrintInfoForced("Finished " + mText);
+        if (mTask != nullptr)
+            mTask->End(1);
+    }
+    Phase(const Phase&) = delete;
+    Phase& operator=(const Phase&) = delete;
+
+private:
+    std::string mText;
+    OrvMeasuredTask* mTask = nullptr;
+};
+
+// Entering/Exiting lines of a traced method of the exporter.
+class Trace
+{
+public:
+    Trace(const std::string& method, bool on) : mMethod(method), mOn(on)
+    {
+        if (!mOn)
+            return;
+        OrvQuorel::Print("Entering " + mMethod);
+        ORVNXPart::DumpRootPart();
+        if (Switch("DumpManagedNXObjects"))
+            ORVNXObjectManager::GetInstance().Dump(0, ORV_NXOBJECT_CLASSID_ANY);
+    }
+    ~Trace()
+    {
+        if (!mOn)
+            return;
+        OrvQuorel::Print("Exiting  " + mMethod);
+        ORVNXPart::DumpRootPart();
+    }
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+private:
+    std::string mMethod;
+    bool mOn;
+};
+
+template <typename Hook, typename... Args> void Call(const Hook& hook, Args&&... args)
+{
+    if (hook)
+        hook(std::forward<Args>(args)...);
+}
+} // namespace
+
+void OrvNXExport::PostProcessOpen()
+{
+    static const std::string kMethod = "OrvNXExport::PostProcessOpen";
+    Trace trace(kMethod, IsTraced(kMethod));
+    // The file-rename sub-process changes no part.
+    if (OrvSubAssManager::GetSubProcMode() == 6)
+        return;
+    OrvNXScanServices& services = OrvNXScanServices::Get();
+    TransientifyAll(1, 0);
+    AddMetaDatas();
+    AddMDs();
+    RemoveInstanceLinks();
+    RemoveInvalidConstraints();
+    ProcessDTs();
+    ClassifyAndValidateAll();
+    Call(services.addAllMMLConnectors, g_MasterAsmStruct);
+    Call(services.addDesignTablesToGlobalAsm, g_MasterAsmStruct);
+    ORVNXPart* root = ORVNXPart::GetRootPart();
+    Call(services.logInstancesRH, root);
+    if (root != nullptr)
+        OrvNXPDMTools::ProductDump(root, 0, "");
+    OrvQuorelUtils::CheckLinkStatus("After post-processing");
+    Call(services.checkDependentPrtsOfRoots, g_MasterAsmStruct);
+    TransientifyAll(1, 1);
+}
+
+void OrvNXExport::PostProcessClosed()
+{
+    static const std::string kMethod = "OrvNXExport::PostProcessClosed";
+    Trace trace(kMethod, IsTraced(kMethod));
+    OrvNXScanServices& services = OrvNXScanServices::Get();
+    const int subProcMode = OrvSubAssManager::GetSubProcMode();
+    if (subProcMode == 6)
+    {
+        Call(services.readInstancesFromFile);
+        Call(services.addAllMMLConnectors, g_MasterAsmStruct);
+        Call(services.addDesignTablesToGlobalAsm, g_MasterAsmStruct);
+    }
+    if (OrvOptionValue::Bool("QuorelActivateSendTo"))
+        Call(services.globalClone, g_MasterAsmStruct);
+    Call(services.adjustCasing);
+    if (services.isArtRootInQln && services.isArtRootInQln())
+        Call(services.rerouteArtificialRoot);
+    else
+        OrvNXScanServices::DeleteArtificialRootFile();
+    OrvNXScanServices::ProcessWriteQLNFile(0);
+    if (!Switch("OmitCloseAll"))
+    {
+        if (AsmStructUtils::HasNodesOfType(g_MasterAsmStruct, 24) != 0 || Switch("EnforceCloseAll"))
+        {
+            Phase phase("ORVNXSession::CloseAll", "");
+            ORVNXSession::CloseAll();
+        }
+        else
+            OrvQuorel::DebugOutput(kMethod, "No need to explicitly close prt files");
+    }
+    if (subProcMode == 7)
+        Call(services.finalizeKinsTrsfcn, g_MasterAsmStruct);
+    // Files are only deleted now that every part is saved: an earlier abort
+    // leaves them in place.
+    OrvNXScanServices::DeleteOldFiles();
+    if (OrvNXScanServices::TrsfcnSubprocIsNeeded())
+    {
+        OrvQuorel::Print("Trigger a subprocess for 'transientification'");
+        {
+            Phase phase("OrvSubproc_Trsfcn", "");
+            OrvSubAssManager::SetSubAssMode(10);
+            const int result = services.runTrsfcnSubprocess ? services.runTrsfcnSubprocess() : -1;
+            if (result != 0)
+                OrvQuorel::Abort("Subprocess for 'transientification' failed");
+        }
+        Call(services.postProcessJTRenames);
+    }
+}
+
+void OrvNXExport::AddMetaDatas()
+{
+    if (OrvOptionValue::Text("QuorelMetaDataProcessing") == "None")
+        return;
+    Phase phase("OrvNXExport::AddMetaDatas", "");
+    OrvQuorel::PrintInfoForced("Start    setting meta data on all prts");
+    DumpDrawingViews();
+    const std::vector<ORVNXPart*> parts = ManagedParts();
+    const OrvNXMetaDataMgr::NodeIndexScope byName;
+    // Products first, then every other part.
+    for (int products = 1; products >= 0; --products)
+        for (ORVNXPart* part : parts)
+            if ((part->IsProduct() != 0) == (products == 1))
+                OrvNXMetaDataMgr::AddPartMetaData(part);
+    OrvQuorel::PrintInfoForced("Finished setting meta data on all prts");
+    DumpDrawingViews();
+}
+
+void OrvNXExport::AddMDs()
+{
+    if (OrvOptionValue::Text("QuorelMDProcessing") == "None")
+        return;
+    Phase phase("OrvNXExport::AddMDs", "processing master data on all prts");
+    for (ORVNXPart* part : ManagedParts())
+        Call(OrvNXScanServices::Get().setOrUnsetMasterData, part);
+}
+
+void OrvNXExport::ProcessDTs()
+{
+    const std::string processing = OrvOptionValue::Text("QuorelDTProcessing");
+    if (processing == "None" || processing == "OnlyNX2QLN" || OrvOptionValue::Bool("QuorelQlnExport"))
+        return;
+    Phase phase("OrvNXExport::ProcessDTs", "processing design table reroute on all prts");
+    for (AsmNode* node : AsmStructUtils::GetNodesOfTypeSorted(g_MasterAsmStruct, 20))
+        Call(OrvNXScanServices::Get().processDTRepair, node);
+}
+
+void OrvNXExport::ClassifyAndValidateAll()
+{
+    static const std::string kMethod = "OrvNXExport::ClassifyAndValidateAll";
+    const ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
+    if (mode == ORV_CLASSIFY_VALIDATE_MODE_NONE || mode == ORV_CLASSIFY_VALIDATE_MODE_ONLY_C)
+        return;
+    const std::string level = OrvOptionValue::Text("QuorelTZRVerificationLevel");
+    int messageType = ORV_OUT_ERROR;
+    if (level == "Informational")
+        messageType = ORV_OUT_INFO;
+    else if (level == "Smart")
+        messageType = OrvOptionValue::Bool("QuorelQlnExport") ? ORV_OUT_WARNING : ORV_OUT_ERROR;
+    else if (level != "Strict")
+    {
+        OrvQuorel::Abort("Unknown value >" + level + "< for QuorelTZRVerificationLevel");
+        return;
+    }
+    OrvNXScanServices& services = OrvNXScanServices::Get();
+    const std::string phase = "classification/validation of all prts";
+    OrvQuorel::PrintInfoForced("Start    " + phase);
+    for (ORVNXPart* part : ManagedParts())
+        if (part->IsJTWrapper() != 0)
+            Call(services.addTZRType, part, 8);
+    std::vector<AsmNode*> roots;
+    g_MasterAsmStruct.GetOrigRootNodes(roots);
+    for (AsmNode* node : roots)
+    {
+        const std::string path = node->GetExternalFullPath();
+        OrvQuorel::DebugOutput(kMethod, "rootnode = " + OrvFileTools::GetFileName(path));
+        if (ORVNXPart* part = node->GetNXPart())
+            Call(services.classifyOrValidate, part, static_cast<int>(mode), messageType);
+        else if (OrvFileTools::FileExists(path))
+        {
+            OrvQuorel::Abort(kMethod + " - Internal error for existing file " + path);
+            return;
+        }
+    }
+    OrvQuorel::PrintInfoForced("Finished " + phase);
+}
+
+void OrvNXExport::AddTZRTypes()
+{
+    const std::string phase = "setting TZR type on all prts";
+    OrvQuorel::PrintInfoForced("Start    " + phase);
+    for (ORVNXPart* part : ManagedParts())
+        Call(OrvNXScanServices::Get().addTZRType, part, 0);
+    OrvQuorel::PrintInfoForced("Finished " + phase);
+}
+
+void OrvNXExport::RemoveInvalidConstraints()
+{
+    static const std::string kMethod = "OrvNXExport::RemoveInvalidConstraints";
+    if (OrvOptionValue::Text("QuorelCleanInvalidCSTs") == "No")
+        return;
+    Trace trace(kMethod, IsTraced(kMethod));
+    for (ORVNXPart* part : ManagedParts())
+        if (part->IsProduct() != 0)
+            OrvNXCSTTools::RemoveInvalidConstraints(part);
+}

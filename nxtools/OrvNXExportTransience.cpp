@@ -1,0 +1,170 @@
+// The NX exporter's closed-file pre-processing and its transientification:
+// assemblies that hold only JT documents become transient parts.
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvMeasuredTask.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXExport.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+const char* const kTransientMarker = "ORV_NXPART_CREATION_AS_TRANSIENT_ASM";
+
+bool Switch(const std::string& name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+// The driver's records of the run, reached through the structure services.
+void AddDeleteCandidate(const std::string& path)
+{
+    AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
+}
+
+bool IsPersistifiedFile(const std::string& path)
+{
+    return AsmStructServices::Get().getPersistifiedFiles().count(OrvSystemTools::GetUniquePath(path)) != 0;
+}
+
+int QLNProcessType()
+{
+    return AsmStructServices::Get().getQlnProcessType();
+}
+
+// The file is needed until every part is saved: it is moved aside under a
+// name of its own and only that copy is deleted at the end of a run that got
+// that far. An abort before leaves it beside the place it came from.
+bool SetAside(const std::string& path)
+{
+    const std::string directory = OrvFileTools::GetDirPath(path);
+    const std::string name = OrvFileTools::GetFileName(path);
+    const std::string aside = name + ".orvprev";
+    OrvFileTools::RenameFile(directory, name, aside);
+    if (OrvFileTools::FileExists(path))
+        return false;
+    AddDeleteCandidate(OrvSystemTools::GetUniquePath(directory + "/" + aside));
+    return true;
+}
+} // namespace
+
+void OrvNXExport::PreProcessClosed(AsmNode* node)
+{
+    if (node == nullptr)
+        return;
+    const std::string path = node->GetUniqueExternalFullPath();
+    if (!OrvFileTools::FileExists(path))
+        return;
+    OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvNXExport::PreProcessClosed", 1);
+    if (OrvNXPDMTools::IsJtOnlyAssembly(node) && IsPersistifiedFile(path))
+    {
+        const bool recreate = ORVNXSession::MultiCADIsEnabled() != 0 &&
+                              (OrvOptionValue::Bool("QuorelQlnExport") || QLNProcessType() == 3) &&
+                              !Switch("OmitTransientLoading");
+        if (recreate)
+        {
+            OrvQuorel::DebugOutput("", node->GetExternalName() +
+                                           " exists (via prior creation), but has only JT children in Asm. Delete and "
+                                           "recreate via UF_PART_new_transient_part_from_template.");
+            if (SetAside(path))
+                node->SetMarker(kTransientMarker, "Create me via UF_PART_new_transient_part_from_template()");
+            else
+                OrvQuorel::PrintSevereWarning("Cannot move >" + path + "< aside, it stays a persistent part");
+        }
+    }
+    if (OrvStringTools::EndsWith(path, ".jt", true))
+    {
+        OrvNXScanServices::StripJtBrep(path);
+        if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapper" && !Switch("KeepJTFiles"))
+            AddDeleteCandidate(path);
+    }
+    if (task != nullptr)
+        task->End(0);
+}
+
+void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
+{
+    static const std::string kMethod = "OrvNXExport::TransientifyAll";
+    if (OrvQuorel::GetCustMode() != 1 || ORVNXSession::MultiCADIsEnabled() == 0 ||
+        OrvOptionValue::Bool("QuorelQlnExport") || OrvOptionValue::Text("QuorelMMLAnalysis") == "Only" ||
+        Switch("OmitTransientification"))
+        return;
+    const std::string pass =
+        effective != 0 ? "setting transience (effectively), where appropriate" : "to check for where to set transience";
+    if (effective != 0 && OrvNXScanServices::TrsfcnSubprocIsNeeded())
+    {
+        OrvQuorel::DebugOutput(kMethod, "Omit     " + pass + ", this needs to done in a subproc");
+        return;
+    }
+    if (effective != 0)
+        OrvQuorel::DebugOutput(kMethod, "Start    " + pass);
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        const std::string name = node->GetExternalName();
+        const bool parked = node->HasMarker("ASM-NODE-IS-PARKED-PRODUCT") != 0;
+        if (parked)
+            OrvQuorel::DebugOutput(kMethod, name + " is parked");
+        const bool newInRepair = IsPersistifiedFile(node->GetExternalFullPath()) && QLNProcessType() == 3;
+        if (newInRepair)
+        {
+            OrvQuorel::DebugOutput(kMethod, name + " is a new product within copy collection repair");
+            OrvQuorelStats::AddStats(name, QUOR_STATS_WAS_PERSISTIFIED);
+        }
+        const bool marked = node->HasMarker("ORV_NXPART_TURNS_TRANSIENT") != 0;
+        if (marked)
+            OrvQuorel::DebugOutput(kMethod, name + " is marked to turn transient");
+        if (!(parked || newInRepair || marked) || !OrvNXPDMTools::IsJtOnlyAssembly(node))
+            continue;
+        if (effective != 0)
+        {
+            if (ORVNXPart* part = node->GetNXPart())
+                Transientify(part, deleteFiles);
+            else
+                OrvQuorel::PrintSevereWarning(kMethod + " >" + name + "< does not have an attached NX prt");
+        }
+        else
+        {
+            node->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "This node will turn into a transient ASM");
+            OrvQuorelStats::AddStats(name, QUOR_STATS_WAS_TRANSIENTIFIED);
+        }
+    }
+    if (effective != 0)
+        OrvQuorel::DebugOutput(kMethod, "Finished " + pass);
+}
+
+void OrvNXExport::Transientify(ORVNXPart* part, int deleteFile)
+{
+    if (part == nullptr)
+        return;
+    const std::string name = OrvNXPDMTools::GetFileName(part);
+    if (deleteFile != 0)
+    {
+        const std::string path = OrvNXPDMTools::GetFullPath(part);
+        if (OrvFileTools::FileExists(path))
+        {
+            // The parts are not saved yet: the file goes with the run's other
+            // obsolete files, after the save, so an abort leaves it in place.
+            AddDeleteCandidate(path);
+            OrvQuorel::Print(">" + name + "< will be removed at the end of the run, in order to set transience");
+            OrvQuorelStats::AddStats(path, QUOR_STATS_WAS_TRANSIENTIFIED);
+            OrvQuorelStats::AddStats(AsmStructUtils::GetOldSendtoName(path), QUOR_STATS_WAS_TRANSIENTIFIED);
+        }
+        else
+            OrvQuorel::Print("No need to remove non-existing >" + name + "< in order to set transience");
+    }
+    if (part->IsMarked(PERSISTENT_TO_TRANSIENT, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) == 0)
+        part->SetTargetTransience(1);
+}

@@ -1,0 +1,174 @@
+// The checks and the post-processing sequences around the NX export: template
+// parts found by their attributes, the order of the whole-session steps, and
+// the transientification sub-process.
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "nxtools/OrvNXExport.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvQuorelUtils.h"
+#include "run/OrvSubAssManager.h"
+#include "tests/common/ExpectAbort.h"
+#include "tests/nxtools/NXToolsTestSupport.h"
+
+namespace
+{
+
+class OrvNXExportChecksTest : public NXToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        NXToolsTest::SetUp();
+        OrvNXScanServices::Reset();
+        OrvQuorelStats::Reset();
+        OrvSubAssManager::Reset();
+        OrvMeasuredTaskMgr::ResetInstance();
+        OrvQuorel::SetWorkingDir(mDir);
+        AsmStructServices::Get().addDeleteCandidate = [this](const std::string& path, const std::string&)
+        { mDeleteCandidates.push_back(path); };
+    }
+    void TearDown() override
+    {
+        OrvNXScanServices::Reset();
+        OrvQuorelStats::Reset();
+        OrvSubAssManager::Reset();
+        OrvMeasuredTaskMgr::ResetInstance();
+        NXToolsTest::TearDown();
+    }
+    // A part with the attributes given as "name=value" words (values escaped as in the file).
+    ORVNXPart* PartWith(const std::string& name, const std::vector<std::string>& attributes)
+    {
+        WritePart(name);
+        std::ofstream out(mDir + "/" + name, std::ios::app);
+        for (const std::string& attribute : attributes)
+        {
+            const size_t equals = attribute.find('=');
+            out << "attr " << attribute.substr(0, equals) << "|String|0|-|" << attribute.substr(equals + 1) << "\n";
+        }
+        out.close();
+        return OpenPart(name);
+    }
+
+    std::vector<std::string> mDeleteCandidates;
+};
+
+TEST_F(OrvNXExportChecksTest, TemplatePartsAreFoundByTheirAttributes)
+{
+    struct Case
+    {
+        std::vector<std::string> attributes;
+        const char* caseSensitivity;
+        const char* toleration;
+        bool reported; // severe warning and statistics
+        bool tolerated;
+    };
+    const std::vector<std::string> tpl = {"Business-Unit=zqw", "Department=BODY_IN_WHITE", "Template_Type=K1"};
+    const Case cases[] = {
+        {tpl, "No", "None", true, false},
+        {tpl, "Value", "None", false, false},                                            // values compared exactly
+        {{"Business-Unit=ZQW", "Department=Body_in_white"}, "No", "None", false, false}, // a key missing
+        {{"Business-Unit=ZQW", "Department=Body_in_white", "Template_Type=a\\|b"}, "No", "None", true, false},
+        {tpl, "No", "All", false, true},
+        {tpl, "No", "OnlyProducts", true, false}, // the template is a geometry part
+    };
+    SetOption("QuorelScanDisallowed", "Only");
+    SetOption("QuorelTemplateDeletion", "All");
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(n);
+        ClearLogs();
+        OrvQuorelStats::Reset();
+        mDeleteCandidates.clear();
+        SetOption("QuorelTemplateCaseSensitivity", c.caseSensitivity);
+        SetOption("QuorelTemplateToleration", c.toleration);
+        ORVNXPart* part = PartWith("t" + std::to_string(n++) + ".prt", c.attributes);
+        OrvQuorelUtils::CheckForDisallowedNXPrt(part);
+        const bool found = c.reported || c.tolerated;
+        EXPECT_EQ(Count("It is not allowed to export such files") > 0, c.reported);
+        EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), c.reported ? 1 : 0);
+        EXPECT_EQ(Count("This file will be tolerated as per option -TemplateToleration = >All<") > 0, c.tolerated);
+        EXPECT_EQ(mDeleteCandidates.size(), found ? 1u : 0u);
+    }
+
+    // With the default "No" nothing is looked at.
+    ClearLogs();
+    SetOption("QuorelScanDisallowed", "No");
+    OrvQuorelUtils::CheckForDisallowedNXPrt(PartWith("quiet.prt", tpl));
+    EXPECT_EQ(Count("is a disallowed part"), 0);
+}
+
+TEST_F(OrvNXExportChecksTest, OpenPostProcessingRunsItsStepsInOrderOnceAndNotForRenaming)
+{
+    WritePart("leaf.prt");
+    WritePart("asm.prt", {"leaf.prt"});
+    ORVNXPart* root = OpenPart("asm.prt");
+    OpenPart("leaf.prt");
+    root->SetMarker(IS_ROOT_PART);
+    OrvQuorel::SetRootPart(root);
+    std::vector<std::string> steps;
+    OrvNXScanServices& services = OrvNXScanServices::Get();
+    services.setOrUnsetMasterData = [&](ORVNXPart*) { steps.push_back("md"); };
+    services.addAllMMLConnectors = [&](AsmStruct&) { steps.push_back("mml"); };
+    services.addDesignTablesToGlobalAsm = [&](AsmStruct&) { steps.push_back("dt"); };
+    services.logInstancesRH = [&](ORVNXPart* part) { steps.push_back(part == root ? "instances" : "?"); };
+    services.checkDependentPrtsOfRoots = [&](AsmStruct&) { steps.push_back("dependents"); };
+    OrvNXExport exporter;
+    exporter.PostProcessOpen();
+    const std::vector<std::string> expected = {"md", "md", "mml", "dt", "instances", "dependents"};
+    EXPECT_EQ(steps, expected);
+    EXPECT_LT(Log().find("Start    removing all obsolete links"),
+              Log().find("checking link status 'After post-processing'"));
+
+    steps.clear();
+    SetOption("QuorelSubProcMode", "6");
+    OrvSubAssManager::Reset();
+    ASSERT_EQ(OrvSubAssManager::GetSubProcMode(), 6);
+    exporter.PostProcessOpen();
+    EXPECT_TRUE(steps.empty());
+    // The renaming sub-process adds the connectors after saving instead.
+    exporter.PostProcessClosed();
+    const std::vector<std::string> closed = {"mml", "dt"};
+    EXPECT_EQ(steps, closed);
+    OrvQuorel::SetRootPart(nullptr);
+}
+
+TEST_F(OrvNXExportChecksTest, AFailedTransientificationSubprocessEndsTheRun)
+{
+    OrvNXScanServices& services = OrvNXScanServices::Get();
+    services.trsfcnSubprocIsNeeded = [] { return true; };
+    int runs = 0;
+    services.runTrsfcnSubprocess = [&runs] { return ++runs == 1 ? 0 : 7; };
+    bool renamed = false;
+    services.postProcessJTRenames = [&renamed] { renamed = true; };
+    OrvNXExport exporter;
+    exporter.PostProcessClosed();
+    EXPECT_EQ(Count("Trigger a subprocess for 'transientification'"), 1);
+    EXPECT_TRUE(renamed);
+    EXPECT_ABORT(exporter.PostProcessClosed(), "Subprocess for 'transientification' failed");
+}
+
+} // namespace
+
+TEST_F(OrvNXExportChecksTest, LinkStatusCheckCountsItsWayThroughThePartsUnlessOmitted)
+{
+    for (int i = 0; i < 25; ++i)
+        OpenPart(WritePart("p" + std::to_string(i) + ".prt").substr(mDir.size() + 1));
+    OrvQuorelUtils::CheckLinkStatus("x");
+    EXPECT_EQ(Count("Checking link status for >"), 2);
+    EXPECT_EQ(Count("[10|25] Checking link status for >"), 1);
+    EXPECT_EQ(Count("Finished checking link status 'x'"), 1);
+
+    ClearLogs();
+    SetTestSwitch("OmitCheckForLinkStatus");
+    OrvQuorelUtils::CheckLinkStatus("x");
+    EXPECT_EQ(Count("link status"), 0);
+    SetTestSwitch("OmitCheckForLinkStatus EnforceCheckForLinkStatus");
+    OrvQuorelUtils::CheckLinkStatus("x");
+    EXPECT_EQ(Count("Finished checking link status 'x'"), 1);
+}

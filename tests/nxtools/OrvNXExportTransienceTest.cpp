@@ -1,0 +1,171 @@
+// The NX exporter's closed-file pre-processing and transientification: JT
+// files are stripped and scheduled for deletion, JT-only assemblies turn
+// transient, and no part file is deleted before the run has saved its parts.
+
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "asm/AsmLeafNXJT.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmNodeNXProd.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "nxtools/OrvNXExport.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "run/OrvQuorelStats.h"
+#include "tests/common/ScopedEnv.h"
+#include "tests/nxtools/NXToolsTestSupport.h"
+
+namespace
+{
+
+const double kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+const double kOrigin[3] = {0, 0, 0};
+
+class OrvNXExportTransienceTest : public NXToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        NXToolsTest::SetUp();
+        OrvNXScanServices::Reset();
+        OrvQuorelStats::Reset();
+        OrvMeasuredTaskMgr::ResetInstance();
+        OrvQuorel::SetWorkingDir(mDir);
+        AsmStructServices& services = AsmStructServices::Get();
+        services.addDeleteCandidate = [this](const std::string& path, const std::string&)
+        { mDeleteCandidates.push_back(path); };
+        services.getPersistifiedFiles = [this] { return mPersistified; };
+        services.getQlnProcessType = [] { return 3; };
+        OrvNXScanServices::Get().stripJtBrep = [this](const std::string& path) { mStripped.push_back(path); };
+    }
+    void TearDown() override
+    {
+        OrvNXScanServices::Reset();
+        OrvQuorelStats::Reset();
+        OrvMeasuredTaskMgr::ResetInstance();
+        ORVNXSession::ResetForTests();
+        OrvQuorel::SetCustMode(0);
+        NXToolsTest::TearDown();
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(mDir + "/" + name); }
+
+    // top.prt holds sub.prt, an assembly of one JT file.
+    AsmNode* JtOnlyAssembly()
+    {
+        WritePart("top.prt", {"sub.prt"});
+        WritePart("sub.prt", {"a.jt"});
+        std::ofstream(mDir + "/a.jt") << "NXSIM-JT 1\n";
+        AsmNode* top = Append(new AsmNodeNXProd(mDir + "/top.prt"), "top");
+        AsmNode* sub = Append(new AsmNodeNXProd(mDir + "/sub.prt"), "sub");
+        new AsmLink(top, sub, kIdentity, kOrigin, 1.0, 1);
+        new AsmLink(sub, Append(new AsmLeafNXJT(mDir + "/a.jt"), "a"), kIdentity, kOrigin, 1.0, 1);
+        return sub;
+    }
+
+    std::vector<std::string> mDeleteCandidates;
+    std::vector<std::string> mStripped;
+    std::set<std::string> mPersistified;
+};
+
+TEST_F(OrvNXExportTransienceTest, JtFilesAreStrippedAndScheduledAsTheInstantiationSays)
+{
+    struct Case
+    {
+        const char* file;
+        const char* instantiation;
+        const char* testSwitch;
+        bool stripped;
+        bool scheduled;
+    };
+    const Case cases[] = {
+        {"a.jt", "JtAsWrapper", "", true, true},
+        {"a.jt", "JtAsJt", "", true, false},
+        {"a.jt", "JtAsWrapper", "KeepJTFiles", true, false},
+        {"b.JT", "JtAsWrapper", "", false, false}, // the suffix test is exact
+        {"missing.jt", "JtAsWrapper", "", false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file + std::string(" ") + c.instantiation + " " + c.testSwitch);
+        mStripped.clear();
+        mDeleteCandidates.clear();
+        SetOption("QuorelJTInstantiation", c.instantiation);
+        SetTestSwitch(c.testSwitch);
+        if (std::string(c.file) != "missing.jt")
+            std::ofstream(mDir + "/" + c.file) << "NXSIM-JT 1\n";
+        AsmLeafNXJT node(mDir + "/" + c.file);
+        OrvNXExport::PreProcessClosed(&node);
+        EXPECT_EQ(mStripped.size(), c.stripped ? 1u : 0u);
+        EXPECT_EQ(mDeleteCandidates.size(), c.scheduled ? 1u : 0u);
+        EXPECT_TRUE(std::string(c.file) == "missing.jt" || Exists(c.file));
+    }
+}
+
+TEST_F(OrvNXExportTransienceTest, PersistifiedJtOnlyAssemblyIsSetAsideNotDeleted)
+{
+    ScopedEnv multiCad("UGII_ENABLE_NATIVE_MULTICAD", "1");
+    ScopedEnv jtTemplate("UGII_JT_TEMPLATE_FILE", "jt.prt");
+    ORVNXSession::ResetForTests();
+    AsmNode* sub = JtOnlyAssembly();
+    mPersistified.insert(sub->GetUniqueExternalFullPath());
+    OrvNXExport::PreProcessClosed(sub);
+    EXPECT_EQ(sub->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM"), 1);
+    // Out of the way of the new transient part, but still on disk until the run ends well.
+    EXPECT_FALSE(Exists("sub.prt"));
+    EXPECT_TRUE(Exists("sub.prt.orvprev"));
+    ASSERT_EQ(mDeleteCandidates.size(), 1u);
+    EXPECT_EQ(mDeleteCandidates[0], mDir + "/sub.prt.orvprev");
+
+    // "OmitTransientLoading" leaves the assembly as it is.
+    WritePart("sub.prt", {"a.jt"});
+    mDeleteCandidates.clear();
+    SetTestSwitch("OmitTransientLoading");
+    OrvNXExport::PreProcessClosed(sub);
+    EXPECT_TRUE(Exists("sub.prt"));
+    EXPECT_TRUE(mDeleteCandidates.empty());
+}
+
+TEST_F(OrvNXExportTransienceTest, TransientifiedPartKeepsItsFileUntilTheEndOfTheRun)
+{
+    AsmNode* sub = JtOnlyAssembly();
+    (void)sub;
+    ORVNXPart* part = OpenPart("sub.prt");
+    OrvNXExport::Transientify(part, 1);
+    EXPECT_TRUE(Exists("sub.prt"));
+    ASSERT_EQ(mDeleteCandidates.size(), 1u);
+    EXPECT_EQ(mDeleteCandidates[0], OrvNXPDMTools::GetFullPath(part));
+    EXPECT_EQ(part->IsMarked(PERSISTENT_TO_TRANSIENT, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_WAS_TRANSIENTIFIED), 1);
+    // A second pass does not ask for the transience again.
+    OrvNXExport::Transientify(part, 0);
+    size_t asked = 0;
+    const std::string log = mWrapperLog.str();
+    for (size_t at = log.find("Set target transience"); at != std::string::npos;
+         at = log.find("Set target transience", at + 1))
+        ++asked;
+    EXPECT_EQ(asked, 1u);
+}
+
+TEST_F(OrvNXExportTransienceTest, CheckPassMarksOnlyQualifyingNodesInVelmoraWithMultiCad)
+{
+    ScopedEnv multiCad("UGII_ENABLE_NATIVE_MULTICAD", "1");
+    ScopedEnv jtTemplate("UGII_JT_TEMPLATE_FILE", "jt.prt");
+    ORVNXSession::ResetForTests();
+    AsmNode* sub = JtOnlyAssembly();
+    AsmNode* top = sub->GetFatherLink(0)->GetFather();
+    sub->SetMarker("ASM-NODE-IS-PARKED-PRODUCT", "");
+    top->SetMarker("ASM-NODE-IS-PARKED-PRODUCT", "");
+
+    OrvNXExport::TransientifyAll(0, 0); // not Velmora: nothing
+    EXPECT_EQ(sub->HasMarker("ORV_NXPART_TURNS_TRANSIENT"), 0);
+
+    OrvQuorel::SetCustMode(1);
+    OrvNXExport::TransientifyAll(0, 0);
+    EXPECT_EQ(sub->HasMarker("ORV_NXPART_TURNS_TRANSIENT"), 1);
+    EXPECT_EQ(top->HasMarker("ORV_NXPART_TURNS_TRANSIENT"), 0); // the root never qualifies
+}
+
+} // namespace
