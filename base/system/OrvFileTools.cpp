@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -120,6 +121,22 @@ bool OrvFileTools::CanCreateFile(const std::string& path)
         return true;
     }
     if (errno != ENOENT)
+        return false;
+    // The folder is probed with an unnamed file where the file system has
+    // them: a run killed during the probe leaves no empty file of that name
+    // behind. Elsewhere the file is created and removed again.
+    const size_t slash = path.rfind('/');
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (leaf.empty())
+        return false;
+    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0)
+    {
+        ::close(fd);
+        return leaf.size() <= NAME_MAX;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return false;
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)

@@ -189,6 +189,9 @@ TEST_F(OrvFileToolsTest, SameFileAndCreatability)
     EXPECT_TRUE(FT::CanCreateFile(Path("new.txt")));
     EXPECT_FALSE(Exists(Path("new.txt")));
     EXPECT_FALSE(FT::CanCreateFile(Path("nodir/new.txt")));
+    EXPECT_FALSE(FT::CanCreateFile(Path("f.txt/new.txt")));
+    EXPECT_FALSE(FT::CanCreateFile(Path(std::string(300, 'n'))));
+    EXPECT_FALSE(FT::CanCreateFile(Path("")));
 }
 
 TEST_F(OrvFileToolsTest, SizesAboveFourGiBAreReportedWhole)
