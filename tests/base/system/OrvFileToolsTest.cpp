@@ -443,6 +443,11 @@ TEST_F(OrvFileToolsTest, CaseConflictsAreFoundInTheListing)
     EXPECT_EQ(physical, Path("w/PART.prt"));
     EXPECT_EQ(FT::GetPhysicalFileName(Path("w/PART.prt")), Path("w/PART.prt"));
     EXPECT_EQ(FT::FileHasCaseConflict(Path("w/other.prt"), physical), 0);
+
+    // Both spellings on disk: the exact one is meant, no conflict.
+    Write(Path("w/Part.prt"), "y");
+    EXPECT_EQ(FT::FileHasCaseConflict(Path("w/Part.prt"), physical), 0);
+    EXPECT_EQ(physical, Path("w/Part.prt"));
 }
 
 TEST_F(OrvFileToolsTest, LocateMissingFile)
