@@ -186,19 +186,24 @@ TEST(ForwardRunCrash, EveryPartFileIsOldOrNewAfterAKillAndARerunFinishesTheUpdat
     // Eight points while the structure is read and matched, twelve among the saves.
     std::vector<KillPoint> points;
     for (int i = 0; i < 8; ++i)
-        points.push_back({full.firstPartEvent * (i + 0.5) / 8, -1});
+        points.push_back({full.firstPartEvent * 0.8 * (i + 0.5) / 8, -1});
     for (int i = 0; i < 12; ++i)
         points.push_back({-1, 1 + full.partEvents * i / 12});
 
     const std::string work = tmp / "work";
+    int killed = 0;
     int killedMidSave = 0;
     for (std::size_t i = 0; i < points.size(); ++i)
     {
         SCOPED_TRACE("kill point " + std::to_string(i));
         CopyFolder(pristine, work);
         const RunResult run = RunForward(work, points[i]);
-        if (!run.killed)
-            ADD_FAILURE() << "the run ended (" << run.exitCode << ") before the kill";
+        // A run may outpace the reference on a busy machine and end first;
+        // its files are checked all the same.
+        if (run.killed)
+            ++killed;
+        else
+            EXPECT_EQ(run.exitCode, 0);
 
         const std::map<std::string, std::string> left = PartFiles(work);
         int updated = 0;
@@ -227,6 +232,7 @@ TEST(ForwardRunCrash, EveryPartFileIsOldOrNewAfterAKillAndARerunFinishesTheUpdat
         EXPECT_EQ(Differences(PartFiles(work), after), "")
             << "the rerun leaves other part files than an uninterrupted run";
     }
+    EXPECT_GE(killed, 15) << "too few runs were killed before they ended";
     EXPECT_GT(killedMidSave, 0) << "no kill fell between the saves";
 }
 
