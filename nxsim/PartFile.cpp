@@ -653,16 +653,17 @@ std::string FormatPartText(const PartRecord& r)
 
 bool WritePartFileAtomic(const std::string& path, const std::string& text, std::string& error)
 {
-    std::string pattern = path + ".nxsim-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
+    // One fixed name beside the target: a save killed before its rename
+    // leaves that file behind, and the next save of the part replaces it
+    // instead of adding one more stray file.
+    std::string tempPath = path + ".nxsim-save";
+    ::unlink(tempPath.c_str());
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
     {
         error = "cannot create a new file beside " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::string tempPath = name.data();
     bool interrupted = Simulator::Get().Take("save-interrupted", path) != nullptr;
     std::size_t toWrite = interrupted ? text.size() / 2 : text.size();
     const char* data = text.data();
@@ -678,6 +679,12 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
     }
     bool ok = written == toWrite && !interrupted;
     fchmod(fd, 0644);
+    // On disk before it replaces the old file, so a system crash cannot
+    // leave an empty part where the rename already happened.
+    if (ok && ::fsync(fd) != 0)
+    {
+        ok = false;
+    }
     if (::close(fd) != 0)
     {
         ok = false;

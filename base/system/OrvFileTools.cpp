@@ -12,12 +12,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace
@@ -120,6 +124,22 @@ bool OrvFileTools::CanCreateFile(const std::string& path)
         return true;
     }
     if (errno != ENOENT)
+        return false;
+    // The folder is probed with an unnamed file where the file system has
+    // them: a run killed during the probe leaves no empty file of that name
+    // behind. Elsewhere the file is created and removed again.
+    const size_t slash = path.rfind('/');
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (leaf.empty())
+        return false;
+    fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0)
+    {
+        ::close(fd);
+        return leaf.size() <= NAME_MAX;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return false;
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -721,6 +741,37 @@ void OrvFileTools::RenameFile(const std::string& directory, const std::string& o
     }
 }
 
+namespace
+{
+// True when the folder tells names apart by case: on such a folder a name
+// that exists is its own directory entry. Folders that fold case (a casefold
+// ext4 folder, FAT, exFAT, NTFS, SMB shares) and any folder not known here
+// answer false.
+bool FolderIsCaseSensitive(const std::string& folder)
+{
+    struct statfs fs;
+    if (::statfs(folder.c_str(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type))
+    {
+    case 0xEF53UL:     // ext2/3/4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+    case 0x794C7630UL: // overlayfs
+        break;
+    default: return false;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool folds = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+    ::close(fd);
+    return !folds;
+}
+} // namespace
+
 int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& physicalPath)
 {
     physicalPath = path;
@@ -731,6 +782,16 @@ int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& phys
     // on a case-sensitive file system the wrongly cased path does not exist.
     if (!OrvFolderTools::IsDir(scanDir))
         return 0;
+    // Listing the folder for every file of a large assembly costs time
+    // squared in the number of files; where the exact spelling exists on a
+    // folder that tells case apart, there is nothing to find.
+    struct stat info;
+    if (!name.empty() && ::lstat((scanDir + "/" + name).c_str(), &info) == 0 && FolderIsCaseSensitive(scanDir))
+    {
+        physicalPath =
+            dirPart.empty() ? name : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + name);
+        return 0;
+    }
     std::string upperName = OrvStringTools::ToUpper(name);
     std::list<std::string> entries = OrvFolderTools::ScanDir(scanDir, "*", 1, 1, nullptr);
     for (const std::string& entry : entries)

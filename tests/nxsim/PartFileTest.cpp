@@ -158,6 +158,31 @@ TEST(PartFileTest, InterruptedWriteLeavesTheOldFile)
     nxsim::Simulator::Reset();
 }
 
+// A process killed in the middle of a save leaves its new file beside the
+// part; the next save replaces it and writes through no link planted there.
+TEST(PartFileTest, NextSaveClearsTheFileOfAKilledSave)
+{
+    nxsim::Simulator::Reset();
+    nxsimtest::TempDir dir;
+    const std::string path = dir / "a.prt";
+    const std::string other = dir / "other.txt";
+    std::string error;
+    ASSERT_TRUE(nxsim::WritePartFileAtomic(path, "old\n", error));
+    nxsimtest::WriteFile(path + ".nxsim-save", "NXSIM-PART 1\npart uid=torn");
+    nxsimtest::WriteFile(other, "keep\n");
+    for (bool planted : {false, true})
+    {
+        SCOPED_TRACE(planted ? "planted link" : "stray file");
+        if (planted)
+            std::filesystem::create_symlink(other, path + ".nxsim-save");
+        ASSERT_TRUE(nxsim::WritePartFileAtomic(path, "new\n", error)) << error;
+        EXPECT_EQ(nxsimtest::ReadFile(path), "new\n");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".nxsim-save")));
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(nxsimtest::ReadFile(other), "keep\n");
+    }
+}
+
 TEST(PartFileTest, ReferencesResolveWithoutRegardToCase)
 {
     nxsimtest::TempDir dir;

@@ -189,6 +189,9 @@ TEST_F(OrvFileToolsTest, SameFileAndCreatability)
     EXPECT_TRUE(FT::CanCreateFile(Path("new.txt")));
     EXPECT_FALSE(Exists(Path("new.txt")));
     EXPECT_FALSE(FT::CanCreateFile(Path("nodir/new.txt")));
+    EXPECT_FALSE(FT::CanCreateFile(Path("f.txt/new.txt")));
+    EXPECT_FALSE(FT::CanCreateFile(Path(std::string(300, 'n'))));
+    EXPECT_FALSE(FT::CanCreateFile(Path("")));
 }
 
 TEST_F(OrvFileToolsTest, SizesAboveFourGiBAreReportedWhole)
@@ -440,6 +443,11 @@ TEST_F(OrvFileToolsTest, CaseConflictsAreFoundInTheListing)
     EXPECT_EQ(physical, Path("w/PART.prt"));
     EXPECT_EQ(FT::GetPhysicalFileName(Path("w/PART.prt")), Path("w/PART.prt"));
     EXPECT_EQ(FT::FileHasCaseConflict(Path("w/other.prt"), physical), 0);
+
+    // Both spellings on disk: the exact one is meant, no conflict.
+    Write(Path("w/Part.prt"), "y");
+    EXPECT_EQ(FT::FileHasCaseConflict(Path("w/Part.prt"), physical), 0);
+    EXPECT_EQ(physical, Path("w/Part.prt"));
 }
 
 TEST_F(OrvFileToolsTest, LocateMissingFile)

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Times the reverse run and the forward update on generated stand-in
+# assemblies (2,000 parts / 20,000 occurrences and 20,000 / 200,000) in a
+# Release build, against reading every part file once. Not part of CI: the
+# large case alone takes minutes. Extra arguments go to the benchmark program
+# (e.g. --benchmark_filter=/0/ for the smaller case only).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j3 --target ORVNXMain bench_road
+# The generated assemblies go to a fresh folder, removed afterwards.
+export TMPDIR
+TMPDIR=$(mktemp -d)
+trap 'rm -rf "$TMPDIR"' EXIT
+"$build"/bench_road --benchmark_counters_tabular=true "$@"
