@@ -40,16 +40,11 @@ int OrvJtAttributeTool::Run()
     for (const std::string& word : OrvJtToolRunner::SplitOptions(mOptions))
         argv.push_back(word);
     argv.push_back(OrvJtToolRunner::PathArgument(mInFile));
-    OrvQuorel::Print("Now starting >" + command + "<");
-    const int code = OrvJtToolRunner::Run(argv, command, "JtMirrorMakerTimeoutInSeconds");
-    if (code != 0)
+    if (!RunProgram(argv, command, "JtMirrorMakerTimeoutInSeconds", true))
     {
-        OrvQuorel::PrintSevereWarning("System call fails with return code >" + std::to_string(code) + "<",
-                                      "[OMIT-IN-DIFF] >" + command + "<");
         mStatus = ORV_JTAT_STATUS_FAILURE;
         return 1;
     }
-    OrvQuorel::Print("Successfully finished the subprocess");
     mStatus = ORV_JTAT_STATUS_SUCCESS;
     return 0;
 }

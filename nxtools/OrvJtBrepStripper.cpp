@@ -59,16 +59,11 @@ int OrvJtBrepStripper::Run()
     argv.insert(argv.end(),
                 {"-i", OrvJtToolRunner::PathArgument(mInFile), "-o", OrvJtToolRunner::PathArgument(mOutFile)});
     const std::string command = mExecutable + " " + mOptions + " -i " + mInFile + " -o " + mOutFile;
-    OrvQuorel::Print("Now starting >" + command + "<");
-    const int code = OrvJtToolRunner::Run(argv, command, "JtBrepStripperTimeoutInSeconds");
-    if (code != 0)
+    if (!RunProgram(argv, command, "JtBrepStripperTimeoutInSeconds", false))
     {
-        OrvQuorel::Output("System call fails with return code >" + std::to_string(code) + "<",
-                          "[OMIT-IN-DIFF] >" + command + "<", ORV_OUT_WARNING);
         mStatus = ORV_JTBS_STATUS_FAILURE;
         return 1;
     }
-    OrvQuorel::Print("Successfully finished the subprocess");
     mStatus = ORV_JTBS_STATUS_SUCCESS;
     if (OrvFileTools::FileExists(mOutFile) == 0)
     {

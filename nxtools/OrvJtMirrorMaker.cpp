@@ -62,16 +62,11 @@ int OrvJtMirrorMaker::Run()
     argv.push_back(mMirrorMatrix);
     argv.push_back(OrvJtToolRunner::PathArgument(mInFile));
     argv.push_back(OrvJtToolRunner::PathArgument(mOutFile));
-    OrvQuorel::Print("Now starting >" + command + "<");
-    const int code = OrvJtToolRunner::Run(argv, command, "JtMirrorMakerTimeoutInSeconds");
-    if (code != 0)
+    if (!RunProgram(argv, command, "JtMirrorMakerTimeoutInSeconds", true))
     {
-        OrvQuorel::PrintSevereWarning("System call fails with return code >" + std::to_string(code) + "<",
-                                      "[OMIT-IN-DIFF] >" + command + "<");
         mStatus = ORV_JTMM_STATUS_FAILURE;
         return 1;
     }
-    OrvQuorel::Print("Successfully finished the subprocess");
     mStatus = ORV_JTMM_STATUS_SUCCESS;
     if (OrvFileTools::FileExists(mOutFile) == 0)
     {

@@ -3,6 +3,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvJtToolRunner.h"
 
 OrvJtTool::OrvJtTool(const char* className, const char* keepLongPathsSwitch)
     : mClassName(className), mShortPath(OrvSystemTools::TestSwitchIsSetTo(keepLongPathsSwitch) != 0 ? 0 : 1)
@@ -37,4 +38,22 @@ void OrvJtTool::SetInFile(const std::string& path)
     mInFile = OrvSystemTools::GetUniquePath(path, mShortPath);
     if (OrvFileTools::FileExists(mInFile) == 0)
         OrvQuorel::Abort(Missing("SetInFile", mInFile));
+}
+
+bool OrvJtTool::RunProgram(const std::vector<std::string>& argv, const std::string& command, const char* timeoutOption,
+                           bool severe) const
+{
+    OrvQuorel::Print("Now starting >" + command + "<");
+    const int code = OrvJtToolRunner::Run(argv, command, timeoutOption);
+    if (code != 0)
+    {
+        const std::string text = "System call fails with return code >" + std::to_string(code) + "<";
+        if (severe)
+            OrvQuorel::PrintSevereWarning(text, "[OMIT-IN-DIFF] >" + command + "<");
+        else
+            OrvQuorel::Output(text, "[OMIT-IN-DIFF] >" + command + "<", ORV_OUT_WARNING);
+        return false;
+    }
+    OrvQuorel::Print("Successfully finished the subprocess");
+    return true;
 }

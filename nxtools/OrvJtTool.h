@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the JT tool classes share before they start their program: the
 // options (with "<skip>" switching the tool off), the program and the input
@@ -21,6 +22,10 @@ protected:
     // The class name heads the messages; the test switch keeps long path
     // names as given.
     OrvJtTool(const char* className, const char* keepLongPathsSwitch);
+    // Starts the program and waits for it, with the start and end lines;
+    // false (after a warning, severe or not) when it failed.
+    bool RunProgram(const std::vector<std::string>& argv, const std::string& command, const char* timeoutOption,
+                    bool severe) const;
     // The text of a message about a path that does not exist.
     std::string Missing(const std::string& method, const std::string& path) const;
 
