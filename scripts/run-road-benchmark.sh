@@ -14,4 +14,4 @@ cmake --build "$build" -j3 --target ORVNXMain bench_road
 export TMPDIR
 TMPDIR=$(mktemp -d)
 trap 'rm -rf "$TMPDIR"' EXIT
-"$build"/bench_road --benchmark_counters_tabular=true "$@"
+"$build"/bench/bench_road --benchmark_counters_tabular=true "$@"
