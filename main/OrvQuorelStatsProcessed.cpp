@@ -2,6 +2,7 @@
 // types, so it lives with the driver rather than with the store.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "asm/AsmNode.h"
@@ -109,9 +110,38 @@ std::string PartType(const std::string& name, const std::string& oldPath, const 
     return "???";
 }
 
-std::string PartNumberColumn(const std::string& name)
+// The structure's lookups by file name, made once per report: asking the
+// structure for each listed file walks every node and made the report
+// quadratic in large assemblies. First match in node order, as there.
+struct NodesByName
 {
-    AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(name, 0, 0);
+    std::unordered_map<std::string, AsmNode*> caseBlind;
+    std::unordered_map<std::string, AsmNode*> physical;
+
+    NodesByName()
+    {
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            if (node == nullptr)
+                continue;
+            const std::string name = node->GetExternalName();
+            caseBlind.emplace(OrvStringTools::ToUpper(name), node);
+            if (node->IsComponent() == 0)
+                physical.emplace(name, node);
+        }
+    }
+    int IsOrigRoot(const std::string& name) const
+    {
+        const auto found = physical.find(OrvFileTools::GetFileName(name));
+        return found == physical.end() ? 0 : found->second->IsOrigRoot();
+    }
+};
+
+std::string PartNumberColumn(const NodesByName& nodes, const std::string& name)
+{
+    const auto found = nodes.caseBlind.find(OrvStringTools::ToUpper(name));
+    AsmNode* node = found == nodes.caseBlind.end() ? nullptr : found->second;
     if (node == nullptr || node->IsArtificial() != 0)
         return std::string();
     const bool qualifies = node->GetNXPartTypeAsString() == "PRODUCT" ||
@@ -187,13 +217,14 @@ void OrvQuorelStats::DumpProcessedFiles()
             artificialRoot = root->GetExternalName();
     }
     const std::string workDir = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0), 0) + "/";
+    const NodesByName nodes;
     for (int group = 1; group <= 3; ++group)
     {
         for (const auto& [name, stats] : files)
         {
             if (!InGroup(group, name))
                 continue;
-            const int rootMark = name == artificialRoot ? 3 : (AsmStructUtils::IsOrigRoot(name) != 0 ? 2 : 0);
+            const int rootMark = name == artificialRoot ? 3 : (nodes.IsOrigRoot(name) != 0 ? 2 : 0);
             std::string newName = name;
             if (sendTo)
             {
@@ -222,7 +253,7 @@ void OrvQuorelStats::DumpProcessedFiles()
             nameColumn = OrvStringTools::FillUp(nameColumn, width + 7, false, ' ');
             if (reverse)
             {
-                log << OrvLogAlways << "@@ " << nameColumn << type << PartNumberColumn(name) << "\n";
+                log << OrvLogAlways << "@@ " << nameColumn << type << PartNumberColumn(nodes, name) << "\n";
                 continue;
             }
             std::string letters;
