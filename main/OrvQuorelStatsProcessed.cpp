@@ -89,27 +89,6 @@ bool SendToColumnIsOn()
            !OrvOptionValue::Bool("QuorelRecoverUUIDImport");
 }
 
-std::string PartType(const std::string& name, const std::string& oldPath, const std::string& newName,
-                     const std::string& newPath)
-{
-    ORVNXObject* object = ORVNXObjectManager::GetInstance().GetC(oldPath.c_str(), ORV_NXOBJECT_CLASSID_NXPART);
-    std::string type = object != nullptr ? OrvNXPDMTools::GetPartType(static_cast<ORVNXPart*>(object))
-                                         : OrvNXPDMTools::GetBestType(oldPath);
-    if (type != "[UNDEFINED PARTTYPE]" && type != "<PARTTYPE : NOT_RETRIEVABLE>")
-        return type;
-    if (OrvFileTools::IsXLSFile(name) != 0)
-        return "DT";
-    if (OrvFileTools::FileExists(oldPath) != 0)
-    {
-        OrvQuorel::Output("Part type cannot be determined even though >" + name + "< exists", "", ORV_OUT_INFO);
-        return "???";
-    }
-    if (newPath == oldPath || OrvFileTools::FileExists(newPath) == 0)
-        return "N/A";
-    OrvQuorel::Output("Part type cannot be determined even though (new) >" + newName + "< exists", "", ORV_OUT_WARNING);
-    return "???";
-}
-
 // The structure's lookups by file name, made once per report: asking the
 // structure for each listed file walks every node and made the report
 // quadratic in large assemblies. First match in node order, as there.
@@ -131,6 +110,12 @@ struct NodesByName
                 physical.emplace(name, node);
         }
     }
+    // Any node of the file, its name compared case-blind.
+    AsmNode* Find(const std::string& name) const
+    {
+        const auto found = caseBlind.find(OrvStringTools::ToUpper(OrvFileTools::GetFileName(name)));
+        return found == caseBlind.end() ? nullptr : found->second;
+    }
     int IsOrigRoot(const std::string& name) const
     {
         const auto found = physical.find(OrvFileTools::GetFileName(name));
@@ -138,10 +123,30 @@ struct NodesByName
     }
 };
 
+std::string PartType(const NodesByName& nodes, const std::string& name, const std::string& oldPath,
+                     const std::string& newName, const std::string& newPath)
+{
+    ORVNXObject* object = ORVNXObjectManager::GetInstance().GetC(oldPath.c_str(), ORV_NXOBJECT_CLASSID_NXPART);
+    std::string type = object != nullptr ? OrvNXPDMTools::GetPartType(static_cast<ORVNXPart*>(object))
+                                         : OrvNXPDMTools::GetBestType(oldPath, nodes.Find(oldPath));
+    if (type != "[UNDEFINED PARTTYPE]" && type != "<PARTTYPE : NOT_RETRIEVABLE>")
+        return type;
+    if (OrvFileTools::IsXLSFile(name) != 0)
+        return "DT";
+    if (OrvFileTools::FileExists(oldPath) != 0)
+    {
+        OrvQuorel::Output("Part type cannot be determined even though >" + name + "< exists", "", ORV_OUT_INFO);
+        return "???";
+    }
+    if (newPath == oldPath || OrvFileTools::FileExists(newPath) == 0)
+        return "N/A";
+    OrvQuorel::Output("Part type cannot be determined even though (new) >" + newName + "< exists", "", ORV_OUT_WARNING);
+    return "???";
+}
+
 std::string PartNumberColumn(const NodesByName& nodes, const std::string& name)
 {
-    const auto found = nodes.caseBlind.find(OrvStringTools::ToUpper(name));
-    AsmNode* node = found == nodes.caseBlind.end() ? nullptr : found->second;
+    AsmNode* node = nodes.Find(name);
     if (node == nullptr || node->IsArtificial() != 0)
         return std::string();
     const bool qualifies = node->GetNXPartTypeAsString() == "PRODUCT" ||
@@ -246,7 +251,7 @@ void OrvQuorelStats::DumpProcessedFiles()
             if (!listed)
                 continue;
             const std::string type =
-                OrvStringTools::FillUp("[" + PartType(name, oldPath, newName, newPath) + "]", 10, false, ' ');
+                OrvStringTools::FillUp("[" + PartType(nodes, name, oldPath, newName, newPath) + "]", 10, false, ' ');
             std::string nameColumn = name;
             if (rootMark != 0)
                 nameColumn += " (" + std::string(static_cast<size_t>(rootMark), '*') + ") ";

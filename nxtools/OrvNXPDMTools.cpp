@@ -889,10 +889,15 @@ std::string OrvNXPDMTools::GetContext(ORVNXComponent* component)
 
 std::string OrvNXPDMTools::GetBestType(const std::string& path)
 {
+    return GetBestType(path, g_MasterAsmStruct.FindNodeByExtName(OrvFileTools::GetFileName(path), 0, 0));
+}
+
+std::string OrvNXPDMTools::GetBestType(const std::string& path, AsmNode* node)
+{
     const std::string fileName = OrvFileTools::GetFileName(path);
     if (fileName == "ARR00000000.prt")
         return "PRODUCT";
-    if (AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(fileName, 0, 0))
+    if (node != nullptr)
         return node->GetNXPartTypeAsString();
     if (OrvFileTools::GetExtension(path) == "jt")
         return "JT-PRT";

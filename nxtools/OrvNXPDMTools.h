@@ -78,6 +78,8 @@ public:
 
     // Part type word of a part file for reports.
     static std::string GetBestType(const std::string& path);
+    // The same with the file's node already looked up (null: none).
+    static std::string GetBestType(const std::string& path, AsmNode* node);
     static orv_attr_type GetNXAttrType(const ORV_VALUE_TYPE& type);
     static void GetAttrLockInfo(OrvPropertyLockInfo& info, const std::string& name);
     // One INFO line for a component of a tag dump; 1, a hit.
