@@ -761,9 +761,12 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
                 // Values are held as UTF-8; a Latin-1 file is converted once here.
                 if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
                     value = OrvStringTools::ConvertToUTF8(value);
+                const int before = entity->GetAttrCount();
                 entity->SetAttrVal(itemName, value, ORV_QLN_ATTR_ENCODING_UTF8);
-                // Also over an attribute the constructor marked Latin-1 ("Class").
-                entity->SetAttrEncoding(itemName, ORV_QLN_ATTR_ENCODING_UTF8);
+                // Also over an attribute the constructor marked Latin-1 ("Class");
+                // a new attribute has the encoding it was set with.
+                if (entity->GetAttrCount() == before)
+                    entity->SetAttrEncoding(itemName, ORV_QLN_ATTR_ENCODING_UTF8);
             }
             itemName.clear();
             itemVal.clear();
