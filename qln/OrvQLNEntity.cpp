@@ -22,6 +22,7 @@
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNRegistryPause.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 
@@ -531,6 +532,8 @@ void OrvQLNEntity::SetObid(const std::string& id)
 
 void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEntity* entity)
 {
+    if (OrvQLNRegistryPause::IsActive())
+        return;
     EntityRegistry& registry = Registry();
     const std::string key = Key(prefixedId);
     auto& registrations = registry.byKey[key];
@@ -886,11 +889,28 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
     }
     if (name == "x-id")
         SetId(value, 0);
-    Attribute* found = FindRawAttr(name);
+    // The name's number once: it finds the record, or names the new one.
+    uint32_t nameId = 0;
+    const bool known = FindGivenName(name, &nameId);
+    Attribute* found = nullptr;
+    if (known)
+    {
+        for (Attribute& attribute : mAttributes)
+        {
+            if (attribute.name == nameId)
+            {
+                found = &attribute;
+                break;
+            }
+        }
+    }
     std::string computed;
-    if (found == nullptr)
+    if (!known)
+    {
         computed = NormalizeAttrName(name);
-    const std::string& normalized = found != nullptr ? AttrName(*found) : computed;
+        nameId = InternName(computed);
+    }
+    const std::string& normalized = known ? Names().names[nameId] : computed;
     if (mDebugLevel >= 2)
         Trace(context, "intAttrName = " + normalized);
     const char* action = "re-setting";
@@ -900,7 +920,7 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
         action = "setting new";
         Attribute attribute;
         attribute.value = value;
-        attribute.name = InternName(normalized);
+        attribute.name = nameId;
         const bool matrix = IsMatrixAttrName(normalized);
         if (matrix && mDebugLevel >= 2)
             Trace(context, "intAttrName = " + normalized + " is a matrix attr");

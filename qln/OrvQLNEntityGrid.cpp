@@ -147,13 +147,21 @@ void OrvQLNEntityGrid::Complete()
             OrvQuorel::PrintInfoForced("Finished " + what + " for the first " + std::to_string(count) + " relations");
         const std::string leftId = relation->GetLeftId();
         const std::string rightId = relation->GetRightId();
-        OrvQLNEntity* left = FindEntityByPrefixedId(leftId);
+        // The records found here are those of the ends' own ids unless an end
+        // was added under another id as well: each key is looked up once.
+        const std::string leftKey = Key(leftId);
+        const std::string rightKey = Key(rightId);
+        auto leftFound = mIds.find(leftKey);
+        auto rightFound = mIds.find(rightKey);
+        Record* leftRecord = leftFound == mIds.end() ? nullptr : &*leftFound;
+        Record* rightRecord = rightFound == mIds.end() ? nullptr : &*rightFound;
+        OrvQLNEntity* left = leftRecord == nullptr ? nullptr : leftRecord->second.entity;
         if (left == nullptr)
         {
             OrvQuorel::DebugOutput(function, "For relation entity >" + relation->GetId() +
                                                  "< , no 'left entity' was found (left-id = " + leftId + ")");
         }
-        OrvQLNEntity* right = FindEntityByPrefixedId(rightId);
+        OrvQLNEntity* right = rightRecord == nullptr ? nullptr : rightRecord->second.entity;
         if (right == nullptr)
         {
             OrvQuorel::DebugOutput(function, "For relation entity >" + relation->GetId() +
@@ -169,8 +177,10 @@ void OrvQLNEntityGrid::Complete()
                                                  "< for 'left'  object entity >" + leftId + "<");
         }
         Slot& slot = mSlots[relation->mGridSlot];
-        slot.father = &*mIds.try_emplace(Key(right->GetPrefixedId())).first;
-        slot.child = &*mIds.try_emplace(Key(left->GetPrefixedId())).first;
+        const std::string rightOwnKey = Key(right->GetPrefixedId());
+        const std::string leftOwnKey = Key(left->GetPrefixedId());
+        slot.father = rightOwnKey == rightKey ? rightRecord : &*mIds.try_emplace(rightOwnKey).first;
+        slot.child = leftOwnKey == leftKey ? leftRecord : &*mIds.try_emplace(leftOwnKey).first;
         slot.father->second.fathers.push_back(relation);
         slot.child->second.children.push_back(relation);
     }

@@ -21,6 +21,7 @@
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
+#include "qln/OrvQLNRegistryPause.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
@@ -77,9 +78,17 @@ std::string_view StripTrailingGt(std::string_view text)
     return text;
 }
 
+// Asked of every line twice: the last character first rules out most lines
+// without a call into the library.
 bool EndsWith(std::string_view text, std::string_view suffix)
 {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (text.size() < suffix.size())
+        return false;
+    if (suffix.empty())
+        return true;
+    if (text.back() != suffix.back())
+        return false;
+    return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool OptionIsSet(const char* name)
@@ -328,7 +337,11 @@ void OrvQLNFile::ScanInFile()
     m_entities.reserve(starts);
     m_entitySpans.reserve(starts);
     mOwnedEntities.reserve(starts);
-    ScanPass(0);
+    {
+        // Pass 0 keeps no entity: none of them needs to be found by its id.
+        OrvQLNRegistryPause pause;
+        ScanPass(0);
+    }
     ScanPass(1);
     if (!m_lastOldStyleFile.empty() && !m_last121StyleFile.empty())
     {
@@ -748,9 +761,12 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
                 // Values are held as UTF-8; a Latin-1 file is converted once here.
                 if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
                     value = OrvStringTools::ConvertToUTF8(value);
+                const int before = entity->GetAttrCount();
                 entity->SetAttrVal(itemName, value, ORV_QLN_ATTR_ENCODING_UTF8);
-                // Also over an attribute the constructor marked Latin-1 ("Class").
-                entity->SetAttrEncoding(itemName, ORV_QLN_ATTR_ENCODING_UTF8);
+                // Also over an attribute the constructor marked Latin-1 ("Class");
+                // a new attribute has the encoding it was set with.
+                if (entity->GetAttrCount() == before)
+                    entity->SetAttrEncoding(itemName, ORV_QLN_ATTR_ENCODING_UTF8);
             }
             itemName.clear();
             itemVal.clear();

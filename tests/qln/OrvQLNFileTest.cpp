@@ -126,6 +126,20 @@ TEST_F(OrvQLNFileTest, ScanAndPatchBackUnchanged)
     EXPECT_EQ(files, 0u) << "temporary file left";
 }
 
+// Relations are built twice while scanning; the kept ones, and entities made
+// after the scan, answer by their ids.
+TEST_F(OrvQLNFileTest, ScannedEntitiesAnswerByTheirIds)
+{
+    OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail);
+    ASSERT_EQ(file->GetEntities().size(), 3u);
+    OrvQLNEntity* relation = file->GetEntities()[2];
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID103"), relation);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("id101"), file->GetEntities()[0]);
+    OrvQLNEntity later("J0prtmst", ORV_QLN_SOURCE_INFILE);
+    later.SetAttrVal("x-id", "ID104", ORV_QLN_ATTR_ENCODING_UTF8);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID104"), &later);
+}
+
 TEST_F(OrvQLNFileTest, ChangeRewritesOnlyThatEntity)
 {
     const std::string input = kHead + std::string(kEntities) + kTail;
