@@ -680,11 +680,8 @@ std::vector<const OrvQLNEntity::Attribute*> OrvQLNEntity::AttrsByName() const
     return result;
 }
 
-const OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized) const
+const OrvQLNEntity::Attribute* OrvQLNEntity::FindAttrById(uint32_t id) const
 {
-    uint32_t id = 0;
-    if (!FindName(normalized, &id))
-        return nullptr;
     for (const Attribute& attribute : mAttributes)
     {
         if (attribute.name == id)
@@ -693,17 +690,16 @@ const OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normali
     return nullptr;
 }
 
+const OrvQLNEntity::Attribute* OrvQLNEntity::FindAttr(const std::string& normalized) const
+{
+    uint32_t id = 0;
+    return FindName(normalized, &id) ? FindAttrById(id) : nullptr;
+}
+
 const OrvQLNEntity::Attribute* OrvQLNEntity::FindRawAttr(const std::string& name) const
 {
     uint32_t id = 0;
-    if (!FindGivenName(name, &id))
-        return nullptr;
-    for (const Attribute& attribute : mAttributes)
-    {
-        if (attribute.name == id)
-            return &attribute;
-    }
-    return nullptr;
+    return FindGivenName(name, &id) ? FindAttrById(id) : nullptr;
 }
 
 OrvQLNEntity::Attribute* OrvQLNEntity::FindRawAttr(const std::string& name)

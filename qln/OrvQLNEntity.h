@@ -297,6 +297,7 @@ private:
     static const std::string& AttrName(const Attribute& attribute);
     // The records ordered by name, for walks whose order shows.
     std::vector<const Attribute*> AttrsByName() const;
+    const Attribute* FindAttrById(uint32_t id) const;
     const Attribute* FindAttr(const std::string& normalized) const;
     Attribute* FindAttr(const std::string& normalized);
     // The same by a name as callers give it, normalized only at its first use.
