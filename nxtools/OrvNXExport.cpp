@@ -420,20 +420,19 @@ ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, cons
         if (Switch(c.omitSwitch))
             continue;
         ORVNXComparator comparator;
-        std::string text = std::string("Call GetMatchingChildComponent with ") + c.traceText + ", ";
         if (c.instanceName != nullptr)
-        {
             comparator.SetLeftInstNameC(c.instanceName->c_str());
-            text += "instName = " + pad(*c.instanceName) + ", ";
-        }
         comparator.SetLeftPartNameC(fileName.c_str());
-        text += "fileName = " + pad(fileName) + (c.transform ? ", DO trafo match" : ", NO trafo match");
         if (c.transform)
             comparator.SetLeftTrafo(&transform);
         comparator.SetLeftMarker(HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
         comparator.SetLeftMarker(IS_BROKEN, brokenFilter);
+        // Built for the trace only: this runs for every link.
         if (trace)
-            OrvQuorel::DebugOutput(kMethod, text);
+            OrvQuorel::DebugOutput(
+                kMethod, std::string("Call GetMatchingChildComponent with ") + c.traceText + ", " +
+                             (c.instanceName != nullptr ? "instName = " + pad(*c.instanceName) + ", " : std::string()) +
+                             "fileName = " + pad(fileName) + (c.transform ? ", DO trafo match" : ", NO trafo match"));
         ORVNXComponent* found = index != nullptr ? index->FindFirst(assembly, comparator, fileName, c.instanceName)
                                                  : assembly.GetMatchingChildComponent(comparator, 0);
         if (found != nullptr)
@@ -592,29 +591,34 @@ void OrvNXExport::RemoveTZrSuppressions(ORVNXPart* part)
     ORVNXComponent* root = part->GetRootComponent();
     if (root == nullptr)
         return;
+    // Most components are not suppressed: their names are built only for
+    // the lines written about the others.
     auto clear = [](ORVNXComponent* component)
     {
-        const std::string label =
-            OrvStringTools::FillUp(">" + component->VeryShortCharacteristicName() + "<", 34, false, ' ');
-        const std::string name = component->CharacteristicName();
+        const auto label = [component]
+        { return OrvStringTools::FillUp(">" + component->VeryShortCharacteristicName() + "<", 34, false, ' '); };
         char owner[1024] = {0};
         if (component->GetTransience(owner) != 0)
         {
-            OrvQuorel::Print("Owner >" + std::string(owner) + "< of component " + label +
+            OrvQuorel::Print("Owner >" + std::string(owner) + "< of component " + label() +
                              " is transient, the comp cannot be suppressed");
             return;
         }
-        switch (component->IsSuppressed())
+        const int suppressed = component->IsSuppressed();
+        if (suppressed < 1 || suppressed > 3)
+            return;
+        const std::string name = component->CharacteristicName();
+        switch (suppressed)
         {
         case 1:
             OrvQuorel::PrintSevereWarning(
-                "Component " + label + " is natively suppressed, this is not allowed and will be reset", name, 1);
+                "Component " + label() + " is natively suppressed, this is not allowed and will be reset", name, 1);
             break;
-        case 2: OrvQuorel::Output("Component " + label + " is suppressed by TZR, cleaning up...", name, 2); break;
-        case 3:
-            OrvQuorel::Output("Component " + label + " is not suppressed, but TZr-suppressed, cleaning up...", name, 2);
+        case 2: OrvQuorel::Output("Component " + label() + " is suppressed by TZR, cleaning up...", name, 2); break;
+        default:
+            OrvQuorel::Output("Component " + label() + " is not suppressed, but TZr-suppressed, cleaning up...", name,
+                              2);
             break;
-        default: return;
         }
         component->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED);
     };

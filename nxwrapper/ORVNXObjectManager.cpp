@@ -146,7 +146,7 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
     {
         m_objectsByTag[tag] = object;
     }
-    m_namesPending.push_back(handle);
+    QueueName(handle, object);
     if (object->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
         m_prototypesPending[handle] = object;
 }
@@ -371,15 +371,37 @@ void ORVNXObjectManager::UnindexName(void* handle)
     m_nameKeyOfHandle.erase(named);
 }
 
-void ORVNXObjectManager::IndexPendingNames()
+void ORVNXObjectManager::QueueName(void* handle, ORVNXObject* object)
+{
+    m_namesPending[static_cast<int>(object->GetClassId())].push_back(handle);
+}
+
+void ORVNXObjectManager::IndexPendingNames(ORV_NXOBJECT_CLASSID classId)
 {
     // Pending handles may have been removed or indexed since; check each.
     // Naming an object can wrap further objects, which queue their names in
-    // turn: work on a taken list until nothing is pending.
-    while (!m_namesPending.empty())
+    // turn: work on a taken list until nothing of the class is pending.
+    const bool any = classId == ORV_NXOBJECT_CLASSID_ANY;
+    while (true)
     {
         std::vector<void*> pending;
-        pending.swap(m_namesPending);
+        if (any)
+        {
+            for (auto& entry : m_namesPending)
+                pending.insert(pending.end(), entry.second.begin(), entry.second.end());
+            m_namesPending.clear();
+        }
+        else
+        {
+            const auto queued = m_namesPending.find(static_cast<int>(classId));
+            if (queued != m_namesPending.end())
+            {
+                pending.swap(queued->second);
+                m_namesPending.erase(queued);
+            }
+        }
+        if (pending.empty())
+            return;
         for (void* handle : pending)
         {
             const auto found = m_objectsByHandle.find(handle);
@@ -398,12 +420,12 @@ void ORVNXObjectManager::NameChanged(ORVNXObject* object)
     if (found == m_objectsByHandle.end() || found->second != object)
         return;
     UnindexName(handle);
-    m_namesPending.push_back(handle);
+    QueueName(handle, object);
 }
 
 ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASSID classId)
 {
-    IndexPendingNames();
+    IndexPendingNames(classId);
     const auto group = m_objectsByName.find(NameKey(static_cast<int>(classId), name));
     if (group == m_objectsByName.end())
         return nullptr;
@@ -422,7 +444,9 @@ ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASS
     for (void* handle : stale)
     {
         UnindexName(handle);
-        m_namesPending.push_back(handle);
+        const auto registered = m_objectsByHandle.find(handle);
+        if (registered != m_objectsByHandle.end() && registered->second)
+            QueueName(handle, registered->second);
     }
     if (!result && !stale.empty())
         return Get(name, classId);

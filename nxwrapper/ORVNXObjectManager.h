@@ -121,7 +121,8 @@ protected:
 private:
     ORVNXObjectManager();
     ORVNXObject* Get(const std::string& name, ORV_NXOBJECT_CLASSID classId);
-    void IndexPendingNames();
+    void IndexPendingNames(ORV_NXOBJECT_CLASSID classId);
+    void QueueName(void* handle, ORVNXObject* object);
     void IndexName(void* handle, ORVNXObject* object);
     void UnindexName(void* handle);
     void EraseTagIndexEntry(int tag, void* handle);
@@ -145,7 +146,9 @@ private:
     std::unordered_map<std::string, std::map<void*, ORVNXObject*>> m_objectsByName;
     // Points at the key inside m_objectsByName (stable while the group is not empty).
     std::unordered_map<void*, const std::string*> m_nameKeyOfHandle;
-    std::vector<void*> m_namesPending;
+    // Handles waiting for their name, by class: a lookup names only the
+    // wrappers of its own class (components are many and rarely looked up).
+    std::unordered_map<int, std::vector<void*>> m_namesPending;
     std::vector<ORVNXObject*> m_retired;
 
     // Occurrence components by the tag of their prototype (handle order),

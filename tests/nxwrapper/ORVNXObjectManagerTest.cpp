@@ -88,6 +88,26 @@ TEST_F(ORVNXObjectManagerTest, NameLookupFollowsRenamesAndRemovals)
     delete part; // removed wrappers belong to nobody
 }
 
+TEST_F(ORVNXObjectManagerTest, NameLookupOfOneClassKeepsTheOtherClassesRight)
+{
+    // Each lookup names only wrappers of its own class; the others wait,
+    // including renames announced in between.
+    auto* part = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "a.prt", 900001);
+    auto* component = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "a.prt", 900002);
+    EXPECT_EQ(Manager().GetC("a.prt", ORV_NXOBJECT_CLASSID_NXPART), part);
+
+    component->Rename("b.prt");
+    Manager().NameChanged(component);
+    EXPECT_EQ(Manager().GetC("a.prt", ORV_NXOBJECT_CLASSID_NXCOMPONENT), nullptr);
+    EXPECT_EQ(Manager().GetC("b.prt", ORV_NXOBJECT_CLASSID_NXCOMPONENT), component);
+    EXPECT_EQ(Manager().GetC("b.prt", ORV_NXOBJECT_CLASSID_NXPART), nullptr);
+
+    auto* later = new TestWrapper(FakeHandle(3), ORV_NXOBJECT_CLASSID_NXPART, "c.prt", 900003);
+    EXPECT_EQ(Manager().GetC("c.prt", ORV_NXOBJECT_CLASSID_NXCOMPONENT), nullptr);
+    EXPECT_EQ(Manager().GetC("c.prt", ORV_NXOBJECT_CLASSID_NXPART), later);
+    EXPECT_EQ(Manager().GetC("a.prt", ORV_NXOBJECT_CLASSID_NXPART), part);
+}
+
 TEST_F(ORVNXObjectManagerTest, WrapperThatLostItsTagEntryIsStillFoundByTag)
 {
     auto* a = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "a", 900001);
