@@ -26,6 +26,7 @@
 #include "../../tests/common/RoadAssembly.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "../common/NullSink.h"
 
 namespace fs = std::filesystem;
 
@@ -62,20 +63,6 @@ const road::Assembly& Pristine(int shape)
         it = assemblies.emplace(shape, road::Write(dir, kShapes[shape])).first;
     }
     return it->second;
-}
-
-// Swallows the wrapper's lines: the Read row measures reading, not logging.
-class NullBuffer : public std::streambuf
-{
-protected:
-    int overflow(int c) override { return c; }
-};
-
-std::ostream& Sink()
-{
-    static NullBuffer nothing;
-    static std::ostream sink(&nothing);
-    return sink;
 }
 
 std::map<int, double>& ReadSeconds()
@@ -164,7 +151,7 @@ void BM_Read(benchmark::State& state)
             const int null = open("/dev/null", O_RDWR);
             dup2(null, 1);
             dup2(null, 2);
-            ORVNXSysUtils_SetLogStream(&Sink(), "", "");
+            ORVNXSysUtils_SetLogStream(&NullSink(), "", "");
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(ORVNXPart::Open(top.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
                                                      nullptr, ORV_NXPART_TYPE_UNDEFINED));

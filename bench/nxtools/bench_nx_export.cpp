@@ -38,24 +38,12 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXTesting.h"
 #include "nxwrapper/ORVNXTransform.h"
+#include "../common/NullSink.h"
 
 namespace
 {
 const double kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 const int kLeaves = 99;
-
-class NullBuffer : public std::streambuf
-{
-protected:
-    int overflow(int c) override { return c; }
-};
-
-std::ostream& Sink()
-{
-    static NullBuffer nothing;
-    static std::ostream sink(&nothing);
-    return sink;
-}
 
 std::string NewFolder()
 {
@@ -100,7 +88,7 @@ void FreshSession(const std::string& dir)
     AsmStructUtils::Reset();
     ORVNXObjectManager::Cleanup();
     ORVNXTesting_ResetAll();
-    ORVNXSysUtils_SetLogStream(&Sink(), "", "");
+    ORVNXSysUtils_SetLogStream(&NullSink(), "", "");
     OrvNXSingleton::Reset();
     OrvQuorel::SetWorkingDir(dir);
     OrvQuorel::SetRootPart(nullptr);

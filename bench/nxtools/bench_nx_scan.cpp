@@ -32,16 +32,10 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXTesting.h"
+#include "ScanBenchSession.h"
 
 namespace
 {
-// Swallows the wrapper's lines: the benchmark measures the scan, not writing.
-class NullBuffer : public std::streambuf
-{
-protected:
-    int overflow(int c) override { return c; }
-};
-
 struct Shape
 {
     int subs;
@@ -109,24 +103,6 @@ const std::string& UniqueAssembly()
     return path;
 }
 
-std::ostream& Sink()
-{
-    static NullBuffer nothing;
-    static std::ostream sink(&nothing);
-    return sink;
-}
-
-void FreshSession()
-{
-    g_MasterAsmStruct.Reset();
-    ORVNXObjectManager::Cleanup();
-    ORVNXTesting_ResetAll();
-    ORVNXSysUtils_SetLogStream(&Sink(), "", "");
-    OrvNXSingleton::Reset();
-    OrvNXScannerPDM::ResetForTests();
-    malloc_trim(0);
-}
-
 void Report(benchmark::State& state, const Shape& shape)
 {
     const double runs = static_cast<double>(state.iterations());
@@ -143,7 +119,7 @@ void Scan(benchmark::State& state, const Shape& shape, const std::string& path)
     for (auto _ : state)
     {
         state.PauseTiming();
-        FreshSession();
+        FreshScanSession();
         state.ResumeTiming();
         OrvNXScannerPDM scanner;
         scanner.CreateAsmStruct(path, 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
@@ -151,7 +127,7 @@ void Scan(benchmark::State& state, const Shape& shape, const std::string& path)
     }
     if (g_MasterAsmStruct.GetNumNodes() != shape.UniqueParts())
         state.SkipWithError("the scan did not reach every unique part");
-    FreshSession();
+    FreshScanSession();
     ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
     Report(state, shape);
 }
@@ -162,12 +138,12 @@ void Open(benchmark::State& state, const Shape& shape, const std::string& path)
     for (auto _ : state)
     {
         state.PauseTiming();
-        FreshSession();
+        FreshScanSession();
         state.ResumeTiming();
         benchmark::DoNotOptimize(ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
                                                  ORV_NXPART_TYPE_UNDEFINED));
     }
-    FreshSession();
+    FreshScanSession();
     ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
     Report(state, shape);
 }

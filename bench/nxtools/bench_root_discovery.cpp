@@ -34,15 +34,10 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXTesting.h"
+#include "ScanBenchSession.h"
 
 namespace
 {
-class NullBuffer : public std::streambuf
-{
-protected:
-    int overflow(int c) override { return c; }
-};
-
 const int kLeaves = 199;
 
 int Parts(int assemblies)
@@ -82,25 +77,6 @@ const std::string& Folder(int assemblies)
     return dir;
 }
 
-std::ostream& Sink()
-{
-    static NullBuffer nothing;
-    static std::ostream sink(&nothing);
-    return sink;
-}
-
-void FreshSession()
-{
-    g_MasterAsmStruct.Reset();
-    ORVNXObjectManager::Cleanup();
-    ORVNXTesting_ResetAll();
-    ORVNXSysUtils_SetLogStream(&Sink(), "", "");
-    OrvNXSingleton::Reset();
-    OrvNXScannerPDM::ResetForTests();
-    OrvNXPDMTools::ResetForTests();
-    malloc_trim(0);
-}
-
 void Report(benchmark::State& state, int assemblies)
 {
     state.counters["per_part"] = benchmark::Counter(static_cast<double>(state.iterations()) * Parts(assemblies),
@@ -117,13 +93,13 @@ void BM_OpenEveryPart(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        FreshSession();
+        FreshScanSession();
         state.ResumeTiming();
         for (const std::string& file : files)
             benchmark::DoNotOptimize(ORVNXPart::Open(file.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
                                                      nullptr, ORV_NXPART_TYPE_UNDEFINED));
     }
-    FreshSession();
+    FreshScanSession();
     Report(state, assemblies);
 }
 
@@ -137,7 +113,7 @@ void BM_RootDiscovery(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        FreshSession();
+        FreshScanSession();
         state.ResumeTiming();
         OrvNXScannerPDM scanner;
         std::map<std::string, std::string> dependencies, geometry, drawings;
@@ -145,7 +121,7 @@ void BM_RootDiscovery(benchmark::State& state)
     }
     if (roots != static_cast<std::size_t>(assemblies))
         state.SkipWithError("root discovery did not find every assembly");
-    FreshSession();
+    FreshScanSession();
     Report(state, assemblies);
 }
 } // namespace

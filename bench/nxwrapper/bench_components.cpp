@@ -17,16 +17,10 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXTesting.h"
+#include "../common/NullSink.h"
 
 namespace
 {
-// Swallows the log lines: the benchmark measures the lists, not writing.
-class NullBuffer : public std::streambuf
-{
-protected:
-    int overflow(int c) override { return c; }
-};
-
 std::string NewFolder()
 {
     const char* base = std::getenv("TMPDIR");
@@ -112,8 +106,7 @@ void BM_WideAssemblyChildren(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     const std::string path = TheAssemblies().Wide(width);
-    NullBuffer nothing;
-    std::ostream sink(&nothing);
+    std::ostream& sink = NullSink();
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -136,8 +129,7 @@ void BM_DeepAssemblyChildren(benchmark::State& state)
     long long occurrences = 0;
     for (long long level = 1, n = fanOut; level <= 5; ++level, n *= fanOut)
         occurrences += n;
-    NullBuffer nothing;
-    std::ostream sink(&nothing);
+    std::ostream& sink = NullSink();
     for (auto _ : state)
     {
         state.PauseTiming();

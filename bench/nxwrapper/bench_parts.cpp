@@ -18,16 +18,10 @@
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXTesting.h"
+#include "../common/NullSink.h"
 
 namespace
 {
-// Swallows the log lines: the benchmark measures opening, not writing.
-class NullBuffer : public std::streambuf
-{
-protected:
-    int overflow(int c) override { return c; }
-};
-
 // One flat folder of N part files per size, removed when the program ends.
 struct Folders
 {
@@ -67,8 +61,7 @@ void BM_OpenParts(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
     const std::string folder = TheFolders().Get(size);
-    NullBuffer nothing;
-    std::ostream sink(&nothing);
+    std::ostream& sink = NullSink();
     for (auto _ : state)
     {
         state.PauseTiming();

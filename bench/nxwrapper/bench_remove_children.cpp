@@ -19,16 +19,10 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXTesting.h"
+#include "../common/NullSink.h"
 
 namespace
 {
-
-// Swallows the log lines: the benchmark measures the removal, not writing.
-class NullBuffer : public std::streambuf
-{
-protected:
-    int overflow(int c) override { return c; }
-};
 
 // A folder with top.prt of `count` children: every tenth places keep.prt, the others gone.prt.
 struct Folder
@@ -61,8 +55,7 @@ void BM_RemoveMatchingChildren(benchmark::State& state)
     const int count = static_cast<int>(state.range(0));
     Folder folder(count);
     const std::string gone = folder.path + "/gone.prt";
-    NullBuffer nothing;
-    std::ostream sink(&nothing);
+    std::ostream& sink = NullSink();
     for (auto _ : state)
     {
         state.PauseTiming();

@@ -4,7 +4,6 @@
 // When xmlwf (expat's checker) is installed, it reads the same file once and
 // its throughput and peak memory are reported beside the scanner's.
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -27,15 +26,12 @@
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "CountingHeap.h"
 
 extern char** environ;
 
 namespace
 {
-// Heap held through operator new, and its peak, counted here because the
-// allocator's own figures are not kept under the sanitizers.
-std::atomic<int64_t> g_Heap{0};
-std::atomic<int64_t> g_HeapPeak{0};
 
 const int kParts = 100000;
 
@@ -234,44 +230,3 @@ void BM_XmlwfSameFile(benchmark::State& state)
 BENCHMARK(BM_XmlwfSameFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
-
-void* operator new(size_t size)
-{
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    const int64_t now = g_Heap += static_cast<int64_t>(malloc_usable_size(block));
-    int64_t peak = g_HeapPeak.load();
-    while (now > peak && !g_HeapPeak.compare_exchange_weak(peak, now))
-    {
-    }
-    return block;
-}
-
-void* operator new[](size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void* block) noexcept
-{
-    if (block == nullptr)
-        return;
-    g_Heap -= static_cast<int64_t>(malloc_usable_size(block));
-    std::free(block);
-}
-
-void operator delete[](void* block) noexcept
-{
-    operator delete(block);
-}
-
-void operator delete(void* block, size_t) noexcept
-{
-    operator delete(block);
-}
-
-void operator delete[](void* block, size_t) noexcept
-{
-    operator delete(block);
-}

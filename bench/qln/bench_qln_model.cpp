@@ -1,6 +1,5 @@
 // Building and linking the entities of a QLN file, and finding each by id and
 // by its relations, with the entity grid on and off.
-#include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,17 +16,14 @@
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "CountingHeap.h"
 
 namespace
 {
 
-// Bytes held through operator new, counted here because the allocator's own
-// figures are not kept under the sanitizers.
-std::atomic<int64_t> g_HeapInUse{0};
-
 int64_t HeapInUse()
 {
-    return g_HeapInUse.load();
+    return g_Heap.load();
 }
 
 // The grid is off in QLN patch mode (3).
@@ -137,40 +133,3 @@ BENCHMARK(BM_BuildLinkAndLookUp)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-void* operator new(size_t size)
-{
-    void* block = std::malloc(size != 0 ? size : 1);
-    if (block == nullptr)
-        throw std::bad_alloc();
-    g_HeapInUse += static_cast<int64_t>(malloc_usable_size(block));
-    return block;
-}
-
-void* operator new[](size_t size)
-{
-    return operator new(size);
-}
-
-void operator delete(void* block) noexcept
-{
-    if (block == nullptr)
-        return;
-    g_HeapInUse -= static_cast<int64_t>(malloc_usable_size(block));
-    std::free(block);
-}
-
-void operator delete[](void* block) noexcept
-{
-    operator delete(block);
-}
-
-void operator delete(void* block, size_t) noexcept
-{
-    operator delete(block);
-}
-
-void operator delete[](void* block, size_t) noexcept
-{
-    operator delete(block);
-}

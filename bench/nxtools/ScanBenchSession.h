@@ -1,0 +1,26 @@
+#pragma once
+
+#include <malloc.h>
+
+#include "../common/NullSink.h"
+#include "asm/AsmStruct.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXScannerPDM.h"
+#include "nxtools/OrvNXSingleton.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXTesting.h"
+
+// Each scan starts from an empty structure and a fresh stand-in session
+// whose lines are swallowed, with the freed memory handed back.
+inline void FreshScanSession()
+{
+    g_MasterAsmStruct.Reset();
+    ORVNXObjectManager::Cleanup();
+    ORVNXTesting_ResetAll();
+    ORVNXSysUtils_SetLogStream(&NullSink(), "", "");
+    OrvNXSingleton::Reset();
+    OrvNXScannerPDM::ResetForTests();
+    OrvNXPDMTools::ResetForTests();
+    malloc_trim(0);
+}
