@@ -8,42 +8,14 @@
 set_property(GLOBAL PROPERTY ORV_LAYER_DIRS "")
 set_property(GLOBAL PROPERTY ORV_LAYER_LAST "")
 
-# Folders that are layers of their own inside another layer's folder
-# (qln/exchange inside qln): a view of the outer folder leaves them out.
-set(ORV_NESTED_LAYER_DIRS qln/exchange)
-
 # A folder of links to the given source folders.
 function(orv_include_view view)
   set(root ${CMAKE_BINARY_DIR}/include-views/${view})
   file(REMOVE_RECURSE ${root})
   foreach(dir ${ARGN})
-    # Already seen through its outer folder's link.
-    get_filename_component(outer ${dir} DIRECTORY)
-    if(outer AND outer IN_LIST ARGN)
-      continue()
-    endif()
     get_filename_component(parent ${root}/${dir} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
-    set(nested "")
-    foreach(inner ${ORV_NESTED_LAYER_DIRS})
-      get_filename_component(innerParent ${inner} DIRECTORY)
-      if(innerParent STREQUAL dir AND NOT inner IN_LIST ARGN)
-        list(APPEND nested ${inner})
-      endif()
-    endforeach()
-    if(nested)
-      # Link the folder's entries one by one, the nested layer excepted; a
-      # new entry in the folder re-runs the configuration.
-      file(MAKE_DIRECTORY ${root}/${dir})
-      file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${dir}/*)
-      foreach(entry ${entries})
-        if(NOT entry IN_LIST nested)
-          file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${entry} ${root}/${entry} SYMBOLIC)
-        endif()
-      endforeach()
-    else()
-      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
-    endif()
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${dir} SYMBOLIC)
   endforeach()
 endfunction()
 

@@ -267,7 +267,10 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
         ++lineNumber;
         // A record kept unread goes back as it came, with every carriage return.
         const std::string raw = line;
-        if (!line.empty() && line.back() == '\r')
+        // Every trailing carriage return goes: fields kept as they came
+        // (newer writers' fields) would otherwise carry one back out and
+        // lose it on the next read.
+        while (!line.empty() && line.back() == '\r')
         {
             line.pop_back();
         }

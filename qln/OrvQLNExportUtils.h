@@ -11,7 +11,7 @@ class AsmNode;
 // the numbers of written objects and the revision/sequence split.
 //
 // The class choices and the artificial-root handling read assembly nodes and
-// are defined with the QLN exchange (qln/exchange/OrvQLNExportUtilsNodes.cpp).
+// are defined with the QLN export (main/OrvQLNExportUtilsNodes.cpp).
 class OrvQLNExportUtils
 {
 public:

@@ -84,6 +84,16 @@ TEST(PartFileTest, RecordsOfANewerWriterAreKept)
     EXPECT_NE(written.find("|future=yes"), std::string::npos);
     EXPECT_NE(written.find("expr 1|p1|Number|1|1|25.4|25.4|length\n"), std::string::npos);
     EXPECT_NE(written.find("|0 0 0|extra field\n"), std::string::npos);
+
+    // Stray carriage returns after a newer writer's field do not travel
+    // with it: the next read would take one of them off again.
+    const std::string strayReturns =
+        "NXSIM-PART 1\npart uid=X\ncomp 1|C|c.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0|1|extra\r\r\r\n";
+    ASSERT_EQ(nxsim::ParsePartText(strayReturns, read, error), nxsim::ReadResult::Ok) << error;
+    written = nxsim::FormatPartText(read);
+    EXPECT_NE(written.find("|0 0 0|1|extra\n"), std::string::npos);
+    ASSERT_EQ(nxsim::ParsePartText(written, read, error), nxsim::ReadResult::Ok) << error;
+    EXPECT_EQ(nxsim::FormatPartText(read), written);
 }
 
 TEST(PartFileTest, KeptRecordsRoundTripByteForByte)

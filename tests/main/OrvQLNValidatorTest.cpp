@@ -6,7 +6,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "options/OrvOptionValue.h"
-#include "qln/exchange/OrvQLNValidator.h"
+#include "main/OrvQLNValidator.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "qln/exchange/OrvQLNValidator.h"
+#include "main/OrvQLNValidator.h"
 
 #include <map>
 #include <vector>

@@ -11,7 +11,7 @@
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
-#include "qln/exchange/OrvQLNImport.h"
+#include "main/OrvQLNImport.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 

@@ -13,7 +13,7 @@
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNTypeUtils.h"
-#include "qln/exchange/OrvQLNExport.h"
+#include "main/OrvQLNExport.h"
 
 namespace
 {

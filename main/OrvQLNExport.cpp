@@ -1,4 +1,4 @@
-#include "qln/exchange/OrvQLNExport.h"
+#include "main/OrvQLNExport.h"
 
 #include <cstring>
 #include <filesystem>
@@ -24,7 +24,7 @@
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
-#include "qln/exchange/OrvQLNValidator.h"
+#include "main/OrvQLNValidator.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "qln/exchange/OrvQLNImport.h"
+#include "main/OrvQLNImport.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "asm/AsmLinkSerialize.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmNodeSerialize.h"
-#include "tests/qln/exchange/QlnImportTestSupport.h"
+#include "tests/main/QlnImportTestSupport.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNRunModes.h"
-#include "qln/exchange/OrvQLNExport.h"
+#include "main/OrvQLNExport.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 

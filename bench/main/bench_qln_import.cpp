@@ -20,7 +20,7 @@
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNTypeUtils.h"
-#include "qln/exchange/OrvQLNImport.h"
+#include "main/OrvQLNImport.h"
 
 namespace
 {
