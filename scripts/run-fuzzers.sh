@@ -31,6 +31,15 @@ for target in "${targets[@]}"; do
   work=$build/corpus/$target
   mkdir -p "$work" "$build/artifacts"
   echo "== $target: $seconds s"
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-      -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" "fuzz/corpus/$target"
+  # The run's progress lines go to a log; a failure shows its end (the
+  # finding, its stack and the input that caused it).
+  log=$build/$target.log
+  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+    grep -v -E '^#[0-9]+' "$log" | tail -n 60
+    echo "$target failed; its whole output: $log"
+    exit 1
+  fi
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr '\n' ' '
+  echo
 done
