@@ -1,6 +1,9 @@
 #include "options/OrvOptionInputPolicy.h"
 
+#include <string_view>
+
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvNoCaseString.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvSystemTools.h"
@@ -86,9 +89,12 @@ bool IsInside(const std::string& path, const std::string& folder)
 
 OrvOptionInputPolicy::Kind OrvOptionInputPolicy::GetKind(const std::string& name)
 {
+    // Without a string per row: this runs for every option a file or label sets.
+    const auto same = [](std::string_view a, std::string_view b)
+    { return a.size() == b.size() && OrvNoCaseTraits::compare(a.data(), b.data(), a.size()) == 0; };
+    const std::string prefixed = "Quorel" + name;
     for (const PolicyRow& row : kPolicy)
-        if (OrvStringTools::EqualsIgnoreCase(name, row.name) ||
-            OrvStringTools::EqualsIgnoreCase("Quorel" + name, row.name))
+        if (same(name, row.name) || same(prefixed, row.name))
             return row.kind;
     return FREE;
 }

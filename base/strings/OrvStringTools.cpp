@@ -479,7 +479,8 @@ std::string OrvStringTools::InternalError(const std::string& function, int line,
 
 int OrvStringTools::EqualsIgnoreCase(const std::string& a, const std::string& b)
 {
-    return OrvNoCaseString(a.data(), a.size()) == OrvNoCaseString(b.data(), b.size()) ? 1 : 0;
+    // Compared in place: option lookups call this for every table row.
+    return a.size() == b.size() && OrvNoCaseTraits::compare(a.data(), b.data(), a.size()) == 0 ? 1 : 0;
 }
 
 int OrvStringTools::CompareIgnoreCase(const std::string& a, const std::string& b)
