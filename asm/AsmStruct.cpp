@@ -298,6 +298,10 @@ AsmStruct::AsmStruct() = default;
 
 AsmStruct::~AsmStruct()
 {
+    // The structure owns its connectors, views included: each is added to one
+    // structure only.
+    for (AsmConnector* connector : mConnectors)
+        delete connector;
     if (!mIsView)
     {
         for (AsmNode* node : mNodes)

@@ -58,16 +58,17 @@ bool QlnFileHasBeenRead()
 bool OrvIsSystemEnvVar(const std::string& name)
 {
     static const char* const kReserved[] = {
-        "PATH", "LD_LIBRARY_PATH", "LD_PRELOAD", "LD_AUDIT", "HOME", "SHELL",      "IFS",
-        "ENV",  "BASH_ENV",        "TMPDIR",     "TMP",      "TEMP", "PYTHONPATH", "PERL5LIB",
-        "USER", "LOGNAME",         "PWD"};
+        "PATH", "LD_LIBRARY_PATH", "LD_PRELOAD", "LD_AUDIT",   "HOME",    "SHELL",      "IFS",
+        "ENV",  "BASH_ENV",        "TMPDIR",     "TMP",        "TEMP",    "PYTHONPATH", "PERL5LIB",
+        "USER", "LOGNAME",         "PWD",        "GCONV_PATH", "LOCPATH", "NLSPATH"};
     if (name.empty())
         return true;
     for (const char* reserved : kReserved)
         if (name == reserved)
             return true;
-    // The loader reads every LD_ and DYLD_ variable.
-    return name.rfind("LD_", 0) == 0 || name.rfind("DYLD_", 0) == 0;
+    // The loader reads every LD_ and DYLD_ variable; NX and every NX program
+    // this run starts load start-up libraries from the UGII_ folders.
+    return name.rfind("LD_", 0) == 0 || name.rfind("DYLD_", 0) == 0 || name.rfind("UGII_", 0) == 0;
 }
 
 int OrvDecideQlnMode(int exportType)

@@ -214,6 +214,36 @@ TEST_F(AsmStructPassesTest, DrawingsMoveBetweenTheTwoLayouts)
     EXPECT_EQ(busy->GetFatherLink(0)->GetFather(), model);
 }
 
+// The layouts have no room for a drawing's placement: it is dropped, and
+// said so, in both directions.
+TEST_F(AsmStructPassesTest, DrawingPlacementsThatAreLostAreReported)
+{
+    TempDir dir;
+    dir.Write("M.prt", "m");
+    dir.Write("D.prt", "d");
+    OrvQuorel::SetDirections(true, false);
+    AsmNode* model = Add("M.prt", dir.Path());
+    AsmNode* drawing = Add<AsmLeafNXDrw>("D.prt", dir.Path());
+    Link(model, drawing, -1, 5.0);
+
+    EXPECT_EQ(g_MasterAsmStruct.ScanForDrawingNodes(1), 1);
+    EXPECT_TRUE(Logged("@@ WARNING!: Drawing >D.prt< is instantiated with non-identity transformation!")) << Log();
+    ASSERT_EQ(drawing->GetNumChildren(), 1u);
+    EXPECT_EQ(drawing->GetChildLink(0)->GetChild(), model);
+    EXPECT_NE(drawing->GetChildLink(0)->IsIdentity(), 0);
+
+    // Back again, from a drawing whose model link was given a placement.
+    const double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const double translation[3] = {7.0, 0, 0};
+    drawing->GetChildLink(0)->SetTransformation(rotation, translation, 1.0);
+    ClearLogs();
+    EXPECT_EQ(g_MasterAsmStruct.ScanForDrawingNodes(0), 1);
+    EXPECT_TRUE(Logged("@@ WARNING!: Drawing >D.prt< has a child with non-identity transformation!")) << Log();
+    ASSERT_EQ(model->GetNumChildren(), 1u);
+    EXPECT_EQ(model->GetChildLink(0)->GetChild(), drawing);
+    EXPECT_NE(model->GetChildLink(0)->IsIdentity(), 0);
+}
+
 TEST_F(AsmStructPassesTest, InstanceCountersAndLinkOrderings)
 {
     OrvQuorel::SetDirections(true, false);

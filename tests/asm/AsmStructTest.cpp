@@ -198,6 +198,15 @@ TEST_F(AsmStructTest, Connectors)
     EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &b, 0, 0, 0, 0).size(), 1u);
     EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &a, 0, 0, 0, 4).size(), 0u);
     EXPECT_EQ(AsmStructUtils::GetConnectors(&g_MasterAsmStruct, &a, &b, 0, 0, 8).size(), 1u);
+
+    // A structure takes its connectors with it: LeakSanitizer reports them otherwise.
+    {
+        AsmStruct own;
+        own.AddConnector(new AsmConnector(&a, &b));
+        AsmStruct view;
+        view.SetIsView(true);
+        view.AddConnector(new AsmConnector(&b, &a));
+    }
 }
 
 TEST_F(AsmStructTest, OrphanCollectors)

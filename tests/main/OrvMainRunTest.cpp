@@ -336,7 +336,7 @@ TEST_F(OrvMainRunTest, ImportTypesFollowTheProbeOrder)
 
 TEST_F(OrvMainRunTest, SystemVariablesAreNoDesignTableVariable)
 {
-    for (const char* name : {"PATH", "LD_LIBRARY_PATH", "LD_PRELOAD", "HOME", ""})
+    for (const char* name : {"PATH", "LD_LIBRARY_PATH", "LD_PRELOAD", "HOME", "GCONV_PATH", "UGII_USER_DIR", ""})
         EXPECT_TRUE(OrvIsSystemEnvVar(name)) << name;
     EXPECT_FALSE(OrvIsSystemEnvVar("VLM_DESIGNTABLE_DIR"));
 }
