@@ -743,10 +743,16 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
                               "Maybe ReplaceComponentCPP() had failed before ?", ORV_OUT_WARNING);
         gReplacedTags.insert(tag);
         // Without the check the wrapper answers null either way; a failed
-        // replacement marks the owner as not to be saved.
+        // replacement marks the owner as not to be saved. An owner held back
+        // already is cleared for the call, so that this failure shows too.
         const bool heldBefore = part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
+        if (heldBefore)
+            part->UnsetMarker(MUST_NOT_BE_SAVED);
         ORVNXComponent::ReplaceComponentCPP(component, newPath.c_str(), 0);
-        if (!heldBefore && part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
+        const bool replaced = part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) == 0;
+        if (heldBefore)
+            part->SetMarker(MUST_NOT_BE_SAVED);
+        if (!replaced)
         {
             // Not replaced: neither counted nor closed for a later attempt.
             OrvQuorel::PrintSevereWarning("Cannot replace the TC-based link >" + partName + "< by >" +

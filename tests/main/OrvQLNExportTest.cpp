@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -214,6 +215,22 @@ TEST_F(QlnExportTest, ReverseWriteHoldsHeaderNoteAndTrailerAndReservesIds)
     EXPECT_NE(Log().find("Finished saving output file " + classic), std::string::npos) << Log();
     // Only the two files of the cycle remain: no temporary file beside them.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// A node freed and a new one built in its storage are two objects: they must
+// not share the ids reserved for the first.
+TEST_F(QlnExportTest, ANewNodeWhereAFreedOneLayGetsIdsOfItsOwn)
+{
+    alignas(AsmNodeNXProd) unsigned char storage[sizeof(AsmNodeNXProd)];
+    OrvQLNExport& qln = Exporter();
+    auto* first = new (storage) AsmNodeNXProd(dir / "A.prt");
+    const std::string master = qln.GetMasterID(first);
+    const std::string version = qln.GetVersionID(first);
+    first->~AsmNodeNXProd();
+    auto* second = new (storage) AsmNodeNXProd(dir / "B.prt");
+    EXPECT_NE(qln.GetMasterID(second), master);
+    EXPECT_NE(qln.GetVersionID(second), version);
+    second->~AsmNodeNXProd();
 }
 
 TEST_F(QlnExportTest, ForwardWriteHasNoNoteAndSubdirNamesAreShort)

@@ -320,6 +320,37 @@ TEST_F(OrvNXExportPlacementTest, FailedTCReplacementIsNeitherCountedNorClosed)
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 1);
 }
 
+// A part already held back by one failed replacement still tells a second
+// failure from a success.
+TEST_F(OrvNXExportPlacementTest, SecondFailedTCReplacementInAHeldPartIsNotCountedEither)
+{
+    WritePart("bolt.prt");
+    WritePart("nut.prt");
+    WritePart("asm.prt", {"tc_AB12.prt", "tc_CD34.prt"});
+    mRoot = Node("asm.prt");
+    AsmNode* bolt = Node("bolt.prt");
+    bolt->AddMetaAttribute(std::make_shared<OrvMetaAttribute>("ORV_TC_UID", "AB12", 2, 2, 0));
+    Link(mRoot, bolt, 0);
+    AsmNode* nut = Node("nut.prt");
+    nut->AddMetaAttribute(std::make_shared<OrvMetaAttribute>("ORV_TC_UID", "CD34", 2, 2, 0));
+    Link(mRoot, nut, 0);
+    ORVNXPart* part = OpenPart("asm.prt");
+    ORVNXTesting_AddFault("bolt.prt replace-throws \"refused\" times=1");
+    ORVNXTesting_AddFault("nut.prt replace-throws \"refused\" times=1");
+
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 0);
+    EXPECT_EQ(Count("Cannot replace the TC-based link >"), 2) << All();
+    EXPECT_NE(part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
+
+    // Both are tried again later in the run.
+    part->UnsetMarker(MUST_NOT_BE_SAVED);
+    OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
+    EXPECT_EQ(Count("(already done)"), 0);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_CHANGED_REPL), 1);
+    EXPECT_EQ(part->IsMarked(MUST_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
+}
+
 TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponentsOncePerPart)
 {
     WritePart("bolt.prt");
