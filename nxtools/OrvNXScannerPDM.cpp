@@ -1053,6 +1053,12 @@ int OrvNXScannerPDM::AcceptFile(const std::string& path)
     }
     else if (fileName.empty())
         Warning("Encountered empty file name >" + fileName + "<");
+    // A missing file is only a node where an existing one would be: inside
+    // the scanned tree, not anywhere a link text points to.
+    else if (OrvFolderTools::IsSubPath(mRootDir, directory) == 0)
+        Warning("The non-existing file >" + fileName + "< has a different (non-sub) path >" + directory +
+                    "< than the root node",
+                "This file will not be part of the scanned structure");
     else
     {
         Info("The non-existing file >" + fileName + "< will be part of the scanned structure");
