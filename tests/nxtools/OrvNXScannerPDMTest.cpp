@@ -130,6 +130,9 @@ TEST_F(OrvNXScannerPDMTest, PartiallyLoadedSubAssembliesAreExpanded)
     ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
     ASSERT_EQ(Links(Node("sub.prt")).size(), 1u);
     EXPECT_EQ(Links(Node("sub.prt"))[0]->GetChild(), Node("bolt.prt"));
+    // Seen partially, the sub-assembly looked like a geometry part.
+    EXPECT_EQ(Node("sub.prt")->HasClassId(ASMNODE_NXPROD), 1);
+    EXPECT_EQ(Node("bolt.prt")->HasClassId(ASMNODE_LEAF_NXPART), 1);
 
     g_MasterAsmStruct.Reset();
     OrvNXScannerPDM::ResetForTests();
