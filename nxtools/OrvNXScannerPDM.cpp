@@ -691,11 +691,16 @@ namespace
 {
 ORVNXPart* OpenForDiscovery(const std::string& path)
 {
-    return OrvFileTools::FileExists(path) != 0
-               ? ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
-                                 OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
-                                 ORV_NXPART_TYPE_UNDEFINED)
-               : nullptr;
+    ORVNXPart* part = OrvFileTools::FileExists(path) != 0
+                          ? ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
+                                            OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
+                                            ORV_NXPART_TYPE_UNDEFINED)
+                          : nullptr;
+    // A part an assembly of the folder loaded partially shows no components
+    // and would pass for a geometry part; opened first, it would not.
+    if (part != nullptr && part->GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
+        part->SetLoadStatus(ORV_NXPART_LOAD_STATUS_FULL);
+    return part;
 }
 
 bool IsFem(ORVNXPart* part)
