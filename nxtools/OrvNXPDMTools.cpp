@@ -1066,6 +1066,9 @@ int OrvNXPDMTools::IsTypeOf(const std::string& path, ORV_NXPART_TYPE type)
         Warning("Cannot open >" + path + "<");
         return 0;
     }
+    // Held partially, an assembly shows no components and passes for a part.
+    if (part->GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
+        part->SetLoadStatus(ORV_NXPART_LOAD_STATUS_FULL);
     const ORV_NXPART_TYPE best = part->GetBestType();
     cache[path] = best;
     return best == type ? 1 : 0;

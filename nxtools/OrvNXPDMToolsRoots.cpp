@@ -183,8 +183,19 @@ void OrvNXPDMTools::RerouteArtificialRoot()
     const std::string oldFather = WorkingDirFile(fileName);
     if (OrvFileTools::FileExists(oldFather) != 0)
     {
-        Debug(context, "Removing the old artificial root " + fileName);
-        OrvFileTools::RemoveFile(oldFather);
+        // The father of this run is loaded; a file of that name NX does not
+        // hold is not ours to delete.
+        if (IsLoadedInSession(oldFather))
+        {
+            Debug(context, "Removing the old artificial root " + fileName);
+            OrvFileTools::RemoveFile(oldFather);
+        }
+        else
+        {
+            const std::string aside = MoveAside(oldFather);
+            OrvQuorel::Print("File >" + oldFather + "< already exists and is not loaded, moving it aside to >" + aside +
+                             "<");
+        }
     }
     const std::string tempName = std::string("TMP_") + kArtificialRoot;
     if (OrvSubAssManager::CreateArtificialRoof(tempName, 0, 0) == 0)

@@ -691,11 +691,16 @@ namespace
 {
 ORVNXPart* OpenForDiscovery(const std::string& path)
 {
-    return OrvFileTools::FileExists(path) != 0
-               ? ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
-                                 OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
-                                 ORV_NXPART_TYPE_UNDEFINED)
-               : nullptr;
+    ORVNXPart* part = OrvFileTools::FileExists(path) != 0
+                          ? ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
+                                            OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
+                                            ORV_NXPART_TYPE_UNDEFINED)
+                          : nullptr;
+    // A part an assembly of the folder loaded partially shows no components
+    // and would pass for a geometry part; opened first, it would not.
+    if (part != nullptr && part->GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
+        part->SetLoadStatus(ORV_NXPART_LOAD_STATUS_FULL);
+    return part;
 }
 
 bool IsFem(ORVNXPart* part)
@@ -1053,6 +1058,12 @@ int OrvNXScannerPDM::AcceptFile(const std::string& path)
     }
     else if (fileName.empty())
         Warning("Encountered empty file name >" + fileName + "<");
+    // A missing file is only a node where an existing one would be: inside
+    // the scanned tree, not anywhere a link text points to.
+    else if (OrvFolderTools::IsSubPath(mRootDir, directory) == 0)
+        Warning("The non-existing file >" + fileName + "< has a different (non-sub) path >" + directory +
+                    "< than the root node",
+                "This file will not be part of the scanned structure");
     else
     {
         Info("The non-existing file >" + fileName + "< will be part of the scanned structure");

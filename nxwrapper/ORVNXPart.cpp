@@ -758,7 +758,8 @@ ORV_NXPART_LOAD_STATUS ORVNXPart::SetLoadStatus(ORV_NXPART_LOAD_STATUS target)
                             210);
         return GetLoadStatus();
     }
-    if (GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
+    const bool wasPartial = GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL;
+    if (wasPartial)
     {
         try
         {
@@ -776,6 +777,8 @@ ORV_NXPART_LOAD_STATUS ORVNXPart::SetLoadStatus(ORV_NXPART_LOAD_STATUS target)
         }
     }
     const ORV_NXPART_LOAD_STATUS reached = GetLoadStatus();
+    if (wasPartial && reached == ORV_NXPART_LOAD_STATUS_FULL && m_pClassificator)
+        m_pClassificator->ForgetPartialLoadGuess();
     if (reached != target)
         ORVNXSysUtils_LogError("Could not enforce load status >" + GetLoadStatusAsString(target) + "< for >" +
                                ShortCharacteristicName() + "<, this still is >" + GetLoadStatusAsString(reached) + "<");

@@ -188,6 +188,16 @@ void ORVNXPartClassificator::SetKnownType(ORV_NXPART_TYPE type)
                                  GetPartTypeAsTZRString(mBestType) + "< to >" + GetPartTypeAsTZRString(type) + "<");
     }
     mBestType = type;
+    mGuessedWhilePartial = false;
+}
+
+void ORVNXPartClassificator::ForgetPartialLoadGuess()
+{
+    if (!mGuessedWhilePartial)
+        return;
+    mGuessedWhilePartial = false;
+    mBestType = ORV_NXPART_TYPE_UNDEFINED;
+    mBestTypePhys = ORV_NXPART_TYPE_UNDEFINED;
 }
 
 void ORVNXPartClassificator::SetTZRType(ORV_NXPART_TYPE type)
@@ -205,6 +215,9 @@ void ORVNXPartClassificator::SetTZRType(ORV_NXPART_TYPE type)
     {
         SetCheckerTZRType(type);
     }
+    // Recording the guessed type keeps it a guess; any other type is a decision.
+    if (type != mBestType)
+        mGuessedWhilePartial = false;
     mBestType = type;
 }
 
@@ -423,6 +436,10 @@ ORV_NXPART_TYPE ORVNXPartClassificator::GetMyOwnHeuristicType(int& isDefinitive)
         return GetMyFinalDrawingType(GetPartTypeFromTZRString(value));
     }
     ORVNXSysUtils_LogTrace(self, std::string(kTypeAttribute) + " is not set on " + name);
+    // NX shows no components of a part it holds partially: such a part
+    // looks like a geometry part until it is loaded fully.
+    if (!root && mpPart->GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
+        mGuessedWhilePartial = true;
     if (tracing)
     {
         ORVNXSysUtils_LogTrace(self, name + " is " + (enforced ? "" : "NOT ") + "an enforced piece part");

@@ -90,6 +90,9 @@ public:
     void GetBestTypePhysAsStringC(char* buffer);
     void SetKnownType(ORV_NXPART_TYPE type);
     void SetTZRType(ORV_NXPART_TYPE type);
+    // Called once NX holds the part fully: a type guessed while its
+    // components were out of sight is found anew.
+    void ForgetPartialLoadGuess();
     // The caller takes over the records.
     std::vector<ORVNXInvalidationData*> DoClassifyAndValidate(int isAssembly);
     int DoClassifyAndValidateSize(int isAssembly);
@@ -133,4 +136,5 @@ private:
     ORVNXPart* mpPart;
     ORV_NXPART_TYPE mBestType;
     ORV_NXPART_TYPE mBestTypePhys;
+    bool mGuessedWhilePartial = false;
 };

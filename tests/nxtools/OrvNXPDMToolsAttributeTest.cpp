@@ -5,6 +5,7 @@
 
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXLoadOptions.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
 namespace
@@ -157,6 +158,19 @@ TEST_F(OrvNXPDMToolsAttributeTest, IsTypeOfAnswersAlikeBeforeAndAfterTheCache)
     ClearLogs();
     EXPECT_EQ(OrvNXPDMTools::IsTypeOf(mDir + "/missing.prt", ORV_NXPART_TYPE_PART), 0);
     EXPECT_EQ(Log(), "");
+
+    // Loaded partially as a component of another assembly, it still is one.
+    WritePart("top.prt", {"asm.prt"});
+    OrvNXPDMTools::ResetForTests();
+    ORVNXObjectManager::Cleanup();
+    ORVNXTesting_ResetAll();
+    ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_PARTIALLY);
+    struct Restore
+    {
+        ~Restore() { ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_FULLY); }
+    } restore;
+    ASSERT_NE(OpenPart("top.prt"), nullptr);
+    EXPECT_EQ(OrvNXPDMTools::IsTypeOf(product, ORV_NXPART_TYPE_PRODUCT), 1);
 }
 
 TEST_F(OrvNXPDMToolsAttributeTest, UnknownQlnModeIsAnInternalError)

@@ -209,14 +209,24 @@ TEST_F(OrvNXPDMToolsRootsTest, RerouteRebuildsTheFatherInTheWorkingDirectory)
     scanner.CreateAsmStruct(mDir + "/right.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
     g_MasterAsmStruct.MarkOrigRoots();
     Append(new AsmLeafNXDrw(mDir + "/left_dwg.prt"));
+    // A father file NX does not hold is someone else's: kept aside.
     std::ofstream(mDir + "/ARR00000000.prt") << "an earlier father\n";
     OrvNXPDMTools::RerouteArtificialRoot();
     EXPECT_THAT(FileLog(), testing::HasSubstr("Finished to reroute the artificial father to the ASM-PRTs"));
     EXPECT_FALSE(std::filesystem::exists(mDir + "/TMP_ARR00000000.prt"));
+    EXPECT_EQ(Read(mDir + "/ARR00000000.prt.bak"), "an earlier father\n");
     const std::string text = Read(mDir + "/ARR00000000.prt");
     EXPECT_NE(text.find("|left.prt|"), std::string::npos) << text;
     EXPECT_NE(text.find("|right.prt|"), std::string::npos) << text;
     EXPECT_EQ(text.find("left_dwg.prt"), std::string::npos) << text;
+
+    // The father this run made and NX holds is simply replaced.
+    std::filesystem::remove(mDir + "/ARR00000000.prt.bak");
+    std::filesystem::remove(mDir + "/ARR00000000.prt");
+    OrvNXPDMTools::CreateArtificialNXFather({mDir + "/left.prt", mDir + "/right.prt"});
+    OrvNXPDMTools::RerouteArtificialRoot();
+    EXPECT_TRUE(std::filesystem::exists(mDir + "/ARR00000000.prt"));
+    EXPECT_FALSE(std::filesystem::exists(mDir + "/ARR00000000.prt.bak"));
 }
 
 TEST_F(OrvNXPDMToolsRootsTest, ConsistencyCheckForQlnExportNamesDependenciesTheStructureLacks)

@@ -10,6 +10,7 @@
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
+#include "nxwrapper/ORVNXLoadOptions.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
@@ -95,6 +96,25 @@ TEST_F(OrvNXScannerPDMDirectoryTest, OnlyTheUnusedAssemblyIsARootAndTheUnusedPar
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->GetNumChildren(), 2u);
     EXPECT_EQ(a->IsOrigRoot(), 1);
+}
+
+// The reverse run loads components partially: a sub-assembly that its user
+// loaded before the discovery reached it is still an assembly.
+TEST_F(OrvNXScannerPDMDirectoryTest, PartiallyLoadedSubAssemblyIsNoGeometryPart)
+{
+    ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_PARTIALLY);
+    struct Restore
+    {
+        ~Restore() { ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_FULLY); }
+    } restore;
+    WriteFolder();
+    std::map<std::string, std::string> dependencies, geometry, drawings;
+    const std::list<std::string> roots = mScanner.GetRootDocuments(mData, dependencies, geometry, drawings);
+    EXPECT_EQ(roots, std::list<std::string>{mData + "/A.prt"});
+    EXPECT_EQ(geometry.count(mData + "/B.prt"), 0u);
+    EXPECT_EQ(geometry.count(mData + "/D.prt"), 1u);
+    EXPECT_THAT(FileLog(), testing::HasSubstr("File B.prt" + std::string(26, ' ') + "is not     a root document"));
+    EXPECT_EQ(OrvNXPDMTools::IsTypeOf(mData + "/B.prt", ORV_NXPART_TYPE_PRODUCT), 1);
 }
 
 TEST_F(OrvNXScannerPDMDirectoryTest, RootCountAndItsFinalLine)

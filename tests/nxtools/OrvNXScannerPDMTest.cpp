@@ -130,6 +130,9 @@ TEST_F(OrvNXScannerPDMTest, PartiallyLoadedSubAssembliesAreExpanded)
     ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
     ASSERT_EQ(Links(Node("sub.prt")).size(), 1u);
     EXPECT_EQ(Links(Node("sub.prt"))[0]->GetChild(), Node("bolt.prt"));
+    // Seen partially, the sub-assembly looked like a geometry part.
+    EXPECT_EQ(Node("sub.prt")->HasClassId(ASMNODE_NXPROD), 1);
+    EXPECT_EQ(Node("bolt.prt")->HasClassId(ASMNODE_LEAF_NXPART), 1);
 
     g_MasterAsmStruct.Reset();
     OrvNXScannerPDM::ResetForTests();
@@ -231,6 +234,16 @@ TEST_F(OrvNXScannerPDMTest, ChildOutsideTheScannedTreeIsRejected)
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
     EXPECT_EQ(Node("far.prt"), nullptr);
     EXPECT_EQ(Count("The (existing) node >far.prt< has a different (non-sub) path >"), 1);
+
+    // A file that is not there is taken only where an existing one would be.
+    const std::vector<std::pair<std::string, int>> cases = {
+        {mDir + "/ghost.prt", 1},
+        {mDir + "/grp/ghost.prt", 1},
+        {other.Path() + "/ghost.prt", 0},
+        {mDir + "/../ghost.prt", 0},
+    };
+    for (const auto& [path, accepted] : cases)
+        EXPECT_EQ(mScanner.AcceptFile(path), accepted) << path;
 }
 
 TEST_F(OrvNXScannerPDMTest, PersistentIdsFollowTheirSwitches)

@@ -8,6 +8,7 @@
 
 #include "NxWrapperTestSupport.h"
 #include "nxsim/NXOpen.h"
+#include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXOptionManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
@@ -190,6 +191,33 @@ TEST_F(ClassificatorTest, BestTypeIsCachedAndKnownTypesOverrideIt)
     EXPECT_TRUE(LogHas("  ORVNXPartClassificator::Dump starting for >a.prt<"));
     EXPECT_TRUE(LogHas("  GetMyOwnHeuristicType()            = >PRODUCT<"));
     EXPECT_TRUE(LogHas("  GetCheckerTZRType()                = >[UNDEFINED PARTTYPE]<"));
+}
+
+// NX shows no components of a part it holds partially: the type guessed then
+// is asked again once the part is loaded fully, a type given stays.
+TEST_F(ClassificatorTest, TypeGuessedWhilePartiallyLoadedIsFoundAnew)
+{
+    ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_PARTIALLY);
+    struct Restore
+    {
+        ~Restore() { ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_FULLY); }
+    } restore;
+    WriteFile(dir_ / "leaf.prt", "NXSIM-PART 1\npart uid=|units=MM\n");
+    for (const bool given : {false, true})
+    {
+        const std::string sub = given ? "given.prt" : "guessed.prt";
+        WriteFile(dir_ / sub, "NXSIM-PART 1\npart uid=|units=MM\ncomp 1|L1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n");
+        ASSERT_NE(nullptr, OpenPart("top_" + sub, "comp 1|S1|" + sub + "|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"));
+        ORVNXPart* part = ORVNXPart::Open((dir_ / sub).c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                          ORV_NXPART_TYPE_UNDEFINED);
+        ASSERT_NE(nullptr, part);
+        ASSERT_EQ(ORV_NXPART_LOAD_STATUS_PARTIAL, part->GetLoadStatus());
+        EXPECT_EQ(1, part->IsPart()) << sub;
+        if (given)
+            part->SetKnownType(ORV_NXPART_TYPE_PART);
+        EXPECT_EQ(ORV_NXPART_LOAD_STATUS_FULL, part->SetLoadStatus(ORV_NXPART_LOAD_STATUS_FULL));
+        EXPECT_EQ(given ? 0 : 1, part->IsProduct()) << sub;
+    }
 }
 
 TEST_F(ClassificatorTest, ClosedPartHasNoTypeAndValidationDoesNotEndTheRun)
