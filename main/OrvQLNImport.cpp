@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "asm/AsmLeafNXDrw.h"
@@ -130,15 +131,15 @@ void StepLine(const std::string& text)
 
 // A cut file is detected by its frame: the scanner skips an entity that never
 // ends, so without this a truncated file would read as a smaller structure.
-bool EndsWithClosingFrame(const std::vector<std::string>& lines)
+bool EndsWithClosingFrame(const OrvQLNFile& file)
 {
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+    for (size_t index = file.GetLineCount(); index > 0; --index)
     {
-        std::string text = *line;
+        std::string_view text = file.GetLine(index - 1);
         while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
-            text.pop_back();
+            text.remove_suffix(1);
         const size_t start = text.find_first_not_of(" \t");
-        if (start == std::string::npos)
+        if (start == std::string_view::npos)
             continue;
         return text.substr(start) == "</iso_10303_28>";
     }
@@ -147,19 +148,19 @@ bool EndsWithClosingFrame(const std::vector<std::string>& lines)
 
 // A double-quoted value is never taken for an element name: only lines that
 // begin with "<" are looked at.
-std::string ElementName(const std::string& line)
+std::string_view ElementName(std::string_view line)
 {
     const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line[start] != '<' || start + 1 >= line.size() || line[start + 1] == '/')
-        return "";
+    if (start == std::string_view::npos || line[start] != '<' || start + 1 >= line.size() || line[start + 1] == '/')
+        return {};
     const size_t end = line.find_first_of(" \t/>\r", start + 1);
-    return line.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    return line.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
 }
 
 // Elements of the file that the scanner took for no entity: the frame, the
 // list and matrix blocks and their rows are expected; any other type is data
 // the import would lose without a word.
-void ReportUnknownElements(const std::vector<std::string>& lines)
+void ReportUnknownElements(const OrvQLNFile& file)
 {
     static const char* const kFrame[] = {"?xml",
                                          "!--",
@@ -173,19 +174,27 @@ void ReportUnknownElements(const std::vector<std::string>& lines)
                                          "express_data",
                                          "c"};
     std::map<std::string, size_t> unknown;
-    for (size_t index = 0; index < lines.size(); ++index)
+    // Each element name is judged once: a file holds few names on many lines.
+    std::unordered_map<std::string, bool> known;
+    const size_t count = file.GetLineCount();
+    for (size_t index = 0; index < count; ++index)
     {
-        const std::string name = ElementName(lines[index]);
+        const std::string_view name = ElementName(file.GetLine(index));
         if (name.empty() || name.rfind("osb:", 0) == 0)
             continue;
-        bool frame = false;
-        for (const char* word : kFrame)
-            frame = frame || name == word;
-        const std::string normal = OrvQLNTypeUtils::Qlnify(name);
-        if (frame || OrvStringTools::EndsWith(normal, "matrix", false) ||
-            OrvQLNTypeUtils::IsRegisteredEntityType(normal) != 0)
-            continue;
-        unknown.emplace(name, index + 1);
+        auto judged = known.find(std::string(name));
+        if (judged == known.end())
+        {
+            bool frame = false;
+            for (const char* word : kFrame)
+                frame = frame || name == word;
+            const std::string normal = OrvQLNTypeUtils::Qlnify(std::string(name));
+            const bool expected = frame || OrvStringTools::EndsWith(normal, "matrix", false) ||
+                                  OrvQLNTypeUtils::IsRegisteredEntityType(normal) != 0;
+            judged = known.emplace(std::string(name), expected).first;
+        }
+        if (!judged->second)
+            unknown.emplace(std::string(name), index + 1);
     }
     for (const auto& [name, line] : unknown)
     {
@@ -323,13 +332,13 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         if ((size < kLogCopyLimit && subProcLevel == 0) || TestSwitch("AlwaysDumpQlnInputFile"))
             OrvFileTools::AppendFileToLog(name, "@@ INFO    : [QLN INPUT FILE]", nullptr, "", 0, 0);
         qlnFile->ScanInFile();
-        if (!EndsWithClosingFrame(qlnFile->GetLines()))
+        if (!EndsWithClosingFrame(*qlnFile))
         {
             OrvQuorel::AbortWithCode(299, "Quellin master file >" + name +
                                               "< is incomplete, it ends before its closing </iso_10303_28>");
         }
         if (!direct)
-            ReportUnknownElements(qlnFile->GetLines());
+            ReportUnknownElements(*qlnFile);
         OrvQuorel::Print("Finished scanning  the master structure", "", ORV_OUT_INFO, 1);
 
         if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR && subProcLevel == 0 &&

@@ -58,6 +58,17 @@ void OrvNXComponentMatchIndex::Add(ORVNXComponentAssembly& assembly, ORVNXCompon
 void OrvNXComponentMatchIndex::Clear()
 {
     mAssemblies.clear();
+    mExistingFiles.clear();
+}
+
+bool OrvNXComponentMatchIndex::FileExists(const std::string& path)
+{
+    if (mExistingFiles.count(path) != 0)
+        return true;
+    if (OrvFileTools::FileExists(path) == 0)
+        return false;
+    mExistingFiles.insert(path);
+    return true;
 }
 
 ORVNXComponent* OrvNXComponentMatchIndex::FindFirst(ORVNXComponentAssembly& assembly, ORVNXComparator& comparator,

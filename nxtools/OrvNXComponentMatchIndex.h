@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ORVNXComparator;
@@ -27,6 +28,10 @@ public:
     void Add(ORVNXComponentAssembly& assembly, ORVNXComponent* component);
     // Components were removed or replaced: every assembly is read again on its next use.
     void Clear();
+    // Whether the child's file exists. Every link of a child asks, and no
+    // part file is removed while the structure is placed, so a file once
+    // found is not looked up again (a missing one is, it may be created).
+    bool FileExists(const std::string& path);
 
     // The key of a component as the comparator sees it: the file name of its
     // part, or of its broken link.
@@ -51,4 +56,5 @@ private:
     static ORVNXComponent* Scan(Children& children, Candidates& candidates, ORVNXComparator& comparator);
 
     std::map<ORVNXComponentAssembly*, Children> mAssemblies;
+    std::unordered_set<std::string> mExistingFiles;
 };

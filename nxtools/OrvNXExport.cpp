@@ -397,7 +397,8 @@ ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, cons
     const std::string fileName = OrvFileTools::GetFileName(childPath);
     // A child without a file can only stand for a component whose part
     // could not be loaded, and one with a file only for a loaded one.
-    const ORV_NXOBJECT_MARKER_FILTERING brokenFilter = OrvFileTools::FileExists(childPath) || transient
+    const bool fileExists = index != nullptr ? index->FileExists(childPath) : OrvFileTools::FileExists(childPath) != 0;
+    const ORV_NXOBJECT_MARKER_FILTERING brokenFilter = fileExists || transient
                                                            ? ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET
                                                            : ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET;
     const auto pad = [](const std::string& text) { return OrvStringTools::FillUp(">" + text + "<", 20, false, ' '); };

@@ -87,6 +87,7 @@ ORVNXObjectManager::~ORVNXObjectManager()
     objects.swap(m_objectsByHandle);
     m_objectsByTag.clear();
     m_displacedByTag.clear();
+    m_objectsByClass.clear();
     m_objectsByName.clear();
     m_nameKeyOfHandle.clear();
     m_namesPending.clear();
@@ -129,6 +130,7 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
     if (m_objectsByHandle.count(handle))
         return;
     m_objectsByHandle[handle] = object;
+    IndexClass(handle, object);
     const int tag = object->GetTag();
     const auto byTag = m_objectsByTag.find(tag);
     if (byTag != m_objectsByTag.end())
@@ -149,6 +151,35 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
     QueueName(handle, object);
     if (object->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
         m_prototypesPending[handle] = object;
+}
+
+void ORVNXObjectManager::IndexClass(void* handle, ORVNXObject* object)
+{
+    const ORV_NXOBJECT_CLASSID classId = object->GetClassId();
+    if (classId != ORV_NXOBJECT_CLASSID_NXCOMPONENT)
+        m_objectsByClass[static_cast<int>(classId)][handle] = object;
+}
+
+void ORVNXObjectManager::UnindexClass(void* handle, ORVNXObject* object)
+{
+    const auto erase = [&](std::unordered_map<int, std::map<void*, ORVNXObject*>>::iterator group)
+    {
+        const auto entry = group->second.find(handle);
+        if (entry == group->second.end() || entry->second != object)
+            return false;
+        group->second.erase(entry);
+        if (group->second.empty())
+            m_objectsByClass.erase(group);
+        return true;
+    };
+    const auto group = m_objectsByClass.find(static_cast<int>(object->GetClassId()));
+    if (group != m_objectsByClass.end() && erase(group))
+        return;
+    // The class is read again here: should it have changed since the
+    // wrapper was registered, the entry is found in any group.
+    for (auto other = m_objectsByClass.begin(); other != m_objectsByClass.end(); ++other)
+        if (erase(other))
+            return;
 }
 
 void ORVNXObjectManager::EraseTagIndexEntry(int tag, void* handle)
@@ -208,6 +239,7 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
         return;
     }
     m_objectsByHandle.erase(byHandle);
+    UnindexClass(handle, object);
     EraseTagIndexEntry(tag, handle);
     UnindexName(handle);
     UnindexPrototype(handle);
@@ -260,6 +292,7 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
                 // The old wrapper stays valid but unmanaged; it keeps its tag
                 // entry until the new wrapper takes it over.
                 m_objectsByHandle.erase(found);
+                UnindexClass(handle, old);
                 EraseTagIndexEntry(old->GetTag(), handle);
                 UnindexName(handle);
                 ORVNXSysUtils_LogError("Found an object matching >" + ORVNXSysUtils_PtrToString(handle) +
@@ -462,14 +495,21 @@ ORVNXObjectList ORVNXObjectManager::Get(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJE
                                         ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
     ORVNXObjectList list;
-    for (const auto& entry : m_objectsByHandle)
+    const auto add = [&](const std::map<void*, ORVNXObject*>& objects)
     {
-        ORVNXObject* object = entry.second;
-        if (!object || !ClassMatches(object, classId))
-            continue;
-        if (marker == ORV_NXOBJECT_MARKER_VOID || object->IsMarked(marker, filtering))
-            list.Add(object);
-    }
+        for (const auto& entry : objects)
+        {
+            ORVNXObject* object = entry.second;
+            if (!object || !ClassMatches(object, classId))
+                continue;
+            if (marker == ORV_NXOBJECT_MARKER_VOID || object->IsMarked(marker, filtering))
+                list.Add(object);
+        }
+    };
+    if (classId == ORV_NXOBJECT_CLASSID_ANY || classId == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
+        add(m_objectsByHandle);
+    else if (const auto group = m_objectsByClass.find(static_cast<int>(classId)); group != m_objectsByClass.end())
+        add(group->second);
     list.Sort();
     return list;
 }

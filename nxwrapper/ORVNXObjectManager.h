@@ -126,6 +126,8 @@ private:
     void IndexName(void* handle, ORVNXObject* object);
     void UnindexName(void* handle);
     void EraseTagIndexEntry(int tag, void* handle);
+    void IndexClass(void* handle, ORVNXObject* object);
+    void UnindexClass(void* handle, ORVNXObject* object);
 
     std::map<void*, ORVNXObject*> m_objectsByHandle;
     std::map<int, ORVNXObject*> m_objectsByTag;
@@ -150,6 +152,10 @@ private:
     // wrappers of its own class (components are many and rarely looked up).
     std::unordered_map<int, std::vector<void*>> m_namesPending;
     std::vector<ORVNXObject*> m_retired;
+    // Registered wrappers by class (handle order), so that the lists of
+    // parts or assemblies do not walk every component. Components, the bulk
+    // of the registry, are not indexed: their lists walk the registry.
+    std::unordered_map<int, std::map<void*, ORVNXObject*>> m_objectsByClass;
 
     // Occurrence components by the tag of their prototype (handle order),
     // the tag each indexed handle sits under, and the components not yet

@@ -72,6 +72,10 @@ public:
     // The lines as read (and as the authorship note changed them); made on
     // the first call, the scan itself keeps the file in one piece.
     const std::vector<std::string>& GetLines() const;
+    // The same lines one at a time, without the copy GetLines keeps for the
+    // rest of the run.
+    size_t GetLineCount() const { return LineCount(); }
+    std::string_view GetLine(size_t index) const { return Line(index); }
     OrvQLNEntity* GetEntityAtLine(int line, int isStart) const;
     void MapFrom121Style();
     void WriteOutFile();

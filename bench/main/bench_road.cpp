@@ -4,7 +4,9 @@
 // against the time the stand-in alone takes to read every part file once.
 // ORVNXMain runs as a child process, as a user starts it; its wall time is
 // the benchmark time and its peak resident memory the counter peak_MB.
-// x_read is the run's time over the Read row of the same shape.
+// x_read is the run's time over the Read row of the same shape; cpu_s is the
+// run's processor time (user and system), which a loaded machine changes
+// far less than the wall time.
 //
 // Run through scripts/run-road-benchmark.sh (a Release build).
 #include <fcntl.h>
@@ -85,8 +87,14 @@ struct ChildRun
 {
     int status = -1;
     double seconds = 0;
+    double cpuSeconds = 0;
     double peakMB = 0;
 };
+
+double Seconds(const timeval& time)
+{
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 ChildRun Run(const std::string& dir, const std::vector<std::string>& args)
 {
@@ -116,11 +124,13 @@ ChildRun Run(const std::string& dir, const std::vector<std::string>& args)
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     return run;
 }
 
-void Report(benchmark::State& state, int shape, double seconds, double peakMB)
+void Report(benchmark::State& state, int shape, double seconds, double peakMB, double cpuSeconds)
 {
+    state.counters["cpu_s"] = cpuSeconds;
     state.counters["parts"] = kShapes[shape].parts;
     state.counters["occurrences"] = kShapes[shape].occurrences;
     state.counters["peak_MB"] = peakMB;
@@ -136,7 +146,7 @@ void BM_Read(benchmark::State& state)
 {
     const int shape = static_cast<int>(state.range(0));
     const std::string top = Pristine(shape).top;
-    double result[2] = {0, 0}; // seconds, peak MB
+    double result[3] = {0, 0, 0}; // seconds, peak MB, processor seconds
     for (auto _ : state)
     {
         int channel[2];
@@ -155,10 +165,11 @@ void BM_Read(benchmark::State& state)
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(ORVNXPart::Open(top.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
                                                      nullptr, ORV_NXPART_TYPE_UNDEFINED));
-            double out[2] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0};
+            double out[3] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0, 0};
             rusage self{};
             getrusage(RUSAGE_SELF, &self);
             out[1] = static_cast<double>(self.ru_maxrss) / 1024.0;
+            out[2] = Seconds(self.ru_utime) + Seconds(self.ru_stime);
             const ssize_t written = write(channel[1], out, sizeof out);
             _exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
         }
@@ -170,7 +181,7 @@ void BM_Read(benchmark::State& state)
         state.SetIterationTime(result[0]);
     }
     ReadSeconds()[shape] = result[0];
-    Report(state, shape, result[0], result[1]);
+    Report(state, shape, result[0], result[1], result[2]);
 }
 
 void BM_Reverse(benchmark::State& state)
@@ -187,7 +198,7 @@ void BM_Reverse(benchmark::State& state)
     }
     if (run.status != 0 && run.status != 1)
         state.SkipWithError(("the reverse run ended with " + std::to_string(run.status)).c_str());
-    Report(state, shape, run.seconds, run.peakMB);
+    Report(state, shape, run.seconds, run.peakMB, run.cpuSeconds);
 }
 
 void BM_Forward(benchmark::State& state)
@@ -209,7 +220,7 @@ void BM_Forward(benchmark::State& state)
         state.SkipWithError(("the forward run ended with " + std::to_string(run.status)).c_str());
     state.counters["moved"] = assembly.moved;
     state.counters["parts_changed"] = static_cast<double>(assembly.movedIn.size());
-    Report(state, shape, run.seconds, run.peakMB);
+    Report(state, shape, run.seconds, run.peakMB, run.cpuSeconds);
 }
 
 } // namespace

@@ -432,6 +432,19 @@ TEST_F(OrvNXExportPlacementTest, IndexedSearchFindsWhatTheWalkFinds)
     EXPECT_EQ(found, 6); // the third bolt, the third nut and "other.prt" find nothing
 }
 
+TEST_F(OrvNXExportPlacementTest, IndexKeepsFoundFilesUntilClearedButAsksAgainForMissingOnes)
+{
+    OrvNXComponentMatchIndex index;
+    const std::string path = mDir + "/late.prt";
+    EXPECT_FALSE(index.FileExists(path));
+    WritePart("late.prt"); // created during the placement: found at once
+    EXPECT_TRUE(index.FileExists(path));
+    std::filesystem::remove(path);
+    EXPECT_TRUE(index.FileExists(path));
+    index.Clear(); // the placement is over
+    EXPECT_FALSE(index.FileExists(path));
+}
+
 TEST_F(OrvNXExportPlacementTest, OpeningLoadsTheSubTreeUnlessTheSubProcessAnalysesLinksOnly)
 {
     auto managedParts = []

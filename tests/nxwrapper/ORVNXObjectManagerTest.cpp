@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <memory>
+#include <vector>
 
 #include "ObjectModelTestSupport.h"
 #include "nxsim/PartCollection.h"
@@ -64,6 +65,43 @@ TEST_F(ORVNXObjectManagerTest, LookupsByHandleTagNameAndClassWithMarkers)
     const ORVNXObjectList notRoots =
         Manager().Get(ORV_NXOBJECT_CLASSID_ANY, IS_ROOT_PART, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
     EXPECT_EQ(notRoots.Size(), 2u);
+}
+
+TEST_F(ORVNXObjectManagerTest, ClassListsKeepHandleOrderAndDropRemovedWrappers)
+{
+    // Registered out of handle order, of three classes.
+    auto* partB = new TestWrapper(FakeHandle(5), ORV_NXOBJECT_CLASSID_NXPART, "b.prt", 900005);
+    auto* assembly = new TestWrapper(FakeHandle(4), ORV_NXOBJECT_CLASSID_NXCOMPASSY, "asm", 900004);
+    auto* component = new TestWrapper(FakeHandle(3), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "c", 900003);
+    auto* partA = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXPART, "a.prt", 900002);
+    const auto list = [this](ORV_NXOBJECT_CLASSID classId)
+    {
+        std::vector<ORVNXObject*> objects;
+        const ORVNXObjectList found =
+            Manager().Get(classId, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+        for (std::uint64_t i = 0; i < found.Size(); ++i)
+            objects.push_back(found.Get(i));
+        return objects;
+    };
+    EXPECT_EQ(list(ORV_NXOBJECT_CLASSID_NXPART), (std::vector<ORVNXObject*>{partA, partB}));
+    EXPECT_EQ(list(ORV_NXOBJECT_CLASSID_NXCOMPASSY), (std::vector<ORVNXObject*>{assembly}));
+    EXPECT_EQ(list(ORV_NXOBJECT_CLASSID_NXCOMPONENT), (std::vector<ORVNXObject*>{component}));
+    EXPECT_EQ(list(ORV_NXOBJECT_CLASSID_ANY), (std::vector<ORVNXObject*>{partA, component, assembly, partB}));
+    EXPECT_TRUE(list(ORV_NXOBJECT_CLASSID_NXCONSTRAINT).empty());
+
+    // Removed wrappers belong to nobody and are listed no more (a stale
+    // entry would be read after the delete).
+    partA->SetMarker(WAS_CLOSED);
+    assembly->SetMarker(WAS_REMOVED);
+    delete partA;
+    delete assembly;
+    EXPECT_EQ(list(ORV_NXOBJECT_CLASSID_NXPART), (std::vector<ORVNXObject*>{partB}));
+    EXPECT_TRUE(list(ORV_NXOBJECT_CLASSID_NXCOMPASSY).empty());
+    EXPECT_EQ(list(ORV_NXOBJECT_CLASSID_ANY), (std::vector<ORVNXObject*>{component, partB}));
+
+    // A new wrapper of a class whose list had emptied is listed again.
+    auto* again = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXCOMPASSY, "asm2", 900001);
+    EXPECT_EQ(list(ORV_NXOBJECT_CLASSID_NXCOMPASSY), (std::vector<ORVNXObject*>{again}));
 }
 
 TEST_F(ORVNXObjectManagerTest, NameLookupFollowsRenamesAndRemovals)
@@ -141,6 +179,13 @@ TEST_F(ORVNXObjectManagerTest, FactoryReusesMatchingWrapperAndReplacesOnClassMis
     EXPECT_TRUE(LogHas("@@ WARNING : Adding the same object tag " + std::to_string(nx.Tag()) + " twice"));
     EXPECT_EQ(Manager().Get(nx.Tag(), ORV_NXOBJECT_CLASSID_ANY, 0), &replacement);
     EXPECT_EQ(Manager().GetRegistrySize(), 1u);
+    // The stale part wrapper has left the class lists too.
+    EXPECT_EQ(Manager().GetNumberOfObjects(ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID,
+                                           ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET),
+              0);
+    EXPECT_EQ(Manager().GetNumberOfObjects(ORV_NXOBJECT_CLASSID_NXCOMPONENT, ORV_NXOBJECT_MARKER_VOID,
+                                           ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET),
+              1);
 
     // The stale wrapper is still a valid object; closing it must not
     // unregister the live wrapper of the same NX object.
