@@ -16,14 +16,21 @@ inline void FuzzQuietLogs()
     };
     static NullBuffer buffer;
     static std::ostream sink(&buffer);
-    OrvHooks::Table& table = OrvHooks::Installed();
-    auto previous = table.optionText;
-    table.optionText = [previous](const std::string& name)
+    // The option hook is wrapped once: the targets call this on every run,
+    // and a chain growing by one wrapper per run slows each run down.
+    static const bool wrapped = []
     {
-        if (name == "QuorelWriteErrorFile")
-            return std::string("No");
-        return previous ? previous(name) : OrvHooks::DefaultOptionText(name);
-    };
+        OrvHooks::Table& table = OrvHooks::Installed();
+        auto previous = table.optionText;
+        table.optionText = [previous](const std::string& name)
+        {
+            if (name == "QuorelWriteErrorFile")
+                return std::string("No");
+            return previous ? previous(name) : OrvHooks::DefaultOptionText(name);
+        };
+        return true;
+    }();
+    (void)wrapped;
     smpConsoleLog->SetStream(&sink);
     smpFileLog->SetStream(&sink);
     smpConsoleLog->SetVerbosity(0);
