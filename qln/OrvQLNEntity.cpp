@@ -22,6 +22,7 @@
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNIdTable.h"
 #include "qln/OrvQLNRegistryPause.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
@@ -89,7 +90,8 @@ struct Registrations
 
 struct EntityRegistry
 {
-    std::unordered_map<std::string, Registrations> byKey;
+    // By the number of the id in the id table.
+    std::vector<Registrations> byId;
     uint64_t nextRegistration = 1;
     // Gives each entity a number for its address text: artificial ids written
     // into files must not change from run to run.
@@ -364,12 +366,8 @@ void OrvQLNEntity::Unregister()
     EntityRegistry& registry = Registry();
     for (const auto& [key, number] : mRegistrations)
     {
-        auto entry = registry.byKey.find(key);
-        if (entry == registry.byKey.end())
-            continue;
-        entry->second.Erase(number);
-        if (entry->second.empty())
-            registry.byKey.erase(entry);
+        if (key < registry.byId.size())
+            registry.byId[key].Erase(number);
     }
     mRegistrations.clear();
 }
@@ -509,8 +507,12 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
         UpdateXIdAttr();
     // The placeholder of an entity without an id names none: it would gather
     // every new entity under one key.
-    if (mId != kPlaceholderId)
-        RegisterByPrefixedId(prefixed, this);
+    mIdNumber = OrvQLNIdTable::kNone;
+    if (mId != kPlaceholderId && !OrvQLNRegistryPause::IsActive())
+    {
+        mIdNumber = OrvQLNIdTable::Intern(prefixed);
+        Register(mIdNumber, this);
+    }
     ++Registry().generation;
 }
 
@@ -534,9 +536,15 @@ void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEnt
 {
     if (OrvQLNRegistryPause::IsActive())
         return;
+    Register(OrvQLNIdTable::Intern(prefixedId), entity);
+}
+
+void OrvQLNEntity::Register(uint32_t key, OrvQLNEntity* entity)
+{
     EntityRegistry& registry = Registry();
-    const std::string key = Key(prefixedId);
-    auto& registrations = registry.byKey[key];
+    if (key >= registry.byId.size())
+        registry.byId.resize(static_cast<size_t>(key) + 1);
+    Registrations& registrations = registry.byId[key];
     const uint64_t number = registry.nextRegistration++;
     if (entity == nullptr)
     {
@@ -559,19 +567,27 @@ void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEnt
     entity->mRegistrations.emplace_back(key, number);
 }
 
+uint32_t OrvQLNEntity::GetIdNumber()
+{
+    if (mIdNumber == OrvQLNIdTable::kNone)
+        mIdNumber = OrvQLNIdTable::Intern(GetPrefixedId());
+    return mIdNumber;
+}
+
 OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const std::string& prefixedId)
 {
-    EntityRegistry& registry = Registry();
-    auto found = registry.byKey.find(Key(prefixedId));
-    return found == registry.byKey.end() || found->second.empty() ? nullptr : found->second.Answer();
+    const EntityRegistry& registry = Registry();
+    const uint32_t key = OrvQLNIdTable::Find(prefixedId);
+    return key >= registry.byId.size() || registry.byId[key].empty() ? nullptr : registry.byId[key].Answer();
 }
 
 OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const OrvQLNEntityList& list, const std::string& prefixedId)
 {
-    EntityRegistry& registry = Registry();
-    auto registered = registry.byKey.find(Key(prefixedId));
-    if (registered != registry.byKey.end() && !registered->second.empty())
-        return registered->second.Answer();
+    // A miss is remembered too: a key with a null answer is not searched again.
+    const EntityRegistry& registry = Registry();
+    const uint32_t key = OrvQLNIdTable::Find(prefixedId);
+    if (key < registry.byId.size() && !registry.byId[key].empty())
+        return registry.byId[key].Answer();
     if (UsesEntityGrid() != 0)
     {
         if (OrvQLNEntity* entity = OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId(prefixedId))
@@ -597,9 +613,8 @@ void OrvQLNEntity::ResetRegistry()
 {
     EntityRegistry& registry = Registry();
     const uint64_t generation = registry.generation + 1;
-    for (auto& [key, registrations] : registry.byKey)
+    for (auto& registrations : registry.byId)
     {
-        (void)key;
         for (auto& entry : registrations.entries)
         {
             if (!entry.gone && entry.entity != nullptr)
@@ -612,7 +627,8 @@ void OrvQLNEntity::ResetRegistry()
 
 void OrvQLNEntity::ReserveRegistry(size_t count)
 {
-    Registry().byKey.reserve(count);
+    OrvQLNIdTable::Reserve(count);
+    Registry().byId.reserve(OrvQLNIdTable::Size() + count);
 }
 
 int OrvQLNEntity::UsesEntityGrid()

@@ -321,7 +321,11 @@ private:
     uint64_t mSerial = 0;
     // Registry keys this entity holds with the number of its registration, so
     // that a deleted entity is never handed out.
-    std::vector<std::pair<std::string, uint64_t>> mRegistrations;
+    std::vector<std::pair<uint32_t, uint64_t>> mRegistrations;
+    // The id's number in the id table, taken when the id is set or first asked for.
+    uint32_t mIdNumber = UINT32_MAX;
+    uint32_t GetIdNumber();
+    static void Register(uint32_t key, OrvQLNEntity* entity);
     size_t mGridSlot = 0;
     OrvQLNOutputActivation mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
     int8_t mIsMaster = 0;
