@@ -85,6 +85,14 @@ OrvQLNEntityGrid::IdRecord& OrvQLNEntityGrid::RecordAt(uint32_t number)
     return mIds[number];
 }
 
+OrvQLNEntityGrid::Relations& OrvQLNEntityGrid::RelationsAt(uint32_t number)
+{
+    IdRecord& record = RecordAt(number);
+    if (record.relations == nullptr)
+        record.relations = std::make_unique<Relations>();
+    return *record.relations;
+}
+
 const OrvQLNEntityGrid::IdRecord* OrvQLNEntityGrid::FindRecord(const std::string& prefixedId) const
 {
     const uint32_t number = OrvQLNIdTable::Find(prefixedId);
@@ -129,9 +137,9 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
             function, std::string(entity->IsRelation() != 0 ? "Adding relation entity >" : "Adding object   entity >") +
                           entity->GetId() + "<");
     }
-    entity->mGridSlot = mSlots.size();
+    entity->mGridSlot = static_cast<uint32_t>(mSlots.size());
     Slot& slot = mSlots.emplace_back();
-    slot.index = list.size();
+    slot.index = static_cast<uint32_t>(list.size());
     slot.own = number;
     list.push_back(entity);
 }
@@ -184,8 +192,8 @@ void OrvQLNEntityGrid::Complete()
         }
         const uint32_t father = right->GetIdNumber();
         const uint32_t child = left->GetIdNumber();
-        RecordAt(father).fathers.push_back(relation);
-        RecordAt(child).children.push_back(relation);
+        RelationsAt(father).fathers.push_back(relation);
+        RelationsAt(child).children.push_back(relation);
         Slot& slot = mSlots[relation->mGridSlot];
         slot.father = father;
         slot.child = child;
@@ -211,7 +219,7 @@ OrvQLNEntityList OrvQLNEntityGrid::GetFatherRelations(const OrvQLNEntity* entity
     if (entity == nullptr)
         return {};
     const IdRecord* record = FindRecord(entity->GetPrefixedId());
-    return record == nullptr ? OrvQLNEntityList() : record->fathers;
+    return record == nullptr || record->relations == nullptr ? OrvQLNEntityList() : record->relations->fathers;
 }
 
 OrvQLNEntityList OrvQLNEntityGrid::GetChildRelations(const OrvQLNEntity* entity) const
@@ -219,7 +227,7 @@ OrvQLNEntityList OrvQLNEntityGrid::GetChildRelations(const OrvQLNEntity* entity)
     if (entity == nullptr)
         return {};
     const IdRecord* record = FindRecord(entity->GetPrefixedId());
-    return record == nullptr ? OrvQLNEntityList() : record->children;
+    return record == nullptr || record->relations == nullptr ? OrvQLNEntityList() : record->relations->children;
 }
 
 void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
@@ -243,9 +251,9 @@ void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
     OrvQLNEntityList& list = entity->IsRelation() != 0 ? mRelations : mObjects;
     if (slot.index < list.size() && list[slot.index] == entity)
         list[slot.index] = nullptr;
-    if (slot.father < mIds.size())
-        Erase(mIds[slot.father].fathers, entity);
-    if (slot.child < mIds.size())
-        Erase(mIds[slot.child].children, entity);
+    if (slot.father < mIds.size() && mIds[slot.father].relations != nullptr)
+        Erase(mIds[slot.father].relations->fathers, entity);
+    if (slot.child < mIds.size() && mIds[slot.child].relations != nullptr)
+        Erase(mIds[slot.child].relations->children, entity);
     slot = Slot();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -46,22 +47,28 @@ private:
     // One record per id (ids in one case), at the id's number in the id
     // table: the entity that answers for it and the relations that name it.
     // A departed entity leaves a null behind, never a hole.
-    struct IdRecord
+    struct Relations
     {
-        OrvQLNEntity* entity = nullptr;
         // Relations whose "Right-r" names the id, and those whose "Left-r" does.
         OrvQLNEntityList fathers;
         OrvQLNEntityList children;
     };
+    struct IdRecord
+    {
+        OrvQLNEntity* entity = nullptr;
+        // Made for the ids that relations name.
+        std::unique_ptr<Relations> relations;
+    };
     static constexpr uint32_t kNoRecord = UINT32_MAX;
     std::vector<IdRecord> mIds;
     IdRecord& RecordAt(uint32_t number);
+    Relations& RelationsAt(uint32_t number);
     const IdRecord* FindRecord(const std::string& prefixedId) const;
     // Where an added entity stands and which records lead to it, so that a
     // dying entity leaves without a search. An entity knows its slot.
     struct Slot
     {
-        size_t index = 0;
+        uint32_t index = 0;
         uint32_t own = kNoRecord;
         uint32_t father = kNoRecord;
         uint32_t child = kNoRecord;
