@@ -252,16 +252,31 @@ const ListIndex& IndexOf(const OrvQLNEntityList& list)
     return index;
 }
 
+// Attribute names are short: a byte loop beats the general string hash.
+struct NameHash
+{
+    size_t operator()(const std::string& name) const
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (const char c : name)
+        {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        return static_cast<size_t>(hash);
+    }
+};
+
 // Normalized attribute names, each held once for the whole process; a name
 // keeps its number and its place for good, entities refer to it by number.
 struct NameTable
 {
     std::deque<std::string> names;
-    std::unordered_map<std::string, uint32_t> ids;
+    std::unordered_map<std::string, uint32_t, NameHash> ids;
     // Names as callers give them, with the number of their normal form. The
     // normal form of a name depends on nothing but the name while names are
     // normalized at all; with normalizing off a name stands for itself.
-    std::unordered_map<std::string, uint32_t> given;
+    std::unordered_map<std::string, uint32_t, NameHash> given;
 };
 
 NameTable& Names()
@@ -467,7 +482,9 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) :
     mIsNode = facts.node;
     mIsRelation = facts.relationKept ? facts.relation
                                      : static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredRelType(*facts.registered));
-    SetAttrValISO8859("Class", *facts.registered);
+    // The registered name lives as long as the process: the value may be a view.
+    static const std::string kClass = "Class";
+    StoreAttrVal(kClass, *facts.registered, ORV_QLN_ATTR_ENCODING_ISO8859, true);
     EntityRegistry& registry = Registry();
     if (registry.attrAccessTrace == -1)
         registry.attrAccessTrace = TestSwitch("DumpEntityAttrAccess") ? 1 : 0;
@@ -677,22 +694,12 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
 {
     if (mDebugLevel != 0)
         Trace("OrvQLNEntity::SetId", "(" + GetAddressAsStr() + ") := >" + id + "<");
-    std::string prefixed;
-    if (id.rfind("ID", 0) == 0)
-    {
-        prefixed = id;
-        mId = id.substr(2);
-    }
-    else if (id.rfind("id", 0) == 0)
-    {
-        mId = id.substr(2);
-        prefixed = "ID" + mId;
-    }
-    else
-    {
-        mId = id;
-        prefixed = "ID" + id;
-    }
+    const bool prefixed = id.rfind("ID", 0) == 0 || id.rfind("id", 0) == 0;
+    mId.assign(id, prefixed ? 2 : 0);
+    // The placeholder of a new entity must not keep its block once a short id
+    // replaced it.
+    if (mId.capacity() > 15 && mId.size() <= 15)
+        mId.shrink_to_fit();
     if (updateXId != 0)
         UpdateXIdAttr();
     // The placeholder of an entity without an id names none: it would gather
@@ -700,7 +707,8 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
     mIdNumber = OrvQLNIdTable::kNone;
     if (mId != kPlaceholderId && !OrvQLNRegistryPause::IsActive())
     {
-        mIdNumber = OrvQLNIdTable::Intern(prefixed);
+        // Ids are held in one case: "id7" is "ID7".
+        mIdNumber = prefixed ? OrvQLNIdTable::Intern(id) : OrvQLNIdTable::Intern("ID" + id);
         Register(mIdNumber, this);
     }
     ++Registry().generation;

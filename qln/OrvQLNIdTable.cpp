@@ -1,5 +1,6 @@
 #include "qln/OrvQLNIdTable.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,16 @@ namespace
 
 // Open addressing over the numbers, with each slot's hash beside it so that a
 // probe compares texts only on a full hash match. The texts lie end to end in
-// one block.
+// one block. Files number their entities densely ("ID1001", "ID1002", ...):
+// such ids go to a plain array by their value instead, where neighbours stay
+// neighbours and nothing is hashed.
 struct Table
 {
+    std::vector<uint32_t> byValue;
+    // The values of numeric ids that went to the hash (the array was too
+    // short for them then); none while lowest > highest.
+    uint64_t lowestHashed = UINT64_MAX;
+    uint64_t highestHashed = 0;
     struct Slot
     {
         uint32_t number = OrvQLNIdTable::kNone;
@@ -27,6 +35,38 @@ Table& Ids()
 {
     static Table* table = new Table();
     return *table;
+}
+
+const uint64_t kNotNumeric = UINT64_MAX;
+
+// The value of an id "ID" followed by up to nine digits without a leading
+// zero (in any case), or kNotNumeric: "ID007" keeps its own text.
+uint64_t NumericValue(std::string_view id)
+{
+    if (id.size() < 3 || id.size() > 11 || (id[0] != 'I' && id[0] != 'i') || (id[1] != 'D' && id[1] != 'd') ||
+        id[2] == '0')
+        return kNotNumeric;
+    uint64_t value = 0;
+    for (size_t i = 2; i < id.size(); ++i)
+    {
+        if (id[i] < '0' || id[i] > '9')
+            return kNotNumeric;
+        value = value * 10 + static_cast<uint64_t>(id[i] - '0');
+    }
+    return value;
+}
+
+// Whether the array may grow to hold this value: at most a few entries per
+// id held, so that a single large value never costs a large array.
+bool FitsArray(const Table& table, uint64_t value)
+{
+    const uint64_t count = table.starts.size() - 1;
+    return value < 4 * (count + 4096);
+}
+
+bool MayBeHashed(const Table& table, uint64_t value)
+{
+    return value == kNotNumeric || (value >= table.lowestHashed && value <= table.highestHashed);
 }
 
 uint32_t Hash(std::string_view key)
@@ -97,25 +137,49 @@ size_t Probe(const Table& table, std::string_view key, uint32_t hash)
 uint32_t OrvQLNIdTable::Intern(std::string_view prefixedId)
 {
     Table& table = Ids();
+    const uint64_t value = NumericValue(prefixedId);
+    if (value < table.byValue.size() && table.byValue[value] != kNone)
+        return table.byValue[value];
     const std::string_view key = Upper(table, prefixedId);
-    const uint32_t hash = Hash(key);
     const size_t count = table.starts.size() - 1;
-    if (table.slots.empty() || (count + 1) * 2 > table.slots.size())
-        Grow(table, count + 1);
-    const size_t at = Probe(table, key, hash);
-    if (table.slots[at].number != kNone)
-        return table.slots[at].number;
     const auto number = static_cast<uint32_t>(count);
+    if (value != kNotNumeric && !MayBeHashed(table, value) && (value < table.byValue.size() || FitsArray(table, value)))
+    {
+        if (value >= table.byValue.size())
+        {
+            const uint64_t limit = 4 * (count + 4096);
+            table.byValue.resize(static_cast<size_t>(std::min(limit, std::max(value + 1, 2 * table.byValue.size()))),
+                                 kNone);
+        }
+        table.byValue[value] = number;
+    }
+    else
+    {
+        const uint32_t hash = Hash(key);
+        if (table.slots.empty() || (count + 1) * 2 > table.slots.size())
+            Grow(table, count + 1);
+        const size_t at = Probe(table, key, hash);
+        if (table.slots[at].number != kNone)
+            return table.slots[at].number;
+        table.slots[at] = Table::Slot{number, hash};
+        if (value != kNotNumeric)
+        {
+            table.lowestHashed = std::min(table.lowestHashed, value);
+            table.highestHashed = std::max(table.highestHashed, value);
+        }
+    }
     table.chars.append(key);
     table.starts.push_back(table.chars.size());
-    table.slots[at] = Table::Slot{number, hash};
     return number;
 }
 
 uint32_t OrvQLNIdTable::Find(std::string_view prefixedId)
 {
     Table& table = Ids();
-    if (table.slots.empty())
+    const uint64_t value = NumericValue(prefixedId);
+    if (value < table.byValue.size() && table.byValue[value] != kNone)
+        return table.byValue[value];
+    if (table.slots.empty() || !MayBeHashed(table, value))
         return kNone;
     const std::string_view key = Upper(table, prefixedId);
     return table.slots[Probe(table, key, Hash(key))].number;
@@ -135,8 +199,8 @@ size_t OrvQLNIdTable::Size()
 void OrvQLNIdTable::Reserve(size_t count)
 {
     Table& table = Ids();
+    // The hash grows on demand only: ids that go to the array need none of it.
     const size_t wanted = table.starts.size() - 1 + count;
-    Grow(table, wanted);
     table.starts.reserve(wanted + 1);
     // Ids of a scanned file run to about a dozen characters.
     table.chars.reserve(table.chars.size() + count * 12);

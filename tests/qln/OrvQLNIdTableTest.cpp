@@ -33,4 +33,27 @@ TEST(OrvQLNIdTableTest, NumbersStayWhileTheTableGrows)
     }
 }
 
+// Dense numbers go to an array by value, others to the hash; an id keeps its
+// number wherever it went first, also once the array has grown past it.
+TEST(OrvQLNIdTableTest, NumericIdsFindTheirNumberWhereverTheyWent)
+{
+    const uint32_t far = OrvQLNIdTable::Intern("ID900000000");
+    const uint32_t zero = OrvQLNIdTable::Intern("ID0");
+    const uint32_t padded = OrvQLNIdTable::Intern("ID0042");
+    const uint32_t sparse = OrvQLNIdTable::Intern("ID5000000");
+    std::vector<uint32_t> dense;
+    for (int i = 1; i <= 3000; ++i)
+        dense.push_back(OrvQLNIdTable::Intern("id" + std::to_string(i * 1000)));
+    EXPECT_EQ(OrvQLNIdTable::Intern("ID5000000"), sparse);
+    EXPECT_EQ(OrvQLNIdTable::Find("id5000000"), sparse);
+    EXPECT_EQ(OrvQLNIdTable::Find("ID900000000"), far);
+    EXPECT_EQ(OrvQLNIdTable::Find("ID0"), zero);
+    EXPECT_EQ(OrvQLNIdTable::Find("ID0042"), padded);
+    EXPECT_NE(OrvQLNIdTable::Find("ID42"), padded);
+    EXPECT_EQ(OrvQLNIdTable::Find("ID2000000"), dense[1999]);
+    EXPECT_EQ(OrvQLNIdTable::Key(dense[1999]), "ID2000000");
+    EXPECT_EQ(OrvQLNIdTable::Find("ID2000001"), OrvQLNIdTable::kNone);
+    EXPECT_EQ(OrvQLNIdTable::Find("ID1234567890"), OrvQLNIdTable::kNone);
+}
+
 } // namespace
