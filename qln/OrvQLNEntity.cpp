@@ -331,16 +331,9 @@ std::string IdOrNone(const OrvQLNEntity* entity)
     return entity != nullptr ? entity->GetPrefixedId() : "<none>";
 }
 
-// Type and class names, each held once for the whole process; entities point
-// to them.
-const std::string* InternTypeName(const std::string& name)
-{
-    static auto* names = new std::unordered_map<std::string, std::unique_ptr<std::string>>();
-    auto found = names->find(name);
-    if (found != names->end())
-        return found->second.get();
-    return names->emplace(name, std::make_unique<std::string>(name)).first->second.get();
-}
+// Entities alive: the tables below and the id table start afresh only when
+// none is left to point into them.
+size_t g_LiveEntities = 0;
 
 // What the type tables say of one entity type, kept until they change: a
 // scanned file makes the same few types over and over.
@@ -361,10 +354,31 @@ struct TypeFacts
     bool relationKept = false;
 };
 
+// Type and class names, each held once; entities point to them.
+struct TypeNames
+{
+    std::unordered_map<std::string, std::unique_ptr<std::string>> names;
+    std::unordered_map<std::string, TypeFacts> facts;
+};
+
+TypeNames& GetTypeNames()
+{
+    static auto* names = new TypeNames();
+    return *names;
+}
+
+const std::string* InternTypeName(const std::string& name)
+{
+    auto& names = GetTypeNames().names;
+    auto found = names.find(name);
+    if (found != names.end())
+        return found->second.get();
+    return names.emplace(name, std::make_unique<std::string>(name)).first->second.get();
+}
+
 const TypeFacts& FactsOf(const std::string& type)
 {
-    static auto* cache = new std::unordered_map<std::string, TypeFacts>();
-    TypeFacts& facts = (*cache)[type];
+    TypeFacts& facts = GetTypeNames().facts[type];
     if (facts.generation == OrvQLNTypeUtils::GetGeneration())
         return facts;
     facts.type = InternTypeName(type);
@@ -493,6 +507,8 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) :
         registry.entityGrid =
             OrvQLNRunModes::GetQlnMode() == kQlnModeImportPatch || TestSwitch("DontUseEntityGrid") ? 0 : 1;
     }
+    // Last: a constructor that throws leaves no entity to count.
+    ++g_LiveEntities;
 }
 
 OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other) : mSerial(Registry().nextSerial++)
@@ -514,6 +530,8 @@ OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other) : mSerial(Registry().nextS
         Trace("OrvQLNEntity::OrvQLNEntity", "Exiting copy ctor, target:");
         Dump(nullptr, "");
     }
+    // Last: a constructor that throws leaves no entity to count.
+    ++g_LiveEntities;
 }
 
 OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other, WorkingCopy) : mSerial(Registry().nextSerial++)
@@ -524,6 +542,8 @@ OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other, WorkingCopy) : mSerial(Reg
     mId = other.mId;
     CopyFrom(other);
     ++Registry().generation;
+    // Last: a constructor that throws leaves no entity to count.
+    ++g_LiveEntities;
 }
 
 void OrvQLNEntity::CopyFrom(const OrvQLNEntity& other)
@@ -549,6 +569,7 @@ std::unique_ptr<OrvQLNEntity> OrvQLNEntity::MakeWorkingCopy() const
 
 OrvQLNEntity::~OrvQLNEntity()
 {
+    --g_LiveEntities;
     Unregister();
     if (mInGrid)
         OrvQLNEntityGrid::GetInstance()->Forget(this);
@@ -835,6 +856,13 @@ void OrvQLNEntity::ResetRegistry()
         registrations.ForEachEntity([](OrvQLNEntity* entity) { entity->ClearRegistrations(); });
     registry = EntityRegistry();
     registry.generation = generation;
+    // Without entities nothing holds an id's number or a name: a process that
+    // reads file after file does not keep the names of all of them.
+    if (g_LiveEntities == 0)
+    {
+        OrvQLNIdTable::Reset();
+        GetTypeNames() = TypeNames();
+    }
 }
 
 void OrvQLNEntity::ReserveRegistry(size_t count)

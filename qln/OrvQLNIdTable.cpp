@@ -205,3 +205,8 @@ void OrvQLNIdTable::Reserve(size_t count)
     // Ids of a scanned file run to about a dozen characters.
     table.chars.reserve(table.chars.size() + count * 12);
 }
+
+void OrvQLNIdTable::Reset()
+{
+    Ids() = Table();
+}

@@ -7,8 +7,8 @@
 // Process-wide table of entity ids, each held once in one case under a
 // number: the registry and the entity grid key their records by that number,
 // so that an id is hashed and compared once when it is scanned and never
-// again. A number keeps its id for good; like attribute names, ids are not
-// given back while the process runs.
+// again. A number keeps its id until the table is reset, which the entity
+// registry does once no entity is left.
 class OrvQLNIdTable
 {
 public:
@@ -26,4 +26,6 @@ public:
     static size_t Size();
     // Room for about this many more ids (a large file to come).
     static void Reserve(size_t count);
+    // Forgets every id: only when nothing holds a number any more.
+    static void Reset();
 };

@@ -7,6 +7,7 @@
 
 #include "base/log/OrvProcessorInfo.h"
 #include "options/OrvOptionE.h"
+#include "qln/OrvQLNIdTable.h"
 #include "tests/qln/QlnTestSupport.h"
 
 namespace
@@ -168,6 +169,18 @@ TEST_F(OrvQLNFileTest, ScannedValuesOutliveTheirText)
     EXPECT_EQ(copy->GetAttrVal("Left-r"), "ID101");
     EXPECT_EQ(copy->GetClass(), "ItemRev");
     EXPECT_EQ(merged.GetAttrVal("Partnumber"), "A100");
+}
+
+// A process that reads file after file keeps the ids of none it left.
+TEST_F(OrvQLNFileTest, IdsGoWithTheLastEntity)
+{
+    Scan(kHead + std::string(kEntities) + kTail);
+    EXPECT_GT(OrvQLNIdTable::Size(), 0u);
+    ResetModel();
+    EXPECT_EQ(OrvQLNIdTable::Size(), 0u);
+    OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID102"), file->GetEntities()[1]);
+    EXPECT_EQ(OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId("id101"), file->GetEntities()[0]);
 }
 
 TEST_F(OrvQLNFileTest, ChangeRewritesOnlyThatEntity)
