@@ -22,6 +22,7 @@
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNIdTable.h"
 #include "qln/OrvQLNRegistryPause.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
@@ -49,7 +50,8 @@ struct ListIndex
 };
 
 // The registrations of one key by their order (numbers ascending); the last
-// answers. One that ends is marked gone and dropped once it is the last or
+// answers. Nearly every key has one, held in place; with more they go to a
+// list, where one that ends is marked gone and dropped once it is the last or
 // when the gone ones are the most, so that ending one costs no shift.
 struct Registrations
 {
@@ -59,37 +61,85 @@ struct Registrations
         OrvQLNEntity* entity = nullptr;
         bool gone = false;
     };
-    std::vector<Entry> entries;
-    size_t gone = 0;
+    struct List
+    {
+        std::vector<Entry> entries;
+        size_t gone = 0;
+    };
+    // Registration numbers start at 1: 0 means none in place.
+    uint64_t onlyNumber = 0;
+    OrvQLNEntity* onlyEntity = nullptr;
+    std::unique_ptr<List> list;
 
-    bool empty() const { return entries.empty(); }
-    OrvQLNEntity* Answer() const { return entries.back().entity; }
-    void Add(uint64_t number, OrvQLNEntity* entity) { entries.push_back(Entry{number, entity, false}); }
+    bool empty() const { return list != nullptr ? list->entries.empty() : onlyNumber == 0; }
+    OrvQLNEntity* Answer() const { return list != nullptr ? list->entries.back().entity : onlyEntity; }
+    void Add(uint64_t number, OrvQLNEntity* entity)
+    {
+        if (list == nullptr && onlyNumber == 0)
+        {
+            onlyNumber = number;
+            onlyEntity = entity;
+            return;
+        }
+        if (list == nullptr)
+        {
+            list = std::make_unique<List>();
+            list->entries.push_back(Entry{onlyNumber, onlyEntity, false});
+            onlyNumber = 0;
+            onlyEntity = nullptr;
+        }
+        list->entries.push_back(Entry{number, entity, false});
+    }
     void Erase(uint64_t number)
     {
+        if (list == nullptr)
+        {
+            if (onlyNumber == number)
+            {
+                onlyNumber = 0;
+                onlyEntity = nullptr;
+            }
+            return;
+        }
+        std::vector<Entry>& entries = list->entries;
         auto found = std::lower_bound(entries.begin(), entries.end(), number,
                                       [](const Entry& entry, uint64_t value) { return entry.number < value; });
         if (found == entries.end() || found->number != number || found->gone)
             return;
         found->gone = true;
-        ++gone;
+        ++list->gone;
         while (!entries.empty() && entries.back().gone)
         {
             entries.pop_back();
-            --gone;
+            --list->gone;
         }
-        if (gone > 0 && gone * 2 > entries.size())
+        if (list->gone > 0 && list->gone * 2 > entries.size())
         {
             entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& entry) { return entry.gone; }),
                           entries.end());
-            gone = 0;
+            list->gone = 0;
+        }
+    }
+    template <typename Visit> void ForEachEntity(Visit visit) const
+    {
+        if (list == nullptr)
+        {
+            if (onlyNumber != 0 && onlyEntity != nullptr)
+                visit(onlyEntity);
+            return;
+        }
+        for (const Entry& entry : list->entries)
+        {
+            if (!entry.gone && entry.entity != nullptr)
+                visit(entry.entity);
         }
     }
 };
 
 struct EntityRegistry
 {
-    std::unordered_map<std::string, Registrations> byKey;
+    // By the number of the id in the id table.
+    std::vector<Registrations> byId;
     uint64_t nextRegistration = 1;
     // Gives each entity a number for its address text: artificial ids written
     // into files must not change from run to run.
@@ -141,10 +191,10 @@ bool IsMatrixAttrName(const std::string& normalized)
     return normalized == Qlnify("j0StandardsMatrix") || normalized == Qlnify("j0MaterialDetailMatrix");
 }
 
+// Both names are their own normal form.
 bool IsRelationEnd(const std::string& normalized)
 {
-    return normalized == OrvQLNEntity::NormalizeAttrName("Left-r") ||
-           normalized == OrvQLNEntity::NormalizeAttrName("Right-r");
+    return normalized == "Left-r" || normalized == "Right-r";
 }
 
 bool InList(const char* const* names, size_t count, const std::string& name)
@@ -202,16 +252,31 @@ const ListIndex& IndexOf(const OrvQLNEntityList& list)
     return index;
 }
 
+// Attribute names are short: a byte loop beats the general string hash.
+struct NameHash
+{
+    size_t operator()(const std::string& name) const
+    {
+        uint64_t hash = 14695981039346656037ull;
+        for (const char c : name)
+        {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+        return static_cast<size_t>(hash);
+    }
+};
+
 // Normalized attribute names, each held once for the whole process; a name
 // keeps its number and its place for good, entities refer to it by number.
 struct NameTable
 {
     std::deque<std::string> names;
-    std::unordered_map<std::string, uint32_t> ids;
+    std::unordered_map<std::string, uint32_t, NameHash> ids;
     // Names as callers give them, with the number of their normal form. The
     // normal form of a name depends on nothing but the name while names are
     // normalized at all; with normalizing off a name stands for itself.
-    std::unordered_map<std::string, uint32_t> given;
+    std::unordered_map<std::string, uint32_t, NameHash> given;
 };
 
 NameTable& Names()
@@ -266,29 +331,174 @@ std::string IdOrNone(const OrvQLNEntity* entity)
     return entity != nullptr ? entity->GetPrefixedId() : "<none>";
 }
 
+// Entities alive: the tables below and the id table start afresh only when
+// none is left to point into them.
+size_t g_LiveEntities = 0;
+
+// What the type tables say of one entity type, kept until they change: a
+// scanned file makes the same few types over and over.
+struct TypeFacts
+{
+    uint64_t generation = UINT64_MAX;
+    const std::string* type = nullptr;
+    const std::string* registered = nullptr;
+    bool known = false;
+    int8_t master = 0;
+    int8_t version = 0;
+    int8_t folder = 0;
+    int8_t file = 0;
+    int8_t node = 0;
+    int8_t relation = 0;
+    // While no assembly structure is registered, each relation test tries to
+    // read them from the mapping again: that answer is not kept.
+    bool relationKept = false;
+};
+
+// Type and class names, each held once; entities point to them.
+struct TypeNames
+{
+    std::unordered_map<std::string, std::unique_ptr<std::string>> names;
+    std::unordered_map<std::string, TypeFacts> facts;
+};
+
+TypeNames& GetTypeNames()
+{
+    static auto* names = new TypeNames();
+    return *names;
+}
+
+const std::string* InternTypeName(const std::string& name)
+{
+    auto& names = GetTypeNames().names;
+    auto found = names.find(name);
+    if (found != names.end())
+        return found->second.get();
+    return names.emplace(name, std::make_unique<std::string>(name)).first->second.get();
+}
+
+const TypeFacts& FactsOf(const std::string& type)
+{
+    TypeFacts& facts = GetTypeNames().facts[type];
+    if (facts.generation == OrvQLNTypeUtils::GetGeneration())
+        return facts;
+    facts.type = InternTypeName(type);
+    facts.known = OrvQLNTypeUtils::IsRegisteredEntityType(type) != 0;
+    const std::string registered = OrvQLNTypeUtils::GetRegisteredTypeName(type);
+    facts.registered = InternTypeName(registered);
+    facts.master = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredMasterType(registered));
+    facts.version = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredVersionType(registered));
+    facts.folder = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredFolderType(registered));
+    facts.file = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredFileType(registered));
+    facts.node = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredNodeType(registered));
+    facts.relation = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredRelType(registered));
+    facts.relationKept =
+        OrvQLNTypeUtils::GetRegistrationChecks() == 0 || !OrvQLNTypeUtils::GetTables().assemblyStructures.empty();
+    // Taken after the tests: those that fill a table on first use move it on.
+    facts.generation = OrvQLNTypeUtils::GetGeneration();
+    return facts;
+}
+
 } // namespace
+
+// ---- Attribute values ------------------------------------------------------
+
+OrvQLNEntity::AttrText::AttrText(AttrText&& other) noexcept
+    : mData(other.mData), mSize(other.mSize), mOwned(other.mOwned)
+{
+    other.mData = nullptr;
+    other.mSize = 0;
+    other.mOwned = false;
+}
+
+OrvQLNEntity::AttrText& OrvQLNEntity::AttrText::operator=(const AttrText& other)
+{
+    if (this != &other)
+        Assign(other.View());
+    return *this;
+}
+
+OrvQLNEntity::AttrText& OrvQLNEntity::AttrText::operator=(AttrText&& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        mData = other.mData;
+        mSize = other.mSize;
+        mOwned = other.mOwned;
+        other.mData = nullptr;
+        other.mSize = 0;
+        other.mOwned = false;
+    }
+    return *this;
+}
+
+void OrvQLNEntity::AttrText::Assign(std::string_view text)
+{
+    if (text.size() > UINT32_MAX)
+    {
+        OrvQuorel::Abort("Attribute value of " + std::to_string(text.size()) + " bytes is too long", 1);
+        Release();
+        return;
+    }
+    // The text may be a part of this very value.
+    char* data = nullptr;
+    if (!text.empty())
+    {
+        data = new char[text.size()];
+        std::memcpy(data, text.data(), text.size());
+    }
+    Release();
+    mData = data;
+    mSize = static_cast<uint32_t>(text.size());
+    mOwned = data != nullptr;
+}
+
+void OrvQLNEntity::AttrText::Borrow(std::string_view text)
+{
+    if (text.size() > UINT32_MAX)
+    {
+        Assign(text);
+        return;
+    }
+    Release();
+    mData = text.empty() ? nullptr : text.data();
+    mSize = static_cast<uint32_t>(text.size());
+    mOwned = false;
+}
+
+void OrvQLNEntity::AttrText::Release()
+{
+    if (mOwned)
+        delete[] mData;
+    mData = nullptr;
+    mSize = 0;
+    mOwned = false;
+}
 
 // ---- Construction, copying, identity -------------------------------------
 
 OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) : mSerial(Registry().nextSerial++)
 {
-    if (OrvQLNTypeUtils::IsRegisteredEntityType(type) == 0)
+    const TypeFacts& facts = FactsOf(type);
+    if (!facts.known)
         OrvQuorel::Abort("Bad type in ctor of OrvQLNEntity : " + type, 1);
     if (TestSwitch("OrvQLNEntity") || TestSwitch("ORVQLNDEBUG"))
         mDebugLevel = 1;
     if (TestSwitch("OrvQLNEntity2") || TestSwitch("ORVQLNDEBUG2"))
         mDebugLevel = 2;
-    mType = type;
-    mSource = source;
+    mType = facts.type;
+    mSource = static_cast<int8_t>(source);
     SetId(kPlaceholderId, 0);
-    const std::string registered = OrvQLNTypeUtils::GetRegisteredTypeName(type);
-    mIsMaster = OrvQLNTypeUtils::IsRegisteredMasterType(registered);
-    mIsVersion = OrvQLNTypeUtils::IsRegisteredVersionType(registered);
-    mIsFolder = OrvQLNTypeUtils::IsRegisteredFolderType(registered);
-    mIsFile = OrvQLNTypeUtils::IsRegisteredFileType(registered);
-    mIsNode = OrvQLNTypeUtils::IsRegisteredNodeType(registered);
-    mIsRelation = OrvQLNTypeUtils::IsRegisteredRelType(registered);
-    SetAttrValISO8859("Class", registered);
+    mIsMaster = facts.master;
+    mIsVersion = facts.version;
+    mIsFolder = facts.folder;
+    mIsFile = facts.file;
+    mIsNode = facts.node;
+    mIsRelation = facts.relationKept ? facts.relation
+                                     : static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredRelType(*facts.registered));
+    // The registered name lives as long as the process: the value may be a view.
+    static const std::string kClass = "Class";
+    StoreAttrVal(kClass, *facts.registered, ORV_QLN_ATTR_ENCODING_ISO8859, true);
     EntityRegistry& registry = Registry();
     if (registry.attrAccessTrace == -1)
         registry.attrAccessTrace = TestSwitch("DumpEntityAttrAccess") ? 1 : 0;
@@ -297,6 +507,8 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) :
         registry.entityGrid =
             OrvQLNRunModes::GetQlnMode() == kQlnModeImportPatch || TestSwitch("DontUseEntityGrid") ? 0 : 1;
     }
+    // Last: a constructor that throws leaves no entity to count.
+    ++g_LiveEntities;
 }
 
 OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other) : mSerial(Registry().nextSerial++)
@@ -318,6 +530,8 @@ OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other) : mSerial(Registry().nextS
         Trace("OrvQLNEntity::OrvQLNEntity", "Exiting copy ctor, target:");
         Dump(nullptr, "");
     }
+    // Last: a constructor that throws leaves no entity to count.
+    ++g_LiveEntities;
 }
 
 OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other, WorkingCopy) : mSerial(Registry().nextSerial++)
@@ -328,6 +542,8 @@ OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other, WorkingCopy) : mSerial(Reg
     mId = other.mId;
     CopyFrom(other);
     ++Registry().generation;
+    // Last: a constructor that throws leaves no entity to count.
+    ++g_LiveEntities;
 }
 
 void OrvQLNEntity::CopyFrom(const OrvQLNEntity& other)
@@ -353,6 +569,7 @@ std::unique_ptr<OrvQLNEntity> OrvQLNEntity::MakeWorkingCopy() const
 
 OrvQLNEntity::~OrvQLNEntity()
 {
+    --g_LiveEntities;
     Unregister();
     if (mInGrid)
         OrvQLNEntityGrid::GetInstance()->Forget(this);
@@ -362,16 +579,25 @@ OrvQLNEntity::~OrvQLNEntity()
 void OrvQLNEntity::Unregister()
 {
     EntityRegistry& registry = Registry();
-    for (const auto& [key, number] : mRegistrations)
+    if (mRegKey < registry.byId.size())
+        registry.byId[mRegKey].Erase(mRegNumber);
+    if (mExtras != nullptr)
     {
-        auto entry = registry.byKey.find(key);
-        if (entry == registry.byKey.end())
-            continue;
-        entry->second.Erase(number);
-        if (entry->second.empty())
-            registry.byKey.erase(entry);
+        for (const auto& [key, number] : mExtras->moreRegistrations)
+        {
+            if (key < registry.byId.size())
+                registry.byId[key].Erase(number);
+        }
     }
-    mRegistrations.clear();
+    ClearRegistrations();
+}
+
+void OrvQLNEntity::ClearRegistrations()
+{
+    mRegKey = OrvQLNIdTable::kNone;
+    mRegNumber = 0;
+    if (mExtras != nullptr)
+        mExtras->moreRegistrations.clear();
 }
 
 bool OrvQLNEntity::Equals(const OrvQLNEntity* other) const
@@ -388,16 +614,16 @@ bool OrvQLNEntity::Equals(const OrvQLNEntity* other) const
     for (const Attribute* attribute : AttrsByName())
     {
         const std::string& name = AttrName(*attribute);
-        const std::string& value = attribute->value;
+        const std::string value = attribute->value.Str();
         const Attribute* found = other->FindAttr(name);
         if (found == nullptr)
         {
             Trace(context, "attribute [" + name + "] not found in second map");
             return false;
         }
-        if (found->value != value)
+        if (found->value.View() != value)
         {
-            Trace(context, "attribute [" + name + "] differs in second map (" + value + "/" + found->value + ")");
+            Trace(context, "attribute [" + name + "] differs in second map (" + value + "/" + found->value.Str() + ")");
             return false;
         }
         if (GetAttrEncoding(name) != other->GetAttrEncoding(name))
@@ -423,26 +649,26 @@ void OrvQLNEntity::MakeShadowCopy()
 
 void OrvQLNEntity::SetType(const std::string& type)
 {
-    mType = Qlnify(type);
-    mClassCache.clear();
-    SetAttrValISO8859("Class", OrvQLNTypeUtils::GetRegisteredTypeName(mType));
+    mType = InternTypeName(Qlnify(type));
+    mClassCache = nullptr;
+    SetAttrValISO8859("Class", OrvQLNTypeUtils::GetRegisteredTypeName(*mType));
 }
 
 std::string OrvQLNEntity::GetClass()
 {
-    if (!mClassCache.empty())
-        return mClassCache;
+    if (mClassCache != nullptr && !mClassCache->empty())
+        return *mClassCache;
     if (HasAttr("Class") != 0)
     {
-        mClassCache = GetAttrVal("Class");
+        mClassCache = InternTypeName(GetAttrVal("Class"));
     }
     else
     {
-        mClassCache = OrvQLNTypeUtils::GetRegisteredTypeName(mType);
+        mClassCache = InternTypeName(OrvQLNTypeUtils::GetRegisteredTypeName(*mType));
         OrvQuorel::Output("Entity " + GetPrefixedId() + "does not have the attribute Class",
-                          "Retrieved the value from the xml tag name : " + mClassCache, ORV_OUT_WARNING);
+                          "Retrieved the value from the xml tag name : " + *mClassCache, ORV_OUT_WARNING);
     }
-    return mClassCache;
+    return *mClassCache;
 }
 
 void OrvQLNEntity::ResetTypeTestCaches()
@@ -489,28 +715,23 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
 {
     if (mDebugLevel != 0)
         Trace("OrvQLNEntity::SetId", "(" + GetAddressAsStr() + ") := >" + id + "<");
-    std::string prefixed;
-    if (id.rfind("ID", 0) == 0)
-    {
-        prefixed = id;
-        mId = id.substr(2);
-    }
-    else if (id.rfind("id", 0) == 0)
-    {
-        mId = id.substr(2);
-        prefixed = "ID" + mId;
-    }
-    else
-    {
-        mId = id;
-        prefixed = "ID" + id;
-    }
+    const bool prefixed = id.rfind("ID", 0) == 0 || id.rfind("id", 0) == 0;
+    mId.assign(id, prefixed ? 2 : 0);
+    // The placeholder of a new entity must not keep its block once a short id
+    // replaced it.
+    if (mId.capacity() > 15 && mId.size() <= 15)
+        mId.shrink_to_fit();
     if (updateXId != 0)
         UpdateXIdAttr();
     // The placeholder of an entity without an id names none: it would gather
     // every new entity under one key.
-    if (mId != kPlaceholderId)
-        RegisterByPrefixedId(prefixed, this);
+    mIdNumber = OrvQLNIdTable::kNone;
+    if (mId != kPlaceholderId && !OrvQLNRegistryPause::IsActive())
+    {
+        // Ids are held in one case: "id7" is "ID7".
+        mIdNumber = prefixed ? OrvQLNIdTable::Intern(id) : OrvQLNIdTable::Intern("ID" + id);
+        Register(mIdNumber, this);
+    }
     ++Registry().generation;
 }
 
@@ -534,9 +755,15 @@ void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEnt
 {
     if (OrvQLNRegistryPause::IsActive())
         return;
+    Register(OrvQLNIdTable::Intern(prefixedId), entity);
+}
+
+void OrvQLNEntity::Register(uint32_t key, OrvQLNEntity* entity)
+{
     EntityRegistry& registry = Registry();
-    const std::string key = Key(prefixedId);
-    auto& registrations = registry.byKey[key];
+    if (key >= registry.byId.size())
+        registry.byId.resize(static_cast<size_t>(key) + 1);
+    Registrations& registrations = registry.byId[key];
     const uint64_t number = registry.nextRegistration++;
     if (entity == nullptr)
     {
@@ -545,33 +772,61 @@ void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEnt
         return;
     }
     // An entity registered again under a key moves to the top.
-    for (auto& [heldKey, heldNumber] : entity->mRegistrations)
+    auto moveUp = [&](uint64_t& heldNumber)
     {
-        if (heldKey == key)
+        registrations.Erase(heldNumber);
+        heldNumber = number;
+        registrations.Add(number, entity);
+    };
+    if (entity->mRegKey == key)
+    {
+        moveUp(entity->mRegNumber);
+        return;
+    }
+    if (entity->mExtras != nullptr)
+    {
+        for (auto& [heldKey, heldNumber] : entity->mExtras->moreRegistrations)
         {
-            registrations.Erase(heldNumber);
-            heldNumber = number;
-            registrations.Add(number, entity);
-            return;
+            if (heldKey == key)
+            {
+                moveUp(heldNumber);
+                return;
+            }
         }
     }
     registrations.Add(number, entity);
-    entity->mRegistrations.emplace_back(key, number);
+    if (entity->mRegKey == OrvQLNIdTable::kNone)
+    {
+        entity->mRegKey = key;
+        entity->mRegNumber = number;
+    }
+    else
+    {
+        entity->GetExtras().moreRegistrations.emplace_back(key, number);
+    }
+}
+
+uint32_t OrvQLNEntity::GetIdNumber()
+{
+    if (mIdNumber == OrvQLNIdTable::kNone)
+        mIdNumber = OrvQLNIdTable::Intern(GetPrefixedId());
+    return mIdNumber;
 }
 
 OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const std::string& prefixedId)
 {
-    EntityRegistry& registry = Registry();
-    auto found = registry.byKey.find(Key(prefixedId));
-    return found == registry.byKey.end() || found->second.empty() ? nullptr : found->second.Answer();
+    const EntityRegistry& registry = Registry();
+    const uint32_t key = OrvQLNIdTable::Find(prefixedId);
+    return key >= registry.byId.size() || registry.byId[key].empty() ? nullptr : registry.byId[key].Answer();
 }
 
 OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const OrvQLNEntityList& list, const std::string& prefixedId)
 {
-    EntityRegistry& registry = Registry();
-    auto registered = registry.byKey.find(Key(prefixedId));
-    if (registered != registry.byKey.end() && !registered->second.empty())
-        return registered->second.Answer();
+    // A miss is remembered too: a key with a null answer is not searched again.
+    const EntityRegistry& registry = Registry();
+    const uint32_t key = OrvQLNIdTable::Find(prefixedId);
+    if (key < registry.byId.size() && !registry.byId[key].empty())
+        return registry.byId[key].Answer();
     if (UsesEntityGrid() != 0)
     {
         if (OrvQLNEntity* entity = OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId(prefixedId))
@@ -597,22 +852,23 @@ void OrvQLNEntity::ResetRegistry()
 {
     EntityRegistry& registry = Registry();
     const uint64_t generation = registry.generation + 1;
-    for (auto& [key, registrations] : registry.byKey)
-    {
-        (void)key;
-        for (auto& entry : registrations.entries)
-        {
-            if (!entry.gone && entry.entity != nullptr)
-                entry.entity->mRegistrations.clear();
-        }
-    }
+    for (const Registrations& registrations : registry.byId)
+        registrations.ForEachEntity([](OrvQLNEntity* entity) { entity->ClearRegistrations(); });
     registry = EntityRegistry();
     registry.generation = generation;
+    // Without entities nothing holds an id's number or a name: a process that
+    // reads file after file does not keep the names of all of them.
+    if (g_LiveEntities == 0)
+    {
+        OrvQLNIdTable::Reset();
+        GetTypeNames() = TypeNames();
+    }
 }
 
 void OrvQLNEntity::ReserveRegistry(size_t count)
 {
-    Registry().byKey.reserve(count);
+    OrvQLNIdTable::Reserve(count);
+    Registry().byId.reserve(OrvQLNIdTable::Size() + count);
 }
 
 int OrvQLNEntity::UsesEntityGrid()
@@ -740,7 +996,7 @@ std::map<std::string, std::string> OrvQLNEntity::GetAttributes() const
 {
     std::map<std::string, std::string> result;
     for (const Attribute& attribute : mAttributes)
-        result.emplace(AttrName(attribute), attribute.value);
+        result.emplace(AttrName(attribute), attribute.value.Str());
     return result;
 }
 
@@ -798,7 +1054,7 @@ std::string OrvQLNEntity::GetKindAsStr() const
         return "<folder>";
     if (mIsFile != 0)
         return "<file>";
-    const std::string type = mType;
+    const std::string type = *mType;
     if (type == Qlnify("I4sccol") || type == Qlnify("j0DspOrd") || type == Qlnify("I4secol"))
         return "<export collection>";
     if (IsJ0Note() != 0)
@@ -814,13 +1070,13 @@ std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
     {
         std::string kind = GetKindAsStr();
         if (kind.empty())
-            kind = mType;
+            kind = *mType;
         else if (kind == "<file>")
-            kind = "<file " + mType + ">";
+            kind = "<file " + *mType + ">";
         OrvQuorel::DebugOutput("OrvQLNEntity::GetAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
     if (const Attribute* attribute = FindRawAttr(name))
-        return attribute->value;
+        return attribute->value.Str();
     Trace("OrvQLNEntity::GetAttrVal",
           "[DBGWARNING] Try to access non-existing attribute >" + name + "< within qln entity " + GetPrefixedId());
     return "<" + OrvProcessorInfo::GetInstance()->GetProductName(0) + ": unknown attrval for attr [" + name +
@@ -833,13 +1089,13 @@ std::string OrvQLNEntity::GetOptAttrVal(const std::string& name) const
     {
         std::string kind = GetKindAsStr();
         if (kind.empty())
-            kind = mType;
+            kind = *mType;
         else if (kind == "<file>")
-            kind = "<file " + mType + ">";
+            kind = "<file " + *mType + ">";
         OrvQuorel::DebugOutput("OrvQLNEntity::GetOptAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
     const Attribute* attribute = FindRawAttr(name);
-    return attribute == nullptr ? std::string() : attribute->value;
+    return attribute == nullptr ? std::string() : attribute->value.Str();
 }
 
 std::string OrvQLNEntity::GetAttrValISO8859(const std::string& name) const
@@ -872,11 +1128,22 @@ std::string OrvQLNEntity::GetOptAttrValUTF8(const std::string& name) const
 
 void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value, OrvQLNAttrEncoding encoding)
 {
+    StoreAttrVal(name, value, encoding, false);
+}
+
+void OrvQLNEntity::BorrowAttrVal(const std::string& name, std::string_view value)
+{
+    StoreAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8, true);
+}
+
+void OrvQLNEntity::StoreAttrVal(const std::string& name, std::string_view value, OrvQLNAttrEncoding encoding,
+                                bool borrow)
+{
     const char* context = "OrvQLNEntity::SetAttrVal";
     if (mDebugLevel >= 1)
     {
         Trace(context, " (" + OrvStringTools::FillUp(GetAddressAsStr() + ").[" + name + "]", 30, false, ' ') + " := >" +
-                           value + "<");
+                           std::string(value) + "<");
     }
     if (encoding == ORV_QLN_ATTR_ENCODING_UNDEFINED)
     {
@@ -884,7 +1151,7 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
         encoding = ORV_QLN_ATTR_ENCODING_UTF8;
     }
     if (name == "x-id")
-        SetId(value, 0);
+        SetId(std::string(value), 0);
     // The name's number once: it finds the record, or names the new one.
     uint32_t nameId = 0;
     const bool known = FindGivenName(name, &nameId);
@@ -915,7 +1182,10 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
     {
         action = "setting new";
         Attribute attribute;
-        attribute.value = value;
+        if (borrow)
+            attribute.value.Borrow(value);
+        else
+            attribute.value.Assign(value);
         attribute.name = nameId;
         const bool matrix = IsMatrixAttrName(normalized);
         if (matrix && mDebugLevel >= 2)
@@ -928,9 +1198,12 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
             mExtras->looseValTypes.erase(normalized);
         changed = true;
     }
-    else if (found->value != value)
+    else if (found->value.View() != value)
     {
-        found->value = value;
+        if (borrow)
+            found->value.Borrow(value);
+        else
+            found->value.Assign(value);
         changed = true;
     }
     if (changed)
@@ -940,7 +1213,8 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
         if (mDebugLevel >= 2)
         {
             Trace(context, std::string("Effectively ") + action + " " + normalized + "[" + GetPrefixedId() + "] = >" +
-                               value + "< [position = " + std::to_string(found - mAttributes.data()) + "]");
+                               std::string(value) + "< [position = " + std::to_string(found - mAttributes.data()) +
+                               "]");
         }
     }
     if (mDebugLevel >= 2)
@@ -1138,7 +1412,7 @@ void OrvQLNEntity::MergeAttributes(const OrvQLNEntity* other)
     for (const Attribute* attribute : other->AttrsByName())
     {
         const std::string& name = AttrName(*attribute);
-        const std::string& value = attribute->value;
+        const std::string value = attribute->value.Str();
         if (name == "Class" || name == "x-id")
             continue;
         OrvQuorel::DebugOutput("OrvQLNEntity::MergeAttributes", "Merging attr(" + name + ") = >" + value + "<");
@@ -1327,27 +1601,27 @@ int OrvQLNEntity::CachedTest(int8_t& cache, bool (OrvQLNEntity::*compute)())
 
 bool OrvQLNEntity::ComputeAssyRel()
 {
-    return OrvQLNTypeUtils::IsAssemblyRelType(OrvQLNTypeUtils::GetRegisteredTypeName(mType)) != 0;
+    return OrvQLNTypeUtils::IsAssemblyRelType(OrvQLNTypeUtils::GetRegisteredTypeName(*mType)) != 0;
 }
 
 bool OrvQLNEntity::ComputeFolderToFileRel()
 {
-    return mType == Qlnify("j2Attach");
+    return *mType == Qlnify("j2Attach");
 }
 
 bool OrvQLNEntity::ComputeFileToVisuFileRel()
 {
-    return OrvQLNTypeUtils::IsItmToVisRelType(mType) != 0;
+    return OrvQLNTypeUtils::IsItmToVisRelType(*mType) != 0;
 }
 
 bool OrvQLNEntity::ComputeKEMRel()
 {
-    return OrvQLNTypeUtils::IsKEMRelType(mType) != 0;
+    return OrvQLNTypeUtils::IsKEMRelType(*mType) != 0;
 }
 
 bool OrvQLNEntity::ComputeExportCollection()
 {
-    return mType == Qlnify("I4sccol") || mType == Qlnify("j0DspOrd") || mType == Qlnify("I4secol");
+    return *mType == Qlnify("I4sccol") || *mType == Qlnify("j0DspOrd") || *mType == Qlnify("I4secol");
 }
 
 int OrvQLNEntity::IsVersionToFileRel()
@@ -1382,17 +1656,17 @@ int OrvQLNEntity::IsExportCollection()
 
 int OrvQLNEntity::IsAsmNodeEntity() const
 {
-    return mType == "Internal_entity_type_asmnode" ? 1 : 0;
+    return *mType == "Internal_entity_type_asmnode" ? 1 : 0;
 }
 
 int OrvQLNEntity::IsAsmLinkEntity() const
 {
-    return mType == "Internal_entity_type_asmlink" ? 1 : 0;
+    return *mType == "Internal_entity_type_asmlink" ? 1 : 0;
 }
 
 int OrvQLNEntity::IsJ0Note() const
 {
-    return mType == "J0note" ? 1 : 0;
+    return *mType == "J0note" ? 1 : 0;
 }
 
 int OrvQLNEntity::IsAssemblyFile()
@@ -2082,7 +2356,7 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
     const bool utf8Out = outEncoding == ORV_QLN_ATTR_ENCODING_UTF8;
     if (mDebugLevel != 0)
         Trace(context, std::string("Write as UTF-8 ? ") + (utf8Out ? "YES" : "NO"));
-    if (IsMatrixAttrName(mType) && HasAttr("Class") != 0)
+    if (IsMatrixAttrName(*mType) && HasAttr("Class") != 0)
         SetActivationAttr("Class", 0);
     SetWriteInflationClass();
     CheckClassForWriting();
@@ -2093,7 +2367,7 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
     {
         OrvBufferedStreamWriter xmlbuf(&out);
         // An id read from a file may hold any character: escaped like a value.
-        xmlbuf.AppendLine("<" + mType + " x-id=\"" + EscapeAttrValue(GetOutputId()) + "\"");
+        xmlbuf.AppendLine("<" + *mType + " x-id=\"" + EscapeAttrValue(GetOutputId()) + "\"");
         for (size_t position = 0; position < mAttributes.size(); ++position)
         {
             const Attribute& attribute = mAttributes[position];
@@ -2107,7 +2381,7 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
                 }
                 continue;
             }
-            const std::string& val = attribute.value;
+            const std::string val = attribute.value.Str();
             switch (attribute.valType)
             {
             case ORV_QLN_ATTR_VAL_PLAIN:
@@ -2342,10 +2616,10 @@ void OrvQLNEntity::CheckClassForWriting()
     if (HasAttr("Class") != 0)
     {
         const std::string value = GetAttrVal("Class");
-        if (!OrvStringTools::Matches(value, mType, FULL_MATCH_NON_CASE_SENSITIVE))
+        if (!OrvStringTools::Matches(value, *mType, FULL_MATCH_NON_CASE_SENSITIVE))
         {
             OrvQuorel::PrintSevereWarning("Entity >" + GetPrefixedId() + "< has a class mismatch >" + value + "< >" +
-                                          OrvQLNTypeUtils::GetRegisteredTypeName(mType) + "<");
+                                          OrvQLNTypeUtils::GetRegisteredTypeName(*mType) + "<");
         }
     }
     if (mIsRelation != 0)
@@ -2537,7 +2811,7 @@ std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
     const Attribute& attribute = *FindAttr(name);
     std::string line = OrvStringTools::FillUp(name, 20, false, ' ') + " [#" +
                        OrvStringTools::FillUp(std::to_string(&attribute - mAttributes.data()), 3, true, '0') + "] = >" +
-                       attribute.value + "< ";
+                       attribute.value.Str() + "< ";
     switch (GetAttrValType(name))
     {
     case ORV_QLN_ATTR_VAL_PLAIN: break;
@@ -2593,7 +2867,7 @@ std::string OrvQLNEntity::CategoryLine() const
 
 void OrvQLNEntity::Dump(const int* indentation, const std::string& attrPattern) const
 {
-    std::vector<std::string> lines = {"Entity Type : " + mType, "Entity ID   : " + mId,
+    std::vector<std::string> lines = {"Entity Type : " + *mType, "Entity ID   : " + mId,
                                       "Entity Addr : " + GetAddressAsStr(), "Entity Src  : " + GetSourceAsStr()};
     if (indentation != nullptr && mOutputActivation == ORV_QLN_OUTPUT_NEVER)
         lines.push_back("Entity is NOT activated for any output");
@@ -2651,9 +2925,9 @@ int OrvQLNEntity::Validate() const
         OrvQuorel::Output("Invalid qln entity ID : " + mId, "", ORV_OUT_WARNING, 1);
         failed = true;
     }
-    if (mType.empty() || mType == "<unknown qln entity type>")
+    if (mType->empty() || *mType == "<unknown qln entity type>")
     {
-        OrvQuorel::Output("Invalid qln entity type : " + mType, "", ORV_OUT_WARNING, 1);
+        OrvQuorel::Output("Invalid qln entity type : " + *mType, "", ORV_OUT_WARNING, 1);
         failed = true;
     }
     if (OrvQLNTypeUtils::GetRegistrationChecks() != 0)

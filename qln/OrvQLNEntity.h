@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,7 +43,7 @@ public:
     const std::set<OrvQLNSerializationMode>& GetShadowSerializationModes() const;
 
     // Type and class.
-    std::string GetType() const { return mType; }
+    std::string GetType() const { return *mType; }
     void SetType(const std::string& type);
     std::string GetClass();
     void ResetTypeTestCaches();
@@ -71,8 +72,8 @@ public:
     int IsPartFile();
     int IsDrawingFile();
     int IsFolderStyleEntity();
-    OrvQLNEntitySource GetSource() const { return mSource; }
-    void SetSource(OrvQLNEntitySource source) { mSource = source; }
+    OrvQLNEntitySource GetSource() const { return static_cast<OrvQLNEntitySource>(mSource); }
+    void SetSource(OrvQLNEntitySource source) { mSource = static_cast<int8_t>(source); }
     std::string GetSourceAsStr() const;
 
     // Identity.
@@ -193,8 +194,11 @@ public:
     void MakeGeoRelEntity();
 
     // Output switches.
-    OrvQLNOutputActivation GetOutputActivation() const { return mOutputActivation; }
-    void SetOutputActivation(OrvQLNOutputActivation activation) { mOutputActivation = activation; }
+    OrvQLNOutputActivation GetOutputActivation() const
+    {
+        return static_cast<OrvQLNOutputActivation>(mOutputActivation);
+    }
+    void SetOutputActivation(OrvQLNOutputActivation activation) { mOutputActivation = static_cast<int8_t>(activation); }
     static void SetSerializationMode(int mode);
     static int GetSerializationMode();
     static std::string SerializationModeAsStr(int mode);
@@ -277,17 +281,44 @@ private:
     void ReportAmbiguity(const char* what, int category, const OrvQLNEntity* first, const OrvQLNEntity* second) const;
 
     // Small members together at the ends, so that an entity carries no padding.
-    int mDebugLevel = 0;
-    OrvQLNEntitySource mSource = ORV_QLN_SOURCE_UNDETERMINED;
-    std::string mType;
-    std::string mClassCache;
+    int8_t mDebugLevel = 0;
+    int8_t mSource = ORV_QLN_SOURCE_UNDETERMINED;
+    int8_t mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
+    // Type and class names are few: each entity points to the one copy of its
+    // name in a process-wide table.
+    const std::string* mType = nullptr;
+    const std::string* mClassCache = nullptr;
     std::string mId;
+    // An attribute value: a view into the text of the scanned file, which the
+    // file keeps while it owns the entity, or a block of its own. A copy always
+    // owns its text, so that it may outlive the file.
+    class AttrText
+    {
+    public:
+        AttrText() = default;
+        AttrText(const AttrText& other) { Assign(other.View()); }
+        AttrText(AttrText&& other) noexcept;
+        AttrText& operator=(const AttrText& other);
+        AttrText& operator=(AttrText&& other) noexcept;
+        ~AttrText() { Release(); }
+        void Assign(std::string_view text);
+        // The text must outlive the value.
+        void Borrow(std::string_view text);
+        std::string_view View() const { return std::string_view(mData, mSize); }
+        std::string Str() const { return std::string(mData, mSize); }
+
+    private:
+        void Release();
+        const char* mData = nullptr;
+        uint32_t mSize = 0;
+        bool mOwned = false;
+    };
     // One record per attribute in the order they came (the position); the
     // normalized name is held as a number of a process-wide name table, so
     // that an entity of a few attributes is one small block.
     struct Attribute
     {
-        std::string value;
+        AttrText value;
         uint32_t name = 0;
         int16_t activation = 1;
         uint8_t valType = ORV_QLN_ATTR_VAL_PLAIN;
@@ -314,16 +345,24 @@ private:
         std::map<int, OrvQLNEntity*> uniqueFatherCache;
         std::map<int, OrvQLNEntity*> uniqueFatherRelCache;
         std::set<OrvQLNSerializationMode> shadowSerializationModes;
+        // Registrations past the first (see mRegKey).
+        std::vector<std::pair<uint32_t, uint64_t>> moreRegistrations;
     };
     std::unique_ptr<Extras> mExtras;
     Extras& GetExtras();
     std::unique_ptr<OrvQLNEntity> mShadowCopy;
     uint64_t mSerial = 0;
     // Registry keys this entity holds with the number of its registration, so
-    // that a deleted entity is never handed out.
-    std::vector<std::pair<std::string, uint64_t>> mRegistrations;
-    size_t mGridSlot = 0;
-    OrvQLNOutputActivation mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
+    // that a deleted entity is never handed out: the first here (an entity
+    // seldom has more), the others in the extras.
+    uint32_t mRegKey = UINT32_MAX;
+    // The id's number in the id table, taken when the id is set or first asked for.
+    uint32_t mIdNumber = UINT32_MAX;
+    uint64_t mRegNumber = 0;
+    uint32_t GetIdNumber();
+    static void Register(uint32_t key, OrvQLNEntity* entity);
+    void ClearRegistrations();
+    uint32_t mGridSlot = 0;
     int8_t mIsMaster = 0;
     int8_t mIsVersion = 0;
     int8_t mIsFolder = 0;
@@ -339,5 +378,11 @@ private:
     int8_t mExportCollectionCache = -1;
     bool mInGrid = false;
 
+    // A value of a scanned entity as it stands in the file's text, taken as
+    // a view: the scanner alone, for the entities its file owns.
+    void BorrowAttrVal(const std::string& name, std::string_view value);
+    void StoreAttrVal(const std::string& name, std::string_view value, OrvQLNAttrEncoding encoding, bool borrow);
+
     friend class OrvQLNEntityGrid;
+    friend class OrvQLNFile;
 };

@@ -6,6 +6,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "qln/OrvQLNIdTable.h"
 
 namespace
 {
@@ -28,11 +29,6 @@ const char* SourceFileName()
 void InternalError(const char* function, int line, const std::string& reason)
 {
     OrvQuorel::Abort(OrvStringTools::InternalError(function, line, SourceFileName(), reason), 1);
-}
-
-std::string Key(const std::string& prefixedId)
-{
-    return OrvStringTools::ToUpper(prefixedId);
 }
 
 void Erase(OrvQLNEntityList& list, const OrvQLNEntity* entity)
@@ -78,8 +74,29 @@ OrvQLNEntityGrid::~OrvQLNEntityGrid()
 
 void OrvQLNEntityGrid::Reserve(size_t count)
 {
-    mIds.reserve(count);
+    mIds.reserve(OrvQLNIdTable::Size() + count);
     mSlots.reserve(count);
+}
+
+OrvQLNEntityGrid::IdRecord& OrvQLNEntityGrid::RecordAt(uint32_t number)
+{
+    if (number >= mIds.size())
+        mIds.resize(static_cast<size_t>(number) + 1);
+    return mIds[number];
+}
+
+OrvQLNEntityGrid::Relations& OrvQLNEntityGrid::RelationsAt(uint32_t number)
+{
+    IdRecord& record = RecordAt(number);
+    if (record.relations == nullptr)
+        record.relations = std::make_unique<Relations>();
+    return *record.relations;
+}
+
+const OrvQLNEntityGrid::IdRecord* OrvQLNEntityGrid::FindRecord(const std::string& prefixedId) const
+{
+    const uint32_t number = OrvQLNIdTable::Find(prefixedId);
+    return number < mIds.size() ? &mIds[number] : nullptr;
 }
 
 void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
@@ -95,8 +112,9 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
         InternalError(function, __LINE__, "Cannot add entities to a completed grid!");
         return;
     }
-    Record* record = &*mIds.try_emplace(Key(entity->GetPrefixedId())).first;
-    OrvQLNEntity* earlier = record->second.entity;
+    const uint32_t number = entity->GetIdNumber();
+    IdRecord* record = &RecordAt(number);
+    OrvQLNEntity* earlier = record->entity;
     if (earlier != nullptr && earlier != entity && entity->GetId() != OrvQLNEntity::GetPlaceholderId())
     {
         // Relations naming this id would silently lead to the later entity only.
@@ -104,11 +122,11 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
                               "< and >" + entity->GetType() + "<), the later entity answers for it",
                           "", ORV_OUT_WARNING);
     }
-    record->second.entity = entity;
+    record->entity = entity;
     if (entity->mInGrid)
     {
-        if (record != mSlots[entity->mGridSlot].own)
-            mFurtherRecords.emplace(entity, record);
+        if (number != mSlots[entity->mGridSlot].own)
+            mFurtherRecords.emplace(entity, number);
         return;
     }
     entity->mInGrid = true;
@@ -119,10 +137,10 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
             function, std::string(entity->IsRelation() != 0 ? "Adding relation entity >" : "Adding object   entity >") +
                           entity->GetId() + "<");
     }
-    entity->mGridSlot = mSlots.size();
+    entity->mGridSlot = static_cast<uint32_t>(mSlots.size());
     Slot& slot = mSlots.emplace_back();
-    slot.index = list.size();
-    slot.own = record;
+    slot.index = static_cast<uint32_t>(list.size());
+    slot.own = number;
     list.push_back(entity);
 }
 
@@ -148,20 +166,16 @@ void OrvQLNEntityGrid::Complete()
         const std::string leftId = relation->GetLeftId();
         const std::string rightId = relation->GetRightId();
         // The records found here are those of the ends' own ids unless an end
-        // was added under another id as well: each key is looked up once.
-        const std::string leftKey = Key(leftId);
-        const std::string rightKey = Key(rightId);
-        auto leftFound = mIds.find(leftKey);
-        auto rightFound = mIds.find(rightKey);
-        Record* leftRecord = leftFound == mIds.end() ? nullptr : &*leftFound;
-        Record* rightRecord = rightFound == mIds.end() ? nullptr : &*rightFound;
-        OrvQLNEntity* left = leftRecord == nullptr ? nullptr : leftRecord->second.entity;
+        // was added under another id as well: each id is looked up once.
+        const uint32_t leftNumber = OrvQLNIdTable::Find(leftId);
+        const uint32_t rightNumber = OrvQLNIdTable::Find(rightId);
+        OrvQLNEntity* left = leftNumber < mIds.size() ? mIds[leftNumber].entity : nullptr;
         if (left == nullptr)
         {
             OrvQuorel::DebugOutput(function, "For relation entity >" + relation->GetId() +
                                                  "< , no 'left entity' was found (left-id = " + leftId + ")");
         }
-        OrvQLNEntity* right = rightRecord == nullptr ? nullptr : rightRecord->second.entity;
+        OrvQLNEntity* right = rightNumber < mIds.size() ? mIds[rightNumber].entity : nullptr;
         if (right == nullptr)
         {
             OrvQuorel::DebugOutput(function, "For relation entity >" + relation->GetId() +
@@ -176,13 +190,13 @@ void OrvQLNEntityGrid::Complete()
             OrvQuorel::DebugOutput(function, "Adding child  relation >" + relation->GetId() +
                                                  "< for 'left'  object entity >" + leftId + "<");
         }
+        const uint32_t father = right->GetIdNumber();
+        const uint32_t child = left->GetIdNumber();
+        RelationsAt(father).fathers.push_back(relation);
+        RelationsAt(child).children.push_back(relation);
         Slot& slot = mSlots[relation->mGridSlot];
-        const std::string rightOwnKey = Key(right->GetPrefixedId());
-        const std::string leftOwnKey = Key(left->GetPrefixedId());
-        slot.father = rightOwnKey == rightKey ? rightRecord : &*mIds.try_emplace(rightOwnKey).first;
-        slot.child = leftOwnKey == leftKey ? leftRecord : &*mIds.try_emplace(leftOwnKey).first;
-        slot.father->second.fathers.push_back(relation);
-        slot.child->second.children.push_back(relation);
+        slot.father = father;
+        slot.child = child;
     }
     OrvQuorel::PrintInfoForced("Finished " + what, "");
     OrvSystemTools::TrackMemoryUsage("After  " + what);
@@ -191,8 +205,8 @@ void OrvQLNEntityGrid::Complete()
 
 OrvQLNEntity* OrvQLNEntityGrid::FindEntityByPrefixedId(const std::string& prefixedId) const
 {
-    auto found = mIds.find(Key(prefixedId));
-    return found == mIds.end() ? nullptr : found->second.entity;
+    const IdRecord* record = FindRecord(prefixedId);
+    return record == nullptr ? nullptr : record->entity;
 }
 
 OrvQLNEntity* OrvQLNEntityGrid::GetEntityById(const std::string& id) const
@@ -204,16 +218,16 @@ OrvQLNEntityList OrvQLNEntityGrid::GetFatherRelations(const OrvQLNEntity* entity
 {
     if (entity == nullptr)
         return {};
-    auto found = mIds.find(Key(entity->GetPrefixedId()));
-    return found == mIds.end() ? OrvQLNEntityList() : found->second.fathers;
+    const IdRecord* record = FindRecord(entity->GetPrefixedId());
+    return record == nullptr || record->relations == nullptr ? OrvQLNEntityList() : record->relations->fathers;
 }
 
 OrvQLNEntityList OrvQLNEntityGrid::GetChildRelations(const OrvQLNEntity* entity) const
 {
     if (entity == nullptr)
         return {};
-    auto found = mIds.find(Key(entity->GetPrefixedId()));
-    return found == mIds.end() ? OrvQLNEntityList() : found->second.children;
+    const IdRecord* record = FindRecord(entity->GetPrefixedId());
+    return record == nullptr || record->relations == nullptr ? OrvQLNEntityList() : record->relations->children;
 }
 
 void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
@@ -222,24 +236,24 @@ void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
         return;
     Slot& slot = mSlots[entity->mGridSlot];
     entity->mInGrid = false;
-    if (slot.own != nullptr && slot.own->second.entity == entity)
-        slot.own->second.entity = nullptr;
+    if (slot.own < mIds.size() && mIds[slot.own].entity == entity)
+        mIds[slot.own].entity = nullptr;
     if (!mFurtherRecords.empty())
     {
         auto [first, last] = mFurtherRecords.equal_range(entity);
         for (auto further = first; further != last; ++further)
         {
-            if (further->second->second.entity == entity)
-                further->second->second.entity = nullptr;
+            if (mIds[further->second].entity == entity)
+                mIds[further->second].entity = nullptr;
         }
         mFurtherRecords.erase(first, last);
     }
     OrvQLNEntityList& list = entity->IsRelation() != 0 ? mRelations : mObjects;
     if (slot.index < list.size() && list[slot.index] == entity)
         list[slot.index] = nullptr;
-    if (slot.father != nullptr)
-        Erase(slot.father->second.fathers, entity);
-    if (slot.child != nullptr)
-        Erase(slot.child->second.children, entity);
+    if (slot.father < mIds.size() && mIds[slot.father].relations != nullptr)
+        Erase(mIds[slot.father].relations->fathers, entity);
+    if (slot.child < mIds.size() && mIds[slot.child].relations != nullptr)
+        Erase(mIds[slot.child].relations->children, entity);
     slot = Slot();
 }

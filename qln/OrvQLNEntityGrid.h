@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -42,30 +44,38 @@ public:
     void Forget(OrvQLNEntity* entity);
 
 private:
-    // One record per id (ids in one case): the entity that answers for it and
-    // the relations that name it. A departed entity leaves a null behind,
-    // never a hole, so that slots may point at the records.
-    struct IdRecord
+    // One record per id (ids in one case), at the id's number in the id
+    // table: the entity that answers for it and the relations that name it.
+    // A departed entity leaves a null behind, never a hole.
+    struct Relations
     {
-        OrvQLNEntity* entity = nullptr;
         // Relations whose "Right-r" names the id, and those whose "Left-r" does.
         OrvQLNEntityList fathers;
         OrvQLNEntityList children;
     };
-    using Record = std::pair<const std::string, IdRecord>;
-    std::unordered_map<std::string, IdRecord> mIds;
+    struct IdRecord
+    {
+        OrvQLNEntity* entity = nullptr;
+        // Made for the ids that relations name.
+        std::unique_ptr<Relations> relations;
+    };
+    static constexpr uint32_t kNoRecord = UINT32_MAX;
+    std::vector<IdRecord> mIds;
+    IdRecord& RecordAt(uint32_t number);
+    Relations& RelationsAt(uint32_t number);
+    const IdRecord* FindRecord(const std::string& prefixedId) const;
     // Where an added entity stands and which records lead to it, so that a
     // dying entity leaves without a search. An entity knows its slot.
     struct Slot
     {
-        size_t index = 0;
-        Record* own = nullptr;
-        Record* father = nullptr;
-        Record* child = nullptr;
+        uint32_t index = 0;
+        uint32_t own = kNoRecord;
+        uint32_t father = kNoRecord;
+        uint32_t child = kNoRecord;
     };
     std::vector<Slot> mSlots;
     // Records an entity took when it was added again under another id (rare).
-    std::unordered_multimap<const OrvQLNEntity*, Record*> mFurtherRecords;
+    std::unordered_multimap<const OrvQLNEntity*, uint32_t> mFurtherRecords;
     // Added entities in the order they came, each once; a deleted one leaves a null.
     OrvQLNEntityList mObjects;
     OrvQLNEntityList mRelations;

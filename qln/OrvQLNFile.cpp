@@ -287,7 +287,7 @@ std::string_view OrvQLNFile::Line(size_t index) const
     }
     const size_t start = m_lineStarts[index];
     const size_t end = std::min(m_lineStarts[index + 1] - 1, m_inText.size());
-    return std::string_view(m_inText).substr(start, end - start);
+    return std::string_view(m_inText.data(), m_inText.size()).substr(start, end - start);
 }
 
 const std::vector<std::string>& OrvQLNFile::GetLines() const
@@ -373,7 +373,9 @@ void OrvQLNFile::ScanInFile()
 // failed, so that a patch never writes the cut entity over the original.
 void OrvQLNFile::ReadLines()
 {
-    m_inText.clear();
+    if (!mOwnedEntities.empty() && !m_inText.empty())
+        m_retiredTexts.push_back(std::move(m_inText));
+    m_inText = std::vector<char>();
     m_lineStarts.clear();
     m_changedLines.clear();
     m_inLines.clear();
@@ -402,12 +404,20 @@ void OrvQLNFile::ReadLines()
         if (got <= 0)
             break;
         m_inText.resize(filled);
-        m_inText.append(more, static_cast<size_t>(got));
+        m_inText.insert(m_inText.end(), more, more + got);
         filled = m_inText.size();
     }
     m_inText.resize(filled);
     const size_t size = m_inText.size();
     const char* text = m_inText.data();
+    // Counted first: the line index takes no more room than it needs.
+    size_t lines = 0;
+    for (const char* at = text; at != nullptr && at < text + size; ++lines)
+    {
+        const void* newline = std::memchr(at, '\n', static_cast<size_t>(text + size - at));
+        at = newline == nullptr ? nullptr : static_cast<const char*>(newline) + 1;
+    }
+    m_lineStarts.reserve(lines + 1);
     size_t pos = 0;
     while (pos < size)
     {
@@ -477,6 +487,21 @@ void OrvQLNFile::ScanPass(int pass)
     if (m_debugLevel >= 1)
         Debug(context, "pass #" + std::to_string(pass));
     std::string entityText;
+    std::vector<TextPiece> pieces;
+    // Appends a piece of a line and notes where it came from.
+    auto append = [&](std::string_view piece)
+    {
+        pieces.push_back(TextPiece{entityText.size(), piece.data(), piece.size()});
+        entityText.append(piece);
+    };
+    // Forgets what the entity text no longer holds after it was cut.
+    auto clip = [&](size_t size)
+    {
+        while (!pieces.empty() && pieces.back().at >= size)
+            pieces.pop_back();
+        if (!pieces.empty() && pieces.back().at + pieces.back().size > size)
+            pieces.back().size = size - pieces.back().at;
+    };
     bool within = false;
     int startLine = -1;
     std::string possibleType;
@@ -537,7 +562,9 @@ void OrvQLNFile::ScanPass(int pass)
             {
                 within = true;
                 startedHere = true;
-                entityText.assign(copy);
+                entityText.clear();
+                pieces.clear();
+                append(copy);
                 startLine = n;
                 if (m_debugLevel >= 2)
                     Debug(context, "entityLine 0 = >" + entityText + "<");
@@ -565,9 +592,16 @@ void OrvQLNFile::ScanPass(int pass)
                 if (usual && !marvo)
                 {
                     if (startedHere && EndsWith(entityText, "/>"))
+                    {
+                        clip(entityText.size() - 2);
                         entityText.insert(entityText.size() - 2, 1, ' ');
+                    }
                     else
-                        entityText.append(" ").append(copy.substr(0, copy.size() - 2)).append(" />");
+                    {
+                        entityText.append(" ");
+                        append(copy.substr(0, copy.size() - 2));
+                        entityText.append(" />");
+                    }
                     if (m_debugLevel >= 2)
                         Debug(context, "entityLine 1d = " + entityText);
                 }
@@ -577,19 +611,24 @@ void OrvQLNFile::ScanPass(int pass)
                     {
                         // The whole element on one line: its start tag once.
                         const size_t tag = copy.find(closingTag);
-                        entityText.assign(StripTrailingGt(TrimBlanks(copy.substr(0, tag)))).append(" />");
+                        entityText.clear();
+                        pieces.clear();
+                        append(StripTrailingGt(TrimBlanks(copy.substr(0, tag))));
+                        entityText.append(" />");
                     }
                     else if (copy == closingTag)
                     {
                         entityText.resize(StripTrailingGt(entityText).size());
+                        clip(entityText.size());
                         entityText.append(" />");
                     }
                     else
                     {
                         entityText.resize(StripTrailingGt(entityText).size());
-                        entityText.append(" ")
-                            .append(StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())))
-                            .append(" />");
+                        clip(entityText.size());
+                        entityText.append(" ");
+                        append(StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())));
+                        entityText.append(" />");
                         if (m_debugLevel >= 2)
                             Debug(context, "entityLine 1f = " + entityText);
                     }
@@ -598,13 +637,15 @@ void OrvQLNFile::ScanPass(int pass)
                 }
                 else
                 {
-                    entityText.append(" ").append(copy.substr(0, copy.size() - 10)).append(" </osb:ctn>");
+                    entityText.append(" ");
+                    append(copy.substr(0, copy.size() - 10));
+                    entityText.append(" </osb:ctn>");
                     if (m_debugLevel >= 2)
                         Debug(context, "entityLine 1e = " + entityText);
                 }
                 if (m_debugLevel >= 2)
                     Debug(context, "entityLine 2  = " + entityText);
-                std::unique_ptr<OrvQLNEntity> entity(ScanEntityLine(entityText));
+                std::unique_ptr<OrvQLNEntity> entity(ScanEntityText(entityText, &pieces));
                 if (entity != nullptr)
                     HandleScannedEntity(pass, std::move(entity), startLine, n);
                 else if (m_debugLevel >= 1)
@@ -615,7 +656,8 @@ void OrvQLNFile::ScanPass(int pass)
         }
         if (within && !startedHere)
         {
-            entityText.append(" ").append(StripTrailingGt(copy));
+            entityText.append(" ");
+            append(StripTrailingGt(copy));
             if (m_debugLevel >= 2)
                 Debug(context, "entityLine 1 = " + entityText);
         }
@@ -679,6 +721,31 @@ void OrvQLNFile::HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> ent
 
 OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
 {
+    return ScanEntityText(text, nullptr);
+}
+
+const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t at, const std::string& value) const
+{
+    if (pieces == nullptr || value.empty() || value.find('&') != std::string::npos)
+        return nullptr;
+    auto piece = std::upper_bound(pieces->begin(), pieces->end(), at,
+                                  [](size_t where, const TextPiece& candidate) { return where < candidate.at; });
+    if (piece == pieces->begin())
+        return nullptr;
+    --piece;
+    if (at + value.size() > piece->at + piece->size)
+        return nullptr;
+    const char* source = piece->source + (at - piece->at);
+    // Only the file's own text stays: lines the run changed are held apart.
+    const auto begin = reinterpret_cast<uintptr_t>(m_inText.data());
+    const auto where = reinterpret_cast<uintptr_t>(source);
+    if (where < begin || where + value.size() > begin + m_inText.size())
+        return nullptr;
+    return std::memcmp(source, value.data(), value.size()) == 0 ? source : nullptr;
+}
+
+OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces)
+{
     const char* context = "OrvQLNFile::ScanEntityLine";
     if (m_debugLevel >= 2)
         Debug(context, "Entering with line", text);
@@ -697,6 +764,8 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
     std::unique_ptr<OrvQLNEntity> entity;
     std::string itemName;
     std::string itemVal;
+    // Where the last value stands in the text.
+    size_t valueAt = 0;
     bool withinVal = false;
     bool suspicious = false;
     const size_t end = text.size() - 2;
@@ -707,6 +776,7 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
         {
             // The value up to its closing quote in one piece.
             const size_t quote = std::min(text.find('"', ic), end);
+            valueAt = ic;
             itemVal.append(text, ic, quote - ic);
             withinVal = quote == end;
             ic = quote;
@@ -748,6 +818,15 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
                 const auto quotes = std::count(text.begin() + static_cast<std::ptrdiff_t>(ic), text.end(), '"');
                 entity->ReserveAttrs(static_cast<int>(quotes / 2) +
                                      (text.find(" Class=", ic) == std::string::npos ? 1 : 0));
+            }
+            else if (const char* view = FileTextAt(pieces, valueAt, itemVal);
+                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 && itemName != "Notedata")
+            {
+                // Standing unchanged in the file: kept as a view, not copied.
+                const int before = entity->GetAttrCount();
+                entity->BorrowAttrVal(itemName, std::string_view(view, itemVal.size()));
+                if (entity->GetAttrCount() == before)
+                    entity->SetAttrEncoding(itemName, ORV_QLN_ATTR_ENCODING_UTF8);
             }
             else
             {

@@ -106,6 +106,19 @@ private:
     void ReadLines();
     void ScanPass(int pass);
     void HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> entity, int startLine, int endLine);
+    // Where each piece of a gathered entity text came from, so that values
+    // that stand unchanged in the file's text are kept as views into it.
+    struct TextPiece
+    {
+        size_t at = 0;
+        const char* source = nullptr;
+        size_t size = 0;
+    };
+    // Null pieces: every value is copied.
+    OrvQLNEntity* ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces);
+    // Where a value found at this place of a gathered entity text stands
+    // unchanged in the file's text (no reference to resolve), or null.
+    const char* FileTextAt(const std::vector<TextPiece>* pieces, size_t at, const std::string& value) const;
     // A trace line; callers test the level first, so that the text is built
     // only when it is written.
     void Debug(const std::string& context, const std::string& text, const std::string& detail = "");
@@ -121,8 +134,11 @@ private:
     std::unique_ptr<std::ifstream> m_inStream;
     std::unique_ptr<std::ofstream> m_outStream;
     // The file in one piece and where each line starts (one entry more, past
-    // the last line); lines the run changed are held apart by index.
-    std::string m_inText;
+    // the last line); lines the run changed are held apart by index. Scanned
+    // entities hold views into the text: it never moves while they live, and
+    // the text of an earlier scan is kept as long as the file.
+    std::vector<char> m_inText;
+    std::vector<std::vector<char>> m_retiredTexts;
     std::vector<size_t> m_lineStarts;
     std::map<size_t, std::string> m_changedLines;
     size_t LineCount() const { return m_lineStarts.empty() ? 0 : m_lineStarts.size() - 1; }

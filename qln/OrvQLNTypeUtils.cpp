@@ -23,6 +23,9 @@ struct RegistryState
     std::map<std::string, std::string> classes121;
 };
 
+// Outside the state: a reset must not bring it back to an earlier value.
+uint64_t g_Generation = 0;
+
 RegistryState& State()
 {
     static RegistryState state;
@@ -122,6 +125,26 @@ void Debug(const char* context, const std::string& text)
         OrvQuorel::DebugOutput(context, text);
 }
 
+// Sets a table entry; true when the table changed.
+bool Put(std::map<std::string, std::string>& table, const std::string& key, const std::string& value)
+{
+    auto [entry, inserted] = table.try_emplace(key, value);
+    if (inserted)
+        return true;
+    if (entry->second == value)
+        return false;
+    entry->second = value;
+    return true;
+}
+
+// A scan registers the same types again for every relation: only a change
+// moves the generation on.
+void Changed(bool changed)
+{
+    if (changed)
+        ++g_Generation;
+}
+
 void Warn(const std::string& text)
 {
     OrvQuorel::Output(text, "", ORV_OUT_WARNING);
@@ -202,12 +225,14 @@ void OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(int set)
 
 void OrvQLNTypeUtils::SetRegistrationChecks(int on)
 {
+    ++g_Generation;
     DebugSwitch("registration checks", on);
     State().registrationChecks = on;
 }
 
 void OrvQLNTypeUtils::SetQlnification(int on)
 {
+    ++g_Generation;
     DebugSwitch("qlnification", on);
     State().qlnification = on;
 }
@@ -236,57 +261,64 @@ void OrvQLNTypeUtils::RegisterMasterType(const std::string& masterType, const st
 {
     const std::string master = Strip(masterType);
     const std::string version = Strip(versionType);
-    State().tables.masters[master] = version;
+    Changed(Put(State().tables.masters, master, version));
     RegisterEntityType(master);
-    Debug("OrvQLNTypeUtils::RegisterMasterType", "Register(" + master + ") = " + version);
+    if (Trace())
+        Debug("OrvQLNTypeUtils::RegisterMasterType", "Register(" + master + ") = " + version);
 }
 
 void OrvQLNTypeUtils::RegisterVersionType(const std::string& versionType, const std::string& masterType)
 {
     const std::string version = Strip(versionType);
     const std::string master = Strip(masterType);
-    State().tables.versions[version] = master;
+    Changed(Put(State().tables.versions, version, master));
     RegisterEntityType(version);
-    Debug("OrvQLNTypeUtils::RegisterVersionType", "Register(" + version + ") = " + master);
+    if (Trace())
+        Debug("OrvQLNTypeUtils::RegisterVersionType", "Register(" + version + ") = " + master);
 }
 
 void OrvQLNTypeUtils::RegisterFolderType(const std::string& type)
 {
     const std::string name = Strip(type);
-    State().tables.folders.insert(name);
+    Changed(State().tables.folders.insert(name).second);
     RegisterEntityType(name);
-    Debug("OrvQLNTypeUtils::RegisterFolderType", "Register(" + name + ")");
+    if (Trace())
+        Debug("OrvQLNTypeUtils::RegisterFolderType", "Register(" + name + ")");
 }
 
 void OrvQLNTypeUtils::RegisterFileType(const std::string& type)
 {
     const std::string name = Strip(type);
-    State().tables.files.insert(name);
+    Changed(State().tables.files.insert(name).second);
     RegisterEntityType(name);
-    Debug("OrvQLNTypeUtils::RegisterFileType", "Register(" + name + ")");
+    if (Trace())
+        Debug("OrvQLNTypeUtils::RegisterFileType", "Register(" + name + ")");
 }
 
 void OrvQLNTypeUtils::RegisterRelType(const std::string& type)
 {
     const std::string name = Strip(type);
-    State().tables.relations.insert(name);
+    Changed(State().tables.relations.insert(name).second);
     RegisterEntityType(name);
-    Debug("OrvQLNTypeUtils::RegisterRelType", "Register(" + name + ")");
+    if (Trace())
+        Debug("OrvQLNTypeUtils::RegisterRelType", "Register(" + name + ")");
 }
 
 void OrvQLNTypeUtils::RegisterAssmStrcType(const std::string& key, const std::string& relType)
 {
     const std::string strippedKey = Strip(key);
     const std::string relation = Strip(relType);
-    State().tables.assemblyStructures[strippedKey] = relation;
-    Debug("OrvQLNTypeUtils::RegisterAssmStrcType", "Register(" + strippedKey + ") = " + relation);
+    Changed(Put(State().tables.assemblyStructures, strippedKey, relation));
+    if (Trace())
+        Debug("OrvQLNTypeUtils::RegisterAssmStrcType", "Register(" + strippedKey + ") = " + relation);
 }
 
 void OrvQLNTypeUtils::RegisterEntityType(const std::string& type)
 {
     const std::string normal = Qlnify(type);
-    State().tables.entityTypes[normal] = type;
-    Debug("OrvQLNTypeUtils::RegisterEntityType", "Register(" + normal + ") = " + type);
+    Changed(Put(State().tables.entityTypes, normal, type));
+    if (Trace())
+        Debug("OrvQLNTypeUtils::RegisterEntityType", "Register(" + normal + ") = " + type);
 }
 
 int OrvQLNTypeUtils::IsRegisteredMasterType(const std::string& type)
@@ -625,7 +657,13 @@ const OrvQLNTypeTables& OrvQLNTypeUtils::GetTables()
     return State().tables;
 }
 
+uint64_t OrvQLNTypeUtils::GetGeneration()
+{
+    return g_Generation;
+}
+
 void OrvQLNTypeUtils::Reset()
 {
     State() = RegistryState();
+    ++g_Generation;
 }

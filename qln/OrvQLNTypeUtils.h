@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -79,6 +80,10 @@ public:
     static std::string GetCategoryName(int category);
     static std::string Get121StyleClass(const std::string& className);
     static std::string Get121StyleRelType(const std::string& relType);
+
+    // Grows whenever a table or a switch changes, so that callers may keep
+    // answers per type name until it moves on.
+    static uint64_t GetGeneration();
 
     // The tables as they are, for inspection.
     static const OrvQLNTypeTables& GetTables();

@@ -7,6 +7,7 @@
 
 #include "base/log/OrvProcessorInfo.h"
 #include "options/OrvOptionE.h"
+#include "qln/OrvQLNIdTable.h"
 #include "tests/qln/QlnTestSupport.h"
 
 namespace
@@ -138,6 +139,48 @@ TEST_F(OrvQLNFileTest, ScannedEntitiesAnswerByTheirIds)
     OrvQLNEntity later("J0prtmst", ORV_QLN_SOURCE_INFILE);
     later.SetAttrVal("x-id", "ID104", ORV_QLN_ATTR_ENCODING_UTF8);
     EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID104"), &later);
+}
+
+// Scanned values are views into the file's text: copies must own theirs, and
+// a second scan must not take the text from under the first one's entities.
+TEST_F(OrvQLNFileTest, ScannedValuesOutliveTheirText)
+{
+    OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail);
+    ASSERT_EQ(file->GetEntities().size(), 3u);
+    OrvQLNEntity* version = file->GetEntities()[1];
+    const std::string second = mDir.Write("second.qln", kHead +
+                                                            std::string("<J0prtmst x-id=\"ID201\"\n"
+                                                                        "  Class=\"j0PrtMst\"\n"
+                                                                        "  Obid=\"#201\"\n/>\n") +
+                                                            kTail);
+    file->Open(second, "");
+    file->ScanInFile();
+    ASSERT_EQ(file->GetEntities().size(), 4u);
+    EXPECT_EQ(version->GetAttrVal("Partnumber"), "A100");
+    EXPECT_EQ(file->GetEntities()[3]->GetAttrVal("Obid"), "#201");
+
+    std::unique_ptr<OrvQLNEntity> working = version->MakeWorkingCopy();
+    auto copy = std::make_unique<OrvQLNEntity>(*file->GetEntities()[2]);
+    OrvQLNEntity merged("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    merged.MergeAttributes(version);
+    ResetModel();
+    EXPECT_EQ(working->GetAttrVal("Partnumber"), "A100");
+    EXPECT_EQ(working->GetAttrVal("Nomenclature"), "A & B <C>");
+    EXPECT_EQ(copy->GetAttrVal("Left-r"), "ID101");
+    EXPECT_EQ(copy->GetClass(), "ItemRev");
+    EXPECT_EQ(merged.GetAttrVal("Partnumber"), "A100");
+}
+
+// A process that reads file after file keeps the ids of none it left.
+TEST_F(OrvQLNFileTest, IdsGoWithTheLastEntity)
+{
+    Scan(kHead + std::string(kEntities) + kTail);
+    EXPECT_GT(OrvQLNIdTable::Size(), 0u);
+    ResetModel();
+    EXPECT_EQ(OrvQLNIdTable::Size(), 0u);
+    OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID102"), file->GetEntities()[1]);
+    EXPECT_EQ(OrvQLNEntityGrid::GetInstance()->FindEntityByPrefixedId("id101"), file->GetEntities()[0]);
 }
 
 TEST_F(OrvQLNFileTest, ChangeRewritesOnlyThatEntity)

@@ -1,0 +1,212 @@
+#include "qln/OrvQLNIdTable.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Open addressing over the numbers, with each slot's hash beside it so that a
+// probe compares texts only on a full hash match. The texts lie end to end in
+// one block. Files number their entities densely ("ID1001", "ID1002", ...):
+// such ids go to a plain array by their value instead, where neighbours stay
+// neighbours and nothing is hashed.
+struct Table
+{
+    std::vector<uint32_t> byValue;
+    // The values of numeric ids that went to the hash (the array was too
+    // short for them then); none while lowest > highest.
+    uint64_t lowestHashed = UINT64_MAX;
+    uint64_t highestHashed = 0;
+    struct Slot
+    {
+        uint32_t number = OrvQLNIdTable::kNone;
+        uint32_t hash = 0;
+    };
+    std::vector<Slot> slots;
+    std::string chars;
+    // Where each id starts in chars, one entry more past the last.
+    std::vector<size_t> starts{0};
+    std::string upper;
+};
+
+Table& Ids()
+{
+    static Table* table = new Table();
+    return *table;
+}
+
+const uint64_t kNotNumeric = UINT64_MAX;
+
+// The value of an id "ID" followed by up to nine digits without a leading
+// zero (in any case), or kNotNumeric: "ID007" keeps its own text.
+uint64_t NumericValue(std::string_view id)
+{
+    if (id.size() < 3 || id.size() > 11 || (id[0] != 'I' && id[0] != 'i') || (id[1] != 'D' && id[1] != 'd') ||
+        id[2] == '0')
+        return kNotNumeric;
+    uint64_t value = 0;
+    for (size_t i = 2; i < id.size(); ++i)
+    {
+        if (id[i] < '0' || id[i] > '9')
+            return kNotNumeric;
+        value = value * 10 + static_cast<uint64_t>(id[i] - '0');
+    }
+    return value;
+}
+
+// Whether the array may grow to hold this value: at most a few entries per
+// id held, so that a single large value never costs a large array.
+bool FitsArray(const Table& table, uint64_t value)
+{
+    const uint64_t count = table.starts.size() - 1;
+    return value < 4 * (count + 4096);
+}
+
+bool MayBeHashed(const Table& table, uint64_t value)
+{
+    return value == kNotNumeric || (value >= table.lowestHashed && value <= table.highestHashed);
+}
+
+uint32_t Hash(std::string_view key)
+{
+    // FNV-1a: ids are short, and a byte loop beats a call here.
+    uint32_t hash = 2166136261u;
+    for (const char c : key)
+    {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+std::string_view Upper(Table& table, std::string_view id)
+{
+    table.upper.assign(id);
+    for (char& c : table.upper)
+    {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return table.upper;
+}
+
+std::string_view Text(const Table& table, uint32_t number)
+{
+    return std::string_view(table.chars).substr(table.starts[number], table.starts[number + 1] - table.starts[number]);
+}
+
+void Grow(Table& table, size_t wanted)
+{
+    size_t capacity = 64;
+    while (capacity < wanted * 2)
+        capacity *= 2;
+    if (capacity <= table.slots.size())
+        return;
+    std::vector<Table::Slot> slots(capacity);
+    const size_t mask = capacity - 1;
+    for (const Table::Slot& slot : table.slots)
+    {
+        if (slot.number == OrvQLNIdTable::kNone)
+            continue;
+        size_t at = slot.hash & mask;
+        while (slots[at].number != OrvQLNIdTable::kNone)
+            at = (at + 1) & mask;
+        slots[at] = slot;
+    }
+    table.slots.swap(slots);
+}
+
+// The slot of the key, or the empty slot where it would go.
+size_t Probe(const Table& table, std::string_view key, uint32_t hash)
+{
+    const size_t mask = table.slots.size() - 1;
+    size_t at = hash & mask;
+    for (;;)
+    {
+        const Table::Slot& slot = table.slots[at];
+        if (slot.number == OrvQLNIdTable::kNone || (slot.hash == hash && Text(table, slot.number) == key))
+            return at;
+        at = (at + 1) & mask;
+    }
+}
+
+} // namespace
+
+uint32_t OrvQLNIdTable::Intern(std::string_view prefixedId)
+{
+    Table& table = Ids();
+    const uint64_t value = NumericValue(prefixedId);
+    if (value < table.byValue.size() && table.byValue[value] != kNone)
+        return table.byValue[value];
+    const std::string_view key = Upper(table, prefixedId);
+    const size_t count = table.starts.size() - 1;
+    const auto number = static_cast<uint32_t>(count);
+    if (value != kNotNumeric && !MayBeHashed(table, value) && (value < table.byValue.size() || FitsArray(table, value)))
+    {
+        if (value >= table.byValue.size())
+        {
+            const uint64_t limit = 4 * (count + 4096);
+            table.byValue.resize(static_cast<size_t>(std::min(limit, std::max(value + 1, 2 * table.byValue.size()))),
+                                 kNone);
+        }
+        table.byValue[value] = number;
+    }
+    else
+    {
+        const uint32_t hash = Hash(key);
+        if (table.slots.empty() || (count + 1) * 2 > table.slots.size())
+            Grow(table, count + 1);
+        const size_t at = Probe(table, key, hash);
+        if (table.slots[at].number != kNone)
+            return table.slots[at].number;
+        table.slots[at] = Table::Slot{number, hash};
+        if (value != kNotNumeric)
+        {
+            table.lowestHashed = std::min(table.lowestHashed, value);
+            table.highestHashed = std::max(table.highestHashed, value);
+        }
+    }
+    table.chars.append(key);
+    table.starts.push_back(table.chars.size());
+    return number;
+}
+
+uint32_t OrvQLNIdTable::Find(std::string_view prefixedId)
+{
+    Table& table = Ids();
+    const uint64_t value = NumericValue(prefixedId);
+    if (value < table.byValue.size() && table.byValue[value] != kNone)
+        return table.byValue[value];
+    if (table.slots.empty() || !MayBeHashed(table, value))
+        return kNone;
+    const std::string_view key = Upper(table, prefixedId);
+    return table.slots[Probe(table, key, Hash(key))].number;
+}
+
+std::string_view OrvQLNIdTable::Key(uint32_t number)
+{
+    const Table& table = Ids();
+    return number < table.starts.size() - 1 ? Text(table, number) : std::string_view();
+}
+
+size_t OrvQLNIdTable::Size()
+{
+    return Ids().starts.size() - 1;
+}
+
+void OrvQLNIdTable::Reserve(size_t count)
+{
+    Table& table = Ids();
+    // The hash grows on demand only: ids that go to the array need none of it.
+    const size_t wanted = table.starts.size() - 1 + count;
+    table.starts.reserve(wanted + 1);
+    // Ids of a scanned file run to about a dozen characters.
+    table.chars.reserve(table.chars.size() + count * 12);
+}
+
+void OrvQLNIdTable::Reset()
+{
+    Ids() = Table();
+}
