@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class AsmNode;
@@ -103,7 +104,7 @@ private:
                         std::set<std::string>& open, std::set<std::string>& done);
     // The structure's non-component node of that normalised path, served by
     // an index that follows the nodes this scanner appends.
-    AsmNode* FindNode(AsmStruct& structure, const std::string& path);
+    AsmNode* FindNode(AsmStruct& structure, const std::string& uniquePath);
     void AppendNode(AsmStruct& structure, AsmNode* node);
 
     std::set<std::string> mVisited;
@@ -112,4 +113,14 @@ private:
     AsmStruct* mpIndexed = nullptr;
     int mIndexedCount = -1;
     std::unordered_map<std::string, AsmNode*> mNodeIndex;
+    // What AcceptFile learnt of a path from the file system, and the
+    // normalised root directory it compares with.
+    struct FileFacts
+    {
+        std::string directory;
+        std::string uniqueDirectory;
+        bool exists = false;
+    };
+    std::unordered_map<std::string, FileFacts> mFileFacts;
+    std::pair<std::string, std::string> mUniqueRootDir{"", ""};
 };

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,9 +154,34 @@ static const char* DefaultFtoaFormat()
     return format.c_str();
 }
 
+// The default form of a whole number (most entries of a placement) is its
+// digits and seven zeros; printf's float conversion costs many times more.
+static bool WholeFtoa(double value, char* b)
+{
+    if (!(std::fabs(value) < 1e15) || std::trunc(value) != value)
+        return false;
+    const char* point = std::localeconv()->decimal_point;
+    if (point == nullptr || std::strlen(point) != 1)
+        return false;
+    char digits[24];
+    int count = 0;
+    for (auto n = static_cast<unsigned long long>(std::fabs(value)); count == 0 || n != 0; n /= 10)
+        digits[count++] = static_cast<char>('0' + n % 10);
+    char* p = b;
+    if (std::signbit(value))
+        *p++ = '-';
+    while (count > 0)
+        *p++ = digits[--count];
+    *p++ = point[0];
+    std::memcpy(p, "0000000", 8);
+    return true;
+}
+
 char* OrvSystemTools::Ftoa(double value, const char* format)
 {
     char* b = NextBuffer();
+    if (format == nullptr && WholeFtoa(value, b))
+        return b;
     std::snprintf(b, kBufferSize, format ? format : DefaultFtoaFormat(), value);
     return b;
 }
