@@ -265,7 +265,8 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
 
     // A path already visited was a file then: each further use of a shared
     // part asks the file system nothing.
-    if (mVisited.count(path) == 0 && OrvFileTools::IsDirectory(path) != 0)
+    const bool visited = mVisited.count(path) != 0;
+    if (!visited && OrvFileTools::IsDirectory(path) != 0)
     {
         if (Switch("ScanAllSubDirs"))
         {
@@ -281,11 +282,12 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
 
     if (mRootDir.empty())
         mRootDir = OrvFileTools::GetDirPath(path);
-    if (!mVisited.insert(path).second)
+    if (visited)
     {
         DebugLazy([&] { return "Exiting  for >" + fileName + "< (already visited)"; });
         return;
     }
+    mVisited.insert(path);
     if (broken != 0 || suppressed != 0)
     {
         Debug("Exiting  for >" + fileName + "< " + (broken != 0 ? "(isBroken)" : "") +

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -107,7 +108,7 @@ private:
     AsmNode* FindNode(AsmStruct& structure, const std::string& uniquePath);
     void AppendNode(AsmStruct& structure, AsmNode* node);
 
-    std::set<std::string> mVisited;
+    std::unordered_set<std::string> mVisited;
     std::set<std::string> mExpanding;
     std::string mRootDir;
     AsmStruct* mpIndexed = nullptr;

@@ -1867,7 +1867,10 @@ int OrvQLNEntity::EffectivelySerializeById(const std::string& id)
 
 std::string OrvQLNEntity::EscapeAttrValue(const std::string& value)
 {
-    if (value.find_first_of("&\"<>'\t\n\r") == std::string::npos)
+    // Most values hold no character that needs a reference.
+    const auto plain = [](char c)
+    { return c != '&' && c != '"' && c != '<' && c != '>' && c != '\'' && c != '\t' && c != '\n' && c != '\r'; };
+    if (std::all_of(value.begin(), value.end(), plain))
         return value;
     std::string result;
     result.reserve(value.size() + 16);
