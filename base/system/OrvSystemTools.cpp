@@ -28,6 +28,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "base/strings/OrvHooks.h"
@@ -1050,10 +1051,15 @@ std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortNa
         prefix = "/";
     const bool rooted = !prefix.empty();
 
-    std::vector<std::string> parts;
-    std::string part;
-    auto flush = [&]()
+    // The parts point into the path: a scan asks this for every component.
+    std::vector<std::string_view> parts;
+    const std::string_view whole(path);
+    for (size_t start = 0; start <= whole.size();)
     {
+        size_t end = start;
+        while (end < whole.size() && !isDelim(whole[end]))
+            ++end;
+        const std::string_view part = whole.substr(start, end - start);
         if (part.empty() || part == ".")
         {
         }
@@ -1069,18 +1075,11 @@ std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortNa
         {
             parts.push_back(part);
         }
-        part.clear();
-    };
-    for (const char c : path)
-    {
-        if (isDelim(c))
-            flush();
-        else
-            part += c;
+        start = end + 1;
     }
-    flush();
 
     std::string out = prefix;
+    out.reserve(path.size() + 1);
     for (size_t i = 0; i < parts.size(); ++i)
     {
         if (i)
