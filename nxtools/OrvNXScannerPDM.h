@@ -64,7 +64,8 @@ public:
     static std::map<std::string, std::string> GetAllCompChildren(ORVNXComponent* component);
 
     // 1 when the file belongs to the scanned tree: in the root directory or
-    // below it, or a file that does not exist.
+    // below it, or a file that does not exist. The file system is asked once
+    // per path in the life of the scanner (one scan).
     int AcceptFile(const std::string& path);
 
     // The steps that run once after all parts of an input are in the structure.
