@@ -179,12 +179,11 @@ class ValueBuffer
 public:
     ValueBuffer()
     {
-        static std::unique_ptr<char[]> shared;
+        // Never released: a read during the end of the process still finds it.
+        static char* const shared = new char[kSize];
         if (!InUse())
         {
-            if (shared == nullptr)
-                shared.reset(new char[kSize]);
-            mData = shared.get();
+            mData = shared;
             InUse() = true;
             mShared = true;
         }
