@@ -69,6 +69,8 @@ OrvQLNEntity* AsmSerialize::GetEntity(int role, int nodeFlag, int create)
         return nullptr;
     auto* entity = new OrvQLNEntity(nodeFlag != 0 ? "Internal_entity_type_asmnode" : "Internal_entity_type_asmlink",
                                     ORV_QLN_SOURCE_INTERNAL);
+    // Room for the attributes a node or link record holds, set one by one.
+    entity->ReserveAttrs(40);
     mEntities[role] = entity;
     mCreated.push_back(entity);
     return entity;

@@ -50,6 +50,13 @@ void TraceLine(const std::string& context, const std::string& text, const std::s
         OrvQuorel::DebugOutput(context, text, detail);
 }
 
+// The address texts of nodes and links are formatted only for a trace.
+template <typename Item> void TraceLine(const std::string& context, const char* text, Item* item)
+{
+    if (Trace())
+        OrvQuorel::DebugOutput(context, text + item->GetAddressText(), "");
+}
+
 // Files of sub-assembly and temporary folders are shown by name only.
 std::string DisplayName(const std::string& name)
 {
@@ -454,7 +461,7 @@ void OrvQLNExport::OutAsmStruct(AsmNode* top)
 void OrvQLNExport::OutAsmNode(AsmNode* node)
 {
     const char* context = "OrvQLNExport::OutAsmNode";
-    TraceLine(context, "Entering for " + node->GetAddressText());
+    TraceLine(context, "Entering for ", node);
     if (mClassicStream == nullptr)
         return;
     const std::string key = GetMasterID(node);
@@ -486,22 +493,22 @@ void OrvQLNExport::OutAsmNode(AsmNode* node)
         }
         OutAsmNodeFinish(node);
     }
-    TraceLine(context, "Exiting for " + node->GetAddressText());
+    TraceLine(context, "Exiting for ", node);
 }
 
 void OrvQLNExport::OutAsmNodeComp(AsmNode* node)
 {
-    TraceLine("OrvQLNExport::OutAsmNodeComp", "Entering for " + node->GetAddressText());
+    TraceLine("OrvQLNExport::OutAsmNodeComp", "Entering for ", node);
     std::string versionId, primFolderId, secFolderId;
     OutAsmNodeProductNoFile(node, versionId, primFolderId, secFolderId);
-    TraceLine("OrvQLNExport::OutAsmNodeComp", "Exiting for " + node->GetAddressText());
+    TraceLine("OrvQLNExport::OutAsmNodeComp", "Exiting for ", node);
 }
 
 void OrvQLNExport::OutAsmNodeProductNoFile(AsmNode* node, std::string& versionId, std::string& primFolderId,
                                            std::string& secFolderId)
 {
     const char* context = "OrvQLNExport::OutAsmNodeProductNoFile";
-    TraceLine(context, "Entering for " + node->GetAddressText());
+    TraceLine(context, "Entering for ", node);
     versionId = "<unknown version ID>";
     primFolderId = "<unknown prim folder ID>";
     secFolderId.clear();
@@ -525,13 +532,13 @@ void OrvQLNExport::OutAsmNodeProductNoFile(AsmNode* node, std::string& versionId
             OutRelationEntity("j2PProDc", node, nullptr, versionId, secFolderId, versionClass, "j0ProDoc");
         }
     }
-    TraceLine(context, "Exiting for " + node->GetAddressText());
+    TraceLine(context, "Exiting for ", node);
 }
 
 void OrvQLNExport::OutAsmNodeProduct(AsmNode* node)
 {
     const char* context = "OrvQLNExport::OutAsmNodeProduct";
-    TraceLine(context, "Entering for " + node->GetAddressText());
+    TraceLine(context, "Entering for ", node);
     std::string versionId, primFolderId, secFolderId;
     OutAsmNodeProductNoFile(node, versionId, primFolderId, secFolderId);
     const std::string fileId = OutItemEntity(OrvQLNExportUtils::GetNodeFileType(node, 0), node);
@@ -541,21 +548,21 @@ void OrvQLNExport::OutAsmNodeProduct(AsmNode* node)
     else
         OutRelationEntity("j2PbiDti", node, nullptr, versionId, fileId, OrvQLNExportUtils::GetQlnVersionType(node, 0),
                           OrvQLNExportUtils::GetNodeFileType(node, 0));
-    TraceLine(context, "Exiting for " + node->GetAddressText());
+    TraceLine(context, "Exiting for ", node);
 }
 
 void OrvQLNExport::OutAsmNodeLeaf(AsmNode* node)
 {
     const char* context = "OrvQLNExport::OutAsmNodeLeaf";
-    TraceLine(context, "Entering for " + node->GetAddressText());
+    TraceLine(context, "Entering for ", node);
     OutItemEntity(OrvQLNExportUtils::GetNodeFileType(node, 0), node);
-    TraceLine(context, "Exiting for " + node->GetAddressText());
+    TraceLine(context, "Exiting for ", node);
 }
 
 void OrvQLNExport::OutAsmLink(AsmLink* link)
 {
     const char* context = "OrvQLNExport::OutAsmLink";
-    TraceLine(context, "Entering with " + link->GetAddressText());
+    TraceLine(context, "Entering with ", link);
     AsmNode* father = link->GetFather();
     AsmNode* child = link->GetChild();
     std::string relationClass = OrvQLNExportUtils::GetQlnRelType(link, 0);
@@ -599,7 +606,7 @@ void OrvQLNExport::OutAsmLink(AsmLink* link)
         OutRelationEntity(relationClass, nullptr, link, fatherVersionId, childFileId, fatherVersionClass,
                           childFileClass);
     }
-    TraceLine(context, "Exiting for " + link->GetAddressText());
+    TraceLine(context, "Exiting for ", link);
 }
 
 void OrvQLNExport::OutAsmConnectors(AsmStruct& structure)
@@ -704,7 +711,7 @@ void OrvQLNExport::OutAsmStructAsAsm(AsmNode* top)
 void OrvQLNExport::OutAsmNodeAsAsm(AsmNode* node)
 {
     const char* context = "OrvQLNExport::OutAsmNodeAsAsm";
-    TraceLine(context, "Entering for " + node->GetAddressText());
+    TraceLine(context, "Entering for ", node);
     if (mInternalStream == nullptr)
         return;
     const std::string key = node->GetAddressText();
@@ -726,17 +733,17 @@ void OrvQLNExport::OutAsmNodeAsAsm(AsmNode* node)
         OutAsmNodeAsAsm(link->GetChild());
         OutAsmLinkAsAsm(link);
     }
-    TraceLine(context, "Exiting for " + node->GetAddressText());
+    TraceLine(context, "Exiting for ", node);
 }
 
 void OrvQLNExport::OutAsmLinkAsAsm(AsmLink* link)
 {
     const char* context = "OrvQLNExport::OutAsmLinkAsAsm";
-    TraceLine(context, "Entering with " + link->GetAddressText());
+    TraceLine(context, "Entering with ", link);
     AsmLinkSerialize serializer(link);
     serializer.SynchFromLink();
     serializer.Serialize(mInternalStream.get());
-    TraceLine(context, "Exiting for " + link->GetAddressText());
+    TraceLine(context, "Exiting for ", link);
 }
 
 void OrvQLNExport::ResetForTests()

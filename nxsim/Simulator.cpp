@@ -111,6 +111,11 @@ bool Simulator::Has(const std::string& kind, const std::string& fileName)
 
 const Fault* Simulator::Take(const std::string& kind, const std::string& fileName)
 {
+    // Asked at nearly every call into the stand-in; most runs script no fault.
+    if (m_faults.empty())
+    {
+        return nullptr;
+    }
     std::string leaf = fileName;
     std::size_t slash = leaf.find_last_of("/\\");
     if (slash != std::string::npos)

@@ -1,5 +1,6 @@
 #include "nxsim/uf.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -638,9 +639,11 @@ int ScriptedCodeForComponent(const char* function, const NXOpen::Assemblies::Com
 
 void CopyBounded(const std::string& text, char* buffer, std::size_t size)
 {
-    if (buffer != nullptr)
+    if (buffer != nullptr && size > 0)
     {
-        std::snprintf(buffer, size, "%s", text.c_str());
+        const std::size_t count = std::min(std::strlen(text.c_str()), size - 1);
+        std::memcpy(buffer, text.c_str(), count);
+        buffer[count] = '\0';
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "asm/AsmNode.h"
@@ -169,10 +170,58 @@ bool Switch(const char* name)
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
+// An attribute value may fill kMaxAttrValueBuffer bytes. The scan reads
+// several per occurrence: one buffer serves them all instead of a fresh
+// zeroed one per read. A read that starts while another still holds it (a
+// log hook reading attributes) gets a buffer of its own.
+class ValueBuffer
+{
+public:
+    ValueBuffer()
+    {
+        // Never released: a read during the end of the process still finds it.
+        static char* const shared = new char[kSize];
+        if (!InUse())
+        {
+            mData = shared;
+            InUse() = true;
+            mShared = true;
+        }
+        else
+        {
+            mOwn.reset(new char[kSize]);
+            mData = mOwn.get();
+        }
+        mData[0] = '\0';
+        mData[kSize - 1] = '\0';
+    }
+    ~ValueBuffer()
+    {
+        if (mShared)
+            InUse() = false;
+    }
+    ValueBuffer(const ValueBuffer&) = delete;
+    ValueBuffer& operator=(const ValueBuffer&) = delete;
+
+    char* data() { return mData; }
+    static constexpr std::size_t size() { return kSize; }
+
+private:
+    static constexpr std::size_t kSize = ORVNXObject::kMaxAttrValueBuffer + 1;
+    static bool& InUse()
+    {
+        static bool inUse = false;
+        return inUse;
+    }
+    std::unique_ptr<char[]> mOwn;
+    char* mData = nullptr;
+    bool mShared = false;
+};
+
 // An attribute that the accessor could not read gives the empty text.
 std::string ReadProperty(ORVNXObject* object, const std::string& name)
 {
-    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer + 1, '\0');
+    ValueBuffer buffer;
     if (object->GetAttributeAsStringC(name.c_str(), buffer.data(), static_cast<int>(buffer.size())) != 1)
         return std::string();
     return std::string(buffer.data());
@@ -182,7 +231,7 @@ std::string ReadProperty(ORVNXObject* object, const std::string& name)
 // unset text when not.
 int ReadMaster(ORVNXPart* part, const std::string& attribute, std::string& value)
 {
-    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer + 1, '\0');
+    ValueBuffer buffer;
     int result = -1;
     if (attribute == "PARTNUMBER")
         result = part->GetPartNumberC(buffer.data());
@@ -836,7 +885,7 @@ std::string OrvNXPDMTools::GetCompInstanceName(ORVNXComponent* component)
 {
     if (component == nullptr)
         return "<INSTANCENAME : NOT_RETRIEVABLE>";
-    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer + 1, '\0');
+    ValueBuffer buffer;
     InstanceOf(component)->GetInstanceNameC(buffer.data());
     return buffer.data();
 }
@@ -850,7 +899,7 @@ std::string OrvNXPDMTools::GetCompEffectivePartNumber(ORVNXComponent* component)
 {
     if (component == nullptr)
         return "<EFF.PARTNUMBER : NOT_RETRIEVABLE>";
-    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer + 1, '\0');
+    ValueBuffer buffer;
     InstanceOf(component)->GetEffPartNumC(buffer.data());
     return buffer.data();
 }

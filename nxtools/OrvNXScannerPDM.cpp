@@ -91,6 +91,13 @@ void Debug(const std::string& text, const std::string& detail = "")
     OrvQuorel::DebugOutput(kCreate, text, detail);
 }
 
+// The scan writes several debug lines per component: their texts are put
+// together only when a log takes them.
+template <typename MakeText> void DebugLazy(MakeText makeText)
+{
+    OrvQuorel::DebugOutput(kCreate, OrvQuorel::DebugLineIsWritten() ? makeText() : std::string());
+}
+
 void Info(const std::string& text, const std::string& detail = "")
 {
     OrvQuorel::Print(text, detail, ORV_OUT_INFO);
@@ -202,6 +209,7 @@ struct ChildListGuard
 struct OrvNXScannerPDM::ChildContext
 {
     std::string fatherPath;
+    std::string uniqueFatherPath;
     std::string fatherFileName;
     AsmNode* father = nullptr;
     AsmStruct* structure = nullptr;
@@ -217,7 +225,7 @@ void OrvNXScannerPDM::ResetForTests()
     TraceFlag() = -1;
 }
 
-AsmNode* OrvNXScannerPDM::FindNode(AsmStruct& structure, const std::string& path)
+AsmNode* OrvNXScannerPDM::FindNode(AsmStruct& structure, const std::string& uniquePath)
 {
     if (mpIndexed != &structure || mIndexedCount != structure.GetNumNodes())
     {
@@ -231,7 +239,7 @@ AsmNode* OrvNXScannerPDM::FindNode(AsmStruct& structure, const std::string& path
         mpIndexed = &structure;
         mIndexedCount = structure.GetNumNodes();
     }
-    const auto found = mNodeIndex.find(OrvSystemTools::GetUniquePath(path, 0));
+    const auto found = mNodeIndex.find(uniquePath);
     return found != mNodeIndex.end() ? found->second : nullptr;
 }
 
@@ -253,9 +261,12 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
 {
     Tracing();
     const std::string fileName = OrvFileTools::GetFileName(path);
-    Debug("Entering for >" + fileName + "< on level " + std::to_string(level));
+    DebugLazy([&] { return "Entering for >" + fileName + "< on level " + std::to_string(level); });
 
-    if (OrvFileTools::IsDirectory(path) != 0)
+    // A path already visited was a file then: each further use of a shared
+    // part asks the file system nothing.
+    const bool visited = mVisited.count(path) != 0;
+    if (!visited && OrvFileTools::IsDirectory(path) != 0)
     {
         if (Switch("ScanAllSubDirs"))
         {
@@ -271,11 +282,12 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
 
     if (mRootDir.empty())
         mRootDir = OrvFileTools::GetDirPath(path);
-    if (!mVisited.insert(path).second)
+    if (visited)
     {
-        Debug("Exiting  for >" + fileName + "< (already visited)");
+        DebugLazy([&] { return "Exiting  for >" + fileName + "< (already visited)"; });
         return;
     }
+    mVisited.insert(path);
     if (broken != 0 || suppressed != 0)
     {
         Debug("Exiting  for >" + fileName + "< " + (broken != 0 ? "(isBroken)" : "") +
@@ -359,8 +371,9 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
             return;
         }
         const ChildListGuard guard(children);
-        Debug("Father >" + fileName + "< has >" + std::to_string(children->mCount) + "< children");
+        DebugLazy([&] { return "Father >" + fileName + "< has >" + std::to_string(children->mCount) + "< children"; });
         context.fatherPath = path;
+        context.uniqueFatherPath = expanding;
         context.fatherFileName = fileName;
         context.father = father;
         context.structure = &structure;
@@ -406,14 +419,30 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
                                    ORVNXComponent* occurrence)
 {
     AsmStruct& structure = *context.structure;
-    const std::string name = ShortName(occurrence);
-    Debug(std::string(75, '-'));
-    Debug("Processing child component " + OrvStringTools::CounterText(index + 1, count) + " " + name + " of father >" +
-          context.fatherFileName + "<");
+    // The component's name shows only in messages: asked for when the first
+    // one is written, and kept from then on.
+    std::string nameText;
+    bool named = false;
+    const auto name = [&]() -> const std::string&
+    {
+        if (!named)
+        {
+            nameText = ShortName(occurrence);
+            named = true;
+        }
+        return nameText;
+    };
+    DebugLazy([] { return std::string(75, '-'); });
+    DebugLazy(
+        [&]
+        {
+            return "Processing child component " + OrvStringTools::CounterText(index + 1, count) + " " + name() +
+                   " of father >" + context.fatherFileName + "<";
+        });
 
     if (occurrence->IsNXSuppressed() != 0 && context.addSuppressed)
     {
-        Warning("Unsuppressing >" + name + "< due to -QuorelAddSuppressedLinks=Yes");
+        Warning("Unsuppressing >" + name() + "< due to -QuorelAddSuppressedLinks=Yes");
         occurrence->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED);
         occurrence->ReloadPrototype();
     }
@@ -424,22 +453,22 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
     if (prototype != nullptr && prototype->GetLoadStatus() != ORV_NXPART_LOAD_STATUS_FULL)
         prototype->SetLoadStatus(ORV_NXPART_LOAD_STATUS_FULL);
     if (prototype != nullptr)
-        Debug("Child part via GetPrototype() is >" + CharacteristicName(prototype) + "<");
+        DebugLazy([&] { return "Child part via GetPrototype() is >" + CharacteristicName(prototype) + "<"; });
     const ORV_NXPART_LOAD_FAILURE_CAUSE cause = occurrence->IsBroken(0);
     bool broken = cause != LOAD_OK;
     const bool suppressed = occurrence->IsNXSuppressed() != 0;
-    Debug("IsBroken()     = >" + ORVNXPart::GetLoadFailureCauseAsString(cause) + "<");
-    Debug("IsSuppressed() = >" + std::string(suppressed ? "1" : "0") + "<");
+    DebugLazy([&] { return "IsBroken()     = >" + ORVNXPart::GetLoadFailureCauseAsString(cause) + "<"; });
+    DebugLazy([&] { return "IsSuppressed() = >" + std::string(suppressed ? "1" : "0") + "<"; });
 
     if (suppressed && !context.addSuppressed)
     {
-        Info("Component >" + name + "< of >" + context.fatherFileName + " < is suppressed",
+        Info("Component >" + name() + "< of >" + context.fatherFileName + " < is suppressed",
              "This will not be part of the scanned structure; consider to set -AddSuppressedLinks=Yes");
         return;
     }
     if (occurrence->IsDraftingComponent() != 0)
     {
-        Info("Component >" + name + "< of >" + context.fatherFileName +
+        Info("Component >" + name() + "< of >" + context.fatherFileName +
                  " < is a drafting component ('white sheet icon')",
              "This will not be part of the scanned structure");
         return;
@@ -452,7 +481,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
         linkFileName = OrvNXPDMTools::GetBrokenLinkFileName(occurrence);
         if (!IsLeafName(linkFileName))
         {
-            OrvQuorel::PrintSevereWarning("Component >" + name + "< of >" + context.fatherFileName +
+            OrvQuorel::PrintSevereWarning("Component >" + name() + "< of >" + context.fatherFileName +
                                               "< points to the file name >" + linkFileName +
                                               "<, which is no plain file name",
                                           "This will not be part of the scanned structure");
@@ -478,7 +507,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
 
     if (broken && !context.scanBroken)
     {
-        Info("Component >" + name + "< of >" + context.fatherFileName + " < is broken",
+        Info("Component >" + name() + "< of >" + context.fatherFileName + " < is broken",
              "This will not be part of the scanned structure; consider to set -AddBrokenLinks=All");
         return;
     }
@@ -504,7 +533,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
             return;
         }
         if (exists && suppressed)
-            Warning("Cannot load suppressed component " + name + " of >" + fatherFile +
+            Warning("Cannot load suppressed component " + name() + " of >" + fatherFile +
                     "< pointing to the existing file >" + linkFileName + "<");
         else if (exists)
         {
@@ -531,14 +560,15 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
         }
     }
 
-    if (OrvSystemTools::GetUniquePath(childPath, 0) == OrvSystemTools::GetUniquePath(context.fatherPath, 0))
+    const std::string uniqueChildPath = OrvSystemTools::GetUniquePath(childPath, 0);
+    if (uniqueChildPath == context.uniqueFatherPath)
     {
         OrvQuorel::Abort(std::string("Unexpected flow in ") + kCreate + ", childname >" + childPath +
                              "< == fathername >" + context.fatherPath + "< !",
                          1);
         return;
     }
-    if (mExpanding.count(OrvSystemTools::GetUniquePath(childPath, 0)) != 0)
+    if (mExpanding.count(uniqueChildPath) != 0)
     {
         OrvQuorel::PrintSevereWarning("Cyclic reference to >" + childPath + "< below >" + context.fatherPath + "<",
                                       "This component will not be part of the scanned structure");
@@ -581,7 +611,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
             Debug("Found an existing TC-based node >" + childPath + "< (no attribute matching)");
     }
     else
-        child = FindNode(structure, childPath);
+        child = FindNode(structure, uniqueChildPath);
     if (child == nullptr)
     {
         if (product != 0)
@@ -1037,10 +1067,22 @@ std::map<std::string, std::string> OrvNXScannerPDM::GetAllCompChildren(ORVNXComp
 int OrvNXScannerPDM::AcceptFile(const std::string& path)
 {
     const std::string fileName = OrvFileTools::GetFileName(path);
-    const std::string directory = OrvFileTools::GetDirPath(path);
-    const bool exists = OrvFileTools::FileExists(path) != 0;
+    // A part used by many components is asked about once per scan.
+    auto facts = mFileFacts.find(path);
+    if (facts == mFileFacts.end())
+    {
+        const std::string dirPath = OrvFileTools::GetDirPath(path);
+        facts = mFileFacts
+                    .emplace(path, FileFacts{dirPath, OrvSystemTools::GetUniquePath(dirPath, 0),
+                                             OrvFileTools::FileExists(path) != 0})
+                    .first;
+    }
+    if (mUniqueRootDir.first != mRootDir)
+        mUniqueRootDir = {mRootDir, OrvSystemTools::GetUniquePath(mRootDir, 0)};
+    const std::string& directory = facts->second.directory;
+    const bool exists = facts->second.exists;
     int result = 0;
-    if (OrvSystemTools::GetUniquePath(directory, 0) == OrvSystemTools::GetUniquePath(mRootDir, 0))
+    if (facts->second.uniqueDirectory == mUniqueRootDir.second)
         result = 1;
     else if (exists)
     {

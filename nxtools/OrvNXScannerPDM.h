@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 class AsmNode;
@@ -62,7 +64,8 @@ public:
     static std::map<std::string, std::string> GetAllCompChildren(ORVNXComponent* component);
 
     // 1 when the file belongs to the scanned tree: in the root directory or
-    // below it, or a file that does not exist.
+    // below it, or a file that does not exist. The file system is asked once
+    // per path in the life of the scanner (one scan).
     int AcceptFile(const std::string& path);
 
     // The steps that run once after all parts of an input are in the structure.
@@ -103,13 +106,23 @@ private:
                         std::set<std::string>& open, std::set<std::string>& done);
     // The structure's non-component node of that normalised path, served by
     // an index that follows the nodes this scanner appends.
-    AsmNode* FindNode(AsmStruct& structure, const std::string& path);
+    AsmNode* FindNode(AsmStruct& structure, const std::string& uniquePath);
     void AppendNode(AsmStruct& structure, AsmNode* node);
 
-    std::set<std::string> mVisited;
+    std::unordered_set<std::string> mVisited;
     std::set<std::string> mExpanding;
     std::string mRootDir;
     AsmStruct* mpIndexed = nullptr;
     int mIndexedCount = -1;
     std::unordered_map<std::string, AsmNode*> mNodeIndex;
+    // What AcceptFile learnt of a path from the file system, and the
+    // normalised root directory it compares with.
+    struct FileFacts
+    {
+        std::string directory;
+        std::string uniqueDirectory;
+        bool exists = false;
+    };
+    std::unordered_map<std::string, FileFacts> mFileFacts;
+    std::pair<std::string, std::string> mUniqueRootDir{"", ""};
 };

@@ -23,6 +23,10 @@ namespace
 {
 
 const char* const kUndefined = "<undefined string value>";
+// Marks a cached name or value not asked for yet. It is short enough to need
+// no heap block (a scan makes two wrappers per component), and no name or
+// attribute value starts with its control character.
+const char* const kNotAsked = "\x01<not asked>";
 const char* const kNoDisplayName = "<no dispname>";
 const char* const kUnknownBrokenLink = "<unknown broken link's file name>";
 // Buffers across the library boundary: the limit and the terminating zero.
@@ -113,14 +117,14 @@ ORVNXComponent::ORVNXComponent(void* handle) : ORVNXObject(nullptr)
 {
     TrackObject("ORVNXComponent::ORVNXComponent", this);
     mNXName = kUndefined;
-    m_characteristicName = kUndefined;
-    m_shortCharacteristicName = kUndefined;
-    m_veryShortCharacteristicName = kUndefined;
-    m_displayName = kUndefined;
+    m_characteristicName = kNotAsked;
+    m_shortCharacteristicName = kNotAsked;
+    m_veryShortCharacteristicName = kNotAsked;
+    m_displayName = kNotAsked;
     mPreferredReferenceSet = kUndefined;
-    mInstanceName = kUndefined;
-    mEffPartNum = kUndefined;
-    mContext = kUndefined;
+    mInstanceName = kNotAsked;
+    mEffPartNum = kNotAsked;
+    mContext = kNotAsked;
     m_classId = ORV_NXOBJECT_CLASSID_NXCOMPONENT;
     m_initialized = 1;
     mIsLocalEquivalent = -1;
@@ -332,7 +336,7 @@ void ORVNXComponent::SetImplicitMarker(ORV_NXOBJECT_MARKER marker)
 void ORVNXComponent::ResetAttributeCaches(const std::string& name)
 {
     if (name == "TZR_INSTANCENAME")
-        mInstanceName = kUndefined;
+        mInstanceName = kNotAsked;
 }
 
 // ---------------------------------------------------------------- prototype and broken links
@@ -1135,7 +1139,7 @@ std::string ORVNXComponent::ShortCharacteristicName()
 
 std::string ORVNXComponent::VeryShortCharacteristicName()
 {
-    if (m_veryShortCharacteristicName == kUndefined)
+    if (m_veryShortCharacteristicName == kNotAsked)
     {
         if (IsOccurrence() == 1)
         {
@@ -1153,7 +1157,7 @@ std::string ORVNXComponent::VeryShortCharacteristicName()
 
 std::string ORVNXComponent::DisplayName()
 {
-    if (m_displayName == kUndefined)
+    if (m_displayName == kNotAsked)
     {
         if (IsOccurrence() == 1)
         {
@@ -1175,12 +1179,12 @@ void ORVNXComponent::DisplayNameC(char* buffer)
 
 void ORVNXComponent::ResetShortCharacteristicName()
 {
-    m_shortCharacteristicName = kUndefined;
+    m_shortCharacteristicName = kNotAsked;
 }
 
 std::string ORVNXComponent::GetInstanceName()
 {
-    if (mInstanceName == kUndefined)
+    if (mInstanceName == kNotAsked)
         mInstanceName = GetAttributeAsString("TZR_INSTANCENAME");
     return mInstanceName;
 }
@@ -1192,7 +1196,7 @@ void ORVNXComponent::GetInstanceNameC(char* buffer)
 
 std::string ORVNXComponent::GetEffPartNum()
 {
-    if (mEffPartNum == kUndefined)
+    if (mEffPartNum == kNotAsked)
         mEffPartNum = GetAttributeAsString("EFFECTIVE_PART_NUMBER");
     return mEffPartNum;
 }
@@ -1308,7 +1312,7 @@ void ORVNXComponent::GetGlobalOwnerPartNameC(char* buffer)
 
 std::string ORVNXComponent::GetContext()
 {
-    if (mContext == kUndefined)
+    if (mContext == kNotAsked)
     {
         mContext = "<unknown context>";
         if (ORVNXPart* owner = GetGlobalOwnerPart())

@@ -22,6 +22,9 @@ namespace
 {
 
 const char* const kUndefined = "<undefined string value>";
+// Marks a cached name not asked for yet; short enough to need no heap block,
+// and no name starts with its control character.
+const char* const kNotAsked = "\x01<not asked>";
 
 NXOpen::Assemblies::ComponentAssembly* AsAssembly(void* handle)
 {
@@ -89,7 +92,7 @@ ORVNXComponentAssembly::ORVNXComponentAssembly(void* handle) : ORVNXObject(nullp
     m_classId = ORV_NXOBJECT_CLASSID_NXCOMPASSY;
     m_initialized = 1;
     mName = kUndefined;
-    m_characteristicName = kUndefined;
+    m_characteristicName = kNotAsked;
     SetHandle(handle);
     if (!GetOwnerPart())
         SetMarker(WO_OWNERPART);
@@ -163,7 +166,7 @@ std::string ORVNXComponentAssembly::Name()
 
 std::string ORVNXComponentAssembly::CharacteristicName()
 {
-    if (m_characteristicName == kUndefined)
+    if (m_characteristicName == kNotAsked)
     {
         ORVNXPart* owner = GetOwnerPart();
         m_characteristicName = "ComponentAssembly of [" + (owner ? owner->GetFileName() : "<no owner>") + "]";

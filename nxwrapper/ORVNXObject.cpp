@@ -28,7 +28,9 @@ int ORVNXObject::s_attrLockingAllowed = -1;
 
 namespace
 {
-const char* const kUndefinedString = "<undefined string value>";
+// Marks a cached name not asked for yet; short enough to need no heap block,
+// and no name starts with its control character.
+const char* const kNotAsked = "\x01<not asked>";
 const char* const kNoCategory = "<No Category>";
 const char* const kUnknownAttrValue = "<unknown attrval>";
 const std::size_t kMaxLockNameLength = 150;
@@ -230,9 +232,9 @@ void ORVNXObject::BaseInit()
     m_tag = -1;
     m_persistentId = -1;
     m_markers.clear();
-    m_characteristicName = kUndefinedString;
-    m_shortCharacteristicName = kUndefinedString;
-    m_veryShortCharacteristicName = kUndefinedString;
+    m_characteristicName = kNotAsked;
+    m_shortCharacteristicName = kNotAsked;
+    m_veryShortCharacteristicName = kNotAsked;
     m_ordinalNumber = 0;
     m_trackMe = 0;
     m_trackCounter = 0;

@@ -127,13 +127,13 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         ORVNXSysUtils_LogError("Cannot set managed object with NULL handle");
         return;
     }
-    if (m_objectsByHandle.count(handle))
+    // One search per index: a scan registers two wrappers per component.
+    if (!m_objectsByHandle.try_emplace(handle, object).second)
         return;
-    m_objectsByHandle[handle] = object;
     IndexClass(handle, object);
     const int tag = object->GetTag();
-    const auto byTag = m_objectsByTag.find(tag);
-    if (byTag != m_objectsByTag.end())
+    const auto [byTag, fresh] = m_objectsByTag.try_emplace(tag, object);
+    if (!fresh)
     {
         ORVNXSysUtils_LogWarning("Adding the same object tag " + ORVNXSysUtils_IntToString(tag) + " twice");
         // The earlier wrapper stays findable by the fallback while it is registered.
@@ -143,10 +143,6 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         if (registered != m_objectsByHandle.end() && registered->second == earlier)
             m_displacedByTag[tag][earlierHandle] = earlier;
         byTag->second = object;
-    }
-    else
-    {
-        m_objectsByTag[tag] = object;
     }
     QueueName(handle, object);
     if (object->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)

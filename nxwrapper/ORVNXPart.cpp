@@ -34,6 +34,9 @@ namespace
 
 const char* const kUnknownFullPath = "<unknown fullpath>";
 const char* const kUndefined = "<undefined string value>";
+// Marks a cached name not asked for yet; short enough to need no heap block,
+// and no name starts with its control character.
+const char* const kNotAsked = "\x01<not asked>";
 const char* const kUnknownUID = "<unknown UID>";
 const char* const kFamilyTmpSuffix = ".unfamiliar.tmp.prt";
 constexpr std::size_t kPathBuffer = 512;
@@ -191,7 +194,7 @@ void ORVNXPart::InitNonOpenPart()
     m_unitsNoticeGiven = 0;
     m_pSameFileWrapper = nullptr;
     m_saveFailed = 0;
-    m_shortCharacteristicName = kUndefined;
+    m_shortCharacteristicName = kNotAsked;
 }
 
 void ORVNXPart::SetFullPath(const std::string& path)
@@ -348,7 +351,7 @@ std::string ORVNXPart::CharacteristicName()
 
 std::string ORVNXPart::ShortCharacteristicName()
 {
-    if (m_shortCharacteristicName == kUndefined)
+    if (m_shortCharacteristicName == kNotAsked)
     {
         const std::string fileName = GetFileName();
         if (fileName == kUnknownFullPath)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
@@ -2140,6 +2141,11 @@ int OrvQLNEntity::EffectivelySerializeById(const std::string& id)
 
 std::string OrvQLNEntity::EscapeAttrValue(const std::string& value)
 {
+    // Most values hold no character that needs a reference.
+    const auto plain = [](char c)
+    { return c != '&' && c != '"' && c != '<' && c != '>' && c != '\'' && c != '\t' && c != '\n' && c != '\r'; };
+    if (std::all_of(value.begin(), value.end(), plain))
+        return value;
     std::string result;
     result.reserve(value.size() + 16);
     for (char c : value)
@@ -2365,9 +2371,17 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
     std::string matrixVal;
     std::string matrixId;
     {
-        OrvBufferedStreamWriter xmlbuf(&out);
+        // The entity's lines are put together in one text and written at the
+        // end of the block, whatever way it is left.
+        struct Lines
+        {
+            std::ostream& out;
+            std::string text;
+            ~Lines() { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
+        } xml{out, std::string()};
+        xml.text.reserve(64 * (mAttributes.size() + 2));
         // An id read from a file may hold any character: escaped like a value.
-        xmlbuf.AppendLine("<" + *mType + " x-id=\"" + EscapeAttrValue(GetOutputId()) + "\"");
+        xml.text.append("<").append(*mType).append(" x-id=\"").append(EscapeAttrValue(GetOutputId())).append("\"\n");
         for (size_t position = 0; position < mAttributes.size(); ++position)
         {
             const Attribute& attribute = mAttributes[position];
@@ -2388,27 +2402,29 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
             {
                 if (name == "x-id")
                     break;
-                const std::string locvalOld = EscapeAttrValue(val);
-                std::string locval = locvalOld;
+                std::string locval = EscapeAttrValue(val);
                 if (attribute.encoding == ORV_QLN_ATTR_ENCODING_ISO8859 && utf8Out)
                 {
-                    locval = OrvStringTools::ConvertToUTF8(locvalOld);
-                    if (locval != locvalOld)
+                    std::string converted = OrvStringTools::ConvertToUTF8(locval);
+                    if (converted != locval)
                     {
                         Trace(context,
-                              "ToUTF-8 Conversion : Attribute value for >" + name + "< changed to >" + locval + "<");
+                              "ToUTF-8 Conversion : Attribute value for >" + name + "< changed to >" + converted + "<");
                     }
+                    locval = std::move(converted);
                 }
                 else if (attribute.encoding == ORV_QLN_ATTR_ENCODING_UTF8 &&
                          outEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
                 {
                     // The file holds Latin-1: what it cannot hold is replaced, with a warning.
-                    locval = OrvStringTools::ConvertFromUTF8(locvalOld);
+                    locval = OrvStringTools::ConvertFromUTF8(locval);
                 }
-                xmlbuf.AppendLine("  " + name + "=\"" + locval + "\"");
+                xml.text.append("  ").append(name).append("=\"").append(locval).append("\"\n");
                 break;
             }
-            case ORV_QLN_ATTR_VAL_LIST: xmlbuf.AppendLine("  " + name + "-r=\"ID" + GetListId(name) + "\""); break;
+            case ORV_QLN_ATTR_VAL_LIST:
+                xml.text.append("  ").append(name).append("-r=\"ID").append(GetListId(name)).append("\"\n");
+                break;
             case ORV_QLN_ATTR_VAL_MATRIX:
                 if (val.empty())
                     break;
@@ -2421,7 +2437,7 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
                 matrixName = name;
                 matrixVal = val;
                 matrixId = GetMatrixId();
-                xmlbuf.AppendLine("  " + name + "-r=\"ID" + matrixId + "\"");
+                xml.text.append("  ").append(name).append("-r=\"ID").append(matrixId).append("\"\n");
                 break;
             default:
                 if (static_cast<int>(attribute.valType) == 0)
@@ -2433,8 +2449,7 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
                 break;
             }
         }
-        xmlbuf.AppendLine("/>");
-        xmlbuf.Flush();
+        xml.text.append("/>\n");
     }
     if (!matrixName.empty())
         SerializeMatrix(out, matrixId, matrixName, matrixVal);

@@ -340,7 +340,8 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         }
     }
 
-    const std::string time = TimeOfDay();
+    // Formatting the time costs more than most lines: only when a line shows it.
+    const std::string time = w.timeStamps || stamp != 0 || heartbeat ? TimeOfDay() : std::string();
     OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
 
     std::string linePrefix;
@@ -437,9 +438,29 @@ void OrvQuorel::PrintInfoForced(const std::string& text, const std::string& deta
     Output(text, detail, ORV_OUT_INFO, 1, 0, 1, 0);
 }
 
+bool OrvQuorel::DebugLineIsWritten(int target, int force)
+{
+    WriterState& w = Writer();
+    if (w.strictness < 0)
+        w.strictness = OrvHooks::OptionText("QuorelVerbosityStrictness") == "Strict" ? 1 : 0;
+    if (w.verbosity.empty())
+        w.verbosity = OrvHooks::OptionText("QuorelVerbosity");
+    if (target != 0 && force != 0)
+        return true;
+    if (force != 0 && w.strictness != 1)
+        return true;
+    const bool file = w.verbosity == "Trace" && target != 3;
+    return file || (target != 2 && OrvHooks::TestSwitchIsSetTo("DoDebugConsoleTrace"));
+}
+
 void OrvQuorel::DebugOutput(const std::string& context, const std::string& text, const std::string& detail, int,
                             int target, int frame, int force, int stamp)
 {
+    if (!DebugLineIsWritten(target, force))
+    {
+        Output(std::string(), detail, ORV_OUT_DEBUG, target, frame, force, stamp);
+        return;
+    }
     std::string line = text;
     if (!context.empty())
         line = FillUp("[" + context + "] ", 45, false, ' ') + text;

@@ -48,6 +48,9 @@ public:
     static void PrintInfoForced(const std::string& text, const std::string& detail = "");
     static void DebugOutput(const std::string& context, const std::string& text, const std::string& detail = "",
                             int type = 0, int target = 1, int frame = 0, int force = 0, int stamp = 0);
+    // Whether a debug line of that target reaches any log. A caller whose text
+    // is costly builds it only then; DebugOutput counts the line either way.
+    static bool DebugLineIsWritten(int target = 1, int force = 0);
 
     static void PrintSeparatorForced();
     static void PrintSeparator();

@@ -9,6 +9,7 @@
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTime.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -812,13 +813,24 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     entries.reserve(listing.size());
     for (const std::string& path : listing)
     {
+        // One look at the file gives what GetFileSize, GetModificationTimeStr
+        // and IsDir would each ask for again: a run dumps its input folder,
+        // which may hold thousands of parts.
         DumpEntry entry;
         entry.path = path;
-        entry.size = OrvFileTools::GetFileSize(path);
-        entry.timeText = OrvFileTools::GetModificationTimeStr(path);
-        entry.isDir = IsDir(path) != 0;
         struct stat st;
-        if (::stat(path.c_str(), &st) == 0)
+        const bool found = ::stat(path.c_str(), &st) == 0;
+        const bool valid = OrvFilePort::IsValidUTF8(path);
+        if (found && valid)
+        {
+            entry.size = static_cast<uint64_t>(st.st_size);
+            entry.timeText = OrvTime(static_cast<int64_t>(st.st_mtime)).GetDateTimeString(true);
+        }
+        if (!path.empty() && (path.back() == '/' || path.back() == '\\'))
+            entry.isDir = IsDir(path) != 0;
+        else
+            entry.isDir = found && valid && S_ISDIR(st.st_mode);
+        if (found)
             entry.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
         entries.push_back(std::move(entry));
     }

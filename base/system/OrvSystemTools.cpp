@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cinttypes>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "base/strings/OrvHooks.h"
@@ -153,9 +155,34 @@ static const char* DefaultFtoaFormat()
     return format.c_str();
 }
 
+// The default form of a whole number (most entries of a placement) is its
+// digits and seven zeros; printf's float conversion costs many times more.
+static bool WholeFtoa(double value, char* b)
+{
+    if (!(std::fabs(value) < 1e15) || std::trunc(value) != value)
+        return false;
+    const char* point = std::localeconv()->decimal_point;
+    if (point == nullptr || std::strlen(point) != 1)
+        return false;
+    char digits[24];
+    int count = 0;
+    for (auto n = static_cast<unsigned long long>(std::fabs(value)); count == 0 || n != 0; n /= 10)
+        digits[count++] = static_cast<char>('0' + n % 10);
+    char* p = b;
+    if (std::signbit(value))
+        *p++ = '-';
+    while (count > 0)
+        *p++ = digits[--count];
+    *p++ = point[0];
+    std::memcpy(p, "0000000", 8);
+    return true;
+}
+
 char* OrvSystemTools::Ftoa(double value, const char* format)
 {
     char* b = NextBuffer();
+    if (format == nullptr && WholeFtoa(value, b))
+        return b;
     std::snprintf(b, kBufferSize, format ? format : DefaultFtoaFormat(), value);
     return b;
 }
@@ -1024,10 +1051,15 @@ std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortNa
         prefix = "/";
     const bool rooted = !prefix.empty();
 
-    std::vector<std::string> parts;
-    std::string part;
-    auto flush = [&]()
+    // The parts point into the path: a scan asks this for every component.
+    std::vector<std::string_view> parts;
+    const std::string_view whole(path);
+    for (size_t start = 0; start <= whole.size();)
     {
+        size_t end = start;
+        while (end < whole.size() && !isDelim(whole[end]))
+            ++end;
+        const std::string_view part = whole.substr(start, end - start);
         if (part.empty() || part == ".")
         {
         }
@@ -1043,18 +1075,11 @@ std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortNa
         {
             parts.push_back(part);
         }
-        part.clear();
-    };
-    for (const char c : path)
-    {
-        if (isDelim(c))
-            flush();
-        else
-            part += c;
+        start = end + 1;
     }
-    flush();
 
     std::string out = prefix;
+    out.reserve(path.size() + 1);
     for (size_t i = 0; i < parts.size(); ++i)
     {
         if (i)

@@ -246,6 +246,29 @@ TEST_F(OrvNXScannerPDMTest, ChildOutsideTheScannedTreeIsRejected)
         EXPECT_EQ(mScanner.AcceptFile(path), accepted) << path;
 }
 
+// A part used by several components is looked up on disk once per scan; each
+// component still gets its own verdict and message.
+TEST_F(OrvNXScannerPDMTest, PartUsedTwiceIsJudgedForEachComponent)
+{
+    TempDir other;
+    const std::string outside = other.Path() + "/far.prt";
+    std::ofstream(outside) << "NXSIM-PART 1\npart uid=|units=MM\n";
+    Write("deep/low.prt");
+    Write("near.prt");
+    Write("top.prt", {{outside, "FAR_1"},
+                      {"deep/low.prt", "LOW_1"},
+                      {"near.prt", "NEAR_1"},
+                      {outside, "FAR_2"},
+                      {"deep/low.prt", "LOW_2"},
+                      {"near.prt", "NEAR_2"}});
+    Scan("top.prt");
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    EXPECT_EQ(Node("far.prt"), nullptr);
+    EXPECT_EQ(Links(Node("top.prt")).size(), 4u);
+    EXPECT_EQ(Count("The (existing) node >far.prt< has a different (non-sub) path >"), 2);
+    EXPECT_EQ(Count("The (existing) node >low.prt< is located in a subpath >"), 2);
+}
+
 TEST_F(OrvNXScannerPDMTest, PersistentIdsFollowTheirSwitches)
 {
     Write("bolt.prt");

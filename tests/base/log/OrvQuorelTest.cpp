@@ -89,6 +89,40 @@ TEST_F(LogTest, DebugLineReachesConsoleWithSwitch)
     EXPECT_EQ(mFile.str(), expected);
 }
 
+TEST_F(LogTest, DebugLineIsWrittenWhereverDebugOutputWrites)
+{
+    // Callers skip building texts of debug lines that no log takes: the
+    // answer must match where the line goes, and a skipped line still counts.
+    for (const char* verbosity : {"Warning", "Trace"})
+        for (const bool strict : {false, true})
+            for (const bool consoleSwitch : {false, true})
+                for (int target = 0; target <= 3; ++target)
+                    for (int force = 0; force <= 1; ++force)
+                    {
+                        OrvQuorel::Reset();
+                        mOptions->Set("QuorelVerbosity", verbosity);
+                        mOptions->Set("QuorelVerbosityStrictness", strict ? "Strict" : "Standard");
+                        mOptions->Set("QuorelGenericTestSwitch", consoleSwitch ? "DoDebugConsoleTrace" : "");
+                        Clear();
+                        const int before = OrvLogContext::GetLineCount();
+                        const bool written = OrvQuorel::DebugLineIsWritten(target, force);
+                        OrvQuorel::DebugOutput("ctx", "text", "", 0, target, 0, force, 0);
+                        const bool wrote =
+                            !mConsole.str().empty() || !mFile.str().empty() || !mCompressed.str().empty();
+                        const std::string where = std::string(verbosity) + (strict ? " strict" : "") +
+                                                  (consoleSwitch ? " switch" : "") + " target " +
+                                                  std::to_string(target) + " force " + std::to_string(force);
+                        EXPECT_EQ(written, wrote) << where;
+                        EXPECT_EQ(OrvLogContext::GetLineCount(), before + 1) << where;
+                        if (wrote)
+                        {
+                            EXPECT_NE((mConsole.str() + mFile.str() + mCompressed.str()).find(" text\n"),
+                                      std::string::npos)
+                                << where;
+                        }
+                    }
+}
+
 TEST_F(LogTest, RunStatusByMessageType)
 {
     struct Case

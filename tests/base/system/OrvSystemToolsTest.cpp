@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -40,6 +42,38 @@ TEST_F(OrvSystemToolsTest, IntegerFormatters)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want);
+}
+
+TEST_F(OrvSystemToolsTest, FtoaOfWholeNumbersMatchesPrintf)
+{
+    // Whole numbers take a shorter way than printf: both must agree, also at
+    // the edges where the shorter way hands over to printf.
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             10.0,
+                             -2.0,
+                             123456789.0,
+                             999999999999999.0,
+                             -999999999999999.0,
+                             1e15,
+                             -1e15,
+                             1e300,
+                             0.5,
+                             -0.5,
+                             1e-9,
+                             2.0000001,
+                             4503599627370497.0,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (const double value : values)
+    {
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "%0.7f", value);
+        EXPECT_STREQ(OrvSystemTools::Ftoa(value), expected) << expected;
+    }
 }
 
 TEST_F(OrvSystemToolsTest, ResultsOfOneStatementStayApart)
