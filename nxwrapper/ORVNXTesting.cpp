@@ -4,6 +4,7 @@
 #include "nxwrapper/ORVNXEquiManager.h"
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
+#include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
@@ -21,6 +22,7 @@ void ORVNXTesting_ResetAll()
     if (!ORVNXEquiManager::GetInstance().IsEmpty())
         ORVNXEquiManager::GetInstance().Clear();
     // After the manager: retired part wrappers and cached paths go with it.
+    ORVNXObject::ResetStatics();
     ORVNXPart::ResetStatics();
     ORVNXPartClassificator::ResetStatics();
     ORVNXPartDependencies::ResetStatics();
