@@ -32,6 +32,7 @@ namespace
 {
 
 const char* const kPlaceholderId = "<unknown qln entity ID>";
+constexpr std::string_view kPlaceholderView = "<unknown qln entity ID>";
 const int kQlnModeImportPatch = 3;
 
 // The relations that lead to or from an entity, as found in one entity list:
@@ -195,7 +196,9 @@ bool IsMatrixAttrName(const std::string& normalized)
 // Both names are their own normal form.
 bool IsRelationEnd(const std::string& normalized)
 {
-    return normalized == "Left-r" || normalized == "Right-r";
+    // Views compare the lengths first: most names differ in them.
+    const std::string_view name = normalized;
+    return name == "Left-r" || name == "Right-r";
 }
 
 bool InList(const char* const* names, size_t count, const std::string& name)
@@ -781,7 +784,7 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
     // The placeholder of an entity without an id names none: it would gather
     // every new entity under one key.
     mIdNumber = OrvQLNIdTable::kNone;
-    if (mId != kPlaceholderId && !OrvQLNRegistryPause::IsActive())
+    if (std::string_view(mId) != kPlaceholderView && !OrvQLNRegistryPause::IsActive())
     {
         // Ids are held in one case: "id7" is "ID7".
         mIdNumber = prefixed ? OrvQLNIdTable::Intern(id) : OrvQLNIdTable::Intern("ID" + id);
@@ -935,7 +938,7 @@ int OrvQLNEntity::UsesEntityGrid()
 
 std::string OrvQLNEntity::NormalizeAttrName(const std::string& name)
 {
-    if (name == "x-id")
+    if (std::string_view(name) == "x-id")
         return name;
     return Qlnify(name);
 }
@@ -1205,7 +1208,7 @@ void OrvQLNEntity::StoreAttrVal(const std::string& name, std::string_view value,
         Warn("Called OrvQLNEntity::SetAttrVal with undefined encoding, switching to default encoding");
         encoding = ORV_QLN_ATTR_ENCODING_UTF8;
     }
-    if (name == "x-id")
+    if (std::string_view(name) == "x-id")
         SetId(std::string(value), 0);
     // The name's number once: it finds the record, or names the new one.
     uint32_t nameId = 0;

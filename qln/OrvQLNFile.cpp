@@ -833,7 +833,8 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
                                      (text.find(" Class=", ic) == std::string::npos ? 1 : 0));
             }
             else if (const char* view = FileTextAt(pieces, valueAt, itemVal);
-                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 && itemName != "Notedata")
+                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 &&
+                     std::string_view(itemName) != "Notedata")
             {
                 // Standing unchanged in the file: kept as a view, not copied.
                 const int before = entity->GetAttrCount();
@@ -844,7 +845,7 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
             else
             {
                 std::string value = std::move(itemVal);
-                if (itemName == "Notedata" && entity->IsJ0Note() != 0 &&
+                if (std::string_view(itemName) == "Notedata" && entity->IsJ0Note() != 0 &&
                     entity->GetOptAttrVal("Notetitle").rfind("FeatureData for [", 0) == 0)
                 {
                     value = OrvStringTools::ReplaceSubString(value, "&gt;", "&gt;\n");
