@@ -754,10 +754,11 @@ int OrvQLNEntity::GetIdAsInt() const
 
 std::string OrvQLNEntity::GetOutputId() const
 {
-    std::string prefixed = GetPrefixedId();
-    if (prefixed.find(kPlaceholderId) != std::string::npos)
+    // Only an entity without an id: one that merely holds the placeholder's
+    // text keeps it, so that relations naming it still find it when read back.
+    if (std::string_view(mId) == kPlaceholderView)
         return "IDARTIFIC" + GetAddressAsStr();
-    return prefixed;
+    return GetPrefixedId();
 }
 
 // Unique per live entity and stable for its life, like an address, but the
