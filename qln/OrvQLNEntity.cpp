@@ -32,6 +32,7 @@ namespace
 {
 
 const char* const kPlaceholderId = "<unknown qln entity ID>";
+constexpr std::string_view kPlaceholderView = "<unknown qln entity ID>";
 const int kQlnModeImportPatch = 3;
 
 // The relations that lead to or from an entity, as found in one entity list:
@@ -195,7 +196,9 @@ bool IsMatrixAttrName(const std::string& normalized)
 // Both names are their own normal form.
 bool IsRelationEnd(const std::string& normalized)
 {
-    return normalized == "Left-r" || normalized == "Right-r";
+    // Views compare the lengths first: most names differ in them.
+    const std::string_view name = normalized;
+    return name == "Left-r" || name == "Right-r";
 }
 
 bool InList(const char* const* names, size_t count, const std::string& name)
@@ -253,10 +256,51 @@ const ListIndex& IndexOf(const OrvQLNEntityList& list)
     return index;
 }
 
-// Attribute names are short: a byte loop beats the general string hash.
-struct NameHash
+// Names to numbers, asked for every attribute read or set: open addressing
+// over a power-of-two table, the full hash kept beside each slot so that a
+// name is compared only with the one it most likely is.
+class NameIndex
 {
-    size_t operator()(const std::string& name) const
+public:
+    bool Find(std::string_view name, uint32_t* value) const
+    {
+        if (mSlots.empty())
+            return false;
+        const uint64_t hash = Hash(name);
+        for (size_t at = static_cast<size_t>(hash) & mMask;; at = (at + 1) & mMask)
+        {
+            const Slot& slot = mSlots[at];
+            if (slot.key == kEmpty)
+                return false;
+            if (slot.hash == hash && mKeys[slot.key] == name)
+            {
+                *value = slot.value;
+                return true;
+            }
+        }
+    }
+    // The name must not be in the index yet.
+    void Insert(std::string_view name, uint32_t value)
+    {
+        // At most half full, so that a miss ends soon.
+        if (2 * (mKeys.size() + 1) > mSlots.size())
+            Grow();
+        const uint64_t hash = Hash(name);
+        const auto key = static_cast<uint32_t>(mKeys.size());
+        mKeys.emplace_back(name);
+        Place(Slot{hash, key, value});
+    }
+
+private:
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+    struct Slot
+    {
+        uint64_t hash = 0;
+        uint32_t key = kEmpty;
+        uint32_t value = 0;
+    };
+    // Attribute names are short: a byte loop beats the general string hash.
+    static uint64_t Hash(std::string_view name)
     {
         uint64_t hash = 14695981039346656037ull;
         for (const char c : name)
@@ -264,8 +308,30 @@ struct NameHash
             hash ^= static_cast<unsigned char>(c);
             hash *= 1099511628211ull;
         }
-        return static_cast<size_t>(hash);
+        // The low bits pick the slot: fold the high ones in.
+        return hash ^ (hash >> 29);
     }
+    void Place(const Slot& entry)
+    {
+        size_t at = static_cast<size_t>(entry.hash) & mMask;
+        while (mSlots[at].key != kEmpty)
+            at = (at + 1) & mMask;
+        mSlots[at] = entry;
+    }
+    void Grow()
+    {
+        std::vector<Slot> old = std::move(mSlots);
+        mSlots.assign(old.empty() ? 64 : 2 * old.size(), Slot{});
+        mMask = mSlots.size() - 1;
+        for (const Slot& slot : old)
+        {
+            if (slot.key != kEmpty)
+                Place(slot);
+        }
+    }
+    std::deque<std::string> mKeys;
+    std::vector<Slot> mSlots;
+    size_t mMask = 0;
 };
 
 // Normalized attribute names, each held once for the whole process; a name
@@ -273,11 +339,11 @@ struct NameHash
 struct NameTable
 {
     std::deque<std::string> names;
-    std::unordered_map<std::string, uint32_t, NameHash> ids;
+    NameIndex ids;
     // Names as callers give them, with the number of their normal form. The
     // normal form of a name depends on nothing but the name while names are
     // normalized at all; with normalizing off a name stands for itself.
-    std::unordered_map<std::string, uint32_t, NameHash> given;
+    NameIndex given;
 };
 
 NameTable& Names()
@@ -289,23 +355,18 @@ NameTable& Names()
 uint32_t InternName(const std::string& normalized)
 {
     NameTable& table = Names();
-    auto found = table.ids.find(normalized);
-    if (found != table.ids.end())
-        return found->second;
-    const auto id = static_cast<uint32_t>(table.names.size());
+    uint32_t id = 0;
+    if (table.ids.Find(normalized, &id))
+        return id;
+    id = static_cast<uint32_t>(table.names.size());
     table.names.push_back(normalized);
-    table.ids.emplace(normalized, id);
+    table.ids.Insert(normalized, id);
     return id;
 }
 
 bool FindName(const std::string& normalized, uint32_t* id)
 {
-    NameTable& table = Names();
-    auto found = table.ids.find(normalized);
-    if (found == table.ids.end())
-        return false;
-    *id = found->second;
-    return true;
+    return Names().ids.Find(normalized, id);
 }
 
 // The number of a name as a caller gives it; false for a name no attribute
@@ -315,15 +376,11 @@ bool FindGivenName(const std::string& name, uint32_t* id)
     if (OrvQLNTypeUtils::GetQlnification() == 0)
         return FindName(name, id);
     NameTable& table = Names();
-    auto found = table.given.find(name);
-    if (found != table.given.end())
-    {
-        *id = found->second;
+    if (table.given.Find(name, id))
         return true;
-    }
     if (!FindName(OrvQLNEntity::NormalizeAttrName(name), id))
         return false;
-    table.given.emplace(name, *id);
+    table.given.Insert(name, *id);
     return true;
 }
 
@@ -697,10 +754,11 @@ int OrvQLNEntity::GetIdAsInt() const
 
 std::string OrvQLNEntity::GetOutputId() const
 {
-    std::string prefixed = GetPrefixedId();
-    if (prefixed.find(kPlaceholderId) != std::string::npos)
+    // Only an entity without an id: one that merely holds the placeholder's
+    // text keeps it, so that relations naming it still find it when read back.
+    if (std::string_view(mId) == kPlaceholderView)
         return "IDARTIFIC" + GetAddressAsStr();
-    return prefixed;
+    return GetPrefixedId();
 }
 
 // Unique per live entity and stable for its life, like an address, but the
@@ -727,7 +785,7 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
     // The placeholder of an entity without an id names none: it would gather
     // every new entity under one key.
     mIdNumber = OrvQLNIdTable::kNone;
-    if (mId != kPlaceholderId && !OrvQLNRegistryPause::IsActive())
+    if (std::string_view(mId) != kPlaceholderView && !OrvQLNRegistryPause::IsActive())
     {
         // Ids are held in one case: "id7" is "ID7".
         mIdNumber = prefixed ? OrvQLNIdTable::Intern(id) : OrvQLNIdTable::Intern("ID" + id);
@@ -881,7 +939,7 @@ int OrvQLNEntity::UsesEntityGrid()
 
 std::string OrvQLNEntity::NormalizeAttrName(const std::string& name)
 {
-    if (name == "x-id")
+    if (std::string_view(name) == "x-id")
         return name;
     return Qlnify(name);
 }
@@ -1151,7 +1209,7 @@ void OrvQLNEntity::StoreAttrVal(const std::string& name, std::string_view value,
         Warn("Called OrvQLNEntity::SetAttrVal with undefined encoding, switching to default encoding");
         encoding = ORV_QLN_ATTR_ENCODING_UTF8;
     }
-    if (name == "x-id")
+    if (std::string_view(name) == "x-id")
         SetId(std::string(value), 0);
     // The name's number once: it finds the record, or names the new one.
     uint32_t nameId = 0;
@@ -1446,6 +1504,17 @@ std::string OrvQLNEntity::GetRelationAttr(const char* attribute, const char* wha
         return GetAttrVal(attribute);
     Warn(std::string("Accessing ") + what + " for a non relation type entity, id = " + GetPrefixedId());
     return "";
+}
+
+bool OrvQLNEntity::RelationEndView(const std::string& name, std::string_view* value) const
+{
+    if (mIsRelation == 0 || Registry().attrAccessTrace > 0)
+        return false;
+    const Attribute* attribute = FindRawAttr(name);
+    if (attribute == nullptr)
+        return false;
+    *value = attribute->value.View();
+    return true;
 }
 
 std::string OrvQLNEntity::GetLeftId() const

@@ -378,6 +378,11 @@ private:
     int8_t mExportCollectionCache = -1;
     bool mInGrid = false;
 
+    // A relation's end ("Left-r", "Right-r") without a copy: false when the
+    // entity is no relation, lacks it, or attribute reads are traced, and the
+    // caller takes the accessor's answer instead.
+    bool RelationEndView(const std::string& name, std::string_view* value) const;
+
     // A value of a scanned entity as it stands in the file's text, taken as
     // a view: the scanner alone, for the entities its file owns.
     void BorrowAttrVal(const std::string& name, std::string_view value);

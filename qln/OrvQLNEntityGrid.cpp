@@ -31,11 +31,6 @@ void InternalError(const char* function, int line, const std::string& reason)
     OrvQuorel::Abort(OrvStringTools::InternalError(function, line, SourceFileName(), reason), 1);
 }
 
-void Erase(OrvQLNEntityList& list, const OrvQLNEntity* entity)
-{
-    list.erase(std::remove(list.begin(), list.end(), entity), list.end());
-}
-
 } // namespace
 
 OrvQLNEntityGrid* OrvQLNEntityGrid::GetInstance()
@@ -83,14 +78,6 @@ OrvQLNEntityGrid::IdRecord& OrvQLNEntityGrid::RecordAt(uint32_t number)
     if (number >= mIds.size())
         mIds.resize(static_cast<size_t>(number) + 1);
     return mIds[number];
-}
-
-OrvQLNEntityGrid::Relations& OrvQLNEntityGrid::RelationsAt(uint32_t number)
-{
-    IdRecord& record = RecordAt(number);
-    if (record.relations == nullptr)
-        record.relations = std::make_unique<Relations>();
-    return *record.relations;
 }
 
 const OrvQLNEntityGrid::IdRecord* OrvQLNEntityGrid::FindRecord(const std::string& prefixedId) const
@@ -163,8 +150,23 @@ void OrvQLNEntityGrid::Complete()
         ++count;
         if (count % 100 == 0)
             OrvQuorel::PrintInfoForced("Finished " + what + " for the first " + std::to_string(count) + " relations");
-        const std::string leftId = relation->GetLeftId();
-        const std::string rightId = relation->GetRightId();
+        // The ends as views where the relation has them: no copy per relation.
+        static const std::string kLeft = "Left-r";
+        static const std::string kRight = "Right-r";
+        std::string leftText;
+        std::string rightText;
+        std::string_view leftId;
+        std::string_view rightId;
+        if (!relation->RelationEndView(kLeft, &leftId))
+        {
+            leftText = relation->GetLeftId();
+            leftId = leftText;
+        }
+        if (!relation->RelationEndView(kRight, &rightId))
+        {
+            rightText = relation->GetRightId();
+            rightId = rightText;
+        }
         // The records found here are those of the ends' own ids unless an end
         // was added under another id as well: each id is looked up once.
         const uint32_t leftNumber = OrvQLNIdTable::Find(leftId);
@@ -173,30 +175,57 @@ void OrvQLNEntityGrid::Complete()
         if (left == nullptr)
         {
             OrvQuorel::DebugOutput(function, "For relation entity >" + relation->GetId() +
-                                                 "< , no 'left entity' was found (left-id = " + leftId + ")");
+                                                 "< , no 'left entity' was found (left-id = " + std::string(leftId) +
+                                                 ")");
         }
         OrvQLNEntity* right = rightNumber < mIds.size() ? mIds[rightNumber].entity : nullptr;
         if (right == nullptr)
         {
             OrvQuorel::DebugOutput(function, "For relation entity >" + relation->GetId() +
-                                                 "< , no 'right entity' was found (right-id = " + rightId + ")");
+                                                 "< , no 'right entity' was found (right-id = " + std::string(rightId) +
+                                                 ")");
         }
         if (left == nullptr || right == nullptr)
             continue;
         if (mDebug != 0)
         {
             OrvQuorel::DebugOutput(function, "Adding father relation >" + relation->GetId() +
-                                                 "< for 'right' object entity >" + rightId + "<");
+                                                 "< for 'right' object entity >" + std::string(rightId) + "<");
             OrvQuorel::DebugOutput(function, "Adding child  relation >" + relation->GetId() +
-                                                 "< for 'left'  object entity >" + leftId + "<");
+                                                 "< for 'left'  object entity >" + std::string(leftId) + "<");
         }
         const uint32_t father = right->GetIdNumber();
         const uint32_t child = left->GetIdNumber();
-        RelationsAt(father).fathers.push_back(relation);
-        RelationsAt(child).children.push_back(relation);
+        RecordAt(std::max(father, child));
         Slot& slot = mSlots[relation->mGridSlot];
         slot.father = father;
         slot.child = child;
+    }
+    // Counted first, then laid out in one block: a record of its own per id
+    // would cost more than the relations themselves.
+    const size_t ids = mIds.size();
+    mRelationStarts.assign(2 * ids + 1, 0);
+    for (const OrvQLNEntity* relation : mRelations)
+    {
+        if (relation == nullptr || mSlots[relation->mGridSlot].father == kNoRecord)
+            continue;
+        const Slot& slot = mSlots[relation->mGridSlot];
+        ++mRelationStarts[2 * static_cast<size_t>(slot.father)];
+        ++mRelationStarts[2 * static_cast<size_t>(slot.child) + 1];
+    }
+    // Each range's end, then filled backwards from it: the relations keep
+    // their order and every start ends where its range begins.
+    for (size_t i = 1; i < mRelationStarts.size(); ++i)
+        mRelationStarts[i] += mRelationStarts[i - 1];
+    mRelationPool.assign(mRelationStarts.back(), nullptr);
+    for (auto it = mRelations.rbegin(); it != mRelations.rend(); ++it)
+    {
+        OrvQLNEntity* relation = *it;
+        if (relation == nullptr || mSlots[relation->mGridSlot].father == kNoRecord)
+            continue;
+        const Slot& slot = mSlots[relation->mGridSlot];
+        mRelationPool[--mRelationStarts[2 * static_cast<size_t>(slot.father)]] = relation;
+        mRelationPool[--mRelationStarts[2 * static_cast<size_t>(slot.child) + 1]] = relation;
     }
     OrvQuorel::PrintInfoForced("Finished " + what, "");
     OrvSystemTools::TrackMemoryUsage("After  " + what);
@@ -214,20 +243,43 @@ OrvQLNEntity* OrvQLNEntityGrid::GetEntityById(const std::string& id) const
     return FindEntityByPrefixedId("ID" + id);
 }
 
-OrvQLNEntityList OrvQLNEntityGrid::GetFatherRelations(const OrvQLNEntity* entity) const
+OrvQLNEntityList OrvQLNEntityGrid::RelationsOf(const OrvQLNEntity* entity, bool fathers) const
 {
     if (entity == nullptr)
         return {};
-    const IdRecord* record = FindRecord(entity->GetPrefixedId());
-    return record == nullptr || record->relations == nullptr ? OrvQLNEntityList() : record->relations->fathers;
+    const uint32_t number = OrvQLNIdTable::Find(entity->GetPrefixedId());
+    const size_t at = 2 * static_cast<size_t>(number) + (fathers ? 0 : 1);
+    if (number == OrvQLNIdTable::kNone || at + 1 >= mRelationStarts.size())
+        return {};
+    OrvQLNEntityList result;
+    for (uint32_t i = mRelationStarts[at]; i < mRelationStarts[at + 1]; ++i)
+    {
+        if (mRelationPool[i] != nullptr)
+            result.push_back(mRelationPool[i]);
+    }
+    return result;
+}
+
+OrvQLNEntityList OrvQLNEntityGrid::GetFatherRelations(const OrvQLNEntity* entity) const
+{
+    return RelationsOf(entity, true);
 }
 
 OrvQLNEntityList OrvQLNEntityGrid::GetChildRelations(const OrvQLNEntity* entity) const
 {
-    if (entity == nullptr)
-        return {};
-    const IdRecord* record = FindRecord(entity->GetPrefixedId());
-    return record == nullptr || record->relations == nullptr ? OrvQLNEntityList() : record->relations->children;
+    return RelationsOf(entity, false);
+}
+
+void OrvQLNEntityGrid::ForgetRelation(uint32_t number, bool fathers, const OrvQLNEntity* relation)
+{
+    const size_t at = 2 * static_cast<size_t>(number) + (fathers ? 0 : 1);
+    if (number == kNoRecord || at + 1 >= mRelationStarts.size())
+        return;
+    for (uint32_t i = mRelationStarts[at]; i < mRelationStarts[at + 1]; ++i)
+    {
+        if (mRelationPool[i] == relation)
+            mRelationPool[i] = nullptr;
+    }
 }
 
 void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
@@ -251,9 +303,7 @@ void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
     OrvQLNEntityList& list = entity->IsRelation() != 0 ? mRelations : mObjects;
     if (slot.index < list.size() && list[slot.index] == entity)
         list[slot.index] = nullptr;
-    if (slot.father < mIds.size() && mIds[slot.father].relations != nullptr)
-        Erase(mIds[slot.father].relations->fathers, entity);
-    if (slot.child < mIds.size() && mIds[slot.child].relations != nullptr)
-        Erase(mIds[slot.child].relations->children, entity);
+    ForgetRelation(slot.father, true, entity);
+    ForgetRelation(slot.child, false, entity);
     slot = Slot();
 }

@@ -45,24 +45,25 @@ public:
 
 private:
     // One record per id (ids in one case), at the id's number in the id
-    // table: the entity that answers for it and the relations that name it.
-    // A departed entity leaves a null behind, never a hole.
-    struct Relations
-    {
-        // Relations whose "Right-r" names the id, and those whose "Left-r" does.
-        OrvQLNEntityList fathers;
-        OrvQLNEntityList children;
-    };
+    // table: the entity that answers for it. A departed entity leaves a null
+    // behind, never a hole.
     struct IdRecord
     {
         OrvQLNEntity* entity = nullptr;
-        // Made for the ids that relations name.
-        std::unique_ptr<Relations> relations;
     };
     static constexpr uint32_t kNoRecord = UINT32_MAX;
     std::vector<IdRecord> mIds;
     IdRecord& RecordAt(uint32_t number);
-    Relations& RelationsAt(uint32_t number);
+    // The relations that name each id, laid out when the grid is completed:
+    // the father relations of the id numbered n (those whose "Right-r" names
+    // it) stand in mRelationPool from mRelationStarts[2n] up to
+    // mRelationStarts[2n + 1], its child relations (by "Left-r") from there up
+    // to mRelationStarts[2n + 2]; each in the order the relations were added.
+    // A departed relation leaves a null that readers skip.
+    std::vector<uint32_t> mRelationStarts;
+    std::vector<OrvQLNEntity*> mRelationPool;
+    OrvQLNEntityList RelationsOf(const OrvQLNEntity* entity, bool fathers) const;
+    void ForgetRelation(uint32_t number, bool fathers, const OrvQLNEntity* relation);
     const IdRecord* FindRecord(const std::string& prefixedId) const;
     // Where an added entity stands and which records lead to it, so that a
     // dying entity leaves without a search. An entity knows its slot.

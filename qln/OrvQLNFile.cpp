@@ -285,8 +285,8 @@ std::string_view OrvQLNFile::Line(size_t index) const
         if (changed != m_changedLines.end())
             return changed->second;
     }
-    const size_t start = m_lineStarts[index];
-    const size_t end = std::min(m_lineStarts[index + 1] - 1, m_inText.size());
+    const size_t start = LineStart(index);
+    const size_t end = std::min(LineStart(index + 1) - 1, m_inText.size());
     return std::string_view(m_inText.data(), m_inText.size()).substr(start, end - start);
 }
 
@@ -377,6 +377,7 @@ void OrvQLNFile::ReadLines()
         m_retiredTexts.push_back(std::move(m_inText));
     m_inText = std::vector<char>();
     m_lineStarts.clear();
+    m_wideLineStarts.clear();
     m_changedLines.clear();
     m_inLines.clear();
     m_inLinesMade = false;
@@ -417,15 +418,27 @@ void OrvQLNFile::ReadLines()
         const void* newline = std::memchr(at, '\n', static_cast<size_t>(text + size - at));
         at = newline == nullptr ? nullptr : static_cast<const char*>(newline) + 1;
     }
-    m_lineStarts.reserve(lines + 1);
+    // The end past the last line may lie one beyond the text.
+    const bool wide = size >= static_cast<size_t>(UINT32_MAX) - 1;
+    if (wide)
+        m_wideLineStarts.reserve(lines + 1);
+    else
+        m_lineStarts.reserve(lines + 1);
+    auto addStart = [&](size_t start)
+    {
+        if (wide)
+            m_wideLineStarts.push_back(start);
+        else
+            m_lineStarts.push_back(static_cast<uint32_t>(start));
+    };
     size_t pos = 0;
     while (pos < size)
     {
-        m_lineStarts.push_back(pos);
+        addStart(pos);
         const void* newline = std::memchr(text + pos, '\n', size - pos);
         pos = newline == nullptr ? size + 1 : static_cast<size_t>(static_cast<const char*>(newline) - text) + 1;
     }
-    m_lineStarts.push_back(pos);
+    addStart(pos);
     for (size_t index = 0; index < LineCount(); ++index)
     {
         const std::string_view line = Line(index);
@@ -820,7 +833,8 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
                                      (text.find(" Class=", ic) == std::string::npos ? 1 : 0));
             }
             else if (const char* view = FileTextAt(pieces, valueAt, itemVal);
-                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 && itemName != "Notedata")
+                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 &&
+                     std::string_view(itemName) != "Notedata")
             {
                 // Standing unchanged in the file: kept as a view, not copied.
                 const int before = entity->GetAttrCount();
@@ -831,7 +845,7 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
             else
             {
                 std::string value = std::move(itemVal);
-                if (itemName == "Notedata" && entity->IsJ0Note() != 0 &&
+                if (std::string_view(itemName) == "Notedata" && entity->IsJ0Note() != 0 &&
                     entity->GetOptAttrVal("Notetitle").rfind("FeatureData for [", 0) == 0)
                 {
                     value = OrvStringTools::ReplaceSubString(value, "&gt;", "&gt;\n");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -139,9 +140,20 @@ private:
     // the text of an earlier scan is kept as long as the file.
     std::vector<char> m_inText;
     std::vector<std::vector<char>> m_retiredTexts;
-    std::vector<size_t> m_lineStarts;
+    // Offsets of four bytes while the file is smaller than 4 GiB (the usual
+    // case: half the room), of eight past that.
+    std::vector<uint32_t> m_lineStarts;
+    std::vector<size_t> m_wideLineStarts;
     std::map<size_t, std::string> m_changedLines;
-    size_t LineCount() const { return m_lineStarts.empty() ? 0 : m_lineStarts.size() - 1; }
+    size_t LineStart(size_t index) const
+    {
+        return m_wideLineStarts.empty() ? m_lineStarts[index] : m_wideLineStarts[index];
+    }
+    size_t LineCount() const
+    {
+        const size_t starts = m_wideLineStarts.empty() ? m_lineStarts.size() : m_wideLineStarts.size();
+        return starts == 0 ? 0 : starts - 1;
+    }
     std::string_view Line(size_t index) const;
     mutable std::vector<std::string> m_inLines;
     mutable bool m_inLinesMade = false;

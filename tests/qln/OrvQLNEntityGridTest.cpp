@@ -272,4 +272,50 @@ TEST_F(OrvQLNEntityGridStateTest, DepartedEntitiesLeaveNoTrace)
     EXPECT_EQ(grid->GetEntityById("9"), version.get());
 }
 
+// Relations are laid out per id in one block: each id keeps its own fathers
+// and children apart and in the order they were added, also where one
+// relation joins an id to itself, and a departed relation drops out of both.
+TEST_F(OrvQLNEntityGridStateTest, RelationsPerIdKeepTheirSideAndOrder)
+{
+    OrvQLNEntityGrid* grid = OrvQLNEntityGrid::GetInstance();
+    std::vector<std::unique_ptr<OrvQLNEntity>> owned;
+    auto add = [&](const char* type, const std::string& id, const std::string& left, const std::string& right)
+    {
+        owned.push_back(std::make_unique<OrvQLNEntity>(type, ORV_QLN_SOURCE_INFILE));
+        OrvQLNEntity* entity = owned.back().get();
+        entity->SetId(id, 0);
+        if (!left.empty())
+        {
+            entity->SetLeftId(left);
+            entity->SetRightId(right);
+        }
+        grid->AddEntity(entity);
+        return entity;
+    };
+    OrvQLNEntity* a = add("J0prtver", "1", "", "");
+    OrvQLNEntity* b = add("J0prtver", "2", "", "");
+    OrvQLNEntity* c = add("J0prtver", "3", "", "");
+    OrvQLNEntity* ab = add("J2pprdst", "10", "ID1", "ID2");
+    OrvQLNEntity* cb = add("J2pprdst", "11", "ID3", "ID2");
+    OrvQLNEntity* bb = add("J2pprdst", "12", "ID2", "ID2");
+    OrvQLNEntity* ba = add("J2pprdst", "13", "ID2", "ID1");
+    OrvQLNEntity* lost = add("J2pprdst", "14", "ID2", "ID99");
+    grid->Complete();
+    EXPECT_EQ(grid->GetFatherRelations(b), (OrvQLNEntityList{ab, cb, bb}));
+    EXPECT_EQ(grid->GetChildRelations(b), (OrvQLNEntityList{bb, ba}));
+    EXPECT_EQ(grid->GetFatherRelations(a), (OrvQLNEntityList{ba}));
+    EXPECT_EQ(grid->GetChildRelations(a), (OrvQLNEntityList{ab}));
+    EXPECT_EQ(grid->GetChildRelations(c), (OrvQLNEntityList{cb}));
+    EXPECT_TRUE(grid->GetFatherRelations(c).empty());
+    EXPECT_EQ(grid->GetChildRelations(lost), OrvQLNEntityList());
+
+    owned[5].reset(); // bb
+    EXPECT_EQ(grid->GetFatherRelations(b), (OrvQLNEntityList{ab, cb}));
+    EXPECT_EQ(grid->GetChildRelations(b), (OrvQLNEntityList{ba}));
+    owned[3].reset(); // ab
+    EXPECT_EQ(grid->GetFatherRelations(b), (OrvQLNEntityList{cb}));
+    EXPECT_TRUE(grid->GetChildRelations(a).empty());
+    EXPECT_EQ(grid->GetFatherRelations(a), (OrvQLNEntityList{ba}));
+}
+
 } // namespace

@@ -39,6 +39,10 @@ TEST_F(OrvQLNEntityTest, IdPrefixRules)
     fresh.SetId("0012", 0);
     EXPECT_EQ(fresh.GetIdAsInt(), 12);
     EXPECT_EQ(fresh.GetOutputId(), "ID0012");
+    fresh.SetId(std::string("ID") + OrvQLNEntity::GetPlaceholderId(), 0);
+    EXPECT_EQ(fresh.GetOutputId(), "IDARTIFIC" + fresh.GetAddressAsStr());
+    fresh.SetId(std::string("ID101") + OrvQLNEntity::GetPlaceholderId(), 0);
+    EXPECT_EQ(fresh.GetOutputId(), std::string("ID101") + OrvQLNEntity::GetPlaceholderId());
 }
 
 TEST_F(OrvQLNEntityTest, ConstructionAndClass)
