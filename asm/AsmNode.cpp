@@ -1134,7 +1134,12 @@ int64_t AsmNode::GetFileSize(int current, int refresh)
     if (refresh == 0 && cached != 0)
         return cached;
     const std::string path = current != 0 ? GetExternalFullPath() : GetExternalFullPathNew();
-    cached = OrvFileTools::FileExists(path) != 0 ? static_cast<int64_t>(OrvFileTools::GetFileSize(path)) : 0;
+    // A missing file has size 0 either way, so a plain path needs one look at the disk.
+    const bool plain = !path.empty() && path.back() != '/' && path.back() != '\\';
+    if (plain || OrvFileTools::FileExists(path) != 0)
+        cached = static_cast<int64_t>(OrvFileTools::GetFileSize(path));
+    else
+        cached = 0;
     return cached;
 }
 

@@ -168,21 +168,20 @@ void OrvQLNExport::SetWriteAsmFile(write_asm_file mode)
 // ---------------------------------------------------------------------------
 // Open and save
 
-std::unique_ptr<std::ofstream> OrvQLNExport::OpenStream(const std::string& name, std::string& tempName)
+std::unique_ptr<OrvBlockFileStream> OrvQLNExport::OpenStream(const std::string& name, std::string& tempName)
 {
     tempName = name + ".tmp" + std::to_string(OrvSystemTools::GetPID());
-    auto stream = std::make_unique<std::ofstream>(tempName, std::ios::out | std::ios::trunc | std::ios::binary);
+    auto stream = std::make_unique<OrvBlockFileStream>(tempName);
     if (!stream->is_open())
         return nullptr;
     return stream;
 }
 
-bool OrvQLNExport::FinishStream(std::unique_ptr<std::ofstream>& stream, const std::string& tempName,
+bool OrvQLNExport::FinishStream(std::unique_ptr<OrvBlockFileStream>& stream, const std::string& tempName,
                                 const std::string& name)
 {
-    stream->flush();
-    const bool complete = stream->good();
     stream->close();
+    const bool complete = stream->good();
     stream.reset();
     std::error_code error;
     if (complete)
@@ -673,7 +672,7 @@ void OrvQLNExport::OutAsmStructAsAsm(AsmStruct& structure)
         OrvQuorel::Abort(std::string("Internal error in ") + context);
         return;
     }
-    mWrittenNodes.clear();
+    mWrittenAsmNodes.clear();
     OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(1);
     OrvQLNExportUtils::WriteHeader(mInternalStream.get(), mInternalName);
     std::vector<AsmNode*> roots;
@@ -698,7 +697,7 @@ void OrvQLNExport::OutAsmStructAsAsm(AsmNode* top)
     if (!EnterStructWrite(context, top, mInternalStream != nullptr, mWriteInternal))
         return;
     OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(1);
-    mWrittenNodes.clear();
+    mWrittenAsmNodes.clear();
     OrvQLNExportUtils::WriteHeader(mInternalStream.get(), mInternalName);
     OrvQuorel::DebugOutput(context, "Start    processing root node " + top->GetProductIdentifier());
     OutAsmNodeAsAsm(top);
@@ -714,10 +713,8 @@ void OrvQLNExport::OutAsmNodeAsAsm(AsmNode* node)
     TraceLine(context, "Entering for ", node);
     if (mInternalStream == nullptr)
         return;
-    const std::string key = node->GetAddressText();
-    if (mWrittenNodes.count(key) != 0)
+    if (!mWrittenAsmNodes.insert(node).second)
         return;
-    mWrittenNodes[key] = 1;
     ++g_InternalNodeCounter;
     if (g_InternalNodeCounter % 100 == 0)
         OrvQuorel::PrintInfoForced("Finished serializing the first " + ProgressCount(g_InternalNodeCounter) +

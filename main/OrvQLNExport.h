@@ -5,8 +5,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "asm/OrvSpecExport.h"
+#include "main/OrvBlockFileStream.h"
 
 class AsmConnector;
 class AsmStruct;
@@ -97,10 +99,11 @@ public:
 private:
     // Opens a file of the cycle: written under a temporary name beside it
     // and renamed over it when complete.
-    std::unique_ptr<std::ofstream> OpenStream(const std::string& name, std::string& tempName);
+    std::unique_ptr<OrvBlockFileStream> OpenStream(const std::string& name, std::string& tempName);
     // Closes, checks and moves the file into place; false when it is missing
     // or incomplete.
-    bool FinishStream(std::unique_ptr<std::ofstream>& stream, const std::string& tempName, const std::string& name);
+    bool FinishStream(std::unique_ptr<OrvBlockFileStream>& stream, const std::string& tempName,
+                      const std::string& name);
     void SaveClassic(bool withCode);
     void SaveInternal();
     std::string ObjectId(AsmNode* node, const char* suffix);
@@ -109,12 +112,14 @@ private:
     bool EnterStructWrite(const char* context, AsmNode* top, bool streamOpen, int writeFile);
 
     std::string mClassicName;
-    std::unique_ptr<std::ofstream> mClassicStream;
+    std::unique_ptr<OrvBlockFileStream> mClassicStream;
     std::string mInternalName;
-    std::unique_ptr<std::ofstream> mInternalStream;
+    std::unique_ptr<OrvBlockFileStream> mInternalStream;
     int mWriteClassic = 1;
     int mWriteInternal = 0;
     std::map<std::string, int> mWrittenNodes;
+    // The nodes already in the structure file of this write.
+    std::unordered_set<const AsmNode*> mWrittenAsmNodes;
     bool mModeFromSwitch = false;
     std::string mClassicTemp;
     std::string mInternalTemp;

@@ -31,8 +31,12 @@ const char* const kOmitInDiff = "[OMIT-IN-DIFF]";
 // Process-wide state of the line writer.
 struct WriterState
 {
-    int strictness = -1;              // 1 "Strict", 0 otherwise, -1 not read
-    std::string verbosity;            // empty: not read
+    int strictness = -1;   // 1 "Strict", 0 otherwise, -1 not read
+    std::string verbosity; // empty: not read
+    // What the verbosity read last lets through, worked out when it is read.
+    bool showsErrors = false;
+    bool showsWarnings = false;
+    bool showsInfo = false;
     std::string consolePrefix = "-1"; // "-1": not read
     std::string filePrefix = "-1";    // "-1": not read
     int delta = -1;                   // -1: not read
@@ -47,6 +51,16 @@ struct WriterState
     int abortCount = 0;
     bool inAfterLineDump = false;
 };
+
+// Reads the verbosity and what it lets through, once for every line after it.
+void ReadVerbosity(WriterState& w)
+{
+    w.verbosity = OrvHooks::OptionText("QuorelVerbosity");
+    const std::string& v = w.verbosity;
+    w.showsErrors = v == "Trace" || v == "Info" || v == "Warning" || v == "Error";
+    w.showsWarnings = v == "Trace" || v == "Info" || v == "Warning";
+    w.showsInfo = v == "Trace" || v == "Info";
+}
 
 WriterState& Writer()
 {
@@ -238,7 +252,7 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     if (w.strictness < 0)
         w.strictness = OrvHooks::OptionText("QuorelVerbosityStrictness") == "Strict" ? 1 : 0;
     if (w.verbosity.empty())
-        w.verbosity = OrvHooks::OptionText("QuorelVerbosity");
+        ReadVerbosity(w);
     if (w.consolePrefix == "-1")
     {
         w.consolePrefix = OrvHooks::OptionText("QuorelConsoleLogPrefix");
@@ -265,9 +279,9 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     std::string continuationPrefix = OrvStringTools::StartsWith(detail, "@@", true) ? "" : kContinuationPrefix;
     std::string typePrefix;
 
-    const bool showsErrors = v == "Trace" || v == "Info" || v == "Warning" || v == "Error";
-    const bool showsWarnings = v == "Trace" || v == "Info" || v == "Warning";
-    const bool showsInfo = v == "Trace" || v == "Info";
+    const bool showsErrors = w.showsErrors;
+    const bool showsWarnings = w.showsWarnings;
+    const bool showsInfo = w.showsInfo;
     switch (type)
     {
     case ORV_OUT_ERROR:
@@ -444,7 +458,7 @@ bool OrvQuorel::DebugLineIsWritten(int target, int force)
     if (w.strictness < 0)
         w.strictness = OrvHooks::OptionText("QuorelVerbosityStrictness") == "Strict" ? 1 : 0;
     if (w.verbosity.empty())
-        w.verbosity = OrvHooks::OptionText("QuorelVerbosity");
+        ReadVerbosity(w);
     if (target != 0 && force != 0)
         return true;
     if (force != 0 && w.strictness != 1)
@@ -932,7 +946,8 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
     // matches them would trigger the action without end.
     if (w.inAfterLineDump)
         return;
-    const std::string value = OrvHooks::OptionText("QuorelProcessAfterLineDump");
+    static const std::string kOptionName = "QuorelProcessAfterLineDump";
+    const std::string value = OrvHooks::OptionText(kOptionName);
     if (value.size() < 2 || value.front() != '(' || value.back() != ')')
         return;
 
