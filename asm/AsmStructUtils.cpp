@@ -93,10 +93,7 @@ bool ClassTraceOn()
     QueryCaches& caches = Caches();
     if (caches.traceSettled == 0)
     {
-        caches.traceOn = OrvSystemTools::TestSwitchIsSetTo("AsmStructUtils") != 0 ||
-                                 OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
-                             ? 1
-                             : 0;
+        caches.traceOn = OrvSystemTools::ClassIsTraced("AsmStructUtils") ? 1 : 0;
         caches.traceSettled = 1;
     }
     return caches.traceOn != 0;

@@ -134,8 +134,7 @@ void OrvQuorelUtils::UpdateAllMetaAndMasterData(int, int)
     const std::string context = "OrvQuorelUtils::UpdateAllMetaAndMasterData";
     if (OrvSystemTools::TestSwitchIsSetTo("OmitUpdateAllMetaAndMasterData") != 0)
         return;
-    const bool trace = OrvSystemTools::TestSwitchIsSetTo("OrvQuorelUtils") != 0 ||
-                       OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0;
+    const bool trace = OrvSystemTools::ClassIsTraced("OrvQuorelUtils");
     if (trace)
         OrvQuorel::DebugOutput(context, "Entering");
     AsmStructUtils::LoadComplete(g_MasterAsmStruct);

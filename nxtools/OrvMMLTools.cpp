@@ -27,8 +27,7 @@ const int kSynchStatusUnknown = 2;
 
 bool Tracing()
 {
-    static const bool tracing =
-        OrvSystemTools::TestSwitchIsSetTo("OrvMMLTools") != 0 || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0;
+    static const bool tracing = OrvSystemTools::ClassIsTraced("OrvMMLTools");
     return tracing;
 }
 

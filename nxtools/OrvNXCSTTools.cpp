@@ -21,10 +21,7 @@ int gTrace = -1;
 bool Traced()
 {
     if (gTrace < 0)
-        gTrace = OrvSystemTools::TestSwitchIsSetTo("OrvNXCSTTools") != 0 ||
-                         OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
-                     ? 1
-                     : 0;
+        gTrace = OrvSystemTools::ClassIsTraced("OrvNXCSTTools") ? 1 : 0;
     return gTrace == 1;
 }
 

@@ -28,8 +28,7 @@ std::set<std::string>& Visited()
 
 bool Trace()
 {
-    static const bool trace = OrvSystemTools::TestSwitchIsSetTo("OrvNXDTTools") != 0 ||
-                              OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0;
+    static const bool trace = OrvSystemTools::ClassIsTraced("OrvNXDTTools");
     return trace;
 }
 

@@ -883,10 +883,7 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
 bool OrvNXExport::IsFullTrace()
 {
     if (gFullTrace < 0)
-        gFullTrace = OrvSystemTools::TestSwitchIsSetTo("OrvNXExportFull") != 0 ||
-                             OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
-                         ? 1
-                         : 0;
+        gFullTrace = OrvSystemTools::ClassIsTraced("OrvNXExportFull") ? 1 : 0;
     return gFullTrace == 1;
 }
 

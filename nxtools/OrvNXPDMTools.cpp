@@ -639,7 +639,7 @@ bool OrvNXPDMTools::IsTracing()
 {
     int& flag = TraceFlag();
     if (flag < 0)
-        flag = Switch("AllOrvNXPDMTools") || Switch("ORVQUORDEBUG") ? 1 : 0;
+        flag = OrvSystemTools::ClassIsTraced("AllOrvNXPDMTools") ? 1 : 0;
     return flag != 0;
 }
 

@@ -141,8 +141,7 @@ bool OrvNXRenameTools::IsTraced()
 {
     std::optional<bool>& traced = OrvNXRenameToolsState::Get().traced;
     if (!traced)
-        traced = OrvSystemTools::TestSwitchIsSetTo("OrvNXRenameTools") != 0 ||
-                 OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0;
+        traced = OrvSystemTools::ClassIsTraced("OrvNXRenameTools");
     return *traced;
 }
 

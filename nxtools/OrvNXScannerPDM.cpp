@@ -57,10 +57,7 @@ bool Tracing()
 {
     int& flag = TraceFlag();
     if (flag < 0)
-        flag = OrvSystemTools::TestSwitchIsSetTo("OrvNXScannerPDM") != 0 ||
-                       OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
-                   ? 1
-                   : 0;
+        flag = OrvSystemTools::ClassIsTraced("OrvNXScannerPDM") ? 1 : 0;
     return flag != 0;
 }
 

@@ -21,10 +21,7 @@ bool Tracing()
 {
     int& flag = TraceFlag();
     if (flag < 0)
-        flag = OrvSystemTools::TestSwitchIsSetTo("OrvNXTraverser") != 0 ||
-                       OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
-                   ? 1
-                   : 0;
+        flag = OrvSystemTools::ClassIsTraced("OrvNXTraverser") ? 1 : 0;
     return flag != 0;
 }
 

@@ -22,8 +22,7 @@ const char* const kContext = "OrvPDMTools::GetInstancesFromFile";
 
 bool Tracing()
 {
-    static const bool tracing =
-        OrvSystemTools::TestSwitchIsSetTo("OrvPDMTools") != 0 || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0;
+    static const bool tracing = OrvSystemTools::ClassIsTraced("OrvPDMTools");
     return tracing;
 }
 } // namespace

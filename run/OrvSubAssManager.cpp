@@ -72,8 +72,7 @@ bool OrvSubAssManager::IsTracing()
 {
     SubAssState& state = State();
     if (!state.trace)
-        state.trace = OrvSystemTools::TestSwitchIsSetTo("OrvSubAssManager") != 0 ||
-                      OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0;
+        state.trace = OrvSystemTools::ClassIsTraced("OrvSubAssManager");
     return state.trace;
 }
 

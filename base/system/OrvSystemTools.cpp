@@ -1446,6 +1446,11 @@ int OrvSystemTools::TestSwitchIsSetTo(const std::string& name)
     return OrvHooks::TestSwitchIsSetTo(name) ? 1 : 0;
 }
 
+bool OrvSystemTools::ClassIsTraced(const std::string& className)
+{
+    return TestSwitchIsSetTo(className) != 0 || TestSwitchIsSetTo("ORVQUORDEBUG") != 0;
+}
+
 void OrvSystemTools::ResetTestSwitchCache()
 {
     OrvHooks::ResetTestSwitchCache();

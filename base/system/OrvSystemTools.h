@@ -186,6 +186,8 @@ public:
 
     // ---- Test switches
     static int TestSwitchIsSetTo(const std::string& name);
+    // A class's trace lines: its own test switch or the switch for all classes.
+    static bool ClassIsTraced(const std::string& className);
     static void ResetTestSwitchCache();
 
     // ---- Debug aids

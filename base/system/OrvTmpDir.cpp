@@ -23,7 +23,7 @@ int DebugFlag = -1;
 bool Debugging()
 {
     if (DebugFlag < 0)
-        DebugFlag = OrvSystemTools::TestSwitchIsSetTo("OrvTmpDir") || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG");
+        DebugFlag = OrvSystemTools::ClassIsTraced("OrvTmpDir");
     return DebugFlag == 1;
 }
 

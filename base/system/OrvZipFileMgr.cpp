@@ -69,8 +69,7 @@ OrvZipFile* OrvZipFileMgr::GetZipFile(const std::string& path)
 void OrvZipFileMgr::Dump()
 {
     if (DebugFlag < 0)
-        DebugFlag =
-            OrvSystemTools::TestSwitchIsSetTo("OrvZipFileMgr") || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG");
+        DebugFlag = OrvSystemTools::ClassIsTraced("OrvZipFileMgr");
     if (DebugFlag == 1)
         OrvHooks::Line(ORV_OUT_DEBUG, "Start    dumping ...");
 }

@@ -23,8 +23,7 @@ int TraceFlag = -1;
 bool Tracing()
 {
     if (TraceFlag < 0)
-        TraceFlag =
-            OrvSystemTools::TestSwitchIsSetTo("OrvZipTools") || OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG");
+        TraceFlag = OrvSystemTools::ClassIsTraced("OrvZipTools");
     return TraceFlag == 1;
 }
 
