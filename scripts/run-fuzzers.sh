@@ -36,10 +36,10 @@ for target in "${targets[@]}"; do
   log=$build/$target.log
   if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
-    grep -v -E '^#[0-9]+' "$log" | tail -n 60
+    grep -a -v -E '^#[0-9]+' "$log" | tail -n 60
     echo "$target failed; its whole output: $log"
     exit 1
   fi
-  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr '\n' ' '
+  grep -a -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr '\n' ' ' || true
   echo
 done
