@@ -2617,7 +2617,7 @@ void AsmStruct::HandleStandaloneNodes()
     AsmNode* root = GetRootNode();
     // Nothing to hang orphans below: a structure without a root is an error
     // of its own, reported as such instead of links without a father.
-    auto needsRoot = [this, root]()
+    auto needsRoot = [root]()
     {
         if (root != nullptr)
             return false;

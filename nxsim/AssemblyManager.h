@@ -69,9 +69,9 @@ public:
 
 private:
     friend class AssemblyManager;
-    explicit ReplaceComponentBuilder(BasePart* owner) : m_owner(owner) {}
+    // The owner comes with each selected occurrence.
+    explicit ReplaceComponentBuilder(BasePart*) {}
 
-    BasePart* m_owner;
     SelectDisplayableObjectList m_selection;
     bool m_all = false;
     std::string m_name;

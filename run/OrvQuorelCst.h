@@ -16,7 +16,4 @@ public:
     // components: null-terminated; null counts as an empty list.
     void DumpProductList(const std::string& name, ORVNXComponent* const* components);
     void DumpProduct(int index, ORVNXComponent* component);
-
-private:
-    ORVNXComponent* mComponent = nullptr;
 };

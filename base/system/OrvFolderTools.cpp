@@ -32,8 +32,6 @@ bool KeepTmpDirs()
     return OrvHooks::OptionBool("KeepBatchConversionTmpDir");
 }
 
-const char kFile[] = "OrvFolderTools.cpp";
-
 // Files deleted by RemoveDirRec over the whole run; every 25th is announced.
 int gDeletedFiles = 0;
 // Decided at the first CopyToDirList, then kept.
