@@ -4,6 +4,7 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvClassTrace.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXConstraint.h"
@@ -15,14 +16,11 @@
 
 namespace
 {
-// -1 undecided, then 0 or 1 for the rest of the run.
-int gTrace = -1;
+OrvClassTrace gTrace("OrvNXCSTTools");
 
 bool Traced()
 {
-    if (gTrace < 0)
-        gTrace = OrvSystemTools::ClassIsTraced("OrvNXCSTTools") ? 1 : 0;
-    return gTrace == 1;
+    return gTrace.On();
 }
 
 std::string InternalError(const std::string& function, int line, const std::string& detail)
@@ -59,7 +57,7 @@ std::string Text(const char* text)
 
 void OrvNXCSTTools::ResetTrace()
 {
-    gTrace = -1;
+    gTrace.Forget();
 }
 
 void OrvNXCSTTools::DumpConstraints(ORVNXPart* part, int level)

@@ -8,6 +8,7 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -39,8 +40,7 @@
 
 namespace
 {
-// -1 undecided, then 0 or 1 for the rest of the run.
-int gFullTrace = -1;
+OrvClassTrace gFullTrace("OrvNXExportFull");
 
 // Part/identifier pairs already replaced in this run, and the tags of the
 // components replaced for the current part.
@@ -882,9 +882,7 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
 
 bool OrvNXExport::IsFullTrace()
 {
-    if (gFullTrace < 0)
-        gFullTrace = OrvSystemTools::ClassIsTraced("OrvNXExportFull") ? 1 : 0;
-    return gFullTrace == 1;
+    return gFullTrace.On();
 }
 
 bool OrvNXExport::IsTraced(const std::string& method)
@@ -894,7 +892,7 @@ bool OrvNXExport::IsTraced(const std::string& method)
 
 void OrvNXExport::ResetTrace()
 {
-    gFullTrace = -1;
+    gFullTrace.Forget();
 }
 
 void OrvNXExport::WriteAllFiles()

@@ -14,6 +14,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -628,24 +629,17 @@ int OrvNXPDMTools::CheckLoadFailureToleration(ORVNXPart* part)
 
 namespace
 {
-int& TraceFlag()
-{
-    static int flag = -1;
-    return flag;
-}
+OrvClassTrace gTrace("AllOrvNXPDMTools");
 } // namespace
 
 bool OrvNXPDMTools::IsTracing()
 {
-    int& flag = TraceFlag();
-    if (flag < 0)
-        flag = OrvSystemTools::ClassIsTraced("AllOrvNXPDMTools") ? 1 : 0;
-    return flag != 0;
+    return gTrace.On();
 }
 
 void OrvNXPDMTools::ResetForTests()
 {
-    TraceFlag() = -1;
+    gTrace.Forget();
     StoredSysLogName().clear();
     PartTypeCache().clear();
     LockingCache() = kUndefinedCache;

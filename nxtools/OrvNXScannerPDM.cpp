@@ -17,6 +17,7 @@
 #include "base/strings/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvBinaryFile.h"
+#include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -47,18 +48,11 @@ const int kStatsHasBroken = 21;
 const int kStatsHasBrokenUuid = 23;
 const int kDumpLimit = 500;
 
-int& TraceFlag()
-{
-    static int flag = -1;
-    return flag;
-}
+OrvClassTrace gTrace("OrvNXScannerPDM");
 
 bool Tracing()
 {
-    int& flag = TraceFlag();
-    if (flag < 0)
-        flag = OrvSystemTools::ClassIsTraced("OrvNXScannerPDM") ? 1 : 0;
-    return flag != 0;
+    return gTrace.On();
 }
 
 std::set<ORVNXObject*>& ScannedObjects()
@@ -219,7 +213,7 @@ struct OrvNXScannerPDM::ChildContext
 void OrvNXScannerPDM::ResetForTests()
 {
     ScannedObjects().clear();
-    TraceFlag() = -1;
+    gTrace.Forget();
 }
 
 AsmNode* OrvNXScannerPDM::FindNode(AsmStruct& structure, const std::string& uniquePath)

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/log/OrvQuorel.h"
-#include "base/system/OrvSystemTools.h"
+#include "base/system/OrvClassTrace.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
 
@@ -11,18 +11,11 @@ namespace
 {
 const char* const kContext = "OrvNXTraverser::Traverse";
 
-int& TraceFlag()
-{
-    static int flag = -1;
-    return flag;
-}
+OrvClassTrace gTrace("OrvNXTraverser");
 
 bool Tracing()
 {
-    int& flag = TraceFlag();
-    if (flag < 0)
-        flag = OrvSystemTools::ClassIsTraced("OrvNXTraverser") ? 1 : 0;
-    return flag != 0;
+    return gTrace.On();
 }
 
 void Trace(const std::string& text)
@@ -40,7 +33,7 @@ OrvNXTraverser::~OrvNXTraverser()
 
 void OrvNXTraverser::ResetForTests()
 {
-    TraceFlag() = -1;
+    gTrace.Forget();
 }
 
 void OrvNXTraverser::Traverse()

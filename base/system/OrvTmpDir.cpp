@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -18,13 +19,11 @@ namespace
 {
 
 int DirCounter = 0;
-int DebugFlag = -1;
+OrvClassTrace gTrace("OrvTmpDir");
 
 bool Debugging()
 {
-    if (DebugFlag < 0)
-        DebugFlag = OrvSystemTools::ClassIsTraced("OrvTmpDir");
-    return DebugFlag == 1;
+    return gTrace.On();
 }
 
 bool KeepEverything()
@@ -174,5 +173,5 @@ void OrvTmpDir::CopyContents(const std::string& targetDir, int move) const
 void OrvTmpDir::ResetForTests()
 {
     DirCounter = 0;
-    DebugFlag = -1;
+    gTrace.Forget();
 }

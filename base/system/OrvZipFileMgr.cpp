@@ -3,13 +3,14 @@
 #include <filesystem>
 
 #include "base/strings/OrvHooks.h"
+#include "base/system/OrvClassTrace.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvZipFile.h"
 
 namespace
 {
 OrvZipFileMgr* Instance = nullptr;
-int DebugFlag = -1;
+OrvClassTrace gTrace("OrvZipFileMgr");
 } // namespace
 
 OrvZipFileMgr* OrvZipFileMgr::GetInstance()
@@ -23,7 +24,7 @@ void OrvZipFileMgr::DeleteInstance()
 {
     delete Instance;
     Instance = nullptr;
-    DebugFlag = -1;
+    gTrace.Forget();
 }
 
 OrvZipFileMgr::~OrvZipFileMgr()
@@ -68,8 +69,6 @@ OrvZipFile* OrvZipFileMgr::GetZipFile(const std::string& path)
 
 void OrvZipFileMgr::Dump()
 {
-    if (DebugFlag < 0)
-        DebugFlag = OrvSystemTools::ClassIsTraced("OrvZipFileMgr");
-    if (DebugFlag == 1)
+    if (gTrace.On())
         OrvHooks::Line(ORV_OUT_DEBUG, "Start    dumping ...");
 }

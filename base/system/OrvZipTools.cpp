@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/strings/OrvHooks.h"
@@ -18,13 +19,11 @@ namespace fs = std::filesystem;
 namespace
 {
 
-int TraceFlag = -1;
+OrvClassTrace gTrace("OrvZipTools");
 
 bool Tracing()
 {
-    if (TraceFlag < 0)
-        TraceFlag = OrvSystemTools::ClassIsTraced("OrvZipTools");
-    return TraceFlag == 1;
+    return gTrace.On();
 }
 
 bool Exists(const std::string& path)
@@ -523,5 +522,5 @@ int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& c
 
 void OrvZipTools::ResetForTests()
 {
-    TraceFlag = -1;
+    gTrace.Forget();
 }
