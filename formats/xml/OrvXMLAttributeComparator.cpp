@@ -1,7 +1,5 @@
 #include "formats/xml/OrvXMLAttributeComparator.h"
 
-#include <map>
-
 #include "base/log/OrvQuorel.h"
 #include "formats/xml/OrvXMLEntity.h"
 
@@ -44,17 +42,22 @@ bool OrvXMLAttributeComparator::IsFullMatch(OrvComparable* object)
                                                        "object is not a OrvXMLEntity"));
         return false;
     }
-    const std::map<std::string, std::string>& attributes = entity->GetAttributeMap();
     bool result = true;
     for (auto item = mItems.begin(); result && item != mItems.end(); ++item)
     {
+        // One and the same attribute must fit both patterns.
         bool satisfied = false;
-        for (const auto& [name, value] : attributes)
-        {
-            if (OrvStringTools::Matches(name, item->namePattern, item->nameMatchType) &&
-                OrvStringTools::Matches(value, item->valuePattern, item->valueMatchType))
-                satisfied = true;
-        }
+        std::string name;
+        std::string value;
+        entity->ForEachAttr(
+            [&](std::string_view attrName, std::string_view attrValue)
+            {
+                name.assign(attrName);
+                value.assign(attrValue);
+                if (OrvStringTools::Matches(name, item->namePattern, item->nameMatchType) &&
+                    OrvStringTools::Matches(value, item->valuePattern, item->valueMatchType))
+                    satisfied = true;
+            });
         result = satisfied;
     }
     return IsNegated() ? !result : result;

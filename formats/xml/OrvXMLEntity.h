@@ -1,23 +1,35 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/xml/OrvComparable.h"
+#include "formats/xml/OrvPath.h"
 
+class ORVNXPart;
 class OrvQLNEntity;
 
 // The generic XML element: a name, attributes (unique names, iterated in byte
-// order), a father and ordered children. Made from a QLN entity, it lets the
-// comparators test QLN entities as well.
+// order), a father and ordered children. Made from a QLN entity or an NX part,
+// it lets the comparators test those objects as well. Character data is the
+// attribute OrvInternalValueCData.
 class OrvXMLEntity : public OrvComparable
 {
 public:
+    static constexpr const char* kCDataAttr = "OrvInternalValueCData";
+
     explicit OrvXMLEntity(const std::string& name);
     // Named after the QLN entity's prefixed id, with a copy of its attributes.
     // Defined with the QLN model, which this layer does not know.
     explicit OrvXMLEntity(OrvQLNEntity* entity);
+    // Named after the part's short characteristic name, with all its
+    // attributes.
+    explicit OrvXMLEntity(ORVNXPart* part);
     OrvXMLEntity(const OrvXMLEntity&) = delete;
     OrvXMLEntity& operator=(const OrvXMLEntity&) = delete;
     // Owns its name and attributes only: neither children nor father are touched.
@@ -29,25 +41,96 @@ public:
     std::string GetId() const { return "-1"; }
     std::string GetPrefixedId() const { return "ID-1"; }
 
-    std::string GetName() const { return mName; }
+    const std::string& GetName() const { return mName; }
     OrvXMLEntity* GetFather() const { return mpFather; }
     std::vector<OrvXMLEntity*>& GetChildren() { return mChildren; }
-    std::string GetLineNumberText() const { return std::to_string(mLineNumber); }
-    std::map<std::string, std::string> GetAttributes() const { return mAttributes; }
-    const std::map<std::string, std::string>& GetAttributeMap() const { return mAttributes; }
-    int GetAttrCount() const { return static_cast<int>(mAttributes.size()); }
-    bool HasAttr(const std::string& name) const { return mAttributes.count(name) != 0; }
-    std::string GetAttrValIfPresent(const std::string& name) const;
+    const std::vector<OrvXMLEntity*>& GetChildren() const { return mChildren; }
 
+    // ---- Attributes
+    std::map<std::string, std::string> GetAttributes() const;
+    int GetAttrCount() const { return mAttrCount; }
+    bool HasAttr(const std::string& name) const { return FindAttr(name) != std::string::npos; }
+    // A missing attribute gives a fallback text and a DEBUG line, or with
+    // quiet the empty text silently.
+    std::string GetAttrVal(const std::string& name, int quiet = 0) const;
+    std::string GetAttrValIfPresent(const std::string& name) const;
+    // Calls visit(name, value) for every attribute in name order; the views
+    // hold until the next change of the attributes.
+    template <typename Visit> void ForEachAttr(Visit visit) const
+    {
+        std::string_view name;
+        std::string_view value;
+        for (size_t at = 0; NextAttr(at, name, value);)
+            visit(name, value);
+    }
     // Replacing a value is allowed and logged as a WARNING.
     void SetAttr(const std::string& name, const std::string& value);
+    void SetAttr(const std::string& name, int value);
+    void SetAttr(const std::string& name, double value);
+
+    // ---- Father and children
+    // Appends without checks; the child's father is not touched.
+    void AddChild(OrvXMLEntity* child) { mChildren.push_back(child); }
+    // Resetting a father is allowed and logged as a severe warning.
+    void SetFather(OrvXMLEntity* father);
+    // Deletes every descendant; the own child slots become null.
+    void DeleteChildren();
+    // The last child of that name (a warning and a dump for each further
+    // one), null when there is none.
+    OrvXMLEntity* GetUniqueChild(const std::string& name);
+    std::string GetChildCData(const std::string& childName, int optional);
+
+    // ---- Paths
+    // "/" and the names from the root down to this entity: /A/B/C.
+    std::string GetPathString() const;
+    OrvPath GetPath() const { return OrvPath(GetPathString()); }
+
+    // ---- Output
+    void Dump(int indent, int recursive);
+    // A readable picture of the element and its descendants, unescaped; each
+    // entity notes the line it lands on. A null stream only counts lines.
+    void Serialize(std::ostream* stream, int indent, int oneLine);
+    static void ResetLineCount() { smLineCount = 0; }
+    int GetLineNumber() const { return mLineNumber; }
+    std::string GetLineNumberText() const { return std::to_string(mLineNumber); }
+    static void WriteLine(std::ostream* stream, const std::string& text);
 
 private:
     void Init(const std::string& name);
+    // The offset of the named attribute's record, npos when there is none.
+    size_t FindAttr(std::string_view name) const;
+    bool NextAttr(size_t& at, std::string_view& name, std::string_view& value) const
+    {
+        if (at >= mAttrs.size())
+            return false;
+        name = ReadField(at);
+        value = ReadField(at);
+        return true;
+    }
+    std::string_view ReadField(size_t& at) const
+    {
+        uint32_t length = 0;
+        std::memcpy(&length, mAttrs.data() + at, sizeof length);
+        at += sizeof length;
+        const std::string_view field(mAttrs.data() + at, length);
+        at += length;
+        return field;
+    }
+    static void AppendField(std::string& out, std::string_view field);
+    // Visits this entity and its descendants depth first without recursion,
+    // so that deeply nested documents do not exhaust the stack.
+    template <typename Enter, typename Leave> void Walk(int recursive, Enter enter, Leave leave);
 
     std::string mName;
-    std::map<std::string, std::string> mAttributes;
+    // Every attribute in one text, sorted by name: for each the name's length
+    // (4 bytes), the name, the value's length and the value. A read document
+    // holds one entity per element, so this keeps the tree near the size of
+    // the file.
+    std::string mAttrs;
     OrvXMLEntity* mpFather = nullptr;
     std::vector<OrvXMLEntity*> mChildren;
     int mLineNumber = 0;
+    int mAttrCount = 0;
+
+    static int smLineCount;
 };
