@@ -268,6 +268,8 @@ void OrvQuorel::InstallStructureServices()
     OrvQLNFile::InstallDriverHooks(qlnHooks);
     OrvNXImport::Install();
     OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_QLN, &OrvQLNImport::Create, &OrvQLNImport::IsQLNFile);
+    // PLMXML is told by its content, probed after every suffix.
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_PLMXML, nullptr, &OrvImportRegistry::IsPLMXMLFile);
     OrvQLNImport::Services& qlnImport = OrvQLNImport::GetServices();
     qlnImport.setQLNProcessType = OrvQuorel::SetQLNProcessType;
     qlnImport.setCPDeletion = OrvQuorel::SetCPDeletion;

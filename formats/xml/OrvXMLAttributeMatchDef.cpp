@@ -45,13 +45,23 @@ std::string Latin1ToUTF8(const std::string& text)
     return out;
 }
 
-// Members of a group, entries of a list: the first bag, then each further
-// one joined to everything before it (((a op b) op c) ...).
-OrvComparatorBag* Chain(OrvComparatorBag* result, OrvComparatorBag* next, int compareType)
-{
-    return result == nullptr ? next : new OrvComparatorBag(result, next, compareType);
-}
 } // namespace
+
+OrvComparatorBag* OrvXMLAttributeMatchDef::NewBag(OrvComparatorBag* bag)
+{
+    mBuiltBags.push_back(bag);
+    return bag;
+}
+
+void OrvXMLAttributeMatchDef::ReleaseBuilt()
+{
+    for (OrvComparatorBag* bag : mBuiltBags)
+        delete bag;
+    for (OrvComparator* comparator : mBuiltComparators)
+        delete comparator;
+    mBuiltBags.clear();
+    mBuiltComparators.clear();
+}
 
 void OrvXMLAttributeMatchDef::ResetTrace()
 {
@@ -82,7 +92,23 @@ OrvComparatorBag* OrvXMLAttributeMatchDef::GetComparatorBag()
                                                                     "exactly one top <AttributeMatchGroup>"));
         return nullptr;
     }
-    OrvComparatorBag* bag = GetBagForEntity(mpXmlResult->GetRootEntities().front(), ORV_COMPARE_UNDEFINED, 0, 0);
+    // A malformed file ends the run: nothing built for it stays behind.
+    mBuiltBags.clear();
+    mBuiltComparators.clear();
+    OrvComparatorBag* bag = nullptr;
+    try
+    {
+        bag = GetBagForEntity(mpXmlResult->GetRootEntities().front(), ORV_COMPARE_UNDEFINED, 0, 0);
+    }
+    catch (...)
+    {
+        ReleaseBuilt();
+        throw;
+    }
+    if (bag == nullptr)
+        ReleaseBuilt();
+    mBuiltBags.clear();
+    mBuiltComparators.clear();
     if (trace && bag != nullptr)
     {
         OrvQuorel::PrintInfoForced(std::string(kName) + " - result:");
@@ -177,7 +203,8 @@ OrvComparatorBag* OrvXMLAttributeMatchDef::GetBagForEntity(OrvXMLEntity* element
             OrvComparatorBag* member = GetBagForEntity(child, compareType, nameSetting, valueSetting);
             if (member == nullptr)
                 return nullptr;
-            result = Chain(result, member, compareType);
+            // (((m1 op m2) op m3) ...)
+            result = result == nullptr ? member : NewBag(new OrvComparatorBag(result, member, compareType));
         }
     }
     else if (element->GetName() == kMatch)
@@ -213,7 +240,10 @@ OrvComparatorBag* OrvXMLAttributeMatchDef::GetBagForAttributeMatch(OrvXMLEntity*
     valueSetting = GetCaseSensitivity(list, "ValueCaseSensitivity", valueSetting);
     OrvComparatorBag* result = nullptr;
     for (OrvXMLEntity* entry : list->GetChildren())
-        result = Chain(result, GetBagForValue(attributeName, entry, nameSetting, valueSetting), ORV_COMPARE_OR);
+    {
+        OrvComparatorBag* alternative = GetBagForValue(attributeName, entry, nameSetting, valueSetting);
+        result = result == nullptr ? alternative : NewBag(new OrvComparatorBag(result, alternative, ORV_COMPARE_OR));
+    }
     return result;
 }
 
@@ -231,8 +261,9 @@ OrvComparatorBag* OrvXMLAttributeMatchDef::GetBagForValue(const std::string& att
         valueType = valueSetting == kNotCaseSensitive ? PATTERN_MATCH_NON_CASE_SENSITIVE : PATTERN_MATCH;
     const std::string name = RuleText(attributeName);
     auto* comparator = new OrvXMLAttributeComparator(name, RuleText(compared), nameType, valueType);
+    mBuiltComparators.push_back(comparator);
     mAttributeNames[name] = "1";
-    return new OrvComparatorBag(comparator);
+    return NewBag(new OrvComparatorBag(comparator));
 }
 
 int OrvXMLAttributeMatchDef::GetCaseSensitivity(OrvXMLEntity* element, const std::string& attributeName, int inherited)

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+class OrvComparator;
 class OrvComparatorBag;
 class OrvXMLEntity;
 class OrvXMLFileGeneric;
@@ -49,7 +51,14 @@ private:
     // with (UTF-8).
     std::string RuleText(const std::string& text) const;
     bool Fail(OrvXMLEntity* element, int line, const std::string& reason);
+    OrvComparatorBag* NewBag(OrvComparatorBag* bag);
+    // Frees what the current build made, when the run ends in its middle.
+    void ReleaseBuilt();
 
     OrvXMLFileGeneric* mpXmlResult = nullptr;
     std::map<std::string, std::string> mAttributeNames;
+    // What the current GetComparatorBag has made so far; handed over to the
+    // caller when the build completes.
+    std::vector<OrvComparatorBag*> mBuiltBags;
+    std::vector<OrvComparator*> mBuiltComparators;
 };

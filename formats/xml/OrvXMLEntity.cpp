@@ -277,6 +277,22 @@ void OrvXMLEntity::WriteLine(std::ostream* stream, const std::string& text)
 
 void OrvXMLEntity::Serialize(std::ostream* stream, int indent, int oneLine)
 {
+    if (stream == nullptr)
+    {
+        // Only the line numbers: no text is built, so numbering stays cheap
+        // however deep the tree.
+        Walk(
+            1,
+            [oneLine](OrvXMLEntity* entity, int)
+            {
+                if (oneLine == 0)
+                    ++smLineCount;
+                entity->mLineNumber = smLineCount;
+                smLineCount += oneLine == 0 ? entity->mAttrCount : 1;
+            },
+            [](OrvXMLEntity*, int) { ++smLineCount; });
+        return;
+    }
     Walk(
         1,
         [stream, indent, oneLine](OrvXMLEntity* entity, int depth)

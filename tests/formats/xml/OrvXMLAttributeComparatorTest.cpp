@@ -6,21 +6,17 @@
 #include "base/strings/OrvError.h"
 #include "formats/xml/OrvComparator.h"
 #include "formats/xml/OrvXMLAttributeComparator.h"
+#include "formats/xml/OrvComparatorBag.h"
 #include "formats/xml/OrvXMLEntity.h"
-#include "tests/common/LogCapture.h"
+#include "formats/xml/OrvXMLPathComparator.h"
+#include "tests/common/ExpectAbort.h"
+#include "tests/formats/xml/XmlTestSupport.h"
 
 namespace
 {
 
-class XMLComparatorTest : public ::testing::Test
+class XMLComparatorTest : public XmlTest
 {
-protected:
-    void SetUp() override { mLogs.emplace(); }
-    void TearDown() override { mLogs.reset(); }
-    std::string Log() const { return mLogs->File(); }
-    void ClearLogs() { mLogs->Clear(); }
-
-    std::optional<LogCapture> mLogs;
 };
 
 // Another comparable class, which the attribute comparator must refuse.
@@ -152,6 +148,59 @@ TEST_F(XMLComparatorTest, EntityKeepsAttributesInNameOrderAndWarnsOnReset)
     EXPECT_EQ(entity.GetAttrValIfPresent("missing"), "");
     EXPECT_EQ(OrvComparator::CompareTypeToString(1), "<AND>");
     EXPECT_EQ(OrvComparator::CompareTypeToString(7), "<undefined>");
+}
+
+TEST_F(XMLComparatorTest, PathComparatorComparesThePathOrTheName)
+{
+    OrvXMLEntity root("xmlEntity1");
+    OrvXMLEntity child("xmlEntity1");
+    child.SetFather(&root);
+    struct Case
+    {
+        const char* path;
+        int matchType;
+        bool nameOnly;
+        bool root;
+        bool child;
+    } cases[] = {
+        {"/xmlEntity1", FULL_MATCH, false, true, false},
+        {"/xmlEntity1", FULL_MATCH, true, true, true},
+        {"/XMLENTITY1/xmlentity1", FULL_MATCH_NON_CASE_SENSITIVE, false, false, true},
+        {"/xmlEntity1/xmlEntity1/xmlEntity1", PATTERN_MATCH, false, false, false},
+        {"/other", FULL_MATCH, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        OrvXMLPathComparator comparator(c.path, c.matchType, c.nameOnly);
+        EXPECT_EQ(comparator.IsFullMatch(&root), c.root) << c.path;
+        EXPECT_EQ(comparator.IsFullMatch(&child), c.child) << c.path;
+        comparator.Negate();
+        EXPECT_EQ(comparator.IsFullMatch(&child), !c.child) << c.path;
+        // A negated comparator in a negated leaf: the plain result.
+        OrvComparatorBag leaf(&comparator);
+        leaf.Negate();
+        EXPECT_EQ(leaf.IsFullMatch(&child), c.child) << c.path;
+    }
+    OrvXMLPathComparator comparator("/a", FULL_MATCH, false);
+    OtherComparable other;
+    EXPECT_ABORT(comparator.IsFullMatch(nullptr), "OrvXMLPathComparator::IsFullMatch");
+    EXPECT_ABORT(comparator.IsFullMatch(&other), "object is not a OrvXMLEntity");
+}
+
+TEST_F(XMLComparatorTest, PathComparatorDumps)
+{
+    OrvXMLPathComparator path("/BrowserModel/Parts", FULL_MATCH_NON_CASE_SENSITIVE, false);
+    OrvXMLPathComparator name("/BrowserModel/Parts", FULL_MATCH, true);
+    EXPECT_EQ(path.Dump(0, 1), "(Path == >/BrowserModel/Parts< [FULL_MATCH_NON_CASE_SENSITIVE])");
+    name.Negate();
+    EXPECT_EQ(name.Dump(0, 1), "!(Name == >Parts<)");
+    EXPECT_EQ(Log(), "");
+    name.Dump(2, 0);
+    EXPECT_EQ(Log(), "@@ INFO    :   |-- OrvXMLPathComparator\n"
+                     "@@ INFO    :   NOT\n"
+                     "@@ INFO    :   | Name to compare : >Parts<\n"
+                     "@@ INFO    :   | Match type      : >FULL_MATCH<\n"
+                     "@@ INFO    :   |--\n");
 }
 
 } // namespace
