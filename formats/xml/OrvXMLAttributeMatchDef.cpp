@@ -130,7 +130,7 @@ bool OrvXMLAttributeMatchDef::Validate(OrvXMLEntity* element)
 {
     if (element == nullptr)
         return Fail(nullptr, __LINE__, "NULL XML entity");
-    const std::string& name = element->GetName();
+    const std::string name = element->GetName();
     if (element->HasAttr(kMatchOperator))
     {
         const std::string op = element->GetAttrValIfPresent(kMatchOperator);

@@ -1,5 +1,8 @@
 #include "formats/xml/OrvXMLEntity.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "base/log/OrvProcessorInfo.h"
@@ -43,29 +46,70 @@ OrvXMLEntity::OrvXMLEntity(ORVNXPart* part)
         SetAttr(entry.first, part->GetAttributeAsString(entry.first));
 }
 
+OrvXMLEntity::~OrvXMLEntity()
+{
+    std::free(mpData);
+}
+
 void OrvXMLEntity::Init(const std::string& name)
 {
-    mName = name;
+    std::free(mpData);
+    mpData = nullptr;
+    mSize = 0;
+    Splice(0, 0, name, std::string_view(), false);
     mpFather = nullptr;
-    mAttrs.clear();
-    mAttrCount = 0;
     mLineNumber = 0;
 }
 
 // ---------------------------------------------------------------- attributes
 
-void OrvXMLEntity::AppendField(std::string& out, std::string_view field)
+void OrvXMLEntity::Resize(uint32_t size)
 {
-    const auto length = static_cast<uint32_t>(field.size());
-    out.append(reinterpret_cast<const char*>(&length), sizeof length);
-    out.append(field.data(), length);
+    // Grown in place where the heap allows: a new element's block usually
+    // lies last and takes its attributes without a copy.
+    void* data = std::realloc(mpData, size);
+    if (data == nullptr)
+        throw std::bad_alloc();
+    mpData = static_cast<char*>(data);
+    mSize = size;
+}
+
+void OrvXMLEntity::Splice(uint32_t at, uint32_t removed, std::string_view first, std::string_view second, bool two)
+{
+    const auto firstLength = static_cast<uint32_t>(first.size());
+    const auto secondLength = static_cast<uint32_t>(second.size());
+    const uint32_t inserted = static_cast<uint32_t>(sizeof firstLength) + firstLength +
+                              (two ? static_cast<uint32_t>(sizeof secondLength) + secondLength : 0);
+    const uint32_t tail = mSize - at - removed;
+    const uint32_t size = mSize - removed + inserted;
+    if (size > mSize)
+    {
+        Resize(size);
+        std::memmove(mpData + at + inserted, mpData + at + removed, tail);
+    }
+    else
+    {
+        std::memmove(mpData + at + inserted, mpData + at + removed, tail);
+        Resize(size);
+    }
+    char* out = mpData + at;
+    std::memcpy(out, &firstLength, sizeof firstLength);
+    out += sizeof firstLength;
+    std::memcpy(out, first.data(), firstLength);
+    out += firstLength;
+    if (two)
+    {
+        std::memcpy(out, &secondLength, sizeof secondLength);
+        out += sizeof secondLength;
+        std::memcpy(out, second.data(), secondLength);
+    }
 }
 
 size_t OrvXMLEntity::FindAttr(std::string_view name) const
 {
     std::string_view current;
     std::string_view value;
-    for (size_t at = 0, start = 0; NextAttr(at, current, value); start = at)
+    for (size_t at = AttrBegin(), start = at; NextAttr(at, current, value); start = at)
     {
         if (current == name)
             return start;
@@ -73,6 +117,13 @@ size_t OrvXMLEntity::FindAttr(std::string_view name) const
             break;
     }
     return std::string::npos;
+}
+
+int OrvXMLEntity::GetAttrCount() const
+{
+    int count = 0;
+    ForEachAttr([&count](std::string_view, std::string_view) { ++count; });
+    return count;
 }
 
 std::map<std::string, std::string> OrvXMLEntity::GetAttributes() const
@@ -85,18 +136,20 @@ std::map<std::string, std::string> OrvXMLEntity::GetAttributes() const
 
 std::string OrvXMLEntity::GetAttrValIfPresent(const std::string& name) const
 {
-    size_t at = FindAttr(name);
-    if (at == std::string::npos)
+    const size_t found = FindAttr(name);
+    if (found == std::string::npos)
         return std::string();
+    auto at = static_cast<uint32_t>(found);
     ReadField(at);
     return std::string(ReadField(at));
 }
 
 std::string OrvXMLEntity::GetAttrVal(const std::string& name, int quiet) const
 {
-    size_t at = FindAttr(name);
-    if (at != std::string::npos)
+    const size_t found = FindAttr(name);
+    if (found != std::string::npos)
     {
+        auto at = static_cast<uint32_t>(found);
         ReadField(at);
         return std::string(ReadField(at));
     }
@@ -111,11 +164,11 @@ std::string OrvXMLEntity::GetAttrVal(const std::string& name, int quiet) const
 void OrvXMLEntity::SetAttr(const std::string& name, const std::string& value)
 {
     // Records are kept in name order.
-    size_t insertAt = mAttrs.size();
+    size_t insertAt = mSize;
     size_t replaceEnd = std::string::npos;
     std::string_view current;
     std::string_view oldValue;
-    for (size_t at = 0, start = 0; NextAttr(at, current, oldValue); start = at)
+    for (size_t at = AttrBegin(), start = at; NextAttr(at, current, oldValue); start = at)
     {
         if (current < name)
             continue;
@@ -124,17 +177,74 @@ void OrvXMLEntity::SetAttr(const std::string& name, const std::string& value)
             replaceEnd = at;
         break;
     }
-    std::string record;
-    AppendField(record, name);
-    AppendField(record, value);
     if (replaceEnd != std::string::npos)
     {
-        OrvQuorel::Output("Resetting attribute >" + name + "< on xml entity >" + mName + "<", "", ORV_OUT_WARNING);
-        mAttrs.replace(insertAt, replaceEnd - insertAt, record);
+        OrvQuorel::Output("Resetting attribute >" + name + "< on xml entity >" + GetName() + "<", "", ORV_OUT_WARNING);
+        Splice(static_cast<uint32_t>(insertAt), static_cast<uint32_t>(replaceEnd - insertAt), name, value, true);
         return;
     }
-    mAttrs.insert(insertAt, record);
-    ++mAttrCount;
+    Splice(static_cast<uint32_t>(insertAt), 0, name, value, true);
+}
+
+OrvXMLEntity::OrvXMLEntity(const std::string& name, std::vector<std::pair<std::string, std::string>>& pairs,
+                           size_t count)
+{
+    Build(name, pairs, std::min(count, pairs.size()));
+}
+
+void OrvXMLEntity::SetAttrs(std::vector<std::pair<std::string, std::string>>& pairs, size_t count)
+{
+    count = std::min(count, pairs.size());
+    if (mSize > AttrBegin() || count < 2)
+    {
+        for (size_t i = 0; i < count; ++i)
+            SetAttr(pairs[i].first, pairs[i].second);
+        return;
+    }
+    Build(GetNameView(), pairs, count);
+}
+
+void OrvXMLEntity::Build(std::string_view name, std::vector<std::pair<std::string, std::string>>& pairs, size_t count)
+{
+    // Sorted by name; an element has few attributes: inserted in place, equal
+    // names keep their order and the last one stays.
+    for (size_t i = 1; i < count; ++i)
+        for (size_t j = i; j > 0 && pairs[j].first < pairs[j - 1].first; --j)
+            std::swap(pairs[j], pairs[j - 1]);
+    const auto replaced = [&pairs, count](size_t i) { return i + 1 < count && pairs[i].first == pairs[i + 1].first; };
+    auto size = static_cast<uint32_t>(sizeof(uint32_t) + name.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (replaced(i))
+        {
+            OrvQuorel::Output("Resetting attribute >" + pairs[i].first + "< on xml entity >" + std::string(name) + "<",
+                              "", ORV_OUT_WARNING);
+            continue;
+        }
+        size += static_cast<uint32_t>(2 * sizeof(uint32_t) + pairs[i].first.size() + pairs[i].second.size());
+    }
+    char* data = static_cast<char*>(std::malloc(size));
+    if (data == nullptr)
+        throw std::bad_alloc();
+    uint32_t at = 0;
+    const auto put = [data, &at](std::string_view field)
+    {
+        const auto length = static_cast<uint32_t>(field.size());
+        std::memcpy(data + at, &length, sizeof length);
+        std::memcpy(data + at + sizeof length, field.data(), length);
+        at += static_cast<uint32_t>(sizeof length) + length;
+    };
+    put(name);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (replaced(i))
+            continue;
+        put(pairs[i].first);
+        put(pairs[i].second);
+    }
+    std::free(mpData);
+    mpData = data;
+    mSize = size;
 }
 
 void OrvXMLEntity::SetAttr(const std::string& name, int value)
@@ -152,7 +262,7 @@ void OrvXMLEntity::SetAttr(const std::string& name, double value)
 void OrvXMLEntity::SetFather(OrvXMLEntity* father)
 {
     if (mpFather != nullptr)
-        OrvQuorel::PrintSevereWarning("Resetting direct father of xml entity >" + mName + "< to >" +
+        OrvQuorel::PrintSevereWarning("Resetting direct father of xml entity >" + GetName() + "< to >" +
                                       (father != nullptr ? father->GetName() : std::string()) + "<");
     mpFather = father;
 }
@@ -210,7 +320,7 @@ OrvXMLEntity* OrvXMLEntity::GetUniqueChild(const std::string& name)
     const std::vector<OrvXMLEntity*> children = mChildren;
     for (OrvXMLEntity* child : children)
     {
-        if (child == nullptr || child->GetName() != name)
+        if (child == nullptr || child->GetNameView() != name)
             continue;
         if (found != nullptr)
         {
@@ -227,7 +337,7 @@ std::string OrvXMLEntity::GetChildCData(const std::string& childName, int option
     OrvXMLEntity* child = GetUniqueChild(childName);
     if (child != nullptr)
         return child->GetAttrValIfPresent(kCDataAttr);
-    const std::string text = "<" + mName + "> has no <" + childName + "> child";
+    const std::string text = "<" + GetName() + "> has no <" + childName + "> child";
     if (optional != 0)
     {
         OrvQuorel::DebugOutput("OrvXMLEntity::GetChildCData", text);
@@ -247,7 +357,10 @@ std::string OrvXMLEntity::GetPathString() const
         line.push_back(entity);
     std::string path;
     for (auto it = line.rbegin(); it != line.rend(); ++it)
-        path += "/" + (*it)->mName;
+    {
+        path += '/';
+        path.append((*it)->GetNameView());
+    }
     return path;
 }
 
@@ -260,12 +373,12 @@ void OrvXMLEntity::Dump(int indent, int recursive)
         [indent](OrvXMLEntity* entity, int depth)
         {
             const std::string prefix(static_cast<size_t>(indent + 4 * depth), ' ');
-            InfoLine(prefix + "<" + entity->mName + ">");
+            InfoLine(prefix + "<" + entity->GetName() + ">");
             entity->ForEachAttr([&prefix](std::string_view name, std::string_view value)
                                 { InfoLine(prefix + AttrLine(name, value)); });
         },
         [indent](OrvXMLEntity* entity, int depth)
-        { InfoLine(std::string(static_cast<size_t>(indent + 4 * depth), ' ') + "</" + entity->mName + ">"); });
+        { InfoLine(std::string(static_cast<size_t>(indent + 4 * depth), ' ') + "</" + entity->GetName() + ">"); });
 }
 
 void OrvXMLEntity::WriteLine(std::ostream* stream, const std::string& text)
@@ -288,7 +401,7 @@ void OrvXMLEntity::Serialize(std::ostream* stream, int indent, int oneLine)
                 if (oneLine == 0)
                     ++smLineCount;
                 entity->mLineNumber = smLineCount;
-                smLineCount += oneLine == 0 ? entity->mAttrCount : 1;
+                smLineCount += oneLine == 0 ? entity->GetAttrCount() : 1;
             },
             [](OrvXMLEntity*, int) { ++smLineCount; });
         return;
@@ -300,18 +413,20 @@ void OrvXMLEntity::Serialize(std::ostream* stream, int indent, int oneLine)
             const std::string prefix(static_cast<size_t>(indent + 4 * depth), ' ');
             if (oneLine == 0)
             {
-                WriteLine(stream, prefix + "<" + entity->mName + ">");
+                WriteLine(stream, prefix + "<" + entity->GetName() + ">");
                 entity->mLineNumber = smLineCount;
                 entity->ForEachAttr([stream, &prefix](std::string_view name, std::string_view value)
                                     { WriteLine(stream, prefix + AttrLine(name, value)); });
                 return;
             }
             entity->mLineNumber = smLineCount;
-            std::string line = prefix + "<" + entity->mName;
+            std::string line = prefix + "<" + entity->GetName();
             entity->ForEachAttr([&line](std::string_view name, std::string_view value)
                                 { line += AttrLine(name, value); });
             WriteLine(stream, line + ">");
         },
-        [stream, indent](OrvXMLEntity* entity, int depth)
-        { WriteLine(stream, std::string(static_cast<size_t>(indent + 4 * depth), ' ') + "</" + entity->mName + ">"); });
+        [stream, indent](OrvXMLEntity* entity, int depth) {
+            WriteLine(stream,
+                      std::string(static_cast<size_t>(indent + 4 * depth), ' ') + "</" + entity->GetName() + ">");
+        });
 }

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "formats/xml/OrvComparable.h"
@@ -24,6 +25,8 @@ public:
     static constexpr const char* kCDataAttr = "OrvInternalValueCData";
 
     explicit OrvXMLEntity(const std::string& name);
+    // With the first count pairs as attributes (as SetAttrs sets them).
+    OrvXMLEntity(const std::string& name, std::vector<std::pair<std::string, std::string>>& pairs, size_t count);
     // Named after the QLN entity's prefixed id, with a copy of its attributes.
     // Defined with the QLN model, which this layer does not know.
     explicit OrvXMLEntity(OrvQLNEntity* entity);
@@ -33,7 +36,7 @@ public:
     OrvXMLEntity(const OrvXMLEntity&) = delete;
     OrvXMLEntity& operator=(const OrvXMLEntity&) = delete;
     // Owns its name and attributes only: neither children nor father are touched.
-    ~OrvXMLEntity() override = default;
+    ~OrvXMLEntity() override;
 
     void Dummy() override {}
 
@@ -41,14 +44,19 @@ public:
     std::string GetId() const { return "-1"; }
     std::string GetPrefixedId() const { return "ID-1"; }
 
-    const std::string& GetName() const { return mName; }
+    std::string GetName() const { return std::string(GetNameView()); }
+    std::string_view GetNameView() const
+    {
+        uint32_t at = 0;
+        return ReadField(at);
+    }
     OrvXMLEntity* GetFather() const { return mpFather; }
     std::vector<OrvXMLEntity*>& GetChildren() { return mChildren; }
     const std::vector<OrvXMLEntity*>& GetChildren() const { return mChildren; }
 
     // ---- Attributes
     std::map<std::string, std::string> GetAttributes() const;
-    int GetAttrCount() const { return mAttrCount; }
+    int GetAttrCount() const;
     bool HasAttr(const std::string& name) const { return FindAttr(name) != std::string::npos; }
     // A missing attribute gives a fallback text and a DEBUG line, or with
     // quiet the empty text silently.
@@ -60,13 +68,16 @@ public:
     {
         std::string_view name;
         std::string_view value;
-        for (size_t at = 0; NextAttr(at, name, value);)
+        for (size_t at = AttrBegin(); NextAttr(at, name, value);)
             visit(name, value);
     }
     // Replacing a value is allowed and logged as a WARNING.
     void SetAttr(const std::string& name, const std::string& value);
     void SetAttr(const std::string& name, int value);
     void SetAttr(const std::string& name, double value);
+    // The first count pairs one after the other, as SetAttr would set them
+    // (the pairs may be reordered).
+    void SetAttrs(std::vector<std::pair<std::string, std::string>>& pairs, size_t count);
 
     // ---- Father and children
     // Appends without checks; the child's father is not touched.
@@ -99,38 +110,49 @@ private:
     void Init(const std::string& name);
     // The offset of the named attribute's record, npos when there is none.
     size_t FindAttr(std::string_view name) const;
+    // The offset of the first attribute record.
+    uint32_t AttrBegin() const { return static_cast<uint32_t>(sizeof(uint32_t) + GetNameView().size()); }
     bool NextAttr(size_t& at, std::string_view& name, std::string_view& value) const
     {
-        if (at >= mAttrs.size())
+        if (at >= mSize)
             return false;
-        name = ReadField(at);
-        value = ReadField(at);
+        uint32_t offset = static_cast<uint32_t>(at);
+        name = ReadField(offset);
+        value = ReadField(offset);
+        at = offset;
         return true;
     }
-    std::string_view ReadField(size_t& at) const
+    std::string_view ReadField(uint32_t& at) const
     {
+        if (mpData == nullptr)
+            return std::string_view();
         uint32_t length = 0;
-        std::memcpy(&length, mAttrs.data() + at, sizeof length);
+        std::memcpy(&length, mpData + at, sizeof length);
         at += sizeof length;
-        const std::string_view field(mAttrs.data() + at, length);
+        const std::string_view field(mpData + at, length);
         at += length;
         return field;
     }
-    static void AppendField(std::string& out, std::string_view field);
+    // A new block: the name and the attributes, sorted.
+    void Build(std::string_view name, std::vector<std::pair<std::string, std::string>>& pairs, size_t count);
+    // The block at exactly that size, its content kept.
+    void Resize(uint32_t size);
+    // Replaces removed bytes at the offset with the fields (the second only
+    // with two); the block keeps exactly its new size.
+    void Splice(uint32_t at, uint32_t removed, std::string_view first, std::string_view second, bool two);
     // Visits this entity and its descendants depth first without recursion,
     // so that deeply nested documents do not exhaust the stack.
     template <typename Enter, typename Leave> void Walk(int recursive, Enter enter, Leave leave);
 
-    std::string mName;
-    // Every attribute in one text, sorted by name: for each the name's length
-    // (4 bytes), the name, the value's length and the value. A read document
-    // holds one entity per element, so this keeps the tree near the size of
-    // the file.
-    std::string mAttrs;
+    // The name and every attribute in one block of exactly their size: the
+    // name's length (4 bytes) and the name, then for each attribute, sorted
+    // by name, the same for its name and its value. A read document holds
+    // one entity per element, so this keeps the tree near the file's size.
+    char* mpData = nullptr;
     OrvXMLEntity* mpFather = nullptr;
     std::vector<OrvXMLEntity*> mChildren;
+    uint32_t mSize = 0;
     int mLineNumber = 0;
-    int mAttrCount = 0;
 
     static int smLineCount;
 };

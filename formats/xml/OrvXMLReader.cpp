@@ -52,6 +52,8 @@ XML_Parser CreateParser()
 OrvXMLReader::~OrvXMLReader()
 {
     ClearElementStack();
+    for (OrvXMLReaderElement* element : mFreeElements)
+        delete element;
 }
 
 void OrvXMLReader::ClearElementStack()
@@ -63,7 +65,19 @@ void OrvXMLReader::ClearElementStack()
 
 OrvXMLReaderElement* OrvXMLReader::PushElement(const XML_Char* name)
 {
-    auto* element = new OrvXMLReaderElement;
+    OrvXMLReaderElement* element = nullptr;
+    if (mFreeElements.empty())
+    {
+        element = new OrvXMLReaderElement;
+    }
+    else
+    {
+        element = mFreeElements.back();
+        mFreeElements.pop_back();
+        element->mCharData.clear();
+        element->mAttributes.clear();
+        element->mUserData.clear();
+    }
     element->mName = convertToISO8859(name);
     mElementStack.push_back(element);
     return element;
@@ -73,8 +87,12 @@ void OrvXMLReader::PopElement()
 {
     if (mElementStack.empty())
         return;
-    delete mElementStack.back();
+    OrvXMLReaderElement* element = mElementStack.back();
     mElementStack.pop_back();
+    // A record that gathered a long text gives its room back.
+    if (element->mCharData.capacity() > 4096)
+        std::string().swap(element->mCharData);
+    mFreeElements.push_back(element);
 }
 
 // ------------------------------------------------------------------ encoding
@@ -113,15 +131,20 @@ std::string OrvXMLReader::convertToISO8859(const char* text) const
 
 std::string OrvXMLReader::convertToISO8859(std::string_view text) const
 {
-    if (mEncoding == ORV_XML_ENCODING_UTF8)
-        return std::string(text);
+    std::string out;
+    AppendISO8859(text, out);
+    return out;
+}
+
+void OrvXMLReader::AppendISO8859(std::string_view text, std::string& out) const
+{
     size_t i = 0;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
-        ++i;
-    if (i == text.size())
-        return std::string(text);
-    std::string out(text.substr(0, i));
-    out.reserve(text.size());
+    if (mEncoding != ORV_XML_ENCODING_UTF8)
+        while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
+            ++i;
+    out.append(text.substr(0, i == text.size() || mEncoding == ORV_XML_ENCODING_UTF8 ? text.size() : i));
+    if (mEncoding == ORV_XML_ENCODING_UTF8)
+        return;
     while (i < text.size())
     {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -149,7 +172,6 @@ std::string OrvXMLReader::convertToISO8859(std::string_view text) const
         }
         i += length;
     }
-    return out;
 }
 
 std::string OrvXMLReader::StripNamespace(const std::string& expandedName)

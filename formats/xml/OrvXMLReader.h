@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <expat.h>
 
@@ -57,6 +58,8 @@ public:
     // character beyond Latin-1 becomes one "?".
     std::string convertToISO8859(const char* text) const;
     std::string convertToISO8859(std::string_view text) const;
+    // The same, appended to out.
+    void AppendISO8859(std::string_view text, std::string& out) const;
     // The local part of an expanded name (after the last ">").
     static std::string StripNamespace(const std::string& expandedName);
     // The parser's name/value array as a map, both converted; a value
@@ -72,7 +75,7 @@ public:
     std::deque<OrvXMLReaderElement*>& GetElementStack() { return mElementStack; }
     // A new record named convertToISO8859(name) on top of the stack.
     OrvXMLReaderElement* PushElement(const XML_Char* name);
-    // Deletes the innermost record, if any.
+    // Ends the innermost record, if any.
     void PopElement();
 
 protected:
@@ -81,5 +84,9 @@ protected:
 
 private:
     void ClearElementStack();
+
+    // Records of ended elements, used again for the next ones: a large file
+    // opens and closes an element for every few dozen bytes.
+    std::vector<OrvXMLReaderElement*> mFreeElements;
     void ReportParseError(XML_Parser parser) const;
 };

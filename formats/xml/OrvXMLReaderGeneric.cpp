@@ -1,6 +1,8 @@
 #include "formats/xml/OrvXMLReaderGeneric.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
@@ -87,25 +89,39 @@ void OrvXMLReaderGeneric::CloseEntity()
         mpCurrentEntity = mpCurrentEntity->GetFather();
 }
 
-void OrvXMLReaderGeneric::PXG_AddAttrs(OrvXMLEntity* entity, const XML_Char** attributes)
+size_t OrvXMLReaderGeneric::CollectAttrs(const XML_Char** attributes)
 {
-    if (attributes == nullptr)
-        return;
+    // The pairs' texts keep their room from element to element.
+    std::vector<std::pair<std::string, std::string>>& pairs = mAttributePairs;
+    size_t count = 0;
     size_t i = 0;
-    for (; attributes[i] != nullptr; i += 2)
+    for (; attributes != nullptr && attributes[i] != nullptr; i += 2)
     {
         if (attributes[i + 1] == nullptr)
         {
             ++i;
             break;
         }
+        if (count == pairs.size())
+            pairs.emplace_back();
         // Names and values in the document's encoding, as the element names
         // and character data, so that they compare with each other.
-        entity->SetAttr(convertToISO8859(attributes[i]), convertToISO8859(attributes[i + 1]));
+        std::pair<std::string, std::string>& pair = pairs[count++];
+        pair.first.clear();
+        pair.second.clear();
+        AppendISO8859(attributes[i], pair.first);
+        AppendISO8859(attributes[i + 1], pair.second);
     }
     if (i % 2 != 0)
         OrvQuorel::PrintSevereWarning(
             OrvStringTools::InternalError("PXG_AddAttrs", __LINE__, kFile, "Expected an array size of 2*x"));
+    return count;
+}
+
+void OrvXMLReaderGeneric::PXG_AddAttrs(OrvXMLEntity* entity, const XML_Char** attributes)
+{
+    const size_t count = CollectAttrs(attributes);
+    entity->SetAttrs(mAttributePairs, count);
 }
 
 // --------------------------------------------------------------------- trace
@@ -142,8 +158,9 @@ void XMLCALL OrvXMLReaderGeneric::PXG_StartElementHandler(void* userData, const 
         IndentLess();
     }
     const OrvXMLReaderElement* element = reader->PushElement(name);
-    OrvXMLEntity* entity = reader->CreateEntity(StripNamespace(element->mName));
-    reader->PXG_AddAttrs(entity, attributes);
+    // The entity is made with its attributes at once: one block each.
+    const size_t count = reader->CollectAttrs(attributes);
+    auto* entity = new OrvXMLEntity(StripNamespace(element->mName), reader->mAttributePairs, count);
     reader->LinkEntity(entity);
 }
 
@@ -185,7 +202,7 @@ void XMLCALL OrvXMLReaderGeneric::PXG_CharacterDataHandler(void* userData, const
     if (reader->GetEncoding() == ORV_XML_ENCODING_UTF8)
         stack.back()->mCharData.append(piece);
     else
-        stack.back()->mCharData += reader->convertToISO8859(piece);
+        reader->AppendISO8859(piece, stack.back()->mCharData);
 }
 
 // ------------------------------------------------------------ check handlers

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/xml/OrvXMLFileGeneric.h"
 #include "formats/xml/OrvXMLReader.h"
@@ -49,6 +51,9 @@ public:
     static void ResetTrace();
 
 private:
+    // The converted pairs of the parser's array into mAttributePairs; their
+    // number.
+    size_t CollectAttrs(const XML_Char** attributes);
     static void PXG_TraceAttrs(const XML_Char** attributes);
     static void TraceLine(const std::string& text);
     static void IndentMore() { smTraceIndent += 2; }
@@ -56,6 +61,7 @@ private:
 
     OrvXMLFileGeneric mXMLFile;
     OrvXMLEntity* mpCurrentEntity = nullptr;
+    std::vector<std::pair<std::string, std::string>> mAttributePairs;
 
     static int smTrace;
     static int smTraceIndent;
