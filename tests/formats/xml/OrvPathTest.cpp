@@ -21,8 +21,7 @@ TEST_F(OrvPathTest, ElementsIgnoreEmptyPieces)
         std::vector<std::string> elements;
         int splitResult;
     } cases[] = {
-        {"/a//b/", {"a", "b"}, 0}, {"/A/B/C", {"A", "B", "C"}, 0}, {"name", {"name"}, 0},
-        {"", {}, 1},               {"///", {}, 0},
+        {"/a//b/", {"a", "b"}, 0}, {"/A/B/C", {"A", "B", "C"}, 0}, {"name", {"name"}, 0}, {"", {}, 1}, {"///", {}, 0},
     };
     for (const Case& c : cases)
     {
@@ -54,8 +53,7 @@ TEST_F(OrvPathTest, ElementsIgnoreEmptyPieces)
 TEST_F(OrvPathTest, MissingElementsGiveTheNoNameText)
 {
     EXPECT_EQ(OrvPath("/a/b/c").GetElement(3, false), "#NO_NAME#");
-    EXPECT_TRUE(LogHas(kNoNameWarning + std::string("/a/b/c< without name. Rename the element to #NO_NAME#")))
-        << Log();
+    EXPECT_TRUE(LogHas(kNoNameWarning + std::string("/a/b/c< without name. Rename the element to #NO_NAME#"))) << Log();
     ClearLog();
     EXPECT_EQ(OrvPath("").GetLastElement(), "#NO_NAME#");
     EXPECT_TRUE(LogHas(kNoNameWarning)) << Log();

@@ -27,7 +27,8 @@ struct Rule
 
     Rule() = default;
     Rule(Rule&& other) noexcept
-        : reader(std::move(other.reader)), definition(std::move(other.definition)), bag(std::exchange(other.bag, nullptr))
+        : reader(std::move(other.reader)), definition(std::move(other.definition)),
+          bag(std::exchange(other.bag, nullptr))
     {
     }
     Rule& operator=(Rule&&) = delete;
@@ -181,7 +182,10 @@ TEST_F(OrvXMLAttributeMatchDefTest, NegationOperatorsAndGroupShape)
         {"<AttributeMatch Name=\"t\" Value=\"x\" MatchOperator=\"AND\"><ValueList><ValueListEntry Value=\"A\"/>"
          "<ValueListEntry ValuePattern=\"B*\" Value=\"C\"/><ValueListEntry/></ValueList></AttributeMatch>",
          "(((t == >A<) || (t == >B*< [PATTERN_MATCH])) || (t == ><))",
-         {{{{"t", "A"}}, true}, {{{"t", "Bee"}}, true}, {{{"t", ""}}, true}, {{{"t", "x"}}, false},
+         {{{{"t", "A"}}, true},
+          {{{"t", "Bee"}}, true},
+          {{{"t", ""}}, true},
+          {{{"t", "x"}}, false},
           {{{"t", "C"}}, false}}},
     };
     for (const Case& c : cases)
@@ -247,7 +251,8 @@ TEST_F(OrvXMLAttributeMatchDefTest, TraceShowsTheResult)
     Rule rule = Build("<AttributeMatchGroup MatchOperator=\"AND\"><AttributeMatch Name=\"a\" Value=\"1\"/>"
                       "</AttributeMatchGroup>");
     EXPECT_TRUE(LogHas("OrvXMLAttributeMatchDef::GetComparatorBag - result:\n"
-                       "@@ INFO    : |---- ComparatorBagLeaf \n")) << Log();
+                       "@@ INFO    : |---- ComparatorBagLeaf \n"))
+        << Log();
     EXPECT_TRUE(LogHas("@@ INFO    : (a == >1<)\n")) << Log();
 }
 

@@ -3,6 +3,10 @@
 
 #include "formats/xml/OrvXMLEntity.h"
 #include "formats/xml/OrvXMLFileGeneric.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
+#include "nxwrapper/ORVNXTesting.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/formats/xml/XmlTestSupport.h"
 
@@ -97,6 +101,30 @@ TEST_F(OrvXMLEntityTest, ChildrenByNameAndTheirCharacterData)
     EXPECT_EQ(father.GetChildCData("Missing", 0), "");
     EXPECT_TRUE(LogHas("@@ WARNING!: <f> has no <Missing> child")) << Log();
     EXPECT_TRUE(LogHas("<f>\n")) << Log();
+}
+
+TEST_F(OrvXMLEntityTest, MadeFromAnNXPartItCarriesThePartsAttributes)
+{
+    ORVNXTesting_ResetAll();
+    const std::string path = mDir.Write("gear.prt", "NXSIM-PART 1\npart uid=G-1|units=MM\n"
+                                                    "attr PARTNUMBER|String|0|-|4711\n"
+                                                    "attr Bezeichnung|String|1|PDM|Zahnrad \xC3\xA4\n"
+                                                    "attr WEIGHT|Real|0|-|12.5\n");
+    ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                      ORV_NXPART_TYPE_UNDEFINED);
+    ASSERT_NE(part, nullptr);
+    {
+        OrvXMLEntity entity(part);
+        EXPECT_EQ(entity.GetName(), "gear.prt");
+        EXPECT_EQ(entity.GetAttributes(),
+                  (std::map<std::string, std::string>{
+                      {"Bezeichnung", "Zahnrad \xC3\xA4"}, {"PARTNUMBER", "4711"}, {"WEIGHT", "12.5000000"}}));
+    }
+    OrvXMLEntity none(static_cast<ORVNXPart*>(nullptr));
+    EXPECT_EQ(none.GetName(), "<unknown short object name>");
+    EXPECT_EQ(none.GetAttrCount(), 0);
+    ORVNXObjectManager::Cleanup();
+    ORVNXTesting_ResetAll();
 }
 
 TEST_F(OrvXMLEntityTest, FatherPathAndRepeatedFather)

@@ -121,9 +121,13 @@ TEST_F(OrvXMLReaderGenericTest, TraceLinesWithTheTestSwitch)
     SetTestSwitch("OrvXMLReaderGeneric");
     auto reader = Read("<r a=\"1\"><c>t</c></r>", "trace.xml");
     const char* const lines[] = {
-        "  PXG_StartElementHandler      [r]", "    Attr[0] = >a<",        "    Attr[1] = >1<",
-        "    PXG_StartElementHandler      [c]",  "      PXG_EndElementHandler        [t]",
-        "    PXG_EndElementHandler        [c]",  "  PXG_EndElementHandler        [r]",
+        "  PXG_StartElementHandler      [r]",
+        "    Attr[0] = >a<",
+        "    Attr[1] = >1<",
+        "    PXG_StartElementHandler      [c]",
+        "      PXG_EndElementHandler        [t]",
+        "    PXG_EndElementHandler        [c]",
+        "  PXG_EndElementHandler        [r]",
     };
     size_t at = 0;
     const std::string log = Log();

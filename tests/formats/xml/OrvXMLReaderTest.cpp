@@ -30,7 +30,7 @@ TEST_F(OrvXMLReaderTest, EncodingComesFromTheFirstLineOfXmlFiles)
         const char* name;
         std::string content;
         int result;
-        int encoding; // of a new reader afterwards
+        int encoding;     // of a new reader afterwards
         const char* line; // the line written, or null for none
     } cases[] = {
         {"a.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<r/>", 1, 1, kIsoLine},
@@ -100,8 +100,8 @@ TEST_F(OrvXMLReaderTest, NamespacesAndAttributeArrays)
 
     OrvXMLReaderGeneric reader;
     reader.SetEncoding(1);
-    const XML_Char* attributes[] = {"ref", "#id5", "up", "#ID5", "mid", "x#id5", "n\xC3\xA9", "\xC3\xA9", "ref", "#id7",
-                                    nullptr};
+    const XML_Char* attributes[] = {"ref",       "#id5",     "up",  "#ID5", "mid",  "x#id5",
+                                    "n\xC3\xA9", "\xC3\xA9", "ref", "#id7", nullptr};
     std::map<std::string, std::string> out;
     reader.GetAttributes(attributes, out);
     const std::map<std::string, std::string> expected = {
