@@ -10,6 +10,9 @@
 #include "nxtools/OrvNXPDMTools.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionValue.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 
 void OrvInstallHooks()
@@ -45,6 +48,16 @@ void OrvInstallHooks()
         return (byName != nullptr && byName->HasMarker(marker)) ||
                (byNewName != nullptr && byNewName->HasMarker(marker));
     };
+    // The processed-files report: the NX part type of a file and the run's renames.
+    OrvQuorelStats::Hooks& stats = OrvQuorelStats::InstalledHooks();
+    stats.partType = [](const std::string& path, AsmNode* node)
+    {
+        ORVNXObject* object = ORVNXObjectManager::GetInstance().GetC(path.c_str(), ORV_NXOBJECT_CLASSID_NXPART);
+        if (auto* part = dynamic_cast<ORVNXPart*>(object))
+            return OrvNXPDMTools::GetPartType(part);
+        return OrvNXPDMTools::GetBestType(path, node);
+    };
+    stats.sendToRequired = [] { return OrvQuorel::IsSendToRequired() != 0; };
     table.afterLineActions["SAVEALL"] = []
     {
         if (OrvSpecExport* exporter = OrvExportRegistry::Get("NX"))

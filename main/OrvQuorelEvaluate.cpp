@@ -96,11 +96,6 @@ void CallbackAfterDump(int lineNumber)
     OrvQuorel::ProcessAfterLineDump(lineNumber);
 }
 
-void CallbackStats(const char* file, int value)
-{
-    OrvQuorelStats::AddStats(Text(file), static_cast<QUOR_STATS_TYPE>(value), nullptr);
-}
-
 void CallbackAbort(const char* reason, int code)
 {
     OrvQuorel::AbortWithCode(code, Text(reason), 1);
@@ -131,7 +126,7 @@ void RegisterCallbacks()
     ORVNXSysUtils_SetFileSize(CallbackFileSize);
     ORVNXSysUtils_SetDeltaWriteTachometerFile(CallbackDeltaWriteTachometerFile);
     ORVNXSysUtils_SetAfterDumpCallbackMethod(CallbackAfterDump);
-    ORVNXSysUtils_SetStatsCallbackMethod(CallbackStats);
+    ORVNXSysUtils_SetStatsCallbackMethod(&OrvQuorelStats::StatsCallback);
     ORVNXSysUtils_SetAbortCallbackMethod(CallbackAbort);
     ORVNXSysUtils_SetErrorMsgCallbackMethod(CallbackErrorMessage);
     if (OrvMonitor::GetInstance()->IsActive())

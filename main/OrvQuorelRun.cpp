@@ -470,15 +470,3 @@ std::string OrvQuorel::GetIdMapKey(const std::string& partNumber)
     const auto found = Instance().mIdMapReverse.find(partNumber);
     return found == Instance().mIdMapReverse.end() ? std::string() : found->second;
 }
-
-int64_t OrvQuorel::GetMaxSubProcMemoryUsage()
-{
-    return Instance().mMaxSubProcMemoryUsage;
-}
-
-void OrvQuorel::SetMaxSubProcMemoryUsage(int64_t value)
-{
-    if (OrvSystemTools::TestSwitchIsSetTo("DoTaskLogging") == 0)
-        return;
-    Instance().mMaxSubProcMemoryUsage = std::max(Instance().mMaxSubProcMemoryUsage, value);
-}

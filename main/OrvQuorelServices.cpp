@@ -186,11 +186,11 @@ void OrvQuorel::ResolveIdenticalFiles(AsmStruct& structure)
                 if (!firstRecorded)
                 {
                     const std::string text = RevisionAndSNRs(group[a]);
-                    OrvQuorelStats::AddStats(name, QUOR_STATS_IDENT_FILES, &text);
+                    OrvQuorelStats::AddStats(group[a]->GetExternalFullPath(), QUOR_STATS_IDENT_FILES, &text);
                     firstRecorded = true;
                 }
                 const std::string text = RevisionAndSNRs(group[b]);
-                OrvQuorelStats::AddStats(name, QUOR_STATS_IDENT_FILES, &text);
+                OrvQuorelStats::AddStats(group[a]->GetExternalFullPath(), QUOR_STATS_IDENT_FILES, &text);
             }
         }
     }

@@ -204,8 +204,10 @@ void OrvNXCSTTools::CheckCSTLinkStatus(ORVNXPart* part, const std::string& label
         }
         else if (change == ORV_OBJECT_VALIDITY_CHANGE_WORSE)
         {
-            const bool removed = OrvQuorelStats::HasFile(QUOR_STATS_C_STRUCT_CHANGED_REM, fileName) != 0;
-            const bool removedBroken = OrvQuorelStats::HasFile(QUOR_STATS_C_STRUCT_CHANGED_REM_BROKEN, fileName) != 0;
+            const bool removed =
+                OrvQuorelStats::HasFile(QUOR_STATS_C_STRUCT_CHANGED_REM, OrvNXPDMTools::GetFullPath(part)) != 0;
+            const bool removedBroken =
+                OrvQuorelStats::HasFile(QUOR_STATS_C_STRUCT_CHANGED_REM_BROKEN, OrvNXPDMTools::GetFullPath(part)) != 0;
             const std::string text = name + " within >" + fileName + "< is " + validityText;
             if (removed || removedBroken)
                 OrvQuorel::Print(text, std::string("This is a regression since the last check within this processing, "
@@ -251,7 +253,7 @@ void OrvNXCSTTools::RemoveInvalidConstraints(ORVNXPart* part)
             continue;
         }
         constraint->Delete();
-        OrvQuorelStats::AddStats(fileName, QUOR_STATS_HAS_INVALID_CST);
+        OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), QUOR_STATS_HAS_INVALID_CST);
     }
     ORVNXObjectList::Tidy(constraints);
     OrvQuorel::DebugOutput("", "Finished " + phase);

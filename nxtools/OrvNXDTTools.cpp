@@ -192,7 +192,7 @@ void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
         if (result == -1)
         {
             OrvQuorel::Print("At least one expression within >" + name + "< was changed");
-            OrvNXScanServices::AddStats(name, QUOR_STATS_ASSOC_CHANGED);
+            OrvNXScanServices::AddStats(node->GetExternalFullPath(), QUOR_STATS_ASSOC_CHANGED);
         }
         else if (result == 0)
             OrvQuorel::DebugOutput(context, "No expression internalization change on >" + name + "<");
@@ -204,7 +204,7 @@ void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
     {
         const int result = part->RerouteExpressions(oldName.c_str(), newName.c_str());
         if (result == -1)
-            OrvNXScanServices::AddStats(name, QUOR_STATS_ASSOC_CHANGED);
+            OrvNXScanServices::AddStats(node->GetExternalFullPath(), QUOR_STATS_ASSOC_CHANGED);
         else if (result == 0)
             OrvQuorel::DebugOutput(context, "No expression reroute on >" + name + "<");
         else if (result == 4711)

@@ -869,7 +869,7 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
         OrvQuorel::PrintInfoForced("Finished to remove " + OrvStringTools::FillUp(count, 9, false, ' ') + " " + padded +
                                    " instance link" + (removed < 2 ? " " : "s") + " from >" + label + "<");
         if (removed > 0)
-            OrvQuorelStats::AddStats(OrvNXPDMTools::GetFileName(owner), stats);
+            OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(owner), stats);
     }
     if (part == nullptr)
         OrvQuorel::PrintInfoForced("Finished removing all " + padded + " links");

@@ -121,7 +121,7 @@ void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
         if (newInRepair)
         {
             OrvQuorel::DebugOutput(kMethod, name + " is a new product within copy collection repair");
-            OrvQuorelStats::AddStats(name, QUOR_STATS_WAS_PERSISTIFIED);
+            OrvQuorelStats::AddStats(node->GetExternalFullPath(), QUOR_STATS_WAS_PERSISTIFIED);
         }
         const bool marked = node->HasMarker("ORV_NXPART_TURNS_TRANSIENT") != 0;
         if (marked)
@@ -138,7 +138,7 @@ void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
         else
         {
             node->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "This node will turn into a transient ASM");
-            OrvQuorelStats::AddStats(name, QUOR_STATS_WAS_TRANSIENTIFIED);
+            OrvQuorelStats::AddStats(node->GetExternalFullPath(), QUOR_STATS_WAS_TRANSIENTIFIED);
         }
     }
     if (effective != 0)

@@ -82,7 +82,7 @@ void OrvNXInvDataMgr::ClassifyOrValidate(ORVNXPart* part, ORV_CLASSIFY_VALIDATE_
         if (!healed)
         {
             const std::string fileName = OrvNXPDMTools::GetFileName(part);
-            OrvQuorelStats::AddStats(fileName, QUOR_STATS_TZR_INVALID);
+            OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), QUOR_STATS_TZR_INVALID);
             const std::string text = ">" + fileName + "< (or a child of it) does not pass all " +
                                      OrvQuorel::GetCurrentCustModeName() +
                                      " methodology checks or cannot be uniquely type-stamped;";

@@ -65,7 +65,7 @@ void EraseProductBlock(ORVNXPart* part, const Block& block)
     if (!MDProcessingActive(part, std::string("handle ASM prt ") + block.label + " data"))
         return;
     if (OrvNXObjectUtils::CleanupProperty(part, block.attribute) == 1)
-        OrvQuorelStats::AddStats(OrvNXObjectUtils::GetShortCharacteristicName(part), block.stats);
+        OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), block.stats);
 }
 } // namespace
 

@@ -130,7 +130,7 @@ void OrvQuorelUtils::CheckForDisallowedNXPrt(ORVNXPart* part)
         else
         {
             OrvQuorel::PrintSevereWarning(finding, "It is not allowed to export such files");
-            OrvQuorelStats::AddStats(name, QUOR_STATS_C_STRUCT_HAS_TEMPLATE);
+            OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), QUOR_STATS_C_STRUCT_HAS_TEMPLATE);
         }
     }
     OrvQuorel::Print("Finished " + phase);

@@ -45,11 +45,6 @@ int ImportType(const std::string&)
     return 0;
 }
 
-// Sub-processes report no memory figures to this build's driver yet.
-int64_t CumulatedMemoryUsage()
-{
-    return -1;
-}
 // Option-file lines keep at most this many characters.
 constexpr size_t kMaxOptFileLine = 1022;
 
@@ -876,7 +871,7 @@ void OrvOptionListImpl::PrintExit()
             log << OrvLogAlways << "          $          "
                 << "Max. memory usage" << sub << " : " << figure << " K"
                 << std::string(figure.size() < 26 ? 26 - figure.size() : 0, ' ') << "$" << std::endl;
-            int64_t cumulated = CumulatedMemoryUsage();
+            const int64_t cumulated = OrvQuorel::GetCumulatedMemoryUsage();
             if (cumulated > 0)
             {
                 std::string sum = OrvStringTools::GroupDigits(std::to_string(maxMemory + cumulated), ".", 3);

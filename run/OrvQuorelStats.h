@@ -1,29 +1,54 @@
 #pragma once
 
-#include <fstream>
+#include <compare>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "run/OrvFileStats.h"
 #include "run/QuorStatsType.h"
 
-// The one process-wide store of per-file statistics, and the fixed texts of
-// the statistics values. Components record facts about files while the run
-// goes on; the end-of-run reports read them back in key order.
+class AsmNode;
+
+// The one process-wide store of per-file statistics, the fixed texts of the
+// statistics values and the end-of-run reports made from them. Components
+// record facts about files while the run goes on; the reports read them back.
 //
-// Files are keyed by their bare file name: two paths with the same file name
-// share one record, and the callers (save decisions, link checks, reports)
-// ask by bare name.
+// A file is known by its normalised full path: two files of one name in
+// different folders keep a record and an existence verdict each. A name
+// without a folder stands for the file of that name beside the input file.
+// Lists and reports show the bare file name, in ascending order of names.
 class OrvQuorelStats
 {
 public:
     using NameList = std::vector<std::string>;
-    using FileStatsMap = std::map<std::string, OrvFileStats>;
-    using PartNumberMap = std::map<std::string, NameList>;
     using ValueGroup = std::vector<QUOR_STATS_TYPE>;
-    // Part numbers of a file, as the driver derives them from the structure.
-    using PartNumberSource = NameList (*)(const std::string& fileName);
+
+    // A recorded file: its bare name first, so that a walk in key order
+    // lists files by name (byte-wise, upper case first), then by folder.
+    struct FileKey
+    {
+        std::string name;
+        std::string path;
+        auto operator<=>(const FileKey&) const = default;
+    };
+    using FileStatsMap = std::map<FileKey, OrvFileStats>;
+    // Part number to the full paths of the files recorded for it.
+    using PartNumberMap = std::map<std::string, NameList>;
+
+    // What the reports take from the layers above the store; main/ fills them
+    // at start-up. Unfilled, no part type is known and nothing is renamed.
+    struct Hooks
+    {
+        // The part type of the loaded NX part of that path, else the best
+        // guess from the structure's node (which may be null).
+        std::function<std::string(const std::string& path, AsmNode* node)> partType;
+        // Whether the run's send-to mapping holds real renames.
+        std::function<bool()> sendToRequired;
+    };
 
     virtual ~OrvQuorelStats();
     OrvQuorelStats(const OrvQuorelStats&) = delete;
@@ -48,45 +73,40 @@ public:
     static const ValueGroup& GetClassificationGroup();
 
     // ---- Recording and queries --------------------------------------------
-    // detail: null for none.
+    // Every operation that takes a file name finds its record the way
+    // AddStats files it. detail: null for none.
     static void AddStats(const std::string& fileName, QUOR_STATS_TYPE value, const std::string* detail = nullptr);
-    // The bare names recorded under the value, ascending; with a filter only
-    // the key equal to it (exact, case-sensitive).
+    // The bare names of the files that count under the value, ascending; with
+    // a filter only the file it names (at most one entry).
     static NameList MatchStats(QUOR_STATS_TYPE value, const std::string* filter = nullptr);
     // 1 when the value was ever recorded, for any file, existing or not.
     static int HasStats(QUOR_STATS_TYPE value);
-    // 1 when the bare name of the file name is among MatchStats(value).
+    // 1 when the file counts under the value.
     static int HasFile(QUOR_STATS_TYPE value, const std::string& fileName);
-    static NameList GetSublist(const std::string& key, QUOR_STATS_TYPE value);
-    static std::string GetSublistInBrackets(const std::string& key, QUOR_STATS_TYPE value);
+    // The detail texts of the file under the value, in recording order.
+    static NameList GetSublist(const std::string& fileName, QUOR_STATS_TYPE value);
+    static std::string GetSublistInBrackets(const std::string& fileName, QUOR_STATS_TYPE value);
     // Under the test switch "AppendLongChanges": one line per distinct detail
     // text appended to text.
-    static void AppendLongChanges(const std::string& key, QUOR_STATS_TYPE value, const std::string& tag, int indent,
-                                  std::string& text);
-    // Adds every recorded file under each of its part numbers; appends again
-    // on a second call.
+    static void AppendLongChanges(const std::string& fileName, QUOR_STATS_TYPE value, const std::string& tag,
+                                  int indent, std::string& text);
+    // Adds every recorded file under each part number of its nodes in the
+    // master structure; appends again on a second call.
     static void BuildPartNumberMap();
     static std::string GetClassificationLines(QUOR_STATS_TYPE value);
     static std::string GetDisplayName(const std::string& fileName);
-    // The rename report of a global rename into the log; with a list file the
-    // renamed pairs (other than the excluded old path) are appended to it.
-    static void DumpRenamedFiles(const std::string& rootPath, std::map<std::string, std::string> renamed,
-                                 const std::string& listFile, const std::string& excludedPath);
 
     // The statistics callback that the driver registers with the wrapper library.
     static void StatsCallback(const char* fileName, int value);
 
-    // ---- End-of-run reports -----------------------------------------------------
+    // ---- Run reports -----------------------------------------------------
     // The table of every recorded file into the file log: new or updated,
     // part type and one letter per kind of change; in reverse runs preceded
-    // by the warning summary.
+    // by the warning summary and, under the test switch "SarnicStats", the
+    // check report.
     static void DumpProcessedFiles();
     // The files under each warning value, on the console.
     static void DumpWarningSummary();
-    // The check report "Sarnic_<root name>.txt" in the output file's folder:
-    // the recorded inconsistencies of products and NX parts by category, by
-    // document, as additional information and as a summary by part number.
-    static void WriteCheckReport();
     // The block of one value; true when it matched a file and was written.
     static bool DumpWarning(QUOR_STATS_TYPE value, int toConsole);
     // The blocks of the classification group, for the error file; empty when
@@ -94,32 +114,80 @@ public:
     static std::string GetAllWarningTexts();
     static std::string GetWarningTexts(const ValueGroup& values);
     static std::string GetClassificationWarning(QUOR_STATS_TYPE value);
+    // The rename report of a global rename into the log; with a list file the
+    // renamed pairs (other than the excluded old path) are appended to it.
+    static void DumpRenamedFiles(const std::string& rootPath, std::map<std::string, std::string> renamed,
+                                 const std::string& listFile, const std::string& excludedPath);
+
+    // ---- Check report -----------------------------------------------------
+    // "Sarnic_<root name>.txt" in the output file's folder: the recorded
+    // inconsistencies of products and NX parts by category, by document, as
+    // additional information and as a summary by part number.
+    static void WriteCheckReport();
+    static void DumpReportHeader();
+    static void DumpReportSections();
+    static void DumpCategory(QUOR_STATS_TYPE value);
+    static void DumpDocuments();
+    static void DumpDocument(const std::string& fileName);
+    static void DumpSummary();
+    static void DumpSummaryRows(const std::string& partNumber, const std::string& fileName, int& firstRow);
+    // onlyListedKinds: only values whose details are part numbers, instance
+    // names or other names (sublist types 2 to 4).
+    static void DumpSublist(const std::string& fileName, QUOR_STATS_TYPE value, int indent, int onlyListedKinds,
+                            const std::string& prefix);
+    static void DumpReportEnd();
+    static void DumpFileList(QUOR_STATS_TYPE value);
+
+    // Output of the reports: toConsole not 0 writes to the console log at its
+    // current message level, 0 to the check report being written (nothing
+    // while no check report is being written).
+    static void WriteIndented(int indent, const std::string& text, int toConsole);
+    static void Write(const std::string& text, int toConsole);
+    static void WriteEndl(int toConsole);
+    static void WriteLine(const std::string& text, int toConsole);
+    static void WriteIndentedLine(int indent, const std::string& text, int toConsole);
+    // Only to the check report, and only when the value is not empty.
+    static void WriteLabelledLine(const std::string& label, const std::string& value, int toConsole);
 
     // ---- Read by the reports -------------------------------------------------
     static const FileStatsMap& GetFileStatsMap();
     static const PartNumberMap& GetPartNumberMap();
-    // The check report's output stream; the store never deletes it.
-    static std::ofstream* GetCheckReportStream();
-    static void SetCheckReportStream(std::ofstream* stream);
+    // The record of a file, found the way AddStats files it; null when none.
+    static const OrvFileStats* FindFileStats(const std::string& fileName);
+    // Whether the record counts under the value in the file lists.
+    static bool Counts(const OrvFileStats& record, int value);
+
+    static Hooks& InstalledHooks();
 
     // ---- Tests ----------------------------------------------------------------
-    // Back to the state after construction.
+    // Back to the state after construction (the hooks stay).
     static void Reset();
-    // Where BuildPartNumberMap takes the part numbers from; null restores the driver.
-    static void SetPartNumberSource(PartNumberSource source);
+    static void ResetHooks();
 
 private:
     OrvQuorelStats();
     static OrvQuorelStats& Instance();
     void Init();
 
-    std::ofstream* mCheckReportStream = nullptr;
+    // The key under which a file name is recorded; its path is also the path
+    // on which the file's existence is tested.
+    static FileKey KeyOf(const std::string& fileName);
+    // The record of a file name: a recorded path as it stands, else the key
+    // the name is recorded under.
+    const FileStatsMap::value_type* Lookup(const std::string& fileName) const;
+    // The files that count under the value, in key order; with a filter only
+    // the file it names.
+    std::vector<const FileKey*> Match(QUOR_STATS_TYPE value, const std::string* filter) const;
+
+    std::ostream* mCheckReportStream = nullptr;
     ValueGroup mCategoryGroup;
     ValueGroup mInformationGroup;
     ValueGroup mWarningGroup;
     ValueGroup mClassificationGroup;
     std::map<int, std::string> mRecordedValues;
     FileStatsMap mFileStats;
+    // The records by full path: every question about one file is one lookup.
+    std::unordered_map<std::string, FileStatsMap::iterator> mByPath;
     PartNumberMap mPartNumbers;
-    PartNumberSource mPartNumberSource = nullptr;
+    Hooks mHooks;
 };

@@ -2,13 +2,14 @@
 // structure, by category, by document, as additional information and as a
 // summary by part number, in "Sarnic_<root>.txt" beside the output file.
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -16,8 +17,6 @@
 
 namespace
 {
-using NameList = OrvQuorelStats::NameList;
-
 const std::string kEquals(80, '=');
 const std::string kHyphens(80, '-');
 
@@ -32,200 +31,226 @@ std::string Pad(const std::string& text, int width)
     return OrvStringTools::FillUp(text, width, false, ' ');
 }
 
-class CheckReport
+void Line(const std::string& text)
 {
-public:
-    explicit CheckReport(std::ostream& out) : mOut(out) {}
+    OrvQuorelStats::WriteLine(text, 0);
+}
 
-    void Header(AsmNode* root)
-    {
-        if (root == nullptr)
-            return;
-        Line(kEquals);
-        Line("Sarnic report for: ");
-        Labelled("Part Number        : ", root->GetProductIdentifier());
-        Labelled("Part Nomenclature  : ", root->GetProductLabel());
-        Labelled("Part Revision      : ", root->GetProductRevision());
-        Line(kHyphens);
-        Labelled("Report User        : ", OrvSystemTools::GetLoginName());
-        const char* stamp = OrvSystemTools::TimeStamp();
-        Labelled("Report Date        : ", stamp != nullptr ? stamp : "");
-        Line(kEquals);
-        Line("");
-    }
+void Heading(const std::string& title)
+{
+    Line(kEquals);
+    Line(title);
+    Line(kEquals);
+}
 
-    void Sections()
-    {
-        Heading("INCONSISTENCIES BY CATEGORY");
-        for (QUOR_STATS_TYPE value : OrvQuorelStats::GetCategoryGroup())
-            Category(value);
-        Line("");
-        Heading("INCONSISTENCIES BY DOCUMENT");
-        for (const auto& [name, stats] : OrvQuorelStats::GetFileStatsMap())
-            if (Reported(name))
-                Document(name);
-        Line("");
-        Heading("ADDITIONAL INFORMATIONS");
-        for (QUOR_STATS_TYPE value : OrvQuorelStats::GetInformationGroup())
-            Category(value);
-        Line("");
-        Heading("SUMMARY");
-        Summary();
-    }
+// Whether the file counts under the value: one name when matched by it.
+bool CountsFor(QUOR_STATS_TYPE value, const std::string& fileName)
+{
+    const OrvFileStats* record = OrvQuorelStats::FindFileStats(fileName);
+    return record != nullptr && OrvQuorelStats::Counts(*record, value);
+}
 
-    void End()
-    {
-        Line(kEquals);
-        Line("Sarnic - end of report ");
-        Line(kEquals);
-    }
-
-private:
-    void Line(const std::string& text) { mOut << text << "\n"; }
-    void Labelled(const std::string& label, const std::string& value)
-    {
-        if (!value.empty())
-            Line(label + value);
-    }
-    void Heading(const std::string& title)
-    {
-        Line(kEquals);
-        Line(title);
-        Line(kEquals);
-    }
-
-    static bool CountsFor(QUOR_STATS_TYPE value, const std::string& name)
-    {
-        return OrvQuorelStats::MatchStats(value, &name).size() == 1;
-    }
-
-    void Category(QUOR_STATS_TYPE value)
-    {
-        NameList names = OrvQuorelStats::MatchStats(value);
-        names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !Reported(n); }),
-                    names.end());
-        if (names.empty())
-            return;
-        Line(kHyphens);
-        Line(OrvQuorelStats::GetValueText(value, 0));
-        Line(kHyphens);
-        const std::string heading = OrvQuorelStats::GetSublistHeader(value);
-        for (const std::string& name : names)
-        {
-            if (heading.empty())
-            {
-                Line("  " + name);
-                continue;
-            }
-            Line("  " + name + " - " + heading);
-            Sublist(name, value, 4, false, "");
-            Line("");
-        }
-    }
-
-    // Products first, then parts, then V4 models, then the rest; each group
-    // sorted and without repeats.
-    void Sublist(const std::string& name, QUOR_STATS_TYPE value, int indent, bool onlyListedKinds,
-                 const std::string& prefix)
-    {
-        const int type = OrvQuorelStats::GetSublistType(value);
-        if (onlyListedKinds && type != 2 && type != 3 && type != 4)
-            return;
-        NameList texts = OrvQuorelStats::GetSublist(name, value);
-        std::sort(texts.begin(), texts.end());
-        texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-        static const char* const kPasses[] = {"CATProduct", "CATPart", "model"};
-        const auto pass = [](const std::string& text)
-        {
-            for (int i = 0; i < 3; ++i)
-                if (OrvStringTools::EndsWith(text, kPasses[i]))
-                    return i;
-            return 3;
-        };
-        std::stable_sort(texts.begin(), texts.end(),
-                         [&pass](const std::string& a, const std::string& b) { return pass(a) < pass(b); });
-        for (const std::string& text : texts)
-            Line(std::string(static_cast<size_t>(indent), ' ') + prefix + text);
-    }
-
-    void Document(const std::string& name)
-    {
-        bool first = true;
-        for (QUOR_STATS_TYPE value : OrvQuorelStats::GetCategoryGroup())
-        {
-            if (!CountsFor(value, name))
-                continue;
-            if (first)
-            {
-                Line(kHyphens);
-                Line("Inconsistencies for document " + name);
-                Line(kHyphens);
-                first = false;
-            }
-            Line("  " + OrvQuorelStats::GetValueText(value, 0));
-            Line(std::string(8, ' ') + OrvQuorelStats::GetSublistHeader(value));
-            Sublist(name, value, 10, false, "");
-        }
-    }
-
-    void Summary()
-    {
-        Line(Pad("Part Number", 16) + " " + Pad("Code", 4) + " " + Pad("Description", 18) + " " +
-             Pad("Document (+affected links)", 24));
-        for (const auto& [partNumber, names] : OrvQuorelStats::GetPartNumberMap())
-        {
-            bool firstRow = true;
-            for (const std::string& name : names)
-                if (Reported(name))
-                    SummaryRows(partNumber, name, firstRow);
-        }
-    }
-
-    void SummaryRows(const std::string& partNumber, const std::string& name, bool& firstRow)
-    {
-        for (QUOR_STATS_TYPE value : OrvQuorelStats::GetCategoryGroup())
-        {
-            if (!CountsFor(value, name))
-                continue;
-            std::string cell;
-            if (firstRow)
-            {
-                Line(kHyphens);
-                cell = partNumber;
-                firstRow = false;
-            }
-            else
-                Line(std::string(17, ' ') + std::string(63, '-'));
-            Line(Pad(cell, 16) + " " + Pad(OrvQuorelStats::GetValueText(value, 2), 4) + " " +
-                 Pad(OrvQuorelStats::GetValueText(value, 1), 18) + " " + Pad(name, 24));
-            Sublist(name, value, 41, true, "|___");
-        }
-    }
-
-    std::ostream& mOut;
-};
+// Kind of a detail text, in the order they are listed: products, parts,
+// V4 models, the rest.
+int DetailPass(const std::string& text)
+{
+    static const char* const kSuffixes[] = {"CATProduct", "CATPart", "model"};
+    for (int pass = 0; pass < 3; ++pass)
+        if (OrvStringTools::EndsWith(text, kSuffixes[pass]))
+            return pass;
+    return 3;
+}
 } // namespace
 
 void OrvQuorelStats::WriteCheckReport()
 {
     BuildPartNumberMap();
     AsmNode* root = g_MasterAsmStruct.GetFirstRootNode();
-    // Without a root the report has no name and nothing to head it.
     if (root == nullptr)
+    {
+        // Without a root the report has no name and nothing to head it.
+        OrvQuorel::Output("No check report: the master structure has no root node", "", ORV_OUT_WARNING);
         return;
+    }
     std::string name = root->GetExternalName();
     OrvFileTools::RemoveExtension(name);
     const std::string path = OrvFolderTools::GetOutFileDir() + "Sarnic_" + name + ".txt";
-    static std::ofstream stream;
-    if (GetCheckReportStream() == nullptr)
-        SetCheckReportStream(&stream);
-    std::ofstream* out = GetCheckReportStream();
-    if (!out->is_open())
-        out->open(path, std::ios::out | std::ios::trunc);
-    CheckReport report(*out);
-    report.Header(root);
-    report.Sections();
-    report.End();
+
+    // The report is gathered whole and put in place at once, so an old
+    // report survives a failed write and no reader sees half of one.
+    std::ostringstream report;
+    {
+        struct Target
+        {
+            explicit Target(std::ostream* stream) { Instance().mCheckReportStream = stream; }
+            ~Target() { Instance().mCheckReportStream = nullptr; }
+        } target(&report);
+        DumpReportHeader();
+        DumpReportSections();
+        DumpReportEnd();
+    }
+
+    std::string reason;
+    if (!OrvFilePort::WriteFileReplacing(path, report.str(), reason))
+    {
+        OrvQuorel::PrintSevereWarning("Cannot write report file " + path, reason);
+        return;
+    }
     OrvQuorel::Output("Writing report file " + path, "", ORV_OUT_INFO);
-    out->close();
+}
+
+void OrvQuorelStats::DumpReportHeader()
+{
+    AsmNode* root = g_MasterAsmStruct.GetFirstRootNode();
+    if (root == nullptr)
+        return;
+    Line(kEquals);
+    Line("Sarnic report for: ");
+    WriteLabelledLine("Part Number        : ", root->GetProductIdentifier(), 0);
+    WriteLabelledLine("Part Nomenclature  : ", root->GetProductLabel(), 0);
+    WriteLabelledLine("Part Revision      : ", root->GetProductRevision(), 0);
+    Line(kHyphens);
+    WriteLabelledLine("Report User        : ", OrvSystemTools::GetLoginName(), 0);
+    const char* stamp = OrvSystemTools::TimeStamp();
+    WriteLabelledLine("Report Date        : ", stamp != nullptr ? stamp : "", 0);
+    Line(kEquals);
+    Line("");
+}
+
+void OrvQuorelStats::DumpReportSections()
+{
+    Heading("INCONSISTENCIES BY CATEGORY");
+    for (QUOR_STATS_TYPE value : GetCategoryGroup())
+        DumpCategory(value);
+    Line("");
+    Heading("INCONSISTENCIES BY DOCUMENT");
+    DumpDocuments();
+    Line("");
+    Heading("ADDITIONAL INFORMATIONS");
+    for (QUOR_STATS_TYPE value : GetInformationGroup())
+        DumpCategory(value);
+    Line("");
+    Heading("SUMMARY");
+    DumpSummary();
+}
+
+void OrvQuorelStats::DumpCategory(QUOR_STATS_TYPE value)
+{
+    std::vector<const FileKey*> files = Instance().Match(value, nullptr);
+    std::erase_if(files, [](const FileKey* file) { return !Reported(file->name); });
+    if (files.empty())
+        return;
+    Line(kHyphens);
+    Line(GetValueText(value, 0));
+    Line(kHyphens);
+    const std::string heading = GetSublistHeader(value);
+    for (const FileKey* file : files)
+    {
+        if (heading.empty())
+        {
+            WriteIndentedLine(2, file->name, 0);
+            continue;
+        }
+        WriteIndentedLine(2, file->name + " - " + heading, 0);
+        DumpSublist(file->path, value, 4, 0, "");
+        Line("");
+    }
+}
+
+void OrvQuorelStats::DumpSublist(const std::string& fileName, QUOR_STATS_TYPE value, int indent, int onlyListedKinds,
+                                 const std::string& prefix)
+{
+    if (onlyListedKinds != 0)
+    {
+        const int type = GetSublistType(value);
+        if (type != 2 && type != 3 && type != 4)
+            return;
+    }
+    NameList texts = GetSublist(fileName, value);
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const std::string& a, const std::string& b) { return DetailPass(a) < DetailPass(b); });
+    for (const std::string& text : texts)
+        WriteIndentedLine(indent, prefix + text, 0);
+}
+
+void OrvQuorelStats::DumpDocuments()
+{
+    for (const auto& [file, record] : GetFileStatsMap())
+        if (Reported(file.name))
+            DumpDocument(file.path);
+}
+
+void OrvQuorelStats::DumpDocument(const std::string& fileName)
+{
+    const std::string name = OrvFileTools::GetFileName(fileName);
+    bool first = true;
+    for (QUOR_STATS_TYPE value : GetCategoryGroup())
+    {
+        if (!CountsFor(value, fileName))
+            continue;
+        if (first)
+        {
+            Line(kHyphens);
+            Line("Inconsistencies for document " + name);
+            Line(kHyphens);
+            first = false;
+        }
+        WriteIndentedLine(2, GetValueText(value, 0), 0);
+        WriteIndentedLine(8, GetSublistHeader(value), 0);
+        DumpSublist(fileName, value, 10, 0, "");
+    }
+}
+
+void OrvQuorelStats::DumpSummary()
+{
+    Line(Pad("Part Number", 16) + " " + Pad("Code", 4) + " " + Pad("Description", 18) + " " +
+         Pad("Document (+affected links)", 24));
+    for (const auto& [partNumber, files] : GetPartNumberMap())
+    {
+        int firstRow = 1;
+        for (const std::string& file : files)
+            if (Reported(OrvFileTools::GetFileName(file)))
+                DumpSummaryRows(partNumber, file, firstRow);
+    }
+}
+
+void OrvQuorelStats::DumpSummaryRows(const std::string& partNumber, const std::string& fileName, int& firstRow)
+{
+    const std::string name = OrvFileTools::GetFileName(fileName);
+    for (QUOR_STATS_TYPE value : GetCategoryGroup())
+    {
+        if (!CountsFor(value, fileName))
+            continue;
+        std::string cell;
+        if (firstRow != 0)
+        {
+            Line(kHyphens);
+            cell = partNumber;
+            firstRow = 0;
+        }
+        else
+            Line(std::string(17, ' ') + std::string(63, '-'));
+        Line(Pad(cell, 16) + " " + Pad(GetValueText(value, 2), 4) + " " + Pad(GetValueText(value, 1), 18) + " " +
+             Pad(name, 24));
+        DumpSublist(fileName, value, 41, 1, "|___");
+    }
+}
+
+void OrvQuorelStats::DumpReportEnd()
+{
+    Line(kEquals);
+    Line("Sarnic - end of report ");
+    Line(kEquals);
+}
+
+void OrvQuorelStats::DumpFileList(QUOR_STATS_TYPE value)
+{
+    Line(GetListHeader(value));
+    const NameList files = MatchStats(value);
+    if (files.empty())
+        WriteIndentedLine(2, "<none>", 0);
+    for (const std::string& file : files)
+        WriteIndentedLine(2, file, 0);
 }

@@ -1,19 +1,32 @@
 // The rename report of OrvQuorelStats.
-#include <fstream>
+#include <string>
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 
+namespace
+{
+// Appends the lines to the list file. The file is rewritten beside itself and
+// put in place whole, so a failed write leaves the former list intact.
+void AppendToListFile(const std::string& listFile, const std::string& lines)
+{
+    std::string content;
+    if (OrvFileTools::FileExists(listFile) != 0)
+        content = OrvFileTools::ReadFileToString(listFile);
+    std::string reason;
+    if (!OrvFilePort::WriteFileReplacing(listFile, content + lines, reason))
+        OrvQuorel::PrintSevereWarning("Cannot write rename list file " + listFile, reason);
+}
+} // namespace
+
 void OrvQuorelStats::DumpRenamedFiles(const std::string& rootPath, std::map<std::string, std::string> renamed,
                                       const std::string& listFile, const std::string& excludedPath)
 {
-    std::ofstream list;
-    if (!listFile.empty())
-        list.open(listFile, std::ios::out | std::ios::app);
     const std::string method = OrvOptionValue::Text("QuorelRenameMethod");
     const std::string root = OrvFileTools::ExtractFileName(rootPath);
     OrvQuorel::PrintSeparatorForced();
@@ -25,23 +38,22 @@ void OrvQuorelStats::DumpRenamedFiles(const std::string& rootPath, std::map<std:
     }
     OrvQuorel::PrintInfoForced(method + "(" + root + ") processed the following file(s):");
     OrvQuorel::PrintInfoForced(" ");
+    std::string listLines;
     bool written = false;
-    bool firstRenamed = true;
     size_t remaining = renamed.size();
     for (const auto& [oldPath, newPath] : renamed)
     {
         --remaining;
         if (oldPath == newPath)
             continue;
-        written = true;
-        if (list.is_open() && oldPath != excludedPath)
-            list << oldPath << "|" << newPath << "\n";
+        if (!listFile.empty() && oldPath != excludedPath)
+            listLines += oldPath + "|" + newPath + "\n";
         const std::string oldDir = OrvFileTools::GetDirPath(oldPath);
         const std::string newDir = OrvFileTools::GetDirPath(newPath);
         if (oldDir == newDir || oldDir.empty() || newDir.empty())
         {
             std::string suffix;
-            if (firstRenamed)
+            if (!written)
             {
                 suffix =
                     " [within ..." + OrvSystemTools::PathDelimStr() + OrvFileTools::GetLastPathComponent(oldDir) + "]";
@@ -57,11 +69,13 @@ void OrvQuorelStats::DumpRenamedFiles(const std::string& rootPath, std::map<std:
             OrvQuorel::PrintInfoForced("    " + oldPath);
             OrvQuorel::PrintInfoForced(" -> " + OrvStringTools::FillUp(newPath, 74, true, ' '));
         }
-        firstRenamed = false;
+        written = true;
         if (remaining > 0)
             OrvQuorel::PrintInfoForced(" ");
     }
     if (!written)
         OrvQuorel::PrintInfoForced("  <none>");
     OrvQuorel::PrintSeparatorForced();
+    if (!listLines.empty())
+        AppendToListFile(listFile, listLines);
 }

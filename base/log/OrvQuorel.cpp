@@ -15,6 +15,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvSubProcInfoFile.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -220,6 +221,24 @@ int64_t OrvQuorel::GetMaxMemoryUsage()
     if (!OrvHooks::TestSwitchIsSetTo("DoTaskLogging"))
         return -1;
     return Instance().mMaxMemoryUsage;
+}
+
+int64_t OrvQuorel::GetMaxSubProcMemoryUsage()
+{
+    return Instance().mMaxSubProcMemoryUsage;
+}
+
+void OrvQuorel::SetMaxSubProcMemoryUsage(int64_t value)
+{
+    if (!OrvHooks::TestSwitchIsSetTo("DoTaskLogging"))
+        return;
+    if (value > Instance().mMaxSubProcMemoryUsage)
+        Instance().mMaxSubProcMemoryUsage = value;
+}
+
+int64_t OrvQuorel::GetCumulatedMemoryUsage()
+{
+    return GetMaxSubProcMemoryUsage();
 }
 
 void OrvQuorel::SetMaxMemoryUsage(int64_t value)
@@ -716,9 +735,11 @@ void OrvQuorel::WriteErrorFile(const std::string& path, const std::string& conte
     if (content.empty())
         return;
     DebugOutput("", "Writing error file " + path, "", 0, 1, 0, 0, 0);
-    std::remove(path.c_str());
-    std::ofstream out(path, std::ios::trunc);
-    out << content << '\n';
+    // Written beside its place and put there whole: a reader never sees half
+    // an error file, and a failed write is said instead of lost.
+    std::string reason;
+    if (!OrvFilePort::WriteFileReplacing(path, content + "\n", reason))
+        PrintSevereWarning("Cannot write error file " + path, reason);
 }
 
 void OrvQuorel::PrintErrorSummary(const std::string& path)

@@ -110,6 +110,8 @@ public:
     static void SetDirections(bool forward, bool reverse);
     static int64_t GetMaxMemoryUsage();
     static void SetMaxMemoryUsage(int64_t value);
+    // The highest memory usage the sub-processes reported; -1 while none did.
+    static int64_t GetCumulatedMemoryUsage();
 
     static int GetQLNVersion();
 

@@ -81,6 +81,7 @@ protected:
     void ClearLogs() { mLogs->Clear(); }
     std::string Log() const { return mLogs->All(); }
     std::string FileLog() const { return mLogs->File(); }
+    std::string ConsoleLog() const { return mLogs->Console(); }
 
     OrvOptionListImpl mOptions;
 

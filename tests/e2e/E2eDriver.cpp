@@ -15,6 +15,8 @@
 //   returncode     optional, the expected exit status (default 0)
 //   expected.log   optional, lines that must appear in order in stdout+stderr
 //   expected/      optional, files that must be in the work folder, line by line
+//   expected-lines/ optional, files of the work folder that must hold these
+//                  lines in this order (a log file, for example)
 //
 // Each run is sealed: it starts in a fresh temporary folder, with stdin empty,
 // in its own process group, and sees only PATH, HOME, TMPDIR, LANG,
@@ -334,6 +336,24 @@ bool RunCase(const fs::path& caseDir, const fs::path& buildDir, const Sealed& ru
             if (entry.is_regular_file())
                 ok = CompareFile(entry.path(), run.work / fs::relative(entry.path(), caseDir / "expected"), report) &&
                      ok;
+        }
+    }
+    if (fs::exists(caseDir / "expected-lines"))
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(caseDir / "expected-lines"))
+        {
+            if (!entry.is_regular_file())
+                continue;
+            const fs::path actual = run.work / fs::relative(entry.path(), caseDir / "expected-lines");
+            if (!fs::exists(actual))
+            {
+                report << "missing output file " << actual << "\n";
+                ok = false;
+                continue;
+            }
+            ok = MatchInOrder(WithoutOmitted(ReadLines(actual)), WithoutOmitted(ReadLines(entry.path())),
+                              actual.filename().string(), report) &&
+                 ok;
         }
     }
     return ok;

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "asm/AsmNode.h"
+#include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvFolderTools.h"
 #include "main/OrvInstallHooks.h"
+#include "run/OrvQuorelStats.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TempDir.h"
 
@@ -32,6 +34,8 @@ protected:
         g_MasterAsmStruct.Reset();
         OrvHooks::Installed() = mSaved;
         AsmStructServices::Reset();
+        OrvQuorelStats::ResetHooks();
+        OrvQuorel::Reset();
     }
 
     OrvHooks::Table mSaved;
@@ -82,6 +86,25 @@ TEST_F(OrvInstallHooksTest, LowerLayersPrintThroughTheDriver)
     OrvHooks::PrintSevereWarning("from below");
     EXPECT_NE(log.All().find("@@ WARNING!: from below"), std::string::npos) << log.All();
     EXPECT_EQ(OrvQuorel::GetStatus(), 1);
+}
+
+// The processed-files report learns part types from the NX tools and the
+// renames from the driver.
+TEST_F(OrvInstallHooksTest, StatisticsReportsAskTheNXToolsAndTheDriver)
+{
+    LogCapture log;
+    const OrvQuorelStats::Hooks& hooks = OrvQuorelStats::InstalledHooks();
+    auto* product = new AsmNodeNXProd("/w/top.prt");
+    g_MasterAsmStruct.AppendNode(product);
+    EXPECT_EQ(hooks.partType("/w/top.prt", product), "PRODUCT");
+    EXPECT_EQ(hooks.partType("/w/ARR00000000.prt", nullptr), "PRODUCT");
+    EXPECT_EQ(hooks.partType("/w/gear.jt", nullptr), "JT-PRT");
+    EXPECT_EQ(hooks.partType("/w/gear.prt", nullptr), "<PARTTYPE : NOT_RETRIEVABLE>");
+    OrvQuorel::SetSendToRequired(0);
+    EXPECT_FALSE(hooks.sendToRequired());
+    OrvQuorel::SetSendToRequired(1);
+    EXPECT_TRUE(hooks.sendToRequired());
+    OrvQuorel::SetSendToRequired(0);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// The end-of-run reports and the environment dump of the driver utilities.
+// The check report of a reverse run through the driver, and the environment
+// dump and JT wrapping of the driver utilities.
 
 #include <filesystem>
 #include <string>
@@ -33,42 +34,6 @@ protected:
     std::string FileLog() const { return mLog.File(); }
 };
 
-TEST_F(OrvQuorelReportsTest, ProcessedFilesOfAForwardRun)
-{
-    OrvQuorel::SetDirections(true, false);
-    OrvQuorelStats::DumpProcessedFiles();
-    EXPECT_NE(FileLog().find("@@ " + Product() + " processed no files"), std::string::npos);
-
-    OrvQuorelStats::AddStats(mDir.Path() + "/new.prt", QUOR_STATS_FILEEXISTS_NOT);
-    OrvQuorelStats::AddStats(mDir.Path() + "/new.prt", QUOR_STATS_C_STRUCT_CHANGED_ADD);
-    OrvQuorelStats::AddStats(mDir.Path() + "/part.CATPart", QUOR_STATS_FILEEXISTS);
-    OrvQuorelStats::AddStats(mDir.Path() + "/part.CATPart", QUOR_STATS_RF_ATTR_CHANGED);
-    OrvQuorelStats::AddStats(mDir.Path() + "/X.PRT", QUOR_STATS_FILEEXISTS);
-    OrvQuorelStats::DumpProcessedFiles();
-    const std::string log = FileLog();
-    EXPECT_NE(log.find("@@ " + Product() + " processed the following file(s)"), std::string::npos);
-    EXPECT_NE(log.find("@@     I - Child instance(s)         were effectively added"), std::string::npos);
-    // F has a letter but no legend line.
-    EXPECT_EQ(log.find("@@     F - "), std::string::npos);
-    EXPECT_NE(log.find("N    I\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("U    F\n"), std::string::npos) << log;
-    // Upper-case PRT belongs to no group.
-    EXPECT_EQ(log.find("@@ X.PRT"), std::string::npos);
-    EXPECT_LT(log.find("@@ new.prt"), log.find("@@ part.CATPart"));
-}
-
-TEST_F(OrvQuorelReportsTest, ReverseRunStartsWithTheWarningSummary)
-{
-    OrvQuorel::SetDirections(false, true);
-    OrvQuorelStats::AddStats(mDir.Path() + "/a.prt", QUOR_STATS_FILEEXISTS);
-    OrvQuorelStats::AddStats(mDir.Path() + "/a.prt", QUOR_STATS_C_STRUCT_HAS_BROKEN);
-    OrvQuorelStats::DumpProcessedFiles();
-    EXPECT_NE(mLog.Console().find("@@ WARNING SUMMARY:"), std::string::npos);
-    EXPECT_NE(mLog.Console().find("@@   a.prt"), std::string::npos);
-    EXPECT_EQ(OrvQuorel::GetStatus(), 2);
-    EXPECT_NE(FileLog().find("[PrtType] [Derived Partnumber]"), std::string::npos);
-}
-
 TEST_F(OrvQuorelReportsTest, ReverseRunWritesTheCheckReportOnRequest)
 {
     OrvQuorel::SetDirections(false, true);
@@ -81,20 +46,6 @@ TEST_F(OrvQuorelReportsTest, ReverseRunWritesTheCheckReportOnRequest)
     OrvQuorelStats::DumpProcessedFiles();
     EXPECT_TRUE(fs::exists(mDir.Path() + "/Sarnic_top.txt"));
     g_MasterAsmStruct.Reset();
-}
-
-TEST_F(OrvQuorelReportsTest, WarningTextsListTheClassificationBlocksInOrder)
-{
-    EXPECT_EQ(OrvQuorelStats::GetAllWarningTexts(), "");
-    OrvQuorelStats::AddStats(mDir.Path() + "/r.prt", QUOR_STATS_FILEEXISTS);
-    OrvQuorelStats::AddStats(mDir.Path() + "/r.prt", QUOR_STATS_C_STRUCT_HAS_REPERR);
-    OrvQuorelStats::AddStats(mDir.Path() + "/i.prt", QUOR_STATS_FILEEXISTS);
-    OrvQuorelStats::AddStats(mDir.Path() + "/i.prt", QUOR_STATS_IDENT_FILES);
-    const std::string text = OrvQuorelStats::GetAllWarningTexts();
-    const std::string identical = OrvQuorelStats::GetClassificationWarning(QUOR_STATS_IDENT_FILES);
-    const std::string repaired = OrvQuorelStats::GetClassificationWarning(QUOR_STATS_C_STRUCT_HAS_REPERR);
-    ASSERT_FALSE(identical.empty());
-    EXPECT_EQ(text, identical + "\n\n" + repaired);
 }
 
 TEST_F(OrvQuorelReportsTest, EnvironmentDumpMasksSecretsAndListsThePath)

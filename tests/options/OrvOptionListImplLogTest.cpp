@@ -45,6 +45,7 @@ protected:
     void TearDown() override
     {
         OrvProcessorInfo::GetInstance()->Reset();
+        OrvQuorel::Reset();
         OptionListFixture::TearDown();
     }
 };
@@ -145,6 +146,20 @@ TEST_F(OrvOptionListImplLogTest, ExitBannerShowsElapsedTimeAndMemory)
         << text;
     EXPECT_NE(OrvProcessorInfo::GetInstance()->GetElapsedTime(), "00:00");
     EXPECT_EQ(Lines(text).back(), "");
+    // Without figures from sub-processes there is no cumulated line.
+    EXPECT_EQ(text.find("(cumulated)"), std::string::npos) << text;
+}
+
+TEST_F(OrvOptionListImplLogTest, ExitBannerAddsTheSubProcessesMemory)
+{
+    mList.ProcessWord("-QuorelGenericTestSwitch=DoTaskLogging", 0);
+    OrvQuorel::SetMaxMemoryUsage(1000);
+    OrvQuorel::SetMaxSubProcMemoryUsage(234);
+    mList.PrintExit();
+    EXPECT_NE(
+        mLog.File().find("          $          Max. memory usage(cumulated) : 1.234 K" + std::string(10, ' ') + "$\n"),
+        std::string::npos)
+        << mLog.File();
 }
 
 TEST_F(OrvOptionListImplLogTest, OptionDumpPerPrintOptionsMode)

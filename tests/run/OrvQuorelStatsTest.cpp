@@ -17,6 +17,7 @@
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
+#include "asm/AsmNodeNXProd.h"
 #include "run/OrvQuorelCst.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/asm/AsmTestSupport.h"
@@ -225,28 +226,45 @@ TEST_F(StatsTest, ReportGroups)
 // ===========================================================================
 // Recording and queries
 
-TEST_F(StatsTest, OneRecordPerFileNameWithExistenceFromTheFirstPath)
+// Two files of one name in two folders are two files: each has its own
+// record and its own existence; lists show the bare name of each.
+TEST_F(StatsTest, SameNamedFilesInTwoFoldersAreKeptApart)
 {
     const std::string first = MakeFile("a/part.prt");
+    const std::string second = Missing("part.prt");
     OrvQuorelStats::AddStats(first, QUOR_STATS_ATTR_CHANGED);
-    OrvQuorelStats::AddStats(Missing("part.prt"), QUOR_STATS_ATTRINST_CHANGED);
-    OrvQuorelStats::AddStats(Missing("gone.prt"), QUOR_STATS_ATTRINST_CHANGED);
-    // A path written the Windows way names the same file.
-    OrvQuorelStats::AddStats("C:\\work\\part.prt", QUOR_STATS_DRW_ATTR_CHANGED);
-    MakeFile("b/gone.prt");
-    OrvQuorelStats::AddStats(mDir + "/b/gone.prt", QUOR_STATS_ATTR_CHANGED);
+    OrvQuorelStats::AddStats(second, QUOR_STATS_ATTRINST_CHANGED);
+    // Other spellings of the first path name the same file.
+    OrvQuorelStats::AddStats(mDir + "/a/./x/../part.prt", QUOR_STATS_DRW_ATTR_CHANGED);
+    OrvQuorelStats::AddStats(mDir + "\\a\\part.prt", QUOR_STATS_DRW_ATTR_CHANGED);
 
-    const auto& files = OrvQuorelStats::GetFileStatsMap();
-    ASSERT_EQ(files.size(), 2u);
-    const OrvFileStats& part = files.at("part.prt");
-    EXPECT_TRUE(part.file_existence_is_defined);
-    EXPECT_TRUE(part.file_exists);
-    EXPECT_TRUE(part.attr_changed);
-    EXPECT_TRUE(part.attrinst_changed);
-    EXPECT_TRUE(part.drw_attr_changed);
-    EXPECT_FALSE(files.at("gone.prt").file_exists);
-    EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_ATTRINST_CHANGED), Names{"part.prt"});
-    EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_FILEEXISTS_NOT), Names{"gone.prt"});
+    ASSERT_EQ(OrvQuorelStats::GetFileStatsMap().size(), 2u);
+    const OrvFileStats* here = OrvQuorelStats::FindFileStats(first);
+    const OrvFileStats* there = OrvQuorelStats::FindFileStats(second);
+    ASSERT_TRUE(here != nullptr && there != nullptr);
+    EXPECT_TRUE(here->file_existence_is_defined);
+    EXPECT_TRUE(here->file_exists);
+    EXPECT_TRUE(here->attr_changed && here->drw_attr_changed);
+    EXPECT_FALSE(here->attrinst_changed);
+    EXPECT_FALSE(there->file_exists);
+    EXPECT_TRUE(there->attrinst_changed && !there->attr_changed);
+
+    EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_ATTR_CHANGED), Names{"part.prt"});
+    EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_ATTRINST_CHANGED), Names{}); // its file is missing
+    EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_FILEEXISTS_NOT), Names{"part.prt"});
+    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_ATTR_CHANGED, first), 1);
+    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_ATTR_CHANGED, second), 0);
+    EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_FILEEXISTS, &first), Names{"part.prt"});
+    EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_FILEEXISTS, &second), Names{});
+
+    // Listed by name, then by folder.
+    MakeFile("b/part.prt");
+    OrvQuorelStats::AddStats(mDir + "/b/part.prt", QUOR_STATS_ATTR_CHANGED);
+    EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_ATTR_CHANGED), (Names{"part.prt", "part.prt"}));
+    std::vector<std::string> paths;
+    for (const auto& [key, record] : OrvQuorelStats::GetFileStatsMap())
+        paths.push_back(key.path);
+    EXPECT_EQ(paths, (Names{first, mDir + "/b/part.prt", second}));
 }
 
 TEST_F(StatsTest, ExistenceIsFixedAtTheFirstRecording)
@@ -269,7 +287,8 @@ TEST_F(StatsTest, FactsOfMissingFilesAreRecordedButNotListed)
     EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_ATTR_CHANGED, Missing("a.prt")), 0);
     // Revision conflicts count whether the file is there or not.
     EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_IDENT_FILES), Names{"b.prt"});
-    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_IDENT_FILES, "/other/dir/b.prt"), 1);
+    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_IDENT_FILES, Missing("b.prt")), 1);
+    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_IDENT_FILES, "/other/dir/b.prt"), 0);
 }
 
 TEST_F(StatsTest, BareNameIsLookedForBesideTheInputFile)
@@ -292,14 +311,15 @@ TEST_F(StatsTest, BalancesAndValuesWithoutPair)
     OrvQuorelStats::StatsCallback(nullptr, QUOR_STATS_IS_FAMILY_PART);
     OrvQuorelStats::StatsCallback(file.c_str(), QUOR_STATS_IS_FAMILY_PART);
 
-    const OrvFileStats& record = OrvQuorelStats::GetFileStatsMap().at("x.prt");
-    EXPECT_EQ(record.open_balance, 1);
-    EXPECT_EQ(record.lock_balance, -1);
-    EXPECT_TRUE(record.is_family_part);
+    const OrvFileStats* record = OrvQuorelStats::FindFileStats(file);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->open_balance, 1);
+    EXPECT_EQ(record->lock_balance, -1);
+    EXPECT_TRUE(record->is_family_part);
     EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_OPEN), Names{});
     EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_IS_FAMILY_PART), Names{"x.prt"});
     // A number that is no value still leaves its traces, quietly.
-    EXPECT_EQ(OrvQuorelStats::GetFileStatsMap().count("gap.prt"), 1u);
+    EXPECT_NE(OrvQuorelStats::FindFileStats(mDir + "/gap.prt"), nullptr);
     EXPECT_EQ(OrvQuorelStats::HasStats(V(5)), 1);
     EXPECT_EQ(OrvQuorelStats::MatchStats(V(5)), Names{});
     EXPECT_EQ(OrvQuorelStats::GetFileStatsMap().size(), 2u);
@@ -366,13 +386,15 @@ TEST_F(StatsTest, MatchStatsOrderAndFilter)
     EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_RF_ATTR_CHANGED), (Names{"B.prt", "_x.prt", "a.prt", "b.prt"}));
 
     // Both ways of answering a filter, the quiet lookup and the traced walk.
+    // A bare name names the file beside the input file.
     for (const char* switches : {"", "StatsMatchStats"})
     {
         SetOption("QuorelGenericTestSwitch", switches);
-        const std::string exact = "b.prt", otherCase = "A.prt", withPath = mDir + "/a.prt";
+        const std::string exact = "b.prt", otherCase = "A.prt", withPath = mDir + "/a.prt", elsewhere = "/x/a.prt";
         EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_RF_ATTR_CHANGED, &exact), Names{"b.prt"}) << switches;
         EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_RF_ATTR_CHANGED, &otherCase), Names{}) << switches;
-        EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_RF_ATTR_CHANGED, &withPath), Names{}) << switches;
+        EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_RF_ATTR_CHANGED, &withPath), Names{"a.prt"}) << switches;
+        EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_RF_ATTR_CHANGED, &elsewhere), Names{}) << switches;
         EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_ATTR_CHANGED, &exact), Names{}) << switches;
     }
     EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_RF_ATTR_CHANGED, mDir + "/B.prt"), 1);
@@ -394,9 +416,9 @@ TEST_F(StatsTest, TracesUnderTheirSwitches)
     for (const std::string& line :
          {"val = QUOR_STATS_MD_ATTR_CHANGED filename = " + file, file + " exists as per pStat->file_exists",
           file + " file_existence_is_defined = TRUE ",
-          std::string("entering with NULL and val = QUOR_STATS_MD_ATTR_CHANGED"), std::string("traversing t.prt"),
-          std::string("pStat->md_attr_changed = 1 pStat->file_exists = 1"), std::string("traversing t.prt, add = 1"),
-          std::string("traversing t.prt, pushback!")})
+          std::string("entering with NULL and val = QUOR_STATS_MD_ATTR_CHANGED"), "traversing " + file,
+          std::string("pStat->md_attr_changed = 1 pStat->file_exists = 1"), "traversing " + file + ", add = 1",
+          "traversing " + file + ", pushback!"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_NE(log.find("[OrvQuorelStats::MatchStats]"), std::string::npos);
 }
@@ -417,36 +439,28 @@ TEST_F(StatsTest, ClassificationLines)
     EXPECT_EQ(OrvQuorelStats::GetDisplayName("noext"), "noext");
 }
 
-OrvQuorelStats::NameList PartNumbersOf(const std::string& file)
-{
-    if (file == "p1.prt")
-        return {"4711", "4712"};
-    if (file == "p2.prt")
-        return {"4711"};
-    return {};
-}
-
+// Each recorded file under the part numbers of its own nodes; a second build
+// appends again.
 TEST_F(StatsTest, PartNumberMapAppendsOnEveryBuild)
 {
-    OrvQuorelStats::SetPartNumberSource(&PartNumbersOf);
-    for (const char* name : {"p2.prt", "p1.prt", "p3.prt"})
-        OrvQuorelStats::AddStats(MakeFile(name), QUOR_STATS_FILEEXISTS);
+    for (const auto& [name, partNumber] : {std::pair{"p1.prt", "4711"}, {"p2.prt", "4711"}, {"p3.prt", "4712"}})
+        Append(new AsmNodeNXProd(MakeFile(name)), partNumber);
+    // A node of the same name in another folder is another file.
+    Append(new AsmNodeNXProd(MakeFile("sub/p1.prt")), "4713");
+    for (const char* name : {"p2.prt", "p1.prt", "p4.prt", "sub/p1.prt"})
+        OrvQuorelStats::AddStats(mDir + "/" + name, QUOR_STATS_FILEEXISTS);
     OrvQuorelStats::BuildPartNumberMap();
     using Map = OrvQuorelStats::PartNumberMap;
-    EXPECT_EQ(OrvQuorelStats::GetPartNumberMap(), (Map{{"4711", {"p1.prt", "p2.prt"}}, {"4712", {"p1.prt"}}}));
+    const std::string p1 = mDir + "/p1.prt", p2 = mDir + "/p2.prt", sub = mDir + "/sub/p1.prt";
+    EXPECT_EQ(OrvQuorelStats::GetPartNumberMap(), (Map{{"4711", {p1, p2}}, {"4713", {sub}}}));
     OrvQuorelStats::BuildPartNumberMap();
-    EXPECT_EQ(OrvQuorelStats::GetPartNumberMap().at("4711"), (Names{"p1.prt", "p2.prt", "p1.prt", "p2.prt"}));
+    EXPECT_EQ(OrvQuorelStats::GetPartNumberMap().at("4711"), (Names{p1, p2, p1, p2}));
 
     OrvQuorelStats::Reset();
     EXPECT_TRUE(OrvQuorelStats::GetPartNumberMap().empty());
     EXPECT_TRUE(OrvQuorelStats::GetFileStatsMap().empty());
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_FILEEXISTS), 0);
     EXPECT_EQ(OrvQuorelStats::GetCategoryGroup().size(), 33u);
-
-    // After a reset the driver answers: no structure, no part numbers.
-    OrvQuorelStats::AddStats(MakeFile("p1.prt"), QUOR_STATS_FILEEXISTS);
-    OrvQuorelStats::BuildPartNumberMap();
-    EXPECT_TRUE(OrvQuorelStats::GetPartNumberMap().empty());
 }
 
 TEST(OrvQuorelCstTest, DumpsNameAndEndMarker)

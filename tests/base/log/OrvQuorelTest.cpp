@@ -414,6 +414,23 @@ TEST_F(LogTest, ErrorFileNameAndContent)
     EXPECT_FALSE(Exists(dir + "/mine.txt"));
 }
 
+// The error file replaces an older one whole; one that cannot be written is
+// said, not lost without a word.
+TEST_F(LogTest, ErrorFileReplacesTheOldOneOrSaysItCannot)
+{
+    const std::string dir = TempDir();
+    std::ofstream(dir + "/err.txt") << "old text of an earlier run\nsecond line\n";
+    OrvQuorel::WriteErrorFile(dir + "/err.txt", "new");
+    EXPECT_EQ(ReadFile(dir + "/err.txt"), "new\n");
+    OrvQuorel::WriteErrorFile(dir + "/err.txt", "");
+    EXPECT_EQ(ReadFile(dir + "/err.txt"), "new\n"); // nothing to say: nothing written
+    EXPECT_EQ(mConsole.str().find("Cannot write"), std::string::npos);
+
+    OrvQuorel::WriteErrorFile(dir + "/missing/err.txt", "new");
+    EXPECT_NE(mConsole.str().find("Cannot write error file " + dir + "/missing/err.txt"), std::string::npos)
+        << mConsole.str();
+}
+
 TEST_F(LogTest, AbortListsSevereWarningsWhenMoreThanOne)
 {
     mOptions->Set("QuorelWriteErrorFile", "No");

@@ -1,9 +1,8 @@
-// The processed-files report of the statistics store. It asks NX for the part
-// types, so it lives with the driver rather than with the store.
+// The processed-files report of the statistics store: every recorded file in
+// the file log, with its new-or-updated mark, part type and change letters.
 #include <algorithm>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -14,10 +13,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXObject.h"
-#include "nxwrapper/ORVNXObjectManager.h"
-#include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
@@ -70,13 +66,12 @@ const UpdateLetter* FindLetter(char letter)
 bool InGroup(int group, const std::string& name)
 {
     using T = OrvStringTools;
-    const std::string upper = T::ToUpper(name);
     switch (group)
     {
-    case 1: return T::EndsWith(name, "CATProduct") || T::EndsWith(name, "prt") || T::EndsWith(upper, "SLDPRT");
+    case 1: return T::EndsWith(name, "CATProduct") || T::EndsWith(name, "prt") || T::EndsWith(name, "SLDPRT", false);
     case 2:
         return T::EndsWith(name, "CATPart") || T::EndsWith(name, "jt") || T::EndsWith(name, "asm") ||
-               T::EndsWith(upper, "SLDASM");
+               T::EndsWith(name, "SLDASM", false);
     default: return OrvFileTools::IsXLSFile(name) != 0;
     }
 }
@@ -85,19 +80,17 @@ bool SendToColumnIsOn()
 {
     if (OrvOptionValue::Bool("QuorelRenameBySaveAs"))
         return true;
-    return OrvQuorel::IsSendToRequired() != 0 && OrvOptionValue::Bool("QuorelActivateSendTo") &&
+    return OrvQuorelStats::InstalledHooks().sendToRequired() && OrvOptionValue::Bool("QuorelActivateSendTo") &&
            !OrvOptionValue::Bool("QuorelRecoverUUIDImport");
 }
 
-// The structure's lookups by file name, made once per report: asking the
+// The structure's lookups by file, made once per report: asking the
 // structure for each listed file walks every node and made the report
 // quadratic in large assemblies. First match in node order, as there.
-struct NodesByName
+class NodesOfFiles
 {
-    std::unordered_map<std::string, AsmNode*> caseBlind;
-    std::unordered_map<std::string, AsmNode*> physical;
-
-    NodesByName()
+public:
+    NodesOfFiles()
     {
         for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
         {
@@ -105,30 +98,37 @@ struct NodesByName
             if (node == nullptr)
                 continue;
             const std::string name = node->GetExternalName();
-            caseBlind.emplace(OrvStringTools::ToUpper(name), node);
+            mCaseBlind.emplace(OrvStringTools::ToUpper(name), node);
+            if (!node->GetUniqueExternalFullPath().empty())
+                mByPath.emplace(node->GetUniqueExternalFullPath(), node);
             if (node->IsComponent() == 0)
-                physical.emplace(name, node);
+                mPhysical.emplace(name, node);
         }
     }
-    // Any node of the file, its name compared case-blind.
-    AsmNode* Find(const std::string& name) const
+    // The node of the file itself, else any node of its name (case ignored).
+    AsmNode* Find(const OrvQuorelStats::FileKey& file) const
     {
-        const auto found = caseBlind.find(OrvStringTools::ToUpper(OrvFileTools::GetFileName(name)));
-        return found == caseBlind.end() ? nullptr : found->second;
+        if (const auto found = mByPath.find(file.path); found != mByPath.end())
+            return found->second;
+        const auto found = mCaseBlind.find(OrvStringTools::ToUpper(file.name));
+        return found == mCaseBlind.end() ? nullptr : found->second;
     }
     int IsOrigRoot(const std::string& name) const
     {
-        const auto found = physical.find(OrvFileTools::GetFileName(name));
-        return found == physical.end() ? 0 : found->second->IsOrigRoot();
+        const auto found = mPhysical.find(name);
+        return found == mPhysical.end() ? 0 : found->second->IsOrigRoot();
     }
+
+private:
+    std::unordered_map<std::string, AsmNode*> mByPath;
+    std::unordered_map<std::string, AsmNode*> mCaseBlind;
+    std::unordered_map<std::string, AsmNode*> mPhysical;
 };
 
-std::string PartType(const NodesByName& nodes, const std::string& name, const std::string& oldPath,
-                     const std::string& newName, const std::string& newPath)
+std::string PartType(AsmNode* node, const std::string& name, const std::string& oldPath, const std::string& newName,
+                     const std::string& newPath)
 {
-    ORVNXObject* object = ORVNXObjectManager::GetInstance().GetC(oldPath.c_str(), ORV_NXOBJECT_CLASSID_NXPART);
-    std::string type = object != nullptr ? OrvNXPDMTools::GetPartType(static_cast<ORVNXPart*>(object))
-                                         : OrvNXPDMTools::GetBestType(oldPath, nodes.Find(oldPath));
+    const std::string type = OrvQuorelStats::InstalledHooks().partType(oldPath, node);
     if (type != "[UNDEFINED PARTTYPE]" && type != "<PARTTYPE : NOT_RETRIEVABLE>")
         return type;
     if (OrvFileTools::IsXLSFile(name) != 0)
@@ -144,9 +144,8 @@ std::string PartType(const NodesByName& nodes, const std::string& name, const st
     return "???";
 }
 
-std::string PartNumberColumn(const NodesByName& nodes, const std::string& name)
+std::string PartNumberColumn(AsmNode* node)
 {
-    AsmNode* node = nodes.Find(name);
     if (node == nullptr || node->IsArtificial() != 0)
         return std::string();
     const bool qualifies = node->GetNXPartTypeAsString() == "PRODUCT" ||
@@ -158,19 +157,40 @@ std::string PartNumberColumn(const NodesByName& nodes, const std::string& name)
     return OrvStringTools::FillUp("[" + node->GetProductIdentifier() + "]", 26, false, ' ') + " [" + choice + "]";
 }
 
-// Restores the wrapper's log level on every way out.
-struct WrapperLogLevel
+// The wrapper reports only warnings while the report runs; its former level
+// comes back on every way out.
+class WrapperLogLevel
 {
-    WrapperLogLevel() : saved(ORVNXSysUtils_GetLogLevel()) { ORVNXSysUtils_SetLogLevel("Warning"); }
-    ~WrapperLogLevel() { ORVNXSysUtils_SetLogLevel(saved); }
-    int saved;
+public:
+    WrapperLogLevel() : mSaved(ORVNXSysUtils_GetLogLevel()) { ORVNXSysUtils_SetLogLevel("Warning"); }
+    ~WrapperLogLevel() { ORVNXSysUtils_SetLogLevel(mSaved); }
+    WrapperLogLevel(const WrapperLogLevel&) = delete;
+    WrapperLogLevel& operator=(const WrapperLogLevel&) = delete;
+
+private:
+    int mSaved;
 };
+
+// The file's own path; a file known only by a relative path is taken in the
+// working folder.
+std::string OldPathOf(const OrvQuorelStats::FileKey& file, const std::string& workDir)
+{
+    if (!file.path.empty() && file.path.front() == '/')
+        return file.path;
+    return workDir + file.name;
+}
+
+// The renamed file lies beside the old one.
+std::string NewPathOf(const std::string& oldPath, const std::string& newName)
+{
+    return oldPath.substr(0, oldPath.rfind('/') + 1) + newName;
+}
 } // namespace
 
 void OrvQuorelStats::DumpProcessedFiles()
 {
     ORVNXObject::SetWarnOnRemovedObject(0);
-    WrapperLogLevel level;
+    const WrapperLogLevel level;
     const bool reverse = OrvQuorel::IsReverseActive();
     if (reverse)
     {
@@ -183,7 +203,7 @@ void OrvQuorelStats::DumpProcessedFiles()
     const FileStatsMap& files = GetFileStatsMap();
     int width = 12;
     for (const auto& entry : files)
-        width = std::max(width, static_cast<int>(entry.first.size()));
+        width = std::max(width, static_cast<int>(entry.first.name.size()));
     const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
     OrvLog& log = *smpFileLog;
     log << OrvLogAlways << "\n" << separator << "\n";
@@ -222,11 +242,13 @@ void OrvQuorelStats::DumpProcessedFiles()
             artificialRoot = root->GetExternalName();
     }
     const std::string workDir = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0), 0) + "/";
-    const NodesByName nodes;
+    const bool dumpLocks = OrvSystemTools::TestSwitchIsSetTo("DumpLocks") != 0;
+    const NodesOfFiles nodes;
     for (int group = 1; group <= 3; ++group)
     {
-        for (const auto& [name, stats] : files)
+        for (const auto& [file, stats] : files)
         {
+            const std::string& name = file.name;
             if (!InGroup(group, name))
                 continue;
             const int rootMark = name == artificialRoot ? 3 : (nodes.IsOrigRoot(name) != 0 ? 2 : 0);
@@ -242,23 +264,24 @@ void OrvQuorelStats::DumpProcessedFiles()
                 if (newName == name)
                     newName = "<identical>";
             }
-            const std::string oldPath = workDir + name;
-            const std::string newPath = workDir + newName;
-            const bool listed = HasFile(QUOR_STATS_WAS_TRANSIENTIFIED, oldPath) != 0 ||
-                                HasFile(QUOR_STATS_WAS_PERSISTIFIED, oldPath) != 0 || !sendTo ||
+            const std::string oldPath = OldPathOf(file, workDir);
+            const std::string newPath = NewPathOf(oldPath, newName);
+            const bool listed = Counts(stats, QUOR_STATS_WAS_TRANSIENTIFIED) ||
+                                Counts(stats, QUOR_STATS_WAS_PERSISTIFIED) || !sendTo ||
                                 OrvFileTools::FileExists(oldPath) != 0 || newName == "<identical>" ||
                                 OrvFileTools::FileExists(newPath) != 0;
             if (!listed)
                 continue;
+            AsmNode* node = nodes.Find(file);
             const std::string type =
-                OrvStringTools::FillUp("[" + PartType(nodes, name, oldPath, newName, newPath) + "]", 10, false, ' ');
+                OrvStringTools::FillUp("[" + PartType(node, name, oldPath, newName, newPath) + "]", 10, false, ' ');
             std::string nameColumn = name;
             if (rootMark != 0)
                 nameColumn += " (" + std::string(static_cast<size_t>(rootMark), '*') + ") ";
             nameColumn = OrvStringTools::FillUp(nameColumn, width + 7, false, ' ');
             if (reverse)
             {
-                log << OrvLogAlways << "@@ " << nameColumn << type << PartNumberColumn(nodes, name) << "\n";
+                log << OrvLogAlways << "@@ " << nameColumn << type << PartNumberColumn(node) << "\n";
                 continue;
             }
             std::string letters;
@@ -269,9 +292,10 @@ void OrvQuorelStats::DumpProcessedFiles()
                 if (flag == nullptr || !*flag)
                     continue;
                 letters += entry.letter;
-                AppendLongChanges(name, entry.value, std::string(1, entry.letter), width + 13, details);
+                AppendLongChanges(file.path, entry.value, std::string(1, entry.letter), width + 13, details);
             }
-            if (OrvSystemTools::TestSwitchIsSetTo("DumpLocks") != 0)
+            // Balances can be negative: printed signed.
+            if (dumpLocks)
                 letters += " OC=" + std::to_string(stats.open_balance) + " LU=" + std::to_string(stats.lock_balance);
             if (sendTo)
                 letters = OrvStringTools::FillUp(letters, 12, false, ' ');

@@ -1,0 +1,143 @@
+// The end-of-run statistics reports over many recorded files: the
+// processed-files table and the check report, time per file. Every per-file
+// question of both is a lookup, so the time per file stays flat from 10,000
+// to 100,000 files.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvLog.h"
+#include "base/log/OrvQuorel.h"
+#include "../common/NullSink.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListImpl.h"
+#include "run/OrvQuorelStats.h"
+
+namespace
+{
+
+// A run's worth of records: n files in two folders (every tenth name also in
+// the second folder), a product above every four, each product file with
+// added children and attribute changes, every part with a transformation
+// change, a few with warnings; the structure holds a node per file.
+void Record(int files)
+{
+    OrvQuorelStats::Reset();
+    g_MasterAsmStruct.Reset();
+    std::vector<AsmNode*> products;
+    for (int i = 0; i < files; ++i)
+    {
+        const std::string folder = i % 10 == 9 ? "/work/b/" : "/work/a/";
+        const std::string name = "N" + std::to_string(i % 10 == 9 ? i - 9 : i) + ".prt";
+        const std::string path = folder + name;
+        const bool product = i % 4 == 0;
+        AsmNode* node = product ? static_cast<AsmNode*>(new AsmNodeNXProd(path)) : new AsmLeafNXPart(path);
+        node->SetProductIdentifier("P" + std::to_string(i / 4));
+        g_MasterAsmStruct.AppendNode(node);
+        if (!products.empty() && !product)
+            new AsmLink(products.back(), node, 1);
+        if (product)
+            products.push_back(node);
+
+        // Existence first: the benchmark measures the reports, not the disk.
+        OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS);
+        if (product)
+        {
+            for (const char* child : {"inst_1", "inst_2", "inst_3"})
+            {
+                const std::string detail = child;
+                OrvQuorelStats::AddStats(path, QUOR_STATS_C_STRUCT_CHANGED_ADD, &detail);
+            }
+            const std::string attribute = "PARTNUMBER";
+            OrvQuorelStats::AddStats(path, QUOR_STATS_ATTR_CHANGED, &attribute);
+        }
+        else
+        {
+            OrvQuorelStats::AddStats(path, QUOR_STATS_C_TRAFO_CHANGED);
+        }
+        if (i % 50 == 0)
+            OrvQuorelStats::AddStats(path, QUOR_STATS_C_STRUCT_HAS_BROKEN);
+    }
+}
+
+class Setting
+{
+public:
+    Setting()
+    {
+        char folder[] = "/tmp/orv_bench_stats_XXXXXX";
+        mFolder = mkdtemp(folder) != nullptr ? folder : "/tmp";
+        OrvOptionList::Set(&mOptions);
+        mOptions.GetOption("OutFile")->SetValue(mFolder + "/out.qln");
+        smpFileLog->SetStream(&NullSink());
+        smpConsoleLog->SetStream(&NullSink());
+        OrvQuorelStats::InstalledHooks().partType = [](const std::string&, AsmNode* node)
+        { return node != nullptr ? std::string("PRODUCT") : std::string("GEO-PRT"); };
+        OrvQuorel::SetWorkingDir("/work/a");
+    }
+    ~Setting()
+    {
+        OrvQuorelStats::Reset();
+        OrvQuorelStats::ResetHooks();
+        g_MasterAsmStruct.Reset();
+        OrvQuorel::SetDirections(false, false);
+        OrvOptionList::Set(nullptr);
+        std::error_code ignored;
+        if (mFolder != "/tmp")
+            std::filesystem::remove_all(mFolder, ignored);
+    }
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+private:
+    std::string mFolder;
+    OrvOptionListImpl mOptions;
+};
+
+void PerFile(benchmark::State& state, int files)
+{
+    state.SetComplexityN(files);
+    state.counters["us_per_file"] = benchmark::Counter(
+        static_cast<double>(files) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ProcessedFilesReport(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    const Setting setting;
+    OrvQuorel::SetDirections(true, false);
+    Record(files);
+    for (auto _ : state)
+        OrvQuorelStats::DumpProcessedFiles();
+    PerFile(state, files);
+}
+BENCHMARK(BM_ProcessedFilesReport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// The check report fills the part-number map afresh each time, so each round
+// records the run anew (not timed).
+void BM_CheckReport(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    const Setting setting;
+    OrvQuorel::SetDirections(false, true);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Record(files);
+        state.ResumeTiming();
+        OrvQuorelStats::WriteCheckReport();
+    }
+    PerFile(state, files);
+}
+BENCHMARK(BM_CheckReport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+} // namespace
