@@ -3,11 +3,8 @@
 // patching it back. The file is made in a temporary folder at the first run.
 // When xmlwf (expat's checker) is installed, it reads the same file once and
 // its throughput and peak memory are reported beside the scanner's.
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,8 +24,8 @@
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "CountingHeap.h"
-
-extern char** environ;
+#include "../common/QuietLogs.h"
+#include "../common/Xmlwf.h"
 
 namespace
 {
@@ -118,15 +115,6 @@ void ResetModel()
     OrvQLNTypeUtils::RegisterAllTypes();
 }
 
-void Quiet()
-{
-    static std::ofstream sink("/dev/null");
-    smpConsoleLog->SetStream(&sink);
-    smpFileLog->SetStream(&sink);
-    smpConsoleLog->SetVerbosity(0);
-    smpFileLog->SetVerbosity(0);
-}
-
 OrvQLNFile* Scan(const Files& files, const std::string& output)
 {
     ResetModel();
@@ -139,7 +127,7 @@ OrvQLNFile* Scan(const Files& files, const std::string& output)
 
 void BM_ScanQlnFile(benchmark::State& state)
 {
-    Quiet();
+    QuietLogs();
     const Files& files = GetFiles();
     if (!files.made)
     {
@@ -175,7 +163,7 @@ BENCHMARK(BM_ScanQlnFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseReal
 
 void BM_PatchQlnFile(benchmark::State& state)
 {
-    Quiet();
+    QuietLogs();
     const Files& files = GetFiles();
     if (!files.made)
     {
@@ -206,24 +194,14 @@ void BM_XmlwfSameFile(benchmark::State& state)
         state.SkipWithError("no temporary folder");
         return;
     }
-    char program[] = "xmlwf";
-    char* inputArg = const_cast<char*>(files.input.c_str());
-    char* argv[] = {program, inputArg, nullptr};
     for (auto _ : state)
     {
-        pid_t child = 0;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&child, "xmlwf", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
+        rusage usage{};
+        if (!RunXmlwf(files.input, usage))
         {
             state.SkipWithError("xmlwf is not installed");
             return;
         }
-        int status = 0;
-        waitpid(child, &status, 0);
     }
     state.SetBytesProcessed(state.iterations() * files.size);
 }

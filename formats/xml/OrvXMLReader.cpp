@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "base/log/OrvMessageCatalogue.h"
@@ -239,6 +240,30 @@ void OrvXMLReader::ReportParseError(XML_Parser parser) const
     OrvMessageCatalogue::Report(kXmlErrorMessage, text);
 }
 
+int OrvXMLReader::ReadPass(const std::function<int(XML_Parser)>& feed)
+{
+    // Records left by an earlier parse that ended early.
+    ClearElementStack();
+    XML_Parser parser = CreateParser();
+    if (parser == nullptr)
+    {
+        OrvMessageCatalogue::Report(
+            kXmlErrorMessage, std::string("Failed to process XML document. Error Message from XML parser is: \n") +
+                                  XML_ErrorString(XML_ERROR_NO_MEMORY));
+        return 1;
+    }
+    InstallParseHandlers(parser);
+    XML_SetUserData(parser, this);
+    int result = 0;
+    if (feed(parser) != 0)
+    {
+        ReportParseError(parser);
+        result = 1;
+    }
+    XML_ParserFree(parser);
+    return result;
+}
+
 int OrvXMLReader::ParseFile(const std::string& fileName)
 {
     DetectEncoding(fileName);
@@ -248,42 +273,12 @@ int OrvXMLReader::ParseFile(const std::string& fileName)
         OrvMessageCatalogue::Report(kXmlErrorMessage, "Failed to open XML document " + fileName);
         return 1;
     }
-    // Records left by an earlier parse that ended early.
-    ClearElementStack();
-    XML_Parser parser = CreateParser();
-    if (parser == nullptr)
-    {
-        OrvMessageCatalogue::Report(kXmlErrorMessage, "Failed to open XML document " + fileName);
-        return 1;
-    }
-    InstallParseHandlers(parser);
-    XML_SetUserData(parser, this);
-    int result = 0;
-    if (ParseStream(in, parser) != 0)
-    {
-        ReportParseError(parser);
-        result = 1;
-    }
-    XML_ParserFree(parser);
-    return result;
+    return ReadPass([this, &in](XML_Parser parser) { return ParseStream(in, parser); });
 }
 
 int OrvXMLReader::ParseString(const std::string& xmlText)
 {
-    ClearElementStack();
-    XML_Parser parser = CreateParser();
-    if (parser == nullptr)
-        return 1;
-    InstallParseHandlers(parser);
-    XML_SetUserData(parser, this);
-    int result = 0;
-    if (ParseBuffer(xmlText, parser) != 0)
-    {
-        ReportParseError(parser);
-        result = 1;
-    }
-    XML_ParserFree(parser);
-    return result;
+    return ReadPass([this, &xmlText](XML_Parser parser) { return ParseBuffer(xmlText, parser); });
 }
 
 int OrvXMLReader::CheckFile(const std::string& fileName)

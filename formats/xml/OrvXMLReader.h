@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <istream>
 #include <map>
 #include <string>
@@ -83,6 +84,9 @@ protected:
     int mEncoding = ORV_XML_ENCODING_UNSET;
 
 private:
+    // The read pass: a fresh parser with the subclass's handlers, fed by
+    // feed; a failure is reported as message 63.
+    int ReadPass(const std::function<int(XML_Parser)>& feed);
     void ClearElementStack();
 
     // Records of ended elements, used again for the next ones: a large file

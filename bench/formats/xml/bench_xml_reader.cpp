@@ -7,13 +7,9 @@
 // Reported: the tree reader's throughput (by wall and by processor time) and
 // its memory over the file size; xmlwf's throughput and the tree reader's
 // speed as a share of it. The processor times hold up on a loaded machine.
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,11 +21,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "base/log/OrvLog.h"
 #include "formats/xml/OrvXMLFileGeneric.h"
 #include "formats/xml/OrvXMLReaderGeneric.h"
-
-extern char** environ;
+#include "../../common/QuietLogs.h"
+#include "../../common/Xmlwf.h"
 
 namespace
 {
@@ -102,15 +97,6 @@ const File& GetFile()
     return file;
 }
 
-void Quiet()
-{
-    static std::ofstream sink("/dev/null");
-    smpConsoleLog->SetStream(&sink);
-    smpFileLog->SetStream(&sink);
-    smpConsoleLog->SetVerbosity(0);
-    smpFileLog->SetVerbosity(0);
-}
-
 double CpuSeconds(const rusage& usage)
 {
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -130,7 +116,7 @@ double gReaderCpuSeconds = 0;
 
 void BM_GenericTreeReader(benchmark::State& state)
 {
-    Quiet();
+    QuietLogs();
     const File& file = GetFile();
     if (!file.made)
     {
@@ -200,32 +186,22 @@ void BM_XmlwfSameFile(benchmark::State& state)
         state.SkipWithError("no temporary folder");
         return;
     }
-    char program[] = "xmlwf";
-    char* argv[] = {program, const_cast<char*>(file.path.c_str()), nullptr};
     double best = 0;
     double bestCpu = 0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        pid_t child = 0;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&child, "xmlwf", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
+        rusage usage{};
+        if (!RunXmlwf(file.path, usage))
         {
             state.SkipWithError("xmlwf is not installed (Debian package expat)");
             return;
         }
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = best == 0 ? seconds : std::min(best, seconds);
         bestCpu = bestCpu == 0 ? CpuSeconds(usage) : std::min(bestCpu, CpuSeconds(usage));
     }
-    const auto size = static_cast<double>(GetFile().size);
+    const auto size = static_cast<double>(file.size);
     state.SetBytesProcessed(state.iterations() * file.size);
     state.counters["best_MB_per_s"] = size / 1e6 / best;
     state.counters["best_cpu_MB_per_s"] = size / 1e6 / bestCpu;
