@@ -262,7 +262,7 @@ OrvComparatorBag* OrvXMLAttributeMatchDef::GetBagForValue(const std::string& att
     const std::string name = RuleText(attributeName);
     auto* comparator = new OrvXMLAttributeComparator(name, RuleText(compared), nameType, valueType);
     mBuiltComparators.push_back(comparator);
-    mAttributeNames[name] = "1";
+    mAttributeNames.insert_or_assign(name, std::string(1, '1'));
     return NewBag(new OrvComparatorBag(comparator));
 }
 

@@ -157,8 +157,8 @@ std::string OrvXMLEntity::GetAttrVal(const std::string& name, int quiet) const
         return std::string();
     OrvQuorel::DebugOutput("OrvXMLEntity::GetAttrVal", "[DBGWARNING] Try to access non-existing attribute >" + name +
                                                            "< within xml entity " + GetPrefixedId());
-    return "<" + OrvProcessorInfo::GetInstance()->GetProductName() + ": unknown attrval" + " for attr [" + name +
-           "] within xml entity " + GetPrefixedId() + ">";
+    return std::string("<") + OrvProcessorInfo::GetInstance()->GetProductName() + ": unknown attrval" + " for attr [" +
+           name + "] within xml entity " + GetPrefixedId() + ">";
 }
 
 void OrvXMLEntity::SetAttr(const std::string& name, const std::string& value)
@@ -337,7 +337,7 @@ std::string OrvXMLEntity::GetChildCData(const std::string& childName, int option
     OrvXMLEntity* child = GetUniqueChild(childName);
     if (child != nullptr)
         return child->GetAttrValIfPresent(kCDataAttr);
-    const std::string text = "<" + GetName() + "> has no <" + childName + "> child";
+    const std::string text = std::string("<") + GetName() + "> has no <" + childName + "> child";
     if (optional != 0)
     {
         OrvQuorel::DebugOutput("OrvXMLEntity::GetChildCData", text);
