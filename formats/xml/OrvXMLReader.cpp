@@ -17,14 +17,25 @@ namespace
 const int kChunkSize = 1024;
 const int kXmlErrorMessage = 63;
 
-// The first line of the file, read whole; false when the file yields none.
+// The first line of the file; false when the file yields none. The encoding
+// is declared at the start: a longer first line (a document written without
+// line ends) is looked at in its first 64 KiB only.
 bool ReadFirstLine(const std::string& fileName, std::string& line)
 {
+    const std::streamsize kLookedAt = 64 * 1024;
     if (OrvFileTools::IsDirectory(fileName) != 0)
         return false;
     std::ifstream in(fileName, std::ios::in | std::ios::binary);
-    if (!in.is_open() || !std::getline(in, line))
+    if (!in.is_open())
         return false;
+    line.assign(static_cast<size_t>(kLookedAt), '\0');
+    in.read(line.data(), kLookedAt);
+    line.resize(static_cast<size_t>(in.gcount()));
+    if (line.empty())
+        return false;
+    const size_t end = line.find('\n');
+    if (end != std::string::npos)
+        line.erase(end);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return true;
