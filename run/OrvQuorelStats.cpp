@@ -53,6 +53,7 @@ void OrvQuorelStats::Init()
 {
     mCheckReportStream = nullptr;
     mRecordedValues.clear();
+    mByValue.clear();
     mByPath.clear();
     mFileStats.clear();
     mPartNumbers.clear();
@@ -217,12 +218,19 @@ void OrvQuorelStats::AddStats(const std::string& fileName, QUOR_STATS_TYPE value
         const std::string path = key.path;
         const auto inserted = self.mFileStats.emplace(std::move(key), std::move(record)).first;
         found = self.mByPath.emplace(path, inserted).first;
+        self.mByValue[inserted->second.file_exists ? QUOR_STATS_FILEEXISTS : QUOR_STATS_FILEEXISTS_NOT].insert(
+            &inserted->first);
     }
     OrvFileStats& record = found->second->second;
 
     if (bool* flag = record.GetFlag(value))
     {
-        *flag = true;
+        if (!*flag)
+        {
+            *flag = true;
+            if (Counts(record, value))
+                self.mByValue[value].insert(&found->second->first);
+        }
         if (detail != nullptr)
             record.GetDetails(value)->push_back(*detail);
     }
@@ -249,9 +257,13 @@ void OrvQuorelStats::AddStats(const std::string& fileName, QUOR_STATS_TYPE value
 std::vector<const OrvQuorelStats::FileKey*> OrvQuorelStats::Match(QUOR_STATS_TYPE value,
                                                                   const std::string* filter) const
 {
-    const bool trace = OrvSystemTools::TestSwitchIsSetTo("StatsMatchStats") != 0;
     std::vector<const FileKey*> result;
-    if (!trace && filter != nullptr)
+    if (OrvSystemTools::TestSwitchIsSetTo("StatsMatchStats") != 0)
+    {
+        TraceMatch(value, filter, result);
+        return result;
+    }
+    if (filter != nullptr)
     {
         // The reports ask once per file and value: one lookup instead of a walk.
         const FileStatsMap::value_type* entry = Lookup(*filter);
@@ -259,33 +271,36 @@ std::vector<const OrvQuorelStats::FileKey*> OrvQuorelStats::Match(QUOR_STATS_TYP
             result.push_back(&entry->first);
         return result;
     }
+    // The files of a value are kept in order as they are recorded.
+    const auto files = mByValue.find(value);
+    if (files != mByValue.end())
+        result.assign(files->second.begin(), files->second.end());
+    return result;
+}
 
+// The same answer by a walk over every record, telling each step.
+void OrvQuorelStats::TraceMatch(QUOR_STATS_TYPE value, const std::string* filter,
+                                std::vector<const FileKey*>& result) const
+{
     const FileStatsMap::value_type* wanted = filter != nullptr ? Lookup(*filter) : nullptr;
-    if (trace)
-        OrvQuorel::DebugOutput(kMatchStats, "entering with " + (filter != nullptr ? *filter : std::string("NULL")) +
-                                                " and val = " + GetValueName(value));
+    OrvQuorel::DebugOutput(kMatchStats, "entering with " + (filter != nullptr ? *filter : std::string("NULL")) +
+                                            " and val = " + GetValueName(value));
     const bool attributeValue = value >= QUOR_STATS_ATTR_CHANGED && value <= QUOR_STATS_DSDZ_ATTR_CHANGED;
     for (const auto& [key, record] : mFileStats)
     {
         const bool add = Counts(record, value) && (filter == nullptr || (wanted != nullptr && &wanted->first == &key));
-        if (trace)
-        {
-            OrvQuorel::DebugOutput(kMatchStats, "traversing " + key.path);
-            if (attributeValue)
-                OrvQuorel::DebugOutput(kMatchStats, std::string("pStat->") + OrvFileStats::GetFlagName(value) + " = " +
-                                                        (*record.GetFlag(value) ? "1" : "0") +
-                                                        " pStat->file_exists = " + (record.file_exists ? "1" : "0"));
-            OrvQuorel::DebugOutput(kMatchStats, "traversing " + key.path + ", add = " + (add ? "1" : "0"));
-        }
+        OrvQuorel::DebugOutput(kMatchStats, "traversing " + key.path);
+        if (attributeValue)
+            OrvQuorel::DebugOutput(kMatchStats, std::string("pStat->") + OrvFileStats::GetFlagName(value) + " = " +
+                                                    (*record.GetFlag(value) ? "1" : "0") +
+                                                    " pStat->file_exists = " + (record.file_exists ? "1" : "0"));
+        OrvQuorel::DebugOutput(kMatchStats, "traversing " + key.path + ", add = " + (add ? "1" : "0"));
         if (add)
         {
             result.push_back(&key);
-            if (trace)
-                OrvQuorel::DebugOutput(kMatchStats, "traversing " + key.path + ", pushback!");
+            OrvQuorel::DebugOutput(kMatchStats, "traversing " + key.path + ", pushback!");
         }
     }
-    // The map walk gives the files in name order already.
-    return result;
 }
 
 OrvQuorelStats::NameList OrvQuorelStats::MatchStats(QUOR_STATS_TYPE value, const std::string* filter)

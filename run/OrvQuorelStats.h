@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -178,6 +179,7 @@ private:
     // The files that count under the value, in key order; with a filter only
     // the file it names.
     std::vector<const FileKey*> Match(QUOR_STATS_TYPE value, const std::string* filter) const;
+    void TraceMatch(QUOR_STATS_TYPE value, const std::string* filter, std::vector<const FileKey*>& result) const;
 
     std::ostream* mCheckReportStream = nullptr;
     ValueGroup mCategoryGroup;
@@ -188,6 +190,13 @@ private:
     FileStatsMap mFileStats;
     // The records by full path: every question about one file is one lookup.
     std::unordered_map<std::string, FileStatsMap::iterator> mByPath;
+    // The files that count under each value, in key order: a list of one
+    // value reads only its own files.
+    struct KeyOrder
+    {
+        bool operator()(const FileKey* a, const FileKey* b) const { return *a < *b; }
+    };
+    std::unordered_map<int, std::set<const FileKey*, KeyOrder>> mByValue;
     PartNumberMap mPartNumbers;
     Hooks mHooks;
 };

@@ -2,7 +2,6 @@
 // structure, by category, by document, as additional information and as a
 // summary by part number, in "Sarnic_<root>.txt" beside the output file.
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 #include "asm/AsmNode.h"
@@ -76,22 +75,21 @@ void OrvQuorelStats::WriteCheckReport()
     OrvFileTools::RemoveExtension(name);
     const std::string path = OrvFolderTools::GetOutFileDir() + "Sarnic_" + name + ".txt";
 
-    // The report is gathered whole and put in place at once, so an old
-    // report survives a failed write and no reader sees half of one.
-    std::ostringstream report;
+    // The report is written beside its place and put there when complete, so
+    // an old report survives a failed write and no reader sees half of one.
+    const auto produce = [](std::ostream& out)
     {
         struct Target
         {
             explicit Target(std::ostream* stream) { Instance().mCheckReportStream = stream; }
             ~Target() { Instance().mCheckReportStream = nullptr; }
-        } target(&report);
+        } target(&out);
         DumpReportHeader();
         DumpReportSections();
         DumpReportEnd();
-    }
-
+    };
     std::string reason;
-    if (!OrvFilePort::WriteFileReplacing(path, report.str(), reason))
+    if (!OrvFilePort::WriteFileReplacing(path, produce, reason))
     {
         OrvQuorel::PrintSevereWarning("Cannot write report file " + path, reason);
         return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -244,13 +245,19 @@ void OrvQuorelStats::DumpProcessedFiles()
     const std::string workDir = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0), 0) + "/";
     const bool dumpLocks = OrvSystemTools::TestSwitchIsSetTo("DumpLocks") != 0;
     const NodesOfFiles nodes;
-    for (int group = 1; group <= 3; ++group)
+    // The files of each group, sorted out in one walk over the records.
+    std::vector<const FileStatsMap::value_type*> groups[3];
+    for (const auto& entry : files)
+        for (int group = 1; group <= 3; ++group)
+            if (InGroup(group, entry.first.name))
+                groups[group - 1].push_back(&entry);
+    for (const auto& group : groups)
     {
-        for (const auto& [file, stats] : files)
+        for (const auto* entry : group)
         {
+            const FileKey& file = entry->first;
+            const OrvFileStats& stats = entry->second;
             const std::string& name = file.name;
-            if (!InGroup(group, name))
-                continue;
             const int rootMark = name == artificialRoot ? 3 : (nodes.IsOrigRoot(name) != 0 ? 2 : 0);
             std::string newName = name;
             if (sendTo)

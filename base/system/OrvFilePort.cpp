@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ostream>
+#include <streambuf>
 #include <vector>
 
 namespace OrvFilePort
@@ -130,6 +132,42 @@ bool WriteAll(int fd, const char* data, size_t size)
     }
     return true;
 }
+
+// Hands the file blocks of a megabyte and keeps the error of the first
+// write that fails; nothing is written after it.
+class BlockWriter : public std::streambuf
+{
+public:
+    explicit BlockWriter(int fd) : mFd(fd), mBlock(1 << 20) { setp(mBlock.data(), mBlock.data() + mBlock.size()); }
+    // Writes what is gathered; false once any write failed.
+    bool Flush()
+    {
+        if (mError == 0 && pptr() > pbase() && !WriteAll(mFd, pbase(), static_cast<size_t>(pptr() - pbase())))
+            mError = errno != 0 ? errno : EIO;
+        setp(mBlock.data(), mBlock.data() + mBlock.size());
+        return mError == 0;
+    }
+    int Error() const { return mError; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!Flush())
+            return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+        {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return Flush() ? 0 : -1; }
+
+private:
+    int mFd;
+    std::vector<char> mBlock;
+    int mError = 0;
+};
 
 // Puts the finished temporary file in place of target.
 bool Commit(int fd, const std::string& tmpPath, const std::string& target, mode_t mode, bool sync, std::string& reason)
@@ -364,6 +402,12 @@ bool CopyFileReplacing(const std::string& source, const std::string& target, boo
 
 bool WriteFileReplacing(const std::string& path, const std::string& content, std::string& reason)
 {
+    return WriteFileReplacing(
+        path, [&content](std::ostream& out) { out.write(content.data(), content.size()); }, reason);
+}
+
+bool WriteFileReplacing(const std::string& path, const std::function<void(std::ostream&)>& produce, std::string& reason)
+{
     mode_t mode = NewFileMode(path);
     std::string tmpPath;
     int fd = MakeSibling(path, tmpPath);
@@ -372,9 +416,26 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, std
         reason = std::strerror(errno);
         return false;
     }
-    if (!WriteAll(fd, content.data(), content.size()))
+    int error = 0;
     {
-        reason = std::strerror(errno);
+        BlockWriter writer(fd);
+        std::ostream out(&writer);
+        try
+        {
+            produce(out);
+        }
+        catch (...)
+        {
+            ::close(fd);
+            ::unlink(tmpPath.c_str());
+            throw;
+        }
+        if (!writer.Flush() || !out.good())
+            error = writer.Error() != 0 ? writer.Error() : EIO;
+    }
+    if (error != 0)
+    {
+        reason = std::strerror(error);
         ::close(fd);
         ::unlink(tmpPath.c_str());
         return false;

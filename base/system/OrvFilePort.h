@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 
 // System calls and small policies that several of the file and folder classes share.
@@ -31,6 +33,11 @@ void RemoveEmptyDirs(const std::string& dir);
 bool CopyFileReplacing(const std::string& source, const std::string& target, bool sync, std::string& reason);
 // Writes content into a new file beside path and puts it in place when complete.
 bool WriteFileReplacing(const std::string& path, const std::string& content, std::string& reason);
+// The same for content written piece by piece: produce writes into the stream
+// it is given, and the file is put in place when produce returns and every
+// write succeeded. Should produce throw, the new file is dropped.
+bool WriteFileReplacing(const std::string& path, const std::function<void(std::ostream&)>& produce,
+                        std::string& reason);
 
 // Text of an internal error, naming function, line and source file.
 std::string InternalError(const char* function, int line, const char* file, const std::string& reason);

@@ -16,10 +16,12 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
 #include "../common/NullSink.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
+#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -37,11 +39,11 @@ void Record(int files)
     for (int i = 0; i < files; ++i)
     {
         const std::string folder = i % 10 == 9 ? "/work/b/" : "/work/a/";
-        const std::string name = "N" + std::to_string(i % 10 == 9 ? i - 9 : i) + ".prt";
+        const std::string name = std::string("N").append(std::to_string(i % 10 == 9 ? i - 9 : i)).append(".prt");
         const std::string path = folder + name;
         const bool product = i % 4 == 0;
         AsmNode* node = product ? static_cast<AsmNode*>(new AsmNodeNXProd(path)) : new AsmLeafNXPart(path);
-        node->SetProductIdentifier("P" + std::to_string(i / 4));
+        node->SetProductIdentifier(std::string("P").append(std::to_string(i / 4)));
         g_MasterAsmStruct.AppendNode(node);
         if (!products.empty() && !product)
             new AsmLink(products.back(), node, 1);
@@ -77,6 +79,7 @@ public:
         char folder[] = "/tmp/orv_bench_stats_XXXXXX";
         mFolder = mkdtemp(folder) != nullptr ? folder : "/tmp";
         OrvOptionList::Set(&mOptions);
+        OrvOptionValue::InstallHooks();
         mOptions.GetOption("OutFile")->SetValue(mFolder + "/out.qln");
         smpFileLog->SetStream(&NullSink());
         smpConsoleLog->SetStream(&NullSink());
@@ -91,6 +94,7 @@ public:
         g_MasterAsmStruct.Reset();
         OrvQuorel::SetDirections(false, false);
         OrvOptionList::Set(nullptr);
+        OrvHooks::Reset();
         std::error_code ignored;
         if (mFolder != "/tmp")
             std::filesystem::remove_all(mFolder, ignored);
@@ -120,7 +124,14 @@ void BM_ProcessedFilesReport(benchmark::State& state)
         OrvQuorelStats::DumpProcessedFiles();
     PerFile(state, files);
 }
-BENCHMARK(BM_ProcessedFilesReport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+// The same number of rounds for both sizes, so that both are measured alike
+// (a first round costs more than later ones).
+BENCHMARK(BM_ProcessedFilesReport)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The check report fills the part-number map afresh each time, so each round
 // records the run anew (not timed).
@@ -138,6 +149,11 @@ void BM_CheckReport(benchmark::State& state)
     }
     PerFile(state, files);
 }
-BENCHMARK(BM_CheckReport)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_CheckReport)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace

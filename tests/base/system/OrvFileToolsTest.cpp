@@ -1,12 +1,14 @@
 #include "base/system/OrvFileTools.h"
 
 #include "OrvFileTestSupport.h"
+#include "base/system/OrvFilePort.h"
 #include "base/strings/OrvError.h"
 #include "base/system/OrvBinaryString.h"
 
 #include <fcntl.h>
 #include <list>
 #include <map>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace
@@ -488,6 +490,48 @@ TEST_F(OrvFileToolsTest, AppendAndWriteLines)
     Write(Path("dst.txt"), "head\n");
     FT::AppendFile(Path("dst.txt"), Path("src.txt"));
     EXPECT_EQ(Read(Path("dst.txt")), "head\ntail");
+}
+
+// Content written piece by piece replaces a file only when it is complete:
+// larger than a write block, kept mode, and a producer that throws leaves the
+// old file and no stray file beside it.
+TEST_F(OrvFileToolsTest, WritingInPiecesReplacesAFileWhole)
+{
+    const std::string file = Path("report.txt");
+    Write(file, "old\n");
+    ::chmod(file.c_str(), 0640);
+    const std::string line(1000, 'x');
+    std::string reason;
+    EXPECT_TRUE(OrvFilePort::WriteFileReplacing(
+        file,
+        [&line](std::ostream& out)
+        {
+            for (int i = 0; i < 3000; ++i)
+                out << line << '\n';
+        },
+        reason))
+        << reason;
+    EXPECT_EQ(Read(file).size(), 3000u * 1001u);
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    Write(file, "old\n");
+    EXPECT_THROW(OrvFilePort::WriteFileReplacing(
+                     file,
+                     [](std::ostream& out)
+                     {
+                         out << "half";
+                         throw std::runtime_error("stop");
+                     },
+                     reason),
+                 std::runtime_error);
+    EXPECT_EQ(Read(file), "old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mDir), std::filesystem::directory_iterator()), 1);
+
+    EXPECT_FALSE(OrvFilePort::WriteFileReplacing(
+        Path("no/such/dir/x.txt"), [](std::ostream& out) { out << "x"; }, reason));
+    EXPECT_FALSE(reason.empty());
 }
 
 TEST_F(OrvFileToolsTest, ReplaceInFileRewritesWholeFilesOnly)
