@@ -13,6 +13,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "formats/xpdm/OrvXPDMImport.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
 #include "main/OrvNXImport.h"
@@ -268,6 +269,7 @@ void OrvQuorel::InstallStructureServices()
     OrvQLNFile::InstallDriverHooks(qlnHooks);
     OrvNXImport::Install();
     OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_QLN, &OrvQLNImport::Create, &OrvQLNImport::IsQLNFile);
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_XPDM, &OrvXPDMImport::Create, &OrvXPDMImport::IsXPDMFileName);
     // PLMXML is told by its content, probed after every suffix.
     OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_PLMXML, nullptr, &OrvImportRegistry::IsPLMXMLFile);
     OrvQLNImport::Services& qlnImport = OrvQLNImport::GetServices();

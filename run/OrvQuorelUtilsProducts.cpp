@@ -114,6 +114,33 @@ void OrvQuorelUtils::CreateMissingProductFiles(AsmStruct& structure)
     OrvQuorel::DebugOutput(context, "Exiting");
 }
 
+std::vector<std::string> OrvQuorelUtils::CreateMissingProductFilesNonVLM(AsmStruct& structure)
+{
+    std::vector<std::string> names;
+    if (OrvOptionValue::Int("QuorelSubProcLevel") > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
+        return names;
+    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+        return names;
+    if (AsmStructServices::Get().getQlnProcessType() == 1)
+    {
+        OrvQuorel::DebugOutput("OrvQuorelUtils::CreateMissingProductFilesNonVLM",
+                               "For drop mode, never create missing products");
+        return names;
+    }
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        if (node == nullptr || node->IsComponent() != 0)
+            continue;
+        const std::string path = node->GetExternalFullPath();
+        if (!OrvStringTools::EndsWith(path, "CATProduct", true) || OrvFileTools::FileExists(path) != 0)
+            continue;
+        names.push_back(OrvFileTools::GetFileName(path));
+        CreateMissingProductFile(path, 1);
+    }
+    return names;
+}
+
 void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artificialRootPermission)
 {
     const std::string context = "OrvQuorelUtils::CreateMissingProductFile";

@@ -1,0 +1,558 @@
+// The importer's frame and the building of the master structure: root
+// products, lookups by id, nodes, links and meta attributes.
+#include "formats/xpdm/OrvXPDMImport.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "asm/OrvMetaAttribute.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "formats/xml/OrvComparatorList.h"
+#include "formats/xml/OrvXMLEntity.h"
+#include "formats/xml/OrvXMLFileGeneric.h"
+#include "formats/xml/OrvXMLPathComparator.h"
+#include "formats/xml/OrvXMLQuery.h"
+#include "formats/xpdm/OrvXPDMFile.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionValue.h"
+
+namespace
+{
+const char* const kUnset = "<ORV_UNSET_STRING>";
+const char* const kSource = "OrvXPDMImport";
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+void Debug(const std::string& text)
+{
+    OrvQuorel::DebugOutput("", text);
+}
+
+// Ids in "rootRefs" are separated by white space of any length; XML turns
+// line breaks in an attribute into blanks.
+std::vector<std::string> SplitOnWhiteSpace(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const size_t start = text.find_first_not_of(" \t\r\n", at);
+        if (start == std::string::npos)
+            break;
+        const size_t end = text.find_first_of(" \t\r\n", start);
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        at = end == std::string::npos ? text.size() : end;
+    }
+    return pieces;
+}
+} // namespace
+
+std::unordered_set<const OrvXMLEntity*> OrvXPDMImport::smProcessed;
+int OrvXPDMImport::smDummyPartNumber = 0;
+int OrvXPDMImport::smDummyNodeCount = 0;
+int OrvXPDMImport::smTraceIndent = 0;
+
+OrvXPDMImport::OrvXPDMImport() : mRepInstanceId(kUnset) {}
+
+OrvXPDMImport::~OrvXPDMImport() = default;
+
+OrvSpecImport* OrvXPDMImport::Create()
+{
+    return new OrvXPDMImport();
+}
+
+bool OrvXPDMImport::IsXPDMFileName(const std::string& fileName)
+{
+    return OrvStringTools::EndsWith(fileName, "xpdm", true);
+}
+
+void OrvXPDMImport::SwitchOptions()
+{
+    OrvOption* option = OrvOptionValue::Find("QuorelAssembleInstanceName");
+    if (option != nullptr && !option->IsSet())
+        option->SwitchValue("XPDM");
+}
+
+std::string OrvXPDMImport::ProductTypeAsString(int type)
+{
+    switch (type)
+    {
+    case 0: return "<standard>";
+    case 1: return "<3DPart>";
+    default: return "<undefined>";
+    }
+}
+
+void OrvXPDMImport::ResetForTests()
+{
+    smProcessed.clear();
+    smDummyPartNumber = 0;
+    smDummyNodeCount = 0;
+    smTraceIndent = 0;
+    OrvXPDMFile::Reset();
+}
+
+std::string OrvXPDMImport::Indent()
+{
+    return OrvStringTools::FillUp("", smTraceIndent, true, ' ');
+}
+
+void OrvXPDMImport::IndentMore()
+{
+    smTraceIndent += 2;
+}
+
+void OrvXPDMImport::IndentLess()
+{
+    if (smTraceIndent > 1)
+        smTraceIndent -= 2;
+}
+
+void OrvXPDMImport::InternalError(const char* method, int line, const std::string& text)
+{
+    OrvQuorel::Abort(OrvStringTools::InternalError(method, line, kSource, text), 1);
+}
+
+std::string OrvXPDMImport::ToProgram(const std::string& text) const
+{
+    if (mpTree != nullptr && mpTree->GetEncoding() == 2)
+        return text;
+    std::string result;
+    result.reserve(text.size());
+    for (char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80)
+        {
+            result += c;
+            continue;
+        }
+        result += static_cast<char>(0xC0 | (byte >> 6));
+        result += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+    return result;
+}
+
+void OrvXPDMImport::CheckPlainFileName(const std::string& name, const std::string& what) const
+{
+    bool plain = !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            plain = false;
+    if (!plain)
+        OrvQuorel::Abort("XPDM input names the file >" + name + "< for " + what +
+                             ", which is no plain file name; no part is changed",
+                         1);
+}
+
+// ---------------------------------------------------------------------------
+// The run of one import
+
+void OrvXPDMImport::ReadFile(const std::string& fileName)
+{
+    if (g_MasterAsmStruct.GetNumNodes() > 0)
+        return;
+    const std::string what = "scanning  the master structure (XPDM input file)";
+    OrvQuorel::PrintInfoForced("Start    " + what);
+    OrvXPDMFile* file = OrvXPDMFile::GetInstance();
+    file->Open(fileName, fileName + ".modified.xml");
+    file->Read();
+    mpTree = file->GetRoot();
+    if (mpTree == nullptr)
+    {
+        InternalError("OrvXPDMImport::ReadFile", __LINE__, "Empty internal XML data");
+        return;
+    }
+    OrvQuorel::Print("Finished " + what);
+    CreateAsmStruct();
+    PostProcess();
+}
+
+int OrvXPDMImport::CreateAsmStruct()
+{
+    if (g_MasterAsmStruct.GetNumNodes() > 0)
+        InternalError("OrvXPDMImport::CreateAsmStruct", __LINE__, "Asm is not empty");
+    OrvQuorel::PrintInfoForced("Start    to set up the master structure");
+    ReadProductStructure();
+    g_MasterAsmStruct.FilterNodes();
+    OrvQuorel::PrintInfoForced("Finished to set up the master structure");
+    g_MasterAsmStruct.Dump(1);
+    return 0;
+}
+
+void OrvXPDMImport::ReadProductStructure()
+{
+    IndentMore();
+    int rootCount = 0;
+    std::vector<OrvXMLEntity*> structures;
+    if (mpTree != nullptr)
+    {
+        OrvXMLPathComparator comparator("/XPDMXML/ProductStructure", 2, false);
+        OrvComparatorList condition(&comparator, 1, 1);
+        structures = OrvXMLQuery(mpTree).GetEntities(&condition);
+    }
+    for (OrvXMLEntity* structure : structures)
+    {
+        // Without "rootRefs" there is no root: the XML layer's placeholder
+        // text must not read as an id.
+        const std::string refs = structure->HasAttr("rootRefs") ? structure->GetAttrVal("rootRefs") : std::string();
+        const std::vector<std::string> ids = SplitOnWhiteSpace(refs);
+        rootCount = static_cast<int>(ids.size());
+        for (const std::string& id : ids)
+        {
+            Debug(Indent() + "Processing rootRefId >" + id + "<");
+            ReadProduct(id);
+        }
+    }
+    CreateDirectLinks();
+    const int roots = g_MasterAsmStruct.GetNumRootNodes();
+    if (roots != rootCount)
+    {
+        g_MasterAsmStruct.Dump(1);
+        OrvQuorel::Print("XPDM ProductStructure indicates >" + std::to_string(rootCount) +
+                             "< root nodes (rootRefs), but the internally built structure has >" +
+                             std::to_string(roots) + "< nodes",
+                         "", ORV_OUT_WARNING);
+    }
+    IndentLess();
+}
+
+void OrvXPDMImport::ReadProduct(const std::string& id)
+{
+    OrvXMLEntity* product = FindProductEntity(id);
+    if (product == nullptr)
+    {
+        InternalError("OrvXPDMImport::ReadProduct", __LINE__, "Did not find <Product> entity with ID >" + id + "<");
+        return;
+    }
+    ReadProduct(product);
+}
+
+// ---------------------------------------------------------------------------
+// Element lists and lookups
+
+void OrvXPDMImport::Fill(ElementList& list, const char* path)
+{
+    if (list.loaded != 0)
+        return;
+    list.loaded = 1;
+    if (mpTree == nullptr)
+        return;
+    OrvXMLPathComparator comparator(path, 2, false);
+    OrvComparatorList condition(&comparator, 1, 1);
+    list.elements = OrvXMLQuery(mpTree).GetEntities(&condition);
+}
+
+const std::vector<OrvXMLEntity*>& OrvXPDMImport::Matches(ElementList& list, const char* path, const char* key,
+                                                         const std::string& text)
+{
+    if (list.loaded == 0)
+    {
+        Fill(list, path);
+        // One pass over the elements instead of one per lookup; an element
+        // without the key text is reported here, once.
+        const bool byId = std::string(key) == "id";
+        for (OrvXMLEntity* element : list.elements)
+        {
+            if (byId)
+            {
+                if (element->HasAttr("id"))
+                    list.byKey[element->GetAttrVal("id")].push_back(element);
+            }
+            else
+            {
+                list.byKey[element->GetChildCData(key, 0)].push_back(element);
+            }
+        }
+    }
+    static const std::vector<OrvXMLEntity*> kNone;
+    const auto found = list.byKey.find(text);
+    return found == list.byKey.end() ? kNone : found->second;
+}
+
+OrvXMLEntity* OrvXPDMImport::FindById(ElementList& list, std::map<std::string, OrvXMLEntity*>& byId, const char* path,
+                                      const std::string& id)
+{
+    if (list.loaded == 0)
+    {
+        Fill(list, path);
+        for (OrvXMLEntity* element : list.elements)
+        {
+            // An element without "id" cannot be referred to.
+            const std::string elementId = GetIdAttribute(element);
+            if (element->HasAttr("id"))
+                byId[elementId] = element;
+        }
+    }
+    const auto found = byId.find(id);
+    return found == byId.end() ? nullptr : found->second;
+}
+
+OrvXMLEntity* OrvXPDMImport::FindFileEntity(const std::string& id)
+{
+    return FindById(mFiles, mFileById, "/XPDMXML/File", id);
+}
+
+OrvXMLEntity* OrvXPDMImport::FindProductEntity(const std::string& id)
+{
+    return FindById(mProducts, mProductById, "/XPDMXML/ProductStructure/Product", id);
+}
+
+std::string OrvXPDMImport::GetIdAttribute(OrvXMLEntity* element)
+{
+    if (element == nullptr)
+        return std::string();
+    // A missing id is empty here, after the XML layer's DEBUG line: its
+    // placeholder text must not become a node id or a name.
+    const std::string value = element->GetAttrVal("id");
+    return element->HasAttr("id") ? value : std::string();
+}
+
+std::string OrvXPDMImport::GetIDChild(OrvXMLEntity* element)
+{
+    return element == nullptr ? std::string() : element->GetChildCData("ID", 0);
+}
+
+// ---------------------------------------------------------------------------
+// Nodes and links
+
+std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, OrvXMLEntity* product)
+{
+    std::string result = identifier + ".CATProduct";
+    const std::string pattern = OrvOptionValue::Text("NewFileNameConfig");
+    if (pattern == "<ID>")
+        return result;
+    if (OrvFileTools::FileExistsInDir(result, OrvQuorel::GetWorkingDir(0)) != 0)
+        return result;
+    result.clear();
+    std::string field;
+    bool inField = false;
+    for (char c : pattern)
+    {
+        if (c == '<')
+        {
+            field.clear();
+            inField = true;
+        }
+        else if (c == '>')
+        {
+            inField = false;
+            std::string value;
+            if (product != nullptr)
+                if (OrvXMLEntity* child = product->GetUniqueChild(field))
+                    value = ToProgram(child->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr));
+            if (value.empty() && field == "ID")
+                value = identifier;
+            result += value;
+        }
+        else if (inField)
+        {
+            field += c;
+        }
+        else
+        {
+            result += c;
+        }
+    }
+    result += ".CATProduct";
+    OrvQuorel::DebugOutput(
+        "", "Using the configured file name >" + result + "< (new CATProduct for <product> >" + identifier + "< )",
+        "as per option -NewFileNameConfig=" + pattern);
+    return result;
+}
+
+AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::string& refId, const std::string& identifier)
+{
+    const bool geometry = mProductType == 0 && OrvStringTools::EndsWith(fileName, "CATPart", true);
+    const std::string nodeId = geometry ? refId + "___" + fileName : refId;
+    if (mRepInstanceId != kUnset)
+    {
+        const auto previous = mInstanceNames.find(mRepInstanceId);
+        if (previous != mInstanceNames.end())
+            mInstanceNamesByFile[previous->second].erase(mRepInstanceId);
+        mInstanceNames[mRepInstanceId] = fileName;
+        mInstanceNamesByFile[fileName].insert(mRepInstanceId);
+    }
+    const auto existing = mNodeById.find(nodeId);
+    if (existing != mNodeById.end())
+    {
+        Debug(Indent() + "Node for >" + nodeId + "< already exists, do not recreate. fileName = >" + fileName + "<");
+        return existing->second;
+    }
+    std::string effective = fileName;
+    if (mNodeByName.count(LowerAscii(fileName)) != 0)
+    {
+        effective = OrvFileTools::AddPostfix(fileName, "___" + nodeId);
+        OrvQuorel::Print("Node for >" + nodeId + "< does NOT YET exist, but node for >" + fileName + "< already exists",
+                         "Using effective file name >" + effective + "< instead (but keeping the product identifier)",
+                         ORV_OUT_WARNING);
+    }
+    CheckPlainFileName(effective, "the product id >" + refId + "<");
+    Debug(Indent() + "Creating a node for >" + effective + "<, refId = " + refId +
+          (nodeId != refId ? ", nodeId " + nodeId : std::string()));
+    auto* node = new AsmNode(effective, 0);
+    // The documents lie beside the input file, wherever the run was started.
+    const std::string workingDir = OrvQuorel::GetWorkingDir(0);
+    if (!workingDir.empty())
+        node->SetExternalPath(workingDir, 0);
+    node->SetId(nodeId);
+    node->SetProductIdentifier(identifier);
+    if (geometry)
+        node->SetMarker("ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART", "6219.2");
+    node->SetMarker(ProductTypeAsString(mProductType), "XPDM productType (#6909)");
+    g_MasterAsmStruct.AppendNode(node);
+    mNodeById.emplace(nodeId, node);
+    mNodeByName.emplace(LowerAscii(effective), node);
+    return node;
+}
+
+AsmLink* OrvXPDMImport::CreateLink(AsmNode* father, AsmNode* child)
+{
+    Debug(Indent() + "Creating a link between father >" + father->GetExternalName() + "< and child >" +
+          child->GetExternalName() + "<");
+    return new AsmLink(father, child, 1);
+}
+
+void OrvXPDMImport::CreateDirectLinks()
+{
+    // A geometry node goes below the first CATProduct node in index order
+    // whose id, followed by "___", begins its own id. The CATProduct nodes
+    // are found by the prefixes of that id instead of by comparing every
+    // pair of nodes; the links are made in the order of the pairwise walk.
+    std::unordered_map<std::string, int> productIndex;
+    const int count = g_MasterAsmStruct.GetNumNodes();
+    for (int i = 0; i < count; ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node != nullptr && AsmStructUtils::NodeIsA(node, 7) != 0)
+            productIndex.emplace(node->GetId(), i);
+    }
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < count; ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node == nullptr || AsmStructUtils::NodeIsA(node, 7) != 0 || node->GetNumFathers() != 0)
+            continue;
+        const std::string id = node->GetId();
+        int best = -1;
+        for (size_t at = id.find("___"); at != std::string::npos; at = id.find("___", at + 1))
+        {
+            const auto found = productIndex.find(id.substr(0, at));
+            if (found != productIndex.end() && (best < 0 || found->second < best))
+                best = found->second;
+        }
+        if (best >= 0)
+            pairs.emplace_back(best, i);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [productAt, geometryAt] : pairs)
+    {
+        AsmNode* product = g_MasterAsmStruct.GetNode(productAt);
+        AsmNode* geometry = g_MasterAsmStruct.GetNode(geometryAt);
+        const std::string between = " link between >" + product->GetExternalName() + "<  (id = " + product->GetId() +
+                                    ") and >" + geometry->GetExternalName() + "< (id = " + geometry->GetId() + ")";
+        const std::set<std::string> names = GetInstanceNames(geometry->GetExternalName());
+        if (names.empty())
+        {
+            OrvQuorel::Print("Creating a 'direct' Rep3DAggr" + between);
+            auto* link = new AsmLink(product, geometry, 1);
+            link->SetMarker("ASM_LINK_IGNORE_CONTENTS", "OrvXPDMImport::CreateDirectLinks");
+            continue;
+        }
+        for (const std::string& name : names)
+        {
+            OrvQuorel::Print("Creating a 'direct' Rep3DInst" + between);
+            auto* link = new AsmLink(product, geometry, 1);
+            link->SetMarker("ASM_LINK_IGNORE_CONTENTS", "OrvXPDMImport::CreateDirectLinks");
+            OrvQuorel::Print("Setting link instance name >" + name + "<");
+            link->SetExtInstanceName(name);
+        }
+    }
+}
+
+std::set<std::string> OrvXPDMImport::GetInstanceNames(const std::string& fileName)
+{
+    std::set<std::string> result;
+    const auto found = mInstanceNamesByFile.find(fileName);
+    if (found == mInstanceNamesByFile.end())
+        return result;
+    // An ID names one direct link only.
+    result.swap(found->second);
+    for (const std::string& key : result)
+    {
+        Debug("Use instance name >" + key + "< for Rep3DInst-AsmLink pointing to >" + fileName + "<");
+        mInstanceNames[key] = kUnset;
+    }
+    return result;
+}
+
+void OrvXPDMImport::AddMetaAttributes(AsmNode* node, OrvXMLEntity* product)
+{
+    if (node == nullptr)
+        return;
+    if (product == nullptr)
+    {
+        InternalError("OrvXPDMImport::AddMetaAttributes", __LINE__,
+                      "NULL XML <product> entity in OrvXPDMImport::AddMetaAttributes");
+        return;
+    }
+    const int encoding = mpTree != nullptr && mpTree->GetEncoding() == 2 ? 2 : 1;
+    node->SetMetaDataEncoding(encoding);
+    const std::vector<OrvXMLEntity*> children = product->GetChildren();
+    for (OrvXMLEntity* child : children)
+    {
+        if (child == nullptr)
+            continue;
+        std::string name;
+        std::string value;
+        int kind = 1;
+        if (child->GetNameView() == "Property")
+        {
+            if (!child->HasAttr("name"))
+            {
+                OrvQuorel::Print("<Property> without 'name':", "", ORV_OUT_WARNING);
+                child->Dump(2, 1);
+                continue;
+            }
+            name = child->GetAttrVal("name");
+            value = child->GetChildCData("Value", 1);
+            kind = 2;
+        }
+        else
+        {
+            name = child->GetName();
+            value = child->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr);
+        }
+        if (name.empty())
+            continue;
+        auto attribute =
+            std::make_shared<OrvMetaAttribute>(name, value, encoding, ORV_VALUE_TYPE_STRING, ORV_META_TYPE_UNDEFINED);
+        attribute->SetPropertyOrigin(kind);
+        node->AddMetaAttributePerOption(attribute);
+    }
+}
+
+AsmNode* OrvXPDMImport::GetProductNode(const std::string& productId) const
+{
+    const auto found = mProductNodes.find(productId);
+    return found == mProductNodes.end() ? nullptr : found->second;
+}
+
+void OrvXPDMImport::SetProductNode(const std::string& productId, AsmNode* node)
+{
+    if (node != nullptr)
+        mProductNodes[productId] = node;
+}

@@ -1,0 +1,304 @@
+// Products and their instances: the node that stands for each <Product>,
+// and one link for each <ProductInst>.
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "formats/xml/OrvXMLEntity.h"
+#include "formats/xpdm/OrvXPDMImport.h"
+#include "options/OrvOptionValue.h"
+
+namespace
+{
+void Debug(const std::string& text)
+{
+    OrvQuorel::DebugOutput("", text);
+}
+
+// The whole field must be a decimal number: "12abc" is no number.
+bool ParseNumber(const std::string& field, double& value)
+{
+    const char* begin = field.data();
+    const char* end = begin + field.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    if (begin == end)
+        return false;
+    const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
+    return error == std::errc() && stop == end;
+}
+
+// Decimal commas read as points; fields are cut at every single blank.
+std::vector<std::string> NumberFields(OrvXMLEntity* element)
+{
+    const std::string text = element->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr);
+    return OrvStringTools::TokenizeToVector(OrvStringTools::ReplaceSubString(text, ",", "."), " ", 0);
+}
+} // namespace
+
+void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
+{
+    const char* const method = "OrvXPDMImport::ReadProduct";
+    IndentMore();
+    if (product == nullptr || product->GetNameView() != "Product")
+    {
+        InternalError(method, __LINE__, "No <Product> entity");
+        return;
+    }
+    const std::string id = GetIdAttribute(product);
+    std::string identifier = ToProgram(GetIDChild(product));
+    if (id.empty())
+    {
+        product->Dump(0, 1);
+        InternalError(method, __LINE__, "Found a product entity with empty 'id'");
+        return;
+    }
+    bool dummy = false;
+    if (identifier.empty())
+    {
+        product->Dump(0, 1);
+        if (OrvOptionValue::Bool("QuorelIgnoreFilteredXPDMObjects"))
+        {
+            OrvQuorel::Print("Found a product entity with empty 'ID'. This product will be ignored in the structure");
+            identifier = "DUMMY-PARTNUMBER-" + std::to_string(++smDummyPartNumber);
+            dummy = true;
+        }
+        else
+        {
+            InternalError(method, __LINE__, "Found a product entity with empty 'ID'");
+            return;
+        }
+    }
+    const std::string nodeId = ToProgram(id);
+    if (smProcessed.count(product) != 0)
+    {
+        Debug(Indent() + "Already processed <Product> >" + id + "< >" + identifier + "<");
+        IndentLess();
+        return;
+    }
+    OrvQuorel::Print("XPDM-processing <Product> " + OrvStringTools::FillUp(">" + id + "<", 10, false, ' ') + " >" +
+                         identifier + "<",
+                     "", ORV_OUT_INFO, 3);
+    smProcessed.insert(product);
+    SetProductType(ReadProductType(product));
+
+    OrvXMLEntity* fileRef = product->GetUniqueChild("FileRef");
+    Debug(Indent() + "<Product> " + id + " does " + (fileRef != nullptr ? "" : "not") +
+          " have a <File> entity attached");
+    AsmNode* fileNode = nullptr;
+    if (fileRef != nullptr)
+    {
+        if (mProductType == 1)
+        {
+            OrvQuorel::Abort("<Product> entity >" + id +
+                                 "< has 'product type' <3DPart> AND a <FileRef>. This is not "
+                                 "as expected.",
+                             1);
+            return;
+        }
+        // An empty <FileRef> names no <File>; the XML layer's placeholder
+        // text would only make the message unreadable.
+        const std::string fileId = fileRef->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr);
+        fileNode = ReadFileEntity(fileId, nodeId, identifier);
+        AddMetaAttributes(fileNode, product);
+    }
+
+    int ignored = 0;
+    const std::vector<AsmNode*> aggregates = ReadRep3DAggr(id, identifier, ignored);
+    Debug(Indent() + "<Product> " + id + " does have " + std::to_string(aggregates.size()) + " <Rep3DAggr> " +
+          (aggregates.size() == 1 ? "entity" : "entities") + " attached");
+    AsmNode* firstAggregate = aggregates.empty() ? nullptr : aggregates.front();
+    for (AsmNode* node : aggregates)
+        AddMetaAttributes(node, product);
+    if (ignored != 0)
+    {
+        Debug(Indent() + "<Product> " + id +
+              " does have a <Rep3DAggr> entity attached, but this does not have a <FileRef>. Ignore this node");
+        // Instances of it still find a node, which the post-processing
+        // removes with the dummy.
+        SetProductNode(nodeId, fileNode != nullptr ? fileNode : firstAggregate);
+        IndentLess();
+        return;
+    }
+
+    AsmNode* instanceNode = ReadRep3DInst(id, identifier);
+    Debug(Indent() + "<Product> " + id + " does" + (instanceNode != nullptr ? " " : " not ") +
+          "have a <Rep3DInst> entity attached");
+    AddMetaAttributes(instanceNode, product);
+
+    AsmNode* geometry = instanceNode != nullptr ? instanceNode : firstAggregate;
+    const bool geometryIsPart =
+        geometry != nullptr && OrvStringTools::EndsWith(geometry->GetExternalName(), "CATPart", true);
+    AsmNode* productNode = fileNode != nullptr ? fileNode : geometry;
+    bool makeProduct = false;
+    if (fileNode == nullptr && geometry == nullptr)
+    {
+        Debug(Indent() + "<Product> " + id + " without <File>,<Rep3DAggr>,<Rep3DInst> - creating a CATProduct node");
+        makeProduct = true;
+    }
+    else if (fileNode == nullptr && mProductType == 0 && geometryIsPart)
+    {
+        Debug(Indent() + "<Product> " + id + " without <File> - creating a CATProduct node for productType <standard>");
+        makeProduct = true;
+    }
+    if (makeProduct)
+    {
+        const std::string fileName = GetNewProductFileName(identifier, product);
+        AsmNode* node = CreateNode(fileName, nodeId, identifier);
+        AddMetaAttributes(node, product);
+        if (dummy)
+        {
+            node->SetMarker("ASM_NODE_DUMMY_XPDM_PRODUCTNODE", "(missing ID)");
+        }
+        else
+        {
+            const std::string path = OrvSystemTools::GetUniquePath(
+                OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + node->GetExternalName());
+            if (OrvFileTools::FileExists(path) != 0)
+            {
+                OrvQuorel::Print(node->GetExternalName() +
+                                     " exists, even though a respective <File> entity does NOT exist",
+                                 "", ORV_OUT_WARNING);
+                node->SetMarker("ORV_XPDM_EXISTING_PRODUCT_WITHOUT_FILE", "");
+            }
+        }
+        productNode = node;
+    }
+    // Instances find the product's node through this map: a product whose
+    // own file is a CATPart has a node whose id is not the product's.
+    SetProductNode(nodeId, productNode);
+    ReadProductInsts(id);
+    IndentLess();
+}
+
+int OrvXPDMImport::ReadProductType(OrvXMLEntity* product)
+{
+    if (product == nullptr)
+    {
+        InternalError("OrvXPDMImport::ReadProductType", __LINE__, "NULL input");
+        return 0;
+    }
+    const std::string value = product->GetAttrValIfPresent("productType");
+    if (value.empty())
+        return 0;
+    if (value == "3DPart")
+        return 1;
+    OrvQuorel::PrintSevereWarning("Entity >" + GetIdAttribute(product) +
+                                  "< has an unsupported attribute productType = >" + value +
+                                  "<. Assume a 'standard product'");
+    return 0;
+}
+
+void OrvXPDMImport::ReadProductInsts(const std::string& fatherId)
+{
+    // Copied: reading a child product reads further instances.
+    const std::vector<OrvXMLEntity*> instances =
+        Matches(mProductInsts, "/XPDMXML/ProductStructure/ProductInst", "Owned", fatherId);
+    for (OrvXMLEntity* instance : instances)
+        ReadProductInst(instance);
+}
+
+void OrvXPDMImport::ReadProductInst(OrvXMLEntity* instance)
+{
+    const char* const method = "OrvXPDMImport::ReadProductInst";
+    IndentMore();
+    if (instance == nullptr || instance->GetNameView() != "ProductInst")
+    {
+        InternalError(method, __LINE__, "No <ProductInst> entity");
+        return;
+    }
+    auto fail = [&](const std::string& text)
+    {
+        instance->Dump(0, 1);
+        InternalError(method, __LINE__, text);
+    };
+    Debug(Indent() + "Processing <ProductInst> >" + GetIdAttribute(instance) + "<");
+    const std::string owned = instance->GetChildCData("Owned", 0);
+    const std::string instancing = instance->GetChildCData("Instancing", 0);
+    ReadProduct(instancing);
+
+    auto nodeOf = [this](const std::string& productId)
+    {
+        const std::string id = ToProgram(productId);
+        AsmNode* node = GetProductNode(id);
+        return node != nullptr ? node : g_MasterAsmStruct.FindNodeById(id);
+    };
+    AsmNode* father = nodeOf(owned);
+    AsmNode* child = nodeOf(instancing);
+    if (father == nullptr)
+        return fail("<ProductInst.Owned> : did not find a node with ID >" + owned + "<");
+    if (child == nullptr)
+        return fail("<ProductInst.Instancing> : did not find a node with ID >" + instancing + "<");
+    // The structure cannot hold a link of a node to itself.
+    if (father == child)
+        return fail("Cyclic assembly structure: <ProductInst> >" + GetIdAttribute(instance) + "< places >" + owned +
+                    "< below itself");
+    AsmLink* link = CreateLink(father, child);
+
+    OrvXMLEntity* idChild = instance->GetUniqueChild("ID");
+    if (idChild == nullptr)
+        return fail("<ProductInst.ID> : not present");
+    // An empty <ID> names no instance; the XML layer's placeholder text
+    // would end up as the component name in the part.
+    const std::string name = ToProgram(idChild->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr));
+    if (name.empty())
+        return fail("<ProductInst.ID> : empty");
+    link->SetInstanceName(name);
+    link->SetExtInstanceName(name);
+
+    OrvXMLEntity* placement = instance->GetUniqueChild("RelativeTransformation3D");
+    if (placement == nullptr)
+        return fail("<ProductInst.RelativeTransformation3D> : not present");
+    OrvXMLEntity* rotationElement = placement->GetUniqueChild("Rotation3D");
+    if (rotationElement == nullptr)
+        return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : not present");
+    OrvXMLEntity* translationElement = placement->GetUniqueChild("Translation3D");
+    if (translationElement == nullptr)
+        return fail("<ProductInst.RelativeTransformation3D.Translation3D> : not present");
+    const std::vector<std::string> rotationFields = NumberFields(rotationElement);
+    const std::vector<std::string> translationFields = NumberFields(translationElement);
+    if (rotationFields.size() != 9)
+        return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : not of expected size 9");
+    if (translationFields.size() != 3)
+        return fail("<ProductInst.RelativeTransformation3D.Translation3D> : not of expected size 3");
+    double rotation[3][3];
+    double translation[3];
+    for (int i = 0; i < 9; ++i)
+        if (!ParseNumber(rotationFields[i], rotation[i / 3][i % 3]))
+            return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : >" + rotationFields[i] +
+                        "< is not a number");
+    for (int i = 0; i < 3; ++i)
+    {
+        if (!ParseNumber(translationFields[i], translation[i]))
+            return fail("<ProductInst.RelativeTransformation3D.Translation3D> : >" + translationFields[i] +
+                        "< is not a number");
+        translation[i] *= 1000.0;
+    }
+    link->SetTransformation(rotation, translation, 1.0);
+
+    const std::vector<OrvXMLEntity*> children = instance->GetChildren();
+    for (OrvXMLEntity* property : children)
+    {
+        if (property == nullptr || property->GetNameView() != "Property")
+            continue;
+        if (!property->HasAttr("name"))
+        {
+            OrvQuorel::Print("<Property> without 'name':", "", ORV_OUT_WARNING);
+            property->Dump(2, 1);
+            continue;
+        }
+        const std::string propertyName = property->GetAttrVal("name");
+        for (const char* skip : {"TCI_SKIP_TRAFO_UPDATE", "TCI_SKIP_INSTNAME_UPDATE"})
+            if (propertyName == skip)
+                link->SetMarker(std::string("ASM_LINK_") + (skip + 4),
+                                std::string("Property ProductInst::") + skip + " is present");
+    }
+    IndentLess();
+}

@@ -1,0 +1,214 @@
+// Files and 3D representations of a product: the <File>, <Rep3DAggr>,
+// <Rep3DInst> and <Rep3D> elements become its document nodes.
+#include <string>
+#include <vector>
+
+#include "asm/AsmNode.h"
+#include "base/log/OrvQuorel.h"
+#include "formats/xml/OrvXMLEntity.h"
+#include "formats/xpdm/OrvXPDMImport.h"
+#include "options/OrvOptionValue.h"
+
+namespace
+{
+const char* const kUnset = "<ORV_UNSET_STRING>";
+
+void Debug(const std::string& text)
+{
+    OrvQuorel::DebugOutput("", text);
+}
+
+bool IgnoreMissingFiles()
+{
+    return OrvOptionValue::Bool("QuorelIgnoreMissingRep3DFile");
+}
+} // namespace
+
+AsmNode* OrvXPDMImport::ReadFileEntity(const std::string& fileId, const std::string& productId,
+                                       const std::string& identifier)
+{
+    if (OrvXMLEntity* file = FindFileEntity(fileId))
+        return ReadFileEntity(file, productId, identifier);
+    const std::string text = "Did not find <File> entity with ID >" + fileId + "<";
+    if (IgnoreMissingFiles())
+        OrvQuorel::Print(text);
+    else
+        InternalError("OrvXPDMImport::ReadFileEntity", __LINE__, text);
+    return nullptr;
+}
+
+AsmNode* OrvXPDMImport::ReadFileEntity(OrvXMLEntity* file, const std::string& productId, const std::string& identifier)
+{
+    IndentMore();
+    if (file == nullptr || file->GetNameView() != "File")
+    {
+        InternalError("OrvXPDMImport::ReadFileEntity", __LINE__, "No <File> entity");
+        return nullptr;
+    }
+    Debug(Indent() + "Processing <File> >" + GetIdAttribute(file) + "<");
+    const std::string fileName = ToProgram(file->GetChildCData("Name", 0));
+    AsmNode* node = CreateNode(fileName, productId, identifier);
+    IndentLess();
+    return node;
+}
+
+std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(const std::string& productId, const std::string& identifier,
+                                                   int& ignored)
+{
+    std::vector<AsmNode*> nodes;
+    const std::vector<OrvXMLEntity*> matches =
+        Matches(mRep3DAggrs, "/XPDMXML/ProductStructure/Rep3DAggr", "Owned", productId);
+    for (size_t i = 0; i < matches.size(); ++i)
+    {
+        if (i > 0)
+        {
+            OrvXMLEntity* owner = FindProductEntity(productId);
+            if (owner == nullptr)
+            {
+                InternalError("OrvXPDMImport::ReadRep3DAggr", __LINE__,
+                              "Cannot find <Product> with id >" + productId + "<");
+                return nodes;
+            }
+            if (ReadProductType(owner) == 1)
+            {
+                OrvQuorel::Abort("Found two Rep3DAggr entities with owner >" + productId +
+                                     "<, which is not allowed for <Product> of type [<3DPart>]",
+                                 1);
+                return nodes;
+            }
+        }
+        nodes.push_back(ReadRep3DAggr(matches[i], identifier, ignored));
+    }
+    if (matches.empty())
+        Debug(Indent() + "Did not find a <Rep3DAggr> with <Owned> = " + productId);
+    return nodes;
+}
+
+AsmNode* OrvXPDMImport::ReadRep3DAggr(OrvXMLEntity* aggregate, const std::string& identifier, int& ignored)
+{
+    const char* const method = "OrvXPDMImport::ReadRep3DAggr";
+    IndentMore();
+    if (aggregate == nullptr || aggregate->GetNameView() != "Rep3DAggr")
+    {
+        InternalError(method, __LINE__, "No <Rep3DAggr> entity");
+        return nullptr;
+    }
+    const std::string representationId = ToProgram(GetIDChild(aggregate));
+    const std::string id = GetIdAttribute(aggregate);
+    Debug(Indent() + "Processing <Rep3DAggr> >" + id + "<");
+    const bool tolerate = IgnoreMissingFiles();
+    const std::string fileRef = aggregate->GetChildCData("FileRef", tolerate ? 1 : 0);
+    const std::string owned = ToProgram(aggregate->GetChildCData("Owned", 0));
+    AsmNode* node = nullptr;
+    if (fileRef.empty())
+    {
+        const std::string text = "Found a <Rep3DAggr> entity without <FileRef>, id = >" + id + "<";
+        if (!tolerate)
+        {
+            InternalError(method, __LINE__, text);
+            return nullptr;
+        }
+        OrvQuorel::Print(Indent() + text);
+        ignored = 1;
+        node = CreateDummyNode(owned, identifier);
+    }
+    else
+    {
+        node = ReadFileEntity(fileRef, owned, identifier);
+        if (node != nullptr && node->HasMarker("ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART") != 0)
+        {
+            OrvQuorel::Print("Setting product identifier Rep3DAggr::ID >" + representationId + "< on >" +
+                             node->GetExternalName() + "<");
+            node->SetProductIdentifier(representationId);
+        }
+    }
+    IndentLess();
+    return node;
+}
+
+AsmNode* OrvXPDMImport::CreateDummyNode(const std::string& ownerId, const std::string& identifier)
+{
+    IndentMore();
+    ++smDummyNodeCount;
+    AsmNode* node = CreateNode("DUMMY" + std::to_string(smDummyNodeCount) + ".CATPart", ownerId, identifier);
+    node->SetMarker("ASM_NODE_DUMMY_XPDM_PARTNODE", "Created in OrvXPDMImport::CreateDummyNode");
+    IndentLess();
+    return node;
+}
+
+AsmNode* OrvXPDMImport::ReadRep3DInst(const std::string& productId, const std::string& identifier)
+{
+    const std::vector<OrvXMLEntity*> matches =
+        Matches(mRep3DInsts, "/XPDMXML/ProductStructure/Rep3DInst", "Owned", productId);
+    AsmNode* node = nullptr;
+    for (size_t i = 0; i < matches.size(); ++i)
+    {
+        if (i > 0)
+            OrvQuorel::Print("Found (at least) two Rep3DInst entities with owner >" + productId + "<");
+        node = ReadRep3DInst(matches[i], identifier);
+    }
+    if (matches.empty())
+        Debug(Indent() + "Did not find a <Rep3DInst> with <Owned> = " + productId);
+    return node;
+}
+
+AsmNode* OrvXPDMImport::ReadRep3DInst(OrvXMLEntity* instance, const std::string& identifier)
+{
+    IndentMore();
+    if (instance == nullptr || instance->GetNameView() != "Rep3DInst")
+    {
+        InternalError("OrvXPDMImport::ReadRep3DInst", __LINE__, "No <Rep3DInst> entity");
+        return nullptr;
+    }
+    Debug(Indent() + "Processing <Rep3DInst> >" + GetIdAttribute(instance) + "<");
+    const std::string instancing = instance->GetChildCData("Instancing", 0);
+    const std::string owned = instance->GetChildCData("Owned", 0);
+    const std::string name = ToProgram(GetIDChild(instance));
+    if (!name.empty())
+        mRepInstanceId = name;
+    AsmNode* node = ReadRep3D(instancing, owned, identifier);
+    mRepInstanceId = kUnset;
+    IndentLess();
+    return node;
+}
+
+AsmNode* OrvXPDMImport::ReadRep3D(const std::string& id, const std::string& ownerId, const std::string& identifier)
+{
+    const std::vector<OrvXMLEntity*> matches = Matches(mRep3Ds, "/XPDMXML/ProductStructure/Rep3D", "id", id);
+    AsmNode* node = nullptr;
+    for (size_t i = 0; i < matches.size(); ++i)
+    {
+        if (i > 0)
+        {
+            OrvQuorel::Abort("Found two Rep3D entities with ID >" + id + "<", 1);
+            return node;
+        }
+        node = ReadRep3D(matches[i], ownerId, identifier);
+        if (node != nullptr && node->HasMarker("ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART") != 0)
+        {
+            const std::string representationId = ToProgram(GetIDChild(matches[i]));
+            OrvQuorel::Print("Setting product identifier Rep3D::ID >" + representationId + "< on >" +
+                             node->GetExternalName() + "<");
+            node->SetProductIdentifier(representationId);
+        }
+    }
+    if (matches.empty())
+        Debug(Indent() + "Did not find a <Rep3D> with <Owned> = " + ownerId);
+    return node;
+}
+
+AsmNode* OrvXPDMImport::ReadRep3D(OrvXMLEntity* representation, const std::string& ownerId,
+                                  const std::string& identifier)
+{
+    IndentMore();
+    if (representation == nullptr || representation->GetNameView() != "Rep3D")
+    {
+        InternalError("OrvXPDMImport::ReadRep3D", __LINE__, "No <Rep3D> entity");
+        return nullptr;
+    }
+    Debug(Indent() + "Processing <Rep3D> >" + GetIdAttribute(representation) + "<");
+    const std::string fileRef = representation->GetChildCData("FileRef", 0);
+    AsmNode* node = ReadFileEntity(fileRef, ToProgram(ownerId), identifier);
+    IndentLess();
+    return node;
+}

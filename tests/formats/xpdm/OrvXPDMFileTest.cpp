@@ -1,0 +1,73 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/system/OrvFileTools.h"
+#include "formats/xml/OrvXMLFileGeneric.h"
+#include "tests/formats/xpdm/XpdmTestSupport.h"
+
+namespace
+{
+const char* const kDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<XPDMXML><ProductStructure rootRefs=\"p1\"><Product id=\"p1\"><ID>A</ID></Product>"
+                              "</ProductStructure></XPDMXML>\n";
+} // namespace
+
+using XPDMFileTest = XpdmTest;
+
+TEST_F(XPDMFileTest, ReadsTheTreeWithItsEncodingAndWritesTheCopyOnlyWhenAsked)
+{
+    const std::string path = Parse(kDocument);
+    OrvXPDMFile* file = OrvXPDMFile::GetInstance();
+    ASSERT_NE(file->GetRoot(), nullptr);
+    EXPECT_EQ(file->GetEncoding(), 2);
+    EXPECT_EQ(file->GetRoot()->GetEncoding(), 2);
+    EXPECT_EQ(OrvFileTools::FileExists(path + ".modified.xml"), 0);
+
+    SetUp();
+    SetTestSwitch("OrvXPDMFile");
+    const std::string latin = Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<XPDMXML/>\n", "b.xpdm");
+    EXPECT_EQ(OrvXPDMFile::GetInstance()->GetEncoding(), 1);
+    EXPECT_EQ(OrvFileTools::FileExists(latin + ".modified.xml"), 1);
+}
+
+TEST_F(XPDMFileTest, MissingOrCutFileEndsTheRunBeforeAnyStructure)
+{
+    OrvXPDMFile* file = OrvXPDMFile::GetInstance();
+    EXPECT_ABORT(file->Open(mDir / "none.xpdm", ""),
+                 "OrvXPDMFile (ctor): File " + (mDir / "none.xpdm") + " does not exist");
+
+    // The first products parse; the instances behind the cut would be lost.
+    const std::string whole = std::string(kDocument);
+    const std::string cut = whole.substr(0, whole.find("</ProductStructure>"));
+    EXPECT_ABORT(Parse(cut), "XPDM input file >" + (mDir / "in.xpdm") + "< cannot be read whole, no part is changed");
+    EXPECT_NE(Log().find("XML"), std::string::npos);
+}
+
+TEST_F(XPDMFileTest, NewFilesInfoHasOneEscapedLinePerKnownProduct)
+{
+    auto* product = new AsmNode("P-4711.CATProduct", 0);
+    product->SetId("P-4711");
+    Append(product);
+    auto* odd = new AsmNode("odd.CATProduct", 0);
+    odd->SetId("a|b\nc");
+    Append(odd);
+    const std::string info = mDir / "new.txt";
+    SetOption("QuorelNewFiles", info);
+    mDir.Write("new.txt", "old content\n");
+
+    OrvXPDMImport::WriteNewFileInfo({"P-4711.CATProduct", "ARR00000000.prt", "ghost.CATProduct", "odd.CATProduct"});
+    EXPECT_EQ(TempDir::ReadFile(info), "P-4711|P-4711.CATProduct\na%7Cb%0Ac|odd.CATProduct\n");
+    EXPECT_NE(Log().find(">ghost.CATProduct< pretends to be a new file, but it is not part of the master struct"),
+              std::string::npos);
+    EXPECT_EQ(Log().find("ARR00000000"), std::string::npos);
+
+    OrvXPDMImport::WriteNewFileInfo({});
+    EXPECT_EQ(TempDir::ReadFile(info), "");
+    EXPECT_NE(Log().find("<empty list>"), std::string::npos);
+
+    SetOption("QuorelNewFiles", "");
+    ClearLogs();
+    OrvXPDMImport::WriteNewFileInfo({"P-4711.CATProduct"});
+    EXPECT_EQ(Log().find("writing the info file"), std::string::npos);
+}

@@ -1,0 +1,311 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "asm/AsmLink.h"
+#include "tests/formats/xpdm/XpdmTestSupport.h"
+
+namespace
+{
+// The sample of a small complete document: an assembly with a 3D part placed
+// twice and a standard product whose geometry comes through a Rep3DInst.
+const char* const kSample = R"(<?xml version="1.0" encoding="UTF-8"?>
+<XPDMXML>
+  <ProductStructure rootRefs="p1">
+    <Product id="p1"><ID>ASSY-100</ID><Property name="Nomenclature"><Value>Main assembly</Value></Property></Product>
+    <Product id="p2" productType="3DPart"><ID>PART-200</ID><Material>Steel</Material></Product>
+    <Product id="p3"><ID>BOLT-300</ID></Product>
+    <ProductInst id="i1"><Owned>p1</Owned><Instancing>p2</Instancing><ID>I1</ID>
+      <RelativeTransformation3D><Rotation3D>1 0 0 0 1 0 0 0 1</Rotation3D><Translation3D>0.1 0.2 0.3</Translation3D></RelativeTransformation3D>
+    </ProductInst>
+    <ProductInst id="i2"><Owned>p1</Owned><Instancing>p2</Instancing><ID>I2</ID>
+      <RelativeTransformation3D><Rotation3D>0 1 0 -1 0 0 0 0 1</Rotation3D><Translation3D>0,5 0 0</Translation3D></RelativeTransformation3D>
+      <Property name="TCI_SKIP_INSTNAME_UPDATE"/>
+    </ProductInst>
+    <ProductInst id="i3"><Owned>p1</Owned><Instancing>p3</Instancing><ID>I3</ID>
+      <RelativeTransformation3D><Rotation3D>1 0 0 0 1 0 0 0 1</Rotation3D><Translation3D>0 0 0.05</Translation3D></RelativeTransformation3D>
+    </ProductInst>
+    <Rep3DAggr id="ra2"><ID>REP-200</ID><FileRef>f1</FileRef><Owned>p2</Owned></Rep3DAggr>
+    <Rep3DInst id="ri3"><Owned>p3</Owned><Instancing>r3</Instancing><ID>RI3</ID></Rep3DInst>
+    <Rep3D id="r3"><ID>REP-300</ID><FileRef>f2</FileRef></Rep3D>
+  </ProductStructure>
+  <File id="f1"><Name>wheel.CATPart</Name></File>
+  <File id="f2"><Name>bolt.CATPart</Name></File>
+</XPDMXML>
+)";
+
+AsmLink* ChildLink(AsmNode* father, const std::string& name)
+{
+    for (uint64_t i = 0; father != nullptr && i < father->GetNumChildren(); ++i)
+        if (father->GetChildLink(i)->GetExtInstanceName() == name)
+            return father->GetChildLink(i);
+    return nullptr;
+}
+
+void ExpectPlacement(AsmLink* link, const std::vector<double>& rotation, const std::vector<double>& translation)
+{
+    ASSERT_NE(link, nullptr);
+    double r[3][3];
+    double t[3];
+    double scale = 0;
+    link->GetTransformation(r, t, scale);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(r[i / 3][i % 3], rotation[i], 1e-12) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(t[i], translation[i], 1e-9) << i;
+    EXPECT_EQ(scale, 1.0);
+}
+} // namespace
+
+using XPDMImportTest = XpdmTest;
+
+TEST_F(XPDMImportTest, SampleBuildsProductsPartsInstancesAndDirectLinks)
+{
+    Parse(kSample);
+    mImport->CreateAsmStruct();
+
+    AsmNode* assembly = Node("p1");
+    ASSERT_NE(assembly, nullptr);
+    EXPECT_EQ(assembly->GetExternalName(), "ASSY-100.CATProduct");
+    EXPECT_EQ(assembly->GetProductIdentifier(), "ASSY-100");
+    EXPECT_TRUE(NodeMarked("p1", "<standard>"));
+    // A 3D part keeps the product's id on its geometry node.
+    ASSERT_NE(Node("p2"), nullptr);
+    EXPECT_EQ(Node("p2")->GetExternalName(), "wheel.CATPart");
+    EXPECT_TRUE(NodeMarked("p2", "<3DPart>"));
+    EXPECT_FALSE(NodeMarked("p2", "ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART"));
+    // A standard product gets a CATProduct node and a geometry node of its own.
+    EXPECT_EQ(Node("p3")->GetExternalName(), "BOLT-300.CATProduct");
+    AsmNode* bolt = Node("p3___bolt.CATPart");
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_TRUE(NodeMarked("p3___bolt.CATPart", "ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART"));
+    EXPECT_EQ(bolt->GetProductIdentifier(), "REP-300");
+    EXPECT_EQ(bolt->GetInitialProductIdentifier(), "BOLT-300");
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
+
+    ExpectPlacement(ChildLink(assembly, "I1"), {1, 0, 0, 0, 1, 0, 0, 0, 1}, {100, 200, 300});
+    ExpectPlacement(ChildLink(assembly, "I2"), {0, 1, 0, -1, 0, 0, 0, 0, 1}, {500, 0, 0});
+    ExpectPlacement(ChildLink(assembly, "I3"), {1, 0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 50});
+    EXPECT_EQ(ChildLink(assembly, "I2")->HasMarker("ASM_LINK_SKIP_INSTNAME_UPDATE"), 1);
+    EXPECT_EQ(ChildLink(assembly, "I1")->HasMarker("ASM_LINK_SKIP_INSTNAME_UPDATE"), 0);
+    EXPECT_EQ(ChildLink(assembly, "I1")->GetInstanceName(), "I1");
+
+    AsmLink* direct = ChildLink(Node("p3"), "RI3");
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(direct->GetChild(), bolt);
+    EXPECT_EQ(direct->HasMarker("ASM_LINK_IGNORE_CONTENTS"), 1);
+    EXPECT_NE(Log().find("Already processed <Product> >p2< >PART-200<"), std::string::npos);
+    EXPECT_NE(Log().find("XPDM-processing <Product> >p1<       >ASSY-100<"), std::string::npos);
+    EXPECT_NE(Log().find("Creating a 'direct' Rep3DInst link between >BOLT-300.CATProduct<  (id = p3) and "
+                         ">bolt.CATPart< (id = p3___bolt.CATPart)"),
+              std::string::npos);
+    EXPECT_EQ(Log().find("root nodes (rootRefs)"), std::string::npos);
+}
+
+TEST_F(XPDMImportTest, RootRefsSplitOnRunsOfWhiteSpace)
+{
+    for (const std::string refs : {"p1 p2", " p1  p2 ", "p1&#10;p2", "p1&#9;p2 "})
+    {
+        SetUp();
+        Build(refs, Product("p1", "A") + Product("p2", "B"));
+        EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 2) << refs;
+        EXPECT_EQ(Log().find("root nodes (rootRefs)"), std::string::npos) << refs;
+        TearDown();
+    }
+    SetUp();
+    Build("", Product("p1", "A"));
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+}
+
+TEST_F(XPDMImportTest, BadDocumentsEndTheRun)
+{
+    const std::string rotation = "1 0 0 0 1 0 0 0 1";
+    struct Case
+    {
+        const char* name;
+        std::string structure;
+        std::string files;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"unknown root", Product("p1", "A"), "", "Did not find <Product> entity with ID >p9<"},
+        {"empty identifier", Product("p9", ""), "", "Found a product entity with empty 'ID'"},
+        {"3D part with own file", Product("p9", "A", "<FileRef>f1</FileRef>", "3DPart"), File("f1", "a.CATPart"),
+         "<Product> entity >p9< has 'product type' <3DPart> AND a <FileRef>. This is not as expected."},
+        {"3D part with two aggregates",
+         Product("p9", "A", "", "3DPart") + Aggregate("a1", "p9", "f1") + Aggregate("a2", "p9", "f1"),
+         File("f1", "a.CATPart"), "Found two Rep3DAggr entities with owner >p9<"},
+        {"aggregate without file", Product("p9", "A") + Aggregate("a1", "p9", ""), "",
+         "Found a <Rep3DAggr> entity without <FileRef>, id = >a1<"},
+        {"missing file", Product("p9", "A", "<FileRef>f9</FileRef>"), "", "Did not find <File> entity with ID >f9<"},
+        {"empty file reference", Product("p9", "A", "<FileRef/>"), "", "Did not find <File> entity with ID ><"},
+        {"file name climbing out", Product("p9", "A", "<FileRef>f1</FileRef>"), File("f1", "../a.prt"),
+         "names the file >../a.prt<"},
+        {"file name with a folder", Product("p9", "A", "<FileRef>f1</FileRef>"), File("f1", "sub/a.prt"),
+         "no plain file name"},
+        {"identifier with a folder", Product("p9", "x/y"), "", "names the file >x/y.CATProduct<"},
+        {"two Rep3D of one id",
+         Product("p9", "A") + "<Rep3DInst id=\"ri\"><Owned>p9</Owned><Instancing>r</Instancing><ID>N</ID></Rep3DInst>" +
+             "<Rep3D id=\"r\"><ID>R</ID><FileRef>f1</FileRef></Rep3D><Rep3D "
+             "id=\"r\"><ID>R</ID><FileRef>f1</FileRef></Rep3D>",
+         File("f1", "a.CATPart"), "Found two Rep3D entities with ID >r<"},
+        {"instance without ID",
+         Product("p9", "A") + Product("c", "C") +
+             "<ProductInst><Owned>p9</Owned><Instancing>c</Instancing><RelativeTransformation3D/></ProductInst>",
+         "", "<ProductInst.ID> : not present"},
+        {"instance with empty ID",
+         Product("p9", "A") + Product("c", "C") +
+             "<ProductInst><Owned>p9</Owned><Instancing>c</Instancing><ID/></ProductInst>",
+         "", "<ProductInst.ID> : empty"},
+        {"instance without placement",
+         Product("p9", "A") + Product("c", "C") +
+             "<ProductInst><Owned>p9</Owned><Instancing>c</Instancing><ID>I</ID></ProductInst>",
+         "", "<ProductInst.RelativeTransformation3D> : not present"},
+        {"eight rotation numbers", Product("p9", "A") + Product("c", "C") + Instance("p9", "c", "I", "1 0 0 0 1 0 0 0"),
+         "", "<ProductInst.RelativeTransformation3D.Rotation3D> : not of expected size 9"},
+        {"double blank in the rotation",
+         Product("p9", "A") + Product("c", "C") + Instance("p9", "c", "I", "1 0 0  0 1 0 0 0 1"), "",
+         "Rotation3D> : not of expected size 9"},
+        {"translation of letters",
+         Product("p9", "A") + Product("c", "C") + Instance("p9", "c", "I", rotation, "0 0 abc"), "",
+         "<ProductInst.RelativeTransformation3D.Translation3D> : >abc< is not a number"},
+        {"number with a tail", Product("p9", "A") + Product("c", "C") + Instance("p9", "c", "I", rotation, "12abc 0 0"),
+         "", ">12abc< is not a number"},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        Parse(Document("p9", c.structure, c.files));
+        EXPECT_ABORT(mImport->CreateAsmStruct(), c.text);
+        TearDown();
+    }
+}
+
+TEST_F(XPDMImportTest, ProductStoredAsCATPartFileCanHaveInstances)
+{
+    Build("p1", Product("p1", "A", "<FileRef>f1</FileRef>") + Product("p2", "B") + Instance("p1", "p2", "I1"),
+          File("f1", "frame.CATPart"));
+    AsmNode* frame = Node("p1___frame.CATPart");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(ChildLink(frame, "I1"), nullptr);
+    EXPECT_EQ(ChildLink(frame, "I1")->GetChild(), Node("p2"));
+}
+
+TEST_F(XPDMImportTest, SharedAndCyclicProductsAreReadOnce)
+{
+    Build("p1", Product("p1", "A") + Product("p2", "B") + Instance("p1", "p2", "I1") + Instance("p1", "p2", "I2") +
+                    Instance("p2", "p1", "BACK"));
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    EXPECT_EQ(Node("p1")->GetNumChildren(), 2u);
+    EXPECT_EQ(ChildLink(Node("p2"), "BACK")->GetChild(), Node("p1"));
+    EXPECT_TRUE(g_MasterAsmStruct.CheckForCycles(Node("p1")));
+
+    SetUp();
+    Parse(Document("p1", Product("p1", "A") + Instance("p1", "p1", "SELF")));
+    EXPECT_ABORT(mImport->CreateAsmStruct(),
+                 "Cyclic assembly structure: <ProductInst> >i-SELF< places >p1< below itself");
+}
+
+TEST_F(XPDMImportTest, TolerantOptionsMakeDummiesAndMarkThem)
+{
+    SetOption("QuorelIgnoreMissingRep3DFile", "Yes");
+    SetOption("QuorelIgnoreFilteredXPDMObjects", "Yes");
+    Build("p1", Product("p1", "A") + Product("p2", "") + Product("p3", "C") + Aggregate("a1", "p3", "") +
+                    Product("p4", "D", "<FileRef>f9</FileRef>") + Instance("p1", "p2", "I1") +
+                    Instance("p1", "p3", "I2") + Instance("p1", "p4", "I3"));
+    EXPECT_EQ(Node("p2")->GetProductIdentifier(), "DUMMY-PARTNUMBER-1");
+    EXPECT_TRUE(NodeMarked("p2", "ASM_NODE_DUMMY_XPDM_PRODUCTNODE"));
+    AsmNode* dummy = Node("p3___DUMMY1.CATPart");
+    ASSERT_NE(dummy, nullptr);
+    EXPECT_TRUE(NodeMarked("p3___DUMMY1.CATPart", "ASM_NODE_DUMMY_XPDM_PARTNODE"));
+    EXPECT_EQ(ChildLink(Node("p1"), "I2")->GetChild(), dummy);
+    // A missing file is tolerated: the product is one without file.
+    EXPECT_EQ(Node("p4")->GetExternalName(), "D.CATProduct");
+    EXPECT_NE(Log().find("Did not find <File> entity with ID >f9<"), std::string::npos);
+}
+
+TEST_F(XPDMImportTest, SameFileNameOfTwoProductsGetsThePostfix)
+{
+    Build("p1",
+          Product("p1", "A", "<FileRef>f1</FileRef>") + Product("p7", "B", "<FileRef>f2</FileRef>") +
+              Instance("p1", "p7", "I1"),
+          File("f1", "bolt.model") + File("f2", "BOLT.model"));
+    EXPECT_EQ(Node("p1")->GetExternalName(), "bolt.model");
+    EXPECT_EQ(Node("p7")->GetExternalName(), "BOLT___p7.model");
+    EXPECT_EQ(Node("p7")->GetProductIdentifier(), "B");
+    EXPECT_NE(Log().find("Node for >p7< does NOT YET exist, but node for >BOLT.model< already exists"),
+              std::string::npos);
+}
+
+TEST_F(XPDMImportTest, TwoRepresentationInstancesNameTwoDirectLinks)
+{
+    Build("p1",
+          Product("p1", "A") +
+              "<Rep3DInst id=\"x\"><Owned>p1</Owned><Instancing>r1</Instancing><ID>I2</ID></Rep3DInst>" +
+              "<Rep3DInst id=\"y\"><Owned>p1</Owned><Instancing>r2</Instancing><ID>I1</ID></Rep3DInst>" +
+              "<Rep3D id=\"r1\"><ID>R1</ID><FileRef>f1</FileRef></Rep3D>" +
+              "<Rep3D id=\"r2\"><ID>R2</ID><FileRef>f1</FileRef></Rep3D>",
+          File("f1", "wheel.CATPart"));
+    AsmNode* product = Node("p1");
+    ASSERT_EQ(product->GetNumChildren(), 2u);
+    EXPECT_EQ(product->GetChildLink(0)->GetExtInstanceName(), "I1");
+    EXPECT_EQ(product->GetChildLink(1)->GetExtInstanceName(), "I2");
+    EXPECT_NE(Log().find("Found (at least) two Rep3DInst entities with owner >p1<"), std::string::npos);
+}
+
+TEST_F(XPDMImportTest, NewProductFileNameFollowsThePattern)
+{
+    struct Case
+    {
+        const char* pattern;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<ID>", "P-100.CATProduct"},      {"<ID>_<Revision>", "P-100_B.CATProduct"}, {"X<ID>", "XP-100.CATProduct"},
+        {"<Nomenclature>", ".CATProduct"}, {"<Revision>>", "BB.CATProduct"},          {"A<ID", "A.CATProduct"},
+    };
+    Parse(Document("p1", Product("p1", "P-100", "<Revision>B</Revision>")));
+    OrvXMLEntity* product = mImport->FindProductEntity("p1");
+    ASSERT_NE(product, nullptr);
+    for (const Case& c : cases)
+    {
+        SetOption("NewFileNameConfig", c.pattern);
+        EXPECT_EQ(mImport->GetNewProductFileName("P-100", product), c.expected) << c.pattern;
+    }
+    // A file of the default name in the working folder keeps that name.
+    mDir.Write("P-100.CATProduct", "");
+    SetOption("NewFileNameConfig", "X<ID>");
+    EXPECT_EQ(mImport->GetNewProductFileName("P-100", product), "P-100.CATProduct");
+}
+
+TEST_F(XPDMImportTest, IsoLatinDocumentGivesUTF8Names)
+{
+    Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<XPDMXML><ProductStructure rootRefs=\"p1\">"
+          "<Product id=\"p1\"><ID>R\xE4"
+          "d</ID><FileRef>f1</FileRef></Product></ProductStructure>"
+          "<File id=\"f1\"><Name>R\xE4"
+          "d.model</Name></File></XPDMXML>\n");
+    mImport->CreateAsmStruct();
+    ASSERT_NE(Node("p1"), nullptr);
+    EXPECT_EQ(Node("p1")->GetExternalName(), "R\xC3\xA4"
+                                             "d.model");
+    EXPECT_EQ(Node("p1")->GetProductIdentifier(), "R\xC3\xA4"
+                                                  "d");
+    EXPECT_EQ(Node("p1")->GetMetaDataEncoding(), 1);
+}
+
+TEST_F(XPDMImportTest, ProbeAndInstanceNameOption)
+{
+    EXPECT_TRUE(OrvXPDMImport::IsXPDMFileName("part.xpdm"));
+    EXPECT_TRUE(OrvXPDMImport::IsXPDMFileName("partxpdm"));
+    EXPECT_FALSE(OrvXPDMImport::IsXPDMFileName("part.XPDM"));
+    EXPECT_EQ(mImport->GetImportType(), ORV_IMPORT_TYPE_XPDM);
+    mImport->SwitchOptions();
+    EXPECT_EQ(mOptions.GetOption("QuorelAssembleInstanceName")->GetValue(), "XPDM");
+    SetOption("QuorelAssembleInstanceName", "Quellin");
+    mImport->SwitchOptions();
+    EXPECT_EQ(mOptions.GetOption("QuorelAssembleInstanceName")->GetValue(), "Quellin");
+    EXPECT_EQ(OrvXPDMImport::ProductTypeAsString(7), "<undefined>");
+}
