@@ -1,10 +1,12 @@
 #include "main/OrvQLNImport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 
@@ -93,11 +95,37 @@ bool TestSwitch(const char* name)
 }
 
 // Names taken from a QLN file become files of the run's folder, so only a
-// plain file name will do: no folder part, nothing that climbs out.
+// plain file name will do: no folder part, nothing that climbs out, and no
+// control character: a NUL ends the name the system opens ("A.prt\0.prt" is
+// "A.prt"), and a line break forges a second line in the lists written for
+// sub-processes.
 bool IsLeafName(const std::string& name)
 {
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos;
+           name.find('\\') == std::string::npos && std::none_of(name.begin(), name.end(), control);
+}
+
+// A name as the file would spell it, control characters as references: a
+// message line must not be cut or broken by the name it reports.
+std::string Visible(const std::string& name)
+{
+    std::string text;
+    for (char c : name)
+    {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F)
+        {
+            char reference[8];
+            std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(code));
+            text += reference;
+        }
+        else
+        {
+            text += c;
+        }
+    }
+    return text;
 }
 
 // Input that must not steer where files go: the element is left out, the
@@ -631,6 +659,12 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
         OrvQuorel::Abort(std::string("Internal error in ") + context);
         return nullptr;
     }
+    // The part number names the node's file: a missing one is bad input, not a name.
+    if (version->HasAttr("Partnumber") == 0)
+    {
+        RefuseInput("QLN entity >" + version->GetPrefixedId() + "< has no attribute >Partnumber<,");
+        return nullptr;
+    }
     const std::string rawPartNumber = version->GetAttrVal("Partnumber");
     std::string nomenclature = version->GetAttrVal("Nomenclature");
     const std::string revision = version->GetAttrVal("Revision");
@@ -656,12 +690,13 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
     }
     if (!IsLeafName(partNumber))
     {
-        RefuseInput("QLN entity >" + version->GetPrefixedId() + "< has the part number >" + partNumber +
+        RefuseInput("QLN entity >" + version->GetPrefixedId() + "< has the part number >" + Visible(partNumber) +
                     "<, which is no plain file name,");
         return nullptr;
     }
 
-    AsmNode* node = new AsmNodeNXProd(OrvSystemTools::GetUniquePath(qlnDir + partNumber) + ".prt");
+    // Held until it is handed on: a label whose option setting is refused ends the run here.
+    auto node = std::make_unique<AsmNodeNXProd>(OrvSystemTools::GetUniquePath(qlnDir + partNumber) + ".prt");
     node->SetId(version->GetPrefixedId());
     node->SetExternalName("/NULL", 0);
     node->SetExternalPath(qlnDir, 0);
@@ -678,7 +713,7 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
     AsmStructServices& structServices = AsmStructServices::Get();
     if (OrvOptionValue::Bool("QuorelQlnExport") && OrvFileTools::FileExists(expected) == 0 &&
         structServices.retrieveDummyProduct)
-        structServices.retrieveDummyProduct(node);
+        structServices.retrieveDummyProduct(node.get());
     node->SetIsComponent(0);
     node->SetQlnVersionEntity(version, 0);
 
@@ -695,8 +730,6 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
     }
     else
     {
-        // Not attached anywhere yet, so nobody else would delete it.
-        delete node;
         OrvQuorel::AbortWithCode(299, "Cannot get father for " + (itemRev != nullptr
                                                                       ? "itemrev entity " + itemRev->GetPrefixedId()
                                                                       : "version entity " + version->GetPrefixedId()));
@@ -736,7 +769,7 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
         node->DumpInfo();
         Debug(context, "Exiting for " + version->GetAddressAsStr());
     }
-    return node;
+    return node.release();
 }
 
 // ---------------------------------------------------------------------------
@@ -757,6 +790,12 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
     if (file->GetOutputActivation() == ORV_QLN_OUTPUT_NEVER)
     {
         Debug(context, "Do not create a node for suppressed file entity >" + id + "<");
+        return nullptr;
+    }
+    // The label sets the node's encoding: without it no node can be made.
+    if (file->HasAttr("Dataitemdesc") == 0)
+    {
+        RefuseInput("QLN entity >" + id + "< has no attribute >Dataitemdesc<,");
         return nullptr;
     }
     const std::string label = file->GetAttrVal("Dataitemdesc");
@@ -805,7 +844,8 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
     {
         if (!IsLeafName(*name))
         {
-            RefuseInput("QLN entity >" + id + "< names the file >" + *name + "<, which is no plain file name,");
+            RefuseInput("QLN entity >" + id + "< names the file >" + Visible(*name) +
+                        "<, which is no plain file name,");
             return nullptr;
         }
     }
@@ -859,8 +899,10 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
     OrvFileTools::RemoveExtension(baseName);
     const std::string fullBase = OrvSystemTools::GetUniquePath(qlnDir + baseName);
 
-    AsmNode* node = nullptr;
-    CreateNodeTable(file, fullBase, baseName, node);
+    AsmNode* made = nullptr;
+    CreateNodeTable(file, fullBase, baseName, made);
+    // Held until it is handed on: a label whose option setting is refused ends the run here.
+    std::unique_ptr<AsmNode> node(made);
     node->SetId(id);
     node->SetExternalName(source, 0);
     node->SetExternalPath(qlnDir, 0);
@@ -908,7 +950,7 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
         node->DumpInfo();
         Debug(context, "Exiting for " + file->GetAddressAsStr());
     }
-    return node;
+    return node.release();
 }
 
 // ---------------------------------------------------------------------------

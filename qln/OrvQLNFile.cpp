@@ -535,6 +535,8 @@ void OrvQLNFile::ScanPass(int pass)
             copy.remove_suffix(1);
         }
         copy = TrimBlanks(copy);
+        if (pass == 1 && SecondElementAt(copy) != std::string_view::npos)
+            RefuseLayout(n, n);
         bool startedHere = false;
         if (!copy.empty() && copy[0] == '<' && (copy.size() < 2 || copy[1] != '/'))
         {
@@ -659,6 +661,8 @@ void OrvQLNFile::ScanPass(int pass)
                 if (m_debugLevel >= 2)
                     Debug(context, "entityLine 2  = " + entityText);
                 std::unique_ptr<OrvQLNEntity> entity(ScanEntityText(entityText, &pieces));
+                if (m_secondElement)
+                    RefuseLayout(startLine, n);
                 if (entity != nullptr)
                     HandleScannedEntity(pass, std::move(entity), startLine, n);
                 else if (m_debugLevel >= 1)
@@ -732,6 +736,39 @@ void OrvQLNFile::HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> ent
     // Entities not kept (pass 0, or left out) go here; their registrations go with them.
 }
 
+size_t OrvQLNFile::SecondElementAt(std::string_view line) const
+{
+    // A comment may show an element without holding one.
+    if (line.rfind("<!--", 0) == 0)
+        return std::string_view::npos;
+    bool quoted = false;
+    for (size_t at = 1; at < line.size(); ++at)
+    {
+        const char c = line[at];
+        if (c == '"')
+            quoted = !quoted;
+        if (quoted || c != '<')
+            continue;
+        size_t end = at + 1;
+        while (end < line.size() && line[end] != ' ' && line[end] != '/' && line[end] != '>' && line[end] != '"')
+            ++end;
+        if (end > at + 1 && OrvQLNTypeUtils::IsRegisteredEntityType(
+                                OrvQLNTypeUtils::Qlnify(std::string(line.substr(at + 1, end - at - 1)))) != 0)
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+void OrvQLNFile::RefuseLayout(int firstLine, int lastLine)
+{
+    m_errorOccurred = 1;
+    const std::string lines = firstLine == lastLine
+                                  ? "line " + std::to_string(firstLine)
+                                  : "lines " + std::to_string(firstLine) + " to " + std::to_string(lastLine);
+    OrvQuorel::AbortWithCode(299, "The qln file >" + m_inFileName + "< holds two elements on " + lines +
+                                      ": this layout cannot be read, nothing is changed");
+}
+
 OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
 {
     return ScanEntityText(text, nullptr);
@@ -774,6 +811,7 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
         m_errorOccurred = 1;
         return nullptr;
     }
+    m_secondElement = false;
     std::unique_ptr<OrvQLNEntity> entity;
     std::string itemName;
     std::string itemVal;
@@ -799,10 +837,16 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
             withinVal = true;
             itemVal.clear();
         }
+        else if (c == '<')
+        {
+            // Another element starts inside this one: reading on would merge the two.
+            m_secondElement = true;
+            return nullptr;
+        }
         else if (c != '=' && c != ' ')
         {
             size_t stop = ic;
-            while (stop < end && text[stop] != '"' && text[stop] != '=' && text[stop] != ' ')
+            while (stop < end && text[stop] != '"' && text[stop] != '=' && text[stop] != ' ' && text[stop] != '<')
                 ++stop;
             itemName.append(text, ic, stop - ic);
             ic = stop - 1;

@@ -120,6 +120,12 @@ private:
     // Where a value found at this place of a gathered entity text stands
     // unchanged in the file's text (no reference to resolve), or null.
     const char* FileTextAt(const std::vector<TextPiece>* pieces, size_t at, const std::string& value) const;
+    // Where a line holds, outside quoted values and after its first
+    // character, the start of an element of a registered type; npos when not.
+    size_t SecondElementAt(std::string_view line) const;
+    // Ends the run: the scanner reads one element per line range, and two
+    // elements in one range would be merged into one.
+    void RefuseLayout(int firstLine, int lastLine);
     // A trace line; callers test the level first, so that the text is built
     // only when it is written.
     void Debug(const std::string& context, const std::string& text, const std::string& detail = "");
@@ -172,6 +178,8 @@ private:
     int m_highestEntityId = 2000;
     int m_inEncoding = 0;
     bool m_outStreamFailed = false;
+    // Set by the entity scan when a text holds the start of a second element.
+    bool m_secondElement = false;
     int m_addedCount = 0;
     std::string m_lastOldStyleFile;
     std::string m_last121StyleFile;

@@ -1,5 +1,6 @@
 #include "qln/OrvQLNMappingUtils.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "base/log/OrvLog.h"
@@ -12,6 +13,8 @@ namespace
 {
 
 const char* const kPositionNotPresent = "<position not present>";
+// Levels of parentheses an entity's item list may have, its own included.
+const int kMaxItemDepth = 16;
 const char* const kListLength = "<returning the length of the list>";
 
 struct MappingState
@@ -199,6 +202,26 @@ void OrvQLNMappingUtils::ScanEntityLine(const std::string& entityText)
     if (!IsKnownEntityType(typeName))
     {
         Debug(context, "entityType   = " + typeName + " is not registered, ignore");
+        return;
+    }
+    // The format nests a list or two; a deeper one is no mapping entry, and
+    // reading it level by level would cost work and stack with every level.
+    int depth = 0;
+    int deepest = 0;
+    bool inQuote = false;
+    for (char c : itemText)
+    {
+        if (c == '\'')
+            inQuote = !inQuote;
+        else if (!inQuote && c == '(')
+            deepest = std::max(deepest, ++depth);
+        else if (!inQuote && c == ')' && depth > 0)
+            --depth;
+    }
+    if (deepest > kMaxItemDepth)
+    {
+        Warn("Entity #" + hashValue + " nests its items deeper than " + std::to_string(kMaxItemDepth) +
+             " levels, it is skipped");
         return;
     }
     if (trace)

@@ -240,6 +240,33 @@ TEST_F(OrvQLNFileTest, EntityForms)
     }
 }
 
+// Two elements in one line range would read as one, later values winning: such
+// a file is refused as cut (299) before anything is taken from it.
+TEST_F(OrvQLNFileTest, TwoElementsOnALineAreRefusedNotMerged)
+{
+    const char* const refused[] = {
+        "<J0prtmst x-id=\"ID6\"\n  A=\"1\"\n/><J0prtmst x-id=\"ID7\"\n  A=\"2\"\n/>\n",
+        "<J0prtmst x-id=\"ID6\" A=\"1\"/> <J0prtmst x-id=\"ID7\" A=\"2\"/>\n",
+        "<J0prtmst x-id=\"ID6\" A=\"1\"></J0prtmst><J0prtmst x-id=\"ID7\" A=\"2\"/>\n",
+        // The first element is of no registered type: the second is still not lost.
+        "<Unknown x=\"1\"/><J0prtmst x-id=\"ID7\" A=\"2\"/>\n",
+        "<J0prtmst x-id=\"ID6\"\n  A=\"1\" <!-- note -->\n/>\n",
+    };
+    for (const char* body : refused)
+        EXPECT_ABORT(Scan(kHead + std::string(body) + kTail), "holds two elements on line");
+    const char* const read[] = {
+        "<J0prtmst x-id=\"ID7\" A=\"&lt;J0prtmst x-id=\"/>\n",
+        "<J0prtmst x-id=\"ID7\" A=\"<J0prtmst\"/>\n",
+        "<!-- <J0prtmst x-id=\"ID6\"/> -->\n<J0prtmst x-id=\"ID7\" A=\"1\"/>\n",
+    };
+    for (const char* body : read)
+    {
+        OrvQLNFile* file = Scan(kHead + std::string(body) + kTail);
+        ASSERT_EQ(file->GetEntities().size(), 1u) << body;
+        EXPECT_EQ(file->GetEntities().front()->GetPrefixedId(), "ID7") << body;
+    }
+}
+
 TEST_F(OrvQLNFileTest, ValuesRoundTripThroughAFile)
 {
     const std::string values[] = {"A&B <1>",    "&lt; as text", "two\nlines",

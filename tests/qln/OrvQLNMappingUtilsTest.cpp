@@ -135,6 +135,15 @@ TEST_F(OrvQLNMappingUtilsTest, MissingOrLongInputIsReportedNotLost)
     EXPECT_EQ(OrvQLNMappingUtils::GetMap().size(), 3u);
     EXPECT_EQ(OrvQLNMappingUtils::GetQlnMapAggrItem("2", "6p").front().size(), 5003u);
 
+    // Nesting beyond the format's few levels is refused with a message, not
+    // read level by level into a stack overflow; the entities around it stay.
+    const int depth = 4000;
+    ReadMapping("#1=FILE_INFO('j0A');\n#2=FILE_INFO(" + std::string(depth, '(') + "'x'" + std::string(depth, ')') +
+                ");\n#3=FILE_INFO(" + std::string(15, '(') + "'y'" + std::string(15, ')') + ");\n");
+    EXPECT_EQ(OrvQLNMappingUtils::GetMap().count("2"), 0u);
+    EXPECT_EQ(OrvQLNMappingUtils::GetMap().count("3"), 1u);
+    EXPECT_TRUE(Logged("Entity #2 nests its items deeper than 16 levels, it is skipped"));
+
     // An entity whose end is not the end of its line is dropped by the next '#'.
     ReadMapping("#1=FILE_INFO('j0A'); \n#2=FILE_INFO('j0B');\n");
     EXPECT_EQ(OrvQLNMappingUtils::GetMap().count("1"), 0u);
