@@ -317,9 +317,10 @@ void OrvXMLEntity::DeleteChildren()
 OrvXMLEntity* OrvXMLEntity::GetUniqueChild(const std::string& name)
 {
     OrvXMLEntity* found = nullptr;
-    const std::vector<OrvXMLEntity*> children = mChildren;
-    for (OrvXMLEntity* child : children)
+    // By index, without a copy: readers ask for a child of every element.
+    for (size_t i = 0; i < mChildren.size(); ++i)
     {
+        OrvXMLEntity* child = mChildren[i];
         if (child == nullptr || child->GetNameView() != name)
             continue;
         if (found != nullptr)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "asm/AsmLink.h"
@@ -14,11 +15,8 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
-#include "formats/xml/OrvComparatorList.h"
 #include "formats/xml/OrvXMLEntity.h"
 #include "formats/xml/OrvXMLFileGeneric.h"
-#include "formats/xml/OrvXMLPathComparator.h"
-#include "formats/xml/OrvXMLQuery.h"
 #include "formats/xpdm/OrvXPDMFile.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
@@ -28,12 +26,26 @@ namespace
 const char* const kUnset = "<ORV_UNSET_STRING>";
 const char* const kSource = "OrvXPDMImport";
 
+char LowerChar(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string LowerAscii(std::string text)
 {
     for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = LowerChar(c);
     return text;
+}
+
+bool SameNameIgnoringCase(std::string_view name, const std::string& wanted)
+{
+    if (name.size() != wanted.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (LowerChar(name[i]) != LowerChar(wanted[i]))
+            return false;
+    return true;
 }
 
 void Debug(const std::string& text)
@@ -197,14 +209,10 @@ void OrvXPDMImport::ReadProductStructure()
 {
     IndentMore();
     int rootCount = 0;
-    std::vector<OrvXMLEntity*> structures;
-    if (mpTree != nullptr)
-    {
-        OrvXMLPathComparator comparator("/XPDMXML/ProductStructure", 2, false);
-        OrvComparatorList condition(&comparator, 1, 1);
-        structures = OrvXMLQuery(mpTree).GetEntities(&condition);
-    }
-    for (OrvXMLEntity* structure : structures)
+    // Queried anew, not kept.
+    ElementList structures;
+    Fill(structures, "/XPDMXML/ProductStructure");
+    for (OrvXMLEntity* structure : structures.elements)
     {
         // Without "rootRefs" there is no root: the XML layer's placeholder
         // text must not read as an id.
@@ -251,9 +259,25 @@ void OrvXPDMImport::Fill(ElementList& list, const char* path)
     list.loaded = 1;
     if (mpTree == nullptr)
         return;
-    OrvXMLPathComparator comparator(path, 2, false);
-    OrvComparatorList condition(&comparator, 1, 1);
-    list.elements = OrvXMLQuery(mpTree).GetEntities(&condition);
+    // The elements whose whole path equals the path, letter case ignored, in
+    // document order: found by walking down the path's names from the roots,
+    // which visits elements of one depth in document order, instead of
+    // testing the path of every element of the document.
+    const std::vector<std::string> names = OrvStringTools::TokenizeToVector(path, "/", 1);
+    std::vector<OrvXMLEntity*> level;
+    for (OrvXMLEntity* root : mpTree->GetRootEntities())
+        if (root != nullptr && !names.empty() && SameNameIgnoringCase(root->GetNameView(), names[0]))
+            level.push_back(root);
+    for (size_t depth = 1; depth < names.size(); ++depth)
+    {
+        std::vector<OrvXMLEntity*> next;
+        for (OrvXMLEntity* element : level)
+            for (OrvXMLEntity* child : element->GetChildren())
+                if (child != nullptr && SameNameIgnoringCase(child->GetNameView(), names[depth]))
+                    next.push_back(child);
+        level.swap(next);
+    }
+    list.elements = std::move(level);
 }
 
 const std::vector<OrvXMLEntity*>& OrvXPDMImport::Matches(ElementList& list, const char* path, const char* key,

@@ -71,3 +71,32 @@ TEST_F(XPDMFileTest, NewFilesInfoHasOneEscapedLinePerKnownProduct)
     OrvXPDMImport::WriteNewFileInfo({"P-4711.CATProduct"});
     EXPECT_EQ(Log().find("writing the info file"), std::string::npos);
 }
+
+TEST_F(XPDMFileTest, ReadFileNeedsAnEmptyStructureAndEndsWithoutRootProduct)
+{
+    struct Case
+    {
+        const char* name;
+        std::string document;
+    };
+    const Case cases[] = {
+        {"no ProductStructure", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XPDMXML/>\n"},
+        {"empty rootRefs", Document("", Product("p1", "A"))},
+        {"no rootRefs", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XPDMXML><ProductStructure>" + Product("p1", "A") +
+                            "</ProductStructure></XPDMXML>\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        const std::string path = mDir.Write("in.xpdm", c.document);
+        EXPECT_ABORT(mImport->ReadFile(path), "No root product");
+        EXPECT_EQ(Log().find("Start    post-processing"), std::string::npos) << c.name;
+        TearDown();
+    }
+
+    SetUp();
+    Append(new AsmNode("there.prt", 0));
+    mImport->ReadFile(mDir.Write("in.xpdm", kDocument));
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
+    EXPECT_EQ(Log().find("Start    scanning"), std::string::npos);
+}
