@@ -443,6 +443,86 @@ bool WriteFileReplacing(const std::string& path, const std::function<void(std::o
     return Commit(fd, tmpPath, path, mode, false, reason);
 }
 
+ReplacingFile::ReplacingFile() = default;
+
+ReplacingFile::~ReplacingFile()
+{
+    Abandon();
+}
+
+bool ReplacingFile::Open(const std::string& path, std::string& reason)
+{
+    Abandon();
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        reason = "target is a directory";
+        return false;
+    }
+    mMode = NewFileMode(path);
+    mFd = MakeSibling(path, mTmpPath);
+    if (mFd < 0)
+    {
+        reason = std::strerror(errno);
+        return false;
+    }
+    mPath = path;
+    mError = 0;
+    mBlock.clear();
+    mBlock.reserve(1 << 20);
+    return true;
+}
+
+void ReplacingFile::Write(const char* data, size_t size)
+{
+    if (mFd < 0 || mError != 0)
+        return;
+    mBlock.append(data, size);
+    if (mBlock.size() >= (1 << 20))
+        Flush();
+}
+
+bool ReplacingFile::Flush()
+{
+    if (mFd < 0)
+        return false;
+    if (mError == 0 && !mBlock.empty() && !WriteAll(mFd, mBlock.data(), mBlock.size()))
+        mError = errno != 0 ? errno : EIO;
+    mBlock.clear();
+    return mError == 0;
+}
+
+bool ReplacingFile::Commit(std::string& reason)
+{
+    if (mFd < 0)
+    {
+        reason = "file not open";
+        return false;
+    }
+    if (!Flush())
+    {
+        reason = std::strerror(mError);
+        Abandon();
+        return false;
+    }
+    const int fd = mFd;
+    mFd = -1;
+    const bool ok = OrvFilePort::Commit(fd, mTmpPath, mPath, static_cast<mode_t>(mMode), false, reason);
+    mTmpPath.clear();
+    return ok;
+}
+
+void ReplacingFile::Abandon()
+{
+    if (mFd < 0)
+        return;
+    ::close(mFd);
+    ::unlink(mTmpPath.c_str());
+    mFd = -1;
+    mTmpPath.clear();
+    mBlock.clear();
+}
+
 std::string InternalError(const char* function, int line, const char* file, const std::string& reason)
 {
     return OrvStringTools::InternalError(function, line, file, reason);
