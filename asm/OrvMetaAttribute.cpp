@@ -3,6 +3,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
 
 OrvMetaAttribute::OrvMetaAttribute(const std::string& name, const std::string& stringValue, int stringEnc, int type,
@@ -23,6 +24,128 @@ std::string OrvMetaAttribute::GetStringValue() const
     if (OrvOptionValue::Text("QuorelExportLocale") != "English")
         return mStringValue;
     return OrvStringTools::ReplaceSubString(mStringValue, ",", ".");
+}
+
+std::string OrvMetaAttribute::GetStringValueAsUTF8() const
+{
+    return mStringEnc == 1 ? OrvStringTools::ConvertToUTF8(GetStringValue()) : GetStringValue();
+}
+
+std::string OrvMetaAttribute::GetPLMXMLSchemaType() const
+{
+    return mType == ORV_VALUE_TYPE_STRING_SPECIAL ? mTypeSpec : TypeAsPLMXMLSchemaType(mType);
+}
+
+namespace
+{
+const char kCategoryMarker[] = "::USERCATEGORY::";
+
+bool IsBooleanText(const std::string& value)
+{
+    const std::string upper = OrvStringTools::ToUpper(value);
+    return upper == "YES" || upper == "TRUE" || upper == "1" || upper == "NO" || upper == "FALSE" || upper == "0";
+}
+} // namespace
+
+int OrvMetaAttribute::Validate() const
+{
+    std::string problem;
+    switch (mType)
+    {
+    case ORV_VALUE_TYPE_UNDEFINED:
+        OrvQuorel::Output("Undefined type on meta attribute >" + mName + "<", "", ORV_OUT_WARNING);
+        Dump(2);
+        return 0;
+    case ORV_VALUE_TYPE_STRING_SPECIAL:
+    case ORV_VALUE_TYPE_STRING:
+    case ORV_VALUE_TYPE_TIME:
+        if (mStringEnc == 0)
+            problem = "Invalid encoding on string meta attribute >" + mName + "<";
+        break;
+    case ORV_VALUE_TYPE_INT:
+        if (OrvSystemTools::IsInteger(mStringValue) == 0)
+            problem = "Invalid integer string value >" + mStringValue + "< on meta attribute >" + mName +
+                      "<, attribute will not by synched";
+        break;
+    case ORV_VALUE_TYPE_BOOLEAN:
+        if (!IsBooleanText(mStringValue))
+            problem = "Invalid boolean string value >" + mStringValue + "< on meta attribute >" + mName +
+                      "<, attribute will not by synched";
+        break;
+    case ORV_VALUE_TYPE_REAL:
+        if (OrvStringTools::IsNumber(mStringValue) == 0)
+            problem = "Invalid double string value >" + mStringValue + "< on meta attribute >" + mName +
+                      "<, attribute will not by synched";
+        break;
+    default: problem = "Validate is NYI on this type on meta attribute >" + mName + "<";
+    }
+    if (problem.empty())
+        return 1;
+    OrvQuorel::PrintSevereWarning(problem);
+    Dump(2);
+    return 0;
+}
+
+std::string OrvMetaAttribute::TypeAsPLMXMLSchemaType(int type)
+{
+    switch (type)
+    {
+    case ORV_VALUE_TYPE_STRING_SPECIAL:
+        OrvQuorel::Output("Should not be in TypeAsPLMXMLSchemaType for ORV_VALUE_TYPE_STRING_SPECIAL", "",
+                          ORV_OUT_WARNING);
+        return "string";
+    case ORV_VALUE_TYPE_INT: return "int";
+    case ORV_VALUE_TYPE_BOOLEAN: return "boolean";
+    case ORV_VALUE_TYPE_REAL: return "real";
+    case ORV_VALUE_TYPE_TIME: return "time";
+    case ORV_VALUE_TYPE_DATE: return "date";
+    default: return "string";
+    }
+}
+
+int OrvMetaAttribute::PLMXMLSchemaTypeAsType(const std::string& name)
+{
+    static const std::pair<const char*, int> kTypes[] = {
+        {"string", ORV_VALUE_TYPE_STRING}, {"int", ORV_VALUE_TYPE_INT},   {"boolean", ORV_VALUE_TYPE_BOOLEAN},
+        {"real", ORV_VALUE_TYPE_REAL},     {"date", ORV_VALUE_TYPE_DATE}, {"time", ORV_VALUE_TYPE_TIME}};
+    for (const auto& [text, type] : kTypes)
+        if (name == text)
+            return type;
+    OrvQuorel::PrintSevereWarning("Unsupported PLMXML type >" + name + "<");
+    return ORV_VALUE_TYPE_STRING;
+}
+
+std::string OrvMetaAttribute::MetaTypeAsNamePrefix(int metaType)
+{
+    switch (metaType)
+    {
+    case ORV_META_TYPE_DRAWING_PARAMETER:
+    case ORV_META_TYPE_PRODUCT_USER_PROPERTY: return "USERPROP::";
+    case ORV_META_TYPE_PRODUCT_PHYS_PROPERTY: return "PHYSPROP::";
+    default: return "";
+    }
+}
+
+std::string OrvMetaAttribute::CategoryAsNameSuffix(const std::string& category)
+{
+    if (category.empty() || category == "<No Category>")
+        return "";
+    return kCategoryMarker + category;
+}
+
+std::string OrvMetaAttribute::GetCategoryFromName(const std::string& name)
+{
+    if (name.find(kCategoryMarker) == std::string::npos)
+        return "";
+    return name.substr(name.rfind("::") + 2);
+}
+
+std::string OrvMetaAttribute::StripCategoryFromName(const std::string& name)
+{
+    if (name.find(kCategoryMarker) == std::string::npos)
+        return name;
+    const size_t cut = sizeof(kCategoryMarker) - 1 + GetCategoryFromName(name).size();
+    return cut >= name.size() ? std::string() : name.substr(0, name.size() - cut);
 }
 
 std::string OrvMetaAttribute::ValueTypeAsString(int type)

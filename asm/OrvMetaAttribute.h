@@ -47,10 +47,28 @@ public:
 
     // The value; a real value in the English export locale reads with "." as decimal point.
     std::string GetStringValue() const;
+    // The value in UTF-8 (converted only when it is held as ISO 8859).
+    std::string GetStringValueAsUTF8() const;
+    std::string GetPLMXMLSchemaType() const;
+    // The kind prefix and the category suffix that a title of the attribute carries.
+    std::string GetTitlePrefix() const { return MetaTypeAsNamePrefix(mMetaType); }
+    std::string GetTitleSuffix() const { return CategoryAsNameSuffix(mCategory); }
+    // 1 when the value text fits the value type, else 0 after a severe
+    // warning and a dump.
+    int Validate() const;
 
     static std::string ValueTypeAsString(int type);
     static std::string MetaTypeAsString(int metaType);
     static std::string EncodingAsString(int encoding);
+    static std::string TypeAsPLMXMLSchemaType(int type);
+    // A type name of PLMXML; an unknown one is STRING after a severe warning.
+    static int PLMXMLSchemaTypeAsType(const std::string& name);
+    static std::string MetaTypeAsNamePrefix(int metaType);
+    // "::USERCATEGORY::" and the category; empty for no category.
+    static std::string CategoryAsNameSuffix(const std::string& category);
+    // The category that a name ends in, and the name without it.
+    static std::string GetCategoryFromName(const std::string& name);
+    static std::string StripCategoryFromName(const std::string& name);
 
     // Multi-line dump as forced INFO lines, indented by that many blanks.
     void Dump(int indent) const;

@@ -6,8 +6,6 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "asm/OrvModelList.h"
-#include "formats/xml/OrvXMLCheckContext.h"
-#include "formats/xml/OrvXMLReader.h"
 
 namespace
 {
@@ -32,30 +30,6 @@ std::vector<ImportRow>& Rows()
     static std::vector<ImportRow> rows;
     return rows;
 }
-
-// A reader that only looks at the root element.
-class PLMXMLProbe : public OrvXMLReader
-{
-public:
-    void InstallParseHandlers(XML_Parser) override {}
-    void InstallCheckHandlers(XML_Parser parser) override { XML_SetElementHandler(parser, Start, End); }
-
-private:
-    static void XMLCALL Start(void* userData, const XML_Char* name, const XML_Char**)
-    {
-        auto* context = static_cast<OrvXMLCheckContext*>(userData);
-        std::deque<OrvXMLReaderElement*>& stack = context->mpReader->GetElementStack();
-        context->mpReader->PushElement(name);
-        const std::string local = OrvXMLReader::StripNamespace(stack.back()->mName);
-        context->mIsExpectedFileType = local.find("PLMXML") != std::string::npos && stack.size() == 1;
-        XML_StopParser(context->mpParser, XML_FALSE);
-    }
-    // Reached for a root written as an empty-element tag.
-    static void XMLCALL End(void* userData, const XML_Char*)
-    {
-        static_cast<OrvXMLCheckContext*>(userData)->mpReader->PopElement();
-    }
-};
 
 int& CurrentImportType()
 {
@@ -101,12 +75,6 @@ OrvSpecImport* OrvImportRegistry::CreateImport(int type)
 OrvSpecImport* OrvImportRegistry::CreateImportForFile(const std::string& fileName)
 {
     return CreateImport(GetImportType(fileName));
-}
-
-bool OrvImportRegistry::IsPLMXMLFile(const std::string& fileName)
-{
-    PLMXMLProbe probe;
-    return probe.CheckFile(fileName) == 1;
 }
 
 void OrvImportRegistry::ResetForTests()

@@ -26,10 +26,6 @@ public:
     static OrvSpecImport* CreateImport(int type);
     static OrvSpecImport* CreateImportForFile(const std::string& fileName);
 
-    // The content probe of PLMXML: the file's root element has a local name
-    // that contains "PLMXML". Only the file's start up to the root is read.
-    static bool IsPLMXMLFile(const std::string& fileName);
-
     // Rows and the current import type back to their start (tests).
     static void ResetForTests();
 };

@@ -145,7 +145,11 @@ void OrvQuorel::PreProcess()
         Output("Failed to set >" + dtVar + "< , design table scan/repair my be wrong", "", ORV_OUT_WARNING);
 
     OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
-    const bool qlnRun = fromQln || patch || (exportType == ORV_EXPORT_TYPE_QLN && !patch) || writeQln;
+    // The master data of a PLMXML run lives in QLN entities too.
+    const std::string lowerInput = OrvStringTools::ToLower(unique);
+    const bool plmxmlRun = OrvStringTools::EndsWith(lowerInput, "plmxml") ||
+                           OrvStringTools::EndsWith(lowerInput, "xpdm") || exportType == ORV_EXPORT_TYPE_PLMXML;
+    const bool qlnRun = fromQln || patch || (exportType == ORV_EXPORT_TYPE_QLN && !patch) || writeQln || plmxmlRun;
     if (qlnRun && !scanOnly && !wrapperOnly)
     {
         OrvQLNMappingUtils::ScanMappingFile();

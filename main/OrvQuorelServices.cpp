@@ -16,6 +16,7 @@
 #include "formats/xpdm/OrvXPDMImport.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
+#include "formats/plmxml/OrvPLMXMLImport.h"
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvDRWTools.h"
 #include "nxtools/OrvJtAttributeTool.h"
@@ -271,7 +272,7 @@ void OrvQuorel::InstallStructureServices()
     OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_QLN, &OrvQLNImport::Create, &OrvQLNImport::IsQLNFile);
     OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_XPDM, &OrvXPDMImport::Create, &OrvXPDMImport::IsXPDMFileName);
     // PLMXML is told by its content, probed after every suffix.
-    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_PLMXML, nullptr, &OrvImportRegistry::IsPLMXMLFile);
+    OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_PLMXML, &OrvPLMXMLImport::Create, &OrvPLMXMLImport::IsPLMXMLFile);
     OrvQLNImport::Services& qlnImport = OrvQLNImport::GetServices();
     qlnImport.setQLNProcessType = OrvQuorel::SetQLNProcessType;
     qlnImport.setCPDeletion = OrvQuorel::SetCPDeletion;

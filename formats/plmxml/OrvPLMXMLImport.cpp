@@ -1,0 +1,97 @@
+#include "formats/plmxml/OrvPLMXMLImport.h"
+
+#include <new>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvError.h"
+#include "base/strings/OrvHooks.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "formats/plmxml/OrvPLMXMLAsmBuilder.h"
+#include "formats/plmxml/OrvPLMXMLReader.h"
+#include "nxtools/OrvJtCloneMgr.h"
+#include "nxtools/OrvNXKinMgr.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelUtils.h"
+
+namespace
+{
+bool TestSwitch(const char* name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+void DumpMaster(const char* context, const std::string& title)
+{
+    OrvQuorel::DebugOutput(context, title);
+    g_MasterAsmStruct.Dump(1);
+}
+} // namespace
+
+OrvSpecImport* OrvPLMXMLImport::Create()
+{
+    return new (std::nothrow) OrvPLMXMLImport();
+}
+
+bool OrvPLMXMLImport::IsPLMXMLFile(const std::string& fileName)
+{
+    OrvPLMXMLReader reader;
+    return reader.CheckFile(fileName) == 1;
+}
+
+void OrvPLMXMLImport::ReadFile(const std::string& fileName)
+{
+    const char* context = "OrvPLMXMLImport::ReadFile";
+    OrvFileTools::AppendFileToLog(fileName, "[PLMXML INPUT FILE]", nullptr, "", 0, 0);
+
+    OrvPLMXMLReader reader;
+    OrvSystemTools::SetLocaleToEnglish();
+    const int parsed = reader.ParseFile(fileName);
+    OrvSystemTools::ResetLocale();
+
+    if (!OrvOptionValue::IsSet("QuorelAssembleInstanceName"))
+        if (OrvOption* option = OrvOptionValue::Find("QuorelAssembleInstanceName"))
+            option->SwitchValue("PLMXML");
+
+    int built = 1;
+    if (parsed == 0)
+    {
+        OrvPLMXMLAsmBuilder builder(&reader);
+        built = builder.Build();
+    }
+    if (parsed != 0 || built != 0)
+        throw OrvError("PLMXML import failed!");
+
+    DumpMaster(context, "Asm after PLMXML scan:");
+    AsmStruct& structure = g_MasterAsmStruct;
+    structure.CreateArtificialRoot();
+    structure.ScanForQuorelNodes(0);
+    structure.ScanForQuorelInstances(0);
+    structure.PostProcess();
+    structure.SelectRenameMethod();
+    if (OrvOptionValue::Text("QuorelRenameMethod") == "Smart")
+    {
+        OrvQuorel::Abort(OrvHooks::InternalError(context, __LINE__, __FILE__,
+                                                 "QuorelRenameMethod should have been switched to a value != "
+                                                 "'Smart'. Workaround: externally set -QuorelRenameMethod=UF_Clone"),
+                         1);
+    }
+    structure.ScanForJTMirrorParts();
+    OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+    clones.StartupJTRenames(0);
+    clones.ModifyAsmForMissingCdiass();
+    OrvQuorelUtils::CreateMissingProductFiles(structure);
+    OrvNXKinMgr::GetInstance().PreProcess(structure);
+    DumpMaster(context, "Asm after PLMXML read and PostProcess():");
+
+    if (TestSwitch("IsolateAsmFiles"))
+        structure.CopyToIsolatedFilesDir();
+    if (TestSwitch("ShrinkAsmToExistingFiles"))
+    {
+        structure.ShrinkToExistingFiles();
+        DumpMaster(context, "Asm after ShrinkAsmToExistingFiles");
+    }
+}

@@ -1,0 +1,472 @@
+#include "formats/plmxml/OrvPLMXMLReader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <vector>
+
+#include "asm/OrvMetaAttribute.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "formats/xml/OrvXMLCheckContext.h"
+
+bool OrvPLMXMLReader::smTrace = false;
+int OrvPLMXMLReader::smTraceIndent = 0;
+
+namespace
+{
+std::string Attribute(const OrvPLMXMLReader::Attributes& attributes, const char* name)
+{
+    const auto found = attributes.find(name);
+    return found == attributes.end() ? std::string() : found->second;
+}
+
+bool IsWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::vector<std::string> SplitWhite(const std::string& text)
+{
+    std::vector<std::string> pieces;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        while (at < text.size() && IsWhite(text[at]))
+            ++at;
+        size_t end = at;
+        while (end < text.size() && !IsWhite(text[end]))
+            ++end;
+        if (end > at)
+            pieces.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return pieces;
+}
+
+// Titles this program writes end in "::" (the colons of the user values);
+// for the names that carry a meta attribute or the node type the colons are
+// no part of the name.
+std::string StripWrittenColons(const std::string& title)
+{
+    if (!OrvStringTools::EndsWith(title, "::"))
+        return title;
+    const bool meta = title.rfind("USERPROP::", 0) == 0 || title.rfind("USERPROP_DELETE::", 0) == 0 ||
+                      title.rfind("PHYSPROP::", 0) == 0;
+    if (meta || title == "ORV_NODETYPE::" || title == "ORV_PHYSTYPE::")
+        return title.substr(0, title.size() - 2);
+    return title;
+}
+
+// The texts that say who wrote the file, by author code.
+std::vector<std::pair<std::string, int>> AuthorTexts()
+{
+    std::vector<std::pair<std::string, int>> texts = {{"File created by qln2plmxml", ORV_PLMXML_AUTHOR_QLN2PLMXML},
+                                                      {"Dravonel Conversion to PLMXML", ORV_PLMXML_AUTHOR_OWN},
+                                                      {"HalvexNX Conversion to PLMXML", ORV_PLMXML_AUTHOR_OWN},
+                                                      {"Pavix Conversion to PLMXML", ORV_PLMXML_AUTHOR_PAVIX},
+                                                      {"Teamcenter", ORV_PLMXML_AUTHOR_TEAMCENTER}};
+    return texts;
+}
+} // namespace
+
+void OrvPLMXMLReader::ResetTrace()
+{
+    smTrace = false;
+    smTraceIndent = 0;
+}
+
+std::string OrvPLMXMLReader::AuthorAsString(int author)
+{
+    switch (author)
+    {
+    case ORV_PLMXML_AUTHOR_UNDEFINED: return "<undefined>";
+    case ORV_PLMXML_AUTHOR_QLN2PLMXML: return "qln2plmxml";
+    case ORV_PLMXML_AUTHOR_OWN: return OrvProcessorInfo::GetInstance()->GetProductName(0);
+    case ORV_PLMXML_AUTHOR_PAVIX: return "Pavix";
+    case ORV_PLMXML_AUTHOR_TEAMCENTER: return "TEAMCENTER";
+    default: return "<unknown>";
+    }
+}
+
+std::vector<std::string> OrvPLMXMLReader::SplitIdRefs(const std::string& text)
+{
+    std::vector<std::string> refs = SplitWhite(text);
+    for (std::string& ref : refs)
+        if (ref.size() > 1 && ref[0] == '#')
+            ref.erase(0, 1);
+    return refs;
+}
+
+// ------------------------------------------------------------------ tracing
+
+void OrvPLMXMLReader::TraceLine(const std::string& text)
+{
+    OrvQuorel::PrintInfoForced(std::string(static_cast<size_t>(smTraceIndent), ' ') + text);
+}
+
+void OrvPLMXMLReader::TraceAttributes(const XML_Char** attributes)
+{
+    smTraceIndent += 2;
+    for (int i = 0; attributes != nullptr && attributes[i] != nullptr; ++i)
+        TraceLine("Attr[" + std::to_string(i) + "] = >" + attributes[i] + "<");
+    if (smTraceIndent > 1)
+        smTraceIndent -= 2;
+}
+
+// ---------------------------------------------------------------- handlers
+
+void OrvPLMXMLReader::InstallParseHandlers(XML_Parser parser)
+{
+    XML_SetElementHandler(parser, PX_StartElementHandler, PX_EndElementHandler);
+    XML_SetCharacterDataHandler(parser, PX_CharacterDataHandler);
+    XML_SetUnknownEncodingHandler(parser, PX_EncodingHandler, nullptr);
+    smTrace = OrvSystemTools::TestSwitchIsSetTo("OrvPLMXMLScanner") != 0;
+}
+
+void OrvPLMXMLReader::InstallCheckHandlers(XML_Parser parser)
+{
+    XML_SetElementHandler(parser, PX_StartElementHandlerCheck, PX_EndElementHandlerCheck);
+}
+
+int XMLCALL OrvPLMXMLReader::PX_EncodingHandler(void*, const XML_Char*, XML_Encoding*)
+{
+    return XML_STATUS_ERROR;
+}
+
+void XMLCALL OrvPLMXMLReader::PX_StartElementHandlerCheck(void* userData, const XML_Char* name,
+                                                          const XML_Char** attributes)
+{
+    auto* context = static_cast<OrvXMLCheckContext*>(userData);
+    OrvXMLReader* reader = context->mpReader;
+    if (smTrace)
+    {
+        smTraceIndent += 2;
+        TraceLine(std::string("PX_StartElementHandlerCheck [") + name + "]");
+        TraceAttributes(attributes);
+    }
+    reader->PushElement(name);
+    const std::string local = StripNamespace(reader->GetElementStack().back()->mName);
+    context->mIsExpectedFileType = local.find("PLMXML") != std::string::npos && reader->GetElementStack().size() == 1;
+    if (smTrace)
+        TraceLine("  elemName = [" + local + "] mIsExpectedFileType = " + (context->mIsExpectedFileType ? "1" : "0"));
+    XML_StopParser(context->mpParser, XML_FALSE);
+}
+
+void XMLCALL OrvPLMXMLReader::PX_EndElementHandlerCheck(void* userData, const XML_Char* name)
+{
+    auto* context = static_cast<OrvXMLCheckContext*>(userData);
+    if (smTrace)
+    {
+        TraceLine(std::string("PX_EndElementHandlerCheck   [") + name + "]");
+        if (smTraceIndent > 1)
+            smTraceIndent -= 2;
+    }
+    context->mpReader->PopElement();
+}
+
+void XMLCALL OrvPLMXMLReader::PX_StartElementHandler(void* userData, const XML_Char* name, const XML_Char** attributes)
+{
+    static_cast<OrvPLMXMLReader*>(userData)->StartElement(name, attributes);
+}
+
+void XMLCALL OrvPLMXMLReader::PX_EndElementHandler(void* userData, const XML_Char*)
+{
+    static_cast<OrvPLMXMLReader*>(userData)->EndElement();
+}
+
+void XMLCALL OrvPLMXMLReader::PX_CharacterDataHandler(void* userData, const XML_Char* data, int length)
+{
+    auto* reader = static_cast<OrvPLMXMLReader*>(userData);
+    if (reader->mElementStack.empty() || length <= 0)
+        return;
+    reader->AppendISO8859(std::string_view(data, static_cast<size_t>(length)), reader->mElementStack.back()->mCharData);
+}
+
+void OrvPLMXMLReader::StartElement(const XML_Char* name, const XML_Char** attributes)
+{
+    DetectAuthor(attributes);
+    PushElement(name);
+    const std::string local = StripNamespace(mElementStack.back()->mName);
+    if (smTrace)
+    {
+        smTraceIndent += 2;
+        TraceLine("PX_StartElementHandler      [" + local + "]");
+        TraceAttributes(attributes);
+    }
+    Attributes values;
+    const auto read = [&]() -> const Attributes&
+    {
+        GetAttributes(attributes, values);
+        return values;
+    };
+    const bool teamcenter = mAuthor == ORV_PLMXML_AUTHOR_TEAMCENTER;
+    int result = 0;
+    if (local == "Part" || (teamcenter && local == "ProductRevisionView"))
+        result = AddPart(read());
+    else if (local == "Instance" || (teamcenter && local == "ProductInstance"))
+        result = AddInstance(read());
+    else if (teamcenter && local == "ProductRevision")
+        result = AddProductRevision(read());
+    else if (local == "UserValue")
+        result = AddUserValue(read());
+    else if (local == "Representation")
+        result = AddRepresentation(read());
+    else if (local == "CompoundRep")
+        result = AddRepAsLeafPart(read());
+    else if (local == "InstanceGraph")
+        result = AddInstanceGraph(read());
+    if (result != 0)
+    {
+        if (smTrace)
+            TraceAttributes(attributes);
+        OrvQuorel::DebugOutput("PX_StartElementHandler", "[DEBUGWARNING] Failed to process " + local + " element");
+    }
+}
+
+void OrvPLMXMLReader::EndElement()
+{
+    if (mElementStack.empty())
+        return;
+    OrvXMLReaderElement* top = mElementStack.back();
+    const std::string local = StripNamespace(top->mName);
+    if (smTrace)
+    {
+        TraceLine("PX_EndElementHandler        [" + local + "]");
+        if (smTraceIndent > 1)
+            smTraceIndent -= 2;
+    }
+    if (local == "Transform")
+        AddTransform(top->mCharData);
+    else if (local == "Description")
+        AddDescription(top->mCharData);
+    else if (local == "Part" || local == "ProductRevisionView")
+        mpCurPart = nullptr;
+    else if (local == "Instance" || local == "ProductInstance")
+        mpCurInstance = nullptr;
+    else if (local == "CompoundRep")
+        mpCurCompoundRep = nullptr;
+    else if (local == "ProductRevision")
+        mpCurProductRevision = nullptr;
+    PopElement();
+}
+
+// ------------------------------------------------------------------- author
+
+void OrvPLMXMLReader::DetectAuthor(const XML_Char** attributes)
+{
+    static const std::vector<std::pair<std::string, int>> texts = AuthorTexts();
+    for (int i = 0; attributes != nullptr && attributes[i] != nullptr; ++i)
+    {
+        const char* text = attributes[i];
+        for (const auto& [start, author] : texts)
+            if (std::strncmp(text, start.c_str(), start.size()) == 0)
+                SetAuthor(author);
+    }
+}
+
+void OrvPLMXMLReader::SetAuthor(int author)
+{
+    if (mAuthor == author)
+        return;
+    if (mAuthor != ORV_PLMXML_AUTHOR_UNDEFINED)
+    {
+        OrvQuorel::PrintSevereWarning("Resetting PLMXML author from >" + AuthorAsString(mAuthor) + "< to >" +
+                                      AuthorAsString(author) + "<");
+        return;
+    }
+    OrvQuorel::Output("Setting PLMXML author to >" + AuthorAsString(author) + "<");
+    mAuthor = author;
+}
+
+// ----------------------------------------------------------------- elements
+
+int OrvPLMXMLReader::AddPart(const Attributes& attributes)
+{
+    OrvPLMXMLPartRecord& part = mParts.emplace_back();
+    mpCurPart = &part;
+    part.mId = Attribute(attributes, "id");
+    part.mType = Attribute(attributes, "type");
+    if (part.mType.empty())
+    {
+        if (mAuthor == ORV_PLMXML_AUTHOR_UNDEFINED || mAuthor == ORV_PLMXML_AUTHOR_QLN2PLMXML)
+            part.mType = "assembly";
+        else if (mAuthor == ORV_PLMXML_AUTHOR_OWN || mAuthor == ORV_PLMXML_AUTHOR_PAVIX)
+            part.mType = "part";
+    }
+    part.mName = Attribute(attributes, "name");
+    part.mInstanceRefs = SplitIdRefs(Attribute(attributes, "instanceRefs"));
+    if (mAuthor == ORV_PLMXML_AUTHOR_TEAMCENTER)
+    {
+        part.mType = part.mInstanceRefs.empty() ? "part" : "assembly";
+        part.mName += "_" + part.mId;
+        part.mRevisionRef = Attribute(attributes, "revisionRef");
+    }
+    return 0;
+}
+
+int OrvPLMXMLReader::AddInstance(const Attributes& attributes)
+{
+    OrvPLMXMLInstanceRecord& instance = mInstances.emplace_back();
+    mpCurInstance = &instance;
+    instance.mId = Attribute(attributes, "id");
+    instance.mPartRef = Attribute(attributes, "partRef");
+    instance.mIsRoot = mRootInstanceIds.count(instance.mId) != 0;
+    return 0;
+}
+
+int OrvPLMXMLReader::AddProductRevision(const Attributes& attributes)
+{
+    OrvPLMXMLPartRecord& revision = mProductRevisions.emplace_back();
+    mpCurProductRevision = &revision;
+    revision.mId = Attribute(attributes, "id");
+    revision.mType = "<ProductRevision>";
+    revision.mName = Attribute(attributes, "name");
+    return 0;
+}
+
+int OrvPLMXMLReader::AddUserValue(const Attributes& attributes)
+{
+    const bool ownOrPavix = mAuthor == ORV_PLMXML_AUTHOR_OWN || mAuthor == ORV_PLMXML_AUTHOR_PAVIX;
+    if (mpCurPart == nullptr && mpCurInstance == nullptr && ownOrPavix)
+    {
+        OrvQuorel::Output("Current Part/Instance element for UserData not present!", "", ORV_OUT_WARNING);
+        return 1;
+    }
+    if (mpCurPart != nullptr && mpCurInstance != nullptr && mpCurProductRevision != nullptr)
+    {
+        OrvQuorel::Output("OrvPLMXMLReader::AddUserValue - mpCurPart != NULL && mpCurInstance != NULL && "
+                          "mpCurProductRevision != NULL",
+                          "", ORV_OUT_WARNING);
+        return 1;
+    }
+    const std::string title = StripWrittenColons(Attribute(attributes, "title"));
+    const std::string key = OrvMetaAttribute::StripCategoryFromName(title);
+    const std::string value = Attribute(attributes, "value");
+    const std::string category = OrvMetaAttribute::GetCategoryFromName(title);
+    const auto typeFound = attributes.find("type");
+    const int type =
+        OrvMetaAttribute::PLMXMLSchemaTypeAsType(typeFound == attributes.end() ? "string" : typeFound->second);
+    for (OrvPLMXMLPartRecord* record : {mpCurPart, mpCurProductRevision})
+    {
+        if (record == nullptr)
+            continue;
+        record->mUserValues[key] = value;
+        record->mUserValueTypes[key] = type;
+        record->mUserValueCategories[key] = category;
+    }
+    if (mpCurInstance != nullptr)
+    {
+        mpCurInstance->mUserValues[key] = value;
+        mpCurInstance->mUserValueTypes[key] = type;
+    }
+    return 0;
+}
+
+int OrvPLMXMLReader::AddRepresentation(const Attributes& attributes)
+{
+    if (mpCurPart == nullptr)
+    {
+        OrvQuorel::Output("Current Part element for Representation not present!", "", ORV_OUT_WARNING);
+        return 1;
+    }
+    mpCurPart->mFormat = Attribute(attributes, "format");
+    mpCurPart->mLocation = Attribute(attributes, "location");
+    mpCurPart->mRepresentationId = Attribute(attributes, "id");
+    return 0;
+}
+
+int OrvPLMXMLReader::AddRepAsLeafPart(const Attributes& attributes)
+{
+    if (mpCurPart == nullptr)
+    {
+        OrvQuorel::Output("Current Part element for AddRepAsLeafPart not present!", "", ORV_OUT_WARNING);
+        return 1;
+    }
+    OrvPLMXMLPartRecord* enclosing = mpCurPart;
+    OrvPLMXMLPartRecord& leaf = mParts.emplace_back();
+    leaf.mId = Attribute(attributes, "id");
+    leaf.mName = Attribute(attributes, "name");
+    leaf.mFormat = Attribute(attributes, "format");
+    leaf.mLocation = Attribute(attributes, "location");
+    leaf.mType = "part";
+    mpCurCompoundRep = &leaf;
+    enclosing->mInstanceRefs.push_back(leaf.mId);
+    return 0;
+}
+
+int OrvPLMXMLReader::AddInstanceGraph(const Attributes& attributes)
+{
+    std::string refs = Attribute(attributes, "rootInstanceRef");
+    if (refs.empty())
+        refs = Attribute(attributes, "rootRefs");
+    for (const std::string& id : SplitIdRefs(refs))
+        mRootInstanceIds[id] = 1;
+    if (mRootInstanceIds.empty())
+        OrvQuorel::PrintSevereWarning("No rootInstanceRef / rootRefs present in PLMXML InstanceGraph");
+    return 0;
+}
+
+int OrvPLMXMLReader::AddTransform(const std::string& text)
+{
+    const char* context = "OrvPLMXMLReader::AddTransform";
+    if (mpCurCompoundRep != nullptr)
+    {
+        if (mpCurInstance != nullptr)
+            OrvQuorel::PrintSevereWarning(std::string("Unexpected flow in ") + context);
+        OrvPLMXMLInstanceRecord& pseudo = mInstances.emplace_back();
+        pseudo.mId = mpCurCompoundRep->mId;
+        pseudo.mPartRef = mpCurCompoundRep->mId;
+        mpCurInstance = &pseudo;
+    }
+    int result = 0;
+    // The numbers may stand on several lines or be separated by tabs.
+    const std::vector<std::string> pieces = SplitWhite(text);
+    if (mpCurInstance == nullptr)
+    {
+        OrvQuorel::DebugOutput(context, "[DBGWARNING] Current (Pseudo-)Instance element for Transform not present!",
+                               text);
+        result = 1;
+    }
+    else if (pieces.size() != 16)
+    {
+        OrvQuorel::Output("Transform has more or less than 16 elements!", "", ORV_OUT_WARNING);
+        result = 1;
+    }
+    else
+    {
+        double numbers[16];
+        for (size_t i = 0; i < 16 && result == 0; ++i)
+        {
+            char* end = nullptr;
+            errno = 0;
+            numbers[i] = std::strtod(pieces[i].c_str(), &end);
+            if (end == pieces[i].c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(numbers[i]))
+            {
+                OrvQuorel::Output("Transform number >" + pieces[i] + "< is no number!", "", ORV_OUT_WARNING);
+                result = 1;
+            }
+        }
+        if (result == 0)
+        {
+            for (int a = 0; a < 9; ++a)
+                mpCurInstance->mRotation[a] = numbers[a + a / 3];
+            for (int b = 0; b < 3; ++b)
+                mpCurInstance->mTranslation[b] = numbers[12 + b] * 1000.0;
+        }
+    }
+    if (mpCurCompoundRep != nullptr)
+        mpCurInstance = nullptr;
+    return result;
+}
+
+int OrvPLMXMLReader::AddDescription(const std::string& text)
+{
+    const std::string trimmed = OrvStringTools::Trim(OrvStringTools::Trim(text, "\n"), " ");
+    if (mpCurInstance != nullptr)
+        mpCurInstance->mDescription = trimmed;
+    return 0;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+
+#include "formats/plmxml/OrvPLMXMLInstanceRecord.h"
+#include "formats/plmxml/OrvPLMXMLPartRecord.h"
+#include "formats/xml/OrvXMLReader.h"
+
+// Which program wrote a PLMXML file.
+enum ORV_PLMXML_AUTHOR : int
+{
+    ORV_PLMXML_AUTHOR_UNDEFINED = -1,
+    ORV_PLMXML_AUTHOR_QLN2PLMXML = 1,
+    ORV_PLMXML_AUTHOR_OWN = 2,
+    ORV_PLMXML_AUTHOR_PAVIX = 3,
+    ORV_PLMXML_AUTHOR_TEAMCENTER = 4
+};
+
+// Turns a PLMXML document into flat records of parts, instances and product
+// revisions with their user values, and the set of root instance ids. The
+// references between records stay texts; the assembly builder resolves them.
+class OrvPLMXMLReader : public OrvXMLReader
+{
+public:
+    OrvPLMXMLReader() = default;
+
+    void InstallParseHandlers(XML_Parser parser) override;
+    void InstallCheckHandlers(XML_Parser parser) override;
+
+    int GetAuthor() const { return mAuthor; }
+    static std::string AuthorAsString(int author);
+    const std::deque<OrvPLMXMLPartRecord>& GetParts() const { return mParts; }
+    const std::deque<OrvPLMXMLInstanceRecord>& GetInstances() const { return mInstances; }
+    const std::deque<OrvPLMXMLPartRecord>& GetProductRevisions() const { return mProductRevisions; }
+
+    // Element operations: 0 when the element was taken, 1 when it was skipped.
+    using Attributes = std::map<std::string, std::string>;
+    int AddPart(const Attributes& attributes);
+    int AddInstance(const Attributes& attributes);
+    int AddProductRevision(const Attributes& attributes);
+    int AddUserValue(const Attributes& attributes);
+    int AddRepresentation(const Attributes& attributes);
+    int AddRepAsLeafPart(const Attributes& attributes);
+    int AddInstanceGraph(const Attributes& attributes);
+    int AddTransform(const std::string& text);
+    int AddDescription(const std::string& text);
+    void DetectAuthor(const XML_Char** attributes);
+    void SetAuthor(int author);
+
+    // A list of id references split at any white space, each without a
+    // leading "#".
+    static std::vector<std::string> SplitIdRefs(const std::string& text);
+
+    static void ResetTrace();
+
+private:
+    static void XMLCALL PX_StartElementHandler(void* userData, const XML_Char* name, const XML_Char** attributes);
+    static void XMLCALL PX_EndElementHandler(void* userData, const XML_Char* name);
+    static void XMLCALL PX_CharacterDataHandler(void* userData, const XML_Char* data, int length);
+    static int XMLCALL PX_EncodingHandler(void* handlerData, const XML_Char* name, XML_Encoding* info);
+    static void XMLCALL PX_StartElementHandlerCheck(void* userData, const XML_Char* name, const XML_Char** attributes);
+    static void XMLCALL PX_EndElementHandlerCheck(void* userData, const XML_Char* name);
+
+    void StartElement(const XML_Char* name, const XML_Char** attributes);
+    void EndElement();
+    static void TraceLine(const std::string& text);
+    static void TraceAttributes(const XML_Char** attributes);
+
+    std::deque<OrvPLMXMLInstanceRecord> mInstances;
+    std::deque<OrvPLMXMLPartRecord> mParts;
+    std::deque<OrvPLMXMLPartRecord> mProductRevisions;
+    OrvPLMXMLPartRecord* mpCurPart = nullptr;
+    OrvPLMXMLPartRecord* mpCurCompoundRep = nullptr;
+    OrvPLMXMLPartRecord* mpCurProductRevision = nullptr;
+    OrvPLMXMLInstanceRecord* mpCurInstance = nullptr;
+    std::map<std::string, int> mRootInstanceIds;
+    int mAuthor = ORV_PLMXML_AUTHOR_UNDEFINED;
+
+    static bool smTrace;
+    static int smTraceIndent;
+};

@@ -1,0 +1,220 @@
+#include <memory>
+
+#include "asm/OrvMetaAttribute.h"
+#include "formats/plmxml/OrvPLMXMLAsmBuilder.h"
+#include "formats/plmxml/OrvPLMXMLReader.h"
+#include "tests/formats/plmxml/PlmxmlTestSupport.h"
+
+namespace
+{
+class OrvPLMXMLAsmBuilderTest : public PlmxmlTest
+{
+protected:
+    // Reads the document and builds the master structure from it.
+    int Build(const std::string& text)
+    {
+        mReader = std::make_unique<OrvPLMXMLReader>();
+        EXPECT_EQ(mReader->ParseFile(mDir.Write("doc.plmxml", text)), 0);
+        OrvPLMXMLAsmBuilder builder(mReader.get());
+        return builder.Build();
+    }
+    static AsmNode* Node(const std::string& id) { return g_MasterAsmStruct.FindNodeById(id); }
+    bool LogHas(const std::string& text) const { return FileLog().find(text) != std::string::npos; }
+
+    std::unique_ptr<OrvPLMXMLReader> mReader;
+};
+
+TEST_F(OrvPLMXMLAsmBuilderTest, ExampleGivesNodesAndPlacedLinks)
+{
+    ASSERT_EQ(Build(Example()), 0);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
+    AsmNode* assembly = Node("ASM-100");
+    AsmNode* bolt = Node("BOLT-7");
+    ASSERT_NE(assembly, nullptr);
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(assembly->GetClassId(), ASMNODE_NXPROD);
+    EXPECT_EQ(bolt->GetClassId(), ASMNODE_LEAF_NXPART);
+    EXPECT_EQ(assembly->GetExternalName(), "asm100.prt");
+    EXPECT_EQ(assembly->GetProductLabel(), "Top assembly");
+    EXPECT_EQ(assembly->GetProductRevision(), "A");
+    EXPECT_EQ(bolt->GetProductLabel(), "Hex bolt M8");
+    ASSERT_NE(bolt->GetMetaAttribute("Mass"), nullptr);
+    EXPECT_EQ(bolt->GetMetaAttribute("Mass")->GetValueType(), ORV_VALUE_TYPE_REAL);
+    ASSERT_EQ(assembly->GetNumChildren(), 2u);
+    double rotation[3][3];
+    double translation[3];
+    double scale = 0;
+    AsmLink* second = assembly->GetChildLink(1);
+    second->GetTransformation(rotation, translation, scale);
+    EXPECT_EQ(second->GetInstanceName(), "bolt_2");
+    EXPECT_EQ(second->GetChild(), bolt);
+    EXPECT_DOUBLE_EQ(rotation[0][1], 1);
+    EXPECT_DOUBLE_EQ(rotation[1][0], -1);
+    EXPECT_DOUBLE_EQ(translation[0], 200);
+    EXPECT_DOUBLE_EQ(translation[1], 50);
+    EXPECT_DOUBLE_EQ(scale, 1);
+    EXPECT_EQ(assembly->IsVisited(), 0);
+    EXPECT_EQ(Status(), 0);
+}
+
+TEST_F(OrvPLMXMLAsmBuilderTest, TransposedInputRotation)
+{
+    SetTestSwitch("TransposePLMXMLRotationInput");
+    ASSERT_EQ(Build(Example()), 0);
+    double rotation[3][3];
+    double translation[3];
+    double scale = 0;
+    Node("ASM-100")->GetChildLink(1)->GetTransformation(rotation, translation, scale);
+    EXPECT_DOUBLE_EQ(rotation[1][0], 1);
+    EXPECT_DOUBLE_EQ(rotation[0][1], -1);
+}
+
+// How user values map onto the node, key by key.
+TEST_F(OrvPLMXMLAsmBuilderTest, UserValuesGiveProductData)
+{
+    // Component flags are taken where the QLN mode has components.
+    OrvMDManager::SetQlnMode(3);
+    const struct
+    {
+        const char* values;
+        const char* partNumber;
+        const char* label;
+        int component;
+    } cases[] = {
+        {R"(<UserValue title="Product Identifier" value="A"/><UserValue title="Product Identifier::" value="B"/>)", "B",
+         "B", 0},
+        {R"(<UserValue title="Product Identifier" value="A"/><UserValue title="Product Identifier::" value=""/>)", "A",
+         "A", 0},
+        {R"(<UserValue title="Nomenclature" value="N"/><UserValue title="Product Label" value="L"/>)", "nm", "N", 0},
+        {R"(<UserValue title="Product Is Component" value="TRUE"/>)", "nm", "nm", 1},
+        {R"(<UserValue title="Product Is Component::" value="Yes"/>)", "nm", "nm", 1},
+        {R"(<UserValue title="Product Is Component" value="on"/>)", "nm", "nm", 0},
+    };
+    for (const auto& c : cases)
+    {
+        g_MasterAsmStruct.Reset();
+        ASSERT_EQ(Build(Document(std::string("<InstanceGraph rootRefs=\"r\"/><Instance id=\"r\" partRef=\"p\"/>"
+                                             "<Part id=\"p\" name=\"nm\"><Representation location=\"x.prt\"/>") +
+                                 c.values + "</Part>")),
+                  0)
+            << c.values;
+        AsmNode* node = Node(c.partNumber);
+        ASSERT_NE(node, nullptr) << c.values;
+        EXPECT_EQ(node->GetProductLabel(), c.label) << c.values;
+        EXPECT_EQ(node->IsComponent(), c.component) << c.values;
+    }
+}
+
+// Meta attributes: typed values are checked, the written title's colons
+// and category are no part of the name, physical properties stay physical.
+TEST_F(OrvPLMXMLAsmBuilderTest, MetaAttributesFromUserValues)
+{
+    ASSERT_EQ(Build(Document(R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="p"/>
+<Part id="p" name="P" type="part"><Representation location="x.prt"/>
+<UserValue title="USERPROP::Mass" value="12.5" type="real"/>
+<UserValue title="USERPROP::Bad" value="abc" type="real"/>
+<UserValue title="USERPROP::Weight::USERCATEGORY::Phys::" value="3"/>
+<UserValue title="PHYSPROP::Volume::" value="7" type="int"/>
+<UserValue title="ORV_NODETYPE::" value="GEO-PRT"/>
+</Part>)")),
+              0);
+    AsmNode* node = Node("P");
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->GetMetaAttribute("Mass"), nullptr);
+    EXPECT_EQ(node->GetMetaAttribute("Bad"), nullptr);
+    ASSERT_NE(node->GetMetaAttribute("Weight"), nullptr);
+    EXPECT_EQ(node->GetMetaAttribute("Weight")->GetCategory(), "Phys");
+    EXPECT_EQ(node->GetMetaAttribute("Weight")->GetTitlePrefix(), "USERPROP::");
+    ASSERT_NE(node->GetPhysMetaAttribute("Volume"), nullptr);
+    EXPECT_EQ(node->GetPLMXMLNodeType(), "GEO-PRT");
+    EXPECT_TRUE(LogHas("Invalid double string value >abc<"));
+}
+
+// A document the program cannot use safely is refused before any node is
+// made: ids given twice, file names that are no plain names.
+TEST_F(OrvPLMXMLAsmBuilderTest, RefusedDocumentsMakeNoNodes)
+{
+    const struct
+    {
+        const char* parts;
+        const char* message;
+    } cases[] = {
+        {R"(<Part id="p" name="a.prt"/><Part id="p" name="b.prt"/>)", "Part with id [p] given twice!"},
+        {R"(<Part id="p"><Representation location="../x.prt"/></Part>)", "File name >../x.prt< of part with id [p]"},
+        {R"(<Part id="p"><UserValue title="Product File Name" value="/etc/x.prt"/></Part>)",
+         "File name >/etc/x.prt< of part"},
+        {R"(<Part id="p" name="a.prt"><UserValue title="Product File Name New" value="sub\x.prt"/></Part>)",
+         "File name >sub\\x.prt< of part"},
+    };
+    for (const auto& c : cases)
+    {
+        ClearLogs();
+        OrvProcessStatus::GetInstance()->Reset();
+        EXPECT_EQ(
+            Build(Document(std::string("<InstanceGraph rootRefs=\"r\"/><Instance id=\"r\" partRef=\"p\"/>") + c.parts)),
+            1)
+            << c.parts;
+        EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0) << c.parts;
+        EXPECT_TRUE(LogHas(std::string("PLMXML error: ") + c.message)) << c.parts;
+        EXPECT_EQ(Status(), 11);
+    }
+}
+
+TEST_F(OrvPLMXMLAsmBuilderTest, NoRootInstance)
+{
+    EXPECT_EQ(Build(Document(R"(<Part id="p" name="a.prt"/><Instance id="r" partRef="p"/>)")), 1);
+    EXPECT_TRUE(LogHas("No root instance found in document!"));
+}
+
+// A dangling reference stops the rest of its part and of the parts above
+// it; a part placed inside itself ends the walk instead of running forever.
+TEST_F(OrvPLMXMLAsmBuilderTest, BrokenReferencesAreReported)
+{
+    const std::string graph = R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="top"/>
+<Part id="top" name="top.prt" instanceRefs="i1 missing i2"/>
+<Instance id="i1" partRef="leaf"/><Instance id="i2" partRef="leaf"/>
+<Part id="leaf" name="leaf.prt" type="part"/>)";
+    EXPECT_EQ(Build(Document(graph)), 0);
+    EXPECT_EQ(Node("top.prt")->GetNumChildren(), 1u);
+    EXPECT_TRUE(LogHas("PLMXML error: Instance with id [missing] not found!"));
+
+    g_MasterAsmStruct.Reset();
+    EXPECT_EQ(Build(Document(R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="a"/>
+<Part id="a" name="a.prt" instanceRefs="i1"/><Instance id="i1" partRef="b"/>
+<Part id="b" name="b.prt" instanceRefs="i2"/><Instance id="i2" partRef="a"/>)")),
+              0);
+    EXPECT_TRUE(LogHas("PLMXML error: Instance with id [i2] places part [a] inside itself!"));
+    EXPECT_EQ(Node("b.prt")->GetNumChildren(), 0u);
+}
+
+TEST_F(OrvPLMXMLAsmBuilderTest, SharedPartIsLinkedOnceBelow)
+{
+    ASSERT_EQ(Build(Document(R"(<InstanceGraph rootRefs="r1 r2"/>
+<Instance id="r1" partRef="top"/><Instance id="r2" partRef="top"/>
+<Part id="top" name="top.prt" instanceRefs="i1 i2"/>
+<Instance id="i1" partRef="sub"/><Instance id="i2" partRef="sub"/>
+<Part id="sub" name="sub.prt" instanceRefs="i3"/><Instance id="i3" partRef="leaf"/>
+<Part id="leaf" name="leaf.jt"/>)")),
+              0);
+    EXPECT_EQ(Node("top.prt")->GetNumChildren(), 2u);
+    EXPECT_EQ(Node("sub.prt")->GetNumChildren(), 1u);
+    EXPECT_EQ(Node("leaf.jt")->GetClassId(), ASMNODE_LEAF_NX_JT);
+}
+
+TEST_F(OrvPLMXMLAsmBuilderTest, TeamcenterDocumentsAreRefused)
+{
+    EXPECT_EQ(Build(Document(R"(<InstanceGraph rootRefs="r"/><ProductInstance id="r" partRef="p"/>
+<ProductRevisionView id="p" name="B"/>)",
+                             " author=\"Teamcenter 13\"")),
+              1);
+    EXPECT_TRUE(LogHas("PLMXML error: PLMXML files written by TEAMCENTER cannot be read"));
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+}
+
+TEST_F(OrvPLMXMLAsmBuilderTest, UnknownSuffixEndsTheRun)
+{
+    EXPECT_ABORT(Build(Document(R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="p"/>
+<Part id="p"><Representation location="bracket.PRT"/></Part>)")),
+                 "pNode == NULL, filename = >bracket.PRT<");
+}
+} // namespace

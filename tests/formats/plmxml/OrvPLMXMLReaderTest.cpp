@@ -1,0 +1,144 @@
+#include "asm/OrvMetaAttribute.h"
+#include "formats/plmxml/OrvPLMXMLImport.h"
+#include "formats/plmxml/OrvPLMXMLReader.h"
+#include "tests/formats/plmxml/PlmxmlTestSupport.h"
+
+namespace
+{
+class OrvPLMXMLReaderTest : public PlmxmlTest
+{
+protected:
+    OrvPLMXMLReader& Read(const std::string& text)
+    {
+        EXPECT_EQ(mReader.ParseFile(mDir.Write("doc.plmxml", text)), 0);
+        return mReader;
+    }
+    OrvPLMXMLReader mReader;
+};
+
+TEST_F(OrvPLMXMLReaderTest, ContentCheckLooksAtTheRootElementOnly)
+{
+    const struct
+    {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"<PLMXML/>", true},
+        {"<p:PLMXML xmlns:p=\"http://www.plmxml.org/Schemas/PLMXMLSchema\"><a/></p:PLMXML>", true},
+        {"<Other><PLMXML/></Other>", false},
+        {"<PLMXML><unclosed></PLMXML>", true},
+        {"not xml", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OrvPLMXMLImport::IsPLMXMLFile(mDir.Write("c.plmxml", c.text)), c.accepted) << c.text;
+    EXPECT_FALSE(OrvPLMXMLImport::IsPLMXMLFile(mDir / "missing.plmxml"));
+}
+
+TEST_F(OrvPLMXMLReaderTest, ExampleGivesPartsInstancesAndRoots)
+{
+    const OrvPLMXMLReader& reader = Read(Example());
+    EXPECT_EQ(reader.GetEncoding(), 2);
+    EXPECT_EQ(reader.GetAuthor(), ORV_PLMXML_AUTHOR_UNDEFINED);
+    ASSERT_EQ(reader.GetParts().size(), 2u);
+    const OrvPLMXMLPartRecord& assembly = reader.GetParts()[0];
+    EXPECT_EQ(assembly.mType, "assembly");
+    EXPECT_EQ(assembly.mInstanceRefs, (std::vector<std::string>{"id11", "id12"}));
+    EXPECT_EQ(assembly.mUserValues.at("Product Label::"), "Top assembly");
+    const OrvPLMXMLPartRecord& bolt = reader.GetParts()[1];
+    EXPECT_EQ(bolt.mLocation, "bolt7.prt");
+    EXPECT_EQ(bolt.mFormat, "prt");
+    EXPECT_EQ(bolt.mUserValueTypes.at("USERPROP::Mass"), ORV_VALUE_TYPE_REAL);
+    ASSERT_EQ(reader.GetInstances().size(), 3u);
+    EXPECT_TRUE(reader.GetInstances()[0].mIsRoot);
+    const OrvPLMXMLInstanceRecord& second = reader.GetInstances()[2];
+    EXPECT_FALSE(second.mIsRoot);
+    EXPECT_EQ(second.mDescription, "bolt_2");
+    EXPECT_EQ(std::vector<double>(second.mRotation, second.mRotation + 9),
+              (std::vector<double>{0, 1, 0, -1, 0, 0, 0, 0, 1}));
+    EXPECT_DOUBLE_EQ(second.mTranslation[0], 200);
+    EXPECT_DOUBLE_EQ(second.mTranslation[1], 50);
+}
+
+// References written "#id" in a list all resolve, not only the first;
+// transforms laid out over several lines or with tabs are read; a piece
+// that is no number refuses the transform.
+TEST_F(OrvPLMXMLReaderTest, ReferencesAndTransformsInEveryLayout)
+{
+    const OrvPLMXMLReader& reader = Read(Document(R"(
+<InstanceGraph rootRefs="#i1  #i2"/>
+<Part id="p" instanceRefs="#id7  #id9	x"/>
+<Instance id="i1" partRef="#id3"><Transform>1 0 0 0
+	0 1 0 0
+	0 0 1 0
+	0.5 0 0 1</Transform></Instance>
+<Instance id="i2" partRef="#x3"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0</Transform></Instance>
+<Instance id="i3" partRef="p"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 12abc 0 0 1</Transform></Instance>
+)"));
+    EXPECT_EQ(reader.GetParts()[0].mInstanceRefs, (std::vector<std::string>{"id7", "id9", "x"}));
+    const auto& instances = reader.GetInstances();
+    EXPECT_TRUE(instances[0].mIsRoot);
+    EXPECT_TRUE(instances[1].mIsRoot);
+    EXPECT_EQ(instances[0].mPartRef, "id3");
+    EXPECT_EQ(instances[1].mPartRef, "#x3");
+    EXPECT_DOUBLE_EQ(instances[0].mTranslation[0], 500);
+    EXPECT_EQ(instances[1].mRotation[0], 1) << "a refused transform leaves the identity";
+    EXPECT_DOUBLE_EQ(instances[2].mTranslation[0], 0);
+    EXPECT_NE(FileLog().find("Transform has more or less than 16 elements!"), std::string::npos);
+    EXPECT_NE(FileLog().find("Transform number >12abc< is no number!"), std::string::npos);
+}
+
+TEST_F(OrvPLMXMLReaderTest, AuthorDecidesTheTypeOfPartsWithoutOne)
+{
+    const struct
+    {
+        const char* author;
+        int code;
+        const char* type;
+    } cases[] = {
+        {"", ORV_PLMXML_AUTHOR_UNDEFINED, "assembly"},
+        {"File created by qln2plmxml 2.0", ORV_PLMXML_AUTHOR_QLN2PLMXML, "assembly"},
+        {"Pavix Conversion to PLMXML", ORV_PLMXML_AUTHOR_PAVIX, "part"},
+        {"HalvexNX Conversion to PLMXML", ORV_PLMXML_AUTHOR_OWN, "part"},
+        {"Dravonel Conversion to PLMXML", ORV_PLMXML_AUTHOR_OWN, "part"},
+    };
+    for (const auto& c : cases)
+    {
+        OrvPLMXMLReader reader;
+        ASSERT_EQ(reader.ParseFile(mDir.Write(
+                      "a.plmxml", Document("<Part id=\"p\"/>", std::string(" author=\"") + c.author + "\""))),
+                  0);
+        EXPECT_EQ(reader.GetAuthor(), c.code) << c.author;
+        EXPECT_EQ(reader.GetParts()[0].mType, c.type) << c.author;
+    }
+}
+
+TEST_F(OrvPLMXMLReaderTest, FirstAuthorWinsWithASevereWarning)
+{
+    const OrvPLMXMLReader& reader =
+        Read(Document("<Part id=\"id12\" name=\"Bracket\" a=\"File created by qln2plmxml\"/>", " a=\"Teamcenter\""));
+    EXPECT_EQ(reader.GetAuthor(), ORV_PLMXML_AUTHOR_TEAMCENTER);
+    EXPECT_NE(FileLog().find("Resetting PLMXML author from >TEAMCENTER< to >qln2plmxml<"), std::string::npos);
+    EXPECT_EQ(reader.GetParts()[0].mName, "Bracket_id12");
+    EXPECT_EQ(reader.GetParts()[0].mType, "part");
+}
+
+// Titles as this program writes them ("::" after each) give the names the
+// builder looks for; categories come off the title.
+TEST_F(OrvPLMXMLReaderTest, UserValueTitlesCategoriesAndOwners)
+{
+    const OrvPLMXMLReader& reader = Read(Document(R"(
+<Part id="p"><Instance id="i">
+<UserValue title="Mass::USERCATEGORY::Physics" value="1"/>
+<UserValue title="USERPROP::Weight::USERCATEGORY::Mass::" value="2" type="real"/>
+<UserValue title="ORV_NODETYPE::" value="GEO-PRT"/>
+<UserValue title="Product Identifier::" value="P"/>
+</Instance></Part>
+)"));
+    const OrvPLMXMLPartRecord& part = reader.GetParts()[0];
+    EXPECT_EQ(part.mUserValueCategories.at("Mass"), "Physics");
+    EXPECT_EQ(part.mUserValueCategories.at("USERPROP::Weight"), "Mass");
+    EXPECT_EQ(part.mUserValues.at("ORV_NODETYPE"), "GEO-PRT");
+    EXPECT_EQ(part.mUserValues.at("Product Identifier::"), "P");
+    EXPECT_EQ(reader.GetInstances()[0].mUserValues.at("USERPROP::Weight"), "2");
+}
+} // namespace
