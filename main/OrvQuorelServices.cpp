@@ -16,6 +16,7 @@
 #include "formats/xpdm/OrvXPDMImport.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
+#include "formats/plmxml/OrvPLMXMLExport.h"
 #include "formats/plmxml/OrvPLMXMLImport.h"
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvDRWTools.h"
@@ -291,6 +292,7 @@ void OrvQuorel::InstallStructureServices()
         jt.ModifyAsmForMissingCdiass();
     };
     OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_QLN, &OrvQLNExport::Create, &OrvQLNExport::IsQLNFormat);
+    OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_PLMXML, &OrvPLMXMLExport::Create, &OrvPLMXMLExport::IsFormatName);
     OrvQLNExport::DriverHooks& qlnExport = OrvQLNExport::Driver();
     qlnExport.postProcessReverse = OrvQuorel::PostProcessReverse;
     qlnExport.getQlnExportForSubProc = OrvQuorel::GetQlnExportForSubProc;

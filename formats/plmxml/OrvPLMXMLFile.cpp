@@ -1,0 +1,352 @@
+#include "formats/plmxml/OrvPLMXMLFile.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/OrvMetaAttribute.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvError.h"
+#include "base/strings/OrvHooks.h"
+#include "base/strings/OrvStrUtils.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "options/OrvOptionValue.h"
+
+namespace
+{
+const char kSkippedMarker[] = "ASM-NODE-IS-SUPP-IN-PLMXML";
+const char kNamespace[] = "http://www.plmxml.org/Schemas/PLMXMLSchema";
+const char kSchemaInstance[] = "http://www.w3.org/2001/XMLSchema-instance";
+
+bool TestSwitch(const char* name)
+{
+    return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
+}
+
+bool EnglishLocale()
+{
+    return OrvOptionValue::Text("QuorelExportLocale") == "English";
+}
+
+// The text after "id" of a part id: "ud" and "rep" ids share the number.
+std::string PartNumberOf(const std::string& partId)
+{
+    return partId.size() > 2 ? partId.substr(2) : std::string();
+}
+
+std::string FormatNumber(double value, int asFloat)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, asFloat != 0 ? "%0.7f" : "%12.10f", value);
+    return OrvSystemTools::MinusCorrection(text);
+}
+} // namespace
+
+OrvPLMXMLFile::OrvPLMXMLFile(const std::string& fileName)
+    : OrvXMLFile(fileName), mTransformAsFloat(TestSwitch("PLMXMLTrafoAsFloat") ? 1 : 0)
+{
+}
+
+OrvPLMXMLFile::~OrvPLMXMLFile()
+{
+    WriteEndTag("PLMXML");
+    Close(true);
+}
+
+// ------------------------------------------------------------------ header
+
+void OrvPLMXMLFile::EmitXMLHeader()
+{
+    if (IsOpen() == 0)
+        return;
+    const int encoding = GetEncoding();
+    if (encoding != 1 && encoding != 2)
+    {
+        OrvQuorel::Abort(OrvHooks::InternalError("OrvPLMXMLFile::EmitXMLHeader", __LINE__, __FILE__,
+                                                 "Undefined encoding for PLMXML result file"),
+                         1);
+        return;
+    }
+    OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
+    const std::string product = info->GetProductName(0);
+    char date[16];
+    char time[16];
+    OrvSystemTools::Datim(date, time, 1);
+    const std::string indent(8, ' ');
+    const std::string schemaLocation = TestSwitch("Pre1942") ? kSchemaInstance : kNamespace;
+    std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + (encoding == 1 ? "ISO-8859-1" : "UTF-8") +
+                       "\" standalone=\"no\"?>\n";
+    text += std::string("<PLMXML xmlns=\"") + kNamespace + "\"\n";
+    text += indent + "xmlns:xsi=\"" + kSchemaInstance + "\"\n";
+    text += indent + "xsi:schemaLocation=\"" + schemaLocation + "\tPLMXMLPDMSchema.xsd\"\n";
+    text += indent + "xmlns:vis=\"PLMXML-VisExtensions\"\n";
+    text += indent + "schemaVersion=\"1.0\"    \n";
+    text += indent + "author=\"" + product + " Conversion to PLMXML\"\n";
+    text += indent + "time=\"" + time + "\"" + indent + "\n";
+    text += indent + "date=\"" + date + "\">     \n";
+    text += "\n";
+    text +=
+        "<!-- created by " + product + " Version " + info->GetVersion() + ", " + OrvSystemTools::TimeStamp() + " -->\n";
+    const std::string buildDate = info->GetDate();
+    const std::string year = buildDate.size() >= 4 ? buildDate.substr(buildDate.size() - 4) : buildDate;
+    text += "<!-- Copyright (c) " + year + " by the makers of " + product + ". All rights reserved. -->\n";
+    text += "\n";
+    WriteText(text);
+}
+
+void OrvPLMXMLFile::StartAsmStruct(AsmStruct* structure)
+{
+    if (structure == nullptr || structure->GetNumNodes() == 0)
+    {
+        OrvQuorel::Abort(
+            OrvHooks::InternalError("OrvPLMXMLFile::StartAsmStruct", __LINE__, __FILE__, "Empty assembly structure"),
+            1);
+        return;
+    }
+    OrvQuorel::Print("Asm in beginning of OrvPLMXMLFile::StartAsmStruct");
+    structure->Dump(1);
+    std::vector<AsmNode*> roots;
+    structure->GetRootNodesWithMarker(roots, "");
+    std::vector<std::string> rootIds;
+    std::string rootRefs;
+    for (size_t k = 0; k < roots.size(); ++k)
+    {
+        rootIds.push_back("id" + std::to_string(99999999 - static_cast<long long>(k)));
+        rootRefs += (k == 0 ? "" : " ") + rootIds.back();
+    }
+    WriteStartTag("ProductDef", "id=" + Quote("pd1") + " name=" + Quote("Dummy Product Definition"));
+    WriteStartTag("InstanceGraph", "id=" + Quote("ig1") + " rootInstanceRef=" + Quote(rootRefs));
+    WriteElement("Description", "", "Assembly structure");
+    WriteNewLine();
+    for (size_t k = 0; k < roots.size(); ++k)
+    {
+        const std::string number = rootIds[k].substr(2);
+        WriteStartTag("Instance", "id=" + Quote(rootIds[k]) + " partRef=" + Quote(GetNodeId(roots[k])));
+        WriteElement("Description", "", roots[k]->GetProductIdentifier());
+        WriteElement("Transform", "id=" + Quote("tr" + number), "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+        WriteEndTag("Instance");
+        WriteNewLine();
+    }
+    WriteNewLine();
+}
+
+void OrvPLMXMLFile::EndAsmStruct()
+{
+    WriteEndTag("InstanceGraph");
+    WriteEndTag("ProductDef");
+}
+
+// --------------------------------------------------------- parts and links
+
+std::string OrvPLMXMLFile::GetNodeId(AsmNode* node)
+{
+    const std::string id = node->GetExternalNameNew();
+    if (id.empty())
+    {
+        OrvDebugStop();
+        throw OrvError("Found node without ID, cannot create PLMXML file");
+    }
+    return id;
+}
+
+std::string OrvPLMXMLFile::GetInstanceId(AsmLink* link)
+{
+    return "id" + std::to_string(static_cast<uint64_t>(link->GetId()));
+}
+
+void OrvPLMXMLFile::WritePart(AsmNode* node)
+{
+    if (node->IsEmitted() != 0)
+    {
+        OrvQuorel::PrintSevereWarning("Node >" + node->GetExternalName() + "< was already emitted");
+        return;
+    }
+    const bool assembly = node->GetNumChildren() > 0 || OrvStringTools::EndsWith(node->GetExternalName(), "CATProduct");
+    const std::string id = GetNodeId(node);
+    std::string refs;
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+    {
+        AsmLink* link = node->GetChildLink(i);
+        if (link->GetChild()->HasMarker(kSkippedMarker) != 0)
+            continue;
+        refs += (refs.empty() ? "" : " ") + GetInstanceId(link);
+    }
+    std::string attributes = "id=" + Quote(id) + " name=" + Quote(Escape(node->GetProductIdentifier()));
+    if (assembly)
+        attributes += " type=" + Quote("assembly");
+    if (!refs.empty())
+        attributes += " instanceRefs=" + Quote(refs);
+    WriteStartTag("Part", attributes);
+    WriteUserData(id, node);
+    if (!assembly || (OrvOptionValue::Bool("QuorelPLMXMLRepsForProds") && node->IsComponent() == 0))
+        WriteRepresentation(id, node);
+    WriteEndTag("Part");
+    node->SetEmitted(1);
+    WriteNewLine();
+}
+
+void OrvPLMXMLFile::WriteInstance(AsmLink* link)
+{
+    const std::string id = GetInstanceId(link);
+    WriteStartTag("Instance", "id=" + Quote(id) + " partRef=" + Quote(GetNodeId(link->GetChild())));
+    if (OrvQuorel::GetCustMode() != 1)
+        WriteElement("Description", "", link->GetInstanceName());
+    if (link->GetInstPID() != -1)
+        WriteElement("PersistentID", "", std::to_string(link->GetInstPID()));
+    WriteElement("Transform", "id=" + Quote("tr" + id.substr(2)), GetTransformText(link, mTransformAsFloat));
+    WriteEndTag("Instance");
+    WriteNewLine();
+}
+
+std::string OrvPLMXMLFile::GetTransformText(AsmLink* link, int asFloat)
+{
+    double rotation[3][3];
+    double translation[3];
+    double scale = 1;
+    link->GetTransformation(rotation, translation, scale);
+    const bool transpose = TestSwitch("TransposePLMXMLRotationOutput");
+    std::vector<double> numbers;
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            numbers.push_back(transpose ? rotation[j][i] : rotation[i][j]);
+        numbers.push_back(0);
+    }
+    for (double t : translation)
+        numbers.push_back(t / 1000.0);
+    numbers.push_back(1.0 / scale);
+    std::string text;
+    for (double number : numbers)
+        text += (text.empty() ? "" : " ") + FormatNumber(number, asFloat);
+    if (EnglishLocale())
+        text = OrvStringTools::ReplaceSubString(text, ",", ".");
+    return text;
+}
+
+// --------------------------------------------------------------- user data
+
+std::string OrvPLMXMLFile::FileNameOf(AsmNode* node) const
+{
+    if (OrvOptionValue::Bool("QuorelPLMXMLWriteFileNamesAsRefd") && !node->GetExternalNameRefd().empty())
+        return node->GetExternalNameRefd();
+    return node->GetExternalName();
+}
+
+void OrvPLMXMLFile::WriteUserData(const std::string& partId, AsmNode* node)
+{
+    const bool utf8 = node->GetMetaDataEncoding() == 2;
+    WriteStartTag("UserData", "id=" + Quote("ud" + PartNumberOf(partId)));
+    WriteUserValue("Product Identifier", node->GetProductIdentifier(), utf8, "", "", "");
+    WriteUserValue("Product File Name", FileNameOf(node), true, "", "", "");
+    if (TestSwitch("AddNewProductFileName"))
+        WriteUserValue("Product File Name New", "NEW___" + node->GetExternalName(), true, "", "", "");
+    if (node->IsComponent() != 0)
+        WriteUserValue("Product Is Component", "TRUE", utf8, "", "", "");
+    if (node->IsRoot() != 0)
+    {
+        OrvProcessorInfo* info = OrvProcessorInfo::GetInstance();
+        WriteUserValue("Creation label", info->GetProductName(0) + " Version " + info->GetVersion(), utf8, "", "", "");
+    }
+    const std::pair<const char*, std::string> optional[] = {
+        {"Product Revision", node->GetProductRevision()},
+        {"Product Label", node->GetProductLabel()},
+        {"Product Definition", node->GetProductDefinition()},
+        {"Product Description", node->GetProductDescription()},
+        {"Last Save Version", node->GetGenAttr("LastSaveVersion")},
+        {"CATIA Document UUID", node->GetDocUUID()},
+    };
+    for (const auto& [title, value] : optional)
+        if (!value.empty())
+            WriteUserValue(title, value, utf8, "", "", "");
+    WriteNodeTypes(node);
+    WriteMetaAttributes(node);
+    WritePhysMetaAttributes(node);
+    WriteEndTag("UserData");
+}
+
+void OrvPLMXMLFile::WriteUserValue(const std::string& title, const std::string& value, bool valueIsUTF8,
+                                   const std::string& type, const std::string& prefix, const std::string& suffix)
+{
+    bool colons = OrvQuorel::GetCustMode() != 6 && OrvQuorel::GetCustMode() != 8;
+    if (TestSwitch("EnforceUserValueColons"))
+        colons = true;
+    if (TestSwitch("DisableUserValueColons"))
+        colons = false;
+    std::string titleText = prefix + Escape(title) + suffix + (colons ? "::" : "");
+    std::string valueText = Escape(value);
+    if (valueIsUTF8 && GetEncoding() == 1)
+    {
+        titleText = OrvStringTools::ConvertFromUTF8(titleText);
+        valueText = OrvStringTools::ConvertFromUTF8(valueText);
+    }
+    else if (!valueIsUTF8 && GetEncoding() == 2)
+    {
+        titleText = OrvStringTools::ConvertToUTF8(titleText);
+        valueText = OrvStringTools::ConvertToUTF8(valueText);
+    }
+    std::string attributes = "title=" + Quote(titleText) + " value=" + Quote(valueText);
+    if (!type.empty() && type != "string")
+        attributes += " type=" + Quote(type);
+    WriteElement("UserValue", attributes, "");
+}
+
+void OrvPLMXMLFile::WriteNodeTypes(AsmNode* node)
+{
+    if (TestSwitch("OmitNodeTypeInPLMXML"))
+        return;
+    const std::string typeText = node->GetNodeTypeText();
+    if (typeText != "<undefined>")
+        WriteUserValue("ORV_NODETYPE", typeText, false, "string", "", "");
+    if (ORVNXPart* part = node->GetNXPart())
+        WriteUserValue("ORV_PHYSTYPE", part->GetBestTypePhysAsString(), false, "string", "", "");
+}
+
+namespace
+{
+template <typename Write> void ForEachAttribute(const OrvMetaAttributeMap& attributes, Write write)
+{
+    for (const auto& [name, attribute] : attributes)
+        if (attribute)
+            write(*attribute);
+}
+} // namespace
+
+void OrvPLMXMLFile::WriteMetaAttributes(AsmNode* node)
+{
+    ForEachAttribute(node->GetMetaAttributes(),
+                     [this](const OrvMetaAttribute& a)
+                     {
+                         WriteUserValue(a.GetName(), a.GetStringValueAsUTF8(), true, a.GetPLMXMLSchemaType(),
+                                        a.GetTitlePrefix(), a.GetTitleSuffix());
+                     });
+}
+
+void OrvPLMXMLFile::WritePhysMetaAttributes(AsmNode* node)
+{
+    ForEachAttribute(node->GetPhysMetaAttributes(),
+                     [this](const OrvMetaAttribute& a)
+                     {
+                         WriteUserValue(a.GetName(), a.GetStringValueAsUTF8(), true, a.GetPLMXMLSchemaType(),
+                                        a.GetTitlePrefix(), a.GetTitleSuffix());
+                     });
+}
+
+void OrvPLMXMLFile::WriteRepresentation(const std::string& partId, AsmNode* node)
+{
+    const std::string option = OrvOptionValue::Text("QuorelPLMXMLRepresentation");
+    std::string format = option.empty() ? OrvFileTools::GetExtension(node->GetExternalName()) : option;
+    if (format == "jt")
+        format = "JT";
+    std::string location = Escape(FileNameOf(node));
+    if (!option.empty())
+        location += "." + OrvStringTools::ToLower(option);
+    WriteStartTag("Representation", "id=" + Quote("rep" + PartNumberOf(partId)) + " format=" + Quote(Escape(format)) +
+                                        " location=" + Quote(location));
+    WriteEndTag("Representation");
+}

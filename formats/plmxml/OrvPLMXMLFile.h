@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "formats/xml/OrvXMLFile.h"
+
+class AsmLink;
+class AsmNode;
+class AsmStruct;
+
+// Writes one PLMXML document from a structure that the exporter copied and
+// numbered: the header, the product definition with its instance graph and
+// root instances, a Part per node with its user data and representation, an
+// Instance per link. The root element is closed by the destructor.
+class OrvPLMXMLFile : public OrvXMLFile
+{
+public:
+    explicit OrvPLMXMLFile(const std::string& fileName);
+    ~OrvPLMXMLFile() override;
+
+    void EmitXMLHeader();
+    void StartAsmStruct(AsmStruct* structure);
+    void WritePart(AsmNode* node);
+    void WriteInstance(AsmLink* link);
+    void EndAsmStruct();
+
+    static std::string GetNodeId(AsmNode* node);
+    static std::string GetInstanceId(AsmLink* link);
+    static std::string GetTransformText(AsmLink* link, int asFloat);
+
+    // The user data and representation of a part.
+    void WriteUserData(const std::string& partId, AsmNode* node);
+    void WriteUserValue(const std::string& title, const std::string& value, bool valueIsUTF8, const std::string& type,
+                        const std::string& prefix, const std::string& suffix);
+    void WriteNodeTypes(AsmNode* node);
+    void WriteMetaAttributes(AsmNode* node);
+    void WritePhysMetaAttributes(AsmNode* node);
+    void WriteRepresentation(const std::string& partId, AsmNode* node);
+
+private:
+    std::string FileNameOf(AsmNode* node) const;
+
+    int mTransformAsFloat = 0;
+    bool mRootClosed = false;
+};
