@@ -8,13 +8,12 @@ struct Pair
 {
     int value;
     bool OrvFileStats::*flag;
-    OrvFileStats::DetailList OrvFileStats::*details;
     const char* flagName;
 };
 
 #define ORV_STATS_PAIR(value, field)                                                                                   \
     {                                                                                                                  \
-        value, &OrvFileStats::field, &OrvFileStats::field##_list, #field                                               \
+        value, &OrvFileStats::field, #field                                                                            \
     }
 
 // In the order of the record's fields.
@@ -60,12 +59,24 @@ const std::array<Pair, 37> kPairs = {{
 
 #undef ORV_STATS_PAIR
 
+// Values run from 0 to 84: the pair of each found by its number.
+constexpr int kValueCount = 85;
+
+std::array<signed char, kValueCount> MakeIndex()
+{
+    std::array<signed char, kValueCount> index{};
+    index.fill(-1);
+    for (size_t i = 0; i < kPairs.size(); ++i)
+        index[static_cast<size_t>(kPairs[i].value)] = static_cast<signed char>(i);
+    return index;
+}
+
 const Pair* FindPair(int value)
 {
-    for (const Pair& pair : kPairs)
-        if (pair.value == value)
-            return &pair;
-    return nullptr;
+    static const std::array<signed char, kValueCount> index = MakeIndex();
+    if (value < 0 || value >= kValueCount || index[static_cast<size_t>(value)] < 0)
+        return nullptr;
+    return &kPairs[static_cast<size_t>(index[static_cast<size_t>(value)])];
 }
 } // namespace
 
@@ -88,14 +99,23 @@ const bool* OrvFileStats::GetFlag(int value) const
 
 OrvFileStats::DetailList* OrvFileStats::GetDetails(int value)
 {
-    const Pair* pair = FindPair(value);
-    return pair != nullptr ? &(this->*(pair->details)) : nullptr;
+    if (FindPair(value) == nullptr)
+        return nullptr;
+    for (auto& [owner, list] : details)
+        if (owner == value)
+            return &list;
+    return &details.emplace_back(value, DetailList()).second;
 }
 
 const OrvFileStats::DetailList* OrvFileStats::GetDetails(int value) const
 {
-    const Pair* pair = FindPair(value);
-    return pair != nullptr ? &(this->*(pair->details)) : nullptr;
+    static const DetailList kNone;
+    if (FindPair(value) == nullptr)
+        return nullptr;
+    for (const auto& [owner, list] : details)
+        if (owner == value)
+            return &list;
+    return &kNone;
 }
 
 const char* OrvFileStats::GetFlagName(int value)

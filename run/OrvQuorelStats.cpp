@@ -365,6 +365,8 @@ void OrvQuorelStats::BuildPartNumberMap()
     // structure for every recorded file walks every node each time.
     std::unordered_map<std::string, std::vector<AsmNode*>> byPath;
     std::unordered_map<std::string, std::vector<AsmNode*>> byName;
+    byPath.reserve(static_cast<size_t>(g_MasterAsmStruct.GetNumNodes()));
+    byName.reserve(static_cast<size_t>(g_MasterAsmStruct.GetNumNodes()));
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);

@@ -3,6 +3,7 @@
 // summary by part number, in "Sarnic_<root>.txt" beside the output file.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -42,11 +43,18 @@ void Heading(const std::string& title)
     Line(kEquals);
 }
 
-// Whether the file counts under the value: one name when matched by it.
-bool CountsFor(QUOR_STATS_TYPE value, const std::string& fileName)
+// The category entries under which the file counts (one name when matched
+// by the value), in group order: the record is looked up once per file.
+std::vector<QUOR_STATS_TYPE> CountingValues(const std::string& fileName)
 {
+    std::vector<QUOR_STATS_TYPE> values;
     const OrvFileStats* record = OrvQuorelStats::FindFileStats(fileName);
-    return record != nullptr && OrvQuorelStats::Counts(*record, value);
+    if (record == nullptr)
+        return values;
+    for (QUOR_STATS_TYPE value : OrvQuorelStats::GetCategoryGroup())
+        if (OrvQuorelStats::Counts(*record, value))
+            values.push_back(value);
+    return values;
 }
 
 // Kind of a detail text, in the order they are listed: products, parts,
@@ -184,10 +192,8 @@ void OrvQuorelStats::DumpDocument(const std::string& fileName)
 {
     const std::string name = OrvFileTools::GetFileName(fileName);
     bool first = true;
-    for (QUOR_STATS_TYPE value : GetCategoryGroup())
+    for (QUOR_STATS_TYPE value : CountingValues(fileName))
     {
-        if (!CountsFor(value, fileName))
-            continue;
         if (first)
         {
             Line(kHyphens);
@@ -217,10 +223,8 @@ void OrvQuorelStats::DumpSummary()
 void OrvQuorelStats::DumpSummaryRows(const std::string& partNumber, const std::string& fileName, int& firstRow)
 {
     const std::string name = OrvFileTools::GetFileName(fileName);
-    for (QUOR_STATS_TYPE value : GetCategoryGroup())
+    for (QUOR_STATS_TYPE value : CountingValues(fileName))
     {
-        if (!CountsFor(value, fileName))
-            continue;
         std::string cell;
         if (firstRow != 0)
         {

@@ -93,6 +93,10 @@ class NodesOfFiles
 public:
     NodesOfFiles()
     {
+        const size_t count = static_cast<size_t>(g_MasterAsmStruct.GetNumNodes());
+        mByPath.reserve(count);
+        mCaseBlind.reserve(count);
+        mPhysical.reserve(count);
         for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
         {
             AsmNode* node = g_MasterAsmStruct.GetNode(i);

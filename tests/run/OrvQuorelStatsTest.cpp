@@ -357,6 +357,9 @@ TEST_F(StatsTest, DetailTextsKeepDuplicatesUntilPresented)
     EXPECT_EQ(OrvQuorelStats::GetSublist("d.prt", QUOR_STATS_C_STRUCT_CHANGED_ADD), (Names{"b", "a", "b"}));
     EXPECT_EQ(OrvQuorelStats::GetSublistInBrackets("d.prt", QUOR_STATS_C_STRUCT_CHANGED_ADD), "[a][b]");
     EXPECT_EQ(OrvQuorelStats::GetSublist("unknown.prt", QUOR_STATS_C_STRUCT_CHANGED_ADD), Names{});
+    // A value recorded without any detail text has an empty list.
+    OrvQuorelStats::AddStats(file, QUOR_STATS_ATTR_CHANGED);
+    EXPECT_EQ(OrvQuorelStats::GetSublist("d.prt", QUOR_STATS_ATTR_CHANGED), Names{});
 
     std::string text;
     OrvQuorelStats::AppendLongChanges("d.prt", QUOR_STATS_C_STRUCT_CHANGED_ADD, "m", 3, text);
