@@ -133,6 +133,14 @@ void OrvXPDMImport::IndentLess()
         smTraceIndent -= 2;
 }
 
+void OrvXPDMImport::DebugIndented(const std::string& text)
+{
+    if (OrvQuorel::DebugLineIsWritten())
+        OrvQuorel::DebugOutput("", Indent() + text);
+    else
+        OrvQuorel::DebugOutput("", text);
+}
+
 void OrvXPDMImport::InternalError(const char* method, int line, const std::string& text)
 {
     OrvQuorel::Abort(OrvStringTools::InternalError(method, line, kSource, text), 1);
@@ -221,7 +229,7 @@ void OrvXPDMImport::ReadProductStructure()
         rootCount = static_cast<int>(ids.size());
         for (const std::string& id : ids)
         {
-            Debug(Indent() + "Processing rootRefId >" + id + "<");
+            DebugIndented("Processing rootRefId >" + id + "<");
             ReadProduct(id);
         }
     }
@@ -413,7 +421,7 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
     const auto existing = mNodeById.find(nodeId);
     if (existing != mNodeById.end())
     {
-        Debug(Indent() + "Node for >" + nodeId + "< already exists, do not recreate. fileName = >" + fileName + "<");
+        DebugIndented("Node for >" + nodeId + "< already exists, do not recreate. fileName = >" + fileName + "<");
         return existing->second;
     }
     std::string effective = fileName;
@@ -425,8 +433,8 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
                          ORV_OUT_WARNING);
     }
     CheckPlainFileName(effective, "the product id >" + refId + "<");
-    Debug(Indent() + "Creating a node for >" + effective + "<, refId = " + refId +
-          (nodeId != refId ? ", nodeId " + nodeId : std::string()));
+    DebugIndented("Creating a node for >" + effective + "<, refId = " + refId +
+                  (nodeId != refId ? ", nodeId " + nodeId : std::string()));
     auto* node = new AsmNode(effective, 0);
     // The documents lie beside the input file, wherever the run was started.
     const std::string workingDir = OrvQuorel::GetWorkingDir(0);
@@ -445,8 +453,8 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
 
 AsmLink* OrvXPDMImport::CreateLink(AsmNode* father, AsmNode* child)
 {
-    Debug(Indent() + "Creating a link between father >" + father->GetExternalName() + "< and child >" +
-          child->GetExternalName() + "<");
+    DebugIndented("Creating a link between father >" + father->GetExternalName() + "< and child >" +
+                  child->GetExternalName() + "<");
     return new AsmLink(father, child, 1);
 }
 

@@ -61,10 +61,10 @@ public:
     void AddMetaAttributes(AsmNode* node, OrvXMLEntity* product);
 
     // ---- Products and instances
+    // The product, then each of its instances: the child product with its
+    // own sub-structure first, then the link to it.
     void ReadProduct(OrvXMLEntity* product);
     int ReadProductType(OrvXMLEntity* product);
-    void ReadProductInsts(const std::string& fatherId);
-    void ReadProductInst(OrvXMLEntity* instance);
 
     // ---- Files and representations
     AsmNode* ReadFileEntity(const std::string& fileId, const std::string& productId, const std::string& identifier);
@@ -115,6 +115,15 @@ private:
     // folder; anything else ends the run.
     void CheckPlainFileName(const std::string& name, const std::string& what) const;
     void SetProductNode(const std::string& productId, AsmNode* node);
+    // The product up to its instances; true when they are to be read, with
+    // the product's id.
+    bool ReadProductHead(OrvXMLEntity* product, std::string& id);
+    // The <ProductInst> elements of a father product, in document order.
+    std::vector<OrvXMLEntity*> ReadProductInsts(const std::string& fatherId);
+    // An instance before its child product is read (false: not to go on),
+    // and after.
+    bool ReadProductInstHead(OrvXMLEntity* instance, std::string& owned, std::string& instancing);
+    void ReadProductInstTail(OrvXMLEntity* instance, const std::string& owned, const std::string& instancing);
     void PostProcess();
 
     // The trace indentation that all readers share, and the internal-error
@@ -122,6 +131,9 @@ private:
     static std::string Indent();
     static void IndentMore();
     static void IndentLess();
+    // A DEBUG line behind the indentation, which is only made for a line
+    // that is written: it grows with the depth of the structure.
+    static void DebugIndented(const std::string& text);
     static void InternalError(const char* method, int line, const std::string& text);
 
     int mProductType = 0;

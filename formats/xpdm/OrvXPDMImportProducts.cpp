@@ -17,11 +17,6 @@
 
 namespace
 {
-void Debug(const std::string& text)
-{
-    OrvQuorel::DebugOutput("", text);
-}
-
 // The whole field must be a decimal number: "12abc" is no number.
 bool ParseNumber(const std::string& field, double& value)
 {
@@ -45,20 +40,74 @@ std::vector<std::string> NumberFields(OrvXMLEntity* element)
 
 void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
 {
+    // Depth first with a stack of its own instead of recursion: a structure
+    // nested thousands of levels deep must not exhaust the program's stack.
+    struct Frame
+    {
+        std::vector<OrvXMLEntity*> instances;
+        size_t next = 0;
+        // The instance whose child product is being read, to be linked next.
+        OrvXMLEntity* open = nullptr;
+        std::string owned;
+        std::string instancing;
+    };
+    std::vector<Frame> stack;
+    std::string id;
+    if (ReadProductHead(product, id))
+        stack.emplace_back().instances = ReadProductInsts(id);
+    while (!stack.empty())
+    {
+        Frame& frame = stack.back();
+        if (frame.open != nullptr)
+        {
+            OrvXMLEntity* instance = frame.open;
+            frame.open = nullptr;
+            ReadProductInstTail(instance, frame.owned, frame.instancing);
+            continue;
+        }
+        if (frame.next == frame.instances.size())
+        {
+            stack.pop_back();
+            IndentLess();
+            continue;
+        }
+        OrvXMLEntity* instance = frame.instances[frame.next++];
+        std::string owned;
+        std::string instancing;
+        if (!ReadProductInstHead(instance, owned, instancing))
+            continue;
+        frame.open = instance;
+        frame.owned = owned;
+        frame.instancing = instancing;
+        OrvXMLEntity* child = FindProductEntity(instancing);
+        if (child == nullptr)
+        {
+            InternalError("OrvXPDMImport::ReadProduct", __LINE__,
+                          "Did not find <Product> entity with ID >" + instancing + "<");
+            return;
+        }
+        std::string childId;
+        if (ReadProductHead(child, childId))
+            stack.emplace_back().instances = ReadProductInsts(childId);
+    }
+}
+
+bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
+{
     const char* const method = "OrvXPDMImport::ReadProduct";
     IndentMore();
     if (product == nullptr || product->GetNameView() != "Product")
     {
         InternalError(method, __LINE__, "No <Product> entity");
-        return;
+        return false;
     }
-    const std::string id = GetIdAttribute(product);
+    id = GetIdAttribute(product);
     std::string identifier = ToProgram(GetIDChild(product));
     if (id.empty())
     {
         product->Dump(0, 1);
         InternalError(method, __LINE__, "Found a product entity with empty 'id'");
-        return;
+        return false;
     }
     bool dummy = false;
     if (identifier.empty())
@@ -73,15 +122,15 @@ void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
         else
         {
             InternalError(method, __LINE__, "Found a product entity with empty 'ID'");
-            return;
+            return false;
         }
     }
     const std::string nodeId = ToProgram(id);
     if (smProcessed.count(product) != 0)
     {
-        Debug(Indent() + "Already processed <Product> >" + id + "< >" + identifier + "<");
+        DebugIndented("Already processed <Product> >" + id + "< >" + identifier + "<");
         IndentLess();
-        return;
+        return false;
     }
     OrvQuorel::Print("XPDM-processing <Product> " + OrvStringTools::FillUp(">" + id + "<", 10, false, ' ') + " >" +
                          identifier + "<",
@@ -90,8 +139,7 @@ void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
     SetProductType(ReadProductType(product));
 
     OrvXMLEntity* fileRef = product->GetUniqueChild("FileRef");
-    Debug(Indent() + "<Product> " + id + " does " + (fileRef != nullptr ? "" : "not") +
-          " have a <File> entity attached");
+    DebugIndented("<Product> " + id + " does " + (fileRef != nullptr ? "" : "not") + " have a <File> entity attached");
     AsmNode* fileNode = nullptr;
     if (fileRef != nullptr)
     {
@@ -101,7 +149,7 @@ void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
                                  "< has 'product type' <3DPart> AND a <FileRef>. This is not "
                                  "as expected.",
                              1);
-            return;
+            return false;
         }
         // An empty <FileRef> names no <File>; the XML layer's placeholder
         // text would only make the message unreadable.
@@ -112,25 +160,25 @@ void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
 
     int ignored = 0;
     const std::vector<AsmNode*> aggregates = ReadRep3DAggr(id, identifier, ignored);
-    Debug(Indent() + "<Product> " + id + " does have " + std::to_string(aggregates.size()) + " <Rep3DAggr> " +
-          (aggregates.size() == 1 ? "entity" : "entities") + " attached");
+    DebugIndented("<Product> " + id + " does have " + std::to_string(aggregates.size()) + " <Rep3DAggr> " +
+                  (aggregates.size() == 1 ? "entity" : "entities") + " attached");
     AsmNode* firstAggregate = aggregates.empty() ? nullptr : aggregates.front();
     for (AsmNode* node : aggregates)
         AddMetaAttributes(node, product);
     if (ignored != 0)
     {
-        Debug(Indent() + "<Product> " + id +
-              " does have a <Rep3DAggr> entity attached, but this does not have a <FileRef>. Ignore this node");
+        DebugIndented("<Product> " + id +
+                      " does have a <Rep3DAggr> entity attached, but this does not have a <FileRef>. Ignore this node");
         // Instances of it still find a node, which the post-processing
         // removes with the dummy.
         SetProductNode(nodeId, fileNode != nullptr ? fileNode : firstAggregate);
         IndentLess();
-        return;
+        return false;
     }
 
     AsmNode* instanceNode = ReadRep3DInst(id, identifier);
-    Debug(Indent() + "<Product> " + id + " does" + (instanceNode != nullptr ? " " : " not ") +
-          "have a <Rep3DInst> entity attached");
+    DebugIndented("<Product> " + id + " does" + (instanceNode != nullptr ? " " : " not ") +
+                  "have a <Rep3DInst> entity attached");
     AddMetaAttributes(instanceNode, product);
 
     AsmNode* geometry = instanceNode != nullptr ? instanceNode : firstAggregate;
@@ -140,12 +188,12 @@ void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
     bool makeProduct = false;
     if (fileNode == nullptr && geometry == nullptr)
     {
-        Debug(Indent() + "<Product> " + id + " without <File>,<Rep3DAggr>,<Rep3DInst> - creating a CATProduct node");
+        DebugIndented("<Product> " + id + " without <File>,<Rep3DAggr>,<Rep3DInst> - creating a CATProduct node");
         makeProduct = true;
     }
     else if (fileNode == nullptr && mProductType == 0 && geometryIsPart)
     {
-        Debug(Indent() + "<Product> " + id + " without <File> - creating a CATProduct node for productType <standard>");
+        DebugIndented("<Product> " + id + " without <File> - creating a CATProduct node for productType <standard>");
         makeProduct = true;
     }
     if (makeProduct)
@@ -174,8 +222,7 @@ void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
     // Instances find the product's node through this map: a product whose
     // own file is a CATPart has a node whose id is not the product's.
     SetProductNode(nodeId, productNode);
-    ReadProductInsts(id);
-    IndentLess();
+    return true;
 }
 
 int OrvXPDMImport::ReadProductType(OrvXMLEntity* product)
@@ -196,33 +243,34 @@ int OrvXPDMImport::ReadProductType(OrvXMLEntity* product)
     return 0;
 }
 
-void OrvXPDMImport::ReadProductInsts(const std::string& fatherId)
+std::vector<OrvXMLEntity*> OrvXPDMImport::ReadProductInsts(const std::string& fatherId)
 {
     // Copied: reading a child product reads further instances.
-    const std::vector<OrvXMLEntity*> instances =
-        Matches(mProductInsts, "/XPDMXML/ProductStructure/ProductInst", "Owned", fatherId);
-    for (OrvXMLEntity* instance : instances)
-        ReadProductInst(instance);
+    return Matches(mProductInsts, "/XPDMXML/ProductStructure/ProductInst", "Owned", fatherId);
 }
 
-void OrvXPDMImport::ReadProductInst(OrvXMLEntity* instance)
+bool OrvXPDMImport::ReadProductInstHead(OrvXMLEntity* instance, std::string& owned, std::string& instancing)
 {
-    const char* const method = "OrvXPDMImport::ReadProductInst";
     IndentMore();
     if (instance == nullptr || instance->GetNameView() != "ProductInst")
     {
-        InternalError(method, __LINE__, "No <ProductInst> entity");
-        return;
+        InternalError("OrvXPDMImport::ReadProductInst", __LINE__, "No <ProductInst> entity");
+        return false;
     }
+    DebugIndented("Processing <ProductInst> >" + GetIdAttribute(instance) + "<");
+    owned = instance->GetChildCData("Owned", 0);
+    instancing = instance->GetChildCData("Instancing", 0);
+    return true;
+}
+
+void OrvXPDMImport::ReadProductInstTail(OrvXMLEntity* instance, const std::string& owned, const std::string& instancing)
+{
+    const char* const method = "OrvXPDMImport::ReadProductInst";
     auto fail = [&](const std::string& text)
     {
         instance->Dump(0, 1);
         InternalError(method, __LINE__, text);
     };
-    Debug(Indent() + "Processing <ProductInst> >" + GetIdAttribute(instance) + "<");
-    const std::string owned = instance->GetChildCData("Owned", 0);
-    const std::string instancing = instance->GetChildCData("Instancing", 0);
-    ReadProduct(instancing);
 
     auto nodeOf = [this](const std::string& productId)
     {

@@ -309,3 +309,21 @@ TEST_F(XPDMImportTest, ProbeAndInstanceNameOption)
     EXPECT_EQ(mOptions.GetOption("QuorelAssembleInstanceName")->GetValue(), "Quellin");
     EXPECT_EQ(OrvXPDMImport::ProductTypeAsString(7), "<undefined>");
 }
+
+TEST_F(XPDMImportTest, DeeplyNestedStructureIsReadWithoutRecursion)
+{
+    // Deep enough to exhaust the stack of a reader that recurses per level.
+    const int depth = 2000;
+    std::string structure;
+    for (int i = 0; i < depth; ++i)
+    {
+        structure += Product("p" + std::to_string(i), "P" + std::to_string(i));
+        if (i > 0)
+            structure += Instance("p" + std::to_string(i - 1), "p" + std::to_string(i), "I" + std::to_string(i));
+    }
+    Build("p0", structure);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), depth);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 1);
+    ASSERT_NE(ChildLink(Node("p1998"), "I1999"), nullptr);
+    EXPECT_EQ(ChildLink(Node("p1998"), "I1999")->GetChild(), Node("p1999"));
+}
