@@ -120,3 +120,24 @@ TEST_F(OrvProductFilesTest, ArtificialRootFileOnlyForSeveralRoots)
 }
 
 } // namespace
+
+TEST_F(OrvProductFilesTest, MissingCATProductsOfTheStructureAreMadeAndListedInNodeOrder)
+{
+    std::ofstream(Work("there.CATProduct")) << "old\n";
+    for (const char* name : {"b.CATProduct", "there.CATProduct", "part.CATPart", "nx.prt", "a.CATProduct"})
+        Append(new AsmNode(Work(name), 0));
+
+    const std::vector<std::string> names = OrvQuorelUtils::CreateMissingProductFilesNonVLM(g_MasterAsmStruct);
+    EXPECT_EQ(names, (std::vector<std::string>{"b.CATProduct", "a.CATProduct"}));
+    EXPECT_TRUE(fs::exists(Work("a.CATProduct")));
+    EXPECT_EQ(TempDir::ReadFile(Work("there.CATProduct")), "old\n");
+
+    // A sub-process and a metadata-only run make none.
+    Append(new AsmNode(Work("late.CATProduct"), 0));
+    SetOption("QuorelSubProcLevel", "1");
+    EXPECT_TRUE(OrvQuorelUtils::CreateMissingProductFilesNonVLM(g_MasterAsmStruct).empty());
+    SetOption("QuorelSubProcLevel", "0");
+    SetOption("QuorelActivateMetaDataOnly", "Yes");
+    EXPECT_TRUE(OrvQuorelUtils::CreateMissingProductFilesNonVLM(g_MasterAsmStruct).empty());
+    EXPECT_FALSE(fs::exists(Work("late.CATProduct")));
+}
