@@ -3,9 +3,10 @@
 // leaves placed round-robin below them, five placements per leaf), beside
 // xmlwf (expat's checker) reading the same file.
 //
-// Reported per size: the time to write the document, to read it back into
-// the structure, both per part, and the reader's speed as a share of
-// xmlwf's (by processor time, which holds up on a loaded machine).
+// Reported per size: the time to write the document and to read it back into
+// the structure, both per part, and the speed of parsing it into records and
+// of reading it whole as shares of xmlwf's (by processor time, which holds up
+// on a loaded machine).
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -88,6 +89,7 @@ void BM_PLMXML(benchmark::State& state)
     double writeSeconds = 0;
     double readSeconds = 0;
     double readCpu = 0;
+    double parseCpu = 0;
     for (auto _ : state)
     {
         BuildStructure(parts);
@@ -99,10 +101,11 @@ void BM_PLMXML(benchmark::State& state)
         writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         g_MasterAsmStruct.Reset();
         start = std::chrono::steady_clock::now();
-        const double cpu = OwnCpuSeconds();
+        double cpu = OwnCpuSeconds();
         {
             OrvPLMXMLReader reader;
             reader.ParseFile(path);
+            parseCpu = OwnCpuSeconds() - cpu;
             OrvPLMXMLAsmBuilder builder(&reader);
             builder.Build();
         }
@@ -118,9 +121,12 @@ void BM_PLMXML(benchmark::State& state)
     state.counters["file_MB"] = megabytes;
     state.counters["write_us_per_part"] = writeSeconds * 1e6 / parts;
     state.counters["read_us_per_part"] = readSeconds * 1e6 / parts;
+    state.counters["parse_MB_per_cpu_s"] = parseCpu > 0 ? megabytes / parseCpu : 0;
     state.counters["read_MB_per_cpu_s"] = readCpu > 0 ? megabytes / readCpu : 0;
     state.counters["xmlwf_MB_per_cpu_s"] = xmlwfCpu > 0 ? megabytes / xmlwfCpu : 0;
-    state.counters["share_of_xmlwf"] = readCpu > 0 && xmlwfCpu > 0 ? xmlwfCpu / readCpu : 0;
+    // Parsing into records, and parsing with the structure built, over xmlwf.
+    state.counters["parse_share_of_xmlwf"] = parseCpu > 0 && xmlwfCpu > 0 ? xmlwfCpu / parseCpu : 0;
+    state.counters["read_share_of_xmlwf"] = readCpu > 0 && xmlwfCpu > 0 ? xmlwfCpu / readCpu : 0;
     std::filesystem::remove_all(dir);
     OrvOptionList::Set(nullptr);
 }

@@ -258,13 +258,17 @@ TEST_F(OrvPLMXMLExportTest, UserValuesByModeAndOption)
         int custMode;
         const char* switches;
         const char* representation;
+        const char* namesAsRefd;
         const char* expected;
     } cases[] = {
-        {0, "", "", "<Representation id=\"rep1\" format=\"prt\" location=\"x.prt\">"},
-        {0, "", "jt", "<Representation id=\"rep1\" format=\"JT\" location=\"x.prt.jt\">"},
-        {6, "", "JT", "<UserValue title=\"Product Identifier\" value=\"X\"></UserValue>"},
-        {6, "EnforceUserValueColons", "JT", "<UserValue title=\"Product Identifier::\" value=\"X\"></UserValue>"},
-        {0, "DisableUserValueColons", "JT", "<UserValue title=\"Product Identifier\" value=\"X\"></UserValue>"},
+        {0, "", "", "No", "<Representation id=\"rep1\" format=\"prt\" location=\"x.prt\">"},
+        {0, "", "jt", "No", "<Representation id=\"rep1\" format=\"JT\" location=\"x.prt.jt\">"},
+        {6, "", "JT", "No", "<UserValue title=\"Product Identifier\" value=\"X\"></UserValue>"},
+        {6, "EnforceUserValueColons", "JT", "No", "<UserValue title=\"Product Identifier::\" value=\"X\"></UserValue>"},
+        {0, "DisableUserValueColons", "JT", "No", "<UserValue title=\"Product Identifier\" value=\"X\"></UserValue>"},
+        {0, "", "", "No", "<UserValue title=\"Product File Name::\" value=\"x.prt\"></UserValue>"},
+        {0, "", "", "Yes", "<UserValue title=\"Product File Name::\" value=\"X_refd.prt\"></UserValue>"},
+        {0, "", "JT", "Yes", "<Representation id=\"rep1\" format=\"JT\" location=\"X_refd.prt.jt\">"},
     };
     for (const auto& c : cases)
     {
@@ -273,8 +277,10 @@ TEST_F(OrvPLMXMLExportTest, UserValuesByModeAndOption)
         OrvQuorel::SetCustMode(c.custMode);
         SetTestSwitch(c.switches);
         SetOption("QuorelPLMXMLRepresentation", c.representation);
+        SetOption("QuorelPLMXMLWriteFileNamesAsRefd", c.namesAsRefd);
         AsmNode* node = Append(new AsmLeafNXPart(mDir / "x.prt"), "X");
         node->SetMetaDataEncoding(2);
+        node->SetExternalNameRefd("X_refd.prt");
         const std::string text = Export();
         EXPECT_NE(text.find(c.expected), std::string::npos) << c.expected << "\n" << text;
         OrvQuorel::SetCustMode(0);
