@@ -20,8 +20,16 @@ namespace
 {
 std::string Attribute(const OrvPLMXMLReader::Attributes& attributes, const char* name)
 {
-    const auto found = attributes.find(name);
-    return found == attributes.end() ? std::string() : found->second;
+    return attributes.Get(name);
+}
+
+// The local part of an element's name, without a copy.
+std::string_view LocalName(const std::string& name)
+{
+    const size_t at = name.rfind('>');
+    if (at == std::string::npos || at == 0)
+        return name;
+    return std::string_view(name).substr(at + 1);
 }
 
 bool IsWhite(char c)
@@ -77,6 +85,25 @@ void OrvPLMXMLReader::ResetTrace()
 {
     smTrace = false;
     smTraceIndent = 0;
+}
+
+const XML_Char* OrvPLMXMLReader::Attributes::Find(const char* name) const
+{
+    for (size_t i = 0; mAttributes != nullptr && mAttributes[i] != nullptr && mAttributes[i + 1] != nullptr; i += 2)
+        if (std::strcmp(mAttributes[i], name) == 0)
+            return mAttributes[i + 1];
+    return nullptr;
+}
+
+std::string OrvPLMXMLReader::Attributes::Get(const char* name) const
+{
+    const XML_Char* raw = Find(name);
+    if (raw == nullptr)
+        return std::string();
+    std::string value = mReader.convertToISO8859(raw);
+    if (value.compare(0, 3, "#id") == 0)
+        value.erase(0, 1);
+    return value;
 }
 
 std::string OrvPLMXMLReader::AuthorAsString(int author)
@@ -190,19 +217,15 @@ void OrvPLMXMLReader::StartElement(const XML_Char* name, const XML_Char** attrib
 {
     DetectAuthor(attributes);
     PushElement(name);
-    const std::string local = StripNamespace(mElementStack.back()->mName);
+    const std::string_view local = LocalName(mElementStack.back()->mName);
     if (smTrace)
     {
         smTraceIndent += 2;
-        TraceLine("PX_StartElementHandler      [" + local + "]");
+        TraceLine("PX_StartElementHandler      [" + std::string(local) + "]");
         TraceAttributes(attributes);
     }
-    Attributes values;
-    const auto read = [&]() -> const Attributes&
-    {
-        GetAttributes(attributes, values);
-        return values;
-    };
+    const Attributes values(*this, attributes);
+    const auto read = [&values]() -> const Attributes& { return values; };
     const bool teamcenter = mAuthor == ORV_PLMXML_AUTHOR_TEAMCENTER;
     int result = 0;
     if (local == "Part" || (teamcenter && local == "ProductRevisionView"))
@@ -223,7 +246,8 @@ void OrvPLMXMLReader::StartElement(const XML_Char* name, const XML_Char** attrib
     {
         if (smTrace)
             TraceAttributes(attributes);
-        OrvQuorel::DebugOutput("PX_StartElementHandler", "[DEBUGWARNING] Failed to process " + local + " element");
+        OrvQuorel::DebugOutput("PX_StartElementHandler",
+                               "[DEBUGWARNING] Failed to process " + std::string(local) + " element");
     }
 }
 
@@ -232,10 +256,10 @@ void OrvPLMXMLReader::EndElement()
     if (mElementStack.empty())
         return;
     OrvXMLReaderElement* top = mElementStack.back();
-    const std::string local = StripNamespace(top->mName);
+    const std::string_view local = LocalName(top->mName);
     if (smTrace)
     {
-        TraceLine("PX_EndElementHandler        [" + local + "]");
+        TraceLine("PX_EndElementHandler        [" + std::string(local) + "]");
         if (smTraceIndent > 1)
             smTraceIndent -= 2;
     }
@@ -262,6 +286,9 @@ void OrvPLMXMLReader::DetectAuthor(const XML_Char** attributes)
     for (int i = 0; attributes != nullptr && attributes[i] != nullptr; ++i)
     {
         const char* text = attributes[i];
+        // Most texts start with none of the first letters.
+        if (std::strchr("FDHPT", text[0]) == nullptr || text[0] == '\0')
+            continue;
         for (const auto& [start, author] : texts)
             if (std::strncmp(text, start.c_str(), start.size()) == 0)
                 SetAuthor(author);
@@ -347,9 +374,8 @@ int OrvPLMXMLReader::AddUserValue(const Attributes& attributes)
     const std::string key = OrvMetaAttribute::StripCategoryFromName(title);
     const std::string value = Attribute(attributes, "value");
     const std::string category = OrvMetaAttribute::GetCategoryFromName(title);
-    const auto typeFound = attributes.find("type");
     const int type =
-        OrvMetaAttribute::PLMXMLSchemaTypeAsType(typeFound == attributes.end() ? "string" : typeFound->second);
+        OrvMetaAttribute::PLMXMLSchemaTypeAsType(attributes.Has("type") ? attributes.Get("type") : "string");
     for (OrvPLMXMLPartRecord* record : {mpCurPart, mpCurProductRevision})
     {
         if (record == nullptr)

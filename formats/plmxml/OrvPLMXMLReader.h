@@ -36,7 +36,23 @@ public:
     const std::deque<OrvPLMXMLPartRecord>& GetProductRevisions() const { return mProductRevisions; }
 
     // Element operations: 0 when the element was taken, 1 when it was skipped.
-    using Attributes = std::map<std::string, std::string>;
+    // The attributes of one element as the parser gives them; a value is
+    // converted like OrvXMLReader::GetAttributes does, when it is asked for.
+    class Attributes
+    {
+    public:
+        Attributes(const OrvXMLReader& reader, const XML_Char** attributes) : mReader(reader), mAttributes(attributes)
+        {
+        }
+        // The value, or the empty text for an absent attribute.
+        std::string Get(const char* name) const;
+        bool Has(const char* name) const { return Find(name) != nullptr; }
+
+    private:
+        const XML_Char* Find(const char* name) const;
+        const OrvXMLReader& mReader;
+        const XML_Char** mAttributes;
+    };
     int AddPart(const Attributes& attributes);
     int AddInstance(const Attributes& attributes);
     int AddProductRevision(const Attributes& attributes);
