@@ -116,7 +116,7 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
         }
         for (const std::string* name : {&description.mFileName, &description.mFileNameNew})
         {
-            if (IsPlainFileName(*name))
+            if (IsPlainFileName(*name) || (name == &description.mFileNameNew && *name == description.mFileName))
                 continue;
             OrvMessageCatalogue::Report(kPLMXMLError, "File name >" + *name + "< of part with id [" + part.mId +
                                                           "] is no plain file name!");

@@ -287,3 +287,23 @@ TEST_F(OrvPLMXMLExportTest, UserValuesByModeAndOption)
     }
 }
 } // namespace
+
+namespace
+{
+// A Latin-1 document cannot hold every character of a UTF-8 text: such a
+// character is replaced with a warning, never dropped without a word.
+TEST_F(OrvPLMXMLExportTest, CharactersBeyondLatin1AreReplacedWithAWarning)
+{
+    SetOption("QuorelEnableUTF8", "No");
+    AsmNode* node = Append(new AsmLeafNXPart(mDir / "x.prt"), "X");
+    node->SetMetaDataEncoding(2);
+    node->SetProductLabel("\xC3\x98"
+                          "40 \xE2\x80\x93 2");
+    const std::string text = Export();
+    EXPECT_NE(text.find("<UserValue title=\"Product Label::\" value=\"\xD8"
+                        "40 ? 2\"></UserValue>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(FileLog().find("characters outside ISO 8859-1 replaced by '?'"), std::string::npos);
+}
+} // namespace
