@@ -1,6 +1,7 @@
 // Products and their instances: the node that stands for each <Product>,
 // and one link for each <ProductInst>.
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@
 
 namespace
 {
-// The whole field must be a decimal number: "12abc" is no number.
+// The whole field must be a finite decimal number: "12abc" and "nan" are
+// no numbers.
 bool ParseNumber(const std::string& field, double& value)
 {
     const char* begin = field.data();
@@ -27,7 +29,7 @@ bool ParseNumber(const std::string& field, double& value)
     if (begin == end)
         return false;
     const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
-    return error == std::errc() && stop == end;
+    return error == std::errc() && stop == end && std::isfinite(value);
 }
 
 // Decimal commas read as points; fields are cut at every single blank.

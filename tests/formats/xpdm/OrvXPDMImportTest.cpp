@@ -171,6 +171,8 @@ TEST_F(XPDMImportTest, BadDocumentsEndTheRun)
         {"translation of letters",
          Product("p9", "A") + Product("c", "C") + Instance("p9", "c", "I", rotation, "0 0 abc"), "",
          "<ProductInst.RelativeTransformation3D.Translation3D> : >abc< is not a number"},
+        {"no finite number", Product("p9", "A") + Product("c", "C") + Instance("p9", "c", "I", rotation, "0 inf 0"), "",
+         ">inf< is not a number"},
         {"number with a tail", Product("p9", "A") + Product("c", "C") + Instance("p9", "c", "I", rotation, "12abc 0 0"),
          "", ">12abc< is not a number"},
     };
