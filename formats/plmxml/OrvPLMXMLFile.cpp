@@ -194,8 +194,13 @@ void OrvPLMXMLFile::WritePart(AsmNode* node)
 void OrvPLMXMLFile::WriteInstance(AsmLink* link)
 {
     const std::string id = GetInstanceId(link);
-    WriteStartTag("Instance", "id=" + Quote(id) + " partRef=" + Quote(GetNodeId(link->GetChild())));
-    if (OrvQuorel::GetCustMode() != 1)
+    std::string attributes = "id=" + Quote(id) + " partRef=" + Quote(GetNodeId(link->GetChild()));
+    // Mode 1 writes no Description; the name attribute keeps the instance name readable.
+    const bool description = OrvQuorel::GetCustMode() != 1;
+    if (!description && !link->GetInstanceName().empty())
+        attributes += " name=" + Quote(Escape(link->GetInstanceName()));
+    WriteStartTag("Instance", attributes);
+    if (description)
         WriteElement("Description", "", link->GetInstanceName());
     if (link->GetInstPID() != -1)
         WriteElement("PersistentID", "", std::to_string(link->GetInstPID()));

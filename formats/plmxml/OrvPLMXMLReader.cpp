@@ -342,6 +342,10 @@ int OrvPLMXMLReader::AddInstance(const Attributes& attributes)
     instance.mId = Attribute(attributes, "id");
     instance.mPartRef = Attribute(attributes, "partRef");
     instance.mIsRoot = mRootInstanceIds.count(instance.mId) != 0;
+    // Our own files carry the name here where they write no Description;
+    // a Description read later replaces it.
+    if (mAuthor == ORV_PLMXML_AUTHOR_OWN)
+        instance.mDescription = OrvStringTools::Trim(Attribute(attributes, "name"), " ");
     return 0;
 }
 

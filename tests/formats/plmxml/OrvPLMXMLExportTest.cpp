@@ -141,53 +141,62 @@ TEST_F(OrvPLMXMLExportTest, DocumentOfARootWithTwoChildren)
 }
 
 // What the program writes reads back as the same structure, in either
-// encoding: node kinds, names, product data, meta attributes, links with
-// their transforms and instance names.
+// encoding and customer mode: node kinds, names, product data, meta
+// attributes, links with their transforms and instance names (mode 1 writes
+// them as the instance's name attribute, the others as its Description).
 TEST_F(OrvPLMXMLExportTest, WrittenDocumentReadsBackAsTheSameStructure)
 {
-    for (const char* utf8 : {"Yes", "No"})
-    {
-        g_MasterAsmStruct.Reset();
-        SetOption("QuorelEnableUTF8", utf8);
-        BuildStructure();
-        const std::string text = Export();
-        EXPECT_NE(text.find(std::string("encoding=\"") + (utf8[0] == 'Y' ? "UTF-8" : "ISO-8859-1")), std::string::npos);
-        g_MasterAsmStruct.Reset();
-        OrvPLMXMLReader reader;
-        ASSERT_EQ(reader.ParseFile(mDir / "out.plmxml"), 0);
-        OrvPLMXMLAsmBuilder builder(&reader);
-        ASSERT_EQ(builder.Build(), 0) << utf8;
-        ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
-        AsmNode* root = g_MasterAsmStruct.FindNodeById("R");
-        AsmNode* a = g_MasterAsmStruct.FindNodeById("A&B <1>");
-        const std::string bName = utf8[0] == 'Y' ? "B\xC3\xA4" : "B\xE4";
-        AsmNode* b = g_MasterAsmStruct.FindNodeById(bName);
-        ASSERT_TRUE(root != nullptr && a != nullptr && b != nullptr) << utf8;
-        EXPECT_EQ(root->GetClassId(), ASMNODE_NXPROD);
-        EXPECT_EQ(a->GetClassId(), ASMNODE_LEAF_NXPART);
-        EXPECT_EQ(b->GetClassId(), ASMNODE_LEAF_NXPART);
-        EXPECT_EQ(a->GetExternalName(), "a.prt");
-        EXPECT_EQ(a->GetProductLabel(), "Label with \"quotes\"\tand tab");
-        EXPECT_EQ(a->GetPLMXMLNodeType(), "GEO-PRT");
-        auto mass = a->GetMetaAttribute("Mass");
-        ASSERT_NE(mass, nullptr) << utf8;
-        EXPECT_EQ(mass->GetCategory(), "Physics");
-        EXPECT_EQ(mass->GetValueType(), ORV_VALUE_TYPE_REAL);
-        ASSERT_NE(a->GetMetaAttribute("Note"), nullptr);
-        EXPECT_EQ(a->GetMetaAttribute("Note")->GetStringValueAsUTF8(), "\xC3\xBC::x");
-        ASSERT_EQ(root->GetNumChildren(), 2u);
-        AsmLink* link = root->GetChildLink(1);
-        EXPECT_EQ(link->GetChild(), b);
-        EXPECT_EQ(link->GetInstanceName(), "b & 2");
-        double rotation[3][3];
-        double translation[3];
-        double scale = 0;
-        link->GetTransformation(rotation, translation, scale);
-        EXPECT_NEAR(rotation[0][1], 1, 1e-12);
-        EXPECT_NEAR(rotation[1][0], -1, 1e-12);
-        EXPECT_NEAR(translation[0], 1000, 1e-9);
-        EXPECT_EQ(root->GetChildLink(0)->GetInstanceName(), "a_1");
-    }
+    for (const int custMode : {0, 1})
+        for (const char* utf8 : {"Yes", "No"})
+        {
+            SCOPED_TRACE(custMode);
+            OrvQuorel::SetCustMode(custMode);
+            OrvPLMXMLExport::ResetIdCounter();
+            g_MasterAsmStruct.Reset();
+            SetOption("QuorelEnableUTF8", utf8);
+            BuildStructure();
+            const std::string text = Export();
+            EXPECT_NE(text.find(std::string("encoding=\"") + (utf8[0] == 'Y' ? "UTF-8" : "ISO-8859-1")),
+                      std::string::npos);
+            EXPECT_EQ(text.find("<Instance id=\"id5\" partRef=\"id3\" name=\"b &amp; 2\">") != std::string::npos,
+                      custMode == 1);
+            EXPECT_EQ(text.find("<Description>b &amp; 2</Description>") != std::string::npos, custMode != 1);
+            g_MasterAsmStruct.Reset();
+            OrvPLMXMLReader reader;
+            ASSERT_EQ(reader.ParseFile(mDir / "out.plmxml"), 0);
+            OrvPLMXMLAsmBuilder builder(&reader);
+            ASSERT_EQ(builder.Build(), 0) << utf8;
+            ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+            AsmNode* root = g_MasterAsmStruct.FindNodeById("R");
+            AsmNode* a = g_MasterAsmStruct.FindNodeById("A&B <1>");
+            const std::string bName = utf8[0] == 'Y' ? "B\xC3\xA4" : "B\xE4";
+            AsmNode* b = g_MasterAsmStruct.FindNodeById(bName);
+            ASSERT_TRUE(root != nullptr && a != nullptr && b != nullptr) << utf8;
+            EXPECT_EQ(root->GetClassId(), ASMNODE_NXPROD);
+            EXPECT_EQ(a->GetClassId(), ASMNODE_LEAF_NXPART);
+            EXPECT_EQ(b->GetClassId(), ASMNODE_LEAF_NXPART);
+            EXPECT_EQ(a->GetExternalName(), "a.prt");
+            EXPECT_EQ(a->GetProductLabel(), "Label with \"quotes\"\tand tab");
+            EXPECT_EQ(a->GetPLMXMLNodeType(), "GEO-PRT");
+            auto mass = a->GetMetaAttribute("Mass");
+            ASSERT_NE(mass, nullptr) << utf8;
+            EXPECT_EQ(mass->GetCategory(), "Physics");
+            EXPECT_EQ(mass->GetValueType(), ORV_VALUE_TYPE_REAL);
+            ASSERT_NE(a->GetMetaAttribute("Note"), nullptr);
+            EXPECT_EQ(a->GetMetaAttribute("Note")->GetStringValueAsUTF8(), "\xC3\xBC::x");
+            ASSERT_EQ(root->GetNumChildren(), 2u);
+            AsmLink* link = root->GetChildLink(1);
+            EXPECT_EQ(link->GetChild(), b);
+            EXPECT_EQ(link->GetInstanceName(), "b & 2");
+            double rotation[3][3];
+            double translation[3];
+            double scale = 0;
+            link->GetTransformation(rotation, translation, scale);
+            EXPECT_NEAR(rotation[0][1], 1, 1e-12);
+            EXPECT_NEAR(rotation[1][0], -1, 1e-12);
+            EXPECT_NEAR(translation[0], 1000, 1e-9);
+            EXPECT_EQ(root->GetChildLink(0)->GetInstanceName(), "a_1");
+        }
 }
 
 TEST_F(OrvPLMXMLExportTest, TransformTexts)
