@@ -2345,8 +2345,9 @@ void AsmStruct::ScanForDuplInstances()
 {
     if (BoolOption("AllowDuplLinks", true))
         return;
-    // Removing a duplicate never makes a new pair: one walk per node, the
-    // links to one child compared with each other only.
+    // Removing a duplicate never makes a new pair: one walk per node. Two
+    // links are alike when their children share the external name, even as
+    // two node objects.
     for (size_t n = 0; n < mNodes.size(); ++n)
     {
         AsmNode* father = mNodes[n];
@@ -2356,7 +2357,10 @@ void AsmStruct::ScanForDuplInstances()
             for (uint64_t k = j + 1; k < father->GetNumChildren();)
             {
                 AsmLink* second = father->GetChildLink(k);
-                if (second->GetChild() != first->GetChild() || first->Compare(*second, 1) != 0)
+                const bool sameChild = second->GetChild() == first->GetChild() ||
+                                       (second->GetChild() != nullptr && first->GetChild() != nullptr &&
+                                        second->GetChild()->GetExternalName() == first->GetChild()->GetExternalName());
+                if (!sameChild || first->Compare(*second, 1) != 0)
                 {
                     ++k;
                     continue;
@@ -2365,7 +2369,9 @@ void AsmStruct::ScanForDuplInstances()
                                       first->GetInstanceName() + "</>" + second->GetInstanceName() +
                                       "<, removing the second one (as per -AllowDuplLinks=No)",
                                   "", ORV_OUT_WARNING);
-                RemoveLink(second);
+                // The child may go with its link and shift the nodes behind it.
+                if (RemoveLink(second) != 0)
+                    n = static_cast<size_t>(PositionOf(father));
             }
         }
     }

@@ -132,9 +132,10 @@ void SetLinkForTag(std::map<int, AsmLink*>& map, int tag, AsmLink* link, const c
     auto found = map.find(tag);
     if (found != map.end() && found->second != link)
     {
-        OrvQuorel::PrintSevereWarning(std::string("Resetting ") + mapName + " for >" + std::to_string(tag) + "<",
-                                      "old link >" + found->second->GetAddressText() + "<, new link >" +
-                                          (link == nullptr ? std::string("NULL") : link->GetAddressText()) + "<");
+        const std::string instanceName = link == nullptr ? std::string() : link->GetInstanceName();
+        const std::string address = link == nullptr ? std::string("NULL") : link->GetAddressText();
+        OrvQuorel::PrintSevereWarning(std::string("Resetting ") + mapName + " for >" + std::to_string(tag) +
+                                      "< and link [" + instanceName + "|" + address + "]");
     }
     map[tag] = link;
 }

@@ -275,7 +275,11 @@ void OrvOptionListImpl::ProcessCmdLine(int argc, char* const* argv)
         }
         else if (i == 1)
         {
-            *smpFileLog << OrvLogAlways << "@@ INFO    : Processing option file: " << argv[i] << std::endl;
+            // The log file is not open yet: without a stream the line goes to standard output.
+            if (smpFileLog->GetStream() == nullptr)
+                std::cout << "@@ INFO    : Processing option file: " << argv[i] << std::endl;
+            else
+                *smpFileLog << OrvLogAlways << "@@ INFO    : Processing option file: " << argv[i] << std::endl;
             std::string file = argv[i];
             ProcessOptFile(file, 0);
         }

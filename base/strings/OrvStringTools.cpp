@@ -1747,10 +1747,11 @@ std::string OrvStringTools::GroupDigits(const std::string& text, const std::stri
 
 std::string OrvStringTools::CounterText(int64_t index, int total)
 {
+    // Numbers as the system's Itoa writes them: the low 32 bits, signed.
+    const std::string indexText = std::to_string(static_cast<int32_t>(index));
     if (total < 0)
-        return "[" + std::to_string(static_cast<uint64_t>(index)) + "|?]";
-    const std::string totalText = std::to_string(static_cast<uint64_t>(total));
-    const std::string indexText = std::to_string(static_cast<uint64_t>(index));
+        return "[" + indexText + "|?]";
+    const std::string totalText = std::to_string(total);
     return "[" + FillUp(indexText, static_cast<int>(totalText.size()), true, ' ') + "|" + totalText + "]";
 }
 

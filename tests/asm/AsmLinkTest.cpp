@@ -354,6 +354,23 @@ TEST_F(AsmLinkTest, MarkersAndComponentTags)
     EXPECT_EQ(AsmStructUtils::GetLinkFromLocalInstComponent(9), nullptr);
 }
 
+TEST_F(AsmLinkTest, ReclaimedTagNamesTheNewLink)
+{
+    AsmLink first(nullptr, nullptr, 0);
+    AsmLink second(nullptr, nullptr, 0);
+    second.SetInstanceName("GEAR_2");
+    AsmStructUtils::SetLinkFromLocalOccComponent(41, &first);
+    AsmStructUtils::SetLinkFromLocalOccComponent(41, &second);
+    AsmStructUtils::SetLinkFromLocalInstComponent(42, &first);
+    AsmStructUtils::SetLinkFromLocalInstComponent(42, &second);
+    for (const std::string map : {"s_LocalOccComponentTagMap for >41<", "s_LocalInstComponentTagMap for >42<"})
+        EXPECT_NE(Log().find("@@ WARNING!: Resetting " + map + " and link [GEAR_2|" + second.GetAddressText() + "]"),
+                  std::string::npos)
+            << Log();
+    AsmStructUtils::SetLinkFromLocalOccComponent(41, nullptr);
+    AsmStructUtils::SetLinkFromLocalInstComponent(42, nullptr);
+}
+
 TEST_F(AsmLinkTest, RelCountTextAndTransformationText)
 {
     AsmLink link(nullptr, nullptr, 0);

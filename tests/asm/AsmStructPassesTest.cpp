@@ -294,6 +294,25 @@ TEST_F(AsmStructPassesTest, InstanceCountersAndLinkOrderings)
     g_MasterAsmStruct.ScanForQuorelInstances(1);
     EXPECT_EQ(q->GetNumChildren(), 2u);
     EXPECT_TRUE(Logged("Node >Q.prt< has two identical child links >"));
+
+    // Two node objects of one name are one child: the second link and its node go.
+    // The node that goes stands before its father; the walk still reaches S.
+    AsmNode* twin = Add<AsmLeafNXPart>("T.prt", "/v");
+    AsmNode* twin2 = Add<AsmLeafNXPart>("T.prt", "/u");
+    AsmNode* r = Add("R.prt");
+    AsmNode* s = Add("S.prt");
+    AsmNode* u = Add<AsmLeafNXPart>("U.prt");
+    Link(r, twin, 1);
+    Link(r, twin2, 2);
+    Link(s, u, 1);
+    Link(s, u, 2);
+    g_MasterAsmStruct.ScanForQuorelInstances(1);
+    EXPECT_EQ(Children(r), (std::vector<std::string>{"T.prt#1"}));
+    EXPECT_EQ(r->GetChildLink(0)->GetChild(), twin);
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        EXPECT_NE(g_MasterAsmStruct.GetNode(i), twin2);
+    EXPECT_EQ(s->GetNumChildren(), 1u);
+    EXPECT_TRUE(Logged("Node >R.prt< has two identical child links >"));
     // The counts of A are unique and stay; four links in two groups rotate
     // the group order by 4 mod 2 = 0 after A 3 went to the end.
     EXPECT_EQ(Children(p), (std::vector<std::string>{"B.prt#1", "A.prt#1", "A.prt#2", "A.prt#3"}));

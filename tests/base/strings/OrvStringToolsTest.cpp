@@ -494,6 +494,9 @@ TEST_F(StringToolsTest, DigitsAndCounters)
     EXPECT_EQ(OrvStringTools::CounterText(120, 120), "[120|120]");
     EXPECT_EQ(OrvStringTools::CounterText(1000, 5), "[1000|5]");
     EXPECT_EQ(OrvStringTools::CounterText(7, -1), "[7|?]");
+    // Itoa's form: the low 32 bits, signed.
+    EXPECT_EQ(OrvStringTools::CounterText(-1, 5), "[-1|5]");
+    EXPECT_EQ(OrvStringTools::CounterText(-1, -1), "[-1|?]");
 
     EXPECT_EQ(OrvStringTools::CharSumParity("a"), 1);
     EXPECT_EQ(OrvStringTools::CharSumParity("ab"), 1);
