@@ -32,6 +32,8 @@ const char* const kUnknownBrokenLink = "<unknown broken link's file name>";
 // Buffers across the library boundary: the limit and the terminating zero.
 const std::size_t kNameBufferSize = 512 + 1;
 const std::size_t kValueBufferSize = 131072 + 1;
+// Counts the repositions of instances in this session.
+std::uint64_t s_placementGeneration = 0;
 
 // The not-asked value of a pointer cache: all bits set, apart from null.
 template <typename T> T* NotAsked()
@@ -162,6 +164,8 @@ void ORVNXComponent::ResetPointerCaches()
     {
         manager.PrototypeMayHaveChanged(this);
         ORVNXObjectManager::NoteStructureChange();
+        // The name tells the prototype and the owners: look it up anew.
+        manager.NameChanged(this);
     }
 }
 
@@ -502,7 +506,9 @@ ORVNXTransform ORVNXComponent::GetTransform()
     const std::string method = "ORVNXComponent::GetTransform";
     TrackObject(method, this);
     const bool trace = Tracing(method);
-    if (mTransformIsValid == 1)
+    // Any reposition may move this occurrence (another occurrence of its instance, or one
+    // of its fathers): a transform read before it is asked again.
+    if (mTransformIsValid == 1 && mTransformGeneration == s_placementGeneration)
         return mTransform;
     if (!GetHandle(0))
     {
@@ -524,6 +530,7 @@ ORVNXTransform ORVNXComponent::GetTransform()
     }
     mTransform.Set(matrix);
     mTransformIsValid = 1;
+    mTransformGeneration = s_placementGeneration;
     if (trace)
         mTransform.Dump(0, 0, 1);
     ORVNXComponent* occurrence = IsOccurrence() == 1 ? this : GetInstanceAsLocalOccurrence();
@@ -607,9 +614,7 @@ int ORVNXComponent::SetTransform(ORVNXTransform& target)
     }
     ORVNX_UF_REPORT("UF_ASSEM_reposition_instance(pInst->GetTag() ,new_origin, new_csys_matrix)",
                     UF_ASSEM_reposition_instance(instance->GetTag(), newOrigin, newCsys));
-    mTransformIsValid = 0;
-    // The instance's own cache is stale as well.
-    instance->mTransformIsValid = 0;
+    ++s_placementGeneration;
     const ORVNXTransform result = GetTransform();
     if (trace)
     {
@@ -1180,6 +1185,7 @@ void ORVNXComponent::DisplayNameC(char* buffer)
 void ORVNXComponent::ResetShortCharacteristicName()
 {
     m_shortCharacteristicName = kNotAsked;
+    ORVNXObjectManager::GetInstance().NameChanged(this);
 }
 
 std::string ORVNXComponent::GetInstanceName()
@@ -2250,6 +2256,8 @@ int ORVNXComponent::SetSuppression(ORV_NXCOMP_SUPPRESSION target)
         ResetPointerCaches();
         ResetTzrSuppressionFlag();
     }
+    // The name tells the suppression.
+    ORVNXObjectManager::GetInstance().NameChanged(this);
     const ORV_NXCOMP_SUPPRESSION now = IsSuppressed();
     if (now != target)
     {

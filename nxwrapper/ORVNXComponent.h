@@ -220,6 +220,8 @@ private:
     ORV_NXPART_LOAD_FAILURE_CAUSE mLoadFailureCause;
     ORVNXTransform mTransform;
     int mTransformIsValid;
+    // The count of repositions when mTransform was read.
+    std::uint64_t mTransformGeneration = 0;
     ORVNXComponentAssembly* mDirectOwnerAssembly;
     ORVNXPart* mDirectOwnerPart;
     std::string mContext;

@@ -357,6 +357,9 @@ TEST_F(ComponentTreeTest, TransformsCrossInMillimetres)
     target.Set(0, 3, 254.0);
     EXPECT_EQ(local->SetTransform(target), 1);
     EXPECT_EQ(local->GetTransform(), target);
+    // Every occurrence of the moved instance answers the new placement, also one that read the old.
+    EXPECT_EQ(BoltBelow(0)->GetTransform(), target);
+    EXPECT_EQ(BoltBelow(1)->GetTransform(), target);
     double origin[3];
     ASSERT_EQ(UF_ASSEM_ask_component_data(local->GetOccurrenceAsInstance()->GetTag(), nullptr, nullptr, nullptr, origin,
                                           nullptr, nullptr),
@@ -387,6 +390,22 @@ TEST_F(ComponentTreeTest, TransformsCrossInMillimetres)
     target.Set(0, 3, 0.0);
     EXPECT_EQ(local->SetTransform(target), -1);
     EXPECT_DOUBLE_EQ(local->GetTransform().Get(0, 3), 508.0);
+}
+
+// The object manager indexes names when they are first asked for; a later
+// change of a component's name must not hide it.
+TEST_F(ComponentTreeTest, ComponentIsFoundUnderItsNewName)
+{
+    ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
+    ORVNXComponent* flag = Occurrence(4);
+    const std::string before = flag->CharacteristicName();
+    EXPECT_EQ(manager.GetC(Occurrence(0)->CharacteristicName().c_str(), ORV_NXOBJECT_CLASSID_NXCOMPONENT),
+              Occurrence(0));
+    ASSERT_EQ(flag->SetSuppression(ORV_NXCOMP_SUPPRESSED_IN_NX), 0);
+    const std::string after = flag->CharacteristicName();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(manager.GetC(after.c_str(), ORV_NXOBJECT_CLASSID_NXCOMPONENT), flag);
+    EXPECT_EQ(manager.GetC(before.c_str(), ORV_NXOBJECT_CLASSID_NXCOMPONENT), nullptr);
 }
 
 TEST_F(ComponentTreeTest, ReferenceSets)
