@@ -179,6 +179,10 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
             if (partNumber.empty())
                 OrvQuorel::Abort("Cannot determine 'partnumber' from entity >" + entity->GetPrefixedId() + "<", 1);
             const std::string name = LeafName(partNumber + ".prt");
+            // A part number with a folder part is no plain file name: the node
+            // check refuses it, and nothing may be made for it first.
+            if (name != partNumber + ".prt" || partNumber == "." || partNumber == "..")
+                continue;
             const std::string path = WorkPath(name);
             if (OrvFileTools::FileExists(path) != 0)
             {

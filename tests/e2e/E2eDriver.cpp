@@ -17,6 +17,9 @@
 //   expected/      optional, files that must be in the work folder, line by line
 //   expected-lines/ optional, files of the work folder that must hold these
 //                  lines in this order (a log file, for example)
+//   absent         optional, paths relative to the work folder (one a line)
+//                  that the run must not leave behind
+//   unexpected.log optional, lines none of which may appear in stdout+stderr
 //
 // Each run is sealed: it starts in a fresh temporary folder, with stdin empty,
 // in its own process group, and sees only PATH, HOME, TMPDIR, LANG,
@@ -124,6 +127,28 @@ bool MatchInOrder(const std::vector<std::string>& actual, const std::vector<std:
         ++next;
     }
     return true;
+}
+
+bool MatchNone(const std::vector<std::string>& actual, const std::vector<std::string>& unexpected,
+               const std::string& what, std::ostream& report)
+{
+    bool ok = true;
+    for (const auto& line : unexpected)
+    {
+        if (line.empty())
+            continue;
+        const std::regex pattern = PatternOf(line);
+        for (const auto& text : actual)
+        {
+            if (std::regex_search(text, pattern))
+            {
+                report << what << ": unexpected line >" << text << "< matches >" << line << "<\n";
+                ok = false;
+                break;
+            }
+        }
+    }
+    return ok;
 }
 
 bool CompareFile(const fs::path& expected, const fs::path& actual, std::ostream& report)
@@ -329,6 +354,8 @@ bool RunCase(const fs::path& caseDir, const fs::path& buildDir, const Sealed& ru
         ok = MatchInOrder(WithoutOmitted(output), WithoutOmitted(ReadLines(caseDir / "expected.log")), "output",
                           report) &&
              ok;
+    if (fs::exists(caseDir / "unexpected.log"))
+        ok = MatchNone(WithoutOmitted(output), ReadLines(caseDir / "unexpected.log"), "output", report) && ok;
     if (fs::exists(caseDir / "expected"))
     {
         for (const auto& entry : fs::recursive_directory_iterator(caseDir / "expected"))
@@ -354,6 +381,17 @@ bool RunCase(const fs::path& caseDir, const fs::path& buildDir, const Sealed& ru
             ok = MatchInOrder(WithoutOmitted(ReadLines(actual)), WithoutOmitted(ReadLines(entry.path())),
                               actual.filename().string(), report) &&
                  ok;
+        }
+    }
+    if (fs::exists(caseDir / "absent"))
+    {
+        for (const auto& line : ReadLines(caseDir / "absent"))
+        {
+            if (!line.empty() && fs::exists(fs::symlink_status(run.work / line)))
+            {
+                report << "file that must not exist: " << (run.work / line).string() << "\n";
+                ok = false;
+            }
         }
     }
     return ok;

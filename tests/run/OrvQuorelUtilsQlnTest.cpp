@@ -221,6 +221,16 @@ TEST_F(OrvProductCreationTest, ChildMakesTheSortedListOfMissingProducts)
     EXPECT_NE(Log().find("Trigger a subprocess for creation of >2< product files"), std::string::npos);
 }
 
+TEST_F(OrvProductCreationTest, PartNumberThatIsNoPlainFileNameMakesNothing)
+{
+    Child(0);
+    const std::set<std::string> names = OrvQuorelUtils::CreateMissingProductFiles(
+        Scan(Body() + Version(40, "../escape") + Version(50, "sub\\inner") + Version(60, "..")));
+    EXPECT_EQ(names, (std::set<std::string>{"B200.prt", "D1.prt"}));
+    EXPECT_FALSE(fs::exists(Work("escape.prt")));
+    EXPECT_FALSE(fs::exists(Work("inner.prt")));
+}
+
 TEST_F(OrvProductCreationTest, FailingChildEndsTheRunAndAnExistingFileIsNotScheduled)
 {
     Child(3);
