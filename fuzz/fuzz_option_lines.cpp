@@ -1,6 +1,6 @@
 // Option-file lines and the option hooks of product labels. Property: a
-// label never changes an option that names a program, a tool's arguments or
-// a test switch.
+// label never changes an option that names a program, a tool's arguments, a
+// test switch, a deletion rule or a switch of the run itself.
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -23,8 +23,7 @@ std::map<std::string, std::string> GuardedValues(OrvOptionListItf& list)
     for (OrvOption* option = list.GetFirstOption(); option != nullptr; option = list.GetNextOption())
     {
         const OrvOptionInputPolicy::Kind kind = OrvOptionInputPolicy::GetKind(option->GetName());
-        if (kind == OrvOptionInputPolicy::PROGRAM || kind == OrvOptionInputPolicy::TOOL_ARGS ||
-            kind == OrvOptionInputPolicy::TEST_SWITCH)
+        if (kind != OrvOptionInputPolicy::FREE && kind != OrvOptionInputPolicy::WRITTEN_PATH)
         {
             values[option->GetName()] = option->GetValue();
         }

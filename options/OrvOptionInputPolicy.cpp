@@ -45,12 +45,29 @@ constexpr PolicyRow kPolicy[] = {
     {"QuorelJtMirrorMakerOptions", K::TOOL_ARGS},
     {"QuorelJtBrepStripperOptions", K::TOOL_ARGS},
     {"QuorelGenericTestSwitch", K::TEST_SWITCH},
+    {"CleanupTempDirs", K::DELETION_RULE},
+    {"QuorelTemplateDeletion", K::DELETION_RULE},
+    {"QuorelDeleteTBSVXMLFile", K::DELETION_RULE},
+    {"InFile", K::RUN_SWITCH},
+    {"OutFormat", K::RUN_SWITCH},
+    {"QuorelReverse", K::RUN_SWITCH},
+    {"QuorelScanDisallowed", K::RUN_SWITCH},
+    {"QuorelActivateSendToOnly", K::RUN_SWITCH},
+    {"QuorelActivateMetaDataOnly", K::RUN_SWITCH},
+    {"QuorelSubProcLevel", K::RUN_SWITCH},
+    {"QuorelSubProcMode", K::RUN_SWITCH},
+    {"StopAt", K::RUN_SWITCH},
+    {"QuorelStopAfterSendTo", K::RUN_SWITCH},
+    {"QuorelStopBeforeSubProc", K::RUN_SWITCH},
+    {"QuorelStopAfterSubProc", K::RUN_SWITCH},
+    {"QuorelStopBeforeSubProc2", K::RUN_SWITCH},
+    {"QuorelStopAfterSubProc2", K::RUN_SWITCH},
+    {"QuorelProcessAfterLineDump", K::RUN_SWITCH},
     {"OutFile", K::WRITTEN_PATH},
     {"LogFile", K::WRITTEN_PATH},
     {"LogFileCompressed", K::WRITTEN_PATH},
     {"LogFileMeasuredTasks", K::WRITTEN_PATH},
     {"BatchConversionTmpDir", K::WRITTEN_PATH},
-    {"CleanupTempDirs", K::WRITTEN_PATH},
     {"QuorelCREOTrailDir", K::WRITTEN_PATH},
     {"QuorelErrorFile", K::WRITTEN_PATH},
     {"QuorelWriteQlnFile", K::WRITTEN_PATH},
@@ -85,6 +102,26 @@ bool IsInside(const std::string& path, const std::string& folder)
     return OrvFilePort::LiesIn(OrvSystemTools::CorrectPathDelim(folder), corrected);
 }
 
+// A reader of an option word (the program itself, a sub-process reading its
+// option file) expands %VARIABLES% and trims quotes; a value handed on to a
+// further level is read that way once more. Each form must stay inside.
+bool StaysInside(const std::string& value, const std::string& folder)
+{
+    constexpr int kLevels = 4;
+    std::string form = value;
+    for (int level = 0; level <= kLevels; ++level)
+    {
+        if (!IsInside(form, folder))
+            return false;
+        const std::string next = OrvStringTools::Trim(OrvSystemTools::ReplaceEnvVars(form), "\"", 0);
+        if (next == form)
+            return true;
+        form = next;
+    }
+    // Still changing after every level a run hands a value on: not judged, so refused.
+    return false;
+}
+
 } // namespace
 
 OrvOptionInputPolicy::Kind OrvOptionInputPolicy::GetKind(const std::string& name)
@@ -104,7 +141,7 @@ bool OrvOptionInputPolicy::Allows(const std::string& name, const std::string& va
     switch (GetKind(name))
     {
     case FREE: return true;
-    case WRITTEN_PATH: return IsInside(value, workingDir);
+    case WRITTEN_PATH: return StaysInside(value, workingDir);
     default: return false;
     }
 }
@@ -113,6 +150,6 @@ bool OrvOptionInputPolicy::CheckFromInput(const std::string& name, const std::st
 {
     if (Allows(name, value, OrvQuorel::GetWorkingDir(0)))
         return true;
-    OrvQuorel::Output("Option >" + name + "< cannot be set from " + source + ", setting ignored", "", ORV_OUT_WARNING);
+    OrvQuorel::PrintSevereWarning("Option >" + name + "< cannot be set from " + source + ", setting ignored");
     return false;
 }

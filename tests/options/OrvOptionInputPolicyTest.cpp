@@ -27,6 +27,14 @@ TEST(OrvOptionInputPolicyTest, InputDataSetsNoProgramsSwitchesOrOutsidePaths)
         {"QuorelWriteQlnFile", "/work/run/../other/result.qln", false},
         {"QuorelErrorFile", "/tmp/x.txt", false},
         {"LogFile", "/work/runner/x.log", false},
+        // Deletion rules and switches that turn the update off or elsewhere.
+        {"QuorelTemplateDeletion", "All", false},
+        {"CleanupTempDirs", "sub", false},
+        {"QuorelScanDisallowed", "Only", false},
+        {"ScanDisallowed", "No", false},
+        {"QuorelStopAfterSendTo", "1", false},
+        {"OutFormat", "QLN", false},
+        {"QuorelReverse", "Yes", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OrvOptionInputPolicy::Allows(c.name, c.value, "/work/run/"), c.allowed) << c.name << " " << c.value;
@@ -61,11 +69,35 @@ TEST(OrvOptionInputPolicyTest, WrittenPathsAreResolvedFullyBeforeTheyAreCompared
     EXPECT_FALSE(OrvOptionInputPolicy::Allows("QuorelWriteQlnFile", "/work/run/x.qln", ""));
 }
 
+// A written path is judged as its reader takes it: variables expanded and
+// quotes trimmed, once more in each sub-process that reads it again.
+TEST(OrvOptionInputPolicyTest, WrittenPathsAreJudgedAsTheirReaderTakesThem)
+{
+    ScopedEnv home("HOME", "/home/user");
+    ScopedEnv inside("ORV_POLICY_INSIDE", "out");
+    ScopedEnv nested("ORV_POLICY_NESTED", "%HOME%");
+    ScopedEnv growing("ORV_POLICY_GROWING", "a/%ORV_POLICY_GROWING%");
+    struct Case
+    {
+        const char* value;
+        bool allowed;
+    } cases[] = {
+        {"%HOME%/evil.zip", false},          {"\"../escaped.txt\"", false},
+        {"\"/work/run/x.txt\"", true},       {"\"out/x.txt\"", true},
+        {"%ORV_POLICY_INSIDE%/x.zip", true}, {"%ORV_POLICY_NESTED%/evil.zip", false},
+        {"%ORV_POLICY_UNSET%/x.zip", true},  {"%ORV_POLICY_GROWING%", false},
+    };
+    for (const Case& c : cases)
+        for (const char* name : {"QuorelNewZipCont", "QuorelErrorFile"})
+            EXPECT_EQ(OrvOptionInputPolicy::Allows(name, c.value, "/work/run/"), c.allowed) << name << " " << c.value;
+}
+
 TEST(OrvOptionInputPolicyTest, RefusalNamesTheOption)
 {
     LogCapture log;
     EXPECT_FALSE(OrvOptionInputPolicy::CheckFromInput("QuorelUnzipTool", "sh", "the j0Note entity"));
-    EXPECT_NE(log.Console().find("Option >QuorelUnzipTool< cannot be set from the j0Note entity, setting ignored"),
+    EXPECT_NE(log.Console().find("@@ WARNING!: Option >QuorelUnzipTool< cannot be set from the j0Note entity, "
+                                 "setting ignored"),
               std::string::npos);
     EXPECT_TRUE(OrvOptionInputPolicy::CheckFromInput("QuorelV4V5Handling", "KeepV4V5", "the j0Note entity"));
 }
