@@ -429,6 +429,58 @@ std::map<std::string, int64_t>& AsmStructUtils::NodeSizeCache()
     return Caches().nodeSizesI;
 }
 
+int AsmStructUtils::GetDepth(AsmStruct& structure)
+{
+    struct Frame
+    {
+        AsmNode* node;
+        uint64_t next;
+        int deepestChild;
+    };
+    std::unordered_map<const AsmNode*, int> levels;
+    std::unordered_set<const AsmNode*> onPath;
+    std::vector<Frame> path;
+    int deepest = 0;
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* start = structure.GetNode(i);
+        if (start == nullptr || levels.count(start) != 0)
+            continue;
+        path.push_back({start, 0, 0});
+        onPath.insert(start);
+        while (!path.empty())
+        {
+            Frame& frame = path.back();
+            if (frame.next < frame.node->GetNumChildren())
+            {
+                AsmLink* link = frame.node->GetChildLink(frame.next++);
+                AsmNode* child = link == nullptr ? nullptr : link->GetChild();
+                if (child == nullptr)
+                    continue;
+                const auto known = levels.find(child);
+                if (known != levels.end())
+                    frame.deepestChild = std::max(frame.deepestChild, known->second);
+                else if (onPath.count(child) != 0)
+                    frame.deepestChild = std::max(frame.deepestChild, 1);
+                else
+                {
+                    onPath.insert(child);
+                    path.push_back({child, 0, 0});
+                }
+                continue;
+            }
+            const int level = frame.deepestChild + 1;
+            levels[frame.node] = level;
+            onPath.erase(frame.node);
+            path.pop_back();
+            deepest = std::max(deepest, level);
+            if (!path.empty())
+                path.back().deepestChild = std::max(path.back().deepestChild, level);
+        }
+    }
+    return deepest;
+}
+
 void AsmStructUtils::SetLinkFromLocalOccComponent(int tag, AsmLink* link)
 {
     SetLinkForTag(Tags().occurrences, tag, link, "s_LocalOccComponentTagMap");

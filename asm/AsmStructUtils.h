@@ -41,6 +41,13 @@ public:
     static AsmNodeSet GetNodesByPrefixedQLNId(const std::string& prefixedId, const std::string& qlnType);
     static AsmNode* GetNodeByNXPart(ORVNXPart* part);
 
+    // The deepest structure the program walks: every walk over fathers and
+    // children stays within the stack at this many levels.
+    static constexpr int kMaxDepth = 500;
+    // Levels of the deepest path from a node down (a node without children is
+    // one level), found without recursion; a link back into the path counts once.
+    static int GetDepth(AsmStruct& structure);
+
     // Occurrences below a node (its child links, each with the count of its
     // child) and below all roots of a structure; saturates instead of
     // overflowing and ends on a cycle.

@@ -410,6 +410,15 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
             OrvQuorel::AbortWithCode(299, "Quellin master file >" + name +
                                               "< holds elements that cannot be used, no part is changed");
         }
+        // The later walks go through fathers and children level by level.
+        const int depth = AsmStructUtils::GetDepth(g_MasterAsmStruct);
+        if (depth > AsmStructUtils::kMaxDepth)
+        {
+            OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< holds a structure of " +
+                                              std::to_string(depth) + " levels, deeper than the " +
+                                              std::to_string(AsmStructUtils::kMaxDepth) +
+                                              " levels this program handles, no part is changed");
+        }
 
         const std::string verbosity = OrvOptionValue::Text("QuorelVerbosity");
         const int verbose = verbosity == "Trace" || verbosity == "Info" ? 1 : 0;

@@ -273,6 +273,15 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
 
     if (mRootDir.empty())
         mRootDir = OrvFileTools::GetDirPath(path);
+    // Each level is a step of this walk and of every later walk over the structure.
+    if (level > AsmStructUtils::kMaxDepth)
+    {
+        OrvQuorel::AbortWithCode(299,
+                                 "The assembly is nested deeper than " + std::to_string(AsmStructUtils::kMaxDepth) +
+                                     " levels at >" + path + "<, which this program does not handle",
+                                 1);
+        return;
+    }
     if (visited)
     {
         DebugLazy([&] { return "Exiting  for >" + fileName + "< (already visited)"; });

@@ -3,6 +3,8 @@
 
 #include <list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLeafNXPart.h"
@@ -315,6 +317,31 @@ TEST_F(AsmStructUtilsTest, RemovalUtilities)
     AsmStructUtils::DeleteMarkedNodes(&g_MasterAsmStruct, "M");
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
     AsmStructUtils::DeleteMarkedNodes(nullptr, "M");
+}
+
+// Levels are counted without recursion: a chain far deeper than any stack
+// walk would survive, shared children, and a cycle.
+TEST_F(AsmStructUtilsTest, DepthOfDeepSharedAndCyclicStructures)
+{
+    EXPECT_EQ(AsmStructUtils::GetDepth(g_MasterAsmStruct), 0);
+    const int chain = 20000;
+    std::vector<AsmNode*> nodes;
+    for (int i = 0; i < chain; ++i)
+    {
+        nodes.push_back(new AsmNodeNXProd("/w/p" + std::to_string(i) + ".prt"));
+        g_MasterAsmStruct.AppendNode(nodes.back());
+        if (i > 0)
+            new AsmLink(nodes[i - 1], nodes[i], 1);
+    }
+    EXPECT_EQ(AsmStructUtils::GetDepth(g_MasterAsmStruct), chain);
+
+    // A second root above the middle, and one link back to the top.
+    AsmNode* other = new AsmNodeNXProd("/w/other.prt");
+    g_MasterAsmStruct.AppendNode(other);
+    new AsmLink(other, nodes[chain / 2], 1);
+    new AsmLink(nodes[chain - 1], nodes[0], 1);
+    EXPECT_EQ(AsmStructUtils::GetDepth(g_MasterAsmStruct), chain + 1);
+    g_MasterAsmStruct.Clear();
 }
 
 } // namespace
