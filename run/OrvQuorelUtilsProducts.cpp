@@ -191,8 +191,14 @@ void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artif
         else
             OrvQuorel::PrintSevereWarning("Cannot pickup non-existing fallback template file >" + fallback + "<");
     }
+    // The run ends here: the text names the option that points to a template.
     if (OrvFileTools::FileExists(path) == 0)
-        OrvQuorel::AbortWithCode(211, "Failed to generate new file >" + path + "<", 1);
+        OrvQuorel::AbortWithCode(
+            211,
+            "Failed to generate new file >" + path + "<, name an existing template part with -" +
+                (OrvOptionValue::Bool("QuorelQlnExport") ? "QuorelCPTemplate" : "QuorelNXASMTemplateName") +
+                "=<full path>",
+            1);
     if (OrvFileTools::GetFileName(path) == kArtificialRootFile && OrvQuorel::IsReverseActive() &&
         OrvSystemTools::TestSwitchIsSetTo("KeepARR000") == 0)
         AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");

@@ -15,7 +15,15 @@ root=$PWD
 bash scripts/setup.sh
 build=$root/build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target ORVNXMain qlnvalidator nxsim-part
+# One job per core, as many as the free memory carries (about 1 GiB a job).
+jobs=$(nproc)
+free_kib=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo 2>/dev/null || echo 0)
+if [ "${free_kib:-0}" -gt 0 ]; then
+  by_memory=$((free_kib / 1048576))
+  [ "$by_memory" -lt 1 ] && by_memory=1
+  [ "$by_memory" -lt "$jobs" ] && jobs=$by_memory
+fi
+cmake --build "$build" --parallel "$jobs" --target ORVNXMain qlnvalidator nxsim-part
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorel-example.XXXXXX")
 cp examples/gearbox/*.prt examples/gearbox-forward.qln "$work"/
@@ -65,7 +73,8 @@ else
 fi
 echo "  Progress file: $work/gearbox-progress.txt"
 
-forward=(-InFile="$work/gearbox-forward.qln" -OutFormat=NX -QuorelVerbosity=Info)
+# JT files through wrapper parts: JTs as parts of their own need NX's Multi-CAD support.
+forward=(-InFile="$work/gearbox-forward.qln" -OutFormat=NX -QuorelVerbosity=Info -QuorelJTInstantiation=JtAsWrapper)
 echo
 echo "2. Forward run: gearbox-forward.qln to the part files"
 run forward "${forward[@]}" -LogFile=forward.log
