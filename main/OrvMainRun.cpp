@@ -17,6 +17,7 @@
 #include "main/OrvImportRegistry.h"
 #include "main/OrvMain.h"
 #include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "asm/OrvSpecExport.h"
 #include "qln/OrvMDManager.h"
 #include "nxtools/OrvJtCloneMgr.h"
@@ -102,6 +103,15 @@ void OrvMainRun()
     else
     {
         myImport.Read();
+        // Whatever the importer, the walks that follow go through the structure level by level.
+        const int depth = AsmStructUtils::GetDepth(g_MasterAsmStruct);
+        if (depth > AsmStructUtils::kMaxDepth)
+        {
+            OrvQuorel::AbortWithCode(299, "The structure read from >" + OrvOptionValue::Text("InFile") + "< has " +
+                                              std::to_string(depth) + " levels, deeper than the " +
+                                              std::to_string(AsmStructUtils::kMaxDepth) +
+                                              " levels this program handles, no part is changed");
+        }
         int proceedMainProc = 1;
         if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
         {
