@@ -88,6 +88,7 @@ public:
             cleaner.reset();
         }
         mCleaners.clear();
+        OrvSubAssManager::RemoveRunFolder();
         OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(100);
     }
 
@@ -199,7 +200,7 @@ extern "C" int OrvMain(int argc, char** argv)
     {
         OrvConfig& config = OrvConfig::GetInstance();
         if (config.GetValue("ORV_EXECUTABLE").empty())
-            config.Add("ORV_EXECUTABLE", argv[0]);
+            config.Add("ORV_EXECUTABLE", OrvQuorel::GetProgramPath());
         OrvSystemTools::SetLocaleToEnglish();
 
         OrvOptionList::Set(&optList);

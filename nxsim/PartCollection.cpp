@@ -1,6 +1,8 @@
 #include "nxsim/PartCollection.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -394,6 +396,12 @@ BasePart* PartCollection::OpenBase(const NXString& path, PartLoadStatus** loadSt
             *loadStatus = status.release();
         return loaded;
     }
+    // A session that hangs or dies while loading, as NX does now and then.
+    if (sim.Take("load-hangs", requested) != nullptr)
+        for (;;)
+            ::pause();
+    if (sim.Take("load-kills", requested) != nullptr)
+        ::raise(SIGKILL);
     if (const nxsim::Fault* f = sim.Take("load-throws", requested))
     {
         throw NXException(f->args.empty() ? "" : f->args[0]);

@@ -8,6 +8,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
+#include "base/log/OrvSubProcInfoFile.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -36,7 +37,7 @@ int OrvPDMTools::ParseInstanceInfoLine(const std::string& line, std::string& fat
         OrvQuorel::PrintSevereWarning("Invalid token line >" + line + "<");
         return 1;
     }
-    const std::vector<std::string> fields = OrvStringTools::TokenizeToVector(line, "|%|", 0);
+    const std::vector<std::string> fields = OrvSubProcInfoFile::SplitRecord(line);
     if (fields.size() < 7)
     {
         OrvQuorel::PrintSevereWarning("Invalid too short token line >" + line + "<");

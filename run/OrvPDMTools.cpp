@@ -2,20 +2,8 @@
 
 #include <initializer_list>
 
-#include "base/strings/OrvStringTools.h"
+#include "base/log/OrvSubProcInfoFile.h"
 #include "base/system/OrvSystemTools.h"
-
-namespace
-{
-const char* const kSeparator = "|%|";
-
-std::string Escaped(const std::string& value)
-{
-    std::string text = OrvStringTools::ReplaceSubString(value, "\r", "\\r");
-    text = OrvStringTools::ReplaceSubString(text, "\n", "\\n");
-    return OrvStringTools::ReplaceSubString(text, kSeparator, "|\\%|");
-}
-} // namespace
 
 std::string OrvPDMTools::FormatInstanceInfoLine(const std::string& father, const std::string& kind,
                                                 const std::string& childType, const std::string& instanceName,
@@ -32,6 +20,6 @@ std::string OrvPDMTools::FormatInstanceInfoLine(const std::string& father, const
     std::string line = "<INSTANCES INFO>";
     for (const std::string* field : std::initializer_list<const std::string*>{&father, &kind, &childType, &instanceName,
                                                                               &childPartNumber, &placement, &trailing})
-        line += kSeparator + Escaped(*field);
+        line += OrvSubProcInfoFile::Separator + OrvSubProcInfoFile::EscapeField(*field);
     return line;
 }

@@ -50,11 +50,9 @@ public:
     // returns the names. The import starts before any NX part is open, hence
     // the sub-process.
     static std::set<std::string> CreateMissingProductFiles(const std::vector<OrvQLNEntity*>& entities);
-    // The arguments of the product-creation sub-process: the program and
-    // every option set in this run, one level deeper, in mode 14, with a log
-    // and a sub-process info file of its own.
-    static std::vector<std::string> ProductCreationCommand(const std::string& listFile, const std::string& logFile,
-                                                           const std::string& infoFile);
+    // Runs the product-creation child on the list file and judges it; a
+    // failed child ends the run with 212.
+    static void RunProductCreationChild(const std::string& listFile);
     // The artificial root file "ARR00000000.prt" in the working directory,
     // when the master structure has more than one real root.
     static void CreateArtificialRootFile();

@@ -25,6 +25,7 @@
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvQuorelStats.h"
+#include "run/OrvBatchJob.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -32,15 +33,7 @@ namespace
 const std::string kParked = "PARKED INCOMING FILE.";
 const std::string kDummy = "TO BE CREATED; INVALID DUMMY.";
 const std::string kCreationListName = "QuorelCreateProducts.txt";
-const std::string kCreationLogName = "QuorelCreateProducts.log";
-const std::string kCreationInfoName = "QuorelCreateProducts.info";
 const std::string kCreationId = "PRD-CRTN";
-
-bool HasLine(const std::string& file, const std::string& line)
-{
-    const std::list<std::string> lines = OrvFileTools::ReadLines(file);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 std::string WorkPath(const std::string& name)
 {
@@ -124,34 +117,37 @@ void OrvQuorelUtils::AddParkedProductRelations(const std::vector<OrvQLNEntity*>&
     OrvQuorel::DebugOutput(context, "Exiting");
 }
 
-std::vector<std::string> OrvQuorelUtils::ProductCreationCommand(const std::string& listFile, const std::string& logFile,
-                                                                const std::string& infoFile)
+void OrvQuorelUtils::RunProductCreationChild(const std::string& listFile)
 {
-    std::vector<std::string> args{OrvConfig::GetInstance().GetValue("ORV_EXECUTABLE")};
-    const std::map<std::string, std::string> own{
-        {"QuorelSubProcLevel", std::to_string(OrvOptionValue::Int("QuorelSubProcLevel") + 1)},
-        {"QuorelSubProcMode", std::to_string(SUBPROC_MODE_PRD_CRTN)},
-        {"QuorelSubProcID", kCreationId},
-        {"QuorelProductCreationFile", listFile},
-        // A log and an info file of its own beside the parent's.
-        {"LogFile", logFile},
-        {"QuorelLogSubProcInfoFile", infoFile},
-        // The child works in place and leaves the parent's progress and
-        // clean-up to the parent.
-        {"QuorelWorkLocally", "No"}};
-    const std::set<std::string> parentOnly{"LogFileCompressed", "QuorelTrackTachometerFile", "CleanupTempDirs"};
-    if (OrvOptionListItf* options = OrvOptionList::Get(); options != nullptr)
+    const int mode = SUBPROC_MODE_PRD_CRTN;
+    const std::string shortText = "[" + OrvSubAssManager::GetModeShortDesc(mode) + "]";
+    const std::string workDir = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    OrvSubAssManager::SetupSubProcInfoFile();
+    // The child's files lie in the run's own folder, where nobody else can
+    // plant a log with a success line.
+    const std::string folder = OrvSubAssManager::GetRunFolder();
+    if (folder.empty())
     {
-        for (OrvOption* option = options->GetFirstOption(); option != nullptr; option = options->GetNextOption())
-        {
-            const std::string name = option->GetName();
-            if (option->IsSet() && own.count(name) == 0 && parentOnly.count(name) == 0)
-                args.push_back("-" + name + "=" + option->GetValue());
-        }
+        OrvQuorel::AbortWithCode(211, "Cannot create the files of the product creation subprocess", 1);
+        return;
     }
-    for (const auto& [name, value] : own)
-        args.push_back("-" + name + "=" + value);
-    return args;
+    const std::string basePath = folder + OrvSystemTools::PathDelimStr() + kCreationId;
+    const std::string logFile = basePath + ".log";
+    const std::string optionFile = basePath + ".opt";
+    OrvBatchJob job;
+    job.SetTmpDir(workDir);
+    OrvSubAssManager::SetSubProcOptions(job, mode, "[1|1]", workDir, OrvOptionValue::Text("InFile"), logFile,
+                                        optionFile, kCreationId, 1);
+    // The child reads the list, not a piece of the structure, and keeps the
+    // parent's input and output.
+    job.SetInFile(OrvOptionValue::Text("InFile"));
+    job.SetOption("OutFile", OrvOptionValue::Text("OutFile"));
+    job.SetOption("QuorelProductCreationFile", listFile);
+    for (const char* parentOnly : {"LogFileCompressed", "QuorelTrackTachometerFile", "CleanupTempDirs"})
+        job.EraseOption(parentOnly);
+    if (OrvSubAssManager::IsTracing())
+        job.DumpOptions();
+    OrvSubAssManager::RunChild(job, shortText, "");
 }
 
 std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vector<OrvQLNEntity*>& entities)
@@ -215,26 +211,7 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
     OrvQuorel::Print("Trigger a subprocess for creation of >" + std::to_string(names.size()) + "< product file" +
                      (names.size() == 1 ? "" : "s"));
     OrvSubAssManager::SetSubAssMode(SUBASS_MODE_PRODUCT_CREATION);
-    OrvSystemTools::ExecOptions exec;
-    const std::string workDir = OrvQuorel::GetWorkingDir(0);
-    exec.workingDir = workDir.empty() ? nullptr : workDir.c_str();
-    const std::string logFile = WorkPath(kCreationLogName);
-    const std::string infoFile = WorkPath(kCreationInfoName);
-    for (const std::string& file : {logFile, infoFile})
-    {
-        OrvFileTools::RemoveFile(file);
-        if (AsmStructServices::Get().addDeleteCandidate)
-            AsmStructServices::Get().addDeleteCandidate(file, "DELETE_EVENTUALLY");
-    }
-    const std::vector<std::string> command = ProductCreationCommand(listFile, logFile, infoFile);
-    // A child may end with 0 after an abort: only its closing line in its
-    // own log tells that it finished.
-    const std::string success = "*** " + OrvProcessorInfo::GetInstance()->GetProductName(0) + " <<SubProc " +
-                                kCreationId + ">> finished successfully ! *** ";
-    if (command.front().empty() ||
-        OrvSystemTools::ExecuteSystemArgv(command, exec, OrvSystemTools::ORV_SYS_WAIT) != 0 ||
-        !HasLine(logFile, success))
-        OrvQuorel::AbortWithCode(212, "Subprocess for product file creation failed", 1);
+    RunProductCreationChild(listFile);
     OrvQuorel::DebugOutput(context, "Exiting");
     return names;
 }

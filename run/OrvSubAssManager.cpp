@@ -5,6 +5,7 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 
 namespace
@@ -18,6 +19,7 @@ struct SubAssState
     int metaDataProcessingGivenExternally = 0;
     int numSubProcs = 1;
     bool trace = false;
+    std::string runFolder;
 };
 
 SubAssState& State()
@@ -98,6 +100,22 @@ void OrvSubAssManager::SetNumSubProcs(int count)
         OrvQuorel::DebugOutput("OrvSubAssManager::SetNumSubProcs",
                                "Setting number of subprocesses to >" + std::to_string(count) + "<");
     State().numSubProcs = count;
+}
+
+void OrvSubAssManager::SetMDOptionsGivenExternally(int mdProcessing, int metaDataProcessing)
+{
+    State().mdProcessingGivenExternally = mdProcessing;
+    State().metaDataProcessingGivenExternally = metaDataProcessing;
+}
+
+int OrvSubAssManager::GetMDProcessingGivenExternally()
+{
+    return State().mdProcessingGivenExternally;
+}
+
+int OrvSubAssManager::GetMetaDataProcessingGivenExternally()
+{
+    return State().metaDataProcessingGivenExternally;
 }
 
 int OrvSubAssManager::GetSubProcMode()
@@ -229,6 +247,33 @@ std::string OrvSubAssManager::ClassificationAsStr(int classification)
     if (classification >= 0 && classification <= 3)
         return kClassificationNames[classification];
     return "<unknown classification>";
+}
+
+std::string OrvSubAssManager::GetRunFolder()
+{
+    SubAssState& state = State();
+    if (!state.runFolder.empty() && OrvFolderTools::IsDir(state.runFolder) != 0)
+        return state.runFolder;
+    std::string parent = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    if (parent.empty() || OrvFolderTools::IsDir(parent) == 0)
+        OrvSystemTools::GetOSTempFolder(parent);
+    state.runFolder = OrvFolderTools::CreatePrivateDir(parent, "QuorSubProc");
+    if (state.runFolder.empty())
+        OrvQuorel::PrintSevereWarning("Cannot create a folder for the subprocesses in >" + parent + "<");
+    else if (IsTracing())
+        OrvQuorel::DebugOutput("OrvSubAssManager::GetRunFolder", "Subprocess files go to " + state.runFolder);
+    return state.runFolder;
+}
+
+void OrvSubAssManager::RemoveRunFolder()
+{
+    SubAssState& state = State();
+    if (state.runFolder.empty())
+        return;
+    if (!OrvOptionValue::Bool("KeepBatchConversionTmpDir") && !OrvSystemTools::TestSwitchIsSetTo("KeepEverything") &&
+        !OrvSystemTools::TestSwitchIsSetTo("KeepSubProcInfoFile"))
+        OrvFolderTools::RemoveDirRec(state.runFolder);
+    state.runFolder.clear();
 }
 
 void OrvSubAssManager::Reset()

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <fstream>
+#include <memory>
 #include <string>
 
 class AsmNode;
+class OrvBatchJob;
 
 // How the running process splits its own job into pieces, each run by a
 // sub-process of the program.
@@ -104,6 +107,47 @@ public:
     // base name above the roots; nonzero when one was built. The flags are
     // not used yet. Defined beside the NX tools it needs.
     static int CreateArtificialRoof(const std::string& baseName, int flag1, int flag2);
+
+    // Whether QuorelMDProcessing and QuorelMetaDataProcessing were given
+    // when the decision ran: a part-only child then keeps their values.
+    static void SetMDOptionsGivenExternally(int mdProcessing, int metaDataProcessing);
+    static int GetMDProcessingGivenExternally();
+    static int GetMetaDataProcessingGivenExternally();
+
+    // A folder of this run that only its owner can read and write, for the
+    // info file, the option files and logs of its children: where others
+    // can write, they could forge a child's success line or its records.
+    // Made at the first call; empty when it cannot be made.
+    static std::string GetRunFolder();
+    // Removes the run's folder with what is in it, unless the keep settings hold.
+    static void RemoveRunFolder();
+
+    // The sub-process info file: QuorelLogSubProcInfoFile, given a path in the
+    // run's folder when it has none; a path ending in "txt" ends the run with 211. A file left
+    // there by an earlier run is removed.
+    static void SetupSubProcInfoFile();
+
+    // In a sub-process: the info file opened for appending the records of
+    // `name` (for messages), its path in `path`; null in the main process or
+    // when it cannot be opened. The caller closes the stream.
+    static std::unique_ptr<std::ofstream> OpenSubProcInfoFile(const std::string& name, std::string& path);
+
+    // ---- One child -------------------------------------------------------------
+    // The child's option set for a piece in the sub-process mode: the parent's
+    // set options (less those the mode must not inherit), its input, log and
+    // option file, its level, id, console prefix, and what the mode forces.
+    static void SetSubProcOptions(OrvBatchJob& job, int mode, const std::string& label, const std::string& workDir,
+                                  const std::string& basePath, const std::string& logFile,
+                                  const std::string& optionFile, const std::string& subProcId, int mainProcCounter);
+    // Runs the child, copies its log into the parent's log behind the short
+    // text, takes its error records over and judges it: a child that was not
+    // started, was killed, died, ended with a rejected code or without its
+    // success line ends the run with 212.
+    static void RunChild(OrvBatchJob& job, const std::string& shortText, const std::string& rootName);
+    // 1 when the child's log closes with its success line. Carries its severe
+    // warnings, its NX system log, its error records and its memory figure
+    // over into this process.
+    static int CheckSuccess(OrvBatchJob& job);
 
     // The class's trace switch, kept on once found.
     static bool IsTracing();

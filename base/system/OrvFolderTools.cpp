@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <dirent.h>
 #include <numeric>
@@ -366,6 +367,16 @@ int OrvFolderTools::CreateDir(const std::string& path)
     ::mkdir(path.c_str(), 0777);
     // A path given with a trailing delimiter is made by the loop already.
     return IsDir(path);
+}
+
+std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const std::string& prefix)
+{
+    std::string pattern = OrvSystemTools::TrimPathDelim(parent) + OrvSystemTools::PathDelimStr() + prefix + "_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (::mkdtemp(buffer.data()) == nullptr)
+        return std::string();
+    return OrvSystemTools::GetUniquePath(buffer.data(), 0);
 }
 
 int OrvFolderTools::EnsureDir(const std::string& path, int removeFirst)

@@ -26,6 +26,9 @@ public:
     static int RemoveDirRec(const std::string& directory);
     static void Win32RemoveDir(const char* directory, int keepDir);
     static int CreateDir(const std::string& path);
+    // A new directory "<parent>/<prefix>_XXXXXX" under a name nobody can guess,
+    // readable and writable by its owner only; empty when it cannot be made.
+    static std::string CreatePrivateDir(const std::string& parent, const std::string& prefix);
     static int EnsureDir(const std::string& path, int removeFirst);
     static void PrintLastOSError();
     static void RemoveCDALibDir();

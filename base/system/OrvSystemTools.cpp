@@ -629,6 +629,28 @@ bool WaitForChild(pid_t pid, int pidfd, int waitMs, int& status)
     }
 }
 
+// The steady-clock time of the latest change of any of the files, where the
+// child's run began at `startMs`; the file clock is mapped onto the steady one.
+int64_t LastSignOfLifeMs(const std::vector<std::string>& files, int64_t startMs)
+{
+    int64_t latest = startMs;
+    const int64_t nowMs = NowMs();
+    const auto wallNow = std::chrono::system_clock::now();
+    for (const std::string& file : files)
+    {
+        struct stat info
+        {
+        };
+        if (::stat(file.c_str(), &info) != 0)
+            continue;
+        const auto changed = std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec) +
+                                                                   std::chrono::nanoseconds(info.st_mtim.tv_nsec));
+        const int64_t ageMs = std::chrono::duration_cast<std::chrono::milliseconds>(wallNow - changed).count();
+        latest = std::max(latest, nowMs - std::max<int64_t>(ageMs, 0));
+    }
+    return latest;
+}
+
 // Ends the child's whole process group: a polite signal first, then SIGKILL.
 void EndProcessGroup(pid_t pid, int pidfd, int& status)
 {
@@ -670,7 +692,9 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     const char* outputFile = options.outputFile;
     const bool quiet = Contains(shownCommand, "TaskList");
     const int64_t startMs = NowMs();
-    int timeout = OrvHooks::OptionInt("SubProcessTimeoutInSeconds", 0);
+    const bool ownTimeout = options.timeoutSeconds != 0 && !OrvHooks::OptionIsSet("SubProcessTimeoutInSeconds");
+    int timeout = ownTimeout ? options.timeoutSeconds : OrvHooks::OptionInt("SubProcessTimeoutInSeconds", 0);
+    const bool watchLife = ownTimeout && !options.signsOfLife.empty();
     bool progress = false;
     if (timeout < 0)
     {
@@ -731,6 +755,9 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    ExecOptions::Outcome ignored;
+    ExecOptions::Outcome& outcome = options.outcome ? *options.outcome : ignored;
+    outcome = ExecOptions::Outcome();
     pid_t pid = -1;
     int spawnError = ENOENT;
     if (!argv.empty() && !argv[0].empty())
@@ -753,6 +780,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     if (spawnError != 0 || pid <= 0)
         return reportStartFailure(cannotStart);
 
+    outcome.started = true;
     CollectedChildren().erase(pid);
     if (mode != ORV_SYS_WAIT)
     {
@@ -767,13 +795,16 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     int status = 0;
     bool ended = false;
     bool killed = false;
+    int64_t lifeMs = startMs;
     while (!ended)
     {
         int waitMs = -1;
         const int64_t elapsedMs = NowMs() - startMs;
         if (timeout > 0)
         {
-            const int64_t untilTimeout = static_cast<int64_t>(timeout) * 1000 - elapsedMs;
+            if (watchLife)
+                lifeMs = std::max(lifeMs, LastSignOfLifeMs(options.signsOfLife, startMs));
+            const int64_t untilTimeout = static_cast<int64_t>(timeout) * 1000 - (NowMs() - lifeMs);
             if (untilTimeout <= 0)
             {
                 EndProcessGroup(pid, pidfd, status);
@@ -784,7 +815,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
                 break;
             }
             waitMs = static_cast<int>(untilTimeout);
-            if (progress)
+            if (progress || watchLife)
                 waitMs = std::min(waitMs, static_cast<int>(1000 - elapsedMs % 1000));
         }
         ended = WaitForChild(pid, pidfd, waitMs, status);
@@ -796,8 +827,11 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     }
     if (pidfd >= 0)
         ::close(pidfd);
+    outcome.timedOut = killed;
     if (killed)
         return ORV_EXEC_KILLED;
+    if (WIFSIGNALED(status))
+        outcome.signal = WTERMSIG(status);
     return CodeFromStatus(status);
 }
 

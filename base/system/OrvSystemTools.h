@@ -112,6 +112,24 @@ public:
         const char* outputFile = nullptr; // standard output and error
         bool stdoutOnly = false;          // standard error stays the parent's
         const char* workingDir = nullptr; // the child's current directory
+        // The time-out of this call in seconds (negative: the progress file counts
+        // as a sign of life too), where the user did not set the general one,
+        // SubProcessTimeoutInSeconds; 0 leaves it to that option.
+        int timeoutSeconds = 0;
+        // Files the child keeps writing while it works (its log, its progress
+        // file). With the time-out of this call, the child is ended only after
+        // none of them changed for that long, so a long run that still works
+        // survives and a hung one does not.
+        std::vector<std::string> signsOfLife;
+        // How the call ended, beyond its code: started at all, ended by the
+        // time-out, or by a signal of its own (its number).
+        struct Outcome
+        {
+            bool started = false;
+            bool timedOut = false;
+            int signal = 0;
+        };
+        Outcome* outcome = nullptr;
     };
     // `shownCommand` is the text the log shows; empty: the quoted argument vector.
     static int ExecuteArgv(const std::vector<std::string>& argv, ORV_SYS_FLAGS mode, void** processHandle,

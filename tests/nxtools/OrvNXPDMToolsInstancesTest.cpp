@@ -76,7 +76,13 @@ TEST_F(OrvNXPDMToolsInstancesTest, RecordLayoutAndEscapedValues)
     const std::string forged =
         OrvPDMTools::FormatInstanceInfoLine("t", "pCP", "PART", "A|%|B\n<INSTANCES INFO>", "1", identity, "");
     EXPECT_EQ(forged.find('\n'), std::string::npos);
-    EXPECT_NE(forged.find("|%|A|\\%|B\\n<INSTANCES INFO>|%|1|%|"), std::string::npos) << forged;
+    EXPECT_NE(forged.find("|%|A|%25|B%0A<INSTANCES INFO>|%|1|%|"), std::string::npos) << forged;
+    // ...and reads back as it was written.
+    std::string father, kind, type, instance, number, extra;
+    ASSERT_EQ(OrvPDMTools::ParseInstanceInfoLine(forged, father, kind, type, instance, number, extra), 0);
+    EXPECT_EQ(instance, "A|%|B\n<INSTANCES INFO>");
+    EXPECT_EQ(number, "1");
+    EXPECT_EQ(extra, "");
 }
 
 TEST_F(OrvNXPDMToolsInstancesTest, PlainRunWritesThisRunsRecordsBesideTheOutput)

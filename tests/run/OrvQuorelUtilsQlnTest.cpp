@@ -174,18 +174,20 @@ protected:
         const std::string script = mQlnDir.Path() + "/child.sh";
         const std::string closing = "*** " + OrvProcessorInfo::GetInstance()->GetProductName(0) +
                                     " <<SubProc PRD-CRTN>> finished successfully ! *** ";
-        std::ofstream(script)
-            << "#!/bin/sh\n"
-               "printf '%s\\n' \"$@\" > \""
-            << mQlnDir.Path()
-            << "/args.txt\"\n"
-               "for a in \"$@\"; do case \"$a\" in -QuorelProductCreationFile=*) "
-               "list=\"${a#-QuorelProductCreationFile=}\";; -LogFile=*) log=\"${a#-LogFile=}\";; esac; "
-               "done\n"
-               "while read -r n; do : > \"$n\"; done < \"$list\"\n"
-            << (closesLog ? "printf '\\n%s\\n\\n' '" + closing + "' > \"$log\"\n" : "") << "exit " << exitCode << "\n";
+        // The child's only argument is its option file.
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "cp \"$1\" \""
+                              << mQlnDir.Path()
+                              << "/args.txt\"\n"
+                                 "list=\"$(sed -n 's/^-QuorelProductCreationFile=//p' \"$1\")\"\n"
+                                 "log=\"$(sed -n 's/^-LogFile=//p' \"$1\")\"\n"
+                                 "cd \"$(dirname \"$list\")\"\n"
+                                 "while read -r n; do : > \"$n\"; done < \"$list\"\n"
+                              << (closesLog ? "printf '\\n%s\\n\\n' '" + closing + "' > \"$log\"\n" : "") << "exit "
+                              << exitCode << "\n";
         fs::permissions(script, fs::perms::owner_all);
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", script);
+        SetOption("InFile", mQlnDir.Path() + "/in.qln");
     }
     std::string Body() const
     {
@@ -213,7 +215,12 @@ TEST_F(OrvProductCreationTest, ChildMakesTheSortedListOfMissingProducts)
     const std::string args = Read(mQlnDir.Path() + "/args.txt");
     EXPECT_NE(args.find("-QuorelSubProcMode=14\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-QuorelSubProcLevel=1\n"), std::string::npos) << args;
-    EXPECT_NE(args.find("-LogFile=" + Work("QuorelCreateProducts.log") + "\n"), std::string::npos) << args;
+    // The child's log and the info file lie in the run's private folder.
+    const std::string folder = OrvSubAssManager::GetRunFolder();
+    EXPECT_NE(folder.find("/QuorSubProc_"), std::string::npos) << folder;
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_NE(args.find("-LogFile=" + folder + "/PRD-CRTN.log\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("-QuorelLogSubProcInfoFile=" + folder + "/QuorSubProcInfo.log\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-QuorelProductCreationFile=" + list + "\n"), std::string::npos) << args;
     // The child does not move to a local copy again.
     EXPECT_NE(args.find("-QuorelWorkLocally=No\n"), std::string::npos) << args;
@@ -233,10 +240,10 @@ TEST_F(OrvProductCreationTest, PartNumberThatIsNoPlainFileNameMakesNothing)
 
 TEST_F(OrvProductCreationTest, FailingChildEndsTheRunAndAnExistingFileIsNotScheduled)
 {
-    Child(3);
+    Child(112);
     Touch("B200.prt");
     EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFiles(Scan(Body())),
-                 "Subprocess for product file creation failed");
+                 "Processor batch execution aborted, rc = >112<");
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 212);
     EXPECT_EQ(Read(Work("QuorelCreateProducts.txt")), "D1.prt\n");
     EXPECT_NE(Log().find("< has no >j0NXAsm< child, but >"), std::string::npos);
@@ -245,8 +252,8 @@ TEST_F(OrvProductCreationTest, FailingChildEndsTheRunAndAnExistingFileIsNotSched
 TEST_F(OrvProductCreationTest, ChildThatEndsWithoutItsClosingLineHasFailed)
 {
     Child(0, false);
-    EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFiles(Scan(Body())),
-                 "Subprocess for product file creation failed");
+    EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFiles(Scan(Body())), "Error processing (sub)assembly");
+    EXPECT_NE(Log().find("< for subprocess does not exist"), std::string::npos);
 }
 
 TEST_F(OrvProductCreationTest, NothingMissingStartsNoChild)

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/system/OrvTime.h"
+
+class AsmNode;
+
+// One run of the program itself as a child process: the child's options are
+// collected in a map, written as an option file of "-Name=Value" lines, and
+// the program is started with that file as its only argument.
+class OrvBatchJob
+{
+public:
+    enum Status
+    {
+        BATCH_NOT_RUN = 0,
+        BATCH_SUCCEEDED = 1,
+        // Ended with an accepted code other than 0.
+        BATCH_FAILED = 2,
+        BATCH_RUNNING = 3,
+        // Not started, ended by a signal or by the time-out, or a code outside
+        // the accepted ones: the child is not to be trusted whatever its log says.
+        BATCH_REJECTED = 4
+    };
+    // Without SubProcessTimeoutInSeconds, a child that writes neither its log
+    // nor its progress file for this long is taken for hung and ended.
+    static constexpr int kDefaultTimeoutSeconds = 3600;
+
+    OrvBatchJob();
+
+    void SetTmpDir(const std::string& path);
+    void SetDefaultLogFile();
+    void SetOptionFile(const std::string& path);
+    void SetInFile(const std::string& path);
+    void SetOutFile(const std::string& path);
+    void SetOption(const std::string& key, const std::string& value);
+    void EraseOption(const std::string& key);
+    // The value; empty with a warning when the key is not set.
+    std::string GetOption(const std::string& key) const;
+    // The parent's set options, except the excluded names.
+    void CopyOptions(const std::set<std::string>& excluded);
+    void SetLogFileFromOption();
+    void SetMode(int mode);
+    void SetNode(AsmNode* node);
+    // The program to start; by default the configured executable, else this
+    // program itself.
+    void SetProgram(const std::string& path);
+
+    const std::string& GetInFile() const;
+    const std::string& GetOutFile() const;
+    const std::string& GetTmpDir() const;
+    const std::string& GetOptionFile() const;
+    void* GetProcessHandle() const;
+    int GetMode() const;
+    int GetStatus() const;
+    int GetReturnCode() const;
+    std::string GetProgram() const;
+    const std::map<std::string, std::string>& GetOptions() const;
+
+    // Writes the option file, starts the child and, in mode 2, waits for it.
+    // A child that was not started, died by a signal, timed out or ended with
+    // a code outside the accepted ones leaves the status BATCH_REJECTED; the
+    // caller takes the child's log and records over and then ends the run
+    // (AbortIfRejected), so that nothing the child said is lost.
+    int ProcessBatchJob();
+    // Ends the run with 212 when the child was rejected.
+    void AbortIfRejected() const;
+    void Poll();
+    void DumpOptions() const;
+    void Cleanup(bool wholeDirectory);
+    void WriteOptionFile();
+    static void CreateTmpDir(const std::string& path);
+    void ReportReturnCode(int code) const;
+
+    // 1 when the batch job accepts the code (after mapping an 8-bit exit
+    // status back), else 0.
+    static int IsAcceptedReturnCode(int code);
+
+private:
+    int TimeoutSeconds() const;
+
+    std::string mInFile;
+    std::string mOutFile;
+    std::map<std::string, std::string> mOptions;
+    std::string mTmpDir;
+    std::string mOptionFile;
+    int mStatus = BATCH_NOT_RUN;
+    int mMode = 2;
+    void* mProcess = nullptr;
+    int mReturnCode = -1;
+    OrvTime mStartTime;
+    AsmNode* mNode = nullptr;
+    std::string mProgram;
+    std::string mRejection;
+};

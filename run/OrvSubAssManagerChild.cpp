@@ -1,0 +1,396 @@
+// One child of the program: its option set, its run and its judgement.
+#include "run/OrvSubAssManager.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "asm/AsmStruct.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvBatchJob.h"
+#include "run/OrvQuorelUtils.h"
+
+namespace
+{
+using Settings = std::vector<std::pair<const char*, std::string>>;
+
+// What each sub-process mode forces on its child, in order.
+Settings ModeOptions(int mode, const std::string& parentHandling)
+{
+    switch (mode)
+    {
+    case SUBPROC_MODE_ONLY_PART_MD:
+    case SUBPROC_MODE_ONLY_PART_MD_ODD:
+    case SUBPROC_MODE_ONLY_PART_MD_EVEN:
+    {
+        Settings settings{
+            {"QuorelSubAssHandling", "Never"}, {"QuorelActivateSendTo", "No"}, {"QuorelActivateMetaDataOnly", "Yes"}};
+        if (mode == SUBPROC_MODE_ONLY_PART_MD_ODD)
+            settings.emplace_back("QuorelMDOddEven", "OnlyOdd");
+        if (mode == SUBPROC_MODE_ONLY_PART_MD_EVEN)
+            settings.emplace_back("QuorelMDOddEven", "OnlyEven");
+        return settings;
+    }
+    case SUBPROC_MODE_ASM_MD:
+    {
+        Settings settings{{"QuorelSubAssHandling", "No"}, {"QuorelActivateSendTo", "No"}};
+        if (parentHandling == "PerGenericLDH")
+            settings.emplace_back("QuorelCleanBrokenLinks", "PerMaster");
+        return settings;
+    }
+    case SUBPROC_MODE_FN:
+        return {{"QuorelSubAssHandling", "No"},      {"QuorelActivateSendTo", "Yes"},
+                {"QuorelActivateSendToOnly", "Yes"}, {"QuorelDisallowDesignMode", "Yes"},
+                {"QuorelDisallowCacheMode", "No"},   {"QuorelLogInstances", "No"}};
+    case SUBPROC_MODE_TRSFCN:
+        return {{"QuorelTransienceSwitchMode", "Only"}, {"QuorelActivateSendTo", "No"},
+                {"QuorelSwitchExtNames", "No"},         {"QuorelLogInstances", "No"},
+                {"QuorelSubAssHandling", "Never"},      {"QuorelJtBrepStripperOptions", "<skip>"},
+                {"QuorelDTProcessing", "None"},         {"QuorelMDProcessing", "None"},
+                {"QuorelMetaDataProcessing", "None"},   {"QuorelMMLAnalysis", "ForceNo"}};
+    case SUBPROC_MODE_RFC:
+        return {
+            {"QuorelSubAssHandling", "No"}, {"QuorelActivateSendTo", "No"}, {"QuorelCleanBrokenLinks", "PerMaster"}};
+    case SUBPROC_MODE_MML_A:
+    case SUBPROC_MODE_MML_A_AFC:
+        return {{"QuorelSubAssHandling", "Never"},
+                {"QuorelActivateSendTo", "No"},
+                {"QuorelActivateSendToOnly", "No"},
+                {"QuorelDisallowDesignMode", "No"},
+                {"QuorelDisallowCacheMode", "Yes"},
+                {"QuorelDTProcessing", "None"},
+                {"QuorelMDProcessing", "None"},
+                {"QuorelMetaDataProcessing", "None"},
+                {"QuorelMMLAnalysis", mode == SUBPROC_MODE_MML_A ? "Only" : "OnlyAFC"}};
+    case SUBPROC_MODE_DRW_A:
+        return {{"QuorelSubAssHandling", "Never"},
+                {"QuorelDrawAssocAnalysis", "Only"},
+                {"QuorelReverse", "No"},
+                {"InFile", OrvOptionValue::Text("QuorelSubProcAsmFile")},
+                {"OutFormat", "CATIA"},
+                {"QuorelCatProductQLNVersions", "(dummy)"}};
+    case SUBPROC_MODE_DRW_FN: return {{"QuorelSubAssHandling", "Never"}, {"QuorelActivateSendToOnly", "Yes"}};
+    case SUBPROC_MODE_UUID:
+        return {{"QuorelSubAssHandling", "Never"}, {"QuorelRecoverUUIDImport", "Yes"},
+                {"QuorelAllInOneHandling", "No"},  {"QuorelSendBBox", "No"},
+                {"QuorelSwitchExtNames", "No"},    {"QuorelMetaDataProcessing", "NoBB"},
+                {"QuorelMDProcessing", "NoBB"}};
+    case SUBPROC_MODE_PRD_CRTN: return {{"QuorelSubAssHandling", "Never"}};
+    default: return {};
+    }
+}
+
+// Test-switch words a mode switches on in the parent and passes on.
+std::vector<std::string> ModeWords(int mode)
+{
+    switch (mode)
+    {
+    case SUBPROC_MODE_ASM_MD:
+    case SUBPROC_MODE_RFC: return {"OmitCheckForLinkStatus"};
+    case SUBPROC_MODE_FN:
+    case SUBPROC_MODE_TRSFCN: return {"DontClassifyAndValidatePrts", "OmitCheckForLinkStatus"};
+    default: return {};
+    }
+}
+
+std::string OptionText(const char* name)
+{
+    return OrvOptionValue::Find(name) == nullptr ? std::string() : OrvOptionValue::Text(name);
+}
+
+void Trace(const std::string& context, const std::string& text)
+{
+    if (OrvSubAssManager::IsTracing())
+        OrvQuorel::DebugOutput(context, text);
+}
+
+// The lines of a file, each whole however long.
+std::vector<std::string> ReadAllLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool AnyLineContains(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Number (1-based) of the last line holding the text, 0 when none.
+std::size_t LastLineWith(const std::vector<std::string>& lines, const std::string& text)
+{
+    for (std::size_t i = lines.size(); i > 0; --i)
+        if (lines[i - 1].find(text) != std::string::npos)
+            return i;
+    return 0;
+}
+} // namespace
+
+void OrvSubAssManager::SetSubProcOptions(OrvBatchJob& job, int mode, const std::string& label,
+                                         const std::string& workDir, const std::string& basePath,
+                                         const std::string& logFile, const std::string& optionFile,
+                                         const std::string& subProcId, int mainProcCounter)
+{
+    const std::string context = "OrvSubAssManager::ProcessSubAssy";
+    const std::string shortDesc = GetModeShortDesc(mode);
+    std::set<std::string> omit;
+    if (mode != SUBPROC_MODE_FN)
+    {
+        omit.insert({"QuorelWriteQlnFile", "QuorelWriteQlnFileExtended"});
+        Trace(context, "Omit option QuorelWriteQlnFile         for mode >" + shortDesc + "<");
+        Trace(context, "Omit option QuorelWriteQlnFileExtended for mode >" + shortDesc + "<");
+    }
+    if (mode == SUBPROC_MODE_W_LOC)
+    {
+        omit.insert("LogFile");
+        Trace(context, "Omit option LogFile for mode >" + shortDesc + "<");
+    }
+    Trace(context, "Creating a new batch job, but omit the following options:");
+    for (const std::string& name : omit)
+        Trace(context, name);
+    job.CopyOptions(omit);
+
+    if (mode == SUBPROC_MODE_W_LOC)
+        job.SetInFile(OptionText("InFile"));
+    else
+    {
+        Trace(context, "Creating a new batch job, qlnfile = " + basePath);
+        job.SetInFile(basePath);
+    }
+    job.SetOptionFile(optionFile);
+
+    const int level = OrvOptionValue::Int("QuorelSubProcLevel", 0);
+    job.SetOption("LogFile", logFile);
+    job.SetOption("OutFile", workDir);
+    job.SetOption("QuorelSubProcMode", std::to_string(mode));
+    job.SetOption("QuorelSubProcLevel", std::to_string(level + 1));
+    job.SetOption("QuorelSubProcID", subProcId);
+    job.SetOption("QuorelWorkLocally", "No");
+
+    OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
+    const bool transientFromMain = mode == SUBPROC_MODE_TRSFCN && level == 0;
+    if (tasks != nullptr && (tasks->IsSetUpForSubprocs() != 0 || transientFromMain))
+    {
+        tasks->WriteTachometerFile(-1);
+        job.SetOption("QuorelSubProcMTRangeMin", std::to_string(tasks->GetSubprocRangeMin()));
+        job.SetOption("QuorelSubProcMTRangeMax", transientFromMain
+                                                     ? std::string("99")
+                                                     : std::to_string(tasks->GetSubprocRangeMax(mainProcCounter)));
+    }
+    else
+        job.SetOption("QuorelDoMeasureTasks", "No");
+
+    const std::string parentPrefix = OptionText("QuorelConsoleLogPrefix");
+    job.SetOption("QuorelConsoleLogPrefix",
+                  parentPrefix + (parentPrefix.empty() ? "" : " ") + label + "[" + shortDesc + "]");
+    job.SetOption("QuorelQlnValidation", "None");
+
+    const std::string up = ".." + OrvSystemTools::PathDelimStr();
+    const std::string goUp = OptionText("QuorelSubProcGoUp");
+    if (mode == SUBPROC_MODE_ASM_MD || mode == SUBPROC_MODE_FN || mode == SUBPROC_MODE_RFC)
+    {
+        job.SetOption("QuorelSubProcGoUp", up + goUp);
+        job.SetOption("QuorelRelPathPNF", up + up + goUp);
+    }
+    else
+        job.SetOption("QuorelRelPathPNF", up + goUp);
+
+    for (const auto& [name, value] : ModeOptions(mode, OptionText("QuorelSubAssHandling")))
+        job.SetOption(name, value);
+
+    const std::vector<std::string> words = ModeWords(mode);
+    if (!words.empty())
+    {
+        OrvOption* testSwitch = OrvOptionValue::Find("QuorelGenericTestSwitch");
+        for (const std::string& word : words)
+        {
+            if (testSwitch != nullptr && !OrvStringTools::Contains(testSwitch->GetValue(), word))
+            {
+                OrvSystemTools::ResetTestSwitchCache();
+                testSwitch->SwitchValue(testSwitch->GetValue() + "_" + word);
+            }
+            OrvSystemTools::ResetTestSwitchCache();
+        }
+        job.SetOption("QuorelGenericTestSwitch", OptionText("QuorelGenericTestSwitch"));
+    }
+
+    if (mode == SUBPROC_MODE_ONLY_PART_MD || mode == SUBPROC_MODE_ONLY_PART_MD_ODD ||
+        mode == SUBPROC_MODE_ONLY_PART_MD_EVEN)
+    {
+        const std::pair<const char*, int> partOnly[] = {
+            {"QuorelMDProcessing", GetMDProcessingGivenExternally()},
+            {"QuorelMetaDataProcessing", GetMetaDataProcessingGivenExternally()}};
+        for (const auto& [name, external] : partOnly)
+        {
+            const std::string current = OptionText(name);
+            if (external != 0)
+                OrvQuorel::Print(std::string(name) + " is specified externally and set to " + current,
+                                 "Do not set it to OnlyPart for the subproc");
+            else
+            {
+                OrvQuorel::Print(std::string(name) + " is not specified externally and set to " + current,
+                                 "Set it to OnlyPart for the subproc");
+                job.SetOption(name, "OnlyPart");
+            }
+        }
+    }
+}
+
+void OrvSubAssManager::RunChild(OrvBatchJob& job, const std::string& shortText, const std::string& rootName)
+{
+    job.ProcessBatchJob();
+    OrvQuorel::Print("The batch job finished with return code " + std::to_string(job.GetReturnCode()));
+    const std::string logFile = job.GetOptions().count("LogFile") != 0 ? job.GetOption("LogFile") : std::string();
+    // The child's word comes first: whatever its end, its log and its error
+    // records reach this run before the verdict.
+    OrvQuorel::Print("This is the log for the subproc >>>>", "", ORV_OUT_INFO, 2);
+    if (OrvFileTools::FileExists(logFile) != 0)
+        OrvFileTools::AppendFileToLog(logFile, shortText, nullptr, "", 0, 0);
+    OrvQuorel::Print("<<<< End of log for subproc", "", ORV_OUT_INFO, 2);
+    const int success = CheckSuccess(job);
+    job.AbortIfRejected();
+    if (success == 0)
+    {
+        OrvQuorel::Print("Logfile of subprocess : ", logFile);
+        OrvQuorel::AbortWithCode(212, "Error processing (sub)assembly " + (rootName.empty() ? "" : ": " + rootName), 1);
+        return;
+    }
+    OrvQuorel::Print("Successfully processed subprocess " + (rootName.empty() ? "" : "with root : " + rootName));
+}
+
+int OrvSubAssManager::CheckSuccess(OrvBatchJob& job)
+{
+    const std::string context = "OrvSubAssManager::CheckSuccess";
+    int success = 1;
+    const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
+    const std::string logFile = job.GetOption("LogFile");
+    if (OrvFileTools::FileExists(logFile) == 0)
+    {
+        OrvQuorel::PrintSevereWarning("Logfile >" + logFile + "< for subprocess does not exist");
+        return 0;
+    }
+    const std::string id = job.GetOption("QuorelSubProcID");
+    const std::string message = "*** " + product + " <<SubProc " + id + ">> finished successfully ! *** ";
+    const std::vector<std::string> lines = ReadAllLines(logFile);
+    const std::size_t found = LastLineWith(lines, message);
+    const std::string match = found == 0 ? std::string() : lines[found - 1];
+    OrvQuorel::DebugOutput(context, "logfile  = >" + logFile + "<");
+    OrvQuorel::DebugOutput(context, "sucmsg   = >" + message + "<");
+    OrvQuorel::DebugOutput(context, "match    = >" + match + "<");
+    OrvQuorel::DebugOutput(context, "contains = >" + std::to_string(found) + "<");
+
+    const std::string memoryText = "Max. memory usage (" + id + ")";
+    std::size_t memoryLine = LastLineWith(lines, memoryText + "(cumulated)");
+    if (memoryLine == 0)
+        memoryLine = LastLineWith(lines, memoryText);
+    if (memoryLine != 0)
+    {
+        const std::vector<std::string> words = OrvStringTools::TokenizeToVector(lines[memoryLine - 1], " ", 1);
+        if (words.size() == 9)
+        {
+            std::string figure = words[6];
+            figure.erase(std::remove(figure.begin(), figure.end(), '.'), figure.end());
+            if (!figure.empty() && figure.find_first_not_of("0123456789") == std::string::npos && figure.size() < 18)
+                OrvQuorel::SetMaxSubProcMemoryUsage(std::stoll(figure));
+        }
+    }
+
+    if (found == 0 || match != message)
+    {
+        OrvQuorel::PrintSevereWarning("Subprocess did NOT finish successfully",
+                                      "(Final success message [" + message + "] is not contained)");
+        if (!AnyLineContains(lines, "Exiting " + product + " due to the following fact"))
+        {
+            std::string label;
+            OrvQuorelUtils::GetNXSystemLogfileLabel(label, id);
+            const std::size_t sysLogLine = LastLineWith(lines, label);
+            if (sysLogLine != 0)
+            {
+                std::string line = lines[sysLogLine - 1];
+                OrvQuorel::DebugOutput(context, "matchsyslog (1) = >" + line + "<");
+                line.pop_back();
+                const std::string path = line.substr(line.rfind('>') + 1);
+                if (OrvFileTools::FileExists(path) != 0)
+                    OrvFileTools::AppendFileToLog(path, "[" + id + "][NX SYSTEM LOG]", nullptr, "", 0, 0);
+                else
+                    OrvQuorel::Print(">" + path + "< does not exist");
+            }
+        }
+        success = 0;
+    }
+
+    const std::string prefix = job.GetOption("QuorelConsoleLogPrefix");
+    if (AnyLineContains(lines, " occurred, see summary below."))
+    {
+        OrvQuorel::GetErrorInfoFromFile();
+        OrvQuorel::PrintSevereWarning("Subprocess >" + prefix + "< finished with error(s)");
+    }
+    else if (AnyLineContains(lines, " finished successfully, but with WARNING(s)."))
+        OrvQuorel::Print("Subprocess finished with warning(s): ", "[OMIT-IN-DIFF] >" + prefix + "<", ORV_OUT_WARNING);
+    return success;
+}
+
+void OrvSubAssManager::SetupSubProcInfoFile()
+{
+    const std::string context = "OrvSubAssManager::SetupSubProcInfoFile";
+    const char* const name = "QuorelLogSubProcInfoFile";
+    std::string path = OptionText(name);
+    if (!OrvOptionValue::IsSet(name))
+    {
+        const std::string folder = GetRunFolder();
+        if (folder.empty())
+        {
+            OrvQuorel::AbortWithCode(211, "Cannot create the subprocess info file", 1);
+            return;
+        }
+        path = folder + OrvSystemTools::PathDelimStr() + "QuorSubProcInfo.log";
+        Trace(context, "Setting QuorelLogSubProcInfoFile to " + path);
+        OrvOptionValue::Set(name, path);
+    }
+    if (path.size() >= 3 && path.compare(path.size() - 3, 3, "txt") == 0)
+    {
+        OrvQuorel::AbortWithCode(211,
+                                 "QuorelLogSubProcInfoFile ends with 'design table extension' .txt, this will mess up "
+                                 "subproc result gathering",
+                                 1);
+        return;
+    }
+    OrvFileTools::RemoveFile(path);
+    if (OrvOptionValue::Int("QuorelSubProcLevel", 0) == 0 && !OrvSystemTools::TestSwitchIsSetTo("KeepSubProcInfoFile"))
+        if (AsmStructServices::Get().addDeleteCandidate)
+            AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
+}
+
+std::unique_ptr<std::ofstream> OrvSubAssManager::OpenSubProcInfoFile(const std::string& name, std::string& path)
+{
+    const char* const option = "QuorelLogSubProcInfoFile";
+    if (!OrvOptionValue::IsSet(option) || OrvOptionValue::Int("QuorelSubProcLevel", 0) <= 0)
+        return nullptr;
+    path = OrvOptionValue::Text(option);
+    OrvQuorel::DebugOutput("OrvSubAssManager::OpenSubProcInfoFile",
+                           "(Append-)opening " + name + " output file " + path);
+    std::unique_ptr<std::ofstream> stream(OrvFileTools::OpenForAppend(path));
+    if (stream == nullptr || !stream->is_open())
+    {
+        OrvQuorel::PrintSevereWarning("Cannot open file for logging, " + name + " will be incomplete : ", path);
+        return nullptr;
+    }
+    return stream;
+}
