@@ -300,3 +300,43 @@ TEST_F(OrvSystemToolsProcessTest, DebugAids)
 }
 
 } // namespace
+
+namespace
+{
+
+// A call's own time-out counts from the child's last sign of life, and the
+// outcome tells a kill by the time-out from a death by a signal.
+TEST_F(OrvSystemToolsProcessTest, OwnTimeOutWatchesSignsOfLife)
+{
+    const std::string life = mDir + "/life.log";
+    OST::ExecOptions options;
+    OST::ExecOptions::Outcome outcome;
+    options.outcome = &outcome;
+    options.timeoutSeconds = 1;
+    options.signsOfLife = {life};
+    // Busy for twice the time-out, but writing all along.
+    const std::string busy = "for i in 1 2 3 4; do echo x >> \"$0\"; sleep 0.5; done";
+    EXPECT_EQ(OST::ExecuteArgv({"/bin/sh", "-c", busy, life}, OST::ORV_SYS_WAIT, nullptr, options), 0);
+    EXPECT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.timedOut);
+
+    const auto start = Clock::now();
+    EXPECT_EQ(
+        OST::ExecuteArgv({"/bin/sh", "-c", "echo x >> \"$0\"; sleep 30", life}, OST::ORV_SYS_WAIT, nullptr, options),
+        103);
+    EXPECT_TRUE(outcome.timedOut);
+    EXPECT_LT(Seconds(start), 3.0);
+
+    EXPECT_EQ(OST::ExecuteArgv({"/bin/sh", "-c", "kill -9 $$"}, OST::ORV_SYS_WAIT, nullptr, options), 103);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.signal, 9);
+
+    EXPECT_EQ(OST::ExecuteArgv({mDir + "/missing-program"}, OST::ORV_SYS_WAIT, nullptr, options), 100);
+    EXPECT_FALSE(outcome.started);
+
+    // The user's own setting is a plain limit on the run.
+    SetOption("SubProcessTimeoutInSeconds", "1");
+    EXPECT_EQ(OST::ExecuteArgv({"/bin/sh", "-c", busy, life}, OST::ORV_SYS_WAIT, nullptr, options), 103);
+}
+
+} // namespace
