@@ -352,3 +352,19 @@ TEST_F(OrvBatchJobChildTest, ChildKilledBySignal)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(OrvBatchJobChildTest, ChildSevereWarningsReachTheParentsSummary)
+{
+    ScopedEnv faults("NXSIM_FAULTS", Work("faults.txt").c_str());
+    TempDir::WriteFile(Work("faults.txt"), "A100_asm.prt attr-set-throws \"no\"\n");
+    OrvBatchJob job;
+    Prepare(job, Program());
+    OrvSubAssManager::RunChild(job, "[ASM-MD]", "");
+    EXPECT_NE(Log().find("Subprocess >[1|2][ASM-MD]< finished with error(s)"), std::string::npos);
+    EXPECT_TRUE(OrvQuorel::IsSevereWarningKnown("Last NXOpen error message = >no<", ""));
+}
+
+} // namespace
