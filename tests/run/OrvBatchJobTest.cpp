@@ -368,3 +368,46 @@ TEST_F(OrvBatchJobChildTest, ChildSevereWarningsReachTheParentsSummary)
 }
 
 } // namespace
+
+namespace
+{
+
+// What each mode inherits, omits and is forced to.
+TEST_F(OrvBatchJobTest, OptionSetOfEachMode)
+{
+    SetOption("QuorelWriteQlnFile", "Yes");
+    SetOption("LogFile", Work("parent.log"));
+    SetOption("QuorelConsoleLogPrefix", "[1|3][W-LOC]");
+    SetOption("QuorelMDProcessing", "All");
+    OrvSubAssManager::SetMDOptionsGivenExternally(1, 0);
+    const auto options = [this](int mode)
+    {
+        OrvBatchJob job;
+        OrvSubAssManager::SetSubProcOptions(job, mode, "[2|3]", mDir.Path(), Work("b"), Work("b.log"), Work("b.opt"),
+                                            "id", 2);
+        return job.GetOptions();
+    };
+    const auto fn = options(SUBPROC_MODE_FN);
+    EXPECT_EQ(fn.at("QuorelWriteQlnFile"), "Yes");
+    EXPECT_EQ(fn.at("QuorelConsoleLogPrefix"), "[1|3][W-LOC] [2|3][FN]");
+    EXPECT_EQ(fn.at("QuorelSubProcGoUp"), "../");
+    EXPECT_EQ(fn.at("QuorelGenericTestSwitch"), ">void<_DontClassifyAndValidatePrts_OmitCheckForLinkStatus");
+
+    const auto partOnly = options(SUBPROC_MODE_ONLY_PART_MD_ODD);
+    EXPECT_EQ(partOnly.count("QuorelWriteQlnFile"), 0u);
+    EXPECT_EQ(partOnly.count("QuorelSubProcGoUp"), 0u);
+    EXPECT_EQ(partOnly.at("QuorelRelPathPNF"), "../");
+    EXPECT_EQ(partOnly.at("QuorelMDOddEven"), "OnlyOdd");
+    // Given on the command line: kept; not given: part-only.
+    EXPECT_EQ(partOnly.at("QuorelMDProcessing"), "All");
+    EXPECT_EQ(partOnly.at("QuorelMetaDataProcessing"), "OnlyPart");
+    EXPECT_NE(Log().find("QuorelMDProcessing is specified externally and set to All"), std::string::npos);
+
+    // The local-work child keeps the piece's log, not the parent's.
+    const auto local = options(SUBPROC_MODE_W_LOC);
+    EXPECT_EQ(local.at("LogFile"), Work("b.log"));
+    EXPECT_EQ(local.at("OutFile"), mDir.Path());
+    EXPECT_EQ(local.at("QuorelSubProcLevel"), "1");
+}
+
+} // namespace
