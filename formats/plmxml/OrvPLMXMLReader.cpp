@@ -1,7 +1,9 @@
 #include "formats/plmxml/OrvPLMXMLReader.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <vector>
@@ -26,8 +28,9 @@ std::string Attribute(const OrvPLMXMLReader::Attributes& attributes, const char*
 // The local part of an element's name, without a copy.
 std::string_view LocalName(const std::string& name)
 {
-    const size_t at = name.rfind('>');
-    if (at == std::string::npos || at == 0)
+    const void* found = name.empty() ? nullptr : memrchr(name.data(), '>', name.size());
+    const size_t at = found == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(found) - name.data());
+    if (at == 0)
         return name;
     return std::string_view(name).substr(at + 1);
 }
@@ -53,6 +56,122 @@ std::vector<std::string> SplitWhite(const std::string& text)
         at = end;
     }
     return pieces;
+}
+
+// A number in the plain form the writers use ("-0.0400000000": a sign,
+// digits, a point, digits, ended by white space or the end of the text) read
+// exactly, without a library call: up to 15 digits make a whole number below
+// 2^53 that one division by an exact power of ten rounds correctly. The end
+// of the number, or null for every other form.
+const char* ReadPlainNumber(const char* at, const char* end, double& number)
+{
+    static const double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = at < end && *at == '-';
+    if (negative)
+        ++at;
+    uint64_t whole = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; at < end; ++at)
+    {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - '0';
+        if (digit <= 9)
+        {
+            if (++digits > 15)
+                return nullptr;
+            whole = whole * 10 + digit;
+            decimals += point ? 1 : 0;
+        }
+        else if (*at == '.' && !point)
+            point = true;
+        else if (IsWhite(*at))
+            break;
+        else
+            return nullptr;
+    }
+    if (digits == 0)
+        return nullptr;
+    number = static_cast<double>(whole) / kPowers[decimals];
+    if (negative)
+        number = -number;
+    return at;
+}
+
+// The 16 numbers of a transform when all stand in the plain form; false
+// otherwise (the caller then reads them the thorough way).
+bool ReadPlainTransform(const std::string& text, double numbers[16])
+{
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    int count = 0;
+    while (true)
+    {
+        while (at < end && IsWhite(*at))
+            ++at;
+        if (at == end)
+            return count == 16;
+        if (count == 16)
+            return false;
+        at = ReadPlainNumber(at, end, numbers[count++]);
+        if (at == nullptr)
+            return false;
+    }
+}
+
+// The 16 numbers of a transform in any form strtod reads ("+",
+// hexadecimal, exponents), split on any white space; 1 with a warning when
+// there are more or fewer or one is no number.
+int ReadTransformNumbers(const std::string& text, double numbers[16])
+{
+    size_t starts[16];
+    size_t ends[16];
+    size_t count = 0;
+    for (size_t at = 0; at < text.size();)
+    {
+        while (at < text.size() && IsWhite(text[at]))
+            ++at;
+        size_t end = at;
+        while (end < text.size() && !IsWhite(text[end]))
+            ++end;
+        if (end > at)
+        {
+            if (count < 16)
+            {
+                starts[count] = at;
+                ends[count] = end;
+            }
+            ++count;
+        }
+        at = end;
+    }
+    if (count != 16)
+    {
+        OrvQuorel::Output("Transform has more or less than 16 elements!", "", ORV_OUT_WARNING);
+        return 1;
+    }
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const char* begin = text.c_str() + starts[i];
+        const char* last = text.c_str() + ends[i];
+        const auto [stop, error] = std::from_chars(begin, last, numbers[i]);
+        bool good = error == std::errc() && stop == last;
+        if (!good)
+        {
+            char* end = nullptr;
+            errno = 0;
+            numbers[i] = std::strtod(begin, &end);
+            good = end == last && errno != ERANGE;
+        }
+        if (!good || !std::isfinite(numbers[i]))
+        {
+            OrvQuorel::Output("Transform number >" + text.substr(starts[i], ends[i] - starts[i]) + "< is no number!",
+                              "", ORV_OUT_WARNING);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 // Titles this program writes end in "::" (the colons of the user values);
@@ -453,40 +572,21 @@ int OrvPLMXMLReader::AddTransform(const std::string& text)
         mpCurInstance = &pseudo;
     }
     int result = 0;
-    // The numbers may stand on several lines or be separated by tabs.
-    const std::vector<std::string> pieces = SplitWhite(text);
+    double numbers[16];
     if (mpCurInstance == nullptr)
     {
         OrvQuorel::DebugOutput(context, "[DBGWARNING] Current (Pseudo-)Instance element for Transform not present!",
                                text);
         result = 1;
     }
-    else if (pieces.size() != 16)
+    else if (!ReadPlainTransform(text, numbers))
+        result = ReadTransformNumbers(text, numbers);
+    if (result == 0)
     {
-        OrvQuorel::Output("Transform has more or less than 16 elements!", "", ORV_OUT_WARNING);
-        result = 1;
-    }
-    else
-    {
-        double numbers[16];
-        for (size_t i = 0; i < 16 && result == 0; ++i)
-        {
-            char* end = nullptr;
-            errno = 0;
-            numbers[i] = std::strtod(pieces[i].c_str(), &end);
-            if (end == pieces[i].c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(numbers[i]))
-            {
-                OrvQuorel::Output("Transform number >" + pieces[i] + "< is no number!", "", ORV_OUT_WARNING);
-                result = 1;
-            }
-        }
-        if (result == 0)
-        {
-            for (int a = 0; a < 9; ++a)
-                mpCurInstance->mRotation[a] = numbers[a + a / 3];
-            for (int b = 0; b < 3; ++b)
-                mpCurInstance->mTranslation[b] = numbers[12 + b] * 1000.0;
-        }
+        for (int a = 0; a < 9; ++a)
+            mpCurInstance->mRotation[a] = numbers[a + a / 3];
+        for (int b = 0; b < 3; ++b)
+            mpCurInstance->mTranslation[b] = numbers[12 + b] * 1000.0;
     }
     if (mpCurCompoundRep != nullptr)
         mpCurInstance = nullptr;

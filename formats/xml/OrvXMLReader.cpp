@@ -90,7 +90,10 @@ OrvXMLReaderElement* OrvXMLReader::PushElement(const XML_Char* name)
         element->mAttributes.clear();
         element->mUserData.clear();
     }
-    element->mName = convertToISO8859(name);
+    // Into the record's own room: no allocation per element once the stack is warm.
+    element->mName.clear();
+    if (name != nullptr)
+        AppendISO8859(std::string_view(name), element->mName);
     mElementStack.push_back(element);
     return element;
 }
@@ -211,15 +214,25 @@ void OrvXMLReader::GetAttributes(const XML_Char** attributes, std::map<std::stri
 
 int OrvXMLReader::ParseStream(std::istream& file, XML_Parser parser)
 {
-    std::vector<char> buffer(kChunkSize);
+    // The file is read in large blocks (few system calls) and handed to the
+    // parser chunk by chunk.
+    const std::streamsize kBlockSize = 64 * kChunkSize;
+    std::vector<char> block(static_cast<size_t>(kBlockSize));
     while (true)
     {
-        file.read(buffer.data(), kChunkSize);
-        const auto count = static_cast<int>(file.gcount());
-        const bool final = count < kChunkSize;
-        if (XML_Parse(parser, buffer.data(), count, final ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR)
-            return 1;
-        if (final)
+        file.read(block.data(), kBlockSize);
+        const std::streamsize count = file.gcount();
+        const bool last = count < kBlockSize;
+        std::streamsize at = 0;
+        do
+        {
+            const auto chunk = static_cast<int>(std::min<std::streamsize>(kChunkSize, count - at));
+            at += chunk;
+            const bool final = last && at == count;
+            if (XML_Parse(parser, block.data() + (at - chunk), chunk, final ? XML_TRUE : XML_FALSE) == XML_STATUS_ERROR)
+                return 1;
+        } while (at < count);
+        if (last)
             return 0;
     }
 }

@@ -1,3 +1,7 @@
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+
 #include "asm/OrvMetaAttribute.h"
 #include "formats/plmxml/OrvPLMXMLImport.h"
 #include "formats/plmxml/OrvPLMXMLReader.h"
@@ -85,6 +89,50 @@ TEST_F(OrvPLMXMLReaderTest, ReferencesAndTransformsInEveryLayout)
     EXPECT_DOUBLE_EQ(instances[2].mTranslation[0], 0);
     EXPECT_NE(FileLog().find("Transform has more or less than 16 elements!"), std::string::npos);
     EXPECT_NE(FileLog().find("Transform number >12abc< is no number!"), std::string::npos);
+}
+
+// Every number form strtod reads gives strtod's value to the last bit,
+// whichever way it is read; the forms it refuses refuse the transform.
+TEST_F(OrvPLMXMLReaderTest, TransformNumbersReadAsStrtodReadsThem)
+{
+    const char* const read[] = {"-0.0400000000",
+                                "0.1",
+                                "12.3450000000",
+                                "123456789012345",
+                                "1234567890123456",
+                                "0.30000000000000004",
+                                "1e-3",
+                                "+2",
+                                "0x10",
+                                ".5",
+                                "5.",
+                                "-0",
+                                "-.25",
+                                "1.5e300"};
+    const char* const refused[] = {"1.2.3", "-", ".", "1e999", "1,5", "--1"};
+    std::string document = "<InstanceGraph rootRefs=\"\"/>\n";
+    for (const char* number : read)
+        document +=
+            std::string("<Instance><Transform>1 0 0 0 0 1 0 0 0 0 1 0 ") + number + " 0 0 1</Transform></Instance>\n";
+    for (const char* number : refused)
+        document +=
+            std::string("<Instance><Transform>1 0 0 0 0 1 0 0 0 0 1 0 ") + number + " 7 0 1</Transform></Instance>\n";
+    const auto& instances = Read(Document(document)).GetInstances();
+    ASSERT_EQ(instances.size(), std::size(read) + std::size(refused));
+    size_t i = 0;
+    for (const char* number : read)
+    {
+        const double expected = std::strtod(number, nullptr) * 1000.0;
+        const double got = instances[i++].mTranslation[0];
+        EXPECT_EQ(got, expected) << number;
+        EXPECT_EQ(std::signbit(got), std::signbit(expected)) << number;
+    }
+    for (const char* number : refused)
+    {
+        EXPECT_EQ(instances[i++].mTranslation[1], 0) << number;
+        EXPECT_NE(FileLog().find(std::string("Transform number >") + number + "< is no number!"), std::string::npos)
+            << number;
+    }
 }
 
 TEST_F(OrvPLMXMLReaderTest, AuthorDecidesTheTypeOfPartsWithoutOne)
