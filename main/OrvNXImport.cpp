@@ -11,6 +11,7 @@
 #include "nxtools/OrvNXSingleton.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
+#include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -51,6 +52,7 @@ void OrvNXImport::Install()
     services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
     services.addStats = [](const std::string& path, int value, const std::string* detail)
     { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(value), detail); };
+    services.checkDisallowedParts = OrvQuorelUtils::CheckForDisallowedNXPrts;
 }
 
 void OrvNXImport::ReadFile(const std::string& fileName)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+class AsmNode;
 class AsmStruct;
 class OrvQLNEntity;
 class ORVNXPart;
@@ -66,6 +68,17 @@ public:
     // are saved again, and the JT files go at the end of the run.
     static void WrapperizeAll();
 
+    // ---- Product info files
+    // Under QuorelElectricTypes: "<node id>|<type>" for every entry whose
+    // name names a node of the master structure (any case), in name order.
+    static void WriteElecProductInfo(const std::map<std::string, std::string>& types);
+    static void WriteSimpleProductInfo(const std::map<std::string, std::string>& types);
+    // The driver's post-processing calls these with the root node; they have
+    // nothing to do yet.
+    static void PostProcessHookA(AsmNode* root, int, int);
+    static void PostProcessHookB(AsmNode* root, int, std::map<std::string, std::string>& texts);
+    static void PostProcessHookC(AsmNode* root, int, std::map<std::string, std::string>& texts);
+
     // A product label may carry option settings behind the label proper, as
     // words "-Quorel<Name>=<value>". Applies them and returns the first word;
     // an empty text when the label carries no "-Quorel".
@@ -91,8 +104,17 @@ public:
     // file's entities after the scan.
     static void AddParkedProductRelations(const std::vector<OrvQLNEntity*>& entities);
     // When NX recorded the file as unloadable: why, as a severe warning, and
-    // the contents of a small file that is no part file.
+    // the size and first bytes of a small file that is no part file.
     static void DumpUnloadableFileInfo(const std::string& path);
+    // Always the empty text: the instance-name cache keeps its own name.
+    static std::string GetFallbackInstName(std::string& out, const void* object);
+    // The first file entity of the read QLN file whose "Relativepath" (flag
+    // set) or "J0originalfilename" equals the text; null when none does or
+    // the QLN file has not been read.
+    static OrvQLNEntity* GetFileEntity(const std::string& file, int byRelativePath);
+    // A child file that exists on disk only in another letter case: ends the
+    // run with 251 under "Strict", a warning under "Informational".
+    static void VerifyLowerCasing(const std::string& child, const std::string& father);
     // NX export checks; they need the NX tools, so they are defined with them.
     // Constraint status of every loaded part under the label, with progress lines.
     static void CheckLinkStatus(const std::string& label);
@@ -101,4 +123,17 @@ public:
     // Whether the part is an NX template that must not be exported; reports,
     // tolerates or registers it for deletion as the options say.
     static void CheckForDisallowedNXPrt(ORVNXPart* part);
+    // The same for every loaded part, then ends the run with 231 when
+    // templates were recorded.
+    static void CheckForDisallowedNXPrts();
+    // The rule-file test of one part: 1 template, 0 not. The rules are read
+    // at the first call that finds the file and kept for the rest of the run.
+    static int CheckForDisallowedNXTplNew(ORVNXPart* part, const std::string& file);
+    static void AbortOnDisallowedParts();
+    // Self-tests of the pattern matcher and the comparator classes, under
+    // their test switches.
+    static void TestCheckMultiPattern();
+    static void TestComparatorBag();
+    // Forgets the rules read from a rule file (tests).
+    static void ResetTemplateRules();
 };

@@ -103,6 +103,51 @@ TEST_F(OrvNXExportChecksTest, TemplatePartsAreFoundByTheirAttributes)
     EXPECT_EQ(Count("is a disallowed part"), 0);
 }
 
+TEST_F(OrvNXExportChecksTest, RuleFileDecidesTemplatesAndTheWholeScanEndsWith231)
+{
+    OrvQuorelUtils::ResetTemplateRules();
+    const std::string rules = mDir + "/rules.xml";
+    std::ofstream(rules) << "<AttributeMatchGroup MatchOperator=\"OR\"><AttributeMatch Name=\"DB_PART_TYPE\" "
+                            "ValuePattern=\"*Template*\" ValueCaseSensitivity=\"false\"/></AttributeMatchGroup>\n";
+    SetOption("QuorelScanDisallowed", "Only");
+    SetOption("QuorelTemplateDefinitionFile", rules);
+    SetOption("QuorelGenericTestSwitch", "TestCheckMultiPattern,TestComparatorBag");
+    PartWith("plain.prt", {"DB_PART_TYPE=Part"});
+    PartWith("tpl.prt", {"DB_PART_TYPE=nx_template", "Owner=me"});
+    EXPECT_ABORT(OrvQuorelUtils::CheckForDisallowedNXPrts(), "tpl.prt");
+    // The rules are read once; both parts are reported before the end.
+    EXPECT_EQ(Count("Boolean rule for template attribute check is :"), 1);
+    EXPECT_EQ(Count("Detected an NX template file according to the rules being defined in >" + rules + "<"), 1);
+    EXPECT_EQ(Count("Finished checking for disallowed products/parts"), 1);
+    EXPECT_EQ(Count("DB_PART_TYPE = >nx_template<"), 1);
+    EXPECT_EQ(Count("Owner"), 0);
+
+    // Once read, the rules stay whatever file the option names later.
+    ClearLogs();
+    OrvQuorelStats::Reset();
+    SetOption("QuorelTemplateDefinitionFile", mDir + "/gone.xml");
+    OrvQuorelUtils::CheckForDisallowedNXPrt(PartWith("tpl2.prt", {"DB_PART_TYPE=Template"}));
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), 1);
+    OrvQuorelUtils::ResetTemplateRules();
+}
+
+TEST_F(OrvNXExportChecksTest, MissingRuleFileEndsWith211UnlessEveryTemplateIsTolerated)
+{
+    OrvQuorelUtils::ResetTemplateRules();
+    SetOption("QuorelScanDisallowed", "Only");
+    SetOption("QuorelTemplateDefinitionFile", "none.xml");
+    ORVNXPart* part = PartWith("a.prt", {"DB_PART_TYPE=Template"});
+    EXPECT_ABORT(OrvQuorelUtils::CheckForDisallowedNXPrt(part),
+                 "Template definition file >none.xml< does not exist, cannot check for templates");
+
+    ClearLogs();
+    SetOption("QuorelTemplateToleration", "All");
+    PartWith("b.prt", {});
+    OrvQuorelUtils::CheckForDisallowedNXPrts();
+    EXPECT_EQ(Count("does not exist, cannot check for templates (but these would be tolerated anyway)"), 2);
+    EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), 0);
+}
+
 TEST_F(OrvNXExportChecksTest, OpenPostProcessingRunsItsStepsInOrderOnceAndNotForRenaming)
 {
     WritePart("leaf.prt");
