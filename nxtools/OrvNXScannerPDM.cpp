@@ -301,6 +301,10 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
                                             OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
                                             ORV_NXPART_TYPE_UNDEFINED)
                           : nullptr;
+    // The file system tells letter cases apart: an input file found only in
+    // another case is reported (children are checked where they are linked).
+    if (part == nullptr && father == nullptr && OrvFileTools::FileExists(path) == 0)
+        OrvQuorelUtils::VerifyLowerCasing(path, "");
     if (part == nullptr)
     {
         OrvQuorel::PrintSevereWarning("Cannot open file >" + path + "<");
@@ -652,6 +656,10 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
                  child->GetProductIdentifier() + "<");
     }
 
+    // A link that finds its file only in another letter case is reported
+    // before the child counts as missing.
+    if (OrvFileTools::FileExists(childPath) == 0)
+        OrvQuorelUtils::VerifyLowerCasing(childPath, context.fatherPath);
     CreateAsmStruct(childPath, broken ? 1 : 0, suppressed ? 1 : 0, structure, child, 0, 0, 0, 0, 0, context.level + 1);
 }
 

@@ -3,12 +3,15 @@
 #include "run/OrvQuorelUtils.h"
 
 #include <cstdlib>
+#include <list>
+#include <map>
 #include <string>
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -235,3 +238,41 @@ std::string OrvQuorelUtils::GetNXSystemLogfileLabel(std::string& out, const std:
     out = "NX system logfile " + (tag.empty() ? std::string() : "[" + tag + "]") + "           = >";
     return out;
 }
+
+// ---------------------------------------------------------------------------
+// Product info files
+
+void OrvQuorelUtils::WriteElecProductInfo(const std::map<std::string, std::string>& types)
+{
+    const std::string path = OrvOptionValue::Text("QuorelElectricTypes");
+    if (path.empty())
+        return;
+    const std::string phase = "writing the info file for 'electrical' products/parts";
+    OrvQuorel::Print("Start    " + phase);
+    std::list<std::string> lines;
+    for (const auto& [name, type] : types)
+    {
+        AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(name, 0, 0);
+        if (node == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning(">" + name + "< pretends to be an 'electrical' product/part of type >" +
+                                          type + "<, but it is not part of the master struct");
+            continue;
+        }
+        const std::string id = node->GetId();
+        lines.push_back(id + "|" + type);
+        OrvQuorel::DebugOutput("", id + "|" + name + "|" + type);
+    }
+    OrvSTLTools::DumpList(lines, "[ELEC PRODUCTS]");
+    OrvFileTools::WriteLinesToFile(lines, path);
+    OrvQuorel::Print("Finished " + phase);
+}
+
+// No product kind but the electrical one has an info file yet.
+void OrvQuorelUtils::WriteSimpleProductInfo(const std::map<std::string, std::string>& /*types*/) {}
+
+void OrvQuorelUtils::PostProcessHookA(AsmNode* /*root*/, int, int) {}
+
+void OrvQuorelUtils::PostProcessHookB(AsmNode* /*root*/, int, std::map<std::string, std::string>& /*texts*/) {}
+
+void OrvQuorelUtils::PostProcessHookC(AsmNode* /*root*/, int, std::map<std::string, std::string>& /*texts*/) {}

@@ -3,6 +3,7 @@
 #include "run/OrvQuorelUtils.h"
 
 #include <algorithm>
+#include <fstream>
 #include <list>
 #include <map>
 #include <memory>
@@ -224,11 +225,27 @@ void OrvQuorelUtils::DumpUnloadableFileInfo(const std::string& path)
         return;
     OrvQuorel::PrintSevereWarning(name + " cannot be loaded, NX tells us: " +
                                   (reason.empty() ? std::string("<unfortunately NOTHING...>") : "\"" + reason + "\""));
-    if (reason != "Not a part file" || OrvFileTools::GetFileSize(path) >= 5000)
+    const uint64_t size = OrvFileTools::GetFileSize(path);
+    if (reason != "Not a part file" || size >= 5000)
         return;
+    // Input files may hold anything (credentials among it): the log gets the
+    // size and the first bytes in hex, enough to tell the kind of file.
+    std::string head(8, '\0');
+    std::ifstream in(path, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    std::string hex;
+    for (const unsigned char byte : head)
+    {
+        static const char* const kDigits = "0123456789abcdef";
+        hex += hex.empty() ? "" : " ";
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
     const std::string separator(80, '-');
-    OrvQuorel::PrintInfoForced("This is the contents of the file: ");
+    OrvQuorel::PrintInfoForced("This is a summary of the file: ");
     OrvQuorel::PrintInfoForced(separator);
-    OrvFileTools::AppendFileToLog(path, "[CONTENTS OF UNLOADABLE FILE]", nullptr, "", 0, 0);
+    OrvQuorel::PrintInfoForced("[CONTENTS OF UNLOADABLE FILE] size " + std::to_string(size) + " bytes, first " +
+                               std::to_string(head.size()) + " bytes: " + hex);
     OrvQuorel::PrintInfoForced(separator);
 }

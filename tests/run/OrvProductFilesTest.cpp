@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "asm/AsmNodeNXProd.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/log/OrvQuorel.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -141,3 +143,35 @@ TEST_F(OrvProductFilesTest, MissingCATProductsOfTheStructureAreMadeAndListedInNo
     EXPECT_TRUE(OrvQuorelUtils::CreateMissingProductFilesNonVLM(g_MasterAsmStruct).empty());
     EXPECT_FALSE(fs::exists(Work("late.CATProduct")));
 }
+
+namespace
+{
+
+TEST_F(OrvProductFilesTest, ElectricalInfoFileListsTheNodesTheNamesFind)
+{
+    const std::string info = Work("elec.txt");
+    AsmNode* harness = Append(new AsmNode(Work("harness.prt"), 0));
+    const std::string name = harness->GetExternalName();
+    const std::map<std::string, std::string> types = {
+        {OrvStringTools::ToUpper(name), "E1"}, {name, "E2"}, {"stranger", "E3"}};
+
+    // Without the option nothing is written, not even a line.
+    OrvQuorelUtils::WriteElecProductInfo(types);
+    EXPECT_EQ(Log().find("'electrical'"), std::string::npos);
+
+    SetOption("QuorelElectricTypes", info);
+    std::ofstream(info) << "old\n";
+    OrvQuorelUtils::WriteElecProductInfo(types);
+    const std::string id = harness->GetId();
+    EXPECT_EQ(TempDir::ReadFile(info), id + "|E1\n" + id + "|E2\n");
+    EXPECT_NE(Log().find(">stranger< pretends to be an 'electrical' product/part of type >E3<, but it is not part "
+                         "of the master struct"),
+              std::string::npos);
+    EXPECT_NE(Log().find("Finished writing the info file for 'electrical' products/parts"), std::string::npos);
+
+    // An empty map leaves an empty file.
+    OrvQuorelUtils::WriteElecProductInfo({});
+    EXPECT_EQ(TempDir::ReadFile(info), "");
+}
+
+} // namespace

@@ -1,4 +1,4 @@
-// Why NX could not load a file, and the contents of a small non-part file.
+// Why NX could not load a file, and a hex summary of a small non-part file.
 
 #include <fstream>
 #include <string>
@@ -30,7 +30,7 @@ protected:
 
 TEST_F(OrvUnloadableFileInfoTest, ReportsTheReasonAndShowsSmallNonPartFiles)
 {
-    const std::string text = Write("notes.prt", "just some notes\n");
+    const std::string text = Write("notes.prt", "password=hunter2 and more\n");
     const std::string big = Write("big.prt", std::string(6000, 'x') + "\n");
     const std::string locked = Write("locked.prt", "x\n");
     const std::string fine = Write("fine.prt", "x\n");
@@ -43,7 +43,11 @@ TEST_F(OrvUnloadableFileInfoTest, ReportsTheReasonAndShowsSmallNonPartFiles)
         OrvQuorelUtils::DumpUnloadableFileInfo(path);
     const std::string log = Log();
     EXPECT_NE(log.find("notes.prt cannot be loaded, NX tells us: \"Not a part file\""), std::string::npos) << log;
-    EXPECT_NE(log.find("[CONTENTS OF UNLOADABLE FILE] just some notes"), std::string::npos) << log;
+    // Size and leading bytes in hex only: the content itself never reaches the log.
+    EXPECT_NE(log.find("[CONTENTS OF UNLOADABLE FILE] size 26 bytes, first 8 bytes: 70 61 73 73 77 6f 72 64"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("hunter2"), std::string::npos);
     EXPECT_NE(log.find("big.prt cannot be loaded"), std::string::npos);
     EXPECT_EQ(log.find("xxxxxxxx"), std::string::npos); // too big to show
     EXPECT_NE(log.find("locked.prt cannot be loaded, NX tells us: <unfortunately NOTHING...>"), std::string::npos);
