@@ -37,10 +37,10 @@ OrvQLNEntity* NewEntity(const std::string& type)
 OrvQLNEntity* NewRelation(const std::string& type, OrvQLNEntity* left, OrvQLNEntity* right)
 {
     OrvQLNEntity* relation = NewEntity(type);
-    relation->SetAttrValISO8859("Left-r", left->GetPrefixedId());
-    relation->SetAttrValISO8859("Right-r", right->GetPrefixedId());
-    relation->SetAttrValISO8859("Class1", left->GetType());
-    relation->SetAttrValISO8859("Class2", right->GetType());
+    relation->SetAttrValUTF8("Left-r", left->GetPrefixedId());
+    relation->SetAttrValUTF8("Right-r", right->GetPrefixedId());
+    relation->SetAttrValUTF8("Class1", left->GetType());
+    relation->SetAttrValUTF8("Class2", right->GetType());
     return relation;
 }
 

@@ -556,7 +556,8 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) :
                                      : static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredRelType(*facts.registered));
     // The registered name lives as long as the process: the value may be a view.
     static const std::string kClass = "Class";
-    StoreAttrVal(kClass, *facts.registered, ORV_QLN_ATTR_ENCODING_ISO8859, true);
+    // Held as UTF-8 like every value: a class registered from a file may hold any letter.
+    StoreAttrVal(kClass, *facts.registered, ORV_QLN_ATTR_ENCODING_UTF8, true);
     EntityRegistry& registry = Registry();
     if (registry.attrAccessTrace == -1)
         registry.attrAccessTrace = TestSwitch("DumpEntityAttrAccess") ? 1 : 0;
@@ -709,7 +710,7 @@ void OrvQLNEntity::SetType(const std::string& type)
 {
     mType = InternTypeName(Qlnify(type));
     mClassCache = nullptr;
-    SetAttrValISO8859("Class", OrvQLNTypeUtils::GetRegisteredTypeName(*mType));
+    SetAttrValUTF8("Class", OrvQLNTypeUtils::GetRegisteredTypeName(*mType));
 }
 
 std::string OrvQLNEntity::GetClass()
@@ -797,7 +798,7 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
 void OrvQLNEntity::UpdateXIdAttr()
 {
     if (HasAttr("x-id") != 0 && mId != kPlaceholderId)
-        SetAttrValISO8859("x-id", mId);
+        SetAttrValUTF8("x-id", mId);
 }
 
 std::string OrvQLNEntity::GetObid()
@@ -807,7 +808,7 @@ std::string OrvQLNEntity::GetObid()
 
 void OrvQLNEntity::SetObid(const std::string& id)
 {
-    SetAttrValISO8859("Obid", "#" + id);
+    SetAttrValUTF8("Obid", "#" + id);
 }
 
 void OrvQLNEntity::RegisterByPrefixedId(const std::string& prefixedId, OrvQLNEntity* entity)
@@ -1289,6 +1290,12 @@ void OrvQLNEntity::SetAttrValISO8859(const std::string& name, const std::string&
     SetAttrEncoding(name, ORV_QLN_ATTR_ENCODING_ISO8859);
 }
 
+void OrvQLNEntity::SetAttrValUTF8(const std::string& name, const std::string& value)
+{
+    SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
+    SetAttrEncoding(name, ORV_QLN_ATTR_ENCODING_UTF8);
+}
+
 void OrvQLNEntity::SetAttrValInt(const std::string& name, int value)
 {
     SetAttrVal(name, std::to_string(value), ORV_QLN_ATTR_ENCODING_UTF8);
@@ -1540,7 +1547,7 @@ std::string OrvQLNEntity::GetRightClass() const
 void OrvQLNEntity::SetLeftId(const std::string& id)
 {
     if (mIsRelation != 0)
-        SetAttrValISO8859("Left-r", id);
+        SetAttrValUTF8("Left-r", id);
     else
         Warn("Accessing leftId for a non relation type entity, id = " + GetPrefixedId());
 }
@@ -1548,7 +1555,7 @@ void OrvQLNEntity::SetLeftId(const std::string& id)
 void OrvQLNEntity::SetRightId(const std::string& id)
 {
     if (mIsRelation != 0)
-        SetAttrValISO8859("Right-r", id);
+        SetAttrValUTF8("Right-r", id);
     else
         Warn("Accessing rightId for a non relation type entity, id = " + GetPrefixedId());
 }
@@ -1556,7 +1563,7 @@ void OrvQLNEntity::SetRightId(const std::string& id)
 void OrvQLNEntity::SetLeftClass(const std::string& className)
 {
     if (mIsRelation != 0)
-        SetAttrValISO8859("Class1", OrvQLNTypeUtils::GetRegisteredTypeName(className));
+        SetAttrValUTF8("Class1", OrvQLNTypeUtils::GetRegisteredTypeName(className));
     else
         Warn("Accessing leftClass for a non relation type entity, id = " + GetPrefixedId());
 }
@@ -1564,7 +1571,7 @@ void OrvQLNEntity::SetLeftClass(const std::string& className)
 void OrvQLNEntity::SetRightClass(const std::string& className)
 {
     if (mIsRelation != 0)
-        SetAttrValISO8859("Class2", OrvQLNTypeUtils::GetRegisteredTypeName(className));
+        SetAttrValUTF8("Class2", OrvQLNTypeUtils::GetRegisteredTypeName(className));
     else
         Warn("Accessing rightClass for a non relation type entity, id = " + GetPrefixedId());
 }
@@ -2208,6 +2215,25 @@ int OrvQLNEntity::EffectivelySerializeById(const std::string& id)
     return entity == nullptr ? 1 : entity->EffectivelySerialize();
 }
 
+namespace
+{
+// What GetAttrVal gives for a missing attribute begins and goes on so.
+const char* const kPlaceholderStart = "<";
+const char* const kPlaceholderMiddle = ": unknown attrval for attr [";
+
+// Reading a note of feature data puts a line feed after every ">"; writing
+// takes one off again, so that a file patched unchanged keeps its bytes.
+std::string FeatureDataAsRead(const std::string& value)
+{
+    return OrvStringTools::ReplaceSubString(value, ">\n", ">");
+}
+} // namespace
+
+bool OrvQLNEntity::IsFeatureDataNote(const std::string& name) const
+{
+    return name == "Notedata" && IsJ0Note() != 0 && GetOptAttrVal("Notetitle").rfind("FeatureData for [", 0) == 0;
+}
+
 std::string OrvQLNEntity::EscapeAttrValue(const std::string& value)
 {
     // Most values hold no character that needs a reference.
@@ -2449,8 +2475,12 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
             ~Lines() { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
         } xml{out, std::string()};
         xml.text.reserve(64 * (mAttributes.size() + 2));
-        // An id read from a file may hold any character: escaped like a value.
-        xml.text.append("<").append(*mType).append(" x-id=\"").append(EscapeAttrValue(GetOutputId())).append("\"\n");
+        // An id read from a file may hold any character: escaped and converted
+        // like a value, so that relation ends naming it still match it.
+        std::string outputId = EscapeAttrValue(GetOutputId());
+        if (outEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
+            outputId = OrvStringTools::ConvertFromUTF8(outputId);
+        xml.text.append("<").append(*mType).append(" x-id=\"").append(outputId).append("\"\n");
         for (size_t position = 0; position < mAttributes.size(); ++position)
         {
             const Attribute& attribute = mAttributes[position];
@@ -2471,7 +2501,14 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
             {
                 if (name == "x-id")
                     break;
-                std::string locval = EscapeAttrValue(val);
+                if (val.rfind(kPlaceholderStart, 0) == 0 && val.find(kPlaceholderMiddle) != std::string::npos)
+                {
+                    // The text of a missing attribute is no value of this one.
+                    OrvQuorel::PrintSevereWarning("Attribute >" + name + "< of qln entity " + GetPrefixedId() +
+                                                  " holds no value but >" + val + "<, it is not written");
+                    break;
+                }
+                std::string locval = EscapeAttrValue(IsFeatureDataNote(name) ? FeatureDataAsRead(val) : val);
                 if (attribute.encoding == ORV_QLN_ATTR_ENCODING_ISO8859 && utf8Out)
                 {
                     std::string converted = OrvStringTools::ConvertToUTF8(locval);
@@ -2753,7 +2790,7 @@ void OrvQLNEntity::SetInflationClass(const std::string& className)
         OrvQuorel::Abort("Internal error in OrvQLNEntity::SetInflationClass(" + className + ")", 1);
         return;
     }
-    SetAttrValISO8859(GetInflationClassAttrName(), OrvQLNTypeUtils::GetRegisteredTypeName(className));
+    SetAttrValUTF8(GetInflationClassAttrName(), OrvQLNTypeUtils::GetRegisteredTypeName(className));
 }
 
 std::string OrvQLNEntity::GetInflationClass()
@@ -2818,8 +2855,11 @@ void OrvQLNEntity::MapTo121Style()
         const std::string mapped = OrvQLNTypeUtils::Get121StyleRelType(former);
         if (mapped != former)
             SetType(mapped);
-        SetLeftClass(OrvQLNTypeUtils::Get121StyleClass(GetLeftClass()));
-        SetRightClass(OrvQLNTypeUtils::Get121StyleClass(GetRightClass()));
+        // An end class the relation lacks stays missing: no placeholder text is written for it.
+        if (HasAttr("Class1") != 0)
+            SetLeftClass(OrvQLNTypeUtils::Get121StyleClass(GetLeftClass()));
+        if (HasAttr("Class2") != 0)
+            SetRightClass(OrvQLNTypeUtils::Get121StyleClass(GetRightClass()));
     }
     if (mDebugLevel != 0)
     {

@@ -130,6 +130,11 @@ public:
     std::string GetOptAttrValUTF8(const std::string& name) const;
     void SetAttrVal(const std::string& name, const std::string& value, OrvQLNAttrEncoding encoding);
     void SetAttrValISO8859(const std::string& name, const std::string& value);
+    // Stored and marked UTF-8, also over an attribute marked otherwise before.
+    void SetAttrValUTF8(const std::string& name, const std::string& value);
+    // Whether the attribute is the data of a note of feature data, whose
+    // reading adds a line feed after every ">".
+    bool IsFeatureDataNote(const std::string& name) const;
     void SetAttrValInt(const std::string& name, int value);
     void SetAttrValReal(const std::string& name, double value);
     void SetAttrValUnlessSpecial(const std::string& name, const std::string& value, OrvQLNAttrEncoding encoding);

@@ -91,6 +91,24 @@ bool EndsWith(std::string_view text, std::string_view suffix)
     return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+std::string Latin1ToUTF8(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size() + text.size() / 4);
+    for (char c : text)
+    {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80)
+        {
+            result += c;
+            continue;
+        }
+        result += static_cast<char>(0xC0 | (b >> 6));
+        result += static_cast<char>(0x80 | (b & 0x3F));
+    }
+    return result;
+}
+
 bool OptionIsSet(const char* name)
 {
     OrvOptionListItf* list = OrvOptionList::Peek();
@@ -895,9 +913,11 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
                     value = OrvStringTools::ReplaceSubString(value, "&gt;", "&gt;\n");
                 }
                 value = OrvQLNEntity::UnescapeAttrValue(value);
-                // Values are held as UTF-8; a Latin-1 file is converted once here.
-                if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
-                    value = OrvStringTools::ConvertToUTF8(value);
+                // Values are held as UTF-8; a Latin-1 file is converted once here,
+                // every byte as the letter it is in Latin-1, even where the bytes
+                // would also read as UTF-8 ("Ã¤" stays two letters).
+                if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859 && OrvStringTools::GetUTF8Conversion() != 0)
+                    value = Latin1ToUTF8(value);
                 const int before = entity->GetAttrCount();
                 entity->SetAttrVal(itemName, value, ORV_QLN_ATTR_ENCODING_UTF8);
                 // Also over an attribute the constructor marked Latin-1 ("Class");

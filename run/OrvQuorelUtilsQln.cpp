@@ -52,10 +52,10 @@ std::unique_ptr<OrvQLNEntity> NewVersionToFileRelation(OrvQLNEntity* version, Or
 {
     auto relation = std::make_unique<OrvQLNEntity>(OrvQLNTypeUtils::Qlnify("j2PbiDti"), ORV_QLN_SOURCE_INTERNAL);
     relation->SetId(std::to_string(OrvQLNFile::GetInstance()->GetNextArtificialId()), 0);
-    relation->SetAttrValISO8859("Left-r", version->GetPrefixedId());
-    relation->SetAttrValISO8859("Right-r", file->GetPrefixedId());
-    relation->SetAttrValISO8859("Class1", version->GetType());
-    relation->SetAttrValISO8859("Class2", file->GetType());
+    relation->SetAttrValUTF8("Left-r", version->GetPrefixedId());
+    relation->SetAttrValUTF8("Right-r", file->GetPrefixedId());
+    relation->SetAttrValUTF8("Class1", version->GetType());
+    relation->SetAttrValUTF8("Class2", file->GetType());
     return relation;
 }
 

@@ -49,7 +49,8 @@ TEST_F(OrvQLNEntityTest, ConstructionAndClass)
 {
     OrvQLNEntity version("J0prtver", ORV_QLN_SOURCE_INTERNAL);
     EXPECT_EQ(version.GetAttrVal("Class"), "j0PrtVer"); // the registered form
-    EXPECT_EQ(version.GetAttrEncoding("Class"), ORV_QLN_ATTR_ENCODING_ISO8859);
+    // Held as UTF-8 like every value, whatever letters a registered class has.
+    EXPECT_EQ(version.GetAttrEncoding("Class"), ORV_QLN_ATTR_ENCODING_UTF8);
     EXPECT_EQ(version.GetClass(), "j0PrtVer");
     EXPECT_EQ(version.IsVersion(), 1);
     EXPECT_EQ(version.IsMaster(), 0);
@@ -156,6 +157,7 @@ TEST_F(OrvQLNEntityTest, SerializeAndDump)
 
     ClearLogs();
     const int indentation = 2;
+    entity.SetAttrEncoding("Class", ORV_QLN_ATTR_ENCODING_ISO8859);
     entity.Dump(&indentation, "");
     const std::string classLine = "  Class                [#000] = >j0PrtVer<   ";
     const size_t at = Log().find(classLine);
@@ -335,7 +337,7 @@ TEST_F(OrvQLNEntityTest, TwelveOneStyleMapping)
     EXPECT_EQ(file.GetType(), "J0cdi3d");
     EXPECT_EQ(file.GetClass(), "j0Cdi3D");
     EXPECT_EQ(file.GetAttrVal("J0masterfileclass"), "j0NXPrt");
-    EXPECT_EQ(file.GetAttrEncoding("J0masterfileclass"), ORV_QLN_ATTR_ENCODING_ISO8859);
+    EXPECT_EQ(file.GetAttrEncoding("J0masterfileclass"), ORV_QLN_ATTR_ENCODING_UTF8);
     // And back, as after reading a 12.1-style file.
     OrvQLNEntityList list{&file};
     file.MapFrom121Style(list);

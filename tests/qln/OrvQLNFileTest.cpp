@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/log/OrvProcessorInfo.h"
+#include "base/strings/OrvStringTools.h"
 #include "options/OrvOptionE.h"
 #include "qln/OrvQLNIdTable.h"
 #include "tests/qln/QlnTestSupport.h"
@@ -297,6 +298,47 @@ TEST_F(OrvQLNFileTest, ValuesRoundTripThroughAFile)
     EXPECT_EQ(ReadFile(mPath), latin);
 }
 
+// A file patched without a change keeps its bytes, in either encoding; ids,
+// classes and relation ends are converted alike.
+TEST_F(OrvQLNFileTest, UnchangedFilesPatchToTheSameBytes)
+{
+    const std::string note = "<J0note x-id=\"ID900\"\n  Class=\"j0Note\"\n  Notetitle=\"FeatureData for [A]\"\n"
+                             "  Notedata=\"a&gt;b&gt;&#xA;c\"\n/>\n";
+    struct Case
+    {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        // Without the author's note, which a patch marks as its own.
+        {"utf8.qln", OrvStringTools::ReplaceSubString(kHead, "File written by", "Written by") + std::string(kEntities) +
+                         note + kTail},
+        // Bytes that also read as UTF-8 are still Latin-1 letters; an id and the
+        // relation end naming it come out in the same bytes.
+        {"latin.qln", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<J0prtmst x-id=\"ID7\xC3\xA4\"\n"
+                      "  Class=\"j0PrtMst\"\n  Name=\"\xC3\xA4 caf\xE9\"\n/>\n<J0prtver x-id=\"ID8\"\n"
+                      "  Class=\"j0PrtVer\"\n/>\n<Itemrev x-id=\"ID9\"\n  Class=\"ItemRev\"\n  Left-r=\"ID7\xC3\xA4\"\n"
+                      "  Right-r=\"ID8\"\n  Class1=\"j0PrtMst\"\n  Class2=\"j0PrtVer\"\n/>\n" +
+                          note},
+    };
+    for (const Case& c : cases)
+    {
+        OrvQLNFile* file = Scan(c.content, c.name, c.name);
+        ASSERT_TRUE(file->HasBeenRead()) << c.name;
+        // Three patches in a row: nothing grows from one to the next.
+        for (int round = 0; round < 3; ++round)
+        {
+            OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+            file->WriteOutFile();
+            EXPECT_EQ(ReadFile(mPath), c.content) << c.name << " round " << round;
+            file = Scan(ReadFile(mPath), c.name, c.name);
+        }
+    }
+    OrvQLNFile* file = Scan(cases[1].content);
+    EXPECT_EQ(file->GetEntities().front()->GetAttrVal("Name"), "\xC3\x83\xC2\xA4 caf\xC3\xA9");
+    EXPECT_EQ(file->GetEntities().front()->GetId(), "7\xC3\x83\xC2\xA4");
+}
+
 TEST_F(OrvQLNFileTest, OptionNote)
 {
     Scan(kHead + std::string(kEntities) + Note("LDH: PerRoot; CCP: No") + kTail);
@@ -381,6 +423,21 @@ const char* const kFiles121 = "<j0PrtMst x-id=\"ID101\"\n"
                               "  Class1=\"j0PrtVer\"\n"
                               "  Class2=\"j0CdiAss\"\n"
                               "/>\n";
+
+// A relation without its end classes is written without them: the text of a
+// missing attribute never reaches a file.
+TEST_F(OrvQLNFileTest, MissingEndClassesStayMissing)
+{
+    const std::string relation = "<Itemrev x-id=\"ID103\"\n  Class=\"ItemRev\"\n  Left-r=\"ID801\"\n"
+                                 "  Right-r=\"ID802\"\n/>\n";
+    OrvQLNFile* file = Scan(kHead + std::string(kFiles121) + relation + kTail, "out.qln");
+    ASSERT_EQ(OrvQLNRunModes::GetQlnFolderWriteMode(), 2);
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    file->WriteOutFile();
+    const std::string written = ReadFile(mDir / "out.qln");
+    EXPECT_EQ(written.find("unknown attrval"), std::string::npos) << written;
+    EXPECT_NE(written.find(relation), std::string::npos) << written;
+}
 
 TEST_F(OrvQLNFileTest, TwelveOneStyleFileAndAdditionalEntities)
 {
