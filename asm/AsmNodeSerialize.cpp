@@ -66,6 +66,11 @@ void AsmNodeSerialize::ResetReadNodes()
     ReadNodes().clear();
 }
 
+void AsmNodeSerialize::ForgetReadNode(const AsmNode* node)
+{
+    std::erase_if(ReadNodes(), [node](const auto& entry) { return entry.second == node; });
+}
+
 void AsmNodeSerialize::SynchFromNode()
 {
     if (mNode == nullptr)

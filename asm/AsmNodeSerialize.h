@@ -25,6 +25,8 @@ public:
     // Nodes read back in this import, by the key they were written with.
     static AsmNode* FindReadNode(const std::string& key);
     static void ResetReadNodes();
+    // A node read but refused: links must not find it by its key.
+    static void ForgetReadNode(const AsmNode* node);
 
 private:
     void SynchFromMetaData();

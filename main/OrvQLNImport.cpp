@@ -28,6 +28,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
@@ -134,6 +135,27 @@ void RefuseInput(const std::string& text)
 {
     OrvQuorel::PrintSevereWarning(text, kOmitRemark);
     OrvQuorel::SetErrorCodeIfUnset(299);
+}
+
+// The internal file is one the program wrote for its own sub-process: the
+// parts it names lie in the run's folders, and a file that only bears its
+// name cannot send the run to parts elsewhere.
+std::string PathOutsideRun(const AsmNode& node, const std::vector<std::string>& folders)
+{
+    for (const std::string& path : {node.GetFilename(), node.GetExternalPath(), node.GetExternalPathNew()})
+    {
+        if (path.empty() || path == "/NULL")
+            continue;
+        const std::string corrected = OrvSystemTools::CorrectPathDelim(path);
+        const bool inside = corrected[0] != '/'
+                                ? OrvFilePort::LiesIn(".", corrected)
+                                : std::any_of(folders.begin(), folders.end(),
+                                              [&](const std::string& folder)
+                                              { return !folder.empty() && OrvFilePort::LiesIn(folder, corrected); });
+        if (!inside)
+            return path;
+    }
+    return std::string();
 }
 
 std::string Padded(int count)
@@ -395,7 +417,10 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         if (services.addParkedProductRelations)
             services.addParkedProductRelations(entities);
         OrvQLNEntityGrid::GetInstance()->Complete();
-        if (services.createMissingProductFilesOfEntities)
+        // The internal file comes from a parent that created the products
+        // already; read with every type test answering yes, each of its
+        // entities would pass for a version without its file.
+        if (!direct && services.createMissingProductFilesOfEntities)
             services.createMissingProductFilesOfEntities(qlnFile->GetEntities());
 
         if (direct)
@@ -1203,7 +1228,7 @@ void OrvQLNImport::AddAllQlnEntities(OrvQLNEntity* meta, const OrvQLNEntityList&
 // ---------------------------------------------------------------------------
 // Direct mode: the internal structure file
 
-int OrvQLNImport::CreateAsmStructDirect(const std::string& /*fileName*/, const OrvQLNEntityList& entities)
+int OrvQLNImport::CreateAsmStructDirect(const std::string& fileName, const OrvQLNEntityList& entities)
 {
     const char* context = "OrvQLNImport::CreateAsmStructDirect";
     const bool trace = IsTraced();
@@ -1212,6 +1237,9 @@ int OrvQLNImport::CreateAsmStructDirect(const std::string& /*fileName*/, const O
     if (g_MasterAsmStruct.GetNumNodes() != 0)
         OrvQuorel::Abort(std::string(context) + " - Asm is not empty");
     AsmNodeSerialize::ResetReadNodes();
+    const std::vector<std::string> runFolders = {
+        OrvSystemTools::CorrectPathDelim(OrvQuorel::GetWorkingDir(0)),
+        OrvSystemTools::CorrectPathDelim(OrvFileTools::GetDirPath(OrvSystemTools::GetUniquePath(fileName)))};
     int nodeCount = 0;
     int linkCount = 0;
     for (int pass = 0; pass < 2; ++pass)
@@ -1236,6 +1264,18 @@ int OrvQLNImport::CreateAsmStructDirect(const std::string& /*fileName*/, const O
                 if (trace)
                     Debug(context, "Create an asmnode for AsmNode entity " + entity->GetAddressAsStr());
                 AsmNode* node = CreateNodeForAsmNodeEntity(entity, entities);
+                if (node != nullptr)
+                {
+                    const std::string outside = PathOutsideRun(*node, runFolders);
+                    if (!outside.empty())
+                    {
+                        RefuseInput("QLN entity >" + entity->GetPrefixedId() + "< names the path >" + Visible(outside) +
+                                    "<, which lies outside the run's folders,");
+                        AsmNodeSerialize::ForgetReadNode(node);
+                        delete node;
+                        continue;
+                    }
+                }
                 if (node == nullptr)
                 {
                     OrvQuorel::PrintSevereWarning("Could not create an internal AsmNode for entity >" +
