@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/strings/OrvError.h"
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzQln.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNFile.h"
@@ -20,18 +20,6 @@
 
 namespace
 {
-void ResetModel()
-{
-    OrvQLNFile::Reset();
-    OrvQLNRunModes::ResetFolderModes();
-    OrvQLNEntityGrid::Reset();
-    OrvQLNEntity::ResetRegistry();
-    OrvQLNTypeUtils::Reset();
-    OrvQLNTypeUtils::RegisterAllTypes();
-    OrvQuorel::Reset();
-    FuzzQuietLogs();
-}
-
 bool OnlyPlainAttributes(const OrvQLNEntity& entity)
 {
     for (int i = 0; i < entity.GetAttrCount(); ++i)
@@ -93,18 +81,9 @@ void CheckRoundTrip(OrvQLNFile* file, OrvQLNEntity* entity)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = []
-    {
-        // The scanner reads files only; the input goes to one file that is removed at the end.
-        static std::string name = "/tmp/fuzz_qln_scanner_" + std::to_string(getpid()) + ".qln";
-        std::atexit([] { std::remove(name.c_str()); });
-        return name;
-    }();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-    ResetModel();
+    // The scanner reads files only.
+    FuzzQlnRun run;
+    const std::string path = FuzzWrite("scanner.qln", data, size);
     OrvQLNFile* file = OrvQLNFile::GetInstance();
     try
     {
@@ -120,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the new one: the property holds for the others, written as stored.
     if (OrvQLNRunModes::GetQlnFolderReadMode() == 2)
         return 0;
+    // Written in the encoding the file was read in, as a run writes it.
     OrvQLNRunModes::SetQlnFolderWriteMode(1);
-    OrvQLNFile::SetQLNOutEncoding(ORV_QLN_ATTR_ENCODING_UTF8);
     OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
     for (OrvQLNEntity* entity : file->GetEntities())
         CheckRoundTrip(file, entity);

@@ -34,7 +34,15 @@ for target in "${targets[@]}"; do
   # The run's progress lines go to a log; a failure shows its end (the
   # finding, its stack and the input that caused it).
   log=$build/$target.log
-  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  # Small inputs reach more paths per second; a dictionary gives the words of
+  # the format. A heap check after every input that kept memory costs many
+  # times the input itself (the readers keep caches between inputs): leaks are
+  # found by the check at the end of the run instead.
+  extra=(-max_len=4096 -detect_leaks=0)
+  if [[ -f fuzz/$target.dict ]]; then
+    extra+=(-dict="fuzz/$target.dict")
+  fi
+  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
     grep -a -v -E '^#[0-9]+' "$log" | tail -n 60
     echo "$target failed; its whole output: $log"

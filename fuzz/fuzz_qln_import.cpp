@@ -1,0 +1,102 @@
+// The QLN importer on any QLN text: the structure it builds. Properties: every
+// part file it names is a plain file name in the folder of the QLN file, with
+// no control character (or the run ends as bad input); a node's product
+// identifier is UTF-8 also when read from a Latin-1 file.
+#include <string>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/strings/OrvError.h"
+#include "base/strings/OrvUnicode.h"
+#include "base/system/OrvFilePort.h"
+#include "fuzz/FuzzQln.h"
+#include "main/OrvQLNImport.h"
+#include "qln/OrvMDManager.h"
+
+namespace
+{
+bool ValidUTF8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const OrvUnicode::UTF8*>(text.data());
+    for (size_t i = 0; i < text.size();)
+    {
+        const unsigned char b = bytes[i];
+        const int length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + static_cast<size_t>(length) > text.size() || !OrvUnicode::IsLegalUTF8(bytes + i, length))
+            return false;
+        i += static_cast<size_t>(length);
+    }
+    return true;
+}
+
+bool PlainName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos)
+        return false;
+    for (char c : name)
+    {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+void Check(const std::string& folder, bool latin1File)
+{
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node == nullptr)
+            continue;
+        const std::string external = node->GetExternalName();
+        if (external != "/NULL")
+        {
+            if (!PlainName(external))
+                fprintf(stderr, "node file name >%s<\n", external.c_str());
+            FUZZ_CHECK(PlainName(external));
+        }
+        if (!OrvFilePort::LiesIn(folder, node->GetFilename()))
+            fprintf(stderr, "node file >%s< outside >%s<\n", node->GetFilename().c_str(), folder.c_str());
+        FUZZ_CHECK(OrvFilePort::LiesIn(folder, node->GetFilename()));
+        if (latin1File)
+            FUZZ_CHECK(ValidUTF8(node->GetProductIdentifier()));
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The structure goes before the model: nodes refer to the file's entities.
+    struct Run
+    {
+        FuzzQlnRun model;
+        ~Run()
+        {
+            g_MasterAsmStruct.Reset();
+            OrvMDManager::Reset();
+            OrvQLNImport::ResetForTests();
+        }
+    } run;
+    const std::string path = FuzzWrite("import.qln", data, size);
+    OrvQuorel::SetWorkingDir(FuzzFolder());
+    OrvQLNFile* file = OrvQLNFile::GetInstance();
+    try
+    {
+        file->Open(path, "");
+        file->ScanInFile();
+        OrvQLNEntityGrid::GetInstance()->Complete();
+        OrvQLNImport::CreateAsmStruct(path, file->GetEntities());
+    }
+    catch (const OrvError&)
+    {
+        // A run that ends with a message is a sound answer to bad input.
+        return 0;
+    }
+    // Elements left out as bad input end the run before any part is touched.
+    if (OrvQuorel::GetErrorCode() != 299)
+    {
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        Check(FuzzFolder(), text.substr(0, text.find('\n')).find("8859") != std::string::npos);
+    }
+    return 0;
+}
