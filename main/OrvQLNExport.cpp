@@ -114,22 +114,8 @@ void OrvQLNExport::Initialize()
         SetWriteAsmFile(write_asm_file_both);
 }
 
-// A cycle cut short by an abort leaves its temporary files; nothing else
-// would remove them.
-OrvQLNExport::~OrvQLNExport()
-{
-    std::error_code ignored;
-    if (mClassicStream != nullptr)
-    {
-        mClassicStream->close();
-        std::filesystem::remove(mClassicTemp, ignored);
-    }
-    if (mInternalStream != nullptr)
-    {
-        mInternalStream->close();
-        std::filesystem::remove(mInternalTemp, ignored);
-    }
-}
+// A cycle cut short by an abort drops its new files; the old ones stay.
+OrvQLNExport::~OrvQLNExport() = default;
 
 OrvSpecExport* OrvQLNExport::Create()
 {
@@ -168,32 +154,19 @@ void OrvQLNExport::SetWriteAsmFile(write_asm_file mode)
 // ---------------------------------------------------------------------------
 // Open and save
 
-std::unique_ptr<OrvBlockFileStream> OrvQLNExport::OpenStream(const std::string& name, std::string& tempName)
+std::unique_ptr<OrvReplacingFile> OrvQLNExport::OpenStream(const std::string& name)
 {
-    tempName = name + ".tmp" + std::to_string(OrvSystemTools::GetPID());
-    auto stream = std::make_unique<OrvBlockFileStream>(tempName);
-    if (!stream->is_open())
+    auto stream = std::make_unique<OrvReplacingFile>(name);
+    if (!stream->IsOpen())
         return nullptr;
     return stream;
 }
 
-bool OrvQLNExport::FinishStream(std::unique_ptr<OrvBlockFileStream>& stream, const std::string& tempName,
-                                const std::string& name)
+bool OrvQLNExport::FinishStream(std::unique_ptr<OrvReplacingFile>& stream, const std::string& name)
 {
-    stream->close();
-    const bool complete = stream->good();
+    const bool complete = stream != nullptr && stream->Commit();
     stream.reset();
-    std::error_code error;
-    if (complete)
-        std::filesystem::rename(tempName, name, error);
-    if (!complete || error)
-    {
-        // A torn file must not take the place of the old one.
-        std::error_code ignored;
-        std::filesystem::remove(tempName, ignored);
-        return false;
-    }
-    return OrvFileTools::FileExists(name) != 0;
+    return complete && OrvFileTools::FileExists(name) != 0;
 }
 
 int OrvQLNExport::OutOpen(AsmNode*, const std::string& name)
@@ -225,7 +198,7 @@ int OrvQLNExport::OutOpen(AsmNode*, const std::string& name)
 
     if (mWriteClassic != 0)
     {
-        mClassicStream = OpenStream(mClassicName, mClassicTemp);
+        mClassicStream = OpenStream(mClassicName);
         if (mClassicStream == nullptr)
         {
             OrvQuorel::AbortWithCode(299, "Output file " + mClassicName + " cannot be opened");
@@ -235,7 +208,7 @@ int OrvQLNExport::OutOpen(AsmNode*, const std::string& name)
     }
     if (mWriteInternal != 0)
     {
-        mInternalStream = OpenStream(mInternalName, mInternalTemp);
+        mInternalStream = OpenStream(mInternalName);
         if (mInternalStream == nullptr)
         {
             OrvQuorel::Abort("Asm output file " + mInternalName + " cannot be opened");
@@ -248,7 +221,7 @@ int OrvQLNExport::OutOpen(AsmNode*, const std::string& name)
 
 void OrvQLNExport::SaveClassic(bool withCode)
 {
-    if (!FinishStream(mClassicStream, mClassicTemp, mClassicName))
+    if (!FinishStream(mClassicStream, mClassicName))
     {
         const std::string text = "Could not save output file " + mClassicName;
         if (withCode)
@@ -264,7 +237,7 @@ void OrvQLNExport::SaveClassic(bool withCode)
 
 void OrvQLNExport::SaveInternal()
 {
-    if (!FinishStream(mInternalStream, mInternalTemp, mInternalName))
+    if (!FinishStream(mInternalStream, mInternalName))
     {
         OrvQuorel::Abort("Could not save asm output file " + mInternalName);
         return;

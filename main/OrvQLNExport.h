@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "asm/OrvSpecExport.h"
-#include "main/OrvBlockFileStream.h"
+#include "base/system/OrvReplacingFile.h"
 
 class AsmConnector;
 class AsmStruct;
@@ -97,13 +97,11 @@ public:
     static int GetInternalNodeCounter();
 
 private:
-    // Opens a file of the cycle: written under a temporary name beside it
-    // and renamed over it when complete.
-    std::unique_ptr<OrvBlockFileStream> OpenStream(const std::string& name, std::string& tempName);
+    // Opens a file of the cycle: written beside it and put in its place when complete.
+    std::unique_ptr<OrvReplacingFile> OpenStream(const std::string& name);
     // Closes, checks and moves the file into place; false when it is missing
     // or incomplete.
-    bool FinishStream(std::unique_ptr<OrvBlockFileStream>& stream, const std::string& tempName,
-                      const std::string& name);
+    bool FinishStream(std::unique_ptr<OrvReplacingFile>& stream, const std::string& name);
     void SaveClassic(bool withCode);
     void SaveInternal();
     std::string ObjectId(AsmNode* node, const char* suffix);
@@ -112,15 +110,13 @@ private:
     bool EnterStructWrite(const char* context, AsmNode* top, bool streamOpen, int writeFile);
 
     std::string mClassicName;
-    std::unique_ptr<OrvBlockFileStream> mClassicStream;
+    std::unique_ptr<OrvReplacingFile> mClassicStream;
     std::string mInternalName;
-    std::unique_ptr<OrvBlockFileStream> mInternalStream;
+    std::unique_ptr<OrvReplacingFile> mInternalStream;
     int mWriteClassic = 1;
     int mWriteInternal = 0;
     std::map<std::string, int> mWrittenNodes;
     // The nodes already in the structure file of this write.
     std::unordered_set<const AsmNode*> mWrittenAsmNodes;
     bool mModeFromSwitch = false;
-    std::string mClassicTemp;
-    std::string mInternalTemp;
 };

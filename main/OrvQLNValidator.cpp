@@ -27,38 +27,6 @@ std::string Pid()
     return std::to_string(OrvSystemTools::GetPID());
 }
 
-// The general time-out of external programs lends its place to the
-// validator's own one while the validator runs, unless the user set it.
-class TimeoutLoan
-{
-public:
-    TimeoutLoan() : mOption(OrvOptionValue::Find("SubProcessTimeoutInSeconds"))
-    {
-        if (mOption == nullptr)
-            return;
-        mOldValue = mOption->GetValue();
-        if (!mOption->IsSet())
-        {
-            mOption->SwitchValue(std::to_string(OrvOptionValue::Int("QlnValidatorTimeoutInSeconds", 300)));
-            mOption->ResetIsSet();
-        }
-    }
-    ~TimeoutLoan()
-    {
-        if (mOption == nullptr)
-            return;
-        const bool wasSet = mOption->IsSet();
-        mOption->SwitchValue(mOldValue);
-        if (!wasSet)
-            mOption->ResetIsSet();
-    }
-    TimeoutLoan(const TimeoutLoan&) = delete;
-    TimeoutLoan& operator=(const TimeoutLoan&) = delete;
-
-private:
-    OrvOption* mOption;
-    std::string mOldValue;
-};
 } // namespace
 
 OrvQLNValidator::OrvQLNValidator()
@@ -141,11 +109,11 @@ int OrvQLNValidator::Run()
 
     int exitCode = 0;
     {
-        TimeoutLoan timeout;
         // The validator wants its own folder as its current one; the
         // program's current folder stays as it is.
         const std::string workingDir = OrvFileTools::GetDirPath(mExecutable);
         OrvSystemTools::ExecOptions options;
+        options.timeoutSeconds = OrvOptionValue::Int("QlnValidatorTimeoutInSeconds", 300);
         options.outputFile = mStdoutFile.c_str();
         options.workingDir = workingDir.empty() ? nullptr : workingDir.c_str();
         exitCode = OrvSystemTools::ExecuteSystemArgv(argv, options, OrvSystemTools::ORV_SYS_WAIT, command);

@@ -2,47 +2,7 @@
 
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
-
-namespace
-{
-
-const char* const kTimeoutOption = "SubProcessTimeoutInSeconds";
-
-// Gives the tool's time-out to the process runner for one run and puts the
-// option back as it was, also when the run ends by an exception.
-class TimeoutExchange
-{
-public:
-    explicit TimeoutExchange(const std::string& toolTimeoutOption) : mOption(OrvOptionValue::Find(kTimeoutOption))
-    {
-        if (mOption == nullptr || mOption->IsSet())
-            return;
-        mSaved = mOption->GetValue();
-        mOption->SwitchValue(std::to_string(OrvOptionValue::Int(toolTimeoutOption, 0)));
-        mOption->ResetIsSet();
-        mSwitched = true;
-    }
-    ~TimeoutExchange()
-    {
-        if (!mSwitched)
-            return;
-        const bool wasSet = mOption->IsSet();
-        mOption->SwitchValue(mSaved);
-        if (!wasSet)
-            mOption->ResetIsSet();
-    }
-    TimeoutExchange(const TimeoutExchange&) = delete;
-    TimeoutExchange& operator=(const TimeoutExchange&) = delete;
-
-private:
-    OrvOption* mOption;
-    std::string mSaved;
-    bool mSwitched = false;
-};
-
-} // namespace
 
 std::string OrvJtToolRunner::ProgramRelativePath(const std::string& relativePath)
 {
@@ -81,7 +41,7 @@ std::string OrvJtToolRunner::PathArgument(const std::string& path)
 int OrvJtToolRunner::Run(const std::vector<std::string>& argv, const std::string& shownCommand,
                          const std::string& timeoutOption)
 {
-    TimeoutExchange exchange(timeoutOption);
     OrvSystemTools::ExecOptions options;
+    options.timeoutSeconds = OrvOptionValue::Int(timeoutOption, 0);
     return OrvSystemTools::ExecuteSystemArgv(argv, options, OrvSystemTools::ORV_SYS_WAIT, shownCommand);
 }

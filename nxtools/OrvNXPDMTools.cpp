@@ -1,4 +1,5 @@
 #include "nxtools/OrvNXPDMTools.h"
+#include "base/system/OrvFilePort.h"
 
 #include <fstream>
 #include <map>
@@ -76,7 +77,8 @@ std::string MaskSecret(const std::string& line)
 void WriteMaskedCopy(const std::string& source, const std::string& target)
 {
     std::ifstream in(source, std::ios::in | std::ios::binary);
-    std::ofstream out(target, std::ios::out | std::ios::binary | std::ios::trunc);
+    std::ofstream out;
+    OrvFilePort::OpenNoFollow(out, target, std::ios::trunc);
     std::string line;
     while (std::getline(in, line))
     {

@@ -1,4 +1,5 @@
 // Instance records of the product tree in NX, for the parent process (in a
+#include "base/system/OrvFilePort.h"
 // sub-process) or beside the output file, and the instance lists of the
 // product nodes for the QLN file.
 
@@ -160,7 +161,10 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
             // whole process for the parent; the record file of a plain run
             // holds this run's records only.
             if (!toInfoFile && FreshFiles().insert(recordFile).second)
-                own = std::make_unique<std::ofstream>(recordFile, std::ios::out | std::ios::trunc);
+            {
+                own = std::make_unique<std::ofstream>();
+                OrvFilePort::OpenNoFollow(*own, recordFile, std::ios::trunc);
+            }
             else
                 own.reset(OrvFileTools::OpenForAppend(recordFile));
             if (!own || !own->is_open())

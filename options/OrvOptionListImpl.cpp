@@ -1,4 +1,5 @@
 #include "options/OrvOptionListImpl.h"
+#include "base/system/OrvFilePort.h"
 
 #include <algorithm>
 #include <cctype>
@@ -511,8 +512,8 @@ void OrvOptionListImpl::CheckLogFileOption(int mode)
     bool created = false;
     if (!IsSameFile(log, in))
     {
-        std::ofstream probe(log, std::ios::out | std::ios::trunc);
-        created = probe.is_open();
+        std::ofstream probe;
+        created = OrvFilePort::OpenNoFollow(probe, log, std::ios::trunc);
     }
     if (!created)
     {
@@ -726,8 +727,12 @@ void OrvOptionListImpl::SetLogStream(int which)
     std::ofstream* previous = stream;
     stream = nullptr;
     // Opening the log empties it: a log named like the input would wipe the input.
+    // A link planted in the log's place is not followed: the run does not write through it.
     if (!IsSameFile(name, in))
-        stream = new std::ofstream(name, std::ios::out | std::ios::trunc);
+    {
+        stream = new std::ofstream();
+        OrvFilePort::OpenNoFollow(*stream, name, std::ios::trunc);
+    }
     if (stream != nullptr && stream->is_open())
     {
         smpFileLog->SetStream(stream);
@@ -752,7 +757,8 @@ void OrvOptionListImpl::SetLogStream(int which)
                                                            OrvFileTools::ExtractFileName(name));
         *smpConsoleLog << OrvLogAlways << "@@ INFO    : Compressed logfile will be written to: " << std::endl
                        << "@@           " << compressedName << std::endl;
-        compressed = new std::ofstream(compressedName, std::ios::out | std::ios::trunc);
+        compressed = new std::ofstream();
+        OrvFilePort::OpenNoFollow(*compressed, compressedName, std::ios::trunc);
         if (compressed->is_open())
         {
             smpCompressedLog->SetStream(compressed);

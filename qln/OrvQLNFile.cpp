@@ -31,7 +31,6 @@ namespace
 // Characters one stored line keeps; the warning names one more.
 const size_t kMaxLineLength = 4194302;
 const int kQlnModeImportPatch = 3;
-const char* const kTempPostfix = "_TEMP_FILE_POSTFIX";
 const char* const kRepairTitle = "CAD Repair Options";
 const char* const kRepairTitleV5 = "V5 Repair Options";
 
@@ -234,15 +233,16 @@ void OrvQLNFile::OpenOutFile(const std::string& outPath)
 {
     if (outPath.empty())
         return;
-    const std::string name = outPath == m_inFileName ? m_inFileName + kTempPostfix : outPath;
-    auto stream = std::make_unique<std::ofstream>(name, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!stream->is_open())
+    // Written beside its place, also when it patches the input: the old file
+    // stays whole until the new one is complete.
+    auto stream = std::make_unique<OrvReplacingFile>(outPath);
+    if (!stream->IsOpen())
     {
-        OrvQuorel::AbortWithCode(299, "Output file " + name + " cannot be opened");
+        OrvQuorel::AbortWithCode(299, "Output file " + outPath + " cannot be opened (" + stream->Reason() + ")");
         return;
     }
-    OrvQuorel::DebugOutput("", "Opening file " + name);
-    m_outFileName = name;
+    OrvQuorel::DebugOutput("", "Opening file " + stream->TempPath());
+    m_outFileName = stream->TempPath();
     m_finalOutFileName = outPath;
     m_outStream = std::move(stream);
     m_outStreamFailed = false;
@@ -1145,9 +1145,7 @@ void OrvQLNFile::WriteOutFile()
     if (m_outStreamFailed)
     {
         // Nothing of the incomplete file may take the original's place.
-        std::error_code ignored;
-        if (m_outFileName != m_finalOutFileName)
-            std::filesystem::remove(m_outFileName, ignored);
+        m_outStream.reset();
         OrvQuorel::AbortWithCode(299, "The patched qln file " + m_finalOutFileName +
                                           " could not be written completely; the original file is left untouched");
         return;
@@ -1198,37 +1196,33 @@ void OrvQLNFile::CloseOutFile()
 {
     if (m_outStream == nullptr)
         return;
-    m_outStream->close();
+    m_outStream->flush();
     if (m_outStream->fail())
         CheckOutStream("closing");
-    m_outStream.reset();
 }
 
 // The patch lies beside the original and takes its name in one rename, so
 // that the original stays whole until the patch is complete.
 void OrvQLNFile::CopyToFinal()
 {
-    if (m_finalOutFileName.empty() || m_outFileName.empty())
+    if (m_finalOutFileName.empty() || m_outStream == nullptr)
     {
         OrvQuorel::Abort("Internal error in OrvQLNFile::CopyToFinal");
         return;
     }
+    std::unique_ptr<OrvReplacingFile> stream = std::move(m_outStream);
     if (m_errorOccurred != 0)
     {
         OrvQuorel::PrintSevereWarning("An error occurred during qln file patch, leave the original file untouched : " +
                                       m_inFileName);
         return;
     }
-    if (m_outFileName == m_finalOutFileName)
-        return;
     OrvQuorel::DebugOutput("", "Moving the temporary patch file " + m_outFileName,
                            "to it's final destination " + m_finalOutFileName);
-    std::error_code error;
-    std::filesystem::rename(m_outFileName, m_finalOutFileName, error);
-    if (error)
+    if (!stream->Commit())
     {
         OrvQuorel::AbortWithCode(299, "The temporary patch file " + m_outFileName + " cannot take the place of " +
-                                          m_finalOutFileName + " (" + error.message() +
+                                          m_finalOutFileName + " (" + stream->Reason() +
                                           "); the original file is left untouched");
         return;
     }

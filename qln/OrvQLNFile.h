@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/system/OrvReplacingFile.h"
+
 class AsmLink;
 class AsmNode;
 class AsmStruct;
@@ -139,7 +141,7 @@ private:
     std::string m_outFileName;
     std::string m_finalOutFileName;
     std::unique_ptr<std::ifstream> m_inStream;
-    std::unique_ptr<std::ofstream> m_outStream;
+    std::unique_ptr<OrvReplacingFile> m_outStream;
     // The file in one piece and where each line starts (one entry more, past
     // the last line); lines the run changed are held apart by index. Scanned
     // entities hold views into the text: it never moves while they live, and

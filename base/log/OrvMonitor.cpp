@@ -1,4 +1,5 @@
 #include "base/log/OrvMonitor.h"
+#include "base/system/OrvFilePort.h"
 
 #include "base/log/OrvLogContext.h"
 #include "base/strings/OrvStringTools.h"
@@ -38,7 +39,10 @@ OrvMonitor::OrvMonitor()
     mMonitorLog = (mode == "MonitorLog" || mode == "FullLog") ? 1 : 0;
     mVerbose = OrvHooks::TestSwitchIsSetTo("OrvMonitorVerbose") ? 1 : 0;
     if (mMonitorLog != 0)
-        mMonitorFile = std::make_unique<std::ofstream>(OrvHooks::OptionText("LogFile") + ".monitor", std::ios::trunc);
+    {
+        mMonitorFile = std::make_unique<std::ofstream>();
+        OrvFilePort::OpenNoFollow(*mMonitorFile, OrvHooks::OptionText("LogFile") + ".monitor", std::ios::trunc);
+    }
 }
 
 OrvMonitor::~OrvMonitor() = default;

@@ -1,4 +1,5 @@
 #include "base/log/OrvSubProcInfoFile.h"
+#include "base/system/OrvFilePort.h"
 
 #include <fstream>
 
@@ -79,8 +80,8 @@ std::vector<std::string> OrvSubProcInfoFile::SplitRecord(const std::string& line
 bool OrvSubProcInfoFile::AppendRecord(const std::string& path, const std::string& tag,
                                       const std::vector<std::string>& fields)
 {
-    std::ofstream out(path, std::ios::app);
-    if (!out)
+    std::ofstream out;
+    if (!OrvFilePort::OpenNoFollow(out, path, std::ios::app))
         return false;
     out << FormatRecord(tag, fields) << '\n';
     return static_cast<bool>(out);

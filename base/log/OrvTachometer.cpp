@@ -1,4 +1,5 @@
 #include "base/log/OrvTachometer.h"
+#include "base/system/OrvFilePort.h"
 
 #include <chrono>
 #include <cstdio>
@@ -57,35 +58,6 @@ std::string Run(int count, char c)
     return std::string(static_cast<std::size_t>(count), c);
 }
 
-// Writes the content into a new file beside the target and renames it over
-// the target, so that a reader never meets a missing or half-written file.
-// The new file gets an unpredictable name.
-bool ReplaceFile(const std::string& path, const std::string& content)
-{
-    std::string pattern = path + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    // Observers of other accounts read the file like any file the run writes.
-    fchmod(fd, 0644);
-    std::size_t written = 0;
-    while (written < content.size())
-    {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (written != content.size() || std::rename(name.data(), path.c_str()) != 0)
-    {
-        std::remove(name.data());
-        return false;
-    }
-    return true;
-}
 } // namespace
 
 OrvTachometer* OrvTachometer::GetInstance()
@@ -118,7 +90,8 @@ void OrvTachometer::WriteTachometerFile(ORV_TASKMEASURE_QTY quality)
         OrvQuorel::Output(mTachometerFile + " cannot be deleted", "", 2, 1, 0, 0, 0);
         return;
     }
-    if (!ReplaceFile(mTachometerFile, line + "\n"))
+    std::string reason;
+    if (!OrvFilePort::WriteFileReplacing(mTachometerFile, line + "\n", reason))
         OrvQuorel::Output(mTachometerFile + " cannot be deleted", "", 2, 1, 0, 0, 0);
 }
 
@@ -243,7 +216,8 @@ void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreased
     const std::string dir = OrvQuorel::GetWorkingDir(0);
     // Without a working directory the log goes into the current directory.
     const std::string logPath = dir.empty() ? std::string("TachometerFile.txt") : dir + "/TachometerFile.txt";
-    std::ofstream out(logPath, std::ios::app);
+    std::ofstream out;
+    OrvFilePort::OpenNoFollow(out, logPath, std::ios::app);
     const std::string entry =
         "[" + OrvTime::TimeOfDay(now) + "]" + OrvHooks::OptionText("QuorelConsoleLogPrefix") + " " + display;
     for (int64_t i = 0; i < n && out; ++i)

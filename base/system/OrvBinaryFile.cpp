@@ -1,4 +1,5 @@
 #include "base/system/OrvBinaryFile.h"
+#include "base/system/OrvFilePort.h"
 
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -45,7 +47,15 @@ int OrvBinaryFile::Open(OpenModes mode)
     }
     if (mStream != nullptr)
         Close(false);
-    mStream = std::fopen(mFileName.c_str(), mode == Reading ? "rb" : "wb");
+    if (mode == Reading)
+        mStream = std::fopen(mFileName.c_str(), "rb");
+    else
+    {
+        const int fd = OrvFilePort::OpenNoFollow(mFileName, std::ios::trunc);
+        mStream = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (mStream == nullptr && fd >= 0)
+            ::close(fd);
+    }
     if (mStream == nullptr)
     {
         mOpenMode = Closed;

@@ -1,5 +1,7 @@
 #include "base/system/OrvFilePort.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvReplacingFile.h"
+#include "base/system/OrvSystemFault.h"
 
 #include <cerrno>
 #include <climits>
@@ -87,113 +89,6 @@ std::vector<std::string> AbsoluteComponents(const std::string& path)
     return result;
 }
 
-// A fresh file beside path that nobody else can have prepared.
-int MakeSibling(const std::string& path, std::string& tmpPath)
-{
-    std::string dir = ".";
-    std::string name = path;
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos)
-    {
-        dir = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
-    tmpPath = dir + "/." + name + ".orvtmp_XXXXXX";
-    std::vector<char> buffer(tmpPath.begin(), tmpPath.end());
-    buffer.push_back('\0');
-    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    tmpPath.assign(buffer.data());
-    return fd;
-}
-
-mode_t NewFileMode(const std::string& path)
-{
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        return st.st_mode & 07777;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Hands the file blocks of a megabyte and keeps the error of the first
-// write that fails; nothing is written after it.
-class BlockWriter : public std::streambuf
-{
-public:
-    explicit BlockWriter(int fd) : mFd(fd), mBlock(1 << 20) { setp(mBlock.data(), mBlock.data() + mBlock.size()); }
-    // Writes what is gathered; false once any write failed.
-    bool Flush()
-    {
-        if (mError == 0 && pptr() > pbase() && !WriteAll(mFd, pbase(), static_cast<size_t>(pptr() - pbase())))
-            mError = errno != 0 ? errno : EIO;
-        setp(mBlock.data(), mBlock.data() + mBlock.size());
-        return mError == 0;
-    }
-    int Error() const { return mError; }
-
-protected:
-    int_type overflow(int_type c) override
-    {
-        if (!Flush())
-            return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-        {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-    int sync() override { return Flush() ? 0 : -1; }
-
-private:
-    int mFd;
-    std::vector<char> mBlock;
-    int mError = 0;
-};
-
-// Puts the finished temporary file in place of target.
-bool Commit(int fd, const std::string& tmpPath, const std::string& target, mode_t mode, bool sync, std::string& reason)
-{
-    // The permission bits are a courtesy: a file system without them still gets the data.
-    static_cast<void>(::fchmod(fd, mode));
-    bool ok = true;
-    if (sync && ::fsync(fd) != 0)
-    {
-        reason = std::strerror(errno);
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok)
-    {
-        reason = std::strerror(errno);
-        ok = false;
-    }
-    if (ok && ::rename(tmpPath.c_str(), target.c_str()) != 0)
-    {
-        reason = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(tmpPath.c_str());
-    return ok;
-}
 } // namespace
 
 bool IsValidUTF8(const std::string& text)
@@ -328,6 +223,39 @@ void RemoveEmptyDirs(const std::string& dir)
     ::rmdir(dir.c_str());
 }
 
+int OpenNoFollow(const std::string& path, std::ios::openmode mode)
+{
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    flags |= (mode & std::ios::app) ? O_APPEND : ((mode & std::ios::trunc) ? O_TRUNC : 0);
+    if (OrvSystemFault::Fails("open"))
+        return -1;
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+    {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool OpenNoFollow(std::ofstream& stream, const std::string& path, std::ios::openmode mode)
+{
+    int fd = OpenNoFollow(path, mode);
+    if (fd < 0)
+    {
+        stream.setstate(std::ios::failbit);
+        return false;
+    }
+    // The stream opens the file this descriptor holds, not whatever the name
+    // may point to by now.
+    stream.open("/proc/self/fd/" + std::to_string(fd), (mode & std::ios::app) ? std::ios::app : std::ios::out);
+    ::close(fd);
+    return stream.is_open();
+}
+
 bool CopyFileReplacing(const std::string& source, const std::string& target, bool sync, std::string& reason)
 {
     struct stat st;
@@ -341,23 +269,16 @@ bool CopyFileReplacing(const std::string& source, const std::string& target, boo
         reason = "source is not a file";
         return false;
     }
-    struct stat tst;
-    if (::stat(target.c_str(), &tst) == 0 && S_ISDIR(tst.st_mode))
-    {
-        reason = "target is a directory";
-        return false;
-    }
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = OrvSystemFault::Fails("open") ? -1 : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
     {
         reason = std::strerror(errno);
         return false;
     }
-    std::string tmpPath;
-    int out = MakeSibling(target, tmpPath);
-    if (out < 0)
+    OrvReplacingFile out(target);
+    if (!out.IsOpen())
     {
-        reason = std::strerror(errno);
+        reason = out.Reason();
         ::close(in);
         return false;
     }
@@ -366,7 +287,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& target, boo
     std::vector<char> buffer(1 << 17);
     for (;;)
     {
-        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        ssize_t n = OrvSystemFault::Fails("read") ? -1 : ::read(in, buffer.data(), buffer.size());
         if (n == 0)
             break;
         if (n < 0)
@@ -377,12 +298,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& target, boo
             ok = false;
             break;
         }
-        if (!WriteAll(out, buffer.data(), static_cast<size_t>(n)))
-        {
-            reason = std::strerror(errno);
-            ok = false;
-            break;
-        }
+        out.write(buffer.data(), n);
         copied += static_cast<uint64_t>(n);
     }
     ::close(in);
@@ -392,12 +308,15 @@ bool CopyFileReplacing(const std::string& source, const std::string& target, boo
         ok = false;
     }
     if (!ok)
+        return false;
+    // A copy takes the mode of its source.
+    out.SetMode(st.st_mode & 07777);
+    if (!out.Commit(sync))
     {
-        ::close(out);
-        ::unlink(tmpPath.c_str());
+        reason = out.Reason();
         return false;
     }
-    return Commit(out, tmpPath, target, st.st_mode & 07777, sync, reason);
+    return true;
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& content, std::string& reason)
@@ -408,39 +327,19 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, std
 
 bool WriteFileReplacing(const std::string& path, const std::function<void(std::ostream&)>& produce, std::string& reason)
 {
-    mode_t mode = NewFileMode(path);
-    std::string tmpPath;
-    int fd = MakeSibling(path, tmpPath);
-    if (fd < 0)
+    OrvReplacingFile out(path);
+    if (!out.IsOpen())
     {
-        reason = std::strerror(errno);
+        reason = out.Reason();
         return false;
     }
-    int error = 0;
+    produce(out);
+    if (!out.Commit())
     {
-        BlockWriter writer(fd);
-        std::ostream out(&writer);
-        try
-        {
-            produce(out);
-        }
-        catch (...)
-        {
-            ::close(fd);
-            ::unlink(tmpPath.c_str());
-            throw;
-        }
-        if (!writer.Flush() || !out.good())
-            error = writer.Error() != 0 ? writer.Error() : EIO;
-    }
-    if (error != 0)
-    {
-        reason = std::strerror(error);
-        ::close(fd);
-        ::unlink(tmpPath.c_str());
+        reason = out.Reason();
         return false;
     }
-    return Commit(fd, tmpPath, path, mode, false, reason);
+    return true;
 }
 
 ReplacingFile::ReplacingFile() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -27,6 +28,14 @@ bool IsSameOrAncestorDir(const std::string& ancestor, const std::string& dir);
 bool IsSymLink(const std::string& path);
 // rmdir of every empty directory of the tree, bottom up; files are never touched.
 void RemoveEmptyDirs(const std::string& dir);
+
+// Opens path for writing without following a symbolic link planted in its
+// place (the open fails then); mode is std::ios::app or std::ios::trunc.
+// Files that are only ever appended to or emptied (logs) are opened this way,
+// everything that replaces a file goes through OrvReplacingFile.
+bool OpenNoFollow(std::ofstream& stream, const std::string& path, std::ios::openmode mode);
+// The same as a descriptor (O_WRONLY, O_APPEND or O_TRUNC from mode); -1 on failure.
+int OpenNoFollow(const std::string& path, std::ios::openmode mode);
 
 // Copies source into a new file beside target and puts it in target's place
 // once complete and verified. The old target survives every failure.

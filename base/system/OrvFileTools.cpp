@@ -5,6 +5,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvBinaryString.h"
 #include "base/system/OrvFilePort.h"
+#include "base/system/OrvSystemFault.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
@@ -117,6 +118,8 @@ bool OrvFileTools::CanCreateFile(const std::string& path)
     if (path.empty())
         return false;
     // An existing file is opened for appending only: never truncated, never removed.
+    if (OrvSystemFault::Fails("open"))
+        return false;
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd >= 0)
     {
@@ -478,8 +481,9 @@ void OrvFileTools::UnsetReadOnly(const std::string& path)
 
 std::ofstream* OrvFileTools::OpenForAppend(const std::string& path)
 {
-    std::ios::openmode mode = FileExists(path) ? (std::ios::out | std::ios::app) : std::ios::out;
-    return new std::ofstream(path, mode);
+    auto* stream = new std::ofstream();
+    OrvFilePort::OpenNoFollow(*stream, path, std::ios::app);
+    return stream;
 }
 
 struct OrvFileHandleRec
@@ -569,7 +573,8 @@ void OrvFileTools::RemoveFile(const std::string& path)
     // A symbolic link is removed itself; its target is never touched.
     if (!isLink)
         UnsetReadOnly(path);
-    ::unlink(path.c_str());
+    if (!OrvSystemFault::Fails("unlink"))
+        ::unlink(path.c_str());
     if (::lstat(path.c_str(), &lst) == 0 && path.find("TaskList") == std::string::npos)
         OrvHooks::Output("File could not be removed: >" + path + "<", "", ORV_OUT_WARNING);
 }
@@ -855,7 +860,10 @@ void OrvFileTools::LocateMissingFile(std::string& path, std::string referencePat
 
 int OrvFileTools::OrvAppendLine(const std::string& file, const std::string& line)
 {
-    FILE* stream = std::fopen(file.c_str(), "a");
+    int fd = OrvFilePort::OpenNoFollow(file, std::ios::app);
+    FILE* stream = fd < 0 ? nullptr : ::fdopen(fd, "a");
+    if (stream == nullptr && fd >= 0)
+        ::close(fd);
     if (stream == nullptr)
     {
         OrvHooks::Output("Cannot open >" + file + "< to append a line", "", ORV_OUT_WARNING);
@@ -943,7 +951,10 @@ void OrvFileTools::ReplaceInFile(const std::string& file, const std::string& fin
 
 void OrvFileTools::AppendFile(const std::string& target, const std::string& source)
 {
-    FILE* out = std::fopen(target.c_str(), "ab");
+    int fd = OrvFilePort::OpenNoFollow(target, std::ios::app);
+    FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+    if (out == nullptr && fd >= 0)
+        ::close(fd);
     FILE* in = std::fopen(source.c_str(), "rb");
     if (out != nullptr && in != nullptr)
     {

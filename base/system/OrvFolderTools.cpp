@@ -1,4 +1,5 @@
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemFault.h"
 
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
@@ -360,6 +361,8 @@ int OrvFolderTools::CreateDir(const std::string& path)
     if (first == std::string::npos)
         first = path.find(OrvFilePort::kAltDelim);
     if (first == std::string::npos)
+        return 0;
+    if (OrvSystemFault::Fails("mkdir"))
         return 0;
     for (size_t i = first + 1; i < path.size(); ++i)
         if (path[i] == '/' || path[i] == '\\')

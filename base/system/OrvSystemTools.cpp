@@ -1,4 +1,6 @@
 #include "base/system/OrvSystemTools.h"
+#include "base/system/OrvFilePort.h"
+#include "base/system/OrvSystemFault.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -720,7 +722,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     int outFd = -1;
     if (outputFile && *outputFile)
     {
-        outFd = ::open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        outFd = OrvFilePort::OpenNoFollow(outputFile, std::ios::trunc);
         if (outFd < 0)
         {
             if (!quiet)
@@ -767,7 +769,8 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        spawnError = ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+        spawnError = OrvSystemFault::Fails("spawn") ? EIO
+                                                    : ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
@@ -920,7 +923,8 @@ int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
         return 1;
     }
     {
-        std::ofstream script(batchFile, std::ios::trunc);
+        std::ofstream script;
+        OrvFilePort::OpenNoFollow(script, batchFile, std::ios::trunc);
         script << "#!/bin/sh\n";
         if (mode == ORV_SYS_WAIT)
         {
@@ -1639,7 +1643,8 @@ std::vector<ORV_TASK_PROP> OrvSystemTools::AskTaskManager(const std::string& fil
     if (code == 0)
     {
         std::ifstream in(raw);
-        std::ofstream out(listing, std::ios::trunc);
+        std::ofstream out;
+        OrvFilePort::OpenNoFollow(out, listing, std::ios::trunc);
         std::string line;
         while (std::getline(in, line))
             out << line << " K\n";
@@ -1912,9 +1917,11 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
     }
     old.close();
     {
-        std::ofstream out(merged, std::ios::trunc);
+        std::string content;
         for (const auto& line : result)
-            out << line << "\n";
+            content += line + "\n";
+        std::string reason;
+        OrvFilePort::WriteFileReplacing(merged, content, reason);
     }
     if (failures)
     {

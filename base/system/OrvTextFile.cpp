@@ -1,4 +1,5 @@
 #include "base/system/OrvTextFile.h"
+#include "base/system/OrvFilePort.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -45,7 +46,7 @@ void OrvTextFile::Open(int mode)
     if (mOpen)
         return;
     Trace("Opening  " + mFileName);
-    mStream.open(mFileName, std::ios::out | std::ios::trunc);
+    OrvFilePort::OpenNoFollow(mStream, mFileName, std::ios::trunc);
     mOpen = 1;
     if (!mStream)
         ReportFailure("open for writing");

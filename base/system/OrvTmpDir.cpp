@@ -1,4 +1,5 @@
 #include "base/system/OrvTmpDir.h"
+#include "base/system/OrvSystemFault.h"
 
 #include <sys/stat.h>
 
@@ -121,7 +122,7 @@ int OrvTmpDir::Create()
     std::string pattern = path + "_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (!::mkdtemp(buffer.data()))
+    if (OrvSystemFault::Fails("mkdtemp") || !::mkdtemp(buffer.data()))
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING, "Temporary directory >" + path + "< cannot be created");
         return 1;

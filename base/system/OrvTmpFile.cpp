@@ -1,4 +1,5 @@
 #include "base/system/OrvTmpFile.h"
+#include "base/system/OrvSystemFault.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,7 +42,8 @@ OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
         std::string pattern = stem + name;
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        const int fd = ::mkstemps(buffer.data(), static_cast<int>(name.size() + 1));
+        const int fd =
+            OrvSystemFault::Fails("mkstemp") ? -1 : ::mkstemps(buffer.data(), static_cast<int>(name.size() + 1));
         if (fd >= 0)
         {
             ::close(fd);

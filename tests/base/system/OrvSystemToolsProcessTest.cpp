@@ -54,6 +54,23 @@ TEST_F(OrvSystemToolsProcessTest, TimeOutEndsTheWholeProcessGroup)
     EXPECT_FALSE(IsAlive(grandchild));
 }
 
+// A tool's own time-out travels with the call; the general option, once the
+// user set it, governs every call.
+TEST_F(OrvSystemToolsProcessTest, TimeOutOfTheCallUnlessTheUserSetTheGeneralOne)
+{
+    OST::ExecOptions options;
+    options.timeoutSeconds = 1;
+    auto start = Clock::now();
+    EXPECT_EQ(OST::ExecuteSystemArgv(std::vector<std::string>{"/bin/sleep", "30"}, options, OST::ORV_SYS_WAIT), 103);
+    EXPECT_LT(Seconds(start), 2.0);
+
+    SetOption("SubProcessTimeoutInSeconds", "30");
+    options.timeoutSeconds = 1;
+    start = Clock::now();
+    EXPECT_EQ(OST::ExecuteSystemArgv(std::vector<std::string>{"/bin/sleep", "2"}, options, OST::ORV_SYS_WAIT), 0);
+    EXPECT_GE(Seconds(start), 1.9);
+}
+
 TEST_F(OrvSystemToolsProcessTest, NegativeTimeOutWritesProgressLines)
 {
     SetOption("SubProcessTimeoutInSeconds", "-1");

@@ -1,0 +1,160 @@
+#include "base/system/OrvReplacingFile.h"
+
+#include "base/system/OrvSystemFault.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        if (OrvSystemFault::Fails("write"))
+            return false;
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+OrvReplacingFile::Buffer::Buffer(std::size_t blockSize) : mBlock(blockSize > 0 ? blockSize : 1)
+{
+    setp(mBlock.data(), mBlock.data() + mBlock.size());
+}
+
+bool OrvReplacingFile::Buffer::Flush()
+{
+    if (mError == 0 && pptr() > pbase() && (mFd < 0 || !WriteAll(mFd, pbase(), static_cast<size_t>(pptr() - pbase()))))
+        mError = errno != 0 ? errno : EIO;
+    setp(mBlock.data(), mBlock.data() + mBlock.size());
+    return mError == 0;
+}
+
+OrvReplacingFile::Buffer::int_type OrvReplacingFile::Buffer::overflow(int_type c)
+{
+    if (!Flush())
+        return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof()))
+    {
+        *pptr() = traits_type::to_char_type(c);
+        pbump(1);
+    }
+    return traits_type::not_eof(c);
+}
+
+int OrvReplacingFile::Buffer::sync()
+{
+    return Flush() ? 0 : -1;
+}
+
+OrvReplacingFile::OrvReplacingFile(const std::string& target, std::size_t blockSize)
+    : std::ostream(nullptr), mBuffer(blockSize), mFinalPath(target)
+{
+    rdbuf(&mBuffer);
+    // A link planted in the target's place is replaced, never followed: the
+    // write cannot be sent elsewhere.
+    struct stat st;
+    if (::lstat(mFinalPath.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+    {
+        if (S_ISDIR(st.st_mode))
+        {
+            mReason = "it is a directory";
+            setstate(std::ios::badbit);
+            return;
+        }
+        mMode = st.st_mode & 07777;
+    }
+    else
+    {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mMode = 0666 & ~mask;
+    }
+    std::string dir = ".";
+    std::string name = mFinalPath;
+    size_t slash = mFinalPath.find_last_of('/');
+    if (slash != std::string::npos)
+    {
+        dir = slash == 0 ? "/" : mFinalPath.substr(0, slash);
+        name = mFinalPath.substr(slash + 1);
+    }
+    std::string pattern = dir + "/." + name + ".orvtmp_XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = OrvSystemFault::Fails("mkstemp") ? -1 : ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0)
+    {
+        mReason = std::strerror(errno != 0 ? errno : EIO);
+        setstate(std::ios::badbit);
+        return;
+    }
+    mTempPath.assign(buffer.data());
+    mBuffer.Attach(fd);
+}
+
+OrvReplacingFile::~OrvReplacingFile()
+{
+    Discard();
+}
+
+void OrvReplacingFile::Discard()
+{
+    if (mBuffer.Fd() < 0)
+        return;
+    ::close(mBuffer.Fd());
+    mBuffer.Attach(-1);
+    ::unlink(mTempPath.c_str());
+    setstate(std::ios::badbit);
+}
+
+bool OrvReplacingFile::Commit(bool sync)
+{
+    if (mBuffer.Fd() < 0)
+    {
+        if (mReason.empty())
+            mReason = "the new file is not open";
+        return false;
+    }
+    const int fd = mBuffer.Fd();
+    bool ok = mBuffer.Flush() && good();
+    if (!ok)
+        mReason = std::strerror(mBuffer.Error() != 0 ? mBuffer.Error() : EIO);
+    // The permission bits are a courtesy: a file system without them still gets the data.
+    static_cast<void>(::fchmod(fd, static_cast<mode_t>(mMode)));
+    if (ok && sync && (OrvSystemFault::Fails("fsync") || ::fsync(fd) != 0))
+    {
+        mReason = std::strerror(errno != 0 ? errno : EIO);
+        ok = false;
+    }
+    mBuffer.Attach(-1);
+    if ((OrvSystemFault::Fails("close") ? (::close(fd), -1) : ::close(fd)) != 0 && ok)
+    {
+        mReason = std::strerror(errno != 0 ? errno : EIO);
+        ok = false;
+    }
+    if (ok && (OrvSystemFault::Fails("rename") || ::rename(mTempPath.c_str(), mFinalPath.c_str()) != 0))
+    {
+        mReason = std::strerror(errno != 0 ? errno : EIO);
+        ok = false;
+    }
+    if (!ok)
+    {
+        ::unlink(mTempPath.c_str());
+        setstate(std::ios::badbit);
+    }
+    return ok;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+// The one way a run replaces or creates a file: the content goes into a new
+// file beside the target, created exclusively under a name nobody can guess,
+// and takes the target's place in one rename only when every write, the flush
+// and the close succeeded. A crash, a full disk or an exception leaves the old
+// file or the new one, never a torn one and never none. The new file keeps the
+// mode of the file it replaces. A symbolic link in the target's place is
+// replaced itself: nothing planted there can send the write elsewhere.
+class OrvReplacingFile : public std::ostream
+{
+public:
+    // Opens the new file beside target; IsOpen() tells whether that worked and
+    // Reason() why not.
+    explicit OrvReplacingFile(const std::string& target, std::size_t blockSize = 1 << 20);
+    // Drops the new file unless Commit() put it in place.
+    ~OrvReplacingFile() override;
+    OrvReplacingFile(const OrvReplacingFile&) = delete;
+    OrvReplacingFile& operator=(const OrvReplacingFile&) = delete;
+
+    bool IsOpen() const { return mBuffer.Fd() >= 0; }
+    // Writes what is left, closes the new file and renames it over the target.
+    // False (with Reason()) when anything failed; the target is then untouched.
+    // sync puts the data on disk before the rename.
+    bool Commit(bool sync = false);
+    // Drops the new file; the target stays as it is.
+    void Discard();
+    // The mode the file gets in place of the one it replaces (a copy keeps its source's).
+    void SetMode(unsigned mode) { mMode = mode; }
+    const std::string& Reason() const { return mReason; }
+    const std::string& FinalPath() const { return mFinalPath; }
+    const std::string& TempPath() const { return mTempPath; }
+
+private:
+    class Buffer : public std::streambuf
+    {
+    public:
+        explicit Buffer(std::size_t blockSize);
+        void Attach(int fd) { mFd = fd; }
+        int Fd() const { return mFd; }
+        // Writes what is gathered; false once any write failed.
+        bool Flush();
+        int Error() const { return mError; }
+
+    protected:
+        int_type overflow(int_type c) override;
+        int sync() override;
+
+    private:
+        int mFd = -1;
+        std::vector<char> mBlock;
+        int mError = 0;
+    };
+
+    Buffer mBuffer;
+    std::string mFinalPath;
+    std::string mTempPath;
+    std::string mReason;
+    unsigned mMode = 0;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// The seam through which a test makes one of the run's file or process calls
+// fail, the way a full disk, a lost folder or a refused process start would:
+// each call that can fail on a real machine asks Fails() first and, when it is
+// the chosen one, fails with EIO. The environment variable
+// ORV_FAIL_SYSTEM_CALL=<n> chooses the n-th call of a whole run, so a test can
+// sweep n over a run of the program from outside.
+class OrvSystemFault
+{
+public:
+    // Counts the call; true (errno set to EIO) when it is the one to fail.
+    static bool Fails(const char* call);
+    // Makes the n-th counted call from now on fail (0: none) and restarts the count.
+    static void FailCall(long n);
+    // Calls counted so far.
+    static long Calls();
+    // The name of the call that was made to fail, empty while none was.
+    static std::string FailedCall();
+    static void Reset();
+};
