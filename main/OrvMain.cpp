@@ -19,6 +19,9 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvVacuumCleaner.h"
+#include "base/system/OrvFilePort.h"
+#include "base/system/OrvFolderLock.h"
+#include "base/system/OrvRunTempFolder.h"
 #include "options/OrvOptionValue.h"
 #include "main/OrvInstallHooks.h"
 #include "main/OrvMainRun.h"
@@ -69,6 +72,9 @@ public:
         }
     }
 
+    // A run that ends before it touched anything has nothing to clean up.
+    void Skip() { mDone = true; }
+
     void AddCleaner(const std::string& directory)
     {
         mCleaners.push_back(std::make_unique<OrvVacuumCleaner>(directory));
@@ -90,6 +96,9 @@ public:
         mCleaners.clear();
         OrvSubAssManager::RemoveRunFolder();
         OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(100);
+        if (!OrvSystemTools::TestSwitchIsSetTo("KeepBatchConversionTmpDir") &&
+            !OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
+            OrvRunTempFolder::Remove();
     }
 
 private:
@@ -97,13 +106,37 @@ private:
     bool mDone = false;
 };
 
+// A second run in the working folder of a first would save over the parts
+// the first is saving: it ends at once, before it writes anything (its log
+// included). Sub-processes work under the lock of their parent.
+bool LockWorkingFolder(OrvFolderLock& lock)
+{
+    if (OrvOptionValue::Int("QuorelSubProcLevel") > 0)
+        return true;
+    std::string in = OrvOptionValue::Text("InFile");
+    if (in.empty())
+        return true;
+    if (in[0] != '/' && in[0] != '\\')
+        in = OrvSystemTools::GetCurrentWorkingDir() + "/" + in;
+    const std::string folder = OrvSystemTools::GetUniquePath(OrvFileTools::GetDirPath(in));
+    if (folder.empty() || OrvFolderTools::IsDir(folder) == 0 || lock.Lock(folder) || !lock.Taken())
+        return true;
+    OrvQuorel::ConsoleOutput("Another run works in the folder >" + folder + "<",
+                             "This run ends without touching anything there", ORV_OUT_SEVERE_WARNING);
+    return false;
+}
+
 void AddVacuumCleaners(EndOfProcess& end, const std::string& vacopt)
 {
     if (vacopt.empty())
         return;
     for (const std::string& item : OrvStringTools::TokenizeBracketed(vacopt, "("))
     {
-        const std::string tmpDir = OrvSystemTools::ReplaceEnvVars(item);
+        std::string tmpDir = OrvSystemTools::ReplaceEnvVars(item);
+        // Other runs keep their files in the shared temporary folder: this
+        // run cleans only its own folder in there.
+        if (!OrvRunTempFolder::Get().empty() && OrvFilePort::SameFile(tmpDir, OrvRunTempFolder::SharedFolder()))
+            tmpDir = OrvRunTempFolder::Get();
         if (OrvFileTools::FileExists(tmpDir) != 0)
         {
             std::string text = "Adding a vacuum cleaner for directory >" + tmpDir + "<";
@@ -195,6 +228,7 @@ extern "C" int OrvMain(int argc, char** argv)
     OrvQuorel::SetProgramPath(argv[0]);
 
     OptionListInstallation installation;
+    OrvFolderLock folderLock;
     EndOfProcess end;
     try
     {
@@ -206,6 +240,12 @@ extern "C" int OrvMain(int argc, char** argv)
         OrvOptionList::Set(&optList);
         optList.ProcessCmdLine(argc, argv);
         smpConsoleLog->SetVerbosity(OrvOptionValue::Text("QuorelVerbosity"));
+        if (!LockWorkingFolder(folderLock))
+        {
+            end.Skip();
+            return 204;
+        }
+        OrvRunTempFolder::Create();
         optList.SwitchAsmMap();
         optList.PerformChecks(0);
         optList.SetLogStream(2);

@@ -1,5 +1,7 @@
 #include "nxsim/BasePart.h"
 
+#include <sys/stat.h>
+
 #include "nxsim/AssemblyManager.h"
 
 #include <utility>
@@ -77,7 +79,14 @@ bool BasePart::IsFullyLoaded() const
 
 bool BasePart::IsReadOnly() const
 {
-    return nxsim::Simulator::Get().Has("read-only", nxsim::LeafOf(m_fullPath));
+    if (nxsim::Simulator::Get().Has("read-only", nxsim::LeafOf(m_fullPath)))
+    {
+        return true;
+    }
+    // Windows' read-only attribute is the owner write bit here.
+    struct stat st;
+    const std::string& file = m_diskPath.empty() ? m_fullPath : m_diskPath;
+    return ::stat(file.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
 
 bool BasePart::IsModified() const
@@ -270,9 +279,10 @@ void BasePart::SetFullPath(const std::string& fullPath)
     m_fullPath = fullPath;
 }
 
-void BasePart::WriteTo(const std::string& path)
+nxsim::PartRecord BasePart::SessionRecord()
 {
-    nxsim::Simulator& sim = nxsim::Simulator::Get();
+    // Loading moves the attributes out of the record into the session's
+    // objects: what the part holds now is there.
     nxsim::PartRecord record = m_record;
     record.attributes = AttributeRecords();
     if (Assemblies::Component* root = m_assembly->RootComponent())
@@ -283,6 +293,13 @@ void BasePart::WriteTo(const std::string& path)
                 child->AttributeRecords();
         }
     }
+    return record;
+}
+
+void BasePart::WriteTo(const std::string& path)
+{
+    nxsim::Simulator& sim = nxsim::Simulator::Get();
+    nxsim::PartRecord record = SessionRecord();
     nxsim::HistoryRecord entry{kProgram, "nxsim", "nxsim", nxsim::kPartFormatVersion, sim.Now()};
     // Re-saving replaces the stand-in's own newest entry, so that saving an
     // unchanged part twice gives the same file.

@@ -104,6 +104,8 @@ public:
     // Stand-in internals.
     nxsim::PartRecord& Record();
     const nxsim::PartRecord& Record() const;
+    // The record of the part as the session holds it now: what a save or a clone writes.
+    nxsim::PartRecord SessionRecord();
     const std::string& DiskPath() const;
     void MarkModified();
     void SetFullyLoaded(bool fully);

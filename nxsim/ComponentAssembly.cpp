@@ -323,8 +323,8 @@ void Component::InstanceRemoved(BasePart* source, Component* instance)
 
 void Component::InstanceReplaced(Component* instance)
 {
-    if (!m_childrenBuilt)
-        return;
+    // An occurrence of the instance takes its new name whether or not its own
+    // children were built; what lies below it is built again from the new part.
     if (m_instance == instance)
     {
         m_children.clear();
@@ -332,6 +332,8 @@ void Component::InstanceReplaced(Component* instance)
         RenameFromRecord();
         return;
     }
+    if (!m_childrenBuilt)
+        return;
     for (const auto& child : m_children)
         child->InstanceReplaced(instance);
 }

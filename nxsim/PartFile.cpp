@@ -656,17 +656,48 @@ std::string FormatPartText(const PartRecord& r)
 
 bool WritePartFileAtomic(const std::string& path, const std::string& text, std::string& error)
 {
-    // One fixed name beside the target: a save killed before its rename
-    // leaves that file behind, and the next save of the part replaces it
-    // instead of adding one more stray file.
-    std::string tempPath = path + ".nxsim-save";
-    ::unlink(tempPath.c_str());
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A part reached through a symbolic link is updated in its target, so the
+    // link and every other name of the file keep seeing the part.
+    std::string target = path;
+    if (char* real = ::realpath(path.c_str(), nullptr))
+    {
+        target = real;
+        std::free(real);
+    }
+    mode_t mode = 0666;
+    struct stat st;
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists)
+    {
+        // Windows' read-only attribute is the owner write bit here: NX does not save over it.
+        if ((st.st_mode & S_IWUSR) == 0)
+        {
+            error = "the file " + path + " is read-only";
+            return false;
+        }
+        mode = st.st_mode & 07777;
+    }
+    else
+    {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    // A new name nobody can have prepared: two sessions saving the same part
+    // never write into each other's file, and a planted link is never followed.
+    std::size_t slash = target.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = dir + "/." + leaf + ".nxsim-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
     if (fd < 0)
     {
         error = "cannot create a new file beside " + path + ": " + std::strerror(errno);
         return false;
     }
+    std::string tempPath(buffer.data());
     bool interrupted = Simulator::Get().Take("save-interrupted", path) != nullptr;
     std::size_t toWrite = interrupted ? text.size() / 2 : text.size();
     const char* data = text.data();
@@ -676,12 +707,16 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
         ssize_t n = ::write(fd, data + written, toWrite - written);
         if (n <= 0)
         {
+            if (n < 0 && errno == EINTR)
+            {
+                continue;
+            }
             break;
         }
         written += static_cast<std::size_t>(n);
     }
     bool ok = written == toWrite && !interrupted;
-    fchmod(fd, 0644);
+    static_cast<void>(::fchmod(fd, mode));
     // On disk before it replaces the old file, so a system crash cannot
     // leave an empty part where the rename already happened.
     if (ok && ::fsync(fd) != 0)
@@ -698,7 +733,7 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
         error = interrupted ? "write interrupted" : "cannot write " + path;
         return false;
     }
-    if (std::rename(tempPath.c_str(), path.c_str()) != 0)
+    if (std::rename(tempPath.c_str(), target.c_str()) != 0)
     {
         error = "cannot replace " + path + ": " + std::strerror(errno);
         ::unlink(tempPath.c_str());

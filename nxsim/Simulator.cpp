@@ -1,5 +1,7 @@
 #include "nxsim/Simulator.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -94,7 +96,17 @@ void Simulator::Reset()
 {
     NXOpen::SessionHolder::Instance().reset();
     Simulator& s = Get();
+    s.DropOwnSyslog();
     s = Simulator();
+}
+
+void Simulator::DropOwnSyslog()
+{
+    if (ownSyslog)
+    {
+        ::unlink(syslogFileName.c_str());
+    }
+    ownSyslog = false;
 }
 
 bool Simulator::Has(const std::string& kind, const std::string& fileName)

@@ -59,7 +59,11 @@ public:
     // UF state.
     bool ufInitialized = false;
     std::vector<std::string> syslog;
-    std::string syslogFileName = "/tmp/nxsim-syslog.txt";
+    // Made in the temporary folder when UF starts.
+    std::string syslogFileName;
+    bool ownSyslog = false;
+    // Removes the system log file the session made itself.
+    void DropOwnSyslog();
     std::map<int, std::string> failMessages;
     UF_ASSEM_options_t assemOptions{};
     std::vector<std::string> searchDirectories;

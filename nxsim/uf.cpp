@@ -1,5 +1,8 @@
 #include "nxsim/uf.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +57,32 @@ int UF_initialize()
         return code;
     }
     sim.ufInitialized = true;
+    if (const char* file = std::getenv("NXSIM_SYSLOG"))
+    {
+        sim.syslogFileName = file;
+    }
+    else if (sim.syslogFileName.empty())
+    {
+        // NX keeps its system log in the session's temporary folder, under a
+        // name of its own: nobody can prepare the file the session writes.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/nxsim-syslog-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+        {
+            ::close(fd);
+            sim.syslogFileName = name.data();
+            sim.ownSyslog = true;
+            static bool registered = false;
+            if (!registered)
+            {
+                registered = true;
+                std::atexit([] { nxsim::Simulator::Get().DropOwnSyslog(); });
+            }
+        }
+    }
     return 0;
 }
 
@@ -71,10 +100,15 @@ int UF_print_syslog(const char* text, logical stackTrace)
         line += "[stack trace]\n";
     }
     sim.syslog.push_back(line);
-    if (const char* file = std::getenv("NXSIM_SYSLOG"))
+    if (!sim.syslogFileName.empty())
     {
-        std::ofstream out(file, std::ios::app);
-        out << line;
+        int fd = ::open(sim.syslogFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+        {
+            ssize_t written = ::write(fd, line.data(), line.size());
+            static_cast<void>(written);
+            ::close(fd);
+        }
     }
     return 0;
 }
@@ -94,8 +128,7 @@ int UF_ask_syslog_filename(char** fileName)
     {
         return code;
     }
-    const char* file = std::getenv("NXSIM_SYSLOG");
-    *fileName = nxsim::UFStrdup(file != nullptr ? file : nxsim::Simulator::Get().syslogFileName);
+    *fileName = nxsim::UFStrdup(nxsim::Simulator::Get().syslogFileName);
     return 0;
 }
 

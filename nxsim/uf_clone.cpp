@@ -340,7 +340,8 @@ int UF_CLONE_perform_clone(UF_CLONE_naming_failures_t* failures)
         NXOpen::BasePart* part = NXOpen::Session::GetSession()->Parts()->FindLoaded(input);
         if (part == nullptr)
             continue;
-        nxsim::PartRecord copy = part->Record();
+        // The copy is the part as the session holds it, attributes included.
+        nxsim::PartRecord copy = part->SessionRecord();
         // The copies refer to one another under their new names.
         const auto& instances = part->ComponentAssembly()->Instances();
         for (const auto& instance : instances)

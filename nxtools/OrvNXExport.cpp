@@ -507,6 +507,12 @@ int OrvNXExport::TransformComponent(ORVNXPart* part, ORVNXComponent* component, 
     return result;
 }
 
+bool OrvNXExport::HoldsPart(ORVNXPart* part) const
+{
+    // Every part of the structure is prepared once when the walk reaches it.
+    return mPreProcessed.count(part) != 0;
+}
+
 void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
 {
     static const std::string kMethod = "OrvNXExport::PreProcessOpen";
@@ -849,6 +855,16 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
         if (owner == nullptr || (part != nullptr && owner != part))
             continue;
         const std::string label = owner->ShortCharacteristicName();
+        // An assembly the structure no longer holds is loaded only as a child
+        // of one it holds: this run does not manage it, so it keeps its
+        // components. The walk marks the root of every assembly it reaches.
+        ORVNXComponent* ownerRoot = owner->GetRootComponent();
+        if (part == nullptr && (ownerRoot == nullptr ||
+                                ownerRoot->IsMarked(IS_IN_ORIGINAL, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) == 0))
+        {
+            OrvQuorel::DebugOutput(kMethod, "Leave the links of >" + label + "<, the structure does not hold it");
+            continue;
+        }
         if (owner->IsProduct() == 0 && owner->IsDrawing() == 0)
         {
             const int count = owner->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST);
@@ -933,6 +949,23 @@ void OrvNXExport::WriteAllFiles()
         }
     }
 
+    // Assemblies the structure does not hold are not this run's: they keep
+    // their bytes. Without a walk (saving alone) every loaded part is the run's.
+    if (!mPreProcessed.empty())
+    {
+        const ORVNXObjectList parts =
+            ManagedParts(static_cast<ORV_NXOBJECT_MARKER>(0), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+        for (std::uint64_t i = 0; i < parts.Size(); ++i)
+        {
+            auto* part = static_cast<ORVNXPart*>(parts.Get(i));
+            if (part == nullptr || HoldsPart(part) || part->IsNewDoc() != 0 || part->IsProduct() == 0 ||
+                part->IsMarked(WAS_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
+                continue;
+            OrvQuorel::PrintInfoForced("Do not save >" + OrvNXPDMTools::GetFileName(part) +
+                                       "<, the structure does not hold it");
+            part->SetMarker(WAS_NOT_SAVED);
+        }
+    }
     OrvNXPDMTools::SetSaveFailureTolerations();
     if (ORVNXPart* root = ORVNXPart::GetRootPart())
     {

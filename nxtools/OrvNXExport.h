@@ -107,6 +107,8 @@ public:
 private:
     // Parts already pre-processed by this exporter; the wrappers are not owned.
     std::map<ORVNXPart*, int> mPreProcessed;
+    // True for the parts of the structure this run walked (and prepared).
+    bool HoldsPart(ORVNXPart* part) const;
     // The fathers' children while the structure is placed.
     OrvNXComponentMatchIndex mMatchIndex;
 

@@ -1243,18 +1243,6 @@ std::string ORVNXPart::FormattedSize(const std::string& path)
     return GroupedSize(ORVNXSysUtils_GetFileSize(path));
 }
 
-bool ORVNXPart::IsUnchangedSinceLoad()
-{
-    if (IsNewDoc() || Marked(this, PART_IS_DIRTY) || Marked(this, OBJECT_IS_DIRTY) || IsFamilyPart())
-        return false;
-    NXOpen::BasePart* part = AsPart(GetHandle(0));
-    if (part == nullptr || part->IsModified())
-        return false;
-    // A part saved under another name or to another place is a new file there.
-    const std::string savePath = GetSaveFullPath();
-    return savePath == GetFullPath() && ORVNXSysUtils_FileExists(savePath);
-}
-
 int ORVNXPart::Save()
 {
     const char* const context = "ORVNXPart::Save";
@@ -1343,14 +1331,6 @@ int ORVNXPart::Save()
         // Without a marker the caller, who judges saves by markers only, would see "never saved".
         SetMarker(COULD_NOT_BE_SAVED);
         return 210;
-    }
-    if (!transienceChanged && IsUnchangedSinceLoad())
-    {
-        // Writing it again would only renew its save history: a rerun that
-        // changes nothing leaves every file with its bytes.
-        ORVNXSysUtils_LogInfoAlways("Do not save unchanged document  : " + Name());
-        SetMarker(WAS_NOT_SAVED);
-        return 0;
     }
     if (HasSwitch("SetDisplayBeforeSave"))
         SetDisplay();

@@ -236,8 +236,6 @@ private:
     void InitNonOpenPart();
     void SetFullPath(const std::string& path);
     void SetUnitsFactor();
-    // Not new, not marked dirty, unmodified in NX, and saved where it was read.
-    bool IsUnchangedSinceLoad();
 
     void* OpenInternal(const char* path, const char* note, int create, int transient, const char* templateFile,
                        ORV_NXPART_TYPE knownType);

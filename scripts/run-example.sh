@@ -95,11 +95,12 @@ kept=0
 total=0
 for file in "$work/after-forward"/*.prt; do
   total=$((total + 1))
-  if cmp -s "$file" "$work/$(basename "$file")"; then
+  # A part saved again differs at most in its save history.
+  if cmp -s <(grep -v '^hist ' "$file") <(grep -v '^hist ' "$work/$(basename "$file")"); then
     kept=$((kept + 1))
   fi
 done
-echo "  part files that kept their bytes: $kept of $total"
+echo "  part files unchanged but for their save history: $kept of $total"
 if [ "$kept" -ne "$total" ]; then
   echo "The second forward run changed part files." >&2
   exit 1

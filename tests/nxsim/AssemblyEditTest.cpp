@@ -78,6 +78,25 @@ TEST_F(AssemblyEditTest, TreesFollowAddAndRemoveAndCyclesAreRefused)
     EXPECT_TRUE(SubInTop()->GetChildren().empty());
 }
 
+// A replacement renames every occurrence of the instance, in the trees built
+// before it as in those built after it, and a save writes the new name.
+TEST_F(AssemblyEditTest, ReplacementRenamesEveryOccurrence)
+{
+    nxsimtest::WriteFile(dir_ / "nut.prt", "NXSIM-PART 1\npart uid=|units=MM\n");
+    NXOpen::BasePart* nut = Open("nut.prt");
+    ASSERT_NE(nut, nullptr);
+    ASSERT_EQ(SubInTop()->GetChildren().size(), 1u);
+    ASSERT_EQ(sub_->ComponentAssembly()->RootComponent()->GetChildren().size(), 1u);
+    Component* instance = sub_->ComponentAssembly()->Instances()[0].get();
+    sub_->ComponentAssembly()->ReplaceInstance(instance, nut, "nut.prt", "NUT");
+    EXPECT_EQ(instance->Name().str(), "NUT");
+    EXPECT_EQ(sub_->ComponentAssembly()->RootComponent()->GetChildren()[0]->Name().str(), "NUT");
+    EXPECT_EQ(SubInTop()->GetChildren()[0]->Name().str(), "NUT");
+    EXPECT_EQ(SubInTop()->GetChildren()[0]->Prototype(), nut);
+    delete sub_->Save(NXOpen::BasePart::SaveComponentsFalse, NXOpen::BasePart::CloseAfterSaveFalse);
+    EXPECT_NE(nxsimtest::ReadFile(dir_ / "sub.prt").find("comp 4|NUT|nut.prt|MODEL|0|"), std::string::npos);
+}
+
 TEST_F(AssemblyEditTest, SaveWritesTheEditsBack)
 {
     Component* bolt = sub_->ComponentAssembly()->RootComponent()->GetChildren()[0];

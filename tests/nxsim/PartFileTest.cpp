@@ -168,9 +168,10 @@ TEST(PartFileTest, InterruptedWriteLeavesTheOldFile)
     nxsim::Simulator::Reset();
 }
 
-// A process killed in the middle of a save leaves its new file beside the
-// part; the next save replaces it and writes through no link planted there.
-TEST(PartFileTest, NextSaveClearsTheFileOfAKilledSave)
+// Another session's file beside the part, or a link planted where a fixed
+// temporary name would be, is neither used nor removed: every save writes
+// into a file of its own.
+TEST(PartFileTest, SaveWritesIntoAFileOfItsOwn)
 {
     nxsim::Simulator::Reset();
     nxsimtest::TempDir dir;
@@ -178,19 +179,48 @@ TEST(PartFileTest, NextSaveClearsTheFileOfAKilledSave)
     const std::string other = dir / "other.txt";
     std::string error;
     ASSERT_TRUE(nxsim::WritePartFileAtomic(path, "old\n", error));
-    nxsimtest::WriteFile(path + ".nxsim-save", "NXSIM-PART 1\npart uid=torn");
+    nxsimtest::WriteFile(path + ".nxsim-save", "NXSIM-PART 1\npart uid=other-session");
     nxsimtest::WriteFile(other, "keep\n");
-    for (bool planted : {false, true})
+    std::filesystem::create_symlink(other, dir / ".a.prt.nxsim-save");
+    ASSERT_TRUE(nxsim::WritePartFileAtomic(path, "new\n", error)) << error;
+    EXPECT_EQ(nxsimtest::ReadFile(path), "new\n");
+    EXPECT_EQ(nxsimtest::ReadFile(path + ".nxsim-save"), "NXSIM-PART 1\npart uid=other-session");
+    EXPECT_EQ(nxsimtest::ReadFile(other), "keep\n");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     {
-        SCOPED_TRACE(planted ? "planted link" : "stray file");
-        if (planted)
-            std::filesystem::create_symlink(other, path + ".nxsim-save");
-        ASSERT_TRUE(nxsim::WritePartFileAtomic(path, "new\n", error)) << error;
-        EXPECT_EQ(nxsimtest::ReadFile(path), "new\n");
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".nxsim-save")));
-        EXPECT_FALSE(std::filesystem::is_symlink(path));
-        EXPECT_EQ(nxsimtest::ReadFile(other), "keep\n");
+        (void)entry;
+        ++files;
     }
+    EXPECT_EQ(files, 4) << "no file of the save left behind";
+}
+
+// A save keeps what the file is to the user: its mode, its read-only state,
+// and its place behind a symbolic link.
+TEST(PartFileTest, SaveKeepsModeLinkAndReadOnlyState)
+{
+    namespace fs = std::filesystem;
+    nxsimtest::TempDir dir;
+    std::string error;
+    const std::string path = dir / "a.prt";
+    nxsimtest::WriteFile(path, "old\n");
+
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(nxsim::WritePartFileAtomic(path, "new\n", error)) << error;
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::create_directory(dir / "store");
+    const std::string target = dir / "store/real.prt";
+    nxsimtest::WriteFile(target, "old\n");
+    fs::create_symlink(target, dir / "link.prt");
+    ASSERT_TRUE(nxsim::WritePartFileAtomic(dir / "link.prt", "through\n", error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.prt"));
+    EXPECT_EQ(nxsimtest::ReadFile(target), "through\n");
+
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_FALSE(nxsim::WritePartFileAtomic(path, "lost\n", error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(nxsimtest::ReadFile(path), "new\n");
 }
 
 TEST(PartFileTest, ReferencesResolveWithoutRegardToCase)

@@ -28,9 +28,12 @@ protected:
         ORVNXSysUtils_SetAbortCallbackMethod(&ThrowingAbort);
         std::filesystem::create_directory(dir_ / "out");
         const std::string comp = "|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n";
-        nxwrappertest::WriteFile(dir_ / "top.prt",
-                                 "NXSIM-PART 1\npart uid=|units=MM\ncomp 1|A|a.prt" + comp + "comp 2|B|b.prt" + comp);
-        nxwrappertest::WritePart(dir_ / "a.prt");
+        nxwrappertest::WriteFile(dir_ / "top.prt", "NXSIM-PART 1\npart uid=|units=MM\nattr DB_PART_NO|String|0|-|100\n"
+                                                   "comp 1|A|a.prt" +
+                                                       comp + "comp 2|B|b.prt" + comp +
+                                                       "oattr 1|TZR_INSTANCENAME|String|0|-|A\n");
+        nxwrappertest::WriteFile(dir_ / "a.prt",
+                                 "NXSIM-PART 1\npart uid=|units=MM\nattr DB_PART_NAME|String|0|-|Gear\n");
         nxwrappertest::WritePart(dir_ / "b.prt");
         cwd_ = std::filesystem::current_path().string();
     }
@@ -82,6 +85,10 @@ TEST_F(AssemblyCloneTest, RunCopiesEveryPartUnderItsMappedOrOwnName)
     const std::string top = nxsimtest::ReadFile(out + "/NEWTOP.prt");
     EXPECT_NE(top.find("comp 1|A|NEWA.prt|"), std::string::npos);
     EXPECT_NE(top.find("comp 2|B|b.prt|"), std::string::npos);
+    // The copies keep the attributes of the parts and their occurrences.
+    EXPECT_NE(top.find("attr DB_PART_NO|String|0|-|100\n"), std::string::npos) << top;
+    EXPECT_NE(top.find("oattr 1|TZR_INSTANCENAME|String|0|-|A\n"), std::string::npos) << top;
+    EXPECT_NE(nxsimtest::ReadFile(out + "/NEWA.prt").find("attr DB_PART_NAME|String|0|-|Gear\n"), std::string::npos);
     EXPECT_EQ(CountLines("Mapping definition for >" + (dir_ / "b.prt") + "< not found."), 1);
     EXPECT_EQ(CountLines("Unused mapping definition"), 0);
     EXPECT_EQ(std::filesystem::current_path().string(), cwd_);

@@ -1,6 +1,7 @@
 #include "nxwrapper/ORVNXSession.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "NxWrapperTestSupport.h"
 #include "nxsim/BasePart.h"
@@ -90,7 +91,12 @@ TEST_F(ORVNXSessionTest, SysLogNameNeedsTheUFStart)
     EXPECT_TRUE(HasLine("@@ WARNING!: Cannot call UF_ask_syslog_filename, 'UF system' is not initialized"));
     ORVNXSetup::UFInitialize(0, nullptr);
     ORVNXSession::GetSysLogName(buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "/tmp/nxsim-syslog.txt");
+    // In the temporary folder under a name of the session's own, never a fixed one.
+    const char* tmp = std::getenv("TMPDIR");
+    EXPECT_EQ(
+        std::string(buffer).rfind(std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/nxsim-syslog-", 0), 0u)
+        << buffer;
+    EXPECT_TRUE(std::filesystem::exists(buffer));
     nxsim::Simulator::Get().AddFault("* uf-UF_ask_syslog_filename 900008");
     ORVNXSession::GetSysLogName(buffer, sizeof buffer);
     EXPECT_STREQ(buffer, "<unknown>");
