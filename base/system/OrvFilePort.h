@@ -48,41 +48,6 @@ bool WriteFileReplacing(const std::string& path, const std::string& content, std
 bool WriteFileReplacing(const std::string& path, const std::function<void(std::ostream&)>& produce,
                         std::string& reason);
 
-// A new file written piece by piece beside its target and put in the
-// target's place by Commit, keeping the mode of the file it replaces. A
-// file that is abandoned, destroyed uncommitted or met a failed write never
-// takes the target's place: the target stays old or becomes new and whole.
-class ReplacingFile
-{
-public:
-    ReplacingFile();
-    ~ReplacingFile();
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    // Creates the file beside path under a name nobody can have prepared.
-    bool Open(const std::string& path, std::string& reason);
-    bool IsOpen() const { return mFd >= 0; }
-    // Gathers the text and writes it in blocks; after a failed write
-    // nothing more is written and Commit fails.
-    void Write(const char* data, size_t size);
-    void Write(const std::string& text) { Write(text.data(), text.size()); }
-    // Writes what is gathered; false once a write failed.
-    bool Flush();
-    // Writes the rest, checks the close and renames the file into place.
-    bool Commit(std::string& reason);
-    // Drops the new file; the target is left as it was.
-    void Abandon();
-
-private:
-    int mFd = -1;
-    int mError = 0;
-    unsigned mMode = 0;
-    std::string mPath;
-    std::string mTmpPath;
-    std::string mBlock;
-};
-
 // Text of an internal error, naming function, line and source file.
 std::string InternalError(const char* function, int line, const char* file, const std::string& reason);
 

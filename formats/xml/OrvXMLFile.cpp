@@ -8,11 +8,10 @@ namespace
 const int kWriteErrorMessage = 51;
 } // namespace
 
-OrvXMLFile::OrvXMLFile(const std::string& fileName) : OrvCaxFile(fileName), mFileName(fileName)
+// A file that cannot be created is noticed at the first write.
+OrvXMLFile::OrvXMLFile(const std::string& fileName)
+    : OrvCaxFile(fileName), mFile(std::make_unique<OrvReplacingFile>(fileName)), mFileName(fileName)
 {
-    // A file that cannot be created is noticed at the first write.
-    std::string reason;
-    mFile.Open(fileName, reason);
 }
 
 OrvXMLFile::~OrvXMLFile()
@@ -22,24 +21,23 @@ OrvXMLFile::~OrvXMLFile()
 
 void OrvXMLFile::Close(bool)
 {
-    if (!mFile.IsOpen())
+    if (!mFile->IsOpen())
         return;
-    std::string reason;
-    if (!mFile.Commit(reason))
+    if (!mFile->Commit())
         OrvMessageCatalogue::Report(kWriteErrorMessage,
-                                    "OrvXMLFile: Cannot write >" + mFileName + "< (" + reason + ")");
+                                    "OrvXMLFile: Cannot write >" + mFileName + "< (" + mFile->Reason() + ")");
     mInvalidHandleReported = false;
 }
 
 void OrvXMLFile::Flush()
 {
-    if (mFile.IsOpen())
-        mFile.Flush();
+    if (mFile->IsOpen())
+        mFile->flush();
 }
 
 bool OrvXMLFile::CheckHandle()
 {
-    if (mFile.IsOpen())
+    if (mFile->IsOpen())
         return true;
     ReportInvalidHandle();
     return false;
@@ -161,13 +159,13 @@ void OrvXMLFile::WriteRawLine(const std::string& text)
 
 void OrvXMLFile::WriteIndentedLine(const std::string& text)
 {
-    if (mFile.IsOpen())
+    if (mFile->IsOpen())
         WriteText(Indent() + text + "\n");
 }
 
 void OrvXMLFile::WriteNewLine()
 {
-    if (mFile.IsOpen())
+    if (mFile->IsOpen())
         WriteText("\n");
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/system/OrvCaxFile.h"
-#include "base/system/OrvFilePort.h"
+#include "base/system/OrvReplacingFile.h"
 
 // Writes XML text line by line: start and end tags, one-line elements with
 // escaped text, raw lines. It knows no document type and checks no nesting.
@@ -23,7 +24,7 @@ public:
     OrvXMLFile& operator=(const OrvXMLFile&) = delete;
 
     void Close(bool flag) override;
-    int IsOpen() override { return mFile.IsOpen() ? 1 : 0; }
+    int IsOpen() override { return mFile->IsOpen() ? 1 : 0; }
     void Flush();
 
     // The attribute text is written as it is given (values quoted and
@@ -55,7 +56,7 @@ public:
 protected:
     // Raw text for a subclass (declaration, comments); nothing while the file
     // is not open, and no report.
-    void WriteText(const std::string& text) { mFile.Write(text); }
+    void WriteText(const std::string& text) { mFile->write(text.data(), static_cast<std::streamsize>(text.size())); }
     std::string Indent() const { return std::string(static_cast<size_t>(mIndent), ' '); }
     // False after reporting the invalid handle when the file is not open.
     bool CheckHandle();
@@ -64,7 +65,7 @@ private:
     std::string BuildAttributeText(const AttributePairs& attributes) const;
 
     bool mInvalidHandleReported = false;
-    OrvFilePort::ReplacingFile mFile;
+    std::unique_ptr<OrvReplacingFile> mFile;
     std::string mFileName;
     int mIndent = 0;
     int mEncoding = 0;
