@@ -769,8 +769,8 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        spawnError = OrvSystemFault::Fails("spawn") ? EIO
-                                                    : ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+        spawnError =
+            OrvSystemFault::Fails("spawn") ? EIO : ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
