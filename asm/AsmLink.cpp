@@ -9,7 +9,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "qln/OrvMDManager.h"
+#include "qln/OrvQLNRunModes.h"
 #include "nxwrapper/ORVNXTransform.h"
 #include "qln/OrvQLNEntity.h"
 
@@ -550,7 +550,7 @@ void AsmLink::CopyQlnEntity(const AsmLink& other)
 
 void AsmLink::DumpQlnEntity(int indentation) const
 {
-    const int mode = OrvMDManager::GetQlnMode();
+    const int mode = OrvQLNRunModes::GetQlnMode();
     if (mode < 1 || mode > 5)
         return;
     OrvLog& log = *smpFileLog;

@@ -22,7 +22,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "qln/OrvMDManager.h"
+#include "qln/OrvQLNRunModes.h"
 #include "asm/OrvMetaAttribute.h"
 #include "asm/OrvNXKinematics.h"
 #include "nxwrapper/ORVNXObjectManager.h"
@@ -1077,7 +1077,7 @@ void AsmNode::SetLUFromString(const std::string& text)
 
 void AsmNode::SetIsComponent(int value)
 {
-    if (value != 0 && !OrvQuorel::IsReverseActive() && OrvMDManager::GetQlnMode() != 3)
+    if (value != 0 && !OrvQuorel::IsReverseActive() && OrvQLNRunModes::GetQlnMode() != 3)
     {
         OrvQuorel::Abort("Internal error, components are not supported for NX repair", 1);
     }
@@ -2058,7 +2058,7 @@ void AsmNode::DumpGenAttrs()
 
 void AsmNode::DumpQlnEntities(int indentation, int longDump)
 {
-    const int mode = OrvMDManager::GetQlnMode();
+    const int mode = OrvQLNRunModes::GetQlnMode();
     if (mode < 1 || mode > 5)
         return;
     const std::pair<asmnode_qln_slot, const char*> sections[] = {

@@ -1,3 +1,4 @@
+#include "asm/AsmQLNEntities.h"
 #include "asm/AsmStruct.h"
 
 #include <algorithm>
@@ -1548,10 +1549,10 @@ void replace_X_with_YcopyX(bool append, AsmNode* copy, AsmNode* x)
     y->AddFilenamePostfix(count);
     y->AddLocalnamePostfix(count);
     y->SetId(OrvStringTools::Exportify(x->GetId() + "_CATProduct"));
-    y->SetFilename(OrvStringTools::ExportifyFileName(y->GetFilename()));
-    y->SetLocalname(OrvStringTools::ExportifyFileName(y->GetLocalname()));
+    y->SetFilename(OrvFileTools::ExportifyFileName(y->GetFilename()));
+    y->SetLocalname(OrvFileTools::ExportifyFileName(y->GetLocalname()));
     y->SetExternalName(
-        OrvStringTools::ExportifyFileName(OrvFileTools::ReplaceExtension(x->GetExternalName(), "CATProduct")), 0);
+        OrvFileTools::ExportifyFileName(OrvFileTools::ReplaceExtension(x->GetExternalName(), "CATProduct")), 0);
     y->SetExternalPath(x->GetExternalPath(), 0);
     y->SetMetaDataEncoding(x->GetMetaDataEncoding());
     y->SetProductIdentifier(x->GetProductIdentifier());
@@ -3513,7 +3514,7 @@ void AsmStruct::PostProcess()
         UnsetQlnMirrorAttributes();
         CheckBlankOnlyPartNumbers();
         CheckForIdenticalPartNumbers();
-        OrvQLNFile::GetInstance()->AddAddtlEntities(g_MasterAsmStruct);
+        AsmQLNEntities::AddAddtlEntities(g_MasterAsmStruct);
     }
 
     AsmStructUtils::PruneSubTree();
@@ -4086,7 +4087,7 @@ void AsmStruct::ExportifyNames()
             // All but letters, digits and "_" for models; else only & " < >.
             const char* characters = model ? nullptr : "&\"<>";
             auto clean = [characters](const std::string& text)
-            { return OrvStringTools::ExportifyFileName(text, characters, "_"); };
+            { return OrvFileTools::ExportifyFileName(text, characters, "_"); };
             node->SetFilename(clean(node->GetFilename()));
             node->SetLocalname(clean(node->GetLocalname()));
             node->SetId(clean(node->GetId()));

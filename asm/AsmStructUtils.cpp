@@ -18,7 +18,10 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvSTLTools.h"
+#include "base/strings/OrvHooks.h"
+#include "base/system/OrvFilePort.h"
+#include "qln/OrvQLNEntity.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -223,7 +226,7 @@ int AsmStructUtils::NodeIsA(AsmNode* node, int nodeType)
     case 26: return any({22, 24, 25});
     case 27: return any({22, 21});
     case 28: return node->HasClassId(ASMNODE_LEAF_NX_KIN_ARC);
-    case 29: return OrvFileTools::IsXLSNode(node);
+    case 29: return AsmStructUtils::IsXLSNode(node);
     case 31: return node->HasClassId(ASMNODE_CREOPROD);
     case 32: return node->HasClassId(ASMNODE_LEAF_CREOPART);
     case 34: return node->HasClassId(ASMNODE_LEAF_CREODRW);
@@ -1986,4 +1989,36 @@ void AsmStructUtils::ShrinkFileNames(AsmStruct& structure, int moveFiles)
         node->SetProductRevision(revision->second);
         node->SetProductLabel(label);
     }
+}
+
+namespace
+{
+const char kXlsFile[] = "AsmStructUtils.cpp";
+} // namespace
+
+int AsmStructUtils::IsXLSNode(AsmNode* node)
+{
+    if (node == nullptr)
+    {
+        OrvHooks::Abort(OrvFilePort::InternalError("AsmStructUtils::IsXLSNode", __LINE__, kXlsFile, "NULL input"));
+        return 0;
+    }
+    if (OrvQLNEntity* entity = node->GetQlnFileEntity())
+        return entity->GetClass() == "j0NXDt" ? 1 : 0;
+    if (OrvHooks::GetCustMode() == 1)
+        OrvHooks::Output("AsmStructUtils::IsXLSNode - node has no qln file entity, fall back to file extension check",
+                         "", ORV_OUT_WARNING);
+    return OrvFileTools::IsXLSFile(node->GetExternalName());
+}
+
+std::string AsmStructUtils::AddRootPath(const std::string& path)
+{
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    if (root == nullptr)
+    {
+        OrvHooks::Output("No Asm Root in AsmStructUtils::AddRootPath", "", ORV_OUT_WARNING);
+        return path;
+    }
+    return OrvSystemTools::GetUniquePath(OrvSystemTools::GetUniquePath(root->GetExternalPath()) +
+                                         OrvSystemTools::PathDelimStr() + path);
 }

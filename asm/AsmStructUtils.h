@@ -176,6 +176,11 @@ public:
     // Process-wide state back to its start (tests).
     static void Reset();
 
+    // A design table: the class of the node's QLN file entity, else the file extension.
+    static int IsXLSNode(AsmNode* node);
+    // The path below the folder of the master structure's root part.
+    static std::string AddRootPath(const std::string& path);
+
 private:
     static int64_t GetNodeSize(AsmNode& node, int current, int nodeType);
 };

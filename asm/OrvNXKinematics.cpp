@@ -1,6 +1,12 @@
 #include "asm/OrvNXKinematics.h"
 
+#include <list>
+
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
 #include "base/strings/OrvStringTools.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "qln/OrvQLNEntity.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -77,4 +83,37 @@ uint32_t OrvNXKinematics::GetHash()
 bool OrvNXKinematics::CompareHash(OrvNXKinematics* other)
 {
     return other->GetHash() < GetHash();
+}
+
+void OrvNXKinematics::AddContainedFilesTo(OrvQLNEntity* entity) const
+{
+    if (entity == nullptr)
+    {
+        OrvHooks::Abort(OrvHooks::InternalError("OrvNXKinematics::AddContainedFilesTo", __LINE__, "OrvNXKinematics.cpp",
+                                                "NULL ptr"));
+        return;
+    }
+    std::list<std::string> names;
+    for (const auto& [name, flag] : GetRelFiles())
+    {
+        (void)flag;
+        names.push_back(name);
+    }
+    entity->AddContainedFiles(names);
+}
+
+void OrvNXKinematics::LoadSimFiles() const
+{
+    for (int i = 0; i < GetNumSimFiles(); ++i)
+    {
+        const std::string path = GetSimFileFullName(i);
+        const std::string name = OrvFileTools::GetFileName(path);
+        ORVNXPart* part =
+            ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, "", ORV_NXPART_TYPE_KIN);
+        if (part != nullptr)
+            OrvQuorel::PrintInfoForced("Successfully loaded simulation file >" + name + "<");
+        else
+            OrvQuorel::PrintSevereWarning("Failed to load simulation file >" + name +
+                                          "<, transience switches may result in corrupted kinematics");
+    }
 }

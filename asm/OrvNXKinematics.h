@@ -6,6 +6,7 @@
 #include <vector>
 
 class AsmStruct;
+class OrvQLNEntity;
 class OrvTmpDir;
 
 // How a kinematics conglomerate is stored.
@@ -17,8 +18,7 @@ enum ORV_NXKIN_KIND
 };
 
 // One NX kinematics: a root part B.prt and beside it a directory B (or a zip
-// archive of it) with the simulation files. Only the names, the file lists
-// and the hash order are here so far.
+// archive of it) with the simulation files.
 class OrvNXKinematics
 {
 public:
@@ -36,6 +36,8 @@ public:
     // "kinematics-directory-name\file-name" for each file; the backslash belongs
     // to the QLN attribute that carries these names.
     std::map<std::string, int> GetRelFiles() const;
+    // The related files as the archive content of a QLN entity.
+    void AddContainedFilesTo(OrvQLNEntity* entity) const;
     // The ".sim" files of the kinematics directory in name order, counted
     // afresh on every call (the directory may change between calls).
     int GetNumSimFiles() const;
@@ -48,7 +50,7 @@ public:
     // True when the other's hash is smaller than this one's.
     bool CompareHash(OrvNXKinematics* other);
 
-    // ---- Renaming (defined in nxtools/OrvNXKinematicsRename.cpp) -------------
+    // ---- Renaming -------------------------------------------------------------
     // Old and new base name from the names of the root part's node.
     void SetRenameScheme(AsmStruct& structure);
     void SetRenameScheme(const std::string& oldBaseName, const std::string& newBaseName);
@@ -87,7 +89,7 @@ public:
     void SetCloned() { mCloned = 1; }
     void Dump(int indent) const;
     // Opens every ".sim" file in the NX session; a file that does not open
-    // is a severe warning (defined in nxtools/OrvNXKinMgr.cpp).
+    // is a severe warning.
     void LoadSimFiles() const;
 
 private:

@@ -1,3 +1,4 @@
+#include "asm/AsmQLNEntities.h"
 #include "asm/OrvOrphanManager.h"
 
 #include "asm/AsmNodeNXProd.h"
@@ -6,7 +7,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFolderTools.h"
-#include "qln/OrvMDManager.h"
+#include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNFile.h"
 
 OrvOrphanManager* OrvOrphanManager::GetInstance()
@@ -52,10 +53,10 @@ AsmNode* OrvOrphanManager::GetCollectorNode(const std::string& style, const std:
         throw;
     }
     collector->SetMarker(style, name);
-    if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
+    if (OrvQLNRunModes::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
     {
-        OrvMDManager::CreateDefaultEntities(collector);
-        OrvQLNFile::GetInstance()->AddAddtlEntities(collector);
+        AsmStructServices::Get().createDefaultEntities(collector);
+        AsmQLNEntities::AddAddtlEntities(collector);
     }
     collector->SetMarker("ASM-NODE-IS-COLLECTOR", "Created in OrvOrphanManager::GetCollectorNode");
     g_MasterAsmStruct.AppendNode(collector);

@@ -1,3 +1,4 @@
+#include "main/OrvDriverUtils.h"
 #include "main/OrvMain.h"
 
 #include <iostream>
@@ -15,6 +16,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvTachometer.h"
 #include "base/strings/OrvStringTools.h"
+#include "formats/xml/OrvPath.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -161,7 +163,7 @@ void ReportFailedNXStart()
     OrvQuorel::ConsoleOutput(rule, " ", ORV_OUT_SEVERE_WARNING);
     OrvQuorel::ConsoleOutput("This is the current environment:", " ", ORV_OUT_INFO);
     // Secret-looking values are masked by the dump.
-    OrvQuorelUtils::DumpEnvironment(0, 0, 1);
+    OrvDriverUtils::DumpEnvironment(0, 0, 1);
     OrvQuorel::ConsoleOutput(rule, "", ORV_OUT_SEVERE_WARNING);
 }
 
@@ -269,7 +271,7 @@ extern "C" int OrvMain(int argc, char** argv)
             return 0;
         }
         if (OrvSystemTools::TestSwitchIsSetTo("VeuillezTesterMoi") != 0)
-            OrvStringTools::SelfTest();
+            OrvPath::SelfTest();
         ORVNXSysUtils_InitGenericTestSwitch(OrvOptionValue::Text("QuorelGenericTestSwitch").c_str());
         if (OrvSystemTools::TestSwitchIsSetTo("KeepStandardOptions") != 0)
             ORVNXLoadOptions::Deactivate();

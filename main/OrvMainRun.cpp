@@ -1,3 +1,4 @@
+#include "main/OrvDriverUtils.h"
 #include "main/OrvMainRun.h"
 
 #include <memory>
@@ -19,7 +20,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvSpecExport.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvNXKinTools.h"
 #include "nxwrapper/ORVNXSession.h"
@@ -94,7 +95,7 @@ void OrvMainRun()
     }
     else if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
     {
-        OrvQuorelUtils::WrapperizeAll();
+        OrvDriverUtils::WrapperizeAll();
     }
     else if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
     {
@@ -255,7 +256,7 @@ void OrvProcessMetaDataOnly()
     }
     // The pieces may hand the work back to this process.
     if (proceedMainProc != 0)
-        OrvQuorelUtils::UpdateAllMetaAndMasterData(1, 1);
+        OrvDriverUtils::UpdateAllMetaAndMasterData(1, 1);
     if (topLevel)
         OrvQuorel::ProcessWriteQLNFile(1);
 }

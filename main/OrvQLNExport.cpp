@@ -1,3 +1,4 @@
+#include "main/OrvQLNExportTypes.h"
 #include "main/OrvQLNExport.h"
 
 #include <cstring>
@@ -20,7 +21,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
@@ -485,8 +486,8 @@ void OrvQLNExport::OutAsmNodeProductNoFile(AsmNode* node, std::string& versionId
     primFolderId = "<unknown prim folder ID>";
     secFolderId.clear();
     std::string partInfo;
-    const std::string masterClass = OrvQLNExportUtils::GetQlnMasterType(node, 0, partInfo);
-    const std::string versionClass = OrvQLNExportUtils::GetQlnVersionType(node, 0);
+    const std::string masterClass = OrvQLNExportTypes::GetQlnMasterType(node, 0, partInfo);
+    const std::string versionClass = OrvQLNExportTypes::GetQlnVersionType(node, 0);
     const std::string masterId = OutItemEntity(masterClass, node);
     versionId = OutItemEntity(versionClass, node);
     OutRelationEntity("ItemRev", node, nullptr, masterId, versionId, masterClass, versionClass);
@@ -513,13 +514,13 @@ void OrvQLNExport::OutAsmNodeProduct(AsmNode* node)
     TraceLine(context, "Entering for ", node);
     std::string versionId, primFolderId, secFolderId;
     OutAsmNodeProductNoFile(node, versionId, primFolderId, secFolderId);
-    const std::string fileId = OutItemEntity(OrvQLNExportUtils::GetNodeFileType(node, 0), node);
+    const std::string fileId = OutItemEntity(OrvQLNExportTypes::GetNodeFileType(node, 0), node);
     if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1)
         OutRelationEntity("j2Attach", node, nullptr, primFolderId, fileId, "j0ProDoc",
-                          OrvQLNExportUtils::GetNodeFileType(node, 0));
+                          OrvQLNExportTypes::GetNodeFileType(node, 0));
     else
-        OutRelationEntity("j2PbiDti", node, nullptr, versionId, fileId, OrvQLNExportUtils::GetQlnVersionType(node, 0),
-                          OrvQLNExportUtils::GetNodeFileType(node, 0));
+        OutRelationEntity("j2PbiDti", node, nullptr, versionId, fileId, OrvQLNExportTypes::GetQlnVersionType(node, 0),
+                          OrvQLNExportTypes::GetNodeFileType(node, 0));
     TraceLine(context, "Exiting for ", node);
 }
 
@@ -527,7 +528,7 @@ void OrvQLNExport::OutAsmNodeLeaf(AsmNode* node)
 {
     const char* context = "OrvQLNExport::OutAsmNodeLeaf";
     TraceLine(context, "Entering for ", node);
-    OutItemEntity(OrvQLNExportUtils::GetNodeFileType(node, 0), node);
+    OutItemEntity(OrvQLNExportTypes::GetNodeFileType(node, 0), node);
     TraceLine(context, "Exiting for ", node);
 }
 
@@ -537,7 +538,7 @@ void OrvQLNExport::OutAsmLink(AsmLink* link)
     TraceLine(context, "Entering with ", link);
     AsmNode* father = link->GetFather();
     AsmNode* child = link->GetChild();
-    std::string relationClass = OrvQLNExportUtils::GetQlnRelType(link, 0);
+    std::string relationClass = OrvQLNExportTypes::GetQlnRelType(link, 0);
     if (OrvStringTools::StartsWith(relationClass, "<"))
     {
         OrvQuorel::Print("Cannot create a valid qln relation between >" + father->GetExternalName(0) + "< and >" +
@@ -551,8 +552,8 @@ void OrvQLNExport::OutAsmLink(AsmLink* link)
     if (OrvQLNTypeUtils::IsAssemblyRelType(relationClass) != 0)
     {
         TraceLine(context, "link part version to part master");
-        const std::string childMasterClass = OrvQLNExportUtils::GetQlnMasterType(child, 0, partInfo);
-        const std::string fatherVersionClass = OrvQLNExportUtils::GetQlnVersionType(father, 0);
+        const std::string childMasterClass = OrvQLNExportTypes::GetQlnMasterType(child, 0, partInfo);
+        const std::string fatherVersionClass = OrvQLNExportTypes::GetQlnVersionType(father, 0);
         const std::string childMasterId = GetMasterID(child);
         const std::string fatherVersionId = GetVersionID(father);
         OutRelationEntity(relationClass, nullptr, link, fatherVersionId, childMasterId, fatherVersionClass,
@@ -564,7 +565,7 @@ void OrvQLNExport::OutAsmLink(AsmLink* link)
         std::string folderId = GetPrimFolderID(father);
         if (AsmStructUtils::NodeIsA(child, "cgr", false) != 0)
             folderId = GetSecFolderID(father);
-        const std::string childFileClass = OrvQLNExportUtils::GetNodeFileType(child, 0);
+        const std::string childFileClass = OrvQLNExportTypes::GetNodeFileType(child, 0);
         const std::string childFileId = GetFileID(child);
         OutRelationEntity(relationClass, nullptr, link, folderId, childFileId, "j0ProDoc", childFileClass);
     }
@@ -572,8 +573,8 @@ void OrvQLNExport::OutAsmLink(AsmLink* link)
     {
         TraceLine(context, "link version to file");
         const std::string fatherVersionId = GetVersionID(father);
-        const std::string childFileClass = OrvQLNExportUtils::GetNodeFileType(child, 0);
-        const std::string fatherVersionClass = OrvQLNExportUtils::GetQlnVersionType(father, 0);
+        const std::string childFileClass = OrvQLNExportTypes::GetNodeFileType(child, 0);
+        const std::string fatherVersionClass = OrvQLNExportTypes::GetQlnVersionType(father, 0);
         const std::string childFileId = GetFileID(child);
         OutRelationEntity(relationClass, nullptr, link, fatherVersionId, childFileId, fatherVersionClass,
                           childFileClass);
@@ -619,8 +620,8 @@ void OrvQLNExport::OutAsmConnector(AsmStruct& structure, AsmConnector* connector
                           ORV_OUT_WARNING);
         return;
     }
-    const std::string toClass = OrvQLNExportUtils::GetNodeFileType(to, 0);
-    const std::string fromClass = OrvQLNExportUtils::GetNodeFileType(from, 0);
+    const std::string toClass = OrvQLNExportTypes::GetNodeFileType(to, 0);
+    const std::string fromClass = OrvQLNExportTypes::GetNodeFileType(from, 0);
     const std::string toId = GetFileID(to);
     const std::string fromId = GetFileID(from);
     OutConnectorRelation("j2CCPLnk", connector, fromId, toId, fromClass, toClass);

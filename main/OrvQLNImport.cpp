@@ -1,3 +1,4 @@
+#include "masterdata/OrvTaskEstimates.h"
 #include "main/OrvQLNImport.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
 #include "options/OrvOptionValue.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNFile.h"
@@ -469,7 +470,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         g_MasterAsmStruct.CopyToIsolatedFilesDir();
     if (task != nullptr)
         task->End(1);
-    OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForAsm();
+    OrvTaskEstimates::SetupForAsm();
 }
 
 void OrvQLNImport::PostProcess(int fullDump, int verbose)

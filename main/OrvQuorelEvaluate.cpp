@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "main/OrvDriverUtils.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvMonitor.h"
@@ -655,8 +656,8 @@ void OrvQuorel::EvaluateOptions()
     output.txt = outFormat == "TXT";
 
     PrintStartBanner();
-    OrvQuorelUtils::DumpEnvironment(0, 1, 0);
-    OrvQuorelUtils::DumpEnvironment(1, 1, 0);
+    OrvDriverUtils::DumpEnvironment(0, 1, 0);
+    OrvDriverUtils::DumpEnvironment(1, 1, 0);
     OrvMeasuredTaskMgr::GetInstance()->Initialize();
     OrvNXSingleton::GetInstance();
     OrvNXSingleton::GetNXSession();

@@ -1,6 +1,8 @@
 // The driver's share of the main run: pre-processing, QLN writing and
 // patching, final deletion, the reverse post-processing, the small run-state
 // accessors and the instance names.
+#include "main/OrvQLNExportTypes.h"
+#include "masterdata/OrvTaskEstimates.h"
 #include "base/log/OrvQuorel.h"
 
 #include <algorithm>
@@ -22,7 +24,7 @@
 #include "main/OrvExportRegistry.h"
 #include "main/OrvPreProcess.h"
 #include "asm/OrvSpecExport.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXDTTools.h"
 #include "nxtools/OrvNXKinTools.h"
 #include "nxtools/OrvNXPDMTools.h"
@@ -134,7 +136,7 @@ void OrvQuorel::PreProcess()
     OrvMDManager::SetQlnFolderWriteMode(
         OrvStringTools::Contains(OrvOptionValue::Text("QuorelUseQlnFolder"), "Write") ? 1 : 2);
     OrvMDManager::Initialize();
-    OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForFiles();
+    OrvTaskEstimates::SetupForFiles();
     ORVNXSetup::TZrInitialize(OrvOptionValue::Text("QuorelTZRLoadBehavior") == "Full" ? 1 : 0);
     OrvNXPDMTools::SetLoadOptions(OrvMDManager::GetQlnMode(), OrvMDManager::GetQlnSubMode());
 
@@ -164,7 +166,7 @@ void OrvQuorel::PreProcess()
         if (!QlnFileHasBeenRead())
             Abort("Qln file has not yet been read in patch mode", 1);
         OrvMDManager::CreateDummyAsm(qln->GetEntities());
-        OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForAsm();
+        OrvTaskEstimates::SetupForAsm();
         OrvMDManager::ReadPRTFtrExt(&g_MasterAsmStruct);
         OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
     }
@@ -191,7 +193,7 @@ void OrvQuorel::ProcessWriteQLNFile(int copy)
     OrvMeasuredTask* task = tasks->GetOrCreateTask("OrvQuorel::ProcessWriteQLNFile", 1);
     g_MasterAsmStruct.ScanForDrawingNodes(0);
     g_MasterAsmStruct.ScanForJTWrapper();
-    OrvQLNExportUtils::AddArtRootToQln();
+    OrvQLNExportTypes::AddArtRootToQln();
     OrvQLNEntity::SetSerializationMode(2);
     if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR)
     {

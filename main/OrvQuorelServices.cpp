@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "main/OrvQLNExportTypes.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -36,13 +37,13 @@
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "main/OrvQLNImport.h"
 #include "main/OrvQLNExport.h"
 #include "main/OrvQLNValidator.h"
-#include "run/OrvPDMTools.h"
+#include "nxtools/OrvPDMTools.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -312,7 +313,7 @@ void OrvQuorel::InstallStructureServices()
     nx.stripJtBrep = OrvJtBrepStripper::Process;
     nx.trsfcnSubprocIsNeeded = [] { return OrvJtCloneMgr::GetInstance().TrsfcnSubprocIsNeeded() != 0; };
     nx.postProcessJTRenames = [] { OrvJtCloneMgr::GetInstance().PostProcessJTRenames(); };
-    nx.isArtRootInQln = OrvQLNExportUtils::IsArtRootInQln;
+    nx.isArtRootInQln = OrvQLNExportTypes::IsArtRootInQln;
     nx.rerouteArtificialRoot = OrvNXPDMTools::RerouteArtificialRoot;
     nx.logInstancesRH = OrvNXPDMTools::LogInstancesRH;
     nx.checkDependentPrtsOfRoots = [](AsmStruct& structure) { OrvNXPDMTools::CheckDependentPrtsOfRoots(&structure); };

@@ -1,3 +1,4 @@
+#include "nxtools/OrvNXExportChecks.h"
 #include "nxtools/OrvNXExport.h"
 
 #include <cctype>
@@ -223,7 +224,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     const std::string childPath = child->GetExternalFullPath();
     if (child->GetClassId() == ASMNODE_LEAF_NX_KIN_ARC)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'KIN'");
-    if (OrvFileTools::IsXLSNode(child) != 0)
+    if (AsmStructUtils::IsXLSNode(child) != 0)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'MS Excel'");
     if (OrvNXPartFileCheck::CanBeOpened(childPath, 0) == 0)
         return OrvQuorel::DebugOutput(kMethod,
@@ -382,7 +383,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     {
         OrvQuorel::Print(">" + fatherPath + "< in the end of " + kMethod);
         part->Dump(0, dump_only_direct_children);
-        OrvQuorelUtils::CheckLinkStatus("When exiting " + forText);
+        OrvNXExportChecks::CheckLinkStatus("When exiting " + forText);
         OrvQuorel::DebugOutput(kMethod, "Exiting  " + forText);
     }
 }
@@ -532,7 +533,7 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
             ReplaceTCBasedLinks(part, node);
         SetInitialChildMarkers(part);
         OrvQuorelUtils::CheckForDisallowedNXPrt(part);
-        OrvQuorelUtils::CheckLinkStatusOfPart(part, "After initial file/open");
+        OrvNXExportChecks::CheckLinkStatusOfPart(part, "After initial file/open");
         if (!OnlyReplaceComponent() && (OrvQuorel::GetCustMode() == 1 || Switch("PAVIX-6495")))
         {
             RemoveBrokenWrapperLinks(part);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "nxtools/OrvNXExportChecks.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -124,7 +125,7 @@ void OrvNXExport::PostProcessOpen()
     Call(services.logInstancesRH, root);
     if (root != nullptr)
         OrvNXPDMTools::ProductDump(root, 0, "");
-    OrvQuorelUtils::CheckLinkStatus("After post-processing");
+    OrvNXExportChecks::CheckLinkStatus("After post-processing");
     Call(services.checkDependentPrtsOfRoots, g_MasterAsmStruct);
     TransientifyAll(1, 1);
 }

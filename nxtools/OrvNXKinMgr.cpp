@@ -120,19 +120,3 @@ void OrvNXKinMgr::LoadKins(AsmStruct& structure)
         ORVNXSession::DumpLoadedParts(0);
     }
 }
-
-void OrvNXKinematics::LoadSimFiles() const
-{
-    for (int i = 0; i < GetNumSimFiles(); ++i)
-    {
-        const std::string path = GetSimFileFullName(i);
-        const std::string name = OrvFileTools::GetFileName(path);
-        ORVNXPart* part =
-            ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, "", ORV_NXPART_TYPE_KIN);
-        if (part != nullptr)
-            OrvQuorel::PrintInfoForced("Successfully loaded simulation file >" + name + "<");
-        else
-            OrvQuorel::PrintSevereWarning("Failed to load simulation file >" + name +
-                                          "<, transience switches may result in corrupted kinematics");
-    }
-}

@@ -13,7 +13,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/strings/OrvHooks.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvSTLTools.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
@@ -36,7 +36,7 @@
 #include "nxwrapper/ORVNXTransform.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "run/OrvQuorelUtils.h"
 
 namespace

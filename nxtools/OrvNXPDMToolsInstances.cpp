@@ -24,7 +24,7 @@
 #include "nxwrapper/ORVNXTransform.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
-#include "run/OrvPDMTools.h"
+#include "nxtools/OrvPDMTools.h"
 
 namespace
 {

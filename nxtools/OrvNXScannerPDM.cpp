@@ -1,3 +1,4 @@
+#include "masterdata/OrvTaskEstimates.h"
 #include "nxtools/OrvNXScannerPDM.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvSTLTools.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvBinaryFile.h"
 #include "base/system/OrvClassTrace.h"
@@ -22,7 +23,7 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "asm/OrvMetaAttribute.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXPartAttributes.h"
@@ -409,7 +410,7 @@ void OrvNXScannerPDM::FinishTopFile(ORVNXPart* part, AsmStruct& structure, int d
     std::map<std::string, std::string> noDrawings;
     AsmStructUtils::CreateOrphansAsm(noGeometry, noDrawings);
     PostProcessScan(structure, drawings, designTables, kinematics, masterData, disallowed);
-    OrvMeasuredTaskMgr::GetInstance()->SetupEstimatesForAsm();
+    OrvTaskEstimates::SetupForAsm();
     if (StructureIsSmall(g_MasterAsmStruct))
     {
         Info(std::string("Asm in the end of ") + kCreate);

@@ -4,7 +4,7 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXSession.h"

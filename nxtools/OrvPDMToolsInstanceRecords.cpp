@@ -14,7 +14,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "options/OrvOptionValue.h"
-#include "run/OrvPDMTools.h"
+#include "nxtools/OrvPDMTools.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvBufferedStreamWriter.h"
+#include "base/strings/OrvHooks.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvComparator.h"
@@ -2099,7 +2100,8 @@ OrvQLNEntity* OrvQLNEntity::GetEntityByAttrComparator(const OrvQLNEntityList& li
             continue;
         if (entity->HasNodeCategory(category) == 0 || (!type.empty() && entity->GetType() != type))
             continue;
-        OrvXMLEntity candidate(entity);
+        OrvXMLEntity candidate(entity->GetPrefixedId());
+        entity->CopyAttributesTo(candidate);
         if (!comparator.IsFullMatch(&candidate))
             continue;
         if (result != nullptr)
@@ -3079,4 +3081,28 @@ void OrvQLNEntity::Trace(const char* context, const std::string& text) const
 void OrvQLNEntity::Warn(const std::string& text) const
 {
     OrvQuorel::Output(text, "", ORV_OUT_WARNING);
+}
+
+void OrvQLNEntity::AddContainedFiles(const std::list<std::string>& names)
+{
+    const std::string attribute = "Containedfiles";
+    if (HasAttr(attribute))
+    {
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
+                       "Attribute >" + attribute + "< already exists in qln entity >" + GetPrefixedId() + "<");
+        SetAttrVal(attribute, "", ORV_QLN_ATTR_ENCODING_UTF8);
+    }
+    for (const auto& name : names)
+    {
+        const std::string current = GetOptAttrVal(attribute);
+        const std::string separator = current.empty() ? "" : "\n" + std::string(18, ' ');
+        ConcatAttrVal(attribute, separator + "\"" + name + "\"");
+        SetAttrEncoding(attribute, ORV_QLN_ATTR_ENCODING_ISO8859);
+    }
+}
+
+void OrvQLNEntity::CopyAttributesTo(OrvXMLEntity& xml) const
+{
+    for (const auto& [name, value] : GetAttributes())
+        xml.SetAttr(name, value);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -15,6 +16,7 @@
 
 class OrvComparator;
 class OrvQLNEntity;
+class OrvXMLEntity;
 
 // A sequence of entities owned by the caller, normally every entity of a QLN
 // file in reading order.
@@ -26,6 +28,13 @@ using OrvQLNEntityList = std::vector<OrvQLNEntity*>;
 class OrvQLNEntity
 {
 public:
+    // The files of an archive, one quoted name a line, in the attribute "Containedfiles"
+    // (written anew; an existing attribute is a severe warning).
+    void AddContainedFiles(const std::list<std::string>& names);
+    // Copies the attributes into an XML entity (named after GetPrefixedId()),
+    // so that XML comparators can judge this entity.
+    void CopyAttributesTo(OrvXMLEntity& xml) const;
+
     OrvQLNEntity(const std::string& type, OrvQLNEntitySource source);
     // The copy takes over the entity's registration under its id.
     OrvQLNEntity(const OrvQLNEntity& other);

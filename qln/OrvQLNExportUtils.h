@@ -3,15 +3,11 @@
 #include <ostream>
 #include <string>
 
-class AsmLink;
-class AsmNode;
-
 // What the QLN writers share: the fixed head and tail of a QLN file, the note
 // that marks a file written from NX, the entity classes of nodes and links,
 // the numbers of written objects and the revision/sequence split.
 //
-// The class choices and the artificial-root handling read assembly nodes and
-// are defined with the QLN export (main/OrvQLNExportUtilsNodes.cpp).
+// The class choices of nodes and links: OrvQLNExportTypes.
 class OrvQLNExportUtils
 {
 public:
@@ -36,20 +32,4 @@ public:
     static void WriteTrailer(std::ostream* out);
     static void WriteNoteEntity(std::ostream* out);
     static void WriteLine(std::ostream* out, const std::string& text);
-
-    // Entity classes of a node and of a link. The read-from flags name a mode
-    // that does not exist; a true flag ends the run.
-    static std::string GetQlnMasterType(AsmNode* node, int readFromNode, std::string& partInfo);
-    static std::string GetQlnVersionType(AsmNode* node, int readFromNode);
-    static std::string GetNodeFileType(AsmNode* node, int readFromNode);
-    static std::string GetJ0dataitemproctype(AsmNode* node, int readFromNode);
-    static std::string GetQlnRelType(AsmLink* link, int readFromLink);
-    static void GetQlnRelEndTypes(AsmLink* link, std::string& left, std::string& right, int readFromLink);
-    static std::string CheckNodeFileType(AsmNode* node, int raw, int readFromNode);
-    static std::string CheckQlnRelType(AsmLink* link, int raw, int readFromLink);
-
-    // Whether the artificial root of a multi-root structure goes into the
-    // written QLN file, and adding it there.
-    static bool IsArtRootInQln();
-    static void AddArtRootToQln();
 };

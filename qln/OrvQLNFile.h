@@ -91,14 +91,10 @@ public:
     std::string Getj0NoteOptions();
     void Handlej0NoteOptions();
 
-    // Additional entities: written after the last scanned entity. The node's
-    // QLN entities (master, item revision, version, folders, file and their
-    // relations, those present) each once.
-    // Defined with the assembly structure, which lies above this class.
-    void AddAddtlEntities(AsmStruct& structure);
-    void AddAddtlEntities(AsmNode* node);
-    void AddAddtlEntities(AsmLink* link);
+    // Additional entities: written after the last scanned entity, each once
+    // (AsmQLNEntities collects those of the assembly structure).
     void AddAddtlEntity(OrvQLNEntity* entity);
+    int GetDebugLevel() const { return m_debugLevel; }
     const std::vector<OrvQLNEntity*>& GetAddtlEntities() const { return m_addtlEntities; }
     int HasAddtlEntities() const { return m_addtlEntities.empty() ? 0 : 1; }
     void WriteAddtlEntities();

@@ -1,39 +1,32 @@
 #include "qln/OrvQLNRunModes.h"
 
+#include "options/OrvOptionValue.h"
+
 namespace
 {
-// Plain function pointers: constant-initialised, so an installation made
-// while other statics are initialised is never overwritten.
-OrvQLNRunModes::ModeGetter g_QlnMode = nullptr;
-OrvQLNRunModes::ModeGetter g_QlnSubMode = nullptr;
-OrvQLNRunModes::ModeGetter g_FolderWriteMode = nullptr;
-OrvQLNRunModes::OmitSpecialAttrTest g_OmitSpecialAttr = nullptr;
+int g_QlnMode = 0;
 int g_FolderReadMode = 0;
-int g_FolderWriteModeSet = 0;
+int g_FolderWriteMode = 0;
+// A plain function pointer: constant-initialised, so an installation made
+// while other statics are initialised is never overwritten.
+OrvQLNRunModes::OmitSpecialAttrTest g_OmitSpecialAttr = nullptr;
 } // namespace
-
-void OrvQLNRunModes::Install(ModeGetter qlnMode, ModeGetter qlnSubMode, ModeGetter folderWriteMode,
-                             OmitSpecialAttrTest omitSpecialAttr)
-{
-    g_QlnMode = qlnMode;
-    g_QlnSubMode = qlnSubMode;
-    g_FolderWriteMode = folderWriteMode;
-    g_OmitSpecialAttr = omitSpecialAttr;
-}
 
 int OrvQLNRunModes::GetQlnMode()
 {
-    return g_QlnMode != nullptr ? g_QlnMode() : 0;
+    return g_QlnMode;
+}
+
+void OrvQLNRunModes::SetQlnMode(int mode)
+{
+    g_QlnMode = mode;
 }
 
 int OrvQLNRunModes::GetQlnSubMode()
 {
-    return g_QlnSubMode != nullptr ? g_QlnSubMode() : 0;
-}
-
-int OrvQLNRunModes::GetQlnFolderWriteMode()
-{
-    return g_FolderWriteMode != nullptr ? g_FolderWriteMode() : g_FolderWriteModeSet;
+    if (OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
+        return 1;
+    return OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly" ? 2 : 0;
 }
 
 int OrvQLNRunModes::GetQlnFolderReadMode()
@@ -46,18 +39,39 @@ void OrvQLNRunModes::SetQlnFolderReadMode(int mode)
     g_FolderReadMode = mode;
 }
 
-void OrvQLNRunModes::SetQlnFolderWriteMode(int mode)
+int OrvQLNRunModes::GetQlnFolderWriteMode()
 {
-    g_FolderWriteModeSet = mode;
+    return g_FolderWriteMode;
 }
 
-void OrvQLNRunModes::ResetFolderModes()
+void OrvQLNRunModes::SetQlnFolderWriteMode(int mode)
 {
-    g_FolderReadMode = 0;
-    g_FolderWriteModeSet = 0;
+    g_FolderWriteMode = mode;
+}
+
+void OrvQLNRunModes::InstallOmitSpecialAttr(OmitSpecialAttrTest test)
+{
+    g_OmitSpecialAttr = test;
+}
+
+bool OrvQLNRunModes::OmitSpecialAttrIsInstalled()
+{
+    return g_OmitSpecialAttr != nullptr;
 }
 
 int OrvQLNRunModes::OmitSpecialAttr(const char* name, const OrvQLNEntity* entity)
 {
     return g_OmitSpecialAttr != nullptr ? g_OmitSpecialAttr(name, entity) : 0;
+}
+
+void OrvQLNRunModes::ResetFolderModes()
+{
+    g_FolderReadMode = 0;
+    g_FolderWriteMode = 0;
+}
+
+void OrvQLNRunModes::Reset()
+{
+    g_QlnMode = 0;
+    ResetFolderModes();
 }

@@ -2,31 +2,53 @@
 
 class OrvQLNEntity;
 
-// The run's QLN modes as the QLN model reads them. OrvMDManager owns the
-// mode and installs its getter here; until a getter is installed, its mode
-// reads as not set (0) and no special attribute is omitted.
+// What the run does with QLN data.
+enum ORV_QLN_MODE
+{
+    ORV_QLN_MODE_UNKNOWN = 0,
+    ORV_QLN_MODE_EXPORT_REPAIR = 1,
+    ORV_QLN_MODE_IMPORT_CREATE = 2,
+    ORV_QLN_MODE_IMPORT_PATCH = 3,
+    ORV_QLN_MODE_IMPORT_REPAIR = 4,
+    ORV_QLN_MODE_IMPORT_CREATE_PLMXML = 5,
+    ORV_QLN_MODE_MAXIMUM = 6
+};
+
+// The run's QLN modes: what the run does with QLN data (ORV_QLN_MODE), its
+// submode from the options, and the folder style of the QLN files read and
+// written. They live with the QLN model, the lowest layer that reads them;
+// the master-data manager (OrvMDManager) sets and reads them through here.
 class OrvQLNRunModes
 {
 public:
     OrvQLNRunModes() = delete;
 
-    using ModeGetter = int (*)();
-    using OmitSpecialAttrTest = int (*)(const char* name, const OrvQLNEntity* entity);
-
-    static void Install(ModeGetter qlnMode, ModeGetter qlnSubMode, ModeGetter folderWriteMode,
-                        OmitSpecialAttrTest omitSpecialAttr);
-
     static int GetQlnMode();
+    static void SetQlnMode(int mode);
+    // 1 when only disallowed things are scanned for (QuorelScanDisallowed
+    // "Only"), 2 for JT wrappers only (QuorelJTInstantiation
+    // "JtAsWrapperOnly"), else 0.
     static int GetQlnSubMode();
-    static int GetQlnFolderWriteMode();
-    static int OmitSpecialAttr(const char* name, const OrvQLNEntity* entity);
 
-    // The QLN folder modes that a scanned file decides (1 old style, 2 the
-    // 12.1 style). Kept here while the master data installs no getter of its
-    // own for the write mode.
+    // The folder style: 1 folder entities and relations (old style), 2 the
+    // 12.1 style; 0 until decided. The read mode follows the file entities a
+    // scan meets; the write mode follows QuorelUseQlnFolder, or the file read
+    // when that option is not set.
     static int GetQlnFolderReadMode();
     static void SetQlnFolderReadMode(int mode);
+    static int GetQlnFolderWriteMode();
     static void SetQlnFolderWriteMode(int mode);
-    // Folder modes back to not set (tests).
+
+    // Whether a special PDM attribute is left out for the entity's class.
+    // The master-data rules that decide it lie above this layer and fill the
+    // hook; unfilled, nothing is left out.
+    using OmitSpecialAttrTest = int (*)(const char* name, const OrvQLNEntity* entity);
+    static void InstallOmitSpecialAttr(OmitSpecialAttrTest test);
+    static bool OmitSpecialAttrIsInstalled();
+    static int OmitSpecialAttr(const char* name, const OrvQLNEntity* entity);
+
+    // Folder modes back to not set.
     static void ResetFolderModes();
+    // Every mode back to not set, the hook kept.
+    static void Reset();
 };

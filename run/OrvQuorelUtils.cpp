@@ -13,7 +13,7 @@
 #include "base/system/OrvTmpFile.h"
 #include "options/OrvOptionInputPolicy.h"
 #include "options/OrvOptionValue.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNEntity.h"
 
 // This build never runs in its makers' development environment.
@@ -68,7 +68,7 @@ void OrvQuorelUtils::LogTaskList(int ownOnly)
     std::string folder = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
     if (folder.empty())
         OrvSystemTools::GetOSTempFolder(folder);
-    folder = OrvStringTools::OrvGetShortPathName(folder, 1);
+    folder = OrvFileTools::OrvGetShortPathName(folder, 1);
     if (OrvFolderTools::IsDir(folder) == 0)
     {
         OrvQuorel::DebugOutput("", ">" + folder + "< does not exist, cannot log tasks", "", 0, 1, 0, 0, 0);

@@ -19,10 +19,6 @@ public:
     // True only in the makers' development environment; this build has none.
     static bool IsAtHome();
 
-    // The environment and run-time facts into the log; every environment
-    // variable only when forced, by "QUOREL_DUMP_ENV" or by one of its test
-    // switches. Secret-looking values are masked.
-    static void DumpEnvironment(int skipRunTimeFacts, int withNX, int forceFull);
     // One "name = >value< " line; returns the value, "<ORV_UNSET_STRING>"
     // when the variable is not set.
     static std::string DumpEnvVar(std::string& out, const std::string& name, const std::string& description,
@@ -58,15 +54,6 @@ public:
     // The artificial root file "ARR00000000.prt" in the working directory,
     // when the master structure has more than one real root.
     static void CreateArtificialRootFile();
-
-    // The whole work of a metadata-only run: loads the structure, writes
-    // metadata onto every loaded part and saves them. The two flags have no
-    // influence.
-    static void UpdateAllMetaAndMasterData(int, int);
-    // The whole work of a JT wrapper-only run: every JT file of the input's
-    // directory becomes a JT wrapper part, assemblies with a direct JT child
-    // are saved again, and the JT files go at the end of the run.
-    static void WrapperizeAll();
 
     // ---- Product info files
     // Under QuorelElectricTypes: "<node id>|<type>" for every entry whose
@@ -116,10 +103,6 @@ public:
     // run with 251 under "Strict", a warning under "Informational".
     static void VerifyLowerCasing(const std::string& child, const std::string& father);
     // NX export checks; they need the NX tools, so they are defined with them.
-    // Constraint status of every loaded part under the label, with progress lines.
-    static void CheckLinkStatus(const std::string& label);
-    // The same for one part, in customer mode 1 or under "EnforceCheckForLinkStatus".
-    static void CheckLinkStatusOfPart(ORVNXPart* part, const std::string& label);
     // Whether the part is an NX template that must not be exported; reports,
     // tolerates or registers it for deletion as the options say.
     static void CheckForDisallowedNXPrt(ORVNXPart* part);

@@ -12,7 +12,7 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvSTLTools.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/system/OrvConfig.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"

@@ -103,11 +103,6 @@ public:
     // Name of a node's sub-assembly classification.
     static std::string ClassificationAsStr(int classification);
 
-    // With more than one root in the master structure, an NX assembly of that
-    // base name above the roots; nonzero when one was built. The flags are
-    // not used yet. Defined beside the NX tools it needs.
-    static int CreateArtificialRoof(const std::string& baseName, int flag1, int flag2);
-
     // Whether QuorelMDProcessing and QuorelMetaDataProcessing were given
     // when the decision ran: a part-only child then keeps their values.
     static void SetMDOptionsGivenExternally(int mdProcessing, int metaDataProcessing);

@@ -25,8 +25,6 @@ public:
     void AddExistingItem(const std::string& path);
     void AddInfluencingDirItems(const std::string& input, const std::map<std::string, int>* extensions = nullptr);
     // Node types are asmnode_type values; null means every node.
-    void AddInfluencingNodeItems(const std::vector<int>* types = nullptr);
-    void AddInfluencingInstanceItems(const std::vector<int>* types = nullptr);
 
     double NormalizedSize();
     int ComputeEstimateSecs();

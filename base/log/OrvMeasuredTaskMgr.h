@@ -43,23 +43,14 @@ public:
     void AddFileParameter(OrvMeasuredTask* task, const std::string& file, double factor);
     void AddDirItemsParameter(OrvMeasuredTask* task, const std::string& path,
                               const std::map<std::string, int>& extensions, double factor, int category);
-    // Node types are asmnode_type values; null means every node.
-    void AddNodesParameter(OrvMeasuredTask* task, const std::vector<int>* types, double factor, int category,
-                           int onlyExisting);
-    void AddInstancesParameter(OrvMeasuredTask* task, const std::vector<int>* types, double factor, int category,
-                               int onlyExisting);
     OrvMeasuredTask* GetOrCreateTaskForFile(const std::string& file, const std::string& name, int start, double factor);
     OrvMeasuredTask* GetOrCreateTaskForDirItems(const std::string& path, const std::map<std::string, int>& extensions,
                                                 const std::string& name, int start, double factor, int category);
-    OrvMeasuredTask* GetOrCreateTaskForNodes(const std::vector<int>* types, const std::string& name, int start,
-                                             double factor, int category, int onlyExisting);
 
     void SetupMainTask();
-    // The QLN mode of the run (OrvMDManager) decides which tasks are set up.
-    void SetupEstimatesForFiles();
+    // The QLN mode of the run decides which tasks are set up (the estimates
+    // that count the master structure: OrvTaskEstimates).
     void SetupEstimatesForFiles(int qlnMode);
-    void SetupEstimatesForAsm();
-    void SetupEstimatesForAsm(int qlnMode);
 
     int GetEstimateInSeconds();
     int GetTotalEstimateSecs();

@@ -123,12 +123,6 @@ public:
     // ---- Characters not allowed in target names
     static std::string Exportify(const std::string& text, const char* characters = nullptr,
                                  const char* replacement = nullptr);
-    static std::string ExportifyFileName(const std::string& path, const char* characters = nullptr,
-                                         const char* replacement = nullptr);
-
-    // ---- 8.3 short path names (this platform has none: the path is its own short form)
-    static std::string OrvGetShortPathName(const std::string& path, int onlyWithBlank);
-    static std::string OrvGetShortPathPath(const std::string& path, int onlyWithBlank);
 
     // ---- Symbol codes
     static std::string DecodeSymbolCodes(const char* text);
@@ -149,7 +143,6 @@ public:
     static std::string Repeat(char character, int count);
     static std::string GetSeparatorLine();
     static std::string FindEndingWith(const std::list<std::string>& texts, const std::string& suffix);
-    static int FindInFile(const std::string& path, const std::string& text, std::string* line = nullptr);
 
     // ---- Tokenizing and joining
     static std::list<std::string> Tokenize(const std::string& text, const std::string& separator, int skipEmpty);
@@ -187,10 +180,8 @@ public:
     // ---- Decimal comma to point
     static std::string ToEnglishLocale(const std::string& text);
 
-    // ---- Formatting, tag lines and the self test
+    // ---- Formatting
     static std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    static void WriteTagsAsLines(const std::string& text, const std::string& path);
-    static void SelfTest();
 
     // Process-wide state back to its start: the debug flag, the UTF-8 switch and
     // the self-test case counter (tests).

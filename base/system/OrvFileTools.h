@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 
-class AsmNode;
 class OrvBinaryString;
 
 // The handle of the byte-range lock facility; null stands for failure.
@@ -40,7 +39,6 @@ public:
     static std::string ReplaceExtension(const std::string& path, const std::string& extension);
     static int HasExtension(const std::string& path, const std::string& extension);
     static int IsXLSFile(const std::string& path);
-    static int IsXLSNode(AsmNode* node);
     static void RemoveDocSuffix(std::string& path);
 
     // Writing lines and replacing text in files
@@ -69,7 +67,6 @@ public:
     static std::string AddOutFilePrefix(const std::string& name);
     static std::string AddPrefixToFileName(const std::string& path, const std::string& prefix);
     static std::string InsertSubDir(const std::string& path, const std::string& directory);
-    static std::string AddRootPath(const std::string& path);
     static std::string GetPhysicalFileName(const std::string& path);
     static void ReplaceDotsInFileName(std::string& path);
 
@@ -116,4 +113,14 @@ public:
 
     // Tests start from an undecided trace flag.
     static void ResetForTests();
+
+    // ---- File names and files as text
+    static std::string ExportifyFileName(const std::string& path, const char* characters = nullptr,
+                                         const char* replacement = nullptr);
+    // 8.3 short path names (this platform has none: the path is its own short form)
+    static std::string OrvGetShortPathName(const std::string& path, int onlyWithBlank);
+    static std::string OrvGetShortPathPath(const std::string& path, int onlyWithBlank);
+
+    static int FindInFile(const std::string& path, const std::string& text, std::string* line = nullptr);
+    static void WriteTagsAsLines(const std::string& text, const std::string& path);
 };

@@ -5,7 +5,7 @@
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvConfig.h"
 #include "base/strings/OrvStrUtils.h"
-#include "base/strings/OrvSTLTools.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"

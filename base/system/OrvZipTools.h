@@ -4,9 +4,6 @@
 #include <map>
 #include <string>
 
-class OrvQLNEntity;
-class OrvNXKinematics;
-
 // Zip archives through the external Info-ZIP style tools `zip` and `unzip`.
 class OrvZipTools
 {
@@ -20,8 +17,6 @@ public:
     static int Unzip(const std::string& archive, const std::string& targetDir, const ContentsMap* entries);
     static int Read(const std::string& archive, ContentsMap& contents);
     static int ParseZipContents(const std::string& listingFile, ContentsMap& contents);
-    static void AddContainedFiles(OrvQLNEntity* entity, OrvNXKinematics* kinematics);
-    static void AddContainedFiles(OrvQLNEntity* entity, const std::list<std::string>& names);
 
     // An entry name that would leave the target folder (absolute, or with "..").
     static bool IsUnsafeEntry(const std::string& entry);

@@ -26,12 +26,6 @@ int64_t HeapInUse()
     return g_Heap.load();
 }
 
-// The grid is off in QLN patch mode (3).
-int PatchMode()
-{
-    return 3;
-}
-
 struct Model
 {
     std::vector<std::unique_ptr<OrvQLNEntity>> owned;
@@ -95,7 +89,8 @@ void Start(bool grid)
     sink.str("");
     smpConsoleLog->SetStream(&sink);
     smpFileLog->SetStream(&sink);
-    OrvQLNRunModes::Install(grid ? nullptr : &PatchMode, nullptr, nullptr, nullptr);
+    // The grid is off in QLN patch mode (3).
+    OrvQLNRunModes::SetQlnMode(grid ? 0 : 3);
     OrvQLNEntityGrid::Reset();
     OrvQLNEntity::ResetRegistry();
     OrvQLNTypeUtils::Reset();

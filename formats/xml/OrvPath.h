@@ -8,6 +8,9 @@
 class OrvPath
 {
 public:
+    // Checks the string tools' replace and match and the path match, printing each case.
+    static void SelfTest();
+
     explicit OrvPath(const std::string& path);
     OrvPath(const OrvPath& other) = default;
     OrvPath& operator=(const OrvPath& other) = default;

@@ -27,9 +27,6 @@ public:
     explicit OrvXMLEntity(const std::string& name);
     // With the first count pairs as attributes (as SetAttrs sets them).
     OrvXMLEntity(const std::string& name, std::vector<std::pair<std::string, std::string>>& pairs, size_t count);
-    // Named after the QLN entity's prefixed id, with a copy of its attributes.
-    // Defined with the QLN model, which this layer does not know.
-    explicit OrvXMLEntity(OrvQLNEntity* entity);
     // Named after the part's short characteristic name, with all its
     // attributes.
     explicit OrvXMLEntity(ORVNXPart* part);

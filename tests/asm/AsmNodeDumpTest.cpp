@@ -146,7 +146,7 @@ TEST_F(AsmNodeDumpTest, Sections)
     OrvQLNEntity version("J0prtver", ORV_QLN_SOURCE_INFILE);
     version.SetId("7", 0);
     node.SetQlnVersionEntity(&version, 0);
-    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_CREATE);
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_CREATE);
     ClearLogs();
     node.DumpDTDocs(0);
     node.DumpQlnEntities(5, 0);
@@ -157,7 +157,7 @@ TEST_F(AsmNodeDumpTest, Sections)
         << log;
     EXPECT_NE(log.find("     Master     entity = NULL\n"), std::string::npos);
 
-    OrvMDManager::SetQlnMode(ORV_QLN_MODE_MAXIMUM);
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_MAXIMUM);
     ClearLogs();
     node.DumpQlnEntities(5, 0);
     EXPECT_EQ(FileLog(), "");

@@ -361,9 +361,9 @@ TEST_F(AsmNodeTest, LUKindsAndComponents)
     EXPECT_EQ(g_MasterAsmStruct.HasLUNodes(), 1);
 
     node.SetIsComponent(0);
-    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_CREATE);
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_CREATE);
     EXPECT_ABORT(node.SetIsComponent(1), "components are not supported for NX repair");
-    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
     node.SetIsComponent(1);
     EXPECT_EQ(node.IsComponent(), 1);
 }
@@ -562,7 +562,7 @@ protected:
         AsmNodeTest::SetUp();
         SetOption("QuorelQlnExport", "Yes");
         SetOption("QuorelCPPostfixing", "Yes");
-        OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
+        OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
     }
 };
 

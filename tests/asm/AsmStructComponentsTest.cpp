@@ -29,7 +29,7 @@ protected:
         AsmTest::SetUp();
         OrvQuorel::SetCustMode(1);
         OrvQuorel::SetDirections(true, false);
-        OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
+        OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
         AsmStructServices& services = AsmStructServices::Get();
         services.addDeleteCandidate = [this](const std::string& path, const std::string&) { mDeleted.push_back(path); };
         services.addStats = [this](const std::string& path, int type)

@@ -164,7 +164,7 @@ namespace
 TEST_F(AsmStructLoadingTest, OrphansBelowCollectorsByPartNumber)
 {
     OrvQuorel::SetCustMode(1);
-    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // collectors are components
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // collectors are components
     std::map<std::string, std::string> geometry{{mDir / "B1234567_001.jt", ""}, {mDir / "B1234567_002.jt", ""}};
     std::map<std::string, std::string> drawings;
     AsmStructUtils::CreateOrphansAsm(geometry, drawings); // option "No"

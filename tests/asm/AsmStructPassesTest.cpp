@@ -23,7 +23,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvQuorel::SetCustMode(1);
-        OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
+        OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
     }
     void TearDown() override
     {

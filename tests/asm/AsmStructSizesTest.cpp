@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
+        OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
         for (const char* folder : {"a", "b", "other"})
             std::filesystem::create_directory(mDir / folder);
     }

@@ -243,7 +243,7 @@ TEST_F(AsmStructTest, OrphanCollectors)
 
 TEST_F(AsmStructTest, CollectorNeedsComponentsToBeAllowed)
 {
-    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_CREATE);
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_CREATE);
     EXPECT_ABORT(OrvOrphanManager::GetInstance()->GetCollectorNode("S", "", "1"), "components are not supported");
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
 }

@@ -24,7 +24,7 @@ protected:
     {
         AsmTest::SetUp();
         // Marking a node as component is allowed in the QLN patch mode.
-        OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
+        OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
     }
 };
 

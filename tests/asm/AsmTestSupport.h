@@ -16,7 +16,7 @@
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
-#include "qln/OrvMDManager.h"
+#include "qln/OrvQLNRunModes.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
@@ -43,7 +43,7 @@ protected:
         OrvQLNEntity::ResetRegistry();
         OrvQLNTypeUtils::Reset();
         OrvQLNTypeUtils::RegisterAllTypes();
-        OrvMDManager::Reset();
+        OrvQLNRunModes::Reset();
         OrvSystemTools::ResetTestSwitchCache();
         ClearLogs();
     }

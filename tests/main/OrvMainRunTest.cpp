@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "main/OrvDriverUtils.h"
 #include "DriverTestSupport.h"
 #include "asm/AsmLeafV5.h"
 #include "asm/AsmLink.h"
@@ -25,7 +26,8 @@
 #include "options/OrvOptionValue.h"
 #include "main/OrvPreProcess.h"
 #include "asm/OrvSpecExport.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNFile.h"
 
 namespace fs = std::filesystem;
@@ -600,6 +602,8 @@ TEST_F(OrvMainRunTest, QlnFolderWriteModeFollowsTheOption)
         OrvQuorel::SetWorkingDir(mDir.Path());
         OrvQuorel::PreProcess();
         EXPECT_EQ(OrvMDManager::GetQlnFolderWriteMode(), c.mode) << c.value;
+        // The QLN model, the export and the import read the same mode.
+        EXPECT_EQ(OrvQLNRunModes::GetQlnFolderWriteMode(), c.mode) << c.value;
         OrvOptionList::Set(&mList);
     }
 }
@@ -679,7 +683,7 @@ TEST_F(OrvMainRunTest, MetaDataOnlyUpdateWritesMasterDataAfterMetaData)
     services.setOrUnsetMasterData = [&masterData](ORVNXPart* part)
     { masterData.push_back(fs::path(part->GetFullPath()).filename().string()); };
 
-    OrvQuorelUtils::UpdateAllMetaAndMasterData(1, 1);
+    OrvDriverUtils::UpdateAllMetaAndMasterData(1, 1);
     EXPECT_NE(std::find(masterData.begin(), masterData.end(), "top.prt"), masterData.end());
     const std::string log = Log();
     EXPECT_LT(log.find("Start    setting meta data on all prts"),
@@ -687,7 +691,7 @@ TEST_F(OrvMainRunTest, MetaDataOnlyUpdateWritesMasterDataAfterMetaData)
 
     masterData.clear();
     Given({"-QuorelMDProcessing=None"});
-    OrvQuorelUtils::UpdateAllMetaAndMasterData(1, 1);
+    OrvDriverUtils::UpdateAllMetaAndMasterData(1, 1);
     EXPECT_TRUE(masterData.empty());
     services.setOrUnsetMasterData = saved;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "masterdata/OrvMDManager.h"
 #include "asm/AsmConnector.h"
 #include "asm/AsmLeafCGR.h"
 #include "asm/AsmLeafNXPart.h"

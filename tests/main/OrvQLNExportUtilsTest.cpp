@@ -1,6 +1,7 @@
 #include <sstream>
 #include <string>
 
+#include "main/OrvQLNExportTypes.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmNodeProdV5.h"
@@ -93,12 +94,12 @@ TEST_F(QlnExportUtilsTest, FileClassesOfNodes)
     {
         Append(c.node);
         c.node->SetLU(c.lu);
-        EXPECT_EQ(OrvQLNExportUtils::GetNodeFileType(c.node, 0), c.fileClass) << c.node->GetExternalName();
+        EXPECT_EQ(OrvQLNExportTypes::GetNodeFileType(c.node, 0), c.fileClass) << c.node->GetExternalName();
     }
-    EXPECT_NE(Log().find("OrvQLNExportUtils::GetNodeFileType does not yet support this type of node : "),
+    EXPECT_NE(Log().find("OrvQLNExportTypes::GetNodeFileType does not yet support this type of node : "),
               std::string::npos);
-    EXPECT_ABORT(OrvQLNExportUtils::GetNodeFileType(cases[0].node, 1),
-                 "OrvQLNExportUtils::GetNodeFileType - readFromNode is NYI");
+    EXPECT_ABORT(OrvQLNExportTypes::GetNodeFileType(cases[0].node, 1),
+                 "OrvQLNExportTypes::GetNodeFileType - readFromNode is NYI");
 }
 
 TEST_F(QlnExportUtilsTest, ArtificialRootOnlyWithSeveralOriginalRoots)
@@ -107,14 +108,14 @@ TEST_F(QlnExportUtilsTest, ArtificialRootOnlyWithSeveralOriginalRoots)
     AsmNode* first = Append(new AsmNodeNXProd("/w/a.prt"), "A");
     first->SetOrigRoot(1);
     g_MasterAsmStruct.CreateArtificialRoot();
-    EXPECT_FALSE(OrvQLNExportUtils::IsArtRootInQln());
+    EXPECT_FALSE(OrvQLNExportTypes::IsArtRootInQln());
     g_MasterAsmStruct.DeleteArtificialRoot();
     AsmNode* second = Append(new AsmNodeNXProd("/w/b.prt"), "B");
     second->SetOrigRoot(1);
     g_MasterAsmStruct.CreateArtificialRoot();
-    EXPECT_TRUE(OrvQLNExportUtils::IsArtRootInQln());
+    EXPECT_TRUE(OrvQLNExportTypes::IsArtRootInQln());
     SetTestSwitch("OmitArtRootInQln");
-    EXPECT_FALSE(OrvQLNExportUtils::IsArtRootInQln());
+    EXPECT_FALSE(OrvQLNExportTypes::IsArtRootInQln());
 }
 
 } // namespace

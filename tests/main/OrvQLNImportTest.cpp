@@ -3,6 +3,7 @@
 #include <fstream>
 #include <vector>
 
+#include "masterdata/OrvMDManager.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmLinkSerialize.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "main/OrvDriverUtils.h"
 #include "DriverTestSupport.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
@@ -52,10 +53,10 @@ TEST_F(OrvQuorelReportsTest, EnvironmentDumpMasksSecretsAndListsThePath)
 {
     ScopedEnv secret("ORV_TEST_API_TOKEN", "hunter2");
     ScopedEnv path("PATH", "/a::/b");
-    OrvQuorelUtils::DumpEnvironment(1, 0, 0);
+    OrvDriverUtils::DumpEnvironment(1, 0, 0);
     EXPECT_EQ(Log().find("ORV_TEST_API_TOKEN"), std::string::npos);
 
-    OrvQuorelUtils::DumpEnvironment(0, 0, 1);
+    OrvDriverUtils::DumpEnvironment(0, 0, 1);
     const std::string log = Log();
     EXPECT_NE(log.find("ORV_TEST_API_TOKEN=***"), std::string::npos);
     EXPECT_EQ(log.find("hunter2"), std::string::npos);
@@ -70,7 +71,7 @@ TEST_F(OrvQuorelReportsTest, WrapperizeAllWithoutJtFilesOpensNothing)
     Given({"-InFile=" + MakeFile("top.qln")});
     MakeFile("model.prt", "not a part file\n");
     MakeFile("PART.JT");
-    OrvQuorelUtils::WrapperizeAll();
+    OrvDriverUtils::WrapperizeAll();
     const std::string task = "to wrapperize all JT files within >" + mDir.Path() + "/<";
     EXPECT_TRUE(Logged("Start    " + task));
     EXPECT_TRUE(Logged("No need " + task + " (no JT files present)"));
@@ -83,7 +84,7 @@ TEST_F(OrvQuorelReportsTest, WrapperizeAllEndsOnAFileNXCannotOpen)
     MakeFile("bolt.jt", "NXSIM-JT 1\n");
     try
     {
-        OrvQuorelUtils::WrapperizeAll();
+        OrvDriverUtils::WrapperizeAll();
         FAIL() << "no error";
     }
     catch (const OrvError& error)

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "asm/AsmStruct.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNFile.h"
@@ -39,7 +39,8 @@ public:
         OrvQLNImport::ResetForTests();
         OrvQLNFile::Reset();
         OrvQLNFile::InstallDriverHooks(OrvQLNFile::DriverHooks());
-        OrvQLNRunModes::Install(nullptr, nullptr, nullptr, nullptr);
+        OrvQLNRunModes::Reset();
+        OrvQLNRunModes::InstallOmitSpecialAttr(nullptr);
         OrvQLNRunModes::ResetFolderModes();
         OrvQLNEntityGrid::Reset();
         OrvQLNEntity::ResetRegistry();

@@ -5,7 +5,7 @@
 
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/nxtools/NXToolsTestSupport.h"

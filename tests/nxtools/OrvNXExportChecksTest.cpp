@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "nxtools/OrvNXExportChecks.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXScanServices.h"
@@ -204,16 +205,16 @@ TEST_F(OrvNXExportChecksTest, LinkStatusCheckCountsItsWayThroughThePartsUnlessOm
 {
     for (int i = 0; i < 25; ++i)
         OpenPart(WritePart("p" + std::to_string(i) + ".prt").substr(mDir.size() + 1));
-    OrvQuorelUtils::CheckLinkStatus("x");
+    OrvNXExportChecks::CheckLinkStatus("x");
     EXPECT_EQ(Count("Checking link status for >"), 2);
     EXPECT_EQ(Count("[10|25] Checking link status for >"), 1);
     EXPECT_EQ(Count("Finished checking link status 'x'"), 1);
 
     ClearLogs();
     SetTestSwitch("OmitCheckForLinkStatus");
-    OrvQuorelUtils::CheckLinkStatus("x");
+    OrvNXExportChecks::CheckLinkStatus("x");
     EXPECT_EQ(Count("link status"), 0);
     SetTestSwitch("OmitCheckForLinkStatus EnforceCheckForLinkStatus");
-    OrvQuorelUtils::CheckLinkStatus("x");
+    OrvNXExportChecks::CheckLinkStatus("x");
     EXPECT_EQ(Count("Finished checking link status 'x'"), 1);
 }

@@ -12,7 +12,7 @@
 #include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXMDMgr.h"
 #include "nxtools/OrvNXScanServices.h"
-#include "run/OrvPDMTools.h"
+#include "nxtools/OrvPDMTools.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 

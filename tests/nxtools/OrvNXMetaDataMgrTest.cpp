@@ -4,7 +4,7 @@
 #include "NXToolsTestSupport.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLeafV5.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "run/OrvQuorelStats.h"
 

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXLoadOptions.h"

@@ -8,7 +8,7 @@
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXTraverser.h"
 #include "nxwrapper/ORVNXComponent.h"
-#include "run/OrvPDMTools.h"
+#include "nxtools/OrvPDMTools.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
 namespace

@@ -190,9 +190,9 @@ TEST_F(OrvNXPDMToolsRootsTest, ArtificialRoofGoesAboveSeveralRootsOnly)
     WritePart("right.prt");
     OrvNXScannerPDM scanner;
     scanner.CreateAsmStruct(mDir + "/left.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
-    EXPECT_EQ(OrvSubAssManager::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 0);
+    EXPECT_EQ(OrvNXPDMTools::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 0);
     scanner.CreateAsmStruct(mDir + "/right.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
-    EXPECT_EQ(OrvSubAssManager::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 1);
+    EXPECT_EQ(OrvNXPDMTools::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 1);
     EXPECT_TRUE(std::filesystem::exists(mDir + "/TMP_ARR00000000.prt"));
 }
 

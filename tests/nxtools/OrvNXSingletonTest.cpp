@@ -1,6 +1,7 @@
 // The NX session singleton: the session settings and the classify/validate
 // mode decided once per run.
 
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXSession.h"

@@ -52,7 +52,8 @@ protected:
 
 TEST_F(OrvQLNEntityAttrComparatorTest, XMLEntityMadeFromQLNEntityCarriesIdAndAttributes)
 {
-    OrvXMLEntity xml(mOther);
+    OrvXMLEntity xml(mOther->GetPrefixedId());
+    mOther->CopyAttributesTo(xml);
     EXPECT_EQ(xml.GetName(), "ID3");
     EXPECT_EQ(xml.GetAttributes(), mOther->GetAttributes());
     EXPECT_EQ(xml.GetAttrValIfPresent("Partnumber"), "AB-2");

@@ -3,7 +3,6 @@
 #include <sstream>
 #include <string>
 
-#include "base/system/OrvZipTools.h"
 #include "qln/OrvQLNEntity.h"
 #include "tests/qln/QlnTestSupport.h"
 
@@ -362,8 +361,7 @@ TEST_F(OrvQLNEntityTest, TwelveOneStyleMapping)
     OrvQLNEntity::SetInflationClassAttrUsage(0);
     EXPECT_TRUE(Logged("This reverts a former inverse switch"));
 
-    OrvQLNRunModes::Install(
-        nullptr, nullptr, [] { return 1; }, nullptr);
+    OrvQLNRunModes::SetQlnFolderWriteMode(1);
     OrvQLNEntity folderStyle("J0nxprt", ORV_QLN_SOURCE_INFILE);
     folderStyle.MapTo121Style();
     EXPECT_EQ(folderStyle.GetClass(), "j0NXPrt");
@@ -373,15 +371,15 @@ TEST_F(OrvQLNEntityTest, TwelveOneStyleMapping)
 
 } // namespace
 
-TEST_F(OrvQLNEntityTest, ZipToolsContainedFilesAttribute)
+TEST_F(OrvQLNEntityTest, ContainedFilesAttribute)
 {
     const int checks = OrvQLNTypeUtils::GetRegistrationChecks();
     OrvQLNTypeUtils::SetRegistrationChecks(0);
     OrvQLNEntity entity("j0Note", ORV_QLN_SOURCE_INTERNAL);
     OrvQLNTypeUtils::SetRegistrationChecks(checks);
-    OrvZipTools::AddContainedFiles(&entity, std::list<std::string>{"k\\a.sim", "k\\b.prt"});
+    entity.AddContainedFiles(std::list<std::string>{"k\\a.sim", "k\\b.prt"});
     EXPECT_EQ(entity.GetOptAttrVal("Containedfiles"), "\"k\\a.sim\"\n" + std::string(18, ' ') + "\"k\\b.prt\"");
-    OrvZipTools::AddContainedFiles(&entity, std::list<std::string>{});
+    entity.AddContainedFiles(std::list<std::string>{});
     EXPECT_NE(Log().find("Attribute >Containedfiles< already exists in qln entity >"), std::string::npos) << Log();
     EXPECT_EQ(entity.GetOptAttrVal("Containedfiles"), "");
 }

@@ -33,7 +33,8 @@ protected:
         mLogs.emplace();
         OrvOptionList::Set(&mOptions);
         OrvSystemTools::ResetTestSwitchCache();
-        OrvQLNRunModes::Install(nullptr, nullptr, nullptr, nullptr);
+        OrvQLNRunModes::Reset();
+        OrvQLNRunModes::InstallOmitSpecialAttr(nullptr);
         ResetModel();
         OrvQLNTypeUtils::RegisterAllTypes();
         ClearLogs();
@@ -42,7 +43,8 @@ protected:
     void TearDown() override
     {
         ResetModel();
-        OrvQLNRunModes::Install(nullptr, nullptr, nullptr, nullptr);
+        OrvQLNRunModes::Reset();
+        OrvQLNRunModes::InstallOmitSpecialAttr(nullptr);
         OrvOptionList::Set(nullptr);
         OrvSystemTools::ResetTestSwitchCache();
         mLogs.reset();

@@ -7,7 +7,7 @@
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvQuorelUtils.h"

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "masterdata/OrvMDManager.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
 

@@ -1,7 +1,7 @@
 // Folder listing, sorting of a scan result and removal of a temporary tree.
 
 #include "base/strings/OrvHooks.h"
-#include "base/strings/OrvSTLTools.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/system/OrvFolderTools.h"
 
 #include <benchmark/benchmark.h>

@@ -1,0 +1,209 @@
+#include "main/OrvDriverUtils.h"
+
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXExport.h"
+#include "nxtools/OrvNXMetaDataMgr.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelUtils.h"
+
+extern char** environ;
+
+namespace
+{
+const char* const kNXVariables[] = {"UGII_BASE_DIR",
+                                    "UGII_TMP_DIR",
+                                    "UGII_LANG",
+                                    "UGII_LOAD_OPTIONS",
+                                    "UGII_ALLOW_NGC_IN_UGOPEN",
+                                    "UGII_JT_TEMPLATE_FILE",
+                                    "UGII_ENABLE_NATIVE_MULTICAD",
+                                    "UGII_NATIVE_MULTICAD_TEMPLATE_FILE",
+                                    "UGII_ADD_COMPONENT_PARTIAL_LOAD",
+                                    "UGII_CONTENT_BASED_FILE_MODIFICATION_CHECK",
+                                    "UGII_TRANSIENT_INCOMPLETE_COLUMNS",
+                                    "UGII_UGMGR_TRANS_MOD_WARNING",
+                                    "UGII_OCC_PARTIAL_LOADING",
+                                    "UGII_JT_DISABLE_PMI_IMPORT"};
+
+void Line(const std::string& text, int printMode)
+{
+    if (printMode != 0)
+        OrvQuorel::Print(text);
+    else
+        OrvQuorel::PrintInfoForced(text);
+}
+
+std::string Fact(const std::string& label, const std::string& value)
+{
+    return OrvStringTools::FillUp(label, 29, false, ' ') + "= >" + value + "<";
+}
+
+void DumpAllVariables()
+{
+    OrvQuorel::PrintInfoForced("Start    dumping ALL environment variables :");
+    std::map<std::string, int> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        entries[*entry] = 1;
+    for (const auto& [entry, marker] : entries)
+    {
+        static_cast<void>(marker);
+        const size_t eq = entry.find('=');
+        const std::string name = entry.substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : entry.substr(eq + 1);
+        // Passwords and tokens never reach the log.
+        const bool secret = eq != std::string::npos && OrvSystemTools::IsSecretName(name);
+        OrvQuorel::PrintInfoForced(secret ? name + "=***" : entry);
+        if (name == "PATH" || name == "Path")
+        {
+            // One line per search-path element; ':' separates them here.
+            for (const std::string& element : OrvStringTools::Tokenize(value, ":", 0))
+                OrvQuorel::PrintInfoForced(name + " : " + element + ";");
+        }
+    }
+    OrvQuorel::PrintInfoForced("Finished dumping ALL environment variables");
+    OrvQuorel::PrintInfoForced("Start    dumping compiler defines");
+    OrvQuorel::PrintInfoForced("Finished dumping compiler defines");
+}
+} // namespace
+
+void OrvDriverUtils::DumpEnvironment(int skipRunTimeFacts, int withNX, int forceFull)
+{
+    const bool full = forceFull != 0 || std::getenv("QUOREL_DUMP_ENV") != nullptr ||
+                      OrvSystemTools::TestSwitchIsSetTo("QUOREL_DUMP_ENV") != 0 ||
+                      OrvSystemTools::TestSwitchIsSetTo("PrintEnvInfoFull") != 0 ||
+                      OrvSystemTools::TestSwitchIsSetTo("DumpEnvInfoFull") != 0;
+    const int printMode = forceFull;
+    if (full)
+        DumpAllVariables();
+    if (skipRunTimeFacts != 0)
+        return;
+    OrvQuorel::Print("Start    dumping relevant run-time information: ");
+    Line(Fact("My homeplace", OrvQuorel::GetProgramPath()), printMode);
+    Line(Fact("My process ID", std::to_string(static_cast<long>(getpid()))), printMode);
+    Line(Fact("Host name", OrvSystemTools::GetHostName()), printMode);
+    Line(Fact("Host platform", OrvSystemTools::GetOSName()), printMode);
+    OrvSystemTools::PrintMemoryInfo();
+    Line(Fact("User name", OrvSystemTools::GetLoginName()), printMode);
+    if (withNX != 0)
+    {
+        std::vector<char> version(256, '\0');
+        ORVNXSession::GetSessionVar("UGII_FULL_VERSION", version.data(), version.size());
+        Line(OrvStringTools::FillUp("UGII_FULL_VERSION", 28, false, ' ') + " = >" + version.data() + "< ", printMode);
+    }
+    std::string value;
+    for (const char* name : kNXVariables)
+        OrvQuorelUtils::DumpEnvVar(value, name, "", printMode);
+    if (withNX != 0)
+    {
+        Line(std::string("Multi-CAD ('Option4') is ") + (ORVNXSession::MultiCADIsEnabled() != 0 ? "en" : "dis") +
+                 "abled",
+             printMode);
+        std::string label;
+        OrvQuorelUtils::GetNXSystemLogfileLabel(label, OrvOptionValue::Text("QuorelSubProcID"));
+        Line(label + OrvNXPDMTools::GetNXSysLogName() + "<", printMode);
+    }
+    if (full)
+    {
+        OrvQuorel::PrintInfoForced("Start    dumping the current NX system log:");
+        OrvNXPDMTools::HandleNXSysLog();
+        OrvQuorel::PrintInfoForced("Finished dumping the current NX system log");
+    }
+}
+
+void OrvDriverUtils::UpdateAllMetaAndMasterData(int, int)
+{
+    const std::string context = "OrvDriverUtils::UpdateAllMetaAndMasterData";
+    if (OrvSystemTools::TestSwitchIsSetTo("OmitUpdateAllMetaAndMasterData") != 0)
+        return;
+    const bool trace = OrvSystemTools::ClassIsTraced("OrvQuorelUtils");
+    if (trace)
+        OrvQuorel::DebugOutput(context, "Entering");
+    AsmStructUtils::LoadComplete(g_MasterAsmStruct);
+    // Metadata before master data, both before any part is saved.
+    OrvNXExport::AddMetaDatas();
+    OrvNXExport::AddMDs();
+    std::set<std::string> keep;
+    OrvNXExport::SaveAllParts(ORV_NXPART_TYPE_ANY, keep, static_cast<ORV_NXOBJECT_MARKER>(0),
+                              ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    if (trace)
+        OrvQuorel::DebugOutput(context, "Exiting");
+}
+
+void OrvDriverUtils::WrapperizeAll()
+{
+    const std::string dir = OrvFileTools::GetDirectory(OrvOptionValue::Text("InFile"));
+    const std::string task = "to wrapperize all JT files within >" + dir + "<";
+    OrvQuorel::Print("Start    " + task);
+    const std::list<std::string> parts = OrvFolderTools::ScanDir(dir, "prt$", 1, 0, nullptr);
+    const std::list<std::string> jts = OrvFolderTools::ScanDir(dir, "jt$", 1, 0, nullptr);
+    if (jts.empty())
+    {
+        OrvQuorel::Print("No need " + task + " (no JT files present)");
+        return;
+    }
+    const auto open = [](const std::string& path)
+    {
+        ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                          ORV_NXPART_TYPE_UNDEFINED);
+        if (part == nullptr)
+        {
+            OrvQuorelUtils::DumpUnloadableFileInfo(path);
+            OrvQuorel::AbortWithCode(222,
+                                     "Internal error in OrvDriverUtils::WrapperizeAll --- Cannot open existing file >" +
+                                         OrvFileTools::GetFileName(path) + "<",
+                                     1);
+        }
+        return part;
+    };
+    const auto label = [](const std::string& path)
+    { return OrvStringTools::FillUp(">" + OrvFileTools::GetFileName(path) + "<", 25, false, ' '); };
+    // Every file is opened before anything is saved.
+    std::vector<ORVNXPart*> toSave;
+    for (const std::string& path : parts)
+    {
+        ORVNXPart* part = open(path);
+        if (part == nullptr || part->HasDirectPartChildOfType(ORV_NXPART_TYPE_JTPRT) == 0)
+            continue;
+        part->SetMarker(PART_IS_DIRTY);
+        toSave.push_back(part);
+        OrvQuorel::Print(label(path) + " has at least one direct JT child, save it (later)");
+    }
+    for (const std::string& path : jts)
+    {
+        ORVNXPart* part = open(path);
+        if (part == nullptr)
+            continue;
+        part->SetTargetTransience(0);
+        part->SetMarker(PART_IS_DIRTY);
+        toSave.push_back(part);
+        std::string wrapper = OrvFileTools::GetFileName(path);
+        wrapper = wrapper.substr(0, wrapper.size() - 3) + "_jt.prt";
+        OrvQuorel::Print(label(path) + " will be 'converted' to a JT wrapper prt " + wrapper);
+        OrvQuorel::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+    }
+    for (ORVNXPart* part : toSave)
+        part->Save();
+    OrvQuorel::Print("Finished " + task);
+    // The parts stay loaded until the run's clean-up releases them: the JT
+    // files can go while NX still holds them, and closing all parts here
+    // leaves wrappers of the closed parts unreleased.
+    OrvQuorel::DeleteOldFiles();
+}

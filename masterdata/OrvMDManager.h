@@ -1,0 +1,77 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qln/OrvQLNRunModes.h"
+
+class AsmNode;
+class AsmStruct;
+class OrvQLNEntity;
+class ORVNXPart;
+
+// The master-data manager: the run's QLN modes (kept in OrvQLNRunModes,
+// where the QLN model reads them), the master-data block of products and the
+// default QLN entities of the structure's nodes.
+class OrvMDManager
+{
+public:
+    OrvMDManager() = delete;
+
+    static int GetQlnMode();
+    // The QLN submode: 1 when only disallowed things are scanned for
+    // (QuorelScanDisallowed "Only"), 2 for JT wrappers only
+    // (QuorelJTInstantiation "JtAsWrapperOnly"), else 0.
+    static int GetQlnSubMode();
+    // Whether the Quellin folder is written (1) or only read (2); 0 until the
+    // pre-processing decides it from QuorelUseQlnFolder. Every reader of the
+    // QLN model sees the same mode.
+    static void SetQlnFolderWriteMode(int mode);
+    static int GetQlnFolderWriteMode();
+    // Reads the master-data options for the run; called once the modes are
+    // decided.
+    static void Initialize();
+    // Whether the feature extension of the CAD files is the master of the
+    // master data (QuorelMetaDataMaster "V5FtrExt"), as Initialize read it.
+    static bool IsFtrExtMaster();
+    // The patch mode has no structure of its own: one node per document (file
+    // entity) of the scanned QLN file, found again by its path, each holding
+    // its file entity. 0 when every product node holds its file entity.
+    static int CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities);
+    // Reads the master-data block of every NX product of the structure (and,
+    // with QuorelMDParsing "All", of every part) into a new entity in the
+    // node's CAD file slot, from which the synchronisation reads.
+    static void ReadPRTFtrExt(AsmStruct* asmStruct);
+    // Takes the object entities (master, version, item revision, folders,
+    // file) off every node before the patched file is written; the relation
+    // entities stay and nothing is freed.
+    static void DetachFromAsm();
+    // The master-data block of a product as name/value pairs; an absent
+    // block gives an empty map. Only products carry the block (product flag
+    // 1); anything else is an internal error.
+    static std::map<std::string, std::string> GetPRTMDData(ORVNXPart* part, int product);
+    // Gives the node its default QLN entities, built from its own names and
+    // product data: master, version and item revision for a PDM item, a
+    // primary folder for a product, a file entity for a document that is no
+    // component, and the relations between them. Slots already filled keep
+    // their entity; relations join the entities the node then holds. The
+    // entities belong to the QLN file.
+    static void CreateDefaultEntities(AsmNode* node);
+    // Default entities of every master-structure node, in node order.
+    static void CreateAllDefaultEntities();
+    // Master data of the nodes from their CAD files (components excepted).
+    static void SynchAsm();
+    static void SetQlnMode(int mode);
+    // One attribute of the master-data block ("RUR_MasterData") of a
+    // product, its name compared without regard to case: 1 and the value
+    // when found, else -1 and the empty text. Only products carry the block
+    // (product flag 1).
+    static int GetPRTMDDataAttr(ORVNXPart* part, int product, const std::string& name, std::string& value);
+    // Brings a product's master-data map into the form the QLN import
+    // expects: in the import modes "Revision" and "Sequence" from a combined
+    // "J0revseq", and "Partnumber" without blanks.
+    static void AdjustProductMDData(std::map<std::string, std::string>& map);
+    // Process-wide state back to its start (tests).
+    static void Reset();
+};

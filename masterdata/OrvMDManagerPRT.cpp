@@ -1,0 +1,118 @@
+// The master data that an NX product carries in its master-data block.
+
+#include <map>
+
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "options/OrvOptionValue.h"
+#include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNExportUtils.h"
+#include "qln/OrvQLNTypeUtils.h"
+
+namespace
+{
+// "name<sep>value" lines; a line that starts with the separator continues
+// the value of the attribute before it.
+std::map<std::string, std::string> DeAssemble(const std::string& text)
+{
+    const std::string separator =
+        OrvOptionValue::Find("QuorelMDStringSep") != nullptr ? OrvOptionValue::Text("QuorelMDStringSep") : ":";
+    std::map<std::string, std::string> map;
+    if (separator.empty())
+        return map;
+    std::string current;
+    size_t start = 0;
+    while (start <= text.size() && !text.empty())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t at = line.find(separator[0]);
+        if (at == std::string::npos)
+        {
+            if (!line.empty())
+                OrvQuorel::Output("A line within the master data attribute does not contaion the delimiter " +
+                                      separator,
+                                  "", ORV_OUT_WARNING);
+        }
+        else if (at > 0)
+        {
+            current = OrvQLNTypeUtils::Qlnify(line.substr(0, at));
+            map[current] = line.size() > at + separator.size() ? line.substr(at + separator.size()) : "";
+        }
+        else if (current.empty())
+            OrvQuorel::Output("Internal error: changing the value of an empty attrname", "", ORV_OUT_WARNING);
+        else
+            map[current] += "\n" + (line.size() > separator.size() ? line.substr(separator.size()) : "");
+        if (end == text.size())
+            break;
+    }
+    return map;
+}
+} // namespace
+
+std::map<std::string, std::string> OrvMDManager::GetPRTMDData(ORVNXPart* part, int product)
+{
+    if (product == 0)
+    {
+        OrvQuorel::Abort(OrvStringTools::InternalError("OrvMDManager::GetPRTMDData", __LINE__, "OrvMDManagerPRT",
+                                                       "Should not be here"),
+                         1);
+        return {};
+    }
+    if (part == nullptr || part->HasAttribute("RUR_MasterData") == 0)
+        return {};
+    std::map<std::string, std::string> map = DeAssemble(part->GetAttributeAsString("RUR_MasterData"));
+    AdjustProductMDData(map);
+    return map;
+}
+
+int OrvMDManager::GetPRTMDDataAttr(ORVNXPart* part, int product, const std::string& name, std::string& value)
+{
+    value.clear();
+    const std::map<std::string, std::string> map = GetPRTMDData(part, product);
+    for (const auto& [key, found] : map)
+    {
+        if (OrvStringTools::ToUpper(key) != OrvStringTools::ToUpper(name))
+            continue;
+        OrvQuorel::DebugOutput("OrvMDManager::GetPRTMDDataAttr", "Found MD attribute " + name + " = >" + found + "<");
+        value = found;
+        return 1;
+    }
+    return -1;
+}
+
+void OrvMDManager::AdjustProductMDData(std::map<std::string, std::string>& map)
+{
+    static const std::string kContext = "OrvMDManager::AdjustProductMDData";
+    const int mode = GetQlnMode();
+    if (mode != ORV_QLN_MODE_IMPORT_CREATE && mode != ORV_QLN_MODE_IMPORT_PATCH)
+        return;
+    const auto revSeq = map.find("J0revseq");
+    if (revSeq != map.end() && map.count("Revision") == 0 && map.count("Sequence") == 0)
+    {
+        const std::string revision = OrvQLNExportUtils::GetRevFromRevSeq(revSeq->second);
+        const std::string sequence = OrvQLNExportUtils::GetSeqFromRevSeq(revSeq->second);
+        OrvQuorel::DebugOutput(kContext, "J0revseq = >" + revSeq->second + "<, rev = >" + revision + "<, seq = >" +
+                                             sequence + "<");
+        if (!revision.empty() && !sequence.empty())
+        {
+            map["Revision"] = revision;
+            map["Sequence"] = sequence;
+            if (OrvSystemTools::TestSwitchIsSetTo("Erasej0RevSeq") != 0)
+                map.erase("J0revseq");
+        }
+    }
+    const auto partNumber = map.find("Partnumber");
+    if (partNumber != map.end())
+    {
+        OrvQuorel::DebugOutput(kContext, "Partnumber = >" + partNumber->second + "<");
+        partNumber->second = OrvStringTools::ReplaceSubString(partNumber->second, " ", "");
+        OrvQuorel::DebugOutput(kContext, "Partnumber = >" + partNumber->second + "<");
+    }
+}

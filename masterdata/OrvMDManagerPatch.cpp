@@ -1,0 +1,238 @@
+// The parts of OrvMDManager that serve the QLN patch mode and need the
+// assembly nodes: the dummy structure of the scanned file, the master-data
+// blocks of its NX parts and the detaching of the entities before writing.
+#include "masterdata/OrvMDManager.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "asm/AsmLeafCGR.h"
+#include "asm/AsmLeafNXDrw.h"
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLeafOther.h"
+#include "asm/AsmLeafV4.h"
+#include "asm/AsmLeafV5.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmNodeDrawV5.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/AsmNodeProdV5.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "options/OrvOptionValue.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNTypeUtils.h"
+
+namespace
+{
+const std::string kOrigFileName = "J0originalfilename";
+const std::string kWorkFileName = "Workingrelativepath";
+const std::string kDummyTask = "creating a dummy AsmStruct for master data synch";
+const std::string kPlaceholder = "Dummy AsmNode";
+
+bool Trace()
+{
+    return OrvSystemTools::TestSwitchIsSetTo("OrvMDManager") != 0 ||
+           OrvSystemTools::TestSwitchIsSetTo("ORVQLNDEBUG") != 0;
+}
+
+// The node class by the document's ending, compared case-sensitively; null
+// for an NX file of no known file class.
+std::unique_ptr<AsmNode> NewDummyNode(const std::string& path, OrvQLNEntity* entity)
+{
+    const auto EndsWith = [](const std::string& text, const char* suffix)
+    { return OrvStringTools::EndsWith(text, suffix); };
+    if (EndsWith(path, "CATProduct"))
+        return std::make_unique<AsmNodeProdV5>(kPlaceholder, kPlaceholder);
+    if (EndsWith(path, "CATPart"))
+        return std::make_unique<AsmLeafV5>(kPlaceholder, kPlaceholder);
+    if (EndsWith(path, "CATDrawing"))
+        return std::make_unique<AsmNodeDrawV5>(kPlaceholder, kPlaceholder);
+    if (EndsWith(path, "model"))
+        return std::make_unique<AsmLeafV4>(kPlaceholder, kPlaceholder);
+    if (EndsWith(path, "cgr"))
+        return std::make_unique<AsmLeafCGR>(kPlaceholder, kPlaceholder);
+    if (EndsWith(path, "prt"))
+    {
+        if (entity->IsAssemblyFile() != 0)
+            return std::make_unique<AsmNodeNXProd>(kPlaceholder);
+        if (entity->IsPartFile() != 0)
+            return std::make_unique<AsmLeafNXPart>(kPlaceholder);
+        if (entity->IsDrawingFile() != 0)
+            return std::make_unique<AsmLeafNXDrw>(kPlaceholder);
+        return nullptr;
+    }
+    return std::make_unique<AsmLeafOther>(kPlaceholder, kPlaceholder);
+}
+
+// The document path of a file entity; empty when it names none.
+std::string DocumentPath(OrvQLNEntity* entity)
+{
+    std::string path;
+    if (entity->HasAttr(kOrigFileName) != 0)
+        path = entity->GetOrigFileName();
+    else if (entity->HasAttr(kWorkFileName) != 0)
+    {
+        path = entity->GetWorkFileName();
+        OrvQuorel::Print("[INFOWARNING] " + kOrigFileName + " is not present within qln entity " +
+                             entity->GetPrefixedId(),
+                         "Using " + kWorkFileName + " = >" + path + "< for node search");
+    }
+    else
+    {
+        OrvQuorel::Output("Neither >" + kOrigFileName + "< nor >" + kWorkFileName + "< is present within qln entity " +
+                              entity->GetPrefixedId(),
+                          "No file will be scanned for this entity", ORV_OUT_WARNING);
+        return "";
+    }
+    return OrvSystemTools::GetUniquePath(path, 0);
+}
+
+AsmNode* FindByExternalName(const std::string& path)
+{
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node->GetExternalName() == path)
+            return node;
+    }
+    return nullptr;
+}
+} // namespace
+
+int OrvMDManager::CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities)
+{
+    const char* const context = "OrvMDManager::CreateDummyAsm";
+    OrvQuorel::DebugOutput(context, "Begin    " + kDummyTask);
+    const std::string inFileDir = OrvFolderTools::GetInFileDir();
+    int created = 0;
+    for (OrvQLNEntity* entity : entities)
+    {
+        if (entity == nullptr)
+            OrvQuorel::Abort("Internal error in CreateDummyAsm()", 1);
+        if (entity->IsFile() == 0)
+            continue;
+        const std::string path = DocumentPath(entity);
+        if (path.empty())
+            continue;
+        AsmNode* node = FindByExternalName(path);
+        if (node != nullptr)
+        {
+            OrvQuorel::Output("CreateDummyAsm - found an already existing AsmNode : " + node->GetExternalName(), "",
+                              ORV_OUT_WARNING);
+        }
+        else
+        {
+            std::unique_ptr<AsmNode> fresh = NewDummyNode(path, entity);
+            if (fresh == nullptr)
+            {
+                OrvQuorel::Output("NULL AsmNode while " + kDummyTask, "", ORV_OUT_WARNING);
+                continue;
+            }
+            std::string base = OrvFileTools::GetFileName(path);
+            OrvFileTools::RemoveExtension(base);
+            fresh->SetExternalName(path, 0);
+            fresh->SetExternalPath(inFileDir, 0);
+            fresh->SetFilename(OrvFileTools::ReplaceExtension(path, "stp"));
+            fresh->SetLocalname(path);
+            fresh->SetId(base);
+            fresh->SetProductIdentifier(base);
+            node = fresh.get();
+            g_MasterAsmStruct.AppendNode(fresh.release());
+            if (++created % 50 == 0)
+                OrvQuorel::PrintInfoForced("Finished setting up the first " +
+                                           OrvStringTools::FillUp(std::to_string(created), 3, true, ' ') +
+                                           " assembly nodes");
+        }
+        // A slot already filled keeps its entity. Only the file entities are
+        // attached: the synchronisation and the patch writer need no more.
+        node->SetQlnFileEntity(entity, 0);
+    }
+    OrvQuorel::DebugOutput(context, "Finished " + kDummyTask);
+    if (Trace())
+        g_MasterAsmStruct.Dump(1);
+    return 0;
+}
+
+void OrvMDManager::ReadPRTFtrExt(AsmStruct* asmStruct)
+{
+    const char* const context = "OrvMDManager::ReadPRTFtrExt";
+    const std::string what = "master/drw/dsdz";
+    if (asmStruct == nullptr)
+        return;
+    if (Trace())
+        OrvQuorel::DebugOutput(context,
+                               "Start    reading NX " + what + " data , and writing to the internal AsmStruct");
+    const std::string parsing = OrvOptionValue::Text("QuorelMDParsing");
+    if (parsing == "None")
+    {
+        OrvQuorel::DebugOutput(context,
+                               "Do not scan NX " + what + " data as per option QuorelMDParsing = >" + parsing + "<");
+        return;
+    }
+    const bool withParts = parsing == "All";
+    const int count = asmStruct->GetNumNodes();
+    for (int i = 0; i < count; ++i)
+    {
+        if (i == 0)
+            OrvQuorel::PrintInfoForced("Start    scanning all " +
+                                       std::string(withParts ? "Products/Parts" : "Products") + " for " + what +
+                                       " data");
+        else if (i % 50 == 0)
+            OrvQuorel::PrintInfoForced("Finished scanning  the first " +
+                                       OrvStringTools::FillUp(std::to_string(i), 3, true, ' ') +
+                                       " nodes for master/drwg/dsdz data");
+        AsmNode* node = asmStruct->GetNode(i);
+        if (AsmStructUtils::NodeIsA(node, 20) == 0 || node->HasMarker("ASM-NODE-IS-COLLECTOR") != 0)
+            continue;
+        ORVNXPart* part = node->GetNXPart();
+        const bool product = part != nullptr && part->IsProduct() != 0;
+        const bool geometry = part != nullptr && !product && part->IsPart() != 0;
+        if (!product && !(geometry && withParts))
+            continue;
+        if (Trace())
+            OrvQuorel::DebugOutput(context, "for node : " + node->GetExternalName());
+        if (node->GetQlnV5FileEntity() != nullptr)
+            OrvQuorel::Output("Node already has an entity attached, overwrite it :", "", ORV_OUT_WARNING);
+        const std::string type = OrvQLNTypeUtils::GetQlnNodeTypeForExt(
+            OrvFileTools::GetExtension(node->GetExternalName()), product ? 21 : 22);
+        OrvQLNFile* file = OrvQLNFile::GetInstance();
+        OrvQLNEntity* entity =
+            file->AdoptEntity(std::make_unique<OrvQLNEntity>(OrvQLNTypeUtils::Qlnify(type), ORV_QLN_SOURCE_INTERNAL));
+        for (const auto& [name, value] : GetPRTMDData(part, product ? 1 : 0))
+            entity->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
+        if (product && part->HasAttribute("j0CPRevText") != 0)
+        {
+            const std::string revision = part->GetAttributeAsString("j0CPRevText");
+            if (!revision.empty())
+                entity->SetAttrVal("j0CPRevText", revision, ORV_QLN_ATTR_ENCODING_UTF8);
+        }
+        node->SetQlnV5FileEntity(entity, 1);
+    }
+    OrvQuorel::PrintInfoForced("Finished scanning all PRTs for master data");
+}
+
+void OrvMDManager::DetachFromAsm()
+{
+    const char* const context = "OrvMDManager::DetachFromAsm";
+    OrvQuorel::DebugOutput(context, "Start    detaching the qln entities from the Asm");
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        node->SetQlnMasterEntity(nullptr, 1);
+        node->SetQlnVersionEntity(nullptr, 1);
+        node->SetQlnItemrevEntity(nullptr, 1);
+        node->SetQlnPrimFolderEntity(nullptr, 1);
+        node->SetQlnSecFolderEntity(nullptr, 1);
+        node->SetQlnFileEntity(nullptr, 1);
+        node->SetQlnV5FileEntity(nullptr, 1);
+    }
+    OrvQuorel::DebugOutput(context, "Finished detaching the qln entities to the Asm");
+}

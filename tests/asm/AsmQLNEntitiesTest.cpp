@@ -1,0 +1,66 @@
+#include "asm/AsmQLNEntities.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "qln/OrvQLNFile.h"
+#include "tests/asm/AsmTestSupport.h"
+
+namespace
+{
+
+class OrvQLNFileAsmTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        OrvQLNFile::Reset();
+    }
+    void TearDown() override
+    {
+        OrvQLNRunModes::SetQlnMode(0);
+        OrvQLNFile::Reset();
+        AsmTest::TearDown();
+    }
+};
+
+// Entities of the input file are written by the patch itself; only the run's
+// own entities are additional, in the node's slot order.
+TEST_F(OrvQLNFileAsmTest, NodeAndLinkAddOnlyEntitiesTheRunMade)
+{
+    OrvQLNEntity version("J0prtver", ORV_QLN_SOURCE_INTERNAL);
+    OrvQLNEntity master("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+    OrvQLNEntity file("J0nxprt", ORV_QLN_SOURCE_INFILE);
+    OrvQLNEntity relation("J2pprdst", ORV_QLN_SOURCE_INTERNAL);
+    AsmNode* father = Append(new AsmNode("A.prt", "A.prt"), "A");
+    AsmNode* child = Append(new AsmNode("B.prt", "B.prt"), "B");
+    father->SetQlnEntity(ASMNODE_QLN_VERSION, &version, 1);
+    father->SetQlnEntity(ASMNODE_QLN_MASTER, &master, 1);
+    father->SetQlnEntity(ASMNODE_QLN_FILE, &file, 1);
+    AsmLink* link = new AsmLink(father, child, 1);
+    link->SetQlnEntity(&relation);
+
+    OrvQLNFile* qln = OrvQLNFile::GetInstance();
+    AsmQLNEntities::AddAddtlEntities(static_cast<AsmNode*>(nullptr));
+    AsmQLNEntities::AddAddtlEntities(static_cast<AsmLink*>(nullptr));
+    AsmQLNEntities::AddAddtlEntities(father);
+    AsmQLNEntities::AddAddtlEntities(link);
+    AsmQLNEntities::AddAddtlEntities(father);
+    EXPECT_EQ(qln->GetAddtlEntities(), (std::vector<OrvQLNEntity*>{&master, &version, &relation}));
+}
+
+TEST_F(OrvQLNFileAsmTest, StructureAddsOnlyInExportRepairOfAReadFile)
+{
+    OrvQLNEntity master("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+    AsmNode* node = Append(new AsmNode("A.prt", "A.prt"), "A");
+    node->SetQlnEntity(ASMNODE_QLN_MASTER, &master, 1);
+    node->SetIsNewFile(1);
+
+    AsmQLNEntities::AddAddtlEntities(g_MasterAsmStruct);
+    EXPECT_TRUE(OrvQLNFile::GetInstance()->GetAddtlEntities().empty());
+
+    OrvQLNRunModes::SetQlnMode(1);
+    EXPECT_ABORT(AsmQLNEntities::AddAddtlEntities(g_MasterAsmStruct),
+                 "Qln file has not yet been read in export repair mode");
+}
+
+} // namespace

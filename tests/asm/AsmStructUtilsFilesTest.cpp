@@ -1,0 +1,33 @@
+#include <gtest/gtest.h>
+
+#include "asm/AsmStructUtils.h"
+#include "tests/asm/AsmTestSupport.h"
+
+namespace
+{
+bool Logged(const std::string& log, const std::string& text)
+{
+    return log.find(text) != std::string::npos;
+}
+} // namespace
+
+TEST_F(AsmTest, RootPathAndDesignTablesFromTheMasterStructure)
+{
+    g_MasterAsmStruct.Reset();
+    EXPECT_EQ(AsmStructUtils::AddRootPath("a.prt"), "a.prt");
+    EXPECT_TRUE(Logged(Log(), "No Asm Root in AsmStructUtils::AddRootPath"));
+
+    auto* root = new AsmNode("/root/dir/top.xls", 0);
+    g_MasterAsmStruct.AppendNode(root);
+    EXPECT_EQ(AsmStructUtils::AddRootPath("a.prt"), "/root/dir/a.prt");
+
+    ClearLogs();
+    EXPECT_EQ(AsmStructUtils::IsXLSNode(root), 1);
+    EXPECT_FALSE(Logged(Log(), "fall back to file extension check"));
+    OrvQuorel::SetCustMode(1);
+    EXPECT_EQ(AsmStructUtils::IsXLSNode(root), 1);
+    EXPECT_TRUE(
+        Logged(Log(), "AsmStructUtils::IsXLSNode - node has no qln file entity, fall back to file extension check"));
+    EXPECT_THROW(AsmStructUtils::IsXLSNode(nullptr), OrvError);
+    OrvQuorel::SetCustMode(0);
+}

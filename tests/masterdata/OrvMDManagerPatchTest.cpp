@@ -1,0 +1,133 @@
+// The master-data steps of the QLN patch mode: the dummy structure of the
+// scanned file's documents and the detaching of the entities before writing.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNTypeUtils.h"
+#include "tests/asm/AsmTestSupport.h"
+
+namespace
+{
+
+class OrvMDManagerPatchTest : public AsmTest
+{
+protected:
+    OrvQLNEntity* Entity(const std::string& cls, const std::string& id, const std::string& original,
+                         const std::string& working = "")
+    {
+        auto entity = std::make_unique<OrvQLNEntity>(OrvQLNTypeUtils::Qlnify(cls), ORV_QLN_SOURCE_INFILE);
+        entity->SetId(id, 0);
+        if (!original.empty())
+            entity->SetAttrValISO8859("J0originalfilename", original);
+        if (!working.empty())
+            entity->SetAttrValISO8859("Workingrelativepath", working);
+        mEntities.push_back(std::move(entity));
+        return mEntities.back().get();
+    }
+    std::vector<OrvQLNEntity*> All() const
+    {
+        std::vector<OrvQLNEntity*> all;
+        for (const auto& entity : mEntities)
+            all.push_back(entity.get());
+        return all;
+    }
+    static AsmNode* NodeNamed(const std::string& externalName)
+    {
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+            if (g_MasterAsmStruct.GetNode(i)->GetExternalName() == externalName)
+                return g_MasterAsmStruct.GetNode(i);
+        return nullptr;
+    }
+    void TearDown() override
+    {
+        // The nodes point to the entities: they go first.
+        g_MasterAsmStruct.Reset();
+        mEntities.clear();
+        AsmTest::TearDown();
+    }
+
+    std::vector<std::unique_ptr<OrvQLNEntity>> mEntities;
+};
+
+TEST_F(OrvMDManagerPatchTest, DummyStructureHasOneNodeOfTheRightClassPerDocument)
+{
+    SetOption("InFile", "/in/patch.qln");
+    OrvQLNEntity* asmFile = Entity("j0NXAsm", "1", "/w/a.prt");
+    Entity("j0NXPrt", "2", "/w/b.prt");
+    Entity("j0NXDrw", "3", "/w/c.prt");
+    Entity("j0CatPrt", "4", "/w/d.CATPart");
+    Entity("j0CatPrt", "5", "/w/e.catpart"); // endings count with their case
+    Entity("j0CatPrd", "6", "/w/f.CATProduct");
+    Entity("j0NXAsm", "7", "/w/a.prt");     // the same document again
+    Entity("j0NXPrt", "8", "", "/w/g.prt"); // only the working path
+    Entity("j0NXPrt", "9", "");             // no path at all
+    Entity("j0PrtVer", "10", "/w/h.prt");   // no document
+    EXPECT_EQ(OrvMDManager::CreateDummyAsm(All()), 0);
+
+    const struct
+    {
+        const char* name;
+        asmnode_classid classId;
+    } expected[] = {{"/w/a.prt", ASMNODE_NXPROD},     {"/w/b.prt", ASMNODE_LEAF_NXPART},
+                    {"/w/c.prt", ASMNODE_LEAF_NXDRW}, {"/w/d.CATPart", ASMNODE_LEAFV5},
+                    {"/w/e.catpart", ASMNODE_OTHER},  {"/w/f.CATProduct", ASMNODE_PRODV5},
+                    {"/w/g.prt", ASMNODE_LEAF_NXPART}};
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), static_cast<int>(std::size(expected)));
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(e.name);
+        AsmNode* node = NodeNamed(e.name);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->HasClassId(e.classId), 1);
+        EXPECT_NE(node->GetQlnFileEntity(), nullptr);
+    }
+    AsmNode* a = NodeNamed("/w/a.prt");
+    EXPECT_EQ(a->GetQlnFileEntity(), asmFile); // the first entity keeps the slot
+    EXPECT_EQ(a->GetId(), "a");
+    EXPECT_EQ(a->GetProductIdentifier(), "a");
+    EXPECT_EQ(a->GetFilename(), "/w/a.stp");
+    EXPECT_EQ(a->GetExternalPath(), "/in/");
+    EXPECT_NE(Log().find("CreateDummyAsm - found an already existing AsmNode : /w/a.prt"), std::string::npos);
+    EXPECT_NE(Log().find("[INFOWARNING] J0originalfilename is not present within qln entity ID8"), std::string::npos);
+    EXPECT_NE(Log().find("Neither >J0originalfilename< nor >Workingrelativepath< is present within qln entity ID9"),
+              std::string::npos);
+}
+
+TEST_F(OrvMDManagerPatchTest, DetachingLeavesTheRelationsAndFreesNothing)
+{
+    AsmNode* node = Append(new AsmNode("/w/a.prt", 0));
+    OrvQLNEntity* master = Entity("j0PrtMst", "1", "");
+    OrvQLNEntity* version = Entity("j0PrtVer", "2", "");
+    OrvQLNEntity* file = Entity("j0NXAsm", "3", "/w/a.prt");
+    OrvQLNEntity* relation = Entity("j2PbiDti", "4", "");
+    node->SetQlnMasterEntity(master, 0);
+    node->SetQlnVersionEntity(version, 0);
+    node->SetQlnFileEntity(file, 0);
+    node->SetQlnV5FileEntity(file, 0);
+    node->SetQlnVersionToFileEntity(relation, 0);
+
+    OrvMDManager::DetachFromAsm();
+    OrvMDManager::DetachFromAsm();
+    for (asmnode_qln_slot slot : {ASMNODE_QLN_MASTER, ASMNODE_QLN_ITEMREV, ASMNODE_QLN_VERSION, ASMNODE_QLN_PRIM_FOLDER,
+                                  ASMNODE_QLN_SEC_FOLDER, ASMNODE_QLN_FILE, ASMNODE_QLN_V5_FILE})
+        EXPECT_EQ(node->GetQlnEntity(slot), nullptr) << slot;
+    EXPECT_EQ(node->GetQlnVersionToFileEntity(), relation);
+    EXPECT_EQ(file->GetAttrVal("J0originalfilename"), "/w/a.prt");
+}
+
+TEST_F(OrvMDManagerPatchTest, InitializeReadsWhetherTheFeatureExtensionIsTheMaster)
+{
+    OrvMDManager::Initialize();
+    EXPECT_FALSE(OrvMDManager::IsFtrExtMaster());
+    SetOption("QuorelMetaDataMaster", "V5FtrExt");
+    OrvMDManager::Initialize();
+    EXPECT_TRUE(OrvMDManager::IsFtrExtMaster());
+}
+
+} // namespace
