@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "masterdata/OrvMDManager.h"
 #include "asm/OrvMetaAttribute.h"
 #include "formats/plmxml/OrvPLMXMLAsmBuilder.h"
 #include "formats/plmxml/OrvPLMXMLReader.h"
