@@ -29,7 +29,7 @@ OrvBatchJob::OrvBatchJob()
 
 void OrvBatchJob::SetTmpDir(const std::string& path)
 {
-    mTmpDir = OrvStringTools::OrvGetShortPathPath(path, 1);
+    mTmpDir = OrvFileTools::OrvGetShortPathPath(path, 1);
     SetDefaultLogFile();
 }
 
@@ -40,7 +40,7 @@ void OrvBatchJob::SetDefaultLogFile()
 
 void OrvBatchJob::SetOptionFile(const std::string& path)
 {
-    mOptionFile = OrvStringTools::OrvGetShortPathPath(path, 1);
+    mOptionFile = OrvFileTools::OrvGetShortPathPath(path, 1);
 }
 
 void OrvBatchJob::SetInFile(const std::string& path)
@@ -48,7 +48,7 @@ void OrvBatchJob::SetInFile(const std::string& path)
     mInFile = path;
     if (OrvStringTools::Contains(path, " "))
     {
-        mInFile = OrvStringTools::OrvGetShortPathPath(path, 1);
+        mInFile = OrvFileTools::OrvGetShortPathPath(path, 1);
         OrvQuorel::Print("Detected a blank in the path >" + path + "<", "Using short name >" + mInFile + "<");
     }
     SetOption("InFile", mInFile);
