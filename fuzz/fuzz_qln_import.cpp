@@ -11,7 +11,7 @@
 #include "base/system/OrvFilePort.h"
 #include "fuzz/FuzzQln.h"
 #include "main/OrvQLNImport.h"
-#include "qln/OrvMDManager.h"
+#include "masterdata/OrvMDManager.h"
 
 namespace
 {
