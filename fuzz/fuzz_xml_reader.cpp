@@ -21,15 +21,6 @@
 
 namespace
 {
-void FreeBag(OrvComparatorBag* bag)
-{
-    if (bag == nullptr)
-        return;
-    FreeBag(bag->GetLeft());
-    FreeBag(bag->GetRight());
-    delete bag->GetComparator();
-    delete bag;
-}
 
 void CheckTree(OrvXMLFileGeneric& tree)
 {
@@ -86,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (OrvXMLEntity* entity : tree.GetAllEntities())
         bag->IsFullMatch(entity);
     FUZZ_CHECK(!bag->Dump(0, 1).empty());
-    FreeBag(bag);
+    OrvComparatorBag::DeleteTree(bag);
     return 0;
 }

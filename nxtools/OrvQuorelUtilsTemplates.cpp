@@ -26,17 +26,6 @@
 
 namespace
 {
-// The bags and comparators of a rule set are the builder's caller's.
-void FreeBag(OrvComparatorBag* bag)
-{
-    if (bag == nullptr)
-        return;
-    FreeBag(bag->GetLeft());
-    FreeBag(bag->GetRight());
-    delete bag->GetComparator();
-    delete bag;
-}
-
 // The rules of the rule file, read once per run; the reader keeps the tree
 // the rules were built from.
 struct TemplateRules
@@ -44,7 +33,7 @@ struct TemplateRules
     ~TemplateRules() { Clear(); }
     void Clear()
     {
-        FreeBag(bag);
+        OrvComparatorBag::DeleteTree(bag);
         bag = nullptr;
         reader.reset();
         attributeNames.clear();

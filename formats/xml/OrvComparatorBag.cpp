@@ -156,3 +156,21 @@ void OrvComparatorBag::DumpToLog(int indent)
 {
     InfoLine(OrvStringTools::FillUp("", indent, true, ' ') + Dump(0, 1));
 }
+
+void OrvComparatorBag::DeleteTree(OrvComparatorBag* root)
+{
+    std::vector<OrvComparatorBag*> pending;
+    if (root != nullptr)
+        pending.push_back(root);
+    while (!pending.empty())
+    {
+        OrvComparatorBag* bag = pending.back();
+        pending.pop_back();
+        if (bag->mpLeft != nullptr)
+            pending.push_back(bag->mpLeft);
+        if (bag->mpRight != nullptr)
+            pending.push_back(bag->mpRight);
+        delete bag->mpComparator;
+        delete bag;
+    }
+}

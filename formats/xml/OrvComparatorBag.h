@@ -42,6 +42,10 @@ public:
     OrvComparator* GetComparator() const { return mpComparator; }
     int GetLeafFlag() const { return mLeaf; }
 
+    // Frees a whole tree a rule builder made: every bag and its comparator,
+    // without recursion (a rule file may nest deeply).
+    static void DeleteTree(OrvComparatorBag* root);
+
 private:
     void Init();
     // The node's own result from its already known left result.

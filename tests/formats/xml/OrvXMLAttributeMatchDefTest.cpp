@@ -32,16 +32,7 @@ struct Rule
     {
     }
     Rule& operator=(Rule&&) = delete;
-    ~Rule() { Free(bag); }
-    static void Free(OrvComparatorBag* bag)
-    {
-        if (bag == nullptr)
-            return;
-        Free(bag->GetLeft());
-        Free(bag->GetRight());
-        delete bag->GetComparator();
-        delete bag;
-    }
+    ~Rule() { OrvComparatorBag::DeleteTree(bag); }
     bool Matches(const std::map<std::string, std::string>& attributes) const
     {
         OrvXMLEntity entity("part");
