@@ -25,7 +25,7 @@ if [ "${free_kib:-0}" -gt 0 ]; then
 fi
 cmake --build "$build" --parallel "$jobs" --target ORVNXMain qlnvalidator nxsim-part
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quorel-example.XXXXXX")
+work=$(mktemp -d "${TMPDIR:-/tmp}/quorel-example.XXXXXX") && [ -n "$work" ] || { echo "run-example: cannot make a work folder" >&2; exit 2; }
 cp examples/gearbox/*.prt examples/gearbox-forward.qln "$work"/
 mkdir "$work/before" "$work/after-forward"
 cp "$work"/*.prt "$work/before"/

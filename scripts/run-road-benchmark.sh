@@ -12,6 +12,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BENCHMARKS=ON >
 cmake --build "$build" -j3 --target ORVNXMain bench_road
 # The generated assemblies go to a fresh folder, removed afterwards.
 export TMPDIR
-TMPDIR=$(mktemp -d)
+TMPDIR=$(mktemp -d) && [ -n "$TMPDIR" ] || { echo "run-road-benchmark: cannot make a temporary folder" >&2; exit 2; }
 trap 'rm -rf "$TMPDIR"' EXIT
 "$build"/bench/bench_road --benchmark_counters_tabular=true "$@"

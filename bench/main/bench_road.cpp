@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/common/TempFolder.h"
 #include "../../tests/common/RoadAssembly.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
@@ -42,14 +43,7 @@ const road::Shape kShapes[] = {
 
 std::string Base()
 {
-    static const std::string base = []
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/bench-road-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        return std::string(mkdtemp(buffer.data()) != nullptr ? buffer.data() : "/tmp");
-    }();
+    static const std::string base = [] { return MakeTempFolderOrDie("bench-road-"); }();
     return base;
 }
 

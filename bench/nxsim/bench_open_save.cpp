@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
 #include "nxsim/NXOpen.h"
 #include "nxsim/PartFile.h"
 #include "nxsim/Simulator.h"
@@ -20,10 +21,7 @@ namespace
 // root -> S sub-assemblies -> leaves, N part files in all (one folder).
 std::string MakeAssembly(int parts)
 {
-    std::string pattern = "/tmp/nxsim-bench-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    std::string dir = mkdtemp(buffer.data());
+    std::string dir = MakeTempFolderOrDie("nxsim-bench-");
     int subs = 100;
     int leavesPerSub = (parts - 1 - subs) / subs;
     nxsim::PartRecord root;

@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/common/TempFolder.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
@@ -47,11 +48,7 @@ const int kLeaves = 99;
 
 std::string NewFolder()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-nx-export-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    return mkdtemp(buffer.data()) ? buffer.data() : "/tmp";
+    return MakeTempFolderOrDie("bench-nx-export-");
 }
 
 void Header(std::ostream& out)

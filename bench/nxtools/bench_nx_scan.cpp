@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/common/TempFolder.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
@@ -58,11 +59,7 @@ std::string WriteAssembly(const Shape& shape, const std::string& name, bool attr
             out << "attr PARTNUMBER|String|0|-|" << partName << "\nattr NOMENCLATURE|String|0|-|N " << partName
                 << "\nattr REVISION|String|0|-|A\n";
     };
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-nx-scan-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const std::string dir = mkdtemp(buffer.data()) ? buffer.data() : "/tmp";
+    const std::string dir = MakeTempFolderOrDie("bench-nx-scan-");
     std::ofstream top(dir + "/" + name + ".prt");
     header(top, name);
     for (int s = 0; s < shape.subs; ++s)

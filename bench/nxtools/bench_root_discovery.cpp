@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/common/TempFolder.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
@@ -54,11 +55,7 @@ const std::string& Folder(int assemblies)
         return dir;
     dir = [assemblies]
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-roots-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const std::string folder = mkdtemp(buffer.data()) ? buffer.data() : "/tmp";
+        const std::string folder = MakeTempFolderOrDie("bench-roots-");
         for (int a = 0; a < assemblies; ++a)
         {
             const std::string top = "A" + std::to_string(a);

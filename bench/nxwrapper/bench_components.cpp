@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
@@ -23,11 +24,7 @@ namespace
 {
 std::string NewFolder()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-components-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    return mkdtemp(buffer.data()) ? buffer.data() : "/tmp";
+    return MakeTempFolderOrDie("bench-components-");
 }
 
 void WritePart(const std::string& path, const std::string& child, int count)

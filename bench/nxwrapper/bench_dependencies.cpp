@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "tests/common/TempFolder.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
@@ -51,9 +52,7 @@ std::string MakeAssembly(int n)
     {
         return made[n];
     }
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/bench-deps-XXXXXX";
-    std::string dir = mkdtemp(pattern.data());
+    std::string dir = MakeTempFolderOrDie("bench-deps-");
     folders.folderOfSize[n] = dir;
     const int subs = 100;
     const int leaves = n / subs;

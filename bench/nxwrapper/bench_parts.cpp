@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
@@ -37,11 +38,7 @@ struct Folders
         auto found = folderOfSize.find(size);
         if (found != folderOfSize.end())
             return found->second;
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-parts-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        std::string folder = mkdtemp(buffer.data()) ? buffer.data() : "/tmp";
+        std::string folder = MakeTempFolderOrDie("bench-parts-");
         for (int i = 0; i < size; ++i)
         {
             std::ofstream out(folder + "/p" + std::to_string(i) + ".prt", std::ios::binary);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
 #include "nxwrapper/ORVNXComparator.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"
@@ -30,11 +31,7 @@ struct Folder
     std::string path;
     explicit Folder(int count)
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench-remove-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        path = mkdtemp(buffer.data()) ? buffer.data() : "/tmp";
+        path = MakeTempFolderOrDie("bench-remove-");
         std::ofstream top(path + "/top.prt", std::ios::binary);
         top << "NXSIM-PART 1\npart uid=|units=MM\n";
         for (int i = 1; i <= count; ++i)

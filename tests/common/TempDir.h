@@ -10,19 +10,13 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
+
 // A fresh folder under TMPDIR (or /tmp), removed with everything in it.
 class TempDir
 {
 public:
-    TempDir()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvtestXXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) != nullptr)
-            mPath = buffer.data();
-    }
+    TempDir() { mPath = MakeTempFolderOrDie("orvtest"); }
     ~TempDir()
     {
         std::error_code ignored;

@@ -7,7 +7,8 @@
 set -u
 case_dir=$1
 build=$2
-scratch=$(mktemp -d)
+# Without its scratch folder the sweep stops: "$scratch/work" must never be /work.
+scratch=$(mktemp -d) && [ -n "$scratch" ] || { echo "fault-sweep: cannot make a scratch folder" >&2; exit 2; }
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 n=1

@@ -1,3 +1,4 @@
+#include "tests/common/TempFolder.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 
 #include <cstdio>
@@ -420,8 +421,7 @@ TEST_F(ORVNXObjectManagerTest, UnloadablePartsAreKeyedByFileName)
 
 TEST_F(ORVNXObjectManagerTest, SaveAllPartsSavesModifiedPartsOrStopsWith240)
 {
-    char pattern[] = "/tmp/orv-saveall-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    const std::string dir = MakeTempFolderOrDie("orv-saveall-");
     const std::string path = dir + "/new.prt";
     NXOpen::Session::GetSession()->Parts()->NewDisplay(path, NXOpen::BasePart::UnitsMillimeters);
     Manager().SaveAllParts(ORV_NXPART_TYPE_DRAWING); // the part type is not used

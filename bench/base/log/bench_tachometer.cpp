@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvMeasuredTask.h"
@@ -17,11 +18,7 @@ namespace
 {
 std::string MakeTempDir()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvbenchXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    return mkdtemp(name.data()) != nullptr ? std::string(name.data()) : std::string();
+    return MakeTempFolderOrDie("orvbench");
 }
 } // namespace
 

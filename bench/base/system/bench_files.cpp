@@ -1,5 +1,6 @@
 // Folder listing, sorting of a scan result and removal of a temporary tree.
 
+#include "tests/common/TempFolder.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -29,9 +30,7 @@ void QuietLogs()
 
 std::string ScratchDir(const std::string& stem)
 {
-    std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    std::string templ = base + "/" + stem + "_XXXXXX";
-    return ::mkdtemp(templ.data());
+    return MakeTempFolderOrDie(stem + "_");
 }
 
 // Folders of n files, half of them part files, made once per size.

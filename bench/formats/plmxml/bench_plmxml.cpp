@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/common/TempFolder.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
@@ -82,8 +83,7 @@ void BM_PLMXML(benchmark::State& state)
     OrvOptionListImpl options;
     OrvOptionList::Set(&options);
     const int parts = static_cast<int>(state.range(0));
-    char pattern[] = "/tmp/bench_plmxmlXXXXXX";
-    const std::string dir = mkdtemp(pattern);
+    const std::string dir = MakeTempFolderOrDie("bench_plmxml");
     const std::string path = dir + "/bench.plmxml";
     options.GetOption("OutFile")->SetValue(dir + "/bench.stp");
     double writeSeconds = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvProcessorInfo.h"
@@ -64,12 +65,7 @@ protected:
     {
         if (mTempDir.empty())
         {
-            const char* base = std::getenv("TMPDIR");
-            std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvlogXXXXXX";
-            std::vector<char> name(pattern.begin(), pattern.end());
-            name.push_back('\0');
-            if (mkdtemp(name.data()) != nullptr)
-                mTempDir = name.data();
+            mTempDir = MakeTempFolderOrDie("orvlog");
             OrvQuorel::SetWorkingDir(mTempDir);
         }
         return mTempDir;
