@@ -6,7 +6,10 @@ root=$PWD
 bash scripts/setup.sh
 bash scripts/check-format.sh
 build=build/ci
+# Line tables only: sanitizer reports keep file and line, the build stays
+# a fraction of the size and links faster.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
       -DORV_SANITIZE=ON -DORV_WERROR=ON -DORV_BENCHMARKS=ON
 cmake --build "$build"
 cd "$build"
