@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "asm/AsmStruct.h"
@@ -177,6 +178,8 @@ void OrvDriverUtils::WrapperizeAll()
     { return OrvStringTools::FillUp(">" + OrvFileTools::GetFileName(path) + "<", 25, false, ' '); };
     // Every file is opened before anything is saved.
     std::vector<ORVNXPart*> toSave;
+    // The JT files, each with its part, which is saved as the wrapper.
+    std::vector<std::pair<ORVNXPart*, std::string>> wrapped;
     for (const std::string& path : parts)
     {
         ORVNXPart* part = open(path);
@@ -194,13 +197,25 @@ void OrvDriverUtils::WrapperizeAll()
         part->SetTargetTransience(0);
         part->SetMarker(PART_IS_DIRTY);
         toSave.push_back(part);
-        std::string wrapper = OrvFileTools::GetFileName(path);
-        wrapper = wrapper.substr(0, wrapper.size() - 3) + "_jt.prt";
+        const std::string wrapper = OrvNXPDMTools::JtToWrapperName(OrvFileTools::GetFileName(path));
         OrvQuorel::Print(label(path) + " will be 'converted' to a JT wrapper prt " + wrapper);
-        OrvQuorel::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+        wrapped.emplace_back(part, path);
     }
+    std::set<ORVNXPart*> saved;
     for (ORVNXPart* part : toSave)
-        part->Save();
+        if (part->Save() == 0 && part->IsMarked(COULD_NOT_BE_SAVED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) == 0)
+            saved.insert(part);
+    // A JT file goes only once its wrapper is saved and on disk: after a
+    // failed save it is the only copy of the geometry.
+    for (const auto& [part, path] : wrapped)
+    {
+        const std::string wrapper = OrvNXPDMTools::JtToWrapperName(path);
+        if (saved.count(part) != 0 && OrvFileTools::FileExists(wrapper) != 0)
+            OrvQuorel::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+        else
+            OrvQuorel::PrintSevereWarning("Failed   to save the JT wrapper >" + OrvFileTools::GetFileName(wrapper) +
+                                          "<, keeping >" + OrvFileTools::GetFileName(path) + "<");
+    }
     OrvQuorel::Print("Finished " + task);
     // The parts stay loaded until the run's clean-up releases them: the JT
     // files can go while NX still holds them, and closing all parts here

@@ -8,6 +8,10 @@
 #include "DriverTestSupport.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXPartClassificator.h"
+#include "nxwrapper/ORVNXTesting.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 
@@ -93,6 +97,27 @@ TEST_F(OrvQuorelReportsTest, WrapperizeAllEndsOnAFileNXCannotOpen)
     }
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 222);
     EXPECT_TRUE(fs::exists(mDir.Path() + "/bolt.jt"));
+}
+
+// A save that fails without ending the run (tolerated) writes no wrapper:
+// the JT file is then the only copy and stays.
+TEST_F(OrvQuorelReportsTest, WrapperizeAllDeletesAJtFileOnlyAfterItsWrapperIsSaved)
+{
+    Given({"-InFile=" + MakeFile("top.qln")});
+    const std::string bolt = MakeFile("bolt.jt", "NXSIM-JT 1\n");
+    const std::string nut = MakeFile("nut.jt", "NXSIM-JT 1\n");
+    ORVNXObjectManager::GetInstance().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_WRAPPER);
+    ORVNXPart* part = ORVNXPart::Open(bolt.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                      ORV_NXPART_TYPE_UNDEFINED);
+    ASSERT_NE(part, nullptr);
+    part->SetSaveFailureToleration();
+    ORVNXTesting_AddFault("bolt* save-status 900004");
+    OrvDriverUtils::WrapperizeAll();
+    EXPECT_TRUE(fs::exists(bolt));
+    EXPECT_FALSE(fs::exists(mDir.Path() + "/bolt_jt.prt"));
+    EXPECT_TRUE(Logged("Failed   to save the JT wrapper >bolt_jt.prt<, keeping >bolt.jt<"));
+    EXPECT_FALSE(fs::exists(nut));
+    EXPECT_TRUE(fs::exists(mDir.Path() + "/nut_jt.prt"));
 }
 
 } // namespace
