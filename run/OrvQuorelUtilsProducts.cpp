@@ -83,8 +83,13 @@ void OrvQuorelUtils::CreateMissingProductFiles(const std::string& listFile)
     for (const auto& [name, count] : OrvFileTools::ReadLinesToMap(listFile))
     {
         static_cast<void>(count);
-        if (!OrvStringTools::Trim(name).empty())
+        if (OrvStringTools::Trim(name).empty())
+            continue;
+        // The list names files of the working directory, nothing else.
+        if (name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos)
             CreateMissingProductFile(WorkFile(name), 0);
+        else
+            OrvQuorel::PrintSevereWarning("Refused to create >" + name + "<, it is no plain file name");
     }
     OrvQuorel::DebugOutput(context, "Exiting");
 }

@@ -164,8 +164,18 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
         OrvQuorelStats::AddStats(name, QUOR_STATS_FILEEXISTS_NOT);
     };
     for (OrvQLNEntity* entity : entities)
-        if (entity != nullptr && entity->GetOptAttrVal("J0largecomment") == kDummy)
-            missing(LeafName(entity->GetWorkFileName()));
+    {
+        if (entity == nullptr || entity->GetOptAttrVal("J0largecomment") != kDummy)
+            continue;
+        // The child makes each name in the working directory: a name that
+        // reaches elsewhere is refused, not cut down to its last part.
+        const std::string name = entity->GetWorkFileName();
+        if (LeafName(name) == name && name != "." && name != "..")
+            missing(name);
+        else
+            OrvQuorel::PrintSevereWarning("Refused to create >" + name + "< for entity >" + entity->GetPrefixedId() +
+                                          "<, it is no plain file name");
+    }
     if (!OrvOptionValue::Bool("QuorelQlnExport"))
     {
         for (OrvQLNEntity* entity : entities)

@@ -78,9 +78,12 @@ TEST_F(OrvProductFilesTest, ChildCreatesEveryListedFileOnceAndSkipsTheArtificial
 TEST_F(OrvProductFilesTest, NamesThatLeaveTheWorkingDirectoryAreRefused)
 {
     AsProductCreationChild();
-    OrvQuorelUtils::CreateMissingProductFiles(WriteList("../escaped.prt\n"));
+    fs::create_directory(Work("sub"));
+    OrvQuorelUtils::CreateMissingProductFiles(WriteList("../escaped.prt\nsub/inner.prt\n"));
     EXPECT_FALSE(fs::exists(fs::path(mDir.Path()).parent_path() / "escaped.prt"));
-    EXPECT_NE(Log().find("lies outside the working directory"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Work("sub/inner.prt")));
+    EXPECT_NE(Log().find("Refused to create >../escaped.prt<, it is no plain file name"), std::string::npos);
+    EXPECT_NE(Log().find("Refused to create >sub/inner.prt<, it is no plain file name"), std::string::npos);
 }
 
 TEST_F(OrvProductFilesTest, ListFileErrors)

@@ -206,12 +206,14 @@ TEST_F(OrvProductCreationTest, ChildMakesTheSortedListOfMissingProducts)
     SetOption("QuorelWorkLocally", "Always");
     const std::set<std::string> names = OrvQuorelUtils::CreateMissingProductFiles(Scan(Body()));
 
-    EXPECT_EQ(names, (std::set<std::string>{"B200.prt", "D1.prt"}));
+    // The dummy's name reaches out of the working directory: refused.
+    EXPECT_EQ(names, (std::set<std::string>{"B200.prt"}));
     const std::string list = Work("QuorelCreateProducts.txt");
-    EXPECT_EQ(Read(list), "B200.prt\nD1.prt\n");
+    EXPECT_EQ(Read(list), "B200.prt\n");
     EXPECT_EQ(OrvOptionValue::Text("QuorelProductCreationFile"), list);
     EXPECT_TRUE(fs::exists(Work("B200.prt")));
-    EXPECT_TRUE(fs::exists(Work("D1.prt")));
+    EXPECT_FALSE(fs::exists(Work("D1.prt")));
+    EXPECT_NE(Log().find("Refused to create >../elsewhere/D1.prt< for entity >ID30<"), std::string::npos);
     const std::string args = Read(mQlnDir.Path() + "/args.txt");
     EXPECT_NE(args.find("-QuorelSubProcMode=14\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-QuorelSubProcLevel=1\n"), std::string::npos) << args;
@@ -225,7 +227,7 @@ TEST_F(OrvProductCreationTest, ChildMakesTheSortedListOfMissingProducts)
     // The child does not move to a local copy again.
     EXPECT_NE(args.find("-QuorelWorkLocally=No\n"), std::string::npos) << args;
     EXPECT_EQ(args.find("-QuorelWorkLocally=Always"), std::string::npos) << args;
-    EXPECT_NE(Log().find("Trigger a subprocess for creation of >2< product files"), std::string::npos);
+    EXPECT_NE(Log().find("Trigger a subprocess for creation of >1< product file\n"), std::string::npos) << Log();
 }
 
 TEST_F(OrvProductCreationTest, PartNumberThatIsNoPlainFileNameMakesNothing)
@@ -233,7 +235,7 @@ TEST_F(OrvProductCreationTest, PartNumberThatIsNoPlainFileNameMakesNothing)
     Child(0);
     const std::set<std::string> names = OrvQuorelUtils::CreateMissingProductFiles(
         Scan(Body() + Version(40, "../escape") + Version(50, "sub\\inner") + Version(60, "..")));
-    EXPECT_EQ(names, (std::set<std::string>{"B200.prt", "D1.prt"}));
+    EXPECT_EQ(names, (std::set<std::string>{"B200.prt"}));
     EXPECT_FALSE(fs::exists(Work("escape.prt")));
     EXPECT_FALSE(fs::exists(Work("inner.prt")));
 }
@@ -242,10 +244,10 @@ TEST_F(OrvProductCreationTest, FailingChildEndsTheRunAndAnExistingFileIsNotSched
 {
     Child(112);
     Touch("B200.prt");
-    EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFiles(Scan(Body())),
+    EXPECT_ABORT(OrvQuorelUtils::CreateMissingProductFiles(Scan(Body() + Version(70, "E500"))),
                  "Processor batch execution aborted, rc = >112<");
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 212);
-    EXPECT_EQ(Read(Work("QuorelCreateProducts.txt")), "D1.prt\n");
+    EXPECT_EQ(Read(Work("QuorelCreateProducts.txt")), "E500.prt\n");
     EXPECT_NE(Log().find("< has no >j0NXAsm< child, but >"), std::string::npos);
 }
 
