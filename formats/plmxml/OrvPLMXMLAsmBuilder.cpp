@@ -2,7 +2,8 @@
 
 #include <initializer_list>
 #include <memory>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "asm/AsmLeafNXJT.h"
@@ -26,7 +27,8 @@ namespace
 {
 const int kPLMXMLError = 63;
 
-using Values = std::map<std::string, std::string>;
+// Looked up by the literal keys without making a text of each.
+using Values = std::map<std::string, std::string, std::less<>>;
 
 bool Present(const Values& values, std::initializer_list<const char*> keys)
 {
@@ -56,6 +58,8 @@ bool IsPlainFileName(const std::string& name)
 
 OrvPLMXMLAsmBuilder::OrvPLMXMLAsmBuilder(OrvPLMXMLReader* reader) : mpReader(reader)
 {
+    mPartsById.reserve(mpReader->GetParts().size());
+    mInstancesById.reserve(mpReader->GetInstances().size());
     for (const OrvPLMXMLPartRecord& part : mpReader->GetParts())
         mPartsById.emplace(part.mId, &part);
     for (const OrvPLMXMLInstanceRecord& instance : mpReader->GetInstances())
@@ -103,8 +107,10 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
     const char* context = "OrvPLMXMLAsmBuilder::BuildAsmNodes";
     // Refused before any node is made, so that a refused document adds nothing.
     int refused = 0;
-    std::set<std::string> ids;
+    std::unordered_set<std::string_view> ids;
+    ids.reserve(mpReader->GetParts().size());
     std::vector<NodeDescription> descriptions;
+    descriptions.reserve(mpReader->GetParts().size());
     for (const OrvPLMXMLPartRecord& part : mpReader->GetParts())
     {
         NodeDescription& description = descriptions.emplace_back();
@@ -128,6 +134,11 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
 
     const int encoding = mpReader->GetEncoding();
     const bool skipMissing = OrvOptionValue::Bool("QuorelPLMXMLSkipMissingMetaData");
+    // The same for every node: asked once, not twice per node (each asks the file system).
+    const bool any = !mpReader->GetParts().empty();
+    const std::string inFileDir = any ? OrvFolderTools::GetInFileDir() : std::string();
+    const std::string outFileDir = any ? OrvFolderTools::GetOutFileDir() : std::string();
+    mNodes.reserve(mpReader->GetParts().size());
     size_t index = 0;
     for (const OrvPLMXMLPartRecord& part : mpReader->GetParts())
     {
@@ -183,9 +194,9 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
         if (component == "true" || component == "yes" || component == "1")
             node->SetIsComponent(1);
         node->SetLocalname(localName);
-        node->SetFilename(OrvFolderTools::GetOutFileDir() + localName);
-        node->SetExternalPath(OrvFolderTools::GetInFileDir(), 0);
-        node->SetExternalPathNew(OrvFolderTools::GetInFileDir(), 0);
+        node->SetFilename(outFileDir + localName);
+        node->SetExternalPath(inFileDir, 0);
+        node->SetExternalPathNew(inFileDir, 0);
         const auto nodeType = part.mUserValues.find("ORV_NODETYPE");
         if (nodeType != part.mUserValues.end())
             node->SetPLMXMLNodeType(nodeType->second);
@@ -312,7 +323,7 @@ int OrvPLMXMLAsmBuilder::BuildStructure()
 AsmLink* OrvPLMXMLAsmBuilder::MakeLink(const OrvPLMXMLInstanceRecord& instance, AsmNode* father, AsmNode* child)
 {
     auto* link = new AsmLink(father, child, 1);
-    const bool transpose = OrvSystemTools::TestSwitchIsSetTo("TransposePLMXMLRotationInput") != 0;
+    const bool transpose = mTransposeRotation;
     double rotation[3][3];
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -354,8 +365,9 @@ int OrvPLMXMLAsmBuilder::BuildLinks(const std::string& partId)
     }
     if (rootNode->IsVisited() != 0)
         return 0;
+    mTransposeRotation = OrvSystemTools::TestSwitchIsSetTo("TransposePLMXMLRotationInput") != 0;
     std::vector<Frame> path = {{rootNode, rootPart, 0}};
-    std::set<AsmNode*> onPath = {rootNode};
+    std::unordered_set<AsmNode*> onPath = {rootNode};
     int result = 0;
     while (!path.empty())
     {

@@ -56,8 +56,10 @@ private:
     AsmLink* MakeLink(const OrvPLMXMLInstanceRecord& instance, AsmNode* father, AsmNode* child);
 
     OrvPLMXMLReader* mpReader;
-    std::map<std::string, AsmNode*> mNodes;
+    std::unordered_map<std::string, AsmNode*> mNodes;
     // The first record of each id, so that references resolve in one look-up.
     std::unordered_map<std::string, const OrvPLMXMLPartRecord*> mPartsById;
     std::unordered_map<std::string, const OrvPLMXMLInstanceRecord*> mInstancesById;
+    // The rotation switch, read once for the links of a BuildLinks call.
+    bool mTransposeRotation = false;
 };

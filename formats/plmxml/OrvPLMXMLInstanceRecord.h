@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -14,6 +15,6 @@ struct OrvPLMXMLInstanceRecord
     double mTranslation[3] = {0, 0, 0};
     std::string mDescription;
     bool mIsRoot = false;
-    std::map<std::string, std::string> mUserValues;
-    std::map<std::string, int> mUserValueTypes;
+    std::map<std::string, std::string, std::less<>> mUserValues;
+    std::map<std::string, int, std::less<>> mUserValueTypes;
 };

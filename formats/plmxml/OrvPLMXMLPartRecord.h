@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ struct OrvPLMXMLPartRecord
     std::string mRepresentationId;
     std::string mRevisionRef;
     std::vector<std::string> mInstanceRefs;
-    std::map<std::string, std::string> mUserValues;
-    std::map<std::string, int> mUserValueTypes;
-    std::map<std::string, std::string> mUserValueCategories;
+    std::map<std::string, std::string, std::less<>> mUserValues;
+    std::map<std::string, int, std::less<>> mUserValueTypes;
+    std::map<std::string, std::string, std::less<>> mUserValueCategories;
 };

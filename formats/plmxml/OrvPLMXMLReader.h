@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "formats/plmxml/OrvPLMXMLInstanceRecord.h"
 #include "formats/plmxml/OrvPLMXMLPartRecord.h"
@@ -91,7 +92,7 @@ private:
     OrvPLMXMLPartRecord* mpCurCompoundRep = nullptr;
     OrvPLMXMLPartRecord* mpCurProductRevision = nullptr;
     OrvPLMXMLInstanceRecord* mpCurInstance = nullptr;
-    std::map<std::string, int> mRootInstanceIds;
+    std::unordered_map<std::string, int> mRootInstanceIds;
     int mAuthor = ORV_PLMXML_AUTHOR_UNDEFINED;
 
     static bool smTrace;

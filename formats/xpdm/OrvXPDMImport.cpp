@@ -133,12 +133,19 @@ void OrvXPDMImport::IndentLess()
         smTraceIndent -= 2;
 }
 
-void OrvXPDMImport::DebugIndented(const std::string& text)
+void OrvXPDMImport::DebugIndented(std::initializer_list<std::string_view> pieces)
 {
-    if (OrvQuorel::DebugLineIsWritten())
-        OrvQuorel::DebugOutput("", Indent() + text);
-    else
-        OrvQuorel::DebugOutput("", text);
+    // The line still counts when it is not written, but its text is only
+    // joined when it is.
+    if (!OrvQuorel::DebugLineIsWritten())
+    {
+        OrvQuorel::DebugOutput("", std::string());
+        return;
+    }
+    std::string text = Indent();
+    for (std::string_view piece : pieces)
+        text += piece;
+    OrvQuorel::DebugOutput("", text);
 }
 
 void OrvXPDMImport::InternalError(const char* method, int line, const std::string& text)
@@ -229,7 +236,7 @@ void OrvXPDMImport::ReadProductStructure()
         rootCount = static_cast<int>(ids.size());
         for (const std::string& id : ids)
         {
-            DebugIndented("Processing rootRefId >" + id + "<");
+            DebugIndented({"Processing rootRefId >", id, "<"});
             ReadProduct(id);
         }
     }
@@ -421,7 +428,7 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
     const auto existing = mNodeById.find(nodeId);
     if (existing != mNodeById.end())
     {
-        DebugIndented("Node for >" + nodeId + "< already exists, do not recreate. fileName = >" + fileName + "<");
+        DebugIndented({"Node for >", nodeId, "< already exists, do not recreate. fileName = >", fileName, "<"});
         return existing->second;
     }
     std::string effective = fileName;
@@ -433,8 +440,8 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
                          ORV_OUT_WARNING);
     }
     CheckPlainFileName(effective, "the product id >" + refId + "<");
-    DebugIndented("Creating a node for >" + effective + "<, refId = " + refId +
-                  (nodeId != refId ? ", nodeId " + nodeId : std::string()));
+    DebugIndented({"Creating a node for >", effective, "<, refId = ", refId,
+                   (nodeId != refId ? ", nodeId " + nodeId : std::string())});
     auto* node = new AsmNode(effective, 0);
     // The documents lie beside the input file, wherever the run was started.
     const std::string workingDir = OrvQuorel::GetWorkingDir(0);
@@ -453,8 +460,8 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
 
 AsmLink* OrvXPDMImport::CreateLink(AsmNode* father, AsmNode* child)
 {
-    DebugIndented("Creating a link between father >" + father->GetExternalName() + "< and child >" +
-                  child->GetExternalName() + "<");
+    DebugIndented({"Creating a link between father >", father->GetExternalName(), "< and child >",
+                   child->GetExternalName(), "<"});
     return new AsmLink(father, child, 1);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -131,9 +133,9 @@ private:
     static std::string Indent();
     static void IndentMore();
     static void IndentLess();
-    // A DEBUG line behind the indentation, which is only made for a line
-    // that is written: it grows with the depth of the structure.
-    static void DebugIndented(const std::string& text);
+    // A DEBUG line of the pieces behind the indentation, which is only made
+    // for a line that is written: it grows with the depth of the structure.
+    static void DebugIndented(std::initializer_list<std::string_view> pieces);
     static void InternalError(const char* method, int line, const std::string& text);
 
     int mProductType = 0;

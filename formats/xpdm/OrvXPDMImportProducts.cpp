@@ -130,7 +130,7 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
     const std::string nodeId = ToProgram(id);
     if (smProcessed.count(product) != 0)
     {
-        DebugIndented("Already processed <Product> >" + id + "< >" + identifier + "<");
+        DebugIndented({"Already processed <Product> >", id, "< >", identifier, "<"});
         IndentLess();
         return false;
     }
@@ -141,7 +141,7 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
     SetProductType(ReadProductType(product));
 
     OrvXMLEntity* fileRef = product->GetUniqueChild("FileRef");
-    DebugIndented("<Product> " + id + " does " + (fileRef != nullptr ? "" : "not") + " have a <File> entity attached");
+    DebugIndented({"<Product> ", id, " does ", (fileRef != nullptr ? "" : "not"), " have a <File> entity attached"});
     AsmNode* fileNode = nullptr;
     if (fileRef != nullptr)
     {
@@ -162,15 +162,16 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
 
     int ignored = 0;
     const std::vector<AsmNode*> aggregates = ReadRep3DAggr(id, identifier, ignored);
-    DebugIndented("<Product> " + id + " does have " + std::to_string(aggregates.size()) + " <Rep3DAggr> " +
-                  (aggregates.size() == 1 ? "entity" : "entities") + " attached");
+    DebugIndented({"<Product> ", id, " does have ", std::to_string(aggregates.size()), " <Rep3DAggr> ",
+                   (aggregates.size() == 1 ? "entity" : "entities"), " attached"});
     AsmNode* firstAggregate = aggregates.empty() ? nullptr : aggregates.front();
     for (AsmNode* node : aggregates)
         AddMetaAttributes(node, product);
     if (ignored != 0)
     {
-        DebugIndented("<Product> " + id +
-                      " does have a <Rep3DAggr> entity attached, but this does not have a <FileRef>. Ignore this node");
+        DebugIndented(
+            {"<Product> ", id,
+             " does have a <Rep3DAggr> entity attached, but this does not have a <FileRef>. Ignore this node"});
         // Instances of it still find a node, which the post-processing
         // removes with the dummy.
         SetProductNode(nodeId, fileNode != nullptr ? fileNode : firstAggregate);
@@ -179,8 +180,8 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
     }
 
     AsmNode* instanceNode = ReadRep3DInst(id, identifier);
-    DebugIndented("<Product> " + id + " does" + (instanceNode != nullptr ? " " : " not ") +
-                  "have a <Rep3DInst> entity attached");
+    DebugIndented(
+        {"<Product> ", id, " does", (instanceNode != nullptr ? " " : " not "), "have a <Rep3DInst> entity attached"});
     AddMetaAttributes(instanceNode, product);
 
     AsmNode* geometry = instanceNode != nullptr ? instanceNode : firstAggregate;
@@ -190,12 +191,12 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
     bool makeProduct = false;
     if (fileNode == nullptr && geometry == nullptr)
     {
-        DebugIndented("<Product> " + id + " without <File>,<Rep3DAggr>,<Rep3DInst> - creating a CATProduct node");
+        DebugIndented({"<Product> ", id, " without <File>,<Rep3DAggr>,<Rep3DInst> - creating a CATProduct node"});
         makeProduct = true;
     }
     else if (fileNode == nullptr && mProductType == 0 && geometryIsPart)
     {
-        DebugIndented("<Product> " + id + " without <File> - creating a CATProduct node for productType <standard>");
+        DebugIndented({"<Product> ", id, " without <File> - creating a CATProduct node for productType <standard>"});
         makeProduct = true;
     }
     if (makeProduct)
@@ -259,7 +260,7 @@ bool OrvXPDMImport::ReadProductInstHead(OrvXMLEntity* instance, std::string& own
         InternalError("OrvXPDMImport::ReadProductInst", __LINE__, "No <ProductInst> entity");
         return false;
     }
-    DebugIndented("Processing <ProductInst> >" + GetIdAttribute(instance) + "<");
+    DebugIndented({"Processing <ProductInst> >", GetIdAttribute(instance), "<"});
     owned = instance->GetChildCData("Owned", 0);
     instancing = instance->GetChildCData("Instancing", 0);
     return true;

@@ -40,7 +40,7 @@ AsmNode* OrvXPDMImport::ReadFileEntity(OrvXMLEntity* file, const std::string& pr
         InternalError("OrvXPDMImport::ReadFileEntity", __LINE__, "No <File> entity");
         return nullptr;
     }
-    DebugIndented("Processing <File> >" + GetIdAttribute(file) + "<");
+    DebugIndented({"Processing <File> >", GetIdAttribute(file), "<"});
     const std::string fileName = ToProgram(file->GetChildCData("Name", 0));
     AsmNode* node = CreateNode(fileName, productId, identifier);
     IndentLess();
@@ -75,7 +75,7 @@ std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(const std::string& productId,
         nodes.push_back(ReadRep3DAggr(matches[i], identifier, ignored));
     }
     if (matches.empty())
-        DebugIndented("Did not find a <Rep3DAggr> with <Owned> = " + productId);
+        DebugIndented({"Did not find a <Rep3DAggr> with <Owned> = ", productId});
     return nodes;
 }
 
@@ -90,7 +90,7 @@ AsmNode* OrvXPDMImport::ReadRep3DAggr(OrvXMLEntity* aggregate, const std::string
     }
     const std::string representationId = ToProgram(GetIDChild(aggregate));
     const std::string id = GetIdAttribute(aggregate);
-    DebugIndented("Processing <Rep3DAggr> >" + id + "<");
+    DebugIndented({"Processing <Rep3DAggr> >", id, "<"});
     const bool tolerate = IgnoreMissingFiles();
     const std::string fileRef = aggregate->GetChildCData("FileRef", tolerate ? 1 : 0);
     const std::string owned = ToProgram(aggregate->GetChildCData("Owned", 0));
@@ -143,7 +143,7 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(const std::string& productId, const std::s
         node = ReadRep3DInst(matches[i], identifier);
     }
     if (matches.empty())
-        DebugIndented("Did not find a <Rep3DInst> with <Owned> = " + productId);
+        DebugIndented({"Did not find a <Rep3DInst> with <Owned> = ", productId});
     return node;
 }
 
@@ -155,7 +155,7 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(OrvXMLEntity* instance, const std::string&
         InternalError("OrvXPDMImport::ReadRep3DInst", __LINE__, "No <Rep3DInst> entity");
         return nullptr;
     }
-    DebugIndented("Processing <Rep3DInst> >" + GetIdAttribute(instance) + "<");
+    DebugIndented({"Processing <Rep3DInst> >", GetIdAttribute(instance), "<"});
     const std::string instancing = instance->GetChildCData("Instancing", 0);
     const std::string owned = instance->GetChildCData("Owned", 0);
     const std::string name = ToProgram(GetIDChild(instance));
@@ -188,7 +188,7 @@ AsmNode* OrvXPDMImport::ReadRep3D(const std::string& id, const std::string& owne
         }
     }
     if (matches.empty())
-        DebugIndented("Did not find a <Rep3D> with <Owned> = " + ownerId);
+        DebugIndented({"Did not find a <Rep3D> with <Owned> = ", ownerId});
     return node;
 }
 
@@ -201,7 +201,7 @@ AsmNode* OrvXPDMImport::ReadRep3D(OrvXMLEntity* representation, const std::strin
         InternalError("OrvXPDMImport::ReadRep3D", __LINE__, "No <Rep3D> entity");
         return nullptr;
     }
-    DebugIndented("Processing <Rep3D> >" + GetIdAttribute(representation) + "<");
+    DebugIndented({"Processing <Rep3D> >", GetIdAttribute(representation), "<"});
     const std::string fileRef = representation->GetChildCData("FileRef", 0);
     AsmNode* node = ReadFileEntity(fileRef, ToProgram(ownerId), identifier);
     IndentLess();
