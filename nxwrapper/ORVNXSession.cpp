@@ -358,7 +358,10 @@ void ORVNXSession::CloseAll()
                                               static_cast<ORV_NXOBJECT_MARKER_FILTERING>(0));
     for (std::uint64_t i = 0; i < wrappers.Size(); ++i)
     {
+        // The marker takes the wrapper out of the registry, its only owner;
+        // callers may still hold it, so the manager keeps it to the end.
         wrappers.Get(i)->SetMarker(WAS_CLOSED);
+        ORVNXObjectManager::GetInstance().Retire(wrappers.Get(i));
     }
 }
 

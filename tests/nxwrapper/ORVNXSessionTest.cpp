@@ -9,6 +9,7 @@
 #include "nxsim/PartLoadStatus.h"
 #include "nxsim/Session.h"
 #include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
@@ -202,6 +203,21 @@ TEST_F(ORVNXSessionTest, CloseAllEmptiesTheSession)
     ORVNXSession::CloseAll();
     EXPECT_EQ(NXOpen::Session::GetSession()->Parts()->Count(), 0u);
     EXPECT_TRUE(HasLine("@@ INFO    : Finished closing all parts in the session"));
+}
+
+// LeakSanitizer reports the wrapper when nothing owns it after the close.
+TEST_F(ORVNXSessionTest, CloseAllKeepsTheClosedPartWrappersOwned)
+{
+    WritePart(dir_ / "a.prt");
+    ORVNXPart* part = ORVNXPart::Open((dir_ / "a.prt").c_str(), nullptr, 0, 0,
+                                      static_cast<ORV_CLASSIFY_VALIDATE_MODE>(1), nullptr, ORV_NXPART_TYPE_UNDEFINED);
+    ASSERT_NE(part, nullptr);
+    ORVNXSession::CloseAll();
+    EXPECT_TRUE(part->IsMarked(WAS_CLOSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET));
+    EXPECT_EQ(ORVNXObjectManager::GetInstance().GetNumberOfObjects(ORV_NXOBJECT_CLASSID_NXPART,
+                                                                   static_cast<ORV_NXOBJECT_MARKER>(0),
+                                                                   static_cast<ORV_NXOBJECT_MARKER_FILTERING>(0)),
+              0);
 }
 
 } // namespace
