@@ -136,7 +136,9 @@ std::string OrvJtMirrorMaker::Process(const std::string& path)
     maker.Run();
     maker.Finalize();
     OrvQuorel::Print("Finished to " + message);
-    return maker.GetOutFile();
+    // A failed run may leave no file, or a partial one: callers take the
+    // path as the mirrored copy.
+    return maker.GetStatus() == ORV_JTMM_STATUS_FAILURE ? std::string() : maker.GetOutFile();
 }
 
 std::string OrvJtMirrorMaker::GetDefaultMirrorName(const std::string& path)

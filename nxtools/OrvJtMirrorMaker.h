@@ -38,7 +38,7 @@ public:
     std::string GetOutFile() const { return mOutFile; }
 
     // Mirrors the JT file into its own folder; returns the mirrored file's
-    // path, or "" when the tool is switched off.
+    // path, or "" when the tool is switched off or failed.
     static std::string Process(const std::string& path);
     static std::string GetDefaultMirrorName(const std::string& path);
     static ORVNXTransform GetDefaultMirrorMatrix();

@@ -119,9 +119,8 @@ TEST_F(OrvJtToolsTest, MirrorMakerFailuresAreSevereWarnings)
     {
         ClearLogs();
         SetOption("QuorelJtMirrorMakerOptions", c.options);
-        const std::string mirrored = OrvJtMirrorMaker::Process(jt);
-        EXPECT_EQ(mirrored, mDir + "/a b_TZR_MIRRORED.jt") << c.options;
-        EXPECT_FALSE(OrvFileTools::FileExists(mirrored)) << c.options;
+        EXPECT_EQ(OrvJtMirrorMaker::Process(jt), "") << c.options;
+        EXPECT_FALSE(OrvFileTools::FileExists(mDir + "/a b_TZR_MIRRORED.jt")) << c.options;
         EXPECT_TRUE(Logged("@@ WARNING!: " + std::string(c.warning))) << c.options << Log();
         EXPECT_TRUE(Logged("@@ WARNING!: Failed to mirror >a b.jt<")) << c.options;
         EXPECT_EQ(Read(jt), kJt);
