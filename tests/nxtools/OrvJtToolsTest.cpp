@@ -17,6 +17,8 @@
 #include "nxtools/OrvJtToolRunner.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionValue.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNTypeUtils.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
@@ -277,6 +279,19 @@ TEST_F(OrvJtToolsTest, BrepStripperStripsInPlaceOrLeavesTheFileAsItWas)
     EXPECT_EQ(Log(), "");
 }
 
+// A file name beginning with "-" reaches the program as a file, not as an option.
+TEST_F(OrvJtToolsTest, AFileNamedLikeAnOptionIsHandedOnAsAFile)
+{
+    const std::string jt = WriteJt("-m.jt");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(mDir);
+    ClearLogs();
+    OrvJtAttributeTool::EraseGeoAttrs("-m.jt");
+    std::filesystem::current_path(saved);
+    EXPECT_TRUE(Logged("Successfully finished the subprocess")) << Log();
+    EXPECT_EQ(Read(jt), "NXSIM-JT 1\nattr J0IXX|String|0|-|2\nattr Material|String|0|-|steel\n");
+}
+
 TEST_F(OrvJtToolsTest, CloneManagerChoosesAndFallsBackToTheSimpleRename)
 {
     struct Case
@@ -348,6 +363,8 @@ protected:
 TEST_F(OrvJtCloneRenameTest, SimpleRenameMovesTheFileBeforeTheExport)
 {
     AsmNode* renamed = AddJt("a.jt", "b.jt");
+    OrvQLNEntity file(OrvQLNTypeUtils::Qlnify("JT"), ORV_QLN_SOURCE_INFILE);
+    renamed->SetQlnFileEntity(&file, 0);
     AsmNode* kept = AddJt("k.jt", "k.jt");
     AsmNode* foreign = AddJt("f.jt", "x|y.jt");
     OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
@@ -361,6 +378,11 @@ TEST_F(OrvJtCloneRenameTest, SimpleRenameMovesTheFileBeforeTheExport)
     EXPECT_EQ(renamed->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND_1", packed), 1);
     EXPECT_EQ(packed, "JT-CLONE-WORKAROUND|a.jt|b.jt");
     EXPECT_TRUE(Logged("@@ WARNING : [JT-CLONE-WORKAROUND-1] 'Manually' renaming >a.jt< to >b.jt<")) << Log();
+    // The QLN output names the original file again.
+    EXPECT_EQ(file.GetAttrVal("J0originalfilename"), "JT-CLONE-WORKAROUND|a.jt|b.jt");
+    EXPECT_EQ(clones.RevertQlnChanges(renamed, &file), "b.jt");
+    EXPECT_EQ(file.GetAttrVal("J0originalfilename"), "a.jt");
+    renamed->ResetQlnFileEntity();
     EXPECT_EQ(kept->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND", packed), 0);
     // A new name from the input that is no plain file name moves nothing.
     EXPECT_TRUE(Exists("f.jt"));
@@ -401,6 +423,20 @@ TEST_F(OrvJtCloneRenameTest, PostRenameAfterTheExportOrRevertedToASimpleRename)
     EXPECT_FALSE(Exists("e.jt"));
     std::string packed;
     EXPECT_EQ(reverted->GetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND_2", packed), 0);
+}
+
+// A post-rename whose recorded new name is empty would target the folder itself.
+TEST_F(OrvJtCloneRenameTest, PostRenameWithoutANewNameKeepsTheFile)
+{
+    AsmNode* node = AddJt("h.jt", "h.jt");
+    node->SetMarker("ASM-NODE-CHANGED-FOR-JT-CLONE-WORKAROUND_2", "JT-CLONE-WORKAROUND|h.jt|");
+    OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
+    clones.SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_STABLE_IDS);
+    ClearLogs();
+    clones.PostProcessJTRenames();
+    EXPECT_TRUE(Exists("h.jt"));
+    EXPECT_EQ(Read(mDir + "/h.jt"), kJt);
+    EXPECT_TRUE(Logged("@@ WARNING!: [JT-CLONE-WORKAROUND-2] No usable new name for >h.jt<")) << Log();
 }
 
 TEST_F(OrvJtCloneRenameTest, CreatedJtAssemblyTakesItsOriginalPartNumber)
