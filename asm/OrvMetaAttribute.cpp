@@ -1,5 +1,8 @@
 #include "asm/OrvMetaAttribute.h"
 
+#include <locale>
+#include <sstream>
+
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
@@ -12,7 +15,9 @@ OrvMetaAttribute::OrvMetaAttribute(const std::string& name, const std::string& s
 {
     if (mType == ORV_VALUE_TYPE_UNDEFINED)
     {
-        OrvQuorel::Output("Undefined type on meta attribute >" + name + "<, using STRING", "", ORV_OUT_WARNING);
+        OrvQuorel::Output("Attribute >" + name + "< = >" + stringValue +
+                              "< has an undefined value type, assume 'string type'",
+                          "", ORV_OUT_WARNING);
         mType = ORV_VALUE_TYPE_STRING;
     }
 }
@@ -29,6 +34,62 @@ std::string OrvMetaAttribute::GetStringValue() const
 std::string OrvMetaAttribute::GetStringValueAsUTF8() const
 {
     return mStringEnc == 1 ? OrvStringTools::ConvertToUTF8(GetStringValue()) : GetStringValue();
+}
+
+std::string OrvMetaAttribute::GetStringValueAsISO8859() const
+{
+    return mStringEnc == 2 ? OrvStringTools::ConvertFromUTF8(GetStringValue()) : GetStringValue();
+}
+
+double OrvMetaAttribute::GetRealValue() const
+{
+    std::istringstream in(OrvStringTools::ReplaceSubString(mStringValue, ",", "."));
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    in >> value;
+    return value;
+}
+
+void OrvMetaAttribute::SetAttrTypeForStringSpecial(const std::string& typeSpec)
+{
+    if (mType != ORV_VALUE_TYPE_STRING_SPECIAL)
+    {
+        OrvQuorel::Output("SetAttrTypeForStringSpecial - Setting valtype >" + typeSpec +
+                              "< on OrvMetaAttribute with unexpected ORV_VALUE_TYPE:",
+                          "", ORV_OUT_WARNING);
+        Dump(2);
+    }
+    mTypeSpec = typeSpec;
+}
+
+std::string OrvMetaAttribute::PlainName(const std::string& name)
+{
+    std::string plain = name;
+    for (const char* prefix : {"USERPROP::", "USERPROP_DELETE::"})
+        if (OrvStringTools::StartsWith(plain, prefix))
+        {
+            plain = plain.substr(std::string(prefix).size());
+            break;
+        }
+    return StripCategoryFromName(plain);
+}
+
+bool OrvMetaAttribute::IsDeletionRequest(const std::string& name)
+{
+    const int mode = OrvQuorel::GetCustMode();
+    return (mode == 6 || mode == 8) && OrvStringTools::StartsWith(name, "USERPROP_DELETE::");
+}
+
+int OrvMetaAttribute::AttrTypeNameAsType(const std::string& name)
+{
+    static const std::pair<const char*, int> kTypes[] = {
+        {"string", ORV_VALUE_TYPE_STRING}, {"int", ORV_VALUE_TYPE_INT},   {"bool", ORV_VALUE_TYPE_BOOLEAN},
+        {"double", ORV_VALUE_TYPE_REAL},   {"time", ORV_VALUE_TYPE_TIME}, {"<unknown>", ORV_VALUE_TYPE_UNDEFINED}};
+    for (const auto& [text, type] : kTypes)
+        if (name == text)
+            return type;
+    OrvQuorel::Output("Unsupported attr type >" + name + "<", "", ORV_OUT_WARNING);
+    return ORV_VALUE_TYPE_STRING;
 }
 
 std::string OrvMetaAttribute::GetPLMXMLSchemaType() const

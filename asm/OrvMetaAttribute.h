@@ -44,15 +44,32 @@ public:
     int GetPropertyOrigin() const { return mOrigin; }
     void SetPropertyOrigin(int origin) { mOrigin = origin; }
     std::string GetAttrTypeForStringSpecial() const { return mTypeSpec; }
+    // Sets the PLMXML type of a STRING (SPECIAL) value; on another value type
+    // after a warning and a dump.
+    void SetAttrTypeForStringSpecial(const std::string& typeSpec);
 
     // The value; a real value in the English export locale reads with "." as decimal point.
     std::string GetStringValue() const;
     // The value in UTF-8 (converted only when it is held as ISO 8859).
     std::string GetStringValueAsUTF8() const;
+    // The value in ISO 8859 (converted only when it is held as UTF-8).
+    std::string GetStringValueAsISO8859() const;
+    // The value read as a number ("," taken as decimal point), in the C locale.
+    double GetRealValue() const;
     std::string GetPLMXMLSchemaType() const;
     // The kind prefix and the category suffix that a title of the attribute carries.
     std::string GetTitlePrefix() const { return MetaTypeAsNamePrefix(mMetaType); }
     std::string GetTitleSuffix() const { return CategoryAsNameSuffix(mCategory); }
+    std::string GetNamePrefix() const { return MetaTypeAsNamePrefix(mMetaType); }
+    std::string GetCategorySuffix() const { return CategoryAsNameSuffix(mCategory); }
+    // The name without its "USERPROP::" or "USERPROP_DELETE::" prefix and
+    // without its category suffix: the attribute's name in NX.
+    std::string GetPlainName() const { return PlainName(mName); }
+    // A "USERPROP_DELETE::" name asks to delete the attribute it names; only
+    // the customer modes 6 and 8 honour it.
+    bool IsDeletionRequest() const { return IsDeletionRequest(mName); }
+    static std::string PlainName(const std::string& name);
+    static bool IsDeletionRequest(const std::string& name);
     // 1 when the value text fits the value type, else 0 after a severe
     // warning and a dump.
     int Validate() const;
@@ -63,6 +80,9 @@ public:
     static std::string TypeAsPLMXMLSchemaType(int type);
     // A type name of PLMXML; an unknown one is STRING after a severe warning.
     static int PLMXMLSchemaTypeAsType(const std::string& name);
+    // A type name of the NX wrapper ("string", "int", "bool", "double",
+    // "time", "<unknown>" for UNDEFINED); any other is STRING after a warning.
+    static int AttrTypeNameAsType(const std::string& name);
     static std::string MetaTypeAsNamePrefix(int metaType);
     // "::USERCATEGORY::" and the category; empty for no category.
     static std::string CategoryAsNameSuffix(const std::string& category);

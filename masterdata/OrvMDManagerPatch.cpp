@@ -199,14 +199,24 @@ void OrvMDManager::ReadPRTFtrExt(AsmStruct* asmStruct)
             continue;
         if (Trace())
             OrvQuorel::DebugOutput(context, "for node : " + node->GetExternalName());
-        if (node->GetQlnV5FileEntity() != nullptr)
+        // The entity held so far belongs to the QLN file or to whoever made
+        // it: it is only let go here, never destroyed.
+        if (OrvQLNEntity* held = node->GetQlnV5FileEntity())
+        {
             OrvQuorel::Output("Node already has an entity attached, overwrite it :", "", ORV_OUT_WARNING);
+            held->Dump(nullptr, "");
+        }
         const std::string type = OrvQLNTypeUtils::GetQlnNodeTypeForExt(
             OrvFileTools::GetExtension(node->GetExternalName()), product ? 21 : 22);
         OrvQLNFile* file = OrvQLNFile::GetInstance();
         OrvQLNEntity* entity =
             file->AdoptEntity(std::make_unique<OrvQLNEntity>(OrvQLNTypeUtils::Qlnify(type), ORV_QLN_SOURCE_INTERNAL));
-        for (const auto& [name, value] : GetPRTMDData(part, product ? 1 : 0))
+        // Only products carry the master-data block; a geometry part selected
+        // by "All" gets its entity without block values instead of ending
+        // the run.
+        if (!product)
+            OrvQuorel::DebugOutput(context, "No master data block on the geometry part " + node->GetExternalName());
+        for (const auto& [name, value] : product ? GetPRTMDData(part, 1) : std::map<std::string, std::string>())
             entity->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
         if (product && part->HasAttribute("j0CPRevText") != 0)
         {

@@ -127,6 +127,10 @@ void NXObject::Write(const NXString& title, int type, const std::string& value)
     {
         throw NXException(f->args.empty() ? "" : f->args[0]);
     }
+    if (nxsim::Simulator::Get().Take("attr-set-ignored", OwnerFile(this)) != nullptr)
+    {
+        return;
+    }
     std::vector<nxsim::AttributeRecord>& records = AttributeRecords();
     auto it = std::find_if(records.begin(), records.end(),
                            [&](const nxsim::AttributeRecord& a) { return a.title == title.str(); });

@@ -44,6 +44,10 @@ NXObject* AttributePropertiesBuilder::Commit()
         {
             throw NXException(f->args.empty() ? "" : f->args[0]);
         }
+        if (nxsim::Simulator::Get().Take("attr-set-ignored", file) != nullptr)
+        {
+            continue;
+        }
         auto* component = dynamic_cast<Assemblies::Component*>(object);
         std::vector<nxsim::AttributeRecord>& records =
             component != nullptr && m_picker == ObjectOptionsComponentInstance ? component->InstanceAttributeRecords()

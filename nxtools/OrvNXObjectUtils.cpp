@@ -8,33 +8,68 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "options/OrvOptionValue.h"
+#include "qln/OrvQLNTypeUtils.h"
 
 namespace
 {
 const int kFailed = -4711;
 
-bool Read(ORVNXObject* object, const std::string& name, std::string& value)
+std::string NotRetrievable(const std::string& name)
 {
-    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer + 1, '\0');
-    if (object->GetAttributeAsStringC(name.c_str(), buffer.data(), static_cast<int>(buffer.size())) != 1)
-        return false;
-    value = buffer.data();
-    return true;
+    return "<PROPERTY [" + name + "] : NOT_RETRIEVABLE>";
 }
 
-void Warn(const std::string& text)
+// One wrapper read: into the usual buffer first, and for a longer value once
+// more into one sized from the object's longest value.
+int ReadOnce(ORVNXObject* object, const std::string& name, std::string& value)
 {
-    OrvQuorel::Output(text, "", ORV_OUT_WARNING);
+    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer, '\0');
+    int result = object->GetAttributeAsStringC(name.c_str(), buffer.data(), -1);
+    if (result == -3)
+    {
+        const int length = object->GetMaxAttrValLength() + 1;
+        buffer.assign(static_cast<size_t>(length > 0 ? length : 1), '\0');
+        result = object->GetAttributeAsStringC(name.c_str(), buffer.data(), static_cast<int>(buffer.size()));
+    }
+    if (result == 1)
+        value = buffer.data();
+    return result;
 }
 
-std::string OmitList()
+bool UtilsTrace()
 {
-    return OrvOptionValue::Find("QuorelOmitAttrSynch") != nullptr
-               ? OrvOptionValue::Text("QuorelOmitAttrSynch")
-               : std::string("NX_MaterialMissingAssignments; NX_MaterialMultipleAssigned; ");
+    static const bool on = OrvSystemTools::TestSwitchIsSetTo("OrvNXObjectUtils") != 0 ||
+                           OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0;
+    return on;
+}
+
+// The omit list is split at "; " exactly: "A;B" is one name.
+bool IsOmitted(const std::string& name)
+{
+    const std::string list = OrvOptionValue::Find("QuorelOmitAttrSynch") != nullptr
+                                 ? OrvOptionValue::Text("QuorelOmitAttrSynch")
+                                 : std::string("NX_MaterialMissingAssignments; NX_MaterialMultipleAssigned; ");
+    size_t start = 0;
+    while (true)
+    {
+        const size_t at = list.find("; ", start);
+        if (list.substr(start, at == std::string::npos ? std::string::npos : at - start) == name)
+            return true;
+        if (at == std::string::npos)
+            return false;
+        start = at + 2;
+    }
+}
+
+// Puts back a lock that the write took off; a refusal is logged by the wrapper.
+void RestoreLock(ORVNXObject* object, const std::string& name, bool lockedBefore)
+{
+    if (lockedBefore)
+        object->SetAttributeLock(name.c_str(), ORV_ATTR_LOCK_VAL_LOCKED);
 }
 } // namespace
 
@@ -48,103 +83,223 @@ std::string OrvNXObjectUtils::GetShortCharacteristicName(ORVNXObject* object)
     return object != nullptr ? object->ShortCharacteristicName() : std::string("<unknown short object name>");
 }
 
-std::string OrvNXObjectUtils::GetPropertyValue(ORVNXObject* object, const std::string& name)
+std::string OrvNXObjectUtils::GetVeryShortCharacteristicName(ORVNXObject* object)
 {
-    if (object == nullptr)
-        return "<PROPERTY [" + name + "] : NOT_RETRIEVABLE>";
-    std::string value;
-    if (object->HasAttribute(name.c_str()) == 0)
-        return value;
-    if (!Read(object, name, value))
-        return "<PROPERTY [" + name + "] : NOT_RETRIEVABLE>";
-    return value;
+    return object != nullptr ? object->VeryShortCharacteristicName() : std::string("<unknown very short object name>");
 }
 
-int OrvNXObjectUtils::GetProperty(ORVNXObject* object, const std::string& name, std::string& value, int retryUpperCase,
-                                  OrvPropertyLockInfo& /*info*/)
+std::string OrvNXObjectUtils::GetDisplayName(ORVNXComponent* component)
 {
-    value.clear();
-    if (object == nullptr)
+    return component != nullptr ? component->DisplayName() : std::string("<unknown display name>");
+}
+
+std::string OrvNXObjectUtils::GetClassIdAsString(ORVNXObject* object)
+{
+    return object != nullptr ? ORVNXObject::GetClassIdAsString(object->GetClassId()) : std::string("<unknown clid>");
+}
+
+std::map<std::string, int> OrvNXObjectUtils::GetAttributeNames(ORVNXObject* object)
+{
+    std::map<std::string, int> names;
+    for (const auto& [name, unused] : object->GetAttributeNames())
+        names[name] = 1;
+    return names;
+}
+
+std::map<std::string, std::string> OrvNXObjectUtils::GetAllProperties(ORVNXObject* object,
+                                                                      std::map<std::string, std::string>& types,
+                                                                      std::map<std::string, std::string>& categories)
+{
+    std::map<std::string, std::string> values;
+    int i = 0;
+    for (const auto& [name, unused] : object->GetAttributeNames())
     {
-        value = "<PROPERTY [" + name + "] : NOT_RETRIEVABLE>";
-        return 0;
+        if (name.empty())
+            continue;
+        std::string value;
+        ReadOnce(object, name, value);
+        values[name] = value;
+        std::vector<char> type(32, '\0');
+        ORVNXObject::GetAttributeTypeAsString(object->GetAttributeTypeC(name.c_str()), type.data());
+        types[name] = type.data();
+        std::vector<char> category(ORVNXObject::kTypeNameBuffer, '\0');
+        object->GetAttributeCategoryC(name.c_str(), category.data());
+        categories[name] = category[0] == '\0' ? std::string("<No Category>") : std::string(category.data());
+        if (UtilsTrace())
+        {
+            const std::string index = std::to_string(i++);
+            OrvQuorel::Print("ppNames [" + index + "] = >" + name + "<");
+            OrvQuorel::Print("ppValues[" + index + "] = >" + value + "<");
+            OrvQuorel::Print("ppTypes [" + index + "] = >" + types[name] + "<");
+            OrvQuorel::Print("ppCats  [" + index + "] = >" + categories[name] + "<");
+        }
     }
-    if (object->HasAttribute(name.c_str()) != 0 && Read(object, name, value))
+    return values;
+}
+
+int OrvNXObjectUtils::GetProperty(ORVNXObject* object, const std::string& name, std::string& value, int upperCaseRetry,
+                                  OrvPropertyLockInfo& info)
+{
+    value = NotRetrievable(name);
+    if (object == nullptr)
+        return kFailed;
+    const int result = ReadOnce(object, name, value);
+    if (result == 1)
         return 1;
+    const std::string qlnified = OrvQLNTypeUtils::Qlnify(name);
+    if (qlnified != name)
+        return GetProperty(object, qlnified, value, 0, info);
     const std::string upper = OrvStringTools::ToUpper(name);
-    if (retryUpperCase != 0 && upper != name && object->HasAttribute(upper.c_str()) != 0 && Read(object, upper, value))
-        return 1;
+    if (upperCaseRetry != 0 && upper != name)
+        return GetProperty(object, upper, value, 0, info);
     value.clear();
-    return 0;
+    return result;
+}
+
+int OrvNXObjectUtils::GetProperty(ORVNXObject* object, const std::string& name, std::string& value)
+{
+    OrvPropertyLockInfo info;
+    return GetProperty(object, name, value, 0, info);
+}
+
+std::string OrvNXObjectUtils::GetPropertyValue(ORVNXObject* object, const std::string& name)
+{
+    std::string value;
+    GetProperty(object, name, value);
+    return value;
 }
 
 int OrvNXObjectUtils::SetProperty(ORVNXObject* object, const std::string& name, const std::string& value,
                                   OrvPropertyLockInfo& info, ORV_VALUE_TYPE type)
 {
     if (object == nullptr)
+        return kFailed;
+    const std::string shortName = GetShortCharacteristicName(object);
+    // A category the wrapper cannot give back whole would read back as none.
+    if (info.category.size() >= static_cast<size_t>(ORVNXObject::kTypeNameBuffer))
     {
-        Warn("Cannot set attribute >" + name + "< on a NULL object");
+        OrvQuorel::Output("Failed to set attribute " + name + " on >" + shortName + "<",
+                          "The category >" + info.category + "< is longer than " +
+                              std::to_string(ORVNXObject::kTypeNameBuffer - 1) + " characters",
+                          ORV_OUT_WARNING);
         return kFailed;
     }
-    const std::string shortName = object->ShortCharacteristicName();
-    // NX would keep both spellings as two attributes.
-    for (const auto& [existing, unused] : object->GetAttributeNames())
-        if (existing != name && OrvStringTools::ToUpper(existing) == OrvStringTools::ToUpper(name))
-            object->DeleteAttribute(existing.c_str());
-
-    std::string before;
-    const bool present = object->HasAttribute(name.c_str()) != 0 && Read(object, name, before);
-    const bool wasLocked = object->GetAttributeLock(name.c_str()) == ORV_ATTR_LOCK_VAL_LOCKED;
-    if (wasLocked && object->SetAttributeLock(name.c_str(), ORV_ATTR_LOCK_VAL_UNLOCKED) != 0)
+    std::string old;
+    const bool wasSet = ReadOnce(object, name, old) == 1;
+    bool lockedBefore = false;
+    int lockNow = 0;
+    if (wasSet && object->GetAttributeLock(name.c_str()) == ORV_ATTR_LOCK_VAL_LOCKED)
     {
-        Warn("Failed to unlock attribute >" + name + "< on >" + shortName + "<");
+        lockedBefore = true;
+        if (object->SetAttributeLock(name.c_str(), ORV_ATTR_LOCK_VAL_UNLOCKED) != 0)
+        {
+            OrvQuorel::Output("Failed to unlock attribute " + name + " on >" + shortName + "<", "",
+                              ORV_OUT_SEVERE_WARNING);
+            return kFailed;
+        }
+        lockNow = 2;
+    }
+    const std::string failedSet = "Failed to set attribute " + name + " = >" + value + "< on >" + shortName;
+    if (object->SetAttributeFromStringWCatC(name.c_str(), value.c_str(), info.category.c_str(), info.isInherited,
+                                            OrvNXPDMTools::GetNXAttrType(type)) != 0)
+    {
+        OrvQuorel::Output(failedSet + "<", "", ORV_OUT_WARNING);
+        RestoreLock(object, name, lockedBefore);
         return kFailed;
     }
-    const orv_attr_type nxType = OrvNXPDMTools::GetNXAttrType(type);
-    if (object->SetAttributeFromStringWCatC(name.c_str(), value.c_str(), info.category.c_str(), 0, nxType) != 0)
+    if (info.isInherited != 0 && OrvSystemTools::TestSwitchIsSetTo("ObjectOptionsOccurrence") != 0 &&
+        object->SetAttributeFromStringWCatC(name.c_str(), value.c_str(), info.category.c_str(), 2,
+                                            ORV_ATTR_TYPE_STRING) != 0)
     {
-        Warn("Failed to set attribute >" + name + "< on >" + shortName + "<");
+        OrvQuorel::Output(failedSet + "< with option ObjectOptionsOccurrence", "", ORV_OUT_WARNING);
+        RestoreLock(object, name, lockedBefore);
         return kFailed;
     }
-    if (info.special != 0 && OrvSystemTools::TestSwitchIsSetTo("ObjectOptionsOccurrence") != 0)
-        object->SetAttributeFromStringWCatC(name.c_str(), value.c_str(), info.category.c_str(), 2, nxType);
-    std::string after;
-    if (!Read(object, name, after) || after != value)
-        OrvQuorel::Output("Failed to verify attribute " + name + " on >" + shortName + "<",
-                          "expected >" + value + "<, found >" + after + "<", ORV_OUT_WARNING);
-    bool locked = false;
+    std::string current;
+    const bool readBack = ReadOnce(object, name, current) == 1;
+    const bool changed = readBack && (!wasSet || current != old);
+    if (!readBack || OrvStringTools::CompareModuloEncoding(current, 2, value, 1) == 0)
+    {
+        // The attribute does not hold what was asked: a failure, and the
+        // other spellings stay, as they may hold the only good value.
+        OrvQuorel::Output("Failed to verify attribute " + name + " = >" + value + "< on >" + shortName + "<",
+                          "Current value = >" + current + "<", ORV_OUT_WARNING);
+        RestoreLock(object, name, lockedBefore);
+        if (changed)
+            object->SetMarker(OBJECT_IS_DIRTY);
+        return kFailed;
+    }
     if (info.lock != 0 && OrvSystemTools::TestSwitchIsSetTo("OmitAttributeLocking") == 0)
     {
         if (object->SetAttributeLock(name.c_str(), ORV_ATTR_LOCK_VAL_LOCKED) != 0)
         {
-            Warn("Failed to lock attribute >" + name + "< on >" + shortName + "<");
+            OrvQuorel::Output("Failed to lock attribute " + name + " on >" + shortName + "<", "",
+                              ORV_OUT_SEVERE_WARNING);
+            if (changed)
+                object->SetMarker(OBJECT_IS_DIRTY);
             return kFailed;
         }
-        locked = true;
+        lockNow = 1;
     }
-    if (present && before == value && locked == wasLocked)
-        return -2;
-    object->SetMarker(OBJECT_IS_DIRTY);
-    return 1;
+    int result = CleanupProperties(object, name);
+    if (result == -2)
+        result = wasSet && old == current && lockedBefore == (lockNow == 1) ? -2 : 1;
+    if (result == 1)
+        object->SetMarker(OBJECT_IS_DIRTY);
+    return result;
 }
 
 int OrvNXObjectUtils::CleanupProperty(ORVNXObject* object, const std::string& name)
 {
-    if (object == nullptr || object->HasAttribute(name.c_str()) == 0)
+    if (object == nullptr)
         return -2;
-    if (OrvStringTools::TokenizeToSet(OmitList(), "; ", 1).count(name) != 0)
+    if (IsOmitted(name))
     {
         OrvQuorel::Print("Omit to delete the attribute >" + name + "< (as per option OmitAttrSynch)");
         return -2;
     }
-    const std::string description = "attribute >" + name + "< from >" + object->ShortCharacteristicName() + "<";
-    if (object->DeleteAttribute(name.c_str()) != 0 || object->HasAttribute(name.c_str()) != 0)
+    if (object->HasAttribute(name.c_str()) == 0)
+        return -2;
+    const std::string description = "attribute >" + name + "< from >" + GetShortCharacteristicName(object) + "<";
+    if (object->DeleteAttribute(name.c_str()) != 0)
     {
-        Warn("Failed to delete " + description);
+        // Callers tell a refusal from an absent attribute: it is a failure.
+        OrvQuorel::Output("OrvNXObjectUtils::CleanupProperty", "Failed to delete " + description, ORV_OUT_WARNING);
         return kFailed;
     }
     OrvQuorel::Print("Successfully deleted " + description);
     return 1;
+}
+
+int OrvNXObjectUtils::CleanupProperties(ORVNXObject* object, const std::string& name)
+{
+    int result = -2;
+    for (const std::string& variant :
+         {OrvStringTools::ToUpper(name), OrvStringTools::ToLower(name), OrvQLNTypeUtils::Qlnify(name)})
+        if (variant != name && CleanupProperty(object, variant) == 1)
+            result = 1;
+    return result;
+}
+
+void OrvNXObjectUtils::DumpAttributes(const std::string& header, ORVNXObject* object,
+                                      const std::map<std::string, std::string>& attributes)
+{
+    if (attributes.empty())
+    {
+        OrvQuorel::DebugOutput("OrvNXObjectUtils::DumpAttributes", "empty map");
+        return;
+    }
+    OrvQuorel::PrintInfoForced(header);
+    const int total = static_cast<int>(attributes.size());
+    int k = 0;
+    for (const auto& [name, unused] : attributes)
+    {
+        const std::string text = object->HasAttribute(name.c_str()) != 0 ? GetPropertyValue(object, name)
+                                                                         : std::string("[PROPERTY NOT SET IN NX]");
+        OrvQuorel::PrintInfoForced(OrvStringTools::CounterText(++k, total) + "  " +
+                                   OrvStringTools::FillUp(name, 20, false, ' ') + " = " +
+                                   OrvStringTools::FillUp(">" + text + "<", 20, false, ' '));
+    }
 }
 
 namespace

@@ -974,7 +974,7 @@ void OrvNXPDMTools::GetAttrLockInfo(OrvPropertyLockInfo& info, const std::string
     // A substring test on the whole text, as the option's users know it.
     info.lock = LockingCache() == "All" || LockingCache().find(name) != std::string::npos ? 1 : 0;
     info.category = CategoryCache();
-    info.special = name == "TZR_INSTANCENAME" || name == "EFFECTIVE_PART_NUMBER" ? 1 : 0;
+    info.isInherited = name == "TZR_INSTANCENAME" || name == "EFFECTIVE_PART_NUMBER" ? 1 : 0;
 }
 
 int OrvNXPDMTools::PrintComponentTagLine(ORVNXComponent* component, int level)

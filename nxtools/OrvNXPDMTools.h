@@ -25,7 +25,7 @@ class ORVNXTransform;
 struct OrvPropertyLockInfo
 {
     int lock = 0;
-    int special = 0;
+    int isInherited = 0;
     std::string category;
 };
 

@@ -35,31 +35,6 @@ bool Omitted(const std::string& qualifiedName)
     return true;
 }
 
-// The attribute's name as NX knows it: without the kind or deletion prefix
-// and without the category suffix "::USERCATEGORY::<category>".
-std::string PlainName(const std::string& name)
-{
-    std::string plain = name;
-    for (const char* prefix : {"USERPROP::", "USERPROP_DELETE::"})
-        if (OrvStringTools::StartsWith(plain, prefix))
-        {
-            plain = plain.substr(std::string(prefix).size());
-            break;
-        }
-    const std::string marker = "::USERCATEGORY::";
-    if (name.find(marker) == std::string::npos)
-        return plain;
-    const size_t last = plain.rfind("::");
-    const size_t category = last == std::string::npos ? 0 : plain.size() - last - 2;
-    return plain.size() >= marker.size() + category ? plain.substr(0, plain.size() - marker.size() - category) : plain;
-}
-
-bool IsDeletionRequest(const std::string& name)
-{
-    const int mode = OrvQuorel::GetCustMode();
-    return (mode == 6 || mode == 8) && OrvStringTools::StartsWith(name, "USERPROP_DELETE::");
-}
-
 // The current value as the readers of the master attributes give it, in
 // UTF-8.
 std::string CurrentValue(ORVNXObject* object, const std::string& name)
@@ -252,11 +227,11 @@ int OrvNXPDMTools::SetMetaAttributes(ORVNXPart* part, AsmNode* node)
     {
         if (!attribute)
             continue;
-        const std::string plainName = PlainName(attribute->GetName());
+        const std::string plainName = attribute->GetPlainName();
         if (plainName == "ORV_TC_UID")
             continue;
         const std::string tag = OrvStringTools::FillUp(">" + plainName + "<", 30, false, ' ');
-        if (IsDeletionRequest(attribute->GetName()))
+        if (attribute->IsDeletionRequest())
         {
             const int result = OrvNXObjectUtils::CleanupProperty(part, plainName);
             if (result == 1)

@@ -70,4 +70,29 @@ TEST_F(OrvMDManagerPRTTest, ProductsGetTheirMasterDataAsANewEntityPartsKeepTheir
     EXPECT_EQ(product->GetQlnV5FileEntity(), entity);
 }
 
+TEST_F(OrvMDManagerPRTTest, AllSelectsGeometryPartsWithoutEndingTheRun)
+{
+    SetOption("QuorelMDParsing", "All");
+    WritePart("leaf.prt");
+    AsmNode* product =
+        Append(new AsmNodeNXProd(WriteProduct("top.prt", "attr RUR_MasterData|String|0|-|Nomenclature:Gear\n")));
+    AsmNode* leaf = Append(new AsmLeafNXPart(mDir + "/leaf.prt"));
+    OrvQLNEntity held(OrvQLNTypeUtils::Qlnify("j0NXPrt"), ORV_QLN_SOURCE_INFILE);
+    held.SetAttrVal("Nomenclature", "Kept", ORV_QLN_ATTR_ENCODING_UTF8);
+    leaf->SetQlnV5FileEntity(&held, 0);
+
+    OrvMDManager::ReadPRTFtrExt(&g_MasterAsmStruct);
+
+    EXPECT_EQ(Count("Internal error"), 0);
+    EXPECT_EQ(Count("Start    scanning all Products/Parts for master/drw/dsdz data"), 1);
+    ASSERT_NE(leaf->GetQlnV5FileEntity(), nullptr);
+    EXPECT_NE(leaf->GetQlnV5FileEntity(), &held);
+    EXPECT_EQ(leaf->GetQlnV5FileEntity()->GetClass(), "j0NXPrt");
+    // The entity let go is intact: it belongs to whoever made it.
+    EXPECT_EQ(held.GetAttrVal("Nomenclature"), "Kept");
+    EXPECT_EQ(Count("Node already has an entity attached, overwrite it :"), 1);
+    EXPECT_EQ(product->GetQlnV5FileEntity()->GetAttrVal("Nomenclature"), "Gear");
+    EXPECT_EQ(Count("Finished scanning all PRTs for master data"), 1);
+}
+
 } // namespace

@@ -1,8 +1,11 @@
-// Object tracking set up from the options.
+// Attribute access on NX objects, and object tracking set up from the options.
 
+#include <fstream>
+#include <map>
 #include <string>
 
 #include "nxtools/OrvNXObjectUtils.h"
+#include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
@@ -31,6 +34,154 @@ TEST_F(OrvObjectTrackingTest, EmptyOptionsTrackNothing)
     ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
     EXPECT_EQ(manager.IsTrackedTag(12), 0);
     EXPECT_FALSE(manager.HasTrackedPtrs());
+}
+
+class OrvNXObjectUtilsTest : public NXToolsTest
+{
+protected:
+    // A geometry part with the given attribute lines.
+    ORVNXPart* Part(const std::string& attributes)
+    {
+        std::ofstream(mDir + "/p.prt") << "NXSIM-PART 1\npart uid=|units=MM\n" << attributes;
+        return OpenPart("p.prt");
+    }
+    static bool Dirty(ORVNXPart* part)
+    {
+        return part->IsMarked(OBJECT_IS_DIRTY, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
+    }
+    static bool Locked(ORVNXPart* part, const char* name)
+    {
+        return part->GetAttributeLock(name) == ORV_ATTR_LOCK_VAL_LOCKED;
+    }
+    static int Set(ORVNXPart* part, const std::string& name, const std::string& value, int lock = 0)
+    {
+        OrvPropertyLockInfo info;
+        info.lock = lock;
+        return OrvNXObjectUtils::SetProperty(part, name, value, info, ORV_VALUE_TYPE_STRING);
+    }
+};
+
+TEST_F(OrvNXObjectUtilsTest, ReadingGivesTheValueTheUnsetCodeOrThePlaceholder)
+{
+    const std::string longValue(200000, 'v');
+    ORVNXPart* part = Part("attr Long|String|0|-|" + longValue + "\nattr Partnumber|String|0|-|4711\n");
+    std::string value = "old";
+    OrvPropertyLockInfo info;
+    // Longer than the first buffer: read whole through the resized second call.
+    EXPECT_EQ(OrvNXObjectUtils::GetProperty(part, "Long", value, 0, info), 1);
+    EXPECT_EQ(value, longValue);
+    EXPECT_EQ(OrvNXObjectUtils::GetProperty(part, "Missing", value, 0, info), -1);
+    EXPECT_EQ(value, "");
+    // Qlnification is on: another spelling is tried in the qlnified form.
+    EXPECT_EQ(OrvNXObjectUtils::GetProperty(part, "PARTNUMBER", value, 0, info), 1);
+    EXPECT_EQ(value, "4711");
+    EXPECT_EQ(OrvNXObjectUtils::GetProperty(nullptr, "X", value, 0, info), -4711);
+    EXPECT_EQ(value, "<PROPERTY [X] : NOT_RETRIEVABLE>");
+    EXPECT_EQ(OrvNXObjectUtils::GetPropertyValue(part, "Missing"), "");
+    EXPECT_EQ(OrvNXObjectUtils::GetShortCharacteristicName(nullptr), "<unknown short object name>");
+    EXPECT_EQ(OrvNXObjectUtils::GetClassIdAsString(nullptr), "<unknown clid>");
+}
+
+TEST_F(OrvNXObjectUtilsTest, AWriteAnswersChangedThenUnchangedAndMarksOnlyAChange)
+{
+    ORVNXPart* part = Part("");
+    EXPECT_EQ(Set(part, "Weight", "12"), 1);
+    EXPECT_TRUE(Dirty(part));
+    part->UnsetMarker(OBJECT_IS_DIRTY);
+    EXPECT_EQ(Set(part, "Weight", "12"), -2);
+    EXPECT_FALSE(Dirty(part));
+}
+
+TEST_F(OrvNXObjectUtilsTest, LockingRoundTripsAndCountsAsAChangeOnlyWhenTheStateMoves)
+{
+    ORVNXPart* part = Part("attr Kept|String|1|-|A\n");
+    // Locked before, relocked with the same value: nothing changed.
+    EXPECT_EQ(Set(part, "Kept", "A", 1), -2);
+    EXPECT_TRUE(Locked(part, "Kept"));
+    // Left unlocked after it was locked: a change.
+    EXPECT_EQ(Set(part, "Kept", "A", 0), 1);
+    EXPECT_FALSE(Locked(part, "Kept"));
+    EXPECT_EQ(Set(part, "Kept", "A", 1), 1);
+    EXPECT_TRUE(Locked(part, "Kept"));
+    SetTestSwitch("OmitAttributeLocking");
+    EXPECT_EQ(Set(part, "Kept", "A", 1), 1);
+    EXPECT_FALSE(Locked(part, "Kept"));
+}
+
+TEST_F(OrvNXObjectUtilsTest, OtherSpellingsGoOnlyAfterAVerifiedWrite)
+{
+    ORVNXPart* part = Part("attr PartNumber|String|0|-|4711\nattr PARTNUMBER|String|1|-|4711\n");
+    // The value itself is up to date, yet a spelling went: a change.
+    EXPECT_EQ(Set(part, "PartNumber", "4711"), 1);
+    EXPECT_EQ(part->HasAttribute("PARTNUMBER"), 0);
+    EXPECT_EQ(OrvNXObjectUtils::GetPropertyValue(part, "PartNumber"), "4711");
+}
+
+TEST_F(OrvNXObjectUtilsTest, AFailedWriteKeepsTheOtherSpellingsAndTheLock)
+{
+    struct Case
+    {
+        const char* fault;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"p.prt attr-set-throws \"refused\"", "Failed to set attribute Kept = >B< on >"},
+        // A write that does not read back is a failure, not a success.
+        {"p.prt attr-set-ignored", "Failed to verify attribute Kept = >B< on >"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        ORVNXTesting_ResetAll();
+        ClearLogs();
+        ORVNXPart* part = Part("attr Kept|String|1|-|A\nattr KEPT|String|0|-|A\n");
+        ORVNXTesting_AddFault(c.fault);
+        EXPECT_EQ(Set(part, "Kept", "B", 1), -4711);
+        EXPECT_EQ(Count(c.message), 1);
+        EXPECT_EQ(OrvNXObjectUtils::GetPropertyValue(part, "Kept"), "A");
+        EXPECT_TRUE(Locked(part, "Kept"));
+        EXPECT_EQ(OrvNXObjectUtils::GetPropertyValue(part, "KEPT"), "A");
+    }
+}
+
+TEST_F(OrvNXObjectUtilsTest, ARefusedLockIsReportedAsAFailure)
+{
+    ORVNXPart* part = Part("attr PARTNUMBER|String|0|-|1\n");
+    ORVNXTesting_AddFault("* uf-UF_ATTR_set_locked 7");
+    EXPECT_EQ(Set(part, "PartNumber", "2", 1), -4711);
+    EXPECT_EQ(Count("Failed to lock attribute PartNumber on >"), 1);
+    EXPECT_EQ(OrvNXObjectUtils::GetPropertyValue(part, "PARTNUMBER"), "1");
+}
+
+TEST_F(OrvNXObjectUtilsTest, LongNamesWorkAndATooLongCategoryIsRefusedWithAMessage)
+{
+    ORVNXPart* part = Part("");
+    const std::string name(600, 'n');
+    EXPECT_EQ(Set(part, name, "v"), 1);
+    EXPECT_EQ(OrvNXObjectUtils::GetAttributeNames(part).count(name), 1u);
+    OrvPropertyLockInfo info;
+    info.category = std::string(300, 'c');
+    EXPECT_EQ(OrvNXObjectUtils::SetProperty(part, "Cat", "v", info, ORV_VALUE_TYPE_STRING), -4711);
+    EXPECT_EQ(Count("is longer than 255 characters"), 1);
+    EXPECT_EQ(part->HasAttribute("Cat"), 0);
+}
+
+TEST_F(OrvNXObjectUtilsTest, CleanupSparesTheOmitListSplitAtSemicolonBlank)
+{
+    ORVNXPart* part = Part("attr A|String|0|-|1\nattr B|String|0|-|1\nattr C|String|0|-|1\n");
+    SetOption("QuorelOmitAttrSynch", "A;B; C");
+    EXPECT_EQ(OrvNXObjectUtils::CleanupProperty(part, "A"), 1);
+    EXPECT_EQ(OrvNXObjectUtils::CleanupProperty(part, "C"), -2);
+    EXPECT_EQ(Count("Omit to delete the attribute >C< (as per option OmitAttrSynch)"), 1);
+    ClearLogs();
+    EXPECT_EQ(OrvNXObjectUtils::CleanupProperty(part, "A"), -2);
+    EXPECT_EQ(FileLog().find(">A<"), std::string::npos);
+    std::map<std::string, std::string> types;
+    std::map<std::string, std::string> categories;
+    const auto all = OrvNXObjectUtils::GetAllProperties(part, types, categories);
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_EQ(types["B"], "string");
+    EXPECT_EQ(categories["B"], "<No Category>");
 }
 
 } // namespace

@@ -114,10 +114,10 @@ TEST_F(OrvNXPDMToolsAttributeTest, AttributeLocksCategoriesAndTypes)
     OrvPropertyLockInfo info;
     OrvNXPDMTools::GetAttrLockInfo(info, "TZR_INSTANCENAME");
     EXPECT_EQ(info.lock, 1);
-    EXPECT_EQ(info.special, 1);
+    EXPECT_EQ(info.isInherited, 1);
     OrvNXPDMTools::GetAttrLockInfo(info, "EFFECTIVE_PART_NUMBER");
     EXPECT_EQ(info.lock, 0);
-    EXPECT_EQ(info.special, 1);
+    EXPECT_EQ(info.isInherited, 1);
     OrvNXPDMTools::GetAttrLockInfo(info, "ORQUE"); // a substring of TORQUE
     EXPECT_EQ(info.lock, 1);
     EXPECT_EQ(OrvNXPDMTools::GetNXAttrType(ORV_VALUE_TYPE_BOOLEAN), ORV_ATTR_TYPE_BOOL);
