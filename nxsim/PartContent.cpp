@@ -1,5 +1,6 @@
 #include "nxsim/PartContent.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -22,21 +23,29 @@ NXString Expression::Name() const
 {
     return NXString(Record().name);
 }
+
+void Expression::ThrowOnReadFault(const char* kind) const
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().TakeFor(kind, m_owner->FullPath().str(), Record().name))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
+}
+
 NXString Expression::Type() const
 {
+    ThrowOnReadFault("expression-read-throws");
     return NXString(Record().type);
 }
 NXString Expression::Equation() const
 {
-    return NXString(Record().name + "=" + Record().formula);
+    return NXString(Record().name + "=" + RightHandSide().str());
 }
 NXString Expression::RightHandSide() const
 {
-    return NXString(Record().formula);
-}
-NXString Expression::Description() const
-{
-    return NXString(Record().comment);
+    ThrowOnReadFault("expression-read-throws");
+    const nxsim::ExpressionRecord& record = Record();
+    return NXString(record.comment.empty() ? record.formula : record.formula + " //" + record.comment);
 }
 bool Expression::IsVisible() const
 {
@@ -47,36 +56,103 @@ BasePart* Expression::OwningPart()
     return m_owner;
 }
 
-void Expression::SetRightHandSide(const NXString& formula)
+namespace
 {
-    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("expression-set-throws", m_owner->FullPath().str()))
+// The value NX derives from a literal formula; false for a formula it computes.
+bool LiteralValue(const std::string& formula, std::string& value)
+{
+    if (formula.size() >= 2 && formula.front() == '"' && formula.back() == '"' &&
+        formula.find('"', 1) == formula.size() - 1)
+    {
+        value = formula.substr(1, formula.size() - 2);
+        return true;
+    }
+    if (formula == "true" || formula == "false")
+    {
+        value = formula == "true" ? "1" : "0";
+        return true;
+    }
+    char* end = nullptr;
+    std::strtod(formula.c_str(), &end);
+    if (!formula.empty() && end != nullptr && *end == '\0')
+    {
+        value = formula;
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+void Expression::SetRightHandSide(const NXString& rightHandSide)
+{
+    if (const nxsim::Fault* f =
+            nxsim::Simulator::Get().TakeFor("expression-set-throws", m_owner->FullPath().str(), Record().name))
     {
         throw NXException(f->args.empty() ? "" : f->args[0]);
     }
+    const std::string text = rightHandSide.str();
+    const std::size_t commentAt = text.find(" //");
+    const std::string formula = text.substr(0, commentAt);
+    if (formula.empty() || std::count(formula.begin(), formula.end(), '"') % 2 != 0)
+    {
+        throw NXException("Data error");
+    }
     nxsim::ExpressionRecord& record = m_owner->Record().expressions[m_index];
-    record.formula = formula.str();
+    record.formula = formula;
+    if (commentAt != std::string::npos)
+    {
+        record.comment = text.substr(commentAt + 3);
+    }
+    std::string value;
+    if (LiteralValue(formula, value))
+    {
+        record.value = value;
+        record.readable = true;
+    }
     m_owner->MarkModified();
 }
 
 void Expression::EditComment(const NXString& comment)
 {
+    if (const nxsim::Fault* f =
+            nxsim::Simulator::Get().TakeFor("expression-comment-throws", m_owner->FullPath().str(), Record().name))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
     nxsim::ExpressionRecord& record = m_owner->Record().expressions[m_index];
     record.comment = comment.str();
     m_owner->MarkModified();
 }
 
-NXString Expression::ValueText() const
+const std::string& Expression::Value() const
 {
     if (!Record().readable)
     {
         throw NXException("Cannot evaluate expression >" + Record().name + "<", UF_err_bad_parameter);
     }
-    return NXString(Record().value);
+    ThrowOnReadFault("expression-value-throws");
+    return Record().value;
 }
 
-double Expression::Value() const
+NXString Expression::StringValue() const
 {
-    return std::atof(ValueText().str().c_str());
+    return NXString(Value());
+}
+
+double Expression::GetValueUsingUnits(UnitsOption /*option*/) const
+{
+    return std::atof(Value().c_str());
+}
+
+int Expression::IntegerValue() const
+{
+    return std::atoi(Value().c_str());
+}
+
+bool Expression::BooleanValue() const
+{
+    const std::string& value = Value();
+    return value == "1" || value == "true";
 }
 
 ExpressionCollection::ExpressionCollection(BasePart* owner) : m_owner(owner) {}

@@ -24,23 +24,38 @@ class Component;
 class Expression : public NXObject
 {
 public:
+    // How GetValueUsingUnits reads a number: in the base units of the part.
+    enum UnitsOption
+    {
+        UnitsOptionBase = 0,
+        UnitsOptionExpression = 1
+    };
+
     Expression(BasePart* owner, std::size_t index);
     NXString Name() const;
+    // Type, Equation and RightHandSide throw under the fault "expression-read-throws".
     NXString Type() const;
     // "name=right hand side", as NX shows the expression.
     NXString Equation() const;
+    // The formula, then " //" and the comment when there is one.
     NXString RightHandSide() const;
-    void SetRightHandSide(const NXString& formula);
-    NXString Description() const;
+    // Replaces the formula, and the comment when the text holds " //"; a literal
+    // formula (quoted text, number, true/false) gives the value. Throws "Data error"
+    // for an empty formula or one with an odd number of double quotes.
+    void SetRightHandSide(const NXString& rightHandSide);
     void EditComment(const NXString& comment);
-    // The value as NX stores it; throws when NX refuses to deliver it.
-    NXString ValueText() const;
-    double Value() const;
+    // The value getters throw when NX refuses to deliver the value.
+    NXString StringValue() const;
+    double GetValueUsingUnits(UnitsOption option) const;
+    int IntegerValue() const;
+    bool BooleanValue() const;
     bool IsVisible() const;
     BasePart* OwningPart() override;
 
 private:
     const nxsim::ExpressionRecord& Record() const;
+    void ThrowOnReadFault(const char* kind) const;
+    const std::string& Value() const;
     BasePart* m_owner;
     std::size_t m_index;
 };

@@ -123,6 +123,11 @@ bool Simulator::Has(const std::string& kind, const std::string& fileName)
 
 const Fault* Simulator::Take(const std::string& kind, const std::string& fileName)
 {
+    return TakeFor(kind, fileName, std::string());
+}
+
+const Fault* Simulator::TakeFor(const std::string& kind, const std::string& fileName, const std::string& object)
+{
     // Asked at nearly every call into the stand-in; most runs script no fault.
     if (m_faults.empty())
     {
@@ -141,6 +146,11 @@ const Fault* Simulator::Take(const std::string& kind, const std::string& fileNam
             continue;
         }
         if (f.pattern != "*" && !GlobMatch(f.pattern, leaf))
+        {
+            continue;
+        }
+        // A fault that names an object as its second argument holds for that object only.
+        if (!object.empty() && f.args.size() > 1 && f.args[1] != object)
         {
             continue;
         }

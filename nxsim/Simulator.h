@@ -49,6 +49,9 @@ public:
     // The first active fault of this kind for the file name (its leaf is matched); null when none.
     // A fault with a count is used up by this call.
     const Fault* Take(const std::string& kind, const std::string& fileName = "*");
+    // The same for a fault of one object of the file: a fault whose second argument is
+    // set holds only for the object of that name.
+    const Fault* TakeFor(const std::string& kind, const std::string& fileName, const std::string& object);
     bool Has(const std::string& kind, const std::string& fileName = "*");
     void AddFault(const std::string& line);
     void LoadFaultFile(const std::string& path);

@@ -1,5 +1,7 @@
 #include "nxwrapper/ORVNXExpression.h"
 
+#include <cstring>
+
 #include "nxsim/NXException.h"
 #include "nxsim/NXOpen.h"
 #include "nxsim/PartContent.h"
@@ -19,16 +21,6 @@ NXOpen::Expression* AsExpression(void* handle)
     return static_cast<NXOpen::Expression*>(handle);
 }
 
-bool IsAlphabetic(const std::string& text)
-{
-    if (text.empty() || text.size() >= 512)
-        return false;
-    for (char c : text)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            return false;
-    return true;
-}
-
 std::string Lower(std::string text)
 {
     for (char& c : text)
@@ -37,26 +29,68 @@ std::string Lower(std::string text)
     return text;
 }
 
+std::string NullHandleText(const char* context, int line)
+{
+    return std::string("Internal error in ") + context + ", line " + std::to_string(line) +
+           " of file >ORVNXExpression< --- NULL ptr";
+}
+
+std::string Blanks(int count)
+{
+    return std::string(static_cast<std::size_t>(count > 0 ? count : 0), ' ');
+}
+
+// A bracketed dump column, filled with blanks to its width when padded.
+std::string Column(const std::string& value, int width, int padded)
+{
+    const std::string column = "[" + value + "]";
+    return padded != 0 ? ORVNXSysUtils_PadString(column, width, 0, " ") : column;
+}
+
 } // namespace
 
 ORVNXExpression::ORVNXExpression(ORVNXPart* owner, void* handle) : ORVNXObject(nullptr)
 {
-    m_pOwner = owner;
-    m_classId = ORV_NXOBJECT_CLASSID_NXEXPRESSION;
-    m_initialized = 1;
-    SetHandle(handle);
+    Init();
+    SetOwner(owner);
+    ORVNXObject::SetHandle(handle);
 }
 
 ORVNXExpression::~ORVNXExpression() = default;
 
+void ORVNXExpression::Init()
+{
+    m_classId = ORV_NXOBJECT_CLASSID_NXEXPRESSION;
+    m_initialized = 1;
+    m_name.clear();
+    m_type.clear();
+    m_formula.clear();
+    m_currentValue.clear();
+    m_comment.clear();
+    m_typeEnum = ORV_NX_EXPRESSION_UNKNOWN;
+    m_status = ORV_NX_EXPRESSION_UNREAD;
+    m_pOwner = nullptr;
+    SetHandle(nullptr);
+}
+
+void ORVNXExpression::ObjectManagerDump(int indent)
+{
+    Dump(indent);
+}
+
 std::string ORVNXExpression::CharacteristicName()
 {
-    return (m_pOwner ? m_pOwner->GetFullPath() : std::string()) + "::" + m_name;
+    return m_name;
 }
 
 std::string ORVNXExpression::ShortCharacteristicName()
 {
-    return m_name;
+    return CharacteristicName();
+}
+
+void ORVNXExpression::SetOwner(ORVNXPart* owner)
+{
+    m_pOwner = owner;
 }
 
 ORVNXPart* ORVNXExpression::GetOwner()
@@ -64,46 +98,9 @@ ORVNXPart* ORVNXExpression::GetOwner()
     return m_pOwner;
 }
 
-int ORVNXExpression::ReadFromNX()
+std::string ORVNXExpression::GetOwnerName()
 {
-    void* handle = GetHandle(1);
-    if (!handle)
-    {
-        m_status = ORV_NX_EXPRESSION_STATUS_NOT_READ;
-        return 1;
-    }
-    NXOpen::Expression* expression = AsExpression(handle);
-    try
-    {
-        m_name = expression->Name().str();
-        m_type = expression->Type().str();
-        m_formula = expression->RightHandSide().str();
-        m_comment = expression->Description().str();
-    }
-    catch (const NXOpen::NXException& e)
-    {
-        ORVNXSysUtils_LogError("Cannot read expression >" + m_name + "< : " + e.what());
-        m_status = ORV_NX_EXPRESSION_STATUS_NOT_READ;
-        return 1;
-    }
-    try
-    {
-        m_value = expression->ValueText().str();
-    }
-    catch (const NXOpen::NXException& e)
-    {
-        ORVNXSysUtils_LogError("Cannot read the value of expression >" + m_name + "< (" + m_type + ") : " + e.what());
-        m_value.clear();
-        m_status = ORV_NX_EXPRESSION_STATUS_VALUE_NOT_READABLE;
-        return 1;
-    }
-    m_status = ORV_NX_EXPRESSION_STATUS_READ;
-    return 0;
-}
-
-ORV_NX_EXPRESSION_STATUS ORVNXExpression::GetStatus()
-{
-    return m_status;
+    return m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string("<NULL>");
 }
 
 std::string ORVNXExpression::GetName()
@@ -111,10 +108,264 @@ std::string ORVNXExpression::GetName()
     return m_name;
 }
 
+std::string ORVNXExpression::GetType()
+{
+    return m_type;
+}
+
 std::string ORVNXExpression::GetFormula()
 {
     return m_formula;
 }
+
+std::string ORVNXExpression::GetComment()
+{
+    return m_comment;
+}
+
+std::string ORVNXExpression::GetCurrentValAsString()
+{
+    return m_currentValue;
+}
+
+void ORVNXExpression::SetName(const std::string& name)
+{
+    m_name = name;
+}
+
+void ORVNXExpression::SetType(const std::string& type)
+{
+    SetTypeEnum(type);
+    m_type = type;
+}
+
+void ORVNXExpression::SetTypeEnum(const std::string& type)
+{
+    static const struct
+    {
+        const char* text;
+        ORV_NX_EXPRESSION_TYPE value;
+    } kTypes[] = {{"String", ORV_NX_EXPRESSION_STRING},   {"Number", ORV_NX_EXPRESSION_NUMBER},
+                  {"Integer", ORV_NX_EXPRESSION_INTEGER}, {"Boolean", ORV_NX_EXPRESSION_BOOLEAN},
+                  {"Point", ORV_NX_EXPRESSION_POINT},     {"Vector", ORV_NX_EXPRESSION_VECTOR},
+                  {"List", ORV_NX_EXPRESSION_LIST}};
+    for (const auto& known : kTypes)
+    {
+        if (type == known.text)
+        {
+            m_typeEnum = known.value;
+            return;
+        }
+    }
+    m_typeEnum = ORV_NX_EXPRESSION_UNKNOWN;
+    ORVNXSysUtils_LogError("Encountered an expression with unknown type >" + type + "<");
+    Dump(0);
+}
+
+ORV_NX_EXPRESSION_TYPE ORVNXExpression::GetTypeEnum()
+{
+    SetTypeEnum(m_type);
+    return m_typeEnum;
+}
+
+void ORVNXExpression::SetFormula(const std::string& formula)
+{
+    if (formula.empty())
+        ORVNXSysUtils_LogError("Setting an empty formula (on expression [" + m_name + "] within [" + GetOwnerName() +
+                               "] ) will not be possible");
+    m_formula = formula;
+}
+
+void ORVNXExpression::SetComment(const std::string& comment)
+{
+    m_comment = comment;
+}
+
+void ORVNXExpression::SetCurrentValAsString(const std::string& value)
+{
+    m_currentValue = value;
+}
+
+ORV_NX_EXPRESSION_STATUS ORVNXExpression::GetStatus()
+{
+    return m_status;
+}
+
+// ------------------------------------------------------------ reading and writing
+
+int ORVNXExpression::ReadFromNX()
+{
+    const char* const context = "ORVNXExpression::ReadFromNX";
+    NXOpen::Expression* expression = AsExpression(GetHandle(0));
+    if (expression == nullptr)
+    {
+        ORVNXSysUtils_LogError(NullHandleText(context, __LINE__));
+        return 1;
+    }
+    int result = 0;
+    try
+    {
+        if (m_status == ORV_NX_EXPRESSION_READ)
+            return 0;
+        SetType(expression->Type().str());
+        result = ReadNameFromNX() + ReadFormulaAndCommentFromNX() + ReadCurrentValueFromNX();
+        if (m_status != ORV_NX_EXPRESSION_VALUE_FAILED)
+            m_status = ORV_NX_EXPRESSION_READ;
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        ReportNXException("<attempt to read the complete expression>", exception);
+        result = 1;
+    }
+    if (ORVNXSysUtils_Contains(ORVNXSysUtils_GetGenericTestSwitch(), context) != 0)
+        Dump(0);
+    return result;
+}
+
+int ORVNXExpression::ReadNameFromNX()
+{
+    const std::string equation = AsExpression(GetHandle(0))->Equation().str();
+    const std::vector<std::string> pieces = ORVNXSysUtils_Split(equation, "=");
+    if (pieces.empty())
+    {
+        ORVNXSysUtils_LogError("Unexpected expression >" + equation + "<, no '=' sign");
+        return 1;
+    }
+    m_name = pieces.front();
+    return 0;
+}
+
+int ORVNXExpression::ReadFormulaAndCommentFromNX()
+{
+    const char* const context = "ORVNXExpression::ReadFormulaAndCommentFromNX";
+    NXOpen::Expression* expression = AsExpression(GetHandle(0));
+    const std::string equation = expression->Equation().str();
+    const std::string rightHandSide = expression->RightHandSide().str();
+    ORVNXSysUtils_LogTrace(context, "equation         >" + equation + "<");
+    ORVNXSysUtils_LogTrace(context, "formula          >" + rightHandSide + "<");
+    const std::vector<std::string> pieces = ORVNXSysUtils_Split(rightHandSide, " //");
+    if (pieces.empty())
+    {
+        ORVNXSysUtils_LogError("Unexpected expression >" + equation + "<");
+        return 1;
+    }
+    SetFormula(pieces.front());
+    if (pieces.size() > 1)
+    {
+        // The comment keeps every further " //".
+        std::string rest = rightHandSide.substr(pieces.front().size());
+        if (rest.compare(0, 3, " //") == 0)
+            rest.erase(0, 3);
+        SetComment(rest);
+    }
+    return 0;
+}
+
+int ORVNXExpression::ReadCurrentValueFromNX()
+{
+    const char* const context = "ORVNXExpression::ReadCurrentValueFromNX";
+    NXOpen::Expression* expression = AsExpression(GetHandle(0));
+    try
+    {
+        std::string value;
+        switch (GetTypeEnum())
+        {
+        case ORV_NX_EXPRESSION_STRING: value = expression->StringValue().str(); break;
+        case ORV_NX_EXPRESSION_NUMBER:
+            value =
+                ORVNXSysUtils_DoubleToString(expression->GetValueUsingUnits(NXOpen::Expression::UnitsOptionBase), "");
+            break;
+        case ORV_NX_EXPRESSION_INTEGER: value = std::to_string(expression->IntegerValue()); break;
+        case ORV_NX_EXPRESSION_BOOLEAN: value = expression->BooleanValue() ? "1" : "0"; break;
+        default:
+            ORVNXSysUtils_LogTrace(context, "[DBGWARNING] [reading current value as string] is NYI for expression >" +
+                                                m_name + "< of type >" + m_type + "<");
+            break;
+        }
+        if (!value.empty())
+            SetCurrentValAsString(value);
+        return 0;
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        m_status = ORV_NX_EXPRESSION_VALUE_FAILED;
+        ReportNXException("<attempt to access the actual expression value of type " + m_type + ">", exception);
+        return 1;
+    }
+}
+
+int ORVNXExpression::WriteToNX()
+{
+    if (GetHandle(0) == nullptr)
+    {
+        ORVNXSysUtils_LogError(NullHandleText("ORVNXExpression::WriteToNX", __LINE__));
+        return 1;
+    }
+    try
+    {
+        return WriteFormulaToNX(0) + WriteCommentToNX();
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        ReportNXException("<attempt to write the complete expression>", exception);
+        return 1;
+    }
+}
+
+int ORVNXExpression::WriteFormulaToNX(int asValue)
+{
+    m_status = ORV_NX_EXPRESSION_WRITTEN;
+    NXOpen::Expression* expression = AsExpression(GetHandle(0));
+    std::string text = m_formula;
+    if (asValue != 0 && m_typeEnum == ORV_NX_EXPRESSION_STRING)
+        text = ORVNXSysUtils_Quote(text);
+    try
+    {
+        ORVNXSysUtils_LogTrace("ORVNXExpression::WriteFormulaToNX", "SetFormula       >" + text + "<");
+        expression->SetRightHandSide(NXOpen::NXString(text));
+        return 0;
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        ReportNXException("attempt to write new formula >" + text + "<", exception);
+        return 1;
+    }
+}
+
+int ORVNXExpression::WriteCommentToNX()
+{
+    m_status = ORV_NX_EXPRESSION_WRITTEN;
+    try
+    {
+        ORVNXSysUtils_LogTrace("ORVNXExpression::WriteCommentToNX", "EditComment      >" + m_comment + "<");
+        AsExpression(GetHandle(0))->EditComment(NXOpen::NXString(m_comment));
+        return 0;
+    }
+    catch (const NXOpen::NXException& exception)
+    {
+        ORVNXException::HandleException(exception, 0);
+        return 1;
+    }
+}
+
+void ORVNXExpression::ReportNXException(const std::string& attempt, const NXOpen::NXException& exception)
+{
+    std::string message = exception.Message().str();
+    if (message.empty())
+        message = "... UNFORTUNATELY: ABSOLUTELY NOTHING :-( ...";
+    const std::string text = "Last NXOpen error message = >" + message + "<";
+    ORVNXSysUtils_LogError(text);
+    if (message == "Data error" || message == "Failed to open %s.")
+    {
+        ORVNXSysUtils_LogError("Most likely this is because the syntax of the expression is not correct, or the "
+                               "design table reference cannot be resolved.",
+                               "Expression[" + m_name + "] within [" + GetOwnerName() + "], " + attempt);
+        Dump(0);
+    }
+    ORVNXError::SetLastNXErrorMessage(text);
+}
+
+// ------------------------------------------------------------ design-table references
 
 void ORVNXExpression::AddXLS(std::map<std::string, std::string>& documents, const std::string& xls, int mode)
 {
@@ -150,8 +401,8 @@ int ORVNXExpression::EvaluateExpressionField(const char* prefix, const std::stri
         const std::size_t dot = piece.rfind('.');
         const std::string suffix = dot == std::string::npos ? std::string() : piece.substr(dot + 1);
         const std::string lowerSuffix = Lower(suffix);
-        const bool spreadsheet =
-            lowerSuffix == "xls" || lowerSuffix == "xlsx" || lowerSuffix == "xlsm" || (loose && IsAlphabetic(suffix));
+        const bool spreadsheet = lowerSuffix == "xls" || lowerSuffix == "xlsx" || lowerSuffix == "xlsm" ||
+                                 (loose && ORVNXSysUtils_IsAlphabetic(suffix) != 0);
         if (!spreadsheet)
             continue;
         ORVNXSysUtils_LogTrace(kEvalContext, "Expression field            : >" + field + "<");
@@ -234,143 +485,92 @@ int ORVNXExpression::GetRefdDocInfo(const char* prefix, int mode, std::map<std::
     return GetRefdDocInfo(prefix, fullPathDirs, mode, active, inactive);
 }
 
-void ORVNXExpression::OneLinerDump(const std::string& prefix, int withOwner, int /*padded*/, int indent)
+int ORVNXExpression::GetRefdDocInfoC(const char* prefix, int mode, char** active, char** inactive, int maxEntries,
+                                     int bufferSize)
 {
-    std::string line = std::string(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ') + prefix + "[" + m_name +
-                       "][" + m_formula + "][" + m_value + "][" + m_type + "][" + m_comment + "]";
-    if (withOwner && m_pOwner)
-        line += " within >" + m_pOwner->ShortCharacteristicName() + "<";
-    ORVNXSysUtils_LogInfo(line);
+    std::map<std::string, std::string> activeDocs;
+    std::map<std::string, std::string> inactiveDocs;
+    const int result = GetRefdDocInfo(prefix, mode, activeDocs, inactiveDocs);
+    for (const auto& [documents, buffers] :
+         {std::make_pair(&activeDocs, active), std::make_pair(&inactiveDocs, inactive)})
+    {
+        if (buffers == nullptr)
+            continue;
+        int index = 0;
+        for (const auto& entry : *documents)
+        {
+            if (index >= maxEntries)
+            {
+                ORVNXSysUtils_LogError("Number of DT references exceeds the maximum number of " +
+                                       std::to_string(maxEntries) + ", some refs will be lost");
+                break;
+            }
+            // A key longer than the caller's buffer is left out rather than cut into another name.
+            if (buffers[index] == nullptr || bufferSize <= 0 ||
+                entry.first.size() >= static_cast<std::size_t>(bufferSize))
+            {
+                ORVNXSysUtils_LogError("Design table document name >" + entry.first + "< does not fit into " +
+                                       std::to_string(bufferSize) + " bytes");
+                continue;
+            }
+            std::memcpy(buffers[index], entry.first.c_str(), entry.first.size() + 1);
+            ++index;
+        }
+        buffers[index] = nullptr;
+    }
+    return result;
 }
 
-void ORVNXExpression::ObjectManagerDump(int indent)
-{
-    OneLinerDump("Expression: ", 1, 0, indent);
-}
-
-std::string ORVNXExpression::GetComment()
-{
-    return m_comment;
-}
-
-std::string ORVNXExpression::GetCurrentValAsString()
-{
-    return m_value;
-}
-
-void ORVNXExpression::SetFormula(const std::string& formula)
-{
-    if (formula.empty())
-        ORVNXSysUtils_LogError("Setting an empty formula (on expression [" + m_name + "] within [" +
-                               (m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string()) +
-                               "] ) will not be possible");
-    m_formula = formula;
-}
-
-void ORVNXExpression::SetComment(const std::string& comment)
-{
-    m_comment = comment;
-}
+// ------------------------------------------------------------ dumps
 
 void ORVNXExpression::Dump(int indent)
 {
-    const std::string lead(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
-    ORVNXSysUtils_LogInfoAlways(lead + "--------------------------------");
-    ORVNXSysUtils_LogInfoAlways(lead + "within  = >" +
-                                (m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string()) + "<");
+    const std::string lead = Blanks(indent);
+    const std::string rule = "--------------------------------";
+    ORVNXSysUtils_LogInfoAlways(lead + rule);
+    ORVNXSysUtils_LogInfoAlways(lead + "within  = >" + GetOwnerName() + "<");
     ORVNXSysUtils_LogInfoAlways(lead + "name    = >" + m_name + "<");
     ORVNXSysUtils_LogInfoAlways(lead + "type    = >" + m_type + "<");
     ORVNXSysUtils_LogInfoAlways(lead + "formula = >" + m_formula + "<");
-    ORVNXSysUtils_LogInfoAlways(lead + "currval = >" + m_value + "<");
+    ORVNXSysUtils_LogInfoAlways(lead + "currval = >" + m_currentValue + "<");
     ORVNXSysUtils_LogInfoAlways(lead + "comment = >" + m_comment + "<");
-    ORVNXSysUtils_LogInfoAlways(lead + "status  = >" + std::to_string(static_cast<int>(m_status)) + "<");
+    ORVNXSysUtils_LogInfoAlways(lead + rule);
 }
 
-void ORVNXExpression::ReportNXException(const std::string& attempt, const std::string& nxMessage)
+void ORVNXExpression::OneLinerDump(const std::string& prefix, int withOwner, int padded, int indent)
 {
-    const std::string message = nxMessage.empty() ? "... UNFORTUNATELY: ABSOLUTELY NOTHING :-( ..." : nxMessage;
-    const std::string text = "Last NXOpen error message = >" + message + "<";
-    ORVNXSysUtils_LogError(text);
-    if (message == "Data error" || message == "Failed to open %s.")
-    {
-        ORVNXSysUtils_LogError(
-            "Most likely this is because the syntax of the expression is not correct, or the design table reference "
-            "cannot be resolved.\nExpression[" +
-            m_name + "] within [" + (m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string()) + "], " + attempt);
-        Dump(0);
-    }
-    ORVNXError::SetLastNXErrorMessage(text);
+    std::string line = Blanks(indent) + prefix;
+    if (withOwner != 0)
+        line += Column(GetOwnerName(), 18, padded) + " ";
+    line += Column(m_name, 18, padded) + " " + Column(m_formula, 100, padded) + " " +
+            Column(m_currentValue, 15, padded) + " " + Column(m_type, 10, padded) + " " + Column(m_comment, 30, padded);
+    ORVNXSysUtils_LogInfoAlways(line);
 }
 
-int ORVNXExpression::WriteFormulaToNX(int asValue)
-{
-    m_status = ORV_NX_EXPRESSION_STATUS_WRITTEN;
-    std::string text = m_formula;
-    if (asValue && m_type == "String")
-        text = ORVNXSysUtils_Quote(text);
-    try
-    {
-        ORVNXSysUtils_LogTrace("ORVNXExpression::WriteFormulaToNX", "SetFormula       >" + text + "<");
-        AsExpression(GetHandle(1))->SetRightHandSide(NXOpen::NXString(text));
-    }
-    catch (const NXOpen::NXException& e)
-    {
-        ReportNXException("attempt to write new formula >" + text + "<", e.Message().str());
-        return 1;
-    }
-    return 0;
-}
-
-int ORVNXExpression::WriteCommentToNX()
-{
-    m_status = ORV_NX_EXPRESSION_STATUS_WRITTEN;
-    try
-    {
-        ORVNXSysUtils_LogTrace("ORVNXExpression::WriteCommentToNX", "EditComment      >" + m_comment + "<");
-        AsExpression(GetHandle(1))->EditComment(NXOpen::NXString(m_comment));
-    }
-    catch (const NXOpen::NXException& e)
-    {
-        ORVNXException::HandleException(e, 0);
-        return 1;
-    }
-    return 0;
-}
-
-int ORVNXExpression::WriteToNX()
-{
-    if (!GetHandle(1))
-    {
-        ORVNXSysUtils_LogError("Internal error in ORVNXExpression::WriteToNX, line " + std::to_string(__LINE__) +
-                               " of file >ORVNXExpression< --- NULL ptr");
-        return 1;
-    }
-    return WriteFormulaToNX(0) + WriteCommentToNX();
-}
+// ------------------------------------------------------------ repairs
 
 int ORVNXExpression::Invalidate()
 {
     if (ORVNXSysUtils_HasTestSwitch("DontInvalidateNXDTs"))
         return 0;
-    const std::string ownerName = m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string();
-    const std::string text = "invalidate the expression >" + m_name + "< within >" + ownerName + "<";
+    const std::string text = "invalidate the expression >" + m_name + "< within >" + GetOwnerName() + "<";
     ORVNXSysUtils_LogInfo("Start    to " + text);
     Dump(0);
     ReadFromNX();
     const std::string oldFormula = m_formula;
-    const std::string value = m_value;
-    if (m_type == "String" && ORVNXSysUtils_Quote(value) == oldFormula)
+    const std::string value = m_currentValue;
+    if (m_typeEnum == ORV_NX_EXPRESSION_STRING && ORVNXSysUtils_Quote(value) == oldFormula)
     {
         ORVNXSysUtils_LogInfo("Do not " + text + ", swap would be useless");
         return 0;
     }
     SetFormula(value);
     int failed = value.empty() ? 1 : WriteFormulaToNX(1);
-    if (failed)
+    if (failed != 0)
     {
         SetFormula(oldFormula);
-        ORVNXSysUtils_LogError("Setting formula [" + value + "] on expression [" + m_name + "] within [" + ownerName +
-                               "] ) fails or is impossible, do NOT proceed invalidation (swap)");
+        ORVNXSysUtils_LogError("Setting formula [" + value + "] on expression [" + m_name + "] within [" +
+                               GetOwnerName() + "] ) fails or is impossible, do NOT proceed invalidation (swap)");
     }
     else
     {
@@ -379,17 +579,21 @@ int ORVNXExpression::Invalidate()
     }
     ORVNXSysUtils_LogInfo("Finished to " + text + ", retloc = " + std::to_string(failed));
     Dump(0);
-    return failed ? 4711 : -1;
+    return failed != 0 ? 4711 : -1;
 }
 
-int ORVNXExpression::InternalizeFormula(const char* prefix)
+int ORVNXExpression::InternalizeFormula(const char* prefix, bool* frozen)
 {
     std::map<std::string, std::string> fullPathDirs;
     std::map<std::string, std::string> active;
     std::map<std::string, std::string> inactive;
     // A suspicious or missing spreadsheet cannot be rewritten: freeze the value instead.
     if (GetRefdDocInfo(prefix, fullPathDirs, 0, active, inactive) != 0)
+    {
+        if (frozen != nullptr)
+            *frozen = true;
         return Invalidate();
+    }
     const std::string variable = prefix ? prefix : "";
     const std::string oldFormula = m_formula;
     std::string newFormula = oldFormula;
@@ -403,8 +607,8 @@ int ORVNXExpression::InternalizeFormula(const char* prefix)
     if (newFormula == oldFormula)
         return 0;
     const std::string lead = "Expression[" + m_name + "]: formula = ";
-    ORVNXSysUtils_LogInfo(lead + ">" + oldFormula + "< gets changed to\n" + std::string(lead.size(), ' ') + ">" +
-                          newFormula + "<");
+    ORVNXSysUtils_LogInfo(lead + ">" + oldFormula + "< gets changed to",
+                          Blanks(static_cast<int>(lead.size())) + ">" + newFormula + "<");
     SetFormula(newFormula);
     return -1;
 }
@@ -413,11 +617,8 @@ int ORVNXExpression::Internalize(const char* prefix)
 {
     if (ORVNXSysUtils_HasTestSwitch("DontInternalizeNXDTs"))
         return 0;
-    std::string bracketed = "[" + m_name + "]";
-    if (bracketed.size() < 18)
-        bracketed.append(18 - bracketed.size(), ' ');
-    const std::string text = "internalize the expression " + bracketed + " within >" +
-                             (m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string()) + "<";
+    const std::string text = "internalize the expression " + ORVNXSysUtils_PadString("[" + m_name + "]", 18, 0, " ") +
+                             " within >" + GetOwnerName() + "<";
     ORVNXSysUtils_LogInfo("Start    to " + text);
     if (ReadFromNX() != 0)
     {
@@ -426,8 +627,15 @@ int ORVNXExpression::Internalize(const char* prefix)
         Dump(0);
         return 4711;
     }
-    if (InternalizeFormula(prefix) != -1)
-        return 0; // nothing to change, or a failed invalidation that logged its own error
+    bool frozen = false;
+    const int result = InternalizeFormula(prefix, &frozen);
+    // A frozen expression was written by the freeze, a String value in its
+    // quotes: writing it again would send the value without them. A failed
+    // freeze is a failed repair, not "nothing to do".
+    if (frozen)
+        return result;
+    if (result != -1)
+        return 0;
     if (WriteToNX() != 0)
     {
         ORVNXSysUtils_LogError("ORVNXExpression::Internalize - cannot write the altered expression[" + m_name +
@@ -459,9 +667,8 @@ int ORVNXExpression::Reroute(const char* oldText, const char* newText)
     // An empty old text would match everywhere.
     if (from == to || from.empty())
         return 0;
-    const std::string text = "reroute the expression >" + m_name + "< within >" +
-                             (m_pOwner ? m_pOwner->ShortCharacteristicName() : std::string()) + "<";
-    ORVNXSysUtils_LogInfo("Start    to " + text + "\nOld = >" + from + "<, new = >" + to + "<");
+    const std::string text = "reroute the expression >" + m_name + "< within >" + GetOwnerName() + "<";
+    ORVNXSysUtils_LogInfo("Start    to " + text, "Old = >" + from + "<, new = >" + to + "<");
     if (ReadFromNX() != 0)
     {
         ORVNXSysUtils_LogError("ORVNXExpression::Reroute - cannot read the expression[" + m_name +

@@ -2026,7 +2026,7 @@ int ORVNXPart::CanInternalizeExpressions()
         for (std::uint64_t i = 0; i < expressions->Size(); ++i)
         {
             auto* expression = static_cast<ORVNXExpression*>(expressions->Get(i));
-            if (expression->GetStatus() == ORV_NX_EXPRESSION_STATUS_VALUE_NOT_READABLE)
+            if (expression->GetStatus() == ORV_NX_EXPRESSION_VALUE_FAILED)
             {
                 ORVNXSysUtils_LogError("Cannot read the value of expression >" + expression->GetName() + "< within >" +
                                        Name() + "<, this impedes a 'expression deactivation'");

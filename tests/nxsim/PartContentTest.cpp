@@ -147,7 +147,7 @@ TEST_F(PartContentTest, ExpressionsWriteThroughAndFaultsReachThem)
     EXPECT_EQ(1u, expressions->GetVisibleExpressions().size());
     NXOpen::Expression* p1 = expressions->FindObject("p1");
     EXPECT_EQ("p1=\"plate\"::p7", p1->Equation().str());
-    EXPECT_THROW(expressions->FindObject("hidden")->ValueText(), NXOpen::NXException);
+    EXPECT_THROW(expressions->FindObject("hidden")->StringValue(), NXOpen::NXException);
     nxsim::Simulator::Get().AddFault("e.prt expression-set-throws \"locked\" times=1");
     EXPECT_THROW(p1->SetRightHandSide("9"), NXOpen::NXException);
     EXPECT_EQ("p1=\"plate\"::p7", p1->Equation().str());
@@ -167,6 +167,49 @@ TEST_F(PartContentTest, ExpressionsWriteThroughAndFaultsReachThem)
     EXPECT_EQ(1u, expressions->GetInterpartReferences().size());
     nxsim::Simulator::Get().AddFault("e.prt no-expressions times=1");
     EXPECT_EQ(nullptr, part->Expressions());
+}
+
+// The expression as NX shows it: right-hand side with the comment, typed
+// values, literal formulas giving the value, and the scripted exceptions of one
+// expression.
+TEST_F(PartContentTest, ExpressionValuesCommentsAndScriptedExceptions)
+{
+    WriteFile(dir_ / "v.prt", "NXSIM-PART 1\n"
+                              "expr 1|s|String|1|1|\"abc\"|abc|note // more\n"
+                              "expr 2|n|Number|1|1|2.5|2.5|-\n"
+                              "expr 3|i|Integer|1|1|7|7|-\n"
+                              "expr 4|b|Boolean|1|1|true|1|-\n");
+    NXOpen::BasePart* part = Open(dir_ / "v.prt");
+    ASSERT_NE(nullptr, part);
+    NXOpen::ExpressionCollection* expressions = part->Expressions();
+    NXOpen::Expression* s = expressions->FindObject("s");
+    EXPECT_EQ("\"abc\" //note // more", s->RightHandSide().str());
+    EXPECT_EQ("s=\"abc\" //note // more", s->Equation().str());
+    EXPECT_EQ("abc", s->StringValue().str());
+    EXPECT_DOUBLE_EQ(2.5, expressions->FindObject("n")->GetValueUsingUnits(NXOpen::Expression::UnitsOptionBase));
+    EXPECT_EQ(7, expressions->FindObject("i")->IntegerValue());
+    EXPECT_TRUE(expressions->FindObject("b")->BooleanValue());
+
+    // A literal formula gives the value; " //" starts a new comment.
+    s->SetRightHandSide("\"xyz\" //was abc");
+    EXPECT_EQ("xyz", s->StringValue().str());
+    EXPECT_EQ("\"xyz\" //was abc", s->RightHandSide().str());
+    EXPECT_THROW(s->SetRightHandSide("\"unbalanced"), NXOpen::NXException);
+    EXPECT_THROW(s->SetRightHandSide(" //only a comment"), NXOpen::NXException);
+
+    // Faults naming one expression leave the others alone.
+    nxsim::Simulator::Get().AddFault("v.prt expression-value-throws \"Failed to open %s.\" n");
+    nxsim::Simulator::Get().AddFault("v.prt expression-read-throws \"Data error\" i times=1");
+    nxsim::Simulator::Get().AddFault("v.prt expression-comment-throws \"locked\" times=1");
+    EXPECT_THROW(expressions->FindObject("n")->GetValueUsingUnits(NXOpen::Expression::UnitsOptionBase),
+                 NXOpen::NXException);
+    EXPECT_EQ("xyz", s->StringValue().str());
+    EXPECT_EQ("String", s->Type().str());
+    EXPECT_THROW(expressions->FindObject("i")->Type(), NXOpen::NXException);
+    EXPECT_EQ("Integer", expressions->FindObject("i")->Type().str());
+    EXPECT_THROW(s->EditComment("x"), NXOpen::NXException);
+    s->EditComment("x");
+    EXPECT_EQ("\"xyz\" //x", s->RightHandSide().str());
 }
 
 } // namespace

@@ -873,7 +873,7 @@ TEST_F(ORVNXPartTest, InternalizeRewritesAbsolutePathsAndFreezesSuspiciousRefere
     EXPECT_EQ(now.at("d1").first,
               "cellread(getenv(\"DTDIR\") + \"t.xls\",\"A1\")+cellread(getenv(\"DTDIR\") + \"t.xls\",\"B1\")");
     EXPECT_EQ(now.at("d2").first, d2);
-    EXPECT_EQ(now.at("d3"), std::make_pair(std::string("7"), d3)); // value as formula, old formula as comment
+    EXPECT_EQ(now.at("d3"), std::make_pair(std::string("7.0000000"), d3)); // value as formula, old formula as comment
     EXPECT_EQ(now.at("d4").first, "d1+1");
 
     // Everything is in the variable form or frozen now.
