@@ -326,6 +326,8 @@ void OrvQuorel::InstallStructureServices()
     nx.processDTRepair = OrvNXDTTools::ProcessDTRepair;
     nx.addDesignTablesToGlobalAsm = [](AsmStruct& structure)
     { OrvNXDTTools::AddDesignTablesToGlobalAsm(&structure, 0, 1); };
+    // The reverse scan makes the design tables documents of the structure.
+    nx.addDesignTables = [](AsmStruct& structure) { OrvNXDTTools::AddDesignTablesToGlobalAsm(&structure, 0, 0); };
     nx.classifyOrValidate = [](ORVNXPart* part, int mode, int messageType)
     {
         OrvNXInvDataMgr::ClassifyOrValidate(part, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),

@@ -1,137 +1,437 @@
 #include "nxtools/OrvNXDTTools.h"
 
+#include <algorithm>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
+#include "asm/AsmLeafOther.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/log/OrvSubProcInfoFile.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "options/OrvOptionValue.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvSubAssManager.h"
 #include "run/QuorStatsType.h"
 
 namespace
 {
-const char* const kContext = "OrvNXDTTools::AddDesignTablesToGlobalAsm";
+const char* const kTag = "<DT        INFO>";
+const char* const kStepUpCondition = "subassy_workdir__";
 
-std::set<std::string>& Visited()
-{
-    static std::set<std::string> visited;
-    return visited;
-}
+// Taken at the first call of the process (reset by tests).
+int gTrace = -1;
 
 bool Trace()
 {
-    static const bool trace = OrvSystemTools::ClassIsTraced("OrvNXDTTools");
-    return trace;
+    if (gTrace < 0)
+        gTrace = OrvSystemTools::TestSwitchIsSetTo("OrvNXDTTools") != 0 ||
+                         OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
+                     ? 1
+                     : 0;
+    return gTrace == 1;
 }
 
-void AddToNode(AsmNode* node, int useNewNames)
+void Debug(const char* context, const std::string& text, const std::string& detail = "")
 {
-    const std::string name = useNewNames != 0 ? node->GetExternalNameNew() : node->GetExternalName();
-    const std::string path = useNewNames != 0 ? node->GetExternalFullPathNew() : node->GetExternalFullPath();
-    if (OrvFileTools::FileExists(path) == 0)
-        return;
-    const std::string label = "read design table info for                 >" + name + "<";
-    OrvQuorel::Print("Start    to " + label);
-    std::vector<std::string> documents;
-    std::vector<std::string> aliases;
-    std::vector<int> activations;
-    if (!OrvNXDTTools::GetDesignTables(node, useNewNames, documents, aliases, activations))
-        return;
-    for (size_t i = 0; i < documents.size(); ++i)
-        node->AddDTDoc(documents[i], activations[i]);
-    OrvQuorel::Print("Finished to " + label);
+    if (Trace())
+        OrvQuorel::DebugOutput(context, text, detail);
 }
 
-// Children first; NX drawings reference no design tables.
-void AddToSubTree(AsmNode* node, int useNewNames)
+// The nodes analysed in this top-level call. Kept by identity and emptied per
+// call, so a node made later in freed memory, or design tables changed by the
+// run, are analysed again.
+std::set<const AsmNode*>& Visited()
 {
-    if (node == nullptr || !Visited().insert(node->GetAddressText()).second)
+    static std::set<const AsmNode*> visited;
+    return visited;
+}
+
+bool StartsWithTag(const std::string& line)
+{
+    return line.compare(0, std::char_traits<char>::length(kTag), kTag) == 0;
+}
+
+bool SkipAnalysis(const char* context)
+{
+    if (OrvOptionValue::Bool("QuorelQlnExport") || OrvSystemTools::TestSwitchIsSetTo("OmitAddDesignTables") != 0 ||
+        OrvStringTools::Contains(OrvOptionValue::Text("QuorelMMLAnalysis"), "Only"))
+    {
+        OrvQuorel::DebugOutput(context, "Omit checking for attached design tables");
+        return true;
+    }
+    return false;
+}
+
+std::string NodeName(AsmNode* node, int useNewNames)
+{
+    return useNewNames == 1 ? node->GetExternalNameNew() : node->GetExternalName();
+}
+
+std::string NodeFullPath(AsmNode* node, int useNewNames)
+{
+    return useNewNames == 1 ? node->GetExternalFullPathNew() : node->GetExternalFullPath();
+}
+
+void DumpStructure(const char* context, const std::string& text, AsmStruct* asmStruct)
+{
+    if (!Trace())
         return;
-    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
-        AddToSubTree(node->GetChildLink(i)->GetChild(), useNewNames);
-    if (AsmStructUtils::NodeIsA(node, std::vector<int>{21, 22}) != 0)
-        AddToNode(node, useNewNames);
+    OrvQuorel::DebugOutput(context, text);
+    asmStruct->Dump(1);
+}
+
+void DumpNode(const char* context, const std::string& text, AsmNode* node)
+{
+    if (!Trace())
+        return;
+    OrvQuorel::DebugOutput(context, text);
+    node->DumpInfo();
+    node->DumpDTDocs(0);
+}
+
+std::string InternalError(const char* method, int line, const std::string& reason)
+{
+    return std::string("Internal error in ") + method + ", line " + std::to_string(line) + " of file >" +
+           OrvFileTools::GetFileName(__FILE__) + "<" + " --- " + reason;
+}
+
+// A name a document may be copied to: a file name of the working folder,
+// nothing that climbs out of it.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 } // namespace
 
-void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNames, int addOnlyDeps)
-{
-    if (Trace())
-        OrvQuorel::DebugOutput(kContext, "Entering with useNewNames = " + std::to_string(useNewNames));
-    const std::string processing = OrvOptionValue::Text("QuorelDTProcessing");
-    if (asmStruct == nullptr || processing == "None" || processing == "OnlyNXRepair" ||
-        OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
-        return;
-    if (OrvOptionValue::Bool("QuorelQlnExport") ||
-        OrvOptionValue::Text("QuorelMMLAnalysis").find("Only") != std::string::npos ||
-        OrvSystemTools::TestSwitchIsSetTo("OmitAddDesignTables") != 0)
-    {
-        OrvQuorel::DebugOutput(kContext, "Omit checking for attached design tables");
-        return;
-    }
-    OrvQuorel::PrintInfoForced("Start    checking for design table associations");
-    if (Trace())
-        OrvQuorel::DebugOutput(kContext,
-                               std::string("(add only dependencies = ") + (addOnlyDeps != 0 ? "yes" : "no") + ")");
-    std::vector<AsmNode*> roots;
-    for (AsmNode* root : asmStruct->GetRootNodes(roots))
-        AddToSubTree(root, useNewNames);
-    OrvQuorel::Print("Finished checking for design table associations");
-    if (Trace())
-        OrvQuorel::DebugOutput(kContext, "Exiting");
-}
-
 void OrvNXDTTools::ResetForTests()
 {
+    gTrace = -1;
     Visited().clear();
 }
 
-bool OrvNXDTTools::GetDesignTables(AsmNode* node, int useNewNames, std::vector<std::string>& documents,
+// ---------------------------------------------------------------- analysis
+
+void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNames, int addOnlyDeps)
+{
+    const char* const context = "OrvNXDTTools::AddDesignTablesToGlobalAsm";
+    Debug(context, "Entering with useNewNames = " + std::to_string(useNewNames));
+    const std::string processing = OrvOptionValue::Text("QuorelDTProcessing");
+    if (asmStruct == nullptr || processing == "None" || processing == "OnlyNXRepair")
+        return;
+    if (OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
+        return;
+    if (SkipAnalysis(context))
+        return;
+    if (OrvSubAssManager::GetSubProcMode() == 6)
+    {
+        if (addOnlyDeps == 0)
+            OrvQuorel::PrintSevereWarning("Get DT info from file is NYI when addOnlyDeps=FALSE");
+        GetDesignTablesFromFile(asmStruct, useNewNames, addOnlyDeps);
+        DumpStructure(context, "Asm after reading design tables from file", asmStruct);
+        return;
+    }
+    std::string infoFile;
+    std::unique_ptr<std::ofstream> info = OrvSubAssManager::OpenSubProcInfoFile("design table info", infoFile);
+    OrvQuorel::PrintInfoForced("Start    checking for design table associations");
+    Debug(context, std::string("(add only dependencies = ") + (addOnlyDeps != 0 ? "yes" : "no") + ")");
+    Visited().clear();
+    std::vector<AsmNode*> roots;
+    for (AsmNode* root : asmStruct->GetRootNodes(roots))
+        AddDesignTablesToAsmStruct(asmStruct, root, useNewNames, addOnlyDeps, info.get());
+    Visited().clear();
+    if (info)
+    {
+        info->close();
+        OrvQuorel::Print("Info file >" + infoFile + "< after DT analysis");
+        OrvFileTools::AppendFileToLog(infoFile, "[INFOFILE-DT] ", nullptr, "", 0, 0);
+    }
+    DumpStructure(context, "Asm after checking for attached design tables", asmStruct);
+    OrvQuorel::Print("Finished checking for design table associations");
+    Debug(context, "Exiting");
+}
+
+void OrvNXDTTools::AddDesignTablesToAsmStruct(AsmStruct* asmStruct, AsmNode* node, int useNewNames, int addOnlyDeps,
+                                              std::ostream* infoStream)
+{
+    const char* const context = "OrvNXDTTools::AddDesignTablesToAsmStruct";
+    if (node == nullptr || SkipAnalysis(context))
+        return;
+    if (!Visited().insert(node).second)
+    {
+        Debug(context, "Already visited...");
+        return;
+    }
+    // The design-table nodes hung below a node during its analysis are leaves:
+    // the walk takes the children as they stand before it.
+    std::vector<AsmNode*> children;
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+        children.push_back(node->GetChildLink(i)->GetChild());
+    for (AsmNode* child : children)
+        AddDesignTablesToAsmStruct(asmStruct, child, useNewNames, addOnlyDeps, infoStream);
+    // NX drawings are not analysed.
+    if (AsmStructUtils::NodeIsA(node, std::vector<int>{21, 22}) != 0)
+        AddDesignTablesToAsmNode(asmStruct, node, useNewNames, addOnlyDeps, infoStream);
+    Debug(context, "Exiting");
+}
+
+void OrvNXDTTools::AddDesignTablesToAsmNode(AsmStruct* asmStruct, AsmNode* node, int useNewNames, int addOnlyDeps,
+                                            std::ostream* infoStream)
+{
+    const char* const context = "OrvNXDTTools::AddDesignTablesToAsmNode";
+    const std::string name = NodeName(node, useNewNames);
+    const std::string fullPath = NodeFullPath(node, useNewNames);
+    if (SkipAnalysis(context))
+        return;
+    if (OrvFileTools::FileExists(fullPath) == 0)
+        return;
+    std::vector<std::string> documents;
+    std::vector<std::string> aliases;
+    std::vector<int> activations;
+    GetDesignTables(node, useNewNames, documents, aliases, activations);
+    if (documents.size() != aliases.size() || documents.size() != activations.size())
+        OrvQuorel::PrintSevereWarning(InternalError(context, __LINE__, "Inconsistent array sizes"));
+    std::string rootDir;
+    std::vector<AsmNode*> roots;
+    g_MasterAsmStruct.GetRootNodes(roots);
+    if (!roots.empty())
+        rootDir = OrvSystemTools::GetUniquePath(useNewNames == 1 ? roots.front()->GetExternalPathNew()
+                                                                 : roots.front()->GetExternalPath());
+    const std::size_t count = std::min(documents.size(), std::min(aliases.size(), activations.size()));
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        std::string document = documents[i];
+        const std::string& alias = aliases[i];
+        const int activation = activations[i];
+        OrvQuorel::Print(name + " has an attached (" + (activation != 0 ? "active" : "inactive") +
+                             ") design table document : ",
+                         document);
+        OrvQuorel::Print("design table document alias = >" + alias + "<");
+        const std::string workDir = OrvQuorel::GetWorkingDir(0);
+        const std::string file = OrvFileTools::ExtractFileName(document);
+        Debug(context, "dtdoc    = " + document);
+        Debug(context, "dtdir    = " + workDir);
+        Debug(context, "dtfile   = " + file);
+        Debug(context, "dtalias  = " + alias);
+        Debug(context, "rootdir  = " + rootDir);
+        std::string refusal;
+        if (OrvFileTools::FileExists(document) == 0)
+        {
+            OrvQuorelStats::AddStats(fullPath, QUOR_STATS_HAS_BROKEN_DT, &file);
+        }
+        else if (workDir != rootDir)
+        {
+            if (!OrvOptionValue::Bool("QuorelAllowSubFolder"))
+                refusal =
+                    "Dependent (existing) DT document >" + document + "< is not within the directory of the Asm root";
+            else if (OrvFolderTools::IsSubPath(OrvSystemTools::GetUniquePath(rootDir),
+                                               OrvSystemTools::GetUniquePath(workDir)) == 0)
+                refusal = "Dependent (existing) DT document >" + document + "< is not within a subdir of the Asm root";
+        }
+        if (!refusal.empty())
+        {
+            OrvQuorel::Print(refusal, "do not add it to the assembly master structure", ORV_OUT_WARNING);
+            continue;
+        }
+        OrvQuorel::DebugOutput("", "design table document >" + file + "< was validated",
+                               "and will be added to the assembly master structure (at node : " + name + ")");
+        document = OrvFolderTools::StepUpPath(document, 1, kStepUpCondition);
+        AddDesignTableToAsmNode(asmStruct, node, useNewNames, document, alias, activation, addOnlyDeps);
+        if (infoStream != nullptr)
+            *infoStream << GetDTInfoLine(OrvFolderTools::StepUpPath(fullPath, 1, kStepUpCondition), document, alias,
+                                         activation)
+                        << '\n';
+    }
+    DumpStructure(context, "Asm after checking for attached design tables for " + name, asmStruct);
+}
+
+void OrvNXDTTools::AddDesignTableToAsmNode(AsmStruct* asmStruct, AsmNode* node, int useNewNames,
+                                           const std::string& document, const std::string& alias, int activation,
+                                           int addOnlyDeps)
+{
+    const char* const context = "OrvNXDTTools::AddDesignTableToAsmNode";
+    DumpNode(context, "Node before DT addition:", node);
+    if (addOnlyDeps == 0 && asmStruct != nullptr)
+    {
+        AsmNode* tableNode = asmStruct->FindNodeByUniquePath(document);
+        if (tableNode != nullptr)
+        {
+            OrvQuorel::Print("design table doc " + document + " has already been assigned to the master structure",
+                             "Please check if this DT is derived from more than one V5 input documents, and keep "
+                             "only one instantiation for Quellin",
+                             ORV_OUT_WARNING);
+        }
+        else
+        {
+            tableNode = new AsmLeafOther("design table File", "design table File");
+            tableNode->SetFilename(document);
+            tableNode->SetId(tableNode->GetAddressText());
+            const std::string fileName = OrvFileTools::GetFileName(document);
+            const std::string workDir = OrvQuorel::GetWorkingDir(0);
+            tableNode->SetExternalName(fileName, 0);
+            tableNode->SetExternalPath(workDir, 0);
+            tableNode->SetExternalNameNew(fileName, 0);
+            tableNode->SetExternalPathNew(workDir, 0);
+            tableNode->SetMetaDataEncoding(1);
+            tableNode->SetProductIdentifier("design table for " + NodeName(node, useNewNames));
+            tableNode->SetProductRevision("");
+            tableNode->SetProductLabel(OrvSystemTools::TestSwitchIsSetTo("UseLongDTAlias") != 0 ? alias
+                                                                                                : "designtable");
+            asmStruct->AppendNode(tableNode);
+        }
+        AsmStructUtils::AddAsLeaf(*tableNode, *node);
+    }
+    node->AddDTDoc(document, activation);
+    DumpNode(context, "Node after DT addition:", node);
+}
+
+void OrvNXDTTools::GetDesignTables(AsmNode* node, int useNewNames, std::vector<std::string>& documents,
                                    std::vector<std::string>& aliases, std::vector<int>& activations)
 {
     documents.clear();
     aliases.clear();
     activations.clear();
-    const std::string name = useNewNames != 0 ? node->GetExternalNameNew() : node->GetExternalName();
+    const std::string name = NodeName(node, useNewNames);
+    const std::string label = "read design table info for                 >" + name + "<";
+    OrvQuorel::Print("Start    to " + label);
     ORVNXPart* part = node->GetNXPart();
     if (part == nullptr)
     {
         if (node->HasMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED") == 0)
             OrvQuorel::PrintSevereWarning("OrvNXDTTools::GetDesignTables - No NX part for node >" + name + "<");
-        return false;
+        return;
     }
-    std::map<std::string, std::string> active;
-    std::map<std::string, std::string> inactive;
+    if (Trace())
+        part->DumpExpressions(0);
+    // The records and their buffers live for this call only.
+    const int capacity = std::max(0, OrvOptionValue::Int("QuorelMaxDesignTableRefs", 64));
+    const std::size_t size = static_cast<std::size_t>(capacity);
+    std::vector<std::vector<char>> documentBuffers(size, std::vector<char>(ORVNXPart::kDTDocNameBuffer, '\0'));
+    std::vector<std::vector<char>> aliasBuffers(size, std::vector<char>(ORVNXPart::kDTExprNamesBuffer, '\0'));
+    std::vector<orv_dt_info> records(size);
+    for (std::size_t i = 0; i < size; ++i)
+        records[i] = {documentBuffers[i].data(), aliasBuffers[i].data(), 0};
+    int count = capacity;
     const std::string variable = OrvOptionValue::Text("QuorelVlmDesignTableDir");
-    if (part->GetRefdExprDocInfo(variable.c_str(), 1, active, inactive) != 0)
+    if (part->GetRefdExprDocInfoC(variable.c_str(), 1, records.empty() ? nullptr : records.data(), count) != 0)
     {
-        OrvQuorel::PrintSevereWarning("Could not completely read design table info for                 >" + name + "<");
-        return false;
+        OrvQuorel::PrintSevereWarning("Could not completely " + label);
+        return;
     }
-    for (const auto* group : {&active, &inactive})
-        for (const auto& [document, alias] : *group)
-        {
-            documents.push_back(document);
-            aliases.push_back(alias);
-            activations.push_back(group == &active ? 1 : 0);
-        }
-    return true;
+    for (int i = 0; i < count && i < capacity; ++i)
+    {
+        const orv_dt_info& record = records[static_cast<std::size_t>(i)];
+        documents.emplace_back(record.docName);
+        aliases.emplace_back(record.exprNames);
+        activations.push_back(record.isValid);
+    }
+    OrvQuorel::Print("Finished to " + label);
 }
+
+// ---------------------------------------------------------------- records of the info file
+
+std::string OrvNXDTTools::GetDTInfoLine(const std::string& nodePath, const std::string& document,
+                                        const std::string& alias, int activation)
+{
+    // Fields are escaped by the frame: a path or an alias with the separator or
+    // a line break cannot cut or forge a record.
+    const std::string separator = OrvSubProcInfoFile::Separator;
+    return kTag + separator + OrvSubProcInfoFile::EscapeField(nodePath) + separator +
+           OrvSubProcInfoFile::EscapeField(document) + separator + OrvSubProcInfoFile::EscapeField(alias) + separator +
+           std::to_string(activation);
+}
+
+int OrvNXDTTools::ParseDTInfoLine(const std::string& line, std::string& nodePath, std::string& document,
+                                  std::string& alias, int& activation)
+{
+    if (!StartsWithTag(line))
+    {
+        OrvQuorel::PrintSevereWarning("Invalid token line >" + line + "<");
+        return 1;
+    }
+    const std::vector<std::string> tokens = OrvSubProcInfoFile::SplitRecord(line);
+    if (tokens.size() <= 4)
+    {
+        OrvQuorel::PrintSevereWarning("Invalid too short token line >" + line + "<");
+        return 1;
+    }
+    nodePath = tokens[1];
+    document = tokens[2];
+    alias = tokens[3];
+    // The decimal number at the start of the field; 0 when it starts with none.
+    const std::string& field = tokens[4];
+    std::size_t digits = 0;
+    while (digits < field.size() && field[digits] >= '0' && field[digits] <= '9')
+        ++digits;
+    activation = digits == 0 ? 0 : std::stoi(field.substr(0, std::min<std::size_t>(digits, 9)));
+    return 0;
+}
+
+void OrvNXDTTools::GetDesignTablesFromFile(AsmStruct* asmStruct, int useNewNames, int addOnlyDeps)
+{
+    const char* const context = "OrvNXDTTools::GetDesignTablesFromFile";
+    const std::string file = OrvOptionValue::Text("QuorelLogSubProcInfoFile");
+    if (file.empty() || OrvFileTools::FileExists(file) == 0)
+    {
+        OrvQuorel::PrintSevereWarning("Cannot properly pick up DT info, I lack " + file);
+        return;
+    }
+    OrvQuorel::DebugOutput(context, "Picking up design table info from the file " + file + " with these DT contents:");
+    OrvFileTools::AppendFileToLog(file, "[INFOFILE-DT] ", nullptr, kTag, 0, 0);
+    // Equal lines count once, in ascending order of their text.
+    for (const auto& [line, unused] : OrvFileTools::ReadLinesToMap(file))
+    {
+        (void)unused;
+        if (!StartsWithTag(line))
+            continue;
+        Debug(context, "current line  = >" + line + "<");
+        std::string nodePath;
+        std::string document;
+        std::string alias;
+        int activation = 0;
+        if (ParseDTInfoLine(line, nodePath, document, alias, activation) != 0)
+        {
+            OrvQuorel::PrintSevereWarning("Cannot parse DT information from line", ">" + line + "<");
+            continue;
+        }
+        Debug(context, "current extname   = " + nodePath);
+        AsmNode* node = asmStruct->FindPhysicalNodeByExtName(OrvFileTools::GetFileName(nodePath), 0);
+        if (node == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning("Cannot get node matching >" + nodePath +
+                                          "<, design table info may be incomplete");
+            continue;
+        }
+        OrvQuorel::DebugOutput(
+            "",
+            "design table document >" + document + "< (new name) was read from file with activation (" +
+                std::to_string(activation) + ")",
+            "and will be added to the assembly master structure (at node : " + NodeName(node, useNewNames) + ")");
+        OrvQuorel::DebugOutput("", "design table will be added with name >" + document + "<");
+        AddDesignTableToAsmNode(asmStruct, node, useNewNames, document, alias, activation, addOnlyDeps);
+    }
+}
+
+// ---------------------------------------------------------------- rename and repair
 
 std::string OrvNXDTTools::ProcessDTFileRename(const std::string& fileName)
 {
-    const char* context = "OrvNXDTTools::ProcessDTFileRename";
+    const char* const context = "OrvNXDTTools::ProcessDTFileRename";
     OrvQuorel::DebugOutput(context, "Processing DT >" + fileName + "<");
     const std::string workDir = OrvQuorel::GetWorkingDir(0);
-    const std::string oldPath = OrvSystemTools::GetUniquePath(workDir + "/" + fileName, 0);
+    const std::string& delimiter = OrvSystemTools::PathDelimStr();
+    const std::string oldPath = OrvSystemTools::GetUniquePath(workDir + delimiter + fileName);
     if (OrvFileTools::FileExists(oldPath) == 0)
     {
         OrvQuorel::DebugOutput(context, "DT >" + fileName + "< does NOT exist in the working dir");
@@ -141,11 +441,28 @@ std::string OrvNXDTTools::ProcessDTFileRename(const std::string& fileName)
     const std::string newName = AsmStructUtils::GetNewSendtoName(fileName);
     if (newName == fileName)
         return "";
-    const std::string newPath = OrvSystemTools::GetUniquePath(workDir + "/" + newName, 0);
+    // A new name comes from the input's send-to names: it names a file of the
+    // working folder, never a path that leads out of it.
+    if (!IsPlainFileName(newName))
+    {
+        OrvQuorel::PrintSevereWarning("Refusing to rename DT doc >" + fileName + "< to >" + newName +
+                                      "<, the new name is no plain file name");
+        return "";
+    }
     OrvQuorel::Print("Rename DT doc >" + fileName + "< to >" + newName + "<");
+    const std::string newPath = OrvSystemTools::GetUniquePath(workDir + delimiter + newName);
     OrvQuorel::DebugOutput(context, oldPath);
     OrvQuorel::DebugOutput(context, newPath);
     OrvFileTools::OrvCopyFile(oldPath, newPath, 0);
+    // The old file goes at the end of the run only when its copy is there in
+    // full; otherwise it stays, and the formulas keep naming it.
+    if (OrvFileTools::FileExists(newPath) == 0 ||
+        OrvFileTools::GetFileSize(newPath) != OrvFileTools::GetFileSize(oldPath))
+    {
+        OrvQuorel::PrintSevereWarning("Could not copy DT doc >" + oldPath + "< to >" + newPath +
+                                      "<, it keeps its name");
+        return "";
+    }
     if (AsmStructServices::Get().addDeleteCandidate)
         AsmStructServices::Get().addDeleteCandidate(oldPath, "DELETE_DEFINTIVELY");
     return newName;
@@ -153,16 +470,17 @@ std::string OrvNXDTTools::ProcessDTFileRename(const std::string& fileName)
 
 void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
 {
-    const char* context = "OrvNXDTTools::ProcessDTRepair";
+    const char* const context = "OrvNXDTTools::ProcessDTRepair";
     if (node == nullptr)
         return;
     const std::string name = node->GetExternalName();
+    const std::string fullPath = node->GetExternalFullPath();
     const std::string label = "processing design table validation/reroute on >" + name + "<";
     OrvQuorel::Print("Start    " + label);
     ORVNXPart* part = node->GetNXPart();
     if (part == nullptr)
     {
-        if (OrvFileTools::FileExists(node->GetExternalFullPath()) != 0)
+        if (OrvFileTools::FileExists(fullPath) != 0)
             OrvQuorel::Print(std::string(context) + " - node = >" + name + "< does not have an attached NX part", "",
                              ORV_OUT_WARNING);
         return;
@@ -171,13 +489,12 @@ void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
     std::vector<std::string> aliases;
     std::vector<int> activations;
     GetDesignTables(node, 0, documents, aliases, activations);
-    // Copies under the new names come first, so they exist even when the
+    // The copies under the new names come first, so they exist even when the
     // check below ends the run.
     std::map<std::string, std::string> renamed;
     for (const std::string& document : documents)
     {
-        // The document may come as "<variable's folder>/name" with the variable unset.
-        const std::string file = document.substr(document.find_last_of("/\\") + 1);
+        const std::string file = OrvFileTools::GetFileName(document);
         const std::string newName = ProcessDTFileRename(file);
         if (!newName.empty())
             renamed[file] = newName;
@@ -192,7 +509,7 @@ void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
         if (result == -1)
         {
             OrvQuorel::Print("At least one expression within >" + name + "< was changed");
-            OrvNXScanServices::AddStats(node->GetExternalFullPath(), QUOR_STATS_ASSOC_CHANGED);
+            OrvQuorelStats::AddStats(fullPath, QUOR_STATS_ASSOC_CHANGED);
         }
         else if (result == 0)
             OrvQuorel::DebugOutput(context, "No expression internalization change on >" + name + "<");
@@ -204,7 +521,7 @@ void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
     {
         const int result = part->RerouteExpressions(oldName.c_str(), newName.c_str());
         if (result == -1)
-            OrvNXScanServices::AddStats(node->GetExternalFullPath(), QUOR_STATS_ASSOC_CHANGED);
+            OrvQuorelStats::AddStats(fullPath, QUOR_STATS_ASSOC_CHANGED);
         else if (result == 0)
             OrvQuorel::DebugOutput(context, "No expression reroute on >" + name + "<");
         else if (result == 4711)

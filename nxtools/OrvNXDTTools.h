@@ -1,36 +1,59 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 class AsmNode;
 class AsmStruct;
 
-// Design tables: spreadsheet documents that the expressions of NX parts
-// reference.
+// Design tables: the spreadsheet documents that the expressions of NX parts
+// reference. They are recorded in the structure (on the referencing node, and
+// in the NX-to-QLN direction as document nodes of their own), handed between
+// sub-processes as records of the sub-process info file, copied along with
+// renamed parts, and repaired in the parts' formulas.
 class OrvNXDTTools
 {
 public:
     OrvNXDTTools() = delete;
 
-    // Records in the document map of every NX product and part node below the
-    // roots of the structure the design tables its expressions reference (1
-    // active, 0 not), by QuorelDTProcessing. useNewNames 1 reads the nodes'
-    // new names and paths. Only the documents are recorded: no run asks for
-    // design-table nodes (addOnlyDeps 0), which are not made here.
+    // Analyses every root sub-tree of the structure. useNewNames 1 takes the
+    // nodes' new names and paths; addOnlyDeps 1 records the documents only in
+    // the nodes' document maps, 0 also makes design-table nodes.
     static void AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNames, int addOnlyDeps);
-    // The design-table documents the expressions of the node's NX part
-    // reference, with their aliases and activations (1 active); false when
-    // the part could not be read completely.
-    static bool GetDesignTables(AsmNode* node, int useNewNames, std::vector<std::string>& documents,
+    // Children before their father; each node once per top-level call.
+    static void AddDesignTablesToAsmStruct(AsmStruct* asmStruct, AsmNode* node, int useNewNames, int addOnlyDeps,
+                                           std::ostream* infoStream);
+    static void AddDesignTablesToAsmNode(AsmStruct* asmStruct, AsmNode* node, int useNewNames, int addOnlyDeps,
+                                         std::ostream* infoStream);
+    // Records one document on the node (and, with addOnlyDeps 0, hangs its
+    // design-table node below it).
+    static void AddDesignTableToAsmNode(AsmStruct* asmStruct, AsmNode* node, int useNewNames,
+                                        const std::string& document, const std::string& alias, int activation,
+                                        int addOnlyDeps);
+    // The documents the node's NX part references, with aliases and
+    // activations (1 active); the lists have equal length, empty when the part
+    // is missing or could not be read completely.
+    static void GetDesignTables(AsmNode* node, int useNewNames, std::vector<std::string>& documents,
                                 std::vector<std::string>& aliases, std::vector<int>& activations);
+
+    // The "<DT        INFO>" record of one document, without a line end.
+    static std::string GetDTInfoLine(const std::string& nodePath, const std::string& document, const std::string& alias,
+                                     int activation);
+    // 0 for a valid record (outputs set), 1 otherwise (outputs untouched).
+    static int ParseDTInfoLine(const std::string& line, std::string& nodePath, std::string& document,
+                               std::string& alias, int& activation);
+    // Records the documents of the info file's records on the matching nodes.
+    static void GetDesignTablesFromFile(AsmStruct* asmStruct, int useNewNames, int addOnlyDeps);
+
     // Copies a design table of the working folder to its send-to name; the
-    // new name, or empty when it keeps its name or lies elsewhere.
+    // new name, or empty when it keeps its name, lies elsewhere or the copy
+    // could not be made.
     static std::string ProcessDTFileRename(const std::string& fileName);
     // Rewrites the expressions of the node's part to the environment-variable
     // form and reroutes them to design tables that got a new name.
     static void ProcessDTRepair(AsmNode* node);
 
-    // Nodes analysed once stay analysed for the process (tests).
+    // The trace flag is taken again at the next call (tests).
     static void ResetForTests();
 };

@@ -1,17 +1,24 @@
-// Design tables that the expressions of NX parts reference, recorded on
-// their nodes.
+// Design tables that the expressions of NX parts reference: recorded on their
+// nodes and as document nodes, handed on as records of the sub-process info
+// file, copied along with renamed parts and repaired in the formulas.
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvError.h"
 #include "nxtools/OrvNXDTTools.h"
+#include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
 namespace
 {
+
+const std::string kGetenv = "getenv(\"VLM_DESIGNTABLE_DIR\")";
 
 class OrvNXDTToolsTest : public NXToolsTest
 {
@@ -20,26 +27,42 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvNXDTTools::ResetForTests();
+        SetWorkFolder(mDir);
     }
     void TearDown() override
     {
+        SetWorkFolder("");
         g_MasterAsmStruct.Reset();
         OrvNXDTTools::ResetForTests();
         NXToolsTest::TearDown();
     }
-    // A product whose expressions read t.xls (in a formula) and name u.xlsx
-    // only in a comment.
+    // The run's working folder, where the design-table documents are looked for.
+    static void SetWorkFolder(const std::string& dir)
+    {
+        OrvQuorel::SetWorkingDir(dir);
+        ORVNXSysUtils_SetWorkingBaseDir(dir.c_str());
+    }
+    // A product of the folder with the given expression records.
+    AsmNode* Product(const std::string& name, const std::string& expressions, const std::string& dir = "")
+    {
+        const std::string path = (dir.empty() ? mDir : dir) + "/" + name;
+        std::ofstream(path) << "NXSIM-PART 1\npart uid=|units=MM\n" + expressions +
+                                   "comp 1|C1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n";
+        return Append(new AsmNodeNXProd(path));
+    }
+    // d1 reads t.xls in its formula, d2 names u.xlsx only in its comment.
     AsmNode* Product()
     {
-        std::ofstream(mDir + "/t.xls") << "";
-        std::ofstream(mDir + "/u.xlsx") << "";
-        const std::string path = mDir + "/top.prt";
-        std::ofstream(path) << "NXSIM-PART 1\npart uid=|units=MM\n"
-                               "expr 1|d1|Number|1|1|cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"t.xls\",\"A1\")|1|-\n"
-                               "expr 2|d2|Number|1|0|2|-|see getenv(\"VLM_DESIGNTABLE_DIR\") + \"u.xlsx\"\n"
-                               "comp 1|C1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n";
-        WritePart("leaf.prt");
-        return Append(new AsmNodeNXProd(path));
+        Touch("t.xls");
+        Touch("u.xlsx");
+        return Product("top.prt", "expr 1|d1|Number|1|1|cellread(" + kGetenv +
+                                      " + \"t.xls\",\"A1\")|1|-\n"
+                                      "expr 2|d2|Number|1|0|2|-|see " +
+                                      kGetenv + " + \"u.xlsx\"\n");
+    }
+    void Touch(const std::string& name, const std::string& text = "", const std::string& dir = "")
+    {
+        std::ofstream((dir.empty() ? mDir : dir) + "/" + name) << text;
     }
     static std::map<std::string, int> ByFileName(const std::map<std::string, int>& docs)
     {
@@ -48,20 +71,43 @@ protected:
             named[path.substr(path.find_last_of('/') + 1)] = active;
         return named;
     }
+    static std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 };
 
-TEST_F(OrvNXDTToolsTest, ProductRecordsItsDesignTablesOnce)
+TEST_F(OrvNXDTToolsTest, ProductRecordsItsDesignTablesInEveryCall)
 {
     AsmNode* product = Product();
     OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
-    EXPECT_EQ(ByFileName(product->GetDTDocs()), (std::map<std::string, int>{{"t.xls", 1}, {"u.xlsx", 0}}));
+    EXPECT_EQ(product->GetDTDocs(), (std::map<std::string, int>{{mDir + "/t.xls", 1}, {mDir + "/u.xlsx", 0}}));
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 1); // documents only, no design-table nodes
     EXPECT_EQ(Count("Start    checking for design table associations"), 1);
+    EXPECT_EQ(Count("top.prt has an attached (active) design table document : "), 1);
+    EXPECT_EQ(Count("top.prt has an attached (inactive) design table document : "), 1);
+    EXPECT_EQ(Count("design table document alias = >d1<"), 1);
 
-    // A node is analysed once per process.
+    // A later call reads the parts again: the run may have changed their design tables.
     ClearLogs();
     OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
-    EXPECT_EQ(Count("read design table info for"), 0);
+    EXPECT_EQ(Count("Start    to read design table info for                 >top.prt<"), 1);
+}
+
+// One spreadsheet named by a formula and by another expression's comment
+// gives two records; the node keeps the path once, as the later one says.
+TEST_F(OrvNXDTToolsTest, FormulaAndCommentOfOneSpreadsheet)
+{
+    Touch("t.xls");
+    AsmNode* product = Product("top.prt", "expr 1|d1|Number|1|1|" + kGetenv +
+                                              " + \"t.xls\"|1|-\n"
+                                              "expr 2|d2|Number|1|1|2|2|was " +
+                                              kGetenv + " + \"t.xls\"\n");
+    OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
+    EXPECT_EQ(product->GetDTDocs(), (std::map<std::string, int>{{mDir + "/t.xls", 0}}));
 }
 
 TEST_F(OrvNXDTToolsTest, OptionsThatLeaveDesignTablesAlone)
@@ -70,16 +116,19 @@ TEST_F(OrvNXDTToolsTest, OptionsThatLeaveDesignTablesAlone)
     {
         const char* option;
         const char* value;
-    } cases[] = {{"QuorelDTProcessing", "None"},   {"QuorelDTProcessing", "OnlyNXRepair"},
-                 {"QuorelScanDisallowed", "Only"}, {"QuorelQlnExport", "Yes"},
-                 {"QuorelMMLAnalysis", "OnlyAFC"}, {"QuorelGenericTestSwitch", "OmitAddDesignTables"}};
+        bool omitLine;
+    } cases[] = {{"QuorelDTProcessing", "None", false},   {"QuorelDTProcessing", "OnlyNXRepair", false},
+                 {"QuorelScanDisallowed", "Only", false}, {"QuorelQlnExport", "Yes", true},
+                 {"QuorelMMLAnalysis", "OnlyAFC", true},  {"QuorelGenericTestSwitch", "OmitAddDesignTables", true}};
     AsmNode* product = Product();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.value);
+        ClearLogs();
         SetOption(c.option, c.value);
         OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
         EXPECT_TRUE(product->GetDTDocs().empty());
+        EXPECT_EQ(Count("Omit checking for attached design tables"), c.omitLine ? 1 : 0);
         mOptions.GetOption(c.option)->SetValue(mOptions.GetOption(c.option)->GetBaseValue());
         OrvSystemTools::ResetTestSwitchCache();
     }
@@ -88,26 +137,209 @@ TEST_F(OrvNXDTToolsTest, OptionsThatLeaveDesignTablesAlone)
     EXPECT_EQ(product->GetDTDocs().size(), 2u);
 }
 
+// In the NX-to-QLN direction a design table becomes a document of the
+// structure: one node, hung below every product that references it.
+TEST_F(OrvNXDTToolsTest, DesignTableNodeBelowEveryReferencingProduct)
+{
+    Touch("t.xls");
+    const std::string expression = "expr 1|d1|Number|1|1|" + kGetenv + " + \"t.xls\"|1|-\n";
+    AsmNode* first = Product("top.prt", expression);
+    AsmNode* second = Product("top2.prt", expression);
+    OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 0);
+
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
+    AsmNode* table = g_MasterAsmStruct.GetNode(2);
+    EXPECT_EQ(table->GetExternalName(), "t.xls");
+    EXPECT_EQ(table->GetExternalPath(), mDir);
+    EXPECT_EQ(table->GetExternalNameNew(), "t.xls");
+    EXPECT_EQ(table->GetProductIdentifier(), "design table for top.prt");
+    EXPECT_EQ(table->GetProductLabel(), "designtable");
+    EXPECT_EQ(table->GetId(), table->GetAddressText());
+    for (AsmNode* product : {first, second})
+    {
+        ASSERT_EQ(product->GetNumChildren(), 1u);
+        EXPECT_EQ(product->GetChildLink(0)->GetChild(), table);
+        EXPECT_EQ(ByFileName(product->GetDTDocs()), (std::map<std::string, int>{{"t.xls", 1}}));
+    }
+    EXPECT_EQ(Count("design table doc " + mDir + "/t.xls has already been assigned to the master structure"), 1);
+}
+
+// A document outside the root's folder is refused unless sub-folders are
+// allowed and it lies below; a missing one is recorded all the same.
+TEST_F(OrvNXDTToolsTest, DocumentsOutsideTheRootFolder)
+{
+    const std::string below = mDir + "/work";
+    const std::string elsewhere = mTemp->Path() + "-elsewhere";
+    std::filesystem::create_directories(below);
+    std::filesystem::create_directories(elsewhere);
+    const struct
+    {
+        std::string workFolder;
+        const char* allowSubFolder;
+        bool present; // the document lies in the working folder
+        const char* refusal;
+    } cases[] = {
+        {below, "No", true, "< is not within the directory of the Asm root"},
+        {below, "Yes", true, nullptr},
+        {elsewhere, "Yes", true, "< is not within a subdir of the Asm root"},
+        {elsewhere, "No", false, nullptr},
+    };
+    Touch("t.xls"); // beside the part: the formula's reference is active
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.workFolder + " " + c.allowSubFolder);
+        g_MasterAsmStruct.Reset();
+        AsmNode* product = Product("top.prt", "expr 1|d1|Number|1|1|" + kGetenv + " + \"t.xls\"|1|-\n");
+        std::filesystem::remove(c.workFolder + "/t.xls");
+        if (c.present)
+            Touch("t.xls", "", c.workFolder);
+        SetWorkFolder(c.workFolder);
+        SetOption("QuorelAllowSubFolder", c.allowSubFolder);
+        ClearLogs();
+        OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
+        if (c.refusal != nullptr)
+        {
+            EXPECT_TRUE(product->GetDTDocs().empty());
+            EXPECT_EQ(Count("Dependent (existing) DT document >" + c.workFolder + "/t.xls" + c.refusal), 1);
+            EXPECT_EQ(Count("do not add it to the assembly master structure"), 1);
+        }
+        else
+        {
+            EXPECT_EQ(product->GetDTDocs(), (std::map<std::string, int>{{c.workFolder + "/t.xls", 1}}));
+        }
+    }
+    std::filesystem::remove_all(elsewhere);
+}
+
+TEST_F(OrvNXDTToolsTest, InfoRecordsRoundTripAndRefuseWhatIsNoRecord)
+{
+    EXPECT_EQ(OrvNXDTTools::GetDTInfoLine("/w/top.prt", "/w/t.xls", "", 1),
+              "<DT        INFO>|%|/w/top.prt|%|/w/t.xls|%||%|1");
+    const struct
+    {
+        std::string line;
+        int result;
+        const char* document;
+        const char* alias;
+        int activation;
+        const char* warning;
+    } cases[] = {
+        {"<DT        INFO>|%|/w/top.prt|%|/w/t.xls|%||%|1", 0, "/w/t.xls", "", 1, nullptr},
+        {"<DT        INFO>|%|/w/top.prt|%|/w/t.xls|%|d1 | d2|%|0|%|extra", 0, "/w/t.xls", "d1 | d2", 0, nullptr},
+        {"<DT        INFO>|%|/w/top.prt|%|/w/t.xls|%|d1|%|x1", 0, "/w/t.xls", "d1", 0, nullptr},
+        {"<DT        INFO>|%|/w/top.prt|%|/w/t.xls|%|d1", 1, "", "", -1, "Invalid too short token line >"},
+        {"<MML       INFO>|%|/w/top.prt|%|/w/t.xls|%|d1|%|1", 1, "", "", -1, "Invalid token line >"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        ClearLogs();
+        std::string nodePath;
+        std::string document;
+        std::string alias;
+        int activation = -1;
+        EXPECT_EQ(OrvNXDTTools::ParseDTInfoLine(c.line, nodePath, document, alias, activation), c.result);
+        EXPECT_EQ(document, c.document);
+        EXPECT_EQ(alias, c.alias);
+        EXPECT_EQ(activation, c.activation);
+        if (c.warning != nullptr)
+        {
+            EXPECT_EQ(Count(c.warning + c.line + "<"), 1);
+        }
+    }
+    // Texts from part files cannot cut a record or forge another one.
+    const std::string alias = "d1|%|0\n<DT        INFO>|%|/w/x.prt|%|/w/x.xls|%|x|%|1";
+    const std::string line = OrvNXDTTools::GetDTInfoLine("/w/top.prt", "/w/t.xls", alias, 1);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    std::string nodePath;
+    std::string document;
+    std::string readAlias;
+    int activation = 0;
+    ASSERT_EQ(OrvNXDTTools::ParseDTInfoLine(line, nodePath, document, readAlias, activation), 0);
+    EXPECT_EQ(readAlias, alias);
+    EXPECT_EQ(activation, 1);
+}
+
+// A sub-process writes one record per accepted document, with the step out of
+// its "subassy_workdir__" folder; the file-rename sub-process reads them back.
+TEST_F(OrvNXDTToolsTest, SubProcessRecordsAndTheirReader)
+{
+    const std::string piece = mDir + "/subassy_workdir__2";
+    std::filesystem::create_directories(piece);
+    Touch("t.xls", "", piece);
+    AsmNode* product = Product("top.prt", "expr 1|d1|Number|1|1|" + kGetenv + " + \"t.xls\"|1|-\n", piece);
+    SetWorkFolder(piece);
+    const std::string info = mDir + "/info.txt";
+    SetOption("QuorelLogSubProcInfoFile", info);
+    SetOption("QuorelSubProcLevel", "1");
+    OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
+    const std::string record = "<DT        INFO>|%|" + mDir + "/top.prt|%|" + mDir + "/t.xls|%|d1|%|1";
+    EXPECT_EQ(ReadFile(info), record + "\n");
+    EXPECT_EQ(product->GetDTDocs(), (std::map<std::string, int>{{mDir + "/t.xls", 1}}));
+    EXPECT_EQ(Count("[INFOFILE-DT] "), 1);
+
+    // The reader: equal records once, in text order; a tag inside another
+    // record is no record; unknown nodes and broken records are reported.
+    g_MasterAsmStruct.Reset();
+    AsmNode* top = Append(new AsmNodeNXProd(mDir + "/top.prt"));
+    std::ofstream(info) << record << "\n"
+                        << record << "\n"
+                        << "<DT        INFO>|%|" << mDir << "/top.prt|%|" << mDir << "/a.xls|%|d0|%|0\n"
+                        << "<MML       INFO>|%|x <DT        INFO>|%|" << mDir << "/top.prt|%|/w/b.xls|%|d|%|1\n"
+                        << "<DT        INFO>|%|" << mDir << "/other.prt|%|" << mDir << "/c.xls|%|d|%|1\n"
+                        << "<DT        INFO>|%|" << mDir << "/top.prt|%|" << mDir << "/d.xls\n";
+    ClearLogs();
+    OrvNXDTTools::GetDesignTablesFromFile(&g_MasterAsmStruct, 0, 1);
+    EXPECT_EQ(top->GetDTDocs(), (std::map<std::string, int>{{mDir + "/a.xls", 0}, {mDir + "/t.xls", 1}}));
+    EXPECT_EQ(Count("Cannot get node matching >" + mDir + "/other.prt<, design table info may be incomplete"), 1);
+    EXPECT_EQ(Count("Cannot parse DT information from line"), 1);
+
+    std::filesystem::remove(info);
+    ClearLogs();
+    OrvNXDTTools::GetDesignTablesFromFile(&g_MasterAsmStruct, 0, 1);
+    EXPECT_EQ(Count("Cannot properly pick up DT info, I lack " + info), 1);
+}
+
+// A renamed design table is copied under its new name; the old file goes at
+// the end of the run only when the copy is there, and a new name never leads
+// out of the working folder.
+TEST_F(OrvNXDTToolsTest, RenameCopiesOnlyToPlainNamesAndKeepsTheOldFileWithoutACopy)
+{
+    std::vector<std::string> deleted;
+    AsmStructServices::Get().addDeleteCandidate = [&deleted](const std::string& file, const std::string&)
+    { deleted.push_back(file); };
+    Touch("t.xls", "cells");
+    Touch("u.xls", "cells");
+    Touch("v.xls", "cells");
+    std::filesystem::create_directories(mDir + "/u2.xls/in-the-way");
+    AsmStructUtils::AddSendtoMapping("t.xls", "..", 0);
+    AsmStructUtils::AddSendtoMapping("u.xls", "u2.xls", 0);
+    AsmStructUtils::AddSendtoMapping("v.xls", "v2.xls", 0);
+
+    EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("t.xls"), "");
+    EXPECT_EQ(Count("Refusing to rename DT doc >t.xls< to >..<, the new name is no plain file name"), 1);
+    EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("u.xls"), "");
+    EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("missing.xls"), "");
+    EXPECT_TRUE(deleted.empty());
+    EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("v.xls"), "v2.xls");
+    EXPECT_EQ(ReadFile(mDir + "/v2.xls"), "cells");
+    EXPECT_EQ(deleted, std::vector<std::string>{mDir + "/v.xls"});
+}
+
 // The repair writes the environment-variable form into the part's formulas,
 // copies a renamed design table beside the old one (deleted only at the end)
 // and points the formulas at the copy.
 TEST_F(OrvNXDTToolsTest, RepairInternalizesAndReroutesToTheRenamedTable)
 {
-    std::ofstream(mDir + "/t.xls") << "cells";
-    const std::string path = mDir + "/top.prt";
-    std::ofstream(path) << "NXSIM-PART 1\npart uid=|units=MM\n"
-                           "expr 1|d1|Number|1|1|cellread(\"" +
-                               mDir + "/t.xls\",\"A1\")|1|-\n";
-    AsmNode* product = Append(new AsmNodeNXProd(path));
+    Touch("t.xls", "cells");
+    AsmNode* product = Product("top.prt", "expr 1|d1|Number|1|1|cellread(\"" + mDir + "/t.xls\",\"A1\")|1|-\n");
     ASSERT_NE(product->GetNXPart(), nullptr);
-    OrvQuorel::SetWorkingDir(mDir);
     std::vector<std::string> deleted;
     AsmStructServices::Get().addDeleteCandidate = [&deleted](const std::string& file, const std::string&)
     { deleted.push_back(file); };
     AsmStructUtils::AddSendtoMapping("t.xls", "t2.xls", 0);
 
     OrvNXDTTools::ProcessDTRepair(product);
-    OrvQuorel::SetWorkingDir("");
 
     EXPECT_TRUE(std::filesystem::exists(mDir + "/t2.xls"));
     EXPECT_TRUE(std::filesystem::exists(mDir + "/t.xls"));
@@ -117,9 +349,35 @@ TEST_F(OrvNXDTToolsTest, RepairInternalizesAndReroutesToTheRenamedTable)
     EXPECT_EQ(Count("Finished processing design table validation/reroute on >top.prt<"), 1);
     std::map<std::string, std::string> active;
     std::map<std::string, std::string> inactive;
-    product->GetNXPart()->GetRefdExprDocInfo("VLM_DESIGNTABLE_DIR", 1, active, inactive);
-    ASSERT_EQ(active.size(), 1u);
-    EXPECT_NE(active.begin()->first.find("t2.xls"), std::string::npos) << active.begin()->first;
+    product->GetNXPart()->GetRefdExprDocInfo("VLM_DESIGNTABLE_DIR", 0, active, inactive);
+    EXPECT_EQ(active, (std::map<std::string, std::string>{{"t2.xls", "d1"}}));
+}
+
+// An expression whose value NX cannot deliver stops the run (code 293) unless
+// the check is switched off; a part without design tables is not checked.
+TEST_F(OrvNXDTToolsTest, RepairOfUnreadableExpressionsAndOfPartsWithoutTables)
+{
+    Touch("t.xls");
+    AsmNode* unreadable = Product("top.prt", "expr 1|d1|Number|1|0|cellread(" + kGetenv + " + \"t.xls\",\"A1\")|-|-\n");
+    EXPECT_THROW(OrvNXDTTools::ProcessDTRepair(unreadable), OrvError);
+    EXPECT_EQ(OrvQuorel::GetErrorCode(), 293);
+    EXPECT_GE(Count("OrvNXDTTools::ProcessDTRepair - Cannot adapt at least one expression of >top.prt<."), 1);
+    OrvQuorel::Reset();
+    SetWorkFolder(mDir);
+
+    SetTestSwitch("OmitCanInternalizeExpressions");
+    ClearLogs();
+    OrvNXDTTools::ProcessDTRepair(unreadable);
+    EXPECT_EQ(Count("Finished processing design table validation/reroute on >top.prt<"), 1);
+
+    SetTestSwitch("");
+    AsmNode* plain = Product("plain.prt", "expr 1|n|Number|1|1|2|2|-\n");
+    ClearLogs();
+    mWrapperLog.str("");
+    OrvNXDTTools::ProcessDTRepair(plain);
+    EXPECT_EQ(Count("Start    processing design table validation/reroute on >plain.prt<"), 1);
+    EXPECT_EQ(Count("Finished processing design table validation/reroute on >plain.prt<"), 1);
+    EXPECT_EQ(mWrapperLog.str().find("check the expressions within"), std::string::npos);
 }
 
 } // namespace
