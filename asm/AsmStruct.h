@@ -52,6 +52,9 @@ struct AsmStructServices
     // Master data: default entities of every node, and their synchronisation.
     std::function<void()> createAllDefaultEntities;
     std::function<void()> synchAsm;
+    // Whether a path lies in the run's working base directory, its working
+    // directory or below it.
+    std::function<bool(const std::string&)> isInWorkingDirs;
     // Sets (1) or deactivates (0) the mirror attribute of the node's QLN file entity.
     std::function<void(AsmNode*, int, const std::string&)> setOrUnsetQlnMirrorAttribute;
     // NX export: closed-file preparation of a node, component replacement

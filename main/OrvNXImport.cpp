@@ -6,6 +6,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvImportRegistry.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxtools/OrvNXSingleton.h"
@@ -53,6 +54,8 @@ void OrvNXImport::Install()
     services.addStats = [](const std::string& path, int value, const std::string* detail)
     { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(value), detail); };
     services.checkDisallowedParts = OrvQuorelUtils::CheckForDisallowedNXPrts;
+    services.readMasterData = [](AsmStruct& structure) { OrvMDManager::ReadPRTFtrExt(&structure); };
+    services.createInstanceLists = OrvMDManager::CreateInstanceLists;
 }
 
 void OrvNXImport::ReadFile(const std::string& fileName)

@@ -214,6 +214,11 @@ void OrvQuorel::InstallStructureServices()
     services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;
     services.createAllDefaultEntities = OrvMDManager::CreateAllDefaultEntities;
     services.synchAsm = OrvMDManager::SynchAsm;
+    services.isInWorkingDirs = [](const std::string& path)
+    {
+        return OrvQuorel::IsInWorkingBaseDir(path) || OrvQuorel::IsInWorkingDir(path) ||
+               OrvQuorel::IsInWorkingSubDir(path);
+    };
     services.makePhysical = [](AsmNode* node) { OrvSubAssManager::MakePhysical(node); };
     services.addStats = [](const std::string& path, int type)
     { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(type)); };

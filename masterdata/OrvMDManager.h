@@ -74,4 +74,26 @@ public:
     static void AdjustProductMDData(std::map<std::string, std::string>& map);
     // Process-wide state back to its start (tests).
     static void Reset();
+
+    // ---- The structure's entities in the patch mode and the file data.
+    // Attaches the entities above a product's file entity (folder, version,
+    // master, item revision) found over the relations of the list; 0 when
+    // the chain up to the item revision was attached.
+    static int AttachProductEntities(AsmNode* node, OrvQLNEntity* fileEntity,
+                                     const std::vector<OrvQLNEntity*>& entities);
+    // 1 when a product node of the master structure lacks its master,
+    // version or (old folder style) primary folder entity.
+    static int CheckAttachments();
+    // The synchronisation of one node, and its per-node check.
+    static void SynchAsmNode(AsmNode* node);
+    static void SynchCheck(AsmNode* node);
+    // What the file entity takes from the structure, the disk and the
+    // options: UUID, file size, design tables, rule violations and the
+    // import mode of catalog parts. Appends are made once, so a second
+    // synchronisation changes nothing.
+    static void SynchNonV5FileEntityData(AsmNode* node);
+    // Appends one instance to the instance lists of a product's CAD file
+    // entity (made when it has none).
+    static void CreateInstanceLists(AsmNode* father, int childIsProduct, int childIsBBox,
+                                    const std::string& childInstName, const std::string& childProdName);
 };

@@ -171,12 +171,3 @@ void OrvMDManager::CreateAllDefaultEntities()
         CreateDefaultEntities(g_MasterAsmStruct.GetNode(i));
     }
 }
-
-void OrvMDManager::SynchAsm()
-{
-    // The synchronisation of each node's data with its file joins here; the
-    // frame is in place for the import that runs it.
-    OrvQuorel::Print("Start    synch'ing master data of the internal assembly structure, master = CAD files", "",
-                     ORV_OUT_INFO);
-    OrvQuorel::Print("Finished synch'ing master data", "", ORV_OUT_INFO);
-}

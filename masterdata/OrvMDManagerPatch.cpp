@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "asm/AsmLeafCGR.h"
 #include "asm/AsmLeafNXDrw.h"
@@ -95,15 +96,28 @@ std::string DocumentPath(OrvQLNEntity* entity)
     return OrvSystemTools::GetUniquePath(path, 0);
 }
 
-AsmNode* FindByExternalName(const std::string& path)
+// Document paths come from the QLN file: only a relative name inside the
+// working folder becomes a node (and later a file the run opens).
+bool IsPlainRelativePath(const std::string& path)
 {
-    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    if (path.empty() || path.front() == '/' || path.front() == '\\')
+        return false;
+    size_t start = 0;
+    for (;;)
     {
-        AsmNode* node = g_MasterAsmStruct.GetNode(i);
-        if (node->GetExternalName() == path)
-            return node;
+        const size_t end = path.find_first_of("/\\", start);
+        if (path.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0)
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
     }
-    return nullptr;
+}
+
+bool IsProductNode(AsmNode* node)
+{
+    return (AsmStructUtils::NodeIsA(node, "CATProduct", true) != 0 || AsmStructUtils::NodeIsA(node, 21) != 0) &&
+           node->GetLU() == 0;
 }
 } // namespace
 
@@ -111,7 +125,14 @@ int OrvMDManager::CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities)
 {
     const char* const context = "OrvMDManager::CreateDummyAsm";
     OrvQuorel::DebugOutput(context, "Begin    " + kDummyTask);
+    if (Trace())
+        g_MasterAsmStruct.Dump(1);
     const std::string inFileDir = OrvFolderTools::GetInFileDir();
+    // Nodes by external name, the first of a name winning as in a search in
+    // node order: one look per file entity instead of a walk over all nodes.
+    std::unordered_map<std::string, AsmNode*> byName;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        byName.emplace(g_MasterAsmStruct.GetNode(i)->GetExternalName(), g_MasterAsmStruct.GetNode(i));
     int created = 0;
     for (OrvQLNEntity* entity : entities)
     {
@@ -122,9 +143,18 @@ int OrvMDManager::CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities)
         const std::string path = DocumentPath(entity);
         if (path.empty())
             continue;
-        AsmNode* node = FindByExternalName(path);
-        if (node != nullptr)
+        if (!IsPlainRelativePath(path))
         {
+            OrvQuorel::PrintSevereWarning("Refused the document path >" + path + "< of qln entity " +
+                                              entity->GetPrefixedId(),
+                                          "Only relative names inside the working folder become nodes");
+            continue;
+        }
+        AsmNode* node = nullptr;
+        const auto found = byName.find(path);
+        if (found != byName.end())
+        {
+            node = found->second;
             OrvQuorel::Output("CreateDummyAsm - found an already existing AsmNode : " + node->GetExternalName(), "",
                               ORV_OUT_WARNING);
         }
@@ -146,19 +176,136 @@ int OrvMDManager::CreateDummyAsm(const std::vector<OrvQLNEntity*>& entities)
             fresh->SetProductIdentifier(base);
             node = fresh.get();
             g_MasterAsmStruct.AppendNode(fresh.release());
+            byName.emplace(path, node);
             if (++created % 50 == 0)
                 OrvQuorel::PrintInfoForced("Finished setting up the first " +
                                            OrvStringTools::FillUp(std::to_string(created), 3, true, ' ') +
                                            " assembly nodes");
         }
-        // A slot already filled keeps its entity. Only the file entities are
-        // attached: the synchronisation and the patch writer need no more.
-        node->SetQlnFileEntity(entity, 0);
+        // A broken chain leaves only this document without its entities:
+        // the rest of the file is still synchronised.
+        if (IsProductNode(node))
+        {
+            if (AttachProductEntities(node, entity, entities) != 0)
+                OrvQuorel::Output("CreateDummyAsm - the entities above qln entity " + entity->GetPrefixedId() +
+                                      " are incomplete, going on with the next one",
+                                  "", ORV_OUT_WARNING);
+        }
+        else
+            node->SetQlnFileEntity(entity, 0);
     }
+    const int result = CheckAttachments();
     OrvQuorel::DebugOutput(context, "Finished " + kDummyTask);
     if (Trace())
         g_MasterAsmStruct.Dump(1);
+    return result;
+}
+
+int OrvMDManager::AttachProductEntities(AsmNode* node, OrvQLNEntity* fileEntity,
+                                        const std::vector<OrvQLNEntity*>& entities)
+{
+    if (node == nullptr || fileEntity == nullptr)
+        return 1;
+    OrvQuorel::Print("Start    attaching the qln entities to the product AsmNode : " + node->GetExternalName());
+    if (node->IsComponent() != 0)
+    {
+        OrvQuorel::Output("Called AttachProductEntities for a component node " + node->GetAddressText(), "",
+                          ORV_OUT_WARNING);
+        return 1;
+    }
+    if (Trace())
+        g_MasterAsmStruct.Dump(1);
+    node->SetQlnFileEntity(fileEntity, 0);
+    OrvQLNEntity* version = nullptr;
+    if (GetQlnFolderWriteMode() == 1)
+    {
+        OrvQLNEntity* folder = nullptr;
+        fileEntity->GetUniqueFatherEntity(entities, ORV_QLN_CAT_REL_FOLDER_TO_FILE, &folder);
+        if (folder == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning("Free-floating qln file entity " + fileEntity->GetId());
+            return 1;
+        }
+        node->SetQlnPrimFolderEntity(folder, 0);
+        folder->GetUniqueFatherEntity(entities, ORV_QLN_CAT_REL_VERSION_TO_FOLDER, &version);
+        if (version == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning("Free-floating qln folder entity " + folder->GetId());
+            return 1;
+        }
+    }
+    else
+    {
+        fileEntity->GetUniqueFatherEntity(entities, ORV_QLN_CAT_REL_VERSION_TO_FILE, &version);
+        if (version == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning("Free-floating qln file entity " + fileEntity->GetId());
+            return 1;
+        }
+    }
+    node->SetQlnVersionEntity(version, 0);
+    OrvQLNEntity* master = nullptr;
+    version->GetUniqueFatherEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, &master);
+    if (master != nullptr)
+        node->SetQlnMasterEntity(master, 0);
+    else
+        OrvQuorel::PrintSevereWarning("Free-floating qln version entity " + version->GetId());
+    OrvQLNEntity* itemRev = nullptr;
+    version->GetUniqueFatherRelEntity(entities, ORV_QLN_CAT_REL_MASTER_TO_VERSION, &itemRev);
+    if (itemRev == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning("Free-floating qln version entity (no itemrev father) " + version->GetId());
+        return 1;
+    }
+    node->SetQlnItemrevEntity(itemRev, 0);
     return 0;
+}
+
+int OrvMDManager::CheckAttachments()
+{
+    int errors = 0;
+    const auto Report = [](AsmNode* node, const std::string& text)
+    {
+        OrvQuorel::Print(text + node->GetExternalName());
+        node->DumpInfo();
+    };
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node->IsComponent() != 0)
+            continue;
+        if (node->GetQlnFileEntity() == nullptr)
+        {
+            OrvQuorel::Print("[INFOWARNING] A node of the internal AsmStruct does not have an attached Qln file "
+                             "entity : " +
+                             node->GetExternalName() + "/" + node->GetAddressText());
+            node->DumpInfo();
+        }
+        if (!IsProductNode(node))
+            continue;
+        const std::string prefix = "[INFOWARNING] A product node of the internal AsmStruct does not have an attached "
+                                   "Qln ";
+        if (node->GetQlnMasterEntity() == nullptr)
+        {
+            Report(node, prefix + "master entity : ");
+            ++errors;
+        }
+        if (node->GetQlnVersionEntity() == nullptr)
+        {
+            Report(node, prefix + "version entity : ");
+            ++errors;
+        }
+        if (GetQlnFolderWriteMode() == 1 && node->GetQlnPrimFolderEntity() == nullptr)
+        {
+            Report(node, prefix + "folder entity : ");
+            ++errors;
+        }
+    }
+    if (errors == 0)
+        return 0;
+    OrvQuorel::Output("CheckAttachments : error != 0, this is the asm: ", "", ORV_OUT_WARNING);
+    g_MasterAsmStruct.Dump(1);
+    return 1;
 }
 
 void OrvMDManager::ReadPRTFtrExt(AsmStruct* asmStruct)
@@ -233,6 +380,8 @@ void OrvMDManager::DetachFromAsm()
 {
     const char* const context = "OrvMDManager::DetachFromAsm";
     OrvQuorel::DebugOutput(context, "Start    detaching the qln entities from the Asm");
+    if (Trace())
+        g_MasterAsmStruct.Dump(1);
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
@@ -245,4 +394,6 @@ void OrvMDManager::DetachFromAsm()
         node->SetQlnV5FileEntity(nullptr, 1);
     }
     OrvQuorel::DebugOutput(context, "Finished detaching the qln entities to the Asm");
+    if (Trace())
+        g_MasterAsmStruct.Dump(1);
 }

@@ -1030,10 +1030,21 @@ void OrvQLNFile::WriteAddtlEntities()
 {
     if (m_outStream == nullptr)
         return;
+    // The written file has one folder style: folders and their relations only
+    // in the old style, the direct version-to-file relation only in the 12.1 style.
+    const bool oldStyle = OrvQLNRunModes::GetQlnFolderWriteMode() == 1;
     for (OrvQLNEntity* entity : m_addtlEntities)
     {
-        if (entity != nullptr)
-            entity->Serialize(*m_outStream);
+        if (entity == nullptr)
+            continue;
+        if (oldStyle ? entity->IsVersionToFileRel() != 0 : entity->IsFolderStyleEntity() != 0)
+            continue;
+        if (m_debugLevel >= 1)
+        {
+            Debug("OrvQLNFile::WriteAddtlEntities", "Writing additional entity:");
+            entity->Dump(nullptr, "");
+        }
+        entity->Serialize(*m_outStream);
     }
 }
 

@@ -58,26 +58,29 @@ protected:
 TEST_F(OrvMDManagerPatchTest, DummyStructureHasOneNodeOfTheRightClassPerDocument)
 {
     SetOption("InFile", "/in/patch.qln");
-    OrvQLNEntity* asmFile = Entity("j0NXAsm", "1", "/w/a.prt");
-    Entity("j0NXPrt", "2", "/w/b.prt");
-    Entity("j0NXDrw", "3", "/w/c.prt");
-    Entity("j0CatPrt", "4", "/w/d.CATPart");
-    Entity("j0CatPrt", "5", "/w/e.catpart"); // endings count with their case
-    Entity("j0CatPrd", "6", "/w/f.CATProduct");
-    Entity("j0NXAsm", "7", "/w/a.prt");     // the same document again
-    Entity("j0NXPrt", "8", "", "/w/g.prt"); // only the working path
-    Entity("j0NXPrt", "9", "");             // no path at all
-    Entity("j0PrtVer", "10", "/w/h.prt");   // no document
-    EXPECT_EQ(OrvMDManager::CreateDummyAsm(All()), 0);
+    OrvQLNEntity* asmFile = Entity("j0NXAsm", "1", "w/a.prt");
+    Entity("j0NXPrt", "2", "w/b.prt");
+    Entity("j0NXDrw", "3", "w/c.prt");
+    Entity("j0CatPrt", "4", "w/d.CATPart");
+    Entity("j0CatPrt", "5", "w/e.catpart"); // endings count with their case
+    Entity("j0CatPrd", "6", "w/f.CATProduct");
+    Entity("j0NXAsm", "7", "w/a.prt");     // the same document again
+    Entity("j0NXPrt", "8", "", "w/g.prt"); // only the working path
+    Entity("j0NXPrt", "9", "");            // no path at all
+    Entity("j0PrtVer", "10", "w/h.prt");   // no document
+    Entity("j0NXPrt", "11", "/etc/x.prt"); // outside the working folder
+    Entity("j0NXPrt", "12", "../x.prt");
+    // The products have no entities above their files.
+    EXPECT_EQ(OrvMDManager::CreateDummyAsm(All()), 1);
 
     const struct
     {
         const char* name;
         asmnode_classid classId;
-    } expected[] = {{"/w/a.prt", ASMNODE_NXPROD},     {"/w/b.prt", ASMNODE_LEAF_NXPART},
-                    {"/w/c.prt", ASMNODE_LEAF_NXDRW}, {"/w/d.CATPart", ASMNODE_LEAFV5},
-                    {"/w/e.catpart", ASMNODE_OTHER},  {"/w/f.CATProduct", ASMNODE_PRODV5},
-                    {"/w/g.prt", ASMNODE_LEAF_NXPART}};
+    } expected[] = {{"w/a.prt", ASMNODE_NXPROD},     {"w/b.prt", ASMNODE_LEAF_NXPART},
+                    {"w/c.prt", ASMNODE_LEAF_NXDRW}, {"w/d.CATPart", ASMNODE_LEAFV5},
+                    {"w/e.catpart", ASMNODE_OTHER},  {"w/f.CATProduct", ASMNODE_PRODV5},
+                    {"w/g.prt", ASMNODE_LEAF_NXPART}};
     ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), static_cast<int>(std::size(expected)));
     for (const auto& e : expected)
     {
@@ -87,16 +90,64 @@ TEST_F(OrvMDManagerPatchTest, DummyStructureHasOneNodeOfTheRightClassPerDocument
         EXPECT_EQ(node->HasClassId(e.classId), 1);
         EXPECT_NE(node->GetQlnFileEntity(), nullptr);
     }
-    AsmNode* a = NodeNamed("/w/a.prt");
+    AsmNode* a = NodeNamed("w/a.prt");
     EXPECT_EQ(a->GetQlnFileEntity(), asmFile); // the first entity keeps the slot
     EXPECT_EQ(a->GetId(), "a");
     EXPECT_EQ(a->GetProductIdentifier(), "a");
-    EXPECT_EQ(a->GetFilename(), "/w/a.stp");
+    EXPECT_EQ(a->GetFilename(), "w/a.stp");
     EXPECT_EQ(a->GetExternalPath(), "/in/");
-    EXPECT_NE(Log().find("CreateDummyAsm - found an already existing AsmNode : /w/a.prt"), std::string::npos);
+    EXPECT_NE(Log().find("CreateDummyAsm - found an already existing AsmNode : w/a.prt"), std::string::npos);
+    EXPECT_NE(Log().find("Refused the document path >/etc/x.prt< of qln entity ID11"), std::string::npos);
+    EXPECT_NE(Log().find("Refused the document path >../x.prt< of qln entity ID12"), std::string::npos);
     EXPECT_NE(Log().find("[INFOWARNING] J0originalfilename is not present within qln entity ID8"), std::string::npos);
     EXPECT_NE(Log().find("Neither >J0originalfilename< nor >Workingrelativepath< is present within qln entity ID9"),
               std::string::npos);
+}
+
+// A product's chain: file, (folder,) version, master and item revision.
+TEST_F(OrvMDManagerPatchTest, ProductsGetTheEntitiesAboveTheirFile)
+{
+    const auto Relation = [this](const char* cls, const std::string& id, OrvQLNEntity* left, OrvQLNEntity* right)
+    {
+        OrvQLNEntity* relation = Entity(cls, id, "");
+        relation->SetAttrValISO8859("Left-r", left->GetPrefixedId());
+        relation->SetAttrValISO8859("Right-r", right->GetPrefixedId());
+        relation->SetLeftClass(left->GetType());
+        relation->SetRightClass(right->GetType());
+        return relation;
+    };
+    for (const int folderWriteMode : {1, 2})
+    {
+        SCOPED_TRACE(folderWriteMode);
+        g_MasterAsmStruct.Reset();
+        mEntities.clear();
+        OrvMDManager::Reset();
+        // The patch mode looks relations up in the entity list, not the grid.
+        OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
+        OrvMDManager::SetQlnFolderWriteMode(folderWriteMode);
+        // A broken first product does not keep the second from its entities.
+        Entity("j0NXAsm", "1", "broken.prt");
+        OrvQLNEntity* master = Entity("j0PrtMst", "10", "");
+        OrvQLNEntity* version = Entity("j0PrtVer", "11", "");
+        OrvQLNEntity* folder = Entity("j0ProDoc", "12", "");
+        OrvQLNEntity* file = Entity("j0NXAsm", "13", "good.prt");
+        OrvQLNEntity* itemRev = Relation("ItemRev", "14", master, version);
+        Relation("j2PProDc", "15", version, folder);
+        Relation("j2Attach", "16", folder, file);
+        Relation("j2PbiDti", "17", version, file);
+
+        EXPECT_EQ(OrvMDManager::CreateDummyAsm(All()), 1); // the broken one
+        AsmNode* good = NodeNamed("good.prt");
+        ASSERT_NE(good, nullptr);
+        EXPECT_EQ(good->GetQlnFileEntity(), file);
+        EXPECT_EQ(good->GetQlnVersionEntity(), version);
+        EXPECT_EQ(good->GetQlnItemrevEntity(), itemRev);
+        EXPECT_EQ(good->GetQlnPrimFolderEntity(), folderWriteMode == 1 ? folder : nullptr);
+        EXPECT_EQ(good->GetQlnMasterEntity(), master);
+        EXPECT_NE(Log().find("Free-floating qln file entity 1"), std::string::npos);
+        EXPECT_NE(Log().find("CheckAttachments : error != 0"), std::string::npos);
+        ClearLogs();
+    }
 }
 
 TEST_F(OrvMDManagerPatchTest, DetachingLeavesTheRelationsAndFreesNothing)

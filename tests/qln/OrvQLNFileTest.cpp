@@ -474,6 +474,37 @@ TEST_F(OrvQLNFileTest, TwelveOneStyleFileAndAdditionalEntities)
     EXPECT_EQ(written, expected);
 }
 
+// The written file keeps one folder style: its additional entities are
+// filtered by the folder write mode.
+TEST_F(OrvQLNFileTest, AdditionalEntitiesFollowTheFolderWriteMode)
+{
+    for (const int mode : {2, 1})
+    {
+        SCOPED_TRACE(mode);
+        OrvQLNFile* file = Scan(kHead + std::string(kFiles121) + kTail, "out.qln");
+        OrvQLNRunModes::SetQlnFolderWriteMode(mode);
+        std::vector<std::unique_ptr<OrvQLNEntity>> added;
+        for (const char* type : {"J0prodoc", "J2attach", "J2pprodc", "J2pbidti", "J0nxprt"})
+        {
+            added.push_back(std::make_unique<OrvQLNEntity>(type, ORV_QLN_SOURCE_INTERNAL));
+            file->AddAddtlEntity(added.back().get());
+        }
+        OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+        file->WriteOutFile();
+        const std::string written = ReadFile(mDir / "out.qln");
+        for (const auto& entity : added)
+        {
+            const bool folderStyle = entity->IsFolderStyleEntity() != 0;
+            const bool versionToFile = entity->IsVersionToFileRel() != 0;
+            const bool expected = mode == 1 ? !versionToFile : !folderStyle;
+            EXPECT_EQ(written.find("x-id=\"" + entity->GetPrefixedId() + "\"") != std::string::npos, expected)
+                << entity->GetType();
+        }
+        OrvQLNEntity::SetSerializationMode(0);
+        OrvQLNFile::Reset();
+    }
+}
+
 TEST_F(OrvQLNFileTest, OldAndTwelveOneStyleFilesDoNotMix)
 {
     const std::string oldStyle = "<J0nxprt x-id=\"ID300\"\n  Class=\"j0NXPrt\"\n/>\n";

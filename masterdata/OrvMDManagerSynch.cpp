@@ -1,0 +1,261 @@
+// The master-data synchronisation of the structure: the walk over every
+// node and the file entity's data that only the structure and the disk know.
+#include "masterdata/OrvMDManager.h"
+
+#include <map>
+#include <string>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "options/OrvOptionValue.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNRunModes.h"
+
+namespace
+{
+bool Trace()
+{
+    return OrvSystemTools::TestSwitchIsSetTo("OrvMDManager") != 0 ||
+           OrvSystemTools::TestSwitchIsSetTo("ORVQLNDEBUG") != 0;
+}
+
+void TraceLine(const char* context, const std::string& text)
+{
+    if (Trace())
+        OrvQuorel::DebugOutput(context, text);
+}
+
+bool CadFilesAreMaster()
+{
+    const int mode = OrvMDManager::GetQlnMode();
+    return mode == ORV_QLN_MODE_IMPORT_CREATE || mode == ORV_QLN_MODE_IMPORT_PATCH ||
+           mode == ORV_QLN_MODE_IMPORT_REPAIR;
+}
+
+// Appends the text unless the value already ends with it: every caller of the
+// synchronisation may run it again over the same entities.
+void ConcatOnce(OrvQLNEntity* entity, const std::string& name, const std::string& text)
+{
+    if (!OrvStringTools::EndsWith(entity->GetOptAttrVal(name), text))
+        entity->ConcatAttrVal(name, text);
+}
+
+// Whether a design table's path lies where the run works (its working base
+// directory, its working directory or below).
+bool IsLocalPath(const std::string& path)
+{
+    const AsmStructServices& services = AsmStructServices::Get();
+    if (services.isInWorkingDirs)
+        return services.isInWorkingDirs(path);
+    const std::string dir = OrvQuorel::GetWorkingDir(1);
+    return !dir.empty() && OrvSystemTools::GetUniquePath(path, 0).compare(0, dir.size(), dir) == 0;
+}
+
+void SynchDesignTables(AsmNode* node, OrvQLNEntity* file)
+{
+    const char* const context = "OrvMDManager::SynchNonV5FileEntityData";
+    const std::map<std::string, int> docs = node->GetDTDocs();
+    const std::string active = node->HasActiveDTDoc() != 0 ? "+" : "-";
+    TraceLine(context, "# DT dependencies = " + std::to_string(docs.size()));
+    if (!docs.empty())
+        TraceLine(context, "has active DT dependencies = " + active);
+    if (file->HasAttr("J0destablist-r") != 0)
+        file->SetActivationAttr("J0destablist-r", 0);
+    if (docs.empty())
+    {
+        if (file->HasAttr("J0destabactstat") != 0)
+            file->SetAttrValISO8859("J0destabactstat", "");
+        return;
+    }
+    file->SetAttrValISO8859("J0destabactstat", active);
+    for (const auto& entry : docs)
+    {
+        const std::string& recorded = entry.first;
+        std::string path = recorded;
+        std::string name = OrvFileTools::ExtractFileName(recorded);
+        if (AsmStructUtils::IsOldSendtoName(name, 0) != 0)
+        {
+            TraceLine(context, name + " is an old sendto name, the new one is:");
+            name = AsmStructUtils::GetNewSendtoName(name);
+            path = OrvFileTools::GetDirPath(recorded) + name;
+            TraceLine(context, path);
+        }
+        const std::string check2 = OrvSystemTools::GetUniquePath(
+            OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + OrvFileTools::ExtractFileName(recorded), 0);
+        const bool exists = OrvFileTools::FileExists(recorded) != 0;
+        const bool exists2 = OrvFileTools::FileExists(check2) != 0;
+        const bool sendTo = AsmStructUtils::IsSendtoName(name, 0) != 0;
+        const bool local = IsLocalPath(recorded);
+        TraceLine(context, "dtfullold                = " + recorded);
+        TraceLine(context, "dtfullnew                = " + path);
+        TraceLine(context, "dtfullcheck              = " + recorded);
+        TraceLine(context, std::string("exists         ?         = ") + (exists ? "1" : "0"));
+        TraceLine(context, "dtfullcheck2             = " + check2);
+        TraceLine(context, std::string("exists2        ?         = ") + (exists2 ? "1" : "0"));
+        TraceLine(context, "hasActiveDTStr ?         = " + active);
+        TraceLine(context, std::string("in master      ?         = ") + (sendTo ? "1" : "0"));
+        TraceLine(context, std::string("is in (sub)dir ?         = ") + (local ? "1" : "0"));
+        if ((exists || exists2) && sendTo && local)
+        {
+            TraceLine(context, "Add DT dependency = " + name);
+            file->AppendAttrVal("J0destablist", name, 1);
+        }
+        else
+            TraceLine(context, "Do NOT add DT dependency = " + path);
+    }
+}
+
+void SynchRuleViolations(AsmNode* node, OrvQLNEntity* file)
+{
+    const std::map<std::string, std::string> invalidations = node->GetInvalidations();
+    const size_t count = invalidations.size();
+    if (count == 0)
+        return;
+    const std::string word = std::string("Quellin rule violation") + (count > 1 ? "s" : "");
+    OrvQuorel::Output("Node >" + node->GetExternalName() + "< shows " + std::to_string(count) + " " + word +
+                          ", info gets synched to the QLN entities",
+                      "", ORV_OUT_WARNING);
+    const std::string suffix = " [DISALLOWED FILE with " + std::to_string(count) + " " + word + "]";
+    for (const char* name : {"Relativepath", "Workingrelativepath", "J0originalfilename"})
+        ConcatOnce(file, name, suffix);
+    ConcatOnce(file, "Dataitemdesc",
+               "  " + OrvStringTools::MapKeysToString(invalidations, "[Quellin rule violation: ", "  ", "]"));
+}
+} // namespace
+
+void OrvMDManager::SynchAsm()
+{
+    const char* const context = "OrvMDManager::SynchAsm";
+    OrvQuorel::PrintInfoForced("Start    synch'ing master data of the internal assembly structure, master = CAD files");
+    if (Trace())
+        g_MasterAsmStruct.Dump(1);
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node->IsComponent() != 0)
+        {
+            TraceLine(context, "Do not SynchAsmNode for a component of : " + node->GetExternalName());
+            continue;
+        }
+        TraceLine(context, "node : " + node->GetExternalName());
+        SynchAsmNode(node);
+        if (i > 0 && i % 100 == 0)
+            OrvQuorel::PrintInfoForced("Done     synch'ing master data " +
+                                       OrvStringTools::CounterText(i, g_MasterAsmStruct.GetNumNodes()));
+    }
+    OrvQuorel::PrintInfoForced("Finished synch'ing master data");
+    if (Trace())
+        g_MasterAsmStruct.Dump(1);
+}
+
+void OrvMDManager::SynchAsmNode(AsmNode* node)
+{
+    const char* const context = "OrvMDManager::SynchAsmNode";
+    if (node == nullptr)
+        return;
+    if (Trace())
+    {
+        OrvQuorel::DebugOutput(context, "Start for node :");
+        node->DumpInfo();
+    }
+    SynchCheck(node);
+    if (!CadFilesAreMaster())
+    {
+        OrvQuorel::Abort("OrvMDManager::SynchAsmNode is NYI for v5IsMaster = FALSE", 1);
+        return;
+    }
+    const bool product =
+        AsmStructUtils::NodeIsA(node, "CATProduct", true) != 0 || AsmStructUtils::NodeIsA(node, 21) != 0;
+    if (node->GetQlnV5FileEntity() == nullptr && product && node->IsComponent() == 0 && node->GetNumChildren() > 0 &&
+        node->GetLU() == 0)
+    {
+        bool suppressed = false;
+        std::string cause = "During qln import create/patch, this may be due to a failure of master data read";
+        if (GetQlnMode() == ORV_QLN_MODE_IMPORT_REPAIR)
+        {
+            suppressed = OrvOptionValue::Text("QuorelDisallowDesignMode") != "No";
+            cause = !OrvOptionValue::Bool("QuorelLogInstances")
+                        ? "During qln import repair, we assume -QuorelLogInstances=TRUE"
+                        : "Possible cause : no instances were scanned in LogInstances, or product without any "
+                          "unbroken children";
+        }
+        if (!suppressed)
+            OrvQuorel::DebugOutput("",
+                                   "[DBGWARNING] A product AsmNode does not have an attached Qln CAD file entity : " +
+                                       node->GetExternalName(),
+                                   cause);
+    }
+    SynchNonV5FileEntityData(node);
+    if (Trace())
+    {
+        OrvQuorel::DebugOutput(context, "Finished for node:");
+        node->DumpInfo();
+    }
+}
+
+void OrvMDManager::SynchCheck(AsmNode* node)
+{
+    (void)node;
+    TraceLine("OrvMDManager::SynchCheck", "start");
+}
+
+void OrvMDManager::SynchNonV5FileEntityData(AsmNode* node)
+{
+    const char* const context = "OrvMDManager::SynchNonV5FileEntityData";
+    if (node == nullptr)
+        return;
+    TraceLine(context, "start");
+    OrvQLNEntity* file = node->GetQlnFileEntity();
+    if (file == nullptr)
+    {
+        if (node->GetExternalName() != "ARR00000000.prt")
+        {
+            OrvQuorel::Output("SynchNonV5FileEntityData - node does not have a qln file entity : ", "",
+                              ORV_OUT_WARNING);
+            node->DumpInfo();
+        }
+        return;
+    }
+    const int mode = GetQlnMode();
+    const bool createOrPatch = mode == ORV_QLN_MODE_IMPORT_CREATE || mode == ORV_QLN_MODE_IMPORT_PATCH;
+    if (createOrPatch && node->HasMarker("ASM-NODE-IS-CATALOG-PART") != 0)
+    {
+        OrvQLNEntity* version = node->GetQlnVersionEntity();
+        if (version == nullptr)
+        {
+            OrvQuorel::AbortWithCode(299,
+                                     "Internal error in " + std::string(context) + " --- " + "Missing version entity");
+            return;
+        }
+        version->SetAttrVal("I4importmode", "i4sPrtNLe", ORV_QLN_ATTR_ENCODING_UTF8);
+    }
+    if (CadFilesAreMaster())
+    {
+        const std::string uuid = node->GetDocUUID();
+        TraceLine(context, "UUID = " + uuid);
+        if (!uuid.empty())
+        {
+            file->SetAttrValISO8859("J0catiav5uuid", uuid);
+            TraceLine(context, "synch UUID to the qln file entity");
+        }
+        if (AsmStructUtils::NodeIsA(node, std::vector<int>{3, 12, 19, 23}) != 0)
+        {
+            const int64_t size = node->GetFileSize(1, 1);
+            if (size > 0)
+            {
+                TraceLine(context, "size = " + std::to_string(size));
+                file->SetAttrValISO8859("J0filesize", std::to_string(size));
+            }
+        }
+        SynchDesignTables(node, file);
+        const std::string level = OrvOptionValue::Text("QuorelTZRVerificationLevel");
+        if (createOrPatch && (level == "Smart" || level == "Strict"))
+            SynchRuleViolations(node, file);
+    }
+    TraceLine(context, "end");
+}
