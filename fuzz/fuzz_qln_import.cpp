@@ -1,17 +1,20 @@
 // The QLN importer on any QLN text: the structure it builds. Properties: every
 // part file it names is a plain file name in the folder of the QLN file, with
 // no control character (or the run ends as bad input); a node's product
-// identifier is UTF-8 also when read from a Latin-1 file.
+// identifier is its version's part number, in UTF-8 also when read from a
+// Latin-1 file, with the characters a file name must not hold replaced.
 #include <string>
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/strings/OrvError.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/strings/OrvUnicode.h"
 #include "base/system/OrvFilePort.h"
 #include "fuzz/FuzzQln.h"
 #include "main/OrvQLNImport.h"
 #include "masterdata/OrvMDManager.h"
+#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -41,6 +44,27 @@ bool PlainName(const std::string& name)
     return true;
 }
 
+// A version's node is named by its part number (its position number where
+// QuorelUseQlnDia2PartNumFor names the version's type), in UTF-8, with each
+// character QuorelInvalidPNChars forbids replaced by "_".
+std::string ProductIdentifierOf(const OrvQLNEntity& version)
+{
+    std::string name = version.GetAttrVal("Partnumber");
+    const std::string position = version.GetOptAttrVal("J0diaposposvnumber");
+    if (!position.empty() &&
+        OrvStringTools::Contains(OrvOptionValue::Text("QuorelUseQlnDia2PartNumFor"), version.GetType()))
+        name = position;
+    if (version.GetAttrEncoding("Partnumber") == ORV_QLN_ATTR_ENCODING_ISO8859)
+        name = OrvStringTools::ConvertToUTF8(name);
+    const std::string invalid = OrvOptionValue::Text("QuorelInvalidPNChars");
+    for (char& c : name)
+    {
+        if (invalid.find(c) != std::string::npos)
+            c = '_';
+    }
+    return name;
+}
+
 void Check(const std::string& folder, bool latin1File)
 {
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
@@ -60,6 +84,15 @@ void Check(const std::string& folder, bool latin1File)
         FUZZ_CHECK(OrvFilePort::LiesIn(folder, node->GetFilename()));
         if (latin1File)
             FUZZ_CHECK(ValidUTF8(node->GetProductIdentifier()));
+        const OrvQLNEntity* version = node->GetQlnVersionEntity();
+        if (version != nullptr && node->GetQlnFileEntity() == nullptr)
+        {
+            const std::string expected = ProductIdentifierOf(*version);
+            if (node->GetProductIdentifier() != expected)
+                fprintf(stderr, "node %s: product identifier >%s<, expected >%s<\n", node->GetId().c_str(),
+                        node->GetProductIdentifier().c_str(), expected.c_str());
+            FUZZ_CHECK(node->GetProductIdentifier() == expected);
+        }
     }
 }
 } // namespace

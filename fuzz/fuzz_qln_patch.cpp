@@ -1,6 +1,10 @@
 // The patch writer on any QLN text. Properties: what a patch writes reads
 // back as the same entities, and a patch of that file, unchanged, writes the
-// same bytes again.
+// same bytes again. A file written in the 12.1 style keeps the older class of
+// a file on the file entity alone: a relation end that names an older class
+// reads back as its 12.1-style class, and a folder-to-file relation reads back
+// as the version-to-file relation of that style.
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,9 +17,66 @@ namespace
 struct Snapshot
 {
     std::string type;
+    std::string cls;
     std::string id;
+    bool relation = false;
     std::map<std::string, std::string> values;
 };
+
+// Whether a value read back is the one read: the same text, or for the class
+// or an end class of a relation written in the 12.1 style, that style's class.
+bool SameValue(const Snapshot& read, const std::string& name, const std::string& value, const std::string& back)
+{
+    if (back == value)
+        return true;
+    if (!read.relation || OrvQLNRunModes::GetQlnFolderWriteMode() == 1)
+        return false;
+    if (name == "Class")
+        return back == OrvQLNTypeUtils::Get121StyleRelType(value);
+    return (name == "Class1" || name == "Class2") && back == OrvQLNTypeUtils::Get121StyleClass(value);
+}
+
+// Whether an entity read back is of the type read: the same, or for a
+// folder-to-file relation written in the 12.1 style, that style's relation.
+bool SameType(const Snapshot& read, const Snapshot& back)
+{
+    if (back.type == read.type)
+        return true;
+    return read.relation && OrvQLNRunModes::GetQlnFolderWriteMode() != 1 &&
+           back.type == OrvQLNTypeUtils::Qlnify(OrvQLNTypeUtils::Get121StyleRelType(read.cls));
+}
+
+// A value as a message shows it: control bytes as \xNN.
+std::string Shown(const std::string& value)
+{
+    std::string shown;
+    for (const char c : value)
+    {
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+        shown += static_cast<unsigned char>(c) < 0x20 ? std::string(hex) : std::string(1, c);
+    }
+    return shown;
+}
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+bool DeclaresLatin1(const std::string& text)
+{
+    return FirstLine(text).find("8859") != std::string::npos;
+}
+
+// An element starts on the first line, as the scanner trims it.
+bool ElementOnFirstLine(const std::string& text)
+{
+    const std::string line = FirstLine(text);
+    const size_t start = line.find_first_not_of(' ');
+    return start != std::string::npos && line[start] == '<' && start + 1 < line.size() && line[start + 1] != '?' &&
+           line[start + 1] != '!' && line[start + 1] != '/';
+}
 
 bool OnlyPlainAttributes(const OrvQLNEntity& entity)
 {
@@ -27,16 +88,29 @@ bool OnlyPlainAttributes(const OrvQLNEntity& entity)
     return true;
 }
 
+bool MatrixRow(const OrvQLNEntity& entity)
+{
+    const std::string type = entity.GetType();
+    return type == OrvQLNTypeUtils::Qlnify("j0StandardsMatrix") ||
+           type == OrvQLNTypeUtils::Qlnify("j0MaterialDetailMatrix");
+}
+
 // The entities as the patch writes them; those written as blocks (lists and
-// matrices, which the scanner leaves as lines) are not compared.
+// matrices, which the scanner leaves as lines) are not compared, nor are the
+// rows of a matrix: a matrix value is written as rows that read back as
+// entities of their own.
 std::vector<Snapshot> Take(const std::vector<OrvQLNEntity*>& entities)
 {
     std::vector<Snapshot> result;
     for (OrvQLNEntity* entity : entities)
     {
+        if (MatrixRow(*entity))
+            continue;
         Snapshot shot;
         shot.type = entity->GetType();
+        shot.cls = entity->GetClass();
         shot.id = entity->GetId();
+        shot.relation = entity->IsRelation() != 0;
         if (OnlyPlainAttributes(*entity))
         {
             for (int i = 0; i < entity->GetAttrCount(); ++i)
@@ -59,7 +133,8 @@ std::vector<Snapshot> Take(const std::vector<OrvQLNEntity*>& entities)
 // one the patch writer takes (bad input ends the run before writing).
 bool Patch(const std::string& in, const std::string& out, std::vector<Snapshot>* entities)
 {
-    FuzzResetQln();
+    // As patch mode does: the 12.1 style unless the file is in the older one.
+    OrvQLNRunModes::SetQlnFolderWriteMode(2);
     OrvQLNFile* file = OrvQLNFile::GetInstance();
     try
     {
@@ -93,7 +168,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Patch(in, first, &read))
         return 0;
     const std::string written = FuzzRead(first);
+    // The first line decides the encoding a file is read in; that is the
+    // declaration of a QLN file. Where it holds an element instead, the patch
+    // may write that element anew and the mark with it: what such a file reads
+    // back as is not compared.
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    if (ElementOnFirstLine(input) && DeclaresLatin1(input) != DeclaresLatin1(written))
+        return 0;
     std::vector<Snapshot> readBack;
+    FuzzResetQln();
     const bool again = Patch(first, second, &readBack);
     if (!again)
         fprintf(stderr, "the patched file is not read again:\n%s\n", written.c_str());
@@ -103,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(read.size() == readBack.size());
     for (size_t i = 0; i < read.size(); ++i)
     {
-        FUZZ_CHECK(read[i].type == readBack[i].type);
+        FUZZ_CHECK(SameType(read[i], readBack[i]));
         // An entity without an id is written with an artificial one.
         if (read[i].id != OrvQLNEntity::GetPlaceholderId())
             FUZZ_CHECK(read[i].id == readBack[i].id);
@@ -112,21 +195,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const auto& [name, value] : read[i].values)
         {
             auto found = readBack[i].values.find(name);
-            if (found == readBack[i].values.end() || found->second != value)
+            if (found == readBack[i].values.end() || !SameValue(read[i], name, value, found->second))
             {
-                fprintf(stderr, "%s.%s: >%s< read back as >%s<\n", read[i].id.c_str(), name.c_str(), value.c_str(),
-                        found == readBack[i].values.end() ? "(missing)" : found->second.c_str());
+                fprintf(stderr, "%s.%s: >%s< read back as >%s<\n", read[i].id.c_str(), name.c_str(),
+                        Shown(value).c_str(),
+                        found == readBack[i].values.end() ? "(missing)" : Shown(found->second).c_str());
                 __builtin_trap();
             }
         }
     }
-    // The author's note is marked by every patch; the rest keeps its bytes.
-    if (written.find("File written by ") == std::string::npos)
-    {
-        const std::string rewritten = FuzzRead(second);
-        if (rewritten != written)
-            fprintf(stderr, "first patch:\n%s\nsecond patch:\n%s\n", written.c_str(), rewritten.c_str());
-        FUZZ_CHECK(rewritten == written);
-    }
+    // The author's note is marked by the first patch, once.
+    const std::string rewritten = FuzzRead(second);
+    if (rewritten != written)
+        fprintf(stderr, "first patch:\n%s\nsecond patch:\n%s\n", written.c_str(), rewritten.c_str());
+    FUZZ_CHECK(rewritten == written);
     return 0;
 }

@@ -574,7 +574,8 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
                     Debug(context, "Handle expcoll entity " + entity->GetAddressAsStr());
                 const std::string window = entity->GetOptAttrVal("Browserwindowdesc");
                 const std::string id = entity->GetPrefixedId();
-                OrvOptionListItf* options = OrvOptionList::Get();
+                // The importer on its own, without a driver, has no options to switch.
+                OrvOptionListItf* options = OrvOptionList::Peek();
                 auto switchOption = [options](const char* option, const char* value)
                 {
                     if (options != nullptr)

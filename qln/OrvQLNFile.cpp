@@ -216,7 +216,10 @@ void OrvQLNFile::Open(const std::string& inPath, const std::string& outPath)
         OrvQuorel::Abort("OrvQLNFile (ctor): File " + inPath + " does not exist");
         return;
     }
-    auto stream = std::make_unique<std::ifstream>(inPath, std::ios::in | std::ios::binary);
+    // Unbuffered: the text is read in one piece into a buffer of its own.
+    auto stream = std::make_unique<std::ifstream>();
+    stream->rdbuf()->pubsetbuf(nullptr, 0);
+    stream->open(inPath, std::ios::in | std::ios::binary);
     if (!stream->is_open())
     {
         OrvQuorel::AbortWithCode(299, "Input file " + inPath + " cannot be opened");
@@ -906,13 +909,7 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
             }
             else
             {
-                std::string value = std::move(itemVal);
-                if (std::string_view(itemName) == "Notedata" && entity->IsJ0Note() != 0 &&
-                    entity->GetOptAttrVal("Notetitle").rfind("FeatureData for [", 0) == 0)
-                {
-                    value = OrvStringTools::ReplaceSubString(value, "&gt;", "&gt;\n");
-                }
-                value = OrvQLNEntity::UnescapeAttrValue(value);
+                std::string value = OrvQLNEntity::UnescapeAttrValue(itemVal);
                 // Values are held as UTF-8; a Latin-1 file is converted once here,
                 // every byte as the letter it is in Latin-1, even where the bytes
                 // would also read as UTF-8 ("Ã¤" stays two letters).
@@ -934,6 +931,16 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
         OrvQuorel::PrintSevereWarning("ScanEntityLine does not return a valid entity");
         m_errorOccurred = 1;
         return nullptr;
+    }
+    // Every ">" of feature data, however the file wrote it, is followed by a
+    // line feed: the writer writes each as "&gt;". Decided once the whole
+    // element is read, since the title may stand after the data.
+    if (entity->HasAttr("Notedata") != 0 && entity->IsFeatureDataNote("Notedata"))
+    {
+        const OrvQLNAttrEncoding encoding = entity->GetAttrEncoding("Notedata");
+        entity->SetAttrVal("Notedata", OrvStringTools::ReplaceSubString(entity->GetAttrVal("Notedata"), ">", ">\n"),
+                           encoding);
+        entity->SetAttrEncoding("Notedata", encoding);
     }
     if (m_debugLevel >= 2)
     {
@@ -1189,8 +1196,12 @@ void OrvQLNFile::AdjustAuthorship()
             const bool applies = i == 0 ? EndsWith(line, author) : line.find(author) != std::string::npos;
             if (!applies)
                 continue;
-            line = OrvStringTools::ReplaceSubString(line, author, author + suffix);
             changed = true;
+            // A note a patch marked already keeps its bytes: patching a
+            // patched file again changes nothing.
+            if (line.find(author + " [rewritten (patched) by ") != std::string::npos)
+                continue;
+            line = OrvStringTools::ReplaceSubString(line, author, author + suffix);
             lineChanged = true;
         }
         if (lineChanged)

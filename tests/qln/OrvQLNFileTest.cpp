@@ -122,6 +122,11 @@ TEST_F(OrvQLNFileTest, ScanAndPatchBackUnchanged)
     expected.insert(expected.find(author) + author.size(),
                     " [rewritten (patched) by " + info->GetProductName(0) + " R" + info->GetVersion() + "]");
     EXPECT_EQ(ReadFile(mPath), expected);
+    // Marked once: a second patch keeps the bytes.
+    file = Scan(expected, "in.qln");
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    file->WriteOutFile();
+    EXPECT_EQ(ReadFile(mPath), expected);
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(mDir.Path()))
         files += entry.path().filename() == "in.qln" ? 0 : 1;
@@ -337,6 +342,30 @@ TEST_F(OrvQLNFileTest, UnchangedFilesPatchToTheSameBytes)
     OrvQLNFile* file = Scan(cases[1].content);
     EXPECT_EQ(file->GetEntities().front()->GetAttrVal("Name"), "\xC3\x83\xC2\xA4 caf\xC3\xA9");
     EXPECT_EQ(file->GetEntities().front()->GetId(), "7\xC3\x83\xC2\xA4");
+}
+
+// Every ">" of feature data reads alike: written as a reference or as it is,
+// and with the title before or after the data (after it, the line feed that
+// followed a ">" was taken for the one reading adds and a patch lost it).
+// What the patch writes reads back the same.
+TEST_F(OrvQLNFileTest, FeatureDataReadsEveryGreaterThanAlike)
+{
+    const std::string title = "  Notetitle=\"FeatureData for [A]\"\n";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<J0note x-id=\"ID900\"\n  Class=\"j0Note\"\n";
+    for (const char* data : {"a&gt;b&gt;&#xA;c", "a>b&#62;&#xA;c"})
+    {
+        for (const bool titleFirst : {true, false})
+        {
+            const std::string notedata = std::string("  Notedata=\"") + data + "\"\n";
+            const std::string text = head + (titleFirst ? title + notedata : notedata + title) + "/>\n";
+            OrvQLNFile* file = Scan(text, "out.qln");
+            EXPECT_EQ(file->GetEntities().front()->GetAttrVal("Notedata"), "a>\nb>\n\nc") << data << titleFirst;
+            OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+            file->WriteOutFile();
+            file = Scan(ReadFile(mDir / "out.qln"));
+            EXPECT_EQ(file->GetEntities().front()->GetAttrVal("Notedata"), "a>\nb>\n\nc") << data << titleFirst;
+        }
+    }
 }
 
 TEST_F(OrvQLNFileTest, OptionNote)
