@@ -1,12 +1,11 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
@@ -32,36 +31,63 @@ inline const std::string& FuzzFolder()
     return folder;
 }
 
+// Plain system calls: a file stream costs more to set up than the small
+// inputs cost to write.
 inline std::string FuzzWrite(const std::string& name, const uint8_t* data, size_t size)
 {
     const std::string path = FuzzFolder() + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        std::abort();
+    for (size_t done = 0; done < size;)
+    {
+        const ssize_t wrote = write(fd, data + done, size - done);
+        if (wrote <= 0)
+            std::abort();
+        done += static_cast<size_t>(wrote);
+    }
+    close(fd);
     return path;
 }
 
 inline std::string FuzzRead(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char block[4096];
+    for (ssize_t got; (got = read(fd, block, sizeof block)) > 0;)
+        text.append(block, static_cast<size_t>(got));
+    close(fd);
+    return text;
 }
 
-// Registering every type is most of a small run's work: it is done again
-// only when a run changed the registry (a file registers its classes).
+// Registering every type is most of a small run's work: it is done once, and
+// the registry is brought back to that state only when a run changed it (a
+// file registers its classes).
 inline void FuzzRegisterTypes()
 {
-    static uint64_t registered = UINT64_MAX;
-    if (OrvQLNTypeUtils::GetGeneration() != registered)
+    static const bool saved = []
     {
         OrvQLNTypeUtils::Reset();
         OrvQLNTypeUtils::RegisterAllTypes();
+        OrvQLNTypeUtils::SaveState();
+        return true;
+    }();
+    (void)saved;
+    static uint64_t registered = OrvQLNTypeUtils::GetGeneration();
+    if (OrvQLNTypeUtils::GetGeneration() != registered)
+    {
+        OrvQLNTypeUtils::RestoreSavedState();
         registered = OrvQLNTypeUtils::GetGeneration();
     }
 }
 
 // A fresh QLN model with every built-in type registered, as a run starts.
+// It also frees what the last run made before that run ends: libFuzzer takes
+// a run that allocates more than it frees for a possible leak and checks the
+// whole heap, which costs many times the run itself.
 inline void FuzzResetQln()
 {
     OrvQLNFile::Reset();
@@ -73,25 +99,16 @@ inline void FuzzResetQln()
     FuzzQuietLogs();
 }
 
-// Frees what a run made before the run ends: libFuzzer takes a run that
-// allocates more than it frees for a possible leak and checks the whole heap,
-// which costs many times the run itself.
-inline void FuzzEndQln()
-{
-    OrvQLNFile::Reset();
-    OrvQLNRunModes::ResetFolderModes();
-    OrvQLNEntityGrid::Reset();
-    OrvQLNEntity::ResetRegistry();
-    FuzzRegisterTypes();
-    OrvQuorel::Reset();
-    FuzzQuietLogs();
-}
-
-// One run of a QLN target: a fresh model at its start, nothing kept after it.
+// One run of a QLN target: nothing kept after it. A run starts from the model
+// the last one left, fresh already; only the first run makes it.
 struct FuzzQlnRun
 {
-    FuzzQlnRun() { FuzzResetQln(); }
-    ~FuzzQlnRun() { FuzzEndQln(); }
+    FuzzQlnRun()
+    {
+        static const bool made = (FuzzResetQln(), true);
+        (void)made;
+    }
+    ~FuzzQlnRun() { FuzzResetQln(); }
     FuzzQlnRun(const FuzzQlnRun&) = delete;
     FuzzQlnRun& operator=(const FuzzQlnRun&) = delete;
 };

@@ -2,6 +2,7 @@
 // in either output encoding and read back. Properties: UTF-8 output reads back
 // byte for byte; ISO 8859-1 output reads back the same text where Latin-1 can
 // hold it, and always as UTF-8; an id and the relation end naming it stay equal.
+#include <sstream>
 #include <string>
 
 #include "base/strings/OrvError.h"
@@ -40,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool valid = ValidUTF8(value, &latin1);
     for (const int encoding : {ORV_QLN_ATTR_ENCODING_UTF8, ORV_QLN_ATTR_ENCODING_ISO8859})
     {
-        FuzzResetQln();
+        // The run starts fresh; the second encoding after the first one's scan.
+        if (encoding != ORV_QLN_ATTR_ENCODING_UTF8)
+            FuzzResetQln();
         std::string text = encoding == ORV_QLN_ATTR_ENCODING_UTF8 ? kHeadUTF8 : kHeadLatin1;
         {
             // Classes as they stand: the 12.1 style would map them on writing.

@@ -1,7 +1,9 @@
 #include "qln/OrvQLNTypeUtils.h"
 
 #include <cstring>
+#include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
@@ -30,6 +32,44 @@ RegistryState& State()
 {
     static RegistryState state;
     return state;
+}
+
+RegistryState& SavedState()
+{
+    static RegistryState state;
+    return state;
+}
+
+// What changed the tables since the state was saved, to be undone in reverse
+// order: a file registers a few types, and undoing them costs far less than
+// copying every table back. Without a valid journal (a reset since) the saved
+// state is copied whole.
+struct Journal
+{
+    bool valid = false;
+    std::vector<std::function<void(RegistryState&)>> undo;
+};
+
+Journal& UndoJournal()
+{
+    static Journal journal;
+    return journal;
+}
+
+template <typename Undo> void Record(Undo undo)
+{
+    Journal& journal = UndoJournal();
+    if (journal.valid)
+        journal.undo.emplace_back(std::move(undo));
+}
+
+// Inserts into a set of the tables; true when the table changed.
+bool Insert(std::set<std::string> OrvQLNTypeTables::*table, const std::string& name)
+{
+    const bool inserted = (State().tables.*table).insert(name).second;
+    if (inserted)
+        Record([table, name](RegistryState& state) { (state.tables.*table).erase(name); });
+    return inserted;
 }
 
 // Entity types registered directly. The standards matrix is among them: its
@@ -126,13 +166,17 @@ void Debug(const char* context, const std::string& text)
 }
 
 // Sets a table entry; true when the table changed.
-bool Put(std::map<std::string, std::string>& table, const std::string& key, const std::string& value)
+bool Put(std::map<std::string, std::string> OrvQLNTypeTables::*table, const std::string& key, const std::string& value)
 {
-    auto [entry, inserted] = table.try_emplace(key, value);
+    auto [entry, inserted] = (State().tables.*table).try_emplace(key, value);
     if (inserted)
+    {
+        Record([table, key](RegistryState& state) { (state.tables.*table).erase(key); });
         return true;
+    }
     if (entry->second == value)
         return false;
+    Record([table, key, old = entry->second](RegistryState& state) { (state.tables.*table)[key] = old; });
     entry->second = value;
     return true;
 }
@@ -261,7 +305,7 @@ void OrvQLNTypeUtils::RegisterMasterType(const std::string& masterType, const st
 {
     const std::string master = Strip(masterType);
     const std::string version = Strip(versionType);
-    Changed(Put(State().tables.masters, master, version));
+    Changed(Put(&OrvQLNTypeTables::masters, master, version));
     RegisterEntityType(master);
     if (Trace())
         Debug("OrvQLNTypeUtils::RegisterMasterType", "Register(" + master + ") = " + version);
@@ -271,7 +315,7 @@ void OrvQLNTypeUtils::RegisterVersionType(const std::string& versionType, const 
 {
     const std::string version = Strip(versionType);
     const std::string master = Strip(masterType);
-    Changed(Put(State().tables.versions, version, master));
+    Changed(Put(&OrvQLNTypeTables::versions, version, master));
     RegisterEntityType(version);
     if (Trace())
         Debug("OrvQLNTypeUtils::RegisterVersionType", "Register(" + version + ") = " + master);
@@ -280,7 +324,7 @@ void OrvQLNTypeUtils::RegisterVersionType(const std::string& versionType, const 
 void OrvQLNTypeUtils::RegisterFolderType(const std::string& type)
 {
     const std::string name = Strip(type);
-    Changed(State().tables.folders.insert(name).second);
+    Changed(Insert(&OrvQLNTypeTables::folders, name));
     RegisterEntityType(name);
     if (Trace())
         Debug("OrvQLNTypeUtils::RegisterFolderType", "Register(" + name + ")");
@@ -289,7 +333,7 @@ void OrvQLNTypeUtils::RegisterFolderType(const std::string& type)
 void OrvQLNTypeUtils::RegisterFileType(const std::string& type)
 {
     const std::string name = Strip(type);
-    Changed(State().tables.files.insert(name).second);
+    Changed(Insert(&OrvQLNTypeTables::files, name));
     RegisterEntityType(name);
     if (Trace())
         Debug("OrvQLNTypeUtils::RegisterFileType", "Register(" + name + ")");
@@ -298,7 +342,7 @@ void OrvQLNTypeUtils::RegisterFileType(const std::string& type)
 void OrvQLNTypeUtils::RegisterRelType(const std::string& type)
 {
     const std::string name = Strip(type);
-    Changed(State().tables.relations.insert(name).second);
+    Changed(Insert(&OrvQLNTypeTables::relations, name));
     RegisterEntityType(name);
     if (Trace())
         Debug("OrvQLNTypeUtils::RegisterRelType", "Register(" + name + ")");
@@ -308,7 +352,7 @@ void OrvQLNTypeUtils::RegisterAssmStrcType(const std::string& key, const std::st
 {
     const std::string strippedKey = Strip(key);
     const std::string relation = Strip(relType);
-    Changed(Put(State().tables.assemblyStructures, strippedKey, relation));
+    Changed(Put(&OrvQLNTypeTables::assemblyStructures, strippedKey, relation));
     if (Trace())
         Debug("OrvQLNTypeUtils::RegisterAssmStrcType", "Register(" + strippedKey + ") = " + relation);
 }
@@ -316,7 +360,7 @@ void OrvQLNTypeUtils::RegisterAssmStrcType(const std::string& key, const std::st
 void OrvQLNTypeUtils::RegisterEntityType(const std::string& type)
 {
     const std::string normal = Qlnify(type);
-    Changed(Put(State().tables.entityTypes, normal, type));
+    Changed(Put(&OrvQLNTypeTables::entityTypes, normal, type));
     if (Trace())
         Debug("OrvQLNTypeUtils::RegisterEntityType", "Register(" + normal + ") = " + type);
 }
@@ -526,6 +570,7 @@ std::string OrvQLNTypeUtils::Qlnify(const std::string& name)
         }
     }
     state.normalForms.emplace(name, result);
+    Record([name](RegistryState& registry) { registry.normalForms.erase(name); });
     return result;
 }
 
@@ -665,5 +710,39 @@ uint64_t OrvQLNTypeUtils::GetGeneration()
 void OrvQLNTypeUtils::Reset()
 {
     State() = RegistryState();
+    UndoJournal() = Journal();
+    ++g_Generation;
+}
+
+void OrvQLNTypeUtils::SaveState()
+{
+    SavedState() = State();
+    UndoJournal().undo.clear();
+    UndoJournal().valid = true;
+}
+
+void OrvQLNTypeUtils::RestoreSavedState()
+{
+    Journal& journal = UndoJournal();
+    RegistryState& state = State();
+    const RegistryState& saved = SavedState();
+    if (journal.valid)
+    {
+        for (auto undo = journal.undo.rbegin(); undo != journal.undo.rend(); ++undo)
+            (*undo)(state);
+        state.registrationChecks = saved.registrationChecks;
+        state.qlnification = saved.qlnification;
+        state.trace = saved.trace;
+        state.builtinRelationsRegistered = saved.builtinRelationsRegistered;
+        // Filled at once from fixed rows when first asked.
+        if (state.classes121.size() != saved.classes121.size())
+            state.classes121 = saved.classes121;
+    }
+    else
+    {
+        state = saved;
+    }
+    journal.undo.clear();
+    journal.valid = true;
     ++g_Generation;
 }

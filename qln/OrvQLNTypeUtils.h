@@ -90,4 +90,8 @@ public:
 
     // Tables and switches back to their start (tests).
     static void Reset();
+    // Keeps the registry as it is, and brings it back to that state (tests
+    // and fuzz targets that register every type once).
+    static void SaveState();
+    static void RestoreSavedState();
 };

@@ -15,7 +15,7 @@ if ! command -v clang++ >/dev/null; then
   apt-get install -y -qq --no-install-recommends clang libclang-rt-dev 2>/dev/null ||
     apt-get install -y -qq --no-install-recommends clang
 fi
-targets=(fuzz_qln_scanner fuzz_qln_import fuzz_qln_escape fuzz_mapping_cfg fuzz_nxsim_partfile fuzz_option_lines fuzz_unicode fuzz_lies_in fuzz_xml_reader fuzz_xpdm_reader fuzz_plmxml_reader fuzz_input_policy)
+targets=(fuzz_qln_scanner fuzz_qln_import fuzz_qln_patch fuzz_qln_escape fuzz_mapping_cfg fuzz_nxsim_partfile fuzz_option_lines fuzz_unicode fuzz_lies_in fuzz_xml_reader fuzz_xpdm_reader fuzz_plmxml_reader fuzz_input_policy)
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -25,7 +25,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DORV_SANITIZE=ON -DORV_FUZZ=ON -DORV_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 # Only the fuzz targets and the libraries they link.
 cmake --build "$build" --target orv_fuzzers
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+# Stacks of eight frames where a finding shows where memory was taken or
+# given back: recording thirty for every allocation was a tenth of a run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=8}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 for target in "${targets[@]}"; do
   work=$build/corpus/$target
@@ -38,7 +40,17 @@ for target in "${targets[@]}"; do
   # the format. A heap check after every input that kept memory costs many
   # times the input itself (the readers keep caches between inputs): leaks are
   # found by the check at the end of the run instead.
-  extra=(-max_len=4096 -detect_leaks=0)
+  # A QLN text of a few entities reaches every path of its readers; longer
+  # inputs only repeat them at a higher cost per run.
+  case $target in
+    fuzz_qln_* | fuzz_option_lines) max_len=1024 ;;
+    *) max_len=4096 ;;
+  esac
+  # The scheduler favours inputs that reach rarely reached code; in a run of
+  # this length code reached fewer than 32 times is rare. At its default of
+  # 255 nearly all code stays rare, and keeping the list of it took more time
+  # than the runs themselves.
+  extra=(-max_len=$max_len -detect_leaks=0 -entropic_feature_frequency_threshold=32)
   if [[ -f fuzz/$target.dict ]]; then
     extra+=(-dict="fuzz/$target.dict")
   fi

@@ -413,16 +413,20 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
 
     if (!detail.empty() || !timeNote.empty())
     {
-        const std::string consoleDetail = OrvStringTools::ReplaceSubString(
-            detail, kContinuationMarker, "\n" + linePrefix + w.consolePrefix + continuationPrefix);
-        const std::string fileDetail = OrvStringTools::ReplaceSubString(
-            detail, kContinuationMarker, "\n" + linePrefix + w.filePrefix + continuationPrefix + timeNote);
+        // Made only for a log that takes the line.
         if (console && !detail.empty())
-            WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, continuationPrefix, consoleDetail);
-        if (file)
-            WriteLine(smpFileLog, linePrefix, w.filePrefix, continuationPrefix, timeNote + fileDetail);
-        if (compressed)
-            WriteLine(smpCompressedLog, linePrefix, w.filePrefix, continuationPrefix, timeNote + fileDetail);
+            WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, continuationPrefix,
+                      OrvStringTools::ReplaceSubString(detail, kContinuationMarker,
+                                                       "\n" + linePrefix + w.consolePrefix + continuationPrefix));
+        if (file || compressed)
+        {
+            const std::string fileDetail = OrvStringTools::ReplaceSubString(
+                detail, kContinuationMarker, "\n" + linePrefix + w.filePrefix + continuationPrefix + timeNote);
+            if (file)
+                WriteLine(smpFileLog, linePrefix, w.filePrefix, continuationPrefix, timeNote + fileDetail);
+            if (compressed)
+                WriteLine(smpCompressedLog, linePrefix, w.filePrefix, continuationPrefix, timeNote + fileDetail);
+        }
     }
 
     if (frame == 1)

@@ -2,6 +2,7 @@
 
 #include "base/system/OrvSystemFault.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,7 +32,8 @@ bool WriteAll(int fd, const char* data, size_t size)
 
 } // namespace
 
-OrvReplacingFile::Buffer::Buffer(std::size_t blockSize) : mBlock(blockSize > 0 ? blockSize : 1)
+OrvReplacingFile::Buffer::Buffer(std::size_t blockSize)
+    : mLimit(blockSize > 0 ? blockSize : 1), mBlock(std::min<std::size_t>(mLimit, 4 * 1024))
 {
     setp(mBlock.data(), mBlock.data() + mBlock.size());
 }
@@ -46,8 +48,18 @@ bool OrvReplacingFile::Buffer::Flush()
 
 OrvReplacingFile::Buffer::int_type OrvReplacingFile::Buffer::overflow(int_type c)
 {
-    if (!Flush())
+    if (mBlock.size() < mLimit && mError == 0)
+    {
+        // The block grows with the file up to the block size, keeping what it holds.
+        const std::size_t used = static_cast<std::size_t>(pptr() - pbase());
+        mBlock.resize(std::min(mLimit, mBlock.size() * 4));
+        setp(mBlock.data(), mBlock.data() + mBlock.size());
+        pbump(static_cast<int>(used));
+    }
+    else if (!Flush())
+    {
         return traits_type::eof();
+    }
     if (!traits_type::eq_int_type(c, traits_type::eof()))
     {
         *pptr() = traits_type::to_char_type(c);

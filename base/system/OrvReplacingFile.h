@@ -53,6 +53,10 @@ private:
 
     private:
         int mFd = -1;
+        // The block starts small and grows up to the block size while the
+        // file does: a block of a megabyte for every file, small ones too,
+        // cost more than writing them.
+        std::size_t mLimit;
         std::vector<char> mBlock;
         int mError = 0;
     };

@@ -41,6 +41,40 @@ TEST_F(OrvQLNTypeUtilsTest, BuiltInTablesWithoutConfiguration)
     EXPECT_TRUE(Logged("j2Nope is not a registered qln rel type"));
 }
 
+// What a file registers goes when the saved registry comes back, also a value
+// it changed and after a reset in between; the generation moves on, so that
+// answers kept per type name are asked again.
+TEST_F(OrvQLNTypeUtilsTest, SavedStateComesBack)
+{
+    OrvQLNTypeUtils::RegisterAllTypes();
+    OrvQLNTypeUtils::SaveState();
+    const OrvQLNTypeTables saved = OrvQLNTypeUtils::GetTables();
+    OrvQLNTypeUtils::RegisterFileType("j0Fuzzed");
+    OrvQLNTypeUtils::RegisterMasterType("j0FuzMst", "j0FuzVer");
+    OrvQLNTypeUtils::RegisterMasterType("j0PrtMst", "j0FuzVer");
+    OrvQLNTypeUtils::SetQlnification(0);
+    ASSERT_EQ(OrvQLNTypeUtils::IsRegisteredFileType("j0Fuzzed"), 1);
+    const uint64_t before = OrvQLNTypeUtils::GetGeneration();
+
+    OrvQLNTypeUtils::RestoreSavedState();
+    EXPECT_GT(OrvQLNTypeUtils::GetGeneration(), before);
+    EXPECT_EQ(OrvQLNTypeUtils::GetQlnification(), 1);
+    EXPECT_EQ(OrvQLNTypeUtils::GetTables().files, saved.files);
+    EXPECT_EQ(OrvQLNTypeUtils::GetTables().masters, saved.masters);
+    EXPECT_EQ(OrvQLNTypeUtils::GetTables().entityTypes, saved.entityTypes);
+    EXPECT_EQ(OrvQLNTypeUtils::IsRegisteredFileType("j0Fuzzed"), 0);
+
+    OrvQLNTypeUtils::RegisterRelType("j2Fuzzed");
+    OrvQLNTypeUtils::RestoreSavedState();
+    EXPECT_EQ(OrvQLNTypeUtils::GetTables().relations, saved.relations);
+    OrvQLNTypeUtils::Reset();
+    OrvQLNTypeUtils::RegisterFolderType("j0FuzFld");
+    OrvQLNTypeUtils::RestoreSavedState();
+    EXPECT_EQ(OrvQLNTypeUtils::GetTables().folders, saved.folders);
+    EXPECT_EQ(OrvQLNTypeUtils::GetTables().masters, saved.masters);
+    EXPECT_EQ(OrvQLNTypeUtils::GetTables().entityTypes, saved.entityTypes);
+}
+
 TEST_F(OrvQLNTypeUtilsTest, ConfigurationAddsClassesAndAssemblyRelations)
 {
     ReadMapping("#1=PART_INFO('j0StdMst','j0StdVer','x',$,10,('S*'));\n"

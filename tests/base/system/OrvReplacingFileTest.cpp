@@ -25,6 +25,20 @@ protected:
     }
 };
 
+// The block grows with the file: what was gathered before it grew is kept,
+// also through a flush in between.
+TEST_F(OrvReplacingFileTest, ContentPastTheFirstBlocksComesOutWhole)
+{
+    const std::string file = Path("big.qln");
+    std::string content;
+    for (int i = 0; content.size() < 3000000; ++i)
+        content += "line " + std::to_string(i) + "\n";
+    OrvReplacingFile out(file);
+    out << content.substr(0, 5000) << std::flush << content.substr(5000);
+    ASSERT_TRUE(out.Commit()) << out.Reason();
+    EXPECT_EQ(Read(file), content);
+}
+
 // Whichever call of a replacement fails, the old file stays as it was and
 // nothing of the new one is left beside it.
 TEST_F(OrvReplacingFileTest, EveryFailingCallLeavesTheOldFileWhole)
