@@ -3,7 +3,8 @@
 // same bytes again. A file written in the 12.1 style keeps the older class of
 // a file on the file entity alone: a relation end that names an older class
 // reads back as its 12.1-style class, and a folder-to-file relation reads back
-// as the version-to-file relation of that style.
+// as the version-to-file relation of that style. A value that is the text of a
+// missing attribute is not written.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -78,6 +79,13 @@ bool ElementOnFirstLine(const std::string& text)
            line[start + 1] != '!' && line[start + 1] != '/';
 }
 
+// The text a missing attribute gives: a value that reads as it is never
+// written (the writer leaves it out with a severe warning).
+bool MissingValueText(const std::string& value)
+{
+    return value.rfind("<", 0) == 0 && value.find(": unknown attrval for attr [") != std::string::npos;
+}
+
 bool OnlyPlainAttributes(const OrvQLNEntity& entity)
 {
     for (int i = 0; i < entity.GetAttrCount(); ++i)
@@ -116,8 +124,9 @@ std::vector<Snapshot> Take(const std::vector<OrvQLNEntity*>& entities)
             for (int i = 0; i < entity->GetAttrCount(); ++i)
             {
                 const std::string name = entity->GetAttrNameAtPosition(i);
-                if (name != "x-id" && entity->IsAttrActive(name) != 0)
-                    shot.values[name] = entity->GetOptAttrVal(name);
+                const std::string value = entity->GetOptAttrVal(name);
+                if (name != "x-id" && entity->IsAttrActive(name) != 0 && !MissingValueText(value))
+                    shot.values[name] = value;
             }
         }
         else
