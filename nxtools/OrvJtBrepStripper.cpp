@@ -30,9 +30,9 @@ void OrvJtBrepStripper::SetOutFile(const std::string& path)
     const std::string directory = OrvJtToolRunner::FolderOf(path);
     if (OrvFileTools::FileExists(directory) == 0)
         OrvQuorel::Abort(Missing("SetOutFile", directory));
-    mOutFile = OrvSystemTools::GetUniquePath(OrvJtToolRunner::Join(OrvSystemTools::GetUniquePath(directory, mShortPath),
-                                                                   OrvFileTools::ExtractFileName(path)),
-                                             0);
+    mOutFile = OrvSystemTools::GetUniquePath(
+        OrvJtToolRunner::Join(OrvSystemTools::GetUniquePath(directory, mShortPath), OrvFileTools::GetFileName(path)),
+        0);
     if (OrvFileTools::FileExists(mOutFile) != 0)
     {
         OrvQuorel::Print("OrvJtBrepStripper::SetOutFile - >" + mOutFile + "< does exist, removing it...");
@@ -78,7 +78,7 @@ int OrvJtBrepStripper::Finalize()
 {
     if (mActive == 0)
         return 0;
-    const std::string name = OrvFileTools::ExtractFileName(mInFile);
+    const std::string name = OrvFileTools::GetFileName(mInFile);
     if (mStatus == ORV_JTBS_STATUS_FAILURE)
     {
         OrvQuorel::Output("Failed to strip >" + name + "<, use the backup'd original JT file instead", "",

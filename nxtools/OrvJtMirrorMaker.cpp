@@ -26,7 +26,7 @@ void OrvJtMirrorMaker::SetOutFile(const std::string& path)
     if (mActive == 0)
         return;
     const std::string directory = OrvJtToolRunner::FolderOf(path);
-    const std::string name = OrvFileTools::ExtractFileName(path);
+    const std::string name = OrvFileTools::GetFileName(path);
     if (OrvFileTools::FileExists(directory) == 0)
         OrvQuorel::Abort(Missing("SetOutFile", directory));
     mOutFile = OrvSystemTools::GetUniquePath(
@@ -81,8 +81,8 @@ int OrvJtMirrorMaker::Finalize()
 {
     if (mActive == 0)
         return 0;
-    const std::string inName = OrvFileTools::ExtractFileName(mInFile);
-    const std::string outName = OrvFileTools::ExtractFileName(mOutFile);
+    const std::string inName = OrvFileTools::GetFileName(mInFile);
+    const std::string outName = OrvFileTools::GetFileName(mOutFile);
     if (mStatus == ORV_JTMM_STATUS_FAILURE)
     {
         OrvQuorel::PrintSevereWarning("Failed to mirror >" + inName + "<");

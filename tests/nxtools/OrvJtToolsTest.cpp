@@ -292,6 +292,22 @@ TEST_F(OrvJtToolsTest, AFileNamedLikeAnOptionIsHandedOnAsAFile)
     EXPECT_EQ(Read(jt), "NXSIM-JT 1\nattr J0IXX|String|0|-|2\nattr Material|String|0|-|steel\n");
 }
 
+// A bare file name lies in the current folder: the tools write beside it there.
+TEST_F(OrvJtToolsTest, ToolsWriteBesideABareFileName)
+{
+    const std::string jt = WriteJt("w.jt", "NXSIM-JT 1\nbrep 1 2 3\n");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(mDir);
+    ClearLogs();
+    OrvJtBrepStripper::Process("w.jt");
+    const std::string mirrored = OrvJtMirrorMaker::Process("w.jt");
+    std::filesystem::current_path(saved);
+    EXPECT_TRUE(Logged("File size of >w.jt< changed from [22] to [11] (Bytes)")) << Log();
+    EXPECT_EQ(Read(jt), "NXSIM-JT 1\n");
+    EXPECT_EQ(mirrored, "w_TZR_MIRRORED.jt");
+    EXPECT_TRUE(OrvFileTools::FileExists(mDir + "/w_TZR_MIRRORED.jt"));
+}
+
 TEST_F(OrvJtToolsTest, CloneManagerChoosesAndFallsBackToTheSimpleRename)
 {
     struct Case
