@@ -89,6 +89,8 @@ endfunction()
 
 # One benchmark program per source file in bench/<dir>/ (files are named bench_<what>.cpp).
 function(orv_benchmarks dir)
+  # Benchmarks share the tests' scratch-folder helpers (tests/common), nothing else of tests/.
+  orv_include_view(bench-common tests/common)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/${dir}/*.cpp)
   foreach(src ${srcs})
     get_filename_component(stem ${src} NAME_WE)
@@ -98,6 +100,7 @@ function(orv_benchmarks dir)
     get_property(dirs GLOBAL PROPERTY ORV_LAYER_DIRS_OF_${lib})
     if(dirs)
       orv_use_layer(${stem} ${lib})
+      target_include_directories(${stem} PRIVATE ${CMAKE_BINARY_DIR}/include-views/bench-common)
     else()
       target_include_directories(${stem} PRIVATE ${CMAKE_SOURCE_DIR})
     endif()
