@@ -526,6 +526,12 @@ void ComponentAssembly::ReplaceInstance(Component* instance, BasePart* part, con
     m_owner->MarkModified();
 }
 
+void ComponentAssembly::PlaceLoaded(Component* instance, BasePart* part)
+{
+    instance->SetPrototype(part);
+    ForEachRoot([&](Component* root) { root->InstanceReplaced(instance); });
+}
+
 const std::vector<std::unique_ptr<Component>>& ComponentAssembly::Instances() const
 {
     return m_instances;

@@ -132,6 +132,8 @@ public:
     void ReplaceInstance(Component* instance, BasePart* part, const std::string& file, const std::string& name);
     // True when part is owner or places owner at any depth.
     static bool Contains(BasePart* part, BasePart* owner);
+    // Stand-in internals: an unloaded instance places part, loaded later; its occurrences follow.
+    void PlaceLoaded(Component* instance, BasePart* part);
 
     // Stand-in internals: the part's instances in file order.
     const std::vector<std::unique_ptr<Component>>& Instances() const;

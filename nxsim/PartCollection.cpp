@@ -8,6 +8,8 @@
 #include <deque>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "nxsim/ComponentAssembly.h"
@@ -368,6 +370,7 @@ void PartCollection::LoadComponents(BasePart* part, PartLoadStatus& status)
             }
             if (prototype == nullptr)
             {
+                ++m_unplaced;
                 bool reported = false;
                 for (int k = 0; k < status.NumberUnloadedParts(); ++k)
                 {
@@ -383,6 +386,47 @@ void PartCollection::LoadComponents(BasePart* part, PartLoadStatus& status)
     }
     part->ComponentAssembly()->SetInstances(std::move(instances));
     part->ComponentAssembly()->SetRoot(Assemblies::Component::NewRoot(part));
+}
+
+void PartCollection::PlaceNewlyLoaded(std::size_t first)
+{
+    // As in NX, a component whose part failed to load (or was not loaded) places the part
+    // once the part is opened, instead of staying empty for the rest of the session.
+    std::unordered_map<std::string, BasePart*> added;
+    for (std::size_t i = first; i < m_order.size(); ++i)
+    {
+        added.emplace(Key(m_order[i]->FullPath().str()), m_order[i]);
+    }
+    if (added.empty() || m_unplaced == 0)
+    {
+        return;
+    }
+    // Also within one load: a read that failed for one component of a part
+    // and succeeded for the next leaves the part in session for both.
+    std::size_t unplaced = 0;
+    for (BasePart* owner : m_order)
+    {
+        for (const auto& instance : owner->ComponentAssembly()->Instances())
+        {
+            const nxsim::ComponentRecord* record = instance->Record();
+            if (instance->PlacedPart() != nullptr || record == nullptr)
+                continue;
+            bool placed = false;
+            for (const std::string& candidate : Candidates(owner->FullPath().str(), record->file))
+            {
+                auto found = added.find(Key(candidate));
+                if (found == added.end())
+                    continue;
+                // Files that hold each other stay apart: an assembly never contains itself.
+                placed = !Assemblies::ComponentAssembly::Contains(found->second, owner);
+                if (placed)
+                    owner->ComponentAssembly()->PlaceLoaded(instance.get(), found->second);
+                break;
+            }
+            unplaced += placed ? 0 : 1;
+        }
+    }
+    m_unplaced = unplaced;
 }
 
 BasePart* PartCollection::OpenBase(const NXString& path, PartLoadStatus** loadStatus)
@@ -427,7 +471,10 @@ BasePart* PartCollection::OpenBase(const NXString& path, PartLoadStatus** loadSt
     {
         throw NXException("File not found >" + requested + "<", UF_err_file_not_found);
     }
+    std::size_t first = m_order.size();
     BasePart* part = LoadPart(requested, disk, true, *status);
+    PlaceNewlyLoaded(first);
+    status->DropLoaded([this](const std::string& name) { return FindLoaded(name) != nullptr; });
     if (sim.Has("partial-only", nxsim::LeafOf(requested)))
     {
         part->SetFullyLoaded(false);

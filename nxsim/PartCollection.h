@@ -73,6 +73,10 @@ private:
     BasePart* LoadPart(const std::string& requestedPath, const std::string& diskPath, bool fully,
                        PartLoadStatus& status);
     void LoadComponents(BasePart* part, PartLoadStatus& status);
+    // Components that found no loaded part place the parts loaded from index first on.
+    void PlaceNewlyLoaded(std::size_t first);
+    // Components loaded without their part (an upper bound: 0 spares the search).
+    std::size_t m_unplaced = 0;
     // Loads a ".jt" reference (or a missing "_jt.prt" beside a ".jt" with Multi-CAD on); null when
     // the request is no JT request. Throws like a part load when the JT file is bad.
     BasePart* LoadJt(const std::string& requested, bool fully);

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -488,30 +487,61 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
     return ReadResult::Ok;
 }
 
+namespace
+{
+
+// The whole file, or an error: a read that fails half-way must not pass for a shorter file.
+ReadResult ReadWholeFile(const std::string& path, std::string& content, std::string& error)
+{
+    Simulator& sim = Simulator::Get();
+    int fd = sim.FileCallFails("open", path) ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        bool missing = errno == ENOENT || errno == ENOTDIR;
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return missing ? ReadResult::Missing : ReadResult::Invalid;
+    }
+    content.clear();
+    char buffer[65536];
+    for (;;)
+    {
+        ssize_t n = sim.FileCallFails("read", path) ? -1 : ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+        {
+            break;
+        }
+        if (n < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            error = "cannot read " + path + ": " + std::strerror(errno);
+            ::close(fd);
+            return ReadResult::Invalid;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::Ok;
+}
+
+} // namespace
+
 ReadResult ReadPartFile(const std::string& path, PartRecord& record, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        error = "cannot open " + path;
-        return ReadResult::Missing;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParsePartText(text.str(), record, error);
+    std::string content;
+    ReadResult result = ReadWholeFile(path, content, error);
+    return result == ReadResult::Ok ? ParsePartText(content, record, error) : result;
 }
 
 ReadResult ReadJtFile(const std::string& path, PartRecord& record, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string content;
+    if (ReadResult result = ReadWholeFile(path, content, error); result != ReadResult::Ok)
     {
-        error = "cannot open " + path;
-        return ReadResult::Missing;
+        return result;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string content = text.str();
     const std::string magic = "NXSIM-JT 1";
     if (content.compare(0, magic.size(), magic) != 0)
     {
@@ -691,20 +721,21 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
     std::string pattern = dir + "/." + leaf + ".nxsim-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+    Simulator& sim = Simulator::Get();
+    int fd = sim.FileCallFails("mkstemp", path) ? -1 : ::mkostemp(buffer.data(), O_CLOEXEC);
     if (fd < 0)
     {
         error = "cannot create a new file beside " + path + ": " + std::strerror(errno);
         return false;
     }
     std::string tempPath(buffer.data());
-    bool interrupted = Simulator::Get().Take("save-interrupted", path) != nullptr;
+    bool interrupted = sim.Take("save-interrupted", path) != nullptr;
     std::size_t toWrite = interrupted ? text.size() / 2 : text.size();
     const char* data = text.data();
     std::size_t written = 0;
     while (written < toWrite)
     {
-        ssize_t n = ::write(fd, data + written, toWrite - written);
+        ssize_t n = sim.FileCallFails("write", path) ? -1 : ::write(fd, data + written, toWrite - written);
         if (n <= 0)
         {
             if (n < 0 && errno == EINTR)
@@ -716,24 +747,39 @@ bool WritePartFileAtomic(const std::string& path, const std::string& text, std::
         written += static_cast<std::size_t>(n);
     }
     bool ok = written == toWrite && !interrupted;
-    static_cast<void>(::fchmod(fd, mode));
+    int failure = ok ? 0 : errno;
+    // A part that loses its mode is a part readable by others, or no longer by its owner.
+    if (ok && (sim.FileCallFails("fchmod", path) || ::fchmod(fd, mode) != 0))
+    {
+        ok = false;
+        failure = errno;
+    }
     // On disk before it replaces the old file, so a system crash cannot
     // leave an empty part where the rename already happened.
-    if (ok && ::fsync(fd) != 0)
+    if (ok && (sim.FileCallFails("fsync", path) || ::fsync(fd) != 0))
     {
         ok = false;
+        failure = errno;
     }
-    if (::close(fd) != 0)
+    // The descriptor goes in any case; a failed close can mean the data never reached the disk.
+    int closeFailure = sim.FileCallFails("close", path) ? errno : 0;
+    if (::close(fd) != 0 && closeFailure == 0)
+    {
+        closeFailure = errno;
+    }
+    if (closeFailure != 0 && ok)
     {
         ok = false;
+        failure = closeFailure;
     }
     if (!ok)
     {
         ::unlink(tempPath.c_str());
-        error = interrupted ? "write interrupted" : "cannot write " + path;
+        error = interrupted ? "write interrupted"
+                            : "cannot write " + path + (failure != 0 ? ": " + std::string(std::strerror(failure)) : "");
         return false;
     }
-    if (std::rename(tempPath.c_str(), target.c_str()) != 0)
+    if (sim.FileCallFails("rename", path) || std::rename(tempPath.c_str(), target.c_str()) != 0)
     {
         error = "cannot replace " + path + ": " + std::strerror(errno);
         ::unlink(tempPath.c_str());

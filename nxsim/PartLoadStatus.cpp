@@ -28,4 +28,9 @@ void PartLoadStatus::Add(const Entry& entry)
     m_entries.push_back(entry);
 }
 
+void PartLoadStatus::DropLoaded(const std::function<bool(const std::string&)>& loaded)
+{
+    std::erase_if(m_entries, [&](const Entry& entry) { return loaded(entry.partName); });
+}
+
 } // namespace NXOpen

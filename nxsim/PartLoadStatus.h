@@ -1,6 +1,7 @@
 #pragma once
 // Parts that a load could not bring into the session, with NX's descriptions.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     NXString GetStatusDescription(int index) const;
 
     void Add(const Entry& entry);
+    // Drops the parts that are in session after all (a later read of the same file succeeded).
+    void DropLoaded(const std::function<bool(const std::string&)>& loaded);
 
 private:
     std::vector<Entry> m_entries;

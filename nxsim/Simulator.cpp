@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -161,6 +163,29 @@ const Fault* Simulator::TakeFor(const std::string& kind, const std::string& file
         return &f;
     }
     return nullptr;
+}
+
+bool Simulator::FileCallFails(const char* call, const std::string& fileName)
+{
+    if (m_faults.empty())
+    {
+        return false;
+    }
+    std::string leaf = fileName.substr(fileName.find_last_of("/\\") + 1);
+    for (Fault& f : m_faults)
+    {
+        if (f.kind != "file-call-fails" || f.args.empty() || (f.pattern != "*" && !GlobMatch(f.pattern, leaf)))
+        {
+            continue;
+        }
+        if (++f.calls == std::atol(f.args[0].c_str()))
+        {
+            std::fprintf(stderr, "NXSIM_FILE_CALL: call %ld (%s %s) fails\n", f.calls, call, leaf.c_str());
+            errno = EIO;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Simulator::AddFault(const std::string& line)

@@ -37,6 +37,7 @@ struct Fault
     std::string kind;
     std::vector<std::string> args;
     int remaining = -1; // -1: every time
+    long calls = 0;     // "file-call-fails": the file calls counted so far
 };
 
 class Simulator
@@ -53,6 +54,10 @@ public:
     // set holds only for the object of that name.
     const Fault* TakeFor(const std::string& kind, const std::string& fileName, const std::string& object);
     bool Has(const std::string& kind, const std::string& fileName = "*");
+    // Under "<glob> file-call-fails <n>" the n-th call (open, read, mkstemp, write, fchmod,
+    // fsync, close, rename) on the files the glob matches fails with EIO, as on a full or
+    // lost disk; it says so on standard error, so a sweep from outside knows it was reached.
+    bool FileCallFails(const char* call, const std::string& fileName);
     void AddFault(const std::string& line);
     void LoadFaultFile(const std::string& path);
 

@@ -102,11 +102,18 @@ int UF_print_syslog(const char* text, logical stackTrace)
     sim.syslog.push_back(line);
     if (!sim.syslogFileName.empty())
     {
-        int fd = ::open(sim.syslogFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // A system log that cannot be written loses its line, never the session's work.
+        const std::string& log = sim.syslogFileName;
+        int fd = sim.FileCallFails("open", log)
+                     ? -1
+                     : ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
-            ssize_t written = ::write(fd, line.data(), line.size());
-            static_cast<void>(written);
+            if (!sim.FileCallFails("write", log))
+            {
+                ssize_t written = ::write(fd, line.data(), line.size());
+                static_cast<void>(written);
+            }
             ::close(fd);
         }
     }

@@ -1,8 +1,10 @@
 #!/bin/bash
 # Makes each file and process call of a forward run fail in turn, the n-th in
-# the n-th run, until a run reaches no n-th call. Every run must either succeed
-# or end with an error line and a failing exit status, and every part file must
-# be whole: its bytes before the run or those the run writes when it succeeds.
+# the n-th run, until a run reaches no n-th call: first the program's own calls,
+# then the NX session's calls on the part files and its system log. Every run
+# must either succeed with every part updated or end with an error line and a
+# failing exit status; every part file must be whole (its bytes before the run
+# or those the run writes) and no file of a save may stay behind.
 #   fault-sweep.sh <case folder with input/ and expected/> <build folder>
 set -u
 case_dir=$1
@@ -11,43 +13,66 @@ build=$2
 scratch=$(mktemp -d) && [ -n "$scratch" ] || { echo "fault-sweep: cannot make a scratch folder" >&2; exit 2; }
 trap 'rm -rf "$scratch"' EXIT
 failures=0
-n=1
-while [ "$n" -lt 5000 ]; do
-  work="$scratch/work"
-  rm -rf "$work"
-  mkdir -p "$work" "$scratch/tmp"
-  cp -R "$case_dir/input/." "$work/"
-  (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$scratch" TMPDIR="$scratch/tmp" LANG=C \
-    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
-    UGII_ENABLE_NATIVE_MULTICAD=1 UGII_JT_TEMPLATE_FILE="$work/template.jt" ORV_FAIL_SYSTEM_CALL="$n" \
-    "$build/ORVNXMain" -InFile="$work/gearbox-forward.qln" -OutFormat=NX -QuorelVerbosity=Info \
-    >"$scratch/out" 2>"$scratch/err")
-  rc=$?
-  if ! grep -q "^ORV_FAIL_SYSTEM_CALL: call $n " "$scratch/err"; then
-    break
-  fi
-  call=$(sed -n "s/^ORV_FAIL_SYSTEM_CALL: call $n (\(.*\)) fails$/\1/p" "$scratch/err")
-  if grep -q "Sanitizer" "$scratch/err"; then
-    echo "call $n ($call): the run crashed"
-    sed -n '1,40p' "$scratch/err"
-    failures=$((failures + 1))
-  elif [ "$rc" -ne 0 ] && ! grep -q "^@@ \(ERROR   :\|WARNING!:\)\|execution stopped" "$scratch/out" "$scratch/err"; then
-    echo "call $n ($call): exit status $rc without an error line"
-    failures=$((failures + 1))
-  fi
-  for old in "$case_dir"/input/*.prt; do
-    name=$(basename "$old")
-    if cmp -s "$old" "$work/$name"; then
-      continue
+
+# sweep <marker>: ORV_FAIL_SYSTEM_CALL for the program's calls, NXSIM_FILE_CALL for the session's.
+sweep() {
+  local marker=$1 n=1 rc call old name new
+  while [ "$n" -lt 5000 ]; do
+    local work="$scratch/work"
+    rm -rf "$work" "$scratch/tmp"
+    mkdir -p "$work" "$scratch/tmp"
+    cp -R "$case_dir/input/." "$work/"
+    local program_call=0
+    if [ "$marker" = ORV_FAIL_SYSTEM_CALL ]; then
+      program_call=$n
+    else
+      echo "* file-call-fails $n" >"$scratch/faults"
     fi
-    # The new part may differ from the expected one in its save history only.
-    if cmp -s <(grep -v '^hist ' "$case_dir/expected/$name") <(grep -v '^hist ' "$work/$name"); then
-      continue
+    (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$scratch" TMPDIR="$scratch/tmp" LANG=C \
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+      UGII_ENABLE_NATIVE_MULTICAD=1 UGII_JT_TEMPLATE_FILE="$work/template.jt" ORV_FAIL_SYSTEM_CALL="$program_call" \
+      NXSIM_FAULTS="$([ "$program_call" = 0 ] && echo "$scratch/faults")" \
+      "$build/ORVNXMain" -InFile="$work/gearbox-forward.qln" -OutFormat=NX -QuorelVerbosity=Info \
+      >"$scratch/out" 2>"$scratch/err")
+    rc=$?
+    if ! grep -q "^$marker: call $n " "$scratch/err"; then
+      break
     fi
-    echo "call $n ($call): exit status $rc, $name is neither its old nor its new self"
-    failures=$((failures + 1))
+    call=$(sed -n "s/^$marker: call $n (\(.*\)) fails$/\1/p" "$scratch/err")
+    if grep -q "Sanitizer" "$scratch/err"; then
+      echo "$marker $n ($call): the run crashed"
+      sed -n '1,40p' "$scratch/err"
+      failures=$((failures + 1))
+    elif [ "$rc" -ne 0 ] && ! grep -q "^@@ \(ERROR   :\|WARNING!:\)\|execution stopped" "$scratch/out" "$scratch/err"; then
+      echo "$marker $n ($call): exit status $rc without an error line"
+      failures=$((failures + 1))
+    fi
+    for old in "$case_dir"/input/*.prt; do
+      name=$(basename "$old")
+      new="$case_dir/expected/$name"
+      # The new part may differ from the expected one in its save history only.
+      if cmp -s <(grep -v '^hist ' "$new") <(grep -v '^hist ' "$work/$name"); then
+        continue
+      fi
+      if ! cmp -s "$old" "$work/$name"; then
+        echo "$marker $n ($call): exit status $rc, $name is neither its old nor its new self"
+        failures=$((failures + 1))
+      elif [ "$rc" -eq 0 ]; then
+        echo "$marker $n ($call): exit status 0, but $name was not updated"
+        failures=$((failures + 1))
+      fi
+    done
+    if ls -A "$work" | grep -q '\.nxsim-'; then
+      echo "$marker $n ($call): a file of a save stayed behind: $(ls -A "$work" | grep '\.nxsim-' | tr '\n' ' ')"
+      failures=$((failures + 1))
+    fi
+    n=$((n + 1))
   done
-  n=$((n + 1))
-done
-echo "$((n - 1)) calls made to fail, $failures faults found"
-[ "$n" -gt 1 ] && [ "$failures" -eq 0 ]
+  echo "$marker: $((n - 1)) calls made to fail"
+  [ "$n" -gt 1 ] || failures=$((failures + 1))
+}
+
+sweep ORV_FAIL_SYSTEM_CALL
+sweep NXSIM_FILE_CALL
+echo "$failures faults found"
+[ "$failures" -eq 0 ]

@@ -236,6 +236,28 @@ TEST_F(PartCollectionTest, FileNewCopiesTheTemplate)
     EXPECT_THROW(builder->Commit(), NXOpen::NXException);
 }
 
+// A child that failed to load (here its file could not be opened once) places the
+// part when the part is opened later, in every occurrence already built.
+TEST_F(PartCollectionTest, AComponentTakesItsPartWhenThePartIsOpenedLater)
+{
+    MakeAssembly();
+    nxsim::Simulator::Get().AddFault("leaf2.prt file-call-fails 1");
+    std::unique_ptr<NXOpen::PartLoadStatus> status;
+    testing::internal::CaptureStderr();
+    NXOpen::BasePart* root = Open("root.prt", status);
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(status->NumberUnloadedParts(), 1);
+    NXOpen::Assemblies::Component* sub1 = root->ComponentAssembly()->RootComponent()->GetChildren()[0];
+    ASSERT_EQ(sub1->GetChildren().size(), 2u);
+    EXPECT_EQ(sub1->GetChildren()[1]->Prototype(), nullptr);
+    NXOpen::BasePart* leaf2 = Open("leaf2.prt", status);
+    ASSERT_NE(leaf2, nullptr);
+    EXPECT_EQ(sub1->GetChildren()[1]->Prototype(), leaf2);
+    EXPECT_EQ(sub1->GetChildren()[1]->Instance()->Prototype(), leaf2);
+    EXPECT_FALSE(root->IsModified()) << "loading changes no part";
+}
+
 TEST_F(PartCollectionTest, LoadFaults)
 {
     MakeAssembly();

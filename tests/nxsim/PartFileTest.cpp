@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
 #include "NxsimTestSupport.h"
 #include "nxsim/Simulator.h"
 
@@ -221,6 +225,61 @@ TEST(PartFileTest, SaveKeepsModeLinkAndReadOnlyState)
     EXPECT_FALSE(nxsim::WritePartFileAtomic(path, "lost\n", error));
     EXPECT_NE(error.find("read-only"), std::string::npos) << error;
     EXPECT_EQ(nxsimtest::ReadFile(path), "new\n");
+}
+
+// Whichever file call of a save fails (a full or lost disk), the part keeps its
+// old bytes, no file of the save stays behind and the save reports the failure.
+TEST(PartFileTest, ASaveWhoseFileCallFailsKeepsTheOldPart)
+{
+    nxsimtest::TempDir dir;
+    const std::string path = dir / "a.prt";
+    int n = 1;
+    for (;; ++n)
+    {
+        nxsim::Simulator::Reset();
+        nxsimtest::WriteFile(path, "old\n");
+        nxsim::Simulator::Get().AddFault("a.prt file-call-fails " + std::to_string(n));
+        std::string error;
+        testing::internal::CaptureStderr();
+        bool saved = nxsim::WritePartFileAtomic(path, std::string(100000, 'n'), error);
+        std::string failed = testing::internal::GetCapturedStderr();
+        if (failed.empty())
+        {
+            EXPECT_TRUE(saved) << error;
+            break;
+        }
+        EXPECT_FALSE(saved) << failed;
+        EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << failed << error;
+        EXPECT_EQ(nxsimtest::ReadFile(path), "old\n") << failed;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << failed;
+    }
+    EXPECT_EQ(n, 7) << "mkstemp, write, fchmod, fsync, close and rename each failed once";
+    nxsim::Simulator::Reset();
+}
+
+// A read that fails after the first block must not pass for a shorter part.
+TEST(PartFileTest, AReadThatFailsHalfWayIsNoPart)
+{
+    nxsimtest::TempDir dir;
+    const std::string path = dir / "big.prt";
+    nxsim::PartRecord big = SampleRecord();
+    for (int i = 0; i < 3000; ++i)
+        big.attributes.push_back({"A" + std::to_string(i), 5, false, "", std::string(40, 'v')});
+    std::string error;
+    ASSERT_TRUE(nxsim::WritePartFileAtomic(path, nxsim::FormatPartText(big), error)) << error;
+    for (const char* fault : {"big.prt file-call-fails 1", "big.prt file-call-fails 3"})
+    {
+        nxsim::Simulator::Reset();
+        nxsim::Simulator::Get().AddFault(fault);
+        nxsim::PartRecord r;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(nxsim::ReadPartFile(path, r, error), nxsim::ReadResult::Invalid) << fault;
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "") << fault;
+    }
+    nxsim::Simulator::Reset();
+    nxsim::PartRecord whole;
+    ASSERT_EQ(nxsim::ReadPartFile(path, whole, error), nxsim::ReadResult::Ok) << error;
+    EXPECT_EQ(whole.attributes.size(), big.attributes.size());
 }
 
 TEST(PartFileTest, ReferencesResolveWithoutRegardToCase)
