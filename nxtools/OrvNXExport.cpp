@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <set>
+#include <vector>
 
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
@@ -112,17 +114,31 @@ bool HasToken(const std::string& name, const std::string& token)
     return false;
 }
 
-// The component and everything below it, each once, the component first.
-template <typename Visit> void WalkComponents(ORVNXComponent* component, Visit& visit)
+// Visits top and the occurrences below it, without recursion. Suppression, hiding and a
+// transient owner belong to the instance all occurrences of it share: below an occurrence
+// of a part whose instances were walked already (now or for an earlier part) nothing is
+// new, so a deep structure costs each part's instances once, not once per path to them.
+template <typename Visit> void WalkComponents(ORVNXComponent* top, Visit& visit, std::set<ORVNXPart*>& walked)
 {
-    visit(component);
-    ORVNXComponentList* children = component->GetDirectChildren();
-    if (children == nullptr)
-        return;
-    for (std::int32_t i = 0; i < children->mCount; ++i)
-        if (children->mOccurrences[i] != nullptr)
-            WalkComponents(children->mOccurrences[i], visit);
-    ORVNXComponent::TidyChildrenList(children);
+    std::vector<ORVNXComponent*> pending{top};
+    while (!pending.empty())
+    {
+        ORVNXComponent* component = pending.back();
+        pending.pop_back();
+        visit(component);
+        ORVNXPart* part = component->GetPrototype();
+        const bool fresh = part == nullptr || walked.insert(part).second;
+        if (component != top && !fresh)
+            continue;
+        ORVNXComponentList* children = component->GetDirectChildren();
+        if (children == nullptr)
+            continue;
+        // Reversed onto the stack, so the occurrences are visited in their file order.
+        for (std::int32_t i = children->mCount; i-- > 0;)
+            if (children->mOccurrences[i] != nullptr)
+                pending.push_back(children->mOccurrences[i]);
+        ORVNXComponent::TidyChildrenList(children);
+    }
 }
 
 ORVNXObjectList ManagedParts(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
@@ -630,7 +646,7 @@ void OrvNXExport::RemoveTZrSuppressions(ORVNXPart* part)
         }
         component->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED);
     };
-    WalkComponents(root, clear);
+    WalkComponents(root, clear, mSuppressionWalked);
 }
 
 void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
@@ -642,7 +658,7 @@ void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
     if (root == nullptr)
         return;
     auto show = [](ORVNXComponent* component) { component->SetNXHidden(0); };
-    WalkComponents(root, show);
+    WalkComponents(root, show, mHideWalked);
 }
 
 void OrvNXExport::ResetTCLinks()

@@ -107,6 +107,9 @@ public:
 private:
     // Parts already pre-processed by this exporter; the wrappers are not owned.
     std::map<ORVNXPart*, int> mPreProcessed;
+    // Parts whose instances the suppression and the hiding clean-up have walked.
+    std::set<ORVNXPart*> mSuppressionWalked;
+    std::set<ORVNXPart*> mHideWalked;
     // True for the parts of the structure this run walked (and prepared).
     bool HoldsPart(ORVNXPart* part) const;
     // The fathers' children while the structure is placed.

@@ -14,6 +14,8 @@
 #include "nxtools/OrvNXExport.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"
+#include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXTransform.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
@@ -372,6 +374,38 @@ TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponen
     part->Save();
     EXPECT_EQ(Read("asm.prt").find("cblank"), std::string::npos) << Read("asm.prt");
     EXPECT_EQ(Read("asm.prt").find("|MODEL|1|"), std::string::npos);
+}
+
+// Pre-processing every part of a chain (as a forward run does) makes component
+// wrappers in proportion to the chain, not to its square: the clean-up does not
+// walk again below a part it has walked. Part files that hold each other end too.
+TEST_F(OrvNXExportPlacementTest, PreProcessingAChainCostsComponentsLinearInItsDepth)
+{
+    SetTestSwitch("PAVIX-6495");
+    auto componentsAfterPreProcessing = [this](int depth, bool cycle)
+    {
+        ORVNXObjectManager::Cleanup();
+        ORVNXTesting_ResetAll();
+        for (int i = 0; i < depth; ++i)
+            WritePart("c" + std::to_string(i) + ".prt",
+                      {i + 1 < depth ? "c" + std::to_string(i + 1) + ".prt" : (cycle ? "c0.prt" : "leaf.prt")});
+        WritePart("leaf.prt");
+        mRoot = Node("c0.prt");
+        OrvNXExport exporter;
+        EXPECT_EQ(exporter.OutOpen(mRoot, ""), 1);
+        const ORVNXObjectList parts = ORVNXObjectManager::GetInstance().Get(
+            ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+        EXPECT_EQ(parts.Size(), static_cast<std::uint64_t>(cycle ? depth : depth + 1));
+        for (std::uint64_t i = 0; i < parts.Size(); ++i)
+            exporter.PreProcessOpen(static_cast<ORVNXPart*>(parts.Get(i)), nullptr);
+        return ORVNXObjectManager::GetInstance()
+            .Get(ORV_NXOBJECT_CLASSID_NXCOMPONENT, ORV_NXOBJECT_MARKER_VOID, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET)
+            .Size();
+    };
+    const std::uint64_t shallow = componentsAfterPreProcessing(20, false);
+    const std::uint64_t deep = componentsAfterPreProcessing(40, false);
+    EXPECT_LE(deep, 2 * shallow + 10) << shallow << " components at 20 levels, " << deep << " at 40";
+    EXPECT_LE(componentsAfterPreProcessing(20, true), 2 * shallow);
 }
 
 } // namespace
