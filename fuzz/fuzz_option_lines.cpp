@@ -2,7 +2,6 @@
 // label never changes an option that names a program, a tool's arguments, a
 // test switch, a deletion rule or a switch of the run itself.
 #include <cstdint>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,17 +16,30 @@
 
 namespace
 {
-std::map<std::string, std::string> GuardedValues(OrvOptionListItf& list)
+// The options a label must not change, judged once: their kinds never change.
+const std::vector<OrvOption*>& GuardedOptions(OrvOptionListItf& list)
 {
-    std::map<std::string, std::string> values;
-    for (OrvOption* option = list.GetFirstOption(); option != nullptr; option = list.GetNextOption())
+    static const std::vector<OrvOption*> guarded = [&list]
     {
-        const OrvOptionInputPolicy::Kind kind = OrvOptionInputPolicy::GetKind(option->GetName());
-        if (kind != OrvOptionInputPolicy::FREE && kind != OrvOptionInputPolicy::WRITTEN_PATH)
+        std::vector<OrvOption*> options;
+        for (OrvOption* option = list.GetFirstOption(); option != nullptr; option = list.GetNextOption())
         {
-            values[option->GetName()] = option->GetValue();
+            const OrvOptionInputPolicy::Kind kind = OrvOptionInputPolicy::GetKind(option->GetName());
+            if (kind != OrvOptionInputPolicy::FREE && kind != OrvOptionInputPolicy::WRITTEN_PATH)
+                options.push_back(option);
         }
-    }
+        return options;
+    }();
+    return guarded;
+}
+
+// Their values, in the order of the list.
+std::vector<std::string> GuardedValues(OrvOptionListItf& list)
+{
+    std::vector<std::string> values;
+    values.reserve(GuardedOptions(list).size());
+    for (OrvOption* option : GuardedOptions(list))
+        values.push_back(option->GetValue());
     return values;
 }
 } // namespace
@@ -60,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // Refused lines are reported; the fuzzer goes on.
         }
     }
-    const std::map<std::string, std::string> before = GuardedValues(*list);
+    const std::vector<std::string> before = GuardedValues(*list);
     for (const std::string& label : all)
     {
         try
