@@ -69,12 +69,21 @@ void CheckRoundTrip(OrvQLNFile* file, OrvQLNEntity* entity)
     // An element without an id is written with an artificial one.
     if (entity->GetId() != OrvQLNEntity::GetPlaceholderId())
         FUZZ_CHECK(again->GetId() == entity->GetId());
-    FUZZ_CHECK(again->GetAttrCount() - again->HasAttr("x-id") == entity->GetAttrCount() - entity->HasAttr("x-id"));
+    // Nothing is added; what is left out is checked below.
+    for (int i = 0; i < again->GetAttrCount(); ++i)
+    {
+        const std::string name = again->GetAttrNameAtPosition(i);
+        FUZZ_CHECK(name == "x-id" || entity->HasAttr(name) != 0);
+    }
     for (int i = 0; i < entity->GetAttrCount(); ++i)
     {
         const std::string name = entity->GetAttrNameAtPosition(i);
-        if (name != "x-id")
-            FUZZ_CHECK(again->GetOptAttrVal(name) == entity->GetOptAttrVal(name));
+        // The text of a missing attribute is never written (the writer leaves
+        // it out with a severe warning).
+        const std::string value = entity->GetOptAttrVal(name);
+        if (name != "x-id" &&
+            !(value.rfind("<", 0) == 0 && value.find(": unknown attrval for attr [") != std::string::npos))
+            FUZZ_CHECK(again->GetOptAttrVal(name) == value);
     }
 }
 } // namespace
