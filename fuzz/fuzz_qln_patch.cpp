@@ -34,7 +34,11 @@ bool SameValue(const Snapshot& read, const std::string& name, const std::string&
         return false;
     if (name == "Class")
         return back == OrvQLNTypeUtils::Get121StyleRelType(value);
-    return (name == "Class1" || name == "Class2") && back == OrvQLNTypeUtils::Get121StyleClass(value);
+    if (name != "Class1" && name != "Class2")
+        return false;
+    // An end class is set again in the spelling its type is registered with.
+    const std::string converted = OrvQLNTypeUtils::Get121StyleClass(value);
+    return back == converted || back == OrvQLNTypeUtils::GetRegisteredTypeName(converted);
 }
 
 // Whether an entity read back is of the type read: the same, or for a
