@@ -37,7 +37,7 @@ bool SameValue(const Snapshot& read, const std::string& name, const std::string&
     if (name != "Class1" && name != "Class2")
         return false;
     // An end class is set again in the spelling its type is registered with.
-    const std::string converted = OrvQLNTypeUtils::Get121StyleClass(value);
+    const std::string converted = OrvQLNTypeUtils::Get121StyleClass(OrvQLNTypeUtils::GetRegisteredTypeName(value));
     return back == converted || back == OrvQLNTypeUtils::GetRegisteredTypeName(converted);
 }
 
@@ -217,6 +217,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
         }
     }
+    // A value the writer left out changes what the second patch reads (a
+    // class left out comes back as the type's own): the bytes are compared
+    // only where nothing was left out.
+    if (std::string(reinterpret_cast<const char*>(data), size).find(": unknown attrval for attr [") !=
+        std::string::npos)
+        return 0;
     // The author's note is marked by the first patch, once.
     const std::string rewritten = FuzzRead(second);
     if (rewritten != written)

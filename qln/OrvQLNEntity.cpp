@@ -2859,9 +2859,9 @@ void OrvQLNEntity::MapTo121Style()
             SetType(mapped);
         // An end class the relation lacks stays missing: no placeholder text is written for it.
         if (HasAttr("Class1") != 0)
-            SetLeftClass(OrvQLNTypeUtils::Get121StyleClass(GetLeftClass()));
+            SetLeftClass(OrvQLNTypeUtils::Get121StyleClass(OrvQLNTypeUtils::GetRegisteredTypeName(GetLeftClass())));
         if (HasAttr("Class2") != 0)
-            SetRightClass(OrvQLNTypeUtils::Get121StyleClass(GetRightClass()));
+            SetRightClass(OrvQLNTypeUtils::Get121StyleClass(OrvQLNTypeUtils::GetRegisteredTypeName(GetRightClass())));
     }
     if (mDebugLevel != 0)
     {
