@@ -227,15 +227,15 @@ TEST_F(ORVNXExpressionTest, DocumentKeysIntoCallerBuffers)
 
 TEST_F(ORVNXExpressionTest, InternalizeRewritesAbsolutePathsIntoTheVariableForm)
 {
-    nxwrappertest::WriteFile(dir_ / "spec.xlsx", "");
+    nxwrappertest::WriteFile(dir_ / "sheet.xlsx", "");
     const std::string formula =
-        "cellread(\"" + Path("spec.xlsx") + "\",\"A1\")+cellread(\"" + Path("spec.xlsx") + "\",\"A2\")";
+        "cellread(\"" + Path("sheet.xlsx") + "\",\"A1\")+cellread(\"" + Path("sheet.xlsx") + "\",\"A2\")";
     ORVNXPart* part = Part("expr 1|d1|Number|1|1|" + formula + "|1|kept\n");
     ASSERT_NE(part, nullptr);
     ClearLog();
     EXPECT_EQ(Find(part, "d1")->Internalize("VLM_DESIGNTABLE_DIR"), -1);
-    const std::string expected = "cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"spec.xlsx\",\"A1\")+"
-                                 "cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"spec.xlsx\",\"A2\")";
+    const std::string expected = "cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"sheet.xlsx\",\"A1\")+"
+                                 "cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"sheet.xlsx\",\"A2\")";
     EXPECT_TRUE(LogHas("Expression[d1]: formula = >" + formula + "< gets changed to")) << log_.str();
     EXPECT_TRUE(LogHas(std::string(std::string("Expression[d1]: formula = ").size(), ' ') + ">" + expected + "<"));
     EXPECT_TRUE(
