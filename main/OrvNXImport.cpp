@@ -12,6 +12,7 @@
 #include "nxtools/OrvNXSingleton.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
+#include "nxtools/OrvNXExportChecks.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
@@ -53,7 +54,7 @@ void OrvNXImport::Install()
     services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
     services.addStats = [](const std::string& path, int value, const std::string* detail)
     { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(value), detail); };
-    services.checkDisallowedParts = OrvQuorelUtils::CheckForDisallowedNXPrts;
+    services.checkDisallowedParts = OrvNXExportChecks::CheckForDisallowedNXPrts;
     services.readMasterData = [](AsmStruct& structure) { OrvMDManager::ReadPRTFtrExt(&structure); };
     services.createInstanceLists = OrvMDManager::CreateInstanceLists;
 }

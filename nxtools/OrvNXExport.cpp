@@ -548,7 +548,7 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
         if (Switch("PAVIX-7334") && node != nullptr)
             ReplaceTCBasedLinks(part, node);
         SetInitialChildMarkers(part);
-        OrvQuorelUtils::CheckForDisallowedNXPrt(part);
+        OrvNXExportChecks::CheckForDisallowedNXPrt(part);
         OrvNXExportChecks::CheckLinkStatusOfPart(part, "After initial file/open");
         if (!OnlyReplaceComponent() && (OrvQuorel::GetCustMode() == 1 || Switch("PAVIX-6495")))
         {

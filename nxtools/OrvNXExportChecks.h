@@ -14,4 +14,20 @@ public:
     static void CheckLinkStatus(const std::string& label);
     // The same for one part, in customer mode 1 or under "EnforceCheckForLinkStatus".
     static void CheckLinkStatusOfPart(ORVNXPart* part, const std::string& label);
+    // Whether the part is an NX template that must not be exported; reports,
+    // tolerates or registers it for deletion as the options say.
+    static void CheckForDisallowedNXPrt(ORVNXPart* part);
+    // The same for every loaded part, then ends the run with 231 when
+    // templates were recorded.
+    static void CheckForDisallowedNXPrts();
+    // The rule-file test of one part: 1 template, 0 not. The rules are read
+    // at the first call that finds the file and kept for the rest of the run.
+    static int CheckForDisallowedNXTplNew(ORVNXPart* part, const std::string& file);
+    static void AbortOnDisallowedParts();
+    // Self-tests of the pattern matcher and the comparator classes, under
+    // their test switches.
+    static void TestCheckMultiPattern();
+    static void TestComparatorBag();
+    // Forgets the rules read from a rule file (tests).
+    static void ResetTemplateRules();
 };

@@ -102,21 +102,4 @@ public:
     // A child file that exists on disk only in another letter case: ends the
     // run with 251 under "Strict", a warning under "Informational".
     static void VerifyLowerCasing(const std::string& child, const std::string& father);
-    // NX export checks; they need the NX tools, so they are defined with them.
-    // Whether the part is an NX template that must not be exported; reports,
-    // tolerates or registers it for deletion as the options say.
-    static void CheckForDisallowedNXPrt(ORVNXPart* part);
-    // The same for every loaded part, then ends the run with 231 when
-    // templates were recorded.
-    static void CheckForDisallowedNXPrts();
-    // The rule-file test of one part: 1 template, 0 not. The rules are read
-    // at the first call that finds the file and kept for the rest of the run.
-    static int CheckForDisallowedNXTplNew(ORVNXPart* part, const std::string& file);
-    static void AbortOnDisallowedParts();
-    // Self-tests of the pattern matcher and the comparator classes, under
-    // their test switches.
-    static void TestCheckMultiPattern();
-    static void TestComparatorBag();
-    // Forgets the rules read from a rule file (tests).
-    static void ResetTemplateRules();
 };

@@ -89,7 +89,7 @@ TEST_F(OrvNXExportChecksTest, TemplatePartsAreFoundByTheirAttributes)
         SetOption("QuorelTemplateCaseSensitivity", c.caseSensitivity);
         SetOption("QuorelTemplateToleration", c.toleration);
         ORVNXPart* part = PartWith("t" + std::to_string(n++) + ".prt", c.attributes);
-        OrvQuorelUtils::CheckForDisallowedNXPrt(part);
+        OrvNXExportChecks::CheckForDisallowedNXPrt(part);
         const bool found = c.reported || c.tolerated;
         EXPECT_EQ(Count("It is not allowed to export such files") > 0, c.reported);
         EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), c.reported ? 1 : 0);
@@ -100,13 +100,13 @@ TEST_F(OrvNXExportChecksTest, TemplatePartsAreFoundByTheirAttributes)
     // With the default "No" nothing is looked at.
     ClearLogs();
     SetOption("QuorelScanDisallowed", "No");
-    OrvQuorelUtils::CheckForDisallowedNXPrt(PartWith("quiet.prt", tpl));
+    OrvNXExportChecks::CheckForDisallowedNXPrt(PartWith("quiet.prt", tpl));
     EXPECT_EQ(Count("is a disallowed part"), 0);
 }
 
 TEST_F(OrvNXExportChecksTest, RuleFileDecidesTemplatesAndTheWholeScanEndsWith231)
 {
-    OrvQuorelUtils::ResetTemplateRules();
+    OrvNXExportChecks::ResetTemplateRules();
     const std::string rules = mDir + "/rules.xml";
     std::ofstream(rules) << "<AttributeMatchGroup MatchOperator=\"OR\"><AttributeMatch Name=\"DB_PART_TYPE\" "
                             "ValuePattern=\"*Template*\" ValueCaseSensitivity=\"false\"/></AttributeMatchGroup>\n";
@@ -115,7 +115,7 @@ TEST_F(OrvNXExportChecksTest, RuleFileDecidesTemplatesAndTheWholeScanEndsWith231
     SetOption("QuorelGenericTestSwitch", "TestCheckMultiPattern,TestComparatorBag");
     PartWith("plain.prt", {"DB_PART_TYPE=Part"});
     PartWith("tpl.prt", {"DB_PART_TYPE=nx_template", "Owner=me"});
-    EXPECT_ABORT(OrvQuorelUtils::CheckForDisallowedNXPrts(), "tpl.prt");
+    EXPECT_ABORT(OrvNXExportChecks::CheckForDisallowedNXPrts(), "tpl.prt");
     // The rules are read once; both parts are reported before the end.
     EXPECT_EQ(Count("Boolean rule for template attribute check is :"), 1);
     EXPECT_EQ(Count("Detected an NX template file according to the rules being defined in >" + rules + "<"), 1);
@@ -127,24 +127,24 @@ TEST_F(OrvNXExportChecksTest, RuleFileDecidesTemplatesAndTheWholeScanEndsWith231
     ClearLogs();
     OrvQuorelStats::Reset();
     SetOption("QuorelTemplateDefinitionFile", mDir + "/gone.xml");
-    OrvQuorelUtils::CheckForDisallowedNXPrt(PartWith("tpl2.prt", {"DB_PART_TYPE=Template"}));
+    OrvNXExportChecks::CheckForDisallowedNXPrt(PartWith("tpl2.prt", {"DB_PART_TYPE=Template"}));
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), 1);
-    OrvQuorelUtils::ResetTemplateRules();
+    OrvNXExportChecks::ResetTemplateRules();
 }
 
 TEST_F(OrvNXExportChecksTest, MissingRuleFileEndsWith211UnlessEveryTemplateIsTolerated)
 {
-    OrvQuorelUtils::ResetTemplateRules();
+    OrvNXExportChecks::ResetTemplateRules();
     SetOption("QuorelScanDisallowed", "Only");
     SetOption("QuorelTemplateDefinitionFile", "none.xml");
     ORVNXPart* part = PartWith("a.prt", {"DB_PART_TYPE=Template"});
-    EXPECT_ABORT(OrvQuorelUtils::CheckForDisallowedNXPrt(part),
+    EXPECT_ABORT(OrvNXExportChecks::CheckForDisallowedNXPrt(part),
                  "Template definition file >none.xml< does not exist, cannot check for templates");
 
     ClearLogs();
     SetOption("QuorelTemplateToleration", "All");
     PartWith("b.prt", {});
-    OrvQuorelUtils::CheckForDisallowedNXPrts();
+    OrvNXExportChecks::CheckForDisallowedNXPrts();
     EXPECT_EQ(Count("does not exist, cannot check for templates (but these would be tolerated anyway)"), 2);
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), 0);
 }

@@ -1,4 +1,4 @@
-// The driver utilities' checks for NX template parts: the property pattern of
+// The export checks for NX template parts: the property pattern of
 // the options or the rules of an attribute match rule file.
 
 #include <list>
@@ -16,13 +16,13 @@
 #include "formats/xml/OrvXMLEntity.h"
 #include "formats/xml/OrvXMLPathComparator.h"
 #include "formats/xml/OrvXMLReaderGeneric.h"
+#include "nxtools/OrvNXExportChecks.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
-#include "run/OrvQuorelUtils.h"
 
 namespace
 {
@@ -100,12 +100,12 @@ void DumpTemplateAttributes(ORVNXPart* part, const std::string& name)
 }
 } // namespace
 
-void OrvQuorelUtils::ResetTemplateRules()
+void OrvNXExportChecks::ResetTemplateRules()
 {
     Rules().Clear();
 }
 
-void OrvQuorelUtils::CheckForDisallowedNXPrts()
+void OrvNXExportChecks::CheckForDisallowedNXPrts()
 {
     if (OrvOptionValue::Text("QuorelScanDisallowed") != "Only")
         return;
@@ -118,14 +118,14 @@ void OrvQuorelUtils::CheckForDisallowedNXPrts()
     AbortOnDisallowedParts();
 }
 
-void OrvQuorelUtils::AbortOnDisallowedParts()
+void OrvNXExportChecks::AbortOnDisallowedParts()
 {
     if (OrvQuorelStats::MatchStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE).empty())
         return;
     OrvQuorel::AbortWithCode(231, OrvQuorelStats::GetClassificationWarning(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), 0);
 }
 
-void OrvQuorelUtils::CheckForDisallowedNXPrt(ORVNXPart* part)
+void OrvNXExportChecks::CheckForDisallowedNXPrt(ORVNXPart* part)
 {
     if (part == nullptr || OrvOptionValue::Text("QuorelScanDisallowed") != "Only" ||
         OrvOptionValue::Text("QuorelDataProcessing") == "None")
@@ -183,7 +183,7 @@ void OrvQuorelUtils::CheckForDisallowedNXPrt(ORVNXPart* part)
     OrvQuorel::Print("Finished " + phase);
 }
 
-int OrvQuorelUtils::CheckForDisallowedNXTplNew(ORVNXPart* part, const std::string& file)
+int OrvNXExportChecks::CheckForDisallowedNXTplNew(ORVNXPart* part, const std::string& file)
 {
     TemplateRules& rules = Rules();
     if (rules.bag == nullptr)
@@ -228,7 +228,7 @@ int OrvQuorelUtils::CheckForDisallowedNXTplNew(ORVNXPart* part, const std::strin
     return rules.bag->IsFullMatch(&entity) ? 1 : 0;
 }
 
-void OrvQuorelUtils::TestCheckMultiPattern()
+void OrvNXExportChecks::TestCheckMultiPattern()
 {
     const std::string pattern = OrvOptionValue::Text("QuorelTemplatePropPattern");
     std::list<std::string> keys;
@@ -258,7 +258,7 @@ void OrvQuorelUtils::TestCheckMultiPattern()
         OrvQuorel::Abort("Business-Unit " + otherUnit + " still matches");
 }
 
-void OrvQuorelUtils::TestComparatorBag()
+void OrvNXExportChecks::TestComparatorBag()
 {
     OrvXMLPathComparator path("/xmlEntity1", FULL_MATCH, false);
     OrvXMLAttributeComparator a("tag", "4711", FULL_MATCH_NON_CASE_SENSITIVE, FULL_MATCH);
