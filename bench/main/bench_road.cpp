@@ -25,7 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../../tests/common/TempFolder.h"
+#include "tests/common/TempFolder.h"
 #include "../../tests/common/RoadAssembly.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"

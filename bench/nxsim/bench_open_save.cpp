@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/common/TempFolder.h"
+#include "tests/common/TempFolder.h"
 #include "nxsim/NXOpen.h"
 #include "nxsim/PartFile.h"
 #include "nxsim/Simulator.h"

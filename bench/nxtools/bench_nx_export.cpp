@@ -22,7 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../../tests/common/TempFolder.h"
+#include "tests/common/TempFolder.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"

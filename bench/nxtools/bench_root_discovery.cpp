@@ -23,7 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../../tests/common/TempFolder.h"
+#include "tests/common/TempFolder.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"

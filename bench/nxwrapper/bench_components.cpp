@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/common/TempFolder.h"
+#include "tests/common/TempFolder.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"

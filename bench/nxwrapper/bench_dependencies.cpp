@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "../../tests/common/TempFolder.h"
+#include "tests/common/TempFolder.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXPartDependencies.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/common/TempFolder.h"
+#include "tests/common/TempFolder.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/common/TempFolder.h"
+#include "tests/common/TempFolder.h"
 #include "nxwrapper/ORVNXComparator.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"

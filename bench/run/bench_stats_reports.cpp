@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/common/TempFolder.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
@@ -76,8 +77,7 @@ class Setting
 public:
     Setting()
     {
-        char folder[] = "/tmp/orv_bench_stats_XXXXXX";
-        mFolder = mkdtemp(folder) != nullptr ? folder : "/tmp";
+        mFolder = MakeTempFolderOrDie("orv_bench_stats_");
         OrvOptionList::Set(&mOptions);
         OrvOptionValue::InstallHooks();
         mOptions.GetOption("OutFile")->SetValue(mFolder + "/out.qln");
@@ -96,8 +96,7 @@ public:
         OrvOptionList::Set(nullptr);
         OrvHooks::Reset();
         std::error_code ignored;
-        if (mFolder != "/tmp")
-            std::filesystem::remove_all(mFolder, ignored);
+        std::filesystem::remove_all(mFolder, ignored);
     }
     Setting(const Setting&) = delete;
     Setting& operator=(const Setting&) = delete;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/TempFolder.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvMeasuredTask.h"
@@ -16,18 +17,9 @@
 
 namespace
 {
-// A bench without its folder stops: the files would land in, and be
-// removed from, whatever an empty name points at.
 std::string MakeTempDir()
 {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/orvbenchXXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-    {
-        std::perror(pattern.c_str());
-        std::abort();
-    }
-    return pattern;
+    return MakeTempFolderOrDie("orvbench");
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 // Folder listing, sorting of a scan result and removal of a temporary tree.
 
+#include "tests/common/TempFolder.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -27,18 +28,9 @@ void QuietLogs()
     gSink.str("");
 }
 
-// A bench without its folder stops: the files would land in, and be
-// removed from, whatever an empty name points at.
 std::string ScratchDir(const std::string& stem)
 {
-    std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    std::string templ = base + "/" + stem + "_XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr)
-    {
-        std::perror(templ.c_str());
-        std::abort();
-    }
-    return templ;
+    return MakeTempFolderOrDie(stem + "_");
 }
 
 // Folders of n files, half of them part files, made once per size.

@@ -16,7 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../../../tests/common/TempFolder.h"
+#include "tests/common/TempFolder.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
