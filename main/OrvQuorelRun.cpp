@@ -84,7 +84,7 @@ int OrvDecideQlnMode(int exportType)
     // Suffixes count in either case; an XPDM input counts as a PLMXML one.
     const bool fromQln = OrvStringTools::EndsWith(input, "qln");
     const bool fromPlmxml = OrvStringTools::EndsWith(input, "plmxml") || OrvStringTools::EndsWith(input, "xpdm");
-    int mode = OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly" ? ORV_QLN_MODE_EXPORT_REPAIR : 0;
+    int mode = 0;
     if (toQln)
         mode = ORV_QLN_MODE_IMPORT_CREATE;
     else if (toPlmxml)
@@ -94,6 +94,27 @@ int OrvDecideQlnMode(int exportType)
     else if (fromQln || writeQln || fromPlmxml)
         mode = qlnExport ? ORV_QLN_MODE_EXPORT_REPAIR : ORV_QLN_MODE_IMPORT_REPAIR;
     return mode;
+}
+
+void OrvSetQlnModes(int exportType)
+{
+    // The rules below read QuorelQlnExport as the user gave it.
+    const int mode = OrvDecideQlnMode(exportType);
+    if (OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
+    {
+        OrvMDManager::SetQlnSubMode(1);
+        if (!OrvOptionValue::IsSet("QuorelQlnExport"))
+            Opt::Default("QuorelQlnExport", "Yes");
+    }
+    // JT wrappers are made in the repair mode; a rule below that asks for
+    // another mode contradicts it and ends the run.
+    if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
+    {
+        OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
+        OrvMDManager::SetQlnSubMode(2);
+    }
+    if (mode != 0)
+        OrvMDManager::SetQlnMode(mode);
 }
 
 void OrvQuorel::PreProcess()
@@ -115,19 +136,13 @@ void OrvQuorel::PreProcess()
 
     OrvSpecExport* exporter = OrvExportRegistry::GetCurrentExport();
     const int exportType = exporter == nullptr ? 0 : exporter->GetType();
-    const int mode = OrvDecideQlnMode(exportType);
-    const bool scanOnly = OrvOptionValue::Text("QuorelScanDisallowed") == "Only";
-    const bool wrapperOnly = OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly";
     const bool patch = OrvOptionValue::Bool("QuorelPatchQlnFile");
     const bool writeQln = !OrvOptionValue::Text("QuorelWriteQlnFile").empty();
     const std::string unique = Unique(infile);
     const bool fromQln = OrvStringTools::EndsWith(OrvStringTools::ToLower(unique), "qln");
 
-    // The sub-modes follow from QuorelScanDisallowed and QuorelJTInstantiation.
-    if (scanOnly && !OrvOptionValue::IsSet("QuorelQlnExport"))
-        Opt::Default("QuorelQlnExport", "Yes");
-    if (mode != 0)
-        OrvMDManager::SetQlnMode(mode);
+    OrvSetQlnModes(exportType);
+    const int mode = OrvMDManager::GetQlnMode();
     if (mode == ORV_QLN_MODE_IMPORT_CREATE && exportType == ORV_EXPORT_TYPE_QLN)
         SetQLNOutEncoding(1);
     if (fromQln && writeQln && Unique(OrvOptionValue::Text("QuorelWriteQlnFile")) == unique)
@@ -152,7 +167,7 @@ void OrvQuorel::PreProcess()
     const bool plmxmlRun = OrvStringTools::EndsWith(lowerInput, "plmxml") ||
                            OrvStringTools::EndsWith(lowerInput, "xpdm") || exportType == ORV_EXPORT_TYPE_PLMXML;
     const bool qlnRun = fromQln || patch || (exportType == ORV_EXPORT_TYPE_QLN && !patch) || writeQln || plmxmlRun;
-    if (qlnRun && !scanOnly && !wrapperOnly)
+    if (qlnRun && OrvMDManager::GetQlnSubMode() == 0)
     {
         OrvQLNMappingUtils::ScanMappingFile();
         OrvQLNTypeUtils::RegisterAllTypes();

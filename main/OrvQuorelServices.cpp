@@ -38,6 +38,8 @@
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "masterdata/OrvMDManager.h"
+#include "masterdata/OrvMDUtils.h"
+#include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "main/OrvQLNImport.h"
@@ -206,6 +208,8 @@ void OrvQuorel::InstallStructureServices()
     OrvNXScannerPDM::InstallStructureServices();
     services.retrieveDummyProduct = OrvSubAssManager::RetrieveDummyProduct;
     services.getQlnSubMode = OrvMDManager::GetQlnSubMode;
+    OrvQLNRunModes::InstallOmitSpecialAttr([](const char* name, const OrvQLNEntity* entity)
+                                           { return OrvMDUtils::OmitSpecialAttr(name, entity); });
     services.getQlnMode = OrvMDManager::GetQlnMode;
     services.addDeleteCandidate = OrvQuorel::AddDeleteCandidate;
     services.removeParkedDuplicates = OrvQuorel::ResolveIdenticalFiles;

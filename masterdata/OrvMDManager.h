@@ -6,6 +6,7 @@
 
 #include "qln/OrvQLNRunModes.h"
 
+class AsmLink;
 class AsmNode;
 class AsmStruct;
 class OrvQLNEntity;
@@ -19,22 +20,66 @@ class OrvMDManager
 public:
     OrvMDManager() = delete;
 
+    // ---- Run modes (ORV_QLN_MODE). Mode and submode are set once: a second,
+    // different value ends the run as an internal error.
+    static void SetQlnMode(int mode);
     static int GetQlnMode();
+    static std::string GetQlnModeAsString();
     // The QLN submode: 1 when only disallowed things are scanned for
     // (QuorelScanDisallowed "Only"), 2 for JT wrappers only
     // (QuorelJTInstantiation "JtAsWrapperOnly"), else 0.
+    static void SetQlnSubMode(int subMode);
     static int GetQlnSubMode();
-    // Whether the Quellin folder is written (1) or only read (2); 0 until the
-    // pre-processing decides it from QuorelUseQlnFolder. Every reader of the
-    // QLN model sees the same mode.
+    // The folder style of the QLN files read (1 old, 2 12.1, 0 none seen)
+    // and written (1 old style with folders, else 12.1 style); both may
+    // change while a file is read.
+    static void SetQlnFolderReadMode(int mode);
+    static int GetQlnFolderReadMode();
     static void SetQlnFolderWriteMode(int mode);
     static int GetQlnFolderWriteMode();
-    // Reads the master-data options for the run; called once the modes are
-    // decided.
+    // 1 when the master-data step `action` may touch the part under
+    // QuorelMDProcessing; JT wrapper parts never.
+    static int IsMDProcessingActive(ORVNXPart* part, const std::string& action);
+
+    // ---- Synchronisation tables, built by Initialize for the run's mode
+    // from the built-in lists and the QuorelMDSynchAttrs options. Keys are
+    // qlnified names; the synch tables hold the mode's one digit.
     static void Initialize();
     // Whether the feature extension of the CAD files is the master of the
     // master data (QuorelMetaDataMaster "V5FtrExt"), as Initialize read it.
     static bool IsFtrExtMaster();
+    static std::map<std::string, std::string> GetProductSynchTable();
+    static std::map<std::string, std::string> GetPartSynchTable();
+    static std::map<std::string, std::string> GetDrawingSynchTable();
+    // Qlnified name -> master-data attribute of an NX geometry part.
+    static std::map<std::string, std::string> GetPartAttrMapping();
+    // Qlnified name -> default value on an NX geometry part.
+    static std::map<std::string, std::string> GetPartDefaultValues();
+
+    // ---- Synchronisation lookups.
+    // The synch digit of an attribute for a source entity of the class; 0
+    // when not synchronised.
+    static int IsSynchAttr(const std::string& entityClass, const std::string& attribute);
+    static int IsSynchAttrProd(const std::string& attribute);
+    static int IsSynchAttrPart(const std::string& attribute);
+    static int IsSynchAttrDraw(const std::string& attribute);
+    // 1 for the digits that overwrite a value already present (6, 7, 8).
+    static int IsOverwriteSynchCode(int code);
+    // The kind code of an entity (1 master ... 5 item revision), in its
+    // overwrite form when asked; -1 when the kind is unknown.
+    static int GetSynchCode(OrvQLNEntity* entity, int overwrite);
+    // The entity of the node that holds the value for a synch digit; a
+    // geometry part reads the entities of its part father, except its own
+    // file entity. Null for the digits that synchronise nothing (0, 9).
+    static OrvQLNEntity* GetSynchEntity(int code, AsmNode* node, AsmNode* partFather);
+    // The name under which the source's attribute is written into the target.
+    static std::string GetMappedAttrName(const std::string& attribute, OrvQLNEntity* source, OrvQLNEntity* target);
+
+    // A new relation entity: for the link between father and child, or
+    // between the two given entities of one node; null (with a severe
+    // warning) when an end is missing. The QLN file owns it; the caller
+    // attaches it.
+    static OrvQLNEntity* CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* left, OrvQLNEntity* right);
     // The patch mode has no structure of its own: one node per document (file
     // entity) of the scanned QLN file, found again by its path, each holding
     // its file entity. 0 when every product node holds its file entity.
@@ -62,7 +107,6 @@ public:
     static void CreateAllDefaultEntities();
     // Master data of the nodes from their CAD files (components excepted).
     static void SynchAsm();
-    static void SetQlnMode(int mode);
     // One attribute of the master-data block ("RUR_MasterData") of a
     // product, its name compared without regard to case: 1 and the value
     // when found, else -1 and the empty text. Only products carry the block
@@ -72,6 +116,9 @@ public:
     // expects: in the import modes "Revision" and "Sequence" from a combined
     // "J0revseq", and "Partnumber" without blanks.
     static void AdjustProductMDData(std::map<std::string, std::string>& map);
+    // Whether the class trace is on (test switch "OrvMDManager" or
+    // "ORVQLNDEBUG"), decided on the first call of the run.
+    static bool TraceIsOn();
     // Process-wide state back to its start (tests).
     static void Reset();
 

@@ -9,52 +9,10 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "options/OrvOptionValue.h"
 #include "masterdata/OrvMDManager.h"
+#include "masterdata/OrvMDUtils.h"
+#include "base/system/OrvSTLTools.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNTypeUtils.h"
-
-namespace
-{
-// "name<sep>value" lines; a line that starts with the separator continues
-// the value of the attribute before it.
-std::map<std::string, std::string> DeAssemble(const std::string& text)
-{
-    const std::string separator =
-        OrvOptionValue::Find("QuorelMDStringSep") != nullptr ? OrvOptionValue::Text("QuorelMDStringSep") : ":";
-    std::map<std::string, std::string> map;
-    if (separator.empty())
-        return map;
-    std::string current;
-    size_t start = 0;
-    while (start <= text.size() && !text.empty())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t at = line.find(separator[0]);
-        if (at == std::string::npos)
-        {
-            if (!line.empty())
-                OrvQuorel::Output("A line within the master data attribute does not contaion the delimiter " +
-                                      separator,
-                                  "", ORV_OUT_WARNING);
-        }
-        else if (at > 0)
-        {
-            current = OrvQLNTypeUtils::Qlnify(line.substr(0, at));
-            map[current] = line.size() > at + separator.size() ? line.substr(at + separator.size()) : "";
-        }
-        else if (current.empty())
-            OrvQuorel::Output("Internal error: changing the value of an empty attrname", "", ORV_OUT_WARNING);
-        else
-            map[current] += "\n" + (line.size() > separator.size() ? line.substr(separator.size()) : "");
-        if (end == text.size())
-            break;
-    }
-    return map;
-}
-} // namespace
 
 std::map<std::string, std::string> OrvMDManager::GetPRTMDData(ORVNXPart* part, int product)
 {
@@ -67,7 +25,8 @@ std::map<std::string, std::string> OrvMDManager::GetPRTMDData(ORVNXPart* part, i
     }
     if (part == nullptr || part->HasAttribute("RUR_MasterData") == 0)
         return {};
-    std::map<std::string, std::string> map = DeAssemble(part->GetAttributeAsString("RUR_MasterData"));
+    std::map<std::string, std::string> map =
+        OrvMDUtils::DeAssembleMDString(part->GetAttributeAsString("RUR_MasterData"));
     AdjustProductMDData(map);
     return map;
 }
@@ -90,6 +49,11 @@ int OrvMDManager::GetPRTMDDataAttr(ORVNXPart* part, int product, const std::stri
 void OrvMDManager::AdjustProductMDData(std::map<std::string, std::string>& map)
 {
     static const std::string kContext = "OrvMDManager::AdjustProductMDData";
+    if (TraceIsOn())
+    {
+        OrvQuorel::DebugOutput(kContext, "Attribute map before adjustments");
+        OrvSTLTools::DumpMap(map, "");
+    }
     const int mode = GetQlnMode();
     if (mode != ORV_QLN_MODE_IMPORT_CREATE && mode != ORV_QLN_MODE_IMPORT_PATCH)
         return;
@@ -114,5 +78,10 @@ void OrvMDManager::AdjustProductMDData(std::map<std::string, std::string>& map)
         OrvQuorel::DebugOutput(kContext, "Partnumber = >" + partNumber->second + "<");
         partNumber->second = OrvStringTools::ReplaceSubString(partNumber->second, " ", "");
         OrvQuorel::DebugOutput(kContext, "Partnumber = >" + partNumber->second + "<");
+    }
+    if (TraceIsOn())
+    {
+        OrvQuorel::DebugOutput(kContext, "Attribute map after adjustments");
+        OrvSTLTools::DumpMap(map, "");
     }
 }

@@ -6,6 +6,7 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXObject.h"
@@ -24,29 +25,6 @@ int& Processed()
     return count;
 }
 
-// Whether the master-data step may touch the part under QuorelMDProcessing.
-bool MDProcessingActive(ORVNXPart* part, const std::string& action)
-{
-    if (part == nullptr)
-        return false;
-    const std::string value = OrvOptionValue::Find("QuorelMDProcessing") != nullptr
-                                  ? OrvOptionValue::Text("QuorelMDProcessing")
-                                  : std::string("OnlyProduct");
-    if (part->IsJTWrapper() != 0)
-        return false;
-    bool active = value != "None";
-    if (part->IsDrawing() != 0)
-        active = value == "All" || value == "OnlyDrawing";
-    else if (part->IsPart() != 0)
-        active = value == "All" || value == "OnlyPart";
-    else if (part->IsProduct() != 0)
-        active = value == "All" || value == "OnlyProduct";
-    if (!active)
-        OrvQuorel::DebugOutput("OrvMDManager::IsMDProcessingActive", "QuorelMDProcessing is set to >" + value + "<",
-                               "Do not " + action + " for document " + OrvNXPDMTools::GetFileName(part));
-    return active;
-}
-
 // The product blocks: NX attribute, log label and statistics value.
 struct Block
 {
@@ -62,7 +40,7 @@ const Block kProductBlocks[] = {
 
 void EraseProductBlock(ORVNXPart* part, const Block& block)
 {
-    if (!MDProcessingActive(part, std::string("handle ASM prt ") + block.label + " data"))
+    if (OrvMDManager::IsMDProcessingActive(part, std::string("handle ASM prt ") + block.label + " data") == 0)
         return;
     if (OrvNXObjectUtils::CleanupProperty(part, block.attribute) == 1)
         OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), block.stats);
@@ -98,7 +76,7 @@ int OrvNXMDMgr::SetOrUnsetMasterData()
         OrvQuorel::Print("Do not process master data for artificial top node " + file);
         return 0;
     }
-    if (!MDProcessingActive(mPart, word + " master data"))
+    if (OrvMDManager::IsMDProcessingActive(mPart, word + " master data") == 0)
     {
         OrvQuorel::DebugOutput("OrvNXMDMgr::SetOrUnsetMasterData", "No MDProcessing (per option) for " + file);
         return 0;

@@ -2648,8 +2648,11 @@ void OrvQLNEntity::SerializeMatrix(std::ostream& out, const std::string& matrixI
         return;
     }
     const std::vector<std::string>& columnNames = standards ? standardsColumns : materialColumns;
-    // Rows at newlines, cells at tabs; the first row sets the column count.
+    // Rows at newlines, cells at tabs; the widest row sets the column count
+    // and shorter rows are written with empty cells.
     std::vector<std::vector<std::string>> rows;
+    size_t widest = 0;
+    bool uneven = false;
     for (size_t start = 0;;)
     {
         const size_t end = matrixVal.find('\n', start);
@@ -2664,19 +2667,18 @@ void OrvQLNEntity::SerializeMatrix(std::ostream& out, const std::string& matrixI
             cellStart = tab + 1;
         }
         const bool closed = end != std::string::npos;
-        if (!rows.empty() && closed && cells.size() != rows.front().size())
-        {
-            OrvQuorel::Abort("Matrix attribute " + matrixName + " of entity >" + mId + "< has rows of " +
-                             std::to_string(rows.front().size()) + " and of " + std::to_string(cells.size()) +
-                             " cells");
-            return;
-        }
+        if (!rows.empty() && cells.size() != rows.front().size())
+            uneven = true;
+        widest = std::max(widest, cells.size());
         rows.push_back(std::move(cells));
         if (!closed)
             break;
         start = end + 1;
     }
-    const size_t columnCount = std::min(rows.front().size(), columnNames.size());
+    if (uneven)
+        Warn("Inconsistent number of columns in matrix value " + matrixVal + " of attribute " + matrixName +
+             " of entity >" + mId + "<, short rows get empty cells");
+    const size_t columnCount = std::min(widest, columnNames.size());
     const std::string contentType = Qlnify(matrixName);
     std::vector<std::string> rowIds;
     out << "<osb:ctn x-id=\"ID" << matrixId << "\" ctype=\"" << contentType << "[]\">" << std::endl;

@@ -1,10 +1,9 @@
 #include "qln/OrvQLNRunModes.h"
 
-#include "options/OrvOptionValue.h"
-
 namespace
 {
 int g_QlnMode = 0;
+int g_QlnSubMode = 0;
 int g_FolderReadMode = 0;
 int g_FolderWriteMode = 0;
 // A plain function pointer: constant-initialised, so an installation made
@@ -24,9 +23,12 @@ void OrvQLNRunModes::SetQlnMode(int mode)
 
 int OrvQLNRunModes::GetQlnSubMode()
 {
-    if (OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
-        return 1;
-    return OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly" ? 2 : 0;
+    return g_QlnSubMode;
+}
+
+void OrvQLNRunModes::SetQlnSubMode(int subMode)
+{
+    g_QlnSubMode = subMode;
 }
 
 int OrvQLNRunModes::GetQlnFolderReadMode()
@@ -73,5 +75,6 @@ void OrvQLNRunModes::ResetFolderModes()
 void OrvQLNRunModes::Reset()
 {
     g_QlnMode = 0;
+    g_QlnSubMode = 0;
     ResetFolderModes();
 }

@@ -27,8 +27,9 @@ public:
     static void SetQlnMode(int mode);
     // 1 when only disallowed things are scanned for (QuorelScanDisallowed
     // "Only"), 2 for JT wrappers only (QuorelJTInstantiation
-    // "JtAsWrapperOnly"), else 0.
+    // "JtAsWrapperOnly"), else 0; set by the pre-processing.
     static int GetQlnSubMode();
+    static void SetQlnSubMode(int subMode);
 
     // The folder style: 1 folder entities and relations (old style), 2 the
     // 12.1 style; 0 until decided. The read mode follows the file entities a

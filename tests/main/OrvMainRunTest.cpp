@@ -29,6 +29,7 @@
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNFile.h"
+#include "tests/common/ExpectAbort.h"
 
 namespace fs = std::filesystem;
 
@@ -265,12 +266,6 @@ TEST_F(OrvMainRunTest, QlnModeRules)
         {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.plmxml", "-QuorelQlnExport=Yes"}, ORV_QLN_MODE_EXPORT_REPAIR},
         {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.prt", "-QuorelWriteQlnFile=/w/b.qln"}, ORV_QLN_MODE_IMPORT_REPAIR},
         {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.prt"}, ORV_QLN_MODE_UNKNOWN},
-        {ORV_EXPORT_TYPE_NX,
-         {"-InFile=/w/a.prt", "-QuorelJTInstantiation=JtAsWrapperOnly"},
-         ORV_QLN_MODE_EXPORT_REPAIR},
-        {ORV_EXPORT_TYPE_QLN,
-         {"-InFile=/w/a.prt", "-QuorelJTInstantiation=JtAsWrapperOnly"},
-         ORV_QLN_MODE_IMPORT_CREATE},
     };
     for (const auto& c : cases)
     {
@@ -281,6 +276,64 @@ TEST_F(OrvMainRunTest, QlnModeRules)
         EXPECT_EQ(OrvDecideQlnMode(c.exportType), c.mode) << c.exportType << " " << c.words.back();
         OrvOptionList::Set(&mList);
     }
+}
+
+TEST_F(OrvMainRunTest, SubmodesComeFirstAndAContradictingModeEndsTheRun)
+{
+    const struct
+    {
+        int exportType;
+        std::vector<std::string> words;
+        int mode;
+        int subMode;
+        const char* abort;
+    } cases[] = {
+        {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.prt", "-QuorelJTInstantiation=JtAsWrapperOnly"}, 1, 2, nullptr},
+        {ORV_EXPORT_TYPE_NX,
+         {"-InFile=/w/a.qln", "-QuorelJTInstantiation=JtAsWrapperOnly", "-QuorelQlnExport=Yes"},
+         1,
+         2,
+         nullptr},
+        {ORV_EXPORT_TYPE_NX,
+         {"-InFile=/w/a.qln", "-QuorelJTInstantiation=JtAsWrapperOnly", "-QuorelQlnExport=No"},
+         0,
+         0,
+         "Internal error in OrvMDManager::SetQlnMode, mode gets overwritten"},
+        {ORV_EXPORT_TYPE_QLN,
+         {"-InFile=/w/a.prt", "-QuorelJTInstantiation=JtAsWrapperOnly"},
+         0,
+         0,
+         "mode gets overwritten"},
+        // The mode follows QuorelQlnExport as given, though the scan switches it on.
+        {ORV_EXPORT_TYPE_NX, {"-InFile=/w/a.qln", "-QuorelScanDisallowed=Only"}, 4, 1, nullptr},
+        {ORV_EXPORT_TYPE_NX,
+         {"-InFile=/w/a.prt", "-QuorelScanDisallowed=Only", "-QuorelJTInstantiation=JtAsWrapperOnly"},
+         0,
+         0,
+         "Internal error in OrvMDManager::SetQlnSubMode, submode gets overwritten"},
+    };
+    for (const auto& c : cases)
+    {
+        OrvMDManager::Reset();
+        OrvOptionListImpl list;
+        OrvOptionList::Set(&list);
+        for (const std::string& word : c.words)
+            list.ProcessWord(word.c_str(), 0);
+        if (c.abort != nullptr)
+            EXPECT_ABORT(OrvSetQlnModes(c.exportType), c.abort);
+        else
+        {
+            OrvSetQlnModes(c.exportType);
+            EXPECT_EQ(OrvMDManager::GetQlnMode(), c.mode) << c.words.back();
+            EXPECT_EQ(OrvMDManager::GetQlnSubMode(), c.subMode) << c.words.back();
+        }
+        if (c.subMode == 1)
+        {
+            EXPECT_TRUE(OrvOptionValue::Bool("QuorelQlnExport"));
+        }
+        OrvOptionList::Set(&mList);
+    }
+    OrvMDManager::Reset();
 }
 
 TEST_F(OrvMainRunTest, PreProcessRefusesToOverwriteTheInputAndSystemVariables)
@@ -710,7 +763,7 @@ TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
     EXPECT_EQ(text, "first line\nsecond line\n");
     OrvQLNFile::Reset();
 
-    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
     try
     {
         OrvQuorel::PatchQLNFile();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNRunModes.h"
 #include "tests/qln/QlnTestSupport.h"
 
 namespace
@@ -20,7 +21,7 @@ protected:
     }
     static Map Adjusted(int mode, Map map)
     {
-        OrvMDManager::SetQlnMode(mode);
+        OrvQLNRunModes::SetQlnMode(mode);
         OrvMDManager::AdjustProductMDData(map);
         return map;
     }

@@ -174,11 +174,14 @@ TEST_F(OrvMDManagerPatchTest, DetachingLeavesTheRelationsAndFreesNothing)
 
 TEST_F(OrvMDManagerPatchTest, InitializeReadsWhetherTheFeatureExtensionIsTheMaster)
 {
+    OrvMDManager::Reset();
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
     OrvMDManager::Initialize();
     EXPECT_FALSE(OrvMDManager::IsFtrExtMaster());
     SetOption("QuorelMetaDataMaster", "V5FtrExt");
     OrvMDManager::Initialize();
     EXPECT_TRUE(OrvMDManager::IsFtrExtMaster());
+    OrvMDManager::Reset();
 }
 
 } // namespace

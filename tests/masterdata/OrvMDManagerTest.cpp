@@ -56,13 +56,4 @@ TEST_F(OrvMDManagerTest, ProductKeepsAnEntityItAlreadyHasAndRelatesToIt)
     EXPECT_EQ(product.GetQlnVersionToFileEntity()->GetAttrVal("Right-r"), product.GetQlnFileEntity()->GetPrefixedId());
 }
 
-TEST_F(OrvMDManagerTest, QlnSubModeFollowsTheScanAndJTOptions)
-{
-    EXPECT_EQ(OrvMDManager::GetQlnSubMode(), 0);
-    SetOption("QuorelJTInstantiation", "JtAsWrapperOnly");
-    EXPECT_EQ(OrvMDManager::GetQlnSubMode(), 2);
-    SetOption("QuorelScanDisallowed", "Only");
-    EXPECT_EQ(OrvMDManager::GetQlnSubMode(), 1);
-}
-
 } // namespace

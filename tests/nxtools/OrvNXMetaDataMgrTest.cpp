@@ -5,6 +5,7 @@
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLeafV5.h"
 #include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNRunModes.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "run/OrvQuorelStats.h"
 
@@ -34,9 +35,9 @@ protected:
         node->SetProductRevision("B");
         if (component != 0)
         {
-            OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
+            OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
             node->SetIsComponent(1);
-            OrvMDManager::SetQlnMode(0);
+            OrvQLNRunModes::SetQlnMode(0);
         }
         g_MasterAsmStruct.AppendNode(node);
         return node;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNRunModes.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
@@ -212,7 +213,7 @@ TEST_F(OrvNXPDMToolsAttributeTest, EmptyProductPartNumberComesFromTheMasterDataB
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.file);
-        OrvMDManager::SetQlnMode(test.qlnMode);
+        OrvQLNRunModes::SetQlnMode(test.qlnMode);
         {
             std::ofstream out(mDir + "/" + test.file);
             out << "NXSIM-PART 1\npart uid=|units=MM\nArrangements\n";
@@ -226,6 +227,6 @@ TEST_F(OrvNXPDMToolsAttributeTest, EmptyProductPartNumberComesFromTheMasterDataB
         EXPECT_EQ(OrvNXPDMTools::GetPartNumber(part, 1, label), test.value);
         EXPECT_EQ(label, test.label);
     }
-    OrvMDManager::SetQlnMode(0);
+    OrvQLNRunModes::SetQlnMode(0);
     EXPECT_EQ(Count("Using PARTNUMBER from master data extension (RUR_MasterData), adjusted value = >AB12<"), 1);
 }

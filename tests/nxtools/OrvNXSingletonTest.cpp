@@ -2,6 +2,7 @@
 // mode decided once per run.
 
 #include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNRunModes.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXSession.h"
@@ -51,7 +52,7 @@ TEST_F(OrvNXSingletonTest, ModeFollowsOptionQlnModeAndSubProcess)
         OrvNXSingleton::Reset();
         ClearLogs();
         SetOption("QuorelClassifyAndValidatePrts", test.value);
-        OrvMDManager::SetQlnMode(test.qlnMode);
+        OrvQLNRunModes::SetQlnMode(test.qlnMode);
         const int subProcMode = test.subProcMode;
         OrvNXScanServices::Get().getSubProcMode = [subProcMode] { return subProcMode; };
         EXPECT_EQ(OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), test.mode);
@@ -62,10 +63,10 @@ TEST_F(OrvNXSingletonTest, ModeFollowsOptionQlnModeAndSubProcess)
 
 TEST_F(OrvNXSingletonTest, ModeIsDecidedOnceAndKept)
 {
-    OrvMDManager::SetQlnMode(2);
+    OrvQLNRunModes::SetQlnMode(2);
     OrvNXSingleton* singleton = OrvNXSingleton::GetInstance();
     EXPECT_EQ(singleton->GetClassificationAndValidation(), ORV_CLASSIFY_VALIDATE_MODE_CALL_VASMDRW);
-    OrvMDManager::SetQlnMode(1);
+    OrvQLNRunModes::SetQlnMode(1);
     EXPECT_EQ(singleton->GetClassificationAndValidation(), ORV_CLASSIFY_VALIDATE_MODE_CALL_VASMDRW);
     EXPECT_EQ(Count("Initializing Classify/Validation mode to "), 1);
 }

@@ -152,6 +152,12 @@ TEST_F(OrvQLNEntitySerializeTest, ListsMatricesAndTheirEdges)
     EXPECT_NE(text.find("ctype=\"J0standardsmatrix[]\""), std::string::npos) << text;
     EXPECT_NE(text.find("  J0csstdnumber=\"N2\"\n  J0csstdtitle=\"\"\n  J0stdsuffix=\"\"\n/>"), std::string::npos)
         << text;
+    // A short row inside the matrix is reported and written with empty cells.
+    entity.SetAttrVal("J0standardsmatrix", "N1\tT1\nN2\nN3\tT3", ORV_QLN_ATTR_ENCODING_UTF8);
+    const std::string padded = Write(entity);
+    EXPECT_NE(padded.find("  J0csstdnumber=\"N2\"\n  J0csstdtitle=\"\"\n/>"), std::string::npos) << padded;
+    EXPECT_NE(padded.find("  J0csstdnumber=\"N3\"\n  J0csstdtitle=\"T3\"\n/>"), std::string::npos) << padded;
+    EXPECT_TRUE(Logged("Inconsistent number of columns in matrix value "));
 
     // Item 10 of a list A and item 0 of a list A1 get numbers of their own.
     OrvQLNEntity lists("J0prtver", ORV_QLN_SOURCE_INTERNAL);

@@ -201,7 +201,7 @@ TEST_F(OrvQLNMappingUtilsTest, PartNumbersChooseTheMasterClass)
     EXPECT_EQ(OrvQLNMappingUtilsSpec::GetBestPartInfoMatch("X11", secondaryType), "j0PrtMst");
 
     // Submode 1 runs only look for disallowed parts.
-    SetOption("QuorelScanDisallowed", "Only");
+    OrvQLNRunModes::SetQlnSubMode(1);
     EXPECT_EQ(OrvQLNMappingUtilsSpec::GetBestPartInfoMatch("A1B", secondaryType), "j0PrtMst");
 }
 

@@ -8,6 +8,7 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
 #include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvQuorelUtils.h"
@@ -69,7 +70,7 @@ TEST_F(ArtificialAttributesTest, RepairRunsDescribeArtificialFiles)
     };
     for (const Case& c : cases)
     {
-        OrvMDManager::SetQlnMode(c.mode);
+        OrvQLNRunModes::SetQlnMode(c.mode);
         Set("QuorelQlnExport", c.qlnExport);
         Set("QuorelJTInstantiation", c.instantiation);
         OrvQLNEntity entity("Internal_entity_type_asmnode", ORV_QLN_SOURCE_INTERNAL);

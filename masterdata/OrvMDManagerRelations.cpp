@@ -1,0 +1,111 @@
+// The relation entities the program makes itself: an instance between two
+// nodes, or the relations between the entities of one node.
+#include <memory>
+#include <string>
+
+#include "asm/AsmLink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvSystemTools.h"
+#include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNTypeUtils.h"
+
+namespace
+{
+const char* const kContext = "OrvMDManager::CreateDefaultRelEntity";
+
+bool IsProductNode(AsmNode* node)
+{
+    return node != nullptr && (AsmStructUtils::NodeIsA(node, 21) != 0 || AsmStructUtils::NodeIsA(node, 7) != 0);
+}
+
+std::string Number(double value)
+{
+    return OrvSystemTools::Ftoa(value, "%5.16f");
+}
+
+void SetMatrix(OrvQLNEntity* relation, AsmLink* link)
+{
+    double rotation[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    double translation[3] = {0.0, 0.0, 0.0};
+    double scale = 1.0;
+    if (link != nullptr)
+        link->GetTransformation(rotation, translation, scale);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+        {
+            double value = 0.0;
+            if (row < 3)
+                value = column < 3 ? rotation[row][column] : 0.0;
+            else
+                value = column < 3 ? translation[column] : scale;
+            relation->SetAttrValISO8859("Tmatrix" + std::to_string(row + 1) + std::to_string(column + 1),
+                                        Number(value));
+        }
+}
+} // namespace
+
+OrvQLNEntity* OrvMDManager::CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* left, OrvQLNEntity* right)
+{
+    if (TraceIsOn())
+        OrvQuorel::DebugOutput(kContext, "Entering");
+    AsmNode* father = link != nullptr ? link->GetFather() : nullptr;
+    AsmNode* child = link != nullptr ? link->GetChild() : nullptr;
+    OrvQLNEntity* leftEnd = nullptr;
+    OrvQLNEntity* rightEnd = nullptr;
+    std::string kind;
+    if (link != nullptr && IsProductNode(child))
+    {
+        leftEnd = father != nullptr ? father->GetQlnVersionEntity() : nullptr;
+        rightEnd = child->GetQlnMasterEntity();
+        kind = "j2pPrdSt";
+    }
+    else
+    {
+        bool noFolder = false;
+        leftEnd = link != nullptr ? (father != nullptr ? father->GetQlnPrimFolderEntity() : nullptr) : left;
+        if (leftEnd == nullptr)
+        {
+            OrvQuorel::DebugOutput(
+                kContext, "no left folder entity present, cannot create j2attach. This is okay for post-121 input.");
+            leftEnd = link != nullptr ? (father != nullptr ? father->GetQlnVersionEntity() : nullptr) : left;
+            noFolder = true;
+        }
+        rightEnd = link != nullptr ? (child != nullptr ? child->GetQlnFileEntity() : nullptr) : right;
+        kind = noFolder ? "j2PbiDti" : "j2Attach";
+        if (right != nullptr && right->IsFolder() != 0)
+            kind = "j2PProDc";
+        if (left != nullptr && left->IsVersion() != 0 && right != nullptr && right->IsFile() != 0)
+            kind = "j2PbiDti";
+    }
+    if (leftEnd == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(std::string(kContext) + " - no left entity present, cannot create qln entity");
+        return nullptr;
+    }
+    if (rightEnd == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(std::string(kContext) + " - no right entity present, cannot create qln entity");
+        return nullptr;
+    }
+    auto created = std::make_unique<OrvQLNEntity>(OrvQLNTypeUtils::CheckRelType(kind, 0), ORV_QLN_SOURCE_INTERNAL);
+    OrvQLNEntity* relation = OrvQLNFile::GetInstance()->AdoptEntity(std::move(created));
+    relation->SetArtificialIDs();
+    relation->SetAttrValISO8859("Class", OrvQLNTypeUtils::CheckRelType(kind, 1));
+    relation->SetAttrValISO8859("Left-r", leftEnd->GetPrefixedId());
+    relation->SetAttrValISO8859("Right-r", rightEnd->GetPrefixedId());
+    relation->SetLeftClass(OrvQLNTypeUtils::CheckNodeType(leftEnd->GetClass(), 1));
+    relation->SetRightClass(OrvQLNTypeUtils::CheckNodeType(rightEnd->GetClass(), 1));
+    if (kind != "j2PProDc")
+        SetMatrix(relation, link);
+    relation->SetAttrValISO8859("J0documenttype", "j0BTBP");
+    if (TraceIsOn())
+    {
+        OrvQuorel::DebugOutput(kContext, "Exiting with :");
+        relation->Dump(nullptr, "");
+    }
+    return relation;
+}

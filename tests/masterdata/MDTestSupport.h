@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "asm/AsmStruct.h"
+#include "masterdata/OrvMDManager.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNTypeUtils.h"
+#include "tests/asm/AsmTestSupport.h"
+
+// The structure model's fixture with the master-data state and the QLN file
+// (which owns the entities made here) back to their start.
+class MDTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        OrvMDManager::Reset();
+        OrvQLNFile::Reset();
+    }
+    void TearDown() override
+    {
+        g_MasterAsmStruct.Reset();
+        OrvQLNFile::Reset();
+        OrvMDManager::Reset();
+        AsmTest::TearDown();
+    }
+
+    // An entity of the class, owned by the QLN file; of another registered
+    // type when the class is none.
+    static OrvQLNEntity* Entity(const std::string& cls, const std::string& id, const std::string& type = "")
+    {
+        auto entity =
+            std::make_unique<OrvQLNEntity>(OrvQLNTypeUtils::Qlnify(type.empty() ? cls : type), ORV_QLN_SOURCE_INTERNAL);
+        entity->SetId(id, 0);
+        entity->SetAttrValISO8859("Class", cls);
+        return OrvQLNFile::GetInstance()->AdoptEntity(std::move(entity));
+    }
+
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    size_t CountLogged(const std::string& text) const
+    {
+        const std::string log = FileLog();
+        size_t count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+};
