@@ -594,6 +594,18 @@ void OrvQLNFile::ScanPass(int pass)
                     Debug(context, possibleType + (starts ? " is a registered node/rel type"
                                                           : " is not a registered node/rel type"));
             }
+            // Inside an entity only the rows of a list block begin with "<": any
+            // other element there would be read as part of the open one. An
+            // entity of a registered type drops the open one in both passes, so
+            // that the first pass registers nothing the second does not read.
+            if (within && !starts && copy.rfind("<c>", 0) != 0 && copy.rfind("<!--", 0) != 0)
+            {
+                if (pass == 1 || OrvQLNTypeUtils::IsRegisteredEntityType(OrvQLNTypeUtils::Qlnify(possibleType)) == 0)
+                    RefuseLayout(startLine, n);
+                within = false;
+                entityText.clear();
+                pieces.clear();
+            }
             if (starts)
             {
                 within = true;

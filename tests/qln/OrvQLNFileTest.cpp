@@ -257,6 +257,9 @@ TEST_F(OrvQLNFileTest, TwoElementsOnALineAreRefusedNotMerged)
         // The first element is of no registered type: the second is still not lost.
         "<Unknown x=\"1\"/><J0prtmst x-id=\"ID7\" A=\"2\"/>\n",
         "<J0prtmst x-id=\"ID6\"\n  A=\"1\" <!-- note -->\n/>\n",
+        // An element start that never ends, then one of no registered type.
+        "<J0prtmst x-id=\"ID6\"\n<Unknown A=\"2\"/>\n",
+        "<J0prtmst x-id=\"ID6\" A=\"1\">\n<Unknown A=\"2\"/>\n</J0prtmst>\n",
     };
     for (const char* body : refused)
         EXPECT_ABORT(Scan(kHead + std::string(body) + kTail), "holds two elements on line");
