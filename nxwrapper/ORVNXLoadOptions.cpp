@@ -21,6 +21,8 @@ int ORVNXLoadOptions::sActive = 1;
 int ORVNXLoadOptions::sInitialUpdateOption = 0;
 int ORVNXLoadOptions::sUpdateFailOptionSwitched = 0;
 int ORVNXLoadOptions::sUpdateFailOptionDepth = 0;
+int ORVNXLoadOptions::sNoComponentLoadDepth = 0;
+int ORVNXLoadOptions::sComponentLoadBefore = 1;
 
 namespace
 {
@@ -539,4 +541,49 @@ void ORVNXLoadOptions::ResetForTests()
     sInitialUpdateOption = 0;
     sUpdateFailOptionSwitched = 0;
     sUpdateFailOptionDepth = 0;
+    sNoComponentLoadDepth = 0;
+    sComponentLoadBefore = 1;
+}
+
+void ORVNXLoadOptions::BeginNoComponentLoad()
+{
+    if (sNoComponentLoadDepth++ != 0)
+    {
+        return;
+    }
+    UF_ASSEM_options_t options{};
+    int rc = UF_ASSEM_ask_assem_options(&options);
+    if (rc != 0)
+    {
+        ORVNXSysUtils_LogError("Cannot inquire assembly load options, uferr = >" + ORVNXError::UFGetFailMessage(rc) +
+                               "<");
+        return;
+    }
+    sComponentLoadBefore = options.load_components;
+    options.load_components = 0;
+    rc = UF_ASSEM_set_assem_options(&options);
+    if (rc != 0)
+    {
+        ORVNXSysUtils_LogError("Cannot set assembly load options, uferr = >" + ORVNXError::UFGetFailMessage(rc) + "<");
+    }
+}
+
+void ORVNXLoadOptions::EndNoComponentLoad()
+{
+    if (sNoComponentLoadDepth == 0 || --sNoComponentLoadDepth != 0)
+    {
+        return;
+    }
+    UF_ASSEM_options_t options{};
+    int rc = UF_ASSEM_ask_assem_options(&options);
+    if (rc == 0)
+    {
+        options.load_components = sComponentLoadBefore;
+        rc = UF_ASSEM_set_assem_options(&options);
+    }
+    if (rc != 0)
+    {
+        ORVNXSysUtils_LogError("Cannot restore assembly load options, uferr = >" + ORVNXError::UFGetFailMessage(rc) +
+                               "<");
+    }
 }

@@ -58,6 +58,11 @@ public:
     static void SetUpdateDelay(bool on);
     static void SetShareGeometries(bool on);
 
+    // Parts opened until the matching end come without their components;
+    // brackets nest and the outermost end restores the setting before.
+    static void BeginNoComponentLoad();
+    static void EndNoComponentLoad();
+
     static void Dump(int indent);
 
     static std::string GetPartNameStyleAsString(part_name_display_type style);
@@ -92,4 +97,6 @@ private:
     static int sUpdateFailOptionSwitched;
     // Open accept-all brackets: only the outermost one saves and restores NX's option.
     static int sUpdateFailOptionDepth;
+    static int sNoComponentLoadDepth;
+    static int sComponentLoadBefore;
 };
