@@ -14,6 +14,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
+#include "run/OrvSubAssManager.h"
 
 void OrvInstallHooks()
 {
@@ -58,6 +59,12 @@ void OrvInstallHooks()
         return OrvNXPDMTools::GetBestType(path, node);
     };
     stats.sendToRequired = [] { return OrvQuorel::IsSendToRequired() != 0; };
+    // Pieces of a split run: their QLN files and the roof's artificial father.
+    OrvSubAssManager::Hooks& subAss = OrvSubAssManager::GetHooks();
+    subAss.getExporter = [](const std::string& format) { return OrvExportRegistry::Get(format); };
+    subAss.setQlnExportForSubProc = &OrvQuorel::SetQlnExportForSubProc;
+    subAss.getProgramDir = &OrvQuorel::GetProgramDir;
+    subAss.createArtificialNXFather = &OrvNXPDMTools::CreateArtificialNXFather;
     table.afterLineActions["SAVEALL"] = []
     {
         if (OrvSpecExport* exporter = OrvExportRegistry::Get("NX"))

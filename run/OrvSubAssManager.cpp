@@ -279,6 +279,15 @@ void OrvSubAssManager::RemoveRunFolder()
 void OrvSubAssManager::Reset()
 {
     State() = SubAssState();
+    ResetClassification();
+    ResetCopy();
+    ResetRoof();
+}
+
+OrvSubAssManager::Hooks& OrvSubAssManager::GetHooks()
+{
+    static Hooks hooks;
+    return hooks;
 }
 
 int OrvSubAssManager::MakePhysical(AsmNode* node)

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
+#include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
+class AsmLink;
 class AsmNode;
+class AsmStruct;
 class OrvBatchJob;
+class OrvSpecExport;
 
 // How the running process splits its own job into pieces, each run by a
 // sub-process of the program.
@@ -144,9 +150,91 @@ public:
     // over into this process.
     static int CheckSuccess(OrvBatchJob& job);
 
+    // ---- Internal assembly files and the vertical dump -----------------------
+    // Writes the structure below the node as a QLN file through the QLN
+    // exporter, for the sub-process of the mode; writeMode 1 is the classic
+    // file, 2 the internal structure file "quorel_internal_asm." + name beside
+    // the path. Anything else, or a file that is not there afterwards, ends the run.
+    static int WriteAsmFile(AsmNode* node, const std::string& path, int subProcMode, int writeMode);
+    // The structure below the node as an indented tree in the log, one line
+    // per node with its two sizes and classification.
+    static void VerticalAsmDump(AsmNode* node, int level, int stopAtClassifieds);
+    // The input file of a piece at the target path: a copy of InFile when
+    // the piece is the whole job, else the piece written as an internal
+    // structure file, which carries the structure. The file the child is to
+    // read goes to childInput when one is given.
+    static int CreateQLNForSubassembly(int subProcMode, AsmNode* node, const std::string& target,
+                                       std::string* childInput = nullptr);
+
+    // ---- Data of a piece ------------------------------------------------------
+    // Copies the files of the node and of the nodes below it from one flat
+    // folder into another, as the mode asks; every node is visited once per
+    // top-level call. Names that are no plain file names are refused.
+    static int CopyData(int mode, bool topLevel, bool copyOtherDtFiles, AsmNode* node, const std::string& sourceDir,
+                        const std::string& targetDir, bool useOldNames, int classifiedDepth,
+                        bool skipClassifiedChildren);
+    static int CopyDataInternal(int mode, AsmNode* node, const std::string& sourcePath, const std::string& targetPath,
+                                bool useOldNames);
+    static int CopyAnalysisFiles(int mode, const std::string& sourceDir, const std::string& targetDir);
+    static int CopyAllFilesOfKind(int mode, const std::string& extension, const std::string& purpose,
+                                  const std::string& sourceDir, const std::string& targetDir);
+
+    // ---- Classified root nodes ---------------------------------------------------
+    // Finds the roots of the pieces in the master structure and marks the
+    // roof; 0 on success, 1 when an error was reported.
+    static int InitClassifiedRootNodes();
+    // The walk below one node: -1 a node was newly classified, 0 nothing new, 1 error.
+    static int InitClassifiedRootNodes(AsmNode* node, AsmLink* link, const std::string& path);
+    // The classification the node would get (asmnode_classification); the node is not changed.
+    static int IsClassifiedRootNode(AsmNode* node, AsmLink* link);
+    static int VisitMaxUnclassifiedChild(AsmNode* node, const std::string& path);
+    static void MarkRoofNodes(AsmNode* node);
+    static bool HasClassifiedRootNodes();
+    static int GetNumClassifiedRootNodes();
+    // In order of classification.
+    static std::vector<AsmNode*>& GetClassifiedRootNodes();
+    static void DumpClassifiedRootNodes();
+    // Size in bytes of the node's sub-assembly as the classification sees it:
+    // the NX documents below it, each once, not below classified nodes.
+    static int64_t GetSubAssSize(AsmNode* node);
+    // A size threshold option as a 64-bit number; text that is no number
+    // counts as 0 with a warning.
+    static int64_t GetSizeThreshold(const std::string& optionName);
+
+    // ---- Roof assembly ------------------------------------------------------------
+    // The artificial father product above several roots (1), or nothing for
+    // one root (0). The user's files stay where they are: the roots are
+    // loaded without their components while the father is made.
+    static int CreateArtificialRoof(const std::string& fatherName, int drawingsToTop, int useCurrentNames);
+    static int CreateArtificialRoof(const std::string& fatherName, const std::list<std::string>& rootPaths,
+                                    int useCurrentNames);
+    // Prunes the copy of the master below its classified nodes, keeping roof
+    // nodes; 1 when the master has not exactly one root.
+    static int CreatePrunedRoofAsm(AsmStruct* structure);
+    // A copy of the product template at the path when nothing is there.
+    static int RetrieveDummyProductInt(const std::string& path);
+
+    // Calls into the layers above, installed at start-up: the exporter of an
+    // output format, the driver's flag for QLN files of sub-processes, the
+    // program's folder, and the NX tools that make the artificial father from
+    // the root files (its path; empty when nothing was made).
+    struct Hooks
+    {
+        std::function<OrvSpecExport*(const std::string&)> getExporter;
+        std::function<void(int)> setQlnExportForSubProc;
+        std::function<std::string()> getProgramDir;
+        std::function<std::string(const std::list<std::string>&, const std::string&)> createArtificialNXFather;
+    };
+    static Hooks& GetHooks();
+
     // The class's trace switch, kept on once found.
     static bool IsTracing();
 
     // Back to the state at process start (tests).
     static void Reset();
+
+private:
+    static void ResetClassification();
+    static void ResetCopy();
+    static void ResetRoof();
 };

@@ -1,0 +1,274 @@
+// The roof above the pieces: the artificial father product, the pruned roof
+// structure and the dummy product files.
+#include "run/OrvSubAssManager.h"
+
+#include <set>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvFilePort.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "nxwrapper/ORVNXLoadOptions.h"
+#include "options/OrvOptionValue.h"
+#include "run/OrvQuorelStats.h"
+
+namespace
+{
+struct RoofState
+{
+    // Address texts of the classified nodes already pruned.
+    std::set<std::string> pruned;
+};
+
+RoofState& Roof()
+{
+    static RoofState state;
+    return state;
+}
+
+void Debug(const char* context, const std::string& text, const std::string& detail = "")
+{
+    if (OrvSubAssManager::IsTracing())
+        OrvQuorel::DebugOutput(context, text, detail);
+}
+
+// Brings the drawings back to where CreateArtificialRoof found them, on every
+// way out.
+class DrawingLayout
+{
+public:
+    DrawingLayout(AsmStruct& structure, int drawingsToTop) : mStructure(structure)
+    {
+        const int status = structure.GetNXDrawingNodesStatus();
+        if (drawingsToTop == 1 && status == 0)
+            mRestore = 0;
+        else if (drawingsToTop == 0 && status == 1)
+            mRestore = 1;
+        // A structure whose drawings were never placed keeps them where they are.
+        if (mRestore >= 0)
+            structure.ScanForDrawingNodes(drawingsToTop);
+    }
+    ~DrawingLayout()
+    {
+        if (mRestore >= 0)
+            mStructure.ScanForDrawingNodes(mRestore);
+    }
+    DrawingLayout(const DrawingLayout&) = delete;
+    DrawingLayout& operator=(const DrawingLayout&) = delete;
+
+private:
+    AsmStruct& mStructure;
+    int mRestore = -1;
+};
+
+// NX opens the roots without their components while the father is made, and
+// loads components again afterwards, however the making ends.
+class NoComponentLoad
+{
+public:
+    NoComponentLoad() { ORVNXLoadOptions::BeginNoComponentLoad(); }
+    ~NoComponentLoad() { ORVNXLoadOptions::EndNoComponentLoad(); }
+    NoComponentLoad(const NoComponentLoad&) = delete;
+    NoComponentLoad& operator=(const NoComponentLoad&) = delete;
+};
+
+std::string TemplatePath()
+{
+    const std::string value = OrvOptionValue::Text("QuorelCPTemplate");
+    if (!value.empty() && value[0] == '.')
+    {
+        const auto& programDir = OrvSubAssManager::GetHooks().getProgramDir;
+        return OrvSystemTools::GetUniquePath((programDir ? programDir() : std::string()) +
+                                             OrvSystemTools::PathDelimStr() + value);
+    }
+    return value;
+}
+
+bool InRunFolders(const std::string& path)
+{
+    const auto& inWorkingDirs = AsmStructServices::Get().isInWorkingDirs;
+    if (inWorkingDirs)
+        return inWorkingDirs(path);
+    const std::string work = OrvQuorel::GetWorkingDir(0);
+    return !work.empty() && OrvFilePort::LiesIn(work, path);
+}
+} // namespace
+
+int OrvSubAssManager::CreateArtificialRoof(const std::string& fatherName, int drawingsToTop, int useCurrentNames)
+{
+    const char* context = "OrvSubAssManager::CreateArtificialRoof";
+    if (IsTracing())
+    {
+        Debug(context, "Entering");
+        g_MasterAsmStruct.Dump(1);
+    }
+    int result = 0;
+    {
+        DrawingLayout layout(g_MasterAsmStruct, drawingsToTop);
+        g_MasterAsmStruct.CreateArtificialRoot();
+        std::vector<AsmNode*> roots;
+        if (g_MasterAsmStruct.HasArtificialRoot() != 0)
+            g_MasterAsmStruct.GetHiddenSecondLevelRootNodes(roots);
+        else
+            g_MasterAsmStruct.GetRootNodes(roots);
+        std::list<std::string> rootPaths;
+        for (AsmNode* root : roots)
+        {
+            const std::string path =
+                useCurrentNames == 1 ? root->GetExternalFullPath() : root->GetExternalFullPathNew();
+            Debug(context, "Adding root " + path);
+            rootPaths.push_back(path);
+        }
+        result = CreateArtificialRoof(fatherName, rootPaths, useCurrentNames);
+    }
+    if (IsTracing())
+    {
+        Debug(context, "Exiting");
+        g_MasterAsmStruct.Dump(1);
+    }
+    return result;
+}
+
+int OrvSubAssManager::CreateArtificialRoof(const std::string& fatherName, const std::list<std::string>& rootPaths,
+                                           int /*useCurrentNames*/)
+{
+    const char* context = "OrvSubAssManager::CreateArtificialRoof";
+    IsTracing();
+    if (rootPaths.size() < 2)
+        return 0;
+    AsmNode* root = g_MasterAsmStruct.GetRootNode();
+    if (root != nullptr)
+    {
+        const std::string existing = OrvSystemTools::TrimPathDelim(root->GetExternalPath()) +
+                                     OrvSystemTools::PathDelimStr() + fatherName + ".prt";
+        if (OrvFileTools::FileExists(existing) != 0)
+            OrvQuorel::DebugOutput(context, "Artificial father product already exists, re-use it", existing);
+    }
+    const auto& createFather = GetHooks().createArtificialNXFather;
+    if (!createFather)
+    {
+        OrvQuorel::Abort(std::string(context) + " - the NX tools that create the artificial father are not available");
+        return 0;
+    }
+    // The user's geometry files stay in their folder: NX does not load the
+    // roots' components at all while the father gets them as children.
+    OrvQuorel::PrintInfoForced("Loading the roots without their components",
+                               "to avoid the load of geo parts during creation of an artificial father");
+    const std::string what = "creating an artificial father ASM-PRT [" + fatherName + "]";
+    OrvQuorel::PrintInfoForced("Start    " + what);
+    {
+        NoComponentLoad bracket;
+        createFather(rootPaths, fatherName);
+    }
+    OrvQuorel::Print("Finished " + what);
+    return 1;
+}
+
+int OrvSubAssManager::CreatePrunedRoofAsm(AsmStruct* structure)
+{
+    const char* context = "OrvSubAssManager::CreatePrunedRoofAsm";
+    IsTracing();
+    if (structure == nullptr)
+        return 1;
+    const bool dumpEntry = IsTracing() && OrvSystemTools::TestSwitchIsSetTo("DebugCreatePrunedRoofAsm") != 0;
+    if (dumpEntry)
+    {
+        Debug(context, "Entering with asm:");
+        VerticalAsmDump(structure->GetRootNode(), 1, 0);
+    }
+    if (g_MasterAsmStruct.GetNumRootNodes() != 1)
+    {
+        OrvQuorel::PrintSevereWarning("Called OrvSubAssManager::CreatePrunedRoofAsm with a multi-root asm");
+        return 1;
+    }
+    std::set<std::string>& pruned = Roof().pruned;
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (int i = 0; i < structure->GetNumNodes() && !again; ++i)
+        {
+            AsmNode* node = structure->GetNode(i);
+            if (node == nullptr)
+                continue;
+            const std::string address = node->GetAddressText();
+            Debug(context, "Traverse of node " + address);
+            if (node->IsClassified() == 0)
+            {
+                Debug(context, "node is not classified : " + address);
+                continue;
+            }
+            if (!pruned.insert(address).second)
+            {
+                Debug(context, "Subsequent traverse of classified node " + address);
+                continue;
+            }
+            Debug(context, "1st traverse of classified node " + address);
+            if (node->GetNumChildren() > 0)
+            {
+                structure->PruneSubTree(node, 1, 1);
+                again = true;
+            }
+        }
+    }
+    if (IsTracing())
+    {
+        Debug(context, "Asm after prune of classified root node subtress (sac = TRUE)");
+        VerticalAsmDump(structure->GetRootNode(), 1, 1);
+        Debug(context, "Asm after prune of classified root node subtress (sac = FALSE)");
+        VerticalAsmDump(structure->GetRootNode(), 1, 0);
+    }
+    return 0;
+}
+
+int OrvSubAssManager::RetrieveDummyProductInt(const std::string& path)
+{
+    const char* context = "OrvSubAssManager::RetrieveDummyProductInt";
+    IsTracing();
+    const auto& processType = AsmStructServices::Get().getQlnProcessType;
+    if (processType && processType() == 1)
+    {
+        OrvQuorel::DebugOutput(context, "For drop mode, never retrieve dummy products");
+        return 0;
+    }
+    if (OrvFileTools::FileExists(path) != 0)
+    {
+        OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS);
+        OrvQuorel::Print("Called RetrieveDummyProductInt for an existing file : ", path);
+    }
+    else if (!InRunFolders(path))
+    {
+        // The path is made of names from the input.
+        OrvQuorel::PrintSevereWarning(std::string(context) + " - refused to create >" + path +
+                                      "< outside the run's folders");
+        return 0;
+    }
+    else
+    {
+        OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS_NOT);
+        if (AsmStructServices::Get().setPersistifiedFile)
+            AsmStructServices::Get().setPersistifiedFile(path, true);
+        const std::string templateFile = TemplatePath();
+        if (templateFile.empty() || OrvFileTools::FileExists(templateFile) == 0)
+        {
+            OrvQuorel::AbortWithCode(211, "Template prt >" + templateFile + "< does not exist");
+            return 0;
+        }
+        OrvQuorel::Print("Start    to copy template >" + OrvFileTools::ExtractFileName(templateFile) + "< to " +
+                         OrvFileTools::ExtractFileName(path));
+        OrvFileTools::OrvCopyFile(templateFile, path, 0);
+        if (OrvFileTools::FileExists(path) == 0)
+            OrvQuorel::Abort(std::string(context) + " - Target file >" + path +
+                             "< does not exist after copy, emptyCP = " + templateFile);
+    }
+    if (OrvFileTools::FileExists(path) == 0)
+        OrvQuorel::Output("Template CATProduct >" + path + "< could not be copied/created", "", ORV_OUT_WARNING);
+    Debug(context, "Retrieved/Created dummy document >" + path + "<");
+    return 0;
+}
+
+void OrvSubAssManager::ResetRoof()
+{
+    Roof() = RoofState();
+}
