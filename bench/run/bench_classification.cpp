@@ -1,0 +1,106 @@
+// Finding the classified root nodes of assemblies with shared sub-assemblies
+// by size: 1,000, 10,000 and 50,000 nodes, time per node. The pieces are
+// the sub-assemblies below the top (one per 147 nodes), so the number of
+// pieces grows with the assembly; sizes above a new piece are cut, not
+// measured again, so the time per node stays flat.
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "tests/common/SharedSubAssemblies.h"
+#include "tests/common/TempFolder.h"
+#include "../common/NullSink.h"
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvLog.h"
+#include "base/strings/OrvHooks.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionList.h"
+#include "options/OrvOptionListImpl.h"
+#include "options/OrvOptionValue.h"
+#include "qln/OrvQLNTypeUtils.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+
+class Setting
+{
+public:
+    explicit Setting(int nodes)
+    {
+        mFolder = MakeTempFolderOrDie("orv_bench_classify_");
+        OrvOptionList::Set(&mOptions);
+        OrvOptionValue::InstallHooks();
+        smpFileLog->SetStream(&NullSink());
+        smpConsoleLog->SetStream(&NullSink());
+        OrvQLNTypeUtils::RegisterAllTypes();
+        mOptions.GetOption("QuorelSubAssHandling")->SetValue("PerGenericLDH");
+        // Three levels of four below each top assembly, six parts each: 147 nodes.
+        shared::Shape shape;
+        shape.topChildren = nodes / 147;
+        shape.depth = 3;
+        shape.branching = 4;
+        shape.parts = 6;
+        shape.modules = nodes / 100;
+        mAssembly = shared::Builder(mFolder, shape).Build();
+        mNodes = g_MasterAsmStruct.GetNumNodes();
+    }
+    ~Setting()
+    {
+        OrvSubAssManager::Reset();
+        g_MasterAsmStruct.Reset();
+        mAssembly.entities.clear();
+        OrvOptionList::Set(nullptr);
+        OrvHooks::Reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+    void Unclassify()
+    {
+        OrvSubAssManager::Reset();
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+            g_MasterAsmStruct.GetNode(i)->SetClassification(CLASSIF_NOT_DEFINED);
+    }
+    int Nodes() const { return mNodes; }
+
+private:
+    std::string mFolder;
+    OrvOptionListImpl mOptions;
+    shared::Assembly mAssembly;
+    int mNodes = 0;
+};
+
+void BM_ClassifyBySize(benchmark::State& state)
+{
+    Setting setting(static_cast<int>(state.range(0)));
+    int pieces = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        setting.Unclassify();
+        state.ResumeTiming();
+        OrvSubAssManager::InitClassifiedRootNodes();
+        pieces = OrvSubAssManager::GetNumClassifiedRootNodes();
+    }
+    state.SetComplexityN(setting.Nodes());
+    state.counters["nodes"] = setting.Nodes();
+    state.counters["pieces"] = pieces;
+    state.counters["us_per_node"] =
+        benchmark::Counter(static_cast<double>(setting.Nodes()) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ClassifyBySize)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+} // namespace
