@@ -53,14 +53,6 @@ void TraceChange(const char* context, int current, int value)
     OrvQuorel::DebugOutput(context, "new = " + std::to_string(value));
 }
 
-// Folder modes may change while a file is read: a change is only noted.
-void SetFolderMode(const char* context, int current, int mode)
-{
-    TraceChange(context, current, mode);
-    if (current != 0 && current != mode)
-        OrvQuorel::DebugOutput(context, "mode gets overwritten to " + std::to_string(mode));
-}
-
 // ---- Built-in synchronisation lists --------------------------------------------
 
 const char kPrefix[] = "NSA::";
@@ -245,7 +237,7 @@ int OrvMDManager::GetQlnSubMode()
 
 void OrvMDManager::SetQlnFolderReadMode(int mode)
 {
-    SetFolderMode("OrvMDManager::SetQlnFolderReadMode", GetQlnFolderReadMode(), mode);
+    TraceChange("OrvMDManager::SetQlnFolderReadMode", GetQlnFolderReadMode(), mode);
     OrvQLNRunModes::SetQlnFolderReadMode(mode);
 }
 
@@ -256,7 +248,7 @@ int OrvMDManager::GetQlnFolderReadMode()
 
 void OrvMDManager::SetQlnFolderWriteMode(int mode)
 {
-    SetFolderMode("OrvMDManager::SetQlnFolderWriteMode", GetQlnFolderWriteMode(), mode);
+    TraceChange("OrvMDManager::SetQlnFolderWriteMode", GetQlnFolderWriteMode(), mode);
     OrvQLNRunModes::SetQlnFolderWriteMode(mode);
 }
 

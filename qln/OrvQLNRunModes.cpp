@@ -1,7 +1,19 @@
 #include "qln/OrvQLNRunModes.h"
 
+#include <string>
+
+#include "base/log/OrvQuorel.h"
+
 namespace
 {
+// The folder modes may change while a file is read, from here or from the
+// master-data manager: a change is noted wherever it comes from.
+void NoteFolderChange(const char* context, int current, int mode)
+{
+    if (current != 0 && current != mode)
+        OrvQuorel::DebugOutput(context, "mode gets overwritten to " + std::to_string(mode));
+}
+
 int g_QlnMode = 0;
 int g_QlnSubMode = 0;
 int g_FolderReadMode = 0;
@@ -38,6 +50,7 @@ int OrvQLNRunModes::GetQlnFolderReadMode()
 
 void OrvQLNRunModes::SetQlnFolderReadMode(int mode)
 {
+    NoteFolderChange("OrvMDManager::SetQlnFolderReadMode", g_FolderReadMode, mode);
     g_FolderReadMode = mode;
 }
 
@@ -48,6 +61,7 @@ int OrvQLNRunModes::GetQlnFolderWriteMode()
 
 void OrvQLNRunModes::SetQlnFolderWriteMode(int mode)
 {
+    NoteFolderChange("OrvMDManager::SetQlnFolderWriteMode", g_FolderWriteMode, mode);
     g_FolderWriteMode = mode;
 }
 

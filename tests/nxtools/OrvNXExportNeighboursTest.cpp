@@ -7,6 +7,7 @@
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmConnector.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvMMLTools.h"
 #include "nxtools/OrvNXInvDataMgr.h"
 #include "nxtools/OrvNXKinMgr.h"
@@ -290,6 +291,29 @@ TEST_F(MasterData, OptionsAndTheArtificialRootKeepTheBlocks)
     EXPECT_EQ(Blocks(root), 3);
     EXPECT_EQ(Blocks(product), 3);
     EXPECT_ABORT(OrvNXMDMgr(nullptr), "Internal error in OrvNXMDMgr::OrvNXMDMgr()");
+}
+
+TEST_F(MasterData, ProcessingFollowsTheOptionPerDocumentType)
+{
+    WritePart("bolt.prt");
+    ORVNXPart* product = WithBlocks("top.prt", {"bolt.prt"});
+    ORVNXPart* geometry = OpenPart("bolt.prt");
+    ASSERT_EQ(product->IsProduct(), 1);
+    ASSERT_EQ(geometry->IsPart(), 1);
+    const struct
+    {
+        const char* value;
+        int product;
+        int geometry;
+    } cases[] = {{"OnlyProduct", 1, 0}, {"OnlyPart", 0, 1}, {"All", 1, 1}, {"None", 0, 0}, {"OnlyDrawing", 0, 0}};
+    for (const auto& c : cases)
+    {
+        SetOption("QuorelMDProcessing", c.value);
+        EXPECT_EQ(OrvMDManager::IsMDProcessingActive(product, "set master data"), c.product) << c.value;
+        EXPECT_EQ(OrvMDManager::IsMDProcessingActive(geometry, "set master data"), c.geometry) << c.value;
+    }
+    EXPECT_EQ(Count("QuorelMDProcessing is set to >OnlyPart<"), 1) << FileLog();
+    EXPECT_EQ(Count("Do not set master data for document top.prt"), 3) << FileLog();
 }
 
 // ---- Multi-model links
