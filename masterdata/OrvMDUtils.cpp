@@ -120,7 +120,8 @@ std::string AddNomenclature(const char* context, const std::string& text, const 
     }
     else
         result += "\nNomenclature_2" + separator + OrvMDUtils::EscapeMDValue(first);
-    TraceLine(context, "ret = " + result);
+    if (Trace())
+        OrvQuorel::DebugOutput(context, "ret = " + result);
     return result;
 }
 
@@ -363,7 +364,8 @@ std::string OrvMDUtils::AssembleMDString(const std::map<std::string, std::string
             result = AddNomenclature13(result, value);
         if (name == "J0nomenclature_en_us")
             result = AddNomenclature2(result, value);
-        TraceLine(context, "ret : " + result);
+        if (Trace())
+            OrvQuorel::DebugOutput(context, "ret : " + result);
     }
     TraceLine(context, "ret (final) : " + result);
     return result;
@@ -377,7 +379,9 @@ std::map<std::string, std::string> OrvMDUtils::DeAssembleMDString(const std::str
     const size_t length = separator.size();
     std::map<std::string, std::string> result;
     std::string currentName;
-    std::string currentValue;
+    // The value being continued, in the map itself: a long value grows in place.
+    std::string* currentValue = nullptr;
+    const bool trace = Trace();
     const auto completeLine = [&](const std::string& line)
     {
         const size_t q = separator.empty() ? std::string::npos : line.find(separator[0], PseudoPrefixLength(line));
@@ -390,25 +394,30 @@ std::map<std::string, std::string> OrvMDUtils::DeAssembleMDString(const std::str
         if (q > 0)
         {
             currentName = Qlnify(line.substr(0, q));
-            currentValue = rest;
-            result[currentName] = currentValue;
-            TraceLine(context, "new attrname = " + currentName);
-            TraceLine(context, "    attrval  = " + currentValue);
+            currentValue = &result[currentName];
+            *currentValue = rest;
+            if (trace)
+            {
+                OrvQuorel::DebugOutput(context, "new attrname = " + currentName);
+                OrvQuorel::DebugOutput(context, "    attrval  = " + *currentValue);
+            }
             return;
         }
-        if (currentName.empty())
+        if (currentValue == nullptr)
         {
             Warn("Internal error: changing the value of an empty attrname");
             return;
         }
-        currentValue += '\n';
-        currentValue += line.size() > length ? line.substr(length) : std::string();
-        result[currentName] = currentValue;
-        TraceLine(context, "ex. attrname = " + currentName);
-        TraceLine(context, "    attrval  = " + currentValue);
+        *currentValue += '\n';
+        if (line.size() > length)
+            currentValue->append(line, length, std::string::npos);
+        if (trace)
+        {
+            OrvQuorel::DebugOutput(context, "ex. attrname = " + currentName);
+            OrvQuorel::DebugOutput(context, "    attrval  = " + *currentValue);
+        }
     };
     std::string line;
-    const bool trace = Trace();
     for (size_t i = 0; i < text.size(); ++i)
     {
         const char c = text[i];

@@ -26,6 +26,9 @@ protected:
 TEST_F(OrvMDUtilsStringTest, MapsRoundTrip)
 {
     const std::string big(200000, 'v');
+    std::string lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += "line\n";
     const Map maps[] = {
         {},
         {{"A", "x\ny"}},
@@ -33,6 +36,7 @@ TEST_F(OrvMDUtilsStringTest, MapsRoundTrip)
         {{"Partnumber", "A 123"}, {"J0revseq", "0001.002"}},
         {{"A", "\n\nz\n"}},
         {{"Big", big + "\n" + big}},
+        {{"Lines", lines}},
         // Pseudo attributes hold the separator in their prefix.
         {{"Nsa::foo", "1"}, {"Nsa::hasmasterdata", "+"}},
     };
