@@ -66,4 +66,15 @@ TEST_F(OrvMDManagerAdjustTest, TheSwitchErasesTheCombinedValueOnceSplit)
               (Map{{"Revision", "0002"}, {"Sequence", "005"}}));
     EXPECT_EQ(Adjusted(ORV_QLN_MODE_IMPORT_CREATE, {{"J0revseq", "7"}}), (Map{{"J0revseq", "7"}}));
 }
+TEST_F(OrvMDManagerAdjustTest, TheTraceDumpsTheMapAroundTheAdjustments)
+{
+    Adjusted(ORV_QLN_MODE_IMPORT_CREATE, {{"Partnumber", "4 7"}});
+    EXPECT_TRUE(Logged("Partnumber = >4 7<"));
+    EXPECT_FALSE(Logged("Attribute map before adjustments"));
+    OrvMDManager::Reset();
+    SetTestSwitch("OrvMDManager");
+    Adjusted(ORV_QLN_MODE_IMPORT_CREATE, {{"Partnumber", "4 7"}});
+    EXPECT_TRUE(Logged("Attribute map before adjustments"));
+    EXPECT_TRUE(Logged("Attribute map after adjustments"));
+}
 } // namespace
