@@ -1,11 +1,13 @@
 #include "nxsim/Annotations.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "nxsim/BasePart.h"
 #include "nxsim/ComponentAssembly.h"
 #include "nxsim/NXException.h"
+#include "nxsim/PartFile.h"
 #include "nxsim/Simulator.h"
 
 namespace NXOpen
@@ -13,14 +15,101 @@ namespace NXOpen
 namespace Positioning
 {
 
-Constraint::Constraint(BasePart* owner, std::size_t index) : m_owner(owner), m_index(index) {}
-NXString Constraint::ConstraintType() const
+namespace
 {
-    return NXString(m_owner->Record().constraints[m_index].type);
+const char* const kTypeNames[] = {"Undefined",       "Touch",           "Concentric",    "Fix",
+                                  "Distance",        "Parallel",        "Perpendicular", "Center12",
+                                  "Center22",        "Angle",           "Fit",           "Bond",
+                                  "OrientAngle",     "SplineData",      "SplineLength",  "LinearPattern",
+                                  "CircularPattern", "Linear2dPattern", "RadiantPattern"};
+const char* const kStatusNames[] = {"NewlyCreated",
+                                    "Suppressed",
+                                    "OutOfDate",
+                                    "OverConstrained",
+                                    "NotConsistentDims",
+                                    "NotConsistentOther",
+                                    "NotConsistentUnknown",
+                                    "BetweenFixed",
+                                    "NotSolved",
+                                    "Solved",
+                                    "CannotSolve",
+                                    "Delayed",
+                                    "IgnoredInArrangement",
+                                    "InternallyInconsistent",
+                                    "UnloadedGeometry",
+                                    "PendingConvertedMc"};
+
+// The index of the word in the names (any case), the number it is, or 99.
+template <std::size_t N> int ValueOf(const std::string& word, const char* const (&names)[N])
+{
+    const std::string lower = nxsim::LowerCase(word);
+    for (std::size_t i = 0; i < N; ++i)
+        if (nxsim::LowerCase(names[i]) == lower)
+            return static_cast<int>(i);
+    if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos && word.size() < 9)
+        return std::atoi(word.c_str());
+    return 99;
 }
-NXString Constraint::SolverStatus() const
+} // namespace
+
+NXObject* ConstraintReference::GetGeometry() const
 {
-    return NXString(m_owner->Record().constraints[m_index].status);
+    return m_hasGeometry ? m_constraint : nullptr;
+}
+
+Constraint::Constraint(BasePart* owner, std::size_t index) : m_owner(owner), m_index(index) {}
+Constraint::~Constraint() = default;
+void Constraint::ThrowOnReadFault() const
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("cst-read-throws", m_owner->FullPath().str()))
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+}
+Constraint::Type Constraint::ConstraintType() const
+{
+    ThrowOnReadFault();
+    return static_cast<Type>(ValueOf(m_owner->Record().constraints[m_index].type, kTypeNames));
+}
+Constraint::SolverStatus Constraint::GetConstraintStatus() const
+{
+    ThrowOnReadFault();
+    return static_cast<SolverStatus>(ValueOf(m_owner->Record().constraints[m_index].status, kStatusNames));
+}
+std::vector<ConstraintReference*> Constraint::GetReferences()
+{
+    ThrowOnReadFault();
+    Assemblies::ComponentAssembly* assembly = m_owner->ComponentAssembly();
+    Assemblies::Component* root = assembly != nullptr ? assembly->RootComponent() : nullptr;
+    std::vector<ConstraintReference*> result;
+    std::istringstream ids(m_owner->Record().constraints[m_index].components);
+    std::string id;
+    std::size_t n = 0;
+    while (std::getline(ids, id, ','))
+    {
+        if (id.empty())
+            continue;
+        if (id == "*")
+        {
+            result.push_back(nullptr);
+            continue;
+        }
+        // The objects stay valid for the constraint's life: entries are refreshed in place.
+        if (n == m_references.size())
+            m_references.push_back(std::make_unique<ConstraintReference>(this));
+        ConstraintReference* reference = m_references[n++].get();
+        reference->m_hasGeometry = id[0] != '?';
+        if (id[0] == '?')
+            id.erase(0, 1);
+        reference->m_movable = nullptr;
+        for (Assemblies::Component* child :
+             root != nullptr ? root->GetChildren() : std::vector<Assemblies::Component*>())
+        {
+            const nxsim::ComponentRecord* record = child->Record();
+            if (record != nullptr && record->id == id)
+                reference->m_movable = child;
+        }
+        result.push_back(reference);
+    }
+    return result;
 }
 bool Constraint::Suppressed() const
 {
@@ -61,42 +150,6 @@ void DisplayedConstraintCollection::Remove(const Constraint* constraint)
         if (item->GetConstraint() != constraint)
             kept.push_back(item);
     m_items.swap(kept);
-}
-
-std::vector<Assemblies::Component*> Constraint::GetReferencedComponents() const
-{
-    std::vector<Assemblies::Component*> result;
-    Assemblies::ComponentAssembly* assembly = m_owner->ComponentAssembly();
-    Assemblies::Component* root = assembly != nullptr ? assembly->RootComponent() : nullptr;
-    if (root == nullptr)
-    {
-        return result;
-    }
-    std::istringstream ids(m_owner->Record().constraints[m_index].components);
-    std::string id;
-    while (std::getline(ids, id, ','))
-    {
-        for (Assemblies::Component* child : root->GetChildren())
-        {
-            const nxsim::ComponentRecord* record = child->Record();
-            if (record != nullptr && record->id == id)
-            {
-                result.push_back(child);
-            }
-        }
-    }
-    return result;
-}
-
-std::size_t Constraint::ReferencedIdCount() const
-{
-    std::istringstream ids(m_owner->Record().constraints[m_index].components);
-    std::string id;
-    std::size_t count = 0;
-    while (std::getline(ids, id, ','))
-        if (!id.empty())
-            ++count;
-    return count;
 }
 
 DisplayedConstraint::DisplayedConstraint(BasePart* owner, Constraint* constraint)

@@ -18,14 +18,80 @@ class Component;
 
 namespace Positioning
 {
+class Constraint;
+
+// One reference of a constraint: an entry of the record's id list. "*" is a
+// reference NX lists as null, "?" before an id one without geometry; an id
+// that names no first-level component of the owner has no movable object.
+class ConstraintReference
+{
+public:
+    explicit ConstraintReference(Constraint* constraint) : m_constraint(constraint) {}
+    // The constraint itself stands in for the referenced geometry; null without one.
+    NXObject* GetGeometry() const;
+    Assemblies::Component* GetMovableObject() const { return m_movable; }
+
+private:
+    friend class Constraint;
+    Constraint* m_constraint;
+    bool m_hasGeometry = true;
+    Assemblies::Component* m_movable = nullptr;
+};
 
 class Constraint : public NXObject
 {
 public:
+    enum Type
+    {
+        TypeUndefined,
+        TypeTouch,
+        TypeConcentric,
+        TypeFix,
+        TypeDistance,
+        TypeParallel,
+        TypePerpendicular,
+        TypeCenter12,
+        TypeCenter22,
+        TypeAngle,
+        TypeFit,
+        TypeBond,
+        TypeOrientAngle,
+        TypeSplineData,
+        TypeSplineLength,
+        TypeLinearPattern,
+        TypeCircularPattern,
+        TypeLinear2dPattern,
+        TypeRadiantPattern
+    };
+    enum SolverStatus
+    {
+        SolverStatusNewlyCreated,
+        SolverStatusSuppressed,
+        SolverStatusOutOfDate,
+        SolverStatusOverConstrained,
+        SolverStatusNotConsistentDims,
+        SolverStatusNotConsistentOther,
+        SolverStatusNotConsistentUnknown,
+        SolverStatusBetweenFixed,
+        SolverStatusNotSolved,
+        SolverStatusSolved,
+        SolverStatusCannotSolve,
+        SolverStatusDelayed,
+        SolverStatusIgnoredInArrangement,
+        SolverStatusInternallyInconsistent,
+        SolverStatusUnloadedGeometry,
+        SolverStatusPendingConvertedMc
+    };
+
     Constraint(BasePart* owner, std::size_t index);
-    NXString ConstraintType() const;
-    // The solver status as NX names it.
-    NXString SolverStatus() const;
+    ~Constraint() override;
+    // The record's type field: a type name (any case) or a number; 99 for any other word.
+    // The three reads below throw NXException under the fault "cst-read-throws".
+    Type ConstraintType() const;
+    // The record's status field: a status name (any case) or a number; 99 for any other word.
+    SolverStatus GetConstraintStatus() const;
+    // One reference per entry of the record's id list, in its order; owned by the constraint.
+    std::vector<ConstraintReference*> GetReferences();
     bool Suppressed() const;
     // Suppresses or unsuppresses the constraint; throws NXException when the
     // fault script refuses it for the owner's file ("cst-suppress-refuses").
@@ -33,15 +99,13 @@ public:
     // Removed from the part: no longer displayed, not written on save.
     void MarkDeleted();
     bool IsDeleted() const;
-    // The first-level components of the owner whose instance ids the constraint names.
-    std::vector<Assemblies::Component*> GetReferencedComponents() const;
-    // How many instance ids the constraint names, found or not.
-    std::size_t ReferencedIdCount() const;
     BasePart* OwningPart() override;
 
 private:
+    void ThrowOnReadFault() const;
     BasePart* m_owner;
     std::size_t m_index;
+    std::vector<std::unique_ptr<ConstraintReference>> m_references;
 };
 
 class DisplayedConstraint : public NXObject

@@ -124,6 +124,10 @@ DraftingViewCollection* BasePart::DraftingViews()
 {
     return nxsim::ContentOf(this).DraftingViews();
 }
+DrawingSheetCollection* BasePart::DrawingSheets()
+{
+    return nxsim::ContentOf(this).DrawingSheets();
+}
 Positioning::DisplayedConstraintCollection* BasePart::DisplayedConstraints()
 {
     return nxsim::AnnotationsOf(this).DisplayedConstraints();

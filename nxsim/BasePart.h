@@ -19,6 +19,7 @@ class PartCollection;
 class PropertiesManager;
 class ExpressionCollection;
 class DraftingViewCollection;
+class DrawingSheetCollection;
 namespace Assemblies
 {
 class ComponentAssembly;
@@ -92,6 +93,8 @@ public:
     std::vector<NXString> GetAllReferenceSets() const;
     NXOpen::ExpressionCollection* Expressions();
     NXOpen::DraftingViewCollection* DraftingViews();
+    // The part's "drawing" records as sheets (nxsim/PartContent.h).
+    NXOpen::DrawingSheetCollection* DrawingSheets();
     // The assembly constraints shown in this part and its PMI (nxsim/Annotations.h).
     NXOpen::Positioning::DisplayedConstraintCollection* DisplayedConstraints();
     NXOpen::Annotations::PmiManager* PmiManager();

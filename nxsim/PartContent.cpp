@@ -217,13 +217,47 @@ NXString DraftingView::Name() const
 {
     return NXString(m_owner->Record().views[m_index].name);
 }
+namespace
+{
+void ThrowOnDrawingFault(BasePart* owner)
+{
+    if (const nxsim::Fault* f = nxsim::Simulator::Get().Take("drawing-read-throws", owner->FullPath().str()))
+    {
+        throw NXException(f->args.empty() ? "" : f->args[0]);
+    }
+}
+} // namespace
+
 bool DraftingView::IsOutOfDate() const
 {
+    ThrowOnDrawingFault(m_owner);
     return m_owner->Record().views[m_index].outOfDate;
 }
 bool DraftingView::IsBroken() const
 {
+    ThrowOnDrawingFault(m_owner);
     return m_owner->Record().views[m_index].broken;
+}
+
+SectionLine::SectionLine(BasePart* owner) : m_owner(owner) {}
+BasePart* SectionLine::OwningPart()
+{
+    return m_owner;
+}
+
+DrawingSheet::DrawingSheet(BasePart* owner, std::size_t index) : m_owner(owner), m_index(index) {}
+NXString DrawingSheet::Name() const
+{
+    return NXString(m_owner->Record().drawings[m_index].name);
+}
+bool DrawingSheet::IsOutOfDate() const
+{
+    ThrowOnDrawingFault(m_owner);
+    return m_owner->Record().drawings[m_index].outOfDate;
+}
+BasePart* DrawingSheet::OwningPart()
+{
+    return m_owner;
 }
 BasePart* DraftingView::OwningPart()
 {
@@ -298,6 +332,20 @@ PartContent::PartContent(NXOpen::BasePart* owner) : m_owner(owner), m_expression
         m_viewCollection.Add(m_views.back().get());
         m_objects.push_back(m_views.back().get());
     }
+    for (std::size_t i = 0; i < record.drawings.size(); ++i)
+    {
+        auto sheet = std::make_unique<NXOpen::DrawingSheet>(owner, i);
+        for (std::size_t v = 0; v < record.views.size(); ++v)
+            if (!record.views[v].sheet.empty() && record.views[v].sheet == record.drawings[i].id)
+                sheet->m_views.Add(m_views[v].get());
+        for (int l = 0; l < record.drawings[i].sectionLines; ++l)
+        {
+            sheet->m_ownedLines.push_back(std::make_unique<NXOpen::SectionLine>(owner));
+            sheet->m_sectionLines.m_lines.push_back(sheet->m_ownedLines.back().get());
+        }
+        m_sheetCollection.m_sheets.push_back(sheet.get());
+        m_sheets.push_back(std::move(sheet));
+    }
 }
 
 PartContent::~PartContent() = default;
@@ -314,6 +362,10 @@ NXOpen::ExpressionCollection* PartContent::Expressions()
 NXOpen::DraftingViewCollection* PartContent::DraftingViews()
 {
     return &m_viewCollection;
+}
+NXOpen::DrawingSheetCollection* PartContent::DrawingSheets()
+{
+    return &m_sheetCollection;
 }
 const std::vector<NXOpen::TaggedObject*>& PartContent::Objects() const
 {

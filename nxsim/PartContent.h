@@ -85,6 +85,7 @@ class DraftingView : public NXObject
 public:
     DraftingView(BasePart* owner, std::size_t index);
     NXString Name() const;
+    // Both throw under the fault "drawing-read-throws".
     bool IsOutOfDate() const;
     bool IsBroken() const;
     BasePart* OwningPart() override;
@@ -106,6 +107,55 @@ public:
 
 private:
     std::vector<DraftingView*> m_views;
+};
+
+class SectionLine : public NXObject
+{
+public:
+    explicit SectionLine(BasePart* owner);
+    BasePart* OwningPart() override;
+
+private:
+    BasePart* m_owner;
+};
+
+class SectionLineCollection
+{
+public:
+    typedef std::vector<SectionLine*>::const_iterator iterator;
+    iterator begin() const { return m_lines.begin(); }
+    iterator end() const { return m_lines.end(); }
+    std::vector<SectionLine*> m_lines;
+};
+
+// A drawing sheet: a "drawing" record, with the views whose sheet is its id.
+class DrawingSheet : public NXObject
+{
+public:
+    DrawingSheet(BasePart* owner, std::size_t index);
+    NXString Name() const;
+    // Throws under the fault "drawing-read-throws".
+    bool IsOutOfDate() const;
+    DraftingViewCollection* SheetDraftingViews() { return &m_views; }
+    SectionLineCollection* SheetSectionLines() { return &m_sectionLines; }
+    BasePart* OwningPart() override;
+
+private:
+    friend class nxsim::PartContent;
+    BasePart* m_owner;
+    std::size_t m_index;
+    DraftingViewCollection m_views;
+    SectionLineCollection m_sectionLines;
+    std::vector<std::unique_ptr<SectionLine>> m_ownedLines;
+};
+
+class DrawingSheetCollection
+{
+public:
+    typedef std::vector<DrawingSheet*>::const_iterator iterator;
+    iterator begin() const { return m_sheets.begin(); }
+    iterator end() const { return m_sheets.end(); }
+    std::vector<DrawingSheet*> m_sheets;
 };
 
 } // namespace NXOpen
@@ -149,6 +199,7 @@ public:
     // Null under the fault "no-expressions".
     NXOpen::ExpressionCollection* Expressions();
     NXOpen::DraftingViewCollection* DraftingViews();
+    NXOpen::DrawingSheetCollection* DrawingSheets();
     // Every UF object of the part in cycling order: expressions, features, drawings, views.
     const std::vector<NXOpen::TaggedObject*>& Objects() const;
     // The transform object of a link feature; null when the link has none.
@@ -164,6 +215,8 @@ private:
     std::vector<NXOpen::TaggedObject*> m_objects;
     NXOpen::ExpressionCollection m_expressionCollection;
     NXOpen::DraftingViewCollection m_viewCollection;
+    std::vector<std::unique_ptr<NXOpen::DrawingSheet>> m_sheets;
+    NXOpen::DrawingSheetCollection m_sheetCollection;
 };
 
 // The content of a loaded part, built at first use.

@@ -437,15 +437,26 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
         }
         else if (keyword == "drawing")
         {
-            ok = f.size() == 2;
+            ok = f.size() == 2 || f.size() == 4;
             if (ok)
-                record.drawings.push_back({UnescapeField(f[0]), UnescapeField(f[1])});
+            {
+                DrawingRecord d{UnescapeField(f[0]), UnescapeField(f[1])};
+                if (f.size() == 4)
+                {
+                    d.extended = true;
+                    d.outOfDate = ParseBool(f[2]);
+                    d.sectionLines = std::atoi(f[3].c_str());
+                    ok = d.sectionLines >= 0;
+                }
+                record.drawings.push_back(d);
+            }
         }
         else if (keyword == "view")
         {
-            ok = f.size() == 4;
+            ok = f.size() == 4 || f.size() == 5;
             if (ok)
-                record.views.push_back({UnescapeField(f[0]), UnescapeField(f[1]), ParseBool(f[2]), ParseBool(f[3])});
+                record.views.push_back({UnescapeField(f[0]), UnescapeField(f[1]), ParseBool(f[2]), ParseBool(f[3]),
+                                        f.size() == 5 ? OptionalField(f[4]) : std::string()});
         }
         else if (keyword == "cst")
         {
@@ -651,12 +662,15 @@ std::string FormatPartText(const PartRecord& r)
     }
     for (const DrawingRecord& d : r.drawings)
     {
-        out += "drawing " + EscapeField(d.id) + "|" + EscapeField(d.name) + "\n";
+        out += "drawing " + EscapeField(d.id) + "|" + EscapeField(d.name);
+        if (d.extended)
+            out += std::string("|") + (d.outOfDate ? "1" : "0") + "|" + std::to_string(d.sectionLines);
+        out += "\n";
     }
     for (const ViewRecord& v : r.views)
     {
         out += "view " + EscapeField(v.id) + "|" + EscapeField(v.name) + "|" + (v.outOfDate ? "1" : "0") + "|" +
-               (v.broken ? "1" : "0") + "\n";
+               (v.broken ? "1" : "0") + (v.sheet.empty() ? "" : "|" + EscapeField(v.sheet)) + "\n";
     }
     for (const ConstraintRecord& c : r.constraints)
     {

@@ -81,6 +81,9 @@ struct DrawingRecord
 {
     std::string id;
     std::string name;
+    bool outOfDate = false; // the sheet needs an update
+    int sectionLines = 0;   // section lines on the sheet
+    bool extended = false;  // written with the two fields above
 };
 
 struct ViewRecord
@@ -89,6 +92,7 @@ struct ViewRecord
     std::string name;
     bool outOfDate = false;
     bool broken = false;
+    std::string sheet; // id of the drawing (sheet) that shows the view; empty: none
 };
 
 struct ConstraintRecord

@@ -780,8 +780,12 @@ bool HeldByConstraint(NXOpen::Assemblies::Component* instance)
         std::string ids = constraint.components + ",";
         for (std::size_t start = 0, comma = ids.find(','); comma != std::string::npos;
              start = comma + 1, comma = ids.find(',', start))
-            if (ids.compare(start, comma - start, component->id) == 0)
+        {
+            // "?" before an id marks a reference without geometry; it still holds the instance.
+            const std::size_t from = ids[start] == '?' ? start + 1 : start;
+            if (comma >= from && ids.compare(from, comma - from, component->id) == 0)
                 return true;
+        }
     }
     return false;
 }

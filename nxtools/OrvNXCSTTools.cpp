@@ -148,12 +148,12 @@ int OrvNXCSTTools::SuppressConstraints(ORVNXPart* part, int componentTag)
     for (std::uint64_t i = 0; i < constraints->Size(); ++i)
     {
         auto* constraint = static_cast<ORVNXConstraint*>(constraints->Get(i));
-        if (constraint->GetSuppression())
+        if (constraint->GetSuppression() == ORV_CST_SUPPRESSION_ON)
             continue;
         OrvQuorel::Output("Constraint >" + constraint->CharacteristicName() + "< gets suppressed", "", ORV_OUT_WARNING);
         if (constraint->SetSuppression(true) != 0)
             result = -1;
-        if (constraint->GetSuppression())
+        if (constraint->GetSuppression() == ORV_CST_SUPPRESSION_ON)
         {
             OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), QUOR_STATS_HAS_SUPP_CST);
             ++count;
@@ -189,7 +189,10 @@ void OrvNXCSTTools::CheckCSTLinkStatus(ORVNXPart* part, const std::string& label
         const ORV_OBJECT_VALIDITY validity = constraint->GetValidity();
         const std::string validityText = Text(ORVNXObject::GetValidityAsStringC(validity));
         const std::string line = name + " is " + validityText;
-        const ORV_OBJECT_VALIDITY_CHANGE change = constraint->AddTimelyValidity(label.c_str(), validity);
+        // An unknown validity is not recorded: it would make the next known one look worse.
+        const ORV_OBJECT_VALIDITY_CHANGE change = validity == ORV_OBJECT_VALIDITY_UNDEFINED
+                                                      ? ORV_OBJECT_VALIDITY_CHANGE_NONE
+                                                      : constraint->AddTimelyValidity(label.c_str(), validity);
         if (validity != ORV_OBJECT_VALIDITY_VALID)
         {
             OrvQuorel::Print(line);
@@ -247,7 +250,7 @@ void OrvNXCSTTools::RemoveInvalidConstraints(ORVNXPart* part)
             continue;
         OrvQuorel::Print(Label(constraint) + " is " + Text(ORVNXObject::GetValidityAsStringC(validity)));
         constraint->Dump(2);
-        if (spareSuppressed && constraint->GetSuppression())
+        if (spareSuppressed && constraint->GetSuppression() == ORV_CST_SUPPRESSION_ON)
         {
             OrvQuorel::DebugOutput("", Label(constraint) + " is suppressed, omit deletion");
             continue;

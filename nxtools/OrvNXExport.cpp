@@ -492,7 +492,7 @@ int OrvNXExport::TransformComponent(ORVNXPart* part, ORVNXComponent* component, 
             for (std::uint64_t i = 0; i < constraints->Size(); ++i)
             {
                 auto* constraint = static_cast<ORVNXConstraint*>(constraints->Get(i));
-                if (!constraint->GetSuppression())
+                if (constraint->GetSuppression() == ORV_CST_SUPPRESSION_OFF)
                     active.push_back(constraint);
             }
             const int suppressed = OrvNXCSTTools::SuppressAllFatherConstraints(part, component->GetTag());
@@ -505,7 +505,7 @@ int OrvNXExport::TransformComponent(ORVNXPart* part, ORVNXComponent* component, 
             // Without the new place the model keeps its constraints.
             if (result != 1)
                 for (ORVNXConstraint* constraint : active)
-                    if (constraint->GetSuppression())
+                    if (constraint->GetSuppression() == ORV_CST_SUPPRESSION_ON)
                         constraint->SetSuppression(false);
         }
         ORVNXObjectList::Tidy(constraints);

@@ -1,11 +1,21 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXObjectList.h"
 
+class ORVNXComponent;
 class ORVNXPart;
+
+// What NX answers about a constraint's suppression; unknown when the constraint
+// has no NX object or NX failed to answer.
+enum ORV_CST_SUPPRESSION : int
+{
+    ORV_CST_SUPPRESSION_UNKNOWN = -1,
+    ORV_CST_SUPPRESSION_OFF = 0,
+    ORV_CST_SUPPRESSION_ON = 1
+};
 
 // The wrapper of one assembly constraint displayed in a part. Made and owned by the object manager.
 class ORVNXConstraint : public ORVNXObject
@@ -21,30 +31,48 @@ public:
     void SetMarker(ORV_NXOBJECT_MARKER marker) override;
     std::string CharacteristicName() override;
     std::string ShortCharacteristicName() override;
+    // From the solver status and the references, read afresh; UNDEFINED
+    // without an NX object or when NX fails.
+    ORV_OBJECT_VALIDITY GetValidity() override;
 
     void SetOwner(ORVNXPart* owner);
     ORVNXPart* GetOwner();
+    // The owner's short name, "<NULL>" without owner.
+    std::string GetOwnerName();
     void SetName(const std::string& name);
-    // Type, solver status, suppression and referenced components; 0 read, 1 failed.
-    int ReadFromNX();
+    void SetType(const std::string& type);
+    void SetStatus(const std::string& status);
+    std::string GetName();
     std::string GetType();
     std::string GetStatus();
-    int IsSuppressed();
-    int HasReferencedComponent(int componentTag);
-    // Whether NX has the constraint suppressed now (read afresh).
-    bool GetSuppression();
-    // Sets NX's suppression when it differs; 0 when the NX constraint exists
-    // (also when NX refused), 1 without an NX object.
+    // Name (when NX has one), type, solver status and referenced components;
+    // 0 read, 1 failed.
+    int ReadFromNX();
+    // NX's suppression now.
+    ORV_CST_SUPPRESSION GetSuppression();
+    // 0 when NX holds the asked state afterwards (also when it held it
+    // already), 1 when it does not or cannot be asked.
     int SetSuppression(bool suppress);
-    // Non-zero when SetSuppression suppressed it during this run (and it was not unsuppressed since).
+    // 1 once SetSuppression suppressed the constraint in this run.
     int WasSuppressed();
-    // From the solver status and the referenced components.
-    ORV_OBJECT_VALIDITY GetValidity() override;
-    // Name, type, status and validity, one line each.
-    void Dump(int indent);
-    void OneLinerDump(const std::string& prefix, int indent);
-    // One line per component the constraint references, as read from NX.
+    // Reads the components the references move into the wrapper; the list
+    // returned is a new empty one that the caller owns.
+    ORVNXObjectList* RetrieveReferencedComponents();
+    void SetReferencedComponent(ORVNXComponent* component);
+    int HasReferencedComponent(int tag);
+    // The worst finding over the references and its reason; lines unless
+    // indent is negative.
+    ORV_OBJECT_VALIDITY GetReferencedComponentsStatus(std::string& reason, int indent);
     void DumpReferencedComponents(int indent);
+    // Instance names of the referenced components, "[a,b]"; "" when none.
+    std::string AssembleRefCompNames();
+    void OneLinerDump(const std::string& prefix, int indent);
+    // Name, type, status and validity, one line each, then the recorded validities.
+    void Dump(int indent);
+
+    static std::string TypeToString(int type);
+    static std::string StatusToString(int status);
+    static ORV_OBJECT_VALIDITY StatusValidity(int status);
 
     static void InstallHooks();
 
@@ -53,9 +81,7 @@ private:
     std::string m_name;
     std::string m_type;
     std::string m_status;
-    int m_suppressed = 0;
     int m_wasSuppressed = 0;
-    std::size_t m_namedComponents = 0;
-    std::vector<int> m_componentTags;
-    std::vector<std::string> m_componentNames;
+    ORVNXObjectList m_referencedComponents;
+    int m_referencesRead = 0;
 };

@@ -139,7 +139,7 @@ TEST_F(OrvNXExportConstraintTest, InvalidConstraintsAreDeletedAsTheOptionAsks)
         SetOption("QuorelCleanInvalidCSTs", c.option);
         // broken, suppressed and broken, potentially invalid, valid, and one
         // that names an instance the part does not hold.
-        Assembly("cst 1|TOUCH|broken|0|1\ncst 2|TOUCH|conflicting|1|1\ncst 3|TOUCH|underconstrained|0|1\n"
+        Assembly("cst 1|TOUCH|NotSolved|0|1\ncst 2|TOUCH|OverConstrained|1|1\ncst 3|TOUCH|OutOfDate|0|1\n"
                  "cst 4|TOUCH|solved|0|1\ncst 5|TOUCH|solved|0|1,9\n");
         PlaceAndSave();
         EXPECT_EQ(!Line("cst 1|").empty(), c.brokenKept);

@@ -983,10 +983,11 @@ TEST_F(ORVNXPartTest, ConstraintsAndAnnotations)
     assembly->DumpConstraints(0);
     assembly->DumpAnnotations(0);
     EXPECT_TRUE(LogHas("Constraint: [Type][Status][Links]"));
-    EXPECT_TRUE(LogHas("[FIX][solved, suppressed][b]"));
-    EXPECT_TRUE(LogHas("[TOUCH][solved][a, b]"));
+    EXPECT_TRUE(LogHas("[Fix]      [Solved]        [VALID]         ["));
+    EXPECT_TRUE(LogHas("[Touch]    [Solved]        [VALID]         ["));
     EXPECT_TRUE(LogHas("Annotation: [Type][Status][Links]"));
-    EXPECT_TRUE(LogHas("[DIMENSION][][]"));
+    // PMI shows the constraints' columns, empty but for the validity.
+    EXPECT_TRUE(LogHas("[CST within >asm.prt<] []         []              [VALID]"));
 
     // A piece part shows neither.
     ORVNXPart* a = Open(dir_ / "a.prt");
