@@ -72,6 +72,8 @@ Constraint::Type Constraint::ConstraintType() const
 Constraint::SolverStatus Constraint::GetConstraintStatus() const
 {
     ThrowOnReadFault();
+    if (nxsim::Simulator::Get().CallsPast("cst-breaks-after", m_owner->FullPath().str()))
+        return SolverStatusNotSolved;
     return static_cast<SolverStatus>(ValueOf(m_owner->Record().constraints[m_index].status, kStatusNames));
 }
 std::vector<ConstraintReference*> Constraint::GetReferences()

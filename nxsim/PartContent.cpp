@@ -236,6 +236,11 @@ bool DraftingView::IsOutOfDate() const
 bool DraftingView::IsBroken() const
 {
     ThrowOnDrawingFault(m_owner);
+    if (nxsim::Simulator::Get().CallsPast("view-breaks-after", m_owner->FullPath().str()) ||
+        nxsim::Simulator::Get().Take("view-broken", m_owner->FullPath().str()) != nullptr)
+    {
+        return true;
+    }
     return m_owner->Record().views[m_index].broken;
 }
 

@@ -188,6 +188,21 @@ bool Simulator::FileCallFails(const char* call, const std::string& fileName)
     return false;
 }
 
+bool Simulator::CallsPast(const std::string& kind, const std::string& fileName)
+{
+    std::string leaf = fileName.substr(fileName.find_last_of("/\\") + 1);
+    bool past = false;
+    for (Fault& f : m_faults)
+    {
+        if (f.kind != kind || f.args.empty() || (f.pattern != "*" && !GlobMatch(f.pattern, leaf)))
+        {
+            continue;
+        }
+        past = ++f.calls > std::atol(f.args[0].c_str()) || past;
+    }
+    return past;
+}
+
 void Simulator::AddFault(const std::string& line)
 {
     std::vector<std::string> words = SplitWords(line);

@@ -58,6 +58,9 @@ public:
     // fsync, close, rename) on the files the glob matches fails with EIO, as on a full or
     // lost disk; it says so on standard error, so a sweep from outside knows it was reached.
     bool FileCallFails(const char* call, const std::string& fileName);
+    // Under "<glob> <kind> <n>" (a "...-after" kind): counts this call of the file and answers
+    // true from the (n+1)-th on, so a state can change between two checks of one run.
+    bool CallsPast(const std::string& kind, const std::string& fileName);
     void AddFault(const std::string& line);
     void LoadFaultFile(const std::string& path);
 

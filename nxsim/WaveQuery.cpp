@@ -77,6 +77,7 @@ NXString WaveQuery::GetInSessionPartsXml(bool /*includeUnloaded*/) const
         for (BasePart* part : *collection)
         {
             std::string id = "P" + std::to_string(++partNumber);
+            const bool outOfDate = nxsim::Simulator::Get().Take("wave-out-of-date", part->FullPath().str()) != nullptr;
             parts += "    <Parts" + Attribute("id", id) + Attribute("name", part->Leaf().str()) + ">\n      <ObjectId" +
                      Attribute("tag", std::to_string(part->Tag())) + "/>\n    </Parts>\n";
             for (const nxsim::FeatureRecord& feature : part->Record().features)
@@ -95,7 +96,7 @@ NXString WaveQuery::GetInSessionPartsXml(bool /*includeUnloaded*/) const
                         source += " (not loaded)";
                     }
                     links += "    <BrokenLinks" + Attribute("owningPart", id) + Attribute("name", feature.name) +
-                             Attribute("icon", icon) + Attribute("statusReason", "Source part not found") +
+                             Attribute("icon", icon) + Attribute("statusReason", "source missing") +
                              (feature.brokenSource.empty() ? std::string() : Attribute("sourcePartName", source)) +
                              "/>\n";
                     continue;
@@ -104,7 +105,7 @@ NXString WaveQuery::GetInSessionPartsXml(bool /*includeUnloaded*/) const
                 links += "    <GeometryLinks" + Attribute("owningPart", id) + Attribute("name", feature.name) +
                          Attribute("icon", icon) + Attribute("parentRelations", relation) + "/>\n";
                 relations += "    <ObjectObjectRelations" + Attribute("id", relation) +
-                             Attribute("isOutOfDate", feature.outOfDate ? "true" : "false") + "/>\n";
+                             Attribute("isOutOfDate", feature.outOfDate || outOfDate ? "true" : "false") + "/>\n";
             }
         }
     }

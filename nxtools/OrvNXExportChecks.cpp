@@ -8,6 +8,8 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXCSTTools.h"
+#include "nxtools/OrvNXDRWTools.h"
+#include "nxtools/OrvNXMMLTools.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
@@ -33,6 +35,8 @@ void OrvNXExportChecks::CheckLinkStatus(const std::string& label)
 {
     if (ChecksOmitted())
         return;
+    // Links changed since the last pass are seen only with a fresh query.
+    OrvNXMMLTools::ResetWaveLinkStatus();
     const std::string phase = "checking link status '" + label + "'";
     OrvQuorel::PrintInfoForced("Start    " + phase);
     const ORVNXObjectList parts = ORVNXObjectManager::GetInstance().Get(
@@ -55,7 +59,7 @@ void OrvNXExportChecks::CheckLinkStatusOfPart(ORVNXPart* part, const std::string
         return;
     if (OrvQuorel::GetCustMode() != 1 && !Switch("EnforceCheckForLinkStatus"))
         return;
-    // WAVE links and drawing views have no status of their own in this build:
-    // the assembly constraints are what the placement can break.
     OrvNXCSTTools::CheckCSTLinkStatus(part, label);
+    OrvNXMMLTools::CheckWaveLinkStatus(part, label);
+    OrvNXDRWTools::CheckDrwLinkStatus(part, label);
 }

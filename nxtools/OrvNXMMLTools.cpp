@@ -1,0 +1,347 @@
+#include "nxtools/OrvNXMMLTools.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvClassTrace.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvReplacingFile.h"
+#include "base/system/OrvSystemTools.h"
+#include "formats/xml/OrvXMLEntity.h"
+#include "formats/xml/OrvXMLReaderGeneric.h"
+#include "nxtools/OrvNXObjectUtils.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXPart.h"
+#include "nxwrapper/ORVNXPartDependencies.h"
+#include "nxwrapper/ORVNXSession.h"
+#include "options/OrvOptionValue.h"
+
+std::string OrvNXMMLTools::smWaveQueryXml = "<undef>";
+std::unique_ptr<OrvXMLReaderGeneric> OrvNXMMLTools::smpWaveQueryReader;
+std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smGeometryLinkMap;
+std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smBrokenLinkMap;
+std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smRelationMap;
+bool OrvNXMMLTools::smUnusableReported = false;
+bool OrvNXMMLTools::smMapped = false;
+
+namespace
+{
+OrvClassTrace gTrace("OrvNXMMLTools");
+const char* const kStatusContext = "OrvNXMMLTools::GetWaveLinkStatus";
+// The largest query XML taken; a larger one is not used.
+const std::size_t kMaxXmlSize = 33554432;
+const char* const kPartIds = "/browsermodel/displayednodecollection/parts/objectid";
+const char* const kGeometryLinks = "/browsermodel/terminuscollection/geometrylinks";
+const char* const kBrokenLinks = "/browsermodel/terminuscollection/brokenlinks";
+const char* const kRelations = "/browsermodel/relationscollection/objectobjectrelations";
+
+bool PathIs(const OrvXMLEntity* entity, const char* path)
+{
+    return OrvStringTools::ToLower(entity->GetPathString()) == path;
+}
+
+std::string Padded(const std::string& name)
+{
+    return OrvStringTools::FillUp(">" + name + "<", 30, false, ' ');
+}
+} // namespace
+
+void OrvNXMMLTools::ResetTrace()
+{
+    gTrace.Forget();
+}
+
+std::string OrvNXMMLTools::WaveLinkStatusToString(int status)
+{
+    switch (status)
+    {
+    case ORV_WAVE_LINK_STATUS_UNDEFINED: return "UNDEFINED";
+    case ORV_WAVE_LINK_STATUS_UP_TO_DATE: return "UP-TO-DATE";
+    case ORV_WAVE_LINK_STATUS_OUT_OF_DATE: return "OUT-OF-DATE";
+    case ORV_WAVE_LINK_STATUS_BROKEN_UNKNOWN_SRC: return "BROKEN (UNKNOWN SRC FILE)";
+    case ORV_WAVE_LINK_STATUS_BROKEN_MISSING_SRC: return "BROKEN (MISSING SRC FILE)";
+    case ORV_WAVE_LINK_STATUS_BROKEN_EXISTING_SRC: return "BROKEN (EXISTING SRC FILE)";
+    default: return "<unknown>";
+    }
+}
+
+int OrvNXMMLTools::GetLinkedDocuments(const std::string& path, int linkTypes, std::list<std::string>& fromFiles,
+                                      std::list<std::string>& toFiles, std::list<int>& synchStates)
+{
+    gTrace.On();
+    if (OrvFileTools::FileExists(path) == 0)
+        return 0;
+    const auto linkType = static_cast<ORV_NXPART_REF_TYPE>(linkTypes);
+    ORVNXPartDependencies dependencies(path.c_str());
+    if (dependencies.GetRootPart() == nullptr)
+    {
+        AsmNode* node = g_MasterAsmStruct.FindNodeByExtName(OrvFileTools::GetFileName(path), 0, 1);
+        if (node == nullptr || node->HasMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED") == 0)
+            OrvQuorel::PrintSevereWarning("Accessing >" + path + "< for link analysis failed");
+        return -1;
+    }
+    if (dependencies.Retrieve(linkType) != 0)
+        return -1;
+    const std::string host = OrvFileTools::GetBaseName(path);
+    for (const ORVNXPartDependencyElement_s* element : dependencies.GetElements())
+    {
+        if (element == nullptr || element->referencingPartName != host || (element->refType & linkType) == 0 ||
+            element->refType == ORV_NXPART_REF_TYPE_DESIGN_TABLE)
+            continue;
+        std::string to = element->referencedPartNameFull;
+        // An interpart expression names its source part in quotes ("c"::p7),
+        // a part beside the one that holds it.
+        const std::string& reference = element->referencedPartName;
+        const size_t close = reference.find('"', 1);
+        if (element->refType == ORV_NXPART_REF_TYPE_INTERPART && !reference.empty() && reference[0] == '"' &&
+            close != std::string::npos && close > 1)
+            to = OrvFileTools::GetDirPath(path) + reference.substr(1, close - 1) + ".prt";
+        if (to.empty())
+            to = "<unknown link source>";
+        fromFiles.push_back(path);
+        toFiles.push_back(to);
+        synchStates.push_back(1);
+    }
+    return static_cast<int>(fromFiles.size());
+}
+
+bool OrvNXMMLTools::FetchAndParse()
+{
+    if (smWaveQueryXml == "<undef>")
+    {
+        // An XML text that does not fit the buffer comes back empty.
+        std::vector<char> buffer(kMaxXmlSize, '\0');
+        ORVNXPartDependencies::GetWaveQueryXMLC(buffer.data(), static_cast<unsigned int>(buffer.size()));
+        smWaveQueryXml.assign(buffer.data());
+    }
+    if (smWaveQueryXml.empty())
+    {
+        // Unusable until the next reset; said once.
+        if (!smUnusableReported)
+            OrvQuorel::Output(std::string(kStatusContext) + " - Cannot get 'wave query xml'",
+                              "The WAVE link status stays unknown until the next check", ORV_OUT_WARNING);
+        smUnusableReported = true;
+        return false;
+    }
+    if (OrvSystemTools::TestSwitchIsSetTo("KeepWaveQueryXml") != 0)
+    {
+        OrvReplacingFile file(OrvQuorel::GetWorkingDir(1) + "WaveQuery.xml");
+        file.SetMode(0600);
+        if (file.IsOpen())
+        {
+            file << smWaveQueryXml << "\n";
+            if (file.Commit())
+                OrvQuorel::Print("Kept the wave query xml in >" + file.FinalPath() + "<");
+        }
+    }
+    if (!smpWaveQueryReader)
+    {
+        smpWaveQueryReader = std::make_unique<OrvXMLReaderGeneric>();
+        if (smpWaveQueryReader->ParseString(smWaveQueryXml) != 0)
+        {
+            smWaveQueryXml.clear();
+            smpWaveQueryReader.reset();
+            return FetchAndParse();
+        }
+        smpWaveQueryReader->GetXMLFile()->AssignLineNumbers();
+    }
+    return true;
+}
+
+ORV_WAVE_LINK_STATUS OrvNXMMLTools::EvaluateWaveLinks(ORVNXPart* part, const std::string& iconFilter, int& count)
+{
+    count = 0;
+    if (part == nullptr || !FetchAndParse())
+        return ORV_WAVE_LINK_STATUS_UNDEFINED;
+    std::vector<OrvXMLEntity*>& entities = smpWaveQueryReader->GetXMLFile()->GetAllEntities();
+    const std::string tag = std::to_string(part->GetTag());
+    OrvXMLEntity* found = nullptr;
+    int matches = 0;
+    for (OrvXMLEntity* entity : entities)
+        if (PathIs(entity, kPartIds) && entity->GetAttrValIfPresent("tag") == tag)
+        {
+            found = entity;
+            ++matches;
+        }
+    if (matches != 1 || found->GetFather() == nullptr)
+    {
+        OrvQuorel::Output(std::string(kStatusContext) + " - Cannot find part with tag >" + tag +
+                              "< in 'wave query xml'",
+                          "", ORV_OUT_WARNING);
+        return ORV_WAVE_LINK_STATUS_UNDEFINED;
+    }
+    const std::string partId = found->GetFather()->GetAttrVal("id");
+    // Mapped once per fetch: a part without geometry links must not make every query scan the whole tree again.
+    if (!smMapped)
+    {
+        smMapped = true;
+        smGeometryLinkMap.clear();
+        const auto start = std::chrono::steady_clock::now();
+        OrvQuorel::PrintInfoForced("Start    setting up the wave information mappings. This may take a while for "
+                                   "large assemblies.");
+        smBrokenLinkMap.clear();
+        smRelationMap.clear();
+        for (OrvXMLEntity* entity : entities)
+        {
+            if (PathIs(entity, kGeometryLinks))
+                smGeometryLinkMap[entity->GetAttrVal("owningPart")].push_back(entity);
+            else if (PathIs(entity, kBrokenLinks))
+                smBrokenLinkMap[entity->GetAttrVal("owningPart")].push_back(entity);
+            else if (PathIs(entity, kRelations))
+                smRelationMap[entity->GetAttrVal("id")].push_back(entity);
+        }
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        OrvQuorel::Print("Finished setting up the wave information mappings.", std::to_string(ms) + " ms");
+    }
+    int status = ORV_WAVE_LINK_STATUS_UP_TO_DATE;
+    std::string example;
+    const auto geometry = smGeometryLinkMap.find(partId);
+    for (OrvXMLEntity* link : geometry != smGeometryLinkMap.end() ? geometry->second : std::vector<OrvXMLEntity*>())
+    {
+        if (!iconFilter.empty() &&
+            !OrvStringTools::Matches(link->GetAttrVal("icon"), iconFilter, PARTIAL_MATCH_NON_CASE_SENSITIVE))
+            continue;
+        ++count;
+        const std::string name = link->GetAttrVal("name");
+        for (const std::string& relation :
+             OrvStringTools::Tokenize(link->GetAttrValIfPresent("parentRelations"), " ", 1))
+        {
+            if (relation.empty())
+                continue;
+            const auto entry = smRelationMap.find(relation);
+            const std::size_t n = entry == smRelationMap.end() ? 0 : entry->second.size();
+            if (n == 1)
+            {
+                const std::string outOfDate = entry->second[0]->GetAttrValIfPresent("isOutOfDate");
+                OrvQuorel::DebugOutput("", "Wave link " + Padded(name) + " isOutOfDate = >" + outOfDate + "<");
+                if (OrvStringTools::ToLower(outOfDate) == "true" && status <= ORV_WAVE_LINK_STATUS_OUT_OF_DATE)
+                {
+                    status = ORV_WAVE_LINK_STATUS_OUT_OF_DATE;
+                    example = name;
+                }
+                continue;
+            }
+            const std::string text = (n == 0 ? "Cannot find object relation entity >"
+                                             : "Found multiple ObjectObjectRelations entities with id >") +
+                                     relation + "< for the " + iconFilter + " wave link >" + name +
+                                     "<, assume a broken link";
+            if (n == 0)
+                OrvQuorel::Output(text, "", ORV_OUT_WARNING);
+            else
+                OrvQuorel::PrintSevereWarning("Internal error in " + std::string(kStatusContext) + " --- " + text);
+            example = name;
+            status = std::max(status, static_cast<int>(ORV_WAVE_LINK_STATUS_BROKEN_UNKNOWN_SRC));
+        }
+    }
+    const auto broken = smBrokenLinkMap.find(partId);
+    for (OrvXMLEntity* link : broken != smBrokenLinkMap.end() ? broken->second : std::vector<OrvXMLEntity*>())
+    {
+        if (!iconFilter.empty() &&
+            !OrvStringTools::Matches(link->GetAttrVal("icon"), iconFilter, PATTERN_MATCH_NON_CASE_SENSITIVE))
+            continue;
+        ++count;
+        status = std::max(status, static_cast<int>(ORV_WAVE_LINK_STATUS_BROKEN_UNKNOWN_SRC));
+        std::string info =
+            "(" + (link->HasAttr("statusReason") ? link->GetAttrValIfPresent("statusReason") : "unknown status") + ")";
+        if (link->HasAttr("sourcePartName"))
+        {
+            std::string source = link->GetAttrValIfPresent("sourcePartName");
+            info += " (source = [" + source + "]";
+            source = OrvStringTools::ReplaceSubString(source, " (not loaded)", "");
+            const std::string candidates[] = {source + ".jt", source + ".prt",
+                                              OrvNXPDMTools::WrapperToJtName(source + ".prt")};
+            bool exists = false;
+            for (const std::string& candidate : candidates)
+                exists = exists || OrvFileTools::FileExistsInDir(candidate, "") != 0;
+            status = std::max(status, static_cast<int>(exists ? ORV_WAVE_LINK_STATUS_BROKEN_EXISTING_SRC
+                                                              : ORV_WAVE_LINK_STATUS_BROKEN_MISSING_SRC));
+            info += exists ? " , FILE EXISTS !)" : " , file exists not)";
+        }
+        else
+            info += " (unknown source)";
+        const std::string name = link->GetAttrVal("name");
+        OrvQuorel::DebugOutput("", "Wave link " + Padded(name) + " is broken;  addtl.info => " + info);
+        example = name + " " + info;
+    }
+    const std::string file = OrvNXPDMTools::GetFileName(part);
+    const std::string filter = iconFilter.empty() ? "" : iconFilter + " ";
+    if (status > ORV_WAVE_LINK_STATUS_UP_TO_DATE)
+    {
+        const std::string kind = status == ORV_WAVE_LINK_STATUS_OUT_OF_DATE ? "out-of-date" : "broken";
+        if (count == 1)
+            OrvQuorel::PrintMinorWarning("The one (and only) " + filter + "wave link of >" + file + "< is " + kind +
+                                         " [" + example + "]");
+        else
+            OrvQuorel::PrintMinorWarning(
+                "At least one of the " + OrvStringTools::FillUp(std::to_string(count), 3, true, ' ') + " " +
+                iconFilter + " wave links of >" + file + "< is " + kind + " (e.g. [" + example + "])");
+    }
+    else if (count > 1)
+        OrvQuorel::Print("All (" + std::to_string(count) + ") " + iconFilter + " wave links of >" + file +
+                         "< are up-to-date");
+    else if (count == 1)
+        OrvQuorel::Print("The one (and only) " + filter + "wave link of >" + file + "< is up-to-date");
+    return static_cast<ORV_WAVE_LINK_STATUS>(status);
+}
+
+ORV_WAVE_LINK_STATUS OrvNXMMLTools::GetWaveLinkStatus(ORVNXPart* part, const std::string& iconFilter)
+{
+    int count = 0;
+    return EvaluateWaveLinks(part, iconFilter, count);
+}
+
+void OrvNXMMLTools::CheckWaveLinkStatus(ORVNXPart* part, const std::string& label)
+{
+    if (OrvSystemTools::TestSwitchIsSetTo("OmitCheckWaveLinkStatus") != 0 || part == nullptr || part->IsPart() == 0 ||
+        part->IsJTWrapper() != 0)
+        return;
+    const std::string file = OrvNXPDMTools::GetFileName(part);
+    OrvQuorel::DebugOutput("", "Start    checking wave link status for >" + file + "<");
+    if (gTrace.On())
+        ORVNXSession::DumpLoadedParts(0);
+    int count = 0;
+    const ORV_WAVE_LINK_STATUS status = EvaluateWaveLinks(part, "", count);
+    // Nothing to compare for a part without links or an unknown status, and
+    // recording them would mix with the other checks' history of the part.
+    if (status != ORV_WAVE_LINK_STATUS_UNDEFINED && count > 0)
+    {
+        const auto validity = static_cast<ORV_OBJECT_VALIDITY>(status);
+        const ORV_OBJECT_VALIDITY_CHANGE change = part->AddTimelyValidity(label.c_str(), validity);
+        const std::string text = "(Some) wave links of " + Padded(OrvNXObjectUtils::GetShortCharacteristicName(part)) +
+                                 " are " + WaveLinkStatusToString(status);
+        if (change == ORV_OBJECT_VALIDITY_CHANGE_BETTER)
+        {
+            OrvQuorel::Print(text, "This is an improvement since the last check");
+            part->DumpTimelyValidities(2);
+        }
+        else if (change == ORV_OBJECT_VALIDITY_CHANGE_WORSE)
+        {
+            if (status == ORV_WAVE_LINK_STATUS_BROKEN_MISSING_SRC &&
+                OrvOptionValue::Text("QuorelCleanBrokenLinks") != "No")
+                OrvQuorel::Print(text, "This is a regression since the last check within this processing, but most "
+                                       "likely due to deletion of (broken) instance link(s)");
+            else
+                OrvQuorel::PrintSevereWarning(text, "This is a regression since the last check within this processing");
+            part->DumpTimelyValidities(2);
+        }
+    }
+    OrvQuorel::DebugOutput("", "Finished checking wave link status for >" + file + "<");
+}
+
+void OrvNXMMLTools::ResetWaveLinkStatus()
+{
+    OrvQuorel::DebugOutput("OrvNXMMLTools::ResetWaveLinkStatus", " ");
+    smWaveQueryXml = "<undef>";
+    smGeometryLinkMap.clear();
+    smBrokenLinkMap.clear();
+    smRelationMap.clear();
+    smpWaveQueryReader.reset();
+    smUnusableReported = false;
+    smMapped = false;
+}
