@@ -1,8 +1,11 @@
 // Multi-model link analysis: connectors between documents that link to each
-// other.
+// other, and the records sub-processes hand over to their parent.
 
 #include "nxtools/OrvMMLTools.h"
 
+#include <algorithm>
+#include <fstream>
+#include <memory>
 #include <vector>
 
 #include "asm/AsmConnector.h"
@@ -10,68 +13,92 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/log/OrvSubProcInfoFile.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvNXMMLTools.h"
+#include "nxtools/OrvNXMetaDataMgr.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
 {
 const char* const kContext = "OrvMMLTools";
+const char* const kMMLTag = "<MML       INFO>";
+const char* const kMirrorTag = "<MIRRORMML INFO>";
+const char* const kPairSeparator = "~~~~~~~~~~";
 // Connector type Ref-to-Ref and subtype MML.
 const int kRefToRef = 4;
 const int kSubTypeMML = 1;
-// The stand-in reports no synchronisation state of a link.
-const int kSynchStatusUnknown = 2;
 
-bool Tracing()
+OrvClassTrace gTrace("OrvMMLTools");
+
+void Trace(const std::string& text, const std::string& detail = "")
 {
-    static const bool tracing = OrvSystemTools::ClassIsTraced("OrvMMLTools");
-    return tracing;
+    if (gTrace.On())
+        OrvQuorel::DebugOutput(kContext, text, detail);
 }
 
-void Trace(const std::string& text)
+bool StartsWith(const std::string& line, const char* tag)
 {
-    if (Tracing())
-        OrvQuorel::DebugOutput(kContext, text);
+    return line.compare(0, std::char_traits<char>::length(tag), tag) == 0;
 }
 
-struct Link
+std::string WriterTag()
 {
-    std::string from; // the document that holds the link
-    std::string to;   // the document it points to
-    int synchStatus;
-};
+    const std::string writer = OrvOptionValue::Int("QuorelSubProcLevel", 0) < 1
+                                   ? std::string("MAJORPROC")
+                                   : OrvOptionValue::Text("QuorelConsoleLogPrefix");
+    return "[Written in >" + writer + "<]";
+}
 
-// The links that the part at the path holds, of the link types; -1 when the
-// part cannot be analysed.
-int GetLinkedDocuments(const std::string& path, ORV_NXPART_REF_TYPE linkType, std::vector<Link>& links)
+// The record's fields; empty when the line is not one of the tag or too short.
+bool SplitTagged(const std::string& line, const char* tag, std::size_t minimum, std::vector<std::string>& fields)
 {
-    ORVNXPartDependencies dependencies(path.c_str());
-    if (dependencies.GetRootPart() == nullptr || dependencies.Retrieve(linkType) != 0)
-        return -1;
-    const std::string host = OrvFileTools::GetBaseName(path);
-    for (const ORVNXPartDependencyElement_s* element : dependencies.GetElements())
+    if (!StartsWith(line, tag))
     {
-        if (element == nullptr || element->referencingPartName != host || (element->refType & linkType) == 0 ||
-            element->refType == ORV_NXPART_REF_TYPE_DESIGN_TABLE)
-            continue;
-        std::string to = element->referencedPartNameFull;
-        // An interpart expression names its source part in quotes ("c"::p7),
-        // a part beside the one that holds it.
-        const std::string& reference = element->referencedPartName;
-        const size_t close = reference.find('"', 1);
-        if (element->refType == ORV_NXPART_REF_TYPE_INTERPART && !reference.empty() && reference[0] == '"' &&
-            close != std::string::npos && close > 1)
-            to = OrvFileTools::GetDirPath(path) + reference.substr(1, close - 1) + ".prt";
-        if (to.empty())
-            to = "<unknown link source>";
-        links.push_back({path, to, kSynchStatusUnknown});
+        OrvQuorel::PrintSevereWarning("Invalid token line >" + line + "<");
+        return false;
     }
-    return 0;
+    fields = OrvSubProcInfoFile::SplitRecord(line);
+    // The frame ends every record with a separator: its empty last piece is no field.
+    if (fields.size() > 1 && fields.back().empty())
+        fields.pop_back();
+    if (fields.size() < minimum)
+    {
+        OrvQuorel::PrintSevereWarning("Invalid too short token line >" + line + "<");
+        return false;
+    }
+    return true;
+}
+
+std::string InfoFile()
+{
+    return OrvOptionValue::Text("QuorelLogSubProcInfoFile");
+}
+
+bool InfoFileThere(const std::string& file)
+{
+    if (!file.empty() && OrvFileTools::FileExists(file) != 0)
+        return true;
+    OrvQuorel::PrintSevereWarning("Cannot properly pick up MML info, I lack " + file);
+    return false;
+}
+
+std::string InWorkingDir(const std::string& name)
+{
+    return OrvQuorel::GetWorkingDir(1) + name;
 }
 } // namespace
+
+void OrvMMLTools::ResetTrace()
+{
+    gTrace.Forget();
+}
 
 int OrvMMLTools::IsInterpartLinkType(int linkType)
 {
@@ -86,9 +113,82 @@ int OrvMMLTools::IsWavePDLinkType(int linkType)
     return linkType == ORV_NXPART_REF_TYPE_WAVE_PD ? 1 : 0;
 }
 
+int OrvMMLTools::CompareLinkContextuality(int a, int b)
+{
+    const bool aPD = IsWavePDLinkType(a) != 0;
+    const bool bPD = IsWavePDLinkType(b) != 0;
+    const bool aIP = IsInterpartLinkType(a) != 0;
+    const bool bIP = IsInterpartLinkType(b) != 0;
+    if ((aPD && bPD) || (aIP && bIP))
+        return 1;
+    if ((aPD && bIP) || (aIP && bPD))
+        return 0;
+    return -1;
+}
+
 std::string OrvMMLTools::GetLinkTypeAsString(ORV_NXPART_REF_TYPE linkType)
 {
     return ORVNXPartDependencies::RefTypeToString(linkType);
+}
+
+std::string OrvMMLTools::GetSynchStatusAsString(int synchStatus)
+{
+    switch (synchStatus)
+    {
+    case -2: return "<synch status not relevant>";
+    case -1: return "<synch status could not be retrieved>";
+    case 0: return "<not synchronized>";
+    case 1: return "<synchronized>";
+    case 2: return "<synch status not known or not applicable>";
+    default: return "<unknown synch status>";
+    }
+}
+
+std::string OrvMMLTools::GetLinkVerif(const std::string& a, const std::string& b)
+{
+    return OrvFileTools::GetDirPath(a) == OrvFileTools::GetDirPath(b) ? "LV_TRUE" : "LV_FALSE";
+}
+
+std::string OrvMMLTools::GetMMLInfoLine(const std::string& host, const std::string& target, const std::string& source,
+                                        int synchStatus, int verified, int linkType, const std::string& linkVerif)
+{
+    // Escaped by the frame: a path with the separator or a line break cannot
+    // cut or forge a record.
+    return OrvSubProcInfoFile::FormatRecord(
+        kMMLTag, {host, target, source, std::to_string(synchStatus), GetSynchStatusAsString(synchStatus),
+                  std::to_string(verified), std::to_string(linkType),
+                  GetLinkTypeAsString(static_cast<ORV_NXPART_REF_TYPE>(linkType)), linkVerif, WriterTag()});
+}
+
+int OrvMMLTools::ParseMMLInfoLine(const std::string& line, std::string& host, std::string& target, std::string& source,
+                                  int& synchStatus, int& verified, int& linkType, std::string& linkVerif)
+{
+    std::vector<std::string> fields;
+    if (!SplitTagged(line, kMMLTag, 10, fields))
+        return 1;
+    host = fields[1];
+    target = fields[2];
+    source = fields[3];
+    synchStatus = std::atoi(fields[4].c_str());
+    verified = std::atoi(fields[6].c_str());
+    linkType = std::atoi(fields[7].c_str());
+    linkVerif = fields[9];
+    return 0;
+}
+
+std::string OrvMMLTools::GetMirrorMMLInfoLine(const std::string& mirrorPart, const std::string& mirrorSource)
+{
+    return OrvSubProcInfoFile::FormatRecord(kMirrorTag, {mirrorPart, mirrorSource, WriterTag()});
+}
+
+int OrvMMLTools::ParseMirrorMMLInfoLine(const std::string& line, std::string& mirrorPart, std::string& mirrorSource)
+{
+    std::vector<std::string> fields;
+    if (!SplitTagged(line, kMirrorTag, 4, fields))
+        return 1;
+    mirrorPart = fields[1];
+    mirrorSource = fields[2];
+    return 0;
 }
 
 void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
@@ -97,21 +197,34 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
     if (structure == nullptr || OrvStringTools::Contains(OrvOptionValue::Text("QuorelMMLAnalysis"), "No") ||
         OrvOptionValue::Bool("QuorelRecoverUUIDImport"))
         return;
-    // The records that sub-processes leave for the file-rename sub-process
-    // are not written by this program: nothing to rebuild from.
     if (OrvSubAssManager::GetSubProcMode() == 6)
     {
-        Trace("Exiting");
+        GetMMLFromFile(structure, useNewNames);
+        GetMirrorMMLFromFile(structure, useNewNames);
+        if (gTrace.On())
+        {
+            Trace("AsmStruct after GetMMLFromFile");
+            structure->Dump(1);
+            Trace("Exiting");
+        }
         return;
     }
+    std::string infoPath;
+    std::unique_ptr<std::ofstream> info = OrvSubAssManager::OpenSubProcInfoFile("MML info", infoPath);
     OrvQuorel::PrintInfoForced("Start    checking for MML relations");
     for (int i = 0; i < structure->GetNumNodes(); ++i)
     {
         AsmNode* node = structure->GetNode(i);
         if (AsmStructUtils::NodeIsA(node, 22) != 0)
-            AddConnectorsOfType(structure, node, useNewNames, ORV_NXPART_REF_TYPE_MML);
+            AddConnectorsOfType(structure, node, useNewNames, ORV_NXPART_REF_TYPE_MML, info.get());
     }
-    if (Tracing())
+    if (info)
+    {
+        info->close();
+        OrvQuorel::Print("Info file >" + infoPath + "< after MML analysis");
+        OrvFileTools::AppendFileToLog(infoPath, "[INFOFILE-MML]", nullptr, "", 1, 0);
+    }
+    if (gTrace.On())
     {
         Trace("AsmStruct after MML link analysis");
         structure->Dump(1);
@@ -121,7 +234,7 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
 }
 
 void OrvMMLTools::AddConnectorsOfType(AsmStruct* structure, AsmNode* node, int useNewNames,
-                                      ORV_NXPART_REF_TYPE linkType)
+                                      ORV_NXPART_REF_TYPE linkType, std::ostream* info)
 {
     const std::string typeText = GetLinkTypeAsString(linkType);
     Trace("Entering with " + typeText);
@@ -131,38 +244,53 @@ void OrvMMLTools::AddConnectorsOfType(AsmStruct* structure, AsmNode* node, int u
         return;
     OrvQuorel::PrintInfoForced("Start    checking for links of type " +
                                OrvStringTools::FillUp(typeText, 15, false, ' ') + " of >" + hostName + "<");
-    std::vector<Link> links;
-    if (GetLinkedDocuments(hostPath, linkType, links) == -1)
+    std::list<std::string> fromFiles;
+    std::list<std::string> toFiles;
+    std::list<int> synchStates;
+    if (OrvNXMMLTools::GetLinkedDocuments(hostPath, linkType, fromFiles, toFiles, synchStates) == -1)
     {
         OrvQuorel::Output("Link analysis (" + typeText + ") failure for file " + hostName, "", ORV_OUT_WARNING);
         return;
     }
     const int level = OrvOptionValue::Int("QuorelSubProcLevel", 0);
-    for (const Link& link : links)
+    auto to = toFiles.begin();
+    auto synch = synchStates.begin();
+    for (auto from = fromFiles.begin(); from != fromFiles.end(); ++from, ++to, ++synch)
     {
-        const std::string fromName = OrvFileTools::GetFileName(link.from);
-        const std::string toName = OrvFileTools::GetFileName(link.to);
+        const std::string fromName = OrvFileTools::GetFileName(*from);
+        const std::string toName = OrvFileTools::GetFileName(*to);
         OrvQuorel::DebugOutput(kContext, "Processing FROM = >" + fromName + "<");
         OrvQuorel::DebugOutput(kContext, "Processing TO   = >" + toName + "<");
-        if (link.from == link.to)
+        if (*from == *to)
         {
             OrvQuorel::DebugOutput(kContext, "This is a document-internal link, do not add a connector");
             continue;
         }
-        AsmNode* from = structure->FindPhysicalNodeByPath(link.from, useNewNames);
-        AsmNode* to = structure->FindPhysicalNodeByPath(link.to, useNewNames);
-        if (from != nullptr && to != nullptr)
+        AsmNode* fromNode = structure->FindPhysicalNodeByPath(*from, useNewNames);
+        AsmNode* toNode = structure->FindPhysicalNodeByPath(*to, useNewNames);
+        if (fromNode != nullptr && toNode != nullptr)
         {
             OrvQuorel::DebugOutput(kContext, "Adding the appropriate connector (if not already present)");
-            AddConnector(structure, from, to, linkType, link.synchStatus);
-            continue;
+            AddConnector(structure, fromNode, toNode, linkType, *synch);
         }
-        const std::string text = "MML analysis: Did not find src/tgt nodes for connector creation between >" +
-                                 fromName + "< and >" + toName + "<";
-        if (level >= 1 && link.to != "<unknown link source>" && link.from != "<unknown link target>")
-            OrvQuorel::Output(text, "This may be valid for subprocs where the Asm is not complete", ORV_OUT_INFO);
         else
-            OrvQuorel::Output(text, "MML info may be incomplete", ORV_OUT_WARNING);
+        {
+            const std::string text = "MML analysis: Did not find src/tgt nodes for connector creation between >" +
+                                     fromName + "< and >" + toName + "<";
+            if (level >= 1 && *to != "<unknown link source>" && *from != "<unknown link target>")
+                OrvQuorel::Output(text, "This may be valid for subprocs where the Asm is not complete", ORV_OUT_INFO);
+            else
+                OrvQuorel::Output(text, "MML info may be incomplete", ORV_OUT_WARNING);
+        }
+        if (info != nullptr)
+        {
+            const std::string line = GetMMLInfoLine(OrvFolderTools::StepUpPath(hostPath, 1, "subassy_workdir__"),
+                                                    OrvFolderTools::StepUpPath(*from, 1, "subassy_workdir__"),
+                                                    OrvFolderTools::StepUpPath(*to, 1, "subassy_workdir__"), *synch, 1,
+                                                    linkType, GetLinkVerif(*to, *from));
+            Trace("Writing the following line:", line);
+            *info << line << "\n";
+        }
     }
     Trace("Exiting with " + typeText);
 }
@@ -177,10 +305,18 @@ void OrvMMLTools::AddConnector(AsmStruct* structure, AsmNode* from, AsmNode* to,
         return;
     }
     const std::string typeText = GetLinkTypeAsString(linkType);
-    if (!AsmStructUtils::GetConnectors(structure, from, to, kRefToRef, kSubTypeMML, linkType).empty())
+    const std::vector<AsmConnector*> found =
+        AsmStructUtils::GetConnectors(structure, from, to, kRefToRef, kSubTypeMML, linkType);
+    if (!found.empty())
     {
         OrvQuorel::DebugOutput(kContext,
                                "A connector of (contextuality-equivalent) type " + typeText + " already exists");
+        if (gTrace.On())
+        {
+            Trace("These connector were found:");
+            for (AsmConnector* connector : found)
+                connector->Dump();
+        }
         Trace("Exiting");
         return;
     }
@@ -190,5 +326,238 @@ void OrvMMLTools::AddConnector(AsmStruct* structure, AsmNode* from, AsmNode* to,
     connector->SetMMLType(linkType);
     connector->SetSynchStatus(synchStatus);
     structure->AddConnector(connector);
+    if (gTrace.On())
+    {
+        Trace("This connector was created:");
+        connector->Dump();
+    }
     Trace("Exiting");
+}
+
+void OrvMMLTools::GetMMLFromFile(AsmStruct* structure, int useNewNames)
+{
+    Trace("Entering");
+    const std::string file = InfoFile();
+    if (!InfoFileThere(file))
+        return;
+    if (gTrace.On())
+    {
+        Trace("Picking up MML info from the file", ">" + file + "< with these MML contents:");
+        OrvFileTools::AppendFileToLog(file, "[INFOFILE-MML]", nullptr, kMMLTag, 1, 0);
+    }
+    std::list<std::string> targets;
+    std::list<std::string> sources;
+    GetUnverifiedMMLFromFile(file, targets, sources);
+    if (!targets.empty())
+        ProcessUnverifiedMMLs(targets);
+    const std::string age = useNewNames == 1 ? "new" : "old";
+    // Equal lines count once, in ascending order of their text.
+    for (const auto& [line, unused] : OrvFileTools::ReadLinesToMap(file))
+    {
+        (void)unused;
+        if (!StartsWith(line, kMMLTag))
+            continue;
+        Trace("current line  = >" + line + "<");
+        std::string host;
+        std::string target;
+        std::string source;
+        int synchStatus = -1;
+        int verified = 0;
+        int linkType = 0;
+        std::string linkVerif = "LV_UNDEF";
+        if (ParseMMLInfoLine(line, host, target, source, synchStatus, verified, linkType, linkVerif) != 0)
+        {
+            OrvQuorel::PrintSevereWarning("Cannot parse MML information from line", ">" + line + "<");
+            continue;
+        }
+        if (linkVerif != "LV_TRUE")
+            continue;
+        const std::string targetName = OrvFileTools::GetFileName(target);
+        const std::string sourceName = OrvFileTools::GetFileName(source);
+        Trace("current tgtname   = " + target);
+        Trace("current tgtname_s = " + targetName);
+        Trace("current srcname   = " + source);
+        Trace("current srcname_s = " + sourceName);
+        AsmNode* targetNode = structure->FindPhysicalNodeByExtName(targetName, useNewNames);
+        if (targetNode == nullptr)
+            OrvQuorel::Output("Cannot get (target) node matching " + age + " name >" + targetName +
+                                  "<, MML info may be incomplete",
+                              "", ORV_OUT_WARNING);
+        AsmNode* sourceNode = structure->FindPhysicalNodeByExtName(sourceName, useNewNames);
+        if (sourceNode == nullptr)
+            OrvQuorel::Output("Cannot get (source) node matching " + age + " name >" + sourceName +
+                                  "<, MML info may be incomplete",
+                              "", ORV_OUT_WARNING);
+        if (targetNode == nullptr || sourceNode == nullptr)
+            continue;
+        const auto type = static_cast<ORV_NXPART_REF_TYPE>(linkType);
+        OrvQuorel::DebugOutput("", "MML of type >" + GetLinkTypeAsString(type) + "< was read from file ",
+                               "and will be added to the assembly master structure as connector between nodes >" +
+                                   targetNode->GetExternalName() + "< and >" + sourceNode->GetExternalName() +
+                                   "< (synchstat = " + GetSynchStatusAsString(synchStatus) + ")");
+        AddConnector(structure, targetNode, sourceNode, type, synchStatus);
+    }
+    Trace("Exiting");
+}
+
+void OrvMMLTools::GetMirrorMMLFromFile(AsmStruct* structure, int useNewNames)
+{
+    Trace("Entering");
+    const std::string file = InfoFile();
+    if (!InfoFileThere(file))
+        return;
+    if (gTrace.On())
+    {
+        Trace("Picking up Mirror MML info from the file", ">" + file + "< with these MML contents:");
+        OrvFileTools::AppendFileToLog(file, "[INFOFILE-MML]", nullptr, kMirrorTag, 1, 0);
+    }
+    for (const auto& [line, unused] : OrvFileTools::ReadLinesToMap(file))
+    {
+        (void)unused;
+        if (!StartsWith(line, kMirrorTag))
+            continue;
+        Trace("current line  = >" + line + "<");
+        std::string part;
+        std::string source;
+        if (ParseMirrorMMLInfoLine(line, part, source) != 0)
+        {
+            OrvQuorel::PrintSevereWarning("Cannot parse MML information from line", ">" + line + "<");
+            continue;
+        }
+        AsmNode* node = structure->FindPhysicalNodeByExtName(part, useNewNames);
+        if (node != nullptr)
+            OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute(node, 1, source);
+        else
+            OrvQuorel::Output("Cannot get (target) node matching " + std::string(useNewNames == 1 ? "new" : "old") +
+                                  " name >" + part + "<, mirror MML info may be incomplete",
+                              "", ORV_OUT_WARNING);
+    }
+    Trace("Exiting");
+}
+
+void OrvMMLTools::GetUnverifiedMMLFromFile(const std::string& infoFile, std::list<std::string>& targets,
+                                           std::list<std::string>& sources)
+{
+    Trace("Entering");
+    if (!InfoFileThere(infoFile))
+        return;
+    OrvQuorel::DebugOutput(kContext, "Picking up MML info from the file >" + infoFile + "< with these MML contents:");
+    OrvFileTools::AppendFileToLog(infoFile, "[INFOFILE-MML]", nullptr, kMMLTag, 1, 0);
+    std::list<std::string> work;
+    for (const auto& [line, unused] : OrvFileTools::ReadLinesToMap(infoFile))
+    {
+        (void)unused;
+        if (!StartsWith(line, kMMLTag))
+            continue;
+        Trace("current line  = >" + line + "<");
+        std::string host;
+        std::string target;
+        std::string source;
+        int synchStatus = -1;
+        int verified = 0;
+        int linkType = 0;
+        std::string linkVerif = "LV_UNDEF";
+        if (ParseMMLInfoLine(line, host, target, source, synchStatus, verified, linkType, linkVerif) != 0)
+        {
+            OrvQuorel::PrintSevereWarning("Cannot parse MML information from line", ">" + line + "<");
+            continue;
+        }
+        if (linkVerif == "LV_TRUE")
+            continue;
+        Trace("Found a line with linkVerif == " + linkVerif);
+        const std::string targetName = OrvFileTools::GetFileName(target);
+        const std::string sourceName = OrvFileTools::GetFileName(source);
+        const std::string targetInBase = InWorkingDir(targetName);
+        const std::string sourceInBase = InWorkingDir(sourceName);
+        Trace("tgtextname = " + target);
+        Trace("srcextname = " + source);
+        Trace("tgtFile    = " + targetName);
+        Trace("srcFile    = " + sourceName);
+        Trace("tgtInBase  = " + targetInBase);
+        Trace("srcInBase  = " + sourceInBase);
+        if (OrvFileTools::FileExists(targetInBase) == 0 || OrvFileTools::FileExists(sourceInBase) == 0)
+            continue;
+        OrvQuorel::DebugOutput(kContext, "Found a yet unverified link pointing",
+                               "from >" + targetName + "< to >" + sourceName + "<");
+        work.push_back(targetName + kPairSeparator + sourceName);
+    }
+    if (gTrace.On())
+        OrvSTLTools::DumpList(work, "[UNVERIF TGTSRC BEFORE SORT]");
+    work.sort();
+    if (gTrace.On())
+        OrvSTLTools::DumpList(work, "[UNVERIF TGTSRC AFTER  SORT]");
+    for (const std::string& entry : work)
+    {
+        const std::size_t at = entry.find(kPairSeparator);
+        if (at == std::string::npos ||
+            entry.find(kPairSeparator, at + std::char_traits<char>::length(kPairSeparator)) != std::string::npos)
+        {
+            OrvQuorel::PrintSevereWarning("Internal error in MML analysis, MML info will be incomplete");
+            return;
+        }
+        targets.push_back(entry.substr(0, at));
+        sources.push_back(entry.substr(at + std::char_traits<char>::length(kPairSeparator)));
+    }
+    Trace("Exiting");
+    if (gTrace.On())
+    {
+        OrvSTLTools::DumpList(targets, "[UNVERIF TGTS]");
+        OrvSTLTools::DumpList(sources, "[UNVERIF SRCS]");
+    }
+}
+
+void OrvMMLTools::ProcessUnverifiedMMLs(const std::list<std::string>& targets)
+{
+    if (OrvOptionValue::Text("QuorelMMLAnalysis") == "No")
+        return;
+    if (OrvOptionValue::Int("QuorelSubProcLevel", 0) != 1 || OrvSubAssManager::GetSubProcMode() != 6)
+    {
+        OrvQuorel::Abort("Unexpected flow in OrvMMLTools::ProcessUnverifiedMMLs", 1);
+        return;
+    }
+    const std::string limitText = OrvOptionValue::Text("QuorelCritAssSizeMDUpdate");
+    const unsigned long long critical = std::strtoull(limitText.empty() ? "300000000" : limitText.c_str(), nullptr, 10);
+    Trace("critsize     = " + std::to_string(critical));
+    unsigned long long total = 0;
+    bool open = false;
+    std::string first;
+    std::string last;
+    auto trigger = [&]()
+    {
+        OrvOptionValue::Set("QuorelSubProcMinFile", first);
+        OrvOptionValue::Set("QuorelSubProcMaxFile", last);
+        OrvQuorel::Print("Trigger a subprocess for MML verification, first part = >" + first + "<, lastpart = >" +
+                         last + "<");
+        OrvSubAssManager::SetSubAssMode(6);
+        int proceed = 0;
+        if (OrvSubAssManager::Process(&proceed, 1) != 0)
+            OrvQuorel::PrintSevereWarning("Subprocess for MML verification failed, MML info may be incomplete");
+        total = 0;
+        open = false;
+    };
+    for (const std::string& target : targets)
+    {
+        const std::string path = InWorkingDir(target);
+        if (OrvFileTools::FileExists(path) == 0)
+        {
+            OrvQuorel::PrintSevereWarning("I'm expecting the missing file " + path, "MML info may be incomplete");
+            continue;
+        }
+        Trace("currtarget   = " + target);
+        if (!open)
+            first = target;
+        open = true;
+        // The document that reaches the limit closes its batch: every
+        // document lies in exactly one batch.
+        last = target;
+        total += OrvFileTools::GetFileSize(path);
+        Trace("overall size = " + std::to_string(total));
+        Trace("firstpart    = " + first);
+        Trace("lastpart     = " + last);
+        if (total >= critical)
+            trigger();
+    }
+    // A batch still open after the last document runs too.
+    if (open)
+        trigger();
 }
