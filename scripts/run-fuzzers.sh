@@ -29,37 +29,62 @@ cmake --build "$build" --target orv_fuzzers
 # given back: recording thirty for every allocation was a tenth of a run.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=8}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-for target in "${targets[@]}"; do
-  work=$build/corpus/$target
+# Each target runs for the seconds given; the QLN and option-line targets cost
+# more per input and run until they reached 100,000 inputs instead (at most
+# ten times the seconds). The targets run side by side, one per core.
+run_target() {
+  local target=$1
+  local work=$build/corpus/$target
   mkdir -p "$work" "$build/artifacts"
-  echo "== $target: $seconds s"
   # The run's progress lines go to a log; a failure shows its end (the
   # finding, its stack and the input that caused it).
-  log=$build/$target.log
+  local log=$build/$target.log
   # Small inputs reach more paths per second; a dictionary gives the words of
   # the format. A heap check after every input that kept memory costs many
   # times the input itself (the readers keep caches between inputs): leaks are
   # found by the check at the end of the run instead.
   # A QLN text of a few entities reaches every path of its readers; longer
   # inputs only repeat them at a higher cost per run.
+  local max_len=4096 length=(-max_total_time="$seconds")
   case $target in
-    fuzz_qln_* | fuzz_option_lines) max_len=1024 ;;
-    *) max_len=4096 ;;
+    fuzz_qln_* | fuzz_option_lines)
+      max_len=1024
+      length=(-runs=100000 -max_total_time=$((seconds * 10)))
+      ;;
   esac
   # The scheduler favours inputs that reach rarely reached code; in a run of
   # this length code reached fewer than 32 times is rare. At its default of
   # 255 nearly all code stays rare, and keeping the list of it took more time
   # than the runs themselves.
-  extra=(-max_len=$max_len -detect_leaks=0 -entropic_feature_frequency_threshold=32)
+  local extra=(-max_len=$max_len -detect_leaks=0 -entropic_feature_frequency_threshold=32)
   if [[ -f fuzz/$target.dict ]]; then
     extra+=(-dict="fuzz/$target.dict")
   fi
-  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" \
+  if ! "$build/fuzz/$target" "${length[@]}" -timeout=10 -rss_limit_mb=4096 "${extra[@]}" \
       -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" "fuzz/corpus/$target" >"$log" 2>&1; then
+    return 1
+  fi
+}
+
+slots=$(nproc)
+declare -A pids
+for target in "${targets[@]}"; do
+  while [[ $(jobs -rp | wc -l) -ge $slots ]]; do
+    wait -n || true
+  done
+  echo "== $target"
+  run_target "$target" &
+  pids[$target]=$!
+done
+failed=0
+for target in "${targets[@]}"; do
+  log=$build/$target.log
+  if wait "${pids[$target]}"; then
+    echo "$target: $(grep -a -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr '\n' ' ')"
+  else
     grep -a -v -E '^#[0-9]+' "$log" | tail -n 60
     echo "$target failed; its whole output: $log"
-    exit 1
+    failed=1
   fi
-  grep -a -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log" | tr '\n' ' ' || true
-  echo
 done
+exit $failed
