@@ -59,12 +59,11 @@ void OrvInstallHooks()
         return OrvNXPDMTools::GetBestType(path, node);
     };
     stats.sendToRequired = [] { return OrvQuorel::IsSendToRequired() != 0; };
-    // Pieces of a split run: their QLN files and the roof's artificial father.
+    // Pieces of a split run: their QLN files (the NX tools install the roof's father).
     OrvSubAssManager::Hooks& subAss = OrvSubAssManager::GetHooks();
     subAss.getExporter = [](const std::string& format) { return OrvExportRegistry::Get(format); };
     subAss.setQlnExportForSubProc = &OrvQuorel::SetQlnExportForSubProc;
     subAss.getProgramDir = &OrvQuorel::GetProgramDir;
-    subAss.createArtificialNXFather = &OrvNXPDMTools::CreateArtificialNXFather;
     table.afterLineActions["SAVEALL"] = []
     {
         if (OrvSpecExport* exporter = OrvExportRegistry::Get("NX"))

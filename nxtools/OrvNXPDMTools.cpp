@@ -36,6 +36,7 @@
 #include "nxwrapper/ORVNXTransform.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
+#include "run/OrvSubAssManager.h"
 #include "masterdata/OrvMDManager.h"
 #include "run/OrvQuorelUtils.h"
 
@@ -658,6 +659,7 @@ void OrvNXPDMTools::InstallHooks()
             EchoNXSysLog();
     };
     table.afterLineActions["MAGICDUMP"] = [] { DumpMagicInfo(nullptr); };
+    OrvSubAssManager::GetHooks().createArtificialNXFather = &CreateArtificialNXFather;
 }
 
 // ---- load options and save file names

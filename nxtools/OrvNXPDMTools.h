@@ -171,10 +171,6 @@ public:
     static std::string CheckForRoot(const std::list<std::string>& candidates);
     // Creates and saves an assembly with one component per child, in the
     // folder of the first child; its path, or empty for no children.
-    // With more than one root in the master structure, an NX assembly of that
-    // base name above the roots; nonzero when one was built. The flags are
-    // not used yet.
-    static int CreateArtificialRoof(const std::string& baseName, int flag1, int flag2);
     static std::string CreateArtificialNXFather(const std::list<std::string>& children,
                                                 const std::string& baseName = "ARR00000000");
     // Rebuilds the artificial father in the working directory.

@@ -199,7 +199,7 @@ void OrvNXPDMTools::RerouteArtificialRoot()
         }
     }
     const std::string tempName = std::string("TMP_") + kArtificialRoot;
-    if (CreateArtificialRoof(tempName, 0, 0) == 0)
+    if (OrvSubAssManager::CreateArtificialRoof(tempName, 0, 0) == 0)
         return;
     const std::string tempFather = WorkingDirFile(tempName + ".prt");
     if (OrvFileTools::FileExists(tempFather) == 0)
@@ -265,22 +265,4 @@ int OrvNXPDMTools::PrepareMirrorPart(const std::string& /*path*/, const ORVNXTra
                                      const std::string& /*refset*/)
 {
     return 0;
-}
-
-int OrvNXPDMTools::CreateArtificialRoof(const std::string& baseName, int /*flag1*/, int /*flag2*/)
-{
-    std::list<std::string> roots;
-    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
-    {
-        AsmNode* node = g_MasterAsmStruct.GetNode(i);
-        // NX products and parts on disk only: an artificial root of the
-        // structure has no file, and drawings hang under no assembly.
-        if (node->GetNumFathers() == 0 && node->IsComponent() == 0 &&
-            (AsmStructUtils::NodeIsA(node, 21) != 0 || AsmStructUtils::NodeIsA(node, 22) != 0) &&
-            OrvFileTools::FileExists(node->GetUniqueExternalFullPath()) != 0)
-            roots.push_back(node->GetUniqueExternalFullPath());
-    }
-    if (roots.size() < 2)
-        return 0;
-    return CreateArtificialNXFather(roots, baseName).empty() ? 0 : 1;
 }

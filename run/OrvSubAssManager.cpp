@@ -128,35 +128,21 @@ int OrvSubAssManager::GetSubProcMode()
 
 std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)
 {
+    IsTracing();
     if (node == nullptr)
     {
         OrvQuorel::Abort("Internal error in OrvSubAssManager::RetrieveDummyProduct", 1);
         return std::string();
     }
-    const std::string path = OrvSystemTools::GetUniquePath(node->GetExternalFullPathNew(), 0);
+    if (OrvOptionValue::Int("QuorelSubProcLevel", 0) <= 0 || GetSubProcMode() == SUBPROC_MODE_W_LOC)
+        node->PostFix();
+    const std::string name = node->GetExternalName();
+    const std::string path = name.empty() || name == "/NULL"
+                                 ? OrvSystemTools::TrimPathDelim(node->GetExternalPath()) +
+                                       OrvSystemTools::PathDelimStr() + node->GetProductIdentifier() + ".prt"
+                                 : node->GetExternalFullPath();
+    RetrieveDummyProductInt(path);
     node->SetIsNewFile(1);
-    if (OrvFileTools::FileExists(path) != 0)
-        return path;
-    // The node's names come from the input: the file is written only inside
-    // the working directory.
-    const std::string work = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0), 0);
-    if (work.empty() || path.compare(0, work.size() + 1, work + "/") != 0 || path.find("/../") != std::string::npos)
-    {
-        OrvQuorel::PrintSevereWarning("OrvSubAssManager::RetrieveDummyProduct - refused to create >" + path +
-                                          "< outside the working directory",
-                                      "");
-        return path;
-    }
-    const std::string templateFile =
-        OrvOptionValue::Find("QuorelCPTemplate") == nullptr ? std::string() : OrvOptionValue::Text("QuorelCPTemplate");
-    if (templateFile.empty() || OrvFileTools::FileExists(templateFile) == 0)
-    {
-        OrvQuorel::PrintSevereWarning("OrvSubAssManager::RetrieveDummyProduct - no product template >" + templateFile +
-                                          "< for >" + path + "<",
-                                      "");
-        return path;
-    }
-    OrvFileTools::OrvCopyFile(templateFile, path, 0);
     return path;
 }
 
@@ -292,21 +278,45 @@ OrvSubAssManager::Hooks& OrvSubAssManager::GetHooks()
 
 int OrvSubAssManager::MakePhysical(AsmNode* node)
 {
+    const char* context = "OrvSubAssManager::MakePhysical";
     if (node == nullptr)
         return 0;
+    if (!OrvOptionValue::IsSet("QuorelQlnExport") && OrvOptionValue::Text("QuorelExternalizeRoofComps") == "No")
+        OrvQuorel::Output("Called OrvSubAssManager::MakePhysical for import, this may confuse extnames", "",
+                          ORV_OUT_WARNING);
+    if (IsTracing())
+    {
+        OrvQuorel::DebugOutput(context, "Entering with node:");
+        node->DumpInfo();
+    }
+    const std::string productId = node->GetProductIdentifier();
+    const std::string address = node->GetAddressText();
+    const std::string who = ">" + productId + "</>" + address + "<";
     if (node->IsComponent() == 0)
     {
-        OrvQuorel::Output("Called OrvSubAssManager::MakePhysical for non-component node >" +
-                              node->GetProductIdentifier() + "</>" + node->GetAddressText() + "<",
-                          "", ORV_OUT_WARNING);
+        OrvQuorel::Output("Called OrvSubAssManager::MakePhysical for non-component node " + who, "", ORV_OUT_WARNING);
         return 0;
     }
-    const std::string name = node->GetProductIdentifier() + ".CATProduct";
-    OrvQuorel::Output(">" + node->GetProductIdentifier() +
-                          "< should be a CATIA component, but is made a physical file >" + name + "<",
-                      "", ORV_OUT_WARNING);
+    const std::string name = productId + ".CATProduct";
+    // The part number comes from the input and becomes a file name.
+    if (productId.empty() || name.find_first_of("/\\") != std::string::npos || productId == "." || productId == "..")
+    {
+        OrvQuorel::PrintSevereWarning(std::string(context) + " - refused to name a file >" + name +
+                                      "<, which is no plain file name");
+        return 0;
+    }
+    if (node->GetExternalNameNew() != node->GetExternalName())
+        OrvQuorel::Output("For node " + who + " extname != extnamenew,This may not be handled properly", "",
+                          ORV_OUT_WARNING);
+    OrvQuorel::Print("Node " + who + " should be a CATIA component,",
+                     "but it will be artificially made a physical file >" + name + "< with a constant UUID");
     node->SetIsComponent(0);
-    node->Rename(node->GetProductIdentifier(), name, name, {});
+    node->Rename(productId, name, name, {});
     AsmStruct::PropagateComponentNamesFrom(node);
-    return 1;
+    if (IsTracing())
+    {
+        OrvQuorel::DebugOutput(context, "Exiting with node:");
+        node->DumpInfo();
+    }
+    return 0;
 }

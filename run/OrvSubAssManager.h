@@ -76,13 +76,13 @@ public:
     // Not checked: an odd value only fails when it is described.
     static int GetSubProcMode();
 
-    // A product file for the node at its new external full path, copied from
-    // the product template (QuorelCPTemplate) when the file is missing and
-    // the path lies in the working directory; marks the node as a new file
-    // and returns the path.
+    // A product file for the node at its file path (after its postfix),
+    // copied from the product template (QuorelCPTemplate) when nothing is
+    // there; marks the node as a new file and returns the path.
     static std::string RetrieveDummyProduct(AsmNode* node);
     // A component becomes a physical product file named after its part
-    // number; its component children take the new names.
+    // number, which must make a plain file name; its component children take
+    // the new names. Always 0.
     static int MakePhysical(AsmNode* node);
 
     // ---- Splitting a job ------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
@@ -42,12 +43,11 @@ public:
     DrawingLayout(AsmStruct& structure, int drawingsToTop) : mStructure(structure)
     {
         const int status = structure.GetNXDrawingNodesStatus();
-        if (drawingsToTop == 1 && status == 0)
-            mRestore = 0;
-        else if (drawingsToTop == 0 && status == 1)
-            mRestore = 1;
-        // A structure whose drawings were never placed keeps them where they are.
-        if (mRestore >= 0)
+        const bool change = (drawingsToTop == 1 && status == 0) || (drawingsToTop == 0 && status != 0);
+        // Drawings never placed before have no layout to go back to.
+        if (change && (status == 0 || status == 1))
+            mRestore = status;
+        if (change)
             structure.ScanForDrawingNodes(drawingsToTop);
     }
     ~DrawingLayout()
@@ -116,6 +116,9 @@ int OrvSubAssManager::CreateArtificialRoof(const std::string& fatherName, int dr
         std::list<std::string> rootPaths;
         for (AsmNode* root : roots)
         {
+            // Below their models a drawing is no root of the father.
+            if (drawingsToTop == 0 && AsmStructUtils::NodeIsA(root, 23) != 0)
+                continue;
             const std::string path =
                 useCurrentNames == 1 ? root->GetExternalFullPath() : root->GetExternalFullPathNew();
             Debug(context, "Adding root " + path);

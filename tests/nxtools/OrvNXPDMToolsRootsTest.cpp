@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmLeafNXPart.h"
@@ -14,6 +15,7 @@
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXSession.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
@@ -28,11 +30,13 @@ protected:
         OrvNXPDMTools::ResetForTests();
         OrvNXScannerPDM::ResetForTests();
         OrvSubAssManager::Reset();
+        OrvSubAssManager::GetHooks().createArtificialNXFather = &OrvNXPDMTools::CreateArtificialNXFather;
         OrvQuorel::SetWorkingDir(mDir);
     }
     void TearDown() override
     {
         OrvQuorel::SetWorkingDir("");
+        OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
         OrvSubAssManager::Reset();
         OrvNXScannerPDM::ResetForTests();
         OrvNXPDMTools::ResetForTests();
@@ -43,6 +47,15 @@ protected:
         std::ifstream in(path);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    // Every file of the folder with its content.
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(mDir))
+            files[entry.path().string()] = entry.is_regular_file() ? Read(entry.path().string()) : "<folder>";
+        return files;
+    }
+    static bool IsLoaded(const std::string& path) { return ORVNXSession::IsLoadedPart(path) != 0; }
 };
 } // namespace
 
@@ -190,10 +203,71 @@ TEST_F(OrvNXPDMToolsRootsTest, ArtificialRoofGoesAboveSeveralRootsOnly)
     WritePart("right.prt");
     OrvNXScannerPDM scanner;
     scanner.CreateAsmStruct(mDir + "/left.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
-    EXPECT_EQ(OrvNXPDMTools::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 0);
+    EXPECT_EQ(OrvSubAssManager::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 0);
     scanner.CreateAsmStruct(mDir + "/right.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
-    EXPECT_EQ(OrvNXPDMTools::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 1);
+    EXPECT_EQ(OrvSubAssManager::CreateArtificialRoof("TMP_ARR00000000", 0, 0), 1);
     EXPECT_TRUE(std::filesystem::exists(mDir + "/TMP_ARR00000000.prt"));
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, RoofAboveTwoClassifiedSubAssembliesLeavesTheUserFilesAlone)
+{
+    // Two roots, each an assembly of a classified sub-assembly with its geometry.
+    WritePart("g1.prt");
+    WritePart("g2.prt");
+    WritePart("s1.prt", {"g1.prt"});
+    WritePart("s2.prt", {"g2.prt"});
+    WritePart("left.prt", {"s1.prt"});
+    WritePart("right.prt", {"s2.prt"});
+    // The structure as an import leaves it, nothing loaded in NX yet.
+    for (const char* side : {"1", "2"})
+    {
+        AsmNode* root = Append(new AsmNodeNXProd(mDir + (side[0] == '1' ? "/left.prt" : "/right.prt")));
+        AsmNode* piece = Append(new AsmNodeNXProd(mDir + "/s" + side + ".prt"), std::string("S") + side);
+        new AsmLink(root, piece, 1);
+        new AsmLink(piece, Append(new AsmLeafNXPart(mDir + "/g" + side + ".prt")), 1);
+        piece->SetClassification(CLASSIF_BY_SIZE);
+    }
+    const std::map<std::string, std::string> before = Files();
+
+    EXPECT_EQ(OrvSubAssManager::CreateArtificialRoof("ARR00000000", 1, 1), 1);
+    ORVNXPart* father = OpenPart("ARR00000000.prt");
+    ASSERT_NE(father, nullptr);
+    EXPECT_EQ(father->GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE_NXCOMPONENT_INST), 2);
+    // Nothing was moved, and NX did not load the geometry below the roots.
+    std::map<std::string, std::string> after = Files();
+    after.erase(mDir + "/ARR00000000.prt");
+    EXPECT_EQ(after, before);
+    EXPECT_FALSE(IsLoaded(mDir + "/g1.prt"));
+    EXPECT_THAT(FileLog(), testing::HasSubstr("Start    creating an artificial father ASM-PRT [ARR00000000]"));
+    EXPECT_THAT(FileLog(), testing::HasSubstr("Finished creating an artificial father ASM-PRT [ARR00000000]"));
+    // Components load again afterwards.
+    WritePart("other.prt", {"nut.prt"});
+    WritePart("nut.prt");
+    OpenPart("other.prt");
+    EXPECT_TRUE(IsLoaded(mDir + "/nut.prt"));
+}
+
+TEST_F(OrvNXPDMToolsRootsTest, AnAbortWhileTheRoofIsBuiltLeavesEveryUserFileWhereItWas)
+{
+    WritePart("g1.prt");
+    WritePart("left.prt", {"g1.prt"});
+    // The second root is no part file: opening it ends the run.
+    std::ofstream(mDir + "/right.prt") << "not a part\n";
+    std::ofstream(mDir + "/g2.jt") << "jt\n";
+    AsmNode* left = Append(new AsmNodeNXProd(mDir + "/left.prt"), "LEFT");
+    AsmNode* right = Append(new AsmNodeNXProd(mDir + "/right.prt"), "RIGHT");
+    new AsmLink(left, Append(new AsmLeafNXPart(mDir + "/g1.prt"), "G1"), 1);
+    static_cast<void>(right);
+    const std::map<std::string, std::string> before = Files();
+
+    EXPECT_ABORT(OrvSubAssManager::CreateArtificialRoof("ARR00000000", 1, 1), "Cannot open document right.prt");
+    std::map<std::string, std::string> after = Files();
+    after.erase(mDir + "/ARR00000000.prt");
+    EXPECT_EQ(after, before);
+    WritePart("other.prt", {"nut.prt"});
+    WritePart("nut.prt");
+    OpenPart("other.prt");
+    EXPECT_TRUE(IsLoaded(mDir + "/nut.prt")) << "components stay unloaded after the abort";
 }
 
 TEST_F(OrvNXPDMToolsRootsTest, RerouteRebuildsTheFatherInTheWorkingDirectory)

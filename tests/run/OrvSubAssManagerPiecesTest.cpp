@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "asm/AsmNodeNXProd.h"
 #include "asm/OrvSpecExport.h"
 #include "qln/OrvQLNEntity.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
@@ -371,6 +373,107 @@ TEST_F(OrvSubAssManagerPiecesTest, InputFileOfAPiece)
     ClearLogs();
     OrvSubAssManager::CreateQLNForSubassembly(SUBPROC_MODE_DRW_FN, nullptr, piece + "/b4.qln", &input);
     EXPECT_THAT(Log(), testing::HasSubstr(">" + piece + "/b4.qln< already exists, now delete it"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
+{
+    std::ofstream(Work("empty.prt")) << "template\n";
+    OrvQuorel::SetWorkingDir(mDir / "work");
+    OrvSubAssManager::GetHooks().getProgramDir = [this] { return mDir / "work/bin"; };
+    OrvQuorelStats::Reset();
+
+    // A template given relative to the program folder; an existing file is never overwritten.
+    SetOption("QuorelCPTemplate", "./../empty.prt");
+    std::ofstream(Work("kept.prt")) << "the user's\n";
+    OrvSubAssManager::RetrieveDummyProductInt(Work("kept.prt"));
+    EXPECT_EQ(Read(Work("kept.prt")), "the user's\n");
+    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_FILEEXISTS, Work("kept.prt")), 1);
+    OrvSubAssManager::RetrieveDummyProductInt(Work("new.prt"));
+    EXPECT_EQ(Read(Work("new.prt")), "template\n");
+    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_FILEEXISTS_NOT, Work("new.prt")), 1);
+
+    // A product name from the input that leads out of the run's folders.
+    OrvSubAssManager::RetrieveDummyProductInt(Work("../outside.prt"));
+    EXPECT_FALSE(std::filesystem::exists(mDir / "outside.prt"));
+    EXPECT_THAT(Log(),
+                testing::HasSubstr("refused to create >" + Work("../outside.prt") + "< outside the run's folders"));
+
+    SetOption("QuorelCPTemplate", Work("missing.prt"));
+    EXPECT_ABORT(OrvSubAssManager::RetrieveDummyProductInt(Work("other.prt")),
+                 "Template prt >" + Work("missing.prt") + "< does not exist");
+
+    // Drop mode touches no file.
+    AsmStructServices::Get().getQlnProcessType = [] { return 1; };
+    OrvSubAssManager::RetrieveDummyProductInt(Work("dropped.prt"));
+    EXPECT_FALSE(std::filesystem::exists(Work("dropped.prt")));
+    AsmStructServices::Reset();
+    OrvQuorelStats::Reset();
+    OrvQuorel::SetWorkingDir("");
+}
+
+TEST_F(OrvSubAssManagerPiecesTest, PrunedRoofKeepsClassifiedNodesAndRoofNodes)
+{
+    // R -> C (classified) -> {p, q (in the roof), D -> r}
+    AsmNode* root = Add<AsmNodeNXProd>("R.prt", "R");
+    AsmNode* c = Add<AsmNodeNXProd>("C.prt", "C");
+    AsmNode* p = Add<AsmLeafNXPart>("p.prt", "p");
+    AsmNode* q = Add<AsmLeafNXPart>("q.prt", "q");
+    AsmNode* d = Add<AsmNodeNXProd>("D.prt", "D");
+    Link(root, c);
+    Link(c, p);
+    Link(c, q);
+    Link(c, d);
+    Link(d, Add<AsmLeafNXPart>("r.prt", "r"));
+    c->SetClassification(CLASSIF_BY_TYPE);
+    for (AsmNode* node : {p, d})
+        node->SetInRoof(0);
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        if (g_MasterAsmStruct.GetNode(i)->GetExternalName() == "r.prt")
+            g_MasterAsmStruct.GetNode(i)->SetInRoof(0);
+
+    EXPECT_EQ(OrvSubAssManager::CreatePrunedRoofAsm(&g_MasterAsmStruct), 0);
+    std::set<std::string> left;
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        left.insert(g_MasterAsmStruct.GetNode(i)->GetExternalName());
+    EXPECT_EQ(left, (std::set<std::string>{"R.prt", "C.prt", "q.prt"}));
+    ASSERT_EQ(c->GetNumChildren(), 1u);
+    EXPECT_EQ(c->GetChildLink(0)->GetChild(), q);
+
+    Add<AsmNodeNXProd>("second-root.prt", "S");
+    EXPECT_EQ(OrvSubAssManager::CreatePrunedRoofAsm(&g_MasterAsmStruct), 1);
+    EXPECT_THAT(Log(), testing::HasSubstr("Called OrvSubAssManager::CreatePrunedRoofAsm with a multi-root asm"));
+}
+
+TEST_F(OrvSubAssManagerPiecesTest, AComponentMadePhysicalGetsAPlainFileNameOnly)
+{
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
+    AsmNode* root = Add<AsmNodeNXProd>("R.prt", "R");
+    AsmNode* component = Append(new AsmNodeNXProd(Work("R.prt")), "C-1");
+    component->SetIsComponent(1);
+    Link(root, component);
+    EXPECT_EQ(OrvSubAssManager::MakePhysical(component), 0);
+    EXPECT_EQ(component->IsComponent(), 0);
+    EXPECT_EQ(component->GetExternalName(), "C-1.CATProduct");
+    EXPECT_EQ(component->GetExternalNameNew(), "C-1.CATProduct");
+    EXPECT_THAT(Log(), testing::HasSubstr("should be a CATIA component,"));
+    EXPECT_THAT(Log(), testing::HasSubstr("but it will be artificially made a physical file >C-1.CATProduct< with a "
+                                          "constant UUID"));
+    // Twice: the node is no component any more.
+    EXPECT_EQ(OrvSubAssManager::MakePhysical(component), 0);
+    EXPECT_THAT(Log(), testing::HasSubstr("Called OrvSubAssManager::MakePhysical for non-component node >C-1</>"));
+
+    AsmNode* evil = Append(new AsmNodeNXProd(Work("R.prt")), "../../x");
+    evil->SetIsComponent(1);
+    Link(root, evil);
+    OrvSubAssManager::MakePhysical(evil);
+    EXPECT_EQ(evil->IsComponent(), 1);
+    EXPECT_EQ(evil->GetExternalName(), "R.prt");
+    EXPECT_THAT(Log(), testing::HasSubstr("refused to name a file >../../x.CATProduct<"));
 }
 
 } // namespace
