@@ -9,6 +9,9 @@
 #include "asm/AsmLinkSerialize.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmNodeSerialize.h"
+#include "main/OrvExportRegistry.h"
+#include "main/OrvQLNExport.h"
+#include "run/OrvSubAssManager.h"
 #include "tests/main/QlnImportTestSupport.h"
 
 namespace
@@ -508,4 +511,45 @@ TEST_F(QlnImportTest, RefusedElementsStopTheRunBeforeTheExport)
     OrvQLNImport::ResetForTests();
     import.ReadFile(WriteQln("b.qln", Gearbox()));
     EXPECT_TRUE(Logged("Finished post-processing the master structure")) << Log();
+}
+
+// A piece of a split run reaches its child as the internal structure file:
+// what the child reads is the structure below the piece's node.
+TEST_F(QlnImportTest, APieceWrittenForItsChildReadsBackAsItsStructure)
+{
+    OrvExportRegistry::ResetForTests();
+    OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_QLN, &OrvQLNExport::Create, &OrvQLNExport::IsQLNFormat);
+    OrvSubAssManager::GetHooks().getExporter = [](const std::string& format) { return OrvExportRegistry::Get(format); };
+    OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", Scan(Gearbox()));
+    AsmNode* assembly = g_MasterAsmStruct.FindNodeById("ID102");
+    ASSERT_NE(assembly, nullptr);
+    std::vector<std::string> children;
+    for (uint64_t i = 0; i < assembly->GetNumChildren(); ++i)
+        children.push_back(assembly->GetChildLink(i)->GetChild()->GetExternalName());
+    const std::string piece = mDir / "subassy_workdir___ASM-MD_l1_c1_p1";
+    std::filesystem::create_directory(piece);
+
+    std::string input;
+    OrvSubAssManager::CreateQLNForSubassembly(SUBPROC_MODE_ASM_MD, assembly, piece + "/4711_1.qln", &input);
+    EXPECT_EQ(input, piece + "/quorel_internal_asm.4711_1.qln");
+    EXPECT_TRUE(Logged("[OMIT-IN-DIFF] <subdir>/quorel_internal_asm.4711_1.qln"));
+    g_MasterAsmStruct.Reset();
+    ResetQln();
+    SetOption("QuorelRenameMethod", "UF_Clone");
+    OrvQLNImport import;
+    import.ReadFile(input);
+
+    AsmNode* readAssembly = g_MasterAsmStruct.FindNodeById("ID102");
+    AsmNode* readPart = g_MasterAsmStruct.FindNodeById("ID202");
+    ASSERT_TRUE(readAssembly && readPart);
+    EXPECT_EQ(readAssembly->GetProductIdentifier(), "A100");
+    std::vector<std::string> readChildren;
+    for (uint64_t i = 0; i < readAssembly->GetNumChildren(); ++i)
+        readChildren.push_back(readAssembly->GetChildLink(i)->GetChild()->GetExternalName());
+    EXPECT_EQ(readChildren, children);
+    for (uint64_t i = 0; i < readAssembly->GetNumChildren(); ++i)
+        if (readAssembly->GetChildLink(i)->GetChild() == readPart)
+            ExpectTranslation(readAssembly->GetChildLink(i), 100, 0, 0);
+    OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
+    OrvExportRegistry::ResetForTests();
 }

@@ -37,7 +37,7 @@ TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
     AsmStructServices::Get().addDeleteCandidate("/w/a/../ARR.prt", "DELETE_EVENTUALLY");
     EXPECT_EQ(OrvQuorel::GetDeleteCandidates().count("/w/ARR.prt"), 1u);
 
-    // A dummy product comes from the template, only inside the working directory.
+    // A dummy product comes from the template, only inside the run's folders.
     TempDir work;
     const std::string templateFile = work.Write("template.prt", "product");
     SetOption("QuorelCPTemplate", templateFile);
@@ -48,7 +48,8 @@ TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
     EXPECT_EQ(OrvFileTools::FileExists(work / "new.prt"), 1);
     AsmNodeNXProd outside(work / "../escaped.prt");
     AsmStructServices::Get().retrieveDummyProduct(&outside);
-    EXPECT_NE(Log().find("outside the working directory"), std::string::npos);
+    EXPECT_NE(Log().find("outside the run's folders"), std::string::npos);
+    EXPECT_EQ(OrvFileTools::FileExists(work / "../escaped.prt"), 0);
     OrvQuorel::SetWorkingDir("");
     AsmStructServices::Reset();
 }
