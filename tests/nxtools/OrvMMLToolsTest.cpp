@@ -153,4 +153,20 @@ TEST_F(OrvMMLToolsTest, TheFileRenameSubProcessRebuildsConnectorsFromVerifiedRec
     EXPECT_EQ(Count("Cannot properly pick up MML info, I lack " + mInfo), 1);
 }
 
+// A document NX cannot open is reported and its links are left out; the others are analysed.
+TEST_F(OrvMMLToolsTest, ADocumentThatCannotBeOpenedIsReported)
+{
+    WriteText("junk.prt", "not a part\n");
+    AsmNode* junk = Part("junk.prt");
+    OrvMMLTools::AddConnectorsOfType(&g_MasterAsmStruct, junk, 0, ORV_NXPART_REF_TYPE_MML, nullptr);
+    EXPECT_EQ(Count("Accessing >" + mDir + "/junk.prt< for link analysis failed"), 1) << FileLog();
+    EXPECT_EQ(Count("Link analysis (WAVE_PID|INTERPART|LINKED_PART) failure for file junk.prt"), 1);
+    // A node NX may not load by decision is reported once, as a failed analysis only.
+    ClearLogs();
+    junk->SetMarker("ASM-NODE-CANNOT-BE-LOADED-AND-IS-TOLERATED", "1");
+    OrvMMLTools::AddConnectorsOfType(&g_MasterAsmStruct, junk, 0, ORV_NXPART_REF_TYPE_MML, nullptr);
+    EXPECT_EQ(Count("for link analysis failed"), 0);
+    EXPECT_EQ(Count("Link analysis (WAVE_PID|INTERPART|LINKED_PART) failure for file junk.prt"), 1);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Link-status checks of NX parts: WAVE links from the session's query XML,
 // drawing views and constraints, compared with the previous check of the run.
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -214,6 +215,57 @@ TEST_F(OrvNXLinkStatusTest, AnUnknownConstraintValidityIsNotRecorded)
     OrvNXCSTTools::CheckCSTLinkStatus(assembly, "third");
     EXPECT_EQ(Count("This is a regression since the last check within this processing"), 1) << Log();
     EXPECT_EQ(Count("At least one constraint of >asm.prt< is invalid/broken"), 1);
+}
+
+// The query XML is parsed from memory; only on request is it kept, readable by its owner alone.
+TEST_F(OrvNXLinkStatusTest, TheQueryXmlIsKeptOnlyOnRequestAndPrivately)
+{
+    ORVNXPart* a = PartWith("a.prt", "feat 11|LINKED_BODY|LB(1)|a|s|0|-|none|0\n");
+    OrvNXMMLTools::GetWaveLinkStatus(a, "");
+    EXPECT_FALSE(std::filesystem::exists(mDir + "/WaveQuery.xml"));
+    SetTestSwitch("KeepWaveQueryXml");
+    OrvNXMMLTools::ResetWaveLinkStatus();
+    OrvNXMMLTools::GetWaveLinkStatus(a, "");
+    ASSERT_TRUE(std::filesystem::exists(mDir + "/WaveQuery.xml"));
+    EXPECT_EQ(std::filesystem::status(mDir + "/WaveQuery.xml").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The constraint dump shows each constraint's validity and why a solved one is not valid.
+TEST_F(OrvNXLinkStatusTest, DumpConstraintsShowsValidityPerReferenceFinding)
+{
+    struct Case
+    {
+        const char* references;
+        const char* validity;
+        const char* reason; // nullptr: no warning
+    };
+    const Case cases[] = {
+        {"1", "[VALID]", nullptr},
+        {"1,9", "[INVALID (1)]", "(NULL reference movable object)"},
+        {"?1", "[POTENTIALLY INVALID]", "(NULL reference geometry)"},
+        {"*", "[POTENTIALLY INVALID]", "(NULL constraint reference)"},
+    };
+    SetTestSwitch("DumpConstraints");
+    WritePart("c.prt");
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.references);
+        const std::string name = "asm" + std::to_string(n++) + ".prt";
+        WritePart(name, {"c.prt"});
+        std::ofstream(mDir + "/" + name, std::ios::app) << "cst 7|Touch|Solved|0|" << c.references << "\n";
+        ORVNXPart* assembly = OpenPart(name);
+        mWrapperLog.str("");
+        OrvNXCSTTools::DumpConstraints(assembly, 2);
+        const std::string dump = mWrapperLog.str();
+        EXPECT_NE(dump.find("[Touch]    [Solved]        " + std::string(c.validity)), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("is 'valid per status' >Solved<") != std::string::npos, c.reason != nullptr) << dump;
+        if (c.reason != nullptr)
+        {
+            EXPECT_NE(dump.find(c.reason), std::string::npos) << dump;
+        }
+    }
 }
 
 } // namespace
