@@ -23,6 +23,7 @@
 
 std::string OrvNXMMLTools::smWaveQueryXml = "<undef>";
 std::unique_ptr<OrvXMLReaderGeneric> OrvNXMMLTools::smpWaveQueryReader;
+std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smPartIdMap;
 std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smGeometryLinkMap;
 std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smBrokenLinkMap;
 std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smRelationMap;
@@ -39,11 +40,6 @@ const char* const kPartIds = "/browsermodel/displayednodecollection/parts/object
 const char* const kGeometryLinks = "/browsermodel/terminuscollection/geometrylinks";
 const char* const kBrokenLinks = "/browsermodel/terminuscollection/brokenlinks";
 const char* const kRelations = "/browsermodel/relationscollection/objectobjectrelations";
-
-bool PathIs(const OrvXMLEntity* entity, const char* path)
-{
-    return OrvStringTools::ToLower(entity->GetPathString()) == path;
-}
 
 std::string Padded(const std::string& name)
 {
@@ -158,47 +154,43 @@ ORV_WAVE_LINK_STATUS OrvNXMMLTools::EvaluateWaveLinks(ORVNXPart* part, const std
     count = 0;
     if (part == nullptr || !FetchAndParse())
         return ORV_WAVE_LINK_STATUS_UNDEFINED;
-    std::vector<OrvXMLEntity*>& entities = smpWaveQueryReader->GetXMLFile()->GetAllEntities();
-    const std::string tag = std::to_string(part->GetTag());
-    OrvXMLEntity* found = nullptr;
-    int matches = 0;
-    for (OrvXMLEntity* entity : entities)
-        if (PathIs(entity, kPartIds) && entity->GetAttrValIfPresent("tag") == tag)
-        {
-            found = entity;
-            ++matches;
-        }
-    if (matches != 1 || found->GetFather() == nullptr)
-    {
-        OrvQuorel::Output(std::string(kStatusContext) + " - Cannot find part with tag >" + tag +
-                              "< in 'wave query xml'",
-                          "", ORV_OUT_WARNING);
-        return ORV_WAVE_LINK_STATUS_UNDEFINED;
-    }
-    const std::string partId = found->GetFather()->GetAttrVal("id");
-    // Mapped once per fetch: a part without geometry links must not make every query scan the whole tree again.
+    // Mapped once per fetch, parts by tag included: a query per part costs lookups, not a walk over the tree.
     if (!smMapped)
     {
         smMapped = true;
-        smGeometryLinkMap.clear();
         const auto start = std::chrono::steady_clock::now();
         OrvQuorel::PrintInfoForced("Start    setting up the wave information mappings. This may take a while for "
                                    "large assemblies.");
+        smPartIdMap.clear();
+        smGeometryLinkMap.clear();
         smBrokenLinkMap.clear();
         smRelationMap.clear();
-        for (OrvXMLEntity* entity : entities)
+        for (OrvXMLEntity* entity : smpWaveQueryReader->GetXMLFile()->GetAllEntities())
         {
-            if (PathIs(entity, kGeometryLinks))
+            const std::string path = OrvStringTools::ToLower(entity->GetPathString());
+            if (path == kPartIds)
+                smPartIdMap[entity->GetAttrValIfPresent("tag")].push_back(entity);
+            else if (path == kGeometryLinks)
                 smGeometryLinkMap[entity->GetAttrVal("owningPart")].push_back(entity);
-            else if (PathIs(entity, kBrokenLinks))
+            else if (path == kBrokenLinks)
                 smBrokenLinkMap[entity->GetAttrVal("owningPart")].push_back(entity);
-            else if (PathIs(entity, kRelations))
+            else if (path == kRelations)
                 smRelationMap[entity->GetAttrVal("id")].push_back(entity);
         }
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         OrvQuorel::Print("Finished setting up the wave information mappings.", std::to_string(ms) + " ms");
     }
+    const std::string tag = std::to_string(part->GetTag());
+    const auto ids = smPartIdMap.find(tag);
+    if (ids == smPartIdMap.end() || ids->second.size() != 1 || ids->second[0]->GetFather() == nullptr)
+    {
+        OrvQuorel::Output(std::string(kStatusContext) + " - Cannot find part with tag >" + tag +
+                              "< in 'wave query xml'",
+                          "", ORV_OUT_WARNING);
+        return ORV_WAVE_LINK_STATUS_UNDEFINED;
+    }
+    const std::string partId = ids->second[0]->GetFather()->GetAttrVal("id");
     int status = ORV_WAVE_LINK_STATUS_UP_TO_DATE;
     std::string example;
     const auto geometry = smGeometryLinkMap.find(partId);
@@ -338,6 +330,7 @@ void OrvNXMMLTools::ResetWaveLinkStatus()
 {
     OrvQuorel::DebugOutput("OrvNXMMLTools::ResetWaveLinkStatus", " ");
     smWaveQueryXml = "<undef>";
+    smPartIdMap.clear();
     smGeometryLinkMap.clear();
     smBrokenLinkMap.clear();
     smRelationMap.clear();

@@ -54,6 +54,7 @@ private:
 
     static std::string smWaveQueryXml;
     static std::unique_ptr<OrvXMLReaderGeneric> smpWaveQueryReader;
+    static std::map<std::string, std::vector<OrvXMLEntity*>> smPartIdMap; // "ObjectId" elements by tag
     static std::map<std::string, std::vector<OrvXMLEntity*>> smGeometryLinkMap;
     static std::map<std::string, std::vector<OrvXMLEntity*>> smBrokenLinkMap;
     static std::map<std::string, std::vector<OrvXMLEntity*>> smRelationMap;
