@@ -36,8 +36,9 @@ public:
     static int GetLinkedDocuments(const std::string& path, int linkTypes, std::list<std::string>& fromFiles,
                                   std::list<std::string>& toFiles, std::list<int>& synchStates);
     // The worst status of the part's WAVE links (of those whose icon the
-    // filter names; "" for all), with the summary line. UNDEFINED when the
-    // query XML cannot be used (said once per reset) or does not hold the part.
+    // filter names; "" for all), with the summary line; UP-TO-DATE also for a
+    // part without such links. UNDEFINED, not up to date, when the query XML
+    // cannot be used (said once per reset) or does not hold the part.
     static ORV_WAVE_LINK_STATUS GetWaveLinkStatus(ORVNXPart* part, const std::string& iconFilter);
     // Records the status of a part that owns WAVE links under the check label
     // and reports what got better or worse since the last check.
