@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
-#include <vector>
 
+class AsmNode;
 class AsmStruct;
 class OrvQLNEntity;
-class OrvTmpDir;
+class OrvZipFile;
 
 // How a kinematics conglomerate is stored.
 enum ORV_NXKIN_KIND
@@ -17,92 +18,125 @@ enum ORV_NXKIN_KIND
     ORV_NXKIN_UNZIPPED = 2
 };
 
+// Whether a set of files is a kinematics, first failing check first.
+enum ORV_NXKIN_VALIDITY
+{
+    ORV_NXKIN_UNKNOWN = 0,
+    ORV_NXKIN_NO_ROOT_PRT = 1,
+    ORV_NXKIN_NO_DIR = 2,
+    ORV_NXKIN_NO_SIM = 3,
+    ORV_NXKIN_SIM_AND_FEM = 4,
+    ORV_NXKIN_VALID = 999
+};
+
 // One NX kinematics: a root part B.prt and beside it a directory B (or a zip
-// archive of it) with the simulation files.
+// archive whose single top directory is B/) with the simulation files.
 class OrvNXKinematics
 {
 public:
     OrvNXKinematics(const std::string& rootPartFullName, ORV_NXKIN_KIND kind);
+    virtual ~OrvNXKinematics();
+    OrvNXKinematics(const OrvNXKinematics&) = delete;
+    OrvNXKinematics& operator=(const OrvNXKinematics&) = delete;
 
+    // ---- Names and paths ------------------------------------------------------
     std::string GetRootPartFullName() const { return mRootPartFullName; }
-    ORV_NXKIN_KIND GetKind() const { return mKind; }
+    std::string GetRootPartFileName() const;
     // The directory of the root part joined with the root part's base name.
     std::string GetKinDirFullName() const;
-    std::string GetKinDirName() const;
+    // The directory's name; with applyScheme the name after renaming.
+    std::string GetKinDirName(int applyScheme = 0) const;
+    int KinDirExists() const;
+    // The archive of the working directory that holds "<dir name>/", else
+    // "<dir name>.zip".
+    std::string GetZipFileName() const;
+    std::string GetZipFullName() const;
 
-    // Plain files directly inside the kinematics directory, read afresh from
-    // disk: full paths or file names as keys, every value 1.
+    // ---- Files of the kinematics directory, read afresh from disk ---------------
     std::map<std::string, int> GetFiles(bool fullPaths) const;
-    // "kinematics-directory-name\file-name" for each file; the backslash belongs
-    // to the QLN attribute that carries these names.
+    std::list<std::string> GetSimFiles() const;
+    int GetNumSimFiles() const;
+    int GetNumFiles() const;
+    std::string GetSimFileFullName(int index) const;
+    std::string GetSimFileName(int index) const;
+    // "kinematics-directory-name\file-name"; the backslash belongs to the QLN
+    // attribute that carries these names.
+    std::string GetRelSimFileName(int index) const;
     std::map<std::string, int> GetRelFiles() const;
+    bool ContainsFile(const std::string& path) const;
     // The related files as the archive content of a QLN entity.
     void AddContainedFilesTo(OrvQLNEntity* entity) const;
-    // The ".sim" files of the kinematics directory in name order, counted
-    // afresh on every call (the directory may change between calls).
-    int GetNumSimFiles() const;
-    // "kinematics-directory-name\file-name" of the index-th ".sim" file; empty
-    // for an index out of range.
-    std::string GetRelSimFileName(int index) const;
 
+    // ---- Rename scheme ----------------------------------------------------------
+    // Old and new base name from the names of the root part's node.
+    void SetRenameScheme(AsmStruct& structure);
+    void SetRenameScheme(const std::string& oldBaseName, const std::string& newBaseName);
+    void GetRenameScheme(std::string& oldBaseName, std::string& newBaseName) const;
+    bool HasRenameScheme() const;
+    std::string ApplyRenameScheme(const std::string& text) const;
+    // The new name of a file of the kinematics: mode 0 the file name, 1 the
+    // directory and the file name, 2 the full path.
+    std::string GetKinFileNameNew(const std::string& fullPath, int mode) const;
+    // A new object for the renamed root part, of the same kind; the caller deletes it.
+    OrvNXKinematics* CreateRenamedKinematics() const;
+    // Copies the files to their new names, below targetDir (or beside the
+    // kinematics directory when it is empty); the renamed ones go into the map.
+    // Only for the rename method "NXEdit" or the test switch "DoManualKinCopy".
+    int ManualCopy(const std::string& targetDir, std::map<std::string, std::string>& renamed, int allFiles);
+
+    // The first node whose external name is the root part's file name (any
+    // case, components included); the run aborts when there is none.
+    static AsmNode* FindRootNode(const OrvNXKinematics* kinematics, AsmStruct& structure);
+
+    // ---- Flags, kind, order -------------------------------------------------------
+    void SetUnzipped() { mIsUnzipped = 1; }
+    int IsUnzipped() const { return mIsUnzipped; }
+    void SetCloned() { mIsCloned = 1; }
+    int IsCloned() const { return mIsCloned; }
+    void SetRenamed() { mIsRenamed = 1; }
+    int IsRenamed() const { return mIsRenamed; }
+    ORV_NXKIN_KIND GetKind() const { return mKind; }
     // Low 32 bits of the hash of the root part path, computed once.
     uint32_t GetHash();
     // True when the other's hash is smaller than this one's.
     bool CompareHash(OrvNXKinematics* other);
 
-    // ---- Renaming -------------------------------------------------------------
-    // Old and new base name from the names of the root part's node.
-    void SetRenameScheme(AsmStruct& structure);
-    void SetRenameScheme(const std::string& oldBaseName, const std::string& newBaseName);
-    int HasRenameScheme() const;
-    // The sub-directory's name, with the rename scheme applied when asked.
-    std::string GetKinDirName(int applyScheme) const;
-    std::string GetRootPartFileName() const;
-    // A new object for the renamed root part, of the same kind; the caller deletes it.
-    OrvNXKinematics* CreateRenamedKinematics() const;
-    // The new name of a file of the kinematics: form 0 the file name, 1 the
-    // sub-directory and the file name, 2 the full path.
-    std::string GetKinFileNameNew(const std::string& fullPath, int form) const;
-    std::string GetSimFileFullName(int index) const;
-    int GetNumFiles() const;
-    int ContainsFile(const std::string& path) const;
-    // 999 valid; 0 archive missing, 1 root part missing, 2 no sub-directory,
-    // 3 no ".sim" file.
-    int IsValid() const;
-    std::string GetZipFullName() const;
-    // Packs the sub-directory into the archive under its directory entry.
-    void Zip();
-    // Moves an existing archive to the new path.
-    void RenameZip(const std::string& newPath);
-    // The files of the sub-directory and the directory: deleted at once, or
-    // registered for deletion at the end of the run.
-    void Cleanup(int now);
-    // Copies the files to their new names below the directory (or beside the
-    // sub-directory without one); the renamed ones go into the map. Only for
-    // the rename method "NXEdit" or the test switch "DoManualKinCopy".
-    int ManualCopy(OrvTmpDir* directory, std::map<std::string, std::string>& renamed, int allFiles);
-    int IsUnzipped() const { return mUnzipped; }
-    void SetUnzipped(int unzipped) { mUnzipped = unzipped; }
-    int IsRenamed() const { return mRenamed; }
-    void SetRenamed() { mRenamed = 1; }
-    int IsCloned() const { return mCloned; }
-    void SetCloned() { mCloned = 1; }
-    void Dump(int indent) const;
-    // Opens every ".sim" file in the NX session; a file that does not open
-    // is a severe warning.
+    // ---- Validity, dump, loading ------------------------------------------------
+    static std::string ValidityAsString(int validity);
+    int GetValidity();
+    bool IsValid() { return GetValidity() == ORV_NXKIN_VALID; }
+    bool IsCandidate() { return GetValidity() > ORV_NXKIN_NO_DIR; }
+    // Warns when the kinematics does not validate; returns the code.
+    int CheckValidity();
+    virtual void Dump(int indent);
+    // Opens every ".sim" file in the NX session; one that does not open is a
+    // severe warning.
     void LoadSimFiles() const;
 
+    // ---- Archives -----------------------------------------------------------------
+    // Extracts the archive (the given entries, or all) into a fresh folder and
+    // swaps that in as the kinematics directory; a directory that was there is
+    // kept aside. The archive's entries are checked first: one outside
+    // "<dir name>/" refuses the archive before anything is extracted.
+    void Unzip(const std::map<std::string, std::string>& entries);
+    // Packs the kinematics directory into its archive.
+    void Zip();
+    // Copies the files into a new sub-directory of the empty target.
+    void CopyTo(const std::string& targetDir);
+    // Moves an existing archive to the new path.
+    void RenameZip(const std::string& newPath);
+    // The files and the directory: removed at once, or registered for deletion
+    // at the end of the run.
+    void Cleanup(int now);
+
 private:
-    std::string ApplyScheme(const std::string& name) const;
-
-    std::vector<std::string> GetSimFileNames() const;
-
+    OrvZipFile* mpZipFile = nullptr;
     std::string mRootPartFullName;
+    std::string mRenameOld;
+    std::string mRenameNew;
+    int mIsUnzipped = 0;
+    int mIsCloned = 0;
+    int mIsRenamed = 0;
     uint32_t mHash = 0;
     ORV_NXKIN_KIND mKind;
-    std::string mOldBaseName;
-    std::string mNewBaseName;
-    int mUnzipped = 0;
-    int mRenamed = 0;
-    int mCloned = 0;
 };

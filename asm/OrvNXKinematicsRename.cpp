@@ -6,39 +6,36 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "base/system/OrvTmpDir.h"
-#include "base/system/OrvZipTools.h"
 #include "options/OrvOptionValue.h"
 
 namespace
 {
 
-std::string Join(const std::string& directory, const std::string& name)
+std::string InternalError(const std::string& function, int line, const std::string& detail)
 {
-    return OrvSystemTools::GetUniquePath(directory + OrvSystemTools::PathDelimStr() + name, 0);
-}
-
-void AddDeleteCandidate(const std::string& path)
-{
-    AsmStructServices& services = AsmStructServices::Get();
-    if (services.addDeleteCandidate)
-        services.addDeleteCandidate(path, "DELETE_EVENTUALLY");
-}
-
-std::string KinLabel(const std::string& path)
-{
-    const std::string directory = OrvFileTools::GetDirPath(path);
-    if (OrvStringTools::Contains(directory, "subassy_") || OrvStringTools::Contains(directory, "tmp_"))
-        return "<subdir>/" + OrvFileTools::GetFileName(path);
-    return path;
+    return OrvStringTools::InternalError(function, line, "OrvNXKinematicsRename.cpp", detail);
 }
 
 } // namespace
 
+AsmNode* OrvNXKinematics::FindRootNode(const OrvNXKinematics* kinematics, AsmStruct& structure)
+{
+    const std::string name = kinematics->GetRootPartFileName();
+    AsmNode* node = structure.FindNodeByExtName(name, 0, 0);
+    if (node == nullptr)
+        OrvQuorel::AbortWithCode(
+            297,
+            InternalError("OrvNXKinTools::GetKinAsmRootNode", __LINE__,
+                          "Did not find asm root >" + name + "< for NXKin >" + kinematics->GetKinDirName() + "<"),
+            1);
+    return node;
+}
+
 void OrvNXKinematics::SetRenameScheme(AsmStruct& structure)
 {
-    AsmNode* root = structure.FindNodeByExtName(GetRootPartFileName(), 0, 1);
+    AsmNode* root = FindRootNode(this, structure);
     if (root == nullptr)
         return;
     SetRenameScheme(OrvFileTools::GetBaseName(root->GetExternalName()),
@@ -47,213 +44,144 @@ void OrvNXKinematics::SetRenameScheme(AsmStruct& structure)
 
 void OrvNXKinematics::SetRenameScheme(const std::string& oldBaseName, const std::string& newBaseName)
 {
-    mOldBaseName = oldBaseName;
-    mNewBaseName = newBaseName;
+    mRenameOld = oldBaseName;
+    mRenameNew = newBaseName;
 }
 
-int OrvNXKinematics::HasRenameScheme() const
+void OrvNXKinematics::GetRenameScheme(std::string& oldBaseName, std::string& newBaseName) const
 {
-    return !mNewBaseName.empty() && mOldBaseName != mNewBaseName ? 1 : 0;
+    oldBaseName = mRenameOld;
+    newBaseName = mRenameNew;
+    if (mRenameOld.empty() || mRenameNew.empty())
+        OrvQuorel::AbortWithCode(297,
+                                 InternalError("OrvNXKinematics::GetRenameScheme", __LINE__,
+                                               "Wrong renaming scheme, forgot to call SetRenameScheme()"),
+                                 1);
 }
 
-std::string OrvNXKinematics::ApplyScheme(const std::string& name) const
+bool OrvNXKinematics::HasRenameScheme() const
 {
-    if (!HasRenameScheme() || mOldBaseName.empty())
-        return name;
-    std::string result = name;
-    for (size_t at = result.find(mOldBaseName); at != std::string::npos;
-         at = result.find(mOldBaseName, at + mNewBaseName.size()))
-        result.replace(at, mOldBaseName.size(), mNewBaseName);
+    std::string oldName;
+    std::string newName;
+    GetRenameScheme(oldName, newName);
+    return oldName != newName;
+}
+
+std::string OrvNXKinematics::ApplyRenameScheme(const std::string& text) const
+{
+    std::string oldName;
+    std::string newName;
+    GetRenameScheme(oldName, newName);
+    if (oldName.empty())
+        return text;
+    // One pass over the original text: the old name in its own case, else in
+    // lower case (NX writes some file names so). What was put in is never
+    // looked at again, so "cell" -> "cell_2" gives "cell_2", not "cell_2_2".
+    const std::string oldLower = OrvStringTools::ToLower(oldName);
+    const std::string newLower = OrvStringTools::ToLower(newName);
+    std::string result;
+    bool lowerCase = false;
+    for (size_t at = 0; at < text.size();)
+    {
+        if (text.compare(at, oldName.size(), oldName) == 0)
+        {
+            result += newName;
+            at += oldName.size();
+        }
+        else if (text.compare(at, oldLower.size(), oldLower) == 0)
+        {
+            result += newLower;
+            at += oldLower.size();
+            lowerCase = true;
+        }
+        else
+        {
+            result += text[at++];
+        }
+    }
+    if (lowerCase)
+        OrvQuorel::DebugOutput("OrvNXKinematics::ApplyRenameScheme",
+                               "lower case scenario: [" + text + "] => [" + result + "]");
     return result;
 }
 
-std::string OrvNXKinematics::GetKinDirName(int applyScheme) const
+std::string OrvNXKinematics::GetKinFileNameNew(const std::string& fullPath, int mode) const
 {
-    const std::string name = GetKinDirName();
-    return applyScheme ? ApplyScheme(name) : name;
-}
-
-std::string OrvNXKinematics::GetRootPartFileName() const
-{
-    return OrvFileTools::GetFileName(mRootPartFullName);
+    static const std::string kMethod = "OrvNXKinematics::GetKinFileNameNew";
+    const std::string dir = OrvFileTools::GetDirPath(fullPath);
+    if (dir.empty())
+    {
+        OrvQuorel::Abort(InternalError(kMethod, __LINE__, "Expected a full path instead >" + fullPath + "<"), 1);
+        return std::string();
+    }
+    const std::string parent = OrvFolderTools::StepUpPath(OrvStringTools::RemoveTrailingDelimiter(dir), 1, "");
+    std::string name = OrvFileTools::ExtractFileName(fullPath);
+    // Simulation results keep their names: the ".sim" file finds them by name.
+    if (!OrvStringTools::EndsWith(fullPath, ".afu"))
+        name = ApplyRenameScheme(name);
+    const std::string result = OrvSystemTools::GetUniquePath(
+        parent + OrvSystemTools::PathDelimStr() + GetKinDirName(1) + OrvSystemTools::PathDelimStr() + name, 0);
+    if (mode == 0)
+        return OrvFileTools::GetFileName(result);
+    if (mode == 1 || mode == 2)
+    {
+        const std::string resultDir = OrvFileTools::GetDirectory(result);
+        if (resultDir.empty())
+        {
+            OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, ">" + result + "< is not a full path"), 1);
+            return std::string();
+        }
+        if (mode == 2)
+            return result;
+        return OrvFileTools::GetLastPathComponent(resultDir) + OrvSystemTools::PathDelimStr() +
+               OrvFileTools::GetFileName(result);
+    }
+    OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, "Bad index " + std::to_string(mode)), 1);
+    return std::string();
 }
 
 OrvNXKinematics* OrvNXKinematics::CreateRenamedKinematics() const
 {
-    auto* renamed =
-        new OrvNXKinematics(Join(OrvFileTools::GetDirectory(mRootPartFullName), GetKinDirName(1) + ".prt"), mKind);
-    renamed->mUnzipped = mUnzipped;
-    return renamed;
+    return new OrvNXKinematics(OrvFileTools::GetDirPath(mRootPartFullName) + GetKinDirName(1) + ".prt", mKind);
 }
 
-std::string OrvNXKinematics::GetKinFileNameNew(const std::string& fullPath, int form) const
-{
-    if (OrvFileTools::ExtractFileName(fullPath).empty())
-    {
-        OrvQuorel::Abort("Expected a full path instead >" + fullPath + "<", 1);
-        return fullPath;
-    }
-    const std::string name = OrvFileTools::GetFileName(fullPath);
-    // Simulation results keep their names: the ".sim" file finds them by name.
-    const std::string newName =
-        OrvStringTools::ToLower(OrvFileTools::GetExtension(name)) == "afu" ? name : ApplyScheme(name);
-    if (form == 0)
-        return newName;
-    const std::string relative = GetKinDirName(1) + OrvSystemTools::PathDelimStr() + newName;
-    if (form == 1)
-        return relative;
-    return Join(OrvFileTools::GetDirectory(mRootPartFullName), relative);
-}
-
-std::string OrvNXKinematics::GetSimFileFullName(int index) const
-{
-    const std::vector<std::string> names = GetSimFileNames();
-    if (index < 0 || index >= static_cast<int>(names.size()))
-        return std::string();
-    return Join(GetKinDirFullName(), names[static_cast<size_t>(index)]);
-}
-
-int OrvNXKinematics::GetNumFiles() const
-{
-    return static_cast<int>(GetFiles(true).size());
-}
-
-int OrvNXKinematics::ContainsFile(const std::string& path) const
-{
-    const std::string unique = OrvSystemTools::GetUniquePath(path, 0);
-    return OrvSystemTools::GetUniquePath(OrvFileTools::GetDirectory(unique), 0) == GetKinDirFullName() ? 1 : 0;
-}
-
-int OrvNXKinematics::IsValid() const
-{
-    if (!OrvFileTools::FileExists(mRootPartFullName))
-        return 1;
-    if (mKind != ORV_NXKIN_UNZIPPED)
-        return OrvFileTools::FileExists(GetZipFullName()) ? 999 : 0;
-    if (!OrvFolderTools::IsDir(GetKinDirFullName()))
-        return 2;
-    return GetNumSimFiles() > 0 ? 999 : 3;
-}
-
-std::string OrvNXKinematics::GetZipFullName() const
-{
-    return GetKinDirFullName() + ".zip";
-}
-
-void OrvNXKinematics::Zip()
-{
-    const std::string archive = GetZipFullName();
-    if (!OrvFolderTools::IsDir(GetKinDirFullName()))
-    {
-        OrvQuorel::AbortWithCode(297,
-                                 "Cannot zip the kinematics >" + GetKinDirName() + "<, its directory >" +
-                                     GetKinDirFullName() + "< does not exist",
-                                 1);
-        return;
-    }
-    if (OrvFileTools::FileExists(archive))
-    {
-        OrvQuorel::Print(">" + archive + "< exists, removing...");
-        OrvFileTools::RemoveFile(archive);
-    }
-    // The archive holds the sub-directory's files below its directory entry.
-    OrvTmpDir packaging("tmp_archive_packaging", OrvQuorel::GetWorkingDir(), 1);
-    if (packaging.Create() != 0)
-    {
-        OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + packaging.GetPath() + "<", 1);
-        return;
-    }
-    OrvFolderTools::CopyDirRec(GetKinDirFullName(), Join(packaging.GetPath(), GetKinDirName()), "", 0, "*", 0, 1);
-    OrvZipTools::Zip(archive, packaging.GetPath());
-}
-
-void OrvNXKinematics::RenameZip(const std::string& newPath)
-{
-    const std::string archive = GetZipFullName();
-    if (!OrvFileTools::FileExists(archive))
-    {
-        OrvQuorel::DebugOutput("OrvNXKinematics::RenameZip", ">" + archive + "< does not exist");
-        return;
-    }
-    if (newPath.empty() || OrvSystemTools::GetUniquePath(newPath, 0) == archive)
-    {
-        OrvQuorel::DebugOutput("OrvNXKinematics::RenameZip",
-                               "No need to handle >" + OrvFileTools::GetFileName(archive) + "< ");
-        return;
-    }
-    OrvQuorel::Print("Moving >" + KinLabel(archive) + "< to >" + KinLabel(newPath) + "<");
-    OrvFileTools::OrvCopyFile(archive, newPath, 1);
-}
-
-void OrvNXKinematics::Cleanup(int now)
-{
-    const std::string directory = GetKinDirFullName();
-    for (const auto& [file, unused] : GetFiles(true))
-    {
-        (void)unused;
-        if (now)
-            OrvFileTools::RemoveFile(file);
-        else
-            AddDeleteCandidate(file);
-    }
-    if (!OrvFolderTools::IsDir(directory))
-        return;
-    if (now)
-        OrvFolderTools::RemoveDir(directory, 0);
-    else
-        AddDeleteCandidate(directory);
-}
-
-int OrvNXKinematics::ManualCopy(OrvTmpDir* directory, std::map<std::string, std::string>& renamed, int allFiles)
+int OrvNXKinematics::ManualCopy(const std::string& targetDir, std::map<std::string, std::string>& renamed, int allFiles)
 {
     static const std::string kMethod = "OrvNXKinematics::ManualCopy";
     if (OrvSystemTools::TestSwitchIsSetTo("DoManualKinCopy") == 0 &&
         OrvOptionValue::Text("QuorelRenameMethod") != "NXEdit")
         return 0;
+    OrvQuorel::DebugOutput(kMethod, "Entering for >" + GetKinDirName() + "<");
     std::map<std::string, std::string> copied;
-    for (const auto& [source, unused] : GetFiles(true))
+    for (const auto& entry : GetFiles(true))
     {
-        (void)unused;
-        const std::string extension = OrvStringTools::ToLower(OrvFileTools::GetExtension(source));
-        if (!allFiles && (extension == "sim" || extension == "afu"))
+        const std::string& source = entry.first;
+        if (allFiles == 0 && (OrvStringTools::EndsWith(source, ".sim") || OrvStringTools::EndsWith(source, ".afu")))
         {
-            OrvQuorel::DebugOutput(kMethod, "Omit    >" + OrvFileTools::GetFileName(source) + "<");
+            OrvQuorel::DebugOutput(kMethod, "Omit    >" + source + "<");
             continue;
         }
-        const std::string target = directory != nullptr ? Join(directory->GetPath(), GetKinFileNameNew(source, 1))
-                                                        : GetKinFileNameNew(source, 2);
-        if (OrvFileTools::FileExists(target))
+        const std::string target =
+            !targetDir.empty() ? OrvSystemTools::GetUniquePath(
+                                     targetDir + OrvSystemTools::PathDelimStr() + GetKinFileNameNew(source, 1), 0)
+                               : GetKinFileNameNew(source, 2);
+        if (OrvFileTools::FileExists(target) != 0)
         {
             OrvQuorel::DebugOutput(kMethod, "Target  >" + target + "< already exists (maybe via prior UF_clone())");
             continue;
         }
         OrvQuorel::DebugOutput(kMethod, "Copying >" + source + "< to >" + target + "<");
-        OrvFolderTools::CreateDir(OrvFileTools::GetDirectory(target));
         OrvFileTools::OrvCopyFile(source, target, 0);
-        if (!OrvFileTools::FileExists(target))
+        if (OrvFileTools::ExtractFileName(source) != OrvFileTools::ExtractFileName(target))
+            copied[source] = OrvFileTools::ExtractFileName(target);
+        if (OrvFileTools::FileExists(target) == 0)
         {
             OrvQuorel::AbortWithCode(
                 297, kMethod + " - kinematics file >" + source + "< could not be copied to >" + target + "<", 1);
             return 0;
         }
-        if (OrvFileTools::GetFileName(target) != OrvFileTools::GetFileName(source))
-            copied[source] = OrvFileTools::GetFileName(target);
     }
-    renamed.insert(copied.begin(), copied.end());
+    OrvSTLTools::MergeMap(renamed, copied);
+    OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + GetKinDirName() + "<");
     return 0;
-}
-
-void OrvNXKinematics::Dump(int indent) const
-{
-    const std::string pad(static_cast<size_t>(indent > 0 ? indent : 0), ' ');
-    OrvQuorel::Print(pad + "Kinematics root part  : >" + mRootPartFullName + "<");
-    OrvQuorel::Print(pad + "Number of sim files   : " + std::to_string(GetNumSimFiles()));
-    for (int i = 0; i < GetNumSimFiles(); ++i)
-        OrvQuorel::Print(pad + "  sim file            : >" + GetSimFileFullName(i) + "<");
-    for (const auto& [file, unused] : GetFiles(true))
-    {
-        (void)unused;
-        OrvQuorel::Print(pad + "  file                : >" + file + "<");
-    }
-    OrvQuorel::Print(pad + "Validity              : " + std::to_string(IsValid()));
 }

@@ -337,6 +337,8 @@ void OrvQuorel::InstallStructureServices()
     { OrvNXDTTools::AddDesignTablesToGlobalAsm(&structure, 0, 1); };
     // The reverse scan makes the design tables documents of the structure.
     nx.addDesignTables = [](AsmStruct& structure) { OrvNXDTTools::AddDesignTablesToGlobalAsm(&structure, 0, 0); };
+    nx.processKinematics = [](const std::string& directory, AsmStruct& structure)
+    { OrvNXKinMgr::GetInstance().ProcessScan(directory, structure); };
     nx.classifyOrValidate = [](ORVNXPart* part, int mode, int messageType)
     {
         OrvNXInvDataMgr::ClassifyOrValidate(part, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),

@@ -1,5 +1,6 @@
-// The kinematics of the structure: unpacked and bound after an import,
-// loaded into the NX session when the NX export opens its output.
+// The kinematics of the run: found and bound in a reverse scan, unpacked and
+// bound after a forward import, loaded into the NX session when the NX export
+// opens its output.
 #include "nxtools/OrvNXKinMgr.h"
 
 #include <string>
@@ -11,42 +12,105 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSTLTools.h"
+#include "base/system/OrvSystemTools.h"
 #include "base/system/OrvZipFile.h"
 #include "base/system/OrvZipFileMgr.h"
-#include "base/system/OrvZipTools.h"
-#include "base/system/OrvSystemTools.h"
-#include "nxwrapper/ORVNXPart.h"
+#include "nxtools/OrvNXKinTools.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionValue.h"
+#include "run/OrvSubAssManager.h"
 
 namespace
 {
 // asmnode_type of the kinematics archive nodes.
 const int kKinArchiveNode = 28;
-const char* const kContext = "OrvNXKinMgr::PreProcess";
 const std::string kTask = "pre-processing NX kinematics to the Asm";
 
-void FailInternal(const std::string& text)
+std::string InternalError(const std::string& function, int line, const std::string& detail)
 {
-    OrvQuorel::AbortWithCode(297, OrvStringTools::InternalError(kContext, __LINE__, __FILE__, text), 1);
+    return OrvStringTools::InternalError(function, line, "OrvNXKinMgr.cpp", detail);
 }
 } // namespace
 
+OrvNXKinMgr* OrvNXKinMgr::mpInstance = nullptr;
+
 OrvNXKinMgr& OrvNXKinMgr::GetInstance()
 {
-    static OrvNXKinMgr instance;
-    return instance;
+    if (mpInstance == nullptr)
+        mpInstance = new OrvNXKinMgr();
+    return *mpInstance;
 }
 
-void OrvNXKinMgr::PreProcess(AsmStruct& asmStruct)
+OrvNXKinMgr::~OrvNXKinMgr()
 {
+    Cleanup();
+}
+
+void OrvNXKinMgr::ProcessScan(const std::string& directory, AsmStruct& structure)
+{
+    Init(directory);
+    FindAllKinematics();
+    AttachToAsm(structure, 0);
+}
+
+void OrvNXKinMgr::Init(const std::string& directory)
+{
+    static const std::string kMethod = "OrvNXKinMgr::Init";
+    if (OrvFileTools::FileExists(directory) == 0)
+        OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, "Directory >" + directory + "< does not exist"),
+                                 1);
+    else if (OrvFolderTools::IsDir(directory) == 0)
+        OrvQuorel::AbortWithCode(
+            297, InternalError(kMethod, __LINE__, "'Directory' >" + directory + "< is not a directory"), 1);
+    mScanDir = directory;
+}
+
+void OrvNXKinMgr::FindAllKinematics()
+{
+    OrvQuorel::PrintInfoForced("Start    scanning for NX kinematics");
+    mKinematics = OrvNXKinTools::FindAllKinematics(mScanDir, 1, 2);
+    for (const auto& entry : mKinematics)
+        mMade.emplace_back(entry.first);
+    OrvQuorel::PrintInfoForced("Finished scanning for NX kinematics");
+}
+
+void OrvNXKinMgr::AttachToAsm(AsmStruct& structure, int useNewNames)
+{
+    OrvQuorel::DebugOutput("", "Start    attaching NX kinematics to the Asm");
+    for (OrvNXKinematics* kinematics : OrvSTLTools::SortMap(mKinematics))
+    {
+        AsmNode* node = structure.FindPhysicalNodeByExtName(kinematics->GetRootPartFileName(), useNewNames);
+        if (node == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning("Cannot (uniquely) assign the kinematic >" + kinematics->GetKinDirName() +
+                                          "< to the internal AsmStruct");
+            continue;
+        }
+        node->SetKinematics(kinematics);
+        AsmNode* archive = OrvNXKinTools::AddKinAsmNode(structure, *node, useNewNames, kinematics);
+        archive->SetKinematics(kinematics);
+    }
+    OrvQuorel::DebugOutput("", "Finished attaching NX kinematics to the Asm");
+    g_MasterAsmStruct.Dump(1);
+}
+
+void OrvNXKinMgr::PreProcess(AsmStruct& structure)
+{
+    static const std::string kMethod = "OrvNXKinMgr::PreProcess";
     if ((OrvOptionValue::Bool("QuorelQlnExport") && AsmStructUtils::NeedsKinematicLoadAndSave() == 0) ||
         OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
         return;
-    OrvQuorel::DebugOutput(kContext, "Start    " + kTask);
-    for (AsmNode* node : AsmStructUtils::GetNodesOfTypeSorted(asmStruct, 28))
+    OrvQuorel::DebugOutput(kMethod, "Start    " + kTask);
+    AsmNodeSet nodeSet = AsmStructUtils::GetNodesOfType(structure, kKinArchiveNode);
+    std::map<AsmNode*, int> nodes(nodeSet.begin(), nodeSet.end());
+    for (AsmNode* node : OrvSTLTools::SortMap(nodes))
     {
         const std::string zipPath = node->GetExternalFullPath();
+        // Root part and kinematics directory follow the node: the archive only
+        // has to hold that directory.
+        const std::string baseName = OrvFileTools::GetBaseName(zipPath);
         std::string rootPath = zipPath;
         if (OrvStringTools::EndsWith(rootPath, ".zip"))
             rootPath = rootPath.substr(0, rootPath.size() - 4) + ".prt";
@@ -56,56 +120,71 @@ void OrvNXKinMgr::PreProcess(AsmStruct& asmStruct)
             archive = OrvZipFileMgr::GetInstance()->GetZipFile(zipPath);
             if (archive == nullptr)
             {
-                FailInternal("Cannot 'get' >" + zipPath + "<");
+                OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, "Cannot 'get' >" + zipPath + "<"), 1);
                 continue;
             }
-            const std::string top = archive->GetRootDir(0);
+            const std::string top = archive->GetRootDir(1);
             if (top.empty())
             {
-                FailInternal(">" + zipPath +
-                             "< does not contain a unique directory, this is invalid for a kinematic zip archive");
+                OrvQuorel::AbortWithCode(
+                    297,
+                    InternalError(kMethod, __LINE__,
+                                  ">" + zipPath +
+                                      "< does not contain a unique directory, this is invalid for a kinematic zip "
+                                      "archive"),
+                    1);
                 continue;
             }
-            rootPath = top + ".prt";
+            if (top != baseName)
+            {
+                OrvQuorel::AbortWithCode(297,
+                                         InternalError(kMethod, __LINE__,
+                                                       ">" + zipPath + "< holds the directory >" + top +
+                                                           "<, not the kinematics directory >" + baseName + "<"),
+                                         1);
+                continue;
+            }
+            rootPath = OrvFileTools::GetDirPath(zipPath) + baseName + ".prt";
         }
         else if (OrvOptionValue::Bool("QuorelQlnExport"))
-            continue;
-        auto kinematics = std::make_unique<OrvNXKinematics>(rootPath, ORV_NXKIN_UNZIPPED);
-        if (archive != nullptr)
         {
-            OrvZipTools::Unzip(zipPath, OrvQuorel::GetWorkingDir(), nullptr);
-            kinematics->SetUnzipped(1);
-            // The unpacked files are the run's own: they go at its end.
-            kinematics->Cleanup(0);
-        }
-        const int validity = kinematics->IsValid();
-        if (validity != 999)
-        {
-            OrvQuorel::AbortWithCode(297,
-                                     "NX kinematics >" + node->GetExternalName() +
-                                         "< does not appear to be clonable [" + std::to_string(validity) + "]",
-                                     0);
             continue;
         }
-        node->SetKinematics(kinematics.get());
-        mKinematics.push_back(std::move(kinematics));
+        mMade.push_back(std::make_unique<OrvNXKinematics>(rootPath, ORV_NXKIN_UNZIPPED));
+        OrvNXKinematics* kinematics = mMade.back().get();
+        const int needLoad = OrvSubAssManager::GetSubProcMode() == 7 ? AsmStructUtils::NeedsKinematicLoadAndSave() : 1;
+        if (needLoad != 0)
+        {
+            kinematics->Unzip(archive != nullptr ? archive->GetFiles(1, "") : std::map<std::string, std::string>());
+            // Only what this run extracted goes at its end: a directory that
+            // was there without an archive is the user's.
+            if (kinematics->IsUnzipped() != 0)
+                kinematics->Cleanup(0);
+        }
+        if (kinematics->IsValid())
+        {
+            node->SetKinematics(kinematics);
+            if (OrvSystemTools::TestSwitchIsSetTo("PreLoadSimFiles") != 0)
+                kinematics->LoadSimFiles();
+            continue;
+        }
+        OrvQuorel::AbortWithCode(297,
+                                 "NX kinematics >" + node->GetExternalName() + "< does not appear to be clonable [" +
+                                     OrvNXKinTools::ValidityAsString(kinematics->GetValidity()) + "]",
+                                 0);
     }
-    OrvQuorel::DebugOutput(kContext, "Finished " + kTask);
-}
-
-void OrvNXKinMgr::ResetForTests()
-{
-    mKinematics.clear();
+    OrvQuorel::DebugOutput(kMethod, "Finished " + kTask);
 }
 
 void OrvNXKinMgr::LoadKins(AsmStruct& structure)
 {
     if (OrvSystemTools::TestSwitchIsSetTo("DontPreLoadKins") != 0)
         return;
-    const std::vector<AsmNode*> nodes = AsmStructUtils::GetNodesOfTypeSorted(structure, kKinArchiveNode);
-    if (nodes.empty() || AsmStructUtils::NeedsKinematicLoadAndSave() == 0)
+    AsmNodeSet nodeSet = AsmStructUtils::GetNodesOfType(structure, kKinArchiveNode);
+    if (nodeSet.empty() || AsmStructUtils::NeedsKinematicLoadAndSave() == 0)
         return;
-    for (AsmNode* node : nodes)
+    std::map<AsmNode*, int> nodes(nodeSet.begin(), nodeSet.end());
+    for (AsmNode* node : OrvSTLTools::SortMap(nodes))
     {
         const OrvNXKinematics* kinematics = node->GetKinematics();
         if (kinematics == nullptr)
@@ -119,4 +198,25 @@ void OrvNXKinMgr::LoadKins(AsmStruct& structure)
         kinematics->LoadSimFiles();
         ORVNXSession::DumpLoadedParts(0);
     }
+}
+
+void OrvNXKinMgr::Cleanup()
+{
+    mKinematics.clear();
+}
+
+void OrvNXKinMgr::Dump(int indent)
+{
+    const std::string pad = OrvStringTools::FillUp("", indent > 0 ? indent : 0, false, ' ');
+    OrvQuorel::Print(pad + "Start    dumping NX kinematics");
+    for (OrvNXKinematics* kinematics : OrvSTLTools::SortMap(mKinematics))
+        kinematics->Dump(indent);
+    OrvQuorel::Print(pad + "Finished dumping NX kinematics");
+}
+
+void OrvNXKinMgr::ResetForTests()
+{
+    mKinematics.clear();
+    mScanDir.clear();
+    mMade.clear();
 }

@@ -2,18 +2,31 @@
 
 #include <list>
 
+#include "asm/AsmLeafNXKinArc.h"
 #include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSTLTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
+#include "run/OrvSubAssManager.h"
 
 namespace
 {
+
+// The number of kinematics the last scan with a key (path, onlyValid, kind) returned.
+std::map<std::string, int>& ScanMemo()
+{
+    static std::map<std::string, int> memo;
+    return memo;
+}
+
 // -1 before the first dump, then the number the last dump found.
 int& LastDumpCount()
 {
@@ -21,14 +34,225 @@ int& LastDumpCount()
     return count;
 }
 
-bool HasFileEndingIn(const std::list<std::string>& names, const std::string& suffix)
+// -1 undecided, then 0 or 1 for the rest of the run.
+int& NodeTrace()
 {
-    for (const std::string& name : names)
-        if (OrvStringTools::EndsWith(OrvStringTools::ToLower(name), suffix))
-            return true;
-    return false;
+    static int trace = -1;
+    return trace;
 }
+
+std::string InternalError(const std::string& function, int line, const std::string& detail)
+{
+    return OrvStringTools::InternalError(function, line, "OrvNXKinTools.cpp", detail);
+}
+
+void Discard(std::map<OrvNXKinematics*, int>& kinematics)
+{
+    for (auto& entry : kinematics)
+        delete entry.first;
+    kinematics.clear();
+}
+
 } // namespace
+
+int OrvNXKinTools::GetScanModeFromString(const std::string& value)
+{
+    if (value == "Unzipped_And_ZippedSimple")
+        return ORV_NXKIN_ZIPPED_SIMPLE;
+    if (value == "Unzipped_And_ZippedExact")
+        return ORV_NXKIN_ZIPPED_EXACT;
+    return ORV_NXKIN_UNZIPPED;
+}
+
+std::string OrvNXKinTools::GetScanModeAsString(int mode)
+{
+    switch (mode)
+    {
+    case ORV_NXKIN_UNZIPPED: return "unzipped";
+    case ORV_NXKIN_ZIPPED_SIMPLE: return "zipped (simple)";
+    case ORV_NXKIN_ZIPPED_EXACT: return "zipped (exact)";
+    default: return std::string();
+    }
+}
+
+std::string OrvNXKinTools::ValidityAsString(int validity)
+{
+    return OrvNXKinematics::ValidityAsString(validity);
+}
+
+std::map<OrvNXKinematics*, int> OrvNXKinTools::FindAllKinematics(const std::string& path, int onlyValid, int kinds)
+{
+    const int scanMode = GetScanModeFromString(OrvOptionValue::Text("QuorelKinScanMode"));
+    // The transientification sub-process works on what its parent found.
+    if (OrvSubAssManager::GetSubProcMode() == 7)
+        return {};
+    bool zippedSearch = true;
+    bool unzippedSearch = true;
+    if (kinds == 0)
+        zippedSearch = false;
+    else if (kinds == 1)
+        unzippedSearch = false;
+    else if (kinds != 2)
+        OrvQuorel::AbortWithCode(
+            297, InternalError("OrvNXKinTools::FindAllKinematics", __LINE__, "Bad enum " + std::to_string(kinds)), 1);
+    std::map<OrvNXKinematics*, int> found;
+    if (zippedSearch && scanMode != ORV_NXKIN_UNZIPPED)
+        found = FindAllKinematicsSub(path, onlyValid, scanMode);
+    if (unzippedSearch)
+    {
+        const std::map<OrvNXKinematics*, int> unzipped = FindAllKinematicsSub(path, onlyValid, ORV_NXKIN_UNZIPPED);
+        OrvSTLTools::MergeMap(found, unzipped);
+    }
+    return FilterDups(found);
+}
+
+std::map<OrvNXKinematics*, int> OrvNXKinTools::FindAllKinematicsSub(const std::string& path, int onlyValid, int kind)
+{
+    static const std::string kContext = "OrvNXKinTools::FindAllKinematicsSub";
+    const std::string key = path + "_" + std::to_string(onlyValid) + "_" + std::to_string(kind);
+    const auto memo = ScanMemo().find(key);
+    if (memo != ScanMemo().end() && memo->second == 0)
+        return {};
+    if (OrvFileTools::FileExists(path) == 0)
+    {
+        OrvQuorel::Output(">" + path + "< does not exist", "", ORV_OUT_WARNING);
+        return {};
+    }
+    const std::string dir = OrvFileTools::GetDirPath(path);
+    std::string display = dir;
+    if (OrvStringTools::Contains(dir, "subassy_") || OrvStringTools::Contains(dir, "tmp_"))
+        display = "<subdir>";
+    const std::string bracket =
+        "[" + std::string(onlyValid != 0 ? "only valid" : "valid+invalid") + "] [" + GetScanModeAsString(kind) + "]";
+    OrvQuorel::DebugOutput(kContext, "Start    scanning for " + OrvStringTools::FillUp(bracket, 34, false, ' ') +
+                                         " NX kinematics within >" + display + "<");
+    if (kind == ORV_NXKIN_ZIPPED_SIMPLE || kind == ORV_NXKIN_ZIPPED_EXACT)
+    {
+        if (OrvFolderTools::ScanDir(dir, "*.zip", 1, 0, nullptr).empty())
+        {
+            OrvQuorel::DebugOutput(kContext, "No zip files present");
+            ScanMemo()[key] = 0;
+            return {};
+        }
+    }
+    else
+    {
+        const std::list<std::string> subDirs = OrvFolderTools::ScanDir(dir, "*", 2, 0, nullptr);
+        if (subDirs.empty())
+            OrvQuorel::DebugOutput(kContext, "No subdirs present");
+        bool anyRoot = false;
+        for (const std::string& subDir : subDirs)
+            if (OrvFileTools::FileExists(OrvStringTools::RemoveTrailingDelimiter(subDir) + ".prt") != 0)
+            {
+                anyRoot = true;
+                break;
+            }
+        if (!anyRoot)
+        {
+            ScanMemo()[key] = 0;
+            return {};
+        }
+    }
+    std::map<OrvNXKinematics*, int> result;
+    for (const std::string& rootPart : OrvSTLTools::SortList(OrvFolderTools::ScanDir(dir, "*.prt", 1, 0, nullptr)))
+    {
+        auto* kinematics = new OrvNXKinematics(rootPart, static_cast<ORV_NXKIN_KIND>(kind));
+        // One look at the disk per candidate: the checks of both questions are the same.
+        const int validity = kinematics->GetValidity();
+        if (validity <= ORV_NXKIN_NO_DIR)
+        {
+            delete kinematics;
+            continue;
+        }
+        if (validity == ORV_NXKIN_VALID)
+        {
+            result[kinematics] = 1;
+            continue;
+        }
+        OrvQuorel::Output("Detected a file conglomerate in subdir [" + kinematics->GetKinDirName() +
+                              "] that looks like an NX kinematics, but cannot be processed",
+                          "Reason: " + ValidityAsString(validity), ORV_OUT_WARNING);
+        if (onlyValid == 0)
+            result[kinematics] = 1;
+        else
+            delete kinematics;
+    }
+    const size_t count = result.size();
+    OrvQuorel::DebugOutput(kContext, "Finished scanning for (" + std::to_string(count) + ") NX kinematic" +
+                                         (count == 1 ? "" : "s"));
+    ScanMemo()[key] = static_cast<int>(count);
+    return result;
+}
+
+std::map<OrvNXKinematics*, int> OrvNXKinTools::FilterDups(const std::map<OrvNXKinematics*, int>& kinematics)
+{
+    static const std::string kContext = "OrvNXKinTools::FilterDups";
+    OrvQuorel::DebugOutput(kContext, "Start    scanning for duplicates in map of size (" +
+                                         std::to_string(kinematics.size()) + ")");
+    std::map<OrvNXKinematics*, int> result = kinematics;
+    for (bool removed = true; removed;)
+    {
+        removed = false;
+        for (auto a = result.begin(); a != result.end() && !removed; ++a)
+            for (auto b = result.begin(); b != result.end() && !removed; ++b)
+            {
+                if (a->first == b->first || a->first->GetRootPartFileName() != b->first->GetRootPartFileName())
+                    continue;
+                OrvNXKinematics* gone = a->first->GetKind() < b->first->GetKind() ? a->first : b->first;
+                OrvQuorel::Output("'Removing' duplicate kinematics node [" + gone->GetKinDirName() +
+                                      "], maybe it's data is present both zipped *AND* unzipped",
+                                  "", ORV_OUT_WARNING);
+                result.erase(gone);
+                delete gone;
+                removed = true;
+            }
+    }
+    OrvQuorel::DebugOutput(kContext,
+                           "Finished scanning for duplicates, ret size = (" + std::to_string(result.size()) + ")");
+    return result;
+}
+
+AsmNode* OrvNXKinTools::AddKinAsmNode(AsmStruct& structure, AsmNode& root, int useNewNames, OrvNXKinematics* kinematics)
+{
+    static const std::string kContext = "OrvNXKinTools::AddKinAsmNode";
+    if (NodeTrace() < 0)
+        NodeTrace() = OrvSystemTools::TestSwitchIsSetTo("OrvNXKinTools") != 0 ||
+                              OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
+                          ? 1
+                          : 0;
+    if (NodeTrace() != 0)
+    {
+        OrvQuorel::DebugOutput(kContext, "Asm before Kin addition:");
+        structure.Dump(1);
+    }
+    const std::string zipPath = kinematics->GetZipFullName();
+    const std::string rootName = useNewNames != 0 ? root.GetExternalNameNew() : root.GetExternalName();
+    auto* node = new AsmLeafNXKinArc(zipPath);
+    node->SetLocalname("NX Kinematics");
+    node->SetFilename(zipPath);
+    node->SetId(node->GetAddressText());
+    node->SetExternalName(OrvFileTools::ExtractFileName(zipPath), 0);
+    node->SetExternalNameNew(OrvFileTools::ExtractFileName(zipPath), 0);
+    node->SetExternalPath(OrvFileTools::GetDirPath(zipPath), 0);
+    node->SetExternalPathNew(OrvFileTools::GetDirPath(zipPath), 0);
+    node->SetMetaDataEncoding(1);
+    node->SetProductIdentifier("NX kinematics for " + rootName);
+    node->SetProductRevision("");
+    node->SetProductLabel("NX kinematics for " + rootName);
+    structure.AppendNode(node);
+    AsmStructUtils::AddAsLeaf(*node, root);
+    if (NodeTrace() != 0)
+    {
+        OrvQuorel::DebugOutput(kContext, "Asm after Kin addition:");
+        structure.Dump(1);
+    }
+    return node;
+}
+
+AsmNode* OrvNXKinTools::GetKinAsmRootNode(OrvNXKinematics* kinematics, AsmStruct& structure)
+{
+    return OrvNXKinematics::FindRootNode(kinematics, structure);
+}
 
 void OrvNXKinTools::DumpAllKinematics(const std::string& path, int onlyValid, int kinds)
 {
@@ -36,47 +260,25 @@ void OrvNXKinTools::DumpAllKinematics(const std::string& path, int onlyValid, in
         return;
     if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
         return;
-    if (path.empty() || OrvFileTools::FileExists(path) == 0)
-    {
-        OrvQuorel::Output(">" + path + "< does not exist", "", ORV_OUT_WARNING);
-        return;
-    }
-    const std::string dir = OrvFolderTools::IsDir(path) != 0 ? path : OrvFileTools::GetDirPath(path);
-    std::list<std::string> found;
-    // Zipped kinematics are not looked for: only folders beside their root part.
-    if (kinds != 1)
-    {
-        for (const std::string& name : OrvFolderTools::ScanDir(dir, "*", 2, 1, nullptr))
-        {
-            const std::string kinDir = dir + "/" + name;
-            if (OrvFileTools::FileExists(dir + "/" + name + ".prt") == 0)
-                continue;
-            const std::list<std::string> files = OrvFolderTools::ScanDir(kinDir, "*", 1, 1, nullptr);
-            const bool valid = HasFileEndingIn(files, ".sim") && !HasFileEndingIn(files, ".fem");
-            if (!valid)
-            {
-                OrvQuorel::Output("Detected a file conglomerate in subdir [" + name +
-                                      "] that looks like an NX kinematics, but cannot be processed",
-                                  "Reason: no single simulation without its model", ORV_OUT_WARNING);
-                if (onlyValid != 0)
-                    continue;
-            }
-            found.push_back(kinDir);
-        }
-    }
-    for (const std::string& kinDir : found)
-        OrvFolderTools::DumpDir(kinDir, "*", 0, 1, 0, 0, 0);
+    std::map<OrvNXKinematics*, int> found = FindAllKinematics(path, onlyValid, kinds);
+    for (OrvNXKinematics* kinematics : OrvSTLTools::SortMap(found))
+        OrvFolderTools::DumpDir(kinematics->GetKinDirFullName(), "*", 0, 1, 0, 0, 0);
     LastDumpCount() = static_cast<int>(found.size());
+    Discard(found);
 }
 
 void OrvNXKinTools::DeactivateContainedFiles(AsmNode* node)
 {
-    OrvQLNEntity* entity = node != nullptr ? node->GetQlnFileEntity() : nullptr;
-    if (entity != nullptr && entity->HasAttr("Containedfiles"))
-        entity->SetActivationAttr("Containedfiles", 0);
+    if (node == nullptr)
+        return;
+    OrvQLNEntity* entity = node->GetQlnFileEntity();
+    if (entity != nullptr && entity->HasAttr("Containedfiles") != 0)
+        entity->ActivateAttr("Containedfiles", 0);
 }
 
 void OrvNXKinTools::ResetForTests()
 {
     LastDumpCount() = -1;
+    ScanMemo().clear();
+    NodeTrace() = -1;
 }

@@ -1,25 +1,44 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 class AsmNode;
+class AsmStruct;
+class OrvNXKinematics;
 
-// Finding kinematics in a directory and adjusting the QLN data of their
-// archive nodes.
+// Finding NX kinematics on disk and making them visible in the product
+// structure: a root part "<name>.prt" with its simulation data in the
+// sub-directory "<name>" beside it, or in a zip archive of that directory.
 class OrvNXKinTools
 {
 public:
-    // Dumps the folder of every NX kinematics found at the path (a directory,
-    // or the directory of a file) into the log: a root part "<name>.prt" with
-    // its simulation data in the sub-directory "<name>" beside it. Once a dump
-    // has found nothing, later calls do nothing; nothing either for JT
-    // wrapper-only runs. onlyValid 0 also dumps folders that look like a
-    // kinematics but lack their single simulation file; kinds 1 (zipped only)
-    // finds nothing, as zipped kinematics are not looked for.
+    // The kinematics at the path (a directory, or the directory of a file):
+    // kinds 0 unzipped only, 1 zipped only (as far as QuorelKinScanMode
+    // allows), 2 both; onlyValid 0 also returns those that fail the checks.
+    // The objects are new and belong to the caller.
+    static std::map<OrvNXKinematics*, int> FindAllKinematics(const std::string& path, int onlyValid, int kinds);
+    static std::map<OrvNXKinematics*, int> FindAllKinematicsSub(const std::string& path, int onlyValid, int kind);
+    // Of two kinematics of one root part file name the one of the smaller kind
+    // goes (a zipped one gives way to the unzipped one).
+    static std::map<OrvNXKinematics*, int> FilterDups(const std::map<OrvNXKinematics*, int>& kinematics);
+
+    // A new kinematics archive node below the root node (or its fathers).
+    static AsmNode* AddKinAsmNode(AsmStruct& structure, AsmNode& root, int useNewNames, OrvNXKinematics* kinematics);
+    // The node of the kinematics' root part; the run aborts when there is none.
+    static AsmNode* GetKinAsmRootNode(OrvNXKinematics* kinematics, AsmStruct& structure);
+
+    // Dumps the folder of every kinematics found at the path into the log.
+    // Once a dump has found nothing, later calls do nothing; nothing either
+    // for JT wrapper-only runs.
     static void DumpAllKinematics(const std::string& path, int onlyValid, int kinds);
     // The file list of the node's QLN file entity no longer goes out: the
     // renamed archive holds other names.
     static void DeactivateContainedFiles(AsmNode* node);
+
+    static int GetScanModeFromString(const std::string& value);
+    static std::string GetScanModeAsString(int mode);
+    static std::string ValidityAsString(int validity);
 
     static void ResetForTests();
 };

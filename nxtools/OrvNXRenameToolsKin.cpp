@@ -232,7 +232,7 @@ void OrvNXRenameTools::CheckResultKinematics(OrvNXKinematics* source)
         return;
     std::unique_ptr<OrvNXKinematics> result(source->CreateRenamedKinematics());
     const std::string name = result->GetKinDirName();
-    if (result->IsValid() == 999)
+    if (result->IsValid())
         OrvQuorel::Print("Result kinematics >" + name + "< validates");
     else
     {

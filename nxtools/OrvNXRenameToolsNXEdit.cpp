@@ -66,12 +66,10 @@ void OrvNXRenameTools::RenameByNXEdit(const std::string& rootPath, char** source
             newKinDir = OrvSystemTools::GetUniquePath(
                 targetDir + OrvSystemTools::PathDelimStr() + kinematics->GetKinDirName(1), 0);
             OrvFolderTools::CreateDir(newKinDir);
-            // Names the target directory only: never created, never removed here.
-            const std::string trimmed = OrvStringTools::RemoveTrailingDelimiter(targetDir);
-            const size_t slash = trimmed.find_last_of('/');
-            OrvTmpDir target(trimmed.substr(slash + 1), trimmed.substr(0, slash == std::string::npos ? 0 : slash), 0);
+            // The output directory itself receives the copies: a plain path, so
+            // that nothing could ever take it for a temporary directory to remove.
             std::map<std::string, std::string> unused;
-            kinematics->ManualCopy(&target, unused, 1);
+            kinematics->ManualCopy(OrvStringTools::RemoveTrailingDelimiter(targetDir), unused, 1);
         }
     }
 

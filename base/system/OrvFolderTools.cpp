@@ -20,6 +20,7 @@
 #include <vector>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <numeric>
 #include <set>
 #include <sys/stat.h>
@@ -380,6 +381,51 @@ std::string OrvFolderTools::CreatePrivateDir(const std::string& parent, const st
     if (::mkdtemp(buffer.data()) == nullptr)
         return std::string();
     return OrvSystemTools::GetUniquePath(buffer.data(), 0);
+}
+
+int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& target, const std::string& keepPrefix,
+                              std::string& kept)
+{
+    kept.clear();
+    if (!IsDir(fresh) || OrvSystemFault::Fails("rename"))
+        return 1;
+    struct stat status
+    {
+    };
+    if (::lstat(target.c_str(), &status) != 0)
+        return ::rename(fresh.c_str(), target.c_str()) == 0 ? 0 : 1;
+    if (!S_ISDIR(status.st_mode))
+        return 1; // a file or a link in its place is someone else's: left alone
+    const std::string parent = OrvFileTools::GetDirPath(target);
+    const std::string aside = CreatePrivateDir(parent.empty() ? "." : parent, keepPrefix);
+    if (aside.empty())
+        return 1;
+    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
+    {
+        // `fresh` names the former directory now; the empty one takes its name.
+        if (::rename(fresh.c_str(), aside.c_str()) != 0)
+        {
+            ::rmdir(aside.c_str());
+            kept = fresh;
+            return 0;
+        }
+        kept = aside;
+        return 0;
+    }
+    // Without an atomic exchange: the old directory aside first, then the new in.
+    if (::rename(target.c_str(), aside.c_str()) != 0)
+    {
+        ::rmdir(aside.c_str());
+        return 1;
+    }
+    kept = aside;
+    if (::rename(fresh.c_str(), target.c_str()) != 0)
+    {
+        ::rename(aside.c_str(), target.c_str());
+        kept.clear();
+        return 1;
+    }
+    return 0;
 }
 
 int OrvFolderTools::EnsureDir(const std::string& path, int removeFirst)

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "base/system/OrvClassTrace.h"
@@ -127,6 +129,54 @@ bool ListEntryNames(const std::string& tool, const std::string& archive, std::ve
 }
 
 } // namespace
+
+int OrvZipTools::ListEntries(const std::string& archive, std::vector<std::string>& names, bool& hasLinks)
+{
+    const std::string tool = OptionOr("QuorelUnzipTool", "/usr/bin/unzip");
+    names.clear();
+    hasLinks = false;
+    return ListEntryNames(tool.empty() ? "/usr/bin/unzip" : tool, archive, names, hasLinks) ? 0 : 1;
+}
+
+std::string OrvZipTools::CheckEntryBelow(const std::string& entry, const std::string& top)
+{
+    if (entry.empty())
+        return "is empty";
+    if (entry[0] == '-')
+        return "would be taken for an option of the unzip tool";
+    if (entry[0] == '/' || entry[0] == '\\')
+        return "is an absolute path";
+    for (const char c : entry)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return "holds a control character";
+        // Some tools take a backslash for a folder delimiter.
+        if (c == '\\')
+            return "holds a backslash";
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t slash = entry.find('/', start);
+        parts.push_back(entry.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    if (top.empty() || parts.size() < 2 || parts[0] != top)
+        return "lies outside the folder >" + top + "/<";
+    for (size_t i = 1; i < parts.size(); ++i)
+    {
+        if (parts[i] == ".." || parts[i] == ".")
+            return "climbs out of its folder";
+        // Only a directory entry ends in a delimiter; nothing else is empty.
+        if (parts[i].empty() && i + 1 != parts.size())
+            return "holds an empty folder name";
+    }
+    return std::string();
+}
 
 bool OrvZipTools::IsUnsafeEntry(const std::string& entry)
 {
@@ -446,11 +496,24 @@ std::string TrimBlanks(const std::string& text)
 
 int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& contents)
 {
+    std::ifstream in(listingFile, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    contents.clear();
+    if (text.empty())
+    {
+        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, listingFile + " is empty");
+        return 1;
+    }
+    return ParseZipListing(text, contents);
+}
+
+int OrvZipTools::ParseZipListing(const std::string& listing, ContentsMap& contents)
+{
     const std::string context = "OrvZipTools::ParseZipContents";
     contents.clear();
     std::vector<std::string> lines;
     {
-        std::ifstream in(listingFile);
+        std::istringstream in(listing);
         for (std::string line; std::getline(in, line);)
         {
             if (!line.empty() && line.back() == '\r')
@@ -459,10 +522,7 @@ int OrvZipTools::ParseZipContents(const std::string& listingFile, ContentsMap& c
         }
     }
     if (lines.empty())
-    {
-        OrvHooks::Line(ORV_OUT_SEVERE_WARNING, listingFile + " is empty");
         return 1;
-    }
     const bool trace = Tracing();
     for (const auto& line : lines)
     {

@@ -3,6 +3,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 // Zip archives through the external Info-ZIP style tools `zip` and `unzip`.
 class OrvZipTools
@@ -17,6 +18,15 @@ public:
     static int Unzip(const std::string& archive, const std::string& targetDir, const ContentsMap* entries);
     static int Read(const std::string& archive, ContentsMap& contents);
     static int ParseZipContents(const std::string& listingFile, ContentsMap& contents);
+    // The entries of an "unzip -l" listing text with their sizes; a first-level
+    // directory entry is added for every file one level down.
+    static int ParseZipListing(const std::string& listing, ContentsMap& contents);
+    // The names of an archive's entries as stored, and whether any entry is a
+    // symbolic link; 1 when the archive cannot be listed.
+    static int ListEntries(const std::string& archive, std::vector<std::string>& names, bool& hasLinks);
+    // Why an entry name may not be extracted below the folder `top`: empty when
+    // it lies inside "top/" (or is that folder's own entry), else the reason.
+    static std::string CheckEntryBelow(const std::string& entry, const std::string& top);
 
     // An entry name that would leave the target folder (absolute, or with "..").
     static bool IsUnsafeEntry(const std::string& entry);

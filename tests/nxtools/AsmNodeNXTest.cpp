@@ -215,7 +215,9 @@ TEST_F(AsmNodeNXTest, DumpListsTheSimulationDocumentsInNameOrder)
     OrvNXKinematics kinematics(mDir + "/cell.prt", ORV_NXKIN_UNZIPPED);
     EXPECT_EQ(kinematics.GetNumSimFiles(), 2);
     EXPECT_EQ(kinematics.GetRelSimFileName(1), "cell\\b.sim");
-    EXPECT_EQ(kinematics.GetRelSimFileName(2), "");
+    // Out of range: the directory name with an empty file part, and a severe warning.
+    EXPECT_EQ(kinematics.GetRelSimFileName(2), "cell\\");
+    EXPECT_NE(FileLog().find("Found [2] .sim files in subdirectory >"), std::string::npos);
 
     AsmNodeNXProd node(mDir + "/cell.prt");
     node.SetKinematics(&kinematics);

@@ -47,7 +47,7 @@ TEST_F(OrvNXKinMgrTest, UnpackedKinematicsIsBoundToItsArchiveNode)
     AsmNode* node = Archive("robot");
     OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct);
     ASSERT_NE(node->GetKinematics(), nullptr);
-    EXPECT_EQ(node->GetKinematics()->IsValid(), 999);
+    EXPECT_TRUE(node->GetKinematics()->IsValid());
     EXPECT_EQ(node->GetKinematics()->GetKinDirName(), "robot");
 }
 
@@ -55,7 +55,8 @@ TEST_F(OrvNXKinMgrTest, KinematicsThatCannotBeClonedEndsTheRun)
 {
     Kinematics("arm", {"arm.fem"});
     Archive("arm");
-    EXPECT_ABORT(OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct), "does not appear to be clonable [3]");
+    EXPECT_ABORT(OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct),
+                 "does not appear to be clonable [No .sim file is present in the subdirectory]");
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 297);
 }
 

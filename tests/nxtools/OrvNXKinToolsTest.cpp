@@ -38,7 +38,7 @@ protected:
 TEST_F(OrvKinematicsDumpTest, DumpsValidKinematicsAndWarnsAboutLookAlikes)
 {
     Kinematics(mDir, "robot", {"motion_robot.sim"});
-    Kinematics(mDir, "arm", {"arm.sim", "arm.fem"});
+    Kinematics(mDir, "arm", {"arm.fem", "arm.afu"});
     fs::create_directories(mDir + "/plain");
     std::ofstream(mDir + "/plain/notes.sim") << "x\n";
 

@@ -158,7 +158,7 @@ TEST_F(OrvNXRenameToolsKinTest, ArchiveNodesWithoutKinematics)
 
 TEST_F(OrvNXRenameToolsKinTest, NewNamesOfKinematicsFiles)
 {
-    OrvNXKinematics* kinematics = Kinematics("KIN", {});
+    OrvNXKinematics* kinematics = Kinematics("KIN", {"KIN_motion.sim"});
     kinematics->SetRenameScheme("KIN", "NEWKIN");
     const std::string sim = mDir + "/KIN/KIN_motion.sim";
     EXPECT_EQ(kinematics->GetKinFileNameNew(sim, 0), "NEWKIN_motion.sim");

@@ -1,0 +1,244 @@
+// The members of OrvNXKinematics that move a kinematics between its archive and
+// its directory and clean up after it.
+#include <vector>
+
+#include "asm/AsmStruct.h"
+#include "asm/OrvNXKinematics.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "base/system/OrvTmpDir.h"
+#include "base/system/OrvZipTools.h"
+
+namespace
+{
+
+std::string InternalError(const std::string& function, int line, const std::string& detail)
+{
+    return OrvStringTools::InternalError(function, line, "OrvNXKinematicsArchive.cpp", detail);
+}
+
+void AddDeleteCandidate(const std::string& path)
+{
+    AsmStructServices& services = AsmStructServices::Get();
+    if (services.addDeleteCandidate)
+        services.addDeleteCandidate(path, "DELETE_EVENTUALLY");
+}
+
+// Paths in run-specific folders differ from run to run.
+std::string Shown(const std::string& path)
+{
+    const std::string directory = OrvFileTools::GetDirPath(path);
+    if (OrvStringTools::Contains(directory, "subassy_") || OrvStringTools::Contains(directory, "tmp_"))
+        return "<subdir>/" + OrvFileTools::GetFileName(path);
+    return path;
+}
+
+// Removes the extraction folder when it is no longer needed, on every path out.
+class ExtractionFolder
+{
+public:
+    explicit ExtractionFolder(std::string path) : mPath(std::move(path)) {}
+    ~ExtractionFolder()
+    {
+        if (!mPath.empty() && OrvFolderTools::IsDir(mPath) != 0)
+            OrvFolderTools::RemoveDirRec(mPath);
+    }
+    ExtractionFolder(const ExtractionFolder&) = delete;
+    ExtractionFolder& operator=(const ExtractionFolder&) = delete;
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
+} // namespace
+
+void OrvNXKinematics::Unzip(const std::map<std::string, std::string>& entries)
+{
+    static const std::string kMethod = "OrvNXKinematics::Unzip";
+    const std::string name = GetKinDirName();
+    const std::string dir = GetKinDirFullName();
+    const std::string zip = GetZipFullName();
+    OrvQuorel::DebugOutput(kMethod, "Entering for >" + name + "<");
+    const bool zipExists = OrvFileTools::FileExists(zip) != 0;
+    const bool dirExists = OrvFolderTools::IsDir(dir) != 0;
+    if (IsUnzipped() != 0)
+    {
+        if (!dirExists)
+        {
+            OrvQuorel::AbortWithCode(297,
+                                     InternalError(kMethod, __LINE__,
+                                                   "KIN_ERROR : >" + dir + "< does not exist, even though >" +
+                                                       GetZipFileName() + "< was unzipped"),
+                                     1);
+            return;
+        }
+        OrvQuorel::DebugOutput(kMethod, ">" + name + "< was already unzipped");
+        return;
+    }
+    if (!zipExists && !dirExists)
+    {
+        OrvQuorel::PrintSevereWarning("KIN_ERROR : Neither >" + zip + "< nor >" + dir + "< exist");
+        return;
+    }
+    if (!zipExists)
+    {
+        OrvQuorel::Output(">" + zip + "< does not exist, >" + dir + "< does exist. Is this intended?", "",
+                          ORV_OUT_WARNING);
+        return;
+    }
+
+    // Every entry must lie in the kinematics directory: the archive comes with
+    // the input and its names must not steer where anything is written.
+    std::vector<std::string> names;
+    bool hasLinks = false;
+    if (OrvZipTools::ListEntries(zip, names, hasLinks) != 0)
+    {
+        OrvQuorel::AbortWithCode(297, "Failed to unzip >" + zip + "<", 1);
+        return;
+    }
+    for (const auto& entry : entries)
+        names.push_back(entry.first);
+    for (const std::string& entry : names)
+    {
+        const std::string reason = OrvZipTools::CheckEntryBelow(entry, name);
+        if (!reason.empty())
+        {
+            OrvQuorel::AbortWithCode(297, "Refused to unzip >" + zip + "<: the entry >" + entry + "< " + reason, 1);
+            return;
+        }
+    }
+    if (hasLinks)
+    {
+        OrvQuorel::AbortWithCode(297, "Refused to unzip >" + zip + "<: it holds symbolic links", 1);
+        return;
+    }
+
+    // Extracted into a fresh folder beside the kinematics directory and swapped
+    // in only when complete: an interrupted run leaves the old directory whole.
+    const std::string parent = OrvStringTools::RemoveTrailingDelimiter(OrvFileTools::GetDirPath(dir));
+    ExtractionFolder fresh(OrvFolderTools::CreatePrivateDir(parent, "tmp_unzip_" + name));
+    if (fresh.Path().empty())
+    {
+        OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + parent + "/tmp_unzip_" + name + "<", 1);
+        return;
+    }
+    const std::string extracted = fresh.Path() + OrvSystemTools::PathDelimStr() + name;
+    if (OrvZipTools::Unzip(zip, fresh.Path(), entries.empty() ? nullptr : &entries) != 0 ||
+        OrvFolderTools::IsDir(extracted) == 0)
+    {
+        OrvQuorel::AbortWithCode(297, "Failed to unzip >" + zip + "<", 1);
+        return;
+    }
+    std::string kept;
+    if (OrvFolderTools::SwapInDir(extracted, dir, name + "_before_unzip", kept) != 0)
+    {
+        OrvQuorel::AbortWithCode(297, "Failed to unzip >" + zip + "<", 1);
+        return;
+    }
+    // The archive wins, but a directory that was there is someone's work: kept aside.
+    if (dirExists)
+        OrvQuorel::Output("Both >" + zip + "< and >" + dir + "< exist", "Keeping the directory as >" + kept + "<",
+                          ORV_OUT_WARNING);
+    SetUnzipped();
+    CheckValidity();
+    OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
+}
+
+void OrvNXKinematics::Zip()
+{
+    static const std::string kMethod = "OrvNXKinematics::Zip";
+    const std::string name = GetKinDirName();
+    const std::string dir = GetKinDirFullName();
+    const std::string zip = GetZipFullName();
+    OrvQuorel::DebugOutput(kMethod, "Entering for >" + name + "<");
+    if (OrvFolderTools::IsDir(dir) == 0)
+    {
+        OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, ">" + dir + "< does not exist"), 1);
+        return;
+    }
+    if (OrvFileTools::FileExists(zip) != 0)
+    {
+        OrvQuorel::Print(">" + zip + "< exists, removing...");
+        OrvFileTools::RemoveFile(zip);
+    }
+    CheckValidity();
+    OrvTmpDir packaging("tmp_archive_packaging", OrvQuorel::GetWorkingDir(), 1);
+    if (packaging.Create() != 0)
+    {
+        OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + packaging.GetPath() + "<", 1);
+        return;
+    }
+    CopyTo(packaging.GetPath());
+    OrvZipTools::Zip(zip, packaging.GetPath());
+    OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
+}
+
+void OrvNXKinematics::CopyTo(const std::string& targetDir)
+{
+    static const std::string kMethod = "OrvNXKinematics::CopyTo";
+    const std::string name = GetKinDirName();
+    OrvQuorel::DebugOutput(kMethod, "Entering for >" + name + "<");
+    if (OrvFolderTools::IsDir(targetDir) == 0)
+    {
+        OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, ">" + targetDir + "< does not exist"), 1);
+        return;
+    }
+    if (!OrvFolderTools::DumpDirContents(targetDir, "").empty())
+    {
+        OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, ">" + targetDir + "< is not empty"), 1);
+        return;
+    }
+    const std::string copyDir = OrvSystemTools::GetUniquePath(targetDir + OrvSystemTools::PathDelimStr() + name, 0);
+    OrvFolderTools::CreateDir(copyDir);
+    for (const auto& entry : GetFiles(true))
+        OrvFileTools::OrvCopyFile(entry.first,
+                                  copyDir + OrvSystemTools::PathDelimStr() + OrvFileTools::GetFileName(entry.first), 0);
+    OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
+}
+
+void OrvNXKinematics::RenameZip(const std::string& newPath)
+{
+    static const std::string kMethod = "OrvNXKinematics::RenameZip";
+    const std::string zip = GetZipFullName();
+    if (OrvFileTools::FileExists(zip) == 0)
+    {
+        OrvQuorel::DebugOutput(kMethod, ">" + zip + "< does not exist");
+        return;
+    }
+    if (newPath.empty() || OrvSystemTools::GetUniquePath(newPath, 0) == OrvSystemTools::GetUniquePath(zip, 0))
+    {
+        OrvQuorel::DebugOutput(kMethod, "No need to handle >" + OrvFileTools::GetFileName(zip) + "< ");
+        return;
+    }
+    OrvQuorel::Print("Moving >" + Shown(zip) + "< to >" + Shown(newPath) + "<");
+    OrvFileTools::OrvCopyFile(zip, newPath, 1);
+}
+
+void OrvNXKinematics::Cleanup(int now)
+{
+    static const std::string kMethod = "OrvNXKinematics::Cleanup";
+    const std::string name = GetKinDirName();
+    const std::string dir = GetKinDirFullName();
+    OrvQuorel::DebugOutput(kMethod, "Entering for >" + name + "<, cleanupNow = >" + std::to_string(now) + "<");
+    for (const auto& entry : GetFiles(true))
+    {
+        if (now != 0)
+            OrvFileTools::RemoveFile(entry.first);
+        else
+            AddDeleteCandidate(entry.first);
+    }
+    if (now != 0)
+    {
+        OrvQuorel::DebugOutput(kMethod, "Removing directory >" + dir + "<");
+        OrvFolderTools::RemoveDir(dir, 0);
+    }
+    else
+    {
+        AddDeleteCandidate(dir);
+    }
+    OrvQuorel::DebugOutput(kMethod, "Exiting  for >" + name + "<");
+}
