@@ -119,7 +119,7 @@ void OrvNXKinematics::Unzip(const std::map<std::string, std::string>& entries)
 
     // Extracted into a fresh folder beside the kinematics directory and swapped
     // in only when complete: an interrupted run leaves the old directory whole.
-    const std::string parent = OrvStringTools::RemoveTrailingDelimiter(OrvFileTools::GetDirPath(dir));
+    const std::string parent = dir.substr(0, dir.find_last_of('/'));
     ExtractionFolder fresh(OrvFolderTools::CreatePrivateDir(parent, "tmp_unzip_" + name));
     if (fresh.Path().empty())
     {

@@ -114,7 +114,7 @@ std::string OrvNXKinematics::GetKinFileNameNew(const std::string& fullPath, int 
         OrvQuorel::Abort(InternalError(kMethod, __LINE__, "Expected a full path instead >" + fullPath + "<"), 1);
         return std::string();
     }
-    const std::string parent = OrvFolderTools::StepUpPath(OrvStringTools::RemoveTrailingDelimiter(dir), 1, "");
+    const std::string parent = OrvFolderTools::StepUpPath(dir, 1, "");
     std::string name = OrvFileTools::ExtractFileName(fullPath);
     // Simulation results keep their names: the ".sim" file finds them by name.
     if (!OrvStringTools::EndsWith(fullPath, ".afu"))

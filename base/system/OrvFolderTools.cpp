@@ -396,8 +396,10 @@ int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& targe
         return ::rename(fresh.c_str(), target.c_str()) == 0 ? 0 : 1;
     if (!S_ISDIR(status.st_mode))
         return 1; // a file or a link in its place is someone else's: left alone
-    const std::string parent = OrvFileTools::GetDirPath(target);
-    const std::string aside = CreatePrivateDir(parent.empty() ? "." : parent, keepPrefix);
+    const std::string trimmed = OrvSystemTools::TrimPathDelim(target);
+    const size_t slash = trimmed.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+    const std::string aside = CreatePrivateDir(parent, keepPrefix);
     if (aside.empty())
         return 1;
     if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)

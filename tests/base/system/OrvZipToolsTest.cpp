@@ -168,4 +168,20 @@ TEST_F(OrvZipToolsTest, UnsafeEntryNames)
         EXPECT_FALSE(OrvZipTools::IsUnsafeEntry(good)) << good;
 }
 
+// Only names inside the one folder pass, and none the tool could take for an option.
+TEST_F(OrvZipToolsTest, EntriesBelowAFolder)
+{
+    struct Case
+    {
+        const char* entry;
+        bool accepted;
+    } cases[] = {
+        {"K/", true},     {"K/x.sim", true}, {"K/sub/x", true}, {"K/sub/", true},  {"K", false},    {"K/../x", false},
+        {"K/./x", false}, {"K//x", false},   {"k/x", false},    {"", false},       {"-K/x", false}, {"/K/x", false},
+        {"K\\x", false},  {"K/x\n", false},  {"KK/x", false},   {"C:/K/x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OrvZipTools::CheckEntryBelow(c.entry, "K").empty(), c.accepted) << c.entry;
+}
+
 } // namespace
