@@ -964,7 +964,9 @@ void* ORVNXPart::OpenInternal(const std::string& path, const std::string& note, 
         ORVNXSysUtils_LogError("Trying to open 'directory file' >" + path + "<");
         return nullptr;
     }
-    if (knownType == ORV_NXPART_TYPE_DRAWING)
+    // A simulation file of a kinematics is opened as what it is: its motion
+    // data is read only from parts of that type.
+    if (knownType == ORV_NXPART_TYPE_DRAWING || knownType == ORV_NXPART_TYPE_KIN)
         SetKnownType(knownType);
     if (!ORVNXSysUtils_FileExists(path))
     {

@@ -40,6 +40,28 @@ TEST_F(Neighbours, LoadKinsOpensEverySimFileOfABoundKinematics)
     EXPECT_EQ(Count("Expected a NX Kin object on >OTHER.zip< - maybe the zip is suppressed"), 1);
 }
 
+// A motion file references the parts it moves; it opens as a simulation part,
+// whose motion data the wrapper dumps.
+TEST_F(Neighbours, SimFilesOpenAsSimulationPartsWithTheirMotionData)
+{
+    SetOption("QuorelQlnExport", "Yes");
+    AsmStructServices::Get().hasStats = [](int) { return true; };
+    WritePart("ARM.prt");
+    OrvNXKinematics* kin = Kinematics("KIN", {});
+    WriteText("KIN/motion.sim", "NXSIM-PART 1\npart uid=|units=MM\n"
+                                "comp 1|ARM_1|../ARM.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                                "msol 2|Solution_1\nmlink 3|L001|BODY(1)@1,FACE(2)\n");
+    KinArchive(kin);
+    SetTestSwitch("DumpMotionData");
+    OrvNXKinMgr::GetInstance().LoadKins(g_MasterAsmStruct);
+    EXPECT_EQ(Count("Successfully loaded simulation file >motion.sim<"), 1) << FileLog();
+    const std::string log = mWrapperLog.str();
+    EXPECT_NE(log.find("pMotionSolution #1 >Solution_1<"), std::string::npos) << log;
+    EXPECT_NE(log.find("Link #1 >L001<"), std::string::npos);
+    EXPECT_NE(log.find("Owning comp = >ARM<"), std::string::npos);
+    EXPECT_NE(log.find("Owning comp = >NULL<"), std::string::npos);
+}
+
 TEST_F(Neighbours, LoadKinsDoesNothingWhenSwitchedOffOrNotNeeded)
 {
     OrvNXKinematics* kin = Kinematics("KIN", {"a.sim"});
