@@ -165,7 +165,9 @@ std::string OrvZipTools::CheckEntryBelow(const std::string& entry, const std::st
             break;
         start = slash + 1;
     }
-    if (top.empty() || parts.size() < 2 || parts[0] != top)
+    if (top.empty() || top == "." || top == ".." || top.find_first_of("/\\") != std::string::npos)
+        return "cannot lie in the folder >" + top + "<";
+    if (parts.size() < 2 || parts[0] != top)
         return "lies outside the folder >" + top + "/<";
     for (size_t i = 1; i < parts.size(); ++i)
     {
