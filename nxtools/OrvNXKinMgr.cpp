@@ -17,6 +17,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvZipFile.h"
 #include "base/system/OrvZipFileMgr.h"
+#include "base/system/OrvZipTools.h"
 #include "nxtools/OrvNXKinTools.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionValue.h"
@@ -121,6 +122,21 @@ void OrvNXKinMgr::PreProcess(AsmStruct& structure)
             if (archive == nullptr)
             {
                 OrvQuorel::AbortWithCode(297, InternalError(kMethod, __LINE__, "Cannot 'get' >" + zipPath + "<"), 1);
+                continue;
+            }
+            // The archive comes with the input: an entry outside the kinematics
+            // directory refuses it before anything is extracted.
+            std::string refusal;
+            for (const auto& entry : archive->GetFiles(1, ""))
+                if (refusal.empty() && !OrvZipTools::CheckEntryBelow(entry.first, baseName).empty())
+                    refusal = "the entry >" + entry.first + "< " + OrvZipTools::CheckEntryBelow(entry.first, baseName);
+            for (const auto& entry : archive->GetDirectories(1))
+                if (refusal.empty() && !OrvZipTools::CheckEntryBelow(entry.first + "/", baseName).empty())
+                    refusal = "the entry >" + entry.first + "/< " +
+                              OrvZipTools::CheckEntryBelow(entry.first + "/", baseName);
+            if (!refusal.empty())
+            {
+                OrvQuorel::AbortWithCode(297, "Refused to unzip >" + zipPath + "<: " + refusal, 1);
                 continue;
             }
             const std::string top = archive->GetRootDir(1);
