@@ -132,8 +132,8 @@ void OrvNXKinMgr::PreProcess(AsmStruct& structure)
                     refusal = "the entry >" + entry.first + "< " + OrvZipTools::CheckEntryBelow(entry.first, baseName);
             for (const auto& entry : archive->GetDirectories(1))
                 if (refusal.empty() && !OrvZipTools::CheckEntryBelow(entry.first + "/", baseName).empty())
-                    refusal = "the entry >" + entry.first + "/< " +
-                              OrvZipTools::CheckEntryBelow(entry.first + "/", baseName);
+                    refusal =
+                        "the entry >" + entry.first + "/< " + OrvZipTools::CheckEntryBelow(entry.first + "/", baseName);
             if (!refusal.empty())
             {
                 OrvQuorel::AbortWithCode(297, "Refused to unzip >" + zipPath + "<: " + refusal, 1);

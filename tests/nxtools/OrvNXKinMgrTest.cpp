@@ -3,9 +3,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "asm/AsmLeafNXKinArc.h"
+#include "asm/AsmLeafNXPart.h"
+#include "asm/AsmNodeNXProd.h"
+#include "base/system/OrvZipFileMgr.h"
+#include "base/system/OrvZipTools.h"
+#include "nxtools/OrvNXKinTools.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
 #include "nxtools/OrvNXKinMgr.h"
@@ -23,9 +29,19 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvQuorel::SetWorkingDir(mDir);
+        OrvNXKinTools::ResetForTests();
+        OrvZipFileMgr::DeleteInstance();
+        SetOption("QuorelZipTool", "zip");
+        SetOption("QuorelUnzipTool", "unzip");
+        AsmStructServices::Get().addDeleteCandidate = [this](const std::string& path, const std::string&)
+        { mDeleteCandidates.insert(path); };
     }
     void TearDown() override
     {
+        OrvZipFileMgr::DeleteInstance();
+        OrvNXKinTools::ResetForTests();
+        OrvQuorel::SetDirections(true, false);
+        OrvQuorel::SetWorkingDir("");
         g_MasterAsmStruct.Reset();
         OrvNXKinMgr::GetInstance().ResetForTests();
         NXToolsTest::TearDown();
@@ -39,6 +55,17 @@ protected:
             std::ofstream(mDir + "/" + name + "/" + file) << "x\n";
     }
     AsmNode* Archive(const std::string& name) { return Append(new AsmLeafNXKinArc(mDir + "/" + name + ".zip")); }
+    // The archive file "<zipName>.zip" of a directory "<dirName>" with the files.
+    void ZipFile(const std::string& zipName, const std::string& dirName, std::initializer_list<const char*> files)
+    {
+        fs::create_directories(mDir + "/pack/" + dirName);
+        for (const char* file : files)
+            std::ofstream(mDir + "/pack/" + dirName + "/" + file) << "archived\n";
+        OrvZipTools::Zip(mDir + "/" + zipName + ".zip", mDir + "/pack");
+        fs::remove_all(mDir + "/pack");
+    }
+
+    std::set<std::string> mDeleteCandidates;
 };
 
 TEST_F(OrvNXKinMgrTest, UnpackedKinematicsIsBoundToItsArchiveNode)
@@ -70,6 +97,79 @@ TEST_F(OrvNXKinMgrTest, NothingForMetaDataOnlyRunsNorForAMissingArchiveInAQlnExp
     SetOption("QuorelQlnExport", "Yes");
     OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct);
     EXPECT_EQ(node->GetKinematics(), nullptr);
+}
+
+TEST_F(OrvNXKinMgrTest, AnArchiveIsUnzippedBoundAndItsFilesRegistered)
+{
+    WritePart("robot.prt");
+    ZipFile("robot", "robot", {"robot.sim", "robot.afu"});
+    AsmNode* node = Archive("robot");
+    OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct);
+    ASSERT_NE(node->GetKinematics(), nullptr);
+    EXPECT_EQ(node->GetKinematics()->IsUnzipped(), 1);
+    EXPECT_TRUE(fs::exists(mDir + "/robot/robot.sim"));
+    EXPECT_EQ(mDeleteCandidates,
+              (std::set<std::string>{mDir + "/robot", mDir + "/robot/robot.afu", mDir + "/robot/robot.sim"}));
+}
+
+TEST_F(OrvNXKinMgrTest, ADirectoryWithoutArchiveIsBoundButNotRegisteredForDeletion)
+{
+    Kinematics("robot", {"robot.sim"});
+    AsmNode* node = Archive("robot");
+    OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct);
+    ASSERT_NE(node->GetKinematics(), nullptr);
+    EXPECT_NE(FileLog().find("< does exist. Is this intended?"), std::string::npos);
+    EXPECT_TRUE(mDeleteCandidates.empty());
+}
+
+TEST_F(OrvNXKinMgrTest, TheArchiveMustHoldTheNodesOwnDirectory)
+{
+    // The root part and the directory to unzip over follow the node, not the archive.
+    WritePart("robot.prt");
+    Kinematics("PARTS", {"keep.sim"});
+    ZipFile("robot", "PARTS", {"x.sim"});
+    Archive("robot");
+    EXPECT_ABORT(OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct),
+                 "Refused to unzip >" + mDir + "/robot.zip<: the entry >PARTS/x.sim< lies outside the folder >robot/<");
+    EXPECT_TRUE(fs::exists(mDir + "/PARTS/keep.sim"));
+    EXPECT_FALSE(fs::exists(mDir + "/PARTS/x.sim"));
+    EXPECT_TRUE(mDeleteCandidates.empty());
+}
+
+TEST_F(OrvNXKinMgrTest, AReverseScanBindsEachKinematicsToItsRootAndANewArchiveNode)
+{
+    Kinematics("robot", {"robot.sim"});
+    Kinematics("lost", {"lost.sim"});
+    OrvQuorel::SetDirections(false, true); // components belong to reverse runs
+    AsmNode* component = Append(new AsmNodeNXProd(mDir + "/robot.prt"));
+    component->SetIsComponent(1);
+    AsmNode* root = Append(new AsmNodeNXProd(mDir + "/robot.prt"));
+    AsmNode* second = Append(new AsmNodeNXProd(mDir + "/robot.prt"));
+    SetOption("QuorelVerbosity", "Info");
+    OrvNXKinMgr::GetInstance().ProcessScan(mDir, g_MasterAsmStruct);
+    EXPECT_EQ(component->GetKinematics(), nullptr);
+    EXPECT_EQ(second->GetKinematics(), nullptr);
+    ASSERT_NE(root->GetKinematics(), nullptr);
+    ASSERT_EQ(root->GetNumChildren(), 1u);
+    AsmNode* archive = root->GetChildLink(0)->GetChild();
+    EXPECT_EQ(archive->GetKinematics(), root->GetKinematics());
+    EXPECT_EQ(archive->GetExternalName(), "robot.zip");
+    EXPECT_EQ(Count("Cannot (uniquely) assign the kinematic >lost< to the internal AsmStruct"), 1);
+    const std::string log = FileLog();
+    const size_t start = log.find("Start    scanning for NX kinematics");
+    EXPECT_NE(start, std::string::npos);
+    EXPECT_NE(log.find("Finished scanning for NX kinematics", start), std::string::npos);
+
+    ClearLogs();
+    OrvNXKinMgr::GetInstance().Dump(4);
+    EXPECT_EQ(Count("    Start    dumping NX kinematics\n"), 1);
+    EXPECT_EQ(Count("    Start    dumping NX kinematic\n"), 2);
+    EXPECT_EQ(Count("    Finished dumping NX kinematics\n"), 1);
+
+    EXPECT_ABORT(OrvNXKinMgr::GetInstance().ProcessScan(mDir + "/none", g_MasterAsmStruct),
+                 "Directory >" + mDir + "/none< does not exist");
+    EXPECT_ABORT(OrvNXKinMgr::GetInstance().ProcessScan(mDir + "/robot.prt", g_MasterAsmStruct),
+                 "'Directory' >" + mDir + "/robot.prt< is not a directory");
 }
 
 } // namespace

@@ -4,6 +4,11 @@
 #include <fstream>
 #include <string>
 
+#include "asm/AsmLeafNXKinArc.h"
+#include "asm/AsmNodeNXProd.h"
+#include "asm/OrvNXKinematics.h"
+#include "base/system/OrvZipFileMgr.h"
+#include "base/system/OrvZipTools.h"
 #include "nxtools/OrvNXKinTools.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
@@ -19,11 +24,39 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvNXKinTools::ResetForTests();
+        OrvZipFileMgr::DeleteInstance();
+        OrvQuorel::SetWorkingDir(mDir);
+        SetOption("QuorelZipTool", "zip");
+        SetOption("QuorelUnzipTool", "unzip");
     }
     void TearDown() override
     {
+        OrvQuorel::SetWorkingDir("");
+        OrvZipFileMgr::DeleteInstance();
         OrvNXKinTools::ResetForTests();
         NXToolsTest::TearDown();
+    }
+    // The kinematics found, by directory name and kind; the objects are dropped.
+    std::map<std::string, int> Found(std::map<OrvNXKinematics*, int> found)
+    {
+        std::map<std::string, int> names;
+        for (const auto& entry : found)
+        {
+            names[entry.first->GetKinDirName()] = entry.first->GetKind();
+            delete entry.first;
+        }
+        return names;
+    }
+    // An archive "<name>.zip" of a directory "<name>" holding the files.
+    void Archive(const std::string& name, const std::vector<std::string>& files)
+    {
+        for (const std::string& file : files)
+        {
+            fs::create_directories(mDir + "/pack/" + name);
+            std::ofstream(mDir + "/pack/" + name + "/" + file) << "x\n";
+        }
+        OrvZipTools::Zip(mDir + "/" + name + ".zip", mDir + "/pack");
+        fs::remove_all(mDir + "/pack");
     }
     // The root part "<name>.prt" with a folder "<name>" holding the files.
     void Kinematics(const std::string& dir, const std::string& name, const std::vector<std::string>& files)
@@ -78,6 +111,90 @@ TEST_F(OrvKinematicsDumpTest, NothingForWrapperOnlyRuns)
     SetOption("QuorelJTInstantiation", "JtAsWrapper");
     OrvNXKinTools::DumpAllKinematics(mDir, 0, 2);
     EXPECT_EQ(Count("robot.sim"), 1);
+}
+
+TEST_F(OrvKinematicsDumpTest, FindsByScanModeAndKinds)
+{
+    Kinematics(mDir, "robot", {"robot.sim"});
+    Kinematics(mDir, "arm", {"arm.fem"});
+    std::ofstream(mDir + "/gripper.prt") << "x\n";
+    Archive("gripper", {"g.sim"});
+    std::ofstream(mDir + "/crane.prt") << "x\n";
+    Archive("crane", {"c.sim", "c.fem"});
+    struct Case
+    {
+        const char* scanMode;
+        int onlyValid;
+        int kinds;
+        std::map<std::string, int> found;
+    } cases[] = {
+        {"UnzippedOnly", 1, 2, {{"robot", 2}}},
+        {"None", 1, 0, {{"robot", 2}}},
+        {"UnzippedOnly", 1, 1, {}},
+        {"UnzippedOnly", 0, 2, {{"robot", 2}, {"arm", 2}}},
+        {"Unzipped_And_ZippedSimple", 1, 1, {{"gripper", 0}, {"crane", 0}}},
+        {"Unzipped_And_ZippedExact", 1, 2, {{"robot", 2}, {"gripper", 1}}},
+        {"Unzipped_And_ZippedExact", 0, 1, {{"gripper", 1}, {"crane", 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        OrvNXKinTools::ResetForTests();
+        SetOption("QuorelKinScanMode", c.scanMode);
+        EXPECT_EQ(Found(OrvNXKinTools::FindAllKinematics(mDir, c.onlyValid, c.kinds)), c.found)
+            << c.scanMode << " " << c.onlyValid << " " << c.kinds;
+    }
+    EXPECT_NE(FileLog().find("Reason: A .sim file is present in the subdirectory, but also a .fem file."),
+              std::string::npos);
+    EXPECT_ABORT(OrvNXKinTools::FindAllKinematics(mDir, 1, 3), "Bad enum 3");
+}
+
+TEST_F(OrvKinematicsDumpTest, AZippedDuplicateGivesWayAndEmptyScansAreRemembered)
+{
+    Kinematics(mDir, "robot", {"robot.sim"});
+    Archive("robot", {"robot.sim"});
+    SetOption("QuorelKinScanMode", "Unzipped_And_ZippedSimple");
+    EXPECT_EQ(Found(OrvNXKinTools::FindAllKinematics(mDir, 1, 2)), (std::map<std::string, int>{{"robot", 2}}));
+    EXPECT_EQ(Count("'Removing' duplicate kinematics node [robot], maybe it's data is present both zipped *AND* "
+                    "unzipped"),
+              1);
+
+    // A search that found nothing is not repeated in the run, even when kinematics appeared since.
+    const std::string empty = mDir + "/empty";
+    fs::create_directories(empty + "/cell");
+    EXPECT_TRUE(Found(OrvNXKinTools::FindAllKinematicsSub(empty, 1, 2)).empty());
+    Kinematics(empty, "cell", {"cell.sim"});
+    EXPECT_TRUE(Found(OrvNXKinTools::FindAllKinematicsSub(empty, 1, 2)).empty());
+    EXPECT_EQ(Found(OrvNXKinTools::FindAllKinematicsSub(empty, 0, 2)), (std::map<std::string, int>{{"cell", 2}}));
+    // A missing path warns every time.
+    OrvNXKinTools::FindAllKinematicsSub(mDir + "/gone", 1, 2);
+    OrvNXKinTools::FindAllKinematicsSub(mDir + "/gone", 1, 2);
+    EXPECT_EQ(Count(">" + mDir + "/gone< does not exist"), 2);
+    // One for each search that found robot, one for cell.
+    EXPECT_EQ(Count("Finished scanning for (1) NX kinematic\n"), 3);
+}
+
+TEST_F(OrvKinematicsDumpTest, TheArchiveNodeBelowItsRoot)
+{
+    AsmNode* root = Append(new AsmNodeNXProd(mDir + "/CELL_A.prt"));
+    root->SetExternalNameNew("CELL_B.prt", 0);
+    OrvNXKinematics kinematics(mDir + "/CELL_A.prt", ORV_NXKIN_UNZIPPED);
+    for (int useNewNames : {0, 1})
+    {
+        AsmNode* node = OrvNXKinTools::AddKinAsmNode(g_MasterAsmStruct, *root, useNewNames, &kinematics);
+        EXPECT_EQ(node->GetLocalname(), "NX Kinematics");
+        EXPECT_EQ(node->GetFilename(), mDir + "/CELL_A.zip");
+        EXPECT_EQ(node->GetExternalName(), "CELL_A.zip");
+        EXPECT_EQ(node->GetExternalPath(), mDir + "/");
+        EXPECT_EQ(node->GetId(), node->GetAddressText());
+        const std::string label = useNewNames ? "NX kinematics for CELL_B.prt" : "NX kinematics for CELL_A.prt";
+        EXPECT_EQ(node->GetProductIdentifier(), label);
+        EXPECT_EQ(node->GetProductLabel(), label);
+        EXPECT_EQ(node->GetMetaDataEncoding(), 1);
+        EXPECT_TRUE(node->HasClassId(ASMNODE_LEAF_NX_KIN_ARC));
+    }
+    // One link below the product: the second node of the same name finds it there.
+    ASSERT_EQ(root->GetNumChildren(), 1u);
+    EXPECT_EQ(root->GetChildLink(0)->GetInstanceName(), "dummy instname");
 }
 
 } // namespace
