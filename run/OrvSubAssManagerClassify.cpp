@@ -466,7 +466,7 @@ int OrvSubAssManager::InitClassifiedRootNodes()
         if (tasks != nullptr)
             task = tasks->GetOrCreateTask(context, 1);
         OrvQuorel::PrintInfoForced("The assembly has [" + std::to_string(count) + "] nodes, please be patient",
-                                   "as the analysis effort grows with [#nodes]");
+                                   "as the analysis effort grows with [#nodes]*[#nodes]");
     }
     AsmNode* root = g_MasterAsmStruct.GetRootNode();
     int result = 0;

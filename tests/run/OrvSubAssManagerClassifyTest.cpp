@@ -18,6 +18,14 @@
 
 namespace
 {
+int Count(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 // The listed version type as the entities name it.
 std::string Listed()
 {
@@ -359,6 +367,70 @@ TEST_F(OrvSubAssManagerClassifyTest, AComponentIsNeverAPieceBySize)
     EXPECT_EQ(OrvSubAssManager::InitClassifiedRootNodes(), 0);
     EXPECT_EQ(OrvSubAssManager::GetNumClassifiedRootNodes(), 0);
     EXPECT_FALSE(OrvSubAssManager::HasClassifiedRootNodes());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OrvSubAssManagerClassifyTest, TwoPiecesWithOneProductIdEndTheRun)
+{
+    SetOption("QuorelSubAssHandling", "PerRoot");
+    AsmNode* root = Product("R", 10);
+    AsmNode* first = Product("SAME", 10, "J0prtver");
+    AsmNode* second = Append(new AsmNodeNXProd(File("other.prt", 10)), "SAME");
+    mEntities.push_back(std::make_unique<OrvQLNEntity>("J0prtver", ORV_QLN_SOURCE_INTERNAL));
+    second->SetQlnVersionEntity(mEntities.back().get(), 1);
+    new AsmLink(root, first, 1);
+    new AsmLink(root, second, 1);
+    EXPECT_ABORT(OrvSubAssManager::InitClassifiedRootNodes(),
+                 "Strangely, I found two classified nodes with the same product ID >SAME<, this would result in "
+                 "ambiguous artificial products for the classified nodes");
+    // The second node is classified and listed all the same.
+    EXPECT_EQ(OrvSubAssManager::GetNumClassifiedRootNodes(), 2);
+}
+
+TEST_F(OrvSubAssManagerClassifyTest, ACycleInTheInputEndsTheWalk)
+{
+    // root -> A -> B -> A: both modes end, by size without a piece.
+    AsmNode* root = Product("R", 1000);
+    AsmNode* a = Product("A", 1000);
+    AsmNode* b = Product("B", 1000);
+    new AsmLink(root, a, 1);
+    new AsmLink(a, b, 1);
+    new AsmLink(b, a, 1);
+    Thresholds("100", "1");
+    EXPECT_EQ(OrvSubAssManager::InitClassifiedRootNodes(), 0);
+    EXPECT_EQ(OrvSubAssManager::GetSubAssSize(a), AsmStructUtils::GetAssemblySize(*a, 1, 19, 1, ""));
+    SetOption("QuorelSubAssHandling", "PerRoot");
+    EXPECT_EQ(OrvSubAssManager::InitClassifiedRootNodes(), 0);
+    EXPECT_EQ(OrvSubAssManager::GetNumClassifiedRootNodes(), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(OrvSubAssManagerClassifyTest, DumpShowsThePiecesOfAGeneratedAssembly)
+{
+    shared::Shape shape;
+    const shared::Assembly assembly = shared::Builder(mDir.Path(), shape).Build();
+    Thresholds(std::to_string(assembly.totalSize / 10), "1000");
+    SetTestSwitch("IntermediateView");
+    EXPECT_EQ(OrvSubAssManager::InitClassifiedRootNodes(), 0);
+    const int pieces = OrvSubAssManager::GetNumClassifiedRootNodes();
+    ASSERT_GT(pieces, 1);
+    const std::string log = FileLog();
+    EXPECT_THAT(log, testing::HasSubstr("Intermediate view 1 of [ISCLASSIFIED BY] sections (stop at classifieds):"));
+    EXPECT_THAT(log, testing::HasSubstr("Intermediate view " + std::to_string(pieces + 1) + " of"));
+    // The last view shows the pieces seen from the root, each closing its section.
+    const std::string last = log.substr(log.rfind("Intermediate view "));
+    const int shown = Count(last, " [ISCLASSIFIED BY SIZE] ") + Count(last, " [ISCLASSIFIED BY TYPE] ");
+    EXPECT_GT(Count(last, " [ISCLASSIFIED BY SIZE] "), 0);
+    EXPECT_EQ(Count(last, "-- stopAtClassifieds=TRUE, omit prune section --"), shown);
+    EXPECT_THAT(log, testing::HasSubstr("Finished to look for a reasonable subprocess decomposition of the assembly"));
 }
 
 } // namespace

@@ -477,3 +477,55 @@ TEST_F(OrvSubAssManagerPiecesTest, AComponentMadePhysicalGetsAPlainFileNameOnly)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(OrvSubAssManagerPiecesTest, AnalysisFilesGoAlongWithAPieceWhenAsked)
+{
+    AsmNode* root = Add<AsmNodeNXProd>("R.prt", "R");
+    for (const char* name : {"dt.txt", "dt.xls", "dt.xlsx", "dt.xlsm", "m.CATPart", "notes.TXT"})
+        std::ofstream(Work(name)) << name;
+    SetOption("QuorelLogSubProcInfoFile", Work("info.txt"));
+    struct Case
+    {
+        int mode;
+        bool copyOther;
+        const char* qlnExport;
+        const char* testSwitch;
+        std::set<std::string> copied;
+    } cases[] = {
+        {SUBPROC_MODE_ASM_MD, true, "No", "", {"R.prt", "dt.txt", "dt.xls", "dt.xlsx", "dt.xlsm"}},
+        {SUBPROC_MODE_RFC,
+         true,
+         "No",
+         "CopyPartsForMMLAnalysis",
+         {"R.prt", "dt.txt", "dt.xls", "dt.xlsx", "dt.xlsm", "m.CATPart"}},
+        {SUBPROC_MODE_ASM_MD, true, "Yes", "", {"R.prt"}},
+        {SUBPROC_MODE_ASM_MD, false, "No", "", {"R.prt"}},
+        {SUBPROC_MODE_FN, true, "No", "", {"R.prt"}},
+    };
+    int run = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(run);
+        SetOption("QuorelQlnExport", c.qlnExport);
+        SetTestSwitch(c.testSwitch);
+        const std::string target = mDir / ("a" + std::to_string(run++));
+        std::filesystem::create_directories(target);
+        OrvSubAssManager::CopyData(c.mode, true, c.copyOther, root, mDir / "work", target, true, 0, false);
+        std::set<std::string> copied;
+        for (const auto& entry : std::filesystem::directory_iterator(target))
+            copied.insert(entry.path().filename().string());
+        EXPECT_EQ(copied, c.copied);
+    }
+    // An info file ending in "txt" would be taken for a design table.
+    EXPECT_THAT(Log(), testing::HasSubstr("QuorelLogSubProcInfoFile = " + Work("info.txt")));
+    EXPECT_THAT(Log(), testing::HasSubstr("Finished to copy 1 txt file\n"));
+    EXPECT_THAT(Log(), testing::HasSubstr("Finished to copy 1 xls file\n"));
+    EXPECT_EQ(OrvSubAssManager::CopyAnalysisFiles(SUBPROC_MODE_FN, Work(""), mDir / "a0"), 1);
+    EXPECT_THAT(Log(), testing::HasSubstr("Copying ALL CATParts and/or DT files should not be necessary for "
+                                          "subprocessing in this mode"));
+}
+
+} // namespace
