@@ -95,6 +95,30 @@ void BM_ClassifyBySize(benchmark::State& state)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The same pieces found by passes that measure every size afresh along every
+// path, for comparison (quadratic: only the two smaller assemblies).
+void BM_ClassifyBySizeMeasuringAfresh(benchmark::State& state)
+{
+    Setting setting(static_cast<int>(state.range(0)));
+    const std::string listed = OrvOptionValue::Text("QuorelClassifiedRootQLNVersions");
+    std::size_t pieces = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        setting.Unclassify();
+        state.ResumeTiming();
+        pieces = shared::ClassifyAfresh(true, 600000000, 5000000, listed).Run().size();
+    }
+    state.SetComplexityN(setting.Nodes());
+    state.counters["nodes"] = setting.Nodes();
+    state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters["us_per_node"] =
+        benchmark::Counter(static_cast<double>(setting.Nodes()) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ClassifyBySizeMeasuringAfresh)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ClassifyBySize)
     ->Arg(1000)
     ->Arg(10000)

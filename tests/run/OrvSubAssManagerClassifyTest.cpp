@@ -32,94 +32,6 @@ std::string Listed()
     return "(" + OrvQLNEntity("J0prtver", ORV_QLN_SOURCE_INTERNAL).GetType() + ")";
 }
 
-// The classification as the passes describe it, on the plain size function:
-// every pass starts at the root again and follows every path. The fast
-// classification must find the same nodes in the same order.
-class Reference
-{
-public:
-    Reference(bool bySize, int64_t critical, int64_t minimal) : mBySize(bySize), mCritical(critical), mMinimal(minimal)
-    {
-    }
-
-    std::vector<AsmNode*> Run()
-    {
-        AsmNode* root = g_MasterAsmStruct.GetRootNode();
-        while (Walk(root, nullptr) == -1)
-        {
-        }
-        return mClassified;
-    }
-
-private:
-    static int64_t Size(AsmNode* node) { return AsmStructUtils::GetAssemblySize(*node, 1, 19, 1, ""); }
-
-    int Decide(AsmNode* node, AsmLink* link)
-    {
-        if (node->IsClassified() != 0)
-            return node->GetClassification();
-        if (node->IsRoot() != 0 || AsmStructUtils::NodeIsA(node, 21) == 0 || node->GetLU() != 0)
-            return CLASSIF_NOT_DEFINED;
-        int64_t size = 0;
-        if (mBySize)
-        {
-            size = Size(node);
-            if (node->IsComponent() == 0 && size < mCritical && size > mMinimal &&
-                Size(link != nullptr ? link->GetFather() : node) > mCritical)
-                return CLASSIF_BY_SIZE;
-        }
-        OrvQLNEntity* version = node->GetQlnVersionEntity();
-        if (version != nullptr && "(" + version->GetType() + ")" == Listed() && !(mBySize && mCritical < size))
-            return CLASSIF_BY_TYPE;
-        return CLASSIF_NOT_DEFINED;
-    }
-
-    int Walk(AsmNode* node, AsmLink* link)
-    {
-        if (AsmStructUtils::NodeIsA(node, 21) == 0 && AsmStructUtils::NodeIsA(node, 23) == 0)
-            return 0;
-        const int decided = Decide(node, link);
-        if (decided >= CLASSIF_BY_TYPE)
-        {
-            if (node->IsClassified() != 0)
-                return 0;
-            mClassified.push_back(node);
-            node->SetClassification(decided);
-            return -1;
-        }
-        if (mBySize)
-        {
-            if (Size(node) < mCritical)
-                return 0;
-            std::unordered_map<AsmNode*, int64_t> sizes;
-            for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
-                sizes.emplace(node->GetChildLink(i)->GetChild(), Size(node->GetChildLink(i)->GetChild()));
-            int64_t maximum = -1;
-            AsmLink* chosen = nullptr;
-            for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
-            {
-                AsmNode* child = node->GetChildLink(i)->GetChild();
-                if (child->IsClassified() == 0 && AsmStructUtils::NodeIsA(child, 21) != 0 && maximum < sizes[child])
-                {
-                    maximum = sizes[child];
-                    chosen = node->GetChildLink(i);
-                }
-            }
-            return chosen != nullptr ? Walk(chosen->GetChild(), chosen) : 0;
-        }
-        int ret = 0;
-        for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
-            if (node->GetChildLink(i)->GetChild()->IsClassified() == 0)
-                ret = Walk(node->GetChildLink(i)->GetChild(), node->GetChildLink(i));
-        return ret;
-    }
-
-    bool mBySize;
-    int64_t mCritical;
-    int64_t mMinimal;
-    std::vector<AsmNode*> mClassified;
-};
-
 class OrvSubAssManagerClassifyTest : public AsmTest
 {
 protected:
@@ -199,7 +111,7 @@ TEST_F(OrvSubAssManagerClassifyTest, SameNodesInTheSameOrderAsPassesThatFollowEv
         Thresholds(std::to_string(critical), "100000");
 
         const std::vector<AsmNode*> expected =
-            Reference(std::string(c.handling) == "PerGenericLDH", critical, 100000).Run();
+            shared::ClassifyAfresh(std::string(c.handling) == "PerGenericLDH", critical, 100000, Listed()).Run();
         std::vector<std::pair<AsmNode*, int>> expectedKinds;
         for (AsmNode* node : expected)
             expectedKinds.emplace_back(node, node->GetClassification());
