@@ -152,6 +152,7 @@ bool OrvNXMMLTools::FetchAndParse()
 ORV_WAVE_LINK_STATUS OrvNXMMLTools::EvaluateWaveLinks(ORVNXPart* part, const std::string& iconFilter, int& count)
 {
     count = 0;
+    const bool fresh = smWaveQueryXml == "<undef>";
     if (part == nullptr || !FetchAndParse())
         return ORV_WAVE_LINK_STATUS_UNDEFINED;
     // Mapped once per fetch, parts by tag included: a query per part costs lookups, not a walk over the tree.
@@ -183,6 +184,13 @@ ORV_WAVE_LINK_STATUS OrvNXMMLTools::EvaluateWaveLinks(ORVNXPart* part, const std
     }
     const std::string tag = std::to_string(part->GetTag());
     const auto ids = smPartIdMap.find(tag);
+    if (ids == smPartIdMap.end() && !fresh)
+    {
+        // A part loaded after the query was fetched: fetch once more, so it
+        // is judged by what NX says now rather than not at all.
+        ResetWaveLinkStatus();
+        return EvaluateWaveLinks(part, iconFilter, count);
+    }
     if (ids == smPartIdMap.end() || ids->second.size() != 1 || ids->second[0]->GetFather() == nullptr)
     {
         OrvQuorel::Output(std::string(kStatusContext) + " - Cannot find part with tag >" + tag +

@@ -268,4 +268,14 @@ TEST_F(OrvNXLinkStatusTest, DumpConstraintsShowsValidityPerReferenceFinding)
     }
 }
 
+// A part loaded after the query was fetched is judged by a fresh query, not left out.
+TEST_F(OrvNXLinkStatusTest, APartLoadedAfterTheQueryIsFoundByAFreshOne)
+{
+    ORVNXPart* a = PartWith("a.prt", "feat 11|LINKED_BODY|LB(1)|a|s|0|-|none|0\n");
+    EXPECT_EQ(OrvNXMMLTools::GetWaveLinkStatus(a, ""), ORV_WAVE_LINK_STATUS_UP_TO_DATE);
+    ORVNXPart* b = PartWith("b.prt", "feat 11|LINKED_BODY|LB(1)|b|s|0|-|none|1\n");
+    EXPECT_EQ(OrvNXMMLTools::GetWaveLinkStatus(b, ""), ORV_WAVE_LINK_STATUS_OUT_OF_DATE);
+    EXPECT_EQ(Count("Cannot find part with tag"), 0) << Log();
+}
+
 } // namespace
