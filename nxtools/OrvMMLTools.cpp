@@ -212,6 +212,8 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
     std::string infoPath;
     std::unique_ptr<std::ofstream> info = OrvSubAssManager::OpenSubProcInfoFile("MML info", infoPath);
     OrvQuorel::PrintInfoForced("Start    checking for MML relations");
+    if (gTrace.On())
+        OrvFolderTools::DumpDir(OrvQuorel::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
     for (int i = 0; i < structure->GetNumNodes(); ++i)
     {
         AsmNode* node = structure->GetNode(i);
