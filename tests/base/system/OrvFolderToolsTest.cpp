@@ -96,6 +96,34 @@ TEST_F(OrvFolderToolsTest, CreateAndEnsure)
     EXPECT_TRUE(Exists(Path("e/old.txt")));
 }
 
+// A complete directory takes the place of another; the other is kept, and a
+// link in the place is left alone.
+TEST_F(OrvFolderToolsTest, SwapInDirKeepsWhatWasThere)
+{
+    std::string kept;
+    Write(Path("fresh/a.txt"), "new");
+    EXPECT_EQ(FO::SwapInDir(Path("fresh"), Path("target"), "target_kept", kept), 0);
+    EXPECT_TRUE(kept.empty());
+    EXPECT_TRUE(Exists(Path("target/a.txt")));
+    EXPECT_FALSE(Exists(Path("fresh")));
+
+    Write(Path("fresh/b.txt"), "newer");
+    EXPECT_EQ(FO::SwapInDir(Path("fresh"), Path("target"), "target_kept", kept), 0);
+    EXPECT_TRUE(Exists(Path("target/b.txt")));
+    EXPECT_FALSE(Exists(Path("target/a.txt")));
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.rfind(Path("target_kept_"), 0), 0u) << kept;
+    EXPECT_TRUE(Exists(kept + "/a.txt"));
+    EXPECT_FALSE(Exists(Path("fresh")));
+
+    Write(Path("fresh/c.txt"), "c");
+    Write(Path("elsewhere/keep.txt"), "k");
+    std::filesystem::create_directory_symlink(Path("elsewhere"), Path("link"));
+    EXPECT_EQ(FO::SwapInDir(Path("fresh"), Path("link"), "link_kept", kept), 1);
+    EXPECT_TRUE(Exists(Path("elsewhere/keep.txt")));
+    EXPECT_TRUE(Exists(Path("fresh/c.txt")));
+}
+
 TEST_F(OrvFolderToolsTest, TreeRemovalStaysInsideTheTree)
 {
     Write(Path("outside/precious.txt"), "keep me");
