@@ -216,6 +216,23 @@ void InstallDefaults(AsmStructServices& services)
     services.useSimpleJtRename = [] {};
     services.createDefaultEntities = [](AsmNode*) {};
     services.setArtificialAttributes = [](OrvQLNEntity*, const std::string&, const std::string&) {};
+    // Without the export's tables: the NX document classes.
+    services.qlnMasterType = [](AsmNode*) { return std::string("j0PrtMst"); };
+    services.qlnVersionType = [](AsmNode*) { return std::string("j0PrtVer"); };
+    services.nodeFileType = [](AsmNode* node)
+    {
+        for (const auto& [type, fileClass] : {std::pair<int, const char*>{21, "j0NXAsm"},
+                                              {22, "j0NXPrt"},
+                                              {23, "j0NXDrw"},
+                                              {25, "j0JTAsm"},
+                                              {24, "JT"},
+                                              {28, "j0NXKin"}})
+            if (AsmStructUtils::NodeIsA(node, type) != 0)
+                return std::string(fileClass);
+        return std::string("<unknown node file type (missing extension?)>");
+    };
+    services.dataItemProcType = [](AsmNode* node)
+    { return std::string(AsmStructUtils::NodeIsA(node, 23) != 0 ? "j0DRAW" : "j03D"); };
     services.getPartNumber = [](ORVNXPart*, int, std::string&, bool) { return std::string(); };
     services.getNomenclature = [](ORVNXPart*, int, bool) { return std::string(); };
     services.getRevision = [](ORVNXPart*, int, bool) { return std::string(); };

@@ -76,6 +76,12 @@ struct AsmStructServices
     std::function<void(AsmNode*)> createDefaultEntities;
     // Descriptive attributes of an artificial file entity (part number, external name).
     std::function<void(OrvQLNEntity*, const std::string&, const std::string&)> setArtificialAttributes;
+    // The QLN export's entity classes of a node (master, version, file) and
+    // its data item process type ("j03D", "j0DRAW").
+    std::function<std::string(AsmNode*)> qlnMasterType;
+    std::function<std::string(AsmNode*)> qlnVersionType;
+    std::function<std::string(AsmNode*)> nodeFileType;
+    std::function<std::string(AsmNode*)> dataItemProcType;
     // A second exporter writes PLMXML.
     std::function<bool()> secondExportIsPlmxml;
     // NX scan tools: the part's PDM attributes (in ISO 8859 when asked; the

@@ -250,6 +250,14 @@ void OrvQuorel::InstallStructureServices()
     services.getQlnProcessType = OrvQuorel::GetQLNProcessType;
     services.setOrUnsetQlnMirrorAttribute = OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute;
     services.setArtificialAttributes = OrvQuorelUtils::SetArtificialAttributes;
+    services.qlnMasterType = [](AsmNode* node)
+    {
+        std::string partInfo;
+        return OrvQLNExportTypes::GetQlnMasterType(node, 0, partInfo);
+    };
+    services.qlnVersionType = [](AsmNode* node) { return OrvQLNExportTypes::GetQlnVersionType(node, 0); };
+    services.nodeFileType = [](AsmNode* node) { return OrvQLNExportTypes::GetNodeFileType(node, 0); };
+    services.dataItemProcType = [](AsmNode* node) { return OrvQLNExportTypes::GetJ0dataitemproctype(node, 0); };
     services.secondExportIsPlmxml = []
     {
         OrvSpecExport* second = OrvExportRegistry::GetSecondExport();

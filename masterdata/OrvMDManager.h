@@ -92,6 +92,11 @@ public:
     // file) off every node before the patched file is written; the relation
     // entities stay and nothing is freed.
     static void DetachFromAsm();
+    // Equips a child the run adds under a father with its default entities
+    // (its working path taken from its relative path) and the relation of the
+    // link, all written as additional entities of the patched file: 0, or 1
+    // when the relation is missing (a severe warning says which).
+    static int AddAddtlEntitiesForChild(AsmLink* link);
     // The master-data block of a product as name/value pairs; an absent
     // block gives an empty map. Only products carry the block (product flag
     // 1); anything else is an internal error.
@@ -133,6 +138,11 @@ public:
     static int CheckAttachments();
     // The synchronisation of one node, and its per-node check.
     static void SynchAsmNode(AsmNode* node);
+    // Copies the synchronised attributes of a node's CAD file entity into one
+    // of its entities, by the synch digit of each attribute and the target's
+    // kind; a value the target holds is overwritten only for the overwrite
+    // digits when the feature extension is the master.
+    static void SynchEntities(OrvQLNEntity* from, OrvQLNEntity* to);
     static void SynchCheck(AsmNode* node);
     // What the file entity takes from the structure, the disk and the
     // options: UUID, file size, design tables, rule violations and the

@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 #include "asm/AsmLeafCGR.h"
+#include "asm/AsmLink.h"
+#include "asm/AsmQLNEntities.h"
 #include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLeafOther.h"
@@ -396,4 +398,36 @@ void OrvMDManager::DetachFromAsm()
     OrvQuorel::DebugOutput(context, "Finished detaching the qln entities to the Asm");
     if (Trace())
         g_MasterAsmStruct.Dump(1);
+}
+
+int OrvMDManager::AddAddtlEntitiesForChild(AsmLink* link)
+{
+    const char* const context = "OrvMDManager::AddAddtlEntitiesForChild";
+    AsmNode* child = link != nullptr ? link->GetChild() : nullptr;
+    if (child == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(std::string("Internal error in ") + context, "No child node to equip");
+        return 1;
+    }
+    CreateDefaultEntities(child);
+    OrvQLNEntity* file = child->GetQlnFileEntity();
+    if (file == nullptr)
+        OrvQuorel::PrintSevereWarning(std::string("Internal error in ") + context,
+                                      "File entity for >" + child->GetExternalName() + "< is missing");
+    else if (file->HasAttr("Relativepath") != 0)
+        file->SetAttrVal("Workingrelativepath", file->GetAttrVal("Relativepath"), ORV_QLN_ATTR_ENCODING_UTF8);
+    else
+        // No placeholder text as a path: the working path stays as it was.
+        OrvQuorel::PrintSevereWarning(std::string("Internal error in ") + context,
+                                      "File entity for >" + child->GetExternalName() + "< has no Relativepath");
+    AsmQLNEntities::AddAddtlEntities(child);
+    OrvQLNEntity* relation = CreateDefaultRelEntity(link, nullptr, nullptr);
+    if (relation == nullptr)
+    {
+        OrvQuorel::PrintSevereWarning(std::string("Internal error in ") + context,
+                                      "Relation entity for >" + child->GetExternalName() + "< will be missing");
+        return 1;
+    }
+    OrvQLNFile::GetInstance()->AddAddtlEntity(relation);
+    return 0;
 }

@@ -12,6 +12,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "masterdata/OrvMDUtils.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNRunModes.h"
@@ -171,8 +172,36 @@ void OrvMDManager::SynchAsmNode(AsmNode* node)
     }
     const bool product =
         AsmStructUtils::NodeIsA(node, "CATProduct", true) != 0 || AsmStructUtils::NodeIsA(node, 21) != 0;
-    if (node->GetQlnV5FileEntity() == nullptr && product && node->IsComponent() == 0 && node->GetNumChildren() > 0 &&
-        node->GetLU() == 0)
+    if (OrvQLNEntity* from = node->GetQlnV5FileEntity())
+    {
+        const bool lu0 = node->GetLU() == 0;
+        const bool synchProduct =
+            (AsmStructUtils::NodeIsA(node, "CATProduct", true) != 0 && lu0) || AsmStructUtils::NodeIsA(node, 21) != 0;
+        const bool synchPart =
+            (AsmStructUtils::NodeIsA(node, "CATPart", true) != 0 && lu0) || AsmStructUtils::NodeIsA(node, 22) != 0;
+        if (synchProduct)
+        {
+            if (OrvQLNEntity* itemRev = node->GetQlnItemrevEntity())
+            {
+                TraceLine(context, "SynchEntities CAD_File->Itemrev");
+                SynchEntities(from, itemRev);
+            }
+            if (OrvQLNEntity* version = node->GetQlnVersionEntity())
+            {
+                TraceLine(context, "SynchEntities CAD_File->Version");
+                SynchEntities(from, version);
+            }
+        }
+        if (synchProduct || synchPart)
+        {
+            if (OrvQLNEntity* file = node->GetQlnFileEntity())
+            {
+                TraceLine(context, "SynchEntities CAD_File->File");
+                SynchEntities(from, file);
+            }
+        }
+    }
+    else if (product && node->IsComponent() == 0 && node->GetNumChildren() > 0 && node->GetLU() == 0)
     {
         bool suppressed = false;
         std::string cause = "During qln import create/patch, this may be due to a failure of master data read";
@@ -195,6 +224,89 @@ void OrvMDManager::SynchAsmNode(AsmNode* node)
     {
         OrvQuorel::DebugOutput(context, "Finished for node:");
         node->DumpInfo();
+    }
+}
+
+void OrvMDManager::SynchEntities(OrvQLNEntity* from, OrvQLNEntity* to)
+{
+    const char* const context = "OrvMDManager::SynchEntities";
+    if (from == nullptr)
+    {
+        OrvQuorel::Output("Called SynchEntities with pFrom = NULL", "", ORV_OUT_WARNING);
+        return;
+    }
+    if (to == nullptr)
+    {
+        OrvQuorel::Output("Called SynchEntities with pTo = NULL", "", ORV_OUT_WARNING);
+        return;
+    }
+    const bool trace = Trace();
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "before (from):");
+        from->Dump(nullptr, "");
+        OrvQuorel::DebugOutput(context, "before (to): [overwrite = no]");
+        to->Dump(nullptr, "");
+    }
+    const std::string fromClass = from->GetType();
+    const bool ftrExtMaster = IsFtrExtMaster();
+    for (const auto& [name, value] : from->GetAttributes())
+    {
+        const int code = IsSynchAttr(fromClass, name);
+        const int overwrite = IsOverwriteSynchCode(code);
+        const int targetCode = GetSynchCode(to, overwrite);
+        if (code != targetCode || OrvMDUtils::OmitSpecialAttr(name, to) != 0)
+        {
+            if (trace)
+                OrvQuorel::DebugOutput(context, " attribute " + name + " does not get synched",
+                                       "lval = " + std::to_string(code) + " , rval = " + std::to_string(targetCode));
+            continue;
+        }
+        const std::string target = GetMappedAttrName(name, from, to);
+        const std::string as = target != name ? " (as " + target + ")" : "";
+        bool copy = true;
+        if (to->HasAttr(target) != 0)
+        {
+            copy = overwrite != 0 && ftrExtMaster;
+            if (trace && copy)
+                OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value + " is subject to synch" + as +
+                                                    ", already present in target" +
+                                                    ", but will be overwritten as per opt QuorelMetaDataMaster = >" +
+                                                    OrvOptionValue::Text("QuorelMetaDataMaster") + "<");
+            else if (trace)
+                OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value + " is subject to synch" + as +
+                                                    ", but already present in target");
+        }
+        else if (name == "J0standardsmatrix" && to->HasAttr("J0standardsmatrix-r") != 0)
+        {
+            copy = false;
+            if (trace)
+                OrvQuorel::DebugOutput(context, "matrix attribute " + name +
+                                                    " is subject to synch, but already present as "
+                                                    "J0standardsmatrix-r in target");
+        }
+        if (from->GetAttrValType(name) == ORV_QLN_ATTR_VAL_LIST && to->HasAttr(name + "-r") != 0)
+        {
+            copy = true;
+            to->SetActivationAttr(name + "-r", 0);
+            if (trace)
+                OrvQuorel::DebugOutput(context,
+                                       "list attribute " + name + " is subject to synch, but already present as " +
+                                           name + "-r in target",
+                                       "Completely erase the original attribute value " + name + "-r");
+        }
+        if (!copy)
+            continue;
+        if (trace)
+            OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value + " gets synched (to " + target + ")");
+        to->SetAttrVal(target, value, ORV_QLN_ATTR_ENCODING_UTF8);
+        to->SetAttrValType(target, from->GetAttrValType(name));
+        to->SetAttrEncoding(target, from->GetAttrEncoding(name));
+    }
+    if (trace)
+    {
+        OrvQuorel::DebugOutput(context, "after (to):");
+        to->Dump(nullptr, "");
     }
 }
 

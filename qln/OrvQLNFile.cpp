@@ -167,9 +167,14 @@ OrvQLNEntity* OrvQLNFile::AdoptEntity(std::unique_ptr<OrvQLNEntity> entity)
 OrvQLNEntity* OrvQLNFile::AppendEntity(std::unique_ptr<OrvQLNEntity> entity)
 {
     OrvQLNEntity* raw = AdoptEntity(std::move(entity));
-    m_entities.push_back(raw);
-    OrvQLNEntityGrid::GetInstance()->AddEntity(raw);
+    JoinEntities(raw);
     return raw;
+}
+
+void OrvQLNFile::JoinEntities(OrvQLNEntity* entity)
+{
+    m_entities.push_back(entity);
+    OrvQLNEntityGrid::GetInstance()->AddEntity(entity);
 }
 
 int OrvQLNFile::GetNextArtificialId()

@@ -49,6 +49,8 @@ public:
     // An entity the program adds to the scanned ones: owned by the file, it
     // joins the entity list and the entity grid as if it had been read.
     OrvQLNEntity* AppendEntity(std::unique_ptr<OrvQLNEntity> entity);
+    // The same for an entity the file owns already (made by AdoptEntity).
+    void JoinEntities(OrvQLNEntity* entity);
     // The next free entity id: one above the highest id in use.
     int GetNextArtificialId();
     void NoteEntityId(int id) { SetHighestEntityId(id); }

@@ -17,6 +17,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvXMLAttributeComparator.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
@@ -48,17 +49,6 @@ std::string LeafName(const std::string& name)
     return OrvFileTools::GetFileName(name);
 }
 
-std::unique_ptr<OrvQLNEntity> NewVersionToFileRelation(OrvQLNEntity* version, OrvQLNEntity* file)
-{
-    auto relation = std::make_unique<OrvQLNEntity>(OrvQLNTypeUtils::Qlnify("j2PbiDti"), ORV_QLN_SOURCE_INTERNAL);
-    relation->SetId(std::to_string(OrvQLNFile::GetInstance()->GetNextArtificialId()), 0);
-    relation->SetAttrValUTF8("Left-r", version->GetPrefixedId());
-    relation->SetAttrValUTF8("Right-r", file->GetPrefixedId());
-    relation->SetAttrValUTF8("Class1", version->GetType());
-    relation->SetAttrValUTF8("Class2", file->GetType());
-    return relation;
-}
-
 bool HasNXAssembly(OrvQLNEntity* version, const std::vector<OrvQLNEntity*>& entities)
 {
     for (OrvQLNEntity* child : version->GetAllFatherOrChildEntities(entities, 0, ""))
@@ -78,7 +68,7 @@ void OrvQuorelUtils::AddParkedProductRelations(const std::vector<OrvQLNEntity*>&
                                "Exiting in subass mode " + OrvSubAssManager::GetModeShortDesc(SUBPROC_MODE_TRSFCN));
         return;
     }
-    std::vector<std::unique_ptr<OrvQLNEntity>> added;
+    std::vector<OrvQLNEntity*> added;
     for (OrvQLNEntity* entity : entities)
     {
         if (entity == nullptr || entity->GetOptAttrVal("J0largecomment") != kParked)
@@ -109,12 +99,15 @@ void OrvQuorelUtils::AddParkedProductRelations(const std::vector<OrvQLNEntity*>&
                                           "], cannot properly handle 'parked file' " + arrival);
             continue;
         }
-        added.push_back(NewVersionToFileRelation(version, entity));
-        OrvQuorel::DebugOutput(context, "Added an internal J2pbidti with ID >" + added.back()->GetPrefixedId() + "<");
+        OrvQLNEntity* relation = OrvMDManager::CreateDefaultRelEntity(nullptr, version, entity);
+        if (relation == nullptr)
+            continue;
+        added.push_back(relation);
+        OrvQuorel::DebugOutput(context, "Added an internal J2pbidti with ID >" + relation->GetPrefixedId() + "<");
     }
     // Appended after the scan, which thus never sees them.
-    for (std::unique_ptr<OrvQLNEntity>& relation : added)
-        OrvQLNFile::GetInstance()->AppendEntity(std::move(relation));
+    for (OrvQLNEntity* relation : added)
+        OrvQLNFile::GetInstance()->JoinEntities(relation);
     OrvQuorel::DebugOutput(context, "Exiting");
 }
 

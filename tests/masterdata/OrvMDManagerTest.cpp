@@ -1,59 +1,187 @@
 // Default QLN entities of nodes that came from no QLN file.
 
-#include "masterdata/OrvMDManager.h"
+#include <string>
+
 #include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLeafOther.h"
+#include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
-#include "qln/OrvQLNFile.h"
-#include "tests/asm/AsmTestSupport.h"
+#include "masterdata/OrvMDManager.h"
+#include "tests/masterdata/MDTestSupport.h"
 
 namespace
 {
 
-class OrvMDManagerTest : public AsmTest
+class OrvMDManagerTest : public MDTest
 {
 protected:
-    void TearDown() override
+    static std::string Value(OrvQLNEntity* entity, const std::string& name)
     {
-        g_MasterAsmStruct.Reset();
-        OrvQLNFile::Reset();
-        AsmTest::TearDown();
+        if (entity == nullptr)
+            return "<no entity>";
+        return entity->HasAttr(name) != 0 ? entity->GetAttrVal(name) : "-";
+    }
+    // Which slots of the node hold an entity: master, version, item
+    // revision, folder, version-to-folder, file, folder-to-file, version-to-file.
+    static std::string Slots(AsmNode* node)
+    {
+        std::string held;
+        for (OrvQLNEntity* entity :
+             {node->GetQlnMasterEntity(), node->GetQlnVersionEntity(), node->GetQlnItemrevEntity(),
+              node->GetQlnPrimFolderEntity(), node->GetQlnToPrimFolderEntity(), node->GetQlnFileEntity(),
+              node->GetQlnFolderToFileEntity(), node->GetQlnVersionToFileEntity()})
+            held += entity != nullptr ? "x" : ".";
+        return held;
     }
 };
 
-TEST_F(OrvMDManagerTest, PlainPartGetsOnlyAFileEntity)
+TEST_F(OrvMDManagerTest, AProductAndAPartBelowItGetTheirEntitiesAndRelations)
 {
-    AsmLeafNXPart part("/w/plate_TZR_MIRRORED.prt");
-    part.SetMetaDataEncoding(2);
-    OrvMDManager::CreateDefaultEntities(&part);
-    EXPECT_EQ(part.GetQlnMasterEntity(), nullptr);
-    EXPECT_EQ(part.GetQlnVersionToFileEntity(), nullptr);
-    OrvQLNEntity* file = part.GetQlnFileEntity();
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file->GetSource(), ORV_QLN_SOURCE_INTERNAL);
-    EXPECT_EQ(file->GetAttrVal("Dataitemdesc"), "plate_TZR_MIRRORED"); // no label: the name without extension
-    EXPECT_EQ(file->GetAttrVal("J0originalfilename"), "plate.prt");
-    EXPECT_EQ(file->GetAttrVal("J0dataitemproctype"), "j03D");
+    AsmNode* box = Append(new AsmNodeNXProd("/w/box.prt"), "BOX-1");
+    box->SetMetaDataEncoding(2);
+    box->SetProductLabel("Box");
+    box->SetProductRevision("2.3");
+    AsmNode* pin = Append(new AsmLeafNXPart("/w/sub/pin.prt"), "PIN");
+    new AsmLink(box, pin, 1);
+    OrvMDManager::CreateAllDefaultEntities();
+
+    EXPECT_EQ(Slots(box), "xxxxxxxx");
+    OrvQLNEntity* master = box->GetQlnMasterEntity();
+    OrvQLNEntity* version = box->GetQlnVersionEntity();
+    OrvQLNEntity* folder = box->GetQlnPrimFolderEntity();
+    OrvQLNEntity* file = box->GetQlnFileEntity();
+    EXPECT_EQ(Value(master, "Partnumber"), "BOX-1");
+    EXPECT_EQ(Value(master, "J0respdomain"), "j0Tallon");
+    EXPECT_EQ(Value(version, "Revision"), "0002");
+    EXPECT_EQ(Value(version, "Sequence"), "003");
+    EXPECT_EQ(Value(version, "J0lieferantver"), "2.3");
+    EXPECT_EQ(Value(box->GetQlnItemrevEntity(), "Left-r"), master->GetPrefixedId());
+    EXPECT_EQ(Value(box->GetQlnItemrevEntity(), "Right-r"), version->GetPrefixedId());
+    EXPECT_EQ(Value(folder, "J0documenttype"), "j0BTBP");
+    EXPECT_EQ(Value(file, "J0nomenclature"), "document file for NX: box.prt");
+    EXPECT_EQ(Value(file, "Dataitemdesc"), "BOX-1");
+    EXPECT_EQ(Value(file, "Parentrelativepath"), ".");
+    EXPECT_EQ(Value(file, "Relativepath"), "box.prt");
+    EXPECT_EQ(Value(file, "J0programversion"), "-"); // a PDM item
+    const struct
+    {
+        OrvQLNEntity* relation;
+        const char* cls;
+        OrvQLNEntity* left;
+        OrvQLNEntity* right;
+    } relations[] = {{box->GetQlnToPrimFolderEntity(), "j2PProDc", version, folder},
+                     {box->GetQlnFolderToFileEntity(), "j2Attach", folder, file},
+                     {box->GetQlnVersionToFileEntity(), "j2PbiDti", version, file}};
+    for (const auto& r : relations)
+    {
+        EXPECT_EQ(Value(r.relation, "Class"), r.cls);
+        EXPECT_EQ(Value(r.relation, "Left-r"), r.left->GetPrefixedId()) << r.cls;
+        EXPECT_EQ(Value(r.relation, "Right-r"), r.right->GetPrefixedId()) << r.cls;
+        EXPECT_EQ(Value(r.relation, "J0documenttype"), "j0BTBP") << r.cls;
+    }
+    EXPECT_EQ(Value(box->GetQlnFolderToFileEntity(), "Tmatrix44"), "1.0000000000000000");
+
+    // The part is no PDM item: a file entity only, placed relative to the root.
+    EXPECT_EQ(Slots(pin), ".....x..");
+    OrvQLNEntity* pinFile = pin->GetQlnFileEntity();
+    EXPECT_EQ(Value(pinFile, "Parentrelativepath"), "./sub/");
+    EXPECT_EQ(Value(pinFile, "Relativepath"), "sub/pin.prt");
+    EXPECT_EQ(Value(pinFile, "Workingrelativepath"), "sub/pin.prt");
+    EXPECT_EQ(Value(pinFile, "J0originalfilename"), "sub/pin.prt");
+    EXPECT_EQ(Value(pinFile, "J0programversion"), "5");
+    EXPECT_EQ(Value(pinFile, "J0catiav5uuid"), "");
+    EXPECT_EQ(Value(pinFile, "J0ctmodsnr"), "BOX-1"); // the father's part number
 }
 
-TEST_F(OrvMDManagerTest, ProductKeepsAnEntityItAlreadyHasAndRelatesToIt)
+TEST_F(OrvMDManagerTest, WhatEachKindOfNodeGets)
 {
-    AsmNodeNXProd product("/w/asm.prt");
-    product.SetMetaDataEncoding(2);
-    product.SetProductIdentifier("P-1");
-    OrvQLNEntity present(OrvQLNTypeUtils::Qlnify("j0PrtMst"), ORV_QLN_SOURCE_INFILE);
-    present.SetId("900", 0);
-    product.SetQlnMasterEntity(&present, 0);
-    OrvMDManager::CreateDefaultEntities(&product);
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // a mode that knows components
+    const struct
+    {
+        const char* name;
+        const char* partNumber;
+        int lu;
+        bool component;
+        bool product;
+        const char* slots;
+        const char* relativePath;
+        const char* ctmodsnr;
+        const char* ctmodnumber;
+    } cases[] = {
+        {"/w/arc.prt", "A-1", 2, false, false, ".....x..", "A-1.KTVArchive", "-", "-"},
+        {"/w/lu4.prt", "L-4", 4, false, false, "xxx..x.x", "lu4.prt", "-", "-"},
+        {"/w/comp.prt", "C-1", 0, true, true, "xxxxx...", "<no entity>", "<no entity>", "<no entity>"},
+        {"/w/comp2.prt", "C-2", 0, true, false, "xxx.....", "<no entity>", "<no entity>", "<no entity>"},
+        {"/w/bolt_TZR_MIRRORED_12.prt", "BOLT_TZR_MIRRORED_12", 0, false, false, ".....x..", "bolt_TZR_MIRRORED_12.prt",
+         "BOLT_M", "12"},
+    };
+    for (const auto& c : cases)
+    {
+        AsmNode* node = c.product ? static_cast<AsmNode*>(new AsmNodeNXProd(c.name)) : new AsmLeafNXPart(c.name);
+        Append(node, c.partNumber);
+        node->SetLU(c.lu);
+        node->SetIsComponent(c.component ? 1 : 0);
+        OrvMDManager::CreateDefaultEntities(node);
+        EXPECT_EQ(Slots(node), c.slots) << c.name;
+        OrvQLNEntity* file = node->GetQlnFileEntity();
+        EXPECT_EQ(Value(file, "Relativepath"), c.relativePath) << c.name;
+        EXPECT_EQ(Value(file, "J0ctmodsnr"), c.ctmodsnr) << c.name;
+        EXPECT_EQ(Value(file, "J0ctmodnumber"), c.ctmodnumber) << c.name;
+    }
+    AsmNode* archive = g_MasterAsmStruct.GetNode(0);
+    EXPECT_EQ(Value(archive->GetQlnFileEntity(), "J0programversion"), "-");
+    EXPECT_EQ(Value(archive->GetQlnFileEntity(), "Dataitemdesc"), "arc");
+    EXPECT_EQ(Value(g_MasterAsmStruct.GetNode(4)->GetQlnFileEntity(), "J0originalfilename"), "bolt_12.prt");
+}
 
-    EXPECT_EQ(product.GetQlnMasterEntity(), &present);
-    ASSERT_NE(product.GetQlnItemrevEntity(), nullptr);
-    EXPECT_EQ(product.GetQlnItemrevEntity()->GetAttrVal("Left-r"), "ID900");
-    ASSERT_NE(product.GetQlnFileEntity(), nullptr);
-    EXPECT_EQ(product.GetQlnFileEntity()->GetAttrVal("Dataitemdesc"), "P-1");
-    ASSERT_NE(product.GetQlnFolderToFileEntity(), nullptr);
-    // The folder-to-file relation is internal, so the version is related to the file as well.
-    ASSERT_NE(product.GetQlnVersionToFileEntity(), nullptr);
-    EXPECT_EQ(product.GetQlnVersionToFileEntity()->GetAttrVal("Right-r"), product.GetQlnFileEntity()->GetPrefixedId());
+TEST_F(OrvMDManagerTest, HeldEntitiesWinAndNothingIsMadeForAFilledSlot)
+{
+    AsmNode* box = Append(new AsmNodeNXProd("/w/box.prt"), "BOX-1");
+    OrvQLNEntity* present = Entity("j0PrtMst", "900");
+    box->SetQlnMasterEntity(present, 0);
+    OrvMDManager::CreateDefaultEntities(box);
+    EXPECT_EQ(box->GetQlnMasterEntity(), present);
+    EXPECT_EQ(Value(box->GetQlnItemrevEntity(), "Left-r"), "ID900");
+
+    // A second visit keeps every entity and consumes no id.
+    OrvQLNEntity* file = box->GetQlnFileEntity();
+    const int highest = OrvQLNFile::GetInstance()->GetHighestEntityId();
+    OrvMDManager::CreateDefaultEntities(box);
+    EXPECT_EQ(OrvQLNFile::GetInstance()->GetHighestEntityId(), highest);
+    EXPECT_EQ(box->GetQlnFileEntity(), file);
+}
+
+TEST_F(OrvMDManagerTest, ANodeOfUnknownFileTypeGetsNoEntity)
+{
+    AsmNode* other = Append(new AsmLeafOther("notes.dat", "notes.dat"), "N-1");
+    OrvMDManager::CreateDefaultEntities(other);
+    EXPECT_EQ(Slots(other), "........");
+    EXPECT_TRUE(Logged("Cannot create default entities for >notes.dat<, fileType = <unknown node file type "
+                       "(missing extension?)>"));
+}
+
+TEST_F(OrvMDManagerTest, ANewChildIsWrittenWithItsRelation)
+{
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
+    AsmNode* box = Append(new AsmNodeNXProd("/w/box.prt"), "BOX-1");
+    OrvMDManager::CreateDefaultEntities(box);
+    AsmNode* pin = Append(new AsmLeafNXPart("/w/pin.prt"), "PIN");
+    auto* link = new AsmLink(box, pin, 1);
+    EXPECT_EQ(OrvMDManager::AddAddtlEntitiesForChild(link), 0);
+    OrvQLNEntity* file = pin->GetQlnFileEntity();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(Value(file, "Workingrelativepath"), "pin.prt");
+    const std::vector<OrvQLNEntity*>& added = OrvQLNFile::GetInstance()->GetAddtlEntities();
+    ASSERT_EQ(added.size(), 2u); // the file and the relation
+    EXPECT_EQ(added[0], file);
+    EXPECT_EQ(Value(added[1], "Class"), "j2Attach");
+    EXPECT_EQ(Value(added[1], "Right-r"), file->GetPrefixedId());
+
+    // A child that gets no file entity is reported, not read.
+    AsmNode* other = Append(new AsmLeafOther("notes.dat", "notes.dat"), "N-1");
+    EXPECT_EQ(OrvMDManager::AddAddtlEntitiesForChild(new AsmLink(box, other, 1)), 1);
+    EXPECT_TRUE(Logged("File entity for >notes.dat< is missing"));
+    EXPECT_TRUE(Logged("Relation entity for >notes.dat< will be missing"));
 }
 
 } // namespace
