@@ -32,6 +32,18 @@ std::string Unique(const std::string& path)
     return OrvSystemTools::GetUniquePath(path, 0);
 }
 
+// The editor reads its lists line by line and splits mappings at "==>": a
+// name holding either, or a quote of its command line, would change what it
+// edits.
+void RefuseListBreakers(const char* function, const std::string& name)
+{
+    if (name.find("==>") == std::string::npos && name.find_first_of("\"\r\n") == std::string::npos)
+        return;
+    OrvQuorel::Abort(std::string(function) + " - Refusing the name >" + name +
+                         "< for the reference editor: it holds \"==>\", a quote or a line break",
+                     1);
+}
+
 } // namespace
 
 OrvNXEditRefs::OrvNXEditRefs() : mShortPath(OrvSystemTools::TestSwitchIsSetTo("OmitTildificationForNXEditTool") ? 0 : 1)
@@ -94,6 +106,7 @@ void OrvNXEditRefs::SetInFile(const std::string& path)
         OrvQuorel::Abort(Location("OrvNXEditRefs::SetInFile", __LINE__, "Use in single OR in multi mode!"), 1);
         return;
     }
+    RefuseListBreakers("OrvNXEditRefs::SetInFile", path);
     mInFileMode = 1;
     mInFile = OrvSystemTools::GetUniquePath(path, mShortPath);
     if (!OrvFileTools::FileExists(mInFile))
@@ -109,6 +122,7 @@ void OrvNXEditRefs::AddInFile(const std::string& path)
         OrvQuorel::Abort(Location("OrvNXEditRefs::AddInFile", __LINE__, "Use in single OR in multi mode!"), 1);
         return;
     }
+    RefuseListBreakers("OrvNXEditRefs::AddInFile", path);
     mInFileMode = 2;
     const std::string unique = OrvSystemTools::GetUniquePath(path, mShortPath);
     if (!OrvFileTools::FileExists(unique))
@@ -130,6 +144,8 @@ void OrvNXEditRefs::AddFileRefMapping(const std::string& oldName, const std::str
 {
     if (!mActive)
         return;
+    RefuseListBreakers("OrvNXEditRefs::AddFileRefMapping", oldName);
+    RefuseListBreakers("OrvNXEditRefs::AddFileRefMapping", newName);
     const auto known = mFileRefMapping.find(oldName);
     if (known != mFileRefMapping.end() && known->second != newName)
         OrvQuorel::Print("Resetting file mapping for >" + oldName + "< (from >" + known->second + "< to >" + newName +
@@ -175,6 +191,8 @@ void OrvNXEditRefs::WriteFileRefMappingFile()
 void OrvNXEditRefs::WriteSpecRefMappingFile()
 {
     const std::string directory = OrvStringTools::RemoveTrailingDelimiter(OrvFileTools::GetDirPath(GetFirstInFile()));
+    if (!mFileRefMapping.empty())
+        RefuseListBreakers("OrvNXEditRefs::WriteSpecRefMappingFile", directory);
     std::list<std::string> lines;
     for (const auto& entry : mFileRefMapping)
     {
@@ -197,6 +215,9 @@ int OrvNXEditRefs::Setup()
 {
     if (!mActive)
         return 0;
+    // Each cycle has its own result: an earlier failure does not skip this file.
+    mStatus = ORV_NXEDITREFS_SUCCESS;
+    mEditorFailed = false;
     if (mInFileMode == 1)
     {
         mBackupFile = mInFile + ".bck";
@@ -233,7 +254,8 @@ int OrvNXEditRefs::Run()
     const std::vector<std::string> argv = {mExecutable, "-edit", OrvFileTools::ExtractFileName(mFilesToProcessFile),
                                            OrvFileTools::ExtractFileName(mFileRefMappingFile),
                                            OrvFileTools::ExtractFileName(mSpecRefMappingFile)};
-    const std::string command = OrvSystemTools::JoinCommandLine(argv);
+    // Shown in the editor's own command-line form; it is started from the vector.
+    const std::string command = mExecutable + " -edit \"" + argv[2] + "\" \"" + argv[3] + "\" \"" + argv[4] + "\"";
     OrvQuorel::DebugOutput("OrvNXEditRefs::Run", "Now starting >" + command + "<");
     OrvFileTools::AppendFileToLog(mFilesToProcessFile, "[FILES_TO_PROCESS]  ", nullptr, "", 0, 0);
     OrvFileTools::AppendFileToLog(mFileRefMappingFile, "[FILE_REF_MAPPING]  ", nullptr, "", 0, 0);
@@ -247,6 +269,7 @@ int OrvNXEditRefs::Run()
         OrvQuorel::PrintSevereWarning("System call fails with return code >" + std::to_string(code) + "<",
                                       "[OMIT-IN-DIFF] >" + command + "<");
         mStatus = ORV_NXEDITREFS_FAILURE;
+        mEditorFailed = true;
         return 1;
     }
     mStatus = ORV_NXEDITREFS_SUCCESS;
@@ -260,14 +283,18 @@ int OrvNXEditRefs::Finalize()
     const std::string gone = "Severe error in OrvNXEditRefs::Finalize, >";
     if (mInFileMode == 1)
     {
-        if (mStatus == ORV_NXEDITREFS_FAILURE)
+        // Only an editor run that failed may have spoilt the file, and only a
+        // backup that exists can bring it back: a missing backup must not
+        // take the untouched file with it.
+        if (mEditorFailed && OrvFileTools::FileExists(mBackupFile))
         {
             OrvQuorel::Print("Restoring backup >" + mBackupFile + "<", "", ORV_OUT_WARNING);
             OrvFileTools::OrvCopyFile(mBackupFile, mInFile, 0);
         }
         if (!OrvFileTools::FileExists(mInFile))
             OrvQuorel::Abort(gone + mInFile + "< has gone with the wind", 1);
-        OrvFileTools::RemoveFile(mBackupFile);
+        if (OrvFileTools::FileExists(mBackupFile))
+            OrvFileTools::RemoveFile(mBackupFile);
     }
     else if (mInFileMode == 2)
     {

@@ -40,6 +40,7 @@ public:
     void Process(const std::string& file);
     void Process(const std::list<std::string>& files);
     // Forgets the in-files; the mappings, the executable and the status stay.
+    // Each cycle (Setup to Finalize) starts with the status 0.
     void ResetProcessMode();
     ORV_NXEDITREFS_STATUS GetStatus() const { return mStatus; }
     void SetKinematics(OrvNXKinematics* kinematics) { mpKin = kinematics; }
@@ -59,5 +60,7 @@ private:
     int mShortPath = 1;
     int mActive = 1;
     ORV_NXEDITREFS_STATUS mStatus = ORV_NXEDITREFS_SUCCESS;
+    // The editor ran in this cycle and failed: the one case a backup is restored.
+    bool mEditorFailed = false;
     OrvNXKinematics* mpKin = nullptr;
 };

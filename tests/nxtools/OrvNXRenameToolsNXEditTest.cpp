@@ -1,5 +1,6 @@
 // Renaming through the part file reference editor, and the editor driver.
 
+#include "base/system/OrvSystemFault.h"
 #include "nxtools/OrvNXEditRefs.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 
@@ -131,10 +132,58 @@ TEST_F(OrvNXRenameToolsNXEditTest, TheEditorDriverWritesItsListsAndRestoresAFail
     const std::string log = FileLog();
     EXPECT_NE(log.find("[FILE_SPEC_MAPPING]  KIN_m.sim==>" + mDir + "/NEWKIN"), std::string::npos) << log;
     EXPECT_NE(log.find("[FILE_SPEC_MAPPING]  x_jt.prt==>" + mDir + "\n"), std::string::npos);
-    // After a failure the object does not start the editor again.
+    // Each file has its own run: an earlier failure does not skip the next one.
     editor.Process(mDir + "/C.prt");
-    EXPECT_EQ(EditorCalls().size(), 1u);
+    EXPECT_EQ(EditorCalls().size(), 2u);
     EXPECT_NE(FileLog().find("Overwritting current executable >"), std::string::npos);
+}
+
+TEST_F(OrvNXRenameToolsNXEditTest, ABackupThatCannotBeMadeLeavesThePartAsItIs)
+{
+    InstallRecordingEditor(0);
+    OrvNXEditRefs editor;
+    editor.AddFileRefMapping("C.prt", "C2.prt");
+    editor.SetExecutableFromOpts();
+    editor.SetInFile(mDir + "/B.prt");
+    const std::string before = Read("B.prt");
+    OrvSystemFault::FailCall(1);
+    editor.Setup();
+    OrvSystemFault::FailCall(0);
+    EXPECT_EQ(editor.GetStatus(), ORV_NXEDITREFS_FAILURE);
+    EXPECT_FALSE(Exists("B.prt.bck"));
+    editor.Run();
+    editor.Finalize();
+    EXPECT_EQ(Read("B.prt"), before);
+    EXPECT_TRUE(EditorCalls().empty());
+    EXPECT_NE(FileLog().find("cannot create backup file >" + mDir + "/B.prt.bck<, skip the handling"),
+              std::string::npos);
+    EXPECT_EQ(FileLog().find("Restoring backup"), std::string::npos);
+}
+
+TEST_F(OrvNXRenameToolsNXEditTest, AnEmptyMappingIsNothingToEdit)
+{
+    InstallRecordingEditor(0);
+    OrvNXEditRefs editor;
+    const std::string before = Read("B.prt");
+    editor.Process(mDir + "/B.prt");
+    EXPECT_EQ(editor.GetStatus(), ORV_NXEDITREFS_SUCCESS);
+    EXPECT_TRUE(EditorCalls().empty());
+    EXPECT_EQ(Read("B.prt"), before);
+    for (const char* left : {"B.prt.bck", "B.prt.infiles.txt", "B.prt.fileref.txt", "B.prt.specref.txt"})
+        EXPECT_FALSE(Exists(left)) << left;
+    EXPECT_NE(FileLog().find("No need to call NXEditRefs with an empty reference mapping"), std::string::npos);
+}
+
+TEST_F(OrvNXRenameToolsNXEditTest, NamesThatWouldBreakTheEditorsListsAreRefused)
+{
+    for (const char* name : {"a==>b.prt", "a\"b.prt", "a\nb.prt", "a\rb.prt"})
+    {
+        SCOPED_TRACE(name);
+        OrvNXEditRefs editor;
+        EXPECT_ABORT(editor.AddFileRefMapping(name, "x.prt"), "for the reference editor");
+        EXPECT_ABORT(editor.AddFileRefMapping("x.prt", name), "for the reference editor");
+        EXPECT_ABORT(editor.SetInFile(mDir + "/" + name), "for the reference editor");
+    }
 }
 
 TEST_F(OrvNXRenameToolsNXEditTest, BothEditorPathOptionsAreRefused)
