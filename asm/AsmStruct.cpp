@@ -239,6 +239,7 @@ void InstallDefaults(AsmStructServices& services)
     services.getNomenclatureEn = [](ORVNXPart*, bool) { return std::string(); };
     services.addUserPropsToNode = [](ORVNXPart*, AsmNode*, int) {};
     services.canBeOpened = [](const std::string&, int) { return false; };
+    services.addTbsvToProduct = [](AsmNode*, const std::string&) { return 0; };
 }
 
 } // namespace
@@ -3514,9 +3515,12 @@ void AsmStruct::PostProcess()
                 AsmStructUtils::AddSendtoMapping(node->GetExternalName(), node->GetExternalNameNew(), 0);
             }
         }
-        if (BoolOption("QuorelQlnExport") && EndsWithExactly(StringOption("InFile"), "qln"))
+        // A scan for disallowed parts only writes no QLN file and has no QLN
+        // types: its nodes get no entities.
+        const bool scanOnly = services.getQlnSubMode() == 1;
+        if (!scanOnly && BoolOption("QuorelQlnExport") && EndsWithExactly(StringOption("InFile"), "qln"))
             services.createAllDefaultEntities();
-        switch (services.getQlnMode())
+        switch (scanOnly ? 0 : services.getQlnMode())
         {
         case 2:
             services.createAllDefaultEntities();

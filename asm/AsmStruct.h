@@ -93,6 +93,9 @@ struct AsmStructServices
     std::function<std::string(ORVNXPart*, bool)> getNomenclatureEn;
     std::function<void(ORVNXPart*, AsmNode*, int)> addUserPropsToNode;
     std::function<bool(const std::string&, int)> canBeOpened;
+    // Drawing tools: writes a product's title-block (TBSV) text beside it
+    // and hangs that file below the product; 0 done, 1 failed.
+    std::function<int(AsmNode*, const std::string&)> addTbsvToProduct;
 
     static AsmStructServices& Get();
     // Back to the defaults (tests).

@@ -21,6 +21,7 @@
 #include "formats/plmxml/OrvPLMXMLImport.h"
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvDRWTools.h"
+#include "nxtools/OrvNXDRWTools.h"
 #include "nxtools/OrvJtAttributeTool.h"
 #include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
@@ -347,6 +348,9 @@ void OrvQuorel::InstallStructureServices()
     nx.addDesignTables = [](AsmStruct& structure) { OrvNXDTTools::AddDesignTablesToGlobalAsm(&structure, 0, 0); };
     nx.processKinematics = [](const std::string& directory, AsmStruct& structure)
     { OrvNXKinMgr::GetInstance().ProcessScan(directory, structure); };
+    nx.addDrawings = [](AsmStruct& structure)
+    { OrvNXDRWTools::AddDrawingsToAsmStruct(structure, false, false, false); };
+    services.addTbsvToProduct = OrvDRWTools::AddNewDrawingInfoToProductNode_catp2qln;
     nx.classifyOrValidate = [](ORVNXPart* part, int mode, int messageType)
     {
         OrvNXInvDataMgr::ClassifyOrValidate(part, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),

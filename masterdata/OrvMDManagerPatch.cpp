@@ -367,6 +367,13 @@ void OrvMDManager::ReadPRTFtrExt(AsmStruct* asmStruct)
             OrvQuorel::DebugOutput(context, "No master data block on the geometry part " + node->GetExternalName());
         for (const auto& [name, value] : product ? GetPRTMDData(part, 1) : std::map<std::string, std::string>())
             entity->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
+        // The title-block text goes beside the product as a file of its own.
+        if (product && part->HasAttribute("RUR_TableData") != 0)
+        {
+            const std::string tbsv = OrvStringTools::ConvertFromUTF8(part->GetAttributeAsString("RUR_TableData"));
+            if (!tbsv.empty())
+                AsmStructServices::Get().addTbsvToProduct(node, tbsv);
+        }
         if (product && part->HasAttribute("j0CPRevText") != 0)
         {
             const std::string revision = part->GetAttributeAsString("j0CPRevText");
