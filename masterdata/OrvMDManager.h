@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -121,6 +122,78 @@ public:
     // expects: in the import modes "Revision" and "Sequence" from a combined
     // "J0revseq", and "Partnumber" without blanks.
     static void AdjustProductMDData(std::map<std::string, std::string>& map);
+    // ---- NX property blocks and master-data attributes of NX parts. The
+    // attribute access with its locks, verification and omit list belongs to
+    // the NX tools, which fill these hooks; unfilled, every access fails.
+    struct PropertyHooks
+    {
+        // 1 read, -1 not set, anything else failed; the value is the text read.
+        std::function<int(ORVNXPart*, const std::string& name, std::string& value)> get;
+        // A string attribute with the locking the name asks for and the given
+        // category: 1 written, -2 already up to date, -4711 failed.
+        std::function<int(ORVNXPart*, const std::string& name, const std::string& value, const std::string& category)>
+            set;
+        // 1 deleted, -2 absent or kept by QuorelOmitAttrSynch, -4711 refused.
+        std::function<int(ORVNXPart*, const std::string& name)> erase;
+    };
+    static PropertyHooks& Properties();
+
+    // Label ("master", "TBSV", "DSDZ") and NX attribute (RUR_MasterData,
+    // RUR_TableData, RUR_FeatureData) of a block style; an unknown style is
+    // the master-data style.
+    static std::string GetFtrExtDataLabel(const std::string& style);
+    static std::string GetFtrExtPropertyName(const std::string& style);
+    // 0 read (value empty when the attribute is absent), 1 the read failed.
+    static int GetMDProperty(ORVNXPart* part, const std::string& name, std::string& value);
+    // -1 written, 0 nothing written (metadata name, up to date), 1 failed.
+    // A write records the part under the statistics value of the name.
+    static int SetMDProperty(ORVNXPart* part, const std::string& name, const std::string& value);
+    // The block's text; empty when absent or unreadable.
+    static std::string GetPRTProductFtrExtString(ORVNXPart* part, const std::string& style);
+    // 1 when the write failed or the part is no product, else 0.
+    static int SetPRTProductMDString(ORVNXPart* part, const std::string& text);
+    // SetMDProperty's result; 1 for a part that is no product.
+    static int SetPRTProductDrwString(ORVNXPart* part, const std::string& text);
+    static int SetPRTProductDSDZString(ORVNXPart* part, const std::string& text);
+    // Deletes the block (unless QuorelOmitAttrSynch keeps it); always 0.
+    static int ErasePRTProductFtrExtData(ORVNXPart* part, const std::string& style);
+
+    // Master-data attributes of geometry parts, one NX attribute each with
+    // the category "VLM_MasterData". Mode 0 reads, 1 writes, 2 overwrites an
+    // attribute the part has; the result is GetMDProperty's or
+    // SetMDProperty's, 1 for a part that is no geometry part.
+    static int XetPRTPartMDAttr(ORVNXPart* part, int mode, const std::string& name, std::string& value);
+    static int ErasePRTPartMDAttr(ORVNXPart* part, const std::string& name);
+    // Every entry of the map (qlnified names); with the mapping in use each is
+    // written under its name as the synchronisation options write it, and
+    // "EDCode" last, only when another attribute was written. 1 when an entry
+    // failed or cannot be mapped, else 0.
+    static int XetPRTPartMDAttrs(ORVNXPart* part, int mode, std::map<std::string, std::string>& map, int useMapping);
+    // Unsets the master data of a geometry part: special values where the
+    // mode defines one, else the attribute is emptied where present; both
+    // under the name as the synchronisation options write it.
+    static int ErasePRTPartMDAttrs(ORVNXPart* part);
+
+    // ---- What the master structure holds for an NX part file (full path).
+    // The master-data attributes to write; empty when nothing is to be written.
+    static std::map<std::string, std::string> GetMDAttrsFromAsm(const std::string& path);
+    // The TBSV string of the part's node; empty when there is none.
+    // nodeFound, when given, tells whether the structure knows the part.
+    static std::string GetDrwAttrFromAsm(const std::string& path, bool* nodeFound = nullptr);
+    // The DSDZ string of the node of that file name; empty when there is none.
+    static std::string GetDSDZAttrFromAsm(const std::string& path);
+    // While one lives, those lookups use an index of the master structure's
+    // paths and names taken when it was made: for passes over all parts,
+    // during which the structure does not change.
+    class NodeIndexScope
+    {
+    public:
+        NodeIndexScope();
+        ~NodeIndexScope();
+        NodeIndexScope(const NodeIndexScope&) = delete;
+        NodeIndexScope& operator=(const NodeIndexScope&) = delete;
+    };
+
     // Whether the class trace is on (test switch "OrvMDManager" or
     // "ORVQLNDEBUG"), decided on the first call of the run.
     static bool TraceIsOn();

@@ -12,6 +12,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXCSTTools.h"
 #include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
@@ -202,6 +203,7 @@ void OrvNXExport::AddMDs()
     if (OrvOptionValue::Text("QuorelMDProcessing") == "None")
         return;
     Phase phase("OrvNXExport::AddMDs", "processing master data on all prts");
+    const OrvMDManager::NodeIndexScope byPath;
     for (ORVNXPart* part : ManagedParts())
         Call(OrvNXScanServices::Get().setOrUnsetMasterData, part);
 }

@@ -7,10 +7,12 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectManager.h"
+#include "nxwrapper/ORVNXPart.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNTypeUtils.h"
 
@@ -27,14 +29,19 @@ std::string NotRetrievable(const std::string& name)
 // more into one sized from the object's longest value.
 int ReadOnce(ORVNXObject* object, const std::string& name, std::string& value)
 {
-    std::vector<char> buffer(ORVNXObject::kMaxAttrValueBuffer, '\0');
-    int result = object->GetAttributeAsStringC(name.c_str(), buffer.data(), -1);
-    if (result == -3)
-    {
-        const int length = object->GetMaxAttrValLength() + 1;
-        buffer.assign(static_cast<size_t>(length > 0 ? length : 1), '\0');
-        result = object->GetAttributeAsStringC(name.c_str(), buffer.data(), static_cast<int>(buffer.size()));
-    }
+    // One buffer of the usual size serves every read of the run (the program
+    // has one thread), instead of one made and cleared per attribute.
+    static std::vector<char> usual(ORVNXObject::kMaxAttrValueBuffer, '\0');
+    usual[0] = '\0';
+    int result = object->GetAttributeAsStringC(name.c_str(), usual.data(), -1);
+    if (result == 1)
+        value = usual.data();
+    if (result != -3)
+        return result;
+    std::vector<char> buffer;
+    const int length = object->GetMaxAttrValLength() + 1;
+    buffer.assign(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    result = object->GetAttributeAsStringC(name.c_str(), buffer.data(), static_cast<int>(buffer.size()));
     if (result == 1)
         value = buffer.data();
     return result;
@@ -334,4 +341,22 @@ void OrvNXObjectUtils::SetupObjectTracking()
         if (!address.empty())
             manager.AddTrackedPtr(address.c_str());
     }
+}
+
+void OrvNXObjectUtils::InstallMasterDataHooks()
+{
+    OrvMDManager::PropertyHooks& hooks = OrvMDManager::Properties();
+    hooks.get = [](ORVNXPart* part, const std::string& name, std::string& value)
+    {
+        OrvPropertyLockInfo info;
+        return GetProperty(part, name, value, 0, info);
+    };
+    hooks.set = [](ORVNXPart* part, const std::string& name, const std::string& value, const std::string& category)
+    {
+        OrvPropertyLockInfo info;
+        OrvNXPDMTools::GetAttrLockInfo(info, name);
+        info.category = category;
+        return SetProperty(part, name, value, info, ORV_VALUE_TYPE_STRING);
+    };
+    hooks.erase = [](ORVNXPart* part, const std::string& name) { return CleanupProperty(part, name); };
 }

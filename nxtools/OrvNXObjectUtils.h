@@ -64,4 +64,8 @@ public:
     // QuorelTrackNXObjectPtrs to the wrapper's object manager, whose objects
     // with those tags or addresses then trace what happens to them.
     static void SetupObjectTracking();
+    // Gives the master data their access to part attributes: reads without
+    // the upper-case retry, writes as strings with the lock flag of
+    // QuorelMetaDataLocking, deletes under the omit list.
+    static void InstallMasterDataHooks();
 };

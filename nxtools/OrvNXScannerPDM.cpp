@@ -25,6 +25,7 @@
 #include "base/system/OrvTime.h"
 #include "masterdata/OrvMDManager.h"
 #include "asm/OrvMetaAttribute.h"
+#include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXPartAttributes.h"
 #include "nxtools/OrvNXPartFileCheck.h"
@@ -1370,6 +1371,7 @@ void OrvNXScannerPDM::GetTCKeysFromOpt(ORVNXComponent* component, AsmNode* node,
 
 void OrvNXScannerPDM::InstallStructureServices()
 {
+    OrvNXObjectUtils::InstallMasterDataHooks();
     AsmStructServices& services = AsmStructServices::Get();
     services.getPartNumber = [](ORVNXPart* part, int useAlternate, std::string& choice, bool iso8859)
     {

@@ -306,7 +306,7 @@ TEST_F(MasterData, OptionsAndTheArtificialRootKeepTheBlocks)
         SetOption("QuorelMDProcessing", value);
         OrvNXMDMgr(product).SetOrUnsetMasterData();
     }
-    // Writing is not derived from the structure here: the blocks stay.
+    // A product the master structure does not know keeps its blocks.
     SetOption("QuorelMDProcessing", "All");
     SetOption("QuorelQlnExport", "Yes");
     OrvNXMDMgr(product).SetOrUnsetMasterData();
