@@ -7,6 +7,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "main/OrvExportRegistry.h"
+#include "main/OrvQLNExportTypes.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionValue.h"
@@ -64,6 +65,12 @@ void OrvInstallHooks()
     subAss.getExporter = [](const std::string& format) { return OrvExportRegistry::Get(format); };
     subAss.setQlnExportForSubProc = &OrvQuorel::SetQlnExportForSubProc;
     subAss.getProgramDir = &OrvQuorel::GetProgramDir;
+    // The split run's end: the artificial root in the QLN file.
+    subAss.isArtRootInQln = [] { return OrvQLNExportTypes::IsArtRootInQln() != 0; };
+    subAss.rerouteArtificialRoot = OrvNXPDMTools::RerouteArtificialRoot;
+    subAss.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
+    subAss.writeQlnFile = OrvQuorel::ProcessWriteQLNFile;
+    subAss.deleteOldFiles = [] { OrvQuorel::DeleteOldFiles(); };
     table.afterLineActions["SAVEALL"] = []
     {
         if (OrvSpecExport* exporter = OrvExportRegistry::Get("NX"))

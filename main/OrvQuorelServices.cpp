@@ -361,16 +361,8 @@ void OrvQuorel::InstallStructureServices()
     nx.addAllMMLConnectors = [](AsmStruct& structure) { OrvMMLTools::AddAllMMLConnectors(&structure, 0); };
     nx.runTrsfcnSubprocess = []
     {
-        int keptByThisProcess = -1;
-        const int result = OrvSubAssManager::Process(&keptByThisProcess, 1);
-        if (result != 0)
-            return result;
-        // Without a sub-process the parts stay as they are: no success to report.
-        if (keptByThisProcess == 1)
-        {
-            OrvQuorel::PrintSevereWarning("No subprocess ran the 'transientification'");
-            return 1;
-        }
-        return 0;
+        // One child per root; the parts come back transient or the run has ended.
+        int proceed = -1;
+        return OrvSubAssManager::Process(&proceed, 1);
     };
 }

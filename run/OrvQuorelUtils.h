@@ -48,12 +48,16 @@ public:
     // returns the names. The import starts before any NX part is open, hence
     // the sub-process.
     static std::set<std::string> CreateMissingProductFiles(const std::vector<OrvQLNEntity*>& entities);
-    // Runs the product-creation child on the list file and judges it; a
-    // failed child ends the run with 212.
-    static void RunProductCreationChild(const std::string& listFile);
     // The artificial root file "ARR00000000.prt" in the working directory,
     // when the master structure has more than one real root.
     static void CreateArtificialRootFile();
+
+    // ---- UUID repair of the all-in-one mode
+    // Runs one repair sub-process when the working directory holds files
+    // with the good-UUID prefix; a failed one ends the run with 212. 0.
+    static int RepairUUIDsInSubProc();
+    // In the main process: both files of the node's pair must be there (233).
+    static void CheckUUIDRepairFiles(AsmNode* node);
 
     // ---- Product info files
     // Under QuorelElectricTypes: "<node id>|<type>" for every entry whose

@@ -35,7 +35,6 @@ namespace
 const std::string kParked = "PARKED INCOMING FILE.";
 const std::string kDummy = "TO BE CREATED; INVALID DUMMY.";
 const std::string kCreationListName = "QuorelCreateProducts.txt";
-const std::string kCreationId = "PRD-CRTN";
 
 std::string WorkPath(const std::string& name)
 {
@@ -111,39 +110,6 @@ void OrvQuorelUtils::AddParkedProductRelations(const std::vector<OrvQLNEntity*>&
     OrvQuorel::DebugOutput(context, "Exiting");
 }
 
-void OrvQuorelUtils::RunProductCreationChild(const std::string& listFile)
-{
-    const int mode = SUBPROC_MODE_PRD_CRTN;
-    const std::string shortText = "[" + OrvSubAssManager::GetModeShortDesc(mode) + "]";
-    const std::string workDir = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
-    OrvSubAssManager::SetupSubProcInfoFile();
-    // The child's files lie in the run's own folder, where nobody else can
-    // plant a log with a success line.
-    const std::string folder = OrvSubAssManager::GetRunFolder();
-    if (folder.empty())
-    {
-        OrvQuorel::AbortWithCode(211, "Cannot create the files of the product creation subprocess", 1);
-        return;
-    }
-    const std::string basePath = folder + OrvSystemTools::PathDelimStr() + kCreationId;
-    const std::string logFile = basePath + ".log";
-    const std::string optionFile = basePath + ".opt";
-    OrvBatchJob job;
-    job.SetTmpDir(workDir);
-    OrvSubAssManager::SetSubProcOptions(job, mode, "[1|1]", workDir, OrvOptionValue::Text("InFile"), logFile,
-                                        optionFile, kCreationId, 1);
-    // The child reads the list, not a piece of the structure, and keeps the
-    // parent's input and output.
-    job.SetInFile(OrvOptionValue::Text("InFile"));
-    job.SetOption("OutFile", OrvOptionValue::Text("OutFile"));
-    job.SetOption("QuorelProductCreationFile", listFile);
-    for (const char* parentOnly : {"LogFileCompressed", "QuorelTrackTachometerFile", "CleanupTempDirs"})
-        job.EraseOption(parentOnly);
-    if (OrvSubAssManager::IsTracing())
-        job.DumpOptions();
-    OrvSubAssManager::RunChild(job, shortText, "");
-}
-
 std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vector<OrvQLNEntity*>& entities)
 {
     const std::string context = "OrvQuorelUtils::CreateMissingProductFiles";
@@ -215,7 +181,9 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
     OrvQuorel::Print("Trigger a subprocess for creation of >" + std::to_string(names.size()) + "< product file" +
                      (names.size() == 1 ? "" : "s"));
     OrvSubAssManager::SetSubAssMode(SUBASS_MODE_PRODUCT_CREATION);
-    RunProductCreationChild(listFile);
+    int proceed = -1;
+    if (OrvSubAssManager::Process(&proceed, 1) != 0)
+        OrvQuorel::AbortWithCode(212, "Subprocess for product file creation failed", 1);
     OrvQuorel::DebugOutput(context, "Exiting");
     return names;
 }

@@ -18,6 +18,8 @@ struct SubAssState
     int mdProcessingGivenExternally = 0;
     int metaDataProcessingGivenExternally = 0;
     int numSubProcs = 1;
+    int runCounter = 0;
+    int mainProcCounter = 0;
     bool trace = false;
     std::string runFolder;
 };
@@ -146,29 +148,37 @@ std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)
     return path;
 }
 
-int OrvSubAssManager::SubAssHandlingIsNeeded()
+int OrvSubAssManager::GetRunCounter()
 {
-    const std::string handling = OrvOptionValue::Text("QuorelSubAssHandling");
-    if (handling == "No" || handling == "Never")
-    {
-        OrvQuorel::Print("Subassembly handling is disallowed, proceed as usual");
-        return 0;
-    }
-    if (OrvOptionValue::Bool("QuorelRecoverUUIDImport"))
-    {
-        OrvQuorel::Print("Subassembly handling is disabled for UUID repair, proceed as usual");
-        return 0;
-    }
-    OrvQuorel::Print("Subassembly handling >" + handling + "< is not available, proceed as usual", "", ORV_OUT_WARNING);
-    return 0;
+    return State().runCounter;
 }
 
-int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
+int OrvSubAssManager::GetMainProcCounter()
 {
-    static_cast<void>(resetCounters);
-    if (proceedMainProc != nullptr)
-        *proceedMainProc = 1;
-    return 0;
+    return State().mainProcCounter;
+}
+
+int OrvSubAssManager::GetNumSubProcs()
+{
+    return State().numSubProcs;
+}
+
+void OrvSubAssManager::ResetCounters()
+{
+    State().runCounter = 0;
+    State().mainProcCounter = 0;
+}
+
+void OrvSubAssManager::CountPiece(bool mainProcess)
+{
+    ++State().runCounter;
+    if (mainProcess)
+        ++State().mainProcCounter;
+}
+
+void OrvSubAssManager::SetSubAssModeInternal(int mode)
+{
+    State().subAssMode = mode;
 }
 
 int OrvSubAssManager::CurrentModeRequires(int kind)

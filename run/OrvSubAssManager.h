@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <list>
@@ -86,15 +87,34 @@ public:
     static int MakePhysical(AsmNode* node);
 
     // ---- Splitting a job ------------------------------------------------------
-    // 1 when the run is to be split into sub-processes. "No" and "Never"
-    // disallow it; the piecewise processing itself is not part of this
-    // program, so any other handling is reported and the run proceeds in one
-    // process (0).
+    // 1 when the run is to be split into sub-processes; sets the sub-assembly
+    // mode, the planned number of pieces and the info file for the driver.
+    // Asked once per process: it scales the critical sizes.
     static int SubAssHandlingIsNeeded();
-    // Runs the pieces of the current sub-assembly mode. Without piecewise
-    // processing the calling process keeps the work: the flag becomes 1 and
-    // the result is 0.
+    // 1 when an original root node of the master structure is a component
+    // (with children, when asked); one warning per such root.
+    static int HasComponentRootNode(int needChildren);
+    // Runs the pieces of the current sub-assembly mode one after the other;
+    // `proceedMainProc` tells the caller whether its own processing goes on.
     static int Process(int* proceedMainProc, int resetCounters);
+    // One ASM-MD piece per node, while the previous one returned 0.
+    static int ProcessSubAssyList(const std::vector<AsmNode*>& nodes, const std::string& resultDir);
+    // The roof piece (RFC) above the classified sub-assemblies.
+    static int ProcessRoof(const std::string& resultDir);
+    // The send-to pass (FN) over the complete assembly.
+    static int ProcessFullAssy();
+    // One piece as a child process of the program: its input, data, options,
+    // run, log, verdict, results and clean-up. Every failure ends the run.
+    static int ProcessSubAssy(AsmNode* node, int mode, const std::string& resultDir);
+    // "<directory>/<prefix>_<short text>_l<level+1>_c<run counter>_p<suffix>".
+    static std::string GetSubProcPath(int mode, const std::string& directory, const std::string& prefix,
+                                      const std::string& suffix);
+    // Pieces started since the driver last reset the counters, in all and
+    // while this process is the main process.
+    static int GetRunCounter();
+    static int GetMainProcCounter();
+    static int GetNumSubProcs();
+
 
     // 1 when the current sub-process mode requires the kind of work:
     // 0 opening the assembly, 1 structure work, 2 dependent-part checks,
@@ -216,14 +236,20 @@ public:
 
     // Calls into the layers above, installed at start-up: the exporter of an
     // output format, the driver's flag for QLN files of sub-processes, the
-    // program's folder, and the NX tools that make the artificial father from
-    // the root files (its path; empty when nothing was made).
+    // program's folder, the NX tools that make the artificial father from
+    // the root files (its path; empty when nothing was made), and the
+    // driver's steps at the end of a split run.
     struct Hooks
     {
         std::function<OrvSpecExport*(const std::string&)> getExporter;
         std::function<void(int)> setQlnExportForSubProc;
         std::function<std::string()> getProgramDir;
         std::function<std::string(const std::list<std::string>&, const std::string&)> createArtificialNXFather;
+        std::function<bool()> isArtRootInQln;
+        std::function<void()> rerouteArtificialRoot;
+        std::function<void()> deleteArtificialRootFile;
+        std::function<void(int)> writeQlnFile;
+        std::function<void()> deleteOldFiles;
     };
     static Hooks& GetHooks();
 
@@ -237,4 +263,8 @@ private:
     static void ResetClassification();
     static void ResetCopy();
     static void ResetRoof();
+    static void ResetCounters();
+    static void CountPiece(bool mainProcess);
+    // The decision sets any mode; from outside only the special ones.
+    static void SetSubAssModeInternal(int mode);
 };

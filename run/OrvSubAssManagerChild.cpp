@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <fstream>
 
+#include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
+#include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
@@ -393,4 +396,195 @@ std::unique_ptr<std::ofstream> OrvSubAssManager::OpenSubProcInfoFile(const std::
         return nullptr;
     }
     return stream;
+}
+
+namespace
+{
+bool HasWorkDirectory(int mode)
+{
+    return mode == SUBPROC_MODE_ASM_MD || mode == SUBPROC_MODE_FN || mode == SUBPROC_MODE_RFC;
+}
+
+bool MayRunWithoutNode(int mode)
+{
+    return mode == SUBPROC_MODE_TRSFCN || mode == SUBPROC_MODE_MML_A || mode == SUBPROC_MODE_MML_A_AFC ||
+           mode == SUBPROC_MODE_DRW_FN || mode == SUBPROC_MODE_UUID || mode == SUBPROC_MODE_PRD_CRTN ||
+           mode == SUBPROC_MODE_W_LOC;
+}
+
+// The input of a child that runs the whole job: a copy of the run's own input.
+void CopyWholeInput(const std::string& target)
+{
+    const std::string input = OptionText("InFile");
+    if (OrvFileTools::FileExists(target) != 0)
+    {
+        OrvQuorel::Print(">" + target + "< already exists, now delete it", "", ORV_OUT_WARNING);
+        OrvFileTools::RemoveFile(target);
+    }
+    OrvFileTools::OrvCopyFile(input, target, 0);
+    if (OrvFileTools::FileExists(target) == 0)
+        OrvQuorel::Abort("Could not copy subproc qln file >" + target + "< from >" + input + "<", 1);
+}
+
+void StartTask(OrvMeasuredTask* task)
+{
+    if (task != nullptr)
+        task->Start();
+}
+} // namespace
+
+int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string& resultDir)
+{
+    const std::string context = "OrvSubAssManager::ProcessSubAssy";
+    const int level = OrvOptionValue::Int("QuorelSubProcLevel", 0);
+    CountPiece(level == 0);
+    const int runCounter = GetRunCounter();
+    Trace(context, "Entering with mode >" + GetModeShortDesc(mode) + "<");
+    OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
+    OrvMeasuredTask* preparation = tasks != nullptr ? tasks->GetTask("OrvSubprocPreparation") : nullptr;
+    StartTask(preparation);
+    if (node == nullptr && !MayRunWithoutNode(mode))
+    {
+        OrvQuorel::Abort("Internal error III in " + context, 1);
+        return 1;
+    }
+    std::string longDesc;
+    std::string shortDesc;
+    GetModeDescs(mode, longDesc, shortDesc);
+    const std::string longText = "[" + longDesc + "]";
+    const std::string shortText = "[" + shortDesc + "]";
+    if (!HasWorkDirectory(mode))
+        OrvQuorel::Print("For " + longText + " we do not work in a subdir");
+    const std::string label =
+        "[" + std::to_string(runCounter) + "|" +
+        (mode == SUBPROC_MODE_MML_A || mode == SUBPROC_MODE_MML_A_AFC ? std::string("?")
+                                                                      : std::to_string(GetNumSubProcs())) +
+        "]";
+    OrvTime start;
+    OrvSystemTools::Time(start);
+    if (OrvSystemTools::TestSwitchIsSetTo("DumpNXSession") != 0)
+        OrvQuorelUtils::LogTaskList(1);
+    std::string detail;
+    std::string rootName;
+    if (node != nullptr)
+    {
+        rootName = node->GetExternalName();
+        detail = "for the (sub)assembly >" + rootName +
+                 (node->IsComponent() != 0 ? "|" + node->GetProductIdentifier() : std::string()) + "<";
+    }
+    OrvQuorel::Print("[MAJORPROC] " + label + " Start    processing " + longText, detail, ORV_OUT_INFO, 1, 1, 1);
+    OrvSystemTools::DebugSleep(5);
+
+    const std::string pid = std::to_string(OrvSystemTools::GetPID());
+    std::string subProcId;
+    if (node != nullptr)
+        subProcId = pid + "_" + node->GetAddressText();
+    else
+    {
+        AsmNode* first = g_MasterAsmStruct.GetRootNode();
+        subProcId =
+            pid + "_" + (first != nullptr ? first->GetAddressText() : std::string()) + "_" + std::to_string(runCounter);
+    }
+    const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    std::string workDir = workingDir;
+    if (HasWorkDirectory(mode))
+    {
+        workDir = GetSubProcPath(mode, workingDir, "subassy_workdir__", subProcId);
+        if (OrvFolderTools::EnsureDir(workDir, 1) == 0)
+        {
+            OrvQuorel::AbortWithCode(211, "Error creating the temporary working directory : " + workDir, 1);
+            return 1;
+        }
+    }
+    else if (mode == SUBPROC_MODE_W_LOC)
+        workDir = OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(OptionText("InFile")));
+    workDir = OrvSystemTools::GetUniquePath(workDir, 0);
+    const std::string extension = OrvFileTools::GetExtension(OptionText("InFile"));
+    const std::string baseName = subProcId + (mode == SUBPROC_MODE_DRW_A ? std::string() : "." + extension);
+    const std::string basePath = workDir + OrvSystemTools::PathDelimStr() + baseName;
+    // The child's log and option file lie in the run's own folder, where
+    // nobody else can plant a log with a success line.
+    const std::string folder = GetRunFolder();
+    if (folder.empty())
+    {
+        OrvQuorel::AbortWithCode(211, "Cannot create the files of the subprocess " + subProcId, 1);
+        return 1;
+    }
+    // The callers with a mode of their own have no decision that set the
+    // info file up; without it the child's error records would be lost.
+    if (!OrvOptionValue::IsSet("QuorelLogSubProcInfoFile"))
+        SetupSubProcInfoFile();
+    const std::string logFile = folder + OrvSystemTools::PathDelimStr() + baseName + ".log";
+    const std::string optionFile = folder + OrvSystemTools::PathDelimStr() + baseName + ".opt";
+
+    if (mode != SUBPROC_MODE_DRW_A && mode != SUBPROC_MODE_W_LOC)
+    {
+        if (node == nullptr)
+            CopyWholeInput(basePath);
+        else
+        {
+            OrvQuorel::Abort("Internal error IV in " + context + ": no piece input for >" + rootName + "<", 1);
+            return 1;
+        }
+    }
+    if (IsTracing())
+    {
+        OrvFolderTools::DumpDir(workDir, "*", 0, 1, 0, 0, 0);
+        Trace(context, "Creating a new batch job, workDir = " + workDir);
+    }
+
+    OrvBatchJob job;
+    job.SetTmpDir(workDir);
+    SetSubProcOptions(job, mode, label, workDir, basePath, logFile, optionFile, subProcId, GetMainProcCounter());
+    // What only the parent writes stays the parent's.
+    for (const char* parentOnly : {"LogFileCompressed", "CleanupTempDirs"})
+        job.EraseOption(parentOnly);
+    if (mode == SUBPROC_MODE_PRD_CRTN)
+        job.EraseOption("QuorelTrackTachometerFile");
+    if (IsTracing())
+    {
+        Trace(context, "Creating a new batch job, options : ");
+        job.DumpOptions();
+        Trace(context, "Now starting the batch job");
+    }
+    const std::string childPrefix = job.GetOption("QuorelConsoleLogPrefix");
+    if (OrvOptionValue::Int("QuorelStopBeforeSubProc", -1) == runCounter)
+        OrvQuorel::Abort("Hups, Stopping subprocessing right before subproc #" + std::to_string(runCounter), 1);
+    if (OptionText("QuorelStopBeforeSubProc2") == childPrefix)
+        OrvQuorel::Abort("Hups, Stopping subprocessing right before subproc >" + childPrefix + "<", 1);
+    if (preparation != nullptr)
+    {
+        preparation->End(0);
+        if (tasks != nullptr && runCounter == tasks->GetNumSubProcs())
+            preparation->Finalize();
+    }
+    OrvMeasuredTask* pieceTask = nullptr;
+    if (tasks != nullptr && tasks->IsSetUpForSubprocs() != 0)
+        pieceTask = tasks->GetSubprocTask(GetMainProcCounter());
+    StartTask(pieceTask);
+    RunChild(job, shortText, rootName);
+    if (pieceTask != nullptr)
+    {
+        pieceTask->End(1);
+        tasks->DumpSummary(0);
+    }
+    if (IsTracing())
+        OrvFolderTools::DumpDir(workDir, "*", 0, 1, 0, 0, 0);
+    if (OrvOptionValue::Int("QuorelStopAfterSubProc", -1) == runCounter)
+        OrvQuorel::Abort("Hups, Stopping subprocessing!", 1);
+    if (OptionText("QuorelStopAfterSubProc2") == childPrefix)
+        OrvQuorel::Abort("Hups, Stopping subprocessing (2) !", 1);
+    if (HasWorkDirectory(mode))
+    {
+        const std::string target = resultDir.empty() ? workingDir : resultDir;
+        if (IsTracing())
+            OrvFolderTools::DumpDir(target, "*", 0, 1, 0, 0, 0);
+        job.Cleanup(true);
+    }
+    else
+        job.Cleanup(false);
+    Trace(context, "Exiting");
+    OrvQuorel::Print("[MAJORPROC] " + label + " Finished processing " + longText, detail, ORV_OUT_INFO, 1, 1, 1);
+    OrvSystemTools::DumpTimeDiff(start, "", 0);
+    return 0;
 }

@@ -173,7 +173,7 @@ protected:
     {
         const std::string script = mQlnDir.Path() + "/child.sh";
         const std::string closing = "*** " + OrvProcessorInfo::GetInstance()->GetProductName(0) +
-                                    " <<SubProc PRD-CRTN>> finished successfully ! *** ";
+                                    " <<SubProc $id>> finished successfully ! *** ";
         // The child's only argument is its option file.
         std::ofstream(script) << "#!/bin/sh\n"
                                  "cp \"$1\" \""
@@ -181,9 +181,10 @@ protected:
                               << "/args.txt\"\n"
                                  "list=\"$(sed -n 's/^-QuorelProductCreationFile=//p' \"$1\")\"\n"
                                  "log=\"$(sed -n 's/^-LogFile=//p' \"$1\")\"\n"
+                                 "id=\"$(sed -n 's/^-QuorelSubProcID=//p' \"$1\")\"\n"
                                  "cd \"$(dirname \"$list\")\"\n"
                                  "while read -r n; do : > \"$n\"; done < \"$list\"\n"
-                              << (closesLog ? "printf '\\n%s\\n\\n' '" + closing + "' > \"$log\"\n" : "") << "exit "
+                              << (closesLog ? "printf '\\n%s\\n\\n' \"" + closing + "\" > \"$log\"\n" : "") << "exit "
                               << exitCode << "\n";
         fs::permissions(script, fs::perms::owner_all);
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", script);
@@ -221,7 +222,7 @@ TEST_F(OrvProductCreationTest, ChildMakesTheSortedListOfMissingProducts)
     const std::string folder = OrvSubAssManager::GetRunFolder();
     EXPECT_NE(folder.find("/QuorSubProc_"), std::string::npos) << folder;
     EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_NE(args.find("-LogFile=" + folder + "/PRD-CRTN.log\n"), std::string::npos) << args;
+    EXPECT_NE(args.find("-LogFile=" + folder + "/"), std::string::npos) << args;
     EXPECT_NE(args.find("-QuorelLogSubProcInfoFile=" + folder + "/QuorSubProcInfo.log\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-QuorelProductCreationFile=" + list + "\n"), std::string::npos) << args;
     // The child does not move to a local copy again.

@@ -3,9 +3,18 @@
 #include <set>
 #include <string>
 
+#include <fstream>
+
+#include "asm/AsmNodeNXProd.h"
+#include "base/log/OrvQuorel.h"
+#include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
+#include "options/OrvOption.h"
+#include "qln/OrvQLNRunModes.h"
+#include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/common/TempDir.h"
 
 namespace
 {
@@ -225,31 +234,140 @@ TEST_F(OrvSubAssManagerTest, RoofComponentsBecomePhysicalProducts)
 
 } // namespace
 
-// Without piecewise processing every handling value keeps the work in the
-// running process, and says why.
-TEST_F(OrvSubAssManagerTest, SubAssHandlingKeepsTheWorkInTheProcess)
+namespace
 {
-    const struct
+// The decision over a structure of stand-in roots in a working directory.
+class OrvSubAssDecisionTest : public OrvSubAssManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        OrvSubAssManagerTest::SetUp();
+        OrvQuorel::Reset();
+        OrvQuorel::SetWorkingDir(mDir.Path());
+    }
+    void TearDown() override
+    {
+        OrvSubAssManager::RemoveRunFolder();
+        OrvQuorel::Reset();
+        OrvSubAssManagerTest::TearDown();
+    }
+    AsmNode* Root(const std::string& name, int size = 10)
+    {
+        const std::string path = mDir.Path() + "/" + name;
+        std::ofstream(path) << std::string(static_cast<size_t>(size), 'x');
+        return Append(new AsmNodeNXProd(path), name);
+    }
+    TempDir mDir;
+};
+
+TEST_F(OrvSubAssDecisionTest, HandlingValues)
+{
+    const struct Case
     {
         const char* handling;
+        int roots;
         const char* uuidRepair;
+        int answer;
+        int subAssMode;
         const char* line;
+        const char* detail;
     } cases[] = {
-        {"No", "No", "Subassembly handling is disallowed, proceed as usual"},
-        {"Never", "No", "Subassembly handling is disallowed, proceed as usual"},
-        {"PerRoot", "Yes", "Subassembly handling is disabled for UUID repair, proceed as usual"},
-        {"PerRoot", "No", "Subassembly handling >PerRoot< is not available, proceed as usual"},
-        {"OnlyPartMeta", "No", "Subassembly handling >OnlyPartMeta< is not available, proceed as usual"},
+        {"Never", 2, "No", 0, 0, "Subassembly handling is disallowed, proceed as usual", ""},
+        {"No", 2, "No", 0, 0, "Subassembly handling is inactive or not needed, proceed as usual", ""},
+        {"PerRoot", 2, "Yes", 0, 0, "Subassembly handling is disabled for UUID repair, proceed as usual", ""},
+        {"PerRoot", 2, "No", 1, 1, "Subassembly handling (per root) is active and needed (2 root nodes)",
+         "Delegate job to 2 [ASM-MD] sub-processes"},
+        {"PerRoot", 1, "No", 0, 1, "Subassembly handling is active but not needed", "(effectively only one root node)"},
+        {"OnlyPartMeta", 1, "No", 1, 4,
+         "Partial assembly handling is active, handle only ASM-PRTs/DRW-PRTs in the main process", ""},
+        // Classified roots are not looked for without a QLN input.
+        {"PerGenericLDH", 2, "No", 0, 0, "", ""},
     };
-    for (const auto& c : cases)
+    for (const Case& c : cases)
     {
-        ClearLogs();
+        SCOPED_TRACE(c.handling + std::string(" ") + std::to_string(c.roots));
+        TearDown();
+        SetUp();
+        for (int i = 0; i < c.roots; ++i)
+            Root("R" + std::to_string(i) + ".prt");
         SetOption("QuorelSubAssHandling", c.handling);
         SetOption("QuorelRecoverUUIDImport", c.uuidRepair);
-        EXPECT_EQ(OrvSubAssManager::SubAssHandlingIsNeeded(), 0) << c.handling;
-        EXPECT_NE(Log().find(c.line), std::string::npos) << c.handling;
+        SetOption("QuorelCritAssSizeImportScan", "300000000");
+        EXPECT_EQ(OrvSubAssManager::SubAssHandlingIsNeeded(), c.answer);
+        EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), c.subAssMode);
+        EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
+        EXPECT_NE(Log().find(c.detail), std::string::npos) << Log();
+        // Scaled once by the factor, except where the handling is disallowed.
+        EXPECT_EQ(OrvOptionValue::Text("QuorelCritAssSizeImportScan"),
+                  std::string(c.handling) == "Never" ? "300000000" : "600000000");
     }
-    int proceed = 0;
-    EXPECT_EQ(OrvSubAssManager::Process(&proceed, 1), 0);
-    EXPECT_EQ(proceed, 1);
 }
+
+TEST_F(OrvSubAssDecisionTest, PerRootIsDisabledByAComponentRoot)
+{
+    // Components come from QLN files in the create mode only.
+    OrvQLNRunModes::SetQlnMode(3);
+    Root("R0.prt");
+    Root("R1.prt")->SetIsComponent(1);
+    SetOption("QuorelSubAssHandling", "PerRoot");
+    EXPECT_EQ(OrvSubAssManager::SubAssHandlingIsNeeded(), 0);
+    EXPECT_NE(Log().find("Found a root node which represents a component, SNR = >R1.prt<, #children = 0"),
+              std::string::npos);
+    EXPECT_NE(Log().find("Subassembly handling >PerRoot/PerGenericLDH< gets disabled"), std::string::npos);
+}
+
+TEST_F(OrvSubAssDecisionTest, PartMetaKeepsWhatWasGivenAndSwitchesTheRest)
+{
+    Root("R0.prt");
+    SetOption("QuorelSubAssHandling", "OnlyPartMeta");
+    SetOption("QuorelMetaDataProcessing", "All");
+    EXPECT_EQ(OrvSubAssManager::SubAssHandlingIsNeeded(), 1);
+    EXPECT_EQ(OrvOptionValue::Text("QuorelMDProcessing"), "OnlyProduct");
+    EXPECT_EQ(OrvOptionValue::Text("QuorelMetaDataProcessing"), "All");
+    EXPECT_EQ(OrvSubAssManager::GetMDProcessingGivenExternally(), 0);
+    EXPECT_EQ(OrvSubAssManager::GetMetaDataProcessingGivenExternally(), 1);
+    EXPECT_NE(Log().find("QuorelMDProcessing is not specified externally  and set to OnlyProduct"), std::string::npos);
+}
+
+// A reverse run over the size threshold says so and stays in one process:
+// no piece of the reverse direction would do more.
+TEST_F(OrvSubAssDecisionTest, ReverseOverTheThresholdStaysInOneProcess)
+{
+    OrvQuorel::SetDirections(false, true);
+    Root("R0.prt", 2000);
+    Root("R1.prt", 2000);
+    SetOption("QuorelSubAssHandling", "PerRoot");
+    const struct
+    {
+        const char* threshold;
+        bool reported;
+    } cases[] = {{"1000", true}, {"4000", false}, {"0", false}, {"12abc", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.threshold);
+        ClearLogs();
+        OrvOptionValue::Find("QuorelCritAssSizeImportScan")->SetValue(c.threshold);
+        OrvOptionValue::Find("QuorelCrit64bitFactor")->SetValue("1");
+        EXPECT_EQ(OrvSubAssManager::SubAssHandlingIsNeeded(), 0);
+        EXPECT_EQ(Log().find("critical overall size of >4.000< Bytes") != std::string::npos, c.reported) << Log();
+        EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), 0);
+    }
+}
+
+TEST_F(OrvSubAssDecisionTest, SubProcPathNamesTheModeLevelAndCounter)
+{
+    EXPECT_EQ(OrvSubAssManager::GetSubProcPath(5, mDir.Path(), "subassy_cmn_rdir_", "4711"),
+              mDir.Path() + "/subassy_cmn_rdir__ASM-MD_l1_c0_p4711");
+    SetOption("QuorelSubProcLevel", "1");
+    EXPECT_EQ(OrvSubAssManager::GetSubProcPath(8, "", "subassy_workdir__", "x"),
+              OrvSystemTools::GetUniquePath("subassy_workdir___RFC_l2_c0_px", 0));
+}
+
+TEST_F(OrvSubAssDecisionTest, ModesWithoutPiecesAbort)
+{
+    int proceed = 1;
+    EXPECT_ABORT(OrvSubAssManager::Process(&proceed, 1), "Internal error I in OrvSubAssManager::Process");
+    EXPECT_ABORT(OrvSubAssManager::SetSubAssMode(3), "Externally setting this subassmode is NYI");
+}
+} // namespace

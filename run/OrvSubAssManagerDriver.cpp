@@ -1,0 +1,433 @@
+// Whether a run is split into pieces, and the driver that runs them.
+#include "run/OrvSubAssManager.h"
+
+#include <string>
+#include <vector>
+
+#include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvSystemTools.h"
+#include "options/OrvOption.h"
+#include "options/OrvOptionValue.h"
+
+namespace
+{
+// Any NX document kind: product, part, drawing, JT and JT assembly.
+const int kAnyNXDocument = 19;
+
+void Trace(const std::string& context, const std::string& text)
+{
+    if (OrvSubAssManager::IsTracing())
+        OrvQuorel::DebugOutput(context, text);
+}
+
+std::string OptionText(const char* name)
+{
+    return OrvOptionValue::Find(name) == nullptr ? std::string() : OrvOptionValue::Text(name);
+}
+
+// The critical sizes are decimal texts; a text that is no number counts as 0
+// rather than as its leading digits, and the value is 64-bit throughout.
+int64_t CriticalSize(const char* name)
+{
+    const std::string text = OrvStringTools::Trim(OptionText(name));
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+    {
+        if (!text.empty())
+            OrvQuorel::Print("The critical size " + std::string(name) + " = >" + text + "< is no number, taken as 0",
+                             "", ORV_OUT_WARNING);
+        return 0;
+    }
+    return std::stoll(text);
+}
+
+void ScaleCriticalSizes()
+{
+    const int factor = OrvOptionValue::Int("QuorelCrit64bitFactor", 2);
+    for (const char* name :
+         {"QuorelCritAssSizeMDUpdate", "QuorelCritAssSizeRepair", "QuorelCritAssSizeImportScan", "QuorelCritDrawCount"})
+    {
+        OrvOption* option = OrvOptionValue::Find(name);
+        if (option == nullptr)
+            continue;
+        option->SwitchValue(std::to_string(CriticalSize(name) * static_cast<int64_t>(factor)));
+    }
+}
+
+void AddDeleteCandidate(const std::string& path)
+{
+    if (AsmStructServices::Get().addDeleteCandidate)
+        AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
+}
+
+void Call(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+void RaiseEstimateQuality()
+{
+    if (OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance())
+        tasks->SetEstimateQuality(static_cast<ORV_TASKMEASURE_QTY>(4));
+}
+
+// The node list of a mode; `rule` names the rule that chose it.
+std::vector<AsmNode*> NodeList(int mode, std::string& rule)
+{
+    std::vector<AsmNode*> nodes;
+    if (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS)
+    {
+        rule = "Handling PerClassifiedRoots, #rootnodes = ";
+        return nodes;
+    }
+    if (g_MasterAsmStruct.HasArtificialRoot() != 0 && mode != SUBASS_MODE_ONLY_PART_META &&
+        mode != SUBASS_MODE_PART_META_HALVES)
+    {
+        rule = "Asm has an artificial root, #rootnodes = ";
+        g_MasterAsmStruct.GetOrigRootNodes(nodes);
+        return nodes;
+    }
+    rule = "Asm has no artificial root, #rootnodes = ";
+    switch (mode)
+    {
+    case SUBASS_MODE_PER_ROOT:
+    case SUBASS_MODE_NO_PART_META:
+    case SUBASS_MODE_ONLY_PART_META:
+    case SUBASS_MODE_PART_META_HALVES:
+    case SUBASS_MODE_DRW_ASSOC_PER_ROOT:
+    case SUBASS_MODE_TRANSIENTIFICATION: g_MasterAsmStruct.GetRootNodes(nodes); break;
+    case SUBASS_MODE_MML_ANALYSIS:
+    case SUBASS_MODE_MML_ANALYSIS_AFC:
+    case SUBASS_MODE_DRW_FILE_RENAME:
+    case SUBASS_MODE_UUID_REPAIR:
+    case SUBASS_MODE_PRODUCT_CREATION:
+    case SUBASS_MODE_WORK_LOCALLY: break;
+    default: OrvQuorel::Abort("Internal error I in OrvSubAssManager::Process", 1);
+    }
+    return nodes;
+}
+
+// With send-to, a file whose new name differs from its current one goes at
+// the end of the run; names that differ only in case stay.
+void RegisterRenamedFiles()
+{
+    for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node == nullptr)
+            continue;
+        const std::string current = OrvSystemTools::GetUniquePath(node->GetUniqueExternalFullPath(), 0);
+        const std::string renamed = OrvSystemTools::GetUniquePath(node->GetUniqueExternalFullPathNew(), 0);
+        if (current == renamed)
+            continue;
+        if (OrvStringTools::CompareIgnoreCase(current, renamed) == 0)
+        {
+            OrvQuorel::Print("The following source/target names are only equal modulo upper/lower case", "",
+                             ORV_OUT_WARNING);
+            OrvQuorel::Print("SRC = >" + current + "<", "", ORV_OUT_WARNING);
+            OrvQuorel::Print("TGT = >" + renamed + "<", "", ORV_OUT_WARNING);
+        }
+        else
+            AddDeleteCandidate(current);
+    }
+}
+} // namespace
+
+int OrvSubAssManager::HasComponentRootNode(int needChildren)
+{
+    int answer = 0;
+    std::vector<AsmNode*> roots;
+    for (AsmNode* root : g_MasterAsmStruct.GetOrigRootNodes(roots))
+    {
+        if (root == nullptr || root->IsComponent() == 0)
+            continue;
+        OrvQuorel::Print("Found a root node which represents a component, SNR = >" + root->GetProductIdentifier() +
+                             "<, #children = " + std::to_string(root->GetNumChildren()),
+                         "", ORV_OUT_WARNING);
+        if (needChildren == 0 || root->GetNumChildren() > 0)
+            answer = 1;
+    }
+    return answer;
+}
+
+int OrvSubAssManager::SubAssHandlingIsNeeded()
+{
+    const std::string handling = OptionText("QuorelSubAssHandling");
+    bool active = handling != "No";
+    bool perRoot = handling == "PerRoot";
+    bool perClassifiedRoots = false;
+    const bool onlyPartMeta = handling == "OnlyPartMeta";
+    int result = 0;
+    if (handling == "Never")
+    {
+        OrvQuorel::Print("Subassembly handling is disallowed, proceed as usual");
+        return 0;
+    }
+    const int level = OrvOptionValue::Int("QuorelSubProcLevel", 0);
+    const int subProcMode = GetSubProcMode();
+    if (OrvSystemTools::IsWinOS64() != 0 && OrvSystemTools::IsAPI64() != 0 &&
+        (level <= 0 || subProcMode == SUBPROC_MODE_W_LOC))
+        ScaleCriticalSizes();
+    if (OrvOptionValue::Bool("QuorelRecoverUUIDImport"))
+    {
+        OrvQuorel::Print("Subassembly handling is disabled for UUID repair, proceed as usual");
+        return 0;
+    }
+    if (OrvQuorel::IsReverseActive())
+    {
+        const int64_t critical = CriticalSize("QuorelCritAssSizeImportScan");
+        const int64_t size = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, kAnyNXDocument);
+        if (size > critical && critical > 0)
+        {
+            OrvQuorel::Print(
+                "(Non-CATDrawing) files of the to-be-processed assembly have a critical overall size of >" +
+                    OrvStringTools::GroupDigits(std::to_string(size), ".", 3) + "< Bytes",
+                "which implies that subprocess handling (for CATDrawing associativity analysis) IS needed, "
+                "if any drawings are present");
+            // The drawing associations of NX parts are analysed while the
+            // parts are scanned, in this process: no piece would do more.
+            OrvQuorel::Print("Drawing associativity of NX parts is analysed in the main process, proceed as usual");
+        }
+        return 0;
+    }
+    if (perRoot && HasComponentRootNode(0) != 0)
+    {
+        OrvQuorel::Print("Subassembly handling >PerRoot/PerGenericLDH< gets disabled, because at least one root node "
+                         "represents a CATIA component",
+                         "Either remove this import portion, or import it with a physical top CATProduct",
+                         ORV_OUT_WARNING);
+        active = false;
+        perRoot = false;
+    }
+    if (handling == "PerGenericLDH" && level > 0 && subProcMode != SUBPROC_MODE_W_LOC)
+        active = false;
+    // Classified roots need the pieces of the internal assembly files: none
+    // are found here yet.
+    if (!active)
+    {
+        OrvQuorel::DebugOutput("", "Subassembly handling is inactive or not needed, proceed as usual");
+        if (OrvSystemTools::TestSwitchIsSetTo("OnlyCheckLDH") != 0)
+        {
+            OrvQuorel::PrintSevereWarning("ENFORCE_CRASH !!!");
+            OrvQuorel::Abort("Stopping after the subassembly check (OnlyCheckLDH)", 1);
+        }
+        RaiseEstimateQuality();
+        return 0;
+    }
+    if (perRoot || perClassifiedRoots)
+    {
+        SetupSubProcInfoFile();
+        int count = 0;
+        if (perRoot)
+        {
+            SetSubAssModeInternal(SUBASS_MODE_PER_ROOT);
+            count = g_MasterAsmStruct.GetNumOrigRootNodes();
+        }
+        else
+            SetSubAssModeInternal(SUBASS_MODE_PER_CLASSIFIED_ROOTS);
+        const bool sendTo = OrvOptionValue::Bool("QuorelActivateSendTo");
+        if ((perRoot && count > 1) || (perClassifiedRoots && count > 0))
+        {
+            SetNumSubProcs(count + (sendTo ? 1 : 0) + (perClassifiedRoots ? 1 : 0));
+            std::string text = "Subassembly handling " +
+                               std::string(perRoot ? "(per root)" : "(per classified roots)") +
+                               " is active and needed (" + std::to_string(count);
+            text += perRoot ? " root nodes)" : std::string(" classified root node") + (count > 1 ? "s" : "") + ")";
+            std::string detail =
+                "Delegate job to " + std::to_string(count) + " [" + GetModeShortDesc(SUBPROC_MODE_ASM_MD) + "]";
+            if (perClassifiedRoots)
+                detail += " + 1 [" + GetModeShortDesc(SUBPROC_MODE_RFC) + "]";
+            if (sendTo)
+                detail += " + 1 [" + GetModeShortDesc(SUBPROC_MODE_FN) + "]";
+            detail += " sub-processes";
+            OrvQuorel::Print(text, detail, ORV_OUT_INFO, 1, 1, 1);
+            result = 1;
+            if (OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance())
+                tasks->SetupForSubprocs(count, perClassifiedRoots ? 1 : 0, sendTo ? 1 : 0);
+        }
+        else
+            OrvQuorel::Print("Subassembly handling is active but not needed",
+                             perRoot ? "(effectively only one root node)" : "(effectively no classified node)");
+    }
+    else if (onlyPartMeta)
+    {
+        OrvQuorel::Print("Partial assembly handling is active, handle only ASM-PRTs/DRW-PRTs in the main process");
+        SetSubAssModeInternal(SUBASS_MODE_ONLY_PART_META);
+        result = 1;
+        int given[2] = {0, 0};
+        const char* const names[2] = {"QuorelMDProcessing", "QuorelMetaDataProcessing"};
+        const char* const notGiven[2] = {"QuorelMDProcessing is not specified externally  and set to ",
+                                         "QuorelMetaDataProcessing is not specified externally and set to "};
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string current = OptionText(names[i]);
+            if (OrvOptionValue::IsSet(names[i]))
+            {
+                given[i] = 1;
+                OrvQuorel::Print(std::string(names[i]) + " is specified externally and set to " + current,
+                                 "Do not set it to OnlyProduct for the major proc");
+            }
+            else
+            {
+                OrvQuorel::Print(notGiven[i] + current, "Set it to OnlyProduct for the major proc");
+                if (OrvOption* option = OrvOptionValue::Find(names[i]))
+                    option->SwitchValue("OnlyProduct");
+            }
+        }
+        SetMDOptionsGivenExternally(given[0], given[1]);
+    }
+    RaiseEstimateQuality();
+    return result;
+}
+
+int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
+{
+    const std::string context = "OrvSubAssManager::Process";
+    int ignored = 0;
+    int& proceed = proceedMainProc != nullptr ? *proceedMainProc : ignored;
+    if (resetCounters != 0)
+        ResetCounters();
+    g_MasterAsmStruct.ScanForDrawingNodes(0);
+    const int mode = GetSubAssMode();
+    Trace(context, "Entering with subass mode >" + std::to_string(mode) + "<");
+    std::string rule;
+    const std::vector<AsmNode*> nodes = NodeList(mode, rule);
+    Trace(context, rule + std::to_string(nodes.size()));
+
+    int result = 0;
+    switch (mode)
+    {
+    case SUBASS_MODE_ONLY_PART_META:
+    case SUBASS_MODE_PART_META_HALVES:
+    case SUBASS_MODE_DRW_ASSOC_PER_ROOT:
+    case SUBASS_MODE_TRANSIENTIFICATION:
+        proceed = 1;
+        for (AsmNode* node : nodes)
+        {
+            if (result != 0)
+                break;
+            switch (mode)
+            {
+            case SUBASS_MODE_ONLY_PART_META: result = ProcessSubAssy(node, SUBPROC_MODE_ONLY_PART_MD, ""); break;
+            case SUBASS_MODE_PART_META_HALVES:
+                result = ProcessSubAssy(node, SUBPROC_MODE_ONLY_PART_MD_ODD, "");
+                if (result == 0)
+                    result = ProcessSubAssy(node, SUBPROC_MODE_ONLY_PART_MD_EVEN, "");
+                break;
+            case SUBASS_MODE_DRW_ASSOC_PER_ROOT: result = ProcessSubAssy(node, SUBPROC_MODE_DRW_A, ""); break;
+            default: result = ProcessSubAssy(node, SUBPROC_MODE_TRSFCN, ""); break;
+            }
+        }
+        return result;
+    case SUBASS_MODE_DRW_FILE_RENAME: proceed = 1; return ProcessSubAssy(nullptr, SUBPROC_MODE_DRW_FN, "");
+    case SUBASS_MODE_MML_ANALYSIS: proceed = 0; return ProcessSubAssy(nullptr, SUBPROC_MODE_MML_A, "");
+    case SUBASS_MODE_MML_ANALYSIS_AFC: proceed = 0; return ProcessSubAssy(nullptr, SUBPROC_MODE_MML_A_AFC, "");
+    case SUBASS_MODE_UUID_REPAIR: proceed = 0; return ProcessSubAssy(nullptr, SUBPROC_MODE_UUID, "");
+    case SUBASS_MODE_PRODUCT_CREATION: proceed = 0; return ProcessSubAssy(nullptr, SUBPROC_MODE_PRD_CRTN, "");
+    case SUBASS_MODE_WORK_LOCALLY: proceed = 0; return ProcessSubAssy(nullptr, SUBPROC_MODE_W_LOC, "");
+    case SUBASS_MODE_NO_PART_META:
+        OrvQuorel::Abort("Subass handling [NO PARTMETA] via OrvSubAssManager::Process() is NYI", 1);
+        return 1;
+    case SUBASS_MODE_PER_ROOT:
+    case SUBASS_MODE_PER_CLASSIFIED_ROOTS: break;
+    default: OrvQuorel::Abort("Internal error II in " + context, 1); return 1;
+    }
+
+    proceed = 0;
+    const bool sendTo = OrvOptionValue::Bool("QuorelActivateSendTo");
+    if (sendTo)
+        RegisterRenamedFiles();
+    OrvQuorel::Print(std::string("Gather the") + (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS ? " [RFC] and" : "") +
+                         " [ASM-MD] subproc results in a common result dir",
+                     "because copying back the SubProc<n> results may disturb SubProc<n+1>");
+    const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    const std::string resultDir =
+        GetSubProcPath(SUBPROC_MODE_ASM_MD, workingDir, "subassy_cmn_rdir_", std::to_string(OrvSystemTools::GetPID()));
+    if (OrvFolderTools::EnsureDir(resultDir, 1) == 0)
+    {
+        OrvQuorel::AbortWithCode(211, "Error creating the common result directory : " + resultDir, 1);
+        return 1;
+    }
+    if (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS)
+        ProcessRoof(resultDir);
+    ProcessSubAssyList(nodes, resultDir);
+    if (OptionText("QuorelJTInstantiation") == "JtAsWrapper")
+        for (const std::string& jt : OrvFolderTools::ScanDir(workingDir, "jt$", 1, 0, nullptr))
+            AddDeleteCandidate(jt);
+    OrvQuorel::PrintInfoForced("Start    to copy all files from common result dir to root dir");
+    OrvFolderTools::CopyDirRec(resultDir, workingDir, "", 0, "*", 0, 0);
+    if (IsTracing())
+        OrvFolderTools::DumpDir(workingDir, "*", 0, 1, 0, 0, 0);
+    OrvFolderTools::RemoveDir(resultDir, 0);
+    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly") && mode == SUBASS_MODE_PER_ROOT)
+    {
+        OrvQuorel::Print("QuorelActivateMetaDataOnly=Yes, skip the [RFC] process");
+        return 0;
+    }
+    const Hooks& hooks = GetHooks();
+    const bool artRootInQln = hooks.isArtRootInQln && hooks.isArtRootInQln();
+    if (sendTo)
+    {
+        OrvTime start;
+        OrvSystemTools::Time(start);
+        OrvQuorel::Print("[MAJORPROC] Start    processing of complete assembly ", "", ORV_OUT_INFO, 1, 1, 1);
+        result = ProcessFullAssy();
+        OrvQuorel::Print("[MAJORPROC] Finished processing of complete assembly ", "", ORV_OUT_INFO, 1, 1, 1);
+        OrvSystemTools::DumpTimeDiff(start, "", 0);
+    }
+    if (artRootInQln && hooks.rerouteArtificialRoot)
+        hooks.rerouteArtificialRoot();
+    else if (!artRootInQln)
+        Call(hooks.deleteArtificialRootFile);
+    if (OrvOptionValue::Bool("QuorelQlnExport") && hooks.writeQlnFile)
+        hooks.writeQlnFile(0);
+    Call(hooks.deleteOldFiles);
+    Trace(context, "Exiting");
+    return result;
+}
+
+int OrvSubAssManager::ProcessSubAssyList(const std::vector<AsmNode*>& nodes, const std::string& resultDir)
+{
+    int result = 0;
+    for (AsmNode* node : nodes)
+    {
+        if (result != 0)
+            break;
+        result = ProcessSubAssy(node, SUBPROC_MODE_ASM_MD, resultDir);
+    }
+    return result;
+}
+
+int OrvSubAssManager::ProcessRoof(const std::string& resultDir)
+{
+    if (g_MasterAsmStruct.GetNumRootNodes() > 1)
+    {
+        OrvQuorel::Print("Asm has more than one root nodes, create an artificial root");
+        g_MasterAsmStruct.CreateArtificialRoot();
+    }
+    return ProcessSubAssy(g_MasterAsmStruct.GetRootNode(), SUBPROC_MODE_RFC, resultDir);
+}
+
+int OrvSubAssManager::ProcessFullAssy()
+{
+    Trace("OrvSubAssManager::ProcessFullAssy", "Entering");
+    ProcessSubAssy(g_MasterAsmStruct.GetRootNode(), SUBPROC_MODE_FN, "");
+    Trace("OrvSubAssManager::ProcessFullAssy", "Exiting");
+    return 0;
+}
+
+std::string OrvSubAssManager::GetSubProcPath(int mode, const std::string& directory, const std::string& prefix,
+                                             const std::string& suffix)
+{
+    const std::string text = (directory.empty() ? std::string() : directory + OrvSystemTools::PathDelimStr()) + prefix +
+                             "_" + GetModeShortDesc(mode) + "_l" +
+                             std::to_string(OrvOptionValue::Int("QuorelSubProcLevel", 0) + 1) + "_c" +
+                             std::to_string(GetRunCounter()) + "_p" + suffix;
+    return OrvSystemTools::GetUniquePath(text, 0);
+}
