@@ -481,9 +481,11 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
         subProcId = pid + "_" + node->GetAddressText();
     else
     {
-        AsmNode* first = g_MasterAsmStruct.GetRootNode();
-        subProcId =
-            pid + "_" + (first != nullptr ? first->GetAddressText() : std::string()) + "_" + std::to_string(runCounter);
+        // Product files are made before the import has built the structure.
+        std::vector<AsmNode*> roots;
+        g_MasterAsmStruct.GetRootNodes(roots);
+        subProcId = pid + "_" + (roots.empty() ? std::string() : roots.front()->GetAddressText()) + "_" +
+                    std::to_string(runCounter);
     }
     const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
     std::string workDir = workingDir;
