@@ -17,6 +17,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/TempDir.h"
+#include "tests/run/FakeChild.h"
 
 namespace fs = std::filesystem;
 
@@ -168,26 +169,12 @@ TEST_F(OrvQuorelUtilsQlnTest, NoParkedRelationsInATransientificationSubProcess)
 class OrvProductCreationTest : public OrvQuorelUtilsQlnTest
 {
 protected:
-    // With success, the child closes its log with its success line.
+    // The child makes the listed files in the list's folder.
     void Child(int exitCode, bool closesLog = true)
     {
-        const std::string script = mQlnDir.Path() + "/child.sh";
-        const std::string closing = "*** " + OrvProcessorInfo::GetInstance()->GetProductName(0) +
-                                    " <<SubProc $id>> finished successfully ! *** ";
-        // The child's only argument is its option file.
-        std::ofstream(script) << "#!/bin/sh\n"
-                                 "cp \"$1\" \""
-                              << mQlnDir.Path()
-                              << "/args.txt\"\n"
-                                 "list=\"$(sed -n 's/^-QuorelProductCreationFile=//p' \"$1\")\"\n"
-                                 "log=\"$(sed -n 's/^-LogFile=//p' \"$1\")\"\n"
-                                 "id=\"$(sed -n 's/^-QuorelSubProcID=//p' \"$1\")\"\n"
-                                 "cd \"$(dirname \"$list\")\"\n"
-                                 "while read -r n; do : > \"$n\"; done < \"$list\"\n"
-                              << (closesLog ? "printf '\\n%s\\n\\n' \"" + closing + "\" > \"$log\"\n" : "") << "exit "
-                              << exitCode << "\n";
-        fs::permissions(script, fs::perms::owner_all);
-        OrvConfig::GetInstance().Add("ORV_EXECUTABLE", script);
+        WriteFakeChild(mQlnDir.Path(),
+                       "cd \"$(dirname \"$list\")\"\nwhile read -r n; do : > \"$n\"; done < \"$list\"\n", closesLog,
+                       exitCode);
         SetOption("InFile", mQlnDir.Path() + "/in.qln");
     }
     std::string Body() const
@@ -215,7 +202,7 @@ TEST_F(OrvProductCreationTest, ChildMakesTheSortedListOfMissingProducts)
     EXPECT_TRUE(fs::exists(Work("B200.prt")));
     EXPECT_FALSE(fs::exists(Work("D1.prt")));
     EXPECT_NE(Log().find("Refused to create >../elsewhere/D1.prt< for entity >ID30<"), std::string::npos);
-    const std::string args = Read(mQlnDir.Path() + "/args.txt");
+    const std::string args = FakeChildArgs(mQlnDir.Path());
     EXPECT_NE(args.find("-QuorelSubProcMode=14\n"), std::string::npos) << args;
     EXPECT_NE(args.find("-QuorelSubProcLevel=1\n"), std::string::npos) << args;
     // The child's log and the info file lie in the run's private folder.

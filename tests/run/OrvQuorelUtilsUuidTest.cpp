@@ -5,7 +5,6 @@
 #include <string>
 
 #include "asm/AsmNodeNXProd.h"
-#include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvConfig.h"
 #include "run/OrvQuorelUtils.h"
@@ -13,6 +12,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/TempDir.h"
+#include "tests/run/FakeChild.h"
 
 namespace fs = std::filesystem;
 
@@ -29,20 +29,7 @@ protected:
         OrvSubAssManager::Reset();
         OrvQuorel::SetWorkingDir(mDir.Path());
         SetOption("InFile", mDir.Write("in.qln", "qln\n"));
-        // The child records its option file and closes its log as the
-        // program does.
-        const std::string script = mChildDir.Path() + "/child.sh";
-        std::ofstream(script) << "#!/bin/sh\n"
-                                 "cp \"$1\" \""
-                              << mChildDir.Path()
-                              << "/args.txt\"\n"
-                                 "log=\"$(sed -n 's/^-LogFile=//p' \"$1\")\"\n"
-                                 "id=\"$(sed -n 's/^-QuorelSubProcID=//p' \"$1\")\"\n"
-                                 "printf '\\n%s\\n\\n' \"*** "
-                              << OrvProcessorInfo::GetInstance()->GetProductName(0)
-                              << " <<SubProc $id>> finished successfully ! *** \" > \"$log\"\n";
-        fs::permissions(script, fs::perms::owner_all);
-        OrvConfig::GetInstance().Add("ORV_EXECUTABLE", script);
+        WriteFakeChild(mChildDir.Path());
     }
     void TearDown() override
     {
@@ -102,8 +89,7 @@ TEST_F(OrvUuidRepairTest, OneChildRepairsAllFilesAndGetsValidOptions)
     EXPECT_NE(Log().find("Trigger a subprocess for UUID repair of >3< files"), std::string::npos) << Log();
     EXPECT_NE(Log().find("[MAJORPROC] [1|1] Start    processing [UUID REPAIR]"), std::string::npos);
     EXPECT_EQ(OrvSubAssManager::GetSubAssMode(), SUBASS_MODE_UUID_REPAIR);
-    std::ifstream in(mChildDir.Path() + "/args.txt");
-    const std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string args = FakeChildArgs(mChildDir.Path());
     for (const char* line : {"-QuorelSubProcMode=13\n", "-QuorelRecoverUUIDImport=Yes\n", "-QuorelMDProcessing=NoBB\n",
                              "-QuorelMetaDataProcessing=NoBB\n", "-QuorelAllInOneHandling=No\n"})
         EXPECT_NE(args.find(line), std::string::npos) << line << args;
