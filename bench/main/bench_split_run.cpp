@@ -88,6 +88,8 @@ std::string Pristine()
             }
             road::WritePart(path + "/" + root + ".prt", root, top);
         }
+        // In one process the two roots get an artificial father from this template.
+        std::ofstream(path + "/asm_template.prt") << "NXSIM-PART 1\npart uid=|units=MM\n";
         std::ofstream out(path + "/split.qln", std::ios::binary);
         out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                "<iso_10303_28 representation_category=\"OSEB\" version=\"TS-1\">\n"
@@ -126,6 +128,7 @@ void BM_SplitRun(benchmark::State& state)
         fs::copy(Pristine(), work);
         state.ResumeTiming();
         run = Run(work, {"-InFile=" + work + "/split.qln", "-OutFormat=NX",
+                         "-QuorelNXASMTemplateName=" + work + "/asm_template.prt",
                          std::string("-QuorelSubAssHandling=") + (perRoot ? "PerRoot" : "No")});
         state.SetIterationTime(run.seconds);
     }
