@@ -118,6 +118,10 @@ void AsmNodeSerialize::SynchFromMetaData()
     meta->SetAttrValInt("Is_comp", node.IsComponent());
     meta->SetAttrValInt("Is_orig_root", node.IsOrigRoot());
     meta->SetAttrValInt("Node_classification", node.GetClassification());
+    // A piece for a sub-process keeps the kind of each node (product, part,
+    // drawing, ...): the child inserts components by it.
+    if (OrvQLNEntity::GetSerializationMode() != ORV_QLN_SER_UNDEFINED)
+        meta->SetAttrValInt("Node_kind", node.mClassId);
     for (int role : kRoles)
     {
         if (OrvQLNEntity* entity = EntityOfRole(mNode, role))
@@ -133,6 +137,26 @@ void AsmNodeSerialize::AddQlnEntities()
         AddEntity(EntityOfRole(mNode, role), role, 1);
 }
 
+AsmNode* AsmNodeSerialize::NewNodeOfKind(const OrvQLNEntity* meta)
+{
+    const std::string kind = meta != nullptr ? meta->GetOptAttrVal("Node_kind") : std::string();
+    const int classId = kind.empty() ? ASMNODE : std::atoi(kind.c_str());
+    switch (classId)
+    {
+    case ASMNODE_LEAF_NXPART:
+    case ASMNODE_LEAF_NXDRW:
+    case ASMNODE_NXPROD:
+    case ASMNODE_LEAF_NX_JT:
+    case ASMNODE_LEAF_NX_KIN_ARC:
+    {
+        AsmNode prototype("dummy", "dummy");
+        prototype.mClassId = classId;
+        return AsmNode::Create(prototype, false);
+    }
+    default: return new AsmNode("dummy", "dummy");
+    }
+}
+
 void AsmNodeSerialize::SynchToNode()
 {
     if (mNode != nullptr)
@@ -140,7 +164,7 @@ void AsmNodeSerialize::SynchToNode()
         OrvQuorel::Abort("Internal error in AsmNodeSerialize::SynchToNode", 1);
         return;
     }
-    mNode = new AsmNode("dummy", "dummy");
+    mNode = NewNodeOfKind(GetEntity(ASM_SER_ENTITY_TYPE_META, 1, 0));
     // A node that cannot be read completely is not handed out, so it ends here.
     try
     {

@@ -29,6 +29,8 @@ public:
     static void ForgetReadNode(const AsmNode* node);
 
 private:
+    // A node of the kind the meta entity names; a plain node without one.
+    static AsmNode* NewNodeOfKind(const OrvQLNEntity* meta);
     void SynchFromMetaData();
     void AddQlnEntities();
     void SynchToMetaData();

@@ -40,6 +40,7 @@
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNFile.h"
+#include "run/OrvSubAssManager.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 
@@ -157,6 +158,36 @@ std::string PathOutsideRun(const AsmNode& node, const std::vector<std::string>& 
             return path;
     }
     return std::string();
+}
+
+// A piece runs in a work folder one level below its parent's working
+// folder, on copies of its files: the paths its parent wrote name that
+// folder and are taken to the copies. Other paths are left for the check.
+std::string PieceParentFolder()
+{
+    const int mode = OrvSubAssManager::GetSubProcMode();
+    if (OrvOptionValue::Int("QuorelSubProcLevel") <= 0 ||
+        (mode != SUBPROC_MODE_ASM_MD && mode != SUBPROC_MODE_FN && mode != SUBPROC_MODE_RFC))
+        return std::string();
+    const std::string working = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    const size_t delimiter = working.find_last_of("/\\");
+    return delimiter == std::string::npos || delimiter == 0 ? std::string() : working.substr(0, delimiter);
+}
+
+void RerootPieceNode(AsmNode& node, const std::string& parentFolder)
+{
+    if (parentFolder.empty())
+        return;
+    const std::string working = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    const auto inParent = [&parentFolder](const std::string& path)
+    { return !path.empty() && OrvSystemTools::TrimPathDelim(OrvSystemTools::CorrectPathDelim(path)) == parentFolder; };
+    if (inParent(node.GetExternalPath()))
+        node.SetExternalPath(working + OrvSystemTools::PathDelimStr(), 0);
+    if (inParent(node.GetExternalPathNew()))
+        node.SetExternalPathNew(working + OrvSystemTools::PathDelimStr(), 0);
+    const std::string file = node.GetFilename();
+    if (!file.empty() && file != "/NULL" && inParent(OrvFileTools::GetDirPath(file)))
+        node.SetFilename(working + OrvSystemTools::PathDelimStr() + OrvFileTools::GetFileName(file));
 }
 
 std::string Padded(int count)
@@ -1242,6 +1273,7 @@ int OrvQLNImport::CreateAsmStructDirect(const std::string& fileName, const OrvQL
     const std::vector<std::string> runFolders = {
         OrvSystemTools::CorrectPathDelim(OrvQuorel::GetWorkingDir(0)),
         OrvSystemTools::CorrectPathDelim(OrvFileTools::GetDirPath(OrvSystemTools::GetUniquePath(fileName)))};
+    const std::string pieceParent = PieceParentFolder();
     int nodeCount = 0;
     int linkCount = 0;
     for (int pass = 0; pass < 2; ++pass)
@@ -1268,6 +1300,7 @@ int OrvQLNImport::CreateAsmStructDirect(const std::string& fileName, const OrvQL
                 AsmNode* node = CreateNodeForAsmNodeEntity(entity, entities);
                 if (node != nullptr)
                 {
+                    RerootPieceNode(*node, pieceParent);
                     const std::string outside = PathOutsideRun(*node, runFolders);
                     if (!outside.empty())
                     {

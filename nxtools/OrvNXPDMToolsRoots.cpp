@@ -149,6 +149,17 @@ std::string OrvNXPDMTools::CreateArtificialNXFather(const std::list<std::string>
             Debug(context, "Successfully added ref to : " + childPath);
     }
 
+    // The father carries the part number, label and revision of the
+    // structure's artificial root, as the father a conversion writes does.
+    if (AsmNode* root = g_MasterAsmStruct.HasArtificialRoot() != 0 ? g_MasterAsmStruct.GetRootNode() : nullptr)
+    {
+        if (!root->GetProductIdentifier().empty())
+            father->SetPartNumber(root->GetProductIdentifier());
+        if (!root->GetProductLabel().empty())
+            father->SetNomenclature(root->GetProductLabel());
+        if (!root->GetProductRevision().empty())
+            father->SetRevision(root->GetProductRevision());
+    }
     if (father->Save() != 0 || OrvFileTools::FileExists(path) == 0)
     {
         OrvQuorel::Abort("Could not save artificial father document " + path, 1);

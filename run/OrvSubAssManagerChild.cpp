@@ -412,20 +412,6 @@ bool MayRunWithoutNode(int mode)
            mode == SUBPROC_MODE_W_LOC;
 }
 
-// The input of a child that runs the whole job: a copy of the run's own input.
-void CopyWholeInput(const std::string& target)
-{
-    const std::string input = OptionText("InFile");
-    if (OrvFileTools::FileExists(target) != 0)
-    {
-        OrvQuorel::Print(">" + target + "< already exists, now delete it", "", ORV_OUT_WARNING);
-        OrvFileTools::RemoveFile(target);
-    }
-    OrvFileTools::OrvCopyFile(input, target, 0);
-    if (OrvFileTools::FileExists(target) == 0)
-        OrvQuorel::Abort("Could not copy subproc qln file >" + target + "< from >" + input + "<", 1);
-}
-
 void StartTask(OrvMeasuredTask* task)
 {
     if (task != nullptr)
@@ -492,7 +478,7 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     if (HasWorkDirectory(mode))
     {
         workDir = GetSubProcPath(mode, workingDir, "subassy_workdir__", subProcId);
-        if (OrvFolderTools::EnsureDir(workDir, 1) == 0)
+        if (OrvFolderTools::EnsureDir(workDir, 1) != 0)
         {
             OrvQuorel::AbortWithCode(211, "Error creating the temporary working directory : " + workDir, 1);
             return 1;
@@ -519,16 +505,11 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     const std::string logFile = folder + OrvSystemTools::PathDelimStr() + baseName + ".log";
     const std::string optionFile = folder + OrvSystemTools::PathDelimStr() + baseName + ".opt";
 
+    std::string childInput = basePath;
     if (mode != SUBPROC_MODE_DRW_A && mode != SUBPROC_MODE_W_LOC)
-    {
-        if (node == nullptr)
-            CopyWholeInput(basePath);
-        else
-        {
-            OrvQuorel::Abort("Internal error IV in " + context + ": no piece input for >" + rootName + "<", 1);
-            return 1;
-        }
-    }
+        CreateQLNForSubassembly(mode, node, basePath, &childInput);
+    if (HasWorkDirectory(mode))
+        CopyData(mode, true, true, node, workingDir, workDir, true, 0, false);
     if (IsTracing())
     {
         OrvFolderTools::DumpDir(workDir, "*", 0, 1, 0, 0, 0);
@@ -537,7 +518,7 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
 
     OrvBatchJob job;
     job.SetTmpDir(workDir);
-    SetSubProcOptions(job, mode, label, workDir, basePath, logFile, optionFile, subProcId, GetMainProcCounter());
+    SetSubProcOptions(job, mode, label, workDir, childInput, logFile, optionFile, subProcId, GetMainProcCounter());
     // What only the parent writes stays the parent's.
     for (const char* parentOnly : {"LogFileCompressed", "CleanupTempDirs"})
         job.EraseOption(parentOnly);
@@ -579,6 +560,10 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     if (HasWorkDirectory(mode))
     {
         const std::string target = resultDir.empty() ? workingDir : resultDir;
+        // A structure piece gives back its own files, not those of the
+        // classified pieces below it.
+        const bool structurePiece = mode == SUBPROC_MODE_ASM_MD || mode == SUBPROC_MODE_RFC;
+        CopyData(mode, true, false, node, workDir, target, structurePiece, 0, structurePiece);
         if (IsTracing())
             OrvFolderTools::DumpDir(target, "*", 0, 1, 0, 0, 0);
         job.Cleanup(true);

@@ -1,6 +1,7 @@
 // Whether a run is split into pieces, and the driver that runs them.
 #include "run/OrvSubAssManager.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace
 {
 // Any NX document kind: product, part, drawing, JT and JT assembly.
 const int kAnyNXDocument = 19;
+const char* const kArtificialRoot = "ARR00000000";
 
 void Trace(const std::string& context, const std::string& text)
 {
@@ -31,21 +33,6 @@ std::string OptionText(const char* name)
     return OrvOptionValue::Find(name) == nullptr ? std::string() : OrvOptionValue::Text(name);
 }
 
-// The critical sizes are decimal texts; a text that is no number counts as 0
-// rather than as its leading digits, and the value is 64-bit throughout.
-int64_t CriticalSize(const char* name)
-{
-    const std::string text = OrvStringTools::Trim(OptionText(name));
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-    {
-        if (!text.empty())
-            OrvQuorel::Print("The critical size " + std::string(name) + " = >" + text + "< is no number, taken as 0",
-                             "", ORV_OUT_WARNING);
-        return 0;
-    }
-    return std::stoll(text);
-}
-
 void ScaleCriticalSizes()
 {
     const int factor = OrvOptionValue::Int("QuorelCrit64bitFactor", 2);
@@ -55,7 +42,7 @@ void ScaleCriticalSizes()
         OrvOption* option = OrvOptionValue::Find(name);
         if (option == nullptr)
             continue;
-        option->SwitchValue(std::to_string(CriticalSize(name) * static_cast<int64_t>(factor)));
+        option->SwitchValue(std::to_string(OrvSubAssManager::GetSizeThreshold(name) * static_cast<int64_t>(factor)));
     }
 }
 
@@ -84,7 +71,7 @@ std::vector<AsmNode*> NodeList(int mode, std::string& rule)
     if (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS)
     {
         rule = "Handling PerClassifiedRoots, #rootnodes = ";
-        return nodes;
+        return OrvSubAssManager::GetClassifiedRootNodes();
     }
     if (g_MasterAsmStruct.HasArtificialRoot() != 0 && mode != SUBASS_MODE_ONLY_PART_META &&
         mode != SUBASS_MODE_PART_META_HALVES)
@@ -181,7 +168,7 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
     }
     if (OrvQuorel::IsReverseActive())
     {
-        const int64_t critical = CriticalSize("QuorelCritAssSizeImportScan");
+        const int64_t critical = GetSizeThreshold("QuorelCritAssSizeImportScan");
         const int64_t size = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, kAnyNXDocument);
         if (size > critical && critical > 0)
         {
@@ -207,8 +194,35 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
     }
     if (handling == "PerGenericLDH" && level > 0 && subProcMode != SUBPROC_MODE_W_LOC)
         active = false;
-    // Classified roots need the pieces of the internal assembly files: none
-    // are found here yet.
+    if ((handling == "PerGenericLDH" || (handling == "No" && OrvOptionValue::Bool("QuorelQlnExport"))) && level == 0 &&
+        OrvStringTools::EndsWith(OptionText("InFile"), "qln"))
+    {
+        if (g_MasterAsmStruct.GetNumRootNodes() > 1)
+        {
+            OrvQuorel::Print("Asm has more than one root nodes, create an artificial root");
+            g_MasterAsmStruct.CreateArtificialRoot();
+        }
+        if (InitClassifiedRootNodes() == 0)
+        {
+            OrvQuorel::Print("Final view of classifieds+to-be-pruned sections:");
+            VerticalAsmDump(g_MasterAsmStruct.GetRootNode(), 1, 0);
+            const int count = GetNumClassifiedRootNodes();
+            if (count < 1)
+                active = false;
+            else
+            {
+                OrvQuorel::PrintInfoForced("To-be-processed assembly decomposes into " + std::to_string(count) +
+                                               " sub-assemblies + 1 roof assembly,",
+                                           "which implies that subprocess handling ('per classified root') IS needed");
+                OrvQuorel::Print("Final view of classifieds+to-be-pruned sections (stop at classifieds):");
+                VerticalAsmDump(g_MasterAsmStruct.GetRootNode(), 1, 1);
+                active = true;
+                perClassifiedRoots = true;
+                if (OrvOption* option = OrvOptionValue::Find("QuorelCleanInvalidCSTs"))
+                    option->SwitchValue("No");
+            }
+        }
+    }
     if (!active)
     {
         OrvQuorel::DebugOutput("", "Subassembly handling is inactive or not needed, proceed as usual");
@@ -230,7 +244,10 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
             count = g_MasterAsmStruct.GetNumOrigRootNodes();
         }
         else
+        {
             SetSubAssModeInternal(SUBASS_MODE_PER_CLASSIFIED_ROOTS);
+            count = GetNumClassifiedRootNodes();
+        }
         const bool sendTo = OrvOptionValue::Bool("QuorelActivateSendTo");
         if ((perRoot && count > 1) || (perClassifiedRoots && count > 0))
         {
@@ -349,7 +366,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
     const std::string resultDir =
         GetSubProcPath(SUBPROC_MODE_ASM_MD, workingDir, "subassy_cmn_rdir_", std::to_string(OrvSystemTools::GetPID()));
-    if (OrvFolderTools::EnsureDir(resultDir, 1) == 0)
+    if (OrvFolderTools::EnsureDir(resultDir, 1) != 0)
     {
         OrvQuorel::AbortWithCode(211, "Error creating the common result directory : " + resultDir, 1);
         return 1;
@@ -372,6 +389,10 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     }
     const Hooks& hooks = GetHooks();
     const bool artRootInQln = hooks.isArtRootInQln && hooks.isArtRootInQln();
+    // The father above several roots is made again over the pieces'
+    // results, so that it holds what it holds after a run in one process.
+    if (sendTo || artRootInQln || g_MasterAsmStruct.HasArtificialRoot() != 0)
+        CreateArtificialRoof(kArtificialRoot, 1, 1);
     if (sendTo)
     {
         OrvTime start;
@@ -411,7 +432,25 @@ int OrvSubAssManager::ProcessRoof(const std::string& resultDir)
         OrvQuorel::Print("Asm has more than one root nodes, create an artificial root");
         g_MasterAsmStruct.CreateArtificialRoot();
     }
-    return ProcessSubAssy(g_MasterAsmStruct.GetRootNode(), SUBPROC_MODE_RFC, resultDir);
+    AsmNode* roof = g_MasterAsmStruct.GetRootNode();
+    std::unique_ptr<AsmStruct> pruned;
+    if (OrvSystemTools::TestSwitchIsSetTo("CreatePrunedRoofAsm") != 0)
+    {
+        pruned.reset(g_MasterAsmStruct.CopyStruct(&g_MasterAsmStruct));
+        if (pruned == nullptr)
+        {
+            OrvQuorel::Abort("Internal error, cannot copy AsmStruct", 1);
+            return 1;
+        }
+        if (CreatePrunedRoofAsm(pruned.get()) != 0)
+        {
+            OrvQuorel::AbortWithCode(300, "Cannot create artificial roof structure, or structure has multiple roots",
+                                     1);
+            return 1;
+        }
+        roof = pruned->GetRootNode();
+    }
+    return ProcessSubAssy(roof, SUBPROC_MODE_RFC, resultDir);
 }
 
 int OrvSubAssManager::ProcessFullAssy()

@@ -242,6 +242,26 @@ TEST_F(AsmSerializeTest, ThreeLevelStructureReadsBackTheSame)
     EXPECT_EQ(g_MasterAsmStruct.GetNode(2)->GetChildLink(0)->GetChild(), g_MasterAsmStruct.GetNode(4));
 }
 
+// A piece written for a sub-process keeps the kind of each node: the child
+// inserts a product and a part with different reference sets.
+TEST_F(AsmSerializeTest, PieceForASubProcessKeepsTheNodeKinds)
+{
+    BuildStructure();
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_SUBPROC_INFILE);
+    Write();
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_UNDEFINED);
+    ReadBack();
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 5);
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_MasterAsmStruct.GetNode(i)->GetClassId(), original.nodes[i]->GetClassId());
+        EXPECT_EQ(g_MasterAsmStruct.GetNode(i)->GetProductLabel(), original.nodes[i]->GetProductLabel());
+    }
+    EXPECT_NE(dynamic_cast<AsmNodeNXProd*>(g_MasterAsmStruct.GetNode(0)), nullptr);
+    EXPECT_NE(dynamic_cast<AsmLeafNXPart*>(g_MasterAsmStruct.GetNode(3)), nullptr);
+}
+
 TEST_F(AsmSerializeTest, LinkWithUnknownFatherAborts)
 {
     AsmNode father("/w/F.prt", "");
