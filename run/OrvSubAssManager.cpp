@@ -20,6 +20,7 @@ struct SubAssState
     int numSubProcs = 1;
     int runCounter = 0;
     int mainProcCounter = 0;
+    bool infoFileSetUp = false;
     bool trace = false;
     std::string runFolder;
 };
@@ -174,6 +175,16 @@ void OrvSubAssManager::CountPiece(bool mainProcess)
     ++State().runCounter;
     if (mainProcess)
         ++State().mainProcCounter;
+}
+
+bool OrvSubAssManager::InfoFileIsSetUp()
+{
+    return State().infoFileSetUp;
+}
+
+void OrvSubAssManager::MarkInfoFileSetUp()
+{
+    State().infoFileSetUp = true;
 }
 
 void OrvSubAssManager::SetSubAssModeInternal(int mode)

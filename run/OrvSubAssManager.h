@@ -115,7 +115,6 @@ public:
     static int GetMainProcCounter();
     static int GetNumSubProcs();
 
-
     // 1 when the current sub-process mode requires the kind of work:
     // 0 opening the assembly, 1 structure work, 2 dependent-part checks,
     // 3 saving, 4 unused.
@@ -264,6 +263,10 @@ private:
     static void ResetCopy();
     static void ResetRoof();
     static void ResetCounters();
+    // The info file is set up once per run: a second set-up would remove
+    // the records children have written.
+    static bool InfoFileIsSetUp();
+    static void MarkInfoFileSetUp();
     static void CountPiece(bool mainProcess);
     // The decision sets any mode; from outside only the special ones.
     static void SetSubAssModeInternal(int mode);

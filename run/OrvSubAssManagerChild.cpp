@@ -375,6 +375,7 @@ void OrvSubAssManager::SetupSubProcInfoFile()
                                  1);
         return;
     }
+    MarkInfoFileSetUp();
     OrvFileTools::RemoveFile(path);
     if (OrvOptionValue::Int("QuorelSubProcLevel", 0) == 0 && !OrvSystemTools::TestSwitchIsSetTo("KeepSubProcInfoFile"))
         if (AsmStructServices::Get().addDeleteCandidate)
@@ -500,7 +501,7 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     }
     // The callers with a mode of their own have no decision that set the
     // info file up; without it the child's error records would be lost.
-    if (!OrvOptionValue::IsSet("QuorelLogSubProcInfoFile"))
+    if (level == 0 && !InfoFileIsSetUp())
         SetupSubProcInfoFile();
     const std::string logFile = folder + OrvSystemTools::PathDelimStr() + baseName + ".log";
     const std::string optionFile = folder + OrvSystemTools::PathDelimStr() + baseName + ".opt";
