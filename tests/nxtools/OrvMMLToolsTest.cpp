@@ -9,7 +9,9 @@
 #include "asm/AsmConnector.h"
 #include "base/log/OrvSubProcInfoFile.h"
 #include "nxtools/OrvMMLTools.h"
+#include "run/OrvSubAssManager.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
+#include "tests/run/FakeChild.h"
 
 namespace
 {
@@ -118,7 +120,13 @@ TEST_F(OrvMMLToolsTest, VerificationBatchesLeaveNoDocumentOut)
     WriteText("a.prt", std::string(100, 'a'));
     WriteText("b.prt", std::string(100, 'b'));
     WriteText("c.prt", std::string(10, 'c'));
+    // Each batch is one child; the stand-in child ends well.
+    WriteText("in.qln", "qln\n");
+    SetOption("InFile", mDir + "/in.qln");
+    WriteFakeChild(mDir);
     OrvMMLTools::ProcessUnverifiedMMLs({"a.prt", "b.prt", "c.prt", "gone.prt"});
+    OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
+    OrvSubAssManager::RemoveRunFolder();
     EXPECT_EQ(Count("Trigger a subprocess for MML verification, first part = >a.prt<, lastpart = >b.prt<"), 1)
         << FileLog();
     EXPECT_EQ(Count("Trigger a subprocess for MML verification, first part = >c.prt<, lastpart = >c.prt<"), 1);
