@@ -383,4 +383,34 @@ TEST_F(OrvDRWToolsTest, DrawingsOfTheWorkingDirectory)
     EXPECT_EQ(Count("Enforce assignment of 'orphanized' >lone.prt< to a standalone part"), 1);
 }
 
+// A drawing-association sub-process handles the drawings of its range only
+// and hands what it found to its parent as records.
+TEST_F(OrvDRWToolsTest, ADrawingSubProcessWritesRecordsForItsRange)
+{
+    ORVNXOptionManager::GetInstance().Set("QuorelDrawingClassification", "Standard");
+    WritePart("leaf.prt");
+    WritePart("top.prt", {"leaf.prt"});
+    WritePart("a.prt", {"top.prt"}, true);
+    WritePart("z.prt", {"top.prt"}, true);
+    std::ofstream(mDir + "/lone.prt") << "NXSIM-PART 1\npart uid=|units=MM\nattr TZR_PARTTYPE|String|0|-|DWG\n";
+    AsmNode* top = Product("top.prt");
+    new AsmLink(top, Model("leaf.prt"), 1);
+    const std::string info = mDir + "/info.txt";
+    SetOption("QuorelSubProcMode", "11");
+    SetOption("QuorelSubProcLevel", "1");
+    SetOption("QuorelLogSubProcInfoFile", info);
+    SetOption("QuorelSubProcMinFile", mDir + "/a.prt");
+    SetOption("QuorelSubProcMaxFile", mDir + "/m.prt");
+    OrvNXDRWTools::AddDrawingsToAsmStruct(g_MasterAsmStruct, false, false, false);
+
+    EXPECT_EQ(Read(info), OrvDRWTools::MakeDrawingAssocRecord(mDir + "/a.prt", "top.prt", "top.prt", "") + "\n" +
+                              OrvDRWTools::MakeDrawingAssocRecord(mDir + "/lone.prt", "<no assoc>", "<no assoc>",
+                                                                  "(REASON: no assoc.to any prt)") +
+                              "\n");
+    EXPECT_NE(g_MasterAsmStruct.FindPhysicalNodeByExtName("a.prt", 0), nullptr);
+    EXPECT_EQ(g_MasterAsmStruct.FindPhysicalNodeByExtName("z.prt", 0), nullptr);
+    EXPECT_EQ(Count("< is 'right of' lastfile >m.prt<"), 1);
+    EXPECT_EQ(Count("[INFOFILE-DRA]"), 2);
+}
+
 } // namespace
