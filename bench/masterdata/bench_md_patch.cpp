@@ -1,8 +1,9 @@
 // The master-data half of a QLN patch run over 5,000 and 50,000 documents
 // (half NX products with their master, version, item revision and
 // version-to-file relation, half NX parts): the dummy structure of the
-// scanned entities, the synchronisation of every node and the detaching
-// before the file is written. The time per document should stay flat.
+// scanned entities, the synchronisation of every node (each product with
+// master data read from its part) and the detaching before the file is
+// written. The time per document should stay flat.
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,11 +77,26 @@ void BM_PatchMasterData(benchmark::State& state)
         // The patch mode looks relations up in the entity list.
         OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
         OrvMDManager::SetQlnFolderWriteMode(2);
+        OrvMDManager::Initialize();
         Documents docs;
         Make(docs, count);
         state.ResumeTiming();
 
         OrvMDManager::CreateDummyAsm(docs.list);
+        state.PauseTiming();
+        // What the products' master-data blocks would give.
+        for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+        {
+            AsmNode* node = g_MasterAsmStruct.GetNode(i);
+            if (node->GetQlnVersionEntity() == nullptr)
+                continue;
+            OrvQLNEntity* cad = docs.Add("j0NXAsm", 1000000 + i);
+            cad->SetAttrValUTF8("Partnumber", "P" + std::to_string(i));
+            cad->SetAttrValUTF8("J0nomenclature_en_us", "Part in English");
+            cad->SetAttrValUTF8("J0zgsnumber", "ZGS-" + std::to_string(i));
+            node->SetQlnV5FileEntity(cad, 0);
+        }
+        state.ResumeTiming();
         OrvMDManager::SynchAsm();
         OrvMDManager::DetachFromAsm();
 

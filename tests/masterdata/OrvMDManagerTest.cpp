@@ -177,6 +177,16 @@ TEST_F(OrvMDManagerTest, ANewChildIsWrittenWithItsRelation)
     EXPECT_EQ(Value(added[1], "Class"), "j2Attach");
     EXPECT_EQ(Value(added[1], "Right-r"), file->GetPrefixedId());
 
+    // A file entity without a relative path keeps its working path: no
+    // placeholder text becomes a path.
+    AsmNode* drawing = Append(new AsmLeafNXPart("/w/d.prt"), "D-1");
+    OrvQLNEntity* held = Entity("j0NXPrt", "950");
+    held->SetAttrValUTF8("Workingrelativepath", "d.prt");
+    drawing->SetQlnFileEntity(held, 0);
+    EXPECT_EQ(OrvMDManager::AddAddtlEntitiesForChild(new AsmLink(box, drawing, 1)), 0);
+    EXPECT_EQ(Value(held, "Workingrelativepath"), "d.prt");
+    EXPECT_TRUE(Logged("File entity for >d.prt< has no Relativepath"));
+
     // A child that gets no file entity is reported, not read.
     AsmNode* other = Append(new AsmLeafOther("notes.dat", "notes.dat"), "N-1");
     EXPECT_EQ(OrvMDManager::AddAddtlEntitiesForChild(new AsmLink(box, other, 1)), 1);
