@@ -134,6 +134,19 @@ TEST_F(OrvMDManagerTest, WhatEachKindOfNodeGets)
     EXPECT_EQ(Value(g_MasterAsmStruct.GetNode(4)->GetQlnFileEntity(), "J0originalfilename"), "bolt_12.prt");
 }
 
+TEST_F(OrvMDManagerTest, ARepairRunPlacesTheFileUnderItsNewName)
+{
+    OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
+    AsmNode* part = Append(new AsmLeafNXPart("/w/old_TZR_MIRRORED.prt"), "P-1");
+    part->SetExternalNameNew("new.prt", 0);
+    OrvMDManager::CreateDefaultEntities(part);
+    OrvQLNEntity* file = part->GetQlnFileEntity();
+    EXPECT_EQ(Value(file, "Relativepath"), "new.prt");
+    EXPECT_EQ(Value(file, "Workingrelativepath"), "new.prt");
+    EXPECT_EQ(Value(file, "J0originalfilename"), "old.prt");
+    EXPECT_EQ(Value(file, "J0nomenclature"), "document file for NX: new.prt");
+}
+
 TEST_F(OrvMDManagerTest, HeldEntitiesWinAndNothingIsMadeForAFilledSlot)
 {
     AsmNode* box = Append(new AsmNodeNXProd("/w/box.prt"), "BOX-1");
