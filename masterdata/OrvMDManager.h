@@ -135,6 +135,8 @@ public:
             set;
         // 1 deleted, -2 absent or kept by QuorelOmitAttrSynch, -4711 refused.
         std::function<int(ORVNXPart*, const std::string& name)> erase;
+        // Hangs the title-block data of a product's drawing under its node.
+        std::function<void(AsmNode*, const std::string& tbsv)> addDrawingInfo;
     };
     static PropertyHooks& Properties();
 

@@ -374,6 +374,14 @@ void OrvMDManager::ReadPRTFtrExt(AsmStruct* asmStruct)
             if (!tbsv.empty())
                 AsmStructServices::Get().addTbsvToProduct(node, tbsv);
         }
+        // The title-block data of the product's drawing become a drawing
+        // node below the product.
+        if (product && Properties().addDrawingInfo)
+        {
+            const std::string tbsv = GetPRTProductFtrExtString(part, "NXFTREXT_STYLE_TBSVDATA");
+            if (!tbsv.empty())
+                Properties().addDrawingInfo(node, OrvStringTools::ConvertFromUTF8(tbsv));
+        }
         if (product && part->HasAttribute("j0CPRevText") != 0)
         {
             const std::string revision = part->GetAttributeAsString("j0CPRevText");

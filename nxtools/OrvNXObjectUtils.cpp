@@ -8,6 +8,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
+#include "nxtools/OrvDRWTools.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
@@ -359,4 +360,6 @@ void OrvNXObjectUtils::InstallMasterDataHooks()
         return SetProperty(part, name, value, info, ORV_VALUE_TYPE_STRING);
     };
     hooks.erase = [](ORVNXPart* part, const std::string& name) { return CleanupProperty(part, name); };
+    hooks.addDrawingInfo = [](AsmNode* product, const std::string& tbsv)
+    { OrvDRWTools::AddNewDrawingInfoToProductNode_catp2qln(product, tbsv); };
 }

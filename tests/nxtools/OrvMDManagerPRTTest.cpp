@@ -4,6 +4,7 @@
 #include <string>
 
 #include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNEntity.h"
@@ -68,6 +69,21 @@ TEST_F(OrvMDManagerPRTTest, ProductsGetTheirMasterDataAsANewEntityPartsKeepTheir
     entity = product->GetQlnV5FileEntity();
     OrvMDManager::ReadPRTFtrExt(&g_MasterAsmStruct);
     EXPECT_EQ(product->GetQlnV5FileEntity(), entity);
+}
+
+TEST_F(OrvMDManagerPRTTest, TheTitleBlockDataOfAProductBecomeItsDrawingNode)
+{
+    WritePart("leaf.prt");
+    AsmNode* product = Append(new AsmNodeNXProd(WriteProduct("top.prt", "attr RUR_TableData|String|0|-|<tb/>\n")));
+    AsmNode* bare = Append(new AsmNodeNXProd(WriteProduct("bare.prt", "attr RUR_TableData|String|0|-|\n")));
+
+    OrvMDManager::ReadPRTFtrExt(&g_MasterAsmStruct);
+
+    ASSERT_EQ(product->GetNumChildren(), 1u);
+    EXPECT_EQ(product->GetChildLink(0)->GetChild()->GetExternalName(), "top.xml");
+    EXPECT_EQ(product->GetGenAttr("AsmNodeGenAttr_PROD_TBSV"), "<tb/>");
+    // An empty block makes no drawing.
+    EXPECT_EQ(bare->GetNumChildren(), 0u);
 }
 
 TEST_F(OrvMDManagerPRTTest, AllSelectsGeometryPartsWithoutEndingTheRun)
