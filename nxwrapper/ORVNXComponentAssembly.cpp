@@ -349,6 +349,9 @@ ORVNXComponent* ORVNXComponentAssembly::AddComponentWithoutStableId(ORVNXPart& p
     }
     // A new child: answers taken from walks over the old children are stale.
     ORVNXObjectManager::NoteStructureChange();
+    // The owner holds a change of its own now: a part that was loaded as an
+    // unchanged geometry part must still be saved, or the child is lost.
+    owner->SetMarker(PART_IS_DIRTY);
     auto* component = dynamic_cast<ORVNXComponent*>(
         &ORVNXObjectManager::GetInstance().Get(created, ORV_NXOBJECT_CLASSID_NXCOMPONENT));
     if (component)

@@ -413,6 +413,27 @@ TEST_F(ComponentEditTest, EditsSurviveSaveAndReload)
     EXPECT_EQ(list->mOccurrences[1]->IsSuppressed(), ORV_NXCOMP_SUPPRESSED_IN_NX);
 }
 
+// A part loaded without children counts as an unchanged geometry part, which
+// Save skips: its first child must still reach the file.
+TEST_F(ComponentEditTest, FirstChildOfAGeometryPartIsSaved)
+{
+    WritePart("leaf.prt", "attr PARTNUMBER|String|0|-|L-1\n");
+    ORVNXPart* leaf = Open("leaf.prt");
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_TRUE(leaf->IsPart());
+    ORVNXTransform identity;
+    ASSERT_NE(leaf->GetComponentAssembly()->AddComponent((dir_ / "bolt.prt").c_str(), identity, "B", ""), nullptr);
+    ASSERT_EQ(leaf->Save(), 0);
+    EXPECT_EQ(CountLines("Do not save unchanged geo part  : leaf.prt"), 0);
+
+    ORVNXTesting_ResetAll();
+    ORVNXSysUtils_SetLogStream(&log_, "", "");
+    ORVNXSysUtils_SetAbortCallbackMethod(&ThrowingAbort);
+    ORVNXPart* reloaded = Open("leaf.prt");
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(ChildFiles(reloaded), (std::vector<std::string>{"bolt"}));
+}
+
 TEST_F(ComponentEditTest, ReplacementReportsTheNewChildAndAnUnchangedList)
 {
     WritePart("top.prt", Comp(1, "B1", "bolt.prt"));
