@@ -18,6 +18,7 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -52,21 +53,6 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 std::string InternalError(const std::string& function, int line, const std::string& reason)
 {
     return OrvStringTools::InternalError(function, line, "AsmNode", reason);
-}
-
-bool BoolOption(const std::string& name)
-{
-    return OrvOptionValue::Bool(name);
-}
-
-std::string StringOption(const std::string& name)
-{
-    return OrvOptionValue::Text(name);
-}
-
-std::string EnumOption(const std::string& name)
-{
-    return OrvOptionValue::Text(name);
 }
 
 bool TestSwitch(const std::string& name)
@@ -680,7 +666,7 @@ void AsmNode::CopyMetaAttributes(const AsmNode& other)
 
 void AsmNode::AdjustFileNames(int stripExtension)
 {
-    const std::string inFileName = OrvOptionValue::Text("InFile");
+    const std::string inFileName = OrvOpt::InFile();
     if (!TestSwitch("AdjustFileNames") && EndsWith(inFileName, "qln"))
         return;
     if (!IsNoFileName(mExternalName))
@@ -700,7 +686,7 @@ void AsmNode::AdjustFileNames(int stripExtension)
 
 void AsmNode::SynchExtNamesWProdId()
 {
-    if (!BoolOption("QuorelQlnExport"))
+    if (!OrvOpt::QuorelQlnExport())
         return;
     const char* context = "AsmNode::SynchExtNamesWProdId";
     const bool trace = TestSwitch(context);
@@ -929,7 +915,7 @@ std::string AsmNode::RevisionTag(std::set<const AsmNode*>& visited) const
 std::string AsmNode::GetLongProductIdentifier(const char* separator) const
 {
     const char sep = separator == nullptr ? '_' : *separator;
-    const std::string pattern = StringOption("CatiaNodeProductIdentifierLong");
+    const std::string pattern = OrvOpt::CatiaNodeProductIdentifierLong();
     if (pattern.empty())
         return mProductIdentifier;
     const std::pair<const char*, const std::string*> placeholders[] = {{"#PN#", &mProductIdentifier},
@@ -980,7 +966,7 @@ void AsmNode::SetMetaDataEncoding(int encoding)
 
 void AsmNode::SetMetaDataEncodingPerOption()
 {
-    SetMetaDataEncoding(BoolOption("QuorelEnableUTF8") ? 2 : 1);
+    SetMetaDataEncoding(OrvOpt::QuorelEnableUTF8() ? 2 : 1);
 }
 
 std::string AsmNode::GetMetaDataEncodingAsString() const
@@ -1000,7 +986,7 @@ void AsmNode::SetFilenameEncoding(int encoding)
 
 void AsmNode::SetFilenameEncodingPerOption()
 {
-    SetFilenameEncoding(BoolOption("QuorelEnableUTF8") ? 2 : 1);
+    SetFilenameEncoding(OrvOpt::QuorelEnableUTF8() ? 2 : 1);
 }
 
 std::string AsmNode::GetFilenameEncodingAsString() const
@@ -1202,7 +1188,7 @@ void AsmNode::SetGenAttr(const std::string& name, const std::string& value)
                               OrvStringTools::Abbreviate(value, 100, 30) + "<",
                           "", ORV_OUT_WARNING);
     }
-    const int encoding = BoolOption("QuorelEnableUTF8") ? 2 : 1;
+    const int encoding = OrvOpt::QuorelEnableUTF8() ? 2 : 1;
     StoreGenAttr(name, std::make_shared<OrvMetaAttribute>(name, value, encoding, ORV_VALUE_TYPE_STRING,
                                                           ORV_META_TYPE_UNDEFINED));
 }
@@ -1312,7 +1298,7 @@ void AsmNode::AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>&
     const std::string name = attribute->GetName();
     const std::string value = attribute->GetStringValue();
     const std::map<std::string, std::string> rules =
-        OrvStringTools::ParenthesizedToSet(StringOption("MetaDataAddtlPropsProduct"), "::", true);
+        OrvStringTools::ParenthesizedToSet(OrvOpt::QuorelMetaDataAddtlPropsProduct(), "::", true);
     std::string target = "<undefined attr target>";
     bool match = false;
     const std::string paddedName = OrvStringTools::FillUp("[" + name + "]", 20, true, ' ');
@@ -1578,7 +1564,7 @@ std::string AsmNode::ExportifyProdId()
         DumpInfo();
     }
     std::string working = mProductIdentifier;
-    const std::string invalid = StringOption("QuorelInvalidPNChars");
+    const std::string invalid = OrvOpt::QuorelInvalidPNChars();
     for (char c : invalid)
     {
         const std::string character(1, c);
@@ -1617,11 +1603,11 @@ void AsmNode::PostFix()
     if (mPostFixed != 0)
         return;
     mPostFixed = 1;
-    if (!BoolOption("QuorelQlnExport"))
+    if (!OrvOpt::QuorelQlnExport())
         return;
-    if (EnumOption("QuorelCPPostfixing") != "Yes")
+    if (OrvOpt::QuorelCPPostfixing() != "Yes")
         return;
-    const std::string postfix = StringOption("QuorelCPPostfix");
+    const std::string postfix = OrvOpt::QuorelCPPostfix();
     if (postfix.empty())
         return;
 
@@ -1780,7 +1766,7 @@ namespace
 
 bool DumpGateOpen()
 {
-    const std::string verbosity = EnumOption("QuorelVerbosity");
+    const std::string verbosity = OrvOpt::QuorelVerbosity();
     return verbosity == "Trace" || verbosity == "Info" || TestSwitch("EnforceDumpAsm");
 }
 
@@ -2043,7 +2029,7 @@ void AsmNode::DumpTree(std::set<const AsmNode*>& path)
 
 void AsmNode::DumpGenAttrs()
 {
-    const std::string verbosity = EnumOption("QuorelVerbosity");
+    const std::string verbosity = OrvOpt::QuorelVerbosity();
     if (verbosity != "Trace" && verbosity != "Info")
         return;
     OrvLog& log = *smpFileLog;

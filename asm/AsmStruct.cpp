@@ -15,6 +15,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvMessageCatalogue.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -63,27 +64,6 @@ std::string WithoutBlanks(const std::string& text)
 bool TestSwitch(const std::string& name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
-}
-
-// Without an option list (or such an option) the caller's fallback holds.
-bool BoolOption(const std::string& name, bool fallback = false)
-{
-    return OrvOptionValue::Find(name) == nullptr ? fallback : OrvOptionValue::Bool(name);
-}
-
-std::string StringOption(const std::string& name)
-{
-    return OrvOptionValue::Find(name) == nullptr ? std::string() : OrvOptionValue::Text(name);
-}
-
-std::string EnumOption(const std::string& name)
-{
-    return StringOption(name);
-}
-
-int IntOption(const std::string& name, int fallback)
-{
-    return OrvOptionValue::Find(name) == nullptr ? fallback : OrvOptionValue::Int(name, fallback);
 }
 
 std::string Itoa(int64_t value)
@@ -891,7 +871,7 @@ void AsmStruct::Reset()
 
 void AsmStruct::Dump(int)
 {
-    const std::string verbosity = EnumOption("QuorelVerbosity");
+    const std::string verbosity = OrvOpt::QuorelVerbosity();
     const bool onlyConnectors = TestSwitch("AsmDumpOnlyConnectors");
     if (TestSwitch("NeverDumpAsm"))
         return;
@@ -962,7 +942,7 @@ void AsmStruct::Dump(int)
 
 void AsmStruct::DumpNodeVec()
 {
-    const std::string verbosity = EnumOption("QuorelVerbosity");
+    const std::string verbosity = OrvOpt::QuorelVerbosity();
     if (verbosity != "Trace" && verbosity != "Info" && !TestSwitch("EnforceDumpAsm"))
         return;
     LogAlways("");
@@ -983,7 +963,7 @@ void AsmStruct::MarkOrigRoots()
 {
     if (g_MasterAsmStruct.HasArtificialRoot() != 0)
         return;
-    const int subProcMode = IntOption("QuorelSubProcMode", 1) == 0 ? 1 : IntOption("QuorelSubProcMode", 1);
+    const int subProcMode = OrvOpt::QuorelSubProcMode() == 0 ? 1 : OrvOpt::QuorelSubProcMode();
     if (subProcMode == 6 || subProcMode == 8)
     {
         AsmNode* root = GetRootNode();
@@ -1052,7 +1032,7 @@ void AsmStruct::CreateArtificialRoot()
 {
     const char* context = "AsmStruct::CreateArtificialRoot";
     const bool trace = TestSwitch("CreateArtificialRoot");
-    if (IntOption("QuorelPerRootBundle", 1) > 1)
+    if (OrvOpt::QuorelPerRootBundle() > 1)
         CreateArtificialRoots();
     if (trace)
     {
@@ -1112,7 +1092,7 @@ void AsmStruct::CreateArtificialRoots()
         g_MasterAsmStruct.Dump(1);
     }
     const int roots = GetNumRootNodes();
-    const int bundle = IntOption("QuorelPerRootBundle", 1);
+    const int bundle = OrvOpt::QuorelPerRootBundle();
     if (bundle <= 1)
         return;
     if (roots != 0 || AsmStructServices::Get().getQlnSubMode() == 1)
@@ -1410,24 +1390,25 @@ void AsmStruct::MorphToProduct(AsmNode* node, int& remove)
     const std::string name = node->GetExternalName();
     const std::string suffix = OrvFileTools::GetExtension(name);
     const bool is3D = node->HasMarker("<3DPart>") != 0;
-    auto matches = [&](const std::string& option)
+    auto matches = [&](OrvOptId option)
     {
-        const std::string value = StringOption(option);
+        const std::string value = OrvOpt::Text(option);
         bool match = false;
         for (const std::string& entry : OrvStringTools::TokenizeToVector(value, "+", 1))
         {
             if (!entry.empty() && OrvStringTools::EqualsIgnoreCase(entry, suffix) != 0)
             {
-                OrvQuorel::DebugOutput(
-                    "", "Node >" + name + "< has a suffix >" + suffix + "< matching -" + option + "=" + value,
-                    std::string("and it is ") + (is3D ? "a " : "NOT a ") + "<3DPart>");
+                OrvQuorel::DebugOutput("",
+                                       "Node >" + name + "< has a suffix >" + suffix + "< matching -" +
+                                           OrvOpt::Name(option) + "=" + value,
+                                       std::string("and it is ") + (is3D ? "a " : "NOT a ") + "<3DPart>");
                 match = true;
             }
         }
         return match;
     };
-    const bool morph = matches("QuorelMorphToProduct");
-    const bool ignore = matches("QuorelIgnoreRep3D");
+    const bool morph = matches(OrvOptId::QuorelMorphToProduct);
+    const bool ignore = matches(OrvOptId::QuorelIgnoreRep3D);
     if (!morph && !ignore)
         return;
     if (is3D || !morph)
@@ -1599,14 +1580,14 @@ void AsmStruct::ResolveAmbiguities()
 {
     const char* context = "AsmStruct::ResolveAmbiguities";
     const bool trace = TestSwitch("AsmStructResolveAmbiguities");
-    if (BoolOption("OmitStructureChecks"))
+    if (OrvOpt::OmitStructureChecks())
     {
         LogAlways("@@ WARNING : Omitting all structure checks! (-OmitStructureChecks=yes)");
         return;
     }
     OrvQuorel::Print("Start    resolving ambiguities of filenames in assembly structure", "", ORV_OUT_INFO);
     DumpTraced(*this, trace, context, "AsmStruct before ResolveAmbiguities:");
-    if (BoolOption("OmitStructureCheckDiffPaths"))
+    if (OrvOpt::OmitStructureCheckDiffPaths())
         LogAlways("@@ WARNING : Omitting structure check for diff. file paths! (-OmitStructureCheckDiffPaths=yes)");
     else
         ResolveExtNameAmbiguities();
@@ -1615,7 +1596,7 @@ void AsmStruct::ResolveAmbiguities()
         "@@ WARNING : Omitting structure check for multi components! (-OmitStructureCheckMultiComp=yes)";
     if (!OrvQuorel::IsReverseActive())
     {
-        if (BoolOption("OmitStructureCheckMultiComp"))
+        if (OrvOpt::OmitStructureCheckMultiComp())
             LogAlways(multiCompLine);
         else
             ResolveExtModelNameAmbiguities("");
@@ -1623,14 +1604,14 @@ void AsmStruct::ResolveAmbiguities()
     DumpTraced(*this, trace, context, "AsmStruct after ResolveExtModelNameAmbiguities:");
     if (OrvQuorel::IsReverseActive() && !TestSwitch("OmitResolveComponentAmbiguities"))
     {
-        if (BoolOption("OmitStructureCheckMultiComp"))
+        if (OrvOpt::OmitStructureCheckMultiComp())
             LogAlways(multiCompLine);
         else
             ResolveComponentAmbiguities();
     }
     DumpTraced(*this, trace, context,
                "AsmStruct after ResolveModelNameAmbiguities resp. ResolveComponentAmbiguities():");
-    if (BoolOption("OmitStructureCheckIdentBaseName"))
+    if (OrvOpt::OmitStructureCheckIdentBaseName())
     {
         LogAlways("@@ WARNING : Omitting structure check for identical base names! "
                   "(-OmitStructureCheckIdentBaseNames=yes)");
@@ -2019,7 +2000,7 @@ int AsmStruct::ResolveComponentAmbiguities(AsmNode* node)
                                         "two component nodes in Catia prior to import!\n";
             if (TestSwitch("DumpAsmBeforeExit"))
                 g_MasterAsmStruct.Dump(1);
-            if (BoolOption("QuorelAllowAmbiguousComps"))
+            if (OrvOpt::QuorelAllowAmbiguousComps())
             {
                 // A counter, so that the repaired part number is the same in every run.
                 const std::string newId = other->GetProductIdentifier() + "___AAC___" + Itoa(++s_AmbiguousCompCount);
@@ -2362,7 +2343,7 @@ void AsmStruct::SingularizeFathers(AsmNode* node)
 
 void AsmStruct::ScanForDuplInstances()
 {
-    if (BoolOption("AllowDuplLinks", true))
+    if (OrvOpt::AllowDuplLinks())
         return;
     // Removing a duplicate never makes a new pair: one walk per node. Two
     // links are alike when their children share the external name, even as
@@ -2563,10 +2544,10 @@ void AsmStruct::ScanForQuorelInstances(int order)
 
 void AsmStruct::SelectRenameMethod()
 {
-    OrvOption* option = OrvOptionValue::Find("QuorelRenameMethod");
+    OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelRenameMethod);
     if (option == nullptr)
         return;
-    const std::string value = EnumOption("QuorelRenameMethod");
+    const std::string value = OrvOpt::QuorelRenameMethod();
     if (option->IsSet() && value != "Smart")
         return;
     for (AsmNode* node : mNodes)
@@ -2600,7 +2581,7 @@ void AsmStruct::SelectRenameMethod()
 
 void AsmStruct::OmitLeafComponents()
 {
-    if (!BoolOption("QuorelOmitLeafComponents", true))
+    if (!OrvOpt::QuorelOmitLeafComponents())
         return;
     // A removal can only make the fathers of the removed node leaf
     // components: they are looked at again, in node order.
@@ -2622,7 +2603,7 @@ void AsmStruct::OmitLeafComponents()
 
 void AsmStruct::ActivateSendTo()
 {
-    if (!BoolOption("QuorelActivateSendTo") || BoolOption("QuorelRenameBySaveAs"))
+    if (!OrvOpt::QuorelActivateSendTo() || OrvOpt::QuorelRenameBySaveAs())
         return;
     for (AsmNode* node : mNodes)
     {
@@ -3042,10 +3023,10 @@ void AsmStruct::ScanForQuorelComponents()
     }
 
     const int custMode = OrvQuorel::GetCustMode();
-    const bool recoverUuid = BoolOption("QuorelRecoverUUIDImport");
-    const bool qlnExport = BoolOption("QuorelQlnExport");
-    const bool switchExtNames = BoolOption("QuorelSwitchExtNames");
-    const bool createProducts = BoolOption("QuorelCreateProducts", true);
+    const bool recoverUuid = OrvOpt::QuorelRecoverUUIDImport();
+    const bool qlnExport = OrvOpt::QuorelQlnExport();
+    const bool switchExtNames = OrvOpt::QuorelSwitchExtNames();
+    const bool createProducts = OrvOpt::QuorelCreateProducts();
 
     // Missing products become components.
     if (custMode == 1 && !recoverUuid && !qlnExport)
@@ -3078,7 +3059,7 @@ void AsmStruct::ScanForQuorelComponents()
             }
             OrvQuorel::Output("Did not find >" + OrvSystemTools::GetUniquePath(file) + "<",
                               "Create a component for SNR >" + node->GetProductIdentifier() + "<",
-                              IntOption("QuorelSubProcLevel", 0) > 0 ? ORV_OUT_INFO : ORV_OUT_WARNING);
+                              OrvOpt::QuorelSubProcLevel() > 0 ? ORV_OUT_INFO : ORV_OUT_WARNING);
             node->SetIsComponent(1);
         }
     }
@@ -3111,7 +3092,7 @@ void AsmStruct::ScanForQuorelComponents()
     if (root != nullptr && root->IsComponent() != 0)
     {
         std::string reason;
-        if (BoolOption("QuorelCreateArtificialFather"))
+        if (OrvOpt::QuorelCreateArtificialFather())
         {
             reason = "Add an artificial new top node atop of the component";
             s_ArtificialRoot = CreateArtificialTopNode(root, 0, -1);
@@ -3142,7 +3123,7 @@ void AsmStruct::ScanForQuorelComponents()
         CreateParallelTree();
     if (custMode == 1)
     {
-        const std::string handling = EnumOption("QuorelV4V5Handling");
+        const std::string handling = OrvOpt::QuorelV4V5Handling();
         bool remove = handling == "KeepV5Only";
         if (handling.empty() || handling == "Not specified")
             remove = !qlnExport;
@@ -3163,8 +3144,8 @@ void AsmStruct::ScanForQuorelComponents()
 
 void AsmStruct::ExternalizeRoofComps()
 {
-    const std::string externalize = EnumOption("QuorelExternalizeRoofComps");
-    if (externalize != "Yes" && !(externalize == "OnlyInLDH" && EnumOption("QuorelSubAssHandling") == "PerGenericLDH"))
+    const std::string externalize = OrvOpt::QuorelExternalizeRoofComps();
+    if (externalize != "Yes" && !(externalize == "OnlyInLDH" && OrvOpt::QuorelSubAssHandling() == "PerGenericLDH"))
         return;
     std::vector<AsmNode*> roots;
     GetRootNodes(roots);
@@ -3423,7 +3404,7 @@ void AsmStruct::PostProcess()
     }
     AsmStructServices& services = AsmStructServices::Get();
 
-    if (BoolOption("QuorelRenameBySaveAs"))
+    if (OrvOpt::QuorelRenameBySaveAs())
         g_MasterAsmStruct.PrepareForSaveAs();
     else
         g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
@@ -3433,7 +3414,7 @@ void AsmStruct::PostProcess()
     {
         if (!forward)
             return;
-        const std::string postfix = StringOption("QuorelProdNamePostfix");
+        const std::string postfix = OrvOpt::QuorelProdNamePostfix();
         if (postfix.empty())
             return;
         for (AsmNode* node : mNodes)
@@ -3456,8 +3437,8 @@ void AsmStruct::PostProcess()
         { return ">" + OrvStringTools::GroupDigits(std::to_string(size), ".", 3) + "< Bytes"; };
         const std::string label = std::string("NX geom parts") + (jt > 0 ? " (prt+jt)" : "");
         // Thresholds as the C library reads leading digits: garbage gives 0.
-        const int64_t repair = std::atoi(StringOption("QuorelCritAssSizeRepair").c_str());
-        const int64_t metaData = std::atoi(StringOption("QuorelCritAssSizeMDUpdate").c_str());
+        const int64_t repair = std::atoi(OrvOpt::QuorelCritAssSizeRepair().c_str());
+        const int64_t metaData = std::atoi(OrvOpt::QuorelCritAssSizeMDUpdate().c_str());
         const std::string critical = "To-be-processed      assembly has  a critical overall size of " + bytes(all);
         if (all > repair && repair > 0)
         {
@@ -3481,8 +3462,8 @@ void AsmStruct::PostProcess()
         if (static_cast<double>(all) > static_cast<double>(repair) / 4.0)
         {
             OrvQuorel::PrintMinorWarning(critical, "switch off monitoring of multi-model-links", ORV_OUT_MINOR_WARNING);
-            OrvOption* switches = OrvOptionValue::Find("QuorelGenericTestSwitch");
-            const std::string value = StringOption("QuorelGenericTestSwitch");
+            OrvOption* switches = OrvOptionValue::Find(OrvOptId::QuorelGenericTestSwitch);
+            const std::string value = OrvOpt::QuorelGenericTestSwitch();
             if (switches != nullptr && !OrvStringTools::Contains(value, "OmitCheckForLinkStatus"))
             {
                 OrvSystemTools::ResetTestSwitchCache();
@@ -3501,7 +3482,7 @@ void AsmStruct::PostProcess()
                 break;
             }
         }
-        if (!reverse && !BoolOption("QuorelRenameBySaveAs"))
+        if (!reverse && !OrvOpt::QuorelRenameBySaveAs())
         {
             for (AsmNode* node : mNodes)
             {
@@ -3518,7 +3499,7 @@ void AsmStruct::PostProcess()
         // A scan for disallowed parts only writes no QLN file and has no QLN
         // types: its nodes get no entities.
         const bool scanOnly = services.getQlnSubMode() == 1;
-        if (!scanOnly && BoolOption("QuorelQlnExport") && EndsWithExactly(StringOption("InFile"), "qln"))
+        if (!scanOnly && OrvOpt::QuorelQlnExport() && EndsWithExactly(OrvOpt::InFile(), "qln"))
             services.createAllDefaultEntities();
         switch (scanOnly ? 0 : services.getQlnMode())
         {
@@ -3738,7 +3719,7 @@ void AsmStruct::CheckForIdenticalPartNumbers()
 
 void AsmStruct::UnsetQlnMirrorAttributes()
 {
-    if (BoolOption("QuorelQlnExport"))
+    if (OrvOpt::QuorelQlnExport())
         return;
     for (AsmNode* node : mNodes)
         AsmStructServices::Get().setOrUnsetQlnMirrorAttribute(node, 0, "");
@@ -3749,7 +3730,7 @@ void AsmStruct::UnsetQlnMirrorAttributes()
 
 void AsmStruct::ScanForJTWrapper()
 {
-    if (!BoolOption("QuorelQlnExport") || EnumOption("QuorelJTInstantiation") != "JtAsWrapper")
+    if (!OrvOpt::QuorelQlnExport() || OrvOpt::QuorelJTInstantiation() != "JtAsWrapper")
         return;
     const char* context = "AsmStruct::ScanForJTWrapper";
     const bool traced = TestSwitch(context);
@@ -3815,8 +3796,8 @@ std::string DefaultMirrorName(const std::string& path)
 void AsmStruct::ScanForJTMirrorParts()
 {
     AsmStructServices& services = AsmStructServices::Get();
-    const bool removal = !BoolOption("QuorelQlnExport") && services.getQlnProcessType() != 3;
-    if (EnumOption("QuorelJTMirrorMethod") != "FileCopy")
+    const bool removal = !OrvOpt::QuorelQlnExport() && services.getQlnProcessType() != 3;
+    if (OrvOpt::QuorelJTMirrorMethod() != "FileCopy")
         return;
     const char* context = "AsmStruct::ScanForJTMirrorParts";
     const bool traced = TestSwitch(context);
@@ -3948,7 +3929,7 @@ void AsmStruct::ScanForJTMirrorParts()
 void AsmStruct::AddCompLayer()
 {
     const int custMode = OrvQuorel::GetCustMode();
-    if ((custMode != 1 && custMode != 4) || !BoolOption("QuorelBrastowMethodology"))
+    if ((custMode != 1 && custMode != 4) || !OrvOpt::QuorelBrastowMethodology())
         return;
     OrvQuorel::Print("Adding component layer. (This is done for specific scenarios only!)", "", ORV_OUT_INFO);
     const bool products = TestSwitch("AsmStructAddCompLayerUseProds");
@@ -4092,7 +4073,7 @@ void AsmStruct::ExportifyNames()
 {
     if (!TestSwitch("AsmDoExportify"))
         return;
-    const std::string value = EnumOption("ReplaceSpecialCharacters");
+    const std::string value = OrvOpt::ReplaceSpecialCharacters();
     const bool plmxml = AsmStructServices::Get().secondExportIsPlmxml();
     const bool yes = value == "Yes";
     const bool files = yes || value == "Filenames";

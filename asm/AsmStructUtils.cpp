@@ -19,6 +19,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 #include "qln/OrvQLNEntity.h"
 #include "base/system/OrvSTLTools.h"
@@ -100,17 +101,6 @@ bool ClassTraceOn()
         caches.traceSettled = 1;
     }
     return caches.traceOn != 0;
-}
-
-// Without an option list (or such an option) a switch is off and a text empty.
-bool BoolOptionValue(const std::string& name)
-{
-    return OrvOptionValue::Find(name) != nullptr && OrvOptionValue::Bool(name);
-}
-
-std::string StringOptionValue(const std::string& name)
-{
-    return OrvOptionValue::Find(name) == nullptr ? std::string() : OrvOptionValue::Text(name);
 }
 
 TagMaps& Tags()
@@ -850,7 +840,7 @@ namespace
 
 bool ActivateSendTo()
 {
-    return OrvOptionValue::Find("QuorelActivateSendTo") != nullptr && OrvOptionValue::Bool("QuorelActivateSendTo");
+    return OrvOptionValue::Find(OrvOptId::QuorelActivateSendTo) != nullptr && OrvOpt::QuorelActivateSendTo();
 }
 
 } // namespace
@@ -1099,9 +1089,8 @@ void MarkPrunedSection(AsmNode* node)
 
 void AsmStructUtils::PruneSubTree()
 {
-    const std::string value = OrvOptionValue::Find("QuorelPruneSubTree") == nullptr
-                                  ? std::string()
-                                  : OrvOptionValue::Text("QuorelPruneSubTree");
+    const std::string value =
+        OrvOptionValue::Find(OrvOptId::QuorelPruneSubTree) == nullptr ? std::string() : OrvOpt::QuorelPruneSubTree();
     if (value.empty())
         return;
     AsmNode* top = g_MasterAsmStruct.FindNodeByExtName(value, 0, 0);
@@ -1505,7 +1494,7 @@ ORVNXPart* OpenAndRecord(AsmNode* node, const std::string& path, int mode, int j
     }
     else if (node->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM") != 0)
     {
-        const std::string templateFile = StringOptionValue("QuorelCPTemplate");
+        const std::string templateFile = OrvOpt::QuorelCPTemplate();
         part = ORVNXPart::Open(path.c_str(), revision.c_str(), 0, 1, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),
                                templateFile.c_str(), ORV_NXPART_TYPE_PRODUCT);
         memoryPoint();
@@ -1632,7 +1621,7 @@ int AsmStructUtils::NeedsKinematicLoadAndSave()
     }
     int answer = 0;
     std::string reason;
-    if (BoolOptionValue("QuorelQlnExport"))
+    if (OrvOpt::QuorelQlnExport())
     {
         answer = AsmStructServices::Get().hasStats(77) ? 1 : 0;
         reason = answer != 0 ? "(at least one persistification is in place)" : "(no persistification is in place)";
@@ -1655,11 +1644,11 @@ int AsmStructUtils::NeedsKinematicLoadAndSave()
 void AsmStructUtils::CreateOrphansAsm(std::map<std::string, std::string>& geometry,
                                       std::map<std::string, std::string>& drawings)
 {
-    OrvOption* scanOption = OrvOptionValue::Find("QuorelScanOrphans");
+    OrvOption* scanOption = OrvOptionValue::Find(OrvOptId::QuorelScanOrphans);
     const std::string scan = scanOption == nullptr ? std::string("No") : scanOption->GetValue();
     if (scan.empty() || scan == "No")
         return;
-    OrvOption* depthOption = OrvOptionValue::Find("QuorelMaxScanDepth");
+    OrvOption* depthOption = OrvOptionValue::Find(OrvOptId::QuorelMaxScanDepth);
     const int maxDepth = depthOption == nullptr ? 0 : std::atoi(depthOption->GetValue().c_str());
     if (maxDepth >= 1 && g_MasterAsmStruct.GetNumNodes() > 0)
     {
@@ -1811,7 +1800,7 @@ namespace
 
 bool InputIsQln()
 {
-    return OrvStringTools::EndsWith(StringOptionValue("InFile"), "qln", true);
+    return OrvStringTools::EndsWith(OrvOpt::InFile(), "qln", true);
 }
 
 void ClassTraceWithDump(const char* context, const std::string& line)
@@ -1908,10 +1897,10 @@ void AsmStructUtils::ProcessV4Drawings(AsmStruct* structure)
 
 void AsmStructUtils::ShrinkFileNames(AsmStruct& structure, int moveFiles)
 {
-    if (!BoolOptionValue("QuorelCutPartNameUnderscores"))
+    if (!OrvOpt::QuorelCutPartNameUnderscores())
         return;
     const char* context = "AsmStructUtils::ShrinkFileNames";
-    OrvOption* patternOption = OrvOptionValue::Find("QuorelKeepPartNameTokenPatterns");
+    OrvOption* patternOption = OrvOptionValue::Find(OrvOptId::QuorelKeepPartNameTokenPatterns);
     const std::string patterns = patternOption == nullptr ? std::string("(FP###)") : patternOption->GetValue();
     if (OrvSystemTools::TestSwitchIsSetTo("Test::OrvStringTools::Shrink") != 0)
     {

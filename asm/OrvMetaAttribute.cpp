@@ -5,6 +5,7 @@
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
@@ -26,7 +27,7 @@ std::string OrvMetaAttribute::GetStringValue() const
 {
     if (mType != ORV_VALUE_TYPE_REAL)
         return mStringValue;
-    if (OrvOptionValue::Text("QuorelExportLocale") != "English")
+    if (OrvOpt::QuorelExportLocale() != "English")
         return mStringValue;
     return OrvStringTools::ReplaceSubString(mStringValue, ",", ".");
 }

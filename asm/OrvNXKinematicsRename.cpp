@@ -3,6 +3,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -148,8 +149,7 @@ OrvNXKinematics* OrvNXKinematics::CreateRenamedKinematics() const
 int OrvNXKinematics::ManualCopy(const std::string& targetDir, std::map<std::string, std::string>& renamed, int allFiles)
 {
     static const std::string kMethod = "OrvNXKinematics::ManualCopy";
-    if (OrvSystemTools::TestSwitchIsSetTo("DoManualKinCopy") == 0 &&
-        OrvOptionValue::Text("QuorelRenameMethod") != "NXEdit")
+    if (OrvSystemTools::TestSwitchIsSetTo("DoManualKinCopy") == 0 && OrvOpt::QuorelRenameMethod() != "NXEdit")
         return 0;
     OrvQuorel::DebugOutput(kMethod, "Entering for >" + GetKinDirName() + "<");
     std::map<std::string, std::string> copied;

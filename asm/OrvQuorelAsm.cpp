@@ -10,6 +10,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "options/OrvOptionValue.h"
@@ -34,7 +35,7 @@ std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLin
     }
     const std::string external = link->GetExtInstanceName();
     std::string count = link->GetRelCountAsString();
-    const std::string rule = OrvOptionValue::Text("QuorelAssembleInstanceName");
+    const std::string rule = OrvOpt::QuorelAssembleInstanceName();
 
     const bool fromExchange = rule == "PLMXML" || rule == "XPDM";
     if (fromExchange && !external.empty())

@@ -1,5 +1,6 @@
 #include "asm/OrvSpecExport.h"
 
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStyling.h"
 #include "asm/OrvModel.h"
 #include "asm/OrvModelList.h"
@@ -7,7 +8,7 @@
 
 OrvSpecExport::OrvSpecExport()
 {
-    const std::string mode = OrvOptionValue::Text("AsmMap");
+    const std::string mode = OrvOpt::AsmMap();
     if (mode == "CC1")
         mAsmMapMode = 1;
     else if (mode == "CC2")

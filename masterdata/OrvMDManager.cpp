@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDUtils.h"
@@ -262,7 +263,7 @@ int OrvMDManager::IsMDProcessingActive(ORVNXPart* part, const std::string& actio
     const char* const context = "OrvMDManager::IsMDProcessingActive";
     if (part == nullptr)
         return 0;
-    const std::string value = OrvOptionValue::Text("QuorelMDProcessing");
+    const std::string value = OrvOpt::QuorelMDProcessing();
     const std::string file = part->GetFileName();
     if (part->IsJTWrapper() != 0)
         return 0;
@@ -295,18 +296,16 @@ void OrvMDManager::Initialize()
         return;
     }
     State& state = GetState();
-    state.ftrExtMaster = OrvOptionValue::Text("QuorelMetaDataMaster") == "V5FtrExt";
+    state.ftrExtMaster = OrvOpt::QuorelMetaDataMaster() == "V5FtrExt";
     // The option text follows the built-in text, so an option entry of the
     // same name replaces the built-in one.
-    state.productSynch =
-        OrvMDUtils::GetAttrsFromOptString(kProductList + OrvOptionValue::Text("QuorelMDSynchAttrsProduct"), mode);
-    state.partSynch =
-        OrvMDUtils::GetAttrsFromOptString(BuiltInPartList(0) + OrvOptionValue::Text("QuorelMDSynchAttrsPart"), mode);
-    state.drawingSynch = OrvMDUtils::GetAttrsFromOptString(OrvOptionValue::Text("QuorelMDSynchAttrsDrawing"), mode);
+    state.productSynch = OrvMDUtils::GetAttrsFromOptString(kProductList + OrvOpt::QuorelMDSynchAttrsProduct(), mode);
+    state.partSynch = OrvMDUtils::GetAttrsFromOptString(BuiltInPartList(0) + OrvOpt::QuorelMDSynchAttrsPart(), mode);
+    state.drawingSynch = OrvMDUtils::GetAttrsFromOptString(OrvOpt::QuorelMDSynchAttrsDrawing(), mode);
     state.partMapping =
-        OrvMDUtils::GetAttrMapFromOptString(BuiltInPartList(1) + OrvOptionValue::Text("QuorelMDSynchAttrsPartMapping"));
+        OrvMDUtils::GetAttrMapFromOptString(BuiltInPartList(1) + OrvOpt::QuorelMDSynchAttrsPartMapping());
     state.partDefaults =
-        OrvMDUtils::GetAttrMapFromOptString(BuiltInPartList(2) + OrvOptionValue::Text("QuorelMDSynchAttrsPartDefVals"));
+        OrvMDUtils::GetAttrMapFromOptString(BuiltInPartList(2) + OrvOpt::QuorelMDSynchAttrsPartDefVals());
     if (!Trace())
         return;
     OrvQuorel::DebugOutput(context, "internal maps:");

@@ -1,6 +1,7 @@
 // The default QLN entities of OrvMDManager, built from the assembly nodes;
 // the run's QLN mode lives in qln/.
 #include "options/OrvOptionValue.h"
+#include "base/strings/OrvOpt.h"
 #include "masterdata/OrvMDManager.h"
 
 #include <memory>
@@ -138,7 +139,7 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
     OrvQLNEntity* version = node->GetQlnVersionEntity();
     if (isPdmItem)
     {
-        const std::string respDomain = OrvOptionValue::Text("QuorelRespDomain");
+        const std::string respDomain = OrvOpt::QuorelRespDomain();
         if (master == nullptr)
         {
             OrvQLNEntity* entity = NewEntity(OrvQLNTypeUtils::CheckNodeType(services.qlnMasterType(node), 0));
@@ -256,7 +257,7 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
         file = node->GetQlnFileEntity();
     }
 
-    if (!OrvOptionValue::Bool("QuorelQlnExport") && node->HasMarker("ORV_NON_EXISTING_ROOT_PRODUCT_IN_MS") != 0)
+    if (!OrvOpt::QuorelQlnExport() && node->HasMarker("ORV_NON_EXISTING_ROOT_PRODUCT_IN_MS") != 0)
     {
         OrvQuorel::Print("Suppress QLN entity          >" + file->GetPrefixedId() + "|" + file->GetClass() +
                          "< for *final* qln output");

@@ -9,6 +9,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
@@ -117,7 +118,7 @@ void OrvMDManager::CreateInstanceLists(AsmNode* father, int childIsProduct, int 
             entity->AppendAttrVal("X0partpartnumbers", father->GetProductIdentifier(), 0);
             entity->AppendAttrVal("X0modelinstnames", childInstName, 0);
             entity->AppendAttrVal("X0modelpartnumbers", childProdName, 0);
-            if (obid.empty() && !OrvOptionValue::Bool("QuorelQlnExport"))
+            if (obid.empty() && !OrvOpt::QuorelQlnExport())
                 OrvQuorel::PrintSevereWarning(std::string(context) + " - childObid for father node " +
                                               father->GetProductIdentifier() + " is empty");
             entity->AppendAttrVal("X0oldmodelobids", obid, 0);

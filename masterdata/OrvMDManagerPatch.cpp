@@ -23,6 +23,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -319,7 +320,7 @@ void OrvMDManager::ReadPRTFtrExt(AsmStruct* asmStruct)
     if (Trace())
         OrvQuorel::DebugOutput(context,
                                "Start    reading NX " + what + " data , and writing to the internal AsmStruct");
-    const std::string parsing = OrvOptionValue::Text("QuorelMDParsing");
+    const std::string parsing = OrvOpt::QuorelMDParsing();
     if (parsing == "None")
     {
         OrvQuorel::DebugOutput(context,

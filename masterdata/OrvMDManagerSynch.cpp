@@ -9,6 +9,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -207,8 +208,8 @@ void OrvMDManager::SynchAsmNode(AsmNode* node)
         std::string cause = "During qln import create/patch, this may be due to a failure of master data read";
         if (GetQlnMode() == ORV_QLN_MODE_IMPORT_REPAIR)
         {
-            suppressed = OrvOptionValue::Text("QuorelDisallowDesignMode") != "No";
-            cause = !OrvOptionValue::Bool("QuorelLogInstances")
+            suppressed = OrvOpt::QuorelDisallowDesignMode() != "No";
+            cause = !OrvOpt::QuorelLogInstances()
                         ? "During qln import repair, we assume -QuorelLogInstances=TRUE"
                         : "Possible cause : no instances were scanned in LogInstances, or product without any "
                           "unbroken children";
@@ -272,7 +273,7 @@ void OrvMDManager::SynchEntities(OrvQLNEntity* from, OrvQLNEntity* to)
                 OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value + " is subject to synch" + as +
                                                     ", already present in target" +
                                                     ", but will be overwritten as per opt QuorelMetaDataMaster = >" +
-                                                    OrvOptionValue::Text("QuorelMetaDataMaster") + "<");
+                                                    OrvOpt::QuorelMetaDataMaster() + "<");
             else if (trace)
                 OrvQuorel::DebugOutput(context, "attribute " + name + "/" + value + " is subject to synch" + as +
                                                     ", but already present in target");
@@ -365,7 +366,7 @@ void OrvMDManager::SynchNonV5FileEntityData(AsmNode* node)
             }
         }
         SynchDesignTables(node, file);
-        const std::string level = OrvOptionValue::Text("QuorelTZRVerificationLevel");
+        const std::string level = OrvOpt::QuorelTZRVerificationLevel();
         if (createOrPatch && (level == "Smart" || level == "Strict"))
             SynchRuleViolations(node, file);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
@@ -66,7 +67,7 @@ void InternalWarning(const std::string& tail)
 const std::string& Separator()
 {
     State& state = GetState();
-    state.separator = OrvOptionValue::Text("QuorelMDStringSep");
+    state.separator = OrvOpt::QuorelMDStringSep();
     return state.separator;
 }
 

@@ -10,6 +10,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "masterdata/OrvMDManager.h"
 
 namespace
@@ -129,8 +130,7 @@ bool ConditionHolds(NodeTaskCondition condition)
     case RENAMES: return StructureHasRenames(false);
     case RENAMES_BESIDES_KIN: return StructureHasRenames(false) && StructureHasRenames(true);
     case RENAMES_TRANSIENT_ROOT:
-        return StructureHasRenames(false) && StructureNeedsTransientifications() &&
-               OrvHooks::OptionInt("QuorelSubProcLevel") == 0;
+        return StructureHasRenames(false) && StructureNeedsTransientifications() && OrvOpt::QuorelSubProcLevel() == 0;
     }
     return false;
 }

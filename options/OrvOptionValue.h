@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/strings/OrvOptIds.h"
+
 class OrvOption;
 
 // The one way to read an option of the installed option list by name.
@@ -14,6 +16,7 @@ public:
     // The option, or null; "Quorel" in front of the program's own option
     // names may be left out.
     static OrvOption* Find(const std::string& name);
+    static OrvOption* Find(OrvOptId id) { return Find(OrvOptName(id)); }
     // The value as text: the chosen value of an enumeration, "1" or "0" for a
     // switch, the number of a whole-number option, else the option's value.
     static std::string Text(const std::string& name);

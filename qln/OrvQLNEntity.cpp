@@ -13,6 +13,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvBufferedStreamWriter.h"
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvComparator.h"
@@ -2714,15 +2715,7 @@ void OrvQLNEntity::SetWriteInflationClass()
     EntityRegistry& registry = Registry();
     if (registry.writeInflationClass == -1)
     {
-        bool exporting = false;
-        if (OrvOptionListItf* list = OrvOptionList::Peek())
-        {
-            if (OrvOption* option = list->GetOption("QuorelQlnExport"))
-            {
-                const auto* boolOption = dynamic_cast<const OrvOptionB*>(option);
-                exporting = boolOption != nullptr ? boolOption->GetBoolValue() : option->IsSet();
-            }
-        }
+        const bool exporting = OrvOpt::QuorelQlnExport();
         const bool acts = exporting && UsesInflationSourceClassAttr() != 0 && !TestSwitch("WriteOldInflationClass");
         registry.writeInflationClass = acts ? 1 : 0;
         if (acts)

@@ -10,6 +10,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -108,12 +109,6 @@ std::string Latin1ToUTF8(const std::string& text)
     return result;
 }
 
-bool OptionIsSet(const char* name)
-{
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    OrvOption* option = list != nullptr ? list->GetOption(name) : nullptr;
-    return option != nullptr && option->IsSet();
-}
 } // namespace
 
 // ---- Driver hooks ------------------------------------------------------------
@@ -767,7 +762,7 @@ void OrvQLNFile::HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> ent
             const int mode = style121 ? 2 : 1;
             (style121 ? m_last121StyleFile : m_lastOldStyleFile) = raw->GetPrefixedId();
             OrvQLNRunModes::SetQlnFolderReadMode(mode);
-            if (!OptionIsSet("QuorelUseQlnFolder"))
+            if (!OrvOpt::IsSet(OrvOptId::QuorelUseQlnFolder))
                 OrvQLNRunModes::SetQlnFolderWriteMode(mode);
         }
     }
@@ -1187,7 +1182,7 @@ void OrvQLNFile::WriteOutFile()
     }
     CopyToFinal();
     OrvQuorel::Print("Finished serializing the patched qln file ", m_finalOutFileName, ORV_OUT_INFO);
-    const std::string validation = OrvOptionValue::Text("QuorelQlnValidation");
+    const std::string validation = OrvOpt::QuorelQlnValidation();
     if ((validation == "All" || validation == "QlnPatch") && g_Hooks.validate != nullptr)
         g_Hooks.validate(m_finalOutFileName);
 }
@@ -1336,7 +1331,7 @@ void OrvQLNFile::Handlej0NoteOptions()
     const bool dump = TestSwitch("DumpFinalOptions") && list != nullptr;
     if (dump)
     {
-        if (OrvOption* print = list->GetOption("PrintOptions"))
+        if (OrvOption* print = list->GetOption(OrvOpt::Name(OrvOptId::PrintOptions)))
             print->SwitchValue("Yes");
         list->WriteOptions("Options before Handlej0NoteOptions:");
     }
@@ -1377,7 +1372,7 @@ void OrvQLNFile::Handlej0NoteOptions()
     }
     if (dump)
     {
-        if (OrvOption* print = list->GetOption("PrintOptions"))
+        if (OrvOption* print = list->GetOption(OrvOpt::Name(OrvOptId::PrintOptions)))
             print->SwitchValue("Yes");
         list->WriteOptions("Options after Handlej0NoteOptions:");
     }

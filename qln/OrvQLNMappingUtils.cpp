@@ -5,6 +5,7 @@
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
@@ -57,7 +58,7 @@ void Warn(const std::string& text, const std::string& detail = "")
 // The path of option QuorelMappingCfg; empty when the option was not given.
 std::string ConfiguredPath()
 {
-    return OrvOptionValue::IsSet("QuorelMappingCfg") ? OrvOptionValue::Text("QuorelMappingCfg") : std::string();
+    return OrvOpt::IsSet(OrvOptId::QuorelMappingCfg) ? OrvOpt::QuorelMappingCfg() : std::string();
 }
 
 std::string Trim(const std::string& text)

@@ -5,6 +5,7 @@
 
 #include "base/log/OrvInfluencingParameter.h"
 #include "base/log/OrvLogContext.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvQuorel.h"
@@ -125,12 +126,12 @@ void OrvMeasuredTaskMgr::Retire(OrvMeasuredTask* task)
 void OrvMeasuredTaskMgr::Initialize()
 {
     mDebugLevel = 0;
-    mDoMeasureTasks = OrvHooks::OptionBool("QuorelDoMeasureTasks") ? 1 : 0;
+    mDoMeasureTasks = OrvOpt::QuorelDoMeasureTasks() ? 1 : 0;
     mCalibrationFactor = 1.0;
     mDoCalibrate = OrvHooks::TestSwitchIsSetTo("DontCalibrateTasks") ? 0 : 1;
     mActiveTask = nullptr;
     mMainTask = nullptr;
-    mTachometerFile = OrvHooks::OptionText("QuorelWriteTachometerFile");
+    mTachometerFile = OrvOpt::QuorelWriteTachometerFile();
     OrvTachometer::GetInstance()->SetTachometerFile(mTachometerFile);
     mEstimateQuality = 1;
     mNumSubProcs = 0;
@@ -253,7 +254,7 @@ void OrvMeasuredTaskMgr::DeltaWriteTachometerFile()
     if (mDoMeasureTasks == 0)
         return;
     if (mDelta == -1)
-        mDelta = OrvHooks::OptionInt("QuorelWriteTachometerDelta");
+        mDelta = OrvOpt::QuorelWriteTachometerDelta();
     if (mDelta <= 0)
         return;
     const int64_t now = OrvLogContext::Now();
@@ -261,7 +262,7 @@ void OrvMeasuredTaskMgr::DeltaWriteTachometerFile()
         return;
     mLastRewrite = now;
     if (mTrackFile == "-1")
-        mTrackFile = OrvHooks::OptionText("QuorelTrackTachometerFile");
+        mTrackFile = OrvOpt::QuorelTrackTachometerFile();
     if (mTrackFile.empty())
         WriteTachometerFile(-1);
 }
@@ -336,7 +337,7 @@ void OrvMeasuredTaskMgr::SetupMainTask()
 {
     if (mDoMeasureTasks == 0)
         return;
-    const std::string input = OrvHooks::OptionText("InFile");
+    const std::string input = OrvOpt::InFile();
     if (!OrvQuorel::IsReverseActive())
     {
         mMainTask = GetOrCreateTaskForDirItems(input, kPrtJt, "OrvMain", 0, 100.0, ORV_INFLUPARAM_FILESIZE);
@@ -517,7 +518,7 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
 {
     if (mDoMeasureTasks == 0 || mTachometerFile.empty())
         return;
-    const int level = OrvHooks::OptionInt("QuorelSubProcLevel");
+    const int level = OrvOpt::QuorelSubProcLevel();
     if (level > 1)
         return;
     const std::string fn = kProgressFn;
@@ -565,8 +566,8 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
                                "", 0, 1, 0, 0, 0);
     if (level == 1)
     {
-        const int rangeMin = OrvHooks::OptionInt("QuorelSubProcMTRangeMin");
-        const int rangeMax = OrvHooks::OptionInt("QuorelSubProcMTRangeMax");
+        const int rangeMin = OrvOpt::QuorelSubProcMTRangeMin();
+        const int rangeMax = OrvOpt::QuorelSubProcMTRangeMax();
         int accumulated = static_cast<int>(rangeMin + (rangeMax - rangeMin) * progress / 100.0);
         if (accumulated >= 100)
             accumulated = 99;
@@ -605,7 +606,7 @@ void OrvMeasuredTaskMgr::WriteTachometerFile(int fixedProgress)
 
 void OrvMeasuredTaskMgr::SetupForSubprocs(int count, int first, int last)
 {
-    if (mDoMeasureTasks == 0 || OrvHooks::OptionInt("QuorelSubProcLevel") >= 1)
+    if (mDoMeasureTasks == 0 || OrvOpt::QuorelSubProcLevel() >= 1)
         return;
     const int n = count + (first != 0 ? 1 : 0) + (last != 0 ? 1 : 0);
     // Without sub-processes there is nothing to share out.

@@ -8,6 +8,7 @@
 #include "base/log/OrvLogContext.h"
 #include "base/strings/OrvHooks.h"
 #include "base/log/OrvProcessStatus.h"
+#include "base/strings/OrvOpt.h"
 
 namespace
 {
@@ -187,7 +188,7 @@ void OrvMessageCatalogue::ReportTexts(int number, const std::vector<const char*>
     const std::string text = Format(entry->mDetail, collected);
 
     std::string label;
-    const std::string verbosity = OrvHooks::OptionText("QuorelVerbosity");
+    const std::string verbosity = OrvOpt::QuorelVerbosity();
     switch (entry->mSeverity)
     {
     case 0:

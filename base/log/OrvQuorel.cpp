@@ -10,6 +10,7 @@
 #include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvTime.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
@@ -56,7 +57,7 @@ struct WriterState
 // Reads the verbosity and what it lets through, once for every line after it.
 void ReadVerbosity(WriterState& w)
 {
-    w.verbosity = OrvHooks::OptionText("QuorelVerbosity");
+    w.verbosity = OrvOpt::QuorelVerbosity();
     const std::string& v = w.verbosity;
     w.showsErrors = v == "Trace" || v == "Info" || v == "Warning" || v == "Error";
     w.showsWarnings = v == "Trace" || v == "Info" || v == "Warning";
@@ -269,25 +270,25 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         w.lineNumberSwitch = OrvHooks::TestSwitchIsSetTo("DumpConsoleWarningCount") ? 1 : 0;
 
     if (w.strictness < 0)
-        w.strictness = OrvHooks::OptionText("QuorelVerbosityStrictness") == "Strict" ? 1 : 0;
+        w.strictness = OrvOpt::QuorelVerbosityStrictness() == "Strict" ? 1 : 0;
     if (w.verbosity.empty())
         ReadVerbosity(w);
     if (w.consolePrefix == "-1")
     {
-        w.consolePrefix = OrvHooks::OptionText("QuorelConsoleLogPrefix");
+        w.consolePrefix = OrvOpt::QuorelConsoleLogPrefix();
         if (!w.consolePrefix.empty())
             w.consolePrefix += " ";
     }
     if (w.filePrefix == "-1")
     {
-        w.filePrefix = OrvHooks::OptionText("QuorelFileLogPrefix");
+        w.filePrefix = OrvOpt::QuorelFileLogPrefix();
         if (w.lineNumberSwitch == 1)
             w.filePrefix = "[" + std::to_string(lineNumber) + "]" + w.filePrefix;
         if (!w.filePrefix.empty())
             w.filePrefix += " ";
     }
     if (w.delta < 0)
-        w.delta = OrvHooks::OptionInt("QuorelConsoleLogDelta");
+        w.delta = OrvOpt::QuorelConsoleLogDelta();
 
     const bool strict = w.strictness == 1;
     const std::string& v = w.verbosity;
@@ -479,7 +480,7 @@ bool OrvQuorel::DebugLineIsWritten(int target, int force)
 {
     WriterState& w = Writer();
     if (w.strictness < 0)
-        w.strictness = OrvHooks::OptionText("QuorelVerbosityStrictness") == "Strict" ? 1 : 0;
+        w.strictness = OrvOpt::QuorelVerbosityStrictness() == "Strict" ? 1 : 0;
     if (w.verbosity.empty())
         ReadVerbosity(w);
     if (target != 0 && force != 0)
@@ -571,7 +572,7 @@ void OrvQuorel::AddSevereWarning(const std::string& text, const std::string& det
         return;
     OrvQuorel& self = Instance();
     ++self.mNumSevereWarnings;
-    OrvSevereWarning record{ETimeStamp(), cleanText, cleanDetail, OrvHooks::OptionText("QuorelConsoleLogPrefix")};
+    OrvSevereWarning record{ETimeStamp(), cleanText, cleanDetail, OrvOpt::QuorelConsoleLogPrefix()};
     self.mSevereWarnings[FillUp(std::to_string(self.mNumSevereWarnings), 5, true, '0')] = record;
     self.mSevereWarningKeys.insert({cleanText, cleanDetail});
 }
@@ -643,7 +644,7 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
 
     const std::string fileReason = reason.empty() ? "<reason not specified>" : reason;
     std::string consoleReason = fileReason;
-    const std::string logFile = OrvHooks::OptionText("LogFile");
+    const std::string logFile = OrvOpt::LogFile();
     if (!logFile.empty() && OrvFileTools::FileExists(logFile) != 0 &&
         !OrvStringTools::Contains(consoleReason, "Also see the logfile >"))
         consoleReason += "\n@@           \n@@           Also see the logfile >" +
@@ -662,10 +663,9 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
         Print(Separator79(), "", ORV_OUT_INFO, 1, 0, 0, 0);
         Output(heading, consoleReason, ORV_OUT_ERROR, 3, 0, 0, 0);
         Output(heading, fileReason, ORV_OUT_ERROR, 2, 0, 0, 0);
-        if (OrvHooks::OptionText("QuorelWriteErrorFile") != "No")
+        if (OrvOpt::QuorelWriteErrorFile() != "No")
         {
-            const std::string content =
-                OrvHooks::OptionBool("QuorelQlnExport") ? reason : product + " ERROR: " + consoleReason;
+            const std::string content = OrvOpt::QuorelQlnExport() ? reason : product + " ERROR: " + consoleReason;
             WriteErrorFile(GetErrorFilePath(), content);
         }
     }
@@ -718,7 +718,7 @@ void OrvQuorel::SetErrorCodeIfUnset(int code)
 
 std::string OrvQuorel::GetErrorFilePath()
 {
-    const std::string value = OrvHooks::OptionText("QuorelErrorFile");
+    const std::string value = OrvOpt::QuorelErrorFile();
     if (OrvStringTools::Contains(value, "/") || OrvStringTools::Contains(value, "\\"))
         return value;
     const std::string dir = GetWorkingDir(0);
@@ -805,7 +805,7 @@ int OrvQuorel::GetReturnCode()
         return 0;
     if (GetCustMode() == 1 || OrvHooks::TestSwitchIsSetTo("DetailedRCs"))
     {
-        if (OrvHooks::OptionInt("QuorelSubProcLevel") > 0)
+        if (OrvOpt::QuorelSubProcLevel() > 0)
             return 0;
         return Instance().mErrorCode;
     }
@@ -826,7 +826,7 @@ int OrvQuorel::GetReturnCode()
 
 void OrvQuorel::WriteErrorInfoToFile(const OrvSevereWarning& record)
 {
-    const std::string path = OrvHooks::OptionText("QuorelLogSubProcInfoFile");
+    const std::string path = OrvOpt::QuorelLogSubProcInfoFile();
     // A record that cannot be handed over is said, without changing the
     // run status: the parent would otherwise never learn of the warning.
     if (!OrvSubProcInfoFile::AppendRecord(path, kErrorTag,
@@ -837,7 +837,7 @@ void OrvQuorel::WriteErrorInfoToFile(const OrvSevereWarning& record)
 void OrvQuorel::GetErrorInfoFromFile()
 {
     const std::string context = "OrvQuorel::GetErrorInfoFromFile";
-    const std::string path = OrvHooks::OptionText("QuorelLogSubProcInfoFile");
+    const std::string path = OrvOpt::QuorelLogSubProcInfoFile();
     std::ifstream in(path);
     if (!in)
     {
@@ -887,7 +887,7 @@ void OrvQuorel::PrintFinalMessage()
 {
     Writer().stopFlag = 1;
     std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
-    const std::string sarnic = OrvHooks::OptionText("QuorelSarnic");
+    const std::string sarnic = OrvOpt::QuorelSarnic();
     if (sarnic == "Only")
         product = "Sarnic";
     else if (sarnic == "Add")
@@ -898,7 +898,7 @@ void OrvQuorel::PrintFinalMessage()
     const std::string version = "[V" + OrvProcessorInfo::GetInstance()->GetVersion() + "]";
     const std::string head = product + " " + version;
     const std::string logFileReference = "\n@@           in the console window or the logfile \n@@           " +
-                                         OrvSystemTools::GetUniquePath(OrvHooks::OptionText("LogFile"));
+                                         OrvSystemTools::GetUniquePath(OrvOpt::LogFile());
 
     const int status = GetStatus();
     std::string text;
@@ -926,7 +926,7 @@ void OrvQuorel::PrintSevereWarningSummary()
 {
     const auto records = Instance().mSevereWarnings; // the summary lines may add none, but copy for safety
     const int n = static_cast<int>(records.size());
-    const bool subProcess = OrvHooks::OptionInt("QuorelSubProcLevel") > 0;
+    const bool subProcess = OrvOpt::QuorelSubProcLevel() > 0;
     for (const auto& [key, record] : records)
     {
         const int i = std::stoi(key);
@@ -948,8 +948,8 @@ void OrvQuorel::PrintSevereWarningSummary()
         return;
     PrintSevereWarning("The following " + (k > 1 ? std::to_string(k) + " " : std::string()) + "file" +
                            (k == 1 ? "" : "s") + " could not be loaded (and " + (k == 1 ? "is" : "are") +
-                           " only tolerated due to -LoadFailureToleration=" +
-                           OrvHooks::OptionText("QuorelLoadFailureToleration") + ")",
+                           " only tolerated due to -LoadFailureToleration=" + OrvOpt::QuorelLoadFailureToleration() +
+                           ")",
                        "", 0, 1, 0, 0, 0);
     PrintSevereWarning(std::string("The father/child structure 'at ") + (k == 1 ? "this file" : "these files") +
                            "' is NOT GUARANTEED TO BE VALID, and meta data will not be updated !",
@@ -971,8 +971,7 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
     // matches them would trigger the action without end.
     if (w.inAfterLineDump)
         return;
-    static const std::string kOptionName = "QuorelProcessAfterLineDump";
-    const std::string value = OrvHooks::OptionText(kOptionName);
+    const std::string value = OrvOpt::QuorelProcessAfterLineDump();
     if (value.size() < 2 || value.front() != '(' || value.back() != ')')
         return;
 
@@ -984,8 +983,8 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
     } guard(w.inAfterLineDump);
 
     const std::vector<std::string> items = OrvStringTools::TokenizeToVector(value.substr(1, value.size() - 2), ")(", 0);
-    const int subProcLevel = OrvHooks::OptionInt("QuorelSubProcLevel");
-    const std::string consolePrefix = OrvHooks::OptionText("QuorelConsoleLogPrefix");
+    const int subProcLevel = OrvOpt::QuorelSubProcLevel();
+    const std::string consolePrefix = OrvOpt::QuorelConsoleLogPrefix();
     const std::string number = std::to_string(lineNumber);
     for (const std::string& item : items)
     {

@@ -1,4 +1,5 @@
 #include "base/log/OrvTachometer.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 
 #include <chrono>
@@ -174,7 +175,7 @@ std::string OrvTachometer::FormatDisplayLine(const std::string& line, int decrea
     std::string display = OrvStringTools::FillUp(std::to_string(p), 3, true, ' ') +
                           "% Remaining: " + OrvStringTools::FillUp(std::to_string(remaining), 3, true, ' ') + "s " +
                           Run(p, '#') + Run(100 - p, '_') + "  " + " [" + line + "]";
-    if (OrvHooks::OptionText("QuorelTrackTachometerFile").empty())
+    if (OrvOpt::QuorelTrackTachometerFile().empty())
     {
         const OrvMeasuredTask* active = OrvMeasuredTaskMgr::GetInstance()->GetActiveTask();
         display += " [" + (active != nullptr ? active->GetName() : std::string("<no active task>")) + "]";
@@ -218,8 +219,7 @@ void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreased
     const std::string logPath = dir.empty() ? std::string("TachometerFile.txt") : dir + "/TachometerFile.txt";
     std::ofstream out;
     OrvFilePort::OpenNoFollow(out, logPath, std::ios::app);
-    const std::string entry =
-        "[" + OrvTime::TimeOfDay(now) + "]" + OrvHooks::OptionText("QuorelConsoleLogPrefix") + " " + display;
+    const std::string entry = "[" + OrvTime::TimeOfDay(now) + "]" + OrvOpt::QuorelConsoleLogPrefix() + " " + display;
     for (int64_t i = 0; i < n && out; ++i)
         out << entry << '\n';
 }
@@ -234,7 +234,7 @@ void OrvTachometer::TrackTachometerFileRounds(const std::string& file, int round
     if (file.empty())
         return;
     OrvQuorel::Print("Start tracking progress meter file >" + file + "<", "", 3, 1, 0, 0, 0);
-    const int period = OrvHooks::OptionInt("QuorelTrackTachometerFilePeriod");
+    const int period = OrvOpt::QuorelTrackTachometerFilePeriod();
     for (int round = 0; rounds < 0 || round < rounds; ++round)
     {
         std::this_thread::sleep_for(std::chrono::seconds(period > 0 ? period : 0));

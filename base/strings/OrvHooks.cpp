@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "base/strings/OrvError.h"
+#include "base/strings/OrvOptIds.h"
 #include "base/strings/OrvOptionTable.h"
 #include "base/strings/OrvStringTools.h"
 
@@ -212,7 +213,7 @@ bool OrvHooks::TestSwitchIsSetTo(const std::string& word)
 {
     if (gSwitchState == -1)
     {
-        gSwitchText = OptionText("QuorelGenericTestSwitch");
+        gSwitchText = OptionText(OrvOptName(OrvOptId::QuorelGenericTestSwitch));
         gSwitchState = gSwitchText.empty() ? 0 : 1;
     }
     if (gSwitchState == 0)

@@ -1,6 +1,7 @@
 #include "base/system/OrvFileTools.h"
 
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvBinaryString.h"
@@ -330,7 +331,7 @@ std::string OrvFileTools::GetJtFileName(const std::string& name)
 std::string OrvFileTools::GetOutFileName(const std::string& path)
 {
     std::string name = StripPath(path);
-    std::string format = OrvHooks::OptionText("OutFormat");
+    std::string format = OrvOpt::OutFormat();
     if (OrvStrMatchNoCase(format, "STEP-AP214") || OrvStrMatchNoCase(format, "STEP-AP203"))
         return GetStepFileName(name);
     if (OrvStrMatchNoCase(format, "JT"))
@@ -341,10 +342,10 @@ std::string OrvFileTools::GetOutFileName(const std::string& path)
 std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path)
 {
     std::string text = OrvFolderTools::GetOutFileDir() + StripPath(path);
-    if (!OrvStrMatchNoCase(OrvHooks::OptionText("AsmMap"), "cc6"))
-        return OrvHooks::OptionText("OutFile");
+    if (!OrvStrMatchNoCase(OrvOpt::AsmMap(), "cc6"))
+        return OrvOpt::OutFile();
     RemoveExtension(text);
-    std::string format = OrvHooks::OptionText("OutFormat");
+    std::string format = OrvOpt::OutFormat();
     static const std::pair<const char*, const char*> kRules[] = {
         {"STEP-AP214", "stp"}, {"STEP-AP203", "stp"}, {"CATIA", "CATProduct"}, {"VDAFS", "vda"}, {"OpenInventor", "iv"},
         {"BIF", "bif"},        {"JT", "jt"},          {"VRML", "wrl"}};
@@ -357,7 +358,7 @@ std::string OrvFileTools::GetAsmMapOutFileName(const std::string& path)
 
 std::string OrvFileTools::AddOutFilePrefix(const std::string& name)
 {
-    std::string base = StripPath(OrvHooks::OptionText("OutFile"));
+    std::string base = StripPath(OrvOpt::OutFile());
     RemoveExtension(base);
     if (name.compare(0, base.size(), base) != 0)
         return base + "_" + name;
@@ -627,7 +628,7 @@ void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::s
 void OrvFileTools::CopyToOutDir(std::string source)
 {
     std::string name = StripPath(source);
-    std::string outFile = OrvHooks::OptionText("OutFile");
+    std::string outFile = OrvOpt::OutFile();
     size_t delim = LastDelim(outFile);
     std::string dir = delim == std::string::npos ? "." : outFile.substr(0, delim);
     OrvCopyFile(source, Join(dir, name), 0);

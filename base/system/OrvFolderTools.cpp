@@ -1,4 +1,5 @@
 #include "base/system/OrvFolderTools.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSystemFault.h"
 
 #include "base/strings/OrvError.h"
@@ -32,7 +33,7 @@ namespace
 {
 bool KeepTmpDirs()
 {
-    return OrvHooks::OptionBool("KeepBatchConversionTmpDir");
+    return OrvOpt::KeepBatchConversionTmpDir();
 }
 
 // Files deleted by RemoveDirRec over the whole run; every 25th is announced.
@@ -615,12 +616,12 @@ std::string FileDirOf(const std::string& value, bool directoryCounts)
 
 std::string OrvFolderTools::GetOutFileDir()
 {
-    return FileDirOf(OrvHooks::OptionText("OutFile"), false);
+    return FileDirOf(OrvOpt::OutFile(), false);
 }
 
 std::string OrvFolderTools::GetInFileDir()
 {
-    return FileDirOf(OrvHooks::OptionText("InFile"), true);
+    return FileDirOf(OrvOpt::InFile(), true);
 }
 
 std::string OrvFolderTools::GetRelativePath(const std::string& target, const std::string& base)

@@ -2,6 +2,7 @@
 
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
@@ -23,11 +24,11 @@ void ReplaceOptionValues(const std::string& find, const std::string& replacement
 
 OrvRelocator::OrvRelocator() : mActive(0)
 {
-    std::string mode = OrvHooks::OptionText("QuorelWorkLocally");
-    std::string parentOption = OrvHooks::OptionText("QuorelWorkLocallyIn");
+    std::string mode = OrvOpt::QuorelWorkLocally();
+    std::string parentOption = OrvOpt::QuorelWorkLocallyIn();
     if (mode.empty() || OrvStrMatchNoCase(mode, "No"))
         return;
-    std::string input = OrvHooks::OptionText("InFile");
+    std::string input = OrvOpt::InFile();
     if (!OrvFileTools::FileExists(input))
         return;
     if (!OrvFileTools::IsDirectory(input))

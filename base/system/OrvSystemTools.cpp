@@ -1,4 +1,5 @@
 #include "base/system/OrvSystemTools.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvSystemFault.h"
 
@@ -694,8 +695,8 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     const char* outputFile = options.outputFile;
     const bool quiet = Contains(shownCommand, "TaskList");
     const int64_t startMs = NowMs();
-    const bool ownTimeout = options.timeoutSeconds != 0 && !OrvHooks::OptionIsSet("SubProcessTimeoutInSeconds");
-    int timeout = ownTimeout ? options.timeoutSeconds : OrvHooks::OptionInt("SubProcessTimeoutInSeconds", 0);
+    const bool ownTimeout = options.timeoutSeconds != 0 && !OrvOpt::IsSet(OrvOptId::SubProcessTimeoutInSeconds);
+    int timeout = ownTimeout ? options.timeoutSeconds : OrvOpt::Int(OrvOptId::SubProcessTimeoutInSeconds, 0);
     const bool watchLife = ownTimeout && !options.signsOfLife.empty();
     bool progress = false;
     if (timeout < 0)
@@ -1794,25 +1795,25 @@ int OrvSystemTools::ConfigureHeap(int)
 
 int OrvSystemTools::OddVlmHacks()
 {
-    const std::string open = OrvHooks::OptionText("OpenLastFileOf");
+    const std::string open = OrvOpt::OpenLastFileOf();
     if (!open.empty())
     {
-        OpenLastFileOf(open, OrvHooks::OptionText("OpenLastFileOfType"));
+        OpenLastFileOf(open, OrvOpt::OpenLastFileOfType());
         return 1;
     }
-    const std::string diff = OrvHooks::OptionText("DiffLastFileOf");
+    const std::string diff = OrvOpt::DiffLastFileOf();
     if (!diff.empty())
     {
         DiffLastFileOf(diff);
         return 1;
     }
-    const std::string merge = OrvHooks::OptionText("MergeTZRMsgFile");
+    const std::string merge = OrvOpt::MergeTZRMsgFile();
     if (!merge.empty())
     {
         MergeTZRMsgFile(merge);
         return 1;
     }
-    const std::string command = OrvHooks::OptionText("ExecuteCommand");
+    const std::string command = OrvOpt::ExecuteCommand();
     if (!command.empty())
     {
         Execute(command, ORV_SYS_WAIT, nullptr, nullptr);

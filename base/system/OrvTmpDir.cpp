@@ -1,4 +1,5 @@
 #include "base/system/OrvTmpDir.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSystemFault.h"
 
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ bool Debugging()
 
 bool KeepEverything()
 {
-    return OrvHooks::OptionBool("KeepBatchConversionTmpDir") || OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
+    return OrvOpt::KeepBatchConversionTmpDir() || OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
 }
 
 bool IsDir(const std::string& path)

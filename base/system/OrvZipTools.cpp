@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -61,9 +62,9 @@ std::string Absolute(const std::string& path)
     return OrvSystemTools::GetUniquePath(OrvSystemTools::GetCurrentWorkingDir() + "/" + path, 0);
 }
 
-std::string OptionOr(const std::string& name, const std::string& fallback)
+std::string OptionOr(OrvOptId id, const std::string& fallback)
 {
-    return OrvHooks::OptionIsSet(name) ? OrvHooks::OptionText(name) : fallback;
+    return OrvOpt::IsSet(id) ? OrvOpt::Text(id) : fallback;
 }
 
 // A tool named without a directory is looked up in PATH, as the shell would.
@@ -132,7 +133,7 @@ bool ListEntryNames(const std::string& tool, const std::string& archive, std::ve
 
 int OrvZipTools::ListEntries(const std::string& archive, std::vector<std::string>& names, bool& hasLinks)
 {
-    const std::string tool = OptionOr("QuorelUnzipTool", "/usr/bin/unzip");
+    const std::string tool = OptionOr(OrvOptId::QuorelUnzipTool, "/usr/bin/unzip");
     names.clear();
     hasLinks = false;
     return ListEntryNames(tool.empty() ? "/usr/bin/unzip" : tool, archive, names, hasLinks) ? 0 : 1;
@@ -218,14 +219,14 @@ int OrvZipTools::Zip(const std::string& archive, const std::string& sourceDir)
                                          "< does not exist");
         return 0;
     }
-    std::string tool = OptionOr("QuorelZipTool", "");
+    std::string tool = OptionOr(OrvOptId::QuorelZipTool, "");
     if (tool.empty())
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
                        InternalError("OrvZipTools::Zip", __LINE__, "QuorelZipTool is not specified"));
         tool = "/usr/bin/zip";
     }
-    const std::string flags = OptionOr("QuorelZipToolOptions", "-0 -r -D");
+    const std::string flags = OptionOr(OrvOptId::QuorelZipToolOptions, "-0 -r -D");
     const std::string command = tool + " " + flags + " \"" + archive + "\" *";
 
     if (!IsDir(sourceDir))
@@ -297,14 +298,14 @@ int OrvZipTools::Unzip(const std::string& archive, const std::string& targetDir,
         OrvHooks::Line(ORV_OUT_WARNING, context + " - " + archive + " - does not exists, cannot unpack");
         return 1;
     }
-    std::string tool = OptionOr("QuorelUnzipTool", "");
+    std::string tool = OptionOr(OrvOptId::QuorelUnzipTool, "");
     if (tool.empty())
     {
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING,
                        InternalError("OrvZipTools::Unzip", __LINE__, "QuorelUnzipTool is not specified"));
         tool = "/usr/bin/unzip";
     }
-    const std::string flags = OptionOr("QuorelUnzipToolOptions", "-o -q");
+    const std::string flags = OptionOr(OrvOptId::QuorelUnzipToolOptions, "-o -q");
     const bool selected = entries && !entries->empty();
 
     // Nothing may be written outside the target folder: the archive's own names
@@ -417,12 +418,13 @@ int OrvZipTools::Read(const std::string& archive, ContentsMap& contents)
     if (!Exists(archive))
         OrvHooks::Line(ORV_OUT_SEVERE_WARNING, context + " - " + archive + " - does not exist");
 
-    const std::string tool = OptionOr("QuorelUnzipTool", "/usr/bin/unzip");
-    const std::string flags = OptionOr("QuorelUnzipToolOptions", " -l ");
+    const std::string tool = OptionOr(OrvOptId::QuorelUnzipTool, "/usr/bin/unzip");
+    const std::string flags = OptionOr(OrvOptId::QuorelUnzipToolOptions, " -l ");
     if (!ToolExists(tool))
     {
-        OrvHooks::AbortWithCode(213, "UNZIP tool >" + tool + "< does not exist (-" + "QuorelUnzipTool" + " = >" +
-                                         OrvHooks::OptionText("QuorelUnzipTool") + "<)");
+        OrvHooks::AbortWithCode(213, "UNZIP tool >" + tool + "< does not exist (-" +
+                                         OrvOpt::Name(OrvOptId::QuorelUnzipTool) + " = >" + OrvOpt::QuorelUnzipTool() +
+                                         "<)");
         return 1;
     }
     OrvTmpFile listing("zipContents.txt", 0);
