@@ -39,13 +39,6 @@ std::string NameWithoutExtension(const std::string& path)
     return OrvFileTools::RemoveExtension(name);
 }
 
-// The import registry belongs to the driver, which this build does not have
-// yet; no file has a recognised import type until then.
-int ImportType(const std::string&)
-{
-    return 0;
-}
-
 // Option-file lines keep at most this many characters.
 constexpr size_t kMaxOptFileLine = 1022;
 
@@ -659,42 +652,6 @@ void OrvOptionListImpl::SwitchAsmMap()
 {
     if (GetStringOf("SubordinateOutFormat") != "Not specified" && GetStringOf("AsmMap") != "CC6")
         static_cast<OrvOptionListItf*>(this)->GetOption("AsmMap")->SwitchValue("CC6");
-}
-
-int32_t OrvOptionListImpl::GetInputFormat()
-{
-    std::string in = GetStringOf("InFile");
-    if (IsCatiaFormat(in))
-        return 0x20000;
-    if (IsStepFormat(in))
-        return 0x80000;
-    if (IsQlnFormat(in))
-        return 0x4000000;
-    if (IsVdafsFormat(in))
-        return 0x100000;
-    return static_cast<int32_t>(0xFFFF0000u);
-}
-
-bool OrvOptionListImpl::IsStepFormat(const std::string& file)
-{
-    return ImportType(file) == 1;
-}
-bool OrvOptionListImpl::IsQlnFormat(const std::string& file)
-{
-    return ImportType(file) == 17;
-}
-bool OrvOptionListImpl::IsCatiaFormat(const std::string& file)
-{
-    return ImportType(file) == 4;
-}
-// This program reads neither VDAFS nor MicroStation files.
-bool OrvOptionListImpl::IsVdafsFormat(const std::string&)
-{
-    return false;
-}
-bool OrvOptionListImpl::IsMstnFormat(const std::string&)
-{
-    return false;
 }
 
 // ------------------------------------------------------- logs and banners

@@ -48,13 +48,6 @@ public:
     // Cuts a trailing path delimiter; 1 when a delimiter must be put back before a name.
     static int CutTrailingPathDelim(std::string& path);
 
-    int32_t GetInputFormat();
-    bool IsStepFormat(const std::string& file);
-    bool IsQlnFormat(const std::string& file);
-    bool IsCatiaFormat(const std::string& file);
-    bool IsVdafsFormat(const std::string& file);
-    bool IsMstnFormat(const std::string& file);
-
 private:
     void ProcessOptFile(std::string& fileName, int lock) override;
     void CheckLogFileOption(int mode);
