@@ -2,7 +2,9 @@
 
 #include <cassert>
 
+#include "base/strings/OrvHooks.h"
 #include "base/system/OrvSystemTools.h"
+#include "options/OrvOptionValue.h"
 
 OrvOptionListItf* OrvOptionList::smpOptionList = nullptr;
 
@@ -15,6 +17,10 @@ OrvOptionListItf* OrvOptionList::Get()
 void OrvOptionList::Set(OrvOptionListItf* list)
 {
     smpOptionList = list;
+    // An installed list answers the typed accessors, also where nothing
+    // else has filled the option entries of the hooks.
+    if (list != nullptr && !OrvHooks::Installed().optionText)
+        OrvOptionValue::InstallHooks();
 }
 
 std::string OrvOptionList::GetCheatSheetFile(bool reverse)

@@ -16,7 +16,8 @@ public:
     // The installed list or null, without the check of Get: for code that
     // also runs before the driver installs the list (and in other tests).
     static OrvOptionListItf* Peek() { return smpOptionList; }
-    // Installs a list (no ownership); null uninstalls it.
+    // Installs a list (no ownership); null uninstalls it. The option entries
+    // of OrvHooks read the list from then on unless something else fills them.
     static void Set(OrvOptionListItf* list);
 
     // The cheat sheet of the run: the file named by QUOREL_CHEAT_SHEET

@@ -6,8 +6,9 @@
 #include "base/strings/OrvHooks.h"
 
 // Option values for the tests of the layers below the option list: values
-// set here come first, every other option reads as before (the installed
-// option list, else the option table's default). Restores the option
+// set here come first, unless the installed option list has the option set;
+// every other option reads as before (the installed option list, else the
+// option table's default). Restores the option
 // entries of OrvHooks on destruction.
 class HookOptions
 {
@@ -17,6 +18,9 @@ public:
         OrvHooks::Table& table = OrvHooks::Installed();
         table.optionText = [this](const std::string& name)
         {
+            // What a test set on the installed option list wins.
+            if (mSaved.optionIsSet && mSaved.optionIsSet(name) && mSaved.optionText)
+                return mSaved.optionText(name);
             const auto it = mValues.find(name);
             if (it != mValues.end())
                 return it->second;
