@@ -23,3 +23,17 @@ std::string OrvPDMTools::FormatInstanceInfoLine(const std::string& father, const
         line += OrvSubProcInfoFile::Separator + OrvSubProcInfoFile::EscapeField(*field);
     return line;
 }
+
+std::string OrvPDMTools::ConvertRevision(const std::string& revision)
+{
+    const size_t comma = revision.find(',');
+    if (comma == std::string::npos)
+        return revision;
+    const std::string major = revision.substr(0, comma);
+    const std::string rest = revision.substr(comma + 1);
+    // The minor part runs up to the next separator or the end.
+    const size_t end = rest.find_first_of(",. ");
+    const std::string minor = rest.substr(0, end);
+    const std::string tail = end == std::string::npos ? "" : rest.substr(end);
+    return major + "." + (minor.size() == 1 ? "0" : "") + minor + tail;
+}

@@ -31,4 +31,7 @@ public:
     // Fills the nodes' instance lists from the records that sub-processes
     // appended to the sub-process info file.
     static void GetInstancesFromFile();
+    // The NX form of a PDM revision: "x,y..." becomes "x.0y..", or "x.y.."
+    // when y has two characters; anything else stays as it is.
+    static std::string ConvertRevision(const std::string& revision);
 };
