@@ -193,7 +193,10 @@ void OrvNXExport::AddMetaDatas()
     for (int products = 1; products >= 0; --products)
         for (ORVNXPart* part : parts)
             if ((part->IsProduct() != 0) == (products == 1))
+            {
                 OrvNXMetaDataMgr::AddPartMetaData(part);
+                OrvNXMetaDataMgr::AddOwnedCompMetaData(part);
+            }
     OrvQuorel::PrintInfoForced("Finished setting meta data on all prts");
     DumpDrawingViews();
 }

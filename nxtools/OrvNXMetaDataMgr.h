@@ -2,24 +2,48 @@
 
 #include <string>
 
+class ORVNXObject;
 class ORVNXPart;
+class ORVNXComponent;
 class AsmNode;
+class AsmLink;
 
-// Writes the metadata of the master structure's nodes into NX parts.
+// Writes the PDM metadata of the master structure's nodes and links into NX
+// parts and components.
 class OrvNXMetaDataMgr
 {
 public:
-    // Writes the part number, nomenclature and revision of the part's node
-    // (the non-component node whose external name or new external name is
-    // the part's file name; a JT file stands for its ".prt") into the part,
-    // and records the file as changed when a value differed. Kinematics
+    // The object is not owned; a null one ends the run.
+    explicit OrvNXMetaDataMgr(ORVNXObject* object);
+    ~OrvNXMetaDataMgr() = default;
+    OrvNXMetaDataMgr(const OrvNXMetaDataMgr&) = default;
+    OrvNXMetaDataMgr& operator=(const OrvNXMetaDataMgr&) = default;
+
+    // Writes the node's part values into the wrapped part; the number of
+    // attributes changed.
+    int SynchFromNode(AsmNode* node);
+    // Writes the link's instance values into the wrapped component; the
+    // number of attributes changed.
+    int SynchFromLink(AsmLink* link);
+    void Dump(int indent);
+
+    // Writes the metadata of the part's node (the non-component node named
+    // like the part's file; a JT file stands for its ".prt") into the part
+    // and records the file as changed when something differed. Kinematics
     // parts keep theirs.
     static void AddPartMetaData(ORVNXPart* part);
+    // The same for the components directly below the part's root component.
+    static void AddOwnedCompMetaData(ORVNXPart* part);
+    // Writes the metadata of the component's link into the component.
+    static void AddCompMetaData(ORVNXComponent* component);
     // The node the part's metadata comes from, or null.
     static AsmNode* FindNodeForPart(ORVNXPart* part);
     // Sets (set not 0) the mirror source attribute of the node's QLN file
     // entity to the value, or switches an active one off with a warning.
     static void SetOrUnsetQlnMirrorAttribute(AsmNode* node, int set, const std::string& value);
+
+    // Forgets whether this session can set stable IDs (tests).
+    static void ResetForTests();
 
     // While one lives, node lookups use an index of the master structure's
     // names taken when it was made: for passes over all parts, during which
@@ -32,4 +56,7 @@ public:
         NodeIndexScope(const NodeIndexScope&) = delete;
         NodeIndexScope& operator=(const NodeIndexScope&) = delete;
     };
+
+private:
+    ORVNXObject* mObject;
 };

@@ -3,11 +3,16 @@
 
 #include "NXToolsTestSupport.h"
 #include "asm/AsmLeafNXPart.h"
+#include "asm/AsmLink.h"
 #include "asm/AsmLeafV5.h"
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNRunModes.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
+#include "nxtools/OrvNXPDMTools.h"
+#include "nxwrapper/ORVNXComponent.h"
+#include "nxwrapper/ORVNXSession.h"
 #include "run/OrvQuorelStats.h"
+#include "tests/common/ScopedEnv.h"
 
 namespace
 {
@@ -19,9 +24,11 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvQuorelStats::Reset();
+        OrvNXMetaDataMgr::ResetForTests();
     }
     void TearDown() override
     {
+        OrvNXMetaDataMgr::ResetForTests();
         OrvQuorelStats::Reset();
         NXToolsTest::TearDown();
     }
@@ -42,6 +49,40 @@ protected:
         g_MasterAsmStruct.AppendNode(node);
         return node;
     }
+    // A product "asm.prt" with the children "c.prt" and "d.prt", their nodes
+    // and links, each link recorded for its component as the export does.
+    ORVNXPart* Assembly()
+    {
+        WritePart("c.prt");
+        WritePart("d.prt");
+        WritePart("asm.prt", {"c.prt", "d.prt"});
+        AsmNode* father = Node("asm.prt", "ASM");
+        ORVNXPart* part = OpenPart("asm.prt");
+        ORVNXComponent* root = part != nullptr ? part->GetRootComponent() : nullptr;
+        if (root == nullptr)
+            return nullptr;
+        int count = 0;
+        ORVNXComponentList* children = root->GetChildren(0, 0, count);
+        for (int i = 0; children != nullptr && i < children->mCount; ++i)
+        {
+            AsmNode* child = Node(i == 0 ? "c.prt" : "d.prt", "P" + std::to_string(i));
+            auto* link = new AsmLink(father, child, 1);
+            ORVNXComponent* occurrence = children->mOccurrences[i];
+            occurrence->SetMarker(HAS_MASTER_EQUIVALENCE);
+            link->SetLocalOccComponentTag(occurrence->GetTag());
+            ORVNXComponent* instance = occurrence->GetOccurrenceAsInstance();
+            if (instance != nullptr)
+                link->SetLocalInstComponentTag(instance->GetTag());
+            mComponents.push_back(instance != nullptr ? instance : occurrence);
+            mLinks.push_back(link);
+        }
+        ORVNXComponent::TidyChildrenList(children);
+        return part;
+    }
+    int InstChanged() const { return static_cast<int>(OrvQuorelStats::MatchStats(QUOR_STATS_ATTRINST_CHANGED).size()); }
+    std::vector<ORVNXComponent*> mComponents;
+    std::vector<AsmLink*> mLinks;
+
     int Changed() const { return static_cast<int>(OrvQuorelStats::MatchStats(QUOR_STATS_ATTR_CHANGED).size()); }
 };
 
@@ -96,6 +137,107 @@ TEST_F(OrvNXMetaDataMgrTest, TheNameIndexFindsWhatTheSearchFinds)
     int i = 0;
     for (const char* name : {"a.prt", "c.prt", "b.prt", "none.prt"})
         EXPECT_EQ(OrvNXMetaDataMgr::FindNodeForPart(OpenPart(name)), plain[i++]) << name;
+}
+
+TEST_F(OrvNXMetaDataMgrTest, NodeValuesFollowTheSkipRulesAndTheRevisionIsConverted)
+{
+    struct Case
+    {
+        const char* skip;   // QuorelPLMXMLSkipMissingMetaData
+        bool labelSet;      // the importer set the label
+        const char* number; // PARTNUMBER afterwards
+        const char* label;  // NOMENCLATURE afterwards
+        const char* revision;
+    };
+    const Case cases[] = {
+        {"No", true, "4711", "Bolt", "A.01"},
+        {"Yes", true, "4711", "Bolt", "A.01"},
+        // The unread label leaves the part's own nomenclature; the rest is written.
+        {"Yes", false, "4711", "Old", "A.01"},
+    };
+    int i = 0;
+    for (const Case& c : cases)
+    {
+        const std::string name = "n" + std::to_string(i++) + ".prt";
+        SetOption("QuorelPLMXMLSkipMissingMetaData", c.skip);
+        WritePart(name);
+        ORVNXPart* part = OpenPart(name);
+        ASSERT_NE(part, nullptr);
+        part->SetNomenclature("Old");
+        auto* node = new AsmLeafNXPart(mDir + "/" + name);
+        node->SetMetaDataEncoding(2);
+        node->SetProductIdentifier("4711");
+        if (c.labelSet)
+            node->SetProductLabel("Bolt");
+        node->SetProductRevision("A,1");
+        g_MasterAsmStruct.AppendNode(node);
+
+        OrvNXMetaDataMgr manager(part);
+        EXPECT_GT(manager.SynchFromNode(node), 0) << name;
+        EXPECT_EQ(part->GetPartNumber(), c.number) << name;
+        EXPECT_EQ(part->GetNomenclature(), c.label) << name;
+        EXPECT_EQ(part->GetRevision(), c.revision) << name;
+        EXPECT_EQ(manager.SynchFromNode(node), 0) << name << ": a rerun writes nothing";
+    }
+}
+
+TEST_F(OrvNXMetaDataMgrTest, WrongObjectsEndTheRun)
+{
+    ORVNXPart* part = Assembly();
+    ASSERT_NE(part, nullptr);
+    ASSERT_FALSE(mComponents.empty());
+    EXPECT_ABORT(OrvNXMetaDataMgr(nullptr), "Internal error in OrvNXMetaDataMgr::OrvNXMetaDataMgr()");
+    EXPECT_ABORT(OrvNXMetaDataMgr(mComponents[0]).SynchFromNode(mLinks[0]->GetFather()),
+                 "Cannot synch AsmNode -> !ORVNXPart");
+    EXPECT_ABORT(OrvNXMetaDataMgr(part).SynchFromLink(mLinks[0]), "Cannot synch AsmLink -> !ORVNXComponent");
+    EXPECT_ABORT(OrvNXMetaDataMgr::AddCompMetaData(nullptr), "Internal error in OrvNXMetaDataMgr::AddCompMetaData");
+}
+
+TEST_F(OrvNXMetaDataMgrTest, OwnedComponentsGetTheirInstanceNamesOnce)
+{
+    ORVNXPart* part = Assembly();
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(mComponents.size(), 2u);
+    OrvNXMetaDataMgr::AddOwnedCompMetaData(part);
+    for (size_t i = 0; i < mComponents.size(); ++i)
+    {
+        const std::string wanted = mLinks[i]->GetAssembledInstanceName(0, 0);
+        EXPECT_FALSE(wanted.empty());
+        EXPECT_EQ(OrvNXPDMTools::GetCompInstanceName(mComponents[i]), wanted) << i;
+    }
+    EXPECT_EQ(InstChanged(), 1); // the context part, once
+    EXPECT_EQ(Count("Finished to set meta data on all owned components of >asm.prt<"), 1);
+
+    OrvQuorelStats::Reset();
+    OrvNXMetaDataMgr::AddOwnedCompMetaData(part);
+    EXPECT_EQ(InstChanged(), 0);
+}
+
+TEST_F(OrvNXMetaDataMgrTest, DontTouchKeepsTheInstanceNames)
+{
+    SetOption("QuorelAssembleInstanceName", "DontTouch");
+    ORVNXPart* part = Assembly();
+    ASSERT_NE(part, nullptr);
+    ASSERT_FALSE(mComponents.empty());
+    const std::string before = OrvNXPDMTools::GetCompInstanceName(mComponents[0]);
+    EXPECT_EQ(OrvNXMetaDataMgr(mComponents[0]).SynchFromLink(mLinks[0]), 0);
+    EXPECT_EQ(OrvNXPDMTools::GetCompInstanceName(mComponents[0]), before);
+}
+
+TEST_F(OrvNXMetaDataMgrTest, AMissingStableIdCapabilityIsFoundAndSaidOnce)
+{
+    ScopedEnv multiCad("UGII_ENABLE_NATIVE_MULTICAD", "1");
+    ScopedEnv jtTemplate("UGII_JT_TEMPLATE_FILE", "jt.prt");
+    ORVNXSession::ResetForTests();
+    SetOption("QuorelSetStableIDs", "Yes");
+    ORVNXPart* part = Assembly();
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(mComponents.size(), 2u);
+    OrvNXMetaDataMgr::AddOwnedCompMetaData(part);
+    EXPECT_EQ(Count("This NX session cannot set stable IDs: components keep theirs"), 1);
+    EXPECT_EQ(Count("Failed to set the stable ID"), 0);
+    EXPECT_EQ(Count("Unable to set stable IDs"), 0);
+    ORVNXSession::ResetForTests();
 }
 
 } // namespace
