@@ -2,9 +2,10 @@
 # Makes each file and process call of a forward run fail in turn, the n-th in
 # the n-th run, until a run reaches no n-th call: first the program's own calls,
 # then the NX session's calls on the part files and its system log. Every run
-# must either succeed with every part updated or end with an error line and a
-# failing exit status; every part file must be whole (its bytes before the run
-# or those the run writes) and no file of a save may stay behind.
+# must either succeed with every part updated (or named as left unsaved) or
+# end with an error line and a failing exit status; every part file must be
+# whole (its bytes before the run or those the run writes) and no file of a
+# save may stay behind.
 #   fault-sweep.sh <case folder with input/ and expected/> <build folder>
 set -u
 case_dir=$1
@@ -57,7 +58,9 @@ sweep() {
       if ! cmp -s "$old" "$work/$name"; then
         echo "$marker $n ($call): exit status $rc, $name is neither its old nor its new self"
         failures=$((failures + 1))
-      elif [ "$rc" -eq 0 ]; then
+      elif [ "$rc" -eq 0 ] && ! grep -qF ">$name< is a geo part, which could only be loaded with 'UPDATE_ACCEPT_ALL'." "$scratch/out"; then
+        # A geo part loaded only by accepting all updates is left unsaved on
+        # purpose, with a severe warning that names it.
         echo "$marker $n ($call): exit status 0, but $name was not updated"
         failures=$((failures + 1))
       fi
