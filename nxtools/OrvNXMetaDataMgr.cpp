@@ -116,6 +116,13 @@ int PFX_SetCompMetaData(ORVNXComponent* component, int /*level*/)
     return 1;
 }
 
+// A node whose importer never set the encoding holds the internal UTF-8.
+int EncodingOf(AsmNode* node)
+{
+    const int encoding = node->GetMetaDataEncoding();
+    return encoding == 1 ? 1 : 2;
+}
+
 bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -161,7 +168,7 @@ int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
         return 0;
     }
     auto* part = static_cast<ORVNXPart*>(mObject);
-    const int encoding = node->GetMetaDataEncoding();
+    const int encoding = EncodingOf(node);
     const bool skipUnread = OrvOptionValue::Bool("QuorelPLMXMLSkipMissingMetaData");
     int changes = 0;
     // A value no importer has set is left alone when the option asks for it.
@@ -256,7 +263,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
         ++changes;
     };
     if (OrvOptionValue::Text("QuorelAssembleInstanceName") != "DontTouch")
-        count(OrvNXPDMTools::SetCompInstanceName(component, name, father->GetMetaDataEncoding()),
+        count(OrvNXPDMTools::SetCompInstanceName(component, name, EncodingOf(father)),
               "Updated (and/or changed lockstatus) the instname   to >" + name + "<");
 
     if (ORVNXSession::MultiCADIsEnabled() != 0 && !Switch("DontSetStableIDs") &&
@@ -282,7 +289,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
             childPart->IsMarked(PERSISTENT_TO_TRANSIENT, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0)
         {
             const std::string value = Switch("TestSetTzrTransient") ? "OUI" : "YES";
-            count(OrvNXPDMTools::SetCompTransient(component, value, father->GetMetaDataEncoding()),
+            count(OrvNXPDMTools::SetCompTransient(component, value, EncodingOf(father)),
                   "Updated (and/or changed lockstatus) TZR_TRANSIENT to >" + value + "<");
         }
     }
@@ -292,13 +299,13 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
         (childType == ORV_NXPART_TYPE_PART || childType == ORV_NXPART_TYPE_JTPRT))
     {
         const std::string number = father->GetProductIdentifier();
-        count(OrvNXPDMTools::SetCompEffectivePartNumber(component, number, father->GetMetaDataEncoding()),
+        count(OrvNXPDMTools::SetCompEffectivePartNumber(component, number, EncodingOf(father)),
               "Updated (and/or changed lockstatus) the effpartnum to >" + number + "<");
     }
 
     if (childType == ORV_NXPART_TYPE_JTPRT && !Switch("OmitJTInstanceMetaData"))
     {
-        const int encoding = child->GetMetaDataEncoding();
+        const int encoding = EncodingOf(child);
         const std::string number = child->GetProductIdentifier();
         const std::string label = child->GetProductLabel();
         const std::string revision = child->GetProductRevision();
