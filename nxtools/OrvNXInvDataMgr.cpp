@@ -4,15 +4,20 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
+#include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
+#include "asm/AsmStruct.h"
+#include "asm/AsmStructUtils.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "options/OrvOptionValue.h"
@@ -22,6 +27,15 @@ namespace
 {
 const char* const kClassify = "OrvNXInvDataMgr::ClassifyOrValidate";
 const char* const kHeal = "OrvNXInvDataMgr::HealInvalidations";
+const char* const kSynchNodes = "OrvNXInvDataMgr::SynchToNodes";
+const char* const kSynchNode = "OrvNXInvDataMgr::SynchToNode";
+
+// The nodes handled in the current structure walk.
+std::unordered_set<const AsmNode*>& Visited()
+{
+    static std::unordered_set<const AsmNode*> visited;
+    return visited;
+}
 const std::string kDashes(54, '-');
 
 // The findings of one part in buffers of this side; freed on every way out.
@@ -55,6 +69,65 @@ std::string Message(const ORVNXInvalidationData* finding)
     return finding->message != nullptr ? finding->message : "";
 }
 } // namespace
+
+OrvNXInvDataMgr::OrvNXInvDataMgr(ORVNXObject* object, ORV_NXPART_INVDATA_REFRESH_MODE refresh)
+    : mObject(object), mRefresh(refresh)
+{
+    if (object == nullptr)
+        OrvQuorel::Abort("Internal error in OrvNXInvDataMgr::OrvNXInvDataMgr()");
+    else if (static_cast<int>(refresh) == 0)
+        OrvQuorel::Abort("Internal error II in OrvNXInvDataMgr::OrvNXInvDataMgr()");
+}
+
+void OrvNXInvDataMgr::SynchToNodes(AsmStruct& structure, ORV_NXPART_INVDATA_REFRESH_MODE refresh)
+{
+    OrvQuorel::DebugOutput(kSynchNodes, "Entering  ");
+    ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
+    if (mode != ORV_CLASSIFY_VALIDATE_MODE_NONE)
+        mode = ORV_CLASSIFY_VALIDATE_MODE_CALL_VASMDRW;
+    Visited().clear();
+    for (int i = 0; i < structure.GetNumRootNodes(); ++i)
+        SynchToNodes(structure.GetRootNode(i), mode, refresh);
+    OrvQuorel::DebugOutput(kSynchNodes, "Exiting   ");
+}
+
+void OrvNXInvDataMgr::SynchToNodes(AsmNode* node, ORV_CLASSIFY_VALIDATE_MODE mode,
+                                   ORV_NXPART_INVDATA_REFRESH_MODE refresh)
+{
+    if (node == nullptr)
+        return;
+    const std::string name = node->GetExternalName();
+    OrvQuorel::DebugOutput(kSynchNodes, "Entering for >" + name + "< with >" +
+                                            ORVNXPartClassificator::GetClassifyValidateModeAsString(mode) + "<");
+    if (!Visited().insert(node).second)
+        return;
+    if (AsmStructUtils::NodeIsA(node, 19) == 0)
+        return;
+    ORVNXPart* part = node->GetNXPart();
+    if (part == nullptr)
+    {
+        OrvQuorel::DebugOutput(kSynchNodes, "Asmnode >" + name + "< does not have an attached ORVNXPart");
+        return;
+    }
+    OrvNXInvDataMgr(part, refresh).SynchToNode(node, mode);
+    for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
+        if (AsmLink* link = node->GetChildLink(i))
+            SynchToNodes(link->GetChild(), mode, refresh);
+    OrvQuorel::DebugOutput(kSynchNodes, "Exiting  for >" + name + "<");
+}
+
+int OrvNXInvDataMgr::SynchToNode(AsmNode* node, ORV_CLASSIFY_VALIDATE_MODE mode)
+{
+    OrvQuorel::DebugOutput(kSynchNode, "Entering for >" + (node != nullptr ? node->GetExternalName() : "") + "<");
+    if (mObject->GetClassId() != ORV_NXOBJECT_CLASSID_NXPART)
+    {
+        OrvQuorel::Abort("Cannot synch !ORVNXPart -> AsmNode");
+        return 0;
+    }
+    ClassifyOrValidate(static_cast<ORVNXPart*>(mObject), mode, mRefresh, ORV_OUT_WARNING, 0, node);
+    OrvQuorel::DebugOutput(kSynchNode, "Exiting");
+    return 0;
+}
 
 void OrvNXInvDataMgr::ClassifyOrValidate(ORVNXPart* part, ORV_CLASSIFY_VALIDATE_MODE mode,
                                          ORV_NXPART_INVDATA_REFRESH_MODE refresh, int messageType, int heal,
@@ -139,6 +212,8 @@ int OrvNXInvDataMgr::HealInvalidations(ORVNXInvalidationData** findings, int cou
         const std::string text = ">" + message + "< on >" + ORVNXObject::GetClassIdAsString(object->GetClassId()) +
                                  " : " + OrvNXObjectUtils::GetCharacteristicName(object) + "<";
         OrvQuorel::DebugOutput(kHeal, "Processing " + text);
+        // One verdict per finding: a message holding both healing texts, or
+        // matching a test switch as well, still counts once.
         if (OrvStringTools::Contains(message, "The part could not be classified automatically"))
         {
             if (object->GetClassId() != ORV_NXOBJECT_CLASSID_NXPART)
@@ -153,7 +228,7 @@ int OrvNXInvDataMgr::HealInvalidations(ORVNXInvalidationData** findings, int cou
                 ++healed;
             }
         }
-        if (OrvStringTools::Contains(message, "The parent part of this Occurrence is unloaded"))
+        else if (OrvStringTools::Contains(message, "The parent part of this Occurrence is unloaded"))
         {
             if (object->GetClassId() != ORV_NXOBJECT_CLASSID_NXCOMPONENT)
             {
@@ -162,7 +237,8 @@ int OrvNXInvDataMgr::HealInvalidations(ORVNXInvalidationData** findings, int cou
             }
             ++healed;
         }
-        if (!message.empty() && OrvSystemTools::TestSwitchIsSetTo(message) != 0)
+        // An empty message names no switch: it is no finding anyone healed.
+        else if (!message.empty() && OrvSystemTools::TestSwitchIsSetTo(message) != 0)
         {
             OrvQuorel::Output("Healing invalidation >" + message + "<",
                               "as per external test switch! - Do you use a cheat sheet ?", ORV_OUT_WARNING);

@@ -22,7 +22,6 @@ struct OrvNXScanServices
     std::function<void(AsmStruct&)> addDesignTables;
     std::function<void(const std::string& directory, AsmStruct&)> processKinematics;
     std::function<void(AsmStruct&)> readMasterData;
-    std::function<void(AsmStruct&)> synchInventoryData;
     std::function<void()> checkDisallowedParts;
     // Adds a child instance to a product node's instance lists for the QLN file.
     std::function<void(AsmNode* node, int childIsProduct, int childIsBoundingBox, const std::string& instanceName,

@@ -29,6 +29,7 @@
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXPartAttributes.h"
 #include "nxtools/OrvNXPartFileCheck.h"
+#include "nxtools/OrvNXInvDataMgr.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXComponent.h"
@@ -1150,8 +1151,8 @@ void OrvNXScannerPDM::PostProcessScan(AsmStruct& structure, int drawings, int de
             services.readMasterData(structure);
         if (Switch("DumpLoadedParts"))
             ORVNXSession::DumpLoadedParts(0);
-        if (services.synchInventoryData)
-            services.synchInventoryData(structure);
+        // The findings computed when the parts were opened reach the nodes.
+        OrvNXInvDataMgr::SynchToNodes(structure, ORV_NXPART_INVDATA_REFRESH_MODE_OMIT);
         if (Switch("DumpLoadedParts"))
             ORVNXSession::DumpLoadedParts(0);
     }

@@ -2,7 +2,11 @@
 
 #include <initializer_list>
 
+#include "base/log/OrvLog.h"
+#include "base/log/OrvQuorel.h"
 #include "base/log/OrvSubProcInfoFile.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 
 std::string OrvPDMTools::FormatInstanceInfoLine(const std::string& father, const std::string& kind,
@@ -26,14 +30,113 @@ std::string OrvPDMTools::FormatInstanceInfoLine(const std::string& father, const
 
 std::string OrvPDMTools::ConvertRevision(const std::string& revision)
 {
-    const size_t comma = revision.find(',');
+    const size_t blank = revision.find(' ');
+    const std::string head = revision.substr(0, blank);
+    const std::string rest = blank == std::string::npos ? std::string() : revision.substr(blank);
+    const size_t comma = head.find(',');
     if (comma == std::string::npos)
         return revision;
-    const std::string major = revision.substr(0, comma);
-    const std::string rest = revision.substr(comma + 1);
-    // The minor part runs up to the next separator or the end.
-    const size_t end = rest.find_first_of(",. ");
-    const std::string minor = rest.substr(0, end);
-    const std::string tail = end == std::string::npos ? "" : rest.substr(end);
-    return major + "." + (minor.size() == 1 ? "0" : "") + minor + tail;
+    std::string minor = head.substr(comma + 1);
+    if (minor.size() == 1)
+        minor.insert(0, "0");
+    return head.substr(0, comma) + "." + minor + rest;
+}
+
+namespace
+{
+const char* const kSendToDetail = "Perform SendTo in two steps X->TMP / TMP->Y !";
+const char* const kSendToMarker = "___TEMP_ORV_SENDTO_FILENAME";
+
+// Shares the trace of the instance records: decided once per process.
+bool SendToTracing()
+{
+    static const bool tracing = OrvSystemTools::ClassIsTraced("OrvPDMTools");
+    return tracing;
+}
+
+// Plain lines of the log file, without a message-type prefix.
+void TraceLine(const std::string& text)
+{
+    if (SendToTracing())
+        *smpFileLog << OrvLogAlways << text << "\n";
+}
+} // namespace
+
+int OrvPDMTools::CheckSendToConflicts(const std::map<std::string, std::string>& sendTo)
+{
+    int conflict = 0;
+    for (const auto& [oldPath, newPath] : sendTo)
+    {
+        const std::string source = OrvSystemTools::GetUniquePath(oldPath, 0);
+        const std::string target = OrvSystemTools::GetUniquePath(newPath, 0);
+        const std::string sourceName = OrvFileTools::GetFileName(source);
+        const std::string targetName = OrvFileTools::GetFileName(target);
+        if (OrvStringTools::EqualsIgnoreCase(sourceName, targetName))
+        {
+            OrvQuorel::Output("SendTo src/tgt name conflict, >" + sourceName + "< and >" + targetName +
+                                  "< only differ in 'case sensitivity'",
+                              kSendToDetail, ORV_OUT_WARNING);
+            OrvQuorel::RemoveDeleteCandidate(source);
+            OrvQuorel::RemoveDeleteCandidate(target);
+            OrvQuorel::AddConflictCandidate(sourceName);
+            conflict = 1;
+        }
+        for (const auto& entry : sendTo)
+        {
+            if (OrvSystemTools::GetUniquePath(entry.second, 0) != source)
+                continue;
+            const std::string name = OrvFileTools::ExtractFileName(source);
+            OrvQuorel::Output("SendTo src/tgt name conflict, " + name + " is source and target!", kSendToDetail,
+                              ORV_OUT_WARNING);
+            OrvQuorel::AddConflictCandidate(name);
+            conflict = 1;
+        }
+    }
+    return conflict;
+}
+
+std::string OrvPDMTools::ModifyMap(const std::string& root, std::map<std::string, std::string>& sendTo, int firstStep)
+{
+    std::string result = OrvSystemTools::GetUniquePath(root, 0);
+    TraceLine("ModifyMap, firstStep   = " + std::to_string(firstStep));
+    for (bool changed = true; changed;)
+    {
+        changed = false;
+        for (const auto& [key, value] : sendTo)
+        {
+            const std::string oldPath = OrvSystemTools::GetUniquePath(key, 0);
+            const std::string newPath = OrvSystemTools::GetUniquePath(value, 0);
+            TraceLine("ModifyMap, oldFullName     = " + oldPath);
+            TraceLine("ModifyMap, newFullName     = " + newPath);
+            const bool marked = newPath.find(kSendToMarker) != std::string::npos;
+            std::string oldMod;
+            std::string newMod;
+            if (firstStep != 0 && !marked)
+            {
+                oldMod = oldPath;
+                newMod = OrvFileTools::AddPostfix(newPath, kSendToMarker);
+            }
+            else if (firstStep == 0 && marked)
+            {
+                oldMod = newPath;
+                newMod = OrvStringTools::ReplaceSubString(newPath, kSendToMarker, "");
+            }
+            else
+                continue;
+            TraceLine("ModifyMap, oldFullName_mod = " + oldMod);
+            TraceLine("ModifyMap, newFullName_mod = " + newMod);
+            sendTo.erase(key);
+            sendTo[oldMod] = newMod;
+            if (oldPath == result)
+            {
+                result = newMod;
+                TraceLine("ModifyMap, root_mod = " + result);
+            }
+            // A pass ends at its first change: the map's order changed under it.
+            changed = true;
+            break;
+        }
+    }
+    TraceLine("ModifyMap done");
+    return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 class AsmNode;
@@ -31,7 +32,17 @@ public:
     // Fills the nodes' instance lists from the records that sub-processes
     // appended to the sub-process info file.
     static void GetInstancesFromFile();
-    // The NX form of a PDM revision: "x,y..." becomes "x.0y..", or "x.y.."
-    // when y has two characters; anything else stays as it is.
+
+    // A PDM revision in the form of the parts' REVISION: "A,1" gives "A.01",
+    // "A,1 in work" gives "A.01 in work"; a text without a comma before its
+    // first blank stays as it is.
     static std::string ConvertRevision(const std::string& revision);
+    // 1 when a send-to (old full path to new full path) must go through a
+    // temporary name: names that differ only in case, or a file that is the
+    // target of one entry and the source of another. Such files leave the
+    // deletion list and are registered as conflicts.
+    static int CheckSendToConflicts(const std::map<std::string, std::string>& sendTo);
+    // Rewrites the map for the first step (old to temporary) or the second
+    // (temporary to new) and returns the root path under its name after it.
+    static std::string ModifyMap(const std::string& root, std::map<std::string, std::string>& sendTo, int firstStep);
 };

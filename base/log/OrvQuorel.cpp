@@ -131,6 +131,7 @@ void OrvQuorel::Reset()
     self.mQLNProcessType = 0;
     self.mCPDeletion = 0;
     self.mDeleteCandidates.clear();
+    self.mConflictCandidates.clear();
     self.mPersistifiedFiles.clear();
     self.mQlnExportForSubProc = 0;
     self.mRootPart = nullptr;
@@ -536,6 +537,21 @@ void OrvQuorel::DecreaseIndent()
     std::string& indentation = Writer().indentation;
     if (indentation.size() >= 2)
         indentation.erase(indentation.size() - 2);
+}
+
+void OrvQuorel::RemoveDeleteCandidate(const std::string& path)
+{
+    Instance().mDeleteCandidates.erase(OrvSystemTools::GetUniquePath(path, 0));
+}
+
+void OrvQuorel::AddConflictCandidate(const std::string& name)
+{
+    Instance().mConflictCandidates.insert(name);
+}
+
+std::set<std::string> OrvQuorel::GetConflictCandidates()
+{
+    return Instance().mConflictCandidates;
 }
 
 void OrvQuorel::ResetOutputSettings()

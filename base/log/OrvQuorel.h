@@ -149,6 +149,10 @@ public:
     // without a file name is refused.
     static void AddDeleteCandidate(const std::string& path, const std::string& marker);
     static std::map<std::string, std::string> GetDeleteCandidates();
+    static void RemoveDeleteCandidate(const std::string& path);
+    // File names whose send-to must go through a temporary name.
+    static void AddConflictCandidate(const std::string& name);
+    static std::set<std::string> GetConflictCandidates();
     // Files must really be renamed in this run (send-to with renames).
     static void SetSendToRequired(int required);
     static int IsSendToRequired();
@@ -232,6 +236,7 @@ private:
     int mQLNProcessType = 0;
     int mCPDeletion = 0;
     std::map<std::string, std::string> mDeleteCandidates;
+    std::set<std::string> mConflictCandidates;
     std::map<std::string, std::string> mPersistifiedFiles;
     int mQlnExportForSubProc = 0;
     ORVNXPart* mRootPart = nullptr;

@@ -238,6 +238,53 @@ TEST_F(Validation, HealingCountsOnlyFindingsItCanHeal)
     EXPECT_EQ(OrvNXInvDataMgr::HealInvalidations(nullptr, 0), 0);
 }
 
+// One verdict per finding: a message holding both healing texts counted
+// twice would make a part with one finding "not healed".
+TEST_F(Validation, AFindingWithBothHealingTextsCountsOnce)
+{
+    WritePart("a.prt");
+    ORVNXPart* part = OpenPart("a.prt");
+    char both[] = "The part could not be classified automatically; The parent part of this Occurrence is unloaded";
+    char empty[] = "";
+    ORVNXInvalidationData one = Finding(part->GetTag(), both);
+    ORVNXInvalidationData* findings[] = {&one};
+    EXPECT_EQ(OrvNXInvDataMgr::HealInvalidations(findings, 1), 1) << FileLog();
+    EXPECT_EQ(Count("Internal error"), 0);
+    // An empty message heals nothing, whatever the test switches hold.
+    SetTestSwitch("HealMe");
+    ORVNXInvalidationData blank = Finding(part->GetTag(), empty);
+    ORVNXInvalidationData* blanks[] = {&blank};
+    EXPECT_EQ(OrvNXInvDataMgr::HealInvalidations(blanks, 1), 0);
+}
+
+// A part reached through two fathers is validated once per walk; a walk
+// after it starts afresh.
+TEST_F(Validation, AStructureWalkHandlesEachNodeOnce)
+{
+    SetOption("QuorelVerbosity", "Trace");
+    OrvQuorel::ResetOutputSettings();
+    WritePart("a.prt");
+    WritePart("s1.prt", {"a.prt"});
+    WritePart("s2.prt", {"a.prt"});
+    WritePart("top.prt", {"s1.prt", "s2.prt"});
+    AsmNode* top = Product("top.prt");
+    AsmNode* s1 = Product("s1.prt");
+    AsmNode* s2 = Product("s2.prt");
+    AsmNode* a = Part("a.prt");
+    Link(top, s1);
+    Link(top, s2);
+    Link(s1, a);
+    Link(s2, a);
+    for (int walk = 1; walk <= 2; ++walk)
+    {
+        OrvNXInvDataMgr::SynchToNodes(g_MasterAsmStruct, ORV_NXPART_INVDATA_REFRESH_MODE_OMIT);
+        EXPECT_EQ(Count("[OrvNXInvDataMgr::SynchToNode]"), 4 * 2 * walk) << FileLog();
+        EXPECT_EQ(Count("Entering for >a.prt< with >"), 2 * walk);
+    }
+    EXPECT_ABORT(OrvNXInvDataMgr(nullptr, ORV_NXPART_INVDATA_REFRESH_MODE_OMIT),
+                 "Internal error in OrvNXInvDataMgr::OrvNXInvDataMgr()");
+}
+
 TEST_F(Validation, SuppressedFindingsDoNotReachTheNode)
 {
     AsmNode* node = Part("a.prt");

@@ -39,7 +39,7 @@ protected:
         node->SetMetaDataEncoding(1);
         node->SetProductIdentifier(number);
         node->SetProductLabel("Label " + number);
-        node->SetProductRevision("B");
+        node->SetProductRevision("B,1");
         if (component != 0)
         {
             OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
@@ -96,7 +96,7 @@ TEST_F(OrvNXMetaDataMgrTest, WritesTheNodesMetaData)
     OrvNXMetaDataMgr::AddPartMetaData(part);
     EXPECT_EQ(part->GetPartNumber(), "4711");
     EXPECT_EQ(part->GetNomenclature(), "Label 4711");
-    EXPECT_EQ(part->GetRevision(), "B");
+    EXPECT_EQ(part->GetRevision(), "B.01");
     EXPECT_EQ(Changed(), 1);
     EXPECT_NE(FileLog().find("Start    to set part meta data on >d.prt<"), std::string::npos);
     EXPECT_NE(FileLog().find("Finished to set part meta data on >d.prt<"), std::string::npos);
