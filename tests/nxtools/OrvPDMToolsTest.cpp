@@ -28,14 +28,8 @@ TEST_F(OrvPDMToolsTest, ConvertRevisionWritesTheMinorWithTwoDigits)
     {
         const char* in;
         const char* out;
-    } cases[] = {{"A,1", "A.01"},
-                 {"A,12", "A.12"},
-                 {"A,123", "A.123"},
-                 {"A,1 in work", "A.01 in work"},
-                 {"A", "A"},
-                 {"A, x", "A. x"},
-                 {"1.2", "1.2"},
-                 {"", ""},
+    } cases[] = {{"A,1", "A.01"},   {"A,12", "A.12"}, {"A,123", "A.123"}, {"A,1 in work", "A.01 in work"},
+                 {"A", "A"},        {"A, x", "A. x"}, {"1.2", "1.2"},     {"", ""},
                  {"A 1,2", "A 1,2"}};
     for (const auto& c : cases)
         EXPECT_EQ(OrvPDMTools::ConvertRevision(c.in), c.out) << c.in;
