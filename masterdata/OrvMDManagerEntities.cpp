@@ -45,11 +45,21 @@ void AbortInternal(const char* number)
 
 // Where the node lies as seen from the root's folder: the parent relative
 // path ("." in the root's folder) and the folder part of "Relativepath".
+// The root of a walk over all nodes, asked once for the walk: each entity a
+// node receives makes the structure find its roots afresh.
+AsmNode*& WalkRoot()
+{
+    static AsmNode* root = nullptr;
+    return root;
+}
+
 void RelativeFolder(AsmNode* node, bool repair, std::string& parentPath, std::string& folder)
 {
     parentPath.clear();
     folder.clear();
-    AsmNode* root = g_MasterAsmStruct.GetNumNodes() > 0 ? g_MasterAsmStruct.GetRootNode() : nullptr;
+    AsmNode* root = WalkRoot();
+    if (root == nullptr)
+        root = g_MasterAsmStruct.GetNumNodes() > 0 ? g_MasterAsmStruct.GetRootNode() : nullptr;
     if (root == nullptr)
         return;
     const std::string rootDir = repair ? root->GetExternalPathNew() : root->GetExternalPath();
@@ -301,6 +311,14 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
 
 void OrvMDManager::CreateAllDefaultEntities()
 {
+    struct RootForTheWalk
+    {
+        RootForTheWalk()
+        {
+            WalkRoot() = g_MasterAsmStruct.GetNumNodes() > 0 ? g_MasterAsmStruct.GetRootNode() : nullptr;
+        }
+        ~RootForTheWalk() { WalkRoot() = nullptr; }
+    } rootForTheWalk;
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         if ((i + 1) % 100 == 0)
