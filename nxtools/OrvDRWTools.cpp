@@ -7,9 +7,9 @@
 #include "asm/AsmLeafOther.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
-#include "asm/AsmQLNEntities.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
+#include "masterdata/OrvMDManager.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileFactory.h"
@@ -141,8 +141,9 @@ AsmNode* OrvDRWTools::CreateDrwChildNode(AsmNode* product)
     }
     g_MasterAsmStruct.AppendNode(child);
     auto* link = new AsmLink(product, child, 1);
+    // A patched QLN file carries the new document with its entities and relation.
     if (OrvQLNRunModes::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
-        AsmQLNEntities::AddAddtlEntities(link);
+        OrvMDManager::AddAddtlEntitiesForChild(link);
     return child;
 }
 
