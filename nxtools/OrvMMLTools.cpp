@@ -336,6 +336,44 @@ void OrvMMLTools::AddConnector(AsmStruct* structure, AsmNode* from, AsmNode* to,
     Trace("Exiting");
 }
 
+namespace
+{
+// One "<MML       INFO>" record of the info file.
+struct MMLRecord
+{
+    std::string target;
+    std::string source;
+    int synchStatus = -1;
+    int linkType = 0;
+    std::string linkVerif = "LV_UNDEF";
+};
+
+// The MML records of the file; equal lines count once, in ascending order of
+// their text. A line that does not parse is a severe warning and left out.
+std::vector<MMLRecord> ReadMMLRecords(const std::string& file)
+{
+    std::vector<MMLRecord> records;
+    for (const auto& [line, unused] : OrvFileTools::ReadLinesToMap(file))
+    {
+        (void)unused;
+        if (!StartsWith(line, kMMLTag))
+            continue;
+        Trace("current line  = >" + line + "<");
+        MMLRecord record;
+        std::string host;
+        int verified = 0;
+        if (OrvMMLTools::ParseMMLInfoLine(line, host, record.target, record.source, record.synchStatus, verified,
+                                          record.linkType, record.linkVerif) != 0)
+        {
+            OrvQuorel::PrintSevereWarning("Cannot parse MML information from line", ">" + line + "<");
+            continue;
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+} // namespace
+
 void OrvMMLTools::GetMMLFromFile(AsmStruct* structure, int useNewNames)
 {
     Trace("Entering");
@@ -353,25 +391,13 @@ void OrvMMLTools::GetMMLFromFile(AsmStruct* structure, int useNewNames)
     if (!targets.empty())
         ProcessUnverifiedMMLs(targets);
     const std::string age = useNewNames == 1 ? "new" : "old";
-    // Equal lines count once, in ascending order of their text.
-    for (const auto& [line, unused] : OrvFileTools::ReadLinesToMap(file))
+    for (const MMLRecord& record : ReadMMLRecords(file))
     {
-        (void)unused;
-        if (!StartsWith(line, kMMLTag))
-            continue;
-        Trace("current line  = >" + line + "<");
-        std::string host;
-        std::string target;
-        std::string source;
-        int synchStatus = -1;
-        int verified = 0;
-        int linkType = 0;
-        std::string linkVerif = "LV_UNDEF";
-        if (ParseMMLInfoLine(line, host, target, source, synchStatus, verified, linkType, linkVerif) != 0)
-        {
-            OrvQuorel::PrintSevereWarning("Cannot parse MML information from line", ">" + line + "<");
-            continue;
-        }
+        const std::string& target = record.target;
+        const std::string& source = record.source;
+        const int synchStatus = record.synchStatus;
+        const int linkType = record.linkType;
+        const std::string& linkVerif = record.linkVerif;
         if (linkVerif != "LV_TRUE")
             continue;
         const std::string targetName = OrvFileTools::GetFileName(target);
@@ -446,24 +472,11 @@ void OrvMMLTools::GetUnverifiedMMLFromFile(const std::string& infoFile, std::lis
     OrvQuorel::DebugOutput(kContext, "Picking up MML info from the file >" + infoFile + "< with these MML contents:");
     OrvFileTools::AppendFileToLog(infoFile, "[INFOFILE-MML]", nullptr, kMMLTag, 1, 0);
     std::list<std::string> work;
-    for (const auto& [line, unused] : OrvFileTools::ReadLinesToMap(infoFile))
+    for (const MMLRecord& record : ReadMMLRecords(infoFile))
     {
-        (void)unused;
-        if (!StartsWith(line, kMMLTag))
-            continue;
-        Trace("current line  = >" + line + "<");
-        std::string host;
-        std::string target;
-        std::string source;
-        int synchStatus = -1;
-        int verified = 0;
-        int linkType = 0;
-        std::string linkVerif = "LV_UNDEF";
-        if (ParseMMLInfoLine(line, host, target, source, synchStatus, verified, linkType, linkVerif) != 0)
-        {
-            OrvQuorel::PrintSevereWarning("Cannot parse MML information from line", ">" + line + "<");
-            continue;
-        }
+        const std::string& target = record.target;
+        const std::string& source = record.source;
+        const std::string& linkVerif = record.linkVerif;
         if (linkVerif == "LV_TRUE")
             continue;
         Trace("Found a line with linkVerif == " + linkVerif);
