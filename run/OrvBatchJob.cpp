@@ -5,6 +5,7 @@
 #include "asm/AsmNode.h"
 #include "base/strings/OrvError.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvConfig.h"
 #include "base/system/OrvFilePort.h"
@@ -16,15 +17,10 @@
 #include "options/OrvOptionListItf.h"
 #include "options/OrvOptionValue.h"
 
-namespace
-{
-const char* const kTimeoutOption = "SubProcessTimeoutInSeconds";
-} // namespace
-
 OrvBatchJob::OrvBatchJob()
 {
-    if (OrvOptionValue::Find("BatchConversionTmpDir") != nullptr)
-        mTmpDir = OrvOptionValue::Text("BatchConversionTmpDir");
+    if (OrvOptionValue::Find(OrvOptId::BatchConversionTmpDir) != nullptr)
+        mTmpDir = OrvOpt::BatchConversionTmpDir();
 }
 
 void OrvBatchJob::SetTmpDir(const std::string& path)
@@ -35,7 +31,7 @@ void OrvBatchJob::SetTmpDir(const std::string& path)
 
 void OrvBatchJob::SetDefaultLogFile()
 {
-    SetOption("LogFile", mOptionFile + ".log");
+    SetOption(OrvOptId::LogFile, mOptionFile + ".log");
 }
 
 void OrvBatchJob::SetOptionFile(const std::string& path)
@@ -51,13 +47,13 @@ void OrvBatchJob::SetInFile(const std::string& path)
         mInFile = OrvFileTools::OrvGetShortPathPath(path, 1);
         OrvQuorel::Print("Detected a blank in the path >" + path + "<", "Using short name >" + mInFile + "<");
     }
-    SetOption("InFile", mInFile);
+    SetOption(OrvOptId::InFile, mInFile);
 }
 
 void OrvBatchJob::SetOutFile(const std::string& path)
 {
     mOutFile = path;
-    SetOption("OutFile", path);
+    SetOption(OrvOptId::OutFile, path);
 }
 
 void OrvBatchJob::SetOption(const std::string& key, const std::string& value)
@@ -93,7 +89,7 @@ void OrvBatchJob::CopyOptions(const std::set<std::string>& excluded)
 
 void OrvBatchJob::SetLogFileFromOption()
 {
-    SetOption("LogFile", OrvOptionValue::Text("LogFile") + "_" + OrvFileTools::StripPath(mInFile) + ".quorel.log");
+    SetOption(OrvOptId::LogFile, OrvOpt::LogFile() + "_" + OrvFileTools::StripPath(mInFile) + ".quorel.log");
 }
 
 void OrvBatchJob::SetMode(int mode)
@@ -174,9 +170,9 @@ int OrvBatchJob::IsAcceptedReturnCode(int code)
 
 int OrvBatchJob::TimeoutSeconds() const
 {
-    if (OrvOptionValue::IsSet(kTimeoutOption))
+    if (OrvOpt::IsSet(OrvOptId::SubProcessTimeoutInSeconds))
     {
-        const int value = OrvOptionValue::Int(kTimeoutOption, 0);
+        const int value = OrvOpt::SubProcessTimeoutInSeconds();
         return value < 0 ? -value : value;
     }
     return kDefaultTimeoutSeconds;
@@ -252,7 +248,7 @@ int OrvBatchJob::ProcessBatchJob()
     const std::string commandLine = OrvSystemTools::JoinCommandLine(argv);
     OrvQuorel::Print("[MAJORPROC] Start the following subprocess: ", "[OMIT-IN-DIFF] " + commandLine, ORV_OUT_INFO, 1,
                      1, 1);
-    const auto log = mOptions.find("LogFile");
+    const auto log = mOptions.find(OrvOptName(OrvOptId::LogFile));
     const std::string logFile = log == mOptions.end() ? std::string() : log->second;
     OrvQuorel::Print("Logfile of subprocess: ", "[OMIT-IN-DIFF] " + logFile);
 
@@ -263,7 +259,7 @@ int OrvBatchJob::ProcessBatchJob()
     // A child that still writes its log or its progress file still works.
     if (!logFile.empty())
         exec.signsOfLife.push_back(logFile);
-    const auto progress = mOptions.find("QuorelTrackTachometerFile");
+    const auto progress = mOptions.find(OrvOptName(OrvOptId::QuorelTrackTachometerFile));
     if (progress != mOptions.end())
         exec.signsOfLife.push_back(progress->second);
     try
@@ -359,7 +355,7 @@ void OrvBatchJob::DumpOptions() const
 
 void OrvBatchJob::Cleanup(bool wholeDirectory)
 {
-    if (OrvOptionValue::Bool("KeepBatchConversionTmpDir") || OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
+    if (OrvOpt::KeepBatchConversionTmpDir() || OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
         return;
     if (wholeDirectory)
     {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/OrvOptIds.h"
 #include "base/system/OrvTime.h"
 
 class AsmNode;
@@ -38,9 +39,12 @@ public:
     void SetInFile(const std::string& path);
     void SetOutFile(const std::string& path);
     void SetOption(const std::string& key, const std::string& value);
+    void SetOption(OrvOptId id, const std::string& value) { SetOption(OrvOptName(id), value); }
     void EraseOption(const std::string& key);
+    void EraseOption(OrvOptId id) { EraseOption(OrvOptName(id)); }
     // The value; empty with a warning when the key is not set.
     std::string GetOption(const std::string& key) const;
+    std::string GetOption(OrvOptId id) const { return GetOption(OrvOptName(id)); }
     // The parent's set options, except the excluded names.
     void CopyOptions(const std::set<std::string>& excluded);
     void SetLogFileFromOption();

@@ -11,12 +11,12 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXSysUtils.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -79,10 +79,10 @@ bool InGroup(int group, const std::string& name)
 
 bool SendToColumnIsOn()
 {
-    if (OrvOptionValue::Bool("QuorelRenameBySaveAs"))
+    if (OrvOpt::QuorelRenameBySaveAs())
         return true;
-    return OrvQuorelStats::InstalledHooks().sendToRequired() && OrvOptionValue::Bool("QuorelActivateSendTo") &&
-           !OrvOptionValue::Bool("QuorelRecoverUUIDImport");
+    return OrvQuorelStats::InstalledHooks().sendToRequired() && OrvOpt::QuorelActivateSendTo() &&
+           !OrvOpt::QuorelRecoverUUIDImport();
 }
 
 // The structure's lookups by file, made once per report: asking the

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -27,7 +27,7 @@ void AppendToListFile(const std::string& listFile, const std::string& lines)
 void OrvQuorelStats::DumpRenamedFiles(const std::string& rootPath, std::map<std::string, std::string> renamed,
                                       const std::string& listFile, const std::string& excludedPath)
 {
-    const std::string method = OrvOptionValue::Text("QuorelRenameMethod");
+    const std::string method = OrvOpt::QuorelRenameMethod();
     const std::string root = OrvFileTools::ExtractFileName(rootPath);
     OrvQuorel::PrintSeparatorForced();
     if (renamed.empty())

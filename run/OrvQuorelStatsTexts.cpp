@@ -4,7 +4,7 @@
 
 #include "base/log/OrvMessageCatalogue.h"
 #include "base/log/OrvProcessorInfo.h"
-#include "options/OrvOptionValue.h"
+#include "base/strings/OrvOpt.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -183,7 +183,7 @@ std::string CADSystem()
 
 bool QlnExportIsOn()
 {
-    return OrvOptionValue::Bool("QuorelQlnExport");
+    return OrvOpt::QuorelQlnExport();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringBuffer.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvCallStackDump.h"
@@ -129,8 +130,8 @@ void OrvQuorelUtils::SetArtificialAttributes(OrvQLNEntity* entity, const std::st
     const bool jt = OrvStringTools::EndsWith(fileName, ".jt");
     if (!assembly && !jt)
         return;
-    const std::string creator = std::string("Created during Quellin ") +
-                                (OrvOptionValue::Bool("QuorelQlnExport") ? "export" : "import") + " processing";
+    const std::string creator =
+        std::string("Created during Quellin ") + (OrvOpt::QuorelQlnExport() ? "export" : "import") + " processing";
     if (assembly)
     {
         entity->SetAttrVal("Dataitemdesc", GetArtificialAssemblyText(partNumber), ORV_QLN_ATTR_ENCODING_UTF8);
@@ -139,7 +140,7 @@ void OrvQuorelUtils::SetArtificialAttributes(OrvQLNEntity* entity, const std::st
     }
     const std::string mirroredTag = "_TZR_MIRRORED";
     const bool mirrored = OrvStringTools::Contains(fileName, mirroredTag);
-    const bool wrapper = OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapper";
+    const bool wrapper = OrvOpt::QuorelJTInstantiation() == "JtAsWrapper";
     if (!mirrored && !wrapper)
         return;
     const std::string description = std::string(wrapper ? "Wrapper PRT for " : "") + (mirrored ? "Mirrored " : "") +

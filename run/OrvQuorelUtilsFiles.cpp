@@ -1,8 +1,8 @@
 // The driver utilities' lookups and checks of single files.
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
-#include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "run/OrvQuorelUtils.h"
@@ -31,7 +31,7 @@ OrvQLNEntity* OrvQuorelUtils::GetFileEntity(const std::string& file, int byRelat
 
 void OrvQuorelUtils::VerifyLowerCasing(const std::string& child, const std::string& father)
 {
-    const std::string mode = OrvOptionValue::Text("QuorelVerifyLowerCasing");
+    const std::string mode = OrvOpt::QuorelVerifyLowerCasing();
     if (mode == "No")
         return;
     const std::string onDisk = OrvFileTools::GetPhysicalFileName(child);

@@ -11,13 +11,13 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
@@ -43,16 +43,16 @@ bool InWorkingDir(const std::string& path)
 
 bool MakeFromTemplate(const std::string& path)
 {
-    if (OrvOptionValue::Bool("QuorelQlnExport"))
+    if (OrvOpt::QuorelQlnExport())
     {
         // A QLN export only needs a placeholder: the product template.
-        const std::string templateFile = OrvOptionValue::Text("QuorelCPTemplate");
+        const std::string templateFile = OrvOpt::QuorelCPTemplate();
         if (templateFile.empty() || OrvFileTools::FileExists(templateFile) == 0)
             return false;
         OrvFileTools::OrvCopyFile(templateFile, path, 0);
         return OrvFileTools::FileExists(path) != 0;
     }
-    const std::string templateName = OrvOptionValue::Text("QuorelNXASMTemplateName");
+    const std::string templateName = OrvOpt::QuorelNXASMTemplateName();
     ORVNXPart* part = ORVNXPart::Open(path.c_str(), nullptr, 1, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
                                       templateName.c_str(), ORV_NXPART_TYPE_PRODUCT);
     if (part == nullptr)
@@ -75,7 +75,7 @@ bool MakeFromTemplate(const std::string& path)
 void OrvQuorelUtils::CreateMissingProductFiles(const std::string& listFile)
 {
     const std::string context = "OrvQuorelUtils::CreateMissingProductFiles";
-    if (OrvOptionValue::Int("QuorelSubProcLevel") < 1 || OrvSubAssManager::GetSubProcMode() == SUBPROC_MODE_W_LOC)
+    if (OrvOpt::QuorelSubProcLevel() < 1 || OrvSubAssManager::GetSubProcMode() == SUBPROC_MODE_W_LOC)
         OrvQuorel::Abort("Internal error in " + context, 1);
     if (listFile.empty() || OrvFileTools::FileExists(listFile) == 0)
         OrvQuorel::AbortWithCode(211, "Internal error in " + context + ", >" + listFile + "< does not exist", 1);
@@ -99,9 +99,9 @@ void OrvQuorelUtils::CreateMissingProductFiles(AsmStruct& structure)
     const std::string context = "OrvQuorelUtils::CreateMissingProductFiles";
     // Only the top-level process (or the local re-run of the whole job)
     // makes product files; drop mode never does.
-    if (OrvOptionValue::Int("QuorelSubProcLevel") > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
+    if (OrvOpt::QuorelSubProcLevel() > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
         return;
-    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+    if (OrvOpt::QuorelActivateMetaDataOnly())
         return;
     if (AsmStructServices::Get().getQlnProcessType() == 1)
     {
@@ -125,9 +125,9 @@ void OrvQuorelUtils::CreateMissingProductFiles(AsmStruct& structure)
 std::vector<std::string> OrvQuorelUtils::CreateMissingProductFilesNonVLM(AsmStruct& structure)
 {
     std::vector<std::string> names;
-    if (OrvOptionValue::Int("QuorelSubProcLevel") > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
+    if (OrvOpt::QuorelSubProcLevel() > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
         return names;
-    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+    if (OrvOpt::QuorelActivateMetaDataOnly())
         return names;
     if (AsmStructServices::Get().getQlnProcessType() == 1)
     {
@@ -152,8 +152,7 @@ std::vector<std::string> OrvQuorelUtils::CreateMissingProductFilesNonVLM(AsmStru
 void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artificialRootPermission)
 {
     const std::string context = "OrvQuorelUtils::CreateMissingProductFile";
-    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly") ||
-        OrvSystemTools::TestSwitchIsSetTo("ShrinkAsmToExistingFiles") != 0)
+    if (OrvOpt::QuorelActivateMetaDataOnly() || OrvSystemTools::TestSwitchIsSetTo("ShrinkAsmToExistingFiles") != 0)
         return;
     OrvQuorel::DebugOutput(context, "Entering for >" + path + "<");
     if (artificialRootPermission == 0 && OrvStringTools::EndsWith(path, kArtificialRootFile))
@@ -186,7 +185,7 @@ void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artif
     }
     if (!made)
     {
-        const std::string fallback = OrvOptionValue::Text("QuorelCPTemplate");
+        const std::string fallback = OrvOpt::QuorelCPTemplate();
         if (fallback.empty())
             OrvQuorel::PrintSevereWarning("Specify an existing fallback template prt file via "
                                           "-QuorelCPTemplate=<fullpath to xyz.prt>",
@@ -201,12 +200,11 @@ void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artif
     }
     // The run ends here: the text names the option that points to a template.
     if (OrvFileTools::FileExists(path) == 0)
-        OrvQuorel::AbortWithCode(
-            211,
-            "Failed to generate new file >" + path + "<, name an existing template part with -" +
-                (OrvOptionValue::Bool("QuorelQlnExport") ? "QuorelCPTemplate" : "QuorelNXASMTemplateName") +
-                "=<full path>",
-            1);
+        OrvQuorel::AbortWithCode(211,
+                                 "Failed to generate new file >" + path + "<, name an existing template part with -" +
+                                     (OrvOpt::QuorelQlnExport() ? "QuorelCPTemplate" : "QuorelNXASMTemplateName") +
+                                     "=<full path>",
+                                 1);
     if (OrvFileTools::GetFileName(path) == kArtificialRootFile && OrvQuorel::IsReverseActive() &&
         OrvSystemTools::TestSwitchIsSetTo("KeepARR000") == 0)
         AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
@@ -249,7 +247,7 @@ std::string OrvQuorelUtils::GetNXSystemLogfileLabel(std::string& out, const std:
 
 void OrvQuorelUtils::WriteElecProductInfo(const std::map<std::string, std::string>& types)
 {
-    const std::string path = OrvOptionValue::Text("QuorelElectricTypes");
+    const std::string path = OrvOpt::QuorelElectricTypes();
     if (path.empty())
         return;
     const std::string phase = "writing the info file for 'electrical' products/parts";

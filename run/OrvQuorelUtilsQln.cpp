@@ -12,6 +12,7 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvConfig.h"
 #include "base/system/OrvFileTools.h"
@@ -115,7 +116,7 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
     const std::string context = "OrvQuorelUtils::CreateMissingProductFiles";
     OrvQuorel::DebugOutput(context, "Entering");
     std::set<std::string> names;
-    if (OrvOptionValue::Int("QuorelSubProcLevel") > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
+    if (OrvOpt::QuorelSubProcLevel() > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
         return names;
     const auto missing = [&names](const std::string& name)
     {
@@ -135,7 +136,7 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
             OrvQuorel::PrintSevereWarning("Refused to create >" + name + "< for entity >" + entity->GetPrefixedId() +
                                           "<, it is no plain file name");
     }
-    if (!OrvOptionValue::Bool("QuorelQlnExport"))
+    if (!OrvOpt::QuorelQlnExport())
     {
         for (OrvQLNEntity* entity : entities)
         {
@@ -173,7 +174,7 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
         list[name] = "";
     OrvSTLTools::DumpMap(list, "[TO BE CREATED FILES]", false);
     const std::string listFile = WorkPath(kCreationListName);
-    if (OrvOption* option = OrvOptionValue::Find("QuorelProductCreationFile"))
+    if (OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelProductCreationFile))
         option->SwitchValue(listFile);
     OrvSTLTools::WriteMapToFile(list, listFile, false, "");
     if (AsmStructServices::Get().addDeleteCandidate)

@@ -6,11 +6,11 @@
 
 #include "asm/AsmNode.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -22,8 +22,7 @@ int OrvQuorelUtils::RepairUUIDsInSubProc()
 {
     const std::string context = "OrvQuorelUtils::RepairUUIDsInSubProc";
     OrvQuorel::DebugOutput(context, "Entering");
-    if (OrvOptionValue::Text("QuorelAllInOneHandling") != "Yes" ||
-        OrvSystemTools::TestSwitchIsSetTo("OmitRepairUUIDsInSubProc") != 0)
+    if (OrvOpt::QuorelAllInOneHandling() != "Yes" || OrvSystemTools::TestSwitchIsSetTo("OmitRepairUUIDsInSubProc") != 0)
     {
         OrvQuorel::DebugOutput(context, "Exiting in classic mode");
         return 0;
@@ -59,7 +58,7 @@ int OrvQuorelUtils::RepairUUIDsInSubProc()
 
 void OrvQuorelUtils::CheckUUIDRepairFiles(AsmNode* node)
 {
-    if (node == nullptr || OrvOptionValue::Int("QuorelSubProcLevel", 0) >= 1)
+    if (node == nullptr || OrvOpt::QuorelSubProcLevel() >= 1)
         return;
     const std::string directory = OrvQuorel::GetWorkingDir(1);
     const std::string oldNamed = directory + node->GetExternalName();

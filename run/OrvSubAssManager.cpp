@@ -1,9 +1,9 @@
-#include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -124,9 +124,9 @@ int OrvSubAssManager::GetMetaDataProcessingGivenExternally()
 int OrvSubAssManager::GetSubProcMode()
 {
     IsTracing();
-    if (!OrvOptionValue::IsSet("QuorelSubProcMode"))
+    if (!OrvOpt::IsSet(OrvOptId::QuorelSubProcMode))
         return SUBPROC_MODE_MAIN;
-    return OrvOptionValue::Int("QuorelSubProcMode", SUBPROC_MODE_MAIN);
+    return OrvOpt::Int(OrvOptId::QuorelSubProcMode, SUBPROC_MODE_MAIN);
 }
 
 std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)
@@ -137,7 +137,7 @@ std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)
         OrvQuorel::Abort("Internal error in OrvSubAssManager::RetrieveDummyProduct", 1);
         return std::string();
     }
-    if (OrvOptionValue::Int("QuorelSubProcLevel", 0) <= 0 || GetSubProcMode() == SUBPROC_MODE_W_LOC)
+    if (OrvOpt::QuorelSubProcLevel() <= 0 || GetSubProcMode() == SUBPROC_MODE_W_LOC)
         node->PostFix();
     const std::string name = node->GetExternalName();
     const std::string path = name.empty() || name == "/NULL"
@@ -277,7 +277,7 @@ void OrvSubAssManager::RemoveRunFolder()
     SubAssState& state = State();
     if (state.runFolder.empty())
         return;
-    if (!OrvOptionValue::Bool("KeepBatchConversionTmpDir") && !OrvSystemTools::TestSwitchIsSetTo("KeepEverything") &&
+    if (!OrvOpt::KeepBatchConversionTmpDir() && !OrvSystemTools::TestSwitchIsSetTo("KeepEverything") &&
         !OrvSystemTools::TestSwitchIsSetTo("KeepSubProcInfoFile"))
         OrvFolderTools::RemoveDirRec(state.runFolder);
     state.runFolder.clear();
@@ -302,7 +302,7 @@ int OrvSubAssManager::MakePhysical(AsmNode* node)
     const char* context = "OrvSubAssManager::MakePhysical";
     if (node == nullptr)
         return 0;
-    if (!OrvOptionValue::IsSet("QuorelQlnExport") && OrvOptionValue::Text("QuorelExternalizeRoofComps") == "No")
+    if (!OrvOpt::IsSet(OrvOptId::QuorelQlnExport) && OrvOpt::QuorelExternalizeRoofComps() == "No")
         OrvQuorel::Output("Called OrvSubAssManager::MakePhysical for import, this may confuse extnames", "",
                           ORV_OUT_WARNING);
     if (IsTracing())

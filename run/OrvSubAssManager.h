@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/OrvOptIds.h"
+
 class AsmLink;
 class AsmNode;
 class AsmStruct;
@@ -218,7 +220,7 @@ public:
     static int64_t GetSubAssSize(AsmNode* node);
     // A size threshold option as a 64-bit number; text that is no number
     // counts as 0 with a warning.
-    static int64_t GetSizeThreshold(const std::string& optionName);
+    static int64_t GetSizeThreshold(OrvOptId id);
 
     // ---- Roof assembly ------------------------------------------------------------
     // The artificial father product above several roots (1), or nothing for

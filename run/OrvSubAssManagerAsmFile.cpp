@@ -10,11 +10,11 @@
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvSpecExport.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 
@@ -204,8 +204,7 @@ int OrvSubAssManager::CreateQLNForSubassembly(int subProcMode, AsmNode* node, co
     // Postfixed product names exist only in the structure, so the piece is
     // written from it; a job without a node has nothing to write from and
     // keeps its copy.
-    if (copyWhole && node != nullptr && OrvOptionValue::Text("QuorelCPPostfixing") == "Yes" &&
-        OrvOptionValue::Bool("QuorelQlnExport"))
+    if (copyWhole && node != nullptr && OrvOpt::QuorelCPPostfixing() == "Yes" && OrvOpt::QuorelQlnExport())
         copyWhole = false;
     // The child reads a written piece as the internal structure file: the
     // classic file holds no structure.
@@ -217,7 +216,7 @@ int OrvSubAssManager::CreateQLNForSubassembly(int subProcMode, AsmNode* node, co
     }
     if (copyWhole)
     {
-        const std::string inFile = OrvOptionValue::Text("InFile");
+        const std::string inFile = OrvOpt::InFile();
         OrvFileTools::OrvCopyFile(inFile, target, 0);
         if (OrvFileTools::FileExists(target) == 0)
             OrvQuorel::Abort("Could not copy subproc qln file >" + target + "< from >" + inFile + "<");

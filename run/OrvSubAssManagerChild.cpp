@@ -10,6 +10,7 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -21,7 +22,7 @@
 
 namespace
 {
-using Settings = std::vector<std::pair<const char*, std::string>>;
+using Settings = std::vector<std::pair<OrvOptId, std::string>>;
 
 // What each sub-process mode forces on its child, in order.
 Settings ModeOptions(int mode, const std::string& parentHandling)
@@ -32,59 +33,62 @@ Settings ModeOptions(int mode, const std::string& parentHandling)
     case SUBPROC_MODE_ONLY_PART_MD_ODD:
     case SUBPROC_MODE_ONLY_PART_MD_EVEN:
     {
-        Settings settings{
-            {"QuorelSubAssHandling", "Never"}, {"QuorelActivateSendTo", "No"}, {"QuorelActivateMetaDataOnly", "Yes"}};
+        Settings settings{{OrvOptId::QuorelSubAssHandling, "Never"},
+                          {OrvOptId::QuorelActivateSendTo, "No"},
+                          {OrvOptId::QuorelActivateMetaDataOnly, "Yes"}};
         if (mode == SUBPROC_MODE_ONLY_PART_MD_ODD)
-            settings.emplace_back("QuorelMDOddEven", "OnlyOdd");
+            settings.emplace_back(OrvOptId::QuorelMDOddEven, "OnlyOdd");
         if (mode == SUBPROC_MODE_ONLY_PART_MD_EVEN)
-            settings.emplace_back("QuorelMDOddEven", "OnlyEven");
+            settings.emplace_back(OrvOptId::QuorelMDOddEven, "OnlyEven");
         return settings;
     }
     case SUBPROC_MODE_ASM_MD:
     {
-        Settings settings{{"QuorelSubAssHandling", "No"}, {"QuorelActivateSendTo", "No"}};
+        Settings settings{{OrvOptId::QuorelSubAssHandling, "No"}, {OrvOptId::QuorelActivateSendTo, "No"}};
         if (parentHandling == "PerGenericLDH")
-            settings.emplace_back("QuorelCleanBrokenLinks", "PerMaster");
+            settings.emplace_back(OrvOptId::QuorelCleanBrokenLinks, "PerMaster");
         return settings;
     }
     case SUBPROC_MODE_FN:
-        return {{"QuorelSubAssHandling", "No"},      {"QuorelActivateSendTo", "Yes"},
-                {"QuorelActivateSendToOnly", "Yes"}, {"QuorelDisallowDesignMode", "Yes"},
-                {"QuorelDisallowCacheMode", "No"},   {"QuorelLogInstances", "No"}};
+        return {{OrvOptId::QuorelSubAssHandling, "No"},      {OrvOptId::QuorelActivateSendTo, "Yes"},
+                {OrvOptId::QuorelActivateSendToOnly, "Yes"}, {OrvOptId::QuorelDisallowDesignMode, "Yes"},
+                {OrvOptId::QuorelDisallowCacheMode, "No"},   {OrvOptId::QuorelLogInstances, "No"}};
     case SUBPROC_MODE_TRSFCN:
-        return {{"QuorelTransienceSwitchMode", "Only"}, {"QuorelActivateSendTo", "No"},
-                {"QuorelSwitchExtNames", "No"},         {"QuorelLogInstances", "No"},
-                {"QuorelSubAssHandling", "Never"},      {"QuorelJtBrepStripperOptions", "<skip>"},
-                {"QuorelDTProcessing", "None"},         {"QuorelMDProcessing", "None"},
-                {"QuorelMetaDataProcessing", "None"},   {"QuorelMMLAnalysis", "ForceNo"}};
+        return {{OrvOptId::QuorelTransienceSwitchMode, "Only"}, {OrvOptId::QuorelActivateSendTo, "No"},
+                {OrvOptId::QuorelSwitchExtNames, "No"},         {OrvOptId::QuorelLogInstances, "No"},
+                {OrvOptId::QuorelSubAssHandling, "Never"},      {OrvOptId::QuorelJtBrepStripperOptions, "<skip>"},
+                {OrvOptId::QuorelDTProcessing, "None"},         {OrvOptId::QuorelMDProcessing, "None"},
+                {OrvOptId::QuorelMetaDataProcessing, "None"},   {OrvOptId::QuorelMMLAnalysis, "ForceNo"}};
     case SUBPROC_MODE_RFC:
-        return {
-            {"QuorelSubAssHandling", "No"}, {"QuorelActivateSendTo", "No"}, {"QuorelCleanBrokenLinks", "PerMaster"}};
+        return {{OrvOptId::QuorelSubAssHandling, "No"},
+                {OrvOptId::QuorelActivateSendTo, "No"},
+                {OrvOptId::QuorelCleanBrokenLinks, "PerMaster"}};
     case SUBPROC_MODE_MML_A:
     case SUBPROC_MODE_MML_A_AFC:
-        return {{"QuorelSubAssHandling", "Never"},
-                {"QuorelActivateSendTo", "No"},
-                {"QuorelActivateSendToOnly", "No"},
-                {"QuorelDisallowDesignMode", "No"},
-                {"QuorelDisallowCacheMode", "Yes"},
-                {"QuorelDTProcessing", "None"},
-                {"QuorelMDProcessing", "None"},
-                {"QuorelMetaDataProcessing", "None"},
-                {"QuorelMMLAnalysis", mode == SUBPROC_MODE_MML_A ? "Only" : "OnlyAFC"}};
+        return {{OrvOptId::QuorelSubAssHandling, "Never"},
+                {OrvOptId::QuorelActivateSendTo, "No"},
+                {OrvOptId::QuorelActivateSendToOnly, "No"},
+                {OrvOptId::QuorelDisallowDesignMode, "No"},
+                {OrvOptId::QuorelDisallowCacheMode, "Yes"},
+                {OrvOptId::QuorelDTProcessing, "None"},
+                {OrvOptId::QuorelMDProcessing, "None"},
+                {OrvOptId::QuorelMetaDataProcessing, "None"},
+                {OrvOptId::QuorelMMLAnalysis, mode == SUBPROC_MODE_MML_A ? "Only" : "OnlyAFC"}};
     case SUBPROC_MODE_DRW_A:
-        return {{"QuorelSubAssHandling", "Never"},
-                {"QuorelDrawAssocAnalysis", "Only"},
-                {"QuorelReverse", "No"},
-                {"InFile", OrvOptionValue::Text("QuorelSubProcAsmFile")},
-                {"OutFormat", "CATIA"},
-                {"QuorelCatProductQLNVersions", "(dummy)"}};
-    case SUBPROC_MODE_DRW_FN: return {{"QuorelSubAssHandling", "Never"}, {"QuorelActivateSendToOnly", "Yes"}};
+        return {{OrvOptId::QuorelSubAssHandling, "Never"},
+                {OrvOptId::QuorelDrawAssocAnalysis, "Only"},
+                {OrvOptId::QuorelReverse, "No"},
+                {OrvOptId::InFile, OrvOpt::QuorelSubProcAsmFile()},
+                {OrvOptId::OutFormat, "CATIA"},
+                {OrvOptId::QuorelCatProductQLNVersions, "(dummy)"}};
+    case SUBPROC_MODE_DRW_FN:
+        return {{OrvOptId::QuorelSubAssHandling, "Never"}, {OrvOptId::QuorelActivateSendToOnly, "Yes"}};
     case SUBPROC_MODE_UUID:
-        return {{"QuorelSubAssHandling", "Never"}, {"QuorelRecoverUUIDImport", "Yes"},
-                {"QuorelAllInOneHandling", "No"},  {"QuorelSendBBox", "No"},
-                {"QuorelSwitchExtNames", "No"},    {"QuorelMetaDataProcessing", "NoBB"},
-                {"QuorelMDProcessing", "NoBB"}};
-    case SUBPROC_MODE_PRD_CRTN: return {{"QuorelSubAssHandling", "Never"}};
+        return {{OrvOptId::QuorelSubAssHandling, "Never"}, {OrvOptId::QuorelRecoverUUIDImport, "Yes"},
+                {OrvOptId::QuorelAllInOneHandling, "No"},  {OrvOptId::QuorelSendBBox, "No"},
+                {OrvOptId::QuorelSwitchExtNames, "No"},    {OrvOptId::QuorelMetaDataProcessing, "NoBB"},
+                {OrvOptId::QuorelMDProcessing, "NoBB"}};
+    case SUBPROC_MODE_PRD_CRTN: return {{OrvOptId::QuorelSubAssHandling, "Never"}};
     default: return {};
     }
 }
@@ -100,11 +104,6 @@ std::vector<std::string> ModeWords(int mode)
     case SUBPROC_MODE_TRSFCN: return {"DontClassifyAndValidatePrts", "OmitCheckForLinkStatus"};
     default: return {};
     }
-}
-
-std::string OptionText(const char* name)
-{
-    return OrvOptionValue::Find(name) == nullptr ? std::string() : OrvOptionValue::Text(name);
 }
 
 void Trace(const std::string& context, const std::string& text)
@@ -156,13 +155,13 @@ void OrvSubAssManager::SetSubProcOptions(OrvBatchJob& job, int mode, const std::
     std::set<std::string> omit;
     if (mode != SUBPROC_MODE_FN)
     {
-        omit.insert({"QuorelWriteQlnFile", "QuorelWriteQlnFileExtended"});
+        omit.insert({OrvOpt::Name(OrvOptId::QuorelWriteQlnFile), OrvOpt::Name(OrvOptId::QuorelWriteQlnFileExtended)});
         Trace(context, "Omit option QuorelWriteQlnFile         for mode >" + shortDesc + "<");
         Trace(context, "Omit option QuorelWriteQlnFileExtended for mode >" + shortDesc + "<");
     }
     if (mode == SUBPROC_MODE_W_LOC)
     {
-        omit.insert("LogFile");
+        omit.insert(OrvOpt::Name(OrvOptId::LogFile));
         Trace(context, "Omit option LogFile for mode >" + shortDesc + "<");
     }
     Trace(context, "Creating a new batch job, but omit the following options:");
@@ -171,7 +170,7 @@ void OrvSubAssManager::SetSubProcOptions(OrvBatchJob& job, int mode, const std::
     job.CopyOptions(omit);
 
     if (mode == SUBPROC_MODE_W_LOC)
-        job.SetInFile(OptionText("InFile"));
+        job.SetInFile(OrvOpt::InFile());
     else
     {
         Trace(context, "Creating a new batch job, qlnfile = " + basePath);
@@ -179,49 +178,49 @@ void OrvSubAssManager::SetSubProcOptions(OrvBatchJob& job, int mode, const std::
     }
     job.SetOptionFile(optionFile);
 
-    const int level = OrvOptionValue::Int("QuorelSubProcLevel", 0);
-    job.SetOption("LogFile", logFile);
-    job.SetOption("OutFile", workDir);
-    job.SetOption("QuorelSubProcMode", std::to_string(mode));
-    job.SetOption("QuorelSubProcLevel", std::to_string(level + 1));
-    job.SetOption("QuorelSubProcID", subProcId);
-    job.SetOption("QuorelWorkLocally", "No");
+    const int level = OrvOpt::QuorelSubProcLevel();
+    job.SetOption(OrvOptId::LogFile, logFile);
+    job.SetOption(OrvOptId::OutFile, workDir);
+    job.SetOption(OrvOptId::QuorelSubProcMode, std::to_string(mode));
+    job.SetOption(OrvOptId::QuorelSubProcLevel, std::to_string(level + 1));
+    job.SetOption(OrvOptId::QuorelSubProcID, subProcId);
+    job.SetOption(OrvOptId::QuorelWorkLocally, "No");
 
     OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
     const bool transientFromMain = mode == SUBPROC_MODE_TRSFCN && level == 0;
     if (tasks != nullptr && (tasks->IsSetUpForSubprocs() != 0 || transientFromMain))
     {
         tasks->WriteTachometerFile(-1);
-        job.SetOption("QuorelSubProcMTRangeMin", std::to_string(tasks->GetSubprocRangeMin()));
-        job.SetOption("QuorelSubProcMTRangeMax", transientFromMain
-                                                     ? std::string("99")
-                                                     : std::to_string(tasks->GetSubprocRangeMax(mainProcCounter)));
+        job.SetOption(OrvOptId::QuorelSubProcMTRangeMin, std::to_string(tasks->GetSubprocRangeMin()));
+        job.SetOption(OrvOptId::QuorelSubProcMTRangeMax,
+                      transientFromMain ? std::string("99")
+                                        : std::to_string(tasks->GetSubprocRangeMax(mainProcCounter)));
     }
     else
-        job.SetOption("QuorelDoMeasureTasks", "No");
+        job.SetOption(OrvOptId::QuorelDoMeasureTasks, "No");
 
-    const std::string parentPrefix = OptionText("QuorelConsoleLogPrefix");
-    job.SetOption("QuorelConsoleLogPrefix",
+    const std::string parentPrefix = OrvOpt::QuorelConsoleLogPrefix();
+    job.SetOption(OrvOptId::QuorelConsoleLogPrefix,
                   parentPrefix + (parentPrefix.empty() ? "" : " ") + label + "[" + shortDesc + "]");
-    job.SetOption("QuorelQlnValidation", "None");
+    job.SetOption(OrvOptId::QuorelQlnValidation, "None");
 
     const std::string up = ".." + OrvSystemTools::PathDelimStr();
-    const std::string goUp = OptionText("QuorelSubProcGoUp");
+    const std::string goUp = OrvOpt::QuorelSubProcGoUp();
     if (mode == SUBPROC_MODE_ASM_MD || mode == SUBPROC_MODE_FN || mode == SUBPROC_MODE_RFC)
     {
-        job.SetOption("QuorelSubProcGoUp", up + goUp);
-        job.SetOption("QuorelRelPathPNF", up + up + goUp);
+        job.SetOption(OrvOptId::QuorelSubProcGoUp, up + goUp);
+        job.SetOption(OrvOptId::QuorelRelPathPNF, up + up + goUp);
     }
     else
-        job.SetOption("QuorelRelPathPNF", up + goUp);
+        job.SetOption(OrvOptId::QuorelRelPathPNF, up + goUp);
 
-    for (const auto& [name, value] : ModeOptions(mode, OptionText("QuorelSubAssHandling")))
+    for (const auto& [name, value] : ModeOptions(mode, OrvOpt::QuorelSubAssHandling()))
         job.SetOption(name, value);
 
     const std::vector<std::string> words = ModeWords(mode);
     if (!words.empty())
     {
-        OrvOption* testSwitch = OrvOptionValue::Find("QuorelGenericTestSwitch");
+        OrvOption* testSwitch = OrvOptionValue::Find(OrvOptId::QuorelGenericTestSwitch);
         for (const std::string& word : words)
         {
             if (testSwitch != nullptr && !OrvStringTools::Contains(testSwitch->GetValue(), word))
@@ -231,18 +230,19 @@ void OrvSubAssManager::SetSubProcOptions(OrvBatchJob& job, int mode, const std::
             }
             OrvSystemTools::ResetTestSwitchCache();
         }
-        job.SetOption("QuorelGenericTestSwitch", OptionText("QuorelGenericTestSwitch"));
+        job.SetOption(OrvOptId::QuorelGenericTestSwitch, OrvOpt::QuorelGenericTestSwitch());
     }
 
     if (mode == SUBPROC_MODE_ONLY_PART_MD || mode == SUBPROC_MODE_ONLY_PART_MD_ODD ||
         mode == SUBPROC_MODE_ONLY_PART_MD_EVEN)
     {
-        const std::pair<const char*, int> partOnly[] = {
-            {"QuorelMDProcessing", GetMDProcessingGivenExternally()},
-            {"QuorelMetaDataProcessing", GetMetaDataProcessingGivenExternally()}};
-        for (const auto& [name, external] : partOnly)
+        const std::pair<OrvOptId, int> partOnly[] = {
+            {OrvOptId::QuorelMDProcessing, GetMDProcessingGivenExternally()},
+            {OrvOptId::QuorelMetaDataProcessing, GetMetaDataProcessingGivenExternally()}};
+        for (const auto& [id, external] : partOnly)
         {
-            const std::string current = OptionText(name);
+            const std::string name = OrvOpt::Name(id);
+            const std::string current = OrvOpt::Text(id);
             if (external != 0)
                 OrvQuorel::Print(std::string(name) + " is specified externally and set to " + current,
                                  "Do not set it to OnlyPart for the subproc");
@@ -250,7 +250,7 @@ void OrvSubAssManager::SetSubProcOptions(OrvBatchJob& job, int mode, const std::
             {
                 OrvQuorel::Print(std::string(name) + " is not specified externally and set to " + current,
                                  "Set it to OnlyPart for the subproc");
-                job.SetOption(name, "OnlyPart");
+                job.SetOption(id, "OnlyPart");
             }
         }
     }
@@ -260,7 +260,8 @@ void OrvSubAssManager::RunChild(OrvBatchJob& job, const std::string& shortText, 
 {
     job.ProcessBatchJob();
     OrvQuorel::Print("The batch job finished with return code " + std::to_string(job.GetReturnCode()));
-    const std::string logFile = job.GetOptions().count("LogFile") != 0 ? job.GetOption("LogFile") : std::string();
+    const std::string logFile =
+        job.GetOptions().count(OrvOpt::Name(OrvOptId::LogFile)) != 0 ? job.GetOption(OrvOptId::LogFile) : std::string();
     // The child's word comes first: whatever its end, its log and its error
     // records reach this run before the verdict.
     OrvQuorel::Print("This is the log for the subproc >>>>", "", ORV_OUT_INFO, 2);
@@ -283,13 +284,13 @@ int OrvSubAssManager::CheckSuccess(OrvBatchJob& job)
     const std::string context = "OrvSubAssManager::CheckSuccess";
     int success = 1;
     const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
-    const std::string logFile = job.GetOption("LogFile");
+    const std::string logFile = job.GetOption(OrvOptId::LogFile);
     if (OrvFileTools::FileExists(logFile) == 0)
     {
         OrvQuorel::PrintSevereWarning("Logfile >" + logFile + "< for subprocess does not exist");
         return 0;
     }
-    const std::string id = job.GetOption("QuorelSubProcID");
+    const std::string id = job.GetOption(OrvOptId::QuorelSubProcID);
     const std::string message = "*** " + product + " <<SubProc " + id + ">> finished successfully ! *** ";
     const std::vector<std::string> lines = ReadAllLines(logFile);
     const std::size_t found = LastLineWith(lines, message);
@@ -339,7 +340,7 @@ int OrvSubAssManager::CheckSuccess(OrvBatchJob& job)
         success = 0;
     }
 
-    const std::string prefix = job.GetOption("QuorelConsoleLogPrefix");
+    const std::string prefix = job.GetOption(OrvOptId::QuorelConsoleLogPrefix);
     if (AnyLineContains(lines, " occurred, see summary below."))
     {
         OrvQuorel::GetErrorInfoFromFile();
@@ -353,9 +354,9 @@ int OrvSubAssManager::CheckSuccess(OrvBatchJob& job)
 void OrvSubAssManager::SetupSubProcInfoFile()
 {
     const std::string context = "OrvSubAssManager::SetupSubProcInfoFile";
-    const char* const name = "QuorelLogSubProcInfoFile";
-    std::string path = OptionText(name);
-    if (!OrvOptionValue::IsSet(name))
+    const OrvOptId id = OrvOptId::QuorelLogSubProcInfoFile;
+    std::string path = OrvOpt::Text(id);
+    if (!OrvOpt::IsSet(id))
     {
         const std::string folder = GetRunFolder();
         if (folder.empty())
@@ -365,7 +366,7 @@ void OrvSubAssManager::SetupSubProcInfoFile()
         }
         path = folder + OrvSystemTools::PathDelimStr() + "QuorSubProcInfo.log";
         Trace(context, "Setting QuorelLogSubProcInfoFile to " + path);
-        OrvOptionValue::Set(name, path);
+        OrvOpt::Set(id, path);
     }
     if (path.size() >= 3 && path.compare(path.size() - 3, 3, "txt") == 0)
     {
@@ -377,17 +378,16 @@ void OrvSubAssManager::SetupSubProcInfoFile()
     }
     MarkInfoFileSetUp();
     OrvFileTools::RemoveFile(path);
-    if (OrvOptionValue::Int("QuorelSubProcLevel", 0) == 0 && !OrvSystemTools::TestSwitchIsSetTo("KeepSubProcInfoFile"))
+    if (OrvOpt::QuorelSubProcLevel() == 0 && !OrvSystemTools::TestSwitchIsSetTo("KeepSubProcInfoFile"))
         if (AsmStructServices::Get().addDeleteCandidate)
             AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
 }
 
 std::unique_ptr<std::ofstream> OrvSubAssManager::OpenSubProcInfoFile(const std::string& name, std::string& path)
 {
-    const char* const option = "QuorelLogSubProcInfoFile";
-    if (!OrvOptionValue::IsSet(option) || OrvOptionValue::Int("QuorelSubProcLevel", 0) <= 0)
+    if (!OrvOpt::IsSet(OrvOptId::QuorelLogSubProcInfoFile) || OrvOpt::QuorelSubProcLevel() <= 0)
         return nullptr;
-    path = OrvOptionValue::Text(option);
+    path = OrvOpt::QuorelLogSubProcInfoFile();
     OrvQuorel::DebugOutput("OrvSubAssManager::OpenSubProcInfoFile",
                            "(Append-)opening " + name + " output file " + path);
     std::unique_ptr<std::ofstream> stream(OrvFileTools::OpenForAppend(path));
@@ -423,7 +423,7 @@ void StartTask(OrvMeasuredTask* task)
 int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string& resultDir)
 {
     const std::string context = "OrvSubAssManager::ProcessSubAssy";
-    const int level = OrvOptionValue::Int("QuorelSubProcLevel", 0);
+    const int level = OrvOpt::QuorelSubProcLevel();
     CountPiece(level == 0);
     const int runCounter = GetRunCounter();
     Trace(context, "Entering with mode >" + GetModeShortDesc(mode) + "<");
@@ -486,9 +486,9 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
         }
     }
     else if (mode == SUBPROC_MODE_W_LOC)
-        workDir = OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(OptionText("InFile")));
+        workDir = OrvSystemTools::TrimPathDelim(OrvFileTools::GetDirectory(OrvOpt::InFile()));
     workDir = OrvSystemTools::GetUniquePath(workDir, 0);
-    const std::string extension = OrvFileTools::GetExtension(OptionText("InFile"));
+    const std::string extension = OrvFileTools::GetExtension(OrvOpt::InFile());
     const std::string baseName = subProcId + (mode == SUBPROC_MODE_DRW_A ? std::string() : "." + extension);
     const std::string basePath = workDir + OrvSystemTools::PathDelimStr() + baseName;
     // The child's log and option file lie in the run's own folder, where
@@ -521,20 +521,20 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     job.SetTmpDir(workDir);
     SetSubProcOptions(job, mode, label, workDir, childInput, logFile, optionFile, subProcId, GetMainProcCounter());
     // What only the parent writes stays the parent's.
-    for (const char* parentOnly : {"LogFileCompressed", "CleanupTempDirs"})
+    for (OrvOptId parentOnly : {OrvOptId::LogFileCompressed, OrvOptId::CleanupTempDirs})
         job.EraseOption(parentOnly);
     if (mode == SUBPROC_MODE_PRD_CRTN)
-        job.EraseOption("QuorelTrackTachometerFile");
+        job.EraseOption(OrvOptId::QuorelTrackTachometerFile);
     if (IsTracing())
     {
         Trace(context, "Creating a new batch job, options : ");
         job.DumpOptions();
         Trace(context, "Now starting the batch job");
     }
-    const std::string childPrefix = job.GetOption("QuorelConsoleLogPrefix");
-    if (OrvOptionValue::Int("QuorelStopBeforeSubProc", -1) == runCounter)
+    const std::string childPrefix = job.GetOption(OrvOptId::QuorelConsoleLogPrefix);
+    if (OrvOpt::QuorelStopBeforeSubProc() == runCounter)
         OrvQuorel::Abort("Hups, Stopping subprocessing right before subproc #" + std::to_string(runCounter), 1);
-    if (OptionText("QuorelStopBeforeSubProc2") == childPrefix)
+    if (OrvOpt::QuorelStopBeforeSubProc2() == childPrefix)
         OrvQuorel::Abort("Hups, Stopping subprocessing right before subproc >" + childPrefix + "<", 1);
     if (preparation != nullptr)
     {
@@ -554,9 +554,9 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     }
     if (IsTracing())
         OrvFolderTools::DumpDir(workDir, "*", 0, 1, 0, 0, 0);
-    if (OrvOptionValue::Int("QuorelStopAfterSubProc", -1) == runCounter)
+    if (OrvOpt::QuorelStopAfterSubProc() == runCounter)
         OrvQuorel::Abort("Hups, Stopping subprocessing!", 1);
-    if (OptionText("QuorelStopAfterSubProc2") == childPrefix)
+    if (OrvOpt::QuorelStopAfterSubProc2() == childPrefix)
         OrvQuorel::Abort("Hups, Stopping subprocessing (2) !", 1);
     if (HasWorkDirectory(mode))
     {

@@ -14,6 +14,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
@@ -323,8 +324,7 @@ std::string Grouped(int64_t value)
 
 bool BySizeMode()
 {
-    return OrvOptionValue::Find("QuorelSubAssHandling") != nullptr &&
-           OrvOptionValue::Text("QuorelSubAssHandling") == "PerGenericLDH";
+    return OrvOpt::QuorelSubAssHandling() == "PerGenericLDH";
 }
 
 std::string LinkPart(AsmLink* link)
@@ -339,9 +339,9 @@ int64_t OrvSubAssManager::GetSubAssSize(AsmNode* node)
     return Classify().sizes.Size(node);
 }
 
-int64_t OrvSubAssManager::GetSizeThreshold(const std::string& optionName)
+int64_t OrvSubAssManager::GetSizeThreshold(OrvOptId id)
 {
-    const std::string text = OrvOptionValue::Find(optionName) != nullptr ? OrvOptionValue::Text(optionName) : "";
+    const std::string text = OrvOpt::Text(id);
     const std::string trimmed = OrvStringTools::Trim(text);
     int64_t value = 0;
     const char* end = trimmed.data() + trimmed.size();
@@ -350,8 +350,9 @@ int64_t OrvSubAssManager::GetSizeThreshold(const std::string& optionName)
     // "12abc" is no size.
     if (trimmed.empty() || result.ec != std::errc() || result.ptr != end)
     {
-        OrvQuorel::Output("Option " + optionName + " = >" + text + "< is not a number, it counts as 0", "",
-                          ORV_OUT_WARNING);
+        OrvQuorel::Output("Option " + std::string(OrvOpt::Name(id)) + " = >" + text +
+                              "< is not a number, it counts as 0",
+                          "", ORV_OUT_WARNING);
         return 0;
     }
     return value;
@@ -387,8 +388,8 @@ int OrvSubAssManager::IsClassifiedRootNode(AsmNode* node, AsmLink* link)
         int64_t size = 0;
         if (bySize)
         {
-            critical = GetSizeThreshold("QuorelCritAssSizeRepair");
-            minimal = GetSizeThreshold("QuorelCritAssSizeRepairMin");
+            critical = GetSizeThreshold(OrvOptId::QuorelCritAssSizeRepair);
+            minimal = GetSizeThreshold(OrvOptId::QuorelCritAssSizeRepairMin);
             size = GetSubAssSize(node);
             Debug(context, "Current critthreshold = " + Grouped(critical));
             Debug(context, "Current minthreshold  = " + Grouped(minimal));
@@ -426,7 +427,7 @@ int OrvSubAssManager::IsClassifiedRootNode(AsmNode* node, AsmLink* link)
             {
                 const std::string type = version->GetType();
                 Debug(context, "Node " + address + " has type " + type);
-                const std::string listed = OrvOptionValue::Text("QuorelClassifiedRootQLNVersions");
+                const std::string listed = OrvOpt::QuorelClassifiedRootQLNVersions();
                 if (OrvStringTools::Contains(listed, "(" + type + ")"))
                 {
                     const std::string who = ">" + node->GetExternalName() + "</>" + node->GetProductIdentifier() + "<";
@@ -563,7 +564,7 @@ int OrvSubAssManager::InitClassifiedRootNodes(AsmNode* node, AsmLink* link, cons
                                        "root  size (stopAtClass) " +
                                            OrvStringTools::FillUp(">" + node->GetExternalName() + "<", 30, false, ' ') +
                                            " = " + OrvStringTools::FillUp(Grouped(size), 14, true, ' '));
-            if (size < GetSizeThreshold("QuorelCritAssSizeRepair"))
+            if (size < GetSizeThreshold(OrvOptId::QuorelCritAssSizeRepair))
             {
                 if (traced)
                     OrvQuorel::DebugOutput(context, "root  size is < crit, do not proceed classification here");

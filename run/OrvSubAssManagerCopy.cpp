@@ -10,11 +10,11 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -104,7 +104,7 @@ int OrvSubAssManager::CopyData(int mode, bool topLevel, bool copyOtherDtFiles, A
                                                                     OrvFileTools::GetLastPathComponent(targetDir));
     }
     const bool traced = CopyTraced();
-    const std::string prefix = OrvOptionValue::Text("QuorelConsoleLogPrefix");
+    const std::string prefix = OrvOpt::QuorelConsoleLogPrefix();
     const bool dumps = traced && !prefix.empty() && OrvSystemTools::TestSwitchIsSetTo(prefix) != 0;
     Trace("Entering for node " + node->GetExternalName());
     if (topLevel)
@@ -131,7 +131,7 @@ int OrvSubAssManager::CopyData(int mode, bool topLevel, bool copyOtherDtFiles, A
         state.walked.clear();
     }
     if (topLevel && (mode == SUBPROC_MODE_ASM_MD || mode == SUBPROC_MODE_RFC) && copyOtherDtFiles &&
-        !OrvOptionValue::Bool("QuorelQlnExport"))
+        !OrvOpt::QuorelQlnExport())
     {
         if (CopyAnalysisFiles(mode, sourceDir, targetDir) != 0)
             OrvQuorel::Abort("Error in OrvSubAssManager::CopyData");
@@ -274,12 +274,11 @@ int OrvSubAssManager::CopyAnalysisFiles(int mode, const std::string& sourceDir, 
             "Copying ALL CATParts and/or DT files should not be necessary for subprocessing in this mode");
         return 1;
     }
-    const std::string infoFile = OrvOptionValue::Text("QuorelLogSubProcInfoFile");
+    const std::string infoFile = OrvOpt::QuorelLogSubProcInfoFile();
     if (OrvStringTools::EndsWith(infoFile, "txt"))
         OrvQuorel::PrintSevereWarning("QuorelLogSubProcInfoFile = " + infoFile, "This will mess up MML/DT/TBSV info");
     int result = 0;
-    if (OrvOptionValue::Text("QuorelMMLAnalysis") != "No" &&
-        OrvSystemTools::TestSwitchIsSetTo("CopyPartsForMMLAnalysis") != 0)
+    if (OrvOpt::QuorelMMLAnalysis() != "No" && OrvSystemTools::TestSwitchIsSetTo("CopyPartsForMMLAnalysis") != 0)
         result += CopyAllFilesOfKind(mode, "CATPart", "for MML analysis", sourceDir, targetDir);
     for (const char* extension : {"txt", "xls", "xlsx", "xlsm"})
         result += CopyAllFilesOfKind(mode, extension, "for Design Table analysis", sourceDir, targetDir);

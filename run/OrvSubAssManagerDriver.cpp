@@ -10,6 +10,7 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -28,21 +29,16 @@ void Trace(const std::string& context, const std::string& text)
         OrvQuorel::DebugOutput(context, text);
 }
 
-std::string OptionText(const char* name)
-{
-    return OrvOptionValue::Find(name) == nullptr ? std::string() : OrvOptionValue::Text(name);
-}
-
 void ScaleCriticalSizes()
 {
-    const int factor = OrvOptionValue::Int("QuorelCrit64bitFactor", 2);
-    for (const char* name :
-         {"QuorelCritAssSizeMDUpdate", "QuorelCritAssSizeRepair", "QuorelCritAssSizeImportScan", "QuorelCritDrawCount"})
+    const int factor = OrvOpt::QuorelCrit64bitFactor();
+    for (OrvOptId id : {OrvOptId::QuorelCritAssSizeMDUpdate, OrvOptId::QuorelCritAssSizeRepair,
+                        OrvOptId::QuorelCritAssSizeImportScan, OrvOptId::QuorelCritDrawCount})
     {
-        OrvOption* option = OrvOptionValue::Find(name);
+        OrvOption* option = OrvOptionValue::Find(id);
         if (option == nullptr)
             continue;
-        option->SwitchValue(std::to_string(OrvSubAssManager::GetSizeThreshold(name) * static_cast<int64_t>(factor)));
+        option->SwitchValue(std::to_string(OrvSubAssManager::GetSizeThreshold(id) * static_cast<int64_t>(factor)));
     }
 }
 
@@ -145,7 +141,7 @@ int OrvSubAssManager::HasComponentRootNode(int needChildren)
 
 int OrvSubAssManager::SubAssHandlingIsNeeded()
 {
-    const std::string handling = OptionText("QuorelSubAssHandling");
+    const std::string handling = OrvOpt::QuorelSubAssHandling();
     bool active = handling != "No";
     bool perRoot = handling == "PerRoot";
     bool perClassifiedRoots = false;
@@ -156,19 +152,19 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
         OrvQuorel::Print("Subassembly handling is disallowed, proceed as usual");
         return 0;
     }
-    const int level = OrvOptionValue::Int("QuorelSubProcLevel", 0);
+    const int level = OrvOpt::QuorelSubProcLevel();
     const int subProcMode = GetSubProcMode();
     if (OrvSystemTools::IsWinOS64() != 0 && OrvSystemTools::IsAPI64() != 0 &&
         (level <= 0 || subProcMode == SUBPROC_MODE_W_LOC))
         ScaleCriticalSizes();
-    if (OrvOptionValue::Bool("QuorelRecoverUUIDImport"))
+    if (OrvOpt::QuorelRecoverUUIDImport())
     {
         OrvQuorel::Print("Subassembly handling is disabled for UUID repair, proceed as usual");
         return 0;
     }
     if (OrvQuorel::IsReverseActive())
     {
-        const int64_t critical = GetSizeThreshold("QuorelCritAssSizeImportScan");
+        const int64_t critical = GetSizeThreshold(OrvOptId::QuorelCritAssSizeImportScan);
         const int64_t size = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, kAnyNXDocument);
         if (size > critical && critical > 0)
         {
@@ -194,8 +190,8 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
     }
     if (handling == "PerGenericLDH" && level > 0 && subProcMode != SUBPROC_MODE_W_LOC)
         active = false;
-    if ((handling == "PerGenericLDH" || (handling == "No" && OrvOptionValue::Bool("QuorelQlnExport"))) && level == 0 &&
-        OrvStringTools::EndsWith(OptionText("InFile"), "qln"))
+    if ((handling == "PerGenericLDH" || (handling == "No" && OrvOpt::QuorelQlnExport())) && level == 0 &&
+        OrvStringTools::EndsWith(OrvOpt::InFile(), "qln"))
     {
         if (g_MasterAsmStruct.GetNumRootNodes() > 1)
         {
@@ -218,7 +214,7 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
                 VerticalAsmDump(g_MasterAsmStruct.GetRootNode(), 1, 1);
                 active = true;
                 perClassifiedRoots = true;
-                if (OrvOption* option = OrvOptionValue::Find("QuorelCleanInvalidCSTs"))
+                if (OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelCleanInvalidCSTs))
                     option->SwitchValue("No");
             }
         }
@@ -248,7 +244,7 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
             SetSubAssModeInternal(SUBASS_MODE_PER_CLASSIFIED_ROOTS);
             count = GetNumClassifiedRootNodes();
         }
-        const bool sendTo = OrvOptionValue::Bool("QuorelActivateSendTo");
+        const bool sendTo = OrvOpt::QuorelActivateSendTo();
         if ((perRoot && count > 1) || (perClassifiedRoots && count > 0))
         {
             SetNumSubProcs(count + (sendTo ? 1 : 0) + (perClassifiedRoots ? 1 : 0));
@@ -278,22 +274,22 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
         SetSubAssModeInternal(SUBASS_MODE_ONLY_PART_META);
         result = 1;
         int given[2] = {0, 0};
-        const char* const names[2] = {"QuorelMDProcessing", "QuorelMetaDataProcessing"};
+        const OrvOptId ids[2] = {OrvOptId::QuorelMDProcessing, OrvOptId::QuorelMetaDataProcessing};
         const char* const notGiven[2] = {"QuorelMDProcessing is not specified externally  and set to ",
                                          "QuorelMetaDataProcessing is not specified externally and set to "};
         for (int i = 0; i < 2; ++i)
         {
-            const std::string current = OptionText(names[i]);
-            if (OrvOptionValue::IsSet(names[i]))
+            const std::string current = OrvOpt::Text(ids[i]);
+            if (OrvOpt::IsSet(ids[i]))
             {
                 given[i] = 1;
-                OrvQuorel::Print(std::string(names[i]) + " is specified externally and set to " + current,
+                OrvQuorel::Print(std::string(OrvOpt::Name(ids[i])) + " is specified externally and set to " + current,
                                  "Do not set it to OnlyProduct for the major proc");
             }
             else
             {
                 OrvQuorel::Print(notGiven[i] + current, "Set it to OnlyProduct for the major proc");
-                if (OrvOption* option = OrvOptionValue::Find(names[i]))
+                if (OrvOption* option = OrvOptionValue::Find(ids[i]))
                     option->SwitchValue("OnlyProduct");
             }
         }
@@ -357,7 +353,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     }
 
     proceed = 0;
-    const bool sendTo = OrvOptionValue::Bool("QuorelActivateSendTo");
+    const bool sendTo = OrvOpt::QuorelActivateSendTo();
     if (sendTo)
         RegisterRenamedFiles();
     OrvQuorel::Print(std::string("Gather the") + (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS ? " [RFC] and" : "") +
@@ -374,7 +370,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     if (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS)
         ProcessRoof(resultDir);
     ProcessSubAssyList(nodes, resultDir);
-    if (OptionText("QuorelJTInstantiation") == "JtAsWrapper")
+    if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapper")
         for (const std::string& jt : OrvFolderTools::ScanDir(workingDir, "jt$", 1, 0, nullptr))
             AddDeleteCandidate(jt);
     OrvQuorel::PrintInfoForced("Start    to copy all files from common result dir to root dir");
@@ -382,7 +378,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     if (IsTracing())
         OrvFolderTools::DumpDir(workingDir, "*", 0, 1, 0, 0, 0);
     OrvFolderTools::RemoveDir(resultDir, 0);
-    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly") && mode == SUBASS_MODE_PER_ROOT)
+    if (OrvOpt::QuorelActivateMetaDataOnly() && mode == SUBASS_MODE_PER_ROOT)
     {
         OrvQuorel::Print("QuorelActivateMetaDataOnly=Yes, skip the [RFC] process");
         return 0;
@@ -406,7 +402,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
         hooks.rerouteArtificialRoot();
     else if (!artRootInQln)
         Call(hooks.deleteArtificialRootFile);
-    if (OrvOptionValue::Bool("QuorelQlnExport") && hooks.writeQlnFile)
+    if (OrvOpt::QuorelQlnExport() && hooks.writeQlnFile)
         hooks.writeQlnFile(0);
     Call(hooks.deleteOldFiles);
     Trace(context, "Exiting");
@@ -465,8 +461,7 @@ std::string OrvSubAssManager::GetSubProcPath(int mode, const std::string& direct
                                              const std::string& suffix)
 {
     const std::string text = (directory.empty() ? std::string() : directory + OrvSystemTools::PathDelimStr()) + prefix +
-                             "_" + GetModeShortDesc(mode) + "_l" +
-                             std::to_string(OrvOptionValue::Int("QuorelSubProcLevel", 0) + 1) + "_c" +
-                             std::to_string(GetRunCounter()) + "_p" + suffix;
+                             "_" + GetModeShortDesc(mode) + "_l" + std::to_string(OrvOpt::QuorelSubProcLevel() + 1) +
+                             "_c" + std::to_string(GetRunCounter()) + "_p" + suffix;
     return OrvSystemTools::GetUniquePath(text, 0);
 }

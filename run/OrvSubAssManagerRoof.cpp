@@ -8,11 +8,11 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -76,7 +76,7 @@ public:
 
 std::string TemplatePath()
 {
-    const std::string value = OrvOptionValue::Text("QuorelCPTemplate");
+    const std::string value = OrvOpt::QuorelCPTemplate();
     if (!value.empty() && value[0] == '.')
     {
         const auto& programDir = OrvSubAssManager::GetHooks().getProgramDir;

@@ -16,12 +16,12 @@
 #include "base/log/OrvMessageCatalogue.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/plmxml/OrvPLMXMLReader.h"
-#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -133,7 +133,7 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
         return 1;
 
     const int encoding = mpReader->GetEncoding();
-    const bool skipMissing = OrvOptionValue::Bool("QuorelPLMXMLSkipMissingMetaData");
+    const bool skipMissing = OrvOpt::QuorelPLMXMLSkipMissingMetaData();
     // The same for every node: asked once, not twice per node (each asks the file system).
     const bool any = !mpReader->GetParts().empty();
     const std::string inFileDir = any ? OrvFolderTools::GetInFileDir() : std::string();

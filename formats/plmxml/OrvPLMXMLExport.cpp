@@ -10,11 +10,11 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvError.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/plmxml/OrvPLMXMLFile.h"
-#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -84,22 +84,21 @@ std::string OrvPLMXMLExport::NextId()
 int OrvPLMXMLExport::OutOpen(AsmNode*, const std::string&)
 {
     // The number locale is switched for this document only.
-    const bool english = OrvOptionValue::Text("QuorelExportLocale") == "English";
+    const bool english = OrvOpt::QuorelExportLocale() == "English";
     if (!mFiles.empty())
         return 1;
     if (english)
         OrvSystemTools::SetLocaleToEnglish();
     try
     {
-        std::string name = OrvOptionValue::Text("OutFile");
+        std::string name = OrvOpt::OutFile();
         if (!name.empty() && OrvFileTools::ExtractFileName(name).empty())
             if (AsmNode* root = g_MasterAsmStruct.GetRootNode())
                 name = root->GetFilename();
         name = OrvFileTools::ReplaceExtension(name, "plmxml");
         mpCurrentFile = new OrvPLMXMLFile(name);
         mFiles.push_back(mpCurrentFile);
-        const bool utf8 =
-            OrvOptionValue::Bool("QuorelEnableUTF8") && OrvSystemTools::TestSwitchIsSetTo("Mantis6506") == 0;
+        const bool utf8 = OrvOpt::QuorelEnableUTF8() && OrvSystemTools::TestSwitchIsSetTo("Mantis6506") == 0;
         mpCurrentFile->SetEncoding(utf8 ? 2 : 1);
         mpCurrentFile->EmitXMLHeader();
         ExportAsmStruct(&g_MasterAsmStruct);
@@ -148,7 +147,7 @@ void OrvPLMXMLExport::ExportAsmStruct(AsmStruct* structure)
     }
     if (mpCurrentFile != nullptr)
         mpCurrentFile->StartAsmStruct(copy.get());
-    const std::string skip = OrvOptionValue::Text("QuorelPLMXMLSkipDRWs");
+    const std::string skip = OrvOpt::QuorelPLMXMLSkipDRWs();
     if (skip != "No")
     {
         const bool nx = skip == "Yes" || skip == "prt";

@@ -11,12 +11,12 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXPart.h"
-#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -31,7 +31,7 @@ bool TestSwitch(const char* name)
 
 bool EnglishLocale()
 {
-    return OrvOptionValue::Text("QuorelExportLocale") == "English";
+    return OrvOpt::QuorelExportLocale() == "English";
 }
 
 // The text after "id" of a part id: "ud" and "rep" ids share the number.
@@ -184,7 +184,7 @@ void OrvPLMXMLFile::WritePart(AsmNode* node)
         attributes += " instanceRefs=" + Quote(refs);
     WriteStartTag("Part", attributes);
     WriteUserData(id, node);
-    if (!assembly || (OrvOptionValue::Bool("QuorelPLMXMLRepsForProds") && node->IsComponent() == 0))
+    if (!assembly || (OrvOpt::QuorelPLMXMLRepsForProds() && node->IsComponent() == 0))
         WriteRepresentation(id, node);
     WriteEndTag("Part");
     node->SetEmitted(1);
@@ -238,7 +238,7 @@ std::string OrvPLMXMLFile::GetTransformText(AsmLink* link, int asFloat)
 
 std::string OrvPLMXMLFile::FileNameOf(AsmNode* node) const
 {
-    if (OrvOptionValue::Bool("QuorelPLMXMLWriteFileNamesAsRefd") && !node->GetExternalNameRefd().empty())
+    if (OrvOpt::QuorelPLMXMLWriteFileNamesAsRefd() && !node->GetExternalNameRefd().empty())
         return node->GetExternalNameRefd();
     return node->GetExternalName();
 }
@@ -344,7 +344,7 @@ void OrvPLMXMLFile::WritePhysMetaAttributes(AsmNode* node)
 
 void OrvPLMXMLFile::WriteRepresentation(const std::string& partId, AsmNode* node)
 {
-    const std::string option = OrvOptionValue::Text("QuorelPLMXMLRepresentation");
+    const std::string option = OrvOpt::QuorelPLMXMLRepresentation();
     std::string format = option.empty() ? OrvFileTools::GetExtension(node->GetExternalName()) : option;
     if (format == "jt")
         format = "JT";

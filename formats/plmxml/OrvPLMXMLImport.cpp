@@ -7,6 +7,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/plmxml/OrvPLMXMLAsmBuilder.h"
@@ -52,8 +53,8 @@ void OrvPLMXMLImport::ReadFile(const std::string& fileName)
     const int parsed = reader.ParseFile(fileName);
     OrvSystemTools::ResetLocale();
 
-    if (!OrvOptionValue::IsSet("QuorelAssembleInstanceName"))
-        if (OrvOption* option = OrvOptionValue::Find("QuorelAssembleInstanceName"))
+    if (!OrvOpt::IsSet(OrvOptId::QuorelAssembleInstanceName))
+        if (OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelAssembleInstanceName))
             option->SwitchValue("PLMXML");
 
     int built = 1;
@@ -72,7 +73,7 @@ void OrvPLMXMLImport::ReadFile(const std::string& fileName)
     structure.ScanForQuorelInstances(0);
     structure.PostProcess();
     structure.SelectRenameMethod();
-    if (OrvOptionValue::Text("QuorelRenameMethod") == "Smart")
+    if (OrvOpt::QuorelRenameMethod() == "Smart")
     {
         OrvQuorel::Abort(OrvHooks::InternalError(context, __LINE__, __FILE__,
                                                  "QuorelRenameMethod should have been switched to a value != "

@@ -13,6 +13,7 @@
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvMetaAttribute.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "formats/xml/OrvXMLEntity.h"
@@ -93,7 +94,7 @@ bool OrvXPDMImport::IsXPDMFileName(const std::string& fileName)
 
 void OrvXPDMImport::SwitchOptions()
 {
-    OrvOption* option = OrvOptionValue::Find("QuorelAssembleInstanceName");
+    OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelAssembleInstanceName);
     if (option != nullptr && !option->IsSet())
         option->SwitchValue("XPDM");
 }
@@ -371,7 +372,7 @@ std::string OrvXPDMImport::GetIDChild(OrvXMLEntity* element)
 std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, OrvXMLEntity* product)
 {
     std::string result = identifier + ".CATProduct";
-    const std::string pattern = OrvOptionValue::Text("NewFileNameConfig");
+    const std::string pattern = OrvOpt::NewFileNameConfig();
     if (pattern == "<ID>")
         return result;
     if (OrvFileTools::FileExistsInDir(result, OrvQuorel::GetWorkingDir(0)) != 0)

@@ -8,12 +8,12 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xpdm/OrvXPDMImport.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelUtils.h"
 
 namespace
@@ -53,7 +53,7 @@ std::string EscapeField(const std::string& text)
 void OrvXPDMImport::PostProcess()
 {
     const bool fullDumps = TestSwitch("ReadFileDumpAsmFull");
-    const std::string verbosity = OrvOptionValue::Text("QuorelVerbosity");
+    const std::string verbosity = OrvOpt::QuorelVerbosity();
     const bool finalDump = verbosity == "Trace" || verbosity == "Info";
     if (TestSwitch("AsmAfterCreateAsmStruct") || fullDumps)
         DumpStructure("AsmStruct after OrvXPDMImport::CreateAsmStruct()");
@@ -115,7 +115,7 @@ void OrvXPDMImport::HandleNewFiles()
 
 void OrvXPDMImport::WriteNewFileInfo(const std::list<std::string>& fileNames)
 {
-    const std::string infoFile = OrvOptionValue::Text("QuorelNewFiles");
+    const std::string infoFile = OrvOpt::QuorelNewFiles();
     if (infoFile.empty())
         return;
     OrvQuorel::Print("Start    writing the info file for newly created files");

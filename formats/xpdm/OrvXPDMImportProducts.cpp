@@ -9,12 +9,12 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvXMLEntity.h"
 #include "formats/xpdm/OrvXPDMImport.h"
-#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -115,7 +115,7 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
     if (identifier.empty())
     {
         product->Dump(0, 1);
-        if (OrvOptionValue::Bool("QuorelIgnoreFilteredXPDMObjects"))
+        if (OrvOpt::QuorelIgnoreFilteredXPDMObjects())
         {
             OrvQuorel::Print("Found a product entity with empty 'ID'. This product will be ignored in the structure");
             identifier = "DUMMY-PARTNUMBER-" + std::to_string(++smDummyPartNumber);

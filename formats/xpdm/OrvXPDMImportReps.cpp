@@ -5,9 +5,9 @@
 
 #include "asm/AsmNode.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "formats/xml/OrvXMLEntity.h"
 #include "formats/xpdm/OrvXPDMImport.h"
-#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -15,7 +15,7 @@ const char* const kUnset = "<ORV_UNSET_STRING>";
 
 bool IgnoreMissingFiles()
 {
-    return OrvOptionValue::Bool("QuorelIgnoreMissingRep3DFile");
+    return OrvOpt::QuorelIgnoreMissingRep3DFile();
 }
 } // namespace
 

@@ -199,7 +199,7 @@ TEST_F(OrvSubAssManagerClassifyTest, ThresholdsAreSixtyFourBitNumbersOrZero)
     for (const Case& c : cases)
     {
         SetOption("QuorelCritAssSizeRepair", c.text);
-        EXPECT_EQ(OrvSubAssManager::GetSizeThreshold("QuorelCritAssSizeRepair"), c.value) << c.text;
+        EXPECT_EQ(OrvSubAssManager::GetSizeThreshold(OrvOptId::QuorelCritAssSizeRepair), c.value) << c.text;
     }
     EXPECT_THAT(Log(), testing::HasSubstr("Option QuorelCritAssSizeRepair = >12abc< is not a number, it counts as 0"));
 }
