@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXComponentAssembly.h"
@@ -26,9 +27,7 @@ ORVNXComponent* AsmAddServices::AddComponent(ORVNXPart* father, ORVNXPart* child
         return nullptr;
     }
     ORVNXTransform identity;
-    assembly->SetInsertionRefsetName(OrvOptionValue::Find("QuorelInsertionRefsetNameProduct") != nullptr
-                                         ? OrvOptionValue::Text("QuorelInsertionRefsetNameProduct")
-                                         : std::string());
+    assembly->SetInsertionRefsetName(OrvOpt::QuorelInsertionRefsetNameProduct());
     // The placeholder of an unset part number must not become the
     // component's name in the saved file: the file's base name stands in.
     const std::string path = OrvNXPDMTools::GetFullPath(child);

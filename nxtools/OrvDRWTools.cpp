@@ -9,13 +9,13 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
+#include "base/strings/OrvOpt.h"
 #include "masterdata/OrvMDManager.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileFactory.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNRunModes.h"
 
@@ -227,7 +227,7 @@ int OrvDRWTools::PropagateDrawingInfoToProductNode(AsmNode* node)
     const bool ownFile = product != nullptr && OrvSystemTools::GetUniquePath(path, 0) == TbsvPathOf(product);
     const std::string contents = OrvFileTools::ReadFileToString(path);
     Trace(context, "xml file contents:", ">" + contents + "<");
-    if (ownFile && OrvOptionValue::Bool("QuorelDeleteTBSVXMLFile") && AsmStructServices::Get().addDeleteCandidate)
+    if (ownFile && OrvOpt::QuorelDeleteTBSVXMLFile() && AsmStructServices::Get().addDeleteCandidate)
         AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
     if (contents.empty() || contents == "\n")
         return 0;
@@ -245,7 +245,7 @@ int OrvDRWTools::PropagateDrawingInfoToProductNode(AsmNode* node)
         return 1;
     }
     AsmLink* link = node->GetFatherLink(0);
-    if (OrvOptionValue::Bool("QuorelQlnExport"))
+    if (OrvOpt::QuorelQlnExport())
     {
         OrvQLNEntity* file = node->GetQlnFileEntity();
         OrvQLNEntity* relation = link->GetQlnEntity();

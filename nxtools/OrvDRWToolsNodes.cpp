@@ -11,19 +11,18 @@
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvOrphanManager.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvDRWTools.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 #include "run/QuorStatsType.h"
 
 namespace
 {
 const char* const kNoAssoc = "<no assoc>";
-const char* const kAssignments = "QuorelDrawingAssignments";
 const char* const kOrphansStandalone = "ToLeastCommonMultipleAndOrphansStandalone";
 
 // The drawing's file name from its local name; a local name that still
@@ -35,7 +34,7 @@ std::string WithPrt(const std::string& localName)
 
 std::string Label(const std::string& localName, const std::string& assoc, bool questionMarkForNone)
 {
-    const std::string option = OrvOptionValue::Text("QuorelDrawingLabels");
+    const std::string option = OrvOpt::QuorelDrawingLabels();
     if (option == "Assocs")
         return "Associated to " + (assoc.empty() && questionMarkForNone ? std::string("?") : assoc);
     if (option == "Filename")
@@ -109,7 +108,7 @@ void OrvDRWTools::ReportNonAssignableDrawing(const std::string& drawingPath, con
                                              const std::string& reason, std::ostream* stream)
 {
     const std::string detail = reason.empty() ? std::string() : "(REASON: " + reason + ")";
-    if (OrvOptionValue::Text(kAssignments) == "ToLeastCommonMultiple")
+    if (OrvOpt::QuorelDrawingAssignments() == "ToLeastCommonMultiple")
         OrvQuorel::PrintSevereWarning(message, detail);
     else
     {
@@ -132,7 +131,7 @@ int OrvDRWTools::AssignDRWViaPartnumber(const std::string& drawingPath, AsmStruc
     }
     if (target != nullptr)
         return 0;
-    const bool standalone = OrvOptionValue::Text(kAssignments) == kOrphansStandalone;
+    const bool standalone = OrvOpt::QuorelDrawingAssignments() == kOrphansStandalone;
     if (!standalone && OrvSystemTools::TestSwitchIsSetTo("EnforceOrphanDrawingAssignments") == 0)
         return 0;
     OrvQuorel::Print("Enforce assignment of 'orphanized' >" + shortName +
@@ -151,7 +150,7 @@ void OrvDRWTools::AssignDrawingToProduct(AsmNode* drawing, AsmNode* product, int
     if (orphan == 0)
         WriteRecord(stream,
                     MakeDrawingAssocRecord(drawing->GetExternalFullPath(), product->GetExternalName(), assoc, ""));
-    const std::string mode = OrvOptionValue::Text(kAssignments);
+    const std::string mode = OrvOpt::QuorelDrawingAssignments();
     AsmNode* father = product;
     if (mode == "ToRoot")
     {
@@ -220,7 +219,7 @@ int OrvDRWTools::AddTiffDrawing(AsmStruct& asmStruct, const std::string& path, s
 {
     if (!OrvStringTools::EndsWith(path, ".tif", false) && !OrvStringTools::EndsWith(path, ".tiff", false))
         return 0;
-    const std::string option = OrvOptionValue::Text("QuorelAddTiffs");
+    const std::string option = OrvOpt::QuorelAddTiffs();
     if (option == "No")
         return 1;
     auto* drawing = new AsmLeafNXDrw(path);

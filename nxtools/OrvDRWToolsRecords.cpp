@@ -8,10 +8,10 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvSubProcInfoFile.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "nxtools/OrvDRWTools.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 #include "run/QuorStatsType.h"
 
@@ -53,7 +53,7 @@ std::vector<std::string> Parse(const std::string& line, const char* tag, std::si
 std::vector<std::string> ReadRecords(const char* context, const char* tag, const std::string& marker,
                                      const std::string& what, const std::string& contents)
 {
-    const std::string path = OrvOptionValue::Text("QuorelLogSubProcInfoFile");
+    const std::string path = OrvOpt::QuorelLogSubProcInfoFile();
     if (path.empty() || OrvFileTools::FileExists(path) == 0)
     {
         OrvQuorel::PrintSevereWarning("Cannot properly pick up " + what + ", I lack " + path);
@@ -127,7 +127,7 @@ void OrvDRWTools::GetDrawingAssocInfoFromFile(AsmStruct& asmStruct)
         const bool none = assigned == kNoAssoc;
         if (none)
             OrvQuorelStats::AddStats(drawingFile, QUOR_STATS_NONASSOC_DRAW, &detail);
-        if (none && OrvOptionValue::Text("QuorelDrawingAssignments") != "ToLeastCommonMultipleAndOrphansStandalone")
+        if (none && OrvOpt::QuorelDrawingAssignments() != "ToLeastCommonMultipleAndOrphansStandalone")
             continue;
         const std::string fileName = OrvFileTools::GetFileName(drawingFile);
         AsmNode* target = none ? asmStruct.GetFirstRootNode() : asmStruct.FindPhysicalNodeByExtName(assigned, 0);

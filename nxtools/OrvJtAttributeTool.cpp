@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtToolRunner.h"
-#include "options/OrvOptionValue.h"
 
 OrvJtAttributeTool::OrvJtAttributeTool() : OrvJtTool("OrvJtAttributeTool", "OmitTildificationForJtAttributeTool") {}
 
@@ -40,7 +40,7 @@ int OrvJtAttributeTool::Run()
     for (const std::string& word : OrvJtToolRunner::SplitOptions(mOptions))
         argv.push_back(word);
     argv.push_back(OrvJtToolRunner::PathArgument(mInFile));
-    if (!RunProgram(argv, command, "JtMirrorMakerTimeoutInSeconds", true))
+    if (!RunProgram(argv, command, OrvOptId::JtMirrorMakerTimeoutInSeconds, true))
     {
         mStatus = ORV_JTAT_STATUS_FAILURE;
         return 1;
@@ -71,7 +71,7 @@ void OrvJtAttributeTool::Process(const std::string& path)
         return;
     const std::string message = "call jtattribute on the JT file >" + OrvFileTools::GetFileName(path) + "<";
     OrvQuorel::Print("Start    to " + message);
-    SetExecutable(OrvJtToolRunner::ProgramRelativePath(OrvOptionValue::Text("QuorelJtAttributeRelPath")));
+    SetExecutable(OrvJtToolRunner::ProgramRelativePath(OrvOpt::QuorelJtAttributeRelPath()));
     SetInFile(path);
     Setup();
     Run();

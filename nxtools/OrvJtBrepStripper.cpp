@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtToolRunner.h"
-#include "options/OrvOptionValue.h"
 
 OrvJtBrepStripper::OrvJtBrepStripper() : OrvJtTool("OrvJtBrepStripper", "OmitTildificationForJtBrepStripper") {}
 
@@ -59,7 +59,7 @@ int OrvJtBrepStripper::Run()
     argv.insert(argv.end(),
                 {"-i", OrvJtToolRunner::PathArgument(mInFile), "-o", OrvJtToolRunner::PathArgument(mOutFile)});
     const std::string command = mExecutable + " " + mOptions + " -i " + mInFile + " -o " + mOutFile;
-    if (!RunProgram(argv, command, "JtBrepStripperTimeoutInSeconds", false))
+    if (!RunProgram(argv, command, OrvOptId::JtBrepStripperTimeoutInSeconds, false))
     {
         mStatus = ORV_JTBS_STATUS_FAILURE;
         return 1;
@@ -98,15 +98,14 @@ int OrvJtBrepStripper::Finalize()
 void OrvJtBrepStripper::Process(const std::string& path)
 {
     OrvJtBrepStripper stripper;
-    stripper.SetOptions(OrvOptionValue::Text("QuorelJtBrepStripperOptions"));
+    stripper.SetOptions(OrvOpt::QuorelJtBrepStripperOptions());
     if (stripper.IsActive() == 0 || OrvFileTools::FileExists(path) == 0)
         return;
     const std::string message = "to 'strip' the JtBrep from >" + OrvFileTools::GetFileName(path) + "<";
     OrvQuorel::Print("Start    " + message);
     // Program and configuration are checked before anything is written.
-    stripper.SetExecutable(OrvJtToolRunner::ProgramRelativePath(OrvOptionValue::Text("QuorelJtBrepStripperRelPath")));
-    stripper.SetJtkCfgFile(
-        OrvJtToolRunner::ProgramRelativePath(OrvOptionValue::Text("QuorelJtBrepStripperRelPathCfg")));
+    stripper.SetExecutable(OrvJtToolRunner::ProgramRelativePath(OrvOpt::QuorelJtBrepStripperRelPath()));
+    stripper.SetJtkCfgFile(OrvJtToolRunner::ProgramRelativePath(OrvOpt::QuorelJtBrepStripperRelPathCfg()));
     const std::string temporary = OrvJtToolRunner::SiblingPath(path, "tmp_" + std::to_string(OrvSystemTools::GetPID()) +
                                                                          "_to_be_stripped_by_dravonel.jt");
     stripper.SetInFile(path);

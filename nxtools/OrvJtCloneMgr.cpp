@@ -10,6 +10,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -166,7 +167,7 @@ void OrvJtCloneMgr::Reset()
 OrvJtCloneMgr::OrvJtCloneMgr() : m_trace(OrvSystemTools::TestSwitchIsSetTo("OrvJtCloneMgr") != 0 ? 1 : 0)
 {
     const int transient = AsmStructUtils::NeedsTransientifications();
-    if (OrvOptionValue::Text("QuorelRenameMethod") == "NXEdit")
+    if (OrvOpt::QuorelRenameMethod() == "NXEdit")
     {
         SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_NX_EDIT);
         SetTrsfcnSubprocIsNeeded(1);
@@ -181,7 +182,7 @@ OrvJtCloneMgr::OrvJtCloneMgr() : m_trace(OrvSystemTools::TestSwitchIsSetTo("OrvJ
         SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
         SetTrsfcnSubprocIsNeeded(0);
     }
-    if (OrvOptionValue::Text("QuorelTransienceSwitchMode") == "Classic" ||
+    if (OrvOpt::QuorelTransienceSwitchMode() == "Classic" ||
         OrvSystemTools::TestSwitchIsSetTo("ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME") != 0)
     {
         SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
@@ -192,9 +193,9 @@ void OrvJtCloneMgr::SetWorkaroundMethod(int method)
 {
     if (method >= 0 && method < static_cast<int>(std::size(kMethods)))
     {
-        if (OrvOptionValue::Int("QuorelSubProcLevel", 0) == 0)
+        if (OrvOpt::QuorelSubProcLevel() == 0)
         {
-            if (OrvOption* option = OrvOptionValue::Find("QuorelJTRenameWorkaround"))
+            if (OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelJTRenameWorkaround))
                 option->SwitchValue(kMethods[method].optionValue);
         }
         OrvQuorel::Print(std::string("Setting JT rename method to '") + kMethods[method].logName + "'");
@@ -210,7 +211,7 @@ int OrvJtCloneMgr::TrsfcnSubprocIsNeeded() const
 void OrvJtCloneMgr::SetTrsfcnSubprocIsNeeded(int needed)
 {
     const std::string context = "OrvJtCloneMgr::SetTrsfcnSubprocIsNeeded";
-    if (OrvOptionValue::Int("QuorelSubProcLevel", 0) > 0)
+    if (OrvOpt::QuorelSubProcLevel() > 0)
     {
         m_trsfcnSubprocIsNeeded = 0;
         OrvQuorel::Print(context + " - " +
@@ -230,7 +231,7 @@ void OrvJtCloneMgr::SetTrsfcnSubprocIsNeeded(int needed)
 
 void OrvJtCloneMgr::SwitchBackToSimpleRename()
 {
-    if (m_workaroundMethod == ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME || OrvOptionValue::Bool("QuorelQlnExport") ||
+    if (m_workaroundMethod == ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME || OrvOpt::QuorelQlnExport() ||
         OrvSystemTools::TestSwitchIsSetTo("DontSwitchBackToSimpleRename") != 0)
     {
         return;
@@ -245,7 +246,7 @@ void OrvJtCloneMgr::SwitchBackToSimpleRename()
 void OrvJtCloneMgr::StartupJTRenames(int revertToSimpleHandling)
 {
     const std::string context = "OrvJtCloneMgr::StartupJTRenames";
-    if (OrvSystemTools::TestSwitchIsSetTo("[NO-JT-CLONE-WORKAROUND]") != 0 || OrvOptionValue::Bool("QuorelQlnExport") ||
+    if (OrvSystemTools::TestSwitchIsSetTo("[NO-JT-CLONE-WORKAROUND]") != 0 || OrvOpt::QuorelQlnExport() ||
         ORVNXSession::MultiCADIsEnabled() == 0)
     {
         return;
@@ -286,10 +287,10 @@ void OrvJtCloneMgr::StartupJTRename(AsmNode* node, int revert)
     const std::string context = "OrvJtCloneMgr::StartupJTRename";
     const std::string oldPath = node->GetUniqueExternalFullPath();
     const std::string newPath = node->GetUniqueExternalFullPathNew();
-    const std::string method = OrvOptionValue::Text("QuorelJTRenameWorkaround");
+    const std::string method = OrvOpt::QuorelJTRenameWorkaround();
     const bool simple = method == kMethods[0].optionValue;
     const bool post = method == kMethods[1].optionValue;
-    if ((simple || post) && OrvFileTools::FileExists(newPath) != 0 && OrvOptionValue::Int("QuorelSubProcLevel", 0) >= 1)
+    if ((simple || post) && OrvFileTools::FileExists(newPath) != 0 && OrvOpt::QuorelSubProcLevel() >= 1)
     {
         // The main process has moved this JT already: take its new name over.
         if (OrvFileTools::FileExists(oldPath) != 0)

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtToolRunner.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXPart.h"
-#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -62,7 +62,7 @@ int OrvJtMirrorMaker::Run()
     argv.push_back(mMirrorMatrix);
     argv.push_back(OrvJtToolRunner::PathArgument(mInFile));
     argv.push_back(OrvJtToolRunner::PathArgument(mOutFile));
-    if (!RunProgram(argv, command, "JtMirrorMakerTimeoutInSeconds", true))
+    if (!RunProgram(argv, command, OrvOptId::JtMirrorMakerTimeoutInSeconds, true))
     {
         mStatus = ORV_JTMM_STATUS_FAILURE;
         return 1;
@@ -122,13 +122,13 @@ void OrvJtMirrorMaker::SetDefaultMirror()
 std::string OrvJtMirrorMaker::Process(const std::string& path)
 {
     OrvJtMirrorMaker maker;
-    maker.SetOptions(OrvOptionValue::Text("QuorelJtMirrorMakerOptions"));
+    maker.SetOptions(OrvOpt::QuorelJtMirrorMakerOptions());
     if (maker.IsActive() == 0)
         return "";
     const std::string name = OrvFileTools::GetFileName(path);
     const std::string message = "mirror the JT file >" + name + "<";
     OrvQuorel::Print("Start    to " + message);
-    maker.SetExecutable(OrvJtToolRunner::ProgramRelativePath(OrvOptionValue::Text("QuorelJtMirrorMakerRelPath")));
+    maker.SetExecutable(OrvJtToolRunner::ProgramRelativePath(OrvOpt::QuorelJtMirrorMakerRelPath()));
     maker.SetInFile(path);
     maker.SetOutFile(OrvJtToolRunner::SiblingPath(path, GetDefaultMirrorName(name)));
     maker.Setup();

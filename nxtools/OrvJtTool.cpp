@@ -40,7 +40,7 @@ void OrvJtTool::SetInFile(const std::string& path)
         OrvQuorel::Abort(Missing("SetInFile", mInFile));
 }
 
-bool OrvJtTool::RunProgram(const std::vector<std::string>& argv, const std::string& command, const char* timeoutOption,
+bool OrvJtTool::RunProgram(const std::vector<std::string>& argv, const std::string& command, OrvOptId timeoutOption,
                            bool severe) const
 {
     OrvQuorel::Print("Now starting >" + command + "<");

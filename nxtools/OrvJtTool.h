@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/OrvOptIds.h"
+
 // What the JT tool classes share before they start their program: the
 // options (with "<skip>" switching the tool off), the program and the input
 // file, both normalised and checked.
@@ -24,7 +26,7 @@ protected:
     OrvJtTool(const char* className, const char* keepLongPathsSwitch);
     // Starts the program and waits for it, with the start and end lines;
     // false (after a warning, severe or not) when it failed.
-    bool RunProgram(const std::vector<std::string>& argv, const std::string& command, const char* timeoutOption,
+    bool RunProgram(const std::vector<std::string>& argv, const std::string& command, OrvOptId timeoutOption,
                     bool severe) const;
     // The text of a message about a path that does not exist.
     std::string Missing(const std::string& method, const std::string& path) const;

@@ -1,8 +1,8 @@
 #include "nxtools/OrvJtToolRunner.h"
 
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 
 std::string OrvJtToolRunner::ProgramRelativePath(const std::string& relativePath)
 {
@@ -38,10 +38,9 @@ std::string OrvJtToolRunner::PathArgument(const std::string& path)
     return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
-int OrvJtToolRunner::Run(const std::vector<std::string>& argv, const std::string& shownCommand,
-                         const std::string& timeoutOption)
+int OrvJtToolRunner::Run(const std::vector<std::string>& argv, const std::string& shownCommand, OrvOptId timeoutOption)
 {
     OrvSystemTools::ExecOptions options;
-    options.timeoutSeconds = OrvOptionValue::Int(timeoutOption, 0);
+    options.timeoutSeconds = OrvOpt::Int(timeoutOption);
     return OrvSystemTools::ExecuteSystemArgv(argv, options, OrvSystemTools::ORV_SYS_WAIT, shownCommand);
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/strings/OrvOptIds.h"
+
 // What the three JT tool classes share when they start their program: the
 // program's folder, the argument vector and the hand-over of the tool's own
 // time-out to the process runner.
@@ -31,6 +33,5 @@ public:
     // SubProcessTimeoutInSeconds, the value of the tool's time-out option
     // governs this one run; the option reads as before afterwards, on every
     // path. Returns the exit code (100 cannot start, 103 killed).
-    static int Run(const std::vector<std::string>& argv, const std::string& shownCommand,
-                   const std::string& timeoutOption);
+    static int Run(const std::vector<std::string>& argv, const std::string& shownCommand, OrvOptId timeoutOption);
 };

@@ -14,6 +14,7 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvSubProcInfoFile.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
@@ -22,7 +23,6 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXMMLTools.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -50,9 +50,8 @@ bool StartsWith(const std::string& line, const char* tag)
 
 std::string WriterTag()
 {
-    const std::string writer = OrvOptionValue::Int("QuorelSubProcLevel", 0) < 1
-                                   ? std::string("MAJORPROC")
-                                   : OrvOptionValue::Text("QuorelConsoleLogPrefix");
+    const std::string writer =
+        OrvOpt::QuorelSubProcLevel() < 1 ? std::string("MAJORPROC") : OrvOpt::QuorelConsoleLogPrefix();
     return "[Written in >" + writer + "<]";
 }
 
@@ -78,7 +77,7 @@ bool SplitTagged(const std::string& line, const char* tag, std::size_t minimum, 
 
 std::string InfoFile()
 {
-    return OrvOptionValue::Text("QuorelLogSubProcInfoFile");
+    return OrvOpt::QuorelLogSubProcInfoFile();
 }
 
 bool InfoFileThere(const std::string& file)
@@ -194,8 +193,8 @@ int OrvMMLTools::ParseMirrorMMLInfoLine(const std::string& line, std::string& mi
 void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
 {
     Trace("Entering");
-    if (structure == nullptr || OrvStringTools::Contains(OrvOptionValue::Text("QuorelMMLAnalysis"), "No") ||
-        OrvOptionValue::Bool("QuorelRecoverUUIDImport"))
+    if (structure == nullptr || OrvStringTools::Contains(OrvOpt::QuorelMMLAnalysis(), "No") ||
+        OrvOpt::QuorelRecoverUUIDImport())
         return;
     if (OrvSubAssManager::GetSubProcMode() == 6)
     {
@@ -254,7 +253,7 @@ void OrvMMLTools::AddConnectorsOfType(AsmStruct* structure, AsmNode* node, int u
         OrvQuorel::Output("Link analysis (" + typeText + ") failure for file " + hostName, "", ORV_OUT_WARNING);
         return;
     }
-    const int level = OrvOptionValue::Int("QuorelSubProcLevel", 0);
+    const int level = OrvOpt::QuorelSubProcLevel();
     auto to = toFiles.begin();
     auto synch = synchStates.begin();
     for (auto from = fromFiles.begin(); from != fromFiles.end(); ++from, ++to, ++synch)
@@ -523,14 +522,14 @@ void OrvMMLTools::GetUnverifiedMMLFromFile(const std::string& infoFile, std::lis
 
 void OrvMMLTools::ProcessUnverifiedMMLs(const std::list<std::string>& targets)
 {
-    if (OrvOptionValue::Text("QuorelMMLAnalysis") == "No")
+    if (OrvOpt::QuorelMMLAnalysis() == "No")
         return;
-    if (OrvOptionValue::Int("QuorelSubProcLevel", 0) != 1 || OrvSubAssManager::GetSubProcMode() != 6)
+    if (OrvOpt::QuorelSubProcLevel() != 1 || OrvSubAssManager::GetSubProcMode() != 6)
     {
         OrvQuorel::Abort("Unexpected flow in OrvMMLTools::ProcessUnverifiedMMLs", 1);
         return;
     }
-    const std::string limitText = OrvOptionValue::Text("QuorelCritAssSizeMDUpdate");
+    const std::string limitText = OrvOpt::QuorelCritAssSizeMDUpdate();
     const unsigned long long critical = std::strtoull(limitText.empty() ? "300000000" : limitText.c_str(), nullptr, 10);
     Trace("critsize     = " + std::to_string(critical));
     unsigned long long total = 0;
@@ -539,8 +538,8 @@ void OrvMMLTools::ProcessUnverifiedMMLs(const std::list<std::string>& targets)
     std::string last;
     auto trigger = [&]()
     {
-        OrvOptionValue::Set("QuorelSubProcMinFile", first);
-        OrvOptionValue::Set("QuorelSubProcMaxFile", last);
+        OrvOpt::Set(OrvOptId::QuorelSubProcMinFile, first);
+        OrvOpt::Set(OrvOptId::QuorelSubProcMaxFile, last);
         OrvQuorel::Print("Trigger a subprocess for MML verification, first part = >" + first + "<, lastpart = >" +
                          last + "<");
         OrvSubAssManager::SetSubAssMode(6);

@@ -3,6 +3,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvSystemTools.h"
@@ -11,7 +12,6 @@
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -236,7 +236,7 @@ void OrvNXCSTTools::RemoveInvalidConstraints(ORVNXPart* part)
     if (OrvSystemTools::TestSwitchIsSetTo("OmitCheckCSTLinkStatus") != 0 || part == nullptr || part->IsProduct() == 0)
         return;
     Traced();
-    const bool spareSuppressed = OrvOptionValue::Text("QuorelCleanInvalidCSTs") == "OnlyUnSuppressed";
+    const bool spareSuppressed = OrvOpt::QuorelCleanInvalidCSTs() == "OnlyUnSuppressed";
     const std::string fileName = OrvNXPDMTools::GetFileName(part);
     const std::string phase = std::string("removing all invalid ") + (spareSuppressed ? "and unsuppressed " : "") +
                               "assembly constraints on " + fileName;

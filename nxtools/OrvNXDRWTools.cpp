@@ -9,6 +9,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
@@ -24,7 +25,6 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -56,8 +56,8 @@ void AddConnector(AsmStruct& asmStruct, AsmNode* from, AsmNode* to)
 // range of file names its parent gave it (bounds included).
 bool OutsideRange(const std::string& fileName)
 {
-    const std::string first = OrvFileTools::GetFileName(OrvOptionValue::Text("QuorelSubProcMinFile"));
-    const std::string last = OrvFileTools::GetFileName(OrvOptionValue::Text("QuorelSubProcMaxFile"));
+    const std::string first = OrvFileTools::GetFileName(OrvOpt::QuorelSubProcMinFile());
+    const std::string last = OrvFileTools::GetFileName(OrvOpt::QuorelSubProcMaxFile());
     const std::string shown = OrvStringTools::FillUp(fileName + "<", 30, false, ' ');
     if (!first.empty() && fileName < first)
     {
@@ -149,7 +149,7 @@ Analysis Analyse(AsmStruct& asmStruct, const std::string& path, const std::strin
         }
         reason = "assoc.to a single assembly prt (" + topName + ") and a file that is not a child of it";
         report();
-        if (OrvOptionValue::Text("QuorelDrawingAssignments") == "ToLeastCommonMultiple")
+        if (OrvOpt::QuorelDrawingAssignments() == "ToLeastCommonMultiple")
         {
             result.target = asmStruct.FindNodeByUniquePath(top);
             if (result.target != nullptr)

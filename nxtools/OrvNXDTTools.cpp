@@ -14,12 +14,12 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvSubProcInfoFile.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxwrapper/ORVNXPart.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 #include "run/QuorStatsType.h"
@@ -64,8 +64,8 @@ bool StartsWithTag(const std::string& line)
 
 bool SkipAnalysis(const char* context)
 {
-    if (OrvOptionValue::Bool("QuorelQlnExport") || OrvSystemTools::TestSwitchIsSetTo("OmitAddDesignTables") != 0 ||
-        OrvStringTools::Contains(OrvOptionValue::Text("QuorelMMLAnalysis"), "Only"))
+    if (OrvOpt::QuorelQlnExport() || OrvSystemTools::TestSwitchIsSetTo("OmitAddDesignTables") != 0 ||
+        OrvStringTools::Contains(OrvOpt::QuorelMMLAnalysis(), "Only"))
     {
         OrvQuorel::DebugOutput(context, "Omit checking for attached design tables");
         return true;
@@ -127,10 +127,10 @@ void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNa
 {
     const char* const context = "OrvNXDTTools::AddDesignTablesToGlobalAsm";
     Debug(context, "Entering with useNewNames = " + std::to_string(useNewNames));
-    const std::string processing = OrvOptionValue::Text("QuorelDTProcessing");
+    const std::string processing = OrvOpt::QuorelDTProcessing();
     if (asmStruct == nullptr || processing == "None" || processing == "OnlyNXRepair")
         return;
-    if (OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
+    if (OrvOpt::QuorelScanDisallowed() == "Only")
         return;
     if (SkipAnalysis(context))
         return;
@@ -232,7 +232,7 @@ void OrvNXDTTools::AddDesignTablesToAsmNode(AsmStruct* asmStruct, AsmNode* node,
         }
         else if (workDir != rootDir)
         {
-            if (!OrvOptionValue::Bool("QuorelAllowSubFolder"))
+            if (!OrvOpt::QuorelAllowSubFolder())
                 refusal =
                     "Dependent (existing) DT document >" + document + "< is not within the directory of the Asm root";
             else if (OrvFolderTools::IsSubPath(OrvSystemTools::GetUniquePath(rootDir),
@@ -315,7 +315,7 @@ void OrvNXDTTools::GetDesignTables(AsmNode* node, int useNewNames, std::vector<s
     if (Trace())
         part->DumpExpressions(0);
     // The records and their buffers live for this call only.
-    const int capacity = std::max(0, OrvOptionValue::Int("QuorelMaxDesignTableRefs", 64));
+    const int capacity = std::max(0, OrvOpt::QuorelMaxDesignTableRefs());
     const std::size_t size = static_cast<std::size_t>(capacity);
     std::vector<std::vector<char>> documentBuffers(size, std::vector<char>(ORVNXPart::kDTDocNameBuffer, '\0'));
     std::vector<std::vector<char>> aliasBuffers(size, std::vector<char>(ORVNXPart::kDTExprNamesBuffer, '\0'));
@@ -323,7 +323,7 @@ void OrvNXDTTools::GetDesignTables(AsmNode* node, int useNewNames, std::vector<s
     for (std::size_t i = 0; i < size; ++i)
         records[i] = {documentBuffers[i].data(), aliasBuffers[i].data(), 0};
     int count = capacity;
-    const std::string variable = OrvOptionValue::Text("QuorelVlmDesignTableDir");
+    const std::string variable = OrvOpt::QuorelVlmDesignTableDir();
     if (part->GetRefdExprDocInfoC(variable.c_str(), 1, records.empty() ? nullptr : records.data(), count) != 0)
     {
         OrvQuorel::PrintSevereWarning("Could not completely " + label);
@@ -381,7 +381,7 @@ int OrvNXDTTools::ParseDTInfoLine(const std::string& line, std::string& nodePath
 void OrvNXDTTools::GetDesignTablesFromFile(AsmStruct* asmStruct, int useNewNames, int addOnlyDeps)
 {
     const char* const context = "OrvNXDTTools::GetDesignTablesFromFile";
-    const std::string file = OrvOptionValue::Text("QuorelLogSubProcInfoFile");
+    const std::string file = OrvOpt::QuorelLogSubProcInfoFile();
     if (file.empty() || OrvFileTools::FileExists(file) == 0)
     {
         OrvQuorel::PrintSevereWarning("Cannot properly pick up DT info, I lack " + file);
@@ -505,7 +505,7 @@ void OrvNXDTTools::ProcessDTRepair(AsmNode* node)
             part->CanInternalizeExpressions() == 0)
             OrvQuorel::AbortWithCode(293, std::string(context) + " - Cannot adapt at least one expression of >" + name +
                                               "<.");
-        const int result = part->InternalizeExpressions(OrvOptionValue::Text("QuorelVlmDesignTableDir").c_str());
+        const int result = part->InternalizeExpressions(OrvOpt::QuorelVlmDesignTableDir().c_str());
         if (result == -1)
         {
             OrvQuorel::Print("At least one expression within >" + name + "< was changed");

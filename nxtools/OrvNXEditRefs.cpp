@@ -4,10 +4,10 @@
 
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -54,8 +54,8 @@ void OrvNXEditRefs::SetExecutableFromOpts()
 {
     if (!mActive)
         return;
-    const bool relative = OrvOptionValue::IsSet("QuorelNXEditRefsRelPath");
-    const bool absolute = OrvOptionValue::IsSet("QuorelNXEditRefsAbsPath");
+    const bool relative = OrvOpt::IsSet(OrvOptId::QuorelNXEditRefsRelPath);
+    const bool absolute = OrvOpt::IsSet(OrvOptId::QuorelNXEditRefsAbsPath);
     if (relative && absolute)
     {
         OrvQuorel::Abort(Location("OrvNXEditRefs::SetExecutableFromOpts", __LINE__,
@@ -65,11 +65,10 @@ void OrvNXEditRefs::SetExecutableFromOpts()
         return;
     }
     if (absolute)
-        SetExecutable(
-            Unique(OrvOptionValue::Text("QuorelNXEditRefsAbsPath") + OrvSystemTools::PathDelimStr() + kEditorName));
+        SetExecutable(Unique(OrvOpt::QuorelNXEditRefsAbsPath() + OrvSystemTools::PathDelimStr() + kEditorName));
     else
         SetExecutable(Unique(OrvFileTools::GetDirPath(OrvFileTools::GetProgramPath()) + OrvSystemTools::PathDelimStr() +
-                             OrvOptionValue::Text("QuorelNXEditRefsRelPath")));
+                             OrvOpt::QuorelNXEditRefsRelPath()));
 }
 
 void OrvNXEditRefs::SetExecutable(const std::string& path)

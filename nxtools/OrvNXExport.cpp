@@ -10,6 +10,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
@@ -38,8 +39,6 @@
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
-#include "options/OrvOption.h"
-#include "options/OrvOptionList.h"
 
 namespace
 {
@@ -60,21 +59,16 @@ void DumpWorkingDir()
     OrvFolderTools::DumpDir(OrvQuorel::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
 }
 
-// Option reads of the exporter go through here: the value, or the fallback
-// when the option is not known to this run.
-std::string OptionText(const std::string& name, const std::string& fallback)
+// An empty leaf reference set counts as the default one.
+std::string LeafRefsetName()
 {
-    OrvOptionListItf* list = OrvOptionList::Peek();
-    OrvOption* option = list != nullptr ? list->GetOption(name) : nullptr;
-    if (option == nullptr)
-        return fallback;
-    const std::string value = option->GetValue();
-    return value.empty() ? fallback : value;
+    const std::string name = OrvOpt::QuorelInsertionRefsetNameLeaf();
+    return name.empty() ? OrvOpt::DefaultText(OrvOptId::QuorelInsertionRefsetNameLeaf) : name;
 }
 
 bool OnlyReplaceComponent()
 {
-    return OptionText("QuorelStructureProcessing", "All") == "OnlyReplaceComponent";
+    return OrvOpt::QuorelStructureProcessing() == "OnlyReplaceComponent";
 }
 
 bool Switch(const std::string& name)
@@ -86,13 +80,6 @@ void EndTask(OrvMeasuredTask* task, int finalize)
 {
     if (task != nullptr)
         task->End(finalize);
-}
-
-bool OptionOn(const std::string& name, bool fallback)
-{
-    const std::string value = OptionText(name, fallback ? "1" : "0");
-    return value == "1" || value == "TRUE" || value == "true" || value == "Yes" || value == "yes" || value == "ON" ||
-           value == "on";
 }
 
 bool IsWordChar(char c)
@@ -297,8 +284,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     if (component == nullptr && assembly != nullptr && !OnlyReplaceComponent())
     {
         const bool isProduct = AsmStructUtils::NodeIsA(child, 21) != 0 || AsmStructUtils::NodeIsA(child, 23) != 0;
-        const std::string refset = isProduct ? OptionText("QuorelInsertionRefsetNameProduct", "")
-                                             : OptionText("QuorelInsertionRefsetNameLeaf", "FINAL_PART");
+        const std::string refset = isProduct ? OrvOpt::QuorelInsertionRefsetNameProduct() : LeafRefsetName();
         assembly->SetInsertionRefsetName(refset);
         const std::string productId = child->GetProductIdentifier();
         if (OrvFileTools::FileExists(childPath))
@@ -307,7 +293,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
             bool mirror = false;
             if (transform.IsMirror() != 0)
             {
-                if (OptionText("QuorelJTMirrorMethod", "FileCopy") != "RefSet")
+                if (OrvOpt::QuorelJTMirrorMethod() != "RefSet")
                 {
                     OrvQuorel::AbortWithCode(
                         270, InternalError(kMethod, __LINE__,
@@ -600,8 +586,7 @@ void OrvNXExport::RemoveBrokenWrapperLinks(ORVNXPart* part)
 {
     if (OrvSubAssManager::CurrentModeRequires(1) == 0)
         return;
-    if (!(OptionOn("QuorelQlnExport", false) || Switch("DoRemoveBrokenWrapperLinks")) ||
-        Switch("KeepBrokenWrapperLinks"))
+    if (!(OrvOpt::QuorelQlnExport() || Switch("DoRemoveBrokenWrapperLinks")) || Switch("KeepBrokenWrapperLinks"))
         return;
     ORVNXComparator comparator;
     comparator.SetLeftMarker(IS_JTWRAPPER_WRP, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
@@ -610,7 +595,7 @@ void OrvNXExport::RemoveBrokenWrapperLinks(ORVNXPart* part)
 
 void OrvNXExport::RemoveTZrSuppressions(ORVNXPart* part)
 {
-    if (!OptionOn("QuorelRemoveTZRSuppressions", true) || part == nullptr || part->IsProduct() == 0)
+    if (!OrvOpt::QuorelRemoveTZRSuppressions() || part == nullptr || part->IsProduct() == 0)
         return;
     ORVNXComponent* root = part->GetRootComponent();
     if (root == nullptr)
@@ -651,8 +636,7 @@ void OrvNXExport::RemoveTZrSuppressions(ORVNXPart* part)
 
 void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
 {
-    if (!OptionOn("QuorelRemoveHideStatus", true) || part == nullptr ||
-        (part->IsProduct() == 0 && part->IsDrawing() == 0))
+    if (!OrvOpt::QuorelRemoveHideStatus() || part == nullptr || (part->IsProduct() == 0 && part->IsDrawing() == 0))
         return;
     ORVNXComponent* root = part->GetRootComponent();
     if (root == nullptr)
@@ -690,7 +674,7 @@ void OrvNXExport::ReplaceTCBasedLink(ORVNXPart* part, AsmLink* link)
     if (uid.empty())
         return;
     std::map<std::string, std::string> keys;
-    for (const auto& [name, unused] : OrvStringTools::TokenizeToSet(OptionText("QuorelTCKeys", ""), ";", 0))
+    for (const auto& [name, unused] : OrvStringTools::TokenizeToSet(OrvOpt::QuorelTCKeys(), ";", 0))
     {
         (void)unused;
         const auto attribute = child->GetMetaAttribute(name);
@@ -802,7 +786,7 @@ void OrvNXExport::RemoveInstanceLinks()
         root->SetDisplay();
     // The placement is over: what the index knew of the children is dropped.
     mMatchIndex.Clear();
-    const std::string clean = OptionText("QuorelCleanBrokenLinks", "Yes");
+    const std::string clean = OrvOpt::QuorelCleanBrokenLinks();
     {
         ORVNXComparator obsolete;
         obsolete.SetLeftMarker(HAS_MASTER_EQUIVALENCE, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);

@@ -7,6 +7,7 @@
 
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -21,7 +22,6 @@
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -107,7 +107,7 @@ void OrvNXExportChecks::ResetTemplateRules()
 
 void OrvNXExportChecks::CheckForDisallowedNXPrts()
 {
-    if (OrvOptionValue::Text("QuorelScanDisallowed") != "Only")
+    if (OrvOpt::QuorelScanDisallowed() != "Only")
         return;
     OrvQuorel::Print("Start    checking for disallowed products/parts (e.g. templates)");
     const ORVNXObjectList parts = ORVNXObjectManager::GetInstance().Get(
@@ -127,15 +127,14 @@ void OrvNXExportChecks::AbortOnDisallowedParts()
 
 void OrvNXExportChecks::CheckForDisallowedNXPrt(ORVNXPart* part)
 {
-    if (part == nullptr || OrvOptionValue::Text("QuorelScanDisallowed") != "Only" ||
-        OrvOptionValue::Text("QuorelDataProcessing") == "None")
+    if (part == nullptr || OrvOpt::QuorelScanDisallowed() != "Only" || OrvOpt::QuorelDataProcessing() == "None")
         return;
     static const std::string kMethod = "OrvQuorelUtils::CheckForDisallowedNXPrt";
     const std::string name = part->ShortCharacteristicName();
     const std::string phase =
         "checking if " + OrvStringTools::FillUp(">" + name + "<", 40, false, ' ') + " is a disallowed part";
     OrvQuorel::Print("Start    " + phase);
-    const std::string definitionFile = OrvOptionValue::Text("QuorelTemplateDefinitionFile");
+    const std::string definitionFile = OrvOpt::QuorelTemplateDefinitionFile();
     if (Switch("TestCheckMultiPattern"))
         TestCheckMultiPattern();
     bool isTemplate = false;
@@ -144,8 +143,8 @@ void OrvNXExportChecks::CheckForDisallowedNXPrt(ORVNXPart* part)
     {
         OrvQuorel::DebugOutput(kMethod,
                                "QuorelTemplateDefinitionFile is not set, check for templates in Quellin 13.1 style");
-        const std::string pattern = OrvOptionValue::Text("QuorelTemplatePropPattern");
-        const std::string caseSensitivity = OrvOptionValue::Text("QuorelTemplateCaseSensitivity");
+        const std::string pattern = OrvOpt::QuorelTemplatePropPattern();
+        const std::string caseSensitivity = OrvOpt::QuorelTemplateCaseSensitivity();
         isTemplate = MatchesPattern(part, pattern, caseSensitivity);
         finding = "Detected an NX template file : >" + name + "< (property pattern " + pattern +
                   " is matched, case-sensitivity=" + caseSensitivity + ")";
@@ -160,8 +159,8 @@ void OrvNXExportChecks::CheckForDisallowedNXPrt(ORVNXPart* part)
     if (isTemplate)
     {
         DumpTemplateAttributes(part, name);
-        const std::string deletion = OrvOptionValue::Text("QuorelTemplateDeletion");
-        const std::string toleration = OrvOptionValue::Text("QuorelTemplateToleration");
+        const std::string deletion = OrvOpt::QuorelTemplateDeletion();
+        const std::string toleration = OrvOpt::QuorelTemplateToleration();
         const bool deleted = Applies(deletion, part);
         if (deleted)
             AsmStructServices::Get().addDeleteCandidate(OrvNXPDMTools::GetFullPath(part), "DELETE_EVENTUALLY");
@@ -192,7 +191,7 @@ int OrvNXExportChecks::CheckForDisallowedNXTplNew(ORVNXPart* part, const std::st
         {
             const std::string message =
                 "Template definition file >" + file + "< does not exist, cannot check for templates";
-            if (OrvOptionValue::Text("QuorelTemplateToleration") == "All")
+            if (OrvOpt::QuorelTemplateToleration() == "All")
                 OrvQuorel::Output(message + " (but these would be tolerated anyway)", "", ORV_OUT_WARNING);
             else
                 OrvQuorel::AbortWithCode(211, message);
@@ -230,7 +229,7 @@ int OrvNXExportChecks::CheckForDisallowedNXTplNew(ORVNXPart* part, const std::st
 
 void OrvNXExportChecks::TestCheckMultiPattern()
 {
-    const std::string pattern = OrvOptionValue::Text("QuorelTemplatePropPattern");
+    const std::string pattern = OrvOpt::QuorelTemplatePropPattern();
     std::list<std::string> keys;
     const auto matches = [&](const std::string& values, const char* caseSensitivity)
     {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "base/strings/OrvOpt.h"
 #include "nxtools/OrvNXExportChecks.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -23,7 +24,6 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 
@@ -143,7 +143,7 @@ void OrvNXExport::PostProcessClosed()
         Call(services.addAllMMLConnectors, g_MasterAsmStruct);
         Call(services.addDesignTablesToGlobalAsm, g_MasterAsmStruct);
     }
-    if (OrvOptionValue::Bool("QuorelActivateSendTo"))
+    if (OrvOpt::QuorelActivateSendTo())
         Call(services.globalClone, g_MasterAsmStruct);
     Call(services.adjustCasing);
     if (services.isArtRootInQln && services.isArtRootInQln())
@@ -182,7 +182,7 @@ void OrvNXExport::PostProcessClosed()
 
 void OrvNXExport::AddMetaDatas()
 {
-    if (OrvOptionValue::Text("QuorelMetaDataProcessing") == "None")
+    if (OrvOpt::QuorelMetaDataProcessing() == "None")
         return;
     Phase phase("OrvNXExport::AddMetaDatas", "");
     OrvQuorel::PrintInfoForced("Start    setting meta data on all prts");
@@ -203,7 +203,7 @@ void OrvNXExport::AddMetaDatas()
 
 void OrvNXExport::AddMDs()
 {
-    if (OrvOptionValue::Text("QuorelMDProcessing") == "None")
+    if (OrvOpt::QuorelMDProcessing() == "None")
         return;
     Phase phase("OrvNXExport::AddMDs", "processing master data on all prts");
     const OrvMDManager::NodeIndexScope byPath;
@@ -213,8 +213,8 @@ void OrvNXExport::AddMDs()
 
 void OrvNXExport::ProcessDTs()
 {
-    const std::string processing = OrvOptionValue::Text("QuorelDTProcessing");
-    if (processing == "None" || processing == "OnlyNX2QLN" || OrvOptionValue::Bool("QuorelQlnExport"))
+    const std::string processing = OrvOpt::QuorelDTProcessing();
+    if (processing == "None" || processing == "OnlyNX2QLN" || OrvOpt::QuorelQlnExport())
         return;
     Phase phase("OrvNXExport::ProcessDTs", "processing design table reroute on all prts");
     for (AsmNode* node : AsmStructUtils::GetNodesOfTypeSorted(g_MasterAsmStruct, 20))
@@ -227,12 +227,12 @@ void OrvNXExport::ClassifyAndValidateAll()
     const ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
     if (mode == ORV_CLASSIFY_VALIDATE_MODE_NONE || mode == ORV_CLASSIFY_VALIDATE_MODE_ONLY_C)
         return;
-    const std::string level = OrvOptionValue::Text("QuorelTZRVerificationLevel");
+    const std::string level = OrvOpt::QuorelTZRVerificationLevel();
     int messageType = ORV_OUT_ERROR;
     if (level == "Informational")
         messageType = ORV_OUT_INFO;
     else if (level == "Smart")
-        messageType = OrvOptionValue::Bool("QuorelQlnExport") ? ORV_OUT_WARNING : ORV_OUT_ERROR;
+        messageType = OrvOpt::QuorelQlnExport() ? ORV_OUT_WARNING : ORV_OUT_ERROR;
     else if (level != "Strict")
     {
         OrvQuorel::Abort("Unknown value >" + level + "< for QuorelTZRVerificationLevel");
@@ -273,7 +273,7 @@ void OrvNXExport::AddTZRTypes()
 void OrvNXExport::RemoveInvalidConstraints()
 {
     static const std::string kMethod = "OrvNXExport::RemoveInvalidConstraints";
-    if (OrvOptionValue::Text("QuorelCleanInvalidCSTs") == "No")
+    if (OrvOpt::QuorelCleanInvalidCSTs() == "No")
         return;
     Trace trace(kMethod, IsTraced(kMethod));
     for (ORVNXPart* part : ManagedParts())

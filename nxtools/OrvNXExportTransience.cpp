@@ -7,6 +7,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -15,7 +16,6 @@
 #include "nxtools/OrvNXScanServices.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 
@@ -71,8 +71,7 @@ void OrvNXExport::PreProcessClosed(AsmNode* node)
     if (OrvNXPDMTools::IsJtOnlyAssembly(node) && IsPersistifiedFile(path))
     {
         const bool recreate = ORVNXSession::MultiCADIsEnabled() != 0 &&
-                              (OrvOptionValue::Bool("QuorelQlnExport") || QLNProcessType() == 3) &&
-                              !Switch("OmitTransientLoading");
+                              (OrvOpt::QuorelQlnExport() || QLNProcessType() == 3) && !Switch("OmitTransientLoading");
         if (recreate)
         {
             OrvQuorel::DebugOutput("", node->GetExternalName() +
@@ -87,7 +86,7 @@ void OrvNXExport::PreProcessClosed(AsmNode* node)
     if (OrvStringTools::EndsWith(path, ".jt", true))
     {
         OrvNXScanServices::StripJtBrep(path);
-        if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapper" && !Switch("KeepJTFiles"))
+        if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapper" && !Switch("KeepJTFiles"))
             AddDeleteCandidate(path);
     }
     if (task != nullptr)
@@ -97,9 +96,8 @@ void OrvNXExport::PreProcessClosed(AsmNode* node)
 void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
 {
     static const std::string kMethod = "OrvNXExport::TransientifyAll";
-    if (OrvQuorel::GetCustMode() != 1 || ORVNXSession::MultiCADIsEnabled() == 0 ||
-        OrvOptionValue::Bool("QuorelQlnExport") || OrvOptionValue::Text("QuorelMMLAnalysis") == "Only" ||
-        Switch("OmitTransientification"))
+    if (OrvQuorel::GetCustMode() != 1 || ORVNXSession::MultiCADIsEnabled() == 0 || OrvOpt::QuorelQlnExport() ||
+        OrvOpt::QuorelMMLAnalysis() == "Only" || Switch("OmitTransientification"))
         return;
     const std::string pass =
         effective != 0 ? "setting transience (effectively), where appropriate" : "to check for where to set transience";

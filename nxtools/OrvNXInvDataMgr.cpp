@@ -13,6 +13,7 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXObjectUtils.h"
@@ -20,7 +21,6 @@
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -161,7 +161,7 @@ void OrvNXInvDataMgr::ClassifyOrValidate(ORVNXPart* part, ORV_CLASSIFY_VALIDATE_
                                      " methodology checks or cannot be uniquely type-stamped;";
             const std::string detail =
                 "@@           for details refer to the >Faulty object< messages above / in the logfile " +
-                OrvOptionValue::Text("LogFile");
+                OrvOpt::LogFile();
             if (messageType == ORV_OUT_ERROR)
             {
                 OrvQuorel::PrintSevereWarning(kDashes);

@@ -10,6 +10,7 @@
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -20,7 +21,6 @@
 #include "base/system/OrvZipTools.h"
 #include "nxtools/OrvNXKinTools.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -100,8 +100,8 @@ void OrvNXKinMgr::AttachToAsm(AsmStruct& structure, int useNewNames)
 void OrvNXKinMgr::PreProcess(AsmStruct& structure)
 {
     static const std::string kMethod = "OrvNXKinMgr::PreProcess";
-    if ((OrvOptionValue::Bool("QuorelQlnExport") && AsmStructUtils::NeedsKinematicLoadAndSave() == 0) ||
-        OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+    if ((OrvOpt::QuorelQlnExport() && AsmStructUtils::NeedsKinematicLoadAndSave() == 0) ||
+        OrvOpt::QuorelActivateMetaDataOnly())
         return;
     OrvQuorel::DebugOutput(kMethod, "Start    " + kTask);
     AsmNodeSet nodeSet = AsmStructUtils::GetNodesOfType(structure, kKinArchiveNode);
@@ -162,7 +162,7 @@ void OrvNXKinMgr::PreProcess(AsmStruct& structure)
             }
             rootPath = OrvFileTools::GetDirPath(zipPath) + baseName + ".prt";
         }
-        else if (OrvOptionValue::Bool("QuorelQlnExport"))
+        else if (OrvOpt::QuorelQlnExport())
         {
             continue;
         }

@@ -8,12 +8,12 @@
 #include "asm/AsmStructUtils.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
 #include "run/OrvSubAssManager.h"
 
@@ -82,7 +82,7 @@ std::string OrvNXKinTools::ValidityAsString(int validity)
 
 std::map<OrvNXKinematics*, int> OrvNXKinTools::FindAllKinematics(const std::string& path, int onlyValid, int kinds)
 {
-    const int scanMode = GetScanModeFromString(OrvOptionValue::Text("QuorelKinScanMode"));
+    const int scanMode = GetScanModeFromString(OrvOpt::QuorelKinScanMode());
     // The transientification sub-process works on what its parent found.
     if (OrvSubAssManager::GetSubProcMode() == 7)
         return {};
@@ -258,7 +258,7 @@ void OrvNXKinTools::DumpAllKinematics(const std::string& path, int onlyValid, in
 {
     if (LastDumpCount() == 0)
         return;
-    if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
+    if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapperOnly")
         return;
     std::map<OrvNXKinematics*, int> found = FindAllKinematics(path, onlyValid, kinds);
     for (OrvNXKinematics* kinematics : OrvSTLTools::SortMap(found))

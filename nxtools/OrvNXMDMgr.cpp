@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
@@ -13,7 +14,6 @@
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXPart.h"
-#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -67,7 +67,7 @@ int OrvNXMDMgr::SetOrUnsetMasterData()
     DumpOnSwitch(mPart, "Entering for :");
     if (mPart->IsTypeOf(ORV_NXPART_TYPE_KIN) != 0)
         return 0;
-    const bool set = OrvOptionValue::Bool("QuorelQlnExport");
+    const bool set = OrvOpt::QuorelQlnExport();
     const std::string word = set ? "set" : "unset";
     const std::string file = OrvNXPDMTools::GetFileName(mPart);
     const std::string path = OrvNXPDMTools::GetFullPath(mPart);

@@ -6,6 +6,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
@@ -19,7 +20,6 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "options/OrvOptionValue.h"
 
 std::string OrvNXMMLTools::smWaveQueryXml = "<undef>";
 std::unique_ptr<OrvXMLReaderGeneric> OrvNXMMLTools::smpWaveQueryReader;
@@ -322,8 +322,7 @@ void OrvNXMMLTools::CheckWaveLinkStatus(ORVNXPart* part, const std::string& labe
         }
         else if (change == ORV_OBJECT_VALIDITY_CHANGE_WORSE)
         {
-            if (status == ORV_WAVE_LINK_STATUS_BROKEN_MISSING_SRC &&
-                OrvOptionValue::Text("QuorelCleanBrokenLinks") != "No")
+            if (status == ORV_WAVE_LINK_STATUS_BROKEN_MISSING_SRC && OrvOpt::QuorelCleanBrokenLinks() != "No")
                 OrvQuorel::Print(text, "This is a regression since the last check within this processing, but most "
                                        "likely due to deletion of (broken) instance link(s)");
             else

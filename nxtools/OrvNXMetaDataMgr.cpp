@@ -9,6 +9,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtMirrorMaker.h"
@@ -20,7 +21,6 @@
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "options/OrvOptionValue.h"
 #include "qln/OrvQLNEntity.h"
 #include "run/OrvQuorelStats.h"
 
@@ -169,7 +169,7 @@ int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
     }
     auto* part = static_cast<ORVNXPart*>(mObject);
     const int encoding = EncodingOf(node);
-    const bool skipUnread = OrvOptionValue::Bool("QuorelPLMXMLSkipMissingMetaData");
+    const bool skipUnread = OrvOpt::QuorelPLMXMLSkipMissingMetaData();
     int changes = 0;
     // A value no importer has set is left alone when the option asks for it.
     auto write = [&](int isSet, const std::string& what, const std::string& value,
@@ -191,7 +191,7 @@ int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
           "Updated the nomenclature to >");
     write(node->IsProductRevisionSet(), "revision", OrvPDMTools::ConvertRevision(node->GetProductRevision()),
           OrvNXPDMTools::SetRevision, "Updated the revision     to >");
-    if (OrvOptionValue::Bool("QuorelQlnExport") && node->HasTorque() != 0)
+    if (OrvOpt::QuorelQlnExport() && node->HasTorque() != 0)
     {
         const std::string torque = node->GetTorque();
         if (OrvNXPDMTools::SetTorque(part, torque, encoding) != 0)
@@ -243,7 +243,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
     std::string name = link->GetAssembledInstanceName(0, 0);
     if (Switch("AddComponentTags"))
         name += "  [" + std::to_string(component->GetTag()) + "]";
-    if (OrvOptionValue::Bool("QuorelMarkMirrorComps"))
+    if (OrvOpt::QuorelMarkMirrorComps())
     {
         bool mirrored = component->IsMarked(IS_MIRROR, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
         if (!mirrored)
@@ -262,12 +262,11 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
         OrvQuorel::DebugOutput(context, line);
         ++changes;
     };
-    if (OrvOptionValue::Text("QuorelAssembleInstanceName") != "DontTouch")
+    if (OrvOpt::QuorelAssembleInstanceName() != "DontTouch")
         count(OrvNXPDMTools::SetCompInstanceName(component, name, EncodingOf(father)),
               "Updated (and/or changed lockstatus) the instname   to >" + name + "<");
 
-    if (ORVNXSession::MultiCADIsEnabled() != 0 && !Switch("DontSetStableIDs") &&
-        OrvOptionValue::Bool("QuorelSetStableIDs"))
+    if (ORVNXSession::MultiCADIsEnabled() != 0 && !Switch("DontSetStableIDs") && OrvOpt::QuorelSetStableIDs())
     {
         if (AsmStructUtils::NodeIsA(father, 23) != 0)
             OrvQuorel::DebugOutput(context, "Do not update the stable ID to >" + name + "< for DWG father");

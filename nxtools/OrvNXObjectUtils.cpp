@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
@@ -58,9 +59,7 @@ bool UtilsTrace()
 // The omit list is split at "; " exactly: "A;B" is one name.
 bool IsOmitted(const std::string& name)
 {
-    const std::string list = OrvOptionValue::Find("QuorelOmitAttrSynch") != nullptr
-                                 ? OrvOptionValue::Text("QuorelOmitAttrSynch")
-                                 : std::string("NX_MaterialMissingAssignments; NX_MaterialMultipleAssigned; ");
+    const std::string list = OrvOpt::QuorelOmitAttrSynch();
     size_t start = 0;
     while (true)
     {
@@ -323,7 +322,7 @@ bool IsTag(const std::string& text)
 void OrvNXObjectUtils::SetupObjectTracking()
 {
     ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
-    for (const std::string& item : OrvStringTools::Tokenize(OrvOptionValue::Text("QuorelTrackNXObjectTags"), ",", 1))
+    for (const std::string& item : OrvStringTools::Tokenize(OrvOpt::QuorelTrackNXObjectTags(), ",", 1))
     {
         const std::string tag = OrvStringTools::Trim(item);
         if (tag.empty())
@@ -336,7 +335,7 @@ void OrvNXObjectUtils::SetupObjectTracking()
         }
         manager.AddTrackedTag(std::stoi(tag));
     }
-    for (const std::string& item : OrvStringTools::Tokenize(OrvOptionValue::Text("QuorelTrackNXObjectPtrs"), ",", 1))
+    for (const std::string& item : OrvStringTools::Tokenize(OrvOpt::QuorelTrackNXObjectPtrs(), ",", 1))
     {
         const std::string address = OrvStringTools::Trim(item);
         if (!address.empty())

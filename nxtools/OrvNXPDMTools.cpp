@@ -13,6 +13,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/strings/OrvHooks.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvClassTrace.h"
@@ -108,13 +109,8 @@ struct RemovedObjectWarningsOff
     RemovedObjectWarningsOff& operator=(const RemovedObjectWarningsOff&) = delete;
 };
 
-const char* const kSaveToleration = "QuorelSaveFailureToleration";
-const char* const kLoadToleration = "QuorelLoadFailureToleration";
-
-std::string StringOption(const std::string& name)
-{
-    return OrvOptionValue::Text(name);
-}
+const char* const kSaveToleration = OrvOptName(OrvOptId::QuorelSaveFailureToleration);
+const char* const kLoadToleration = OrvOptName(OrvOptId::QuorelLoadFailureToleration);
 
 // The tokens of a toleration option, split at "||": empty tokens stay (they
 // match only an empty name), and an empty value has none.
@@ -156,17 +152,6 @@ std::map<std::string, ORV_NXPART_TYPE>& PartTypeCache()
 {
     static std::map<std::string, ORV_NXPART_TYPE> cache;
     return cache;
-}
-
-// Without an option list (or such an option) the caller's fallback holds.
-std::string EnumOption(const std::string& name, const std::string& fallback)
-{
-    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : fallback;
-}
-
-std::string StringOptionOr(const std::string& name, const std::string& fallback)
-{
-    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : fallback;
 }
 
 bool Switch(const char* name)
@@ -553,7 +538,7 @@ std::string OrvNXPDMTools::GetBestTypeAsString(ORVNXPart* part)
 
 void OrvNXPDMTools::SetSaveFailureTolerations()
 {
-    if (StringOption(kSaveToleration).empty())
+    if (OrvOpt::QuorelSaveFailureToleration().empty())
         return;
     ORVNXObjectList list = ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID,
                                                                  ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
@@ -567,7 +552,7 @@ void OrvNXPDMTools::SetSaveFailureToleration(ORVNXPart* part)
 {
     if (part == nullptr)
         return;
-    const std::string value = StringOption(kSaveToleration);
+    const std::string value = OrvOpt::QuorelSaveFailureToleration();
     if (value.empty())
         return;
     const std::string typeName = GetBestTypeAsString(part);
@@ -593,7 +578,7 @@ void OrvNXPDMTools::SetSaveFailureToleration(ORVNXPart* part)
 int OrvNXPDMTools::CheckLoadFailureToleration(const std::string& path)
 {
     const std::string fileName = OrvFileTools::GetFileName(path);
-    const std::string value = StringOption(kLoadToleration);
+    const std::string value = OrvOpt::QuorelLoadFailureToleration();
     bool tolerated = false;
     for (const auto& [token, unused] : Tokens(value))
     {
@@ -609,8 +594,8 @@ int OrvNXPDMTools::CheckLoadFailureToleration(const std::string& path)
 
     // The clone interface needs every part loaded; only the reference editor
     // copes with files that cannot be loaded.
-    OrvOption* renameMethod = OrvOptionValue::Find("QuorelRenameMethod");
-    if (renameMethod != nullptr && OrvOptionValue::Text("QuorelRenameMethod") != "NXEdit")
+    OrvOption* renameMethod = OrvOptionValue::Find(OrvOptId::QuorelRenameMethod);
+    if (renameMethod != nullptr && OrvOpt::QuorelRenameMethod() != "NXEdit")
     {
         Warning("With unloadable file(s) being present, we need to rename via NXEdit rather than UF_Clone");
         renameMethod->SwitchValue("NXEdit");
@@ -667,7 +652,7 @@ void OrvNXPDMTools::InstallHooks()
 void OrvNXPDMTools::SetLoadOptions(int qlnMode, int qlnSubMode)
 {
     ORVNXLoadOptions::SetPartNameStyle(PART_NAME_FILENAME);
-    if (EnumOption("QuorelPrtUpdateLocking", "Never") == "Always")
+    if (OrvOpt::QuorelPrtUpdateLocking() == "Always")
         ORVNXLoadOptions::SetUpdateLock(true);
     if (Switch("NeverLoadPMIOnJT"))
         ORVNXLoadOptions::SetLoadPMIOnJT(1);
@@ -737,7 +722,7 @@ void OrvNXPDMTools::SetLoadOptions(int qlnMode, int qlnSubMode)
 void OrvNXPDMTools::SetSearchDirs()
 {
     // The makers' "*orig" filter applies only at home, which this build never is.
-    const std::list<std::string> found = OrvFolderTools::GetSubdirectories(StringOptionOr("InFile", ""), 1, 1, nullptr);
+    const std::list<std::string> found = OrvFolderTools::GetSubdirectories(OrvOpt::InFile(), 1, 1, nullptr);
     const std::vector<std::string> directories(found.begin(), found.end());
     CheckFilesInMultipleDirs(directories);
     std::vector<const char*> array;
@@ -968,11 +953,9 @@ orv_attr_type OrvNXPDMTools::GetNXAttrType(const ORV_VALUE_TYPE& type)
 void OrvNXPDMTools::GetAttrLockInfo(OrvPropertyLockInfo& info, const std::string& name)
 {
     if (LockingCache() == kUndefinedCache)
-        LockingCache() = StringOptionOr("QuorelMetaDataLocking", "TORQUE; TZR_INSTANCENAME; TZR_TRANSIENT; "
-                                                                 "TZR_Catalog_Document; TZR_Catalog_Partnumber; "
-                                                                 "TZR_Catalog_ObjHandle");
+        LockingCache() = OrvOpt::QuorelMetaDataLocking();
     if (CategoryCache() == kUndefinedCache)
-        CategoryCache() = StringOptionOr("QuorelMetaDataCategory", "");
+        CategoryCache() = OrvOpt::QuorelMetaDataCategory();
     // A substring test on the whole text, as the option's users know it.
     info.lock = LockingCache() == "All" || LockingCache().find(name) != std::string::npos ? 1 : 0;
     info.category = CategoryCache();
@@ -1008,12 +991,7 @@ std::string OrvNXPDMTools::GetEmptyExitValue(ORVNXPart* part, const std::string&
             return masterData;
         }
     }
-    const std::string text =
-        OrvStringTools::Trim(
-            StringOptionOr("QuorelMetaDataEmptyExit",
-                           "PARTNUMBER: <basename>; NOMENCLATURE: <component>; REVISION: <component>; "),
-            " ", 2) +
-        " ";
+    const std::string text = OrvStringTools::Trim(OrvOpt::QuorelMetaDataEmptyExit(), " ", 2) + " ";
     const std::map<std::string, std::string> choices = ReadChoices(text);
     const auto it = choices.find(attribute);
     if (it == choices.end())

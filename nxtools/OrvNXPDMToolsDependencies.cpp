@@ -10,6 +10,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
@@ -22,11 +23,6 @@
 namespace
 {
 const char* const kArtificialRootName = "ARR00000000.prt";
-
-std::string OptionOr(const std::string& name, const std::string& fallback)
-{
-    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : fallback;
-}
 
 // The name shown in the trace: temporary sub-assembly folders say so instead
 // of their long generated paths.
@@ -120,7 +116,7 @@ void OrvNXPDMTools::CheckDependentPrtsOfRoots(AsmStruct* structure)
 
 void OrvNXPDMTools::CheckDependentPrts(const std::string& path, AsmStruct* given)
 {
-    if (OptionOr("QuorelDataProcessing", "All") == "None")
+    if (OrvOpt::QuorelDataProcessing() == "None")
         return;
     const std::string fileName = OrvFileTools::GetFileName(path);
     const int subProcMode = OrvSubAssManager::GetSubProcMode();
@@ -155,8 +151,8 @@ void OrvNXPDMTools::CheckDependentPrts(const std::string& path, AsmStruct* given
     {
         std::map<std::string, std::string> dependencies =
             GetDependentPrtsAsMap(path, 0, 1, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_COMPONENT, 1);
-        const bool jtAsWrapper = OptionOr("QuorelJTInstantiation", "JtAsWrapper") == "JtAsWrapper";
-        const std::string sendDrawings = OptionOr("QuorelSendDrawings", "No");
+        const bool jtAsWrapper = OrvOpt::QuorelJTInstantiation() == "JtAsWrapper";
+        const std::string sendDrawings = OrvOpt::QuorelSendDrawings();
         for (int i = 0; i < structure->GetNumNodes(); ++i)
         {
             AsmNode* node = structure->GetNode(i);
@@ -206,7 +202,7 @@ void OrvNXPDMTools::CheckDependentPrts(const std::string& path, AsmStruct* given
             OrvQuorel::Output(text, "Document IS present in repair directory" + suffix, type);
         }
 
-        if (OrvOptionValue::Find("QuorelQlnExport") != nullptr && OrvOptionValue::Bool("QuorelQlnExport"))
+        if (OrvOpt::QuorelQlnExport())
         {
             std::set<std::string> nodePaths;
             std::string rootPath;

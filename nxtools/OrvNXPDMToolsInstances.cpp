@@ -12,6 +12,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -44,11 +45,6 @@ std::set<std::string>& FreshFiles()
     return files;
 }
 
-std::string OptionText(const std::string& name)
-{
-    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : std::string();
-}
-
 void Debug(const std::string& text)
 {
     OrvQuorel::DebugOutput(kContext, text);
@@ -57,9 +53,8 @@ void Debug(const std::string& text)
 
 int OrvNXPDMTools::DoLogInstances(int& records, int& lists)
 {
-    records =
-        OrvOptionValue::Find("QuorelLogInstances") != nullptr && OrvOptionValue::Bool("QuorelLogInstances") ? 1 : 0;
-    lists = OptionText("QuorelWriteQlnFile").empty() ? 0 : 1;
+    records = OrvOpt::QuorelLogInstances() ? 1 : 0;
+    lists = OrvOpt::QuorelWriteQlnFile().empty() ? 0 : 1;
     if (records != 0 || lists != 0)
         return 1;
     OrvQuorel::DebugOutput("OrvNXPDMTools::DoLogInstances", "No output is requested, returning");
@@ -144,15 +139,14 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
     std::string recordFile = fileName;
     if (stream == nullptr)
     {
-        const bool subProcess =
-            OrvOptionValue::Find("QuorelSubProcLevel") != nullptr && OrvOptionValue::Int("QuorelSubProcLevel") >= 1;
-        const std::string infoFile = OptionText("QuorelLogSubProcInfoFile");
+        const bool subProcess = OrvOpt::QuorelSubProcLevel() >= 1;
+        const std::string infoFile = OrvOpt::QuorelLogSubProcInfoFile();
         const bool toInfoFile = subProcess && !infoFile.empty() && infoFile != "<unknown>";
         if (recordFile.empty())
             recordFile = toInfoFile ? infoFile
                                     : OrvSystemTools::GetUniquePath(OrvFolderTools::GetOutFileDir() +
                                                                     OrvSystemTools::PathDelimStr() + "NXInstances.txt");
-        if (OrvOption* option = OrvOptionValue::Find("QuorelLogSubProcInfoFile"))
+        if (OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelLogSubProcInfoFile))
             option->SwitchValue(recordFile);
         if (records != 0)
         {

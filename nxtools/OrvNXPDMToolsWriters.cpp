@@ -6,6 +6,7 @@
 #include "asm/AsmNode.h"
 #include "asm/OrvMetaAttribute.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXObjectUtils.h"
@@ -22,9 +23,7 @@ const int kStatsAttrChanged = 10;
 
 std::string OmitList()
 {
-    return OrvOptionValue::Find("QuorelOmitAttrSynch") != nullptr
-               ? OrvOptionValue::Text("QuorelOmitAttrSynch")
-               : std::string("NX_MaterialMissingAssignments; NX_MaterialMultipleAssigned; ");
+    return OrvOpt::QuorelOmitAttrSynch();
 }
 
 bool Omitted(const std::string& qualifiedName)
@@ -195,7 +194,7 @@ int OrvNXPDMTools::SetCatalogAttributes(ORVNXPart* part, AsmNode* node)
         return 0;
     int count = 0;
     const auto add = [&count](int result) { count += result > 0 ? result : 0; };
-    if (OrvOptionValue::Find("QuorelQlnExport") != nullptr && OrvOptionValue::Bool("QuorelQlnExport"))
+    if (OrvOpt::QuorelQlnExport())
     {
         const std::string handle = node->GetGenAttr("AsmNodeGenAttr_ObjectHandle");
         if (handle.empty())

@@ -13,6 +13,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
@@ -22,7 +23,6 @@
 #include "nxtools/OrvNXRenameToolsState.h"
 #include "nxwrapper/ORVNXAssemblyClone.h"
 #include "nxwrapper/ORVNXUtils.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 
 namespace
@@ -391,7 +391,7 @@ void OrvNXRenameTools::SingleClone(const std::string& rootPath, char** sources, 
         if (PrepareSingleClone(cloneDir) != 0)
             OrvQuorel::Abort("Error preparing the single NX clone process", 1);
     }
-    const std::string method = OrvOptionValue::Text("QuorelRenameMethod");
+    const std::string method = OrvOpt::QuorelRenameMethod();
     if (method == "UF_Clone")
         RenameByClone(rootPath, sources, targets, cloneDir->GetPath());
     else if (method == "NXEdit")

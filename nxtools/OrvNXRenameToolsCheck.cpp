@@ -2,6 +2,7 @@
 // check that every renamed part, JT and simulation file exists.
 #include "asm/OrvNXKinematics.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -9,13 +10,12 @@
 #include "base/system/OrvTmpDir.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXRenameTools.h"
-#include "options/OrvOptionValue.h"
 
 std::string OrvNXRenameTools::AppendCloneLog(OrvTmpDir* cloneDir)
 {
     static const std::string kMethod = "OrvNXRenameTools::AppendCloneLog";
     std::string cloneLog;
-    if (OrvOptionValue::Text("QuorelRenameMethod") != "UF_Clone")
+    if (OrvOpt::QuorelRenameMethod() != "UF_Clone")
         return cloneLog;
     IsTraced();
     OrvQuorel::DebugOutput(kMethod, "Entering");

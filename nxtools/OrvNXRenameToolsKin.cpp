@@ -9,6 +9,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -18,7 +19,6 @@
 #include "nxtools/OrvNXRenameTools.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 
 namespace
@@ -135,7 +135,7 @@ void OrvNXRenameTools::SingleKinClone(OrvNXKinematics* kinematics, const NameMap
     }
     NameMap localMap = cloneMap;
     ORVNXLoadOptions::SetLoadFrom(static_cast<load_from_type>(2));
-    if (OrvSubAssManager::GetSubProcMode() == 6 && OrvOptionValue::Text("QuorelRenameMethod") == "UF_Clone")
+    if (OrvSubAssManager::GetSubProcMode() == 6 && OrvOpt::QuorelRenameMethod() == "UF_Clone")
     {
         OrvQuorel::Print(
             "For kinematic clone in sub processes, we need to load all data 'beyond' the kinematic root >" +

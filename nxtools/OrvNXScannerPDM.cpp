@@ -15,6 +15,7 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvBinaryFile.h"
@@ -67,17 +68,6 @@ std::set<ORVNXObject*>& ScannedObjects()
 bool Switch(const char* name)
 {
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
-}
-
-// Without an option list (or such an option) the fallback holds.
-std::string EnumOption(const std::string& name, const std::string& fallback)
-{
-    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : fallback;
-}
-
-std::string StringOption(const std::string& name)
-{
-    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : std::string();
 }
 
 void Debug(const std::string& text, const std::string& detail = "")
@@ -313,7 +303,7 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
         OrvQuorel::PrintSevereWarning("Cannot open file >" + path + "<");
         return;
     }
-    if (part->HasRefdFileNameConflict() != 0 && EnumOption("QuorelCaseSensitivityToleration", "Warning") == "Abort")
+    if (part->HasRefdFileNameConflict() != 0 && OrvOpt::QuorelCaseSensitivityToleration() == "Abort")
         OrvQuorel::Abort("Detcted filename casing conflicts, aborting. Consider to set "
                          "-QuorelCaseSensitivityToleration=Warning",
                          1);
@@ -337,7 +327,7 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
     }
 
     ChildContext context;
-    const std::string scanBroken = EnumOption("QuorelScanBrokenLinks", "All");
+    const std::string scanBroken = OrvOpt::QuorelScanBrokenLinks();
     context.scanBroken = scanBroken == "All" || scanBroken == "DoclocBroken";
 
     if (top)
@@ -364,8 +354,8 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
     }
 
     ORVNXComponent* root = part->GetRootComponent();
-    context.tolerance = EnumOption("QuorelBrokenLinkToleration", "All");
-    context.addSuppressed = EnumOption("QuorelAddSuppressedLinks", "No") == "Yes";
+    context.tolerance = OrvOpt::QuorelBrokenLinkToleration();
+    context.addSuppressed = OrvOpt::QuorelAddSuppressedLinks();
 
     if (root == nullptr)
         Debug("Cannot get root component for >" + fileName + "<");
@@ -765,8 +755,7 @@ std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::strin
     const bool tracing = Tracing();
     OrvTime start;
     start.SetNow();
-    const bool binaryAnalysis =
-        OrvOptionValue::Find("QuorelBinaryAnalysis") != nullptr && OrvOptionValue::Bool("QuorelBinaryAnalysis");
+    const bool binaryAnalysis = OrvOpt::QuorelBinaryAnalysis();
     std::list<std::string> parts;
     std::list<std::string> jts;
     if (binaryAnalysis)
@@ -891,9 +880,7 @@ std::list<std::string> OrvNXScannerPDM::GetPotentialProducts(const std::string& 
     const char* const context = "OrvNXScannerPDM::GetPotentialProducts";
     const bool tracing = Tracing();
     const std::list<std::string> files = OrvFolderTools::ScanDir(directory, "prt$", 1, 0, nullptr);
-    const int64_t threshold = OrvOptionValue::Find("QuorelAsmSizeThreshold") != nullptr
-                                  ? OrvOptionValue::Int("QuorelAsmSizeThreshold", 5000000)
-                                  : 5000000;
+    const int64_t threshold = OrvOpt::QuorelAsmSizeThreshold();
     const int total = static_cast<int>(files.size());
     std::list<std::string> result;
     int index = 0;
@@ -967,7 +954,7 @@ void OrvNXScannerPDM::WriteRootAndOrphanLists(const std::list<std::string>& root
     if (orphans.empty())
         return;
     Warning("Found 'orphan' GEO-PRTs/JTs which will not be integral part of the scanned assembly structure");
-    if (EnumOption("QuorelScanOrphans", "No").find("Geo") != std::string::npos)
+    if (OrvOpt::QuorelScanOrphans().find("Geo") != std::string::npos)
         Warning("Still they will be added as 'NON-ASSIGNABLE FILE(s)");
     OrvSTLTools::DumpMap(orphans, "[ORPHAN GEO-PRTs/JTs]");
 }
@@ -977,7 +964,7 @@ void OrvNXScannerPDM::WriteRootAndOrphanLists(const std::list<std::string>& root
 void OrvNXScannerPDM::FlatScan()
 {
     const char* const context = "OrvNXScannerPDM::FlatScan";
-    const std::string inFile = StringOption("InFile");
+    const std::string inFile = OrvOpt::InFile();
     const bool directory = OrvFileTools::IsDirectory(inFile) != 0;
     if (!directory && OrvFileTools::FileExists(inFile) == 0)
     {
@@ -1004,7 +991,7 @@ void OrvNXScannerPDM::FlatScan()
         Warning("Did not find ANY dependencies for -InFile=" + inFile);
         return;
     }
-    std::string outFile = OrvOptionValue::Find("OutFile") != nullptr ? OrvOptionValue::Text("OutFile") : "test.stp";
+    std::string outFile = OrvOpt::OutFile();
     if (OrvFileTools::IsDirectory(outFile) != 0)
         outFile += OrvSystemTools::PathDelimStr() + "DependentParts.txt";
     OrvSTLTools::WriteMapToFile(result, outFile, false, "");
@@ -1131,7 +1118,7 @@ void OrvNXScannerPDM::PostProcessScan(AsmStruct& structure, int drawings, int de
                                       int masterData, int disallowed)
 {
     const OrvNXScanServices& services = OrvNXScanServices::Get();
-    const std::string drawAssoc = EnumOption("QuorelDrawAssocAnalysis", "Yes");
+    const std::string drawAssoc = OrvOpt::QuorelDrawAssocAnalysis();
     if (drawings != 0 && drawAssoc != "No")
     {
         if (drawAssoc == "Only")
@@ -1231,17 +1218,17 @@ void OrvNXScannerPDM::AddUserPropsToNode(ORVNXObject* object, AsmNode* node, int
 {
     if (object == nullptr || node == nullptr)
         return;
-    std::string optionName;
+    std::string props;
     if (node->HasClassId(ASMNODE_LEAF_NXPART) != 0)
-        optionName = "QuorelMetaDataAddtlPropsPart";
+        props = OrvOpt::QuorelMetaDataAddtlPropsPart();
     else if (node->HasClassId(ASMNODE_NXPROD) != 0)
-        optionName = "QuorelMetaDataAddtlPropsProduct";
+        props = OrvOpt::QuorelMetaDataAddtlPropsProduct();
     else if (node->HasClassId(ASMNODE_LEAF_NXDRW) != 0)
-        optionName = "QuorelMetaDataAddtlPropsDraw";
+        props = OrvOpt::QuorelMetaDataAddtlPropsDraw();
     if (isPart == 0)
-        optionName = "QuorelMetaDataAddtlPropsBrokenComp";
+        props = OrvOpt::QuorelMetaDataAddtlPropsBrokenComp();
     // Only "*" reads anything; a list of names is not a selection.
-    if (optionName.empty() || StringOption(optionName) != "*")
+    if (props != "*")
         return;
     for (const auto& [name, attribute] : ScanUserProps(object))
         node->AddMetaAttribute(attribute);
@@ -1309,7 +1296,7 @@ void OrvNXScannerPDM::ScanAdditionalProps(ORVNXPart* part, AsmNode* node)
         return;
     const std::string fileName = OrvNXPDMTools::GetFileName(part);
     OrvQuorel::DebugOutput(context, "Entering for NXPART >" + fileName + "<");
-    const std::string mode = EnumOption("QuorelScanLastSaveVersion", "No");
+    const std::string mode = OrvOpt::QuorelScanLastSaveVersion();
     if (mode != "No")
     {
         char buffer[257] = "";
@@ -1339,7 +1326,7 @@ void OrvNXScannerPDM::ScanAdditionalProps(ORVNXPart* part, AsmNode* node)
 void OrvNXScannerPDM::GetTCKeysFromOpt(ORVNXComponent* component, AsmNode* node,
                                        std::map<std::string, std::string>& keys)
 {
-    for (const std::string& name : OrvStringTools::Tokenize(StringOption("QuorelTCKeys"), ";", 1))
+    for (const std::string& name : OrvStringTools::Tokenize(OrvOpt::QuorelTCKeys(), ";", 1))
     {
         std::string value;
         if (component != nullptr)

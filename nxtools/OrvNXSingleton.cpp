@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXScanServices.h"
@@ -29,16 +30,11 @@ std::unique_ptr<ORVNXSession>& OwnSession()
 const char* const kComponentRemoval = "[COMPONENT-REMOVAL]";
 const char* const kNoClassify = "DontClassifyAndValidatePrts";
 
-std::string EnumOption(const std::string& name, const std::string& fallback)
-{
-    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : fallback;
-}
-
 // Every later test of the switch, here and in the wrapper, must find it set.
 void AddNoClassifySwitch()
 {
-    OrvOption* option = OrvOptionValue::Find("QuorelGenericTestSwitch");
-    const std::string value = option != nullptr ? OrvOptionValue::Text("QuorelGenericTestSwitch") : std::string();
+    OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelGenericTestSwitch);
+    const std::string value = option != nullptr ? OrvOpt::QuorelGenericTestSwitch() : std::string();
     if (option != nullptr && value.find(kNoClassify) == std::string::npos)
     {
         OrvSystemTools::ResetTestSwitchCache();
@@ -100,7 +96,7 @@ ORV_CLASSIFY_VALIDATE_MODE OrvNXSingleton::GetClassificationAndValidation()
     if (mMode != ORV_CLASSIFY_VALIDATE_MODE_UNDEFINED)
         return mMode;
     ORV_CLASSIFY_VALIDATE_MODE mode = ORV_CLASSIFY_VALIDATE_MODE_C_AND_V;
-    const std::string value = EnumOption("QuorelClassifyAndValidatePrts", "Smart");
+    const std::string value = OrvOpt::QuorelClassifyAndValidatePrts();
     if (value == "Never")
     {
         mode = ORV_CLASSIFY_VALIDATE_MODE_NONE;

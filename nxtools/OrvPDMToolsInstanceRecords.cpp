@@ -9,11 +9,11 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvSubProcInfoFile.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXScanServices.h"
-#include "options/OrvOptionValue.h"
 #include "nxtools/OrvPDMTools.h"
 
 namespace
@@ -71,7 +71,7 @@ AsmNode* OrvPDMTools::FindNodeForFile(bool newNames, std::string& name)
 
 void OrvPDMTools::GetInstancesFromFile()
 {
-    const std::string path = OrvOptionValue::Text("QuorelLogSubProcInfoFile");
+    const std::string path = OrvOpt::QuorelLogSubProcInfoFile();
     if (OrvFileTools::FileExists(path) == 0)
     {
         OrvQuorel::PrintSevereWarning("Cannot properly pick up instance info, I lack " + path);

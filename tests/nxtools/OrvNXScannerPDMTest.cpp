@@ -172,6 +172,18 @@ TEST_F(OrvNXScannerPDMTest, SuppressedChildIsLeftOutWithItsHint)
     EXPECT_EQ(Count("consider to set -AddSuppressedLinks=Yes"), 1);
 }
 
+TEST_F(OrvNXScannerPDMTest, SuppressedChildIsScannedWhenAddSuppressedLinksIsOn)
+{
+    // The switch was read as a text "Yes" while a switch reads "1": it never held.
+    Write("bolt.prt");
+    Write("top.prt", {{"bolt.prt", "BOLT_1", 0.0, true}, {"bolt.prt", "BOLT_2", 1.0}});
+    SetOption("QuorelAddSuppressedLinks", "Yes");
+    Scan("top.prt");
+    EXPECT_EQ(Links(Node("top.prt")).size(), 2u);
+    EXPECT_EQ(Count("Unsuppressing >BOLT_1< due to -QuorelAddSuppressedLinks=Yes"), 1);
+    EXPECT_EQ(Count("consider to set -AddSuppressedLinks=Yes"), 0);
+}
+
 TEST_F(OrvNXScannerPDMTest, MissingChildBecomesABrokenLeafWithTheDefaults)
 {
     Write("top.prt", {{"gone.prt", "GONE_1"}});
