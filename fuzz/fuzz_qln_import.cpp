@@ -8,6 +8,7 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/strings/OrvError.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/strings/OrvUnicode.h"
 #include "base/system/OrvFilePort.h"
@@ -51,12 +52,11 @@ std::string ProductIdentifierOf(const OrvQLNEntity& version)
 {
     std::string name = version.GetAttrVal("Partnumber");
     const std::string position = version.GetOptAttrVal("J0diaposposvnumber");
-    if (!position.empty() &&
-        OrvStringTools::Contains(OrvOptionValue::Text("QuorelUseQlnDia2PartNumFor"), version.GetType()))
+    if (!position.empty() && OrvStringTools::Contains(OrvOpt::QuorelUseQlnDia2PartNumFor(), version.GetType()))
         name = position;
     if (version.GetAttrEncoding("Partnumber") == ORV_QLN_ATTR_ENCODING_ISO8859)
         name = OrvStringTools::ConvertToUTF8(name);
-    const std::string invalid = OrvOptionValue::Text("QuorelInvalidPNChars");
+    const std::string invalid = OrvOpt::QuorelInvalidPNChars();
     for (char& c : name)
     {
         if (invalid.find(c) != std::string::npos)

@@ -8,9 +8,9 @@
 #include "base/log/OrvMessageCatalogue.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
 #include "asm/OrvSpecExport.h"
@@ -19,7 +19,7 @@ OrvConverter::OrvConverter(const std::string& outFormat, OrvInputFile* input) : 
 
 void OrvConverter::Run()
 {
-    std::string fileName = OrvOptionValue::Text("OutFile");
+    std::string fileName = OrvOpt::OutFile();
     AsmNode* root = g_MasterAsmStruct.GetFirstRootNode();
     if (root == nullptr)
         return;
@@ -89,7 +89,7 @@ void OrvConverter::SetCreateFileFlag(AsmNode* node)
 {
     if (node->GetCreateFile() != -1)
         return;
-    if (OrvGetCurrentImportType() == 4 && OrvOptionValue::Text("OutFormat") == "STEP-AP214")
+    if (OrvGetCurrentImportType() == 4 && OrvOpt::OutFormat() == "STEP-AP214")
         node->SetCreateFile(0);
     else if (node->IsExternal() == 0)
         node->SetCreateFile(0);

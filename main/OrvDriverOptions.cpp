@@ -3,21 +3,21 @@
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
 
-void OrvDriverOptions::Default(const std::string& name, const std::string& value)
+void OrvDriverOptions::Default(OrvOptId id, const std::string& value)
 {
-    OrvOption* option = OrvOptionValue::Find(name);
+    OrvOption* option = OrvOptionValue::Find(id);
     if (option != nullptr && !option->IsSet())
         option->SwitchValue(value);
 }
 
-void OrvDriverOptions::Force(const std::string& name, const std::string& value)
+void OrvDriverOptions::Force(OrvOptId id, const std::string& value)
 {
-    if (OrvOption* option = OrvOptionValue::Find(name))
+    if (OrvOption* option = OrvOptionValue::Find(id))
         option->SwitchValue(value);
 }
 
-void OrvDriverOptions::Lock(const std::string& name)
+void OrvDriverOptions::Lock(OrvOptId id)
 {
-    if (OrvOption* option = OrvOptionValue::Find(name))
+    if (OrvOption* option = OrvOptionValue::Find(id))
         option->Lock();
 }

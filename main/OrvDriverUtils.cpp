@@ -11,6 +11,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -22,7 +23,6 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXSession.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelUtils.h"
 
 extern char** environ;
@@ -118,7 +118,7 @@ void OrvDriverUtils::DumpEnvironment(int skipRunTimeFacts, int withNX, int force
                  "abled",
              printMode);
         std::string label;
-        OrvQuorelUtils::GetNXSystemLogfileLabel(label, OrvOptionValue::Text("QuorelSubProcID"));
+        OrvQuorelUtils::GetNXSystemLogfileLabel(label, OrvOpt::QuorelSubProcID());
         Line(label + OrvNXPDMTools::GetNXSysLogName() + "<", printMode);
     }
     if (full)
@@ -150,7 +150,7 @@ void OrvDriverUtils::UpdateAllMetaAndMasterData(int, int)
 
 void OrvDriverUtils::WrapperizeAll()
 {
-    const std::string dir = OrvFileTools::GetDirectory(OrvOptionValue::Text("InFile"));
+    const std::string dir = OrvFileTools::GetDirectory(OrvOpt::InFile());
     const std::string task = "to wrapperize all JT files within >" + dir + "<";
     OrvQuorel::Print("Start    " + task);
     const std::list<std::string> parts = OrvFolderTools::ScanDir(dir, "prt$", 1, 0, nullptr);

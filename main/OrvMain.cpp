@@ -15,6 +15,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvTachometer.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "formats/xml/OrvPath.h"
 #include "base/system/OrvFileTools.h"
@@ -24,7 +25,6 @@
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFolderLock.h"
 #include "base/system/OrvRunTempFolder.h"
-#include "options/OrvOptionValue.h"
 #include "main/OrvInstallHooks.h"
 #include "main/OrvMainRun.h"
 #include "nxtools/OrvNXScannerPDM.h"
@@ -113,9 +113,9 @@ private:
 // included). Sub-processes work under the lock of their parent.
 bool LockWorkingFolder(OrvFolderLock& lock)
 {
-    if (OrvOptionValue::Int("QuorelSubProcLevel") > 0)
+    if (OrvOpt::QuorelSubProcLevel() > 0)
         return true;
-    std::string in = OrvOptionValue::Text("InFile");
+    std::string in = OrvOpt::InFile();
     if (in.empty())
         return true;
     if (in[0] != '/' && in[0] != '\\')
@@ -241,7 +241,7 @@ extern "C" int OrvMain(int argc, char** argv)
 
         OrvOptionList::Set(&optList);
         optList.ProcessCmdLine(argc, argv);
-        smpConsoleLog->SetVerbosity(OrvOptionValue::Text("QuorelVerbosity"));
+        smpConsoleLog->SetVerbosity(OrvOpt::QuorelVerbosity());
         if (!LockWorkingFolder(folderLock))
         {
             end.Skip();
@@ -252,12 +252,12 @@ extern "C" int OrvMain(int argc, char** argv)
         optList.PerformChecks(0);
         optList.SetLogStream(2);
         optList.WriteOptions("Externally specified options at program start:");
-        smpFileLog->SetVerbosity(OrvOptionValue::Text("QuorelVerbosity"));
+        smpFileLog->SetVerbosity(OrvOpt::QuorelVerbosity());
 
-        const std::string vacopt = OrvOptionValue::Text("CleanupTempDirs");
+        const std::string vacopt = OrvOpt::CleanupTempDirs();
         AddVacuumCleaners(end, vacopt);
 
-        const std::string tachofile = OrvOptionValue::Text("QuorelTrackTachometerFile");
+        const std::string tachofile = OrvOpt::QuorelTrackTachometerFile();
         if (!tachofile.empty())
             OrvTachometer::TrackTachometerFile(tachofile);
 
@@ -272,7 +272,7 @@ extern "C" int OrvMain(int argc, char** argv)
         }
         if (OrvSystemTools::TestSwitchIsSetTo("VeuillezTesterMoi") != 0)
             OrvPath::SelfTest();
-        ORVNXSysUtils_InitGenericTestSwitch(OrvOptionValue::Text("QuorelGenericTestSwitch").c_str());
+        ORVNXSysUtils_InitGenericTestSwitch(OrvOpt::QuorelGenericTestSwitch().c_str());
         if (OrvSystemTools::TestSwitchIsSetTo("KeepStandardOptions") != 0)
             ORVNXLoadOptions::Deactivate();
 
@@ -299,7 +299,7 @@ extern "C" int OrvMain(int argc, char** argv)
         tasks->WriteTachometerFile(1);
 
         // The flat scan answers its question instead of a conversion.
-        if (OrvOptionValue::Text("QuorelScanFlat") == "Yes")
+        if (OrvOpt::QuorelScanFlat() == "Yes")
         {
             OrvNXSingleton::GetInstance();
             OrvNXSingleton::GetNXSession();
@@ -309,7 +309,7 @@ extern "C" int OrvMain(int argc, char** argv)
         {
             // Warnings or errors of the creation count in the return code,
             // and the clean-up and exit banner follow as for any run.
-            OrvQuorelUtils::CreateMissingProductFiles(OrvOptionValue::Text("QuorelProductCreationFile"));
+            OrvQuorelUtils::CreateMissingProductFiles(OrvOpt::QuorelProductCreationFile());
             OrvFinishRun(0);
         }
         else
@@ -331,8 +331,8 @@ extern "C" int OrvMain(int argc, char** argv)
 
 void OrvCheckModeAndOptions()
 {
-    const std::string qlnfile = OrvOptionValue::Text("InFile");
-    if (OrvOptionValue::Bool("QuorelPatchQlnFile") || OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
+    const std::string qlnfile = OrvOpt::InFile();
+    if (OrvOpt::QuorelPatchQlnFile() || OrvOpt::QuorelScanDisallowed() == "Only")
     {
         if (OrvFileTools::FileExists(qlnfile) != 0)
         {
@@ -343,9 +343,9 @@ void OrvCheckModeAndOptions()
     }
 
     const std::string infile = qlnfile;
-    const std::string outfmt = OrvOptionValue::Text("OutFormat");
+    const std::string outfmt = OrvOpt::OutFormat();
     // Read before the direction query, whose option evaluation switches it.
-    const std::string asmMap = OrvOptionValue::Text("AsmMap");
+    const std::string asmMap = OrvOpt::AsmMap();
     const std::string suffix = OrvFileTools::GetExtension(infile);
     // Suffixes count in either case: "QLN" is a QLN file as "qln" is.
     const std::string lowerSuffix = OrvStringTools::ToLower(suffix);

@@ -9,11 +9,11 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvRelocator.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvConverter.h"
-#include "options/OrvOptionValue.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvImportRegistry.h"
 #include "main/OrvMain.h"
@@ -57,7 +57,7 @@ struct ExportRegistryScope
 void OrvMainRun()
 {
     ExportRegistryScope exporters;
-    OrvInputFile myImport(OrvOptionValue::Text("InFile"));
+    OrvInputFile myImport(OrvOpt::InFile());
     OrvOptionListItf* options = OrvOptionList::Get();
     std::string outFmtOrig;
     std::string outFmt;
@@ -75,9 +75,9 @@ void OrvMainRun()
     const int subProcMode = OrvSubAssManager::GetSubProcMode();
     if (subProcMode == SUBPROC_MODE_FN || subProcMode == SUBPROC_MODE_DRW_FN)
     {
-        if (!OrvOptionValue::Bool("QuorelActivateSendToOnly"))
+        if (!OrvOpt::QuorelActivateSendToOnly())
             OrvQuorel::Abort("Unexpected flow in OrvMain", 1);
-        if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+        if (OrvOpt::QuorelActivateMetaDataOnly())
         {
             OrvQuorel::ConsoleOutput("QuorelActivateMetaDataOnly - nothing to do in this subproc mode", "",
                                      ORV_OUT_INFO, 1, 0, 0, 0);
@@ -88,12 +88,12 @@ void OrvMainRun()
             exporter->PostProcessClosed();
         }
     }
-    else if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+    else if (OrvOpt::QuorelActivateMetaDataOnly())
     {
         myImport.Read();
         OrvProcessMetaDataOnly();
     }
-    else if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
+    else if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapperOnly")
     {
         OrvDriverUtils::WrapperizeAll();
     }
@@ -108,18 +108,18 @@ void OrvMainRun()
         const int depth = AsmStructUtils::GetDepth(g_MasterAsmStruct);
         if (depth > AsmStructUtils::kMaxDepth)
         {
-            OrvQuorel::AbortWithCode(299, "The structure read from >" + OrvOptionValue::Text("InFile") + "< has " +
+            OrvQuorel::AbortWithCode(299, "The structure read from >" + OrvOpt::InFile() + "< has " +
                                               std::to_string(depth) + " levels, deeper than the " +
                                               std::to_string(AsmStructUtils::kMaxDepth) +
                                               " levels this program handles, no part is changed");
         }
         int proceedMainProc = 1;
-        if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+        if (OrvOpt::QuorelActivateMetaDataOnly())
         {
             OrvProcessMetaDataOnly();
             proceedMainProc = 0;
         }
-        if (OrvOptionValue::Text("QuorelDrawAssocAnalysis") == "Only")
+        if (OrvOpt::QuorelDrawAssocAnalysis() == "Only")
             proceedMainProc = 0;
         const bool scanOnly = OrvMDManager::GetQlnSubMode() == 1;
         if (scanOnly)
@@ -168,14 +168,14 @@ void OrvFinishRun(int statistics)
     if (statistics != 0 && OrvMDManager::GetQlnMode() != ORV_QLN_MODE_IMPORT_PATCH)
         OrvQuorelStats::DumpProcessedFiles();
     OrvQuorelUtils::LogTaskList(1);
-    const std::string wdir = OrvOptionValue::Text("InFile");
+    const std::string wdir = OrvOpt::InFile();
     if (!wdir.empty())
         OrvFolderTools::DumpDir(wdir, "*", 0, 1, 0, 0, 0);
     OrvNXKinTools::DumpAllKinematics(wdir, 0, 2);
 
     const std::string procname = OrvProcessorInfo::GetInstance()->GetProductName(0);
-    const std::string spid = OrvOptionValue::Text("QuorelSubProcID");
-    if (OrvOptionValue::Int("QuorelSubProcLevel") > 0)
+    const std::string spid = OrvOpt::QuorelSubProcID();
+    if (OrvOpt::QuorelSubProcLevel() > 0)
         *smpFileLog << OrvLogAlways << "\n"
                     << "*** " << procname << " <<SubProc " << spid << ">> finished successfully ! *** "
                     << "\n\n"
@@ -185,7 +185,7 @@ void OrvFinishRun(int statistics)
                     << "\n"
                     << std::flush;
 
-    const std::string errorFileMode = OrvOptionValue::Text("QuorelWriteErrorFile");
+    const std::string errorFileMode = OrvOpt::QuorelWriteErrorFile();
     if (errorFileMode == "OnRegisteredError")
         OrvQuorel::WriteErrorFile(OrvQuorel::GetErrorFilePath(), OrvQuorelStats::GetAllWarningTexts());
     else if (errorFileMode == "OnError")
@@ -220,7 +220,7 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
 
     // The child works on the local copy and does not move again.
     std::vector<std::string> childArgs = args;
-    SetWord(childArgs, "-InFile=", OrvOptionValue::Text("InFile"));
+    SetWord(childArgs, "-InFile=", OrvOpt::InFile());
     SetWord(childArgs, "-QuorelWorkLocally=", "No");
     OrvSystemTools::ExecOptions exec;
     const std::string workDir = relocator.GetDirectory();
@@ -247,7 +247,7 @@ int OrvRunLocalWorkSubProcess(const std::vector<std::string>& args)
 
 void OrvProcessMetaDataOnly()
 {
-    const bool topLevel = OrvOptionValue::Int("QuorelSubProcLevel") == 0;
+    const bool topLevel = OrvOpt::QuorelSubProcLevel() == 0;
     int proceedMainProc = 1;
     if (topLevel && OrvSubAssManager::SubAssHandlingIsNeeded() != 0)
     {

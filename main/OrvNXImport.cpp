@@ -4,13 +4,13 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvImportRegistry.h"
 #include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxtools/OrvNXSingleton.h"
-#include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 #include "nxtools/OrvNXExportChecks.h"
 #include "run/OrvQuorelUtils.h"
@@ -18,11 +18,6 @@
 
 namespace
 {
-std::string EnumOption(const std::string& name, const std::string& fallback)
-{
-    return OrvOptionValue::Find(name) != nullptr ? OrvOptionValue::Text(name) : fallback;
-}
-
 // Large structures are dumped only on request.
 void DumpWhenSmall(const std::string& title)
 {
@@ -67,8 +62,8 @@ void OrvNXImport::ReadFile(const std::string& fileName)
     {
         OrvMeasuredTask* task =
             OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvNXScannerPDM::CreateAsmStruct", 1);
-        const int kinematics = EnumOption("QuorelKinProcessing", "All") != "None" ? 1 : 0;
-        const std::string designTables = EnumOption("QuorelDTProcessing", "All");
+        const int kinematics = OrvOpt::QuorelKinProcessing() != "None" ? 1 : 0;
+        const std::string designTables = OrvOpt::QuorelDTProcessing();
         const int withDesignTables = designTables == "All" || designTables == "OnlyNX2QLN" ? 1 : 0;
         mpScanner->CreateAsmStruct(fileName, 0, 0, g_MasterAsmStruct, nullptr, 1, withDesignTables, kinematics, 1, 1,
                                    1);

@@ -17,10 +17,10 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNRunModes.h"
@@ -176,9 +176,9 @@ int OrvQLNExport::OutOpen(AsmNode*, const std::string& name)
     std::string classic = name;
     if (classic.empty() || classic == "dummy")
     {
-        classic = OrvOptionValue::Text("QuorelWriteQlnFile");
+        classic = OrvOpt::QuorelWriteQlnFile();
         if (classic.empty())
-            classic = OrvOptionValue::Text("OutFile");
+            classic = OrvOpt::OutFile();
     }
     // A name that ends in a folder gets the root's file name in that folder;
     // a bare file name is the user's choice and stays.
@@ -260,7 +260,7 @@ void OrvQLNExport::WriteAllFiles()
         }
         OutAsmStruct(g_MasterAsmStruct);
         SaveClassic(true);
-        const std::string validation = OrvOptionValue::Text("QuorelQlnValidation");
+        const std::string validation = OrvOpt::QuorelQlnValidation();
         if (validation == "All" || validation == "XfileOut")
             OrvQLNValidator::Process(mClassicName);
     }

@@ -10,9 +10,9 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "options/OrvOptionValue.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNMappingUtilsSpec.h"
 #include "qln/OrvQLNRunModes.h"
@@ -175,7 +175,7 @@ std::string OrvQLNExportTypes::CheckQlnRelType(AsmLink* link, int raw, int readF
 
 bool OrvQLNExportTypes::IsArtRootInQln()
 {
-    if (!OrvOptionValue::Bool("QuorelQlnExport") && OrvSystemTools::TestSwitchIsSetTo("AddArtRootInQln") == 0)
+    if (!OrvOpt::QuorelQlnExport() && OrvSystemTools::TestSwitchIsSetTo("AddArtRootInQln") == 0)
         return false;
     if (OrvSystemTools::TestSwitchIsSetTo("OmitArtRootInQln") != 0)
         return false;

@@ -28,6 +28,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
@@ -166,7 +167,7 @@ std::string PathOutsideRun(const AsmNode& node, const std::vector<std::string>& 
 std::string PieceParentFolder()
 {
     const int mode = OrvSubAssManager::GetSubProcMode();
-    if (OrvOptionValue::Int("QuorelSubProcLevel") <= 0 ||
+    if (OrvOpt::QuorelSubProcLevel() <= 0 ||
         (mode != SUBPROC_MODE_ASM_MD && mode != SUBPROC_MODE_FN && mode != SUBPROC_MODE_RFC))
         return std::string();
     const std::string working = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
@@ -410,7 +411,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         const int codeBefore = OrvQuorel::GetErrorCode();
         OrvQLNFile* qlnFile = OrvQLNFile::GetInstance();
         qlnFile->Open(name, "");
-        const int subProcLevel = OrvOptionValue::Int("QuorelSubProcLevel");
+        const int subProcLevel = OrvOpt::QuorelSubProcLevel();
         if ((size < kLogCopyLimit && subProcLevel == 0) || TestSwitch("AlwaysDumpQlnInputFile"))
             OrvFileTools::AppendFileToLog(name, "@@ INFO    : [QLN INPUT FILE]", nullptr, "", 0, 0);
         qlnFile->ScanInFile();
@@ -424,17 +425,17 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         OrvQuorel::Print("Finished scanning  the master structure", "", ORV_OUT_INFO, 1);
 
         if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR && subProcLevel == 0 &&
-            (OrvOptionValue::Bool("QuorelWriteQlnFileExtended") || OrvOptionValue::IsSet("QuorelWriteQlnFile")))
+            (OrvOpt::QuorelWriteQlnFileExtended() || OrvOpt::IsSet(OrvOptId::QuorelWriteQlnFile)))
         {
             std::string outName;
-            if (OrvOptionValue::IsSet("QuorelWriteQlnFile"))
+            if (OrvOpt::IsSet(OrvOptId::QuorelWriteQlnFile))
             {
-                outName = OrvOptionValue::Text("QuorelWriteQlnFile");
+                outName = OrvOpt::QuorelWriteQlnFile();
             }
             else
             {
                 outName = OrvFileTools::AddPostfix(name, "_ext");
-                if (OrvOption* option = OrvOptionValue::Find("QuorelWriteQlnFile"))
+                if (OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelWriteQlnFile))
                     option->SwitchValue(outName);
             }
             OrvQuorel::Print("An extended qln file reflecting the struct after " +
@@ -477,7 +478,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
                                               " levels this program handles, no part is changed");
         }
 
-        const std::string verbosity = OrvOptionValue::Text("QuorelVerbosity");
+        const std::string verbosity = OrvOpt::QuorelVerbosity();
         const int verbose = verbosity == "Trace" || verbosity == "Info" ? 1 : 0;
         const int fullDump = TestSwitch("ReadFileDumpAsmFull") ? 1 : 0;
         if (TestSwitch("AsmAfterCreateAsmStruct") || fullDump != 0)
@@ -538,7 +539,7 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
     DumpStruct(fullDump, "AsmStruct after AddCompLayer");
     asmStruct.HandleSuppressedNodes(asmStruct.GetRootNode());
     DumpStruct(fullDump, "AsmStruct after HandleSuppressedNodes");
-    if (OrvOptionValue::Bool("QuorelQlnExport"))
+    if (OrvOpt::QuorelQlnExport())
     {
         if (services.processTBSVXMLFiles)
             services.processTBSVXMLFiles(asmStruct);
@@ -546,7 +547,7 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
     }
     DumpStruct(fullDump, "AsmStruct after ProcessTBSVXMLFiles");
     asmStruct.SelectRenameMethod();
-    if (OrvOptionValue::Text("QuorelRenameMethod") == "Smart")
+    if (OrvOpt::QuorelRenameMethod() == "Smart")
     {
         OrvQuorel::Abort(OrvHooks::InternalError("OrvQLNImport::ReadFile", __LINE__, __FILE__,
                                                  "QuorelRenameMethod should have been switched to a value != "
@@ -607,32 +608,32 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
                 const std::string id = entity->GetPrefixedId();
                 // The importer on its own, without a driver, has no options to switch.
                 OrvOptionListItf* options = OrvOptionList::Peek();
-                auto switchOption = [options](const char* option, const char* value)
+                auto switchOption = [options](OrvOptId option, const char* value)
                 {
                     if (options != nullptr)
-                        options->SwitchOption(option, value);
+                        options->SwitchOption(OrvOpt::Name(option), value);
                 };
-                if (window == OrvOptionValue::Text("QuorelDropExpColl"))
+                if (window == OrvOpt::QuorelDropExpColl())
                 {
                     OrvQuorel::Print("QLN file object " + id + " indicates a non-assembly export process",
                                      "Only do a meta+master data update on the existing files", ORV_OUT_INFO, 1);
                     if (services.setQLNProcessType)
                         services.setQLNProcessType(1);
-                    switchOption("QuorelActivateMetaDataOnly", "Yes");
-                    switchOption("QuorelMetaDataProcessing", "All");
-                    switchOption("QuorelMDProcessing", "OnlyProduct");
+                    switchOption(OrvOptId::QuorelActivateMetaDataOnly, "Yes");
+                    switchOption(OrvOptId::QuorelMetaDataProcessing, "All");
+                    switchOption(OrvOptId::QuorelMDProcessing, "OnlyProduct");
                     if (services.setCPDeletion)
                         services.setCPDeletion();
                 }
-                if (window == OrvOptionValue::Text("QuorelCatalogExpColl"))
+                if (window == OrvOpt::QuorelCatalogExpColl())
                 {
                     OrvQuorel::Print("QLN file object " + id + " indicates a catalog data export process",
                                      "Set AssemblyProcessing := 'PerRoot' and MasterDataUpdate := OFF", ORV_OUT_INFO,
                                      1);
                     if (services.setQLNProcessType)
                         services.setQLNProcessType(2);
-                    switchOption("QuorelSubAssHandling", "PerRoot");
-                    switchOption("QuorelMDProcessing", "None");
+                    switchOption(OrvOptId::QuorelSubAssHandling, "PerRoot");
+                    switchOption(OrvOptId::QuorelMDProcessing, "None");
                 }
                 if (entity->GetOptAttrVal("I4ccmode") == "i4Copy1")
                 {
@@ -707,7 +708,7 @@ std::string OrvQLNImport::ChoosePartNumber(const std::string& partNumber, const 
     if (positionNumber.empty() || positionNumber == partNumber || version == nullptr)
         return partNumber;
     const std::string type = version->GetType();
-    if (!OrvStringTools::Contains(OrvOptionValue::Text("QuorelUseQlnDia2PartNumFor"), type))
+    if (!OrvStringTools::Contains(OrvOpt::QuorelUseQlnDia2PartNumFor(), type))
         return partNumber;
     OrvQuorel::DebugOutput("", "QlnDia node (" + type + ") : using >" + positionNumber + "< (instead of >" +
                                    partNumber + "<) as partnumber/filebasename");
@@ -778,8 +779,7 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
 
     const std::string expected = qlnDir + node->ExportifyProdId() + ".prt";
     AsmStructServices& structServices = AsmStructServices::Get();
-    if (OrvOptionValue::Bool("QuorelQlnExport") && OrvFileTools::FileExists(expected) == 0 &&
-        structServices.retrieveDummyProduct)
+    if (OrvOpt::QuorelQlnExport() && OrvFileTools::FileExists(expected) == 0 && structServices.retrieveDummyProduct)
         structServices.retrieveDummyProduct(node.get());
     node->SetIsComponent(0);
     node->SetQlnVersionEntity(version, 0);
@@ -985,7 +985,7 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
     if (file->GetOptAttrVal("ORV_NXPART_TURNS_TRANSIENT") == "1")
         node->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "This node needs to be transientified in [TRSFCN]");
 
-    const bool writeQln = !OrvOptionValue::Text("QuorelWriteQlnFile").empty();
+    const bool writeQln = !OrvOpt::QuorelWriteQlnFile().empty();
     const bool ordinarySource = source != "ARR00000000.prt" && source != "UUID0000000.prt";
     if (file->HasAttr("Obid") != 0)
     {
@@ -1003,8 +1003,7 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
     else if (writeQln && ordinarySource)
     {
         Warning("Attribute >Obid< from qln entity " + id + " (" + source + ") is not set",
-                "This may result in erroneous instance lists in qln output " +
-                    OrvOptionValue::Text("QuorelWriteQlnFile"));
+                "This may result in erroneous instance lists in qln output " + OrvOpt::QuorelWriteQlnFile());
     }
     if (file->GetOptAttrVal("J0largecomment") == "PARKED INCOMING FILE.")
         node->SetMarker("ASM-NODE-IS-PARKED-PRODUCT", "");

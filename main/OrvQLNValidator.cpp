@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
-#include "options/OrvOptionValue.h"
 
 namespace
 {
@@ -113,7 +113,7 @@ int OrvQLNValidator::Run()
         // program's current folder stays as it is.
         const std::string workingDir = OrvFileTools::GetDirPath(mExecutable);
         OrvSystemTools::ExecOptions options;
-        options.timeoutSeconds = OrvOptionValue::Int("QlnValidatorTimeoutInSeconds", 300);
+        options.timeoutSeconds = OrvOpt::QlnValidatorTimeoutInSeconds();
         options.outputFile = mStdoutFile.c_str();
         options.workingDir = workingDir.empty() ? nullptr : workingDir.c_str();
         exitCode = OrvSystemTools::ExecuteSystemArgv(argv, options, OrvSystemTools::ORV_SYS_WAIT, command);
@@ -176,20 +176,20 @@ int OrvQLNValidator::Finalize()
 void OrvQLNValidator::Process(const std::string& qlnFile)
 {
     OrvQLNValidator validator;
-    validator.SetOptions(OrvOptionValue::Text("QuorelQlnValidatorOptions"));
+    validator.SetOptions(OrvOpt::QuorelQlnValidatorOptions());
     if (validator.IsActive() == 0)
         return;
     const std::string label =
         "validate the qln file >" + OrvFileTools::GetFileName(qlnFile) + "< by trying to map it to STEP";
     OrvQuorel::PrintInfoForced("Start    to " + label);
-    std::string executable = OrvOptionValue::Text("QuorelQlnValidatorFullPath");
+    std::string executable = OrvOpt::QuorelQlnValidatorFullPath();
     if (executable.empty())
     {
         // The program's folder and the relative path of the validator.
         std::string programDir = OrvFileTools::GetDirPath(OrvFileTools::GetProgramPath());
         if (!programDir.empty() && programDir.back() != '/')
             programDir += "/";
-        executable = programDir + OrvOptionValue::Text("QuorelQlnValidatorRelPath");
+        executable = programDir + OrvOpt::QuorelQlnValidatorRelPath();
     }
     validator.SetExecutable(executable);
     std::string executableDir = OrvFileTools::GetDirPath(validator.GetExecutable());

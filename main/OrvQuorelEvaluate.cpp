@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "base/strings/OrvOpt.h"
 #include "main/OrvDriverUtils.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
@@ -18,7 +19,6 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvDriverOptions.h"
-#include "options/OrvOptionValue.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
@@ -161,17 +161,17 @@ std::string Unbracket(const std::string& value)
 
 void InitConsoleLogPrefix()
 {
-    if (OrvOptionValue::Int("QuorelSubProcLevel") != 0)
+    if (OrvOpt::QuorelSubProcLevel() != 0)
         return;
     const std::string prefix = OrvSystemTools::GetEnvVar("QuorelConsoleLogPrefixVar");
     if (prefix.empty())
         return;
-    Opt::Force("QuorelConsoleLogPrefix", prefix + " " + OrvOptionValue::Text("QuorelConsoleLogPrefix"));
+    Opt::Force(OrvOptId::QuorelConsoleLogPrefix, prefix + " " + OrvOpt::QuorelConsoleLogPrefix());
 }
 
 void InitOptMap()
 {
-    const std::string text = Unbracket(OrvOptionValue::Text("QuorelQLNFileOptMap"));
+    const std::string text = Unbracket(OrvOpt::QuorelQLNFileOptMap());
     if (text.empty())
         return;
     OrvQuorel::DebugOutput("InitOptMap", "optmapstr = >" + text + "<");
@@ -182,7 +182,7 @@ void InitOptMap()
 
 void InitJTInstantiation()
 {
-    const std::string value = OrvOptionValue::Text("QuorelJTInstantiation");
+    const std::string value = OrvOpt::QuorelJTInstantiation();
     if (value == "JtAsJt")
         ORVNXObjectManager::GetInstance().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_JT);
     else if (value == "JtAsWrapper" || value == "JtAsWrapperOnly")
@@ -193,7 +193,7 @@ void InitJTInstantiation()
 
 void InitTransienceSwitches()
 {
-    const std::string text = Unbracket(OrvOptionValue::Text("QuorelTransienceSwitchPermission"));
+    const std::string text = Unbracket(OrvOpt::QuorelTransienceSwitchPermission());
     if (text.empty())
         return;
     for (const auto& [typeName, permission] : OrvStringTools::DblTokenize(text, ")(", ":", 1))
@@ -219,8 +219,7 @@ void InitTransienceSwitches()
 
 void InitWrapperPermission()
 {
-    if (OrvQuorel::IsReverseActive() || OrvOptionValue::Bool("QuorelQlnExport") ||
-        TestSwitch("ORV_NX_PERMISSION_FOR_WRAPPERS"))
+    if (OrvQuorel::IsReverseActive() || OrvOpt::QuorelQlnExport() || TestSwitch("ORV_NX_PERMISSION_FOR_WRAPPERS"))
         ORVNXObjectManager::GetInstance().AddPermission(ORV_NX_PERMISSION_FOR_WRAPPERS);
 }
 
@@ -236,77 +235,75 @@ struct OutputKind
 void ApplyPreselection()
 {
     // Group A
-    if (OrvOptionValue::Text("QuorelCustMode") != "Velmora")
-        Opt::Default("QuorelActivationMode", "None");
+    if (OrvOpt::QuorelCustMode() != "Velmora")
+        Opt::Default(OrvOptId::QuorelActivationMode, "None");
     // Group B: XPDM detection
-    if (OrvOptionValue::Text("QuorelCustMode") == "XPDM" ||
-        OrvStringTools::EndsWith(OrvOptionValue::Text("InFile"), ".xpdm", true))
+    if (OrvOpt::QuorelCustMode() == "XPDM" || OrvStringTools::EndsWith(OrvOpt::InFile(), ".xpdm", true))
     {
-        Opt::Default("QuorelCustMode", "XPDM");
+        Opt::Default(OrvOptId::QuorelCustMode, "XPDM");
         OrvQuorel::SetCustMode(7);
-        Opt::Default("QuorelVerbosityStrictness", "Strict");
-        Opt::Default("QuorelActivationMode", "ActivateAndDeactivate");
+        Opt::Default(OrvOptId::QuorelVerbosityStrictness, "Strict");
+        Opt::Default(OrvOptId::QuorelActivationMode, "ActivateAndDeactivate");
     }
 }
 
 void ApplyVelmoraRules(const OutputKind& output)
 {
-    if (OrvOptionValue::Text("AllInOneHandling") == "Yes")
+    if (OrvOpt::QuorelAllInOneHandling() == "Yes")
     {
-        Opt::Default("QuorelSendDrawings", "Yes");
-        Opt::Default("QuorelLogSendToMap", "Yes");
+        Opt::Default(OrvOptId::QuorelSendDrawings, "Yes");
+        Opt::Default(OrvOptId::QuorelLogSendToMap, "Yes");
     }
-    if (OrvOptionValue::Bool("QuorelRecoverUUIDImport"))
+    if (OrvOpt::QuorelRecoverUUIDImport())
     {
         OrvQuorel::DebugOutput("", "QuorelRecoverUUIDImport requires some specific opts, (re)setting:",
                                "ActivateSendTo=yes / CSTRepair=yes / SendDrawings=yes");
-        Opt::Force("QuorelActivateSendTo", "Yes");
-        Opt::Force("QuorelCSTRepair", "Yes");
-        Opt::Force("QuorelSendDrawings", "Yes");
-        Opt::Force("QuorelMMLAnalysis", "No");
+        Opt::Force(OrvOptId::QuorelActivateSendTo, "Yes");
+        Opt::Force(OrvOptId::QuorelCSTRepair, "Yes");
+        Opt::Force(OrvOptId::QuorelSendDrawings, "Yes");
+        Opt::Force(OrvOptId::QuorelMMLAnalysis, "No");
     }
-    const bool qlnExport = OrvOptionValue::Bool("QuorelQlnExport");
+    const bool qlnExport = OrvOpt::QuorelQlnExport();
     if (qlnExport)
-        Opt::Force("QuorelMMLAnalysis", "No");
+        Opt::Force(OrvOptId::QuorelMMLAnalysis, "No");
     if (output.qln)
-        Opt::Default("QuorelAddTiffs", "ToPartNumber");
+        Opt::Default(OrvOptId::QuorelAddTiffs, "ToPartNumber");
     if (!qlnExport)
-        Opt::Default("QuorelJtBrepStripperOptions", "<skip>");
+        Opt::Default(OrvOptId::QuorelJtBrepStripperOptions, "<skip>");
     if (output.qln)
-        Opt::Default("QuorelKinScanMode", TestSwitch("Unzipped_And_ZippedSimple") ? "Unzipped_And_ZippedSimple"
-                                                                                  : "Unzipped_And_ZippedExact");
-    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+        Opt::Default(OrvOptId::QuorelKinScanMode, TestSwitch("Unzipped_And_ZippedSimple") ? "Unzipped_And_ZippedSimple"
+                                                                                          : "Unzipped_And_ZippedExact");
+    if (OrvOpt::QuorelActivateMetaDataOnly())
     {
-        Opt::Default("QuorelMetaDataProcessing", "All");
-        Opt::Default("QuorelMDProcessing", "OnlyProduct");
+        Opt::Default(OrvOptId::QuorelMetaDataProcessing, "All");
+        Opt::Default(OrvOptId::QuorelMDProcessing, "OnlyProduct");
     }
-    Opt::Default("QuorelJTInstantiation", "JtAsJt");
+    Opt::Default(OrvOptId::QuorelJTInstantiation, "JtAsJt");
 
     if (OrvQuorel::IsReverseActive())
     {
-        Opt::Default("QuorelTransienceSwitchPermission", "");
-        Opt::Default("QuorelTZRLoadBehavior", "Partial");
+        Opt::Default(OrvOptId::QuorelTransienceSwitchPermission, "");
+        Opt::Default(OrvOptId::QuorelTZRLoadBehavior, "Partial");
     }
-    else if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
-        Opt::Default("QuorelTransienceSwitchPermission", "(JT-PRT:TPO)");
-    else if (OrvOptionValue::Bool("QuorelQlnExport"))
-        Opt::Default("QuorelTransienceSwitchPermission", OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsJt"
-                                                             ? "(PRODUCT:TPO)"
-                                                             : "(PRODUCT:TPO)(JT-PRT:TPO)");
+    else if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapperOnly")
+        Opt::Default(OrvOptId::QuorelTransienceSwitchPermission, "(JT-PRT:TPO)");
+    else if (OrvOpt::QuorelQlnExport())
+        Opt::Default(OrvOptId::QuorelTransienceSwitchPermission,
+                     OrvOpt::QuorelJTInstantiation() == "JtAsJt" ? "(PRODUCT:TPO)" : "(PRODUCT:TPO)(JT-PRT:TPO)");
     else
-        Opt::Default("QuorelTransienceSwitchPermission", "(PRODUCT:*)");
+        Opt::Default(OrvOptId::QuorelTransienceSwitchPermission, "(PRODUCT:*)");
 
-    if (OrvOptionValue::Bool("QuorelQlnExport"))
-        Opt::Default("QuorelVerifyLowerCasing", "Informational");
+    if (OrvOpt::QuorelQlnExport())
+        Opt::Default(OrvOptId::QuorelVerifyLowerCasing, "Informational");
 
-    if (OrvOptionValue::Text("QuorelSubAssHandling") == "PerGenericLDH")
+    if (OrvOpt::QuorelSubAssHandling() == "PerGenericLDH")
     {
-        const long long size = std::strtoll(OrvOptionValue::Text("QuorelCritAssSizeRepair").c_str(), nullptr, 10);
-        const double factor = std::strtod(OrvOptionValue::Text("QuorelCritAssSizeRepairFactor").c_str(), nullptr);
+        const long long size = std::strtoll(OrvOpt::QuorelCritAssSizeRepair().c_str(), nullptr, 10);
+        const double factor = std::strtod(OrvOpt::QuorelCritAssSizeRepairFactor().c_str(), nullptr);
         const auto repairSize = static_cast<int64_t>(factor * static_cast<double>(size));
         Info("Switching the critical assembly (repair) size to >" + std::to_string(repairSize) + "<",
              "to account for the fact that ALL ASM children need to be loaded in subprocs");
-        Opt::Force("QuorelCritAssSizeRepair", std::to_string(repairSize));
+        Opt::Force(OrvOptId::QuorelCritAssSizeRepair, std::to_string(repairSize));
     }
 
     if (TestSwitch("StopT007") || TestSwitch("StopBeforeMMLRepair"))
@@ -314,18 +311,19 @@ void ApplyVelmoraRules(const OutputKind& output)
         OrvQuorel::Print("MML stop flag >StopT007< or >StopBeforeMMLRepair< is set, also set QuorelKeepAllLinks and "
                          "StopAfterTransferACsts",
                          "", ORV_OUT_WARNING, 1, 0, 0, 0);
-        Opt::Force("QuorelKeepAllLinks", "Yes");
-        Opt::Force("QuorelGenericTestSwitch", OrvOptionValue::Text("QuorelGenericTestSwitch") +
-                                                  "_StopAfterTransferACsts_StopT007_StopT001_OmitDeleteObsoleteFiles");
-        Opt::Force("QuorelActivateSendTo", "No");
-        Opt::Force("QuorelSendDrawings", "No");
+        Opt::Force(OrvOptId::QuorelKeepAllLinks, "Yes");
+        Opt::Force(OrvOptId::QuorelGenericTestSwitch,
+                   OrvOpt::QuorelGenericTestSwitch() +
+                       "_StopAfterTransferACsts_StopT007_StopT001_OmitDeleteObsoleteFiles");
+        Opt::Force(OrvOptId::QuorelActivateSendTo, "No");
+        Opt::Force(OrvOptId::QuorelSendDrawings, "No");
     }
 
-    const std::string writeQln = OrvOptionValue::Text("QuorelWriteQlnFile");
+    const std::string writeQln = OrvOpt::QuorelWriteQlnFile();
     if (OrvStringTools::EndsWith(writeQln, "::ONLY", true))
     {
-        Opt::Force("QuorelWriteQlnFile", writeQln.substr(0, writeQln.size() - 6));
-        Opt::Force("QuorelDataProcessing", "None");
+        Opt::Force(OrvOptId::QuorelWriteQlnFile, writeQln.substr(0, writeQln.size() - 6));
+        Opt::Force(OrvOptId::QuorelDataProcessing, "None");
     }
 }
 
@@ -334,56 +332,56 @@ void ApplyOtherCustomerRules()
     const int mode = OrvQuorel::GetCustMode();
     if (mode == 6 || mode == 8)
     {
-        Opt::Default("QuorelMetaDataAddtlPropsDraw", "*");
-        Opt::Default("QuorelMetaDataAddtlPropsPart", "*");
-        Opt::Default("QuorelMetaDataAddtlPropsProduct", "*");
-        Opt::Default("QuorelNXASMTemplateName", "");
-        Opt::Default("QuorelKinScanMode", "None");
-        Opt::Default("QuorelTransienceSwitchPermission", "");
-        Opt::Default("QuorelSetStableIDs", "No");
-        const std::string switches = OrvOptionValue::Text("QuorelGenericTestSwitch");
+        Opt::Default(OrvOptId::QuorelMetaDataAddtlPropsDraw, "*");
+        Opt::Default(OrvOptId::QuorelMetaDataAddtlPropsPart, "*");
+        Opt::Default(OrvOptId::QuorelMetaDataAddtlPropsProduct, "*");
+        Opt::Default(OrvOptId::QuorelNXASMTemplateName, "");
+        Opt::Default(OrvOptId::QuorelKinScanMode, "None");
+        Opt::Default(OrvOptId::QuorelTransienceSwitchPermission, "");
+        Opt::Default(OrvOptId::QuorelSetStableIDs, "No");
+        const std::string switches = OrvOpt::QuorelGenericTestSwitch();
         if (!OrvStringTools::Contains(switches, "COMPONENT_LOAD_FULL"))
         {
             OrvSystemTools::ResetTestSwitchCache();
-            Opt::Force("QuorelGenericTestSwitch", switches + "_" + "COMPONENT_LOAD_FULL");
+            Opt::Force(OrvOptId::QuorelGenericTestSwitch, switches + "_" + "COMPONENT_LOAD_FULL");
         }
         OrvSystemTools::ResetTestSwitchCache();
-        Opt::Default("QuorelPLMXMLRepsForProds", "Yes");
-        Opt::Default("QuorelMMLAnalysis", "No");
-        Opt::Default("QuorelReadDesignTables", "No");
-        Opt::Default("QuorelAssembleInstanceName", "DontTouch");
-        Opt::Default("QuorelDrawingAssignments", "ToLeastCommonMultiple");
-        Opt::Default("QuorelPLMXMLSkipMissingMetaData", "Yes");
+        Opt::Default(OrvOptId::QuorelPLMXMLRepsForProds, "Yes");
+        Opt::Default(OrvOptId::QuorelMMLAnalysis, "No");
+        Opt::Default(OrvOptId::QuorelReadDesignTables, "No");
+        Opt::Default(OrvOptId::QuorelAssembleInstanceName, "DontTouch");
+        Opt::Default(OrvOptId::QuorelDrawingAssignments, "ToLeastCommonMultiple");
+        Opt::Default(OrvOptId::QuorelPLMXMLSkipMissingMetaData, "Yes");
     }
     if (mode == 7)
     {
-        Opt::Default("QuorelRecoverUUID", "Yes");
-        Opt::Default("QuorelPLMXMLSkipMissingMetaData", "Yes");
-        Opt::Default("QuorelMMLAnalysis", "No");
-        Opt::Default("QuorelReadDesignTables", "No");
+        Opt::Default(OrvOptId::QuorelRecoverUUID, "Yes");
+        Opt::Default(OrvOptId::QuorelPLMXMLSkipMissingMetaData, "Yes");
+        Opt::Default(OrvOptId::QuorelMMLAnalysis, "No");
+        Opt::Default(OrvOptId::QuorelReadDesignTables, "No");
     }
-    Info(Product() + " configuration: " + OrvOptionValue::Text("QuorelCustMode"), "", 1);
+    Info(Product() + " configuration: " + OrvOpt::QuorelCustMode(), "", 1);
 
-    static const char* const kDefaults[][2] = {
-        {"QuorelCreateProducts", "Yes"},
-        {"QuorelMatchInstNames", "No"},
-        {"QuorelCSTRepair", "No"},
-        {"QuorelSendBBox", "No"},
-        {"QuorelToolSNRPrefix", ""},
-        {"QuorelGotoSleepMode", "No"},
-        {"QuorelInvalidPNChars", "!:"},
-        {"QuorelClassifyAndValidatePrts", "Never"},
-        {"QuorelJtBrepStripperOptions", "<skip>"},
-        {"QuorelRemoveTZRSuppressions", "No"},
-        {"QuorelDTProcessing", "None"},
-        {"QuorelMMLAnalysis", "No"},
-        {"QuorelRenameMethod", "UF_Clone"},
+    static const std::pair<OrvOptId, const char*> kDefaults[] = {
+        {OrvOptId::QuorelCreateProducts, "Yes"},
+        {OrvOptId::QuorelMatchInstNames, "No"},
+        {OrvOptId::QuorelCSTRepair, "No"},
+        {OrvOptId::QuorelSendBBox, "No"},
+        {OrvOptId::QuorelToolSNRPrefix, ""},
+        {OrvOptId::QuorelGotoSleepMode, "No"},
+        {OrvOptId::QuorelInvalidPNChars, "!:"},
+        {OrvOptId::QuorelClassifyAndValidatePrts, "Never"},
+        {OrvOptId::QuorelJtBrepStripperOptions, "<skip>"},
+        {OrvOptId::QuorelRemoveTZRSuppressions, "No"},
+        {OrvOptId::QuorelDTProcessing, "None"},
+        {OrvOptId::QuorelMMLAnalysis, "No"},
+        {OrvOptId::QuorelRenameMethod, "UF_Clone"},
     };
     for (const auto& row : kDefaults)
-        Opt::Default(row[0], row[1]);
-    if (OrvFileTools::IsDirectory(OrvOptionValue::Text("InFile")) != 0)
-        Opt::Default("QuorelScanOrphans", "GeoDrw");
-    Opt::Default("QuorelMDProcessing", "None");
+        Opt::Default(row.first, row.second);
+    if (OrvFileTools::IsDirectory(OrvOpt::InFile()) != 0)
+        Opt::Default(OrvOptId::QuorelScanOrphans, "GeoDrw");
+    Opt::Default(OrvOptId::QuorelMDProcessing, "None");
 }
 
 void ApplyCustomerRules(const OutputKind& output)
@@ -391,7 +389,7 @@ void ApplyCustomerRules(const OutputKind& output)
     static const std::pair<const char*, int> kModes[] = {
         {"Corvale", 2}, {"SmarTeam", 3}, {"Selvane", 4}, {"Korvan", 5}, {"XPDM", 7}, {"VQT", 6}, {"QJ", 8},
     };
-    const std::string value = OrvOptionValue::Text("QuorelCustMode");
+    const std::string value = OrvOpt::QuorelCustMode();
     if (value == "Velmora")
     {
         OrvQuorel::SetCustMode(1);
@@ -413,26 +411,26 @@ void ApplyValidationAndLinkRules()
     // Group F: the development environment validates every written QLN file.
     if (OrvQuorelUtils::IsAtHome() && velmora)
     {
-        Opt::Default("QuorelQlnValidation", "All");
-        Opt::Default("QuorelQlnValidatorFullPath", OrvQuorel::GetProgramDir() + "qlnvalidator");
+        Opt::Default(OrvOptId::QuorelQlnValidation, "All");
+        Opt::Default(OrvOptId::QuorelQlnValidatorFullPath, OrvQuorel::GetProgramDir() + "qlnvalidator");
     }
     // Group G
-    const std::string v = OrvOptionValue::Text("QuorelCleanBrokenLinks");
+    const std::string v = OrvOpt::QuorelCleanBrokenLinks();
     std::string w;
     if (v == "ForceDel")
         w = "Yes";
     else if (v == "ForceKeep")
         w = "No";
-    else if (OrvOptionValue::Bool("QuorelQlnExport"))
+    else if (OrvOpt::QuorelQlnExport())
         w = "PerMaster";
     else if (v == "PerMaster")
         w = "PerMaster";
     else
         w = "Yes";
     if (velmora)
-        Opt::Force("QuorelCleanBrokenLinks", w);
+        Opt::Force(OrvOptId::QuorelCleanBrokenLinks, w);
     else
-        Opt::Default("QuorelCleanBrokenLinks", w);
+        Opt::Default(OrvOptId::QuorelCleanBrokenLinks, w);
 }
 
 void PrintStartBanner()
@@ -449,11 +447,11 @@ void PrintStartBanner()
 void PrintProgramMode(const OutputKind& output)
 {
     std::string line;
-    if (OrvOptionValue::Bool("QuorelPatchQlnFile"))
+    if (OrvOpt::QuorelPatchQlnFile())
         line = Product() + " runs in QLN file patch mode";
     else if (OrvQuorel::IsForwardActive())
-        line = Product() + (OrvOptionValue::Text("QuorelSarnic") == "Only" ? " runs in pure check mode (Sarnic)"
-                                                                           : " runs in synchronization/update mode");
+        line = Product() + (OrvOpt::QuorelSarnic() == "Only" ? " runs in pure check mode (Sarnic)"
+                                                             : " runs in synchronization/update mode");
     else
     {
         const char* word = output.qln ? "QLN" : output.plmxml ? "PLMXML" : output.txt ? "TXT" : "STEP";
@@ -500,7 +498,7 @@ std::string OrvQuorel::GetProgramDir()
 void OrvQuorel::SetWorkingDir()
 {
     OrvQuorel& self = Instance();
-    self.mWorkingDir = UniqueDirOf(Absolute(OrvOptionValue::Text("InFile")));
+    self.mWorkingDir = UniqueDirOf(Absolute(OrvOpt::InFile()));
     const bool sub =
         OrvStringTools::Contains(self.mWorkingDir, "subassy_") || OrvStringTools::Contains(self.mWorkingDir, "tmp_");
     DebugOutput("", "Working     dir = " + (sub ? std::string("<subdir>") : self.mWorkingDir));
@@ -509,13 +507,13 @@ void OrvQuorel::SetWorkingDir()
 void OrvQuorel::SetWorkingBaseDir()
 {
     OrvQuorel& self = Instance();
-    const std::string value = OrvOptionValue::Text("QuorelWorkingBaseDir");
-    const int level = OrvOptionValue::Int("QuorelSubProcLevel");
+    const std::string value = OrvOpt::QuorelWorkingBaseDir();
+    const int level = OrvOpt::QuorelSubProcLevel();
     if (value.empty())
     {
         if (level > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
             PrintSevereWarning("Internal error I in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
-        Opt::Force("QuorelWorkingBaseDir", self.mWorkingDir);
+        Opt::Force(OrvOptId::QuorelWorkingBaseDir, self.mWorkingDir);
         self.mWorkingBaseDir = self.mWorkingDir;
     }
     else
@@ -596,11 +594,11 @@ void OrvQuorel::ReadCheatSheet()
     }
     if (!path.empty() && OrvFileTools::FileExists(path) != 0)
     {
-        if (OrvOptionValue::Int("QuorelSubProcLevel") > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
+        if (OrvOpt::QuorelSubProcLevel() > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
         {
             Info("Even though the cheat sheet may contain -QuorelSubAssHandling,",
                  "this will NOT be changed, as we are in a subproc!");
-            Opt::Lock("QuorelSubAssHandling");
+            Opt::Lock(OrvOptId::QuorelSubAssHandling);
         }
         OrvOptionList::Get()->ProcessOptFile(path, 1);
         Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0, 0);
@@ -612,11 +610,11 @@ void OrvQuorel::ReadCheatSheet()
         ORVNXSysUtils_AddTimeStamps();
     }
     InitConsoleLogPrefix();
-    std::string consolePrefix = OrvOptionValue::Text("QuorelConsoleLogPrefix");
+    std::string consolePrefix = OrvOpt::QuorelConsoleLogPrefix();
     if (!consolePrefix.empty())
         consolePrefix += " ";
     ORVNXSysUtils_SetLogStream(smpFileLog->GetStream(), "", consolePrefix.c_str());
-    ORVNXSysUtils_SetLogLevel(OrvOptionValue::Text("QuorelCapsVerbosity").c_str());
+    ORVNXSysUtils_SetLogLevel(OrvOpt::QuorelCapsVerbosity().c_str());
     ResetOutputSettings();
 }
 
@@ -628,7 +626,7 @@ void OrvQuorel::EvaluateOptions()
     // First, so that the queries made on the way do not start it again.
     self.mOptionsEvaluated = true;
 
-    if (OrvOptionValue::Bool("QuorelReverse") || OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
+    if (OrvOpt::QuorelReverse() || OrvOpt::QuorelScanDisallowed() == "Only")
     {
         self.mReverseActive = true;
         self.mForwardActive = false;
@@ -641,15 +639,15 @@ void OrvQuorel::EvaluateOptions()
         OrvQLNEntity::SetInflationClassAttrUsage(0);
     // A relative input names a file of the folder the run starts in; the
     // steps after this compare it with the absolute paths of loaded parts.
-    const std::string inFile = OrvOptionValue::Text("InFile");
+    const std::string inFile = OrvOpt::InFile();
     if (!inFile.empty() && Absolute(inFile) != inFile)
-        Opt::Force("InFile", Absolute(inFile));
+        Opt::Force(OrvOptId::InFile, Absolute(inFile));
     SetWorkingDir();
     SetWorkingBaseDir();
     ApplyPreselection();
 
-    const bool patch = OrvOptionValue::Bool("QuorelPatchQlnFile");
-    const std::string outFormat = OrvOptionValue::Text("OutFormat");
+    const bool patch = OrvOpt::QuorelPatchQlnFile();
+    const std::string outFormat = OrvOpt::OutFormat();
     OutputKind output;
     output.qln = outFormat == "QLN" && !patch;
     output.plmxml = outFormat == "PLMXML" && !patch;
@@ -666,10 +664,10 @@ void OrvQuorel::EvaluateOptions()
 
     ApplyCustomerRules(output);
     RegisterCallbacks();
-    Opt::Force("AsmMap", "CC6");
+    Opt::Force(OrvOptId::AsmMap, "CC6");
     ApplyValidationAndLinkRules();
 
-    if (OrvOptionValue::Text("QuorelCustMode") == "Velmora")
+    if (OrvOpt::QuorelCustMode() == "Velmora")
         InitOptMap();
     InitJTInstantiation();
     InitTransienceSwitches();

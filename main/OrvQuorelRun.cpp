@@ -14,13 +14,13 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvMeasuredTask.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileFactory.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvDriverOptions.h"
-#include "options/OrvOptionValue.h"
 #include "main/OrvExportRegistry.h"
 #include "main/OrvPreProcess.h"
 #include "asm/OrvSpecExport.h"
@@ -75,12 +75,12 @@ bool OrvIsSystemEnvVar(const std::string& name)
 
 int OrvDecideQlnMode(int exportType)
 {
-    const bool qlnExport = OrvOptionValue::Bool("QuorelQlnExport");
-    const bool patch = OrvOptionValue::Bool("QuorelPatchQlnFile");
+    const bool qlnExport = OrvOpt::QuorelQlnExport();
+    const bool patch = OrvOpt::QuorelPatchQlnFile();
     const bool toQln = exportType == ORV_EXPORT_TYPE_QLN && !patch;
     const bool toPlmxml = exportType == ORV_EXPORT_TYPE_PLMXML;
-    const bool writeQln = !OrvOptionValue::Text("QuorelWriteQlnFile").empty();
-    const std::string input = OrvStringTools::ToLower(Unique(OrvOptionValue::Text("InFile")));
+    const bool writeQln = !OrvOpt::QuorelWriteQlnFile().empty();
+    const std::string input = OrvStringTools::ToLower(Unique(OrvOpt::InFile()));
     // Suffixes count in either case; an XPDM input counts as a PLMXML one.
     const bool fromQln = OrvStringTools::EndsWith(input, "qln");
     const bool fromPlmxml = OrvStringTools::EndsWith(input, "plmxml") || OrvStringTools::EndsWith(input, "xpdm");
@@ -100,15 +100,15 @@ void OrvSetQlnModes(int exportType)
 {
     // The rules below read QuorelQlnExport as the user gave it.
     const int mode = OrvDecideQlnMode(exportType);
-    if (OrvOptionValue::Text("QuorelScanDisallowed") == "Only")
+    if (OrvOpt::QuorelScanDisallowed() == "Only")
     {
         OrvMDManager::SetQlnSubMode(1);
-        if (!OrvOptionValue::IsSet("QuorelQlnExport"))
-            Opt::Default("QuorelQlnExport", "Yes");
+        if (!OrvOpt::IsSet(OrvOptId::QuorelQlnExport))
+            Opt::Default(OrvOptId::QuorelQlnExport, "Yes");
     }
     // JT wrappers are made in the repair mode; a rule below that asks for
     // another mode contradicts it and ends the run.
-    if (OrvOptionValue::Text("QuorelJTInstantiation") == "JtAsWrapperOnly")
+    if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapperOnly")
     {
         OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
         OrvMDManager::SetQlnSubMode(2);
@@ -122,22 +122,22 @@ void OrvQuorel::PreProcess()
     if (OrvSystemTools::TestSwitchIsSetTo("DoTaskLogging") != 0)
         OrvQuorelUtils::LogTaskList(1);
     DebugOutput("", "Start    OrvQuorel::PreProcess");
-    if (OrvOptionValue::Int("QuorelSubProcLevel") == 0 && !GetProgramDir().empty())
+    if (OrvOpt::QuorelSubProcLevel() == 0 && !GetProgramDir().empty())
         OrvFolderTools::DumpDir(GetProgramDir(), "*", 0, 1, 0, 0, 0);
     if (OrvSystemTools::TestSwitchIsSetTo("DumpTZRMessageFile") != 0)
     {
         const std::string msgFile = Unique(GetProgramDir() + "TZr_messages_english.msg");
         OrvFileTools::AppendFileToLog(msgFile, "[TZr MESSAGE FILE]", nullptr, "", 0, 0);
     }
-    const std::string infile = OrvOptionValue::Text("InFile");
+    const std::string infile = OrvOpt::InFile();
     if (!infile.empty() && OrvFileTools::FileExists(infile) != 0)
         OrvFolderTools::DumpDir(infile, "*", 0, 1, 0, 0, 0);
     OrvNXKinTools::DumpAllKinematics(infile, 0, 2);
 
     OrvSpecExport* exporter = OrvExportRegistry::GetCurrentExport();
     const int exportType = exporter == nullptr ? 0 : exporter->GetType();
-    const bool patch = OrvOptionValue::Bool("QuorelPatchQlnFile");
-    const bool writeQln = !OrvOptionValue::Text("QuorelWriteQlnFile").empty();
+    const bool patch = OrvOpt::QuorelPatchQlnFile();
+    const bool writeQln = !OrvOpt::QuorelWriteQlnFile().empty();
     const std::string unique = Unique(infile);
     const bool fromQln = OrvStringTools::EndsWith(OrvStringTools::ToLower(unique), "qln");
 
@@ -145,19 +145,18 @@ void OrvQuorel::PreProcess()
     const int mode = OrvMDManager::GetQlnMode();
     if (mode == ORV_QLN_MODE_IMPORT_CREATE && exportType == ORV_EXPORT_TYPE_QLN)
         SetQLNOutEncoding(1);
-    if (fromQln && writeQln && Unique(OrvOptionValue::Text("QuorelWriteQlnFile")) == unique)
+    if (fromQln && writeQln && Unique(OrvOpt::QuorelWriteQlnFile()) == unique)
         AbortWithCode(211, "-QuorelWriteQlnFile must differ from input qln file", 1);
 
-    OrvMDManager::SetQlnFolderWriteMode(
-        OrvStringTools::Contains(OrvOptionValue::Text("QuorelUseQlnFolder"), "Write") ? 1 : 2);
+    OrvMDManager::SetQlnFolderWriteMode(OrvStringTools::Contains(OrvOpt::QuorelUseQlnFolder(), "Write") ? 1 : 2);
     OrvMDManager::Initialize();
     OrvTaskEstimates::SetupForFiles();
-    ORVNXSetup::TZrInitialize(OrvOptionValue::Text("QuorelTZRLoadBehavior") == "Full" ? 1 : 0);
+    ORVNXSetup::TZrInitialize(OrvOpt::QuorelTZRLoadBehavior() == "Full" ? 1 : 0);
     OrvNXPDMTools::SetLoadOptions(OrvMDManager::GetQlnMode(), OrvMDManager::GetQlnSubMode());
 
     // The variable reaches every program this run starts: a name that steers
     // programs or the loader is refused.
-    const std::string dtVar = OrvOptionValue::Text("QuorelVlmDesignTableDir");
+    const std::string dtVar = OrvOpt::QuorelVlmDesignTableDir();
     if (OrvIsSystemEnvVar(dtVar) || OrvSystemTools::SetEnvVar(dtVar, GetWorkingDir(1)) != 0)
         Output("Failed to set >" + dtVar + "< , design table scan/repair my be wrong", "", ORV_OUT_WARNING);
 
@@ -193,12 +192,12 @@ void OrvQuorel::PreProcess()
 
 void OrvQuorel::ProcessWriteQLNFile(int copy)
 {
-    const std::string target = OrvOptionValue::Text("QuorelWriteQlnFile");
+    const std::string target = OrvOpt::QuorelWriteQlnFile();
     if (target.empty())
         return;
     if (copy != 0)
     {
-        const std::string source = OrvOptionValue::Text("InFile");
+        const std::string source = OrvOpt::InFile();
         DebugOutput("OrvQuorel::ProcessWriteQLNFile", "Copying >" + OrvFileTools::ExtractFileName(source) + "< to >" +
                                                           OrvFileTools::ExtractFileName(target) + "<");
         OrvFileTools::OrvCopyFile(source, target, 0);
@@ -253,7 +252,7 @@ void OrvQuorel::PatchQLNFile()
     OrvQLNFile::GetInstance()->WriteOutFile();
     OrvQLNEntity::SetSerializationMode(0);
     Print("Finished writing the patched QLN file");
-    OrvFileFactory::GetInstance()->ZipCreatedFiles(nullptr, OrvOptionValue::Text("QuorelNewZipCont"));
+    OrvFileFactory::GetInstance()->ZipCreatedFiles(nullptr, OrvOpt::QuorelNewZipCont());
 }
 
 void OrvQuorel::PostProcessReverse()
@@ -262,7 +261,7 @@ void OrvQuorel::PostProcessReverse()
     if (!IsReverseActive())
         Abort("Internal error in PostProcessReverse", 1);
     DeleteOldFiles();
-    OrvFileFactory::GetInstance()->ZipCreatedFiles(nullptr, OrvOptionValue::Text("QuorelNewZipCont"));
+    OrvFileFactory::GetInstance()->ZipCreatedFiles(nullptr, OrvOpt::QuorelNewZipCont());
     if (trace)
     {
         const int mode = OrvMDManager::GetQlnMode();
@@ -301,7 +300,7 @@ int OrvQuorel::DeleteOldFiles()
     if (OrvSystemTools::TestSwitchIsSetTo("OmitDeleteObsoleteFiles") != 0 ||
         OrvSystemTools::TestSwitchIsSetTo("KeepEverything") != 0)
         return 0;
-    if (OrvOptionValue::Bool("QuorelActivateMetaDataOnly"))
+    if (OrvOpt::QuorelActivateMetaDataOnly())
     {
         DebugOutput("OrvQuorel::DeleteOldFiles", "QuorelActivateMetaDataOnly, skip ");
         return 0;
@@ -377,9 +376,9 @@ void OrvQuorel::DeleteArtificialRootFile()
     const std::string path = Unique(GetWorkingDir(1) + name);
     if (GetCustMode() == 1)
     {
-        if (OrvOptionValue::Int("QuorelSubProcLevel") != 0 || OrvFileTools::FileExists(path) == 0)
+        if (OrvOpt::QuorelSubProcLevel() != 0 || OrvFileTools::FileExists(path) == 0)
             return;
-        if (!OrvOptionValue::IsSet("QuorelQlnExport"))
+        if (!OrvOpt::IsSet(OrvOptId::QuorelQlnExport))
         {
             DebugOutput("", "Do not delete the artificial root " + name + " for import");
             return;

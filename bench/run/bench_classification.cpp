@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/strings/OrvOpt.h"
 #include "tests/common/SharedSubAssemblies.h"
 #include "tests/common/TempFolder.h"
 #include "../common/NullSink.h"
@@ -100,7 +101,7 @@ void BM_ClassifyBySize(benchmark::State& state)
 void BM_ClassifyBySizeMeasuringAfresh(benchmark::State& state)
 {
     Setting setting(static_cast<int>(state.range(0)));
-    const std::string listed = OrvOptionValue::Text("QuorelClassifiedRootQLNVersions");
+    const std::string listed = OrvOpt::QuorelClassifiedRootQLNVersions();
     std::size_t pieces = 0;
     for (auto _ : state)
     {
