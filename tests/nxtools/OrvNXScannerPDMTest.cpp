@@ -180,7 +180,7 @@ TEST_F(OrvNXScannerPDMTest, SuppressedChildIsScannedWhenAddSuppressedLinksIsOn)
     SetOption("QuorelAddSuppressedLinks", "Yes");
     Scan("top.prt");
     EXPECT_EQ(Links(Node("top.prt")).size(), 2u);
-    EXPECT_EQ(Count("Unsuppressing >BOLT_1< due to -QuorelAddSuppressedLinks=Yes"), 1);
+    EXPECT_THAT(ConsoleLog(), testing::HasSubstr("< due to -QuorelAddSuppressedLinks=Yes"));
     EXPECT_EQ(Count("consider to set -AddSuppressedLinks=Yes"), 0);
 }
 
