@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
@@ -22,6 +23,7 @@
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
+#include "qln/OrvQLNArena.h"
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
@@ -361,6 +363,12 @@ uint32_t InternName(const std::string& normalized)
     if (table.ids.Find(normalized, &id))
         return id;
     id = static_cast<uint32_t>(table.names.size());
+    // A record holds the number in 24 bits.
+    if (id >= (1u << 24))
+    {
+        OrvQuorel::Abort("Too many attribute names: " + std::to_string(id), 1);
+        return 0;
+    }
     table.names.push_back(normalized);
     table.ids.Insert(normalized, id);
     return id;
@@ -462,22 +470,21 @@ const TypeFacts& FactsOf(const std::string& type)
 
 // ---- Attribute values ------------------------------------------------------
 
-OrvQLNEntity::AttrText::AttrText(AttrText&& other) noexcept
-    : mData(other.mData), mSize(other.mSize), mOwned(other.mOwned)
+OrvQLNEntity::Text::Text(Text&& other) noexcept : mData(other.mData), mSize(other.mSize), mOwned(other.mOwned)
 {
     other.mData = nullptr;
     other.mSize = 0;
-    other.mOwned = false;
+    other.mOwned = 0;
 }
 
-OrvQLNEntity::AttrText& OrvQLNEntity::AttrText::operator=(const AttrText& other)
+OrvQLNEntity::Text& OrvQLNEntity::Text::operator=(const Text& other)
 {
     if (this != &other)
         Assign(other.View());
     return *this;
 }
 
-OrvQLNEntity::AttrText& OrvQLNEntity::AttrText::operator=(AttrText&& other) noexcept
+OrvQLNEntity::Text& OrvQLNEntity::Text::operator=(Text&& other) noexcept
 {
     if (this != &other)
     {
@@ -487,14 +494,14 @@ OrvQLNEntity::AttrText& OrvQLNEntity::AttrText::operator=(AttrText&& other) noex
         mOwned = other.mOwned;
         other.mData = nullptr;
         other.mSize = 0;
-        other.mOwned = false;
+        other.mOwned = 0;
     }
     return *this;
 }
 
-void OrvQLNEntity::AttrText::Assign(std::string_view text)
+void OrvQLNEntity::Text::Assign(std::string_view text)
 {
-    if (text.size() > UINT32_MAX)
+    if (text.size() > static_cast<size_t>(INT32_MAX))
     {
         OrvQuorel::Abort("Attribute value of " + std::to_string(text.size()) + " bytes is too long", 1);
         Release();
@@ -510,12 +517,12 @@ void OrvQLNEntity::AttrText::Assign(std::string_view text)
     Release();
     mData = data;
     mSize = static_cast<uint32_t>(text.size());
-    mOwned = data != nullptr;
+    mOwned = data != nullptr ? 1 : 0;
 }
 
-void OrvQLNEntity::AttrText::Borrow(std::string_view text)
+void OrvQLNEntity::Text::Borrow(std::string_view text)
 {
-    if (text.size() > UINT32_MAX)
+    if (text.size() > static_cast<size_t>(INT32_MAX))
     {
         Assign(text);
         return;
@@ -523,21 +530,90 @@ void OrvQLNEntity::AttrText::Borrow(std::string_view text)
     Release();
     mData = text.empty() ? nullptr : text.data();
     mSize = static_cast<uint32_t>(text.size());
-    mOwned = false;
+    mOwned = 0;
 }
 
-void OrvQLNEntity::AttrText::Release()
+void OrvQLNEntity::Text::Release()
 {
-    if (mOwned)
+    if (mOwned != 0)
         delete[] mData;
     mData = nullptr;
     mSize = 0;
-    mOwned = false;
+    mOwned = 0;
+}
+
+// ---- Attribute records -----------------------------------------------------
+
+OrvQLNEntity::AttrList& OrvQLNEntity::AttrList::operator=(const AttrList& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    reserve(other.mSize);
+    for (const Attribute& attribute : other)
+        push_back(Attribute(attribute));
+    return *this;
+}
+
+OrvQLNEntity::AttrList::~AttrList()
+{
+    Clear();
+}
+
+void OrvQLNEntity::AttrList::Clear()
+{
+    for (Attribute& attribute : *this)
+        attribute.~Attribute();
+    if (mInArena == 0)
+        ::operator delete(mData);
+    mData = nullptr;
+    mSize = 0;
+    mCapacity = 0;
+    mInArena = 0;
+}
+
+void OrvQLNEntity::AttrList::reserve(size_t count, OrvQLNArena* arena)
+{
+    if (count <= mCapacity)
+        return;
+    if (count > static_cast<size_t>(INT32_MAX))
+    {
+        OrvQuorel::Abort("Too many attributes: " + std::to_string(count), 1);
+        return;
+    }
+    const size_t bytes = count * sizeof(Attribute);
+    void* block = arena != nullptr ? arena->Allocate(bytes, alignof(Attribute)) : ::operator new(bytes);
+    auto* records = static_cast<Attribute*>(block);
+    for (uint32_t i = 0; i < mSize; ++i)
+    {
+        new (records + i) Attribute(std::move(mData[i]));
+        mData[i].~Attribute();
+    }
+    if (mInArena == 0)
+        ::operator delete(mData);
+    mData = records;
+    mCapacity = static_cast<uint32_t>(count);
+    mInArena = arena != nullptr ? 1 : 0;
+}
+
+void OrvQLNEntity::AttrList::push_back(Attribute&& attribute)
+{
+    static_assert(sizeof(Attribute) == 16, "an attribute record takes sixteen bytes");
+    // A full block of the arena moves to the heap, doubling as a vector does.
+    if (mSize == mCapacity)
+        reserve(mCapacity == 0 ? 1 : 2 * static_cast<size_t>(mCapacity));
+    new (mData + mSize) Attribute(std::move(attribute));
+    ++mSize;
 }
 
 // ---- Construction, copying, identity -------------------------------------
 
-OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) : mSerial(Registry().nextSerial++)
+OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) : OrvQLNEntity(type, source, 1, nullptr)
+{
+}
+
+OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, int attrCount, OrvQLNArena* arena)
+    : mSerial(Registry().nextSerial++)
 {
     const TypeFacts& facts = FactsOf(type);
     if (!facts.known)
@@ -548,7 +624,8 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) :
         mDebugLevel = 2;
     mType = facts.type;
     mSource = static_cast<int8_t>(source);
-    SetId(kPlaceholderId, 0);
+    mAttributes.reserve(attrCount > 0 ? static_cast<size_t>(attrCount) : 1, arena);
+    SetIdText(kPlaceholderView, true, 0);
     mIsMaster = facts.master;
     mIsVersion = facts.version;
     mIsFolder = facts.folder;
@@ -582,7 +659,7 @@ OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other) : mSerial(Registry().nextS
     }
     mType = other.mType;
     mClassCache = other.mClassCache;
-    SetId(other.mId, 1);
+    SetId(other.mId.Str(), 1);
     CopyFrom(other);
     if (mDebugLevel == 2)
     {
@@ -675,16 +752,16 @@ bool OrvQLNEntity::Equals(const OrvQLNEntity* other) const
     for (const Attribute* attribute : AttrsByName())
     {
         const std::string& name = AttrName(*attribute);
-        const std::string value = attribute->value.Str();
+        const std::string value = attribute->Str();
         const Attribute* found = other->FindAttr(name);
         if (found == nullptr)
         {
             Trace(context, "attribute [" + name + "] not found in second map");
             return false;
         }
-        if (found->value.View() != value)
+        if (found->View() != value)
         {
-            Trace(context, "attribute [" + name + "] differs in second map (" + value + "/" + found->value.Str() + ")");
+            Trace(context, "attribute [" + name + "] differs in second map (" + value + "/" + found->Str() + ")");
             return false;
         }
         if (GetAttrEncoding(name) != other->GetAttrEncoding(name))
@@ -700,12 +777,12 @@ bool OrvQLNEntity::Equals(const OrvQLNEntity* other) const
 // the entity's place in the lookups by id.
 void OrvQLNEntity::MakeShadowCopy()
 {
-    if (mShadowCopy != nullptr)
+    if (GetShadowCopy() != nullptr)
     {
         Trace("", "QLN entity >" + GetPrefixedId() + "< already has a shadow copy, do not recreate");
         return;
     }
-    mShadowCopy = MakeWorkingCopy();
+    GetExtras().shadowCopy = MakeWorkingCopy();
 }
 
 void OrvQLNEntity::SetType(const std::string& type)
@@ -745,21 +822,25 @@ void OrvQLNEntity::ResetTypeTestCaches()
 
 int OrvQLNEntity::GetIdAsInt() const
 {
-    if (OrvStringTools::IsDigits(mId) == 0)
+    const std::string_view id = mId.View();
+    if (id.empty() || !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return -1;
-    const size_t first = mId.find_first_not_of('0');
-    if (first == std::string::npos)
+    const size_t first = id.find_first_not_of('0');
+    if (first == std::string_view::npos)
         return 0;
-    if (mId.size() - first > 9)
+    if (id.size() - first > 9)
         return -1;
-    return std::stoi(mId.substr(first));
+    int value = 0;
+    for (const char c : id.substr(first))
+        value = value * 10 + (c - '0');
+    return value;
 }
 
 std::string OrvQLNEntity::GetOutputId() const
 {
     // Only an entity without an id: one that merely holds the placeholder's
     // text keeps it, so that relations naming it still find it when read back.
-    if (std::string_view(mId) == kPlaceholderView)
+    if (mId.View() == kPlaceholderView)
         return "IDARTIFIC" + GetAddressAsStr();
     return GetPrefixedId();
 }
@@ -775,23 +856,29 @@ std::string OrvQLNEntity::GetAddressAsStr() const
 
 void OrvQLNEntity::SetId(const std::string& id, int updateXId)
 {
+    SetIdText(id, false, updateXId);
+}
+
+void OrvQLNEntity::SetIdText(std::string_view id, bool borrow, int updateXId)
+{
     if (mDebugLevel != 0)
-        Trace("OrvQLNEntity::SetId", "(" + GetAddressAsStr() + ") := >" + id + "<");
-    const bool prefixed = id.rfind("ID", 0) == 0 || id.rfind("id", 0) == 0;
-    mId.assign(id, prefixed ? 2 : 0);
-    // The placeholder of a new entity must not keep its block once a short id
-    // replaced it.
-    if (mId.capacity() > 15 && mId.size() <= 15)
-        mId.shrink_to_fit();
+        Trace("OrvQLNEntity::SetId", "(" + GetAddressAsStr() + ") := >" + std::string(id) + "<");
+    const bool prefixed = id.starts_with("ID") || id.starts_with("id");
+    const std::string_view bare = id.substr(prefixed ? 2 : 0);
+    // The placeholder is a constant: a new entity takes no block for it.
+    if (borrow || bare == kPlaceholderView)
+        mId.Borrow(bare == kPlaceholderView ? kPlaceholderView : bare);
+    else
+        mId.Assign(bare);
     if (updateXId != 0)
         UpdateXIdAttr();
     // The placeholder of an entity without an id names none: it would gather
     // every new entity under one key.
     mIdNumber = OrvQLNIdTable::kNone;
-    if (std::string_view(mId) != kPlaceholderView && !OrvQLNRegistryPause::IsActive())
+    if (bare != kPlaceholderView && !OrvQLNRegistryPause::IsActive())
     {
         // Ids are held in one case: "id7" is "ID7".
-        mIdNumber = prefixed ? OrvQLNIdTable::Intern(id) : OrvQLNIdTable::Intern("ID" + id);
+        mIdNumber = prefixed ? OrvQLNIdTable::Intern(id) : OrvQLNIdTable::Intern("ID" + std::string(id));
         Register(mIdNumber, this);
     }
     ++Registry().generation;
@@ -799,8 +886,8 @@ void OrvQLNEntity::SetId(const std::string& id, int updateXId)
 
 void OrvQLNEntity::UpdateXIdAttr()
 {
-    if (HasAttr("x-id") != 0 && mId != kPlaceholderId)
-        SetAttrValUTF8("x-id", mId);
+    if (HasAttr("x-id") != 0 && mId.View() != kPlaceholderView)
+        SetAttrValUTF8("x-id", mId.Str());
 }
 
 std::string OrvQLNEntity::GetObid()
@@ -955,7 +1042,7 @@ int OrvQLNEntity::HasAttr(const std::string& name) const
 int OrvQLNEntity::IsAttrActive(const std::string& name) const
 {
     const Attribute* attribute = FindRawAttr(name);
-    return attribute == nullptr ? 0 : attribute->activation;
+    return attribute == nullptr ? 0 : attribute->active;
 }
 
 int OrvQLNEntity::GetAttrPosition(const std::string& name)
@@ -1036,6 +1123,11 @@ void OrvQLNEntity::ReserveAttrs(int count)
         mAttributes.reserve(static_cast<size_t>(count));
 }
 
+const OrvQLNEntity* OrvQLNEntity::GetShadowCopy() const
+{
+    return mExtras != nullptr ? mExtras->shadowCopy.get() : nullptr;
+}
+
 OrvQLNEntity::Extras& OrvQLNEntity::GetExtras()
 {
     if (mExtras == nullptr)
@@ -1058,7 +1150,7 @@ std::map<std::string, std::string> OrvQLNEntity::GetAttributes() const
 {
     std::map<std::string, std::string> result;
     for (const Attribute& attribute : mAttributes)
-        result.emplace(AttrName(attribute), attribute.value.Str());
+        result.emplace(AttrName(attribute), attribute.Str());
     return result;
 }
 
@@ -1082,7 +1174,7 @@ std::map<std::string, int> OrvQLNEntity::GetAttrActivations() const
 {
     std::map<std::string, int> result;
     for (const Attribute& attribute : mAttributes)
-        result.emplace(AttrName(attribute), attribute.activation);
+        result.emplace(AttrName(attribute), attribute.active);
     return result;
 }
 
@@ -1138,7 +1230,7 @@ std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
         OrvQuorel::DebugOutput("OrvQLNEntity::GetAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
     if (const Attribute* attribute = FindRawAttr(name))
-        return attribute->value.Str();
+        return attribute->Str();
     Trace("OrvQLNEntity::GetAttrVal",
           "[DBGWARNING] Try to access non-existing attribute >" + name + "< within qln entity " + GetPrefixedId());
     return "<" + OrvProcessorInfo::GetInstance()->GetProductName(0) + ": unknown attrval for attr [" + name +
@@ -1157,7 +1249,7 @@ std::string OrvQLNEntity::GetOptAttrVal(const std::string& name) const
         OrvQuorel::DebugOutput("OrvQLNEntity::GetOptAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
     const Attribute* attribute = FindRawAttr(name);
-    return attribute == nullptr ? std::string() : attribute->value.Str();
+    return attribute == nullptr ? std::string() : attribute->Str();
 }
 
 std::string OrvQLNEntity::GetAttrValISO8859(const std::string& name) const
@@ -1213,7 +1305,7 @@ void OrvQLNEntity::StoreAttrVal(const std::string& name, std::string_view value,
         encoding = ORV_QLN_ATTR_ENCODING_UTF8;
     }
     if (std::string_view(name) == "x-id")
-        SetId(std::string(value), 0);
+        SetIdText(value, borrow, 0);
     // The name's number once: it finds the record, or names the new one.
     uint32_t nameId = 0;
     const bool known = FindGivenName(name, &nameId);
@@ -1245,9 +1337,9 @@ void OrvQLNEntity::StoreAttrVal(const std::string& name, std::string_view value,
         action = "setting new";
         Attribute attribute;
         if (borrow)
-            attribute.value.Borrow(value);
+            attribute.Borrow(value);
         else
-            attribute.value.Assign(value);
+            attribute.Assign(value);
         attribute.name = nameId;
         const bool matrix = IsMatrixAttrName(normalized);
         if (matrix && mDebugLevel >= 2)
@@ -1260,12 +1352,12 @@ void OrvQLNEntity::StoreAttrVal(const std::string& name, std::string_view value,
             mExtras->looseValTypes.erase(normalized);
         changed = true;
     }
-    else if (found->value.View() != value)
+    else if (found->View() != value)
     {
         if (borrow)
-            found->value.Borrow(value);
+            found->Borrow(value);
         else
-            found->value.Assign(value);
+            found->Assign(value);
         changed = true;
     }
     if (changed)
@@ -1419,7 +1511,7 @@ void OrvQLNEntity::SetActivationAttr(const std::string& name, int activation)
         Warn("Trying to de/activate non-existing attribute " + name + " from entity " + GetPrefixedId());
         return;
     }
-    attribute->activation = activation;
+    attribute->active = activation != 0 ? 1 : 0;
     if (mDebugLevel >= 1)
         Trace(context, "exiting");
 }
@@ -1480,7 +1572,7 @@ void OrvQLNEntity::MergeAttributes(const OrvQLNEntity* other)
     for (const Attribute* attribute : other->AttrsByName())
     {
         const std::string& name = AttrName(*attribute);
-        const std::string value = attribute->value.Str();
+        const std::string value = attribute->Str();
         if (name == "Class" || name == "x-id")
             continue;
         OrvQuorel::DebugOutput("OrvQLNEntity::MergeAttributes", "Merging attr(" + name + ") = >" + value + "<");
@@ -1522,7 +1614,7 @@ bool OrvQLNEntity::RelationEndView(const std::string& name, std::string_view* va
     const Attribute* attribute = FindRawAttr(name);
     if (attribute == nullptr)
         return false;
-    *value = attribute->value.View();
+    *value = attribute->View();
     return true;
 }
 
@@ -2132,7 +2224,7 @@ void OrvQLNEntity::MakeAssmRelEntity()
         Dump(nullptr, "");
         return;
     }
-    mShadowCopy = MakeWorkingCopy();
+    GetExtras().shadowCopy = MakeWorkingCopy();
     ResetTypeTestCaches();
     SetType("j2pPrdSt");
 }
@@ -2146,7 +2238,7 @@ void OrvQLNEntity::MakeGeoRelEntity()
         Dump(nullptr, "");
         return;
     }
-    if (mShadowCopy == nullptr)
+    if (GetShadowCopy() == nullptr)
     {
         OrvQuorel::PrintSevereWarning(
             "Called " + function + " for non entity without shadow copy (MakeAssmRelEntity was not called before!):");
@@ -2154,7 +2246,7 @@ void OrvQLNEntity::MakeGeoRelEntity()
         return;
     }
     ResetTypeTestCaches();
-    SetType(mShadowCopy->GetType());
+    SetType(GetShadowCopy()->GetType());
 }
 
 // ---- Output switches -------------------------------------------------------
@@ -2375,19 +2467,19 @@ std::string OrvQLNEntity::UnescapeAttrValue(const std::string& text)
 
 std::string OrvQLNEntity::GetListId(const std::string& name) const
 {
-    return OrvQLNExportUtils::GetIntQLNID(mId + "_listID_" + name);
+    return OrvQLNExportUtils::GetIntQLNID(mId.Str() + "_listID_" + name);
 }
 
 // A separator between the name and the index: item 10 of a list "A" and item
 // 0 of a list "A1" must not share one number.
 std::string OrvQLNEntity::GetListItemId(const std::string& name, int item) const
 {
-    return OrvQLNExportUtils::GetIntQLNID(mId + "_listID_" + name + "#" + std::to_string(item));
+    return OrvQLNExportUtils::GetIntQLNID(mId.Str() + "_listID_" + name + "#" + std::to_string(item));
 }
 
 std::string OrvQLNEntity::GetMatrixId() const
 {
-    return OrvQLNExportUtils::GetIntQLNID(mId + "_matrixID");
+    return OrvQLNExportUtils::GetIntQLNID(mId.Str() + "_matrixID");
 }
 
 std::string OrvQLNEntity::GetMatrixRowId(const std::string& matrixId, int row)
@@ -2429,7 +2521,7 @@ void OrvQLNEntity::Serialize(std::ostream& out) const
     const auto mode = static_cast<OrvQLNSerializationMode>(GetSerializationMode());
     if (GetShadowSerializationModes().count(mode) != 0)
     {
-        if (mShadowCopy == nullptr)
+        if (GetShadowCopy() == nullptr)
         {
             OrvQuorel::Abort(OrvStringTools::InternalError(context, __LINE__, "OrvQLNEntity.cpp",
                                                            "Entity >" + GetPrefixedId() +
@@ -2438,9 +2530,9 @@ void OrvQLNEntity::Serialize(std::ostream& out) const
             return;
         }
         OrvQuorel::Print("Entity >" + GetPrefixedId() + "< will be serialized as shadow copy >" +
-                             mShadowCopy->GetPrefixedId() + "<",
+                             GetShadowCopy()->GetPrefixedId() + "<",
                          "", ORV_OUT_INFO);
-        copy = mShadowCopy->MakeWorkingCopy();
+        copy = GetShadowCopy()->MakeWorkingCopy();
     }
     else
     {
@@ -2488,7 +2580,7 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
         {
             const Attribute& attribute = mAttributes[position];
             const std::string& name = AttrName(attribute);
-            if (attribute.activation == 0)
+            if (attribute.active == 0)
             {
                 if (mDebugLevel != 0)
                 {
@@ -2497,7 +2589,7 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
                 }
                 continue;
             }
-            const std::string val = attribute.value.Str();
+            const std::string val = attribute.Str();
             switch (attribute.valType)
             {
             case ORV_QLN_ATTR_VAL_PLAIN:
@@ -2577,7 +2669,7 @@ void OrvQLNEntity::SerializeLists(std::ostream& out) const
             OrvQuorel::Abort("Found an attribute without valtype : " + name);
             return;
         }
-        if (attribute.activation != 0 && attribute.valType == ORV_QLN_ATTR_VAL_LIST)
+        if (attribute.active != 0 && attribute.valType == ORV_QLN_ATTR_VAL_LIST)
             SerializeList(out, name);
     }
 }
@@ -2638,14 +2730,14 @@ void OrvQLNEntity::SerializeMatrix(std::ostream& out, const std::string& matrixI
     if (standards == material)
     {
         OrvQuorel::PrintSevereWarning(
-            "Internal error in OrvQLNEntity::SerializeMatrix - unknown matrix type for entity >" + mId + "|" +
+            "Internal error in OrvQLNEntity::SerializeMatrix - unknown matrix type for entity >" + mId.Str() + "|" +
             matrixName + "<");
         return;
     }
     if (matrixVal.empty())
     {
         if (mDebugLevel != 0)
-            Trace(context, "Omit empty matrix for entity >" + mId + "|" + matrixName + "<");
+            Trace(context, "Omit empty matrix for entity >" + mId.Str() + "|" + matrixName + "<");
         return;
     }
     const std::vector<std::string>& columnNames = standards ? standardsColumns : materialColumns;
@@ -2678,7 +2770,7 @@ void OrvQLNEntity::SerializeMatrix(std::ostream& out, const std::string& matrixI
     }
     if (uneven)
         Warn("Inconsistent number of columns in matrix value " + matrixVal + " of attribute " + matrixName +
-             " of entity >" + mId + "<, short rows get empty cells");
+             " of entity >" + mId.Str() + "<, short rows get empty cells");
     const size_t columnCount = std::min(widest, columnNames.size());
     const std::string contentType = Qlnify(matrixName);
     std::vector<std::string> rowIds;
@@ -2932,7 +3024,7 @@ std::string OrvQLNEntity::AttrLine(const std::string& name, bool indented) const
     const Attribute& attribute = *FindAttr(name);
     std::string line = OrvStringTools::FillUp(name, 20, false, ' ') + " [#" +
                        OrvStringTools::FillUp(std::to_string(&attribute - mAttributes.data()), 3, true, '0') + "] = >" +
-                       attribute.value.Str() + "< ";
+                       attribute.Str() + "< ";
     switch (GetAttrValType(name))
     {
     case ORV_QLN_ATTR_VAL_PLAIN: break;
@@ -2988,7 +3080,7 @@ std::string OrvQLNEntity::CategoryLine() const
 
 void OrvQLNEntity::Dump(const int* indentation, const std::string& attrPattern) const
 {
-    std::vector<std::string> lines = {"Entity Type : " + *mType, "Entity ID   : " + mId,
+    std::vector<std::string> lines = {"Entity Type : " + *mType, "Entity ID   : " + mId.Str(),
                                       "Entity Addr : " + GetAddressAsStr(), "Entity Src  : " + GetSourceAsStr()};
     if (indentation != nullptr && mOutputActivation == ORV_QLN_OUTPUT_NEVER)
         lines.push_back("Entity is NOT activated for any output");
@@ -3015,10 +3107,10 @@ void OrvQLNEntity::Dump(const int* indentation, const std::string& attrPattern) 
             OrvQuorel::Output(line, "", ORV_OUT_INFO, 2);
         OrvQuorel::Output("-----------", "", ORV_OUT_INFO, 2);
     }
-    if (mShadowCopy != nullptr)
+    if (const OrvQLNEntity* shadow = GetShadowCopy())
     {
         OrvQuorel::Output("**** Shadow copy **** :", "", ORV_OUT_INFO, 2);
-        mShadowCopy->Dump(indentation, "");
+        shadow->Dump(indentation, "");
     }
 }
 
@@ -3041,9 +3133,9 @@ int OrvQLNEntity::Validate() const
     if (registry.validate == 0)
         return 1;
     bool failed = false;
-    if (mId.empty() || mId == kPlaceholderId)
+    if (mId.View().empty() || mId.View() == kPlaceholderView)
     {
-        OrvQuorel::Output("Invalid qln entity ID : " + mId, "", ORV_OUT_WARNING, 1);
+        OrvQuorel::Output("Invalid qln entity ID : " + mId.Str(), "", ORV_OUT_WARNING, 1);
         failed = true;
     }
     if (mType->empty() || *mType == "<unknown qln entity type>")

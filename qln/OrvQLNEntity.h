@@ -15,6 +15,7 @@
 #include "qln/OrvQLNAttrEncoding.h"
 
 class OrvComparator;
+class OrvQLNArena;
 class OrvQLNEntity;
 class OrvXMLEntity;
 
@@ -39,7 +40,7 @@ public:
     // The copy takes over the entity's registration under its id.
     OrvQLNEntity(const OrvQLNEntity& other);
     OrvQLNEntity& operator=(const OrvQLNEntity&) = delete;
-    virtual ~OrvQLNEntity();
+    ~OrvQLNEntity();
 
     // A copy to work on (to write it in another style, for example) that never
     // takes the entity's place in the lookups by id.
@@ -47,7 +48,7 @@ public:
 
     bool Equals(const OrvQLNEntity* other) const;
     void MakeShadowCopy();
-    const OrvQLNEntity* GetShadowCopy() const { return mShadowCopy.get(); }
+    const OrvQLNEntity* GetShadowCopy() const;
     void AddShadowSerializationMode(OrvQLNSerializationMode mode);
     const std::set<OrvQLNSerializationMode>& GetShadowSerializationModes() const;
 
@@ -86,10 +87,10 @@ public:
     std::string GetSourceAsStr() const;
 
     // Identity.
-    std::string GetId() const { return mId; }
+    std::string GetId() const { return mId.Str(); }
     int GetIdAsInt() const;
-    std::string GetPrefixedId() const { return "ID" + mId; }
-    std::string GetLowerPrefixedId() const { return "id" + mId; }
+    std::string GetPrefixedId() const { return "ID" + mId.Str(); }
+    std::string GetLowerPrefixedId() const { return "id" + mId.Str(); }
     std::string GetOutputId() const;
     std::string GetAddressAsStr() const;
     void SetId(const std::string& id, int updateXId);
@@ -269,6 +270,8 @@ private:
     OrvQLNEntity(const OrvQLNEntity& other, WorkingCopy);
     void CopyFrom(const OrvQLNEntity& other);
     void Unregister();
+    // The id as given, with or without "ID"; a view (borrow) must outlive the entity.
+    void SetIdText(std::string_view id, bool borrow, int updateXId);
 
     std::string AttrLine(const std::string& name, bool indented) const;
     void SerializeWorkingCopy(std::ostream& out);
@@ -294,27 +297,19 @@ private:
                                      const std::string& childClass, bool children, bool* ambiguous);
     void ReportAmbiguity(const char* what, int category, const OrvQLNEntity* first, const OrvQLNEntity* second) const;
 
-    // Small members together at the ends, so that an entity carries no padding.
-    int8_t mDebugLevel = 0;
-    int8_t mSource = ORV_QLN_SOURCE_UNDETERMINED;
-    int8_t mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
-    // Type and class names are few: each entity points to the one copy of its
-    // name in a process-wide table.
-    const std::string* mType = nullptr;
-    const std::string* mClassCache = nullptr;
-    std::string mId;
-    // An attribute value: a view into the text of the scanned file, which the
-    // file keeps while it owns the entity, or a block of its own. A copy always
-    // owns its text, so that it may outlive the file.
-    class AttrText
+    // A text held as a view or in a block of its own. A view points into
+    // the text of the scanned file, which the file keeps while it owns the
+    // entity, or to a constant; a copy always owns its text, so that it may
+    // outlive the file.
+    class Text
     {
     public:
-        AttrText() = default;
-        AttrText(const AttrText& other) { Assign(other.View()); }
-        AttrText(AttrText&& other) noexcept;
-        AttrText& operator=(const AttrText& other);
-        AttrText& operator=(AttrText&& other) noexcept;
-        ~AttrText() { Release(); }
+        Text() = default;
+        Text(const Text& other) { Assign(other.View()); }
+        Text(Text&& other) noexcept;
+        Text& operator=(const Text& other);
+        Text& operator=(Text&& other) noexcept;
+        ~Text() { Release(); }
         void Assign(std::string_view text);
         // The text must outlive the value.
         void Borrow(std::string_view text);
@@ -324,21 +319,62 @@ private:
     private:
         void Release();
         const char* mData = nullptr;
-        uint32_t mSize = 0;
-        bool mOwned = false;
+        // Twelve bytes in all: a record adds its fields in the rest of the word.
+        uint32_t mSize : 31 = 0;
+        uint32_t mOwned : 1 = 0;
     };
-    // One record per attribute in the order they came (the position); the
-    // normalized name is held as a number of a process-wide name table, so
-    // that an entity of a few attributes is one small block.
-    struct Attribute
+    // One record per attribute in the order they came (the position): its
+    // value and, in the room the text leaves, the normalized name as a
+    // number of a process-wide name table and its switches. Sixteen bytes,
+    // so that the records of a scanned entity take little more than a line.
+    struct Attribute : Text
     {
-        AttrText value;
-        uint32_t name = 0;
-        int16_t activation = 1;
-        uint8_t valType = ORV_QLN_ATTR_VAL_PLAIN;
-        uint8_t encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+        uint32_t name : 24 = 0;
+        uint32_t valType : 2 = ORV_QLN_ATTR_VAL_PLAIN;
+        uint32_t encoding : 2 = ORV_QLN_ATTR_ENCODING_UTF8;
+        uint32_t active : 1 = 1;
     };
-    std::vector<Attribute> mAttributes;
+    // The records of one entity: one block, which a scanned entity takes
+    // from its file's arena and leaves for the heap only when it grows.
+    class AttrList
+    {
+    public:
+        AttrList() = default;
+        AttrList(const AttrList&) = delete;
+        // A copy owns its block and its texts.
+        AttrList& operator=(const AttrList& other);
+        ~AttrList();
+        size_t size() const { return mSize; }
+        Attribute* data() { return mData; }
+        const Attribute* data() const { return mData; }
+        Attribute* begin() { return mData; }
+        Attribute* end() { return mData + mSize; }
+        const Attribute* begin() const { return mData; }
+        const Attribute* end() const { return mData + mSize; }
+        Attribute& operator[](size_t index) { return mData[index]; }
+        const Attribute& operator[](size_t index) const { return mData[index]; }
+        Attribute& back() { return mData[mSize - 1]; }
+        // Room for this many records, from the arena when one is given.
+        void reserve(size_t count, OrvQLNArena* arena = nullptr);
+        void push_back(Attribute&& attribute);
+
+    private:
+        void Clear();
+        Attribute* mData = nullptr;
+        uint32_t mSize = 0;
+        uint32_t mCapacity : 31 = 0;
+        uint32_t mInArena : 1 = 0;
+    };
+
+    // An entity scanned into its file's arena, its records there too.
+    OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, int attrCount, OrvQLNArena* arena);
+
+    // Type and class names are few: each entity points to the one copy of its
+    // name in a process-wide table.
+    const std::string* mType = nullptr;
+    const std::string* mClassCache = nullptr;
+    Text mId;
+    AttrList mAttributes;
     static const std::string& AttrName(const Attribute& attribute);
     // The records ordered by name, for walks whose order shows.
     std::vector<const Attribute*> AttrsByName() const;
@@ -361,28 +397,33 @@ private:
         std::set<OrvQLNSerializationMode> shadowSerializationModes;
         // Registrations past the first (see mRegKey).
         std::vector<std::pair<uint32_t, uint64_t>> moreRegistrations;
+        std::unique_ptr<OrvQLNEntity> shadowCopy;
     };
     std::unique_ptr<Extras> mExtras;
     Extras& GetExtras();
-    std::unique_ptr<OrvQLNEntity> mShadowCopy;
     uint64_t mSerial = 0;
+    uint64_t mRegNumber = 0;
     // Registry keys this entity holds with the number of its registration, so
     // that a deleted entity is never handed out: the first here (an entity
     // seldom has more), the others in the extras.
     uint32_t mRegKey = UINT32_MAX;
     // The id's number in the id table, taken when the id is set or first asked for.
     uint32_t mIdNumber = UINT32_MAX;
-    uint64_t mRegNumber = 0;
     uint32_t GetIdNumber();
     static void Register(uint32_t key, OrvQLNEntity* entity);
     void ClearRegistrations();
     uint32_t mGridSlot = 0;
+    // Small members together at the end, so that an entity carries no padding.
+    int8_t mDebugLevel = 0;
+    int8_t mSource = ORV_QLN_SOURCE_UNDETERMINED;
+    int8_t mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
     int8_t mIsMaster = 0;
     int8_t mIsVersion = 0;
     int8_t mIsFolder = 0;
     int8_t mIsFile = 0;
     int8_t mIsNode = 0;
     int8_t mIsRelation = 0;
+    bool mInGrid = false;
     int8_t mAssyRelCache = -1;
     int8_t mMasterToVersionCache = -1;
     int8_t mVersionToFolderCache = -1;
@@ -390,7 +431,6 @@ private:
     int8_t mFileToVisuFileCache = -1;
     int8_t mKEMRelCache = -1;
     int8_t mExportCollectionCache = -1;
-    bool mInGrid = false;
 
     // A relation's end ("Left-r", "Right-r") without a copy: false when the
     // entity is no relation, lacks it, or attribute reads are traced, and the

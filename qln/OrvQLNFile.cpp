@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <cstring>
 #include <system_error>
 #include <unordered_map>
@@ -63,12 +64,16 @@ std::string AddrText(const void* address)
     return buffer;
 }
 
+// Asked of every line: a plain loop, lines carry only a few blanks.
 std::string_view TrimBlanks(std::string_view text)
 {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return std::string_view();
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    size_t first = 0;
+    while (first < text.size() && text[first] == ' ')
+        ++first;
+    size_t last = text.size();
+    while (last > first && text[last - 1] == ' ')
+        --last;
+    return text.substr(first, last - first);
 }
 
 std::string_view StripTrailingGt(std::string_view text)
@@ -151,6 +156,22 @@ void OrvQLNFile::Reset()
     Instance().reset();
     OrvQLNExportUtils::ResetIds();
     g_OutEncoding = 0;
+}
+
+OrvQLNFile::~OrvQLNFile()
+{
+    for (EntitySpan& span : m_entitySpans)
+        span.entity->~OrvQLNEntity();
+    m_entitySpans.clear();
+    mOwnedEntities.clear();
+}
+
+void OrvQLNFile::ScannedDelete::operator()(OrvQLNEntity* entity) const
+{
+    if (inArena)
+        entity->~OrvQLNEntity();
+    else
+        delete entity;
 }
 
 OrvQLNEntity* OrvQLNFile::AdoptEntity(std::unique_ptr<OrvQLNEntity> entity)
@@ -394,7 +415,7 @@ void OrvQLNFile::ScanInFile()
 // failed, so that a patch never writes the cut entity over the original.
 void OrvQLNFile::ReadLines()
 {
-    if (!mOwnedEntities.empty() && !m_inText.empty())
+    if (!m_entitySpans.empty() && !m_inText.empty())
         m_retiredTexts.push_back(std::move(m_inText));
     m_inText = std::vector<char>();
     m_lineStarts.clear();
@@ -432,13 +453,11 @@ void OrvQLNFile::ReadLines()
     m_inText.resize(filled);
     const size_t size = m_inText.size();
     const char* text = m_inText.data();
-    // Counted first: the line index takes no more room than it needs.
-    size_t lines = 0;
-    for (const char* at = text; at != nullptr && at < text + size; ++lines)
-    {
-        const void* newline = std::memchr(at, '\n', static_cast<size_t>(text + size - at));
-        at = newline == nullptr ? nullptr : static_cast<const char*>(newline) + 1;
-    }
+    // Counted first: the line index takes no more room than it needs. A
+    // text that does not end in a line feed has one line more.
+    size_t lines = static_cast<size_t>(std::count(text, text + size, '\n'));
+    if (size > 0 && text[size - 1] != '\n')
+        ++lines;
     // The end past the last line may lie one beyond the text.
     const bool wide = size >= static_cast<size_t>(UINT32_MAX) - 1;
     if (wide)
@@ -558,8 +577,13 @@ void OrvQLNFile::ScanPass(int pass)
         copy = TrimBlanks(copy);
         if (pass == 1 && SecondElementAt(copy) != std::string_view::npos)
             RefuseLayout(n, n);
+        const bool elementStart = !copy.empty() && copy[0] == '<' && (copy.size() < 2 || copy[1] != '/');
+        // Outside an entity only the start of one matters: the lines of the
+        // elements a pass does not read go by at once.
+        if (!within && !elementStart && m_debugLevel < 2)
+            continue;
         bool startedHere = false;
-        if (!copy.empty() && copy[0] == '<' && (copy.size() < 2 || copy[1] != '/'))
+        if (elementStart)
         {
             const size_t blank = copy.find(' ');
             possibleType.assign(blank == std::string_view::npos ? copy.substr(1) : copy.substr(1, blank - 1));
@@ -619,7 +643,9 @@ void OrvQLNFile::ScanPass(int pass)
             }
         }
         const bool usual = (copy.size() >= 2 && EndsWith(copy, "/>")) || copy == closingTag;
-        const bool marvo = copy.find(closingTag) != std::string_view::npos;
+        // Most lines hold no "<" at all: one look for it spares the search.
+        const bool marvo = !copy.empty() && std::memchr(copy.data(), '<', copy.size()) != nullptr &&
+                           copy.find(closingTag) != std::string_view::npos;
         const bool osb = EndsWith(copy, "</osb:ctn>");
         if (m_debugLevel >= 2)
         {
@@ -693,7 +719,8 @@ void OrvQLNFile::ScanPass(int pass)
                 }
                 if (m_debugLevel >= 2)
                     Debug(context, "entityLine 2  = " + entityText);
-                std::unique_ptr<OrvQLNEntity> entity(ScanEntityText(entityText, &pieces));
+                // Pass 0 drops its entities at once: they take no room in the arena.
+                ScannedEntity entity = ScanEntityText(entityText, &pieces, pass == 1 ? &m_arena : nullptr);
                 if (m_secondElement)
                     RefuseLayout(startLine, n);
                 if (entity != nullptr)
@@ -714,7 +741,7 @@ void OrvQLNFile::ScanPass(int pass)
     }
 }
 
-void OrvQLNFile::HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> entity, int startLine, int endLine)
+void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLine, int endLine)
 {
     const char* context = "OrvQLNFile::ScanInFile";
     OrvQLNEntity* raw = entity.get();
@@ -752,7 +779,9 @@ void OrvQLNFile::HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> ent
         m_entitySpans.push_back(EntitySpan{startLine, endLine, raw});
         m_lastEntityEndLine = endLine;
         SetHighestEntityId(raw->GetIdAsInt());
-        mOwnedEntities.push_back(std::move(entity));
+        // Only pass 1 keeps entities, and it places them in the arena: the
+        // span owns this one now.
+        (void)entity.release();
     }
     if (raw->IsFile() != 0)
     {
@@ -773,6 +802,9 @@ size_t OrvQLNFile::SecondElementAt(std::string_view line) const
 {
     // A comment may show an element without holding one.
     if (line.rfind("<!--", 0) == 0)
+        return std::string_view::npos;
+    // Nearly every line holds no "<" past its first character.
+    if (line.size() < 2 || std::memchr(line.data() + 1, '<', line.size() - 1) == nullptr)
         return std::string_view::npos;
     bool quoted = false;
     for (size_t at = 1; at < line.size(); ++at)
@@ -804,10 +836,10 @@ void OrvQLNFile::RefuseLayout(int firstLine, int lastLine)
 
 OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
 {
-    return ScanEntityText(text, nullptr);
+    return ScanEntityText(text, nullptr, nullptr).release();
 }
 
-const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t at, const std::string& value) const
+const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value) const
 {
     if (pieces == nullptr || value.empty() || value.find('&') != std::string::npos)
         return nullptr;
@@ -827,7 +859,36 @@ const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t 
     return std::memcmp(source, value.data(), value.size()) == 0 ? source : nullptr;
 }
 
-OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces)
+const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view written)
+{
+    const uint64_t generation = OrvQLNTypeUtils::GetGeneration();
+    if (generation != m_elementTypesGeneration || m_elementTypes.size() >= 64)
+    {
+        m_elementTypes.clear();
+        m_elementTypesGeneration = generation;
+    }
+    // "x-id" is warned about at every normalization: never kept.
+    for (const ElementType& known : m_elementTypes)
+    {
+        if (known.written == written && written != "x-id")
+            return known;
+    }
+    ElementType type;
+    type.written.assign(written);
+    type.normal = OrvQLNTypeUtils::Qlnify(type.written);
+    type.registered = OrvQLNTypeUtils::IsRegisteredEntityType(type.normal) != 0;
+    // The generation as it stands after the tables answered.
+    if (OrvQLNTypeUtils::GetGeneration() != m_elementTypesGeneration)
+    {
+        m_elementTypes.clear();
+        m_elementTypesGeneration = OrvQLNTypeUtils::GetGeneration();
+    }
+    m_elementTypes.push_back(std::move(type));
+    return m_elementTypes.back();
+}
+
+OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces,
+                                                     OrvQLNArena* arena)
 {
     const char* context = "OrvQLNFile::ScanEntityLine";
     if (m_debugLevel >= 2)
@@ -845,13 +906,20 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
         return nullptr;
     }
     m_secondElement = false;
-    std::unique_ptr<OrvQLNEntity> entity;
-    std::string itemName;
-    std::string itemVal;
+    ScannedEntity entity(nullptr, ScannedDelete{arena != nullptr});
+    const std::string_view whole(text);
+    // The name gathered since the last attribute: normally one run of the
+    // text; runs split by "=" or a value are joined in a copy.
+    std::string_view itemName;
+    std::string joinedName;
+    bool joined = false;
+    // The last value: the latest quoted piece since the last attribute.
+    std::string_view itemVal;
     // Where the last value stands in the text.
     size_t valueAt = 0;
     bool withinVal = false;
     bool suspicious = false;
+    std::string name;
     const size_t end = text.size() - 2;
     for (size_t ic = 1; ic < end; ++ic)
     {
@@ -861,14 +929,14 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
             // The value up to its closing quote in one piece.
             const size_t quote = std::min(text.find('"', ic), end);
             valueAt = ic;
-            itemVal.append(text, ic, quote - ic);
+            itemVal = whole.substr(ic, quote - ic);
             withinVal = quote == end;
             ic = quote;
         }
         else if (c == '"')
         {
             withinVal = true;
-            itemVal.clear();
+            itemVal = std::string_view();
         }
         else if (c == '<')
         {
@@ -881,61 +949,79 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
             size_t stop = ic;
             while (stop < end && text[stop] != '"' && text[stop] != '=' && text[stop] != ' ' && text[stop] != '<')
                 ++stop;
-            itemName.append(text, ic, stop - ic);
+            const std::string_view run = whole.substr(ic, stop - ic);
+            if (itemName.empty() && !joined)
+            {
+                itemName = run;
+            }
+            else
+            {
+                if (!joined)
+                    joinedName.assign(itemName);
+                joined = true;
+                joinedName.append(run);
+                itemName = joinedName;
+            }
             ic = stop - 1;
         }
         else if (c == ' ' && !itemName.empty())
         {
+            name.assign(itemName);
             if (entity == nullptr)
             {
-                itemName = OrvQLNTypeUtils::Qlnify(itemName);
-                if (!itemVal.empty() || OrvQLNTypeUtils::IsRegisteredEntityType(itemName) == 0)
+                const ElementType& type = ElementTypeOf(itemName);
+                name = type.normal;
+                if (!itemVal.empty() || !type.registered)
                 {
-                    OrvQuorel::PrintSevereWarning(
-                        "Suspicious qln entity scan, itemName/itemVal = >" + itemName + "<|>" + itemVal + "<", text);
+                    OrvQuorel::PrintSevereWarning("Suspicious qln entity scan, itemName/itemVal = >" + name + "<|>" +
+                                                      std::string(itemVal) + "<",
+                                                  text);
                     m_errorOccurred = 1;
                     suspicious = true;
                 }
-                if (suspicious && OrvQLNTypeUtils::IsRegisteredEntityType(itemName) == 0)
+                if (suspicious && !type.registered)
                 {
                     // An element of no registered type cannot become an entity.
                     return nullptr;
                 }
                 if (m_debugLevel >= 2)
                     Debug(context, "Creating a new OrvQLNEntity");
-                entity = std::make_unique<OrvQLNEntity>(itemName, ORV_QLN_SOURCE_INFILE);
                 // One attribute per quoted value, and the class the entity is made with.
                 const auto quotes = std::count(text.begin() + static_cast<std::ptrdiff_t>(ic), text.end(), '"');
-                entity->ReserveAttrs(static_cast<int>(quotes / 2) +
-                                     (text.find(" Class=", ic) == std::string::npos ? 1 : 0));
+                const int attrCount =
+                    static_cast<int>(quotes / 2) + (text.find(" Class=", ic) == std::string::npos ? 1 : 0);
+                if (arena != nullptr)
+                    entity.reset(new (arena->Allocate(sizeof(OrvQLNEntity), alignof(OrvQLNEntity)))
+                                     OrvQLNEntity(name, ORV_QLN_SOURCE_INFILE, attrCount, arena));
+                else
+                    entity.reset(new OrvQLNEntity(name, ORV_QLN_SOURCE_INFILE, attrCount, nullptr));
             }
             else if (const char* view = FileTextAt(pieces, valueAt, itemVal);
-                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 &&
-                     std::string_view(itemName) != "Notedata")
+                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 && name != "Notedata")
             {
                 // Standing unchanged in the file: kept as a view, not copied.
-                const int before = entity->GetAttrCount();
-                entity->BorrowAttrVal(itemName, std::string_view(view, itemVal.size()));
-                if (entity->GetAttrCount() == before)
-                    entity->SetAttrEncoding(itemName, ORV_QLN_ATTR_ENCODING_UTF8);
+                // Every record the scan makes is marked UTF-8, the class the
+                // constructor set as well.
+                entity->BorrowAttrVal(name, std::string_view(view, itemVal.size()));
             }
             else
             {
-                std::string value = OrvQLNEntity::UnescapeAttrValue(itemVal);
+                std::string value = OrvQLNEntity::UnescapeAttrValue(std::string(itemVal));
                 // Values are held as UTF-8; a Latin-1 file is converted once here,
                 // every byte as the letter it is in Latin-1, even where the bytes
                 // would also read as UTF-8 ("Ã¤" stays two letters).
                 if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859 && OrvStringTools::GetUTF8Conversion() != 0)
                     value = Latin1ToUTF8(value);
                 const int before = entity->GetAttrCount();
-                entity->SetAttrVal(itemName, value, ORV_QLN_ATTR_ENCODING_UTF8);
+                entity->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
                 // Also over an attribute the constructor marked Latin-1 ("Class");
                 // a new attribute has the encoding it was set with.
                 if (entity->GetAttrCount() == before)
-                    entity->SetAttrEncoding(itemName, ORV_QLN_ATTR_ENCODING_UTF8);
+                    entity->SetAttrEncoding(name, ORV_QLN_ATTR_ENCODING_UTF8);
             }
-            itemName.clear();
-            itemVal.clear();
+            itemName = std::string_view();
+            joined = false;
+            itemVal = std::string_view();
         }
     }
     if (entity == nullptr)
@@ -947,7 +1033,7 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
     // Every ">" of feature data, however the file wrote it, is followed by a
     // line feed: the writer writes each as "&gt;". Decided once the whole
     // element is read, since the title may stand after the data.
-    if (entity->HasAttr("Notedata") != 0 && entity->IsFeatureDataNote("Notedata"))
+    if (entity->IsJ0Note() != 0 && entity->HasAttr("Notedata") != 0 && entity->IsFeatureDataNote("Notedata"))
     {
         const OrvQLNAttrEncoding encoding = entity->GetAttrEncoding("Notedata");
         entity->SetAttrVal("Notedata", OrvStringTools::ReplaceSubString(entity->GetAttrVal("Notedata"), ">", ">\n"),
@@ -969,7 +1055,7 @@ OrvQLNEntity* OrvQLNFile::ScanEntityText(const std::string& text, const std::vec
     }
     if (m_debugLevel >= 2)
         Debug(context, "Leaving for line", text);
-    return entity.release();
+    return entity;
 }
 
 void OrvQLNFile::RegisterLeftRightType(OrvQLNEntity* relation)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/system/OrvReplacingFile.h"
+#include "qln/OrvQLNArena.h"
 
 class AsmLink;
 class AsmNode;
@@ -38,6 +39,11 @@ public:
     // The option that a key of the option note stands for; empty for a key
     // outside the driver's option map.
     static std::string MapOptName(const std::string& key);
+
+    // Scanned entities go first, in file order, then those adopted.
+    ~OrvQLNFile();
+    OrvQLNFile(const OrvQLNFile&) = delete;
+    OrvQLNFile& operator=(const OrvQLNFile&) = delete;
 
     static OrvQLNFile* GetInstance();
     // Deletes the instance and the entities it owns (tests). Nodes that still
@@ -106,7 +112,14 @@ private:
 
     void ReadLines();
     void ScanPass(int pass);
-    void HandleScannedEntity(int pass, std::unique_ptr<OrvQLNEntity> entity, int startLine, int endLine);
+    // An entity the scan made: in the arena (destroyed, never deleted) or on the heap.
+    struct ScannedDelete
+    {
+        bool inArena = false;
+        void operator()(OrvQLNEntity* entity) const;
+    };
+    using ScannedEntity = std::unique_ptr<OrvQLNEntity, ScannedDelete>;
+    void HandleScannedEntity(int pass, ScannedEntity entity, int startLine, int endLine);
     // Where each piece of a gathered entity text came from, so that values
     // that stand unchanged in the file's text are kept as views into it.
     struct TextPiece
@@ -115,11 +128,24 @@ private:
         const char* source = nullptr;
         size_t size = 0;
     };
-    // Null pieces: every value is copied.
-    OrvQLNEntity* ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces);
+    // Null pieces: every value is copied. With an arena, the entity and its
+    // records are placed there.
+    ScannedEntity ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces, OrvQLNArena* arena);
+    // An element name as written, its normal form and whether it names a
+    // registered type: a file repeats a few names over and over. Kept while
+    // the type tables stand as they are.
+    struct ElementType
+    {
+        std::string written;
+        std::string normal;
+        bool registered = false;
+    };
+    const ElementType& ElementTypeOf(std::string_view written);
+    std::vector<ElementType> m_elementTypes;
+    uint64_t m_elementTypesGeneration = UINT64_MAX;
     // Where a value found at this place of a gathered entity text stands
     // unchanged in the file's text (no reference to resolve), or null.
-    const char* FileTextAt(const std::vector<TextPiece>* pieces, size_t at, const std::string& value) const;
+    const char* FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value) const;
     // Where a line holds, outside quoted values and after its first
     // character, the start of an element of a registered type; npos when not.
     size_t SecondElementAt(std::string_view line) const;
@@ -173,7 +199,9 @@ private:
         int endLine = 0;
         OrvQLNEntity* entity = nullptr;
     };
+    // They own the entities they name: these live in the arena.
     std::vector<EntitySpan> m_entitySpans;
+    OrvQLNArena m_arena;
     int m_lastEntityEndLine = -1;
     int m_highestEntityId = 2000;
     int m_inEncoding = 0;

@@ -174,7 +174,33 @@ TEST_F(OrvQLNFileTest, ScannedValuesOutliveTheirText)
     EXPECT_EQ(working->GetAttrVal("Nomenclature"), "A & B <C>");
     EXPECT_EQ(copy->GetAttrVal("Left-r"), "ID101");
     EXPECT_EQ(copy->GetClass(), "ItemRev");
+    EXPECT_EQ(copy->GetPrefixedId(), "ID103");
+    EXPECT_EQ(working->GetId(), "102");
     EXPECT_EQ(merged.GetAttrVal("Partnumber"), "A100");
+}
+
+// A scanned entity's records lie in a block of the file sized for the
+// attributes it was read with: more attributes move them elsewhere, keeping
+// every value, its place and its switches.
+TEST_F(OrvQLNFileTest, AScannedEntityTakesMoreAttributes)
+{
+    OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail);
+    ASSERT_EQ(file->GetEntities().size(), 3u);
+    OrvQLNEntity* version = file->GetEntities()[1];
+    version->ActivateAttr("Partnumber", 0);
+    for (int i = 0; i < 20; ++i)
+        version->SetAttrValUTF8("Extra" + std::to_string(i), "value " + std::to_string(i));
+    version->SetAttrVal("Nomenclature", "Changed", ORV_QLN_ATTR_ENCODING_UTF8);
+    EXPECT_EQ(version->GetAttrVal("x-id"), "ID102");
+    EXPECT_EQ(version->GetPrefixedId(), "ID102");
+    EXPECT_EQ(version->GetAttrVal("Class"), "j0PrtVer");
+    EXPECT_EQ(version->GetAttrVal("Partnumber"), "A100");
+    EXPECT_EQ(version->IsAttrActive("Partnumber"), 0);
+    EXPECT_EQ(version->GetAttrVal("Nomenclature"), "Changed");
+    EXPECT_EQ(version->GetAttrVal("Extra19"), "value 19");
+    EXPECT_EQ(version->GetAttrNameAtPosition(3), "Nomenclature");
+    EXPECT_EQ(version->GetAttrPosition("Extra0"), 4);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID102"), version);
 }
 
 // A process that reads file after file keeps the ids of none it left.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+// Memory a QLN file hands to the entities it scans and to their attribute
+// records: carved one after the other from large blocks and given back only
+// all at once, when the file goes. A scan makes hundreds of thousands of small
+// objects that live exactly as long as the file; one block each would cost a
+// heap header apiece and a call into the allocator. What is placed here is
+// destroyed by its owner; the memory stays until the arena goes.
+class OrvQLNArena
+{
+public:
+    OrvQLNArena() = default;
+    OrvQLNArena(const OrvQLNArena&) = delete;
+    OrvQLNArena& operator=(const OrvQLNArena&) = delete;
+
+    // Room for size bytes at the given alignment (a power of two up to that
+    // of max_align_t); never null.
+    void* Allocate(size_t size, size_t alignment);
+    // Bytes taken from the heap so far.
+    size_t GetReservedBytes() const { return mReserved; }
+
+private:
+    static constexpr size_t kBlockSize = size_t{1} << 20;
+    std::vector<std::unique_ptr<std::max_align_t[]>> mBlocks;
+    char* mNext = nullptr;
+    char* mEnd = nullptr;
+    size_t mReserved = 0;
+};

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "qln/OrvQLNArena.h"
+
+namespace
+{
+
+// Pieces of every size and alignment, small and past a block: each aligned,
+// none overlapping another, all writable to the last byte.
+TEST(OrvQLNArenaTest, PiecesAreAlignedAndApart)
+{
+    struct Case
+    {
+        size_t size;
+        size_t alignment;
+    };
+    const Case cases[] = {{1, 1}, {3, 2}, {24, 8}, {104, 8}, {16, 16}, {7, 4}, {200000, 8}, {(1u << 20) + 5, 16}};
+    OrvQLNArena arena;
+    struct Piece
+    {
+        uintptr_t begin;
+        uintptr_t end;
+    };
+    std::vector<Piece> pieces;
+    for (int round = 0; round < 80; ++round)
+    {
+        const Case& c = cases[static_cast<size_t>(round) % std::size(cases)];
+        void* block = arena.Allocate(c.size, c.alignment);
+        ASSERT_NE(block, nullptr);
+        const auto begin = reinterpret_cast<uintptr_t>(block);
+        EXPECT_EQ(begin % c.alignment, 0u) << "size " << c.size;
+        std::memset(block, round & 0xFF, c.size);
+        pieces.push_back(Piece{begin, begin + c.size});
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.begin < b.begin; });
+    for (size_t i = 1; i < pieces.size(); ++i)
+        EXPECT_LE(pieces[i - 1].end, pieces[i].begin);
+    // The large pieces take blocks of their own and leave the small ones
+    // sharing one block: little more is held than the large pieces need.
+    const size_t large = 10 * (200000 + (1u << 20) + 16);
+    EXPECT_GE(arena.GetReservedBytes(), large);
+    EXPECT_LE(arena.GetReservedBytes(), large + (2u << 20));
+}
+
+} // namespace
