@@ -1,10 +1,14 @@
 // Scanning a generated QLN file of 100,000 parts (a master, a version, a file
 // and two relations each, about 50 MB) into entities and the grid, and
 // patching it back. The file is made in a temporary folder at the first run.
-// When xmlwf (expat's checker) is installed, it reads the same file once and
-// its throughput and peak memory are reported beside the scanner's.
+// When xmlwf (expat's checker) is installed, it reads the same file after the
+// scan, and its line shows both throughputs side by side (the best of the
+// runs, by wall and by processor time) with the scan's peak heap over the
+// file size: the scan is meant to be at least as fast as xmlwf and to hold at
+// most three times the file.
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +35,24 @@ namespace
 {
 
 const int kParts = 100000;
+
+// The scan's best times and peak heap, for xmlwf's line.
+double g_ScanSeconds = 0;
+double g_ScanCpuSeconds = 0;
+double g_ScanHeapPerFileSize = 0;
+
+double Seconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double CpuSeconds(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // The generated files; their folder goes when the benchmark ends.
 struct Files
@@ -135,6 +157,8 @@ void BM_ScanQlnFile(benchmark::State& state)
         return;
     }
     int64_t heldMax = 0;
+    double best = 1e30;
+    double bestCpu = 1e30;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -142,16 +166,26 @@ void BM_ScanQlnFile(benchmark::State& state)
         const int64_t before = g_Heap.load();
         g_HeapPeak = before;
         state.ResumeTiming();
+        const double start = Seconds(CLOCK_MONOTONIC);
+        const double startCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
         OrvQLNFile* file = Scan(files, "");
         benchmark::DoNotOptimize(file);
+        best = std::min(best, Seconds(CLOCK_MONOTONIC) - start);
+        bestCpu = std::min(bestCpu, Seconds(CLOCK_PROCESS_CPUTIME_ID) - startCpu);
         state.PauseTiming();
         heldMax = std::max(heldMax, g_HeapPeak.load() - before);
         state.ResumeTiming();
     }
+    const double size = static_cast<double>(files.size);
+    g_ScanSeconds = best;
+    g_ScanCpuSeconds = bestCpu;
+    g_ScanHeapPerFileSize = static_cast<double>(heldMax) / size;
     state.SetBytesProcessed(state.iterations() * files.size);
-    state.counters["file_MB"] = static_cast<double>(files.size) / 1e6;
+    state.counters["file_MB"] = size / 1e6;
     state.counters["entities"] = static_cast<double>(OrvQLNFile::GetInstance()->GetEntities().size());
-    state.counters["peak_heap_per_file_size"] = static_cast<double>(heldMax) / static_cast<double>(files.size);
+    state.counters["best_MB_per_s"] = size / 1e6 / best;
+    state.counters["best_cpu_MB_per_s"] = size / 1e6 / bestCpu;
+    state.counters["peak_heap_per_file_size"] = g_ScanHeapPerFileSize;
     // The process's high-water mark so far; the scan runs first, so this is
     // its peak (with the program's own few megabytes).
     rusage usage{};
@@ -159,7 +193,7 @@ void BM_ScanQlnFile(benchmark::State& state)
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     ResetModel();
 }
-BENCHMARK(BM_ScanQlnFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ScanQlnFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_PatchQlnFile(benchmark::State& state)
 {
@@ -184,8 +218,10 @@ void BM_PatchQlnFile(benchmark::State& state)
 }
 BENCHMARK(BM_PatchQlnFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-// xmlwf on the same file, as a child process, in wall time. (Its peak memory
-// is not taken here: a spawned child starts with the parent's high-water mark.)
+// xmlwf on the same file, as a child process, in wall time (its processor
+// time from the child's usage), after the scan: its line shows the scan's
+// figures beside its own. (Its peak memory is not taken here: a spawned child
+// starts with the parent's high-water mark.)
 void BM_XmlwfSameFile(benchmark::State& state)
 {
     const Files& files = GetFiles();
@@ -194,17 +230,34 @@ void BM_XmlwfSameFile(benchmark::State& state)
         state.SkipWithError("no temporary folder");
         return;
     }
+    double best = 1e30;
+    double bestCpu = 1e30;
     for (auto _ : state)
     {
         rusage usage{};
+        const double start = Seconds(CLOCK_MONOTONIC);
         if (!RunXmlwf(files.input, usage))
         {
-            state.SkipWithError("xmlwf is not installed");
+            state.SkipWithError("xmlwf is not installed (Debian package expat)");
             return;
         }
+        best = std::min(best, Seconds(CLOCK_MONOTONIC) - start);
+        bestCpu = std::min(bestCpu, CpuSeconds(usage));
     }
+    const double size = static_cast<double>(files.size) / 1e6;
     state.SetBytesProcessed(state.iterations() * files.size);
+    state.counters["xmlwf_MB_per_s"] = size / best;
+    state.counters["xmlwf_cpu_MB_per_s"] = size / bestCpu;
+    if (g_ScanSeconds > 0)
+    {
+        state.counters["scan_MB_per_s"] = size / g_ScanSeconds;
+        state.counters["scan_cpu_MB_per_s"] = size / g_ScanCpuSeconds;
+        // At least 1 when the scan is as fast as xmlwf.
+        state.counters["scan_speed_share"] = best / g_ScanSeconds;
+        state.counters["scan_cpu_speed_share"] = bestCpu / g_ScanCpuSeconds;
+        state.counters["scan_peak_heap_per_file_size"] = g_ScanHeapPerFileSize;
+    }
 }
-BENCHMARK(BM_XmlwfSameFile)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_XmlwfSameFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
