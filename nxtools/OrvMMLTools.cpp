@@ -219,6 +219,7 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
         if (AsmStructUtils::NodeIsA(node, 22) != 0)
             AddConnectorsOfType(structure, node, useNewNames, ORV_NXPART_REF_TYPE_MML, info.get());
     }
+    OrvNXMMLTools::AddMirrorLinkInfos(info.get());
     if (info)
     {
         info->close();

@@ -14,9 +14,12 @@
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvXMLEntity.h"
 #include "formats/xml/OrvXMLReaderGeneric.h"
+#include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXObject.h"
+#include "nxwrapper/ORVNXObjectList.h"
+#include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
 #include "nxwrapper/ORVNXSession.h"
@@ -344,4 +347,24 @@ void OrvNXMMLTools::ResetWaveLinkStatus()
     smpWaveQueryReader.reset();
     smUnusableReported = false;
     smMapped = false;
+}
+
+void OrvNXMMLTools::AddMirrorLinkInfos(std::ostream* info)
+{
+    const std::string text = "processing mirror info for all prts";
+    OrvQuorel::PrintInfoForced("Start    " + text);
+    ORVNXObjectList list = ORVNXObjectManager::GetInstance().Get(ORV_NXOBJECT_CLASSID_NXPART, ORV_NXOBJECT_MARKER_VOID,
+                                                                 ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    list.Sort();
+    // One index of the structure for the whole pass rather than a search per part.
+    const OrvNXMetaDataMgr::NodeIndexScope index;
+    for (std::uint64_t i = 0; i < list.Size(); ++i)
+    {
+        auto* part = dynamic_cast<ORVNXPart*>(list.Get(i));
+        if (part == nullptr || part->IsPart() == 0)
+            continue;
+        OrvNXMetaDataMgr::AddMirrorAttributes(part);
+        OrvNXMetaDataMgr::SynchQlnMirrorAttribute(part, info);
+    }
+    OrvQuorel::PrintInfoForced("Finished " + text);
 }

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ public:
     static void CheckWaveLinkStatus(ORVNXPart* part, const std::string& label);
     // The next query fetches the XML again.
     static void ResetWaveLinkStatus();
+    // Works out the mirror source of every loaded part of type PART and
+    // hands it on: as "<MIRRORMML INFO>" records into the info stream, or
+    // without a stream directly onto the parts' nodes (set or cleared).
+    static void AddMirrorLinkInfos(std::ostream* info);
     static std::string WaveLinkStatusToString(int status);
     // The trace is decided again on the next call (tests).
     static void ResetTrace();

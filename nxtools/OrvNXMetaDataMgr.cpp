@@ -1,8 +1,10 @@
 #include "nxtools/OrvNXMetaDataMgr.h"
 
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -11,8 +13,11 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvJtMirrorMaker.h"
+#include "nxtools/OrvMMLTools.h"
+#include "nxtools/OrvNXMMLTools.h"
 #include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXTraverser.h"
@@ -26,20 +31,29 @@
 
 namespace
 {
-// Name to the first non-component node of that external or new external
-// name, while a NodeIndexScope lives.
-std::unique_ptr<std::unordered_map<std::string, AsmNode*>>& NameIndex()
+// While a NodeIndexScope lives: name to the first non-component node of that
+// external or new external name, and NX part to the last node bound to it.
+struct NodeIndex
 {
-    static std::unique_ptr<std::unordered_map<std::string, AsmNode*>> index;
+    std::unordered_map<std::string, AsmNode*> byName;
+    // Made at its first use: asking a node for its part may open that part,
+    // which only a search by part does.
+    std::unordered_map<const ORVNXPart*, AsmNode*> byPart;
+    bool byPartMade = false;
+};
+
+std::unique_ptr<NodeIndex>& TheIndex()
+{
+    static std::unique_ptr<NodeIndex> index;
     return index;
 }
 
 AsmNode* FindNonComponentByName(const std::string& name)
 {
-    if (const auto& index = NameIndex())
+    if (const auto& index = TheIndex())
     {
-        const auto found = index->find(name);
-        return found != index->end() ? found->second : nullptr;
+        const auto found = index->byName.find(name);
+        return found != index->byName.end() ? found->second : nullptr;
     }
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
@@ -53,26 +67,45 @@ AsmNode* FindNonComponentByName(const std::string& name)
     return nullptr;
 }
 
+AsmNode* NodeOfPart(ORVNXPart* part)
+{
+    if (const auto& index = TheIndex())
+    {
+        if (!index->byPartMade)
+        {
+            // The last node bound to a part wins, as the plain search finds it.
+            for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
+                if (AsmNode* node = g_MasterAsmStruct.GetNode(i))
+                    if (ORVNXPart* bound = node->GetNXPart())
+                        index->byPart[bound] = node;
+            index->byPartMade = true;
+        }
+        const auto found = index->byPart.find(part);
+        return found != index->byPart.end() ? found->second : nullptr;
+    }
+    return AsmStructUtils::GetNodeByNXPart(part);
+}
+
 } // namespace
 
 OrvNXMetaDataMgr::NodeIndexScope::NodeIndexScope()
 {
-    auto index = std::make_unique<std::unordered_map<std::string, AsmNode*>>();
+    auto index = std::make_unique<NodeIndex>();
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
         if (node == nullptr || node->IsComponent() != 0)
             continue;
         // The first node in structure order wins, as the plain search finds it.
-        index->emplace(node->GetExternalName(), node);
-        index->emplace(node->GetExternalNameNew(), node);
+        index->byName.emplace(node->GetExternalName(), node);
+        index->byName.emplace(node->GetExternalNameNew(), node);
     }
-    NameIndex() = std::move(index);
+    TheIndex() = std::move(index);
 }
 
 OrvNXMetaDataMgr::NodeIndexScope::~NodeIndexScope()
 {
-    NameIndex().reset();
+    TheIndex().reset();
 }
 
 namespace
@@ -440,6 +473,136 @@ void OrvNXMetaDataMgr::AddCompMetaData(ORVNXComponent* component)
         OrvQuorelStats::AddStats(owner != nullptr ? owner->GetFullPath() : where, QUOR_STATS_ATTRINST_CHANGED);
     }
     OrvQuorel::DebugOutput("", "Finished " + title);
+}
+
+namespace
+{
+const char* const kMirrorSource = "NX Mirror Source";
+const char* const kMirrorType = "MirrorPartType";
+const char* const kQlnMirrorSource = "j0NXMirrorSource";
+} // namespace
+
+int OrvNXMetaDataMgr::CheckMirrorSourceAttr(OrvQLNEntity* entity, const std::string& name)
+{
+    if (entity->HasAttr(name) != 0)
+        return 1;
+    OrvQuorel::PrintSevereWarning("Entity >" + entity->GetPrefixedId() + "< does not have the attribute >" + name +
+                                  "<, cannot add attribute >" + kMirrorSource + "<");
+    return 0;
+}
+
+void OrvNXMetaDataMgr::AddMirrorAttributes(ORVNXPart* part)
+{
+    const std::string context = "OrvNXMetaDataMgr::AddMirrorAttributes";
+    if (part == nullptr || part->HasAttribute(kMirrorType) == 0)
+        return;
+    std::string type;
+    if (OrvNXObjectUtils::GetProperty(part, kMirrorType, type) != 1)
+    {
+        OrvQuorel::PrintSevereWarning(
+            OrvStringTools::InternalError(context, __LINE__, "OrvNXMetaDataMgr.cpp", "Cannot read the mirror prtType"));
+        return;
+    }
+    if (type != "ExactMirror")
+    {
+        OrvQuorel::Print(std::string(kMirrorType) + " is set, but the value is not >" + "ExactMirror" + "<");
+        return;
+    }
+    const std::string fileName = OrvNXObjectUtils::GetShortCharacteristicName(part);
+    const std::string fullPath = OrvNXObjectUtils::GetCharacteristicName(part);
+    const std::list<std::string> dependencies =
+        OrvNXPDMTools::GetDependentPrts(fullPath, 1, 1, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_MML, 0);
+    if (dependencies.size() != 2)
+    {
+        OrvQuorel::Output("Mirror target part >" + fileName + "< has an unexpected number (" +
+                              std::to_string(dependencies.size()) + ") of Wave dependencies, I would expect [2]",
+                          "", ORV_OUT_WARNING);
+        // The value lives in memory only; a real attribute of that name is
+        // removed as well.
+        part->RemovePseudoAttribute(kMirrorSource);
+        OrvNXObjectUtils::CleanupProperty(part, kMirrorSource);
+        return;
+    }
+    std::string sourcePath;
+    for (const std::string& dependency : dependencies)
+        if (dependency != fullPath)
+        {
+            sourcePath = dependency;
+            break;
+        }
+    const std::string sourceName = OrvFileTools::GetFileName(sourcePath);
+    OrvQuorel::Print("Mirror target part >" + fileName + "< is a copy from source part >" + sourceName + "<");
+
+    std::string serial;
+    std::string sequence;
+    std::string model;
+    bool found = false;
+    if (AsmNode* source = g_MasterAsmStruct.FindNodeByExtName(sourceName, 0, 0))
+    {
+        OrvQLNEntity* entity = source->GetQlnFileEntity();
+        if (entity == nullptr)
+        {
+            OrvQuorel::PrintSevereWarning(
+                OrvStringTools::InternalError(context, __LINE__, "OrvNXMetaDataMgr.cpp", "Missing qln entity"));
+            return;
+        }
+        if (CheckMirrorSourceAttr(entity, "j0CTModSnr") != 0 && CheckMirrorSourceAttr(entity, "Sequence") != 0 &&
+            CheckMirrorSourceAttr(entity, "j0CTModNumber") != 0)
+        {
+            serial = entity->GetAttrVal("j0CTModSnr");
+            sequence = entity->GetAttrVal("Sequence");
+            model = entity->GetAttrVal("j0CTModNumber");
+            found = true;
+        }
+    }
+    if (!found)
+    {
+        std::string base = sourceName;
+        OrvFileTools::RemoveExtension(base);
+        const std::vector<std::string> pieces = OrvStringTools::TokenizeToVector(base, "_", 0);
+        if (pieces.size() != 2 || OrvStringTools::IsDigits(pieces[1]) == 0)
+        {
+            OrvQuorel::Output("For mirror target part >" + fileName + "<, the source part name >" + sourceName +
+                                  "< does not qualify to set " + kQlnMirrorSource +
+                                  " (impossible filename tokenization)",
+                              "", ORV_OUT_WARNING);
+            return;
+        }
+        serial = pieces[0];
+        sequence = "x";
+        model = pieces[1];
+    }
+    // A copy that is not up to date does not show the source's sequence.
+    if (OrvNXMMLTools::GetWaveLinkStatus(part, "mirror") != ORV_WAVE_LINK_STATUS_UP_TO_DATE)
+        sequence = "x";
+    const std::string value = serial + "_" + sequence + "_" + model;
+    OrvNXPDMTools::SetMirrorSource(part, value, 0);
+    OrvQuorel::Print("Updated the mirror src pseudo attr >" + std::string(kMirrorSource) + "< to >" + value + "<");
+}
+
+void OrvNXMetaDataMgr::SynchQlnMirrorAttribute(ORVNXPart* part, std::ostream* info)
+{
+    const std::string context = "OrvNXMetaDataMgr::SynchQlnMirrorAttribute";
+    if (part == nullptr)
+        return;
+    std::string value;
+    const int found = part->GetPseudoAttributeText(kMirrorSource, value);
+    AsmNode* node = NodeOfPart(part);
+    if (node == nullptr)
+    {
+        OrvQuorel::DebugOutput(context, "Did not find a master node for NX part >" +
+                                            OrvNXObjectUtils::GetShortCharacteristicName(part) + "<");
+        return;
+    }
+    if (info == nullptr)
+    {
+        SetOrUnsetQlnMirrorAttribute(node, found, value);
+        return;
+    }
+    // The record escapes its fields: a QLN value with a line break or the
+    // separator cannot cut or forge a record.
+    if (found != 0)
+        *info << OrvMMLTools::GetMirrorMMLInfoLine(OrvNXPDMTools::GetFileName(part), value) << "\n";
 }
 
 void OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute(AsmNode* node, int set, const std::string& value)

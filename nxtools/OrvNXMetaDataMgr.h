@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
 class ORVNXObject;
@@ -7,6 +8,7 @@ class ORVNXPart;
 class ORVNXComponent;
 class AsmNode;
 class AsmLink;
+class OrvQLNEntity;
 
 // Writes the PDM metadata of the master structure's nodes and links into NX
 // parts and components.
@@ -38,6 +40,15 @@ public:
     static void AddCompMetaData(ORVNXComponent* component);
     // The node the part's metadata comes from, or null.
     static AsmNode* FindNodeForPart(ORVNXPart* part);
+    // For a mirror part ("MirrorPartType" = "ExactMirror"): works out the
+    // source it copies, "<serial>_<sequence>_<model number>" from the source
+    // node's QLN file entity or else from the source's file name, and keeps
+    // it in memory as the part's "NX Mirror Source".
+    static void AddMirrorAttributes(ORVNXPart* part);
+    // Carries the part's "NX Mirror Source" to its node: onto the QLN file
+    // entity (no stream; a part without one has the attribute switched off),
+    // or as an escaped info record for the parent process.
+    static void SynchQlnMirrorAttribute(ORVNXPart* part, std::ostream* info);
     // Sets (set not 0) the mirror source attribute of the node's QLN file
     // entity to the value, or switches an active one off with a warning.
     static void SetOrUnsetQlnMirrorAttribute(AsmNode* node, int set, const std::string& value);
@@ -45,9 +56,9 @@ public:
     // Forgets whether this session can set stable IDs (tests).
     static void ResetForTests();
 
-    // While one lives, node lookups use an index of the master structure's
-    // names taken when it was made: for passes over all parts, during which
-    // the structure does not change.
+    // While one lives, node lookups (by name and by bound NX part) use an
+    // index of the master structure taken when it was made: for passes over
+    // all parts, during which the structure does not change.
     class NodeIndexScope
     {
     public:
@@ -58,5 +69,8 @@ public:
     };
 
 private:
+    // 1 when the entity has the attribute, else a severe warning and 0.
+    static int CheckMirrorSourceAttr(OrvQLNEntity* entity, const std::string& name);
+
     ORVNXObject* mObject;
 };

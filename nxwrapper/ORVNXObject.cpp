@@ -1131,6 +1131,22 @@ int ORVNXObject::GetPseudoAttribute(const char* name, char* value)
     return 1;
 }
 
+int ORVNXObject::GetPseudoAttributeText(const char* name, std::string& value) const
+{
+    value.clear();
+    const auto found = name ? m_pseudoAttributes.find(name) : m_pseudoAttributes.end();
+    if (found == m_pseudoAttributes.end())
+        return 0;
+    value = found->second;
+    return 1;
+}
+
+void ORVNXObject::RemovePseudoAttribute(const char* name)
+{
+    if (name)
+        m_pseudoAttributes.erase(name);
+}
+
 int ORVNXObject::HasPseudoAttribute(const char* name)
 {
     return (name && m_pseudoAttributes.count(name)) ? 1 : 0;

@@ -124,6 +124,12 @@ protected:
     virtual void ResetAttributeCaches(const std::string& name);
 
 public:
+    // The whole value of an in-memory attribute (no buffer to outgrow); 0
+    // and an empty value when it is not set.
+    int GetPseudoAttributeText(const char* name, std::string& value) const;
+    // Forgets an in-memory attribute; an unset one is no error.
+    void RemovePseudoAttribute(const char* name);
+
     // Same NX tag (a NULL pointer never matches).
     bool operator==(ORVNXObject* other);
     // Reverse of IsSmallerThan; kept for callers that sort descending.

@@ -627,6 +627,18 @@ TEST_F(ORVNXObjectTest, PseudoAttributesLiveOnlyInMemory)
     EXPECT_STREQ(value, "b.prt");
     EXPECT_EQ(m_wrapper->GetAttributeNames().count("MIRROR_SOURCE"), 0u);
     EXPECT_TRUE(m_nxObject->AttributeRecords().empty());
+
+    // The text form has no buffer to outgrow; a removed one is gone.
+    const std::string longValue(ORVNXObject::kMaxAttrValueBuffer + 10, 'v');
+    m_wrapper->SetPseudoAttribute("MIRROR_SOURCE", longValue.c_str());
+    std::string text;
+    EXPECT_EQ(m_wrapper->GetPseudoAttributeText("MIRROR_SOURCE", text), 1);
+    EXPECT_EQ(text, longValue);
+    m_wrapper->RemovePseudoAttribute("MIRROR_SOURCE");
+    m_wrapper->RemovePseudoAttribute("MIRROR_SOURCE");
+    EXPECT_EQ(m_wrapper->GetPseudoAttributeText("MIRROR_SOURCE", text), 0);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(m_wrapper->HasPseudoAttribute("MIRROR_SOURCE"), 0);
 }
 
 // ---------------------------------------------------------------- attributes: writing
