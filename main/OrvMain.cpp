@@ -56,8 +56,8 @@ struct OptionListInstallation
     ~OptionListInstallation() { OrvOptionList::Set(nullptr); }
 };
 
-// The end-of-process clean-up: wrapper objects, call statistics, vacuum
-// cleaners and the final progress mark. It runs on every way out of the
+// The end-of-process clean-up: wrapper objects (left to the process's end),
+// call statistics, vacuum cleaners and the final progress mark. It runs on every way out of the
 // run, early returns included, so that no temporary file is left behind.
 class EndOfProcess
 {
@@ -87,7 +87,7 @@ public:
         if (mDone)
             return;
         mDone = true;
-        ORVNXObjectManager::Cleanup();
+        ORVNXObjectManager::ReleaseAtExit();
         OrvMonitor::GetInstance()->DumpStatistics();
         OrvMonitor::DeleteInstance();
         for (auto& cleaner : mCleaners)

@@ -650,8 +650,9 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
     }
 
     // A link that finds its file only in another letter case is reported
-    // before the child counts as missing.
-    if (OrvFileTools::FileExists(childPath) == 0)
+    // before the child counts as missing (AcceptFile has looked at the disk).
+    const auto facts = mFileFacts.find(childPath);
+    if (facts != mFileFacts.end() ? !facts->second.exists : OrvFileTools::FileExists(childPath) == 0)
         OrvQuorelUtils::VerifyLowerCasing(childPath, context.fatherPath);
     CreateAsmStruct(childPath, broken ? 1 : 0, suppressed ? 1 : 0, structure, child, 0, 0, 0, 0, 0, context.level + 1);
 }

@@ -72,6 +72,24 @@ void ORVNXObjectManager::Cleanup()
     m_pInstance = nullptr;
 }
 
+void ORVNXObjectManager::ReleaseAtExit()
+{
+    if (!m_pInstance || m_pInstance->HasTrackedPtrs() || !m_pInstance->m_trackedTags.empty())
+    {
+        Cleanup();
+        return;
+    }
+    // Releasing a large assembly's wrappers one by one took a tenth of a
+    // run; their destructors free memory only. Held here, they stay
+    // reachable until the process ends.
+    static ORVNXObjectManager* s_leftToExit = nullptr;
+    NoteStructureChange();
+    if (s_leftToExit)
+        delete s_leftToExit;
+    s_leftToExit = m_pInstance;
+    m_pInstance = nullptr;
+}
+
 bool ORVNXObjectManager::IsCleaningUp()
 {
     return s_cleaningUp;

@@ -46,6 +46,10 @@ public:
 
     static ORVNXObjectManager& GetInstance();
     static void Cleanup();
+    // For the end of the process: the wrappers go back with the process's
+    // memory in one piece instead of one by one (Cleanup when wrappers are
+    // tracked, whose release writes lines). A later GetInstance starts anew.
+    static void ReleaseAtExit();
     // True while Cleanup releases the wrappers: subclass destructors then
     // must not release wrappers that the manager owns.
     static bool IsCleaningUp();

@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Times the reverse run and the forward update on generated stand-in
 # assemblies (2,000 parts / 20,000 occurrences and 20,000 / 200,000) in a
-# Release build, against reading every part file once. Not part of CI: the
-# large case alone takes minutes. Extra arguments go to the benchmark program
-# (e.g. --benchmark_filter=/0/ for the smaller case only).
+# Release build, against reading every part file once, then the QLN scan
+# against xmlwf. It ends with the ratios next to their floors. Not part of
+# CI: the large case alone takes minutes. Extra arguments go to the road
+# benchmark (e.g. --benchmark_filter=/0/ for the smaller case only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_BENCHMARKS=ON >/dev/null
-cmake --build "$build" -j3 --target ORVNXMain bench_road
+targets=(ORVNXMain bench_road)
+qln_bench=
+if [ -f bench/qln/bench_qln_file.cpp ]; then
+  targets+=(bench_qln_file)
+  qln_bench="$build"/bench/bench_qln_file
+fi
+cmake --build "$build" -j3 --target "${targets[@]}"
 # The generated assemblies go to a fresh folder, removed afterwards.
 export TMPDIR
 TMPDIR=$(mktemp -d) && [ -n "$TMPDIR" ] || { echo "run-road-benchmark: cannot make a temporary folder" >&2; exit 2; }
 trap 'rm -rf "$TMPDIR"' EXIT
 "$build"/bench/bench_road --benchmark_counters_tabular=true "$@"
+if [ -n "$qln_bench" ]; then
+  echo
+  echo "QLN scan against xmlwf (floor: at least xmlwf's speed):"
+  "$qln_bench" --benchmark_counters_tabular=true
+fi

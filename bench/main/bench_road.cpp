@@ -4,9 +4,16 @@
 // against the time the stand-in alone takes to read every part file once.
 // ORVNXMain runs as a child process, as a user starts it; its wall time is
 // the benchmark time and its peak resident memory the counter peak_MB.
-// x_read is the run's time over the Read row of the same shape; cpu_s is the
-// run's processor time (user and system), which a loaded machine changes
-// far less than the wall time.
+// x_read is the run's time over the Read row of the same shape, x_read_cpu
+// the same for processor time (user and system), which a loaded machine
+// changes far less than the wall time; floor is the most x_read may be.
+//
+// The update works on a copy of the assembly that a forward run of the
+// unchanged structure has brought up to date first (untimed): the generated
+// part files lack the metadata a forward run writes, so the first run saves
+// every part. Moving 1 % of the placements touches every sub-assembly, so
+// the update saves all of them and the top (saves: 101 and 1,001 of 2,001
+// and 20,001 parts).
 //
 // Run through scripts/run-road-benchmark.sh (a Release build).
 #include <fcntl.h>
@@ -16,7 +23,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <streambuf>
@@ -62,21 +71,74 @@ const road::Assembly& Pristine(int shape)
     return it->second;
 }
 
-std::map<int, double>& ReadSeconds()
+// Wall and processor seconds of the Read row per shape.
+std::map<int, std::pair<double, double>>& ReadSeconds()
 {
-    static std::map<int, double> seconds;
+    static std::map<int, std::pair<double, double>> seconds;
     return seconds;
 }
 
-void Report(benchmark::State& state, int shape, double seconds, double peakMB, double cpuSeconds)
+// The ratios of the runs, printed together at the end.
+struct Ratio
+{
+    std::string run;
+    int shape = 0;
+    double xRead = 0;
+    double xReadCpu = 0;
+    double floor = 0;
+};
+
+std::vector<Ratio>& Ratios()
+{
+    static std::vector<Ratio> ratios;
+    return ratios;
+}
+
+void Report(benchmark::State& state, int shape, double seconds, double peakMB, double cpuSeconds,
+            const char* run = nullptr, double floor = 0)
 {
     state.counters["cpu_s"] = cpuSeconds;
     state.counters["parts"] = kShapes[shape].parts;
     state.counters["occurrences"] = kShapes[shape].occurrences;
     state.counters["peak_MB"] = peakMB;
     const auto read = ReadSeconds().find(shape);
-    if (read != ReadSeconds().end() && read->second > 0)
-        state.counters["x_read"] = seconds / read->second;
+    if (run == nullptr || read == ReadSeconds().end() || read->second.first <= 0 || read->second.second <= 0)
+        return;
+    Ratio ratio{run, shape, seconds / read->second.first, cpuSeconds / read->second.second, floor};
+    state.counters["x_read"] = ratio.xRead;
+    state.counters["x_read_cpu"] = ratio.xReadCpu;
+    state.counters["floor"] = floor;
+    Ratios().push_back(ratio);
+}
+
+// The assembly after a forward run of its unchanged structure, made once per process.
+const std::string& Settled(int shape)
+{
+    static std::map<int, std::string> folders;
+    auto it = folders.find(shape);
+    if (it == folders.end())
+    {
+        const road::Assembly& assembly = Pristine(shape);
+        const std::string dir = Base() + "/settled" + std::to_string(shape);
+        fs::remove_all(dir);
+        fs::copy(fs::path(assembly.top).parent_path(), dir);
+        const ChildRun run = Run(dir, {"-InFile=" + dir + "/unchanged.qln", "-OutFormat=NX"});
+        if (run.status != 0 && run.status != 1)
+            return folders.emplace(shape, std::string()).first->second;
+        fs::remove(dir + "/unchanged.qln.result.log");
+        it = folders.emplace(shape, dir).first;
+    }
+    return it->second;
+}
+
+// Part files a run saved, by its log's lines.
+int SavesInLog(const std::string& log)
+{
+    std::ifstream in(log);
+    int saves = 0;
+    for (std::string line; std::getline(in, line);)
+        saves += line.find("Finished saving the document") != std::string::npos ? 1 : 0;
+    return saves;
 }
 
 // The stand-in alone: opening the top part loads every part below it once.
@@ -120,7 +182,7 @@ void BM_Read(benchmark::State& state)
         waitpid(pid, nullptr, 0);
         state.SetIterationTime(result[0]);
     }
-    ReadSeconds()[shape] = result[0];
+    ReadSeconds()[shape] = {result[0], result[2]};
     Report(state, shape, result[0], result[1], result[2]);
 }
 
@@ -138,20 +200,26 @@ void BM_Reverse(benchmark::State& state)
     }
     if (run.status != 0 && run.status != 1)
         state.SkipWithError(("the reverse run ended with " + std::to_string(run.status)).c_str());
-    Report(state, shape, run.seconds, run.peakMB, run.cpuSeconds);
+    Report(state, shape, run.seconds, run.peakMB, run.cpuSeconds, "reverse run", 5);
 }
 
 void BM_Forward(benchmark::State& state)
 {
     const int shape = static_cast<int>(state.range(0));
     const road::Assembly& assembly = Pristine(shape);
+    const std::string& settled = Settled(shape);
+    if (settled.empty())
+    {
+        state.SkipWithError("the forward run of the unchanged structure failed");
+        return;
+    }
     const std::string work = Base() + "/work" + std::to_string(shape);
     ChildRun run;
     for (auto _ : state)
     {
         state.PauseTiming();
         fs::remove_all(work);
-        fs::copy(fs::path(assembly.top).parent_path(), work);
+        fs::copy(settled, work);
         state.ResumeTiming();
         run = Run(work, {"-InFile=" + work + "/road.qln", "-OutFormat=NX"});
         state.SetIterationTime(run.seconds);
@@ -159,8 +227,8 @@ void BM_Forward(benchmark::State& state)
     if (run.status != 0 && run.status != 1)
         state.SkipWithError(("the forward run ended with " + std::to_string(run.status)).c_str());
     state.counters["moved"] = assembly.moved;
-    state.counters["parts_changed"] = static_cast<double>(assembly.movedIn.size());
-    Report(state, shape, run.seconds, run.peakMB, run.cpuSeconds);
+    state.counters["saves"] = SavesInLog(work + "/road.qln.result.log");
+    Report(state, shape, run.seconds, run.peakMB, run.cpuSeconds, "forward update", 8);
 }
 
 } // namespace
@@ -168,3 +236,25 @@ void BM_Forward(benchmark::State& state)
 BENCHMARK(BM_Read)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Reverse)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Forward)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!Ratios().empty())
+        std::printf("\n%-16s %-30s %8s %12s %6s\n", "run", "case", "x_read", "x_read_cpu", "floor");
+    for (const Ratio& ratio : Ratios())
+    {
+        const std::string shape = std::to_string(kShapes[ratio.shape].parts) + " parts / " +
+                                  std::to_string(kShapes[ratio.shape].occurrences) + " occurrences";
+        const char* verdict = ratio.xRead <= ratio.floor      ? "met"
+                              : ratio.xReadCpu <= ratio.floor ? "met in processor time"
+                                                              : "NOT met";
+        std::printf("%-16s %-30s %7.1fx %11.1fx %5.0fx %s\n", ratio.run.c_str(), shape.c_str(), ratio.xRead,
+                    ratio.xReadCpu, ratio.floor, verdict);
+    }
+    return 0;
+}

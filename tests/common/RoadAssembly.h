@@ -6,10 +6,15 @@
 // Shape: a top assembly T places `subs` sub-assemblies S<i> once each; every
 // sub-assembly places its own leaves L<i>_<j> round-robin, so that all parts
 // are unique to one sub-assembly and the occurrences add up to `occurrences`.
-// The part files hold what a forward run of an unchanged QLN file leaves, so
-// the same structure run forward saves nothing. The QLN file "road.qln"
-// moves every n-th placement below the sub-assemblies (n from
-// `movedFraction`) by 5 in Z.
+// The QLN file "road.qln" moves every n-th placement below the
+// sub-assemblies (n from `movedFraction`) by 5 in Z; "unchanged.qln" holds
+// the structure as the part files have it.
+//
+// The part files hold only the placements and DB_PART_NO: the first forward
+// run, even of "unchanged.qln", writes part number, nomenclature and
+// revision into every part (and instance names into the components) and
+// saves them all, each with a history line. Only after that run does a rerun
+// of the same structure save nothing.
 
 #include <algorithm>
 #include <cmath>
@@ -32,6 +37,7 @@ struct Assembly
 {
     std::string top;                    // full path of T.prt
     std::string qln;                    // full path of road.qln
+    std::string unchangedQln;           // full path of unchanged.qln
     std::vector<std::string> partFiles; // every part file, top first
     std::vector<std::string> movedIn;   // file names of the parts a forward run changes
     int moved = 0;                      // placements moved
@@ -140,31 +146,37 @@ inline Assembly Write(const std::string& dir, const Shape& shape)
         }
     }
 
-    result.qln = dir + "/road.qln";
-    std::ofstream out(result.qln, std::ios::binary);
-    out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-           "<iso_10303_28 representation_category=\"OSEB\" version=\"TS-1\">\n"
-           "<iso_10303_28_header>\n  <document_name>road.qln</document_name>\n"
-           "  <time_stamp>2024-05-02T10:15:00</time_stamp>\n</iso_10303_28_header>\n"
-           "<express_data id=\"DS1\">\n<osb:uos\n  xmlns=\"urn:iso10303-28:oseb/Quellin_pdm_schema\"\n"
-           "  xmlns:osb=\"urn:iso10303-28:oseb\"\n  schema_name=\"Quellin_pdm_schema\"\n"
-           "  schema_identifier=\"quellin_pdm_schema\"\n  c=\"\">\n";
-    for (std::size_t k = 0; k < names.size(); ++k)
-        WriteVersion(out, static_cast<long long>(k), names[k]);
-    long long next = 10 * static_cast<long long>(names.size()) + 1;
-    long long subIndex = 1;
-    for (int s = 0; s < subs; ++s)
+    const auto writeQln = [&](const std::string& path, const std::vector<std::vector<Placement>>& placements)
     {
-        WriteRelation(out, next++, 0, subIndex, top[static_cast<std::size_t>(s)]);
-        for (const Placement& p : after[static_cast<std::size_t>(s)])
+        std::ofstream out(path, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+               "<iso_10303_28 representation_category=\"OSEB\" version=\"TS-1\">\n"
+               "<iso_10303_28_header>\n  <document_name>road.qln</document_name>\n"
+               "  <time_stamp>2024-05-02T10:15:00</time_stamp>\n</iso_10303_28_header>\n"
+               "<express_data id=\"DS1\">\n<osb:uos\n  xmlns=\"urn:iso10303-28:oseb/Quellin_pdm_schema\"\n"
+               "  xmlns:osb=\"urn:iso10303-28:oseb\"\n  schema_name=\"Quellin_pdm_schema\"\n"
+               "  schema_identifier=\"quellin_pdm_schema\"\n  c=\"\">\n";
+        for (std::size_t k = 0; k < names.size(); ++k)
+            WriteVersion(out, static_cast<long long>(k), names[k]);
+        long long next = 10 * static_cast<long long>(names.size()) + 1;
+        long long subIndex = 1;
+        for (int s = 0; s < subs; ++s)
         {
-            // Leaves of sub s follow it directly in the name list.
-            const long long leaf = subIndex + 1 + std::stoll(p.child.substr(p.child.find('_') + 1));
-            WriteRelation(out, next++, subIndex, leaf, p);
+            WriteRelation(out, next++, 0, subIndex, top[static_cast<std::size_t>(s)]);
+            for (const Placement& p : placements[static_cast<std::size_t>(s)])
+            {
+                // Leaves of sub s follow it directly in the name list.
+                const long long leaf = subIndex + 1 + std::stoll(p.child.substr(p.child.find('_') + 1));
+                WriteRelation(out, next++, subIndex, leaf, p);
+            }
+            subIndex += 1 + leavesPerSub;
         }
-        subIndex += 1 + leavesPerSub;
-    }
-    out << "</osb:uos>\n</express_data>\n</iso_10303_28>\n";
+        out << "</osb:uos>\n</express_data>\n</iso_10303_28>\n";
+    };
+    result.qln = dir + "/road.qln";
+    writeQln(result.qln, after);
+    result.unchangedQln = dir + "/unchanged.qln";
+    writeQln(result.unchangedQln, before);
     return result;
 }
 

@@ -320,6 +320,23 @@ TEST_F(ORVNXObjectManagerTest, CleanupReleasesEverythingAndStartsAfresh)
     EXPECT_EQ(Manager().GetJtInstantiation(), -1);
 }
 
+// At the end of the process the wrappers stay with the process's memory;
+// tracked wrappers are released one by one, for their lines.
+TEST_F(ORVNXObjectManagerTest, ReleaseAtExitStartsAfreshAndKeepsWrappersUntilTheEnd)
+{
+    auto* kept = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "kept", 900001);
+    ORVNXObjectManager::ReleaseAtExit();
+    EXPECT_EQ(Manager().GetRegistrySize(), 0u);
+    EXPECT_EQ(kept->CharacteristicName(), "kept"); // still there: the sanitizer build sees a use after release
+    EXPECT_FALSE(Manager().IsRegistered(kept));
+
+    new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXPART, "tracked", 900002);
+    Manager().AddTrackedTag(900002);
+    ORVNXObjectManager::ReleaseAtExit(); // a Cleanup: the sanitizer build sees a leak or double release
+    EXPECT_EQ(Manager().GetRegistrySize(), 0u);
+    EXPECT_EQ(Manager().IsTrackedTag(900002), 0);
+}
+
 TEST_F(ORVNXObjectManagerTest, DumpListsEveryWrapperOfTheClass)
 {
     new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "a", 900001);
