@@ -118,12 +118,10 @@ bool IsLeafName(const std::string& name)
 ORVNXComponent::ORVNXComponent(void* handle) : ORVNXObject(nullptr)
 {
     TrackObject("ORVNXComponent::ORVNXComponent", this);
-    mNXName = kUndefined;
     m_characteristicName = kNotAsked;
     m_shortCharacteristicName = kNotAsked;
     m_veryShortCharacteristicName = kNotAsked;
     m_displayName = kNotAsked;
-    mPreferredReferenceSet = kUndefined;
     mInstanceName = kNotAsked;
     mEffPartNum = kNotAsked;
     mContext = kNotAsked;
@@ -672,11 +670,13 @@ int ORVNXComponent::SetReferenceSet(const std::string& name)
 void ORVNXComponent::SetPreferredReferenceSet(const std::string& name)
 {
     mPreferredReferenceSet = name;
+    mPreferredReferenceSetKnown = true;
 }
 
 void ORVNXComponent::GetPreferredReferenceSetC(char* buffer)
 {
-    CopyToBuffer(mPreferredReferenceSet, buffer, kNameBufferSize, "Reference set name");
+    CopyToBuffer(mPreferredReferenceSetKnown ? mPreferredReferenceSet : std::string(kUndefined), buffer,
+                 kNameBufferSize, "Reference set name");
 }
 
 void DumpTrafos(const ORVNXTransform& oldTrafo, const ORVNXTransform& target, const ORVNXTransform& newTrafo,
@@ -1095,12 +1095,13 @@ std::string ORVNXComponent::Name()
     try
     {
         mNXName = AsComponent(handle)->Name().str();
+        mNXNameKnown = true;
     }
     catch (const NXOpen::NXException& exception)
     {
         ORVNXException::HandleException(exception, 0);
     }
-    return mNXName;
+    return mNXNameKnown ? mNXName : std::string(kUndefined);
 }
 
 std::string ORVNXComponent::CharacteristicName()

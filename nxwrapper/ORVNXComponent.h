@@ -206,13 +206,17 @@ private:
     void DropWalkList();
 
     ORVNXPart* mPrototype;
+    // Empty until known: the placeholder text is longer than a string holds
+    // without allocating, and most components are never asked.
     std::string mNXName;
+    bool mNXNameKnown = false;
     std::string mInstanceName;
     std::string mEffPartNum;
     ORVNXPart* mGlobalOwnerPart;
     ORVNXComponent* mLocalEquivalent;
     int mIsLocalEquivalent;
     std::string mPreferredReferenceSet;
+    bool mPreferredReferenceSetKnown = false;
     int mIsOccurrence;
     ORVNXComponent* mOccurrenceAsInstance;
     ORVNXComponent* mInstanceAsLocalOccurrence;

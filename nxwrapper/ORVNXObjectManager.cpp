@@ -101,7 +101,7 @@ ORVNXObjectManager::~ORVNXObjectManager()
 {
     // Detach the registry first, so that nothing a destructor does can reach
     // a wrapper that is being released.
-    std::map<void*, ORVNXObject*> objects;
+    std::pmr::map<void*, ORVNXObject*> objects(&m_indexPool);
     objects.swap(m_objectsByHandle);
     m_objectsByTag.clear();
     m_displacedByTag.clear();
@@ -509,7 +509,7 @@ ORVNXObjectList ORVNXObjectManager::Get(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJE
                                         ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
     ORVNXObjectList list;
-    const auto add = [&](const std::map<void*, ORVNXObject*>& objects)
+    const auto add = [&](const auto& objects)
     {
         for (const auto& entry : objects)
         {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -133,8 +134,12 @@ private:
     void IndexClass(void* handle, ORVNXObject* object);
     void UnindexClass(void* handle, ORVNXObject* object);
 
-    std::map<void*, ORVNXObject*> m_objectsByHandle;
-    std::map<int, ORVNXObject*> m_objectsByTag;
+    // The entries of the indexes that grow with every wrapped component come
+    // from one pool: two wrappers per occurrence made some five allocations
+    // each. Declared first: it outlives the indexes that use it.
+    std::pmr::unsynchronized_pool_resource m_indexPool;
+    std::pmr::map<void*, ORVNXObject*> m_objectsByHandle{&m_indexPool};
+    std::pmr::map<int, ORVNXObject*> m_objectsByTag{&m_indexPool};
     std::map<int, int> m_trackedTags;
     std::map<std::string, int> m_trackedPtrs;
     ORVNXSession* m_pSession = nullptr;
@@ -164,8 +169,8 @@ private:
     // Occurrence components by the tag of their prototype (handle order),
     // the tag each indexed handle sits under, and the components not yet
     // indexed (new, prototype unknown, or asked to be looked at again).
-    std::unordered_map<int, std::map<void*, ORVNXObject*>> m_occurrencesByPrototype;
-    std::unordered_map<void*, int> m_prototypeTagOfHandle;
-    std::map<void*, ORVNXObject*> m_prototypesPending;
+    std::pmr::unordered_map<int, std::pmr::map<void*, ORVNXObject*>> m_occurrencesByPrototype{&m_indexPool};
+    std::pmr::unordered_map<void*, int> m_prototypeTagOfHandle{&m_indexPool};
+    std::pmr::map<void*, ORVNXObject*> m_prototypesPending{&m_indexPool};
     void UnindexPrototype(void* handle);
 };

@@ -189,6 +189,12 @@ bool OrvOptionListImpl::HasOption(const std::string& name)
     return mOptionMap.count(name) != 0;
 }
 
+OrvOption* OrvOptionListImpl::FindOption(const std::string& name)
+{
+    const auto found = mOptionMap.find(name);
+    return found != mOptionMap.end() ? found->second : nullptr;
+}
+
 void OrvOptionListImpl::InsertOption(const std::string& name, OrvOption* option)
 {
     mOptionMap[name] = option;

@@ -20,6 +20,7 @@ public:
 
     OrvOption* GetOption(const std::string& name) override;
     bool HasOption(const std::string& name) override;
+    OrvOption* FindOption(const std::string& name) override;
     void SetLogStream(int which) override;
     void PrintHeader(const std::string& format) override;
     void PrintExit() override;

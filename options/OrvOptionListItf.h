@@ -14,6 +14,9 @@ public:
     // more with it. Unknown: a WARNING line and null.
     virtual OrvOption* GetOption(const std::string& name) = 0;
     virtual bool HasOption(const std::string& name) = 0;
+    // The option of exactly that name, or null; no line. A log line reads
+    // options by name: one search instead of a test and a search.
+    virtual OrvOption* FindOption(const std::string& name) { return HasOption(name) ? GetOption(name) : nullptr; }
     virtual void SetLogStream(int which) = 0;
     virtual void PrintHeader(const std::string& format) = 0;
     virtual void PrintExit() = 0;

@@ -17,11 +17,10 @@ OrvOption* OrvOptionValue::Find(const std::string& name)
     OrvOptionListItf* list = OrvOptionList::Peek();
     if (list == nullptr)
         return nullptr;
-    if (list->HasOption(name))
-        return list->GetOption(name);
+    if (OrvOption* option = list->FindOption(name))
+        return option;
     // The program's own options may be named without their prefix.
-    const std::string prefixed = "Quorel" + name;
-    return list->HasOption(prefixed) ? list->GetOption(prefixed) : nullptr;
+    return list->FindOption("Quorel" + name);
 }
 
 std::string OrvOptionValue::Text(const std::string& name)
@@ -29,15 +28,17 @@ std::string OrvOptionValue::Text(const std::string& name)
     const OrvOption* option = Find(name);
     if (option == nullptr)
         return OrvHooks::DefaultOptionText(name);
-    if (const auto* e = dynamic_cast<const OrvOptionE*>(option))
-        return e->GetEnumValue();
-    if (const auto* s = dynamic_cast<const OrvOptionS*>(option))
-        return s->GetStringValue();
-    if (const auto* i = dynamic_cast<const OrvOptionI*>(option))
-        return std::to_string(i->GetIntValue());
-    if (const auto* b = dynamic_cast<const OrvOptionB*>(option))
-        return b->GetBoolValue() ? "1" : "0";
-    return option->GetValue();
+    // By the type each option class sets, not by trying casts: options are
+    // read for every log line.
+    switch (option->GetType())
+    {
+    case OrvOption::TYPE_ENUM: return static_cast<const OrvOptionE*>(option)->GetEnumValue();
+    case OrvOption::TYPE_STRING:
+    case OrvOption::TYPE_MULTISTRING: return static_cast<const OrvOptionS*>(option)->GetStringValue();
+    case OrvOption::TYPE_INT: return std::to_string(static_cast<const OrvOptionI*>(option)->GetIntValue());
+    case OrvOption::TYPE_BOOL: return static_cast<const OrvOptionB*>(option)->GetBoolValue() ? "1" : "0";
+    default: return option->GetValue();
+    }
 }
 
 bool OrvOptionValue::Bool(const std::string& name)
