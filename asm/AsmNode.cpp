@@ -106,6 +106,15 @@ AsmNode::AsmNode(const std::string& path, int)
     RefreshUniqueFullPathNew();
 }
 
+AsmNode::AsmNode(const std::string& fileName, const std::string& folder, int)
+    : mSerialNo(g_NextSerialNo++), mFilename(fileName), mLocalname(fileName), mExternalName(fileName),
+      mExternalPath(folder), mExternalNameNew(fileName)
+{
+    mId = mLocalname;
+    RefreshUniqueFullPath();
+    RefreshUniqueFullPathNew();
+}
+
 AsmNode::AsmNode(const AsmNode& source, bool copyLinks)
     : mClassId(source.mClassId), mSerialNo(g_NextSerialNo++), mFilename(source.mFilename),
       mLocalname(source.mLocalname), mExternalName(source.mExternalName), mExternalPath(source.mExternalPath),

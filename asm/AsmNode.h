@@ -81,6 +81,11 @@ class AsmNode
 public:
     AsmNode(const std::string& name, const std::string& localName);
     AsmNode(const std::string& path, int unused);
+    // The node of a plain file name (no folder in it) in that folder, the
+    // same as the one above for the name followed by SetExternalPath(folder)
+    // when the folder is not empty, but without asking the file system
+    // whether the name is a folder.
+    AsmNode(const std::string& fileName, const std::string& folder, int unused);
     AsmNode(const AsmNode& source, bool copyLinks);
     AsmNode& operator=(const AsmNode&) = delete;
     virtual ~AsmNode();

@@ -373,7 +373,11 @@ bool AsmStruct::HasRootNode()
 
 const std::vector<AsmNode*>& AsmStruct::Roots() const
 {
-    Index& index = GetIndex();
+    // The roots keep their own epochs: asking for them does not rebuild the
+    // indexes by id, which a structure being built would pay for each time.
+    if (!mIndex)
+        mIndex = std::make_unique<Index>();
+    Index& index = *mIndex;
     const int mode = OrvQuorel::GetCustMode();
     if (index.rootNameEpoch != AsmNode::GetNameEpoch() || index.rootLinkEpoch != AsmNode::GetLinkEpoch() ||
         index.rootVersion != mVersion || index.rootCustMode != mode)

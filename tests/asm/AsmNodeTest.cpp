@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,35 @@ TEST_F(AsmNodeTest, ConstructorsDeriveNames)
     EXPECT_EQ(v5.GetExternalName(), "a.CATPart");
     EXPECT_EQ(v5.IsV5Document(), 1);
     EXPECT_EQ(v5.IsCGR(), 0);
+}
+
+// The node of a plain name in a folder is the node of the name moved into
+// the folder; a folder of that name in the current directory does not make
+// the name a folder.
+TEST_F(AsmNodeTest, PlainNameInAFolder)
+{
+    TempDir here;
+    std::filesystem::create_directory(here / "a.CATPart");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(here.Path());
+    AsmNode inFolder("a.CATPart", "/work", 0);
+    std::filesystem::current_path(before);
+
+    AsmNode moved("a.CATPart", 0);
+    moved.SetExternalPath("/work", 0);
+    for (const AsmNode* node : {&inFolder, &moved})
+    {
+        EXPECT_EQ(node->GetFilename(), "a.CATPart");
+        EXPECT_EQ(node->GetLocalname(), "a.CATPart");
+        EXPECT_EQ(node->GetId(), "a.CATPart");
+        EXPECT_EQ(node->GetExternalName(), "a.CATPart");
+        EXPECT_EQ(node->GetExternalPath(), "/work");
+        EXPECT_EQ(node->GetExternalNameNew(), "a.CATPart");
+        EXPECT_EQ(node->GetExternalPathNew(), "");
+        EXPECT_EQ(node->GetUniqueExternalFullPath(), "/work/a.CATPart");
+        EXPECT_EQ(node->GetUniqueExternalFullPathNew(), "a.CATPart");
+    }
+    EXPECT_EQ(AsmNode("b.prt", "", 0).GetUniqueExternalFullPath(), "b.prt");
 }
 
 TEST_F(AsmNodeTest, SerialNumbersAndHash)
