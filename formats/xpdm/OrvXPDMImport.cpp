@@ -174,6 +174,33 @@ std::string OrvXPDMImport::ToProgram(const std::string& text) const
     return result;
 }
 
+bool OrvXPDMImport::IgnoreMissingFiles()
+{
+    if (mIgnoreMissingFiles < 0 || !mHoldSettings)
+        mIgnoreMissingFiles = OrvOpt::QuorelIgnoreMissingRep3DFile() ? 1 : 0;
+    return mIgnoreMissingFiles != 0;
+}
+
+const std::string& OrvXPDMImport::NewFileNameConfig()
+{
+    if (!mHasNewFileNameConfig || !mHoldSettings)
+    {
+        mNewFileNameConfig = OrvOpt::NewFileNameConfig();
+        mHasNewFileNameConfig = true;
+    }
+    return mNewFileNameConfig;
+}
+
+const std::string& OrvXPDMImport::WorkingDir()
+{
+    if (!mHasWorkingDir || !mHoldSettings)
+    {
+        mWorkingDir = OrvQuorel::GetWorkingDir(0);
+        mHasWorkingDir = true;
+    }
+    return mWorkingDir;
+}
+
 void OrvXPDMImport::CheckPlainFileName(const std::string& name, const std::string& what) const
 {
     bool plain = !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
@@ -223,11 +250,31 @@ int OrvXPDMImport::CreateAsmStruct()
 
 void OrvXPDMImport::ReadProductStructure()
 {
+    struct HoldSettings
+    {
+        OrvXPDMImport& import;
+        explicit HoldSettings(OrvXPDMImport& owner) : import(owner)
+        {
+            import.mIgnoreMissingFiles = -1;
+            import.mHasNewFileNameConfig = false;
+            import.mHasWorkingDir = false;
+            import.mHoldSettings = true;
+        }
+        ~HoldSettings() { import.mHoldSettings = false; }
+    } hold(*this);
     IndentMore();
     int rootCount = 0;
     // Queried anew, not kept.
     ElementList structures;
     Fill(structures, "/XPDMXML/ProductStructure");
+    // The node indexes are sized for all products at once (a product and its
+    // geometry each have a node): growing them rehashes every entry.
+    Fill(mProducts, "/XPDMXML/ProductStructure/Product");
+    const size_t nodes = 2 * mProducts.elements.size();
+    mNodeById.reserve(nodes);
+    mNodeByName.reserve(nodes);
+    mProductNodes.reserve(mProducts.elements.size());
+    smProcessed.reserve(smProcessed.size() + mProducts.elements.size());
     for (OrvXMLEntity* structure : structures.elements)
     {
         // Without "rootRefs" there is no root: the XML layer's placeholder
@@ -299,12 +346,14 @@ void OrvXPDMImport::Fill(ElementList& list, const char* path)
 const std::vector<OrvXMLEntity*>& OrvXPDMImport::Matches(ElementList& list, const char* path, const char* key,
                                                          const std::string& text)
 {
-    if (list.loaded == 0)
+    if (!list.indexed)
     {
+        list.indexed = true;
         Fill(list, path);
         // One pass over the elements instead of one per lookup; an element
         // without the key text is reported here, once.
         const bool byId = std::string(key) == "id";
+        list.byKey.reserve(list.elements.size());
         for (OrvXMLEntity* element : list.elements)
         {
             if (byId)
@@ -323,18 +372,20 @@ const std::vector<OrvXMLEntity*>& OrvXPDMImport::Matches(ElementList& list, cons
     return found == list.byKey.end() ? kNone : found->second;
 }
 
-OrvXMLEntity* OrvXPDMImport::FindById(ElementList& list, std::map<std::string, OrvXMLEntity*>& byId, const char* path,
-                                      const std::string& id)
+OrvXMLEntity* OrvXPDMImport::FindById(ElementList& list, std::unordered_map<std::string, OrvXMLEntity*>& byId,
+                                      const char* path, const std::string& id)
 {
-    if (list.loaded == 0)
+    if (!list.indexed)
     {
+        list.indexed = true;
         Fill(list, path);
+        byId.reserve(list.elements.size());
         for (OrvXMLEntity* element : list.elements)
         {
-            // An element without "id" cannot be referred to.
-            const std::string elementId = GetIdAttribute(element);
+            // An element without "id" cannot be referred to; of two with the
+            // same id the later one counts.
             if (element->HasAttr("id"))
-                byId[elementId] = element;
+                byId[element->GetAttrVal("id")] = element;
         }
     }
     const auto found = byId.find(id);
@@ -372,10 +423,10 @@ std::string OrvXPDMImport::GetIDChild(OrvXMLEntity* element)
 std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, OrvXMLEntity* product)
 {
     std::string result = identifier + ".CATProduct";
-    const std::string pattern = OrvOpt::NewFileNameConfig();
+    const std::string& pattern = NewFileNameConfig();
     if (pattern == "<ID>")
         return result;
-    if (OrvFileTools::FileExistsInDir(result, OrvQuorel::GetWorkingDir(0)) != 0)
+    if (OrvFileTools::FileExistsInDir(result, WorkingDir()) != 0)
         return result;
     result.clear();
     std::string field;
@@ -420,10 +471,10 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
     const std::string nodeId = geometry ? refId + "___" + fileName : refId;
     if (mRepInstanceId != kUnset)
     {
-        const auto previous = mInstanceNames.find(mRepInstanceId);
-        if (previous != mInstanceNames.end())
-            mInstanceNamesByFile[previous->second].erase(mRepInstanceId);
-        mInstanceNames[mRepInstanceId] = fileName;
+        const auto [entry, added] = mInstanceNames.try_emplace(mRepInstanceId);
+        if (!added)
+            mInstanceNamesByFile[entry->second].erase(mRepInstanceId);
+        entry->second = fileName;
         mInstanceNamesByFile[fileName].insert(mRepInstanceId);
     }
     const auto existing = mNodeById.find(nodeId);
@@ -433,9 +484,11 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
         return existing->second;
     }
     std::string effective = fileName;
-    if (mNodeByName.count(LowerAscii(fileName)) != 0)
+    std::string lowerName = LowerAscii(fileName);
+    if (mNodeByName.count(lowerName) != 0)
     {
         effective = OrvFileTools::AddPostfix(fileName, "___" + nodeId);
+        lowerName = LowerAscii(effective);
         OrvQuorel::Print("Node for >" + nodeId + "< does NOT YET exist, but node for >" + fileName + "< already exists",
                          "Using effective file name >" + effective + "< instead (but keeping the product identifier)",
                          ORV_OUT_WARNING);
@@ -443,11 +496,8 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
     CheckPlainFileName(effective, "the product id >" + refId + "<");
     DebugIndented({"Creating a node for >", effective, "<, refId = ", refId,
                    (nodeId != refId ? ", nodeId " + nodeId : std::string())});
-    auto* node = new AsmNode(effective, 0);
     // The documents lie beside the input file, wherever the run was started.
-    const std::string workingDir = OrvQuorel::GetWorkingDir(0);
-    if (!workingDir.empty())
-        node->SetExternalPath(workingDir, 0);
+    auto* node = new AsmNode(effective, WorkingDir(), 0);
     node->SetId(nodeId);
     node->SetProductIdentifier(identifier);
     if (geometry)
@@ -455,7 +505,7 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
     node->SetMarker(ProductTypeAsString(mProductType), "XPDM productType (#6909)");
     g_MasterAsmStruct.AppendNode(node);
     mNodeById.emplace(nodeId, node);
-    mNodeByName.emplace(LowerAscii(effective), node);
+    mNodeByName.emplace(std::move(lowerName), node);
     return node;
 }
 
@@ -474,19 +524,25 @@ void OrvXPDMImport::CreateDirectLinks()
     // pair of nodes; the links are made in the order of the pairwise walk.
     std::unordered_map<std::string, int> productIndex;
     const int count = g_MasterAsmStruct.GetNumNodes();
+    // Each node's kind is asked once: it is a test of its name.
+    std::vector<char> isProduct(static_cast<size_t>(count), 0);
+    productIndex.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
         if (node != nullptr && AsmStructUtils::NodeIsA(node, 7) != 0)
+        {
+            isProduct[static_cast<size_t>(i)] = 1;
             productIndex.emplace(node->GetId(), i);
+        }
     }
     std::vector<std::pair<int, int>> pairs;
     for (int i = 0; i < count; ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
-        if (node == nullptr || AsmStructUtils::NodeIsA(node, 7) != 0 || node->GetNumFathers() != 0)
+        if (node == nullptr || isProduct[static_cast<size_t>(i)] != 0 || node->GetNumFathers() != 0)
             continue;
-        const std::string id = node->GetId();
+        const std::string& id = node->GetId();
         int best = -1;
         for (size_t at = id.find("___"); at != std::string::npos; at = id.find("___", at + 1))
         {

@@ -98,6 +98,7 @@ private:
     {
         std::vector<OrvXMLEntity*> elements;
         int loaded = 0;
+        bool indexed = false;
         // Elements by the text of their <Owned> child, or by their "id"
         // attribute, each in document order.
         std::unordered_map<std::string, std::vector<OrvXMLEntity*>> byKey;
@@ -107,7 +108,7 @@ private:
     // the attribute "id" (key "id").
     const std::vector<OrvXMLEntity*>& Matches(ElementList& list, const char* path, const char* key,
                                               const std::string& text);
-    OrvXMLEntity* FindById(ElementList& list, std::map<std::string, OrvXMLEntity*>& byId, const char* path,
+    OrvXMLEntity* FindById(ElementList& list, std::unordered_map<std::string, OrvXMLEntity*>& byId, const char* path,
                            const std::string& id);
 
     // Texts of the tree in the program's UTF-8: an ISO 8859-1 document's
@@ -127,6 +128,11 @@ private:
     bool ReadProductInstHead(OrvXMLEntity* instance, std::string& owned, std::string& instancing);
     void ReadProductInstTail(OrvXMLEntity* instance, const std::string& owned, const std::string& instancing);
     void PostProcess();
+    // Settings read once while the structure is built (each option read is
+    // a search by name, each working-folder read a copy), else each time.
+    bool IgnoreMissingFiles();
+    const std::string& NewFileNameConfig();
+    const std::string& WorkingDir();
 
     // The trace indentation that all readers share, and the internal-error
     // abort of the importer.
@@ -139,8 +145,14 @@ private:
     static void InternalError(const char* method, int line, const std::string& text);
 
     int mProductType = 0;
-    std::map<std::string, OrvXMLEntity*> mFileById;
-    std::map<std::string, OrvXMLEntity*> mProductById;
+    bool mHoldSettings = false;
+    int mIgnoreMissingFiles = -1;
+    bool mHasNewFileNameConfig = false;
+    std::string mNewFileNameConfig;
+    bool mHasWorkingDir = false;
+    std::string mWorkingDir;
+    std::unordered_map<std::string, OrvXMLEntity*> mFileById;
+    std::unordered_map<std::string, OrvXMLEntity*> mProductById;
     ElementList mFiles;
     ElementList mProducts;
     ElementList mProductInsts;
@@ -150,7 +162,7 @@ private:
     OrvXMLFileGeneric* mpTree = nullptr;
     std::string mRepInstanceId;
     // Representation-instance ID -> file name, and the IDs by file name.
-    std::map<std::string, std::string> mInstanceNames;
+    std::unordered_map<std::string, std::string> mInstanceNames;
     std::unordered_map<std::string, std::set<std::string>> mInstanceNamesByFile;
     // The nodes made here by node id and by lower-case external name (the
     // first one), so that building stays linear.

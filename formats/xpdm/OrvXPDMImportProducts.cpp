@@ -210,8 +210,8 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
         }
         else
         {
-            const std::string path = OrvSystemTools::GetUniquePath(
-                OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + node->GetExternalName());
+            const std::string path =
+                OrvSystemTools::GetUniquePath(WorkingDir() + OrvSystemTools::PathDelimStr() + node->GetExternalName());
             if (OrvFileTools::FileExists(path) != 0)
             {
                 OrvQuorel::Print(node->GetExternalName() +

@@ -5,18 +5,12 @@
 
 #include "asm/AsmNode.h"
 #include "base/log/OrvQuorel.h"
-#include "base/strings/OrvOpt.h"
 #include "formats/xml/OrvXMLEntity.h"
 #include "formats/xpdm/OrvXPDMImport.h"
 
 namespace
 {
 const char* const kUnset = "<ORV_UNSET_STRING>";
-
-bool IgnoreMissingFiles()
-{
-    return OrvOpt::QuorelIgnoreMissingRep3DFile();
-}
 } // namespace
 
 AsmNode* OrvXPDMImport::ReadFileEntity(const std::string& fileId, const std::string& productId,
@@ -51,7 +45,7 @@ std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(const std::string& productId,
                                                    int& ignored)
 {
     std::vector<AsmNode*> nodes;
-    const std::vector<OrvXMLEntity*> matches =
+    const std::vector<OrvXMLEntity*>& matches =
         Matches(mRep3DAggrs, "/XPDMXML/ProductStructure/Rep3DAggr", "Owned", productId);
     for (size_t i = 0; i < matches.size(); ++i)
     {
@@ -133,7 +127,7 @@ AsmNode* OrvXPDMImport::CreateDummyNode(const std::string& ownerId, const std::s
 
 AsmNode* OrvXPDMImport::ReadRep3DInst(const std::string& productId, const std::string& identifier)
 {
-    const std::vector<OrvXMLEntity*> matches =
+    const std::vector<OrvXMLEntity*>& matches =
         Matches(mRep3DInsts, "/XPDMXML/ProductStructure/Rep3DInst", "Owned", productId);
     AsmNode* node = nullptr;
     for (size_t i = 0; i < matches.size(); ++i)
@@ -169,7 +163,7 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(OrvXMLEntity* instance, const std::string&
 
 AsmNode* OrvXPDMImport::ReadRep3D(const std::string& id, const std::string& ownerId, const std::string& identifier)
 {
-    const std::vector<OrvXMLEntity*> matches = Matches(mRep3Ds, "/XPDMXML/ProductStructure/Rep3D", "id", id);
+    const std::vector<OrvXMLEntity*>& matches = Matches(mRep3Ds, "/XPDMXML/ProductStructure/Rep3D", "id", id);
     AsmNode* node = nullptr;
     for (size_t i = 0; i < matches.size(); ++i)
     {

@@ -9,7 +9,9 @@
 // Reported: the time of one import (parsing the file and building the
 // structure), its time per product, its throughput in MB/s of the file, and
 // xmlwf's time on the same file; the import should grow linearly with the
-// products and read at least half as fast as xmlwf.
+// products and read at least half as fast as xmlwf. Both are given by wall
+// and by processor time (the best of the runs): on a shared machine the
+// processor time of each is the steadier measure of the two.
 #include <stdlib.h>
 #include <sys/resource.h>
 
@@ -100,7 +102,21 @@ const File& GetFile(int products)
     return *file;
 }
 
+double CpuSeconds(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double OwnCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
+}
+
 std::map<int, double> gImportSeconds;
+std::map<int, double> gImportCpuSeconds;
 
 void BM_XPDMImport(benchmark::State& state)
 {
@@ -113,6 +129,7 @@ void BM_XPDMImport(benchmark::State& state)
         return;
     }
     double best = 0;
+    double bestCpu = 0;
     int nodes = 0;
     for (auto _ : state)
     {
@@ -121,21 +138,26 @@ void BM_XPDMImport(benchmark::State& state)
         OrvXPDMImport::ResetForTests();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = OwnCpuSeconds();
         OrvXPDMFile* input = OrvXPDMFile::GetInstance();
         input->Open(file.path, "");
         input->Read();
         OrvXPDMImport import;
         import.SetTree(input->GetRoot());
         import.CreateAsmStruct();
+        const double cpu = OwnCpuSeconds() - cpuStart;
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = best == 0 ? seconds : std::min(best, seconds);
+        bestCpu = bestCpu == 0 ? cpu : std::min(bestCpu, cpu);
         nodes = g_MasterAsmStruct.GetNumNodes();
     }
     gImportSeconds[products] = best;
+    gImportCpuSeconds[products] = bestCpu;
     state.counters["file_MB"] = static_cast<double>(file.size) / 1e6;
     state.counters["nodes"] = nodes;
     state.counters["best_MB_per_s"] = static_cast<double>(file.size) / 1e6 / best;
     state.counters["best_us_per_product"] = best * 1e6 / products;
+    state.counters["best_MB_per_cpu_s"] = bestCpu > 0 ? static_cast<double>(file.size) / 1e6 / bestCpu : 0;
     g_MasterAsmStruct.Reset();
     OrvXPDMImport::ResetForTests();
 }
@@ -146,6 +168,7 @@ void BM_XmlwfSameFile(benchmark::State& state)
     const int products = static_cast<int>(state.range(0));
     const File& file = GetFile(products);
     double best = 0;
+    double bestCpu = 0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -157,11 +180,16 @@ void BM_XmlwfSameFile(benchmark::State& state)
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = best == 0 ? seconds : std::min(best, seconds);
+        const double cpu = CpuSeconds(usage);
+        bestCpu = bestCpu == 0 ? cpu : std::min(bestCpu, cpu);
     }
     state.counters["best_MB_per_s"] = static_cast<double>(file.size) / 1e6 / best;
-    // The import's speed as a share of xmlwf's.
+    state.counters["best_MB_per_cpu_s"] = bestCpu > 0 ? static_cast<double>(file.size) / 1e6 / bestCpu : 0;
+    // The import's speed as a share of xmlwf's, by wall and by processor time.
     if (gImportSeconds[products] > 0)
         state.counters["import_speed_share"] = best / gImportSeconds[products];
+    if (gImportCpuSeconds[products] > 0 && bestCpu > 0)
+        state.counters["import_cpu_share"] = bestCpu / gImportCpuSeconds[products];
 }
 BENCHMARK(BM_XmlwfSameFile)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
