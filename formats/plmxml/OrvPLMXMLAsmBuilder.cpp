@@ -61,27 +61,21 @@ OrvPLMXMLAsmBuilder::OrvPLMXMLAsmBuilder(OrvPLMXMLReader* reader) : mpReader(rea
     mPartsById.reserve(mpReader->GetParts().size());
     mInstancesById.reserve(mpReader->GetInstances().size());
     for (const OrvPLMXMLPartRecord& part : mpReader->GetParts())
-        mPartsById.emplace(part.mId, &part);
+        mPartsById.emplace(part.mId, PartEntry{&part, nullptr});
     for (const OrvPLMXMLInstanceRecord& instance : mpReader->GetInstances())
         mInstancesById.emplace(instance.mId, &instance);
 }
 
-const OrvPLMXMLPartRecord* OrvPLMXMLAsmBuilder::FindPart(const std::string& id) const
+const OrvPLMXMLAsmBuilder::PartEntry* OrvPLMXMLAsmBuilder::FindPart(const std::string& id) const
 {
     const auto found = mPartsById.find(id);
-    return found == mPartsById.end() ? nullptr : found->second;
+    return found == mPartsById.end() ? nullptr : &found->second;
 }
 
 const OrvPLMXMLInstanceRecord* OrvPLMXMLAsmBuilder::FindInstance(const std::string& id) const
 {
     const auto found = mInstancesById.find(id);
     return found == mInstancesById.end() ? nullptr : found->second;
-}
-
-AsmNode* OrvPLMXMLAsmBuilder::FindNode(const std::string& id) const
-{
-    const auto found = mNodes.find(id);
-    return found == mNodes.end() ? nullptr : found->second;
 }
 
 int OrvPLMXMLAsmBuilder::Build()
@@ -138,7 +132,6 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
     const bool any = !mpReader->GetParts().empty();
     const std::string inFileDir = any ? OrvFolderTools::GetInFileDir() : std::string();
     const std::string outFileDir = any ? OrvFolderTools::GetOutFileDir() : std::string();
-    mNodes.reserve(mpReader->GetParts().size());
     size_t index = 0;
     for (const OrvPLMXMLPartRecord& part : mpReader->GetParts())
     {
@@ -205,7 +198,7 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
         for (const auto& [name, attribute] : description.mPhysMetaAttributes)
             node->AddPhysMetaAttribute(attribute);
         g_MasterAsmStruct.AppendNode(held.release());
-        mNodes[part.mId] = node;
+        mPartsById[part.mId].node = node;
     }
     return 0;
 }
@@ -356,8 +349,9 @@ int OrvPLMXMLAsmBuilder::BuildLinks(const std::string& partId)
         const OrvPLMXMLPartRecord* part;
         size_t next;
     };
-    const OrvPLMXMLPartRecord* rootPart = FindPart(partId);
-    AsmNode* rootNode = FindNode(partId);
+    const PartEntry* rootEntry = FindPart(partId);
+    const OrvPLMXMLPartRecord* rootPart = rootEntry != nullptr ? rootEntry->part : nullptr;
+    AsmNode* rootNode = rootEntry != nullptr ? rootEntry->node : nullptr;
     if (rootNode == nullptr || rootPart == nullptr)
     {
         OrvMessageCatalogue::Report(kPLMXMLError, "Node with id [" + partId + "] not found!");
@@ -387,14 +381,15 @@ int OrvPLMXMLAsmBuilder::BuildLinks(const std::string& partId)
             result = 1;
             continue;
         }
-        const OrvPLMXMLPartRecord* childPart = FindPart(instance->mPartRef);
-        if (childPart == nullptr)
+        const PartEntry* childEntry = FindPart(instance->mPartRef);
+        if (childEntry == nullptr)
         {
             OrvMessageCatalogue::Report(kPLMXMLError, "Part with id [" + instance->mPartRef + "] not found!");
             result = 1;
             continue;
         }
-        AsmNode* child = FindNode(childPart->mId);
+        const OrvPLMXMLPartRecord* childPart = childEntry->part;
+        AsmNode* child = childEntry->node;
         if (child == nullptr)
         {
             OrvMessageCatalogue::Report(kPLMXMLError, "Child node with id [" + childPart->mId + "] not found!");

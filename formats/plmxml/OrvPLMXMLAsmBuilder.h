@@ -50,15 +50,20 @@ public:
     void SetCatiaOccurrenceName(const OrvPLMXMLInstanceRecord& instance, AsmLink* link);
 
 private:
-    const OrvPLMXMLPartRecord* FindPart(const std::string& id) const;
+    // The first record of each part id and the node made for it.
+    struct PartEntry
+    {
+        const OrvPLMXMLPartRecord* part = nullptr;
+        AsmNode* node = nullptr;
+    };
+    const PartEntry* FindPart(const std::string& id) const;
     const OrvPLMXMLInstanceRecord* FindInstance(const std::string& id) const;
-    AsmNode* FindNode(const std::string& id) const;
     AsmLink* MakeLink(const OrvPLMXMLInstanceRecord& instance, AsmNode* father, AsmNode* child);
 
     OrvPLMXMLReader* mpReader;
-    std::unordered_map<std::string, AsmNode*> mNodes;
-    // The first record of each id, so that references resolve in one look-up.
-    std::unordered_map<std::string, const OrvPLMXMLPartRecord*> mPartsById;
+    // By id, so that a reference resolves to its record and node in one
+    // look-up.
+    std::unordered_map<std::string, PartEntry> mPartsById;
     std::unordered_map<std::string, const OrvPLMXMLInstanceRecord*> mInstancesById;
     // The rotation switch, read once for the links of a BuildLinks call.
     bool mTransposeRotation = false;
