@@ -1,7 +1,10 @@
 #include "nxwrapper/ORVNXPartClassificator.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
+#include "nxsim/MethodologyChecker.h"
 #include "nxsim/NXOpen.h"
 #include "nxsim/uf_content.h"
 #include "nxwrapper/ORVNXDrawing.h"
@@ -315,6 +318,29 @@ int ORVNXPartClassificator::DoClassifyAndValidateSize(int isAssembly)
     return size;
 }
 
+namespace
+{
+
+// The findings of the stand-in checker on the part itself. Their texts live
+// as long as the process: a record's message is never freed with it.
+std::vector<ORVNXInvalidationData*> StandInFindings(ORVNXPart* part)
+{
+    static std::set<std::string> texts;
+    std::vector<ORVNXInvalidationData*> findings;
+    for (const std::string& text : nxsim::MethodologyFindings(part->GetFullPath()))
+    {
+        auto* finding = new ORVNXInvalidationData();
+        finding->cause = ORV_NXPART_INVALIDATION_CAUSE_FUNCTION;
+        finding->message = const_cast<char*>(texts.insert(text).first->c_str());
+        finding->objectTag = part->GetTag();
+        finding->faultyObject = part;
+        findings.push_back(finding);
+    }
+    return findings;
+}
+
+} // namespace
+
 std::vector<ORVNXInvalidationData*> ORVNXPartClassificator::CheckAssembly()
 {
     const std::string text = "TZr-style classification/validation of >" + mpPart->GetFileName() + "<";
@@ -323,12 +349,13 @@ std::vector<ORVNXInvalidationData*> ORVNXPartClassificator::CheckAssembly()
     {
         ORVNXSession::DumpLoadedParts(0);
     }
+    std::vector<ORVNXInvalidationData*> findings = StandInFindings(mpPart);
     ORVNXSysUtils_LogInfoAlways("Finished " + text);
     if (SwitchContains("DumpLoadedParts"))
     {
         ORVNXSession::DumpLoadedParts(0);
     }
-    return {};
+    return findings;
 }
 
 std::vector<ORVNXInvalidationData*> ORVNXPartClassificator::CheckPart()
