@@ -224,6 +224,26 @@ TEST_F(OrvNXMetaDataMgrTest, DontTouchKeepsTheInstanceNames)
     EXPECT_EQ(OrvNXPDMTools::GetCompInstanceName(mComponents[0]), before);
 }
 
+// A mirrored component's instance name says which reference set to use,
+// after the tag that the test switch adds.
+TEST_F(OrvNXMetaDataMgrTest, MirroredComponentsAreMarkedWhenAsked)
+{
+    SetOption("QuorelMarkMirrorComps", "Yes");
+    SetTestSwitch("AddComponentTags");
+    ORVNXPart* part = Assembly();
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(mComponents.size(), 2u);
+    mComponents[0]->SetMarker(IS_MIRROR);
+    for (size_t i = 0; i < mComponents.size(); ++i)
+    {
+        OrvNXMetaDataMgr(mComponents[i]).SynchFromLink(mLinks[i]);
+        const std::string tag = "  [" + std::to_string(mComponents[i]->GetTag()) + "]";
+        EXPECT_EQ(OrvNXPDMTools::GetCompInstanceName(mComponents[i]),
+                  mLinks[i]->GetAssembledInstanceName(0, 0) + tag + (i == 0 ? "  [USE REFSET MIRRORED]" : ""))
+            << i;
+    }
+}
+
 TEST_F(OrvNXMetaDataMgrTest, AMissingStableIdCapabilityIsFoundAndSaidOnce)
 {
     ScopedEnv multiCad("UGII_ENABLE_NATIVE_MULTICAD", "1");
