@@ -2,6 +2,27 @@
 
 #include <cstdint>
 
+void OrvQLNArena::Rewind()
+{
+    char* const current = mNext != nullptr ? mEnd - kBlockSize : nullptr;
+    std::unique_ptr<std::max_align_t[]> kept;
+    for (auto& block : mBlocks)
+    {
+        if (reinterpret_cast<char*>(block.get()) == current)
+            kept = std::move(block);
+    }
+    mBlocks.clear();
+    mReserved = 0;
+    mNext = nullptr;
+    mEnd = nullptr;
+    if (kept == nullptr)
+        return;
+    mNext = current;
+    mEnd = current + kBlockSize;
+    mReserved = kBlockSize;
+    mBlocks.push_back(std::move(kept));
+}
+
 void* OrvQLNArena::Allocate(size_t size, size_t alignment)
 {
     const auto next = reinterpret_cast<uintptr_t>(mNext);

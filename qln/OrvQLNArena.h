@@ -20,6 +20,9 @@ public:
     // Room for size bytes at the given alignment (a power of two up to that
     // of max_align_t); never null.
     void* Allocate(size_t size, size_t alignment);
+    // Gives back all that was placed, keeping one block for what comes
+    // next: nothing placed before may be used after.
+    void Rewind();
     // Bytes taken from the heap so far.
     size_t GetReservedBytes() const { return mReserved; }
 

@@ -35,7 +35,6 @@
 namespace
 {
 
-const char* const kPlaceholderId = "<unknown qln entity ID>";
 constexpr std::string_view kPlaceholderView = "<unknown qln entity ID>";
 const int kQlnModeImportPatch = 3;
 
@@ -72,33 +71,71 @@ struct Registrations
         std::vector<Entry> entries;
         size_t gone = 0;
     };
-    // Registration numbers start at 1: 0 means none in place.
+    // Registration numbers start at 1: 0 means none in place, kListed that
+    // they are in the list. Sixteen bytes a key: one per id of a large file.
+    static constexpr uint64_t kListed = UINT64_MAX;
     uint64_t onlyNumber = 0;
-    OrvQLNEntity* onlyEntity = nullptr;
-    std::unique_ptr<List> list;
+    union
+    {
+        OrvQLNEntity* onlyEntity = nullptr;
+        List* list;
+    };
 
-    bool empty() const { return list != nullptr ? list->entries.empty() : onlyNumber == 0; }
-    OrvQLNEntity* Answer() const { return list != nullptr ? list->entries.back().entity : onlyEntity; }
+    Registrations() = default;
+    Registrations(const Registrations&) = delete;
+    Registrations& operator=(const Registrations&) = delete;
+    Registrations(Registrations&& other) noexcept { Take(other); }
+    Registrations& operator=(Registrations&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Free();
+            Take(other);
+        }
+        return *this;
+    }
+    ~Registrations() { Free(); }
+    bool Listed() const { return onlyNumber == kListed; }
+    void Take(Registrations& other)
+    {
+        onlyNumber = other.onlyNumber;
+        if (other.Listed())
+            list = other.list;
+        else
+            onlyEntity = other.onlyEntity;
+        other.onlyNumber = 0;
+        other.onlyEntity = nullptr;
+    }
+    void Free()
+    {
+        if (Listed())
+            delete list;
+        onlyNumber = 0;
+        onlyEntity = nullptr;
+    }
+
+    bool empty() const { return Listed() ? list->entries.empty() : onlyNumber == 0; }
+    OrvQLNEntity* Answer() const { return Listed() ? list->entries.back().entity : onlyEntity; }
     void Add(uint64_t number, OrvQLNEntity* entity)
     {
-        if (list == nullptr && onlyNumber == 0)
+        if (!Listed() && onlyNumber == 0)
         {
             onlyNumber = number;
             onlyEntity = entity;
             return;
         }
-        if (list == nullptr)
+        if (!Listed())
         {
-            list = std::make_unique<List>();
-            list->entries.push_back(Entry{onlyNumber, onlyEntity, false});
-            onlyNumber = 0;
-            onlyEntity = nullptr;
+            auto* made = new List();
+            made->entries.push_back(Entry{onlyNumber, onlyEntity, false});
+            onlyNumber = kListed;
+            list = made;
         }
         list->entries.push_back(Entry{number, entity, false});
     }
     void Erase(uint64_t number)
     {
-        if (list == nullptr)
+        if (!Listed())
         {
             if (onlyNumber == number)
             {
@@ -128,7 +165,7 @@ struct Registrations
     }
     template <typename Visit> void ForEachEntity(Visit visit) const
     {
-        if (list == nullptr)
+        if (!Listed())
         {
             if (onlyNumber != 0 && onlyEntity != nullptr)
                 visit(onlyEntity);
@@ -615,12 +652,19 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) :
 OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, int attrCount, OrvQLNArena* arena)
     : mSerial(Registry().nextSerial++)
 {
+    // A scan makes hundreds of thousands of entities: each byte here counts.
+    static_assert(sizeof(OrvQLNEntity) <= 96, "an entity takes at most 96 bytes");
     const TypeFacts& facts = FactsOf(type);
     if (!facts.known)
         OrvQuorel::Abort("Bad type in ctor of OrvQLNEntity : " + type, 1);
-    if (TestSwitch("OrvQLNEntity") || TestSwitch("ORVQLNDEBUG"))
+    // The switch names once as strings: asked for every entity made.
+    static const std::string kTrace = "OrvQLNEntity";
+    static const std::string kDebug = "ORVQLNDEBUG";
+    static const std::string kTrace2 = "OrvQLNEntity2";
+    static const std::string kDebug2 = "ORVQLNDEBUG2";
+    if (OrvSystemTools::TestSwitchIsSetTo(kTrace) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug) != 0)
         mDebugLevel = 1;
-    if (TestSwitch("OrvQLNEntity2") || TestSwitch("ORVQLNDEBUG2"))
+    if (OrvSystemTools::TestSwitchIsSetTo(kTrace2) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug2) != 0)
         mDebugLevel = 2;
     mType = facts.type;
     mSource = static_cast<int8_t>(source);
@@ -709,7 +753,7 @@ OrvQLNEntity::~OrvQLNEntity()
 {
     --g_LiveEntities;
     Unregister();
-    if (mInGrid)
+    if (mGridSlot != kNoGridSlot)
         OrvQLNEntityGrid::GetInstance()->Forget(this);
     ++Registry().generation;
 }

@@ -373,7 +373,11 @@ private:
     // name in a process-wide table.
     const std::string* mType = nullptr;
     const std::string* mClassCache = nullptr;
-    Text mId;
+    [[no_unique_address]] Text mId;
+    // The entity's place in the entity grid (kNoGridSlot: none), held in the
+    // room the id's text leaves.
+    static constexpr uint32_t kNoGridSlot = UINT32_MAX;
+    uint32_t mGridSlot = kNoGridSlot;
     AttrList mAttributes;
     static const std::string& AttrName(const Attribute& attribute);
     // The records ordered by name, for walks whose order shows.
@@ -412,7 +416,6 @@ private:
     uint32_t GetIdNumber();
     static void Register(uint32_t key, OrvQLNEntity* entity);
     void ClearRegistrations();
-    uint32_t mGridSlot = 0;
     // Small members together at the end, so that an entity carries no padding.
     int8_t mDebugLevel = 0;
     int8_t mSource = ORV_QLN_SOURCE_UNDETERMINED;
@@ -423,7 +426,6 @@ private:
     int8_t mIsFile = 0;
     int8_t mIsNode = 0;
     int8_t mIsRelation = 0;
-    bool mInGrid = false;
     int8_t mAssyRelCache = -1;
     int8_t mMasterToVersionCache = -1;
     int8_t mVersionToFolderCache = -1;

@@ -62,7 +62,7 @@ OrvQLNEntityGrid::~OrvQLNEntityGrid()
         for (OrvQLNEntity* entity : *list)
         {
             if (entity != nullptr)
-                entity->mInGrid = false;
+                entity->mGridSlot = OrvQLNEntity::kNoGridSlot;
         }
     }
 }
@@ -110,13 +110,12 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
                           "", ORV_OUT_WARNING);
     }
     record->entity = entity;
-    if (entity->mInGrid)
+    if (entity->mGridSlot != OrvQLNEntity::kNoGridSlot)
     {
         if (number != mSlots[entity->mGridSlot].own)
             mFurtherRecords.emplace(entity, number);
         return;
     }
-    entity->mInGrid = true;
     OrvQLNEntityList& list = entity->IsRelation() != 0 ? mRelations : mObjects;
     if (mDebug != 0)
     {
@@ -284,10 +283,10 @@ void OrvQLNEntityGrid::ForgetRelation(uint32_t number, bool fathers, const OrvQL
 
 void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
 {
-    if (entity == nullptr || !entity->mInGrid || entity->mGridSlot >= mSlots.size())
+    if (entity == nullptr || entity->mGridSlot >= mSlots.size())
         return;
     Slot& slot = mSlots[entity->mGridSlot];
-    entity->mInGrid = false;
+    entity->mGridSlot = OrvQLNEntity::kNoGridSlot;
     if (slot.own < mIds.size() && mIds[slot.own].entity == entity)
         mIds[slot.own].entity = nullptr;
     if (!mFurtherRecords.empty())

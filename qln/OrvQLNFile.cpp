@@ -378,7 +378,6 @@ void OrvQLNFile::ScanInFile()
     OrvQLNEntityGrid::GetInstance()->Reserve(starts);
     m_entities.reserve(starts);
     m_entitySpans.reserve(starts);
-    mOwnedEntities.reserve(starts);
     {
         // Pass 0 keeps no entity: none of them needs to be found by its id.
         OrvQLNRegistryPause pause;
@@ -541,6 +540,7 @@ void OrvQLNFile::ScanPass(int pass)
         Debug(context, "pass #" + std::to_string(pass));
     std::string entityText;
     std::vector<TextPiece> pieces;
+    OrvQLNArena scratch;
     // Appends a piece of a line and notes where it came from.
     auto append = [&](std::string_view piece)
     {
@@ -719,14 +719,18 @@ void OrvQLNFile::ScanPass(int pass)
                 }
                 if (m_debugLevel >= 2)
                     Debug(context, "entityLine 2  = " + entityText);
-                // Pass 0 drops its entities at once: they take no room in the arena.
-                ScannedEntity entity = ScanEntityText(entityText, &pieces, pass == 1 ? &m_arena : nullptr);
-                if (m_secondElement)
-                    RefuseLayout(startLine, n);
-                if (entity != nullptr)
-                    HandleScannedEntity(pass, std::move(entity), startLine, n);
-                else if (m_debugLevel >= 1)
-                    Debug(context, "[DBGWARNING] Line did not spawn a scannable entity :", entityText);
+                {
+                    // Pass 0 drops each entity at once: the next one takes its room.
+                    ScannedEntity entity = ScanEntityText(entityText, &pieces, pass == 1 ? &m_arena : &scratch);
+                    if (m_secondElement)
+                        RefuseLayout(startLine, n);
+                    if (entity != nullptr)
+                        HandleScannedEntity(pass, std::move(entity), startLine, n);
+                    else if (m_debugLevel >= 1)
+                        Debug(context, "[DBGWARNING] Line did not spawn a scannable entity :", entityText);
+                }
+                if (pass == 0)
+                    scratch.Rewind();
             }
             within = false;
             continue;
@@ -779,8 +783,8 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
         m_entitySpans.push_back(EntitySpan{startLine, endLine, raw});
         m_lastEntityEndLine = endLine;
         SetHighestEntityId(raw->GetIdAsInt());
-        // Only pass 1 keeps entities, and it places them in the arena: the
-        // span owns this one now.
+        // Only pass 1 keeps entities, and it places them in the file's arena:
+        // the span owns this one now.
         (void)entity.release();
     }
     if (raw->IsFile() != 0)
@@ -997,7 +1001,8 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
                     entity.reset(new OrvQLNEntity(name, ORV_QLN_SOURCE_INFILE, attrCount, nullptr));
             }
             else if (const char* view = FileTextAt(pieces, valueAt, itemVal);
-                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 && name != "Notedata")
+                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 &&
+                     std::string_view(name) != "Notedata")
             {
                 // Standing unchanged in the file: kept as a view, not copied.
                 // Every record the scan makes is marked UTF-8, the class the

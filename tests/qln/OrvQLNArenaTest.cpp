@@ -47,4 +47,25 @@ TEST(OrvQLNArenaTest, PiecesAreAlignedAndApart)
     EXPECT_LE(arena.GetReservedBytes(), large + (2u << 20));
 }
 
+// A rewound arena keeps one block and hands its room out again.
+TEST(OrvQLNArenaTest, RewindKeepsOneBlock)
+{
+    OrvQLNArena arena;
+    arena.Rewind();
+    EXPECT_EQ(arena.GetReservedBytes(), 0u);
+    arena.Allocate(100, 8);
+    for (int i = 0; i < 20000; ++i)
+        std::memset(arena.Allocate(100, 8), 1, 100);
+    arena.Allocate(300000, 16);
+    EXPECT_GT(arena.GetReservedBytes(), 2u << 20);
+    arena.Rewind();
+    const size_t kept = arena.GetReservedBytes();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LE(kept, 1u << 20);
+    void* again = arena.Allocate(100, 8);
+    std::memset(again, 2, 100);
+    EXPECT_NE(again, nullptr);
+    EXPECT_EQ(arena.GetReservedBytes(), kept);
+}
+
 } // namespace
