@@ -34,6 +34,7 @@ namespace
 
 const char* const kArtificialBase = "ARR00000000";
 const char* const kUuidBase = "UUID0000000";
+const char* const kTitleBlockFileClass = "j0TBPar";
 
 // Node ids of the root LU product pass: 0 before, 1 once entered.
 std::unordered_map<std::string, int> s_VisitedNodeMap;
@@ -114,6 +115,13 @@ void DetachAndDelete(AsmLink* link)
 std::string SuffixOf(const AsmNode* node)
 {
     return OrvFileTools::GetExtension(node->GetExternalName());
+}
+
+// The file kinds the update processes; nodes of any other suffix leave the
+// processing list.
+bool SupportedSuffix(const std::string& suffix)
+{
+    return suffix.empty() || suffix == "zip" || suffix == "prt" || suffix == "jt";
 }
 
 // The distinct children of a node, in link order.
@@ -1228,8 +1236,7 @@ int AsmStruct::RemoveUnsupportedChildren(AsmNode* node)
     if (node == nullptr)
         return 0;
     const bool xpdm = OrvQuorel::GetCustMode() == 7;
-    auto supported = [](const std::string& suffix)
-    { return suffix.empty() || suffix == "zip" || suffix == "prt" || suffix == "jt"; };
+    const bool titleBlocksPending = OrvOpt::QuorelQlnExport();
     int removed = 0;
     for (int64_t i = static_cast<int64_t>(node->GetNumChildren()) - 1; i >= 0; --i)
     {
@@ -1238,7 +1245,11 @@ int AsmStruct::RemoveUnsupportedChildren(AsmNode* node)
             break;
         AsmNode* child = node->GetChildLink(static_cast<uint64_t>(i))->GetChild();
         const std::string suffix = SuffixOf(child);
-        if (supported(suffix))
+        if (SupportedSuffix(suffix))
+            continue;
+        // A title-block file of a Quellin export still has to hand its text to
+        // its product; the import takes it out once that is done.
+        if (titleBlocksPending && child->GetQlnClass() == kTitleBlockFileClass)
             continue;
         int remove = 1;
         if (xpdm)
@@ -2113,6 +2124,23 @@ void AsmStruct::RemoveDummyTbsvNodes()
                                   "This results in erroneous TBSV handling; omit propagation of the TBSV to the CAD "
                                   "files");
     AsmStructUtils::DeleteMarkedNodes(this, marker);
+}
+
+int AsmStruct::RemoveTitleBlockFileNodes()
+{
+    std::vector<AsmNode*> files;
+    for (AsmNode* node : mNodes)
+        if (node->GetNumFathers() > 0 && node->GetNumChildren() == 0 && node->IsComponent() == 0 &&
+            !SupportedSuffix(SuffixOf(node)) && node->GetQlnClass() == kTitleBlockFileClass)
+            files.push_back(node);
+    for (AsmNode* node : files)
+    {
+        OrvQuorel::DebugOutput("", "Node with extname >" + node->GetExternalName() +
+                                       "< has an unsupported type (suffix = " + SuffixOf(node) +
+                                       ") and gets removed from the processing list");
+        DiscardNode(node);
+    }
+    return static_cast<int>(files.size());
 }
 
 int AsmStruct::HandleStandaloneDrawings(int process)

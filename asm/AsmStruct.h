@@ -242,6 +242,10 @@ public:
     // Node preparation for the update.
     void ScanForQuorelNodes(int lookForRootLU);
     void RemoveDummyTbsvNodes();
+    // The title-block files that node preparation kept for a Quellin export
+    // leave the processing list once their text is on the product; returns
+    // how many.
+    int RemoveTitleBlockFileNodes();
     int HandleStandaloneDrawings(int process);
 
     // Drawing layouts: 1 drawings above their models (NX), 0 below (PDM).

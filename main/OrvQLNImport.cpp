@@ -544,6 +544,7 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
         if (services.processTBSVXMLFiles)
             services.processTBSVXMLFiles(asmStruct);
         asmStruct.RemoveDummyTbsvNodes();
+        asmStruct.RemoveTitleBlockFileNodes();
     }
     DumpStruct(fullDump, "AsmStruct after ProcessTBSVXMLFiles");
     asmStruct.SelectRenameMethod();

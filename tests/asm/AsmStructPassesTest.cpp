@@ -11,6 +11,7 @@
 #include "asm/AsmLeafV4.h"
 #include "asm/AsmNodeNXProd.h"
 #include "base/system/OrvFileTools.h"
+#include "qln/OrvQLNEntity.h"
 #include "tests/common/TempDir.h"
 
 namespace
@@ -426,6 +427,36 @@ TEST_F(AsmStructPassesTest, SuppressedNodesAndNodePreparation)
     EXPECT_EQ(g_MasterAsmStruct.FindNodeById("K.prt"), nullptr);
     EXPECT_EQ(snr->GetExternalName(), "K.prt");
     EXPECT_EQ(snr->GetNumChildren(), 1u);
+}
+
+// A Quellin export hands the text of a product's title-block file to the
+// product after node preparation: the file's node has to last until then, and
+// no longer.
+TEST_F(AsmStructPassesTest, TitleBlockFilesOfAQuellinExportLastUntilTheirTextIsTaken)
+{
+    OrvQLNEntity titleBlock("J0tbpar", ORV_QLN_SOURCE_INTERNAL);
+    titleBlock.SetType("j0TBPar");
+    AsmNode* top = Add("A100.prt");
+    AsmNode* file = Add<AsmLeafNXPart>("A100.xml");
+    file->SetQlnFileEntity(&titleBlock, 1);
+    AsmNode* other = Add<AsmLeafNXPart>("notes.xml");
+    Link(top, file);
+    Link(top, other);
+
+    SetOption("QuorelQlnExport", "Yes");
+    EXPECT_EQ(g_MasterAsmStruct.RemoveUnsupportedChildren(top), 1);
+    EXPECT_EQ(Children(top), std::vector<std::string>{"A100.xml#-1"});
+    EXPECT_EQ(g_MasterAsmStruct.RemoveTitleBlockFileNodes(), 1);
+    EXPECT_EQ(top->GetNumChildren(), 0u);
+
+    // Outside a Quellin export nothing takes the text: the file goes at once.
+    SetUp();
+    SetOption("QuorelQlnExport", "No");
+    AsmNode* again = Add("A100.prt");
+    AsmNode* dropped = Add<AsmLeafNXPart>("A100.xml");
+    dropped->SetQlnFileEntity(&titleBlock, 1);
+    Link(again, dropped);
+    EXPECT_EQ(g_MasterAsmStruct.RemoveUnsupportedChildren(again), 1);
 }
 
 TEST_F(AsmStructPassesTest, MorphingRenameMethodAndDumpGate)
