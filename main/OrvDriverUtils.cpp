@@ -23,6 +23,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "nxwrapper/ORVNXSetup.h"
 #include "run/OrvQuorelUtils.h"
 
 extern char** environ;
@@ -80,8 +81,25 @@ void DumpAllVariables()
         }
     }
     OrvQuorel::PrintInfoForced("Finished dumping ALL environment variables");
-    OrvQuorel::PrintInfoForced("Start    dumping compiler defines");
-    OrvQuorel::PrintInfoForced("Finished dumping compiler defines");
+    OrvQuorelUtils::DumpCompilerDefines();
+}
+
+// The logger library the methodology checker loads: looked for as the loader
+// would, in the program's folder, the folders of LD_LIBRARY_PATH and the
+// system's library folders. Nothing is loaded or run to find it.
+bool LoggerLibraryIsFound(const std::string& name)
+{
+    std::vector<std::string> folders = {OrvQuorel::GetProgramDir()};
+    if (const char* extra = std::getenv("LD_LIBRARY_PATH"))
+        for (const std::string& folder : OrvStringTools::Tokenize(extra, ":", 1))
+            folders.push_back(folder);
+    for (const char* folder :
+         {"/usr/local/lib", "/usr/lib/x86_64-linux-gnu", "/usr/lib", "/lib/x86_64-linux-gnu", "/lib"})
+        folders.emplace_back(folder);
+    for (const std::string& folder : folders)
+        if (!folder.empty() && OrvFileTools::FileExists(OrvSystemTools::TrimPathDelim(folder) + "/" + name) != 0)
+            return true;
+    return false;
 }
 } // namespace
 
@@ -104,11 +122,7 @@ void OrvDriverUtils::DumpEnvironment(int skipRunTimeFacts, int withNX, int force
     OrvSystemTools::PrintMemoryInfo();
     Line(Fact("User name", OrvSystemTools::GetLoginName()), printMode);
     if (withNX != 0)
-    {
-        std::vector<char> version(256, '\0');
-        ORVNXSession::GetSessionVar("UGII_FULL_VERSION", version.data(), version.size());
-        Line(OrvStringTools::FillUp("UGII_FULL_VERSION", 28, false, ' ') + " = >" + version.data() + "< ", printMode);
-    }
+        OrvQuorelUtils::DumpSessionVar("UGII_FULL_VERSION", "NX version", printMode);
     std::string value;
     for (const char* name : kNXVariables)
         OrvQuorelUtils::DumpEnvVar(value, name, "", printMode);
@@ -120,6 +134,26 @@ void OrvDriverUtils::DumpEnvironment(int skipRunTimeFacts, int withNX, int force
         std::string label;
         OrvQuorelUtils::GetNXSystemLogfileLabel(label, OrvOpt::QuorelSubProcID());
         Line(label + OrvNXPDMTools::GetNXSysLogName() + "<", printMode);
+    }
+    if (OrvSystemTools::TestSwitchIsSetTo("DumpTZRLibVersion") != 0)
+    {
+        std::vector<char> version(256, '\0');
+        std::vector<char> release(256, '\0');
+        char* versionText = version.data();
+        char* releaseText = release.data();
+        ORVNXSetup::GetTZrVersion(versionText, releaseText);
+        version.back() = '\0';
+        release.back() = '\0';
+        OrvQuorel::Print(std::string("TZr library version          = [") + version.data() + "] [" + release.data() +
+                         "]");
+    }
+    if (OrvSystemTools::TestSwitchIsSetTo("CheckFennicLogger") != 0)
+    {
+        const std::string library = "libFennicLogger.so";
+        OrvQuorel::PrintSeparator();
+        if (!LoggerLibraryIsFound(library))
+            OrvQuorel::Print("Cannot locate " + library, "This will result in problems loading the TZr checker lib",
+                             ORV_OUT_WARNING);
     }
     if (full)
     {

@@ -146,6 +146,7 @@ void OrvMainRun()
             exporter->WriteAllFiles();
             exporter->PostProcessClosed();
             OrvExportRegistry::WriteSecondExport();
+            OrvQuorel::PostProcess();
             OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
             tasks->FinalizeTask("OrvNXExport::PreProcessOpen");
             tasks->FinalizeTask("OrvNXExport::PreProcessClosed");

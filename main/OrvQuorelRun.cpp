@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -120,7 +121,7 @@ void OrvSetQlnModes(int exportType)
 void OrvQuorel::PreProcess()
 {
     if (OrvSystemTools::TestSwitchIsSetTo("DoTaskLogging") != 0)
-        OrvQuorelUtils::LogTaskList(1);
+        OrvQuorelUtils::LogTaskList(0);
     DebugOutput("", "Start    OrvQuorel::PreProcess");
     if (OrvOpt::QuorelSubProcLevel() == 0 && !GetProgramDir().empty())
         OrvFolderTools::DumpDir(GetProgramDir(), "*", 0, 1, 0, 0, 0);
@@ -268,6 +269,16 @@ void OrvQuorel::PostProcessReverse()
         const bool created = mode == ORV_QLN_MODE_IMPORT_CREATE || mode == ORV_QLN_MODE_IMPORT_CREATE_PLMXML;
         DebugOutput("OrvQuorel::PostProcessReverse", created ? "Exiting (b)" : "Exiting (c)");
     }
+}
+
+void OrvQuorel::PostProcess()
+{
+    AsmNode* root = g_MasterAsmStruct.GetFirstRootNode();
+    OrvQuorelUtils::PostProcessHookA(root, 1, 1);
+    std::map<std::string, std::string> productsB;
+    OrvQuorelUtils::PostProcessHookB(root, 1, productsB);
+    std::map<std::string, std::string> productsC;
+    OrvQuorelUtils::PostProcessHookC(root, 1, productsC);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,12 +15,56 @@
 #include "options/OrvOptionInputPolicy.h"
 #include "options/OrvOptionValue.h"
 #include "masterdata/OrvMDManager.h"
+#include "nxwrapper/ORVNXSession.h"
 #include "qln/OrvQLNEntity.h"
 
 // This build never runs in its makers' development environment.
 bool OrvQuorelUtils::IsAtHome()
 {
     return false;
+}
+
+void OrvQuorelUtils::DumpSessionVar(const std::string& name, const std::string& description, int printMode)
+{
+    static_cast<void>(description);
+    std::vector<char> value(256, '\0');
+    ORVNXSession::GetSessionVar(name.c_str(), value.data(), value.size());
+    value.back() = '\0';
+    const std::string line = OrvStringTools::FillUp(name, 28, false, ' ') + " = >" + value.data() + "< ";
+    if (printMode != 0)
+        OrvQuorel::Print(line);
+    else
+        OrvQuorel::PrintInfoForced(line);
+}
+
+void OrvQuorelUtils::DumpCompilerDefine(const std::string& name)
+{
+    OrvQuorel::PrintInfoForced("#define " + OrvStringTools::FillUp(">" + name + "<", 25, false, ' ') + " is set");
+}
+
+// What tells a log of a debug, sanitized or optimised build from another.
+void OrvQuorelUtils::DumpCompilerDefines()
+{
+    OrvQuorel::PrintInfoForced("Start    dumping compiler defines");
+#ifdef NDEBUG
+    DumpCompilerDefine("NDEBUG");
+#endif
+#ifdef __OPTIMIZE__
+    DumpCompilerDefine("__OPTIMIZE__");
+#endif
+#ifdef __SANITIZE_ADDRESS__
+    DumpCompilerDefine("__SANITIZE_ADDRESS__");
+#endif
+#ifdef _GLIBCXX_ASSERTIONS
+    DumpCompilerDefine("_GLIBCXX_ASSERTIONS");
+#endif
+#ifdef __linux__
+    DumpCompilerDefine("__linux__");
+#endif
+#ifdef __x86_64__
+    DumpCompilerDefine("__x86_64__");
+#endif
+    OrvQuorel::PrintInfoForced("Finished dumping compiler defines");
 }
 
 std::string OrvQuorelUtils::OptionHook(const std::string& text)

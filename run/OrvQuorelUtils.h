@@ -23,7 +23,13 @@ public:
     // when the variable is not set.
     static std::string DumpEnvVar(std::string& out, const std::string& name, const std::string& description,
                                   int printMode);
+    // The same line with the value the NX session gives for the variable.
+    static void DumpSessionVar(const std::string& name, const std::string& description, int printMode);
     static std::string GetNXSystemLogfileLabel(std::string& out, const std::string& tag);
+    // The block of the build-time defines this program was compiled with,
+    // one "#define >NAME<  is set" line each, whatever the verbosity.
+    static void DumpCompilerDefines();
+    static void DumpCompilerDefine(const std::string& name);
 
     // ---- Missing product files
     // The whole work of the product-creation sub-process: every name of the
@@ -64,8 +70,8 @@ public:
     // name names a node of the master structure (any case), in name order.
     static void WriteElecProductInfo(const std::map<std::string, std::string>& types);
     static void WriteSimpleProductInfo(const std::map<std::string, std::string>& types);
-    // The driver's post-processing calls these with the root node; they have
-    // nothing to do yet.
+    // The driver's post-processing calls these with the root node; no product
+    // kind needs work there.
     static void PostProcessHookA(AsmNode* root, int, int);
     static void PostProcessHookB(AsmNode* root, int, std::map<std::string, std::string>& texts);
     static void PostProcessHookC(AsmNode* root, int, std::map<std::string, std::string>& texts);

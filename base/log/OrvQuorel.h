@@ -169,6 +169,9 @@ public:
     static void ProcessWriteQLNFile(int copy);
     static void PatchQLNFile();
     static void PostProcessReverse();
+    // After the exporter's own post-processing: the product info hooks on the
+    // root node of the master structure.
+    static void PostProcess();
     static void SetCPDeletion();
     // Deletes the registered files (then directories) that lie in the
     // working directory or a temporary directory of this run; returns how

@@ -70,6 +70,34 @@ TEST_F(OrvQuorelReportsTest, EnvironmentDumpMasksSecretsAndListsThePath)
     EXPECT_NE(log.find("UGII_BASE_DIR                "), std::string::npos);
 }
 
+TEST_F(OrvQuorelReportsTest, EnvironmentDumpOnlyWhenAskedAndItsSwitchedBlocks)
+{
+    ScopedEnv dump("QUOREL_DUMP_ENV", nullptr);
+    ScopedEnv libraries("LD_LIBRARY_PATH", mDir.Path().c_str());
+    OrvDriverUtils::DumpEnvironment(1, 1, 0);
+    EXPECT_EQ(Log(), "");
+
+    OrvDriverUtils::DumpEnvironment(0, 0, 1);
+    EXPECT_TRUE(Logged("Start    dumping compiler defines\n"));
+    EXPECT_TRUE(Logged("#define >__linux__<               is set\n"));
+    EXPECT_TRUE(Logged("Finished dumping compiler defines\n"));
+    EXPECT_FALSE(Logged("TZr library version"));
+    EXPECT_FALSE(Logged("FennicLogger"));
+
+    Given({"-QuorelGenericTestSwitch=DumpTZRLibVersion,CheckFennicLogger"});
+    mLog.Clear();
+    OrvDriverUtils::DumpEnvironment(0, 0, 0);
+    EXPECT_TRUE(Logged("TZr library version          = [<none>] [<?\?\?>]\n"));
+    EXPECT_TRUE(Logged("WARNING : Cannot locate libFennicLogger.so"));
+    EXPECT_TRUE(Logged("This will result in problems loading the TZr checker lib"));
+
+    // Found beside the other libraries of the run, nothing is said.
+    MakeFile("libFennicLogger.so");
+    mLog.Clear();
+    OrvDriverUtils::DumpEnvironment(0, 0, 0);
+    EXPECT_FALSE(Logged("Cannot locate")) << Log();
+}
+
 TEST_F(OrvQuorelReportsTest, WrapperizeAllWithoutJtFilesOpensNothing)
 {
     Given({"-InFile=" + MakeFile("top.qln")});
