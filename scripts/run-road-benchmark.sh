@@ -25,5 +25,6 @@ trap 'rm -rf "$TMPDIR"' EXIT
 if [ -n "$qln_bench" ]; then
   echo
   echo "QLN scan against xmlwf (floor: at least xmlwf's speed):"
-  "$qln_bench" --benchmark_counters_tabular=true
+  # The scan's own progress lines are left out.
+  "$qln_bench" --benchmark_counters_tabular=true | grep -v '^@@'
 fi
