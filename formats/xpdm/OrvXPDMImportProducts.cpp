@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asm/AsmLink.h"
@@ -20,7 +21,7 @@ namespace
 {
 // The whole field must be a finite decimal number: "12abc" and "nan" are
 // no numbers.
-bool ParseNumber(const std::string& field, double& value)
+bool ParseNumber(std::string_view field, double& value)
 {
     const char* begin = field.data();
     const char* end = begin + field.size();
@@ -37,6 +38,27 @@ std::vector<std::string> NumberFields(OrvXMLEntity* element)
 {
     const std::string text = element->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr);
     return OrvStringTools::TokenizeToVector(OrvStringTools::ReplaceSubString(text, ",", "."), " ", 0);
+}
+
+// The text as exactly that many numbers with one blank between them and
+// none around, without decimal commas: the form writers use, read without
+// copying a field. False for any other text, which NumberFields reads.
+bool ReadPlainNumbers(const std::string& text, double* values, size_t count)
+{
+    if (text.find(',') != std::string::npos)
+        return false;
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (at > text.size())
+            return false;
+        const size_t blank = text.find(' ', at);
+        const size_t end = blank == std::string::npos ? text.size() : blank;
+        if (end == at || !ParseNumber(std::string_view(text).substr(at, end - at), values[i]))
+            return false;
+        at = end + 1;
+    }
+    return at == text.size() + 1;
 }
 } // namespace
 
@@ -313,25 +335,36 @@ void OrvXPDMImport::ReadProductInstTail(OrvXMLEntity* instance, const std::strin
     OrvXMLEntity* translationElement = placement->GetUniqueChild("Translation3D");
     if (translationElement == nullptr)
         return fail("<ProductInst.RelativeTransformation3D.Translation3D> : not present");
-    const std::vector<std::string> rotationFields = NumberFields(rotationElement);
-    const std::vector<std::string> translationFields = NumberFields(translationElement);
-    if (rotationFields.size() != 9)
-        return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : not of expected size 9");
-    if (translationFields.size() != 3)
-        return fail("<ProductInst.RelativeTransformation3D.Translation3D> : not of expected size 3");
+    double numbers[9];
     double rotation[3][3];
     double translation[3];
-    for (int i = 0; i < 9; ++i)
-        if (!ParseNumber(rotationFields[i], rotation[i / 3][i % 3]))
-            return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : >" + rotationFields[i] +
-                        "< is not a number");
-    for (int i = 0; i < 3; ++i)
+    // The plain form is read in place; any other text goes through its
+    // fields, which also name what is wrong with it.
+    if (ReadPlainNumbers(rotationElement->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr), numbers, 9) &&
+        ReadPlainNumbers(translationElement->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr), translation, 3))
     {
-        if (!ParseNumber(translationFields[i], translation[i]))
-            return fail("<ProductInst.RelativeTransformation3D.Translation3D> : >" + translationFields[i] +
-                        "< is not a number");
-        translation[i] *= 1000.0;
+        for (int i = 0; i < 9; ++i)
+            rotation[i / 3][i % 3] = numbers[i];
     }
+    else
+    {
+        const std::vector<std::string> rotationFields = NumberFields(rotationElement);
+        const std::vector<std::string> translationFields = NumberFields(translationElement);
+        if (rotationFields.size() != 9)
+            return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : not of expected size 9");
+        if (translationFields.size() != 3)
+            return fail("<ProductInst.RelativeTransformation3D.Translation3D> : not of expected size 3");
+        for (int i = 0; i < 9; ++i)
+            if (!ParseNumber(rotationFields[i], rotation[i / 3][i % 3]))
+                return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : >" + rotationFields[i] +
+                            "< is not a number");
+        for (int i = 0; i < 3; ++i)
+            if (!ParseNumber(translationFields[i], translation[i]))
+                return fail("<ProductInst.RelativeTransformation3D.Translation3D> : >" + translationFields[i] +
+                            "< is not a number");
+    }
+    for (double& value : translation)
+        value *= 1000.0;
     link->SetTransformation(rotation, translation, 1.0);
 
     const std::vector<OrvXMLEntity*> children = instance->GetChildren();
