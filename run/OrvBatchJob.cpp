@@ -353,13 +353,19 @@ void OrvBatchJob::DumpOptions() const
                                OrvStringTools::FillUp(key, 25, false, ' ') + " = >" + value + "<");
 }
 
+bool OrvBatchJob::CleanupRemovesTmpDir() const
+{
+    return !OrvOptionValue::Bool("KeepBatchConversionTmpDir") && OrvFolderTools::RemovesDirs() && !mTmpDir.empty() &&
+           mTmpDir != "Not specified";
+}
+
 void OrvBatchJob::Cleanup(bool wholeDirectory)
 {
     if (OrvOpt::KeepBatchConversionTmpDir() || OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
         return;
     if (wholeDirectory)
     {
-        if (!mTmpDir.empty() && mTmpDir != "Not specified")
+        if (CleanupRemovesTmpDir())
             OrvFolderTools::RemoveDir(mTmpDir, 0);
         return;
     }

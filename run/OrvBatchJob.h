@@ -76,6 +76,9 @@ public:
     void Poll();
     void DumpOptions() const;
     void Cleanup(bool wholeDirectory);
+    // True when Cleanup(true) removes the temporary directory: one is set and
+    // no switch keeps it.
+    bool CleanupRemovesTmpDir() const;
     void WriteOptionFile();
     static void CreateTmpDir(const std::string& path);
     void ReportReturnCode(int code) const;

@@ -14,6 +14,7 @@ class AsmLink;
 class AsmNode;
 class AsmStruct;
 class OrvBatchJob;
+class OrvDeferredRelease;
 class OrvSpecExport;
 
 // How the running process splits its own job into pieces, each run by a
@@ -197,6 +198,12 @@ public:
     static int CopyDataInternal(int mode, AsmNode* node, const std::string& sourcePath, const std::string& targetPath,
                                 bool useOldNames);
     static int CopyAnalysisFiles(int mode, const std::string& sourceDir, const std::string& targetDir);
+    // Set while the files are copied out of a folder that is removed right
+    // after: they are handed over (renamed) instead of written again.
+    static void SetCopySourceDropped(bool dropped);
+    // Set while the copies are to be held (null: none): a piece's copies,
+    // replaced by its child, give their space back together afterwards.
+    static void SetCopyHolder(OrvDeferredRelease* holder);
     static int CopyAllFilesOfKind(int mode, const std::string& extension, const std::string& purpose,
                                   const std::string& sourceDir, const std::string& targetDir);
 

@@ -12,6 +12,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvDeferredRelease.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -418,6 +419,25 @@ void StartTask(OrvMeasuredTask* task)
     if (task != nullptr)
         task->Start();
 }
+
+// How CopyData copies during one call: holding the copies, or handing the
+// files over from a folder that goes next.
+class CopyManner
+{
+public:
+    CopyManner(OrvDeferredRelease* holder, bool sourceDropped)
+    {
+        OrvSubAssManager::SetCopyHolder(holder);
+        OrvSubAssManager::SetCopySourceDropped(sourceDropped);
+    }
+    ~CopyManner()
+    {
+        OrvSubAssManager::SetCopyHolder(nullptr);
+        OrvSubAssManager::SetCopySourceDropped(false);
+    }
+    CopyManner(const CopyManner&) = delete;
+    CopyManner& operator=(const CopyManner&) = delete;
+};
 } // namespace
 
 int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string& resultDir)
@@ -509,8 +529,14 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
     std::string childInput = basePath;
     if (mode != SUBPROC_MODE_DRW_A && mode != SUBPROC_MODE_W_LOC)
         CreateQLNForSubassembly(mode, node, basePath, &childInput);
+    // The child replaces the piece's copies one by one; held, they give their
+    // space back together once the piece is done.
+    OrvDeferredRelease copies(folder);
     if (HasWorkDirectory(mode))
+    {
+        const CopyManner manner(&copies, false);
         CopyData(mode, true, true, node, workingDir, workDir, true, 0, false);
+    }
     if (IsTracing())
     {
         OrvFolderTools::DumpDir(workDir, "*", 0, 1, 0, 0, 0);
@@ -564,13 +590,18 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
         // A structure piece gives back its own files, not those of the
         // classified pieces below it.
         const bool structurePiece = mode == SUBPROC_MODE_ASM_MD || mode == SUBPROC_MODE_RFC;
-        CopyData(mode, true, false, node, workDir, target, structurePiece, 0, structurePiece);
+        {
+            // The work folder is removed next: its files need not be written again.
+            const CopyManner manner(nullptr, job.CleanupRemovesTmpDir());
+            CopyData(mode, true, false, node, workDir, target, structurePiece, 0, structurePiece);
+        }
         if (IsTracing())
             OrvFolderTools::DumpDir(target, "*", 0, 1, 0, 0, 0);
         job.Cleanup(true);
     }
     else
         job.Cleanup(false);
+    copies.Release();
     Trace(context, "Exiting");
     OrvQuorel::Print("[MAJORPROC] " + label + " Finished processing " + longText, detail, ORV_OUT_INFO, 1, 1, 1);
     OrvSystemTools::DumpTimeDiff(start, "", 0);

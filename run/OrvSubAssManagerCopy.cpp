@@ -12,6 +12,7 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvDeferredRelease.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -27,6 +28,10 @@ struct CopyState
     // depth (0, 1, 2 or more) they were walked at: what is copied below a
     // node depends on nothing else.
     std::set<std::pair<AsmNode*, int>> walked;
+    // The source folder goes after the copy: files are renamed into place.
+    bool sourceDropped = false;
+    // Holds every copy made, when set.
+    OrvDeferredRelease* holder = nullptr;
 };
 
 CopyState& Copy()
@@ -227,13 +232,15 @@ int OrvSubAssManager::CopyDataInternal(int mode, AsmNode* node, const std::strin
                                       targetPath + "<, a name leads out of its folder");
         return 0;
     }
-    if (OrvFileTools::FileExists(sourcePath) == 0)
+    // A file handed over is no longer in the source folder: the map answers first.
+    auto copied = state.copied.find(sourcePath);
+    const bool copiedBefore = copied != state.copied.end() && copied->second == targetPath;
+    if (!copiedBefore && OrvFileTools::FileExists(sourcePath) == 0)
     {
         Trace("Source file >" + sourcePath + "< does not exist");
         return 0;
     }
-    auto copied = state.copied.find(sourcePath);
-    if (copied != state.copied.end() && copied->second == targetPath)
+    if (copiedBefore)
         Trace("Source file >" + sourcePath + "< was already copied to >" + targetPath + "<");
     else if (node->IsComponent() != 0)
     {
@@ -257,7 +264,12 @@ int OrvSubAssManager::CopyDataInternal(int mode, AsmNode* node, const std::strin
         else
             OrvQuorel::PrintInfoForced(
                 size > 10000000 ? progress + "  " + OrvFileTools::GetFileSizeStr(sourcePath) + " bytes" : progress);
-        OrvFileTools::OrvCopyFile(sourcePath, targetPath, 0);
+        if (state.sourceDropped)
+            OrvFileTools::HandOverFile(sourcePath, targetPath);
+        else
+            OrvFileTools::OrvCopyFile(sourcePath, targetPath, 0);
+        if (state.holder != nullptr)
+            state.holder->Hold(targetPath);
         state.copied[sourcePath] = targetPath;
     }
     if (OrvFileTools::FileExists(targetPath) == 0)
@@ -299,6 +311,16 @@ int OrvSubAssManager::CopyAllFilesOfKind(int /*mode*/, const std::string& extens
     OrvQuorel::Print("Finished to copy " + std::to_string(files.size()) + " " + extension + " file" +
                      (files.size() == 1 ? "" : "s"));
     return 0;
+}
+
+void OrvSubAssManager::SetCopySourceDropped(bool dropped)
+{
+    Copy().sourceDropped = dropped;
+}
+
+void OrvSubAssManager::SetCopyHolder(OrvDeferredRelease* holder)
+{
+    Copy().holder = holder;
 }
 
 void OrvSubAssManager::ResetCopy()

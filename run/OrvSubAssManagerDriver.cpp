@@ -374,7 +374,8 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
         for (const std::string& jt : OrvFolderTools::ScanDir(workingDir, "jt$", 1, 0, nullptr))
             AddDeleteCandidate(jt);
     OrvQuorel::PrintInfoForced("Start    to copy all files from common result dir to root dir");
-    OrvFolderTools::CopyDirRec(resultDir, workingDir, "", 0, "*", 0, 0);
+    // The common result folder is removed right after: its files are handed over.
+    OrvFolderTools::CopyDirRec(resultDir, workingDir, "", 0, "*", 0, 0, OrvFolderTools::RemovesDirs());
     if (IsTracing())
         OrvFolderTools::DumpDir(workingDir, "*", 0, 1, 0, 0, 0);
     OrvFolderTools::RemoveDir(resultDir, 0);

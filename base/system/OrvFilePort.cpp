@@ -319,6 +319,14 @@ bool CopyFileReplacing(const std::string& source, const std::string& target, boo
     return true;
 }
 
+bool RenameRegularFile(const std::string& source, const std::string& target)
+{
+    struct stat st;
+    if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || SameFile(source, target))
+        return false;
+    return !OrvSystemFault::Fails("rename") && ::rename(source.c_str(), target.c_str()) == 0;
+}
+
 bool WriteFileReplacing(const std::string& path, const std::string& content, std::string& reason)
 {
     return WriteFileReplacing(

@@ -40,6 +40,11 @@ int OpenNoFollow(const std::string& path, std::ios::openmode mode);
 // Copies source into a new file beside target and puts it in target's place
 // once complete and verified. The old target survives every failure.
 bool CopyFileReplacing(const std::string& source, const std::string& target, bool sync, std::string& reason);
+// Renames a regular file (never a link) into target's place, replacing what
+// is there without following a link; false, with nothing changed, when the
+// source is no regular file, both name one file or the rename fails (another
+// file system among others).
+bool RenameRegularFile(const std::string& source, const std::string& target);
 // Writes content into a new file beside path and puts it in place when complete.
 bool WriteFileReplacing(const std::string& path, const std::string& content, std::string& reason);
 // The same for content written piece by piece: produce writes into the stream

@@ -5,6 +5,7 @@
 #include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvBinaryString.h"
+#include "base/system/OrvDeferredRelease.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvSystemFault.h"
 #include "base/system/OrvFolderTools.h"
@@ -607,6 +608,21 @@ void OrvFileTools::OrvCopyFile(const std::string& source, const std::string& tar
     else if (!copied)
         OrvHooks::PrintSevereWarning("Cannot " + MoveWord(mode) + " >" + source + "< to >" + target + "<" +
                                      (reason.empty() ? "" : " (" + reason + ")") + ", target left unchanged");
+}
+
+void OrvFileTools::HandOverFile(const std::string& source, const std::string& target, OrvDeferredRelease* holder)
+{
+    const std::string src = OrvSystemTools::GetUniquePath(source);
+    const std::string tgt = OrvSystemTools::GetUniquePath(target);
+    if (holder != nullptr && src != tgt && !OrvFilePort::SameFile(src, tgt))
+        holder->Hold(tgt);
+    if (src != tgt && OrvFilePort::RenameRegularFile(src, tgt))
+    {
+        if (OrvSystemTools::TestSwitchIsSetTo("OrvCopyFile"))
+            OrvHooks::Print("Copying >" + src + "<", "     to >" + tgt + "<");
+        return;
+    }
+    OrvCopyFile(source, target, 0);
 }
 
 void OrvFileTools::CopyFileInWorkDir(const std::string& sourceName, const std::string& targetName, int mode)

@@ -7,6 +7,7 @@
 #include <string>
 
 class OrvBinaryString;
+class OrvDeferredRelease;
 
 // The handle of the byte-range lock facility; null stands for failure.
 struct OrvFileHandleRec;
@@ -21,6 +22,12 @@ public:
     // Removing, copying and moving files
     static void RemoveFile(const std::string& path);
     static void OrvCopyFile(const std::string& source, const std::string& target, int mode);
+    // A copy for a caller that removes the source right afterwards: a regular
+    // file is renamed into place where it can be, nothing is written; else
+    // OrvCopyFile copies it. With a holder, the file replaced at the target
+    // is held there until the holder releases it.
+    static void HandOverFile(const std::string& source, const std::string& target,
+                             OrvDeferredRelease* holder = nullptr);
     static void CopyFileInWorkDir(const std::string& sourceName, const std::string& targetName, int mode);
     static void CopyToOutDir(std::string source);
     static void CopyFiles(const std::map<std::string, std::string>& files, int mode);

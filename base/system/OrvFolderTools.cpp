@@ -5,6 +5,7 @@
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
 #include "base/system/OrvConfig.h"
+#include "base/system/OrvDeferredRelease.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
@@ -315,9 +316,14 @@ void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
         PrintLastOSError();
 }
 
+bool OrvFolderTools::RemovesDirs()
+{
+    return !KeepTmpDirs() && !OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
+}
+
 int OrvFolderTools::RemoveDir(const std::string& directory, int keepDir)
 {
-    if (KeepTmpDirs() || OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
+    if (!RemovesDirs())
         return 0;
     if (!directory.empty() && (OrvFileTools::FileExists(directory) || OrvFilePort::IsSymLink(directory)))
         Win32RemoveDir(directory.c_str(), keepDir);
@@ -700,7 +706,7 @@ std::string OrvFolderTools::GetCurrentDir()
 
 std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDir, const std::string& targetDir,
                                                      const std::string& label, int removeFirst,
-                                                     const std::list<std::string>& files, int move)
+                                                     const std::list<std::string>& files, int move, bool sourceDropped)
 {
     static const char kName[] = "OrvFolderTools::CopyToDirList";
     if (gDebugFlag < 0)
@@ -728,6 +734,8 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
 
     std::list<std::string> result;
     std::set<std::string> targetNames;
+    // The files replaced by handed-over ones give their space back together.
+    OrvDeferredRelease replaced(targetDir);
     const int total = static_cast<int>(files.size());
     int counter = 0;
     const std::string delim = OrvSystemTools::PathDelimStr();
@@ -770,7 +778,10 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
 
         // A move removes the source only after the copy was verified.
         bool sameFile = OrvFilePort::SameFile(source, target);
-        OrvFileTools::OrvCopyFile(source, target, move);
+        if (move == 0 && sourceDropped)
+            OrvFileTools::HandOverFile(source, target, &replaced);
+        else
+            OrvFileTools::OrvCopyFile(source, target, move);
         result.push_back(target);
         if (move && !sameFile && OrvFileTools::FileExists(source) &&
             !OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
@@ -793,14 +804,15 @@ namespace
 // inside the source is not copied into itself again, and the directories it
 // entered, so that a link back up the tree ends the walk.
 std::list<std::string> CopyTree(const std::string& sourceRoot, const std::string& targetRoot, const std::string& subDir,
-                                int removeFirst, const std::string& pattern, int move, int flat,
+                                int removeFirst, const std::string& pattern, int move, int flat, bool sourceDropped,
                                 const std::string& firstTarget, std::set<std::pair<dev_t, ino_t>>& entered)
 {
     std::string subPath = subDir.empty() ? "" : OrvSystemTools::PathDelimStr() + subDir;
     std::string source = sourceRoot + subPath;
     std::string target = targetRoot + subPath;
     std::list<std::string> files = OrvFolderTools::ScanDir(source, pattern, 1, 0, nullptr);
-    std::list<std::string> result = OrvFolderTools::CopyToDirList(source, target, subDir, removeFirst, files, move);
+    std::list<std::string> result =
+        OrvFolderTools::CopyToDirList(source, target, subDir, removeFirst, files, move, sourceDropped);
     struct stat st;
     if (flat || ::stat(source.c_str(), &st) != 0 || !entered.insert({st.st_dev, st.st_ino}).second)
         return result;
@@ -815,7 +827,7 @@ std::list<std::string> CopyTree(const std::string& sourceRoot, const std::string
             continue;
         }
         std::list<std::string> sub = CopyTree(source, target, OrvFileTools::GetLastPathComponent(entry), removeFirst,
-                                              pattern, move, 0, firstTarget, entered);
+                                              pattern, move, 0, sourceDropped, firstTarget, entered);
         result.splice(result.end(), sub);
     }
     return result;
@@ -824,11 +836,12 @@ std::list<std::string> CopyTree(const std::string& sourceRoot, const std::string
 
 std::list<std::string> OrvFolderTools::CopyDirRec(const std::string& sourceRoot, const std::string& targetRoot,
                                                   const std::string& subDir, int removeFirst,
-                                                  const std::string& pattern, int move, int flat)
+                                                  const std::string& pattern, int move, int flat, bool sourceDropped)
 {
     std::set<std::pair<dev_t, ino_t>> entered;
     std::string firstTarget = targetRoot + (subDir.empty() ? "" : OrvSystemTools::PathDelimStr() + subDir);
-    return CopyTree(sourceRoot, targetRoot, subDir, removeFirst, pattern, move, flat, firstTarget, entered);
+    return CopyTree(sourceRoot, targetRoot, subDir, removeFirst, pattern, move, flat, sourceDropped, firstTarget,
+                    entered);
 }
 
 // ---------------------------------------------------------------------------

@@ -52,13 +52,18 @@ public:
     static int ChangeDir(const std::string& directory);
     static std::string GetCurrentDir();
 
-    // Copying file lists into directories
+    // Copying file lists into directories. A caller that removes the source
+    // directory right after a copy says so with sourceDropped: its files are
+    // then handed over (OrvFileTools::HandOverFile) instead of written again.
     static std::list<std::string> CopyToDirList(const std::string& sourceDir, const std::string& targetDir,
                                                 const std::string& label, int removeFirst,
-                                                const std::list<std::string>& files, int move);
+                                                const std::list<std::string>& files, int move,
+                                                bool sourceDropped = false);
     static std::list<std::string> CopyDirRec(const std::string& sourceRoot, const std::string& targetRoot,
                                              const std::string& subDir, int removeFirst, const std::string& pattern,
-                                             int move, int flat);
+                                             int move, int flat, bool sourceDropped = false);
+    // True when RemoveDir removes what it is given: no switch keeps temporary directories.
+    static bool RemovesDirs();
 
     // Directory dump
     static std::string DumpDir(const std::string& directory, const std::string& pattern, int fullPaths, int details,

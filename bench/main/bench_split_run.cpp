@@ -1,9 +1,11 @@
 // A forward run of a huge assembly with two roots, in one process and cut
 // per root into two sub-processes of the program: 20,000 unique parts,
 // 40,000 occurrences, 1 % of the placements moved. The cut run pays for the
-// children's start-up, the copies of each piece's data into its work folder
-// and back, and the take-over of the children's logs; `ratio` is its time
-// over the time of the run in one process (the goal: at most 1.3).
+// children's start-up, the copies of each piece's data into its work folder,
+// handing the results back and gathering them, and the take-over of the
+// children's logs; `ratio` is its time over the time of the run in one
+// process (the goal: at most 1.3). Both runs save every part: where the file
+// system discards freed blocks at once, the waits for the disk dominate.
 //
 // Built in CI, run by hand on a Release build:
 //   build/bench/bench_split_run --benchmark_counters_tabular=true

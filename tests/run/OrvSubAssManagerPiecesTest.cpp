@@ -133,13 +133,29 @@ TEST_F(OrvSubAssManagerPiecesTest, APieceGoesIntoItsWorkFolderAndBackByteForByte
 
     // The child changed A; it comes back into the result folder as it is.
     std::ofstream(piece + "/A.prt", std::ios::binary) << "assembly after the child\n";
-    const std::string result = mDir / "result";
+    const std::string result = mDir / "copied/result";
     std::filesystem::create_directories(result);
     ClearLogs();
     OrvSubAssManager::CopyData(SUBPROC_MODE_ASM_MD, true, false, root, piece, result, true, 0, false);
     EXPECT_EQ(Read(result + "/A.prt"), "assembly after the child\n");
     EXPECT_EQ(Read(result + "/S.prt"), "shared part\r\n");
-    EXPECT_THAT(FileLog(), testing::HasSubstr("                        to .../result"));
+    const std::string copiedLog = FileLog();
+    EXPECT_THAT(copiedLog, testing::HasSubstr("                        to .../result"));
+
+    // From a work folder that goes next the files are handed over: the same
+    // files and log lines, nothing left behind.
+    const std::string handedOver = mDir / "handed/result";
+    std::filesystem::create_directories(handedOver);
+    ClearLogs();
+    OrvSubAssManager::SetCopySourceDropped(true);
+    OrvSubAssManager::CopyData(SUBPROC_MODE_ASM_MD, true, false, root, piece, handedOver, true, 0, false);
+    OrvSubAssManager::SetCopySourceDropped(false);
+    for (const char* name : {"R.prt", "A.prt", "S.prt", "J.jt", "J_jt.prt"})
+    {
+        EXPECT_EQ(Read(handedOver + "/" + name), Read(result + "/" + name)) << name;
+        EXPECT_FALSE(std::filesystem::exists(piece + "/" + name)) << name;
+    }
+    EXPECT_EQ(FileLog(), copiedLog);
 }
 
 TEST_F(OrvSubAssManagerPiecesTest, NamesThatLeaveTheirFolderAreRefused)

@@ -4,6 +4,7 @@
 #include "base/system/OrvFilePort.h"
 #include "base/strings/OrvError.h"
 #include "base/system/OrvBinaryString.h"
+#include "base/system/OrvSystemFault.h"
 
 #include <fcntl.h>
 #include <list>
@@ -305,6 +306,50 @@ TEST_F(OrvFileToolsTest, CopyAndMove)
 
     // No temporary file is left beside the targets.
     EXPECT_EQ(OrvFolderTools::ScanDir(mDir, "*", 0, 1, nullptr), (std::list<std::string>{"b.txt", "c.txt"}));
+}
+
+// A file handed over is renamed, not written again; whatever stops the
+// rename leaves a plain copy, and a link is never moved nor followed at the target.
+TEST_F(OrvFileToolsTest, HandOverRenamesPlainFilesAndCopiesTheRest)
+{
+    Write(Path("a.txt"), "alpha");
+    ::chmod(Path("a.txt").c_str(), 0640);
+    Write(Path("b.txt"), "old");
+    ::chmod(Path("b.txt").c_str(), 0444);
+    struct stat before;
+    ASSERT_EQ(::stat(Path("a.txt").c_str(), &before), 0);
+    FT::HandOverFile(Path("a.txt"), Path("b.txt"));
+    struct stat after;
+    ASSERT_EQ(::stat(Path("b.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Read(Path("b.txt")), "alpha");
+    EXPECT_FALSE(Exists(Path("a.txt")));
+
+    // A link planted at the target is replaced, its file stays as it was.
+    Write(Path("outside.txt"), "outside");
+    ::symlink(Path("outside.txt").c_str(), Path("planted").c_str());
+    Write(Path("c.txt"), "gamma");
+    FT::HandOverFile(Path("c.txt"), Path("planted"));
+    EXPECT_FALSE(OrvFilePort::IsSymLink(Path("planted")));
+    EXPECT_EQ(Read(Path("planted")), "gamma");
+    EXPECT_EQ(Read(Path("outside.txt")), "outside");
+
+    // A link as the source is copied through and stays where it is.
+    ::symlink(Path("outside.txt").c_str(), Path("link").c_str());
+    FT::HandOverFile(Path("link"), Path("d.txt"));
+    EXPECT_EQ(Read(Path("d.txt")), "outside");
+    EXPECT_TRUE(OrvFilePort::IsSymLink(Path("link")));
+
+    // A rename that fails leaves a copy and the source.
+    Write(Path("e.txt"), "epsilon");
+    OrvSystemFault::FailCall(1);
+    FT::HandOverFile(Path("e.txt"), Path("f.txt"));
+    EXPECT_EQ(OrvSystemFault::FailedCall(), "rename");
+    OrvSystemFault::Reset();
+    EXPECT_EQ(Read(Path("f.txt")), "epsilon");
+    EXPECT_EQ(Read(Path("e.txt")), "epsilon");
+    EXPECT_TRUE(mHooks->SevereWarnings().empty());
 }
 
 TEST_F(OrvFileToolsTest, KeepEverythingDeletesNothing)

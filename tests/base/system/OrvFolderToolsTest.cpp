@@ -333,6 +333,30 @@ TEST_F(OrvFolderToolsTest, CopyDirRecNeverClearsItsOwnSource)
     EXPECT_TRUE(Exists(Path("copy2/sub.prt/c.prt")));
 }
 
+// A copy out of a folder that goes afterwards hands its files over: the
+// targets are the source files themselves, and the log reads as for a copy.
+TEST_F(OrvFolderToolsTest, CopyDirRecHandsOverWhenTheSourceIsDropped)
+{
+    Write(Path("rdir/a.prt"), "a");
+    Write(Path("rdir/sub/b.prt"), "b");
+    Write(Path("root/a.prt"), "old");
+    struct stat before;
+    ASSERT_EQ(::stat(Path("rdir/a.prt").c_str(), &before), 0);
+    const std::list<std::string> copied = FO::CopyDirRec(Path("rdir"), Path("root"), "", 0, "*", 0, 0, true);
+    EXPECT_EQ(copied, (std::list<std::string>{Path("root/a.prt"), Path("root/sub/b.prt")}));
+    struct stat after;
+    ASSERT_EQ(::stat(Path("root/a.prt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Read(Path("root/sub/b.prt")), "b");
+    EXPECT_FALSE(Exists(Path("rdir/a.prt")));
+    EXPECT_TRUE(Logged("[1|1] Start    to copy >a.prt<"));
+
+    // Folders kept for a look afterwards are never asked to drop their files.
+    EXPECT_TRUE(FO::RemovesDirs());
+    SetSwitches("KeepEverything");
+    EXPECT_FALSE(FO::RemovesDirs());
+}
+
 TEST_F(OrvFolderToolsTest, DirectoryDump)
 {
     Write(Path("tmp_d/a_jt.prt"), "123");
