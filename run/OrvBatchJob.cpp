@@ -355,7 +355,7 @@ void OrvBatchJob::DumpOptions() const
 
 bool OrvBatchJob::CleanupRemovesTmpDir() const
 {
-    return !OrvOptionValue::Bool("KeepBatchConversionTmpDir") && OrvFolderTools::RemovesDirs() && !mTmpDir.empty() &&
+    return !OrvOpt::KeepBatchConversionTmpDir() && OrvFolderTools::RemovesDirs() && !mTmpDir.empty() &&
            mTmpDir != "Not specified";
 }
 
