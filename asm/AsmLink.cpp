@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "asm/AsmInstanceNames.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvLog.h"
@@ -406,7 +407,7 @@ std::string AsmLink::GetAssembledInstanceName(int force, int variant)
             mChild != nullptr && (AsmStructUtils::NodeIsA(mChild, 21) != 0 || AsmStructUtils::NodeIsA(mChild, 7) != 0)
                 ? 1
                 : 0;
-        mAssembledInstanceNames[variant] = OrvQuorel::AssembleInstanceName(isProduct, mChild, this, "", variant);
+        mAssembledInstanceNames[variant] = AsmInstanceNames::AssembleInstanceName(isProduct, mChild, this, "", variant);
     }
     return mAssembledInstanceNames[variant];
 }

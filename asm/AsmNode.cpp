@@ -741,7 +741,7 @@ void AsmNode::SynchExtNamesWProdId()
 
 std::string AsmNode::GetCharacteristicName()
 {
-    if (OrvFileTools::FileExistsInDir(OrvFileTools::GetFileName(mExternalName), OrvQuorel::GetWorkingDir(0)) == 0)
+    if (OrvFileTools::FileExistsInDir(OrvFileTools::GetFileName(mExternalName), OrvHooks::GetWorkingDir(0)) == 0)
     {
         mCharacteristicName = mExternalName;
         return mCharacteristicName;
@@ -1072,7 +1072,7 @@ void AsmNode::SetLUFromString(const std::string& text)
 
 void AsmNode::SetIsComponent(int value)
 {
-    if (value != 0 && !OrvQuorel::IsReverseActive() && OrvQLNRunModes::GetQlnMode() != 3)
+    if (value != 0 && !OrvHooks::IsReverseActive() && OrvQLNRunModes::GetQlnMode() != 3)
     {
         OrvQuorel::Abort("Internal error, components are not supported for NX repair", 1);
     }
@@ -1451,7 +1451,7 @@ std::string AsmNode::GetSlotAttr(asmnode_qln_slot slot, const std::string& name,
     const OrvQLNEntity* entity = mQlnEntities[slot];
     if (entity == nullptr)
     {
-        if (reportAlways || OrvQuorel::GetCustMode() == 1)
+        if (reportAlways || OrvHooks::GetCustMode() == 1)
             ReportNoEntity(accessor);
         return "";
     }
@@ -1464,7 +1464,7 @@ void AsmNode::SetSlotAttr(asmnode_qln_slot slot, const std::string& name, const 
     OrvQLNEntity* entity = mQlnEntities[slot];
     if (entity == nullptr)
     {
-        if (reportAlways || OrvQuorel::GetCustMode() == 1)
+        if (reportAlways || OrvHooks::GetCustMode() == 1)
             ReportNoEntity(accessor);
         return;
     }

@@ -5,7 +5,7 @@ AsmNodeDrawV5::AsmNodeDrawV5(const std::string& name, const std::string& localNa
 {
     mClassId = ASMNODE_DRAWV5;
     // Only documents of the update direction count as external.
-    if (OrvQuorel::IsActive() != 0)
+    if (OrvHooks::IsForwardActive() != 0)
         SetIsExternal(1, 0);
     SetExternalNameDirect(name);
 }

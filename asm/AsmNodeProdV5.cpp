@@ -5,7 +5,7 @@ AsmNodeProdV5::AsmNodeProdV5(const std::string& name, const std::string& localNa
 {
     mClassId = ASMNODE_PRODV5;
     // Only documents of the update direction count as external.
-    if (OrvQuorel::IsActive() != 0)
+    if (OrvHooks::IsForwardActive() != 0)
         SetIsExternal(1, 0);
     SetExternalNameDirect(name);
 }

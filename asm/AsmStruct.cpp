@@ -386,7 +386,7 @@ const std::vector<AsmNode*>& AsmStruct::Roots() const
     if (!mIndex)
         mIndex = std::make_unique<Index>();
     Index& index = *mIndex;
-    const int mode = OrvQuorel::GetCustMode();
+    const int mode = OrvHooks::GetCustMode();
     if (index.rootNameEpoch != AsmNode::GetNameEpoch() || index.rootLinkEpoch != AsmNode::GetLinkEpoch() ||
         index.rootVersion != mVersion || index.rootCustMode != mode)
     {
@@ -1194,7 +1194,7 @@ void AsmStruct::DeleteArtificialRoot()
 AsmNode* AsmStruct::CreateArtificialTopNode(AsmNode* below, int uuidMode, int index)
 {
     const std::string base = uuidMode != 0 ? kUuidBase : kArtificialBase;
-    const std::string dir = OrvQuorel::GetWorkingDir(0);
+    const std::string dir = OrvHooks::GetWorkingDir(0);
     const std::string delim = OrvSystemTools::PathDelimStr();
     std::string suffix;
     if (index >= 0)
@@ -1235,7 +1235,7 @@ int AsmStruct::RemoveUnsupportedChildren(AsmNode* node)
 {
     if (node == nullptr)
         return 0;
-    const bool xpdm = OrvQuorel::GetCustMode() == 7;
+    const bool xpdm = OrvHooks::GetCustMode() == 7;
     const bool titleBlocksPending = OrvOpt::QuorelQlnExport();
     int removed = 0;
     for (int64_t i = static_cast<int64_t>(node->GetNumChildren()) - 1; i >= 0; --i)
@@ -1609,7 +1609,7 @@ void AsmStruct::ResolveAmbiguities()
     DumpTraced(*this, trace, context, "AsmStruct after ResolveExtNameAmbiguities:");
     const std::string multiCompLine =
         "@@ WARNING : Omitting structure check for multi components! (-OmitStructureCheckMultiComp=yes)";
-    if (!OrvQuorel::IsReverseActive())
+    if (!OrvHooks::IsReverseActive())
     {
         if (OrvOpt::OmitStructureCheckMultiComp())
             LogAlways(multiCompLine);
@@ -1617,7 +1617,7 @@ void AsmStruct::ResolveAmbiguities()
             ResolveExtModelNameAmbiguities("");
     }
     DumpTraced(*this, trace, context, "AsmStruct after ResolveExtModelNameAmbiguities:");
-    if (OrvQuorel::IsReverseActive() && !TestSwitch("OmitResolveComponentAmbiguities"))
+    if (OrvHooks::IsReverseActive() && !TestSwitch("OmitResolveComponentAmbiguities"))
     {
         if (OrvOpt::OmitStructureCheckMultiComp())
             LogAlways(multiCompLine);
@@ -2073,7 +2073,7 @@ int AsmStruct::ResolveComponentAmbiguities(AsmNode* node)
 
 void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
 {
-    if (OrvQuorel::IsActive() == 0)
+    if (OrvHooks::IsForwardActive() == 0)
         return;
     if (TestSwitch("ScanForQuorelNodes"))
     {
@@ -2145,7 +2145,7 @@ int AsmStruct::RemoveTitleBlockFileNodes()
 
 int AsmStruct::HandleStandaloneDrawings(int process)
 {
-    if (OrvQuorel::IsReverseActive() || mNodes.empty())
+    if (OrvHooks::IsReverseActive() || mNodes.empty())
         return 0;
     for (AsmNode* node : mNodes)
     {
@@ -2170,7 +2170,7 @@ int AsmStruct::HandleStandaloneDrawings(int process)
                 OrvQuorel::PrintSevereWarning("Cannot open standalone drawing " + path, "");
             // The names come from the input: the rename refuses anything but
             // plain names inside the working directory.
-            OrvFileTools::RenameFile(OrvQuorel::GetWorkingDir(0), node->GetExternalName(), node->GetExternalNameNew());
+            OrvFileTools::RenameFile(OrvHooks::GetWorkingDir(0), node->GetExternalName(), node->GetExternalNameNew());
         }
     }
     return 1;
@@ -2548,7 +2548,7 @@ void AsmStruct::ScanForQuorelInstances(int order)
     const bool trace = TestSwitch(context);
     DumpTraced(g_MasterAsmStruct, trace, context.c_str(), "Entering with asm:");
     ScanForDuplInstances();
-    if (OrvQuorel::IsActive() == 0)
+    if (OrvHooks::IsForwardActive() == 0)
         return;
     ProcessInstanceCounters(1, 1);
     if (order == 1)
@@ -3033,7 +3033,7 @@ bool IsLeafName(const std::string& name)
 
 void AsmStruct::ScanForQuorelComponents()
 {
-    if (OrvQuorel::IsActive() == 0)
+    if (OrvHooks::IsForwardActive() == 0)
         return;
     AsmStructServices& services = AsmStructServices::Get();
     const bool traced = TestSwitch("ScanForQuorelComponents");
@@ -3054,7 +3054,7 @@ void AsmStruct::ScanForQuorelComponents()
         }
     }
 
-    const int custMode = OrvQuorel::GetCustMode();
+    const int custMode = OrvHooks::GetCustMode();
     const bool recoverUuid = OrvOpt::QuorelRecoverUUIDImport();
     const bool qlnExport = OrvOpt::QuorelQlnExport();
     const bool switchExtNames = OrvOpt::QuorelSwitchExtNames();
@@ -3161,7 +3161,7 @@ void AsmStruct::ScanForQuorelComponents()
             remove = !qlnExport;
         if (remove)
             AsmStructUtils::DeleteInhomV4Children(&g_MasterAsmStruct);
-        if (!OrvQuorel::IsReverseActive())
+        if (!OrvHooks::IsReverseActive())
             AdjustLowerCaseConflicts();
     }
 
@@ -3280,7 +3280,7 @@ void AsmStruct::ChangeSendtoName()
 
 void AsmStruct::CheckBlankOnlyPartNumbers()
 {
-    if (OrvQuorel::GetCustMode() != 1)
+    if (OrvHooks::GetCustMode() != 1)
         return;
     std::map<std::string, AsmNode*> seen;
     for (AsmNode* node : mNodes)
@@ -3417,8 +3417,8 @@ bool AsmStruct::CheckForCycles(AsmNode* start)
 void AsmStruct::PostProcess()
 {
     const bool traced = TestSwitch("AsmStructPostProcess");
-    const bool forward = OrvQuorel::IsActive() != 0;
-    const bool reverse = OrvQuorel::IsReverseActive();
+    const bool forward = OrvHooks::IsForwardActive() != 0;
+    const bool reverse = OrvHooks::IsReverseActive();
     if (!forward && !reverse)
         return;
     auto dump = [this](const std::string& line)
@@ -3441,7 +3441,7 @@ void AsmStruct::PostProcess()
     else
         g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
 
-    const int custMode = OrvQuorel::GetCustMode();
+    const int custMode = OrvHooks::GetCustMode();
     if (custMode == 2)
     {
         if (!forward)
@@ -3646,7 +3646,7 @@ void MoveToNewName(AsmNode* node, const std::string& context)
 
 void AsmStruct::PrepareForSaveAs()
 {
-    if (OrvQuorel::IsReverseActive())
+    if (OrvHooks::IsReverseActive())
         return;
     CheckForRenameConflicts();
     for (AsmNode* node : mNodes)
@@ -3671,7 +3671,7 @@ void AsmStruct::PrepareForSaveAs()
             if (TestSwitch("EnforceDrawingRename"))
             {
                 if (IsLeafName(node->GetExternalNameNew()))
-                    OrvFileTools::RenameFile(OrvQuorel::GetWorkingDir(0), name, node->GetExternalNameNew());
+                    OrvFileTools::RenameFile(OrvHooks::GetWorkingDir(0), name, node->GetExternalNameNew());
             }
             else
             {
@@ -3685,7 +3685,7 @@ void AsmStruct::PrepareForSaveAs()
 
 void AsmStruct::PrepareForModelsWithUnicodeConflict()
 {
-    if (OrvQuorel::IsReverseActive())
+    if (OrvHooks::IsReverseActive())
         return;
     for (AsmNode* node : mNodes)
     {
@@ -3702,7 +3702,7 @@ void AsmStruct::AdjustLowerCaseConflicts()
         return;
     // Directory files by their upper-case form, in listing order.
     std::unordered_map<std::string, std::vector<std::string>> byUpper;
-    for (const std::string& file : OrvFolderTools::ScanDir(OrvQuorel::GetWorkingDir(0), "*", 1, 1, nullptr))
+    for (const std::string& file : OrvFolderTools::ScanDir(OrvHooks::GetWorkingDir(0), "*", 1, 1, nullptr))
         byUpper[OrvStringTools::ToUpper(file)].push_back(file);
     for (AsmNode* node : mNodes)
     {
@@ -3942,7 +3942,7 @@ void AsmStruct::ScanForJTMirrorParts()
                 if (IsLeafName(node->GetExternalName()))
                 {
                     services.addDeleteCandidate(
-                        OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + node->GetExternalName()),
+                        OrvSystemTools::GetUniquePath(OrvHooks::GetWorkingDir(1) + node->GetExternalName()),
                         "DELETE_EVENTUALLY");
                 }
             }
@@ -3960,7 +3960,7 @@ void AsmStruct::ScanForJTMirrorParts()
 
 void AsmStruct::AddCompLayer()
 {
-    const int custMode = OrvQuorel::GetCustMode();
+    const int custMode = OrvHooks::GetCustMode();
     if ((custMode != 1 && custMode != 4) || !OrvOpt::QuorelBrastowMethodology())
         return;
     OrvQuorel::Print("Adding component layer. (This is done for specific scenarios only!)", "", ORV_OUT_INFO);
@@ -4075,7 +4075,7 @@ void AsmStruct::AddCompLayer()
 
 void AsmStruct::CopyToIsolatedFilesDir()
 {
-    const std::string folder = OrvQuorel::GetWorkingDir(0) + "/" + "IsolatedFiles";
+    const std::string folder = OrvHooks::GetWorkingDir(0) + "/" + "IsolatedFiles";
     OrvFolderTools::CreateDir(folder);
     for (AsmNode* node : mNodes)
     {

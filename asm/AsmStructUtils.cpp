@@ -887,7 +887,7 @@ int AsmStructUtils::IsNewSendtoName(const std::string& name, int ignoreCase)
 
 int AsmStructUtils::IsSendtoName(const std::string& name, int ignoreCase)
 {
-    if (OrvQuorel::IsReverseActive())
+    if (OrvHooks::IsReverseActive())
         return 1;
     if (AsmStructServices::Get().getQlnMode() == 3)
         return 1;
@@ -1697,7 +1697,7 @@ void AsmStructUtils::CreateOrphansAsm(std::map<std::string, std::string>& geomet
             }
             node->SetMarker(drawing ? "ASM-NODE-IS-DRW-ORPHAN" : "ASM-NODE-IS-GEO-ORPHAN", "");
             g_MasterAsmStruct.AppendNode(node);
-            AsmStructServices::Get().addStats(OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + name), 0);
+            AsmStructServices::Get().addStats(OrvSystemTools::GetUniquePath(OrvHooks::GetWorkingDir(1) + name), 0);
         }
     };
     if (OrvStringTools::Contains(scan, "Geo"))
@@ -1705,7 +1705,7 @@ void AsmStructUtils::CreateOrphansAsm(std::map<std::string, std::string>& geomet
     if (OrvStringTools::Contains(scan, "Drw"))
         addOrphans(drawings, true);
 
-    if (OrvQuorel::GetCustMode() == 1 || OrvSystemTools::TestSwitchIsSetTo("AddOrphanCollectorNodes") != 0)
+    if (OrvHooks::GetCustMode() == 1 || OrvSystemTools::TestSwitchIsSetTo("AddOrphanCollectorNodes") != 0)
     {
         const int count = g_MasterAsmStruct.GetNumNodes();
         for (int i = 0; i < count; ++i)
@@ -1775,7 +1775,7 @@ void AsmStructUtils::HandleStandaloneModels(AsmStruct* structure)
         father->SetId(name);
         father->SetExternalName(name, 0);
         father->SetExternalNameNew(name, 0);
-        AsmStructServices::Get().addDeleteCandidate(OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + name),
+        AsmStructServices::Get().addDeleteCandidate(OrvSystemTools::GetUniquePath(OrvHooks::GetWorkingDir(1) + name),
                                                     "DELETE_EVENTUALLY");
         double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         double translation[3] = {0, 0, 0};

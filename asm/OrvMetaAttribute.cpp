@@ -77,7 +77,7 @@ std::string OrvMetaAttribute::PlainName(const std::string& name)
 
 bool OrvMetaAttribute::IsDeletionRequest(const std::string& name)
 {
-    const int mode = OrvQuorel::GetCustMode();
+    const int mode = OrvHooks::GetCustMode();
     return (mode == 6 || mode == 8) && OrvStringTools::StartsWith(name, "USERPROP_DELETE::");
 }
 

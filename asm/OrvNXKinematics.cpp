@@ -51,7 +51,7 @@ std::string OrvNXKinematics::GetZipFileName() const
 {
     const std::string dirName = GetKinDirName();
     std::string found;
-    for (const std::string& path : OrvFolderTools::ScanDir(OrvQuorel::GetWorkingDir(), "*.zip", 1, 0, nullptr))
+    for (const std::string& path : OrvFolderTools::ScanDir(OrvHooks::GetWorkingDir(), "*.zip", 1, 0, nullptr))
     {
         OrvZipFile* archive = OrvZipFileMgr::GetInstance()->GetZipFile(path);
         if (archive == nullptr || archive->Contains(dirName + "/") == 0)

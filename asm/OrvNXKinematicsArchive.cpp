@@ -166,7 +166,7 @@ void OrvNXKinematics::Zip()
         OrvFileTools::RemoveFile(zip);
     }
     CheckValidity();
-    OrvTmpDir packaging("tmp_archive_packaging", OrvQuorel::GetWorkingDir(), 1);
+    OrvTmpDir packaging("tmp_archive_packaging", OrvHooks::GetWorkingDir(), 1);
     if (packaging.Create() != 0)
     {
         OrvQuorel::AbortWithCode(297, "Cannot create temporary directory >" + packaging.GetPath() + "<", 1);

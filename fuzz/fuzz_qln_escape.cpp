@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "qln/OrvQLNRunModes.h"
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/strings/OrvUnicode.h"

@@ -5,6 +5,7 @@
 // Latin-1 file, with the characters a file name must not hold replaced.
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/strings/OrvError.h"
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     } run;
     const std::string path = FuzzWrite("import.qln", data, size);
-    OrvQuorel::SetWorkingDir(FuzzFolder());
+    OrvRunState::SetWorkingDir(FuzzFolder());
     OrvQLNFile* file = OrvQLNFile::GetInstance();
     try
     {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "qln/OrvQLNRunModes.h"
 #include "base/strings/OrvError.h"
 #include "fuzz/FuzzQln.h"
 

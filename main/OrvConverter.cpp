@@ -1,5 +1,6 @@
 #include "main/OrvConverter.h"
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -23,7 +24,7 @@ void OrvConverter::Run()
     AsmNode* root = g_MasterAsmStruct.GetFirstRootNode();
     if (root == nullptr)
         return;
-    if (OrvQuorel::IsActive() != 0)
+    if (OrvRunState::IsActive() != 0)
         fileName = root->GetFilename();
     OrvSpecExport* exporter = OrvExportRegistry::GetCurrentExport();
     if (exporter == nullptr)
@@ -52,7 +53,7 @@ void OrvConverter::ConvertAssemblyNodeChildren(AsmNode* node)
     const bool geometry = AsmStructUtils::NodeIsA(node, "CATPart", false) != 0 ||
                           AsmStructUtils::NodeIsA(node, "model", false) != 0 ||
                           AsmStructUtils::NodeIsA(node, "cgr", false) != 0;
-    if (geometry && OrvQuorel::GetCustMode() != 7)
+    if (geometry && OrvRunState::GetCustMode() != 7)
     {
         OrvQuorel::DebugOutput("OrvConverter::ConvertAssemblyNodeChildren",
                                "Exiting for geo node " + node->GetExternalName());

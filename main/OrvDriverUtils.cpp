@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
@@ -115,7 +117,7 @@ void OrvDriverUtils::DumpEnvironment(int skipRunTimeFacts, int withNX, int force
     if (skipRunTimeFacts != 0)
         return;
     OrvQuorel::Print("Start    dumping relevant run-time information: ");
-    Line(Fact("My homeplace", OrvQuorel::GetProgramPath()), printMode);
+    Line(Fact("My homeplace", OrvDriver::GetProgramPath()), printMode);
     Line(Fact("My process ID", std::to_string(static_cast<long>(getpid()))), printMode);
     Line(Fact("Host name", OrvSystemTools::GetHostName()), printMode);
     Line(Fact("Host platform", OrvSystemTools::GetOSName()), printMode);
@@ -245,7 +247,7 @@ void OrvDriverUtils::WrapperizeAll()
     {
         const std::string wrapper = OrvNXPDMTools::JtToWrapperName(path);
         if (saved.count(part) != 0 && OrvFileTools::FileExists(wrapper) != 0)
-            OrvQuorel::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+            OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
         else
             OrvQuorel::PrintSevereWarning("Failed   to save the JT wrapper >" + OrvFileTools::GetFileName(wrapper) +
                                           "<, keeping >" + OrvFileTools::GetFileName(path) + "<");
@@ -254,5 +256,5 @@ void OrvDriverUtils::WrapperizeAll()
     // The parts stay loaded until the run's clean-up releases them: the JT
     // files can go while NX still holds them, and closing all parts here
     // leaves wrappers of the closed parts unreleased.
-    OrvQuorel::DeleteOldFiles();
+    OrvDriver::DeleteOldFiles();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "asm/OrvModelList.h"
@@ -59,7 +60,7 @@ OrvImportType OrvImportRegistry::GetImportType(const std::string& fileName)
     for (const ImportRow& row : Rows())
         if (row.accepts != nullptr && row.accepts(fileName))
             return row.type;
-    return OrvQuorel::IsReverseActive() ? ORV_IMPORT_TYPE_NX : ORV_IMPORT_TYPE_UNKNOWN;
+    return OrvRunState::IsReverseActive() ? ORV_IMPORT_TYPE_NX : ORV_IMPORT_TYPE_UNKNOWN;
 }
 
 OrvSpecImport* OrvImportRegistry::CreateImport(int type)

@@ -1,5 +1,7 @@
 #include "main/OrvInstallHooks.h"
 
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -20,17 +22,18 @@
 void OrvInstallHooks()
 {
     OrvQuorel::InstallHooks();
+    OrvRunState::InstallHooks();
     OrvOptionValue::InstallHooks();
     OrvNXPDMTools::InstallHooks();
     // The structure passes reach the driver, master data and sub-assembly code through these.
-    OrvQuorel::InstallStructureServices();
+    OrvDriver::InstallStructureServices();
 
     OrvHooks::Table& table = OrvHooks::Installed();
     table.evaluateOptions = []
     {
         // Without an option list there is nothing to evaluate yet.
         if (OrvOptionList::Peek() != nullptr)
-            OrvQuorel::EvaluateOptions();
+            OrvDriver::EvaluateOptions();
     };
     table.atHome = &OrvQuorelUtils::IsAtHome;
     table.taskList = &OrvQuorelUtils::LogTaskList;
@@ -59,18 +62,18 @@ void OrvInstallHooks()
             return OrvNXPDMTools::GetPartType(part);
         return OrvNXPDMTools::GetBestType(path, node);
     };
-    stats.sendToRequired = [] { return OrvQuorel::IsSendToRequired() != 0; };
+    stats.sendToRequired = [] { return OrvDriver::IsSendToRequired() != 0; };
     // Pieces of a split run: their QLN files (the NX tools install the roof's father).
     OrvSubAssManager::Hooks& subAss = OrvSubAssManager::GetHooks();
     subAss.getExporter = [](const std::string& format) { return OrvExportRegistry::Get(format); };
-    subAss.setQlnExportForSubProc = &OrvQuorel::SetQlnExportForSubProc;
-    subAss.getProgramDir = &OrvQuorel::GetProgramDir;
+    subAss.setQlnExportForSubProc = &OrvDriver::SetQlnExportForSubProc;
+    subAss.getProgramDir = &OrvDriver::GetProgramDir;
     // The split run's end: the artificial root in the QLN file.
     subAss.isArtRootInQln = [] { return OrvQLNExportTypes::IsArtRootInQln() != 0; };
     subAss.rerouteArtificialRoot = OrvNXPDMTools::RerouteArtificialRoot;
-    subAss.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
-    subAss.writeQlnFile = OrvQuorel::ProcessWriteQLNFile;
-    subAss.deleteOldFiles = [] { OrvQuorel::DeleteOldFiles(); };
+    subAss.deleteArtificialRootFile = OrvDriver::DeleteArtificialRootFile;
+    subAss.writeQlnFile = OrvDriver::ProcessWriteQLNFile;
+    subAss.deleteOldFiles = [] { OrvDriver::DeleteOldFiles(); };
     table.afterLineActions["SAVEALL"] = []
     {
         if (OrvSpecExport* exporter = OrvExportRegistry::Get("NX"))

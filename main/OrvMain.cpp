@@ -1,3 +1,5 @@
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "main/OrvDriverUtils.h"
 #include "main/OrvMain.h"
 
@@ -227,7 +229,7 @@ extern "C" int OrvMain(int argc, char** argv)
         return 0;
     }
 
-    OrvQuorel::SetProgramPath(argv[0]);
+    OrvDriver::SetProgramPath(argv[0]);
 
     OptionListInstallation installation;
     OrvFolderLock folderLock;
@@ -236,7 +238,7 @@ extern "C" int OrvMain(int argc, char** argv)
     {
         OrvConfig& config = OrvConfig::GetInstance();
         if (config.GetValue("ORV_EXECUTABLE").empty())
-            config.Add("ORV_EXECUTABLE", OrvQuorel::GetProgramPath());
+            config.Add("ORV_EXECUTABLE", OrvDriver::GetProgramPath());
         OrvSystemTools::SetLocaleToEnglish();
 
         OrvOptionList::Set(&optList);
@@ -336,7 +338,7 @@ void OrvCheckModeAndOptions()
     {
         if (OrvFileTools::FileExists(qlnfile) != 0)
         {
-            OrvQuorel::EvaluateOptions();
+            OrvDriver::EvaluateOptions();
             return;
         }
         OrvQuorel::Abort("File/directory subject to patch/scan does not exist : " + qlnfile, 1);
@@ -349,7 +351,7 @@ void OrvCheckModeAndOptions()
     const std::string suffix = OrvFileTools::GetExtension(infile);
     // Suffixes count in either case: "QLN" is a QLN file as "qln" is.
     const std::string lowerSuffix = OrvStringTools::ToLower(suffix);
-    if (OrvQuorel::IsActive() != 0)
+    if (OrvRunState::IsActive() != 0)
     {
         // Named after the evaluation, which selects the customer mode.
         const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
@@ -364,7 +366,7 @@ void OrvCheckModeAndOptions()
                 211, "(Disallowed input file for " + product + " (repair), suffix = >" + suffix + "<)", 1);
     }
 
-    if (OrvQuorel::IsReverseActive())
+    if (OrvRunState::IsReverseActive())
     {
         const std::string product = OrvProcessorInfo::GetInstance()->GetProductName(0);
         const std::string infmt = "NX";
@@ -384,5 +386,5 @@ void OrvCheckModeAndOptions()
         }
     }
 
-    OrvQuorel::EvaluateOptions();
+    OrvDriver::EvaluateOptions();
 }

@@ -1,3 +1,5 @@
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "main/OrvDriverUtils.h"
 #include "main/OrvMainRun.h"
 
@@ -70,7 +72,7 @@ void OrvMainRun()
     exporter->Initialize();
     options->SetInputFormatByImport(myImport.ProbeImportType());
     options->PrintHeader(outFmtOrig);
-    OrvQuorel::PreProcess();
+    OrvDriver::PreProcess();
 
     const int subProcMode = OrvSubAssManager::GetSubProcMode();
     if (subProcMode == SUBPROC_MODE_FN || subProcMode == SUBPROC_MODE_DRW_FN)
@@ -99,7 +101,7 @@ void OrvMainRun()
     }
     else if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
     {
-        OrvQuorel::PatchQLNFile();
+        OrvDriver::PatchQLNFile();
     }
     else
     {
@@ -127,7 +129,7 @@ void OrvMainRun()
         if (g_MasterAsmStruct.HandleStandaloneDrawings(1) != 0)
             proceedMainProc = 0;
         bool subAssHandled = false;
-        if (OrvQuorel::IsActive() != 0 && proceedMainProc != 0 && OrvSubAssManager::SubAssHandlingIsNeeded() != 0)
+        if (OrvRunState::IsActive() != 0 && proceedMainProc != 0 && OrvSubAssManager::SubAssHandlingIsNeeded() != 0)
         {
             subAssHandled = true;
             OrvJtCloneMgr::GetInstance().SwitchBackToSimpleRename();
@@ -164,8 +166,8 @@ void OrvMainRun()
 
 void OrvFinishRun(int statistics)
 {
-    if (OrvQuorel::GetCustMode() != 1)
-        OrvQuorel::DeleteOldFiles();
+    if (OrvRunState::GetCustMode() != 1)
+        OrvDriver::DeleteOldFiles();
     if (statistics != 0 && OrvMDManager::GetQlnMode() != ORV_QLN_MODE_IMPORT_PATCH)
         OrvQuorelStats::DumpProcessedFiles();
     OrvQuorelUtils::LogTaskList(1);
@@ -181,7 +183,7 @@ void OrvFinishRun(int statistics)
                     << "*** " << procname << " <<SubProc " << spid << ">> finished successfully ! *** "
                     << "\n\n"
                     << std::flush;
-    else if (OrvQuorel::GetCustMode() == 1)
+    else if (OrvRunState::GetCustMode() == 1)
         *smpFileLog << OrvLogAlways << "\n*** " << procname << " finished successfully ! *** \n"
                     << "\n"
                     << std::flush;
@@ -259,5 +261,5 @@ void OrvProcessMetaDataOnly()
     if (proceedMainProc != 0)
         OrvDriverUtils::UpdateAllMetaAndMasterData(1, 1);
     if (topLevel)
-        OrvQuorel::ProcessWriteQLNFile(1);
+        OrvDriver::ProcessWriteQLNFile(1);
 }

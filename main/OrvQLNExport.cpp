@@ -1,3 +1,4 @@
+#include "run/OrvRunState.h"
 #include "main/OrvQLNExportTypes.h"
 #include "main/OrvQLNExport.h"
 
@@ -111,7 +112,7 @@ void OrvQLNExport::Initialize()
     SpareHook();
     // The classic file of a reverse run holds no structure, so the structure
     // goes into the internal file beside it; a test switch may choose otherwise.
-    if (OrvQuorel::IsReverseActive() && !mModeFromSwitch)
+    if (OrvRunState::IsReverseActive() && !mModeFromSwitch)
         SetWriteAsmFile(write_asm_file_both);
 }
 
@@ -249,7 +250,7 @@ void OrvQLNExport::SaveInternal()
 void OrvQLNExport::WriteAllFiles()
 {
     OrvMeasuredTask* task = nullptr;
-    if (OrvQuorel::IsReverseActive())
+    if (OrvRunState::IsReverseActive())
         task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvQLNExport::WriteAllFiles", 1);
     if (mWriteClassic != 0)
     {
@@ -390,7 +391,7 @@ void OrvQLNExport::OutAsmStruct(AsmStruct& structure)
         OrvQuorel::DebugOutput(context, "Finished processing root node " + counted);
     }
     OutAsmConnectors(structure);
-    if (OrvQuorel::IsReverseActive())
+    if (OrvRunState::IsReverseActive())
         OrvQLNExportUtils::WriteNoteEntity(mClassicStream.get());
     OrvQLNExportUtils::WriteTrailer(mClassicStream.get());
     TraceLine(context, "Exiting");

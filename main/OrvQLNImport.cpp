@@ -1,3 +1,4 @@
+#include "run/OrvRunState.h"
 #include "masterdata/OrvTaskEstimates.h"
 #include "main/OrvQLNImport.h"
 
@@ -170,7 +171,7 @@ std::string PieceParentFolder()
     if (OrvOpt::QuorelSubProcLevel() <= 0 ||
         (mode != SUBPROC_MODE_ASM_MD && mode != SUBPROC_MODE_FN && mode != SUBPROC_MODE_RFC))
         return std::string();
-    const std::string working = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    const std::string working = OrvSystemTools::TrimPathDelim(OrvRunState::GetWorkingDir(0));
     const size_t delimiter = working.find_last_of("/\\");
     return delimiter == std::string::npos || delimiter == 0 ? std::string() : working.substr(0, delimiter);
 }
@@ -179,7 +180,7 @@ void RerootPieceNode(AsmNode& node, const std::string& parentFolder)
 {
     if (parentFolder.empty())
         return;
-    const std::string working = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    const std::string working = OrvSystemTools::TrimPathDelim(OrvRunState::GetWorkingDir(0));
     const auto inParent = [&parentFolder](const std::string& path)
     { return !path.empty() && OrvSystemTools::TrimPathDelim(OrvSystemTools::CorrectPathDelim(path)) == parentFolder; };
     if (inParent(node.GetExternalPath()))
@@ -946,7 +947,7 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
         // The title-block file is copied under its ".xml" name: the user's
         // file stays, and only the copy this run made is deleted at the end.
         const std::string original =
-            OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + source);
+            OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + source);
         const std::string repaired = OrvSystemTools::GetUniquePath(original + ".xml");
         if (OrvFileTools::FileExists(original) != 0 && OrvFileTools::FileExists(repaired) == 0)
         {
@@ -1271,7 +1272,7 @@ int OrvQLNImport::CreateAsmStructDirect(const std::string& fileName, const OrvQL
         OrvQuorel::Abort(std::string(context) + " - Asm is not empty");
     AsmNodeSerialize::ResetReadNodes();
     const std::vector<std::string> runFolders = {
-        OrvSystemTools::CorrectPathDelim(OrvQuorel::GetWorkingDir(0)),
+        OrvSystemTools::CorrectPathDelim(OrvRunState::GetWorkingDir(0)),
         OrvSystemTools::CorrectPathDelim(OrvFileTools::GetDirPath(OrvSystemTools::GetUniquePath(fileName)))};
     const std::string pieceParent = PieceParentFolder();
     int nodeCount = 0;

@@ -261,7 +261,7 @@ void OrvMDManager::CreateDefaultEntities(AsmNode* node)
                                    node->HasMarker("ASM-NODE-IS-GEO-ORPHAN") != 0 ? partNumber : fatherPartNumber,
                                    encoding);
         }
-        if (OrvQuorel::IsReverseActive() && AsmStructUtils::NodeIsA(node, 28) != 0 && node->GetKinematics() != nullptr)
+        if (OrvHooks::IsReverseActive() && AsmStructUtils::NodeIsA(node, 28) != 0 && node->GetKinematics() != nullptr)
             node->GetKinematics()->AddContainedFilesTo(entity);
         node->SetQlnFileEntity(entity, 0);
         file = node->GetQlnFileEntity();

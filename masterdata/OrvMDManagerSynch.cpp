@@ -54,7 +54,7 @@ bool IsLocalPath(const std::string& path)
     const AsmStructServices& services = AsmStructServices::Get();
     if (services.isInWorkingDirs)
         return services.isInWorkingDirs(path);
-    const std::string dir = OrvQuorel::GetWorkingDir(1);
+    const std::string dir = OrvHooks::GetWorkingDir(1);
     return !dir.empty() && OrvSystemTools::GetUniquePath(path, 0).compare(0, dir.size(), dir) == 0;
 }
 
@@ -88,7 +88,7 @@ void SynchDesignTables(AsmNode* node, OrvQLNEntity* file)
             TraceLine(context, path);
         }
         const std::string check2 = OrvSystemTools::GetUniquePath(
-            OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + OrvFileTools::ExtractFileName(recorded), 0);
+            OrvHooks::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + OrvFileTools::ExtractFileName(recorded), 0);
         const bool exists = OrvFileTools::FileExists(recorded) != 0;
         const bool exists2 = OrvFileTools::FileExists(check2) != 0;
         const bool sendTo = AsmStructUtils::IsSendtoName(name, 0) != 0;

@@ -273,7 +273,7 @@ std::map<std::string, std::string> OrvMDUtils::GetAttrsFromOptString(const std::
     std::map<std::string, std::string> result;
     if (mode < 1 || mode > 5)
     {
-        if (OrvQuorel::GetCustMode() == 1)
+        if (OrvHooks::GetCustMode() == 1)
             OrvQuorel::DebugOutput(context, "[DBGWARNING] Unknown mode, no attributes will be synched");
         return result;
     }

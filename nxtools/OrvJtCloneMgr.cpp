@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -417,7 +418,7 @@ void OrvJtCloneMgr::PostProcessJTRenames()
                                           OrvFileTools::GetFileName(path) + "< in >" + packed + "<, it keeps its name");
             continue;
         }
-        const std::string workingDir = OrvQuorel::GetWorkingDir(0);
+        const std::string workingDir = OrvRunState::GetWorkingDir(0);
         const std::string folder = workingDir.empty() ? OrvFileTools::GetDirPath(path) : workingDir;
         const std::string target = OrvSystemTools::GetUniquePath(folder + OrvSystemTools::PathDelimStr() + newName, 0);
         OrvQuorel::DebugOutput(context,

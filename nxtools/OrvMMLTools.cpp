@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmConnector.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -90,7 +91,7 @@ bool InfoFileThere(const std::string& file)
 
 std::string InWorkingDir(const std::string& name)
 {
-    return OrvQuorel::GetWorkingDir(1) + name;
+    return OrvRunState::GetWorkingDir(1) + name;
 }
 } // namespace
 
@@ -212,7 +213,7 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
     std::unique_ptr<std::ofstream> info = OrvSubAssManager::OpenSubProcInfoFile("MML info", infoPath);
     OrvQuorel::PrintInfoForced("Start    checking for MML relations");
     if (gTrace.On())
-        OrvFolderTools::DumpDir(OrvQuorel::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
+        OrvFolderTools::DumpDir(OrvRunState::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
     for (int i = 0; i < structure->GetNumNodes(); ++i)
     {
         AsmNode* node = structure->GetNode(i);

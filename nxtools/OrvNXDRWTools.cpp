@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmConnector.h"
 #include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmNode.h"
@@ -213,7 +214,7 @@ Analysis Analyse(AsmStruct& asmStruct, const std::string& path, const std::strin
 
 std::list<std::string> OrvNXDRWTools::GetAllDrawingsToScan()
 {
-    const std::string directory = OrvQuorel::GetWorkingDir(0);
+    const std::string directory = OrvRunState::GetWorkingDir(0);
     const ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
     std::list<std::string> result;
     for (const std::string& path : OrvFolderTools::ScanDir(directory, "prt$", 1, 0, nullptr))
@@ -258,7 +259,7 @@ void OrvNXDRWTools::AddDrawingsToAsmStruct(AsmStruct& asmStruct, bool standalone
         OrvQuorel::Abort(std::string("Internal error (VII) in ") + kAdd, 1);
         return;
     }
-    if (OrvQuorel::IsReverseActive() && standaloneAddition)
+    if (OrvRunState::IsReverseActive() && standaloneAddition)
     {
         OrvQuorel::Abort("Standalone addition is NYI for Quorel reverse, this will complicate subproc [DRW-A] handling",
                          1);

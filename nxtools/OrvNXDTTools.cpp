@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafOther.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -218,7 +219,7 @@ void OrvNXDTTools::AddDesignTablesToAsmNode(AsmStruct* asmStruct, AsmNode* node,
                              ") design table document : ",
                          document);
         OrvQuorel::Print("design table document alias = >" + alias + "<");
-        const std::string workDir = OrvQuorel::GetWorkingDir(0);
+        const std::string workDir = OrvRunState::GetWorkingDir(0);
         const std::string file = OrvFileTools::ExtractFileName(document);
         Debug(context, "dtdoc    = " + document);
         Debug(context, "dtdir    = " + workDir);
@@ -278,7 +279,7 @@ void OrvNXDTTools::AddDesignTableToAsmNode(AsmStruct* asmStruct, AsmNode* node, 
             tableNode->SetFilename(document);
             tableNode->SetId(tableNode->GetAddressText());
             const std::string fileName = OrvFileTools::GetFileName(document);
-            const std::string workDir = OrvQuorel::GetWorkingDir(0);
+            const std::string workDir = OrvRunState::GetWorkingDir(0);
             tableNode->SetExternalName(fileName, 0);
             tableNode->SetExternalPath(workDir, 0);
             tableNode->SetExternalNameNew(fileName, 0);
@@ -429,7 +430,7 @@ std::string OrvNXDTTools::ProcessDTFileRename(const std::string& fileName)
 {
     const char* const context = "OrvNXDTTools::ProcessDTFileRename";
     OrvQuorel::DebugOutput(context, "Processing DT >" + fileName + "<");
-    const std::string workDir = OrvQuorel::GetWorkingDir(0);
+    const std::string workDir = OrvRunState::GetWorkingDir(0);
     const std::string& delimiter = OrvSystemTools::PathDelimStr();
     const std::string oldPath = OrvSystemTools::GetUniquePath(workDir + delimiter + fileName);
     if (OrvFileTools::FileExists(oldPath) == 0)

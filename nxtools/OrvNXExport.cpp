@@ -1,3 +1,4 @@
+#include "run/OrvRunState.h"
 #include "nxtools/OrvNXExportChecks.h"
 #include "nxtools/OrvNXExport.h"
 
@@ -56,7 +57,7 @@ std::string InternalError(const std::string& function, int line, const std::stri
 
 void DumpWorkingDir()
 {
-    OrvFolderTools::DumpDir(OrvQuorel::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
+    OrvFolderTools::DumpDir(OrvRunState::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
 }
 
 // An empty leaf reference set counts as the default one.
@@ -194,7 +195,7 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
     part->SetMarker(IS_ROOT_PART);
     if (OrvNXPDMTools::GetFileName(part) == "ARR00000000.prt")
         part->SetMarker(IS_ARTIFICIAL_ROOT_PART);
-    OrvQuorel::SetRootPart(part);
+    OrvRunState::SetRootPart(part);
     root->RefreshNXPart(0);
     PreProcessOpen(part, root);
     return 1;
@@ -536,7 +537,7 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
         SetInitialChildMarkers(part);
         OrvNXExportChecks::CheckForDisallowedNXPrt(part);
         OrvNXExportChecks::CheckLinkStatusOfPart(part, "After initial file/open");
-        if (!OnlyReplaceComponent() && (OrvQuorel::GetCustMode() == 1 || Switch("PAVIX-6495")))
+        if (!OnlyReplaceComponent() && (OrvRunState::GetCustMode() == 1 || Switch("PAVIX-6495")))
         {
             RemoveBrokenWrapperLinks(part);
             RemoveTZrSuppressions(part);
@@ -782,7 +783,7 @@ void OrvNXExport::RemoveInstanceLinks()
     if (OrvSubAssManager::CurrentModeRequires(1) == 0)
         return;
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask("OrvNXExport::RemoveInstanceLinks", 1);
-    if (ORVNXPart* root = OrvQuorel::GetRootPart())
+    if (ORVNXPart* root = OrvRunState::GetRootPart())
         root->SetDisplay();
     // The placement is over: what the index knew of the children is dropped.
     mMatchIndex.Clear();

@@ -2,6 +2,7 @@
 
 #include <list>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmStruct.h"
 
 #include "base/log/OrvQuorel.h"
@@ -57,7 +58,7 @@ void OrvNXExportChecks::CheckLinkStatusOfPart(ORVNXPart* part, const std::string
 {
     if (part == nullptr || ChecksOmitted())
         return;
-    if (OrvQuorel::GetCustMode() != 1 && !Switch("EnforceCheckForLinkStatus"))
+    if (OrvRunState::GetCustMode() != 1 && !Switch("EnforceCheckForLinkStatus"))
         return;
     OrvNXCSTTools::CheckCSTLinkStatus(part, label);
     OrvNXMMLTools::CheckWaveLinkStatus(part, label);

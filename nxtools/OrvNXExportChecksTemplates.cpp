@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
@@ -206,8 +207,8 @@ int OrvNXExportChecks::CheckForDisallowedNXTplNew(ORVNXPart* part, const std::st
         OrvXMLFileGeneric* tree = reader->GetXMLFile();
         tree->AssignLineNumbers();
         if (Switch("OrvXMLReaderGeneric"))
-            tree->WriteToFile(OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + "/OrvXMLFileGeneric.xml", 0),
-                              0);
+            tree->WriteToFile(
+                OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0) + "/OrvXMLFileGeneric.xml", 0), 0);
         if (Switch("TestComparatorBag"))
             TestComparatorBag();
         OrvXMLAttributeMatchDef definition(tree);

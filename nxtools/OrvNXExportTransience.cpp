@@ -1,6 +1,7 @@
 // The NX exporter's closed-file pre-processing and its transientification:
 // assemblies that hold only JT documents become transient parts.
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -96,7 +97,7 @@ void OrvNXExport::PreProcessClosed(AsmNode* node)
 void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
 {
     static const std::string kMethod = "OrvNXExport::TransientifyAll";
-    if (OrvQuorel::GetCustMode() != 1 || ORVNXSession::MultiCADIsEnabled() == 0 || OrvOpt::QuorelQlnExport() ||
+    if (OrvRunState::GetCustMode() != 1 || ORVNXSession::MultiCADIsEnabled() == 0 || OrvOpt::QuorelQlnExport() ||
         OrvOpt::QuorelMMLAnalysis() == "Only" || Switch("OmitTransientification"))
         return;
     const std::string pass =

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -157,7 +158,7 @@ void OrvNXInvDataMgr::ClassifyOrValidate(ORVNXPart* part, ORV_CLASSIFY_VALIDATE_
             const std::string fileName = OrvNXPDMTools::GetFileName(part);
             OrvQuorelStats::AddStats(OrvNXPDMTools::GetFullPath(part), QUOR_STATS_TZR_INVALID);
             const std::string text = ">" + fileName + "< (or a child of it) does not pass all " +
-                                     OrvQuorel::GetCurrentCustModeName() +
+                                     OrvRunState::GetCurrentCustModeName() +
                                      " methodology checks or cannot be uniquely type-stamped;";
             const std::string detail =
                 "@@           for details refer to the >Faulty object< messages above / in the logfile " +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
@@ -129,7 +130,7 @@ bool OrvNXMMLTools::FetchAndParse()
     }
     if (OrvSystemTools::TestSwitchIsSetTo("KeepWaveQueryXml") != 0)
     {
-        OrvReplacingFile file(OrvQuorel::GetWorkingDir(1) + "WaveQuery.xml");
+        OrvReplacingFile file(OrvRunState::GetWorkingDir(1) + "WaveQuery.xml");
         file.SetMode(0600);
         if (file.IsOpen())
         {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -327,7 +328,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
     }
 
     const int childType = child->GetNXPartType();
-    if (OrvQuorel::GetCustMode() == 1 && father->GetNXPartType() == ORV_NXPART_TYPE_PRODUCT &&
+    if (OrvRunState::GetCustMode() == 1 && father->GetNXPartType() == ORV_NXPART_TYPE_PRODUCT &&
         (childType == ORV_NXPART_TYPE_PART || childType == ORV_NXPART_TYPE_JTPRT))
     {
         const std::string number = father->GetProductIdentifier();

@@ -1,4 +1,5 @@
 #include "nxtools/OrvNXPDMTools.h"
+#include "run/OrvRunState.h"
 #include "base/system/OrvFilePort.h"
 
 #include <fstream>
@@ -338,7 +339,7 @@ void OrvNXPDMTools::HandleNXSysLog()
     }
     Info("NX system logfile >" + path + "< gets copied to " + kSysLogCopyName);
     const std::string target =
-        OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + kSysLogCopyName);
+        OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + kSysLogCopyName);
     OrvFileTools::OrvCopyFile(copy.GetPath(), target, 0);
 }
 
@@ -1063,7 +1064,7 @@ int OrvNXPDMTools::CanBeOpened(const std::string& path, int checkExists)
 {
     std::string fullPath = path;
     if (path.find_first_of("/\\", 1) == std::string::npos && path.find_first_of("/\\") != 0)
-        fullPath = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + "/" + path, 0);
+        fullPath = OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0) + "/" + path, 0);
     if (checkExists != 0 && OrvFileTools::FileExists(fullPath) == 0)
     {
         OrvQuorel::DebugOutput("OrvNXPDMTools::CanBeOpened", ">" + path + "< does not exist");

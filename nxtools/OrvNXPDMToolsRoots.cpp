@@ -4,6 +4,7 @@
 #include <list>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -44,7 +45,7 @@ std::string MoveAside(const std::string& path)
 
 std::string WorkingDirFile(const std::string& name)
 {
-    return OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + name);
+    return OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + name);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/OrvMetaAttribute.h"
 #include "base/log/OrvQuorel.h"
@@ -188,7 +189,8 @@ int OrvNXPDMTools::SetCatalogAttributes(ORVNXPart* part, AsmNode* node)
 {
     if (Omitted("OrvNXPDMTools::SetCatalogAttributes"))
         return 0;
-    if (OrvQuorel::GetCustMode() != 1 && OrvSystemTools::TestSwitchIsSetTo("OrvNXPDMTools::SetCatalogAttributes") == 0)
+    if (OrvRunState::GetCustMode() != 1 &&
+        OrvSystemTools::TestSwitchIsSetTo("OrvNXPDMTools::SetCatalogAttributes") == 0)
         return 0;
     if (part == nullptr || node == nullptr)
         return 0;

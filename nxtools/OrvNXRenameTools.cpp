@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -42,7 +43,7 @@ std::string CopyCountText(size_t count)
 
 std::string WorkFile(const std::string& name)
 {
-    return OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir() + OrvSystemTools::PathDelimStr() + name, 0);
+    return OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir() + OrvSystemTools::PathDelimStr() + name, 0);
 }
 
 std::string DirectoryOf(const std::string& path)
@@ -190,7 +191,7 @@ void OrvNXRenameTools::GlobalClone(AsmStruct& structure)
         return;
     }
     const std::string rootPath = root->GetUniqueExternalFullPath();
-    OrvTmpDir* resultsDir = new OrvTmpDir("tmp_clone_dir_global_results", OrvQuorel::GetWorkingDir(), 1);
+    OrvTmpDir* resultsDir = new OrvTmpDir("tmp_clone_dir_global_results", OrvRunState::GetWorkingDir(), 1);
     AbandonedDirGuard resultsGuard(resultsDir);
     if (PrepareGlobalClone(resultsDir) != 0)
         OrvQuorel::Abort("Error preparing the global NX clone process", 1);
@@ -270,7 +271,7 @@ int OrvNXRenameTools::FinalizeGlobalClone(OrvTmpDir*& resultsDir)
         return 0;
     }
     OrvNXRenameToolsState& state = OrvNXRenameToolsState::Get();
-    const std::string workingDir = OrvQuorel::GetWorkingDir();
+    const std::string workingDir = OrvRunState::GetWorkingDir();
 
     // A result under a new name must not replace a file of the working
     // directory that this rename leaves alone (the kinematics clones add
@@ -386,7 +387,7 @@ void OrvNXRenameTools::SingleClone(const std::string& rootPath, char** sources, 
     OrvTmpDir* cloneDir = targetDir;
     if (ownCloneDir)
     {
-        ownDir = new OrvTmpDir("tmp_clone_dir_", OrvQuorel::GetWorkingDir(), 1);
+        ownDir = new OrvTmpDir("tmp_clone_dir_", OrvRunState::GetWorkingDir(), 1);
         cloneDir = ownDir;
         if (PrepareSingleClone(cloneDir) != 0)
             OrvQuorel::Abort("Error preparing the single NX clone process", 1);

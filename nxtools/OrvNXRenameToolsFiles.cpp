@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -74,7 +75,7 @@ void OrvNXRenameTools::RenameKinZips(AsmStruct& structure)
     }
     if (!cycle.empty())
     {
-        OrvTmpDir parking("tmp_kin_zip_cycle", OrvQuorel::GetWorkingDir(), 1);
+        OrvTmpDir parking("tmp_kin_zip_cycle", OrvRunState::GetWorkingDir(), 1);
         if (parking.Create() != 0)
         {
             OrvQuorel::Abort("Cannot create temporary directory >" + parking.GetPath() + "<", 1);

@@ -2,6 +2,7 @@
 // stale results, the check of the renamed kinematics and its archive.
 #include <memory>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -77,7 +78,7 @@ void OrvNXRenameTools::PrepareKins(AsmStruct& structure)
             continue;
         }
         std::string text = "Error preparing the NX kinematics clone process, pNode = >" + node->GetExternalName() + "<";
-        if (OrvQuorel::GetCustMode() == 1)
+        if (OrvRunState::GetCustMode() == 1)
         {
             OrvQuorel::AbortWithCode(297, text, 1);
             continue;
@@ -95,7 +96,7 @@ void OrvNXRenameTools::GlobalKinClone(AsmStruct& structure, const NameMap& clone
     static const std::string kMethod = "OrvNXRenameTools::GlobalKinClone";
     IsTraced();
     OrvQuorel::DebugOutput(kMethod, "Entering");
-    OrvNXKinTools::DumpAllKinematics(OrvQuorel::GetWorkingDir(), 1, 0);
+    OrvNXKinTools::DumpAllKinematics(OrvRunState::GetWorkingDir(), 1, 0);
     const std::vector<AsmNode*> nodes = KinArchiveNodes(structure);
     OrvMeasuredTask* task = nodes.empty() ? nullptr : OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
     for (AsmNode* node : nodes)
@@ -195,7 +196,7 @@ void OrvNXRenameTools::FinalizeKins(AsmStruct& structure)
     static const std::string kMethod = "OrvNXRenameTools::FinalizeKins";
     IsTraced();
     OrvQuorel::DebugOutput(kMethod, "Entering");
-    OrvNXKinTools::DumpAllKinematics(OrvQuorel::GetWorkingDir(), 1, 0);
+    OrvNXKinTools::DumpAllKinematics(OrvRunState::GetWorkingDir(), 1, 0);
     for (AsmNode* node : KinArchiveNodes(structure))
     {
         OrvNXKinematics* kinematics = node->GetKinematics();
@@ -269,7 +270,7 @@ void OrvNXRenameTools::FinalizeKinsTrsfcn(AsmStruct& structure)
         OrvQuorel::Abort(InternalError(kMethod, __LINE__, "Unexpected flow"), 1);
         return;
     }
-    OrvNXKinTools::DumpAllKinematics(OrvQuorel::GetWorkingDir(), 1, 0);
+    OrvNXKinTools::DumpAllKinematics(OrvRunState::GetWorkingDir(), 1, 0);
     for (AsmNode* node : KinArchiveNodes(structure))
     {
         OrvNXKinematics* kinematics = node->GetKinematics();

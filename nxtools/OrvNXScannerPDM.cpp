@@ -1,3 +1,5 @@
+#include "run/OrvRunState.h"
+#include "asm/AsmInstanceNames.h"
 #include "masterdata/OrvTaskEstimates.h"
 #include "nxtools/OrvNXScannerPDM.h"
 
@@ -643,8 +645,8 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
     if (instanceName.find("UNSET_ATTRIBUTE") == std::string::npos)
     {
         link->SetInstanceName(instanceName);
-        OrvQuorel::SetRelCountFromInstanceName(link);
-        if (link->GetRelCount() < 1 && OrvQuorel::GetCustMode() == 1)
+        AsmInstanceNames::SetRelCountFromInstanceName(link);
+        if (link->GetRelCount() < 1 && OrvRunState::GetCustMode() == 1)
             Info("Cannot determine j0RelCount attribute from TZR_INSTANCENAME >" + instanceName + "<, prodid = >" +
                  child->GetProductIdentifier() + "<");
     }
@@ -768,7 +770,7 @@ std::list<std::string> OrvNXScannerPDM::GetRootDocumentsClassic(const std::strin
     }
     if (parts.empty() && jts.empty() && !Switch("ScanAllSubDirs"))
     {
-        OrvQuorel::AbortWithCode(260, "Found NO files to scan in " + OrvQuorel::GetWorkingDir(0), 0);
+        OrvQuorel::AbortWithCode(260, "Found NO files to scan in " + OrvRunState::GetWorkingDir(0), 0);
         return {};
     }
     if (Switch("DumpLoadedParts"))
@@ -921,7 +923,7 @@ void OrvNXScannerPDM::WriteRootAndOrphanLists(const std::list<std::string>& root
 {
     const auto stopped = [](const char* name) { return Switch(name) || !OrvSystemTools::GetEnvVar(name).empty(); };
     const auto listFile = [](const char* name)
-    { return OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + name); };
+    { return OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0) + OrvSystemTools::PathDelimStr() + name); };
     const auto freshFile = [](const std::string& path)
     {
         if (OrvFileTools::FileExists(path) != 0)
@@ -1132,7 +1134,7 @@ void OrvNXScannerPDM::PostProcessScan(AsmStruct& structure, int drawings, int de
     if (designTables != 0 && services.addDesignTables)
         services.addDesignTables(structure);
     if (kinematics != 0 && services.processKinematics)
-        services.processKinematics(OrvQuorel::GetWorkingDir(0), structure);
+        services.processKinematics(OrvRunState::GetWorkingDir(0), structure);
     if (masterData != 0 && OrvMDManager::GetQlnMode() == 2 && OrvMDManager::GetQlnSubMode() != 1)
     {
         if (services.readMasterData)

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "run/OrvRunState.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvSubProcInfoFile.h"
@@ -76,9 +77,9 @@ int OrvPDMTools::CheckSendToConflicts(const std::map<std::string, std::string>& 
             OrvQuorel::Output("SendTo src/tgt name conflict, >" + sourceName + "< and >" + targetName +
                                   "< only differ in 'case sensitivity'",
                               kSendToDetail, ORV_OUT_WARNING);
-            OrvQuorel::RemoveDeleteCandidate(source);
-            OrvQuorel::RemoveDeleteCandidate(target);
-            OrvQuorel::AddConflictCandidate(sourceName);
+            OrvRunState::RemoveDeleteCandidate(source);
+            OrvRunState::RemoveDeleteCandidate(target);
+            OrvRunState::AddConflictCandidate(sourceName);
             conflict = 1;
         }
         for (const auto& entry : sendTo)
@@ -88,7 +89,7 @@ int OrvPDMTools::CheckSendToConflicts(const std::map<std::string, std::string>& 
             const std::string name = OrvFileTools::ExtractFileName(source);
             OrvQuorel::Output("SendTo src/tgt name conflict, " + name + " is source and target!", kSendToDetail,
                               ORV_OUT_WARNING);
-            OrvQuorel::AddConflictCandidate(name);
+            OrvRunState::AddConflictCandidate(name);
             conflict = 1;
         }
     }

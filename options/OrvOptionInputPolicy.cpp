@@ -148,7 +148,7 @@ bool OrvOptionInputPolicy::Allows(const std::string& name, const std::string& va
 
 bool OrvOptionInputPolicy::CheckFromInput(const std::string& name, const std::string& value, const std::string& source)
 {
-    if (Allows(name, value, OrvQuorel::GetWorkingDir(0)))
+    if (Allows(name, value, OrvHooks::GetWorkingDir(0)))
         return true;
     OrvQuorel::PrintSevereWarning("Option >" + name + "< cannot be set from " + source + ", setting ignored");
     return false;

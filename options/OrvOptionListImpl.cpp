@@ -763,7 +763,7 @@ void OrvOptionListImpl::PrintHeader(const std::string& format)
     smpFileLog->SetMessageLevel(1);
     smpConsoleLog->SetMessageLevel(1);
     PrintHeader(smpFileLog);
-    if (OrvQuorel::GetCustMode() == 7)
+    if (OrvHooks::GetCustMode() == 7)
     {
         *smpFileLog << OrvLogAlways << std::endl;
         return;

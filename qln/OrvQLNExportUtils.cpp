@@ -168,7 +168,7 @@ void OrvQLNExportUtils::WriteTrailer(std::ostream* out)
 
 void OrvQLNExportUtils::WriteNoteEntity(std::ostream* out)
 {
-    if (out == nullptr || !OrvQuorel::IsReverseActive())
+    if (out == nullptr || !OrvHooks::IsReverseActive())
         return;
     // The QLN file keeps the note, so that its number stays taken for the run.
     OrvQLNEntity* note =

@@ -197,7 +197,7 @@ std::string OrvQLNMappingUtilsSpec::GetBestPartInfoMatch(const std::string& part
         if (state.warnEmptyMap)
         {
             state.warnEmptyMap = false;
-            if (OrvQuorel::IsReverseActive())
+            if (OrvHooks::IsReverseActive())
             {
                 OrvQuorel::Output("Internal qln cfg map is empty, only deal with the internal defaults",
                                   "No smart partnum categorization (like ARR* -> j0ArgMst) will take place",

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvStringTools.h"
 
 namespace
 {
@@ -18,6 +19,7 @@ int g_QlnMode = 0;
 int g_QlnSubMode = 0;
 int g_FolderReadMode = 0;
 int g_FolderWriteMode = 0;
+int g_QLNVersion = 480;
 // A plain function pointer: constant-initialised, so an installation made
 // while other statics are initialised is never overwritten.
 OrvQLNRunModes::OmitSpecialAttrTest g_OmitSpecialAttr = nullptr;
@@ -65,6 +67,29 @@ void OrvQLNRunModes::SetQlnFolderWriteMode(int mode)
     g_FolderWriteMode = mode;
 }
 
+int OrvQLNRunModes::GetQLNVersion()
+{
+    return g_QLNVersion;
+}
+
+void OrvQLNRunModes::SetQLNVersion(const std::string& text)
+{
+    int version = 460;
+    if (text.empty())
+        version = 480;
+    else if (!OrvStringTools::Contains(text, "Quellin"))
+        version = 450;
+    else if (OrvStringTools::Contains(text, "4.4.1"))
+        version = 441;
+    else if (OrvStringTools::Contains(text, "4.5"))
+        version = 450;
+    else if (OrvStringTools::Contains(text, "4.6"))
+        version = 460;
+    else if (OrvStringTools::Contains(text, "4.7"))
+        version = 470;
+    g_QLNVersion = version;
+}
+
 void OrvQLNRunModes::InstallOmitSpecialAttr(OmitSpecialAttrTest test)
 {
     g_OmitSpecialAttr = test;
@@ -90,5 +115,6 @@ void OrvQLNRunModes::Reset()
 {
     g_QlnMode = 0;
     g_QlnSubMode = 0;
+    g_QLNVersion = 480;
     ResetFolderModes();
 }

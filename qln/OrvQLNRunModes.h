@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class OrvQLNEntity;
 
 // What the run does with QLN data.
@@ -39,6 +41,12 @@ public:
     static void SetQlnFolderReadMode(int mode);
     static int GetQlnFolderWriteMode();
     static void SetQlnFolderWriteMode(int mode);
+
+    // The version of the QLN file read: 441, 450, 460, 470 or 480 (the
+    // default, also for a file without a version line), taken from its
+    // version text.
+    static int GetQLNVersion();
+    static void SetQLNVersion(const std::string& text);
 
     // Whether a special PDM attribute is left out for the entity's class.
     // The master-data rules that decide it lie above this layer and fill the

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "base/strings/OrvError.h"
 #include "base/log/OrvQuorel.h"
@@ -218,7 +219,7 @@ int OrvBatchJob::ProcessBatchJob()
 {
     mStartTime = OrvTime(true);
     int result = 0;
-    if (OrvFileTools::FileExists(mInFile) == 0 && !OrvQuorel::IsReverseActive())
+    if (OrvFileTools::FileExists(mInFile) == 0 && !OrvRunState::IsReverseActive())
         throw OrvError("Input file does not exist: " + mInFile + ", execution stopped!");
     try
     {

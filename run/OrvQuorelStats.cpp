@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "asm/AsmInstanceNames.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
@@ -390,7 +391,7 @@ void OrvQuorelStats::BuildPartNumberMap()
         NameList numbers;
         for (AsmNode* node : *nodes)
         {
-            const NameList ofNode = OrvQuorel::GetSNRList(node);
+            const NameList ofNode = AsmInstanceNames::GetSNRList(node);
             numbers.insert(numbers.end(), ofNode.begin(), ofNode.end());
         }
         for (const std::string& partNumber : SortedUnique(std::move(numbers)))

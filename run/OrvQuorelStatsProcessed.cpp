@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -196,7 +197,7 @@ void OrvQuorelStats::DumpProcessedFiles()
 {
     ORVNXObject::SetWarnOnRemovedObject(0);
     const WrapperLogLevel level;
-    const bool reverse = OrvQuorel::IsReverseActive();
+    const bool reverse = OrvRunState::IsReverseActive();
     if (reverse)
     {
         DumpWarningSummary();
@@ -246,7 +247,7 @@ void OrvQuorelStats::DumpProcessedFiles()
         if (AsmNode* root = g_MasterAsmStruct.GetRootNode(); root != nullptr)
             artificialRoot = root->GetExternalName();
     }
-    const std::string workDir = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0), 0) + "/";
+    const std::string workDir = OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0), 0) + "/";
     const bool dumpLocks = OrvSystemTools::TestSwitchIsSetTo("DumpLocks") != 0;
     const NodesOfFiles nodes;
     // The files of each group, sorted out in one walk over the records.

@@ -3,6 +3,7 @@
 #include <list>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringBuffer.h"
@@ -110,7 +111,7 @@ void OrvQuorelUtils::LogTaskList(int ownOnly)
 {
     if (OrvSystemTools::TestSwitchIsSetTo("DoTaskLogging") == 0)
         return;
-    std::string folder = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    std::string folder = OrvSystemTools::TrimPathDelim(OrvRunState::GetWorkingDir(0));
     if (folder.empty())
         OrvSystemTools::GetOSTempFolder(folder);
     folder = OrvFileTools::OrvGetShortPathName(folder, 1);
@@ -156,7 +157,7 @@ void OrvQuorelUtils::LogTaskList(int ownOnly)
         const std::string program = OrvFileTools::GetFileName(OrvFileTools::GetProgramPath());
         LogTaskBlock(listing.GetPath(), "[ALL " + program + " PROCESSES]", program);
     }
-    OrvSystemTools::CheckSpace(0, OrvQuorel::GetWorkingDir(0), "");
+    OrvSystemTools::CheckSpace(0, OrvRunState::GetWorkingDir(0), "");
 }
 
 std::string OrvQuorelUtils::GetArtificialAssemblyText(const std::string& partNumber)

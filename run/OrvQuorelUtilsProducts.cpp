@@ -1,5 +1,6 @@
 // The product files of the structure and the environment lines of the
 // driver utilities.
+#include "run/OrvRunState.h"
 #include "run/OrvQuorelUtils.h"
 
 #include <cstdlib>
@@ -30,14 +31,14 @@ const char* const kArtificialRootFile = "ARR00000000.prt";
 
 std::string WorkFile(const std::string& name)
 {
-    return OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + name, 0);
+    return OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(1) + name, 0);
 }
 
 // The names come from a list file or the structure: a file is only made
 // inside the working directory.
 bool InWorkingDir(const std::string& path)
 {
-    const std::string work = OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(0), 0);
+    const std::string work = OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(0), 0);
     return !work.empty() && path.compare(0, work.size() + 1, work + "/") == 0;
 }
 
@@ -205,7 +206,7 @@ void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artif
                                      (OrvOpt::QuorelQlnExport() ? "QuorelCPTemplate" : "QuorelNXASMTemplateName") +
                                      "=<full path>",
                                  1);
-    if (OrvFileTools::GetFileName(path) == kArtificialRootFile && OrvQuorel::IsReverseActive() &&
+    if (OrvFileTools::GetFileName(path) == kArtificialRootFile && OrvRunState::IsReverseActive() &&
         OrvSystemTools::TestSwitchIsSetTo("KeepARR000") == 0)
         AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
     OrvQuorel::DebugOutput(context, "Exiting");

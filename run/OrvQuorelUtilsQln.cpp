@@ -1,5 +1,6 @@
 // Driver utilities over the scanned QLN entities: parked product files and
 // the product files the import needs before the structure is built.
+#include "run/OrvRunState.h"
 #include "run/OrvQuorelUtils.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ const std::string kCreationListName = "QuorelCreateProducts.txt";
 
 std::string WorkPath(const std::string& name)
 {
-    return OrvSystemTools::GetUniquePath(OrvQuorel::GetWorkingDir(1) + name, 0);
+    return OrvSystemTools::GetUniquePath(OrvRunState::GetWorkingDir(1) + name, 0);
 }
 
 // Names come from the QLN file: only the leaf name counts, so that every

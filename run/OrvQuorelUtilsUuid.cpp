@@ -1,4 +1,5 @@
 // The UUID repair of the all-in-one mode: one sub-process for all files.
+#include "run/OrvRunState.h"
 #include "run/OrvQuorelUtils.h"
 
 #include <list>
@@ -32,7 +33,7 @@ int OrvQuorelUtils::RepairUUIDsInSubProc()
         OrvQuorel::DebugOutput(context, "Exiting in [UUID] subproc mode");
         return 0;
     }
-    const std::string workingDir = OrvQuorel::GetWorkingDir(0);
+    const std::string workingDir = OrvRunState::GetWorkingDir(0);
     if (OrvSystemTools::ClassIsTraced("OrvQuorelUtils"))
     {
         OrvQuorel::DebugOutput(context, "Quorel.GetWorkingDir() = " + workingDir);
@@ -60,7 +61,7 @@ void OrvQuorelUtils::CheckUUIDRepairFiles(AsmNode* node)
 {
     if (node == nullptr || OrvOpt::QuorelSubProcLevel() >= 1)
         return;
-    const std::string directory = OrvQuorel::GetWorkingDir(1);
+    const std::string directory = OrvRunState::GetWorkingDir(1);
     const std::string oldNamed = directory + node->GetExternalName();
     const std::string newNamed = directory + kGoodUuidPrefix + node->GetExternalNameNew();
     if (OrvFileTools::FileExists(oldNamed) == 0)

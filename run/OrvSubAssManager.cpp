@@ -1,5 +1,6 @@
 #include "run/OrvSubAssManager.h"
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
@@ -261,7 +262,7 @@ std::string OrvSubAssManager::GetRunFolder()
     SubAssState& state = State();
     if (!state.runFolder.empty() && OrvFolderTools::IsDir(state.runFolder) != 0)
         return state.runFolder;
-    std::string parent = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    std::string parent = OrvSystemTools::TrimPathDelim(OrvRunState::GetWorkingDir(0));
     if (parent.empty() || OrvFolderTools::IsDir(parent) == 0)
         OrvSystemTools::GetOSTempFolder(parent);
     state.runFolder = OrvFolderTools::CreatePrivateDir(parent, "QuorSubProc");

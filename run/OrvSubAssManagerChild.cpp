@@ -1,4 +1,5 @@
 // One child of the program: its option set, its run and its judgement.
+#include "run/OrvRunState.h"
 #include "run/OrvSubAssManager.h"
 
 #include <algorithm>
@@ -494,7 +495,7 @@ int OrvSubAssManager::ProcessSubAssy(AsmNode* node, int mode, const std::string&
         subProcId = pid + "_" + (roots.empty() ? std::string() : roots.front()->GetAddressText()) + "_" +
                     std::to_string(runCounter);
     }
-    const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvRunState::GetWorkingDir(0));
     std::string workDir = workingDir;
     if (HasWorkDirectory(mode))
     {

@@ -1,4 +1,5 @@
 // Whether a run is split into pieces, and the driver that runs them.
+#include "run/OrvRunState.h"
 #include "run/OrvSubAssManager.h"
 
 #include <memory>
@@ -162,7 +163,7 @@ int OrvSubAssManager::SubAssHandlingIsNeeded()
         OrvQuorel::Print("Subassembly handling is disabled for UUID repair, proceed as usual");
         return 0;
     }
-    if (OrvQuorel::IsReverseActive())
+    if (OrvRunState::IsReverseActive())
     {
         const int64_t critical = GetSizeThreshold(OrvOptId::QuorelCritAssSizeImportScan);
         const int64_t size = AsmStructUtils::GetAsmSize(g_MasterAsmStruct, 1, kAnyNXDocument);
@@ -359,7 +360,7 @@ int OrvSubAssManager::Process(int* proceedMainProc, int resetCounters)
     OrvQuorel::Print(std::string("Gather the") + (mode == SUBASS_MODE_PER_CLASSIFIED_ROOTS ? " [RFC] and" : "") +
                          " [ASM-MD] subproc results in a common result dir",
                      "because copying back the SubProc<n> results may disturb SubProc<n+1>");
-    const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvQuorel::GetWorkingDir(0));
+    const std::string workingDir = OrvSystemTools::TrimPathDelim(OrvRunState::GetWorkingDir(0));
     const std::string resultDir =
         GetSubProcPath(SUBPROC_MODE_ASM_MD, workingDir, "subassy_cmn_rdir_", std::to_string(OrvSystemTools::GetPID()));
     if (OrvFolderTools::EnsureDir(resultDir, 1) != 0)

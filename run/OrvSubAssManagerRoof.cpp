@@ -1,5 +1,6 @@
 // The roof above the pieces: the artificial father product, the pruned roof
 // structure and the dummy product files.
+#include "run/OrvRunState.h"
 #include "run/OrvSubAssManager.h"
 
 #include <set>
@@ -91,7 +92,7 @@ bool InRunFolders(const std::string& path)
     const auto& inWorkingDirs = AsmStructServices::Get().isInWorkingDirs;
     if (inWorkingDirs)
         return inWorkingDirs(path);
-    const std::string work = OrvQuorel::GetWorkingDir(0);
+    const std::string work = OrvRunState::GetWorkingDir(0);
     return !work.empty() && OrvFilePort::LiesIn(work, path);
 }
 } // namespace

@@ -338,7 +338,7 @@ void OrvMeasuredTaskMgr::SetupMainTask()
     if (mDoMeasureTasks == 0)
         return;
     const std::string input = OrvOpt::InFile();
-    if (!OrvQuorel::IsReverseActive())
+    if (!OrvHooks::IsReverseActive())
     {
         mMainTask = GetOrCreateTaskForDirItems(input, kPrtJt, "OrvMain", 0, 100.0, ORV_INFLUPARAM_FILESIZE);
         AddDirItemsParameter(mMainTask, input, kPrtJt, 100.0, ORV_INFLUPARAM_FILECOUNT);
@@ -366,7 +366,7 @@ void OrvMeasuredTaskMgr::SetupEstimatesForFiles(int qlnMode)
     const std::string what = "setting up the time estimates for tasks depending on the files present in the working "
                              "directory";
     OrvQuorel::PrintInfoForced("Start    " + what, "");
-    const std::string dir = OrvQuorel::GetWorkingDir(0);
+    const std::string dir = OrvHooks::GetWorkingDir(0);
     auto setUp = [&](const FileTaskRow& row, bool mode4, int absIncrement)
     {
         OrvMeasuredTask* task =

@@ -10,7 +10,7 @@ OrvProcessorInfo* OrvProcessorInfo::GetInstance()
 
 std::string OrvProcessorInfo::GetProductName(int fill) const
 {
-    std::string name = OrvQuorel::GetCustMode() == 1 ? "Dravonel" : "HalvexNX";
+    std::string name = OrvHooks::GetCustMode() == 1 ? "Dravonel" : "HalvexNX";
     if (fill != 0 && name.size() < 8)
         name.append(8 - name.size(), ' ');
     return name;

@@ -114,108 +114,14 @@ OrvQuorel& OrvQuorel::Instance()
 void OrvQuorel::Reset()
 {
     OrvQuorel& self = Instance();
-    self.mTrace = false;
-    self.mOptionsEvaluated = false;
-    self.mForwardActive = true;
-    self.mReverseActive = false;
-    self.mCustMode = 0;
-    self.mProgramPath.clear();
-    self.mProgramDir.clear();
-    self.mWorkingDir.clear();
-    self.mWorkingBaseDir.clear();
-    self.mQLNVersion = 480;
     self.mStatus = 3;
     self.mErrorCode = 0;
-    self.mSendToRequired = 0;
-    self.mSendToPerformed = 0;
-    self.mQLNProcessType = 0;
-    self.mCPDeletion = 0;
-    self.mDeleteCandidates.clear();
-    self.mConflictCandidates.clear();
-    self.mPersistifiedFiles.clear();
-    self.mQlnExportForSubProc = 0;
-    self.mRootPart = nullptr;
-    self.mIdMap.clear();
-    self.mIdMapReverse.clear();
-    self.mQLNOutEncoding = 0;
     self.mSevereWarnings.clear();
     self.mNumSevereWarnings = 0;
     self.mSevereWarningKeys.clear();
     self.mMaxMemoryUsage = -1;
     self.mMaxSubProcMemoryUsage = -1;
-    self.mRunTempDirs.clear();
     Writer() = WriterState();
-}
-
-std::string OrvQuorel::GetWorkingDir(int trailingDelimiter)
-{
-    const std::string& dir = Instance().mWorkingDir;
-    // Unset, the delimiter alone would turn relative names into names in
-    // the file system's root.
-    if (dir.empty())
-        return dir;
-    return trailingDelimiter != 0 ? dir + "/" : dir;
-}
-
-void OrvQuorel::SetWorkingDir(const std::string& dir)
-{
-    Instance().mWorkingDir = dir;
-}
-
-int OrvQuorel::GetCustMode()
-{
-    const OrvQuorel& self = Instance();
-    return (self.mForwardActive || self.mReverseActive) ? self.mCustMode : 0;
-}
-
-void OrvQuorel::SetCustMode(int mode)
-{
-    OrvQuorel& self = Instance();
-    if (self.mCustMode != 0 && self.mCustMode != mode)
-        PrintSevereWarning("Resetting the customer mode form >" + GetCustModeName(self.mCustMode) + "< to " +
-                               GetCustModeName(mode),
-                           "", 0, 1, 0, 0, 0);
-    self.mCustMode = mode;
-}
-
-std::string OrvQuorel::GetCustModeName(int mode)
-{
-    // Mode 7 has no name of its own.
-    static const char* const names[] = {
-        "<Undefined Customer>", "Velmora", "Corvale", "Smarteam", "Selvane", "Korvan", "VQT",
-        "<Undefined Customer>", "QJ"};
-    if (mode < 0 || mode > 8)
-        return names[0];
-    return names[mode];
-}
-
-std::string OrvQuorel::GetCurrentCustModeName()
-{
-    return GetCustModeName(GetCustMode());
-}
-
-bool OrvQuorel::IsForwardActive()
-{
-    return Instance().mForwardActive;
-}
-
-bool OrvQuorel::IsReverseActive()
-{
-    const OrvQuorel& self = Instance();
-    if (self.mForwardActive && self.mReverseActive)
-        Abort("(Quorel facility active in both directions!)", 1);
-    return self.mReverseActive;
-}
-
-void OrvQuorel::SetDirections(bool forward, bool reverse)
-{
-    Instance().mForwardActive = forward;
-    Instance().mReverseActive = reverse;
-}
-
-int OrvQuorel::GetQLNVersion()
-{
-    return Instance().mQLNVersion;
 }
 
 int64_t OrvQuorel::GetMaxMemoryUsage()
@@ -539,21 +445,6 @@ void OrvQuorel::DecreaseIndent()
         indentation.erase(indentation.size() - 2);
 }
 
-void OrvQuorel::RemoveDeleteCandidate(const std::string& path)
-{
-    Instance().mDeleteCandidates.erase(OrvSystemTools::GetUniquePath(path, 0));
-}
-
-void OrvQuorel::AddConflictCandidate(const std::string& name)
-{
-    Instance().mConflictCandidates.insert(name);
-}
-
-std::set<std::string> OrvQuorel::GetConflictCandidates()
-{
-    return Instance().mConflictCandidates;
-}
-
 void OrvQuorel::ResetOutputSettings()
 {
     WriterState& w = Writer();
@@ -644,7 +535,7 @@ void OrvQuorel::Abort(const std::string& reason, int flag)
     w.stopFlag = 1;
     Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
     OrvHooks::TaskList(0);
-    const std::string workingDir = GetWorkingDir(0);
+    const std::string workingDir = OrvHooks::GetWorkingDir(0);
     if (!workingDir.empty())
     {
         Print(Separator79(), "", ORV_OUT_INFO, 2, 0, 0, 0);
@@ -737,7 +628,7 @@ std::string OrvQuorel::GetErrorFilePath()
     const std::string value = OrvOpt::QuorelErrorFile();
     if (OrvStringTools::Contains(value, "/") || OrvStringTools::Contains(value, "\\"))
         return value;
-    const std::string dir = GetWorkingDir(0);
+    const std::string dir = OrvHooks::GetWorkingDir(0);
     // Without a working directory the file goes into the current directory,
     // never into the file system's root.
     if (dir.empty())
@@ -819,7 +710,7 @@ int OrvQuorel::GetReturnCode()
 {
     if (OrvHooks::TestSwitchIsSetTo("OmitRCs"))
         return 0;
-    if (GetCustMode() == 1 || OrvHooks::TestSwitchIsSetTo("DetailedRCs"))
+    if (OrvHooks::GetCustMode() == 1 || OrvHooks::TestSwitchIsSetTo("DetailedRCs"))
     {
         if (OrvOpt::QuorelSubProcLevel() > 0)
             return 0;
@@ -1016,9 +907,9 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
         if (what == "ABORT")
             Abort("This is an intentional Abort(" + process + ") after dumping line >" + number + "<", 1);
         else if (what == "DUMPWORKDIR")
-            OrvFolderTools::DumpDir(GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
+            OrvFolderTools::DumpDir(OrvHooks::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
         else if (what == "DUMPDISKSPACE")
-            OrvSystemTools::CheckSpace(10000000, GetWorkingDir(0), "Continuing work");
+            OrvSystemTools::CheckSpace(10000000, OrvHooks::GetWorkingDir(0), "Continuing work");
         else if (what == "DUMPPROCESSES")
             OrvHooks::TaskList(0);
         else if (what == "DUMPSTACKTRACE")
@@ -1031,17 +922,6 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
             PrintSevereWarning("OrvQuorel::ProcessAfterLineDump - doWhat = (" + what + ") is not supported", "", 0, 1,
                                0, 0, 0);
     }
-}
-
-int OrvQuorel::IsActive()
-{
-    OrvQuorel& self = Instance();
-    if (self.mForwardActive && self.mReverseActive)
-        Abort("(Quorel facility active in both directions!)", 1);
-    if (self.mForwardActive && !self.mOptionsEvaluated)
-        if (const auto& evaluate = OrvHooks::Installed().evaluateOptions)
-            evaluate();
-    return self.mForwardActive ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -1068,20 +948,6 @@ void OrvQuorel::InstallHooks()
         else
             AbortWithCode(code, reason, flag);
     };
-    table.workingDir = [] { return GetWorkingDir(0); };
-    table.custMode = &OrvQuorel::GetCustMode;
     table.maxMemoryUsage = &OrvQuorel::GetMaxMemoryUsage;
     table.setMaxMemoryUsage = &OrvQuorel::SetMaxMemoryUsage;
-}
-
-void OrvQuorel::SetRootPart(ORVNXPart* part)
-{
-    Instance().mRootPart = part;
-}
-
-ORVNXPart* OrvQuorel::GetRootPart()
-{
-    if (Instance().mRootPart == nullptr)
-        Abort("Root part is not set", 1);
-    return Instance().mRootPart;
 }

@@ -214,7 +214,7 @@ void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreased
     if (n < 1)
         n = 1;
     gLastDisplay = now;
-    const std::string dir = OrvQuorel::GetWorkingDir(0);
+    const std::string dir = OrvHooks::GetWorkingDir(0);
     // Without a working directory the log goes into the current directory.
     const std::string logPath = dir.empty() ? std::string("TachometerFile.txt") : dir + "/TachometerFile.txt";
     std::ofstream out;

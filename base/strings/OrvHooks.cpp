@@ -246,6 +246,16 @@ int OrvHooks::GetCustMode()
     return TableOf().custMode ? TableOf().custMode() : 0;
 }
 
+bool OrvHooks::IsForwardActive()
+{
+    return !TableOf().forwardActive || TableOf().forwardActive();
+}
+
+bool OrvHooks::IsReverseActive()
+{
+    return TableOf().reverseActive && TableOf().reverseActive();
+}
+
 bool OrvHooks::IsAtHome()
 {
     return TableOf().atHome && TableOf().atHome();

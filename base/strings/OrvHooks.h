@@ -48,8 +48,13 @@ public:
         // Every option value holding the text gets the replacement instead.
         std::function<void(const std::string& text, const std::string& replacement)> replaceOptionValues;
 
+        // The run's state, kept by the run layer: working folder, customer
+        // mode and directions. Unfilled: no folder, mode 0, forward only.
         std::function<std::string()> workingDir;
         std::function<int()> custMode;
+        // The forward direction; its first query evaluates the options.
+        std::function<bool()> forwardActive;
+        std::function<bool()> reverseActive;
         // Whether the run is on the developers' own site.
         std::function<bool()> atHome;
         std::function<int64_t()> maxMemoryUsage;
@@ -116,6 +121,8 @@ public:
     // The working folder, with a trailing delimiter when asked; empty while unset.
     static std::string GetWorkingDir(int trailingDelimiter = 0);
     static int GetCustMode();
+    static bool IsForwardActive();
+    static bool IsReverseActive();
     static bool IsAtHome();
     static int64_t GetMaxMemoryUsage();
     static void SetMaxMemoryUsage(int64_t kilobytes);

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/common/RunStateHooks.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
@@ -89,8 +90,8 @@ void BM_ImportPasses(benchmark::State& state)
     // Only the passes' own work is measured: no log output.
     smpFileLog->SetStream(nullptr);
     smpConsoleLog->SetStream(nullptr);
-    OrvQuorel::SetDirections(true, false);
-    OrvQuorel::SetCustMode(1);
+    TestRunState::SetDirections(true, false);
+    TestRunState::SetCustMode(1);
     for (auto _ : state)
     {
         state.PauseTiming();

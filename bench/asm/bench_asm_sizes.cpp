@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "tests/common/RunStateHooks.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
@@ -100,8 +101,8 @@ BENCHMARK(BM_AssemblySizeOfEveryProduct)->Arg(10000)->Arg(50000)->Unit(benchmark
 void BM_PostProcess(benchmark::State& state)
 {
     const int nodes = static_cast<int>(state.range(0));
-    OrvQuorel::SetCustMode(1);
-    OrvQuorel::SetDirections(true, false);
+    TestRunState::SetCustMode(1);
+    TestRunState::SetDirections(true, false);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -112,7 +113,7 @@ void BM_PostProcess(benchmark::State& state)
     }
     state.SetComplexityN(nodes);
     g_MasterAsmStruct.Reset();
-    OrvQuorel::SetDirections(false, false);
+    TestRunState::SetDirections(false, false);
 }
 BENCHMARK(BM_PostProcess)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
@@ -55,7 +56,7 @@ void BM_ConverterWalk(benchmark::State& state)
 {
     smpConsoleLog->SetStream(nullptr);
     smpFileLog->SetStream(nullptr);
-    OrvQuorel::SetDirections(false, true);
+    OrvRunState::SetDirections(false, true);
     OrvExportRegistry::AddExporter(
         ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new CountingExport(); },
         [](const std::string& name) { return name == "QLN"; });

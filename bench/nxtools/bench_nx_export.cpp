@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "run/OrvRunState.h"
 #include "tests/common/TempFolder.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
@@ -87,8 +88,8 @@ void FreshSession(const std::string& dir)
     ORVNXTesting_ResetAll();
     ORVNXSysUtils_SetLogStream(&NullSink(), "", "");
     OrvNXSingleton::Reset();
-    OrvQuorel::SetWorkingDir(dir);
-    OrvQuorel::SetRootPart(nullptr);
+    OrvRunState::SetWorkingDir(dir);
+    OrvRunState::SetRootPart(nullptr);
 }
 
 // The structure of the assembly, the links of the first `moved` sub-assemblies

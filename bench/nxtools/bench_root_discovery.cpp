@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "run/OrvRunState.h"
 #include "tests/common/TempFolder.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvLog.h"
@@ -105,7 +106,7 @@ void BM_RootDiscovery(benchmark::State& state)
     smpFileLog->SetStream(nullptr);
     smpConsoleLog->SetStream(nullptr);
     const int assemblies = static_cast<int>(state.range(0));
-    OrvQuorel::SetWorkingDir(Folder(assemblies));
+    OrvRunState::SetWorkingDir(Folder(assemblies));
     std::size_t roots = 0;
     for (auto _ : state)
     {

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "run/OrvRunState.h"
 #include "tests/common/TempFolder.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
@@ -85,14 +86,14 @@ public:
         smpConsoleLog->SetStream(&NullSink());
         OrvQuorelStats::InstalledHooks().partType = [](const std::string&, AsmNode* node)
         { return node != nullptr ? std::string("PRODUCT") : std::string("GEO-PRT"); };
-        OrvQuorel::SetWorkingDir("/work/a");
+        OrvRunState::SetWorkingDir("/work/a");
     }
     ~Setting()
     {
         OrvQuorelStats::Reset();
         OrvQuorelStats::ResetHooks();
         g_MasterAsmStruct.Reset();
-        OrvQuorel::SetDirections(false, false);
+        OrvRunState::SetDirections(false, false);
         OrvOptionList::Set(nullptr);
         OrvHooks::Reset();
         std::error_code ignored;
@@ -117,7 +118,7 @@ void BM_ProcessedFilesReport(benchmark::State& state)
 {
     const int files = static_cast<int>(state.range(0));
     const Setting setting;
-    OrvQuorel::SetDirections(true, false);
+    OrvRunState::SetDirections(true, false);
     Record(files);
     for (auto _ : state)
         OrvQuorelStats::DumpProcessedFiles();
@@ -138,7 +139,7 @@ void BM_CheckReport(benchmark::State& state)
 {
     const int files = static_cast<int>(state.range(0));
     const Setting setting;
-    OrvQuorel::SetDirections(false, true);
+    OrvRunState::SetDirections(false, true);
     for (auto _ : state)
     {
         state.PauseTiming();

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLeafNXKinArc.h"
 #include "asm/AsmLeafNXPart.h"
@@ -286,7 +287,7 @@ void OrvPLMXMLAsmBuilder::MapUserData(const OrvPLMXMLPartRecord& part, NodeDescr
         else
             description.mMetaAttributes[attributeName] = attribute;
     }
-    if (OrvQuorel::GetCustMode() == 1 && !description.mPartNumber.empty() &&
+    if (OrvRunState::GetCustMode() == 1 && !description.mPartNumber.empty() &&
         description.mFileName == description.mFileNameNew && !OrvStringTools::EndsWith(description.mFileName, "prt") &&
         !OrvStringTools::EndsWith(description.mFileName, "jt"))
     {

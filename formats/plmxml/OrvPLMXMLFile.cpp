@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -196,7 +197,7 @@ void OrvPLMXMLFile::WriteInstance(AsmLink* link)
     const std::string id = GetInstanceId(link);
     std::string attributes = "id=" + Quote(id) + " partRef=" + Quote(GetNodeId(link->GetChild()));
     // Mode 1 writes no Description; the name attribute keeps the instance name readable.
-    const bool description = OrvQuorel::GetCustMode() != 1;
+    const bool description = OrvRunState::GetCustMode() != 1;
     if (!description && !link->GetInstanceName().empty())
         attributes += " name=" + Quote(Escape(link->GetInstanceName()));
     WriteStartTag("Instance", attributes);
@@ -278,7 +279,7 @@ void OrvPLMXMLFile::WriteUserData(const std::string& partId, AsmNode* node)
 void OrvPLMXMLFile::WriteUserValue(const std::string& title, const std::string& value, bool valueIsUTF8,
                                    const std::string& type, const std::string& prefix, const std::string& suffix)
 {
-    bool colons = OrvQuorel::GetCustMode() != 6 && OrvQuorel::GetCustMode() != 8;
+    bool colons = OrvRunState::GetCustMode() != 6 && OrvRunState::GetCustMode() != 8;
     if (TestSwitch("EnforceUserValueColons"))
         colons = true;
     if (TestSwitch("DisableUserValueColons"))

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
@@ -195,7 +196,7 @@ const std::string& OrvXPDMImport::WorkingDir()
 {
     if (!mHasWorkingDir || !mHoldSettings)
     {
-        mWorkingDir = OrvQuorel::GetWorkingDir(0);
+        mWorkingDir = OrvRunState::GetWorkingDir(0);
         mHasWorkingDir = true;
     }
     return mWorkingDir;

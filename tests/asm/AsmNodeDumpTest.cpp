@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "qln/OrvQLNRunModes.h"
 #include "AsmTestSupport.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/RunStateHooks.h"
+#include "qln/OrvQLNRunModes.h"
 #include "AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "asm/AsmLeafNXDrw.h"
@@ -530,7 +532,7 @@ TEST_F(AsmNodeTest, QlnAttributeAccessorsWithoutEntity)
     ClearLogs();
     EXPECT_EQ(node.GetQlnFileEntityAttr("X"), "");
     EXPECT_EQ(Log().find("GetQlnFileEntityAttr"), std::string::npos); // only in customer mode 1
-    OrvQuorel::SetCustMode(1);
+    TestRunState::SetCustMode(1);
     node.GetQlnFileEntityAttr("X");
     EXPECT_NE(Log().find("[DBGWARNING] GetQlnFileEntityAttr: AsmNode "), std::string::npos);
 

@@ -1,3 +1,4 @@
+#include "qln/OrvQLNRunModes.h"
 #include "asm/AsmQLNEntities.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"

@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "tests/common/RunStateHooks.h"
+#include "qln/OrvQLNRunModes.h"
 #include "AsmTestSupport.h"
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLeafNXPart.h"
@@ -27,8 +29,8 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvQuorel::SetCustMode(1);
-        OrvQuorel::SetDirections(true, false);
+        TestRunState::SetCustMode(1);
+        TestRunState::SetDirections(true, false);
         OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
         AsmStructServices& services = AsmStructServices::Get();
         services.addDeleteCandidate = [this](const std::string& path, const std::string&) { mDeleted.push_back(path); };
@@ -38,8 +40,8 @@ protected:
     }
     void TearDown() override
     {
-        OrvQuorel::SetDirections(false, false);
-        OrvQuorel::SetCustMode(0);
+        TestRunState::SetDirections(false, false);
+        TestRunState::SetCustMode(0);
         AsmStructServices::Reset();
         AsmTest::TearDown();
     }
@@ -139,7 +141,7 @@ TEST_F(AsmStructComponentsTest, ComponentScanInSubProcessesAndForAComponentRoot)
 
     // Other customer modes leave missing products alone; the reverse direction skips the scan.
     g_MasterAsmStruct.Reset();
-    OrvQuorel::SetCustMode(7);
+    TestRunState::SetCustMode(7);
     AsmNode* other = Add("A.CATProduct");
     Link(Add("R.CATProduct", 1), other);
     g_MasterAsmStruct.ScanForQuorelComponents();
@@ -285,7 +287,7 @@ TEST_F(AsmStructComponentsTest, RenameConflictsAbortAndMovesNeverOverwrite)
 
 TEST_F(AsmStructComponentsTest, LetterCaseAndIdenticalPartNumbers)
 {
-    OrvQuorel::SetWorkingDir(mDir.Path());
+    TestRunState::SetWorkingDir(mDir.Path());
     mDir.Write("ABC.prt", "");
     AsmNode* lower = Add<AsmLeafNXPart>("abc.prt");
     AsmNode* exact = Add<AsmLeafNXPart>("ABC.prt");
@@ -307,7 +309,7 @@ TEST_F(AsmStructComponentsTest, LetterCaseAndIdenticalPartNumbers)
     EXPECT_EQ(Count("Detected two nodes with identical part number >P<"), 3u);
     EXPECT_TRUE(Logged(">P<. Files: >p2.prt< and >p3.prt<"));
     (void)exact;
-    OrvQuorel::SetWorkingDir(std::string());
+    TestRunState::SetWorkingDir(std::string());
 }
 
 TEST_F(AsmStructComponentsTest, PostProcessingMeasuresMapsAndPrunes)
@@ -359,7 +361,7 @@ TEST_F(AsmStructComponentsTest, PostProcessingThresholdsAndPostfixes)
     // Customer mode 2: missing products take the postfix, existing ones stay.
     g_MasterAsmStruct.Reset();
     ClearLogs();
-    OrvQuorel::SetCustMode(2);
+    TestRunState::SetCustMode(2);
     SetOption("QuorelProdNamePostfix", "_X");
     AsmNode* missing = Add("A.CATProduct");
     AsmNode* present = Add("B.CATProduct", 1);
@@ -374,7 +376,7 @@ TEST_F(AsmStructComponentsTest, PostProcessingThresholdsAndPostfixes)
 
     // Neither direction: nothing at all.
     ClearLogs();
-    OrvQuorel::SetDirections(false, false);
+    TestRunState::SetDirections(false, false);
     g_MasterAsmStruct.PostProcess();
     EXPECT_EQ(missing->GetExternalName(), "A_X.CATProduct");
 }
@@ -471,7 +473,7 @@ TEST_F(AsmStructComponentsTest, MirroredJtInstancesPointToAMirroredCopyInAnExpor
 {
     SetOption("QuorelJTMirrorMethod", "FileCopy");
     SetOption("QuorelQlnExport", "Yes");
-    OrvQuorel::SetWorkingDir(mDir.Path());
+    TestRunState::SetWorkingDir(mDir.Path());
     std::vector<std::unique_ptr<OrvQLNEntity>> entities;
     auto entity = [&entities](const std::string& type, const std::string& id)
     {
@@ -517,7 +519,7 @@ TEST_F(AsmStructComponentsTest, MirroredJtInstancesPointToAMirroredCopyInAnExpor
     EXPECT_EQ(mDeleted, std::vector<std::string>{mDir / "all.jt"});
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
         EXPECT_NE(g_MasterAsmStruct.GetNode(i), all);
-    OrvQuorel::SetWorkingDir(std::string());
+    TestRunState::SetWorkingDir(std::string());
 }
 
 } // namespace
@@ -629,7 +631,7 @@ TEST_F(AsmStructComponentsTest, StandaloneModelsIsolatedFilesAndShrinking)
     EXPECT_EQ(mDeleted.size(), 2u);
 
     // Files into the isolated folder; then nodes without a file leave.
-    OrvQuorel::SetWorkingDir(mDir.Path());
+    TestRunState::SetWorkingDir(mDir.Path());
     g_MasterAsmStruct.CopyToIsolatedFilesDir();
     EXPECT_EQ(TempDir::ReadFile(mDir / "IsolatedFiles/c.cgr"), "xx");
     g_MasterAsmStruct.ShrinkToExistingFiles();
@@ -638,7 +640,7 @@ TEST_F(AsmStructComponentsTest, StandaloneModelsIsolatedFilesAndShrinking)
         left.push_back(g_MasterAsmStruct.GetNode(i)->GetExternalName());
     EXPECT_EQ(left, (std::vector<std::string>{"a.model", "c.cgr", "P.CATProduct"}));
     EXPECT_EQ(a->GetNumFathers(), 0u); // its father went, it stays
-    OrvQuorel::SetWorkingDir(std::string());
+    TestRunState::SetWorkingDir(std::string());
 }
 
 } // namespace
@@ -747,7 +749,7 @@ TEST_F(AsmStructComponentsTest, ModelsWithEncodedNamesMoveAtOnce)
     EXPECT_TRUE(TempDir::Exists(mDir / "plain.model"));
 
     // Nothing in the reverse direction.
-    OrvQuorel::SetDirections(false, true);
+    TestRunState::SetDirections(false, true);
     plain->SetExternalName("m\xC3\xA4.model", 0);
     g_MasterAsmStruct.PrepareForModelsWithUnicodeConflict();
     EXPECT_EQ(plain->GetExternalName(), "m\xC3\xA4.model");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/RunStateHooks.h"
+#include "qln/OrvQLNRunModes.h"
 #include "AsmTestSupport.h"
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLeafNXPart.h"
@@ -163,7 +165,7 @@ namespace
 
 TEST_F(AsmStructLoadingTest, OrphansBelowCollectorsByPartNumber)
 {
-    OrvQuorel::SetCustMode(1);
+    TestRunState::SetCustMode(1);
     OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // collectors are components
     std::map<std::string, std::string> geometry{{mDir / "B1234567_001.jt", ""}, {mDir / "B1234567_002.jt", ""}};
     std::map<std::string, std::string> drawings;
@@ -205,7 +207,7 @@ TEST_F(AsmStructLoadingTest, OrphansBelowCollectorsByPartNumber)
     AsmStructUtils::CreateOrphansAsm(last, drawings);
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 6);
     EXPECT_NE(Log().find("Do not add orphans to a non-empty Asm"), std::string::npos);
-    OrvQuorel::SetCustMode(0);
+    TestRunState::SetCustMode(0);
 }
 
 } // namespace

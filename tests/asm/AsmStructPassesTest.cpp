@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/RunStateHooks.h"
+#include "qln/OrvQLNRunModes.h"
 #include "AsmTestSupport.h"
 #include "asm/AsmConnector.h"
 #include "asm/AsmLeafNXDrw.h"
@@ -23,12 +25,12 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvQuorel::SetCustMode(1);
+        TestRunState::SetCustMode(1);
         OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH); // components allowed
     }
     void TearDown() override
     {
-        OrvQuorel::SetDirections(false, false);
+        TestRunState::SetDirections(false, false);
         AsmTest::TearDown();
     }
 
@@ -70,7 +72,7 @@ protected:
 
 TEST_F(AsmStructPassesTest, EqualComponentsMergeAndDifferentOnesStopWith301)
 {
-    OrvQuorel::SetDirections(false, true);
+    TestRunState::SetDirections(false, true);
     AsmNode* root = Add("root.prt");
     AsmNode* f1 = Add("f1.prt");
     AsmNode* f2 = Add("f2.prt");
@@ -107,7 +109,7 @@ TEST_F(AsmStructPassesTest, EqualComponentsMergeAndDifferentOnesStopWith301)
 
 TEST_F(AsmStructPassesTest, ComponentsStoredInTwoFilesAreSplit)
 {
-    OrvQuorel::SetDirections(false, true);
+    TestRunState::SetDirections(false, true);
     AsmNode* a = Add("A.prt");
     AsmNode* b = Add("B.prt");
     AsmNode* component = Component("c.prt", "C");
@@ -130,7 +132,7 @@ TEST_F(AsmStructPassesTest, ComponentsStoredInTwoFilesAreSplit)
 
 TEST_F(AsmStructPassesTest, DuplicatedModelsGetProductsAboveOneSharedCopy)
 {
-    OrvQuorel::SetDirections(true, false);
+    TestRunState::SetDirections(true, false);
     AsmNode* f1 = Add("F1.prt");
     AsmNode* f2 = Add("F2.prt");
     AsmNode* f3 = Add("F3.prt");
@@ -177,7 +179,7 @@ TEST_F(AsmStructPassesTest, DrawingsMoveBetweenTheTwoLayouts)
     TempDir dir;
     dir.Write("M.prt", "m");
     dir.Write("D.prt", "d");
-    OrvQuorel::SetDirections(true, false);
+    TestRunState::SetDirections(true, false);
     AsmNode* model = Add("M.prt", dir.Path());
     AsmNode* drawing = Add<AsmLeafNXDrw>("D.prt", dir.Path());
     AsmLink* link = Link(model, drawing);
@@ -222,7 +224,7 @@ TEST_F(AsmStructPassesTest, DrawingPlacementsThatAreLostAreReported)
     TempDir dir;
     dir.Write("M.prt", "m");
     dir.Write("D.prt", "d");
-    OrvQuorel::SetDirections(true, false);
+    TestRunState::SetDirections(true, false);
     AsmNode* model = Add("M.prt", dir.Path());
     AsmNode* drawing = Add<AsmLeafNXDrw>("D.prt", dir.Path());
     Link(model, drawing, -1, 5.0);
@@ -247,7 +249,7 @@ TEST_F(AsmStructPassesTest, DrawingPlacementsThatAreLostAreReported)
 
 TEST_F(AsmStructPassesTest, InstanceCountersAndLinkOrderings)
 {
-    OrvQuorel::SetDirections(true, false);
+    TestRunState::SetDirections(true, false);
     AsmNode* f = Add("F.prt");
     AsmNode* g = Add("G.prt");
     AsmNode* c = Add<AsmLeafNXPart>("C.prt");
@@ -321,7 +323,7 @@ TEST_F(AsmStructPassesTest, InstanceCountersAndLinkOrderings)
 
 TEST_F(AsmStructPassesTest, GroupsOfLinksRotateByTheLinkCount)
 {
-    OrvQuorel::SetDirections(true, false);
+    TestRunState::SetDirections(true, false);
     AsmNode* p = Add("P.prt");
     AsmNode* a = Add<AsmLeafNXPart>("A.prt");
     AsmNode* b = Add<AsmLeafNXPart>("B.prt");
@@ -332,7 +334,7 @@ TEST_F(AsmStructPassesTest, GroupsOfLinksRotateByTheLinkCount)
     // Three links, two groups: the group order A, B rotated by one.
     EXPECT_EQ(Children(p), (std::vector<std::string>{"B.prt#1", "A.prt#1", "A.prt#2"}));
     // The reverse direction runs the duplicate scan only.
-    OrvQuorel::SetDirections(false, true);
+    TestRunState::SetDirections(false, true);
     Link(p, a, 9);
     g_MasterAsmStruct.ScanForQuorelInstances(1);
     EXPECT_EQ(Children(p).back(), "A.prt#9");
@@ -369,7 +371,7 @@ TEST_F(AsmStructPassesTest, StandaloneNodesAndLeafComponents)
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 260);
 
     SetUp();
-    OrvQuorel::SetDirections(false, true);
+    TestRunState::SetDirections(false, true);
     AsmNode* top = Add("top.prt");
     AsmNode* c = Component("c", "C");
     AsmNode* leaf = Component("l", "L");
@@ -385,7 +387,7 @@ TEST_F(AsmStructPassesTest, SuppressedNodesAndNodePreparation)
 {
     TempDir dir;
     dir.Write("F.prt", "f");
-    OrvQuorel::SetDirections(true, false);
+    TestRunState::SetDirections(true, false);
     AsmNode* father = Add("F.prt", dir.Path());
     AsmNode* missing = Add("M.prt", dir.Path());
     AsmNode* part = Add<AsmLeafNXPart>("p.prt");
@@ -409,7 +411,7 @@ TEST_F(AsmStructPassesTest, SuppressedNodesAndNodePreparation)
     // Node preparation: names from the product identifier, unsupported
     // children removed, a childless NX product child merged into its father.
     SetUp();
-    OrvQuorel::SetDirections(true, false);
+    TestRunState::SetDirections(true, false);
     AsmNode* snr = Add("S.prt");
     AsmNode* unnamed = Add<AsmLeafNXPart>("x.prt");
     unnamed->SetExternalName("/NULL", 0);
@@ -461,7 +463,7 @@ TEST_F(AsmStructPassesTest, TitleBlockFilesOfAQuellinExportLastUntilTheirTextIsT
 
 TEST_F(AsmStructPassesTest, MorphingRenameMethodAndDumpGate)
 {
-    OrvQuorel::SetCustMode(7);
+    TestRunState::SetCustMode(7);
     SetOption("QuorelMorphToProduct", "catpart+model");
     SetOption("QuorelIgnoreRep3D", "cgr");
     AsmNode* top = Add("top.prt");
@@ -478,7 +480,7 @@ TEST_F(AsmStructPassesTest, MorphingRenameMethodAndDumpGate)
     EXPECT_EQ(top->GetNumChildren(), 1u);
 
     // The rename method: a default "Smart" becomes "UF_Clone" after the name check.
-    OrvQuorel::SetCustMode(1);
+    TestRunState::SetCustMode(1);
     morphed->SetExternalNameNew("M\xFCller.prt", 0);
     g_MasterAsmStruct.SelectRenameMethod();
     EXPECT_TRUE(Logged("in the target name, which make trouble in UF_Clone() : >M\xFCller.prt<"));
@@ -521,8 +523,8 @@ TEST_F(AsmStructPassesTest, DummyTbsvNodesDrawingOnlyStructuresSendtoAndComponen
     // Drawings only: processed and renamed in the working folder.
     TempDir dir;
     dir.Write("d1.prt", "1");
-    OrvQuorel::SetWorkingDir(dir.Path());
-    OrvQuorel::SetDirections(true, false);
+    TestRunState::SetWorkingDir(dir.Path());
+    TestRunState::SetDirections(true, false);
     EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 0); // empty
     AsmNode* d1 = Add<AsmLeafNXDrw>("d1.prt", dir.Path());
     d1->SetExternalNameNew("n1.prt", 0);
@@ -555,11 +557,11 @@ TEST_F(AsmStructPassesTest, DummyTbsvNodesDrawingOnlyStructuresSendtoAndComponen
     g_MasterAsmStruct.ActivateSendTo();
     EXPECT_EQ(required, 1);
     AsmStructServices::Reset();
-    OrvQuorel::SetWorkingDir("");
+    TestRunState::SetWorkingDir("");
 
     // The physical father of a component is its nearest non-component ancestor.
     SetUp();
-    OrvQuorel::SetDirections(false, true);
+    TestRunState::SetDirections(false, true);
     AsmNode* product = Add("P.prt");
     AsmNode* b = Component("B", "B");
     AsmNode* c = Component("C", "C");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/RunStateHooks.h"
 #include "AsmTestSupport.h"
 #include "asm/AsmConnector.h"
 #include "asm/AsmLeafNXPart.h"
@@ -18,7 +19,7 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvQuorel::SetCustMode(1);
+        TestRunState::SetCustMode(1);
     }
 
     AsmNode* Product(const std::string& name, AsmStruct& structure = g_MasterAsmStruct)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "qln/OrvQLNRunModes.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "tests/asm/AsmTestSupport.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/RunStateHooks.h"
+#include "qln/OrvQLNRunModes.h"
 #include "AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "asm/AsmConnector.h"
@@ -24,9 +26,9 @@ TEST_F(AsmStructTest, RootsAndFinders)
     AsmNode* drawing = Append(new AsmLeafV5("d.CATDrawing", ""));
     EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 0);
     EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodesWithMarker(""), 1);
-    OrvQuorel::SetCustMode(6);
+    TestRunState::SetCustMode(6);
     EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 1);
-    OrvQuorel::SetCustMode(1);
+    TestRunState::SetCustMode(1);
     EXPECT_EQ(g_MasterAsmStruct.GetRootNode(), nullptr);
     EXPECT_NE(Log().find("Called GetRootNode() for an assembly with NO root nodes"), std::string::npos);
 
@@ -211,7 +213,7 @@ TEST_F(AsmStructTest, Connectors)
 
 TEST_F(AsmStructTest, OrphanCollectors)
 {
-    OrvQuorel::SetDirections(false, true); // components are allowed in the reverse direction
+    TestRunState::SetDirections(false, true); // components are allowed in the reverse direction
     const std::string name = "NON-ASSIGNABLE FILE(s) FOR ";
     OrvOrphanManager* manager = OrvOrphanManager::GetInstance();
     AsmNode* collector = manager->GetCollectorNode(name + "4711", name, "4711");
@@ -275,7 +277,7 @@ TEST_F(AsmStructTest, AssembledInstanceNamesAreCached)
     auto* link = new AsmLink(&father, &child, 1);
     child.SetProductIdentifier("A/B 1");
     link->SetRelCount(4);
-    OrvQuorel::SetCustMode(2);
+    TestRunState::SetCustMode(2);
     EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.4");
     link->SetRelCount(5);
     EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.4");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/common/RunStateHooks.h"
 #include "asm/AsmStructUtils.h"
 #include "tests/asm/AsmTestSupport.h"
 
@@ -24,10 +25,10 @@ TEST_F(AsmTest, RootPathAndDesignTablesFromTheMasterStructure)
     ClearLogs();
     EXPECT_EQ(AsmStructUtils::IsXLSNode(root), 1);
     EXPECT_FALSE(Logged(Log(), "fall back to file extension check"));
-    OrvQuorel::SetCustMode(1);
+    TestRunState::SetCustMode(1);
     EXPECT_EQ(AsmStructUtils::IsXLSNode(root), 1);
     EXPECT_TRUE(
         Logged(Log(), "AsmStructUtils::IsXLSNode - node has no qln file entity, fall back to file extension check"));
     EXPECT_THROW(AsmStructUtils::IsXLSNode(nullptr), OrvError);
-    OrvQuorel::SetCustMode(0);
+    TestRunState::SetCustMode(0);
 }

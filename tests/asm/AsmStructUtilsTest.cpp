@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qln/OrvQLNRunModes.h"
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLeafV4.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/RunStateHooks.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/OrvNXKinematics.h"
 #include "base/system/OrvZipFileMgr.h"
@@ -96,7 +97,7 @@ protected:
         AsmTest::SetUp();
         mTemp.emplace();
         mDir = mTemp->Path();
-        OrvQuorel::SetWorkingDir(mDir);
+        TestRunState::SetWorkingDir(mDir);
         OrvZipFileMgr::DeleteInstance();
         SetOption("QuorelZipTool", "zip");
         SetOption("QuorelUnzipTool", "unzip");
@@ -107,7 +108,7 @@ protected:
     {
         AsmStructServices::Reset();
         OrvZipFileMgr::DeleteInstance();
-        OrvQuorel::SetWorkingDir("");
+        TestRunState::SetWorkingDir("");
         mTemp.reset();
         AsmTest::TearDown();
     }

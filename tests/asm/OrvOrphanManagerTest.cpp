@@ -1,5 +1,6 @@
 // Orphan collectors and their default QLN entities.
 
+#include "tests/common/RunStateHooks.h"
 #include "asm/OrvOrphanManager.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/asm/AsmTestSupport.h"
@@ -20,7 +21,7 @@ protected:
 
 TEST_F(OrvOrphanManagerTest, OutsidePatchModeNoEntities)
 {
-    OrvQuorel::SetDirections(false, true);
+    TestRunState::SetDirections(false, true);
     AsmNode* collector = OrvOrphanManager::GetInstance()->GetCollectorNode("4711", "", "4711");
     ASSERT_NE(collector, nullptr);
     EXPECT_EQ(collector->GetQlnMasterEntity(), nullptr);

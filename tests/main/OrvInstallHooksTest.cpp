@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 
+#include "main/OrvDriver.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
@@ -75,9 +76,9 @@ TEST_F(OrvInstallHooksTest, StructurePassesReachTheDriver)
 {
     ASSERT_TRUE(AsmStructServices::Get().setSendToRequired);
     AsmStructServices::Get().setSendToRequired(1);
-    EXPECT_EQ(OrvQuorel::IsSendToRequired(), 1);
+    EXPECT_EQ(OrvDriver::IsSendToRequired(), 1);
     AsmStructServices::Get().setSendToRequired(0);
-    EXPECT_EQ(OrvQuorel::IsSendToRequired(), 0);
+    EXPECT_EQ(OrvDriver::IsSendToRequired(), 0);
 }
 
 TEST_F(OrvInstallHooksTest, LowerLayersPrintThroughTheDriver)
@@ -100,11 +101,11 @@ TEST_F(OrvInstallHooksTest, StatisticsReportsAskTheNXToolsAndTheDriver)
     EXPECT_EQ(hooks.partType("/w/ARR00000000.prt", nullptr), "PRODUCT");
     EXPECT_EQ(hooks.partType("/w/gear.jt", nullptr), "JT-PRT");
     EXPECT_EQ(hooks.partType("/w/gear.prt", nullptr), "<PARTTYPE : NOT_RETRIEVABLE>");
-    OrvQuorel::SetSendToRequired(0);
+    OrvDriver::SetSendToRequired(0);
     EXPECT_FALSE(hooks.sendToRequired());
-    OrvQuorel::SetSendToRequired(1);
+    OrvDriver::SetSendToRequired(1);
     EXPECT_TRUE(hooks.sendToRequired());
-    OrvQuorel::SetSendToRequired(0);
+    OrvDriver::SetSendToRequired(0);
 }
 
 } // namespace

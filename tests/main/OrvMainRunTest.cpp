@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
+#include "asm/AsmInstanceNames.h"
 #include "main/OrvDriverUtils.h"
 #include "DriverTestSupport.h"
 #include "asm/AsmLeafV5.h"
@@ -115,7 +118,7 @@ protected:
             ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
             [](const std::string& name) { return name == "QLN"; });
         OrvExportRegistry::SelectExport("QLN");
-        OrvQuorel::SetDirections(false, true);
+        OrvRunState::SetDirections(false, true);
         OrvConverter converter("QLN", nullptr);
         converter.Run();
     }
@@ -205,14 +208,14 @@ TEST_F(OrvMainRunTest, MainRunReadsConvertsFinishesAndMarksTheProgress)
     OrvMeasuredTaskMgr::ResetInstance();
     OrvMeasuredTaskMgr::GetInstance()->Initialize();
     OrvMeasuredTaskMgr::GetInstance()->SetupMainTask();
-    OrvQuorel::SetDirections(false, true);
-    OrvQuorel::SetCustMode(2);
+    OrvRunState::SetDirections(false, true);
+    OrvRunState::SetCustMode(2);
 
     OrvMainRun();
     const std::vector<std::string> expected = {"read in.rec", "open out.qln", "begin B.prt", "end B.prt"};
     EXPECT_EQ(mRecord, expected);
     EXPECT_EQ(OrvMDManager::GetQlnMode(), ORV_QLN_MODE_IMPORT_CREATE);
-    EXPECT_EQ(OrvQuorel::GetQLNOutEncoding(), 1);
+    EXPECT_EQ(OrvDriver::GetQLNOutEncoding(), 1);
     EXPECT_EQ(OrvGetCurrentImportType(), ORV_IMPORT_TYPE_QLN);
     std::ifstream in(tacho);
     const std::string progress((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -227,7 +230,7 @@ TEST_F(OrvMainRunTest, MainRunReadsConvertsFinishesAndMarksTheProgress)
 TEST_F(OrvMainRunTest, MainRunWithoutImporterOrExporterFails)
 {
     Given({"-InFile=" + MakeFile("in.rec"), "-OutFormat=QLN"});
-    OrvQuorel::SetDirections(false, true);
+    OrvRunState::SetDirections(false, true);
     EXPECT_THROW(OrvMainRun(), OrvError);
     EXPECT_TRUE(Logged("@@ Output format not supported - execution stopped."));
     EXPECT_FALSE(Logged("Start    OrvQuorel::PreProcess"));
@@ -341,21 +344,21 @@ TEST_F(OrvMainRunTest, PreProcessRefusesToOverwriteTheInputAndSystemVariables)
     const std::string qln = MakeFile("a.qln");
     const std::string path = getenv("PATH") == nullptr ? "" : getenv("PATH");
     Given({"-InFile=" + qln, "-QuorelVlmDesignTableDir=PATH"});
-    OrvQuorel::SetWorkingDir(mDir.Path());
-    OrvQuorel::PreProcess();
+    OrvRunState::SetWorkingDir(mDir.Path());
+    OrvDriver::PreProcess();
     EXPECT_TRUE(Logged("Failed to set >PATH< , design table scan/repair my be wrong"));
     EXPECT_EQ(std::string(getenv("PATH")), path);
 
     Given({"-QuorelVlmDesignTableDir=ORV_TEST_DT_DIR"});
     ScopedEnv restore("ORV_TEST_DT_DIR", nullptr);
-    OrvQuorel::PreProcess();
+    OrvDriver::PreProcess();
     ASSERT_NE(getenv("ORV_TEST_DT_DIR"), nullptr);
     EXPECT_EQ(std::string(getenv("ORV_TEST_DT_DIR")), mDir.Path() + "/");
 
     Given({"-QuorelWriteQlnFile=" + mDir.Path() + "/./a.qln"});
     try
     {
-        OrvQuorel::PreProcess();
+        OrvDriver::PreProcess();
         FAIL() << "no error";
     }
     catch (const OrvError& error)
@@ -383,9 +386,9 @@ TEST_F(OrvMainRunTest, ImportTypesFollowTheProbeOrder)
     EXPECT_EQ(OrvImportRegistry::CreateImport(ORV_IMPORT_TYPE_QLN), nullptr);
 
     OrvImportRegistry::ResetForTests();
-    OrvQuorel::SetDirections(false, true);
+    OrvRunState::SetDirections(false, true);
     EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.PRT"), ORV_IMPORT_TYPE_NX);
-    OrvQuorel::SetDirections(true, false);
+    OrvRunState::SetDirections(true, false);
     EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.PRT"), ORV_IMPORT_TYPE_UNKNOWN);
 }
 
@@ -406,12 +409,12 @@ TEST_F(OrvMainRunTest, DeleteOldFilesRemovesOnlyRegisteredFilesInTheRunsFolders)
     for (const std::string& file : {work + "/a.prt", work + "/b.prt", work + "/sub/registered.prt",
                                     work + "/kin/foreign.prt", outside + "/x.prt"})
         std::ofstream(file) << "x";
-    OrvQuorel::SetWorkingDir(work);
+    OrvRunState::SetWorkingDir(work);
     for (const std::string& path : {work + "/a.prt", work + "/b.prt", work + "/sub/registered.prt", work + "/sub",
                                     work + "/kin", outside + "/x.prt", work + "/gone.prt"})
-        OrvQuorel::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+        OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
 
-    EXPECT_EQ(OrvQuorel::DeleteOldFiles(), 4);
+    EXPECT_EQ(OrvDriver::DeleteOldFiles(), 4);
     EXPECT_TRUE(Logged("Start    to delete obsolete files"));
     EXPECT_TRUE(Logged("Finished to delete (3) obsolete files"));
     EXPECT_TRUE(Logged("Finished to delete (1) obsolete dir\n")) << Log();
@@ -424,16 +427,16 @@ TEST_F(OrvMainRunTest, DeleteOldFilesRemovesOnlyRegisteredFilesInTheRunsFolders)
 
     // A second sweep finds nothing left to delete.
     mLog.Clear();
-    EXPECT_EQ(OrvQuorel::DeleteOldFiles(), 0);
+    EXPECT_EQ(OrvDriver::DeleteOldFiles(), 0);
     EXPECT_TRUE(Logged("Finished to delete (no) obsolete files"));
 
     // A temporary folder of the run goes whole.
     const std::string temp = mDir / "tmpRun";
     fs::create_directories(temp + "/unzipped");
     std::ofstream(temp + "/unzipped/k.prt") << "x";
-    OrvQuorel::AddRunTempDir(temp);
-    OrvQuorel::AddDeleteCandidate(temp + "/unzipped", "DELETE_EVENTUALLY");
-    EXPECT_EQ(OrvQuorel::DeleteOldFiles(), 1);
+    OrvDriver::AddRunTempDir(temp);
+    OrvRunState::AddDeleteCandidate(temp + "/unzipped", "DELETE_EVENTUALLY");
+    EXPECT_EQ(OrvDriver::DeleteOldFiles(), 1);
     EXPECT_FALSE(Exists(temp + "/unzipped"));
 }
 
@@ -441,10 +444,10 @@ TEST_F(OrvMainRunTest, DeleteOldFilesUnderKeepEverythingDoesNothing)
 {
     const std::string file = mDir / "a.prt";
     std::ofstream(file) << "x";
-    OrvQuorel::SetWorkingDir(mDir.Path());
-    OrvQuorel::AddDeleteCandidate(file, "DELETE_EVENTUALLY");
+    OrvRunState::SetWorkingDir(mDir.Path());
+    OrvRunState::AddDeleteCandidate(file, "DELETE_EVENTUALLY");
     Given({"-QuorelGenericTestSwitch=KeepEverything"});
-    EXPECT_EQ(OrvQuorel::DeleteOldFiles(), 0);
+    EXPECT_EQ(OrvDriver::DeleteOldFiles(), 0);
     EXPECT_TRUE(Exists(file));
     EXPECT_FALSE(Logged("Start    to delete obsolete files"));
 }
@@ -458,7 +461,7 @@ TEST_F(OrvMainRunTest, ParseRelCountSuffix)
     } cases[] = {{"_12", "12"}, {"   7", "7"}, {"12", "-1"}, {"_ 12", "-1"}, {" _12", "-1"}, {"__12", "-1"},
                  {"1_2", "-1"}, {"_", "-1"},   {"", "-1"},   {"x_12", "-1"}, {".5", "-1"}};
     for (const auto& c : cases)
-        EXPECT_EQ(OrvQuorel::ParseRelCountSuffix(c.text), c.count) << ">" << c.text << "<";
+        EXPECT_EQ(AsmInstanceNames::ParseRelCountSuffix(c.text), c.count) << ">" << c.text << "<";
 }
 
 TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
@@ -490,28 +493,28 @@ TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
         list.ProcessWord(("-QuorelAssembleInstanceName=" + std::string(c.rule)).c_str(), 0);
-        OrvQuorel::SetCustMode(c.custMode);
+        OrvRunState::SetCustMode(c.custMode);
         child->SetProductIdentifier(c.base);
         link->SetRelCount(c.count);
-        EXPECT_EQ(OrvQuorel::AssembleInstanceName(c.isProduct, child, link, "", 0), c.name) << c.rule << c.base;
+        EXPECT_EQ(AsmInstanceNames::AssembleInstanceName(c.isProduct, child, link, "", 0), c.name) << c.rule << c.base;
         OrvOptionList::Set(&mList);
         OrvQuorel::Reset();
     }
 
     child->SetProductIdentifier("P1");
-    OrvQuorel::SetCustMode(1);
+    OrvRunState::SetCustMode(1);
     for (const auto& [instance, count] : std::vector<std::pair<std::string, int>>{
              {"P1_5", 5}, {"P1.5", -1}, {"XP1_5", -1}, {"P1   7", 7}, {"P1_P1_5", -1}})
     {
         link->SetInstanceName(instance);
         link->SetRelCount(9);
-        OrvQuorel::SetRelCountFromInstanceName(link);
+        AsmInstanceNames::SetRelCountFromInstanceName(link);
         EXPECT_EQ(link->GetRelCount(), count) << instance;
     }
     OrvQuorel::Reset();
-    OrvQuorel::SetCustMode(2);
+    OrvRunState::SetCustMode(2);
     link->SetInstanceName("P1_5");
-    OrvQuorel::SetRelCountFromInstanceName(link);
+    AsmInstanceNames::SetRelCountFromInstanceName(link);
     EXPECT_EQ(link->GetRelCount(), -1);
 }
 
@@ -524,7 +527,7 @@ TEST_F(OrvMainRunTest, RelocatedRunReturnsTheChildsCodeAndLeavesNoTemporaryFolde
     std::ofstream(input + "/top.qln") << "x";
     Given({"-InFile=" + input + "/top.qln", "-QuorelWorkLocally=Always", "-QuorelWorkLocallyIn=" + local,
            "-QuorelCustMode=Corvale"});
-    OrvQuorel::SetCustMode(2);
+    OrvRunState::SetCustMode(2);
 
     // The child writes its log and a result, then ends with the given code.
     const std::vector<std::string> ok = {"/bin/sh", "-c", "echo log > child.log; echo r > result.txt; exit 0"};
@@ -598,8 +601,8 @@ TEST_F(OrvMainRunTest, ModesThatStopBeforeTheConversion)
         for (const std::string& word : words)
             list.ProcessWord(word.c_str(), 0);
         OrvSystemTools::ResetTestSwitchCache();
-        OrvQuorel::SetDirections(false, true);
-        OrvQuorel::SetCustMode(2);
+        OrvRunState::SetDirections(false, true);
+        OrvRunState::SetCustMode(2);
         OrvMainRun();
         EXPECT_EQ(mRecord, std::vector<std::string>{"read in.rec"}) << words.front();
         OrvOptionList::Set(&mList);
@@ -612,8 +615,8 @@ TEST_F(OrvMainRunTest, MetaDataOnlyRunCopiesTheInputAsQlnFile)
     const std::string copy = mDir / "copy.qln";
     Given({"-InFile=" + MakeFile("in.rec", "content\n"), "-OutFormat=QLN", "-QuorelActivateMetaDataOnly=Yes",
            "-QuorelWriteQlnFile=" + copy, "-QuorelGenericTestSwitch=OmitUpdateAllMetaAndMasterData"});
-    OrvQuorel::SetDirections(false, true);
-    OrvQuorel::SetCustMode(2);
+    OrvRunState::SetDirections(false, true);
+    OrvRunState::SetCustMode(2);
     OrvMainRun();
     EXPECT_EQ(mRecord, std::vector<std::string>{"read in.rec"});
     EXPECT_TRUE(Exists(copy));
@@ -630,9 +633,9 @@ TEST_F(OrvMainRunTest, SeveralRootsGetAnArtificialRootFileThatAReverseRunRemoves
     RegisterRecorders();
     const std::string fallback = MakeFile("empty.prt");
     Given({"-InFile=" + MakeFile("in.two"), "-OutFormat=QLN", "-QuorelCPTemplate=" + fallback});
-    OrvQuorel::SetWorkingDir(mDir.Path());
-    OrvQuorel::SetDirections(false, true);
-    OrvQuorel::SetCustMode(2);
+    OrvRunState::SetWorkingDir(mDir.Path());
+    OrvRunState::SetDirections(false, true);
+    OrvRunState::SetCustMode(2);
     OrvMainRun();
     EXPECT_TRUE(Logged("Deleting obsolete file >ARR00000000.prt<"));
     EXPECT_FALSE(Exists(mDir / "ARR00000000.prt"));
@@ -652,8 +655,8 @@ TEST_F(OrvMainRunTest, QlnFolderWriteModeFollowsTheOption)
         OrvOptionList::Set(&list);
         for (const std::string& word : {"-InFile=" + input, std::string("-QuorelUseQlnFolder=") + c.value})
             list.ProcessWord(word.c_str(), 0);
-        OrvQuorel::SetWorkingDir(mDir.Path());
-        OrvQuorel::PreProcess();
+        OrvRunState::SetWorkingDir(mDir.Path());
+        OrvDriver::PreProcess();
         EXPECT_EQ(OrvMDManager::GetQlnFolderWriteMode(), c.mode) << c.value;
         // The QLN model, the export and the import read the same mode.
         EXPECT_EQ(OrvQLNRunModes::GetQlnFolderWriteMode(), c.mode) << c.value;
@@ -676,8 +679,8 @@ TEST_F(OrvMainRunTest, PatchModeBuildsTheDummyStructureAndDetachesItBeforeWritin
                  "  c=\"\">\n<J0nxasm x-id=\"ID5\"\n  Class=\"j0NXAsm\"\n  J0originalfilename=\"top.prt\"\n/>\n"
                  "</osb:uos>\n</express_data>\n</iso_10303_28>\n");
     Given({"-InFile=" + qln, "-QuorelPatchQlnFile=Yes"});
-    OrvQuorel::SetWorkingDir(mDir.Path());
-    OrvQuorel::PreProcess();
+    OrvRunState::SetWorkingDir(mDir.Path());
+    OrvDriver::PreProcess();
 
     ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 1);
     AsmNode* node = g_MasterAsmStruct.GetNode(0);
@@ -688,7 +691,7 @@ TEST_F(OrvMainRunTest, PatchModeBuildsTheDummyStructureAndDetachesItBeforeWritin
     EXPECT_EQ(node->GetQlnV5FileEntity()->GetAttrVal("Partnumber"), "T-1");
     EXPECT_TRUE(Logged("Start    checking for design table associations"));
 
-    OrvQuorel::PatchQLNFile();
+    OrvDriver::PatchQLNFile();
     EXPECT_EQ(node->GetQlnFileEntity(), nullptr);
     EXPECT_EQ(node->GetQlnV5FileEntity(), nullptr);
     EXPECT_TRUE(Logged("Finished writing the patched QLN file"));
@@ -703,7 +706,7 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     const std::string qln = MakeFile("in.qln", "first line\n");
     const std::string out = mDir.Path() + "/out.qln";
     Given({"-InFile=" + qln, "-QuorelWriteQlnFile=" + out, "-QuorelQlnExport=Yes"});
-    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvRunState::SetWorkingDir(mDir.Path());
     OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
     OrvQLNFile* file = OrvQLNFile::GetInstance();
     file->Open(qln, out);
@@ -715,7 +718,7 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     g_MasterAsmStruct.GetRootNode()->SetExternalPath(mDir.Path(), 0);
     g_MasterAsmStruct.GetRootNode()->SetExternalName("ARR00000000.prt", 0);
 
-    OrvQuorel::ProcessWriteQLNFile(0);
+    OrvDriver::ProcessWriteQLNFile(0);
     EXPECT_TRUE(Logged("Let the artificial root node be part of the written qln file"));
     EXPECT_TRUE(Logged("Finished writing the extended QLN file"));
     g_MasterAsmStruct.Reset();
@@ -753,10 +756,10 @@ TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
 {
     const std::string qln = MakeFile("a.qln", "first line\nsecond line\n");
     Given({"-InFile=" + qln, "-QuorelPatchQlnFile=Yes"});
-    OrvQuorel::SetWorkingDir(mDir.Path());
-    OrvQuorel::PreProcess();
+    OrvRunState::SetWorkingDir(mDir.Path());
+    OrvDriver::PreProcess();
     EXPECT_EQ(OrvMDManager::GetQlnMode(), ORV_QLN_MODE_IMPORT_PATCH);
-    OrvQuorel::PatchQLNFile();
+    OrvDriver::PatchQLNFile();
     EXPECT_TRUE(Logged("Finished writing the patched QLN file"));
     std::ifstream in(qln);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -766,7 +769,7 @@ TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
     OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
     try
     {
-        OrvQuorel::PatchQLNFile();
+        OrvDriver::PatchQLNFile();
         FAIL() << "no error";
     }
     catch (const OrvError& error)

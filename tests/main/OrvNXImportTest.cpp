@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXPart.h"
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvNXScanServices.h"
@@ -24,7 +25,7 @@ protected:
     {
         OrvNXScanServices::Reset();
         OrvNXScannerPDM::ResetForTests();
-        OrvQuorel::SetDirections(false, false);
+        OrvRunState::SetDirections(false, false);
         NXToolsTest::TearDown();
     }
 };
@@ -74,10 +75,10 @@ TEST_F(OrvNXImportTest, DirectoryInputIsScannedRootByRoot)
     WritePart("in/bolt.prt");
     WritePart("in/left.prt", {"bolt.prt"});
     WritePart("in/right.prt", {"bolt.prt"});
-    OrvQuorel::SetWorkingDir(mDir);
+    OrvRunState::SetWorkingDir(mDir);
     OrvNXImport importer;
     importer.ReadFile(mDir + "/in");
-    OrvQuorel::SetWorkingDir("");
+    OrvRunState::SetWorkingDir("");
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 3);
     EXPECT_EQ(g_MasterAsmStruct.GetNumOrigRootNodes(), 2);
     EXPECT_EQ(Count("for (well, 2) root documents"), 1);

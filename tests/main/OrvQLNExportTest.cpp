@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "masterdata/OrvMDManager.h"
 #include "asm/AsmConnector.h"
 #include "asm/AsmLeafCGR.h"
@@ -55,13 +56,13 @@ protected:
     {
         AsmTest::SetUp();
         ResetExchange();
-        OrvQuorel::SetDirections(false, true);
+        OrvRunState::SetDirections(false, true);
     }
 
     void TearDown() override
     {
         exporter.reset();
-        OrvQuorel::SetDirections(false, false);
+        OrvRunState::SetDirections(false, false);
         AsmTest::TearDown();
         ResetExchange();
     }
@@ -237,7 +238,7 @@ TEST_F(QlnExportTest, ANewNodeWhereAFreedOneLayGetsIdsOfItsOwn)
 TEST_F(QlnExportTest, ForwardWriteHasNoNoteAndSubdirNamesAreShort)
 {
     BuildSharedPart();
-    OrvQuorel::SetDirections(true, false);
+    OrvRunState::SetDirections(true, false);
     std::filesystem::create_directory(dir / "tmp_12");
     OrvQLNExport& qln = Exporter();
     qln.OutOpen(nullptr, dir / "tmp_12/sub.qln");

@@ -1,6 +1,7 @@
 #include <sstream>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "main/OrvQLNExportTypes.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
@@ -23,7 +24,7 @@ protected:
     }
     void TearDown() override
     {
-        OrvQuorel::SetDirections(false, false);
+        OrvRunState::SetDirections(false, false);
         AsmTest::TearDown();
         OrvQLNExportUtils::ResetIds();
         OrvQLNFile::Reset();
@@ -67,7 +68,7 @@ TEST_F(QlnExportUtilsTest, NullStreamsAndTheForwardDirectionWriteNothing)
     OrvQLNExportUtils::WriteHeader(nullptr, "x");
     EXPECT_EQ(OrvQLNFile::GetQLNOutEncoding(), ORV_QLN_ATTR_ENCODING_ISO8859);
     std::ostringstream out;
-    OrvQuorel::SetDirections(true, false);
+    OrvRunState::SetDirections(true, false);
     OrvQLNExportUtils::WriteNoteEntity(&out);
     EXPECT_TRUE(out.str().empty());
     OrvQLNExportUtils::WriteHeader(&out, "x");

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "base/system/OrvFileTools.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
@@ -24,7 +26,7 @@ protected:
         Given(words);
         try
         {
-            OrvQuorel::EvaluateOptions();
+            OrvDriver::EvaluateOptions();
             return true;
         }
         catch (const OrvError&)
@@ -146,8 +148,8 @@ TEST_F(OrvQuorelEvaluateTest, CustomerModeRulesGiveRunSpecificDefaults)
             list.ProcessWord(word.c_str(), 0);
         }
         OrvSystemTools::ResetTestSwitchCache();
-        ASSERT_NO_THROW(OrvQuorel::EvaluateOptions()) << mLog.All();
-        EXPECT_EQ(OrvQuorel::GetCustMode(), c.mode);
+        ASSERT_NO_THROW(OrvDriver::EvaluateOptions()) << mLog.All();
+        EXPECT_EQ(OrvRunState::GetCustMode(), c.mode);
         for (const auto& [name, value] : c.expected)
             EXPECT_EQ(list.GetOption(name)->GetValue(), value) << name;
         if (c.mode != 1)
@@ -162,7 +164,7 @@ TEST_F(OrvQuorelEvaluateTest, CustomerModeRulesGiveRunSpecificDefaults)
 TEST_F(OrvQuorelEvaluateTest, ReplacedCustomerModeIsASevereWarning)
 {
     ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.xpdm", "-QuorelCustMode=Velmora"}));
-    EXPECT_EQ(OrvQuorel::GetCustMode(), 1);
+    EXPECT_EQ(OrvRunState::GetCustMode(), 1);
     EXPECT_TRUE(Logged("@@ WARNING!: Resetting the customer mode form ><Undefined Customer>< to Velmora")) << Log();
     // Velmora's rules ran: its default for the JT instantiation is in force.
     EXPECT_EQ(Value("QuorelJTInstantiation"), "JtAsJt");
@@ -177,7 +179,7 @@ TEST_F(OrvQuorelEvaluateTest, CheatSheetLocksWhatItSetsAgainstCommandLineAndRule
     EXPECT_TRUE(Logged("@@ WARNING : I detected+parsed a ")) << Log();
     EXPECT_TRUE(Logged(" cheat sheet : " + sheet));
     EXPECT_TRUE(Logged("[CHEAT SHEET CONTENTS]"));
-    EXPECT_EQ(OrvQuorel::GetCustMode(), 5);
+    EXPECT_EQ(OrvRunState::GetCustMode(), 5);
     // Korvan's default rule for the analysis is refused: the sheet locked it.
     EXPECT_EQ(Value("QuorelMMLAnalysis"), "Yes");
     EXPECT_TRUE(mList.GetOption("QuorelMMLAnalysis")->IsLocked());
@@ -189,7 +191,7 @@ TEST_F(OrvQuorelEvaluateTest, ForcedRuleRefusedOnLockedOption)
     const std::string sheet = MakeFile("sheet.txt", "-QuorelMMLAnalysis=Yes\n");
     ScopedEnv quorel("QUOREL_CHEAT_SHEET", sheet.c_str());
     ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelQlnExport=Yes"}));
-    EXPECT_EQ(OrvQuorel::GetCustMode(), 1);
+    EXPECT_EQ(OrvRunState::GetCustMode(), 1);
     EXPECT_EQ(Value("QuorelMMLAnalysis"), "Yes");
     EXPECT_TRUE(Logged("Cannot set locked option >QuorelMMLAnalysis<")) << Log();
 }
@@ -212,12 +214,12 @@ TEST_F(OrvQuorelEvaluateTest, EvaluatesOnceAndSetsTheRunState)
 {
     ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelSarnic=Add"}));
     EXPECT_TRUE(Logged(" runs in synchronization/update mode"));
-    EXPECT_EQ(OrvQuorel::GetQLNOutEncoding(), 2);
-    EXPECT_EQ(OrvQuorel::GetWorkingDir(0), mDir.Path());
-    EXPECT_EQ(OrvQuorel::GetWorkingBaseDir(), mDir.Path());
+    EXPECT_EQ(OrvDriver::GetQLNOutEncoding(), 2);
+    EXPECT_EQ(OrvRunState::GetWorkingDir(0), mDir.Path());
+    EXPECT_EQ(OrvDriver::GetWorkingBaseDir(), mDir.Path());
     EXPECT_EQ(Value("QuorelWorkingBaseDir"), mDir.Path());
     mLog.Clear();
-    OrvQuorel::EvaluateOptions();
+    OrvDriver::EvaluateOptions();
     EXPECT_EQ(Log(), "");
 }
 
@@ -231,7 +233,7 @@ TEST_F(OrvQuorelEvaluateTest, RelativeInputIsTakenFromTheStartFolder)
     ASSERT_TRUE(evaluated);
     EXPECT_TRUE(std::filesystem::equivalent(OrvFileTools::GetDirPath(Value("InFile")), mDir.Path())) << Value("InFile");
     EXPECT_EQ(OrvFileTools::GetFileName(Value("InFile")), "a.prt");
-    EXPECT_TRUE(std::filesystem::equivalent(OrvQuorel::GetWorkingDir(0), mDir.Path()));
+    EXPECT_TRUE(std::filesystem::equivalent(OrvRunState::GetWorkingDir(0), mDir.Path()));
 }
 
 TEST_F(OrvQuorelEvaluateTest, NewInflationClassAttributeWinsOverTheOld)
@@ -250,10 +252,10 @@ TEST_F(OrvQuorelEvaluateTest, NewInflationClassAttributeWinsOverTheOld)
 TEST_F(OrvQuorelEvaluateTest, FirstForwardQueryEvaluatesTheOptions)
 {
     Given({"-InFile=" + mDir.Path() + "/a.qln"});
-    EXPECT_EQ(OrvQuorel::IsActive(), 1);
-    EXPECT_EQ(OrvQuorel::GetWorkingDir(0), mDir.Path());
+    EXPECT_EQ(OrvRunState::IsActive(), 1);
+    EXPECT_EQ(OrvRunState::GetWorkingDir(0), mDir.Path());
     mLog.Clear();
-    OrvQuorel::EvaluateOptions();
+    OrvDriver::EvaluateOptions();
     EXPECT_EQ(Log(), "");
 }
 
@@ -282,7 +284,7 @@ TEST_F(OrvQuorelEvaluateTest, ProgramModeLine)
         list.ProcessWord(("-InFile=" + mDir.Path() + "/a.prt").c_str(), 0);
         for (const std::string& word : c.words)
             list.ProcessWord(word.c_str(), 0);
-        ASSERT_NO_THROW(OrvQuorel::EvaluateOptions());
+        ASSERT_NO_THROW(OrvDriver::EvaluateOptions());
         EXPECT_NE(mLog.All().find(c.line), std::string::npos) << c.line << "\n" << mLog.All();
         OrvOptionList::Set(nullptr);
     }
@@ -309,12 +311,12 @@ TEST_F(OrvQuorelEvaluateTest, QlnNoteMapNamesOnlyItsOwnOptions)
 {
     ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln"}));
     EXPECT_TRUE(Logged("OPT(CCP) = >QuorelMMLAnalysis<")) << Log();
-    EXPECT_EQ(OrvQuorel::GetMappedOptName("LDH"), "QuorelSubAssHandling");
-    EXPECT_EQ(OrvQuorel::GetMappedOptName("WriteExtQln"), "QuorelWriteQlnFileExtended");
+    EXPECT_EQ(OrvDriver::GetMappedOptName("LDH"), "QuorelSubAssHandling");
+    EXPECT_EQ(OrvDriver::GetMappedOptName("WriteExtQln"), "QuorelWriteQlnFileExtended");
     // A name outside the map is no option name: input files cannot reach
     // options such as program paths this way.
-    EXPECT_EQ(OrvQuorel::GetMappedOptName("QuorelQlnValidatorFullPath"), "");
-    EXPECT_EQ(OrvQuorel::GetMappedOptName("ldh"), "");
+    EXPECT_EQ(OrvDriver::GetMappedOptName("QuorelQlnValidatorFullPath"), "");
+    EXPECT_EQ(OrvDriver::GetMappedOptName("ldh"), "");
 }
 
 TEST_F(OrvQuorelEvaluateTest, ConsolePrefixFromTheEnvironmentOnlyAtTopLevel)
@@ -331,7 +333,7 @@ TEST_F(OrvQuorelEvaluateTest, ConsolePrefixFromTheEnvironmentOnlyAtTopLevel)
     for (const std::string& word : {"-InFile=" + mDir.Path() + "/a.qln", std::string("-QuorelConsoleLogPrefix=main"),
                                     std::string("-QuorelSubProcLevel=1"), "-QuorelWorkingBaseDir=" + mDir.Path() + "/"})
         list.ProcessWord(word.c_str(), 0);
-    ASSERT_NO_THROW(OrvQuorel::EvaluateOptions());
+    ASSERT_NO_THROW(OrvDriver::EvaluateOptions());
     EXPECT_EQ(list.GetOption("QuorelConsoleLogPrefix")->GetValue(), "main");
     OrvOptionList::Set(nullptr);
 }
@@ -343,9 +345,9 @@ TEST_F(OrvQuorelEvaluateTest, WorkingDirectoryTests)
     const std::string w = mDir.Path() + "/run1";
     std::filesystem::create_directories(w + "/sub");
     Given({"-InFile=" + w + "/../run1/top.qln"});
-    OrvQuorel::SetWorkingDir();
-    EXPECT_EQ(OrvQuorel::GetWorkingDir(0), w);
-    EXPECT_EQ(OrvQuorel::GetWorkingDir(1), w + "/");
+    OrvDriver::SetWorkingDir();
+    EXPECT_EQ(OrvRunState::GetWorkingDir(0), w);
+    EXPECT_EQ(OrvRunState::GetWorkingDir(1), w + "/");
 
     struct Case
     {
@@ -365,18 +367,18 @@ TEST_F(OrvQuorelEvaluateTest, WorkingDirectoryTests)
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(OrvQuorel::IsInWorkingDir(c.path), c.inDir) << c.path;
-        EXPECT_EQ(OrvQuorel::IsInWorkingSubDir(c.path), c.inSubDir) << c.path;
-        EXPECT_EQ(OrvQuorel::IsInWorkingDirOrSubDir(c.path), c.inDir || c.inSubDir) << c.path;
+        EXPECT_EQ(OrvDriver::IsInWorkingDir(c.path), c.inDir) << c.path;
+        EXPECT_EQ(OrvDriver::IsInWorkingSubDir(c.path), c.inSubDir) << c.path;
+        EXPECT_EQ(OrvDriver::IsInWorkingDirOrSubDir(c.path), c.inDir || c.inSubDir) << c.path;
     }
 }
 
 TEST_F(OrvQuorelEvaluateTest, InputDirectoryIsTheWorkingDirectory)
 {
     Given({"-InFile=" + mDir.Path() + "/"});
-    OrvQuorel::SetWorkingDir();
-    EXPECT_EQ(OrvQuorel::GetWorkingDir(0), mDir.Path());
-    EXPECT_TRUE(OrvQuorel::IsInWorkingDir(mDir.Path() + "/a.prt"));
+    OrvDriver::SetWorkingDir();
+    EXPECT_EQ(OrvRunState::GetWorkingDir(0), mDir.Path());
+    EXPECT_TRUE(OrvDriver::IsInWorkingDir(mDir.Path() + "/a.prt"));
 }
 
 TEST_F(OrvQuorelEvaluateTest, CustomerModeNames)
@@ -389,15 +391,15 @@ TEST_F(OrvQuorelEvaluateTest, CustomerModeNames)
                                               {8, "QJ"},
                                               {42, "<Undefined Customer>"}};
     for (const auto& [mode, name] : names)
-        EXPECT_EQ(OrvQuorel::GetCustModeName(mode), name) << mode;
+        EXPECT_EQ(OrvRunState::GetCustModeName(mode), name) << mode;
 
-    OrvQuorel::SetCustMode(1);
-    OrvQuorel::SetCustMode(1);
+    OrvRunState::SetCustMode(1);
+    OrvRunState::SetCustMode(1);
     EXPECT_FALSE(Logged("Resetting the customer mode"));
-    OrvQuorel::SetCustMode(2);
+    OrvRunState::SetCustMode(2);
     EXPECT_TRUE(Logged("@@ WARNING!: Resetting the customer mode form >Velmora< to Corvale"));
-    OrvQuorel::SetDirections(false, false);
-    EXPECT_EQ(OrvQuorel::GetCustMode(), 0);
+    OrvRunState::SetDirections(false, false);
+    EXPECT_EQ(OrvRunState::GetCustMode(), 0);
 }
 
 } // namespace
@@ -430,14 +432,14 @@ namespace
 
 TEST_F(OrvQuorelEvaluateTest, ProgramPathIsADirectoryGivenOrTheRunningProgram)
 {
-    OrvQuorel::SetProgramPath(mDir.Path());
-    EXPECT_EQ(OrvQuorel::GetProgramPath(), mDir.Path());
-    EXPECT_EQ(OrvQuorel::GetProgramDir(), mDir.Path() + "/");
+    OrvDriver::SetProgramPath(mDir.Path());
+    EXPECT_EQ(OrvDriver::GetProgramPath(), mDir.Path());
+    EXPECT_EQ(OrvDriver::GetProgramDir(), mDir.Path() + "/");
 
-    OrvQuorel::SetProgramPath("test_main");
-    const std::string path = OrvQuorel::GetProgramPath();
+    OrvDriver::SetProgramPath("test_main");
+    const std::string path = OrvDriver::GetProgramPath();
     EXPECT_EQ(std::filesystem::path(path).filename(), "test_main") << path;
-    EXPECT_EQ(OrvQuorel::GetProgramDir(), std::filesystem::path(path).parent_path().string() + "/");
+    EXPECT_EQ(OrvDriver::GetProgramDir(), std::filesystem::path(path).parent_path().string() + "/");
 }
 
 } // namespace

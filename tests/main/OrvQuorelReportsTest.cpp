@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "main/OrvDriverUtils.h"
 #include "DriverTestSupport.h"
 #include "asm/AsmNodeNXProd.h"
@@ -28,7 +29,7 @@ protected:
         DriverTest::SetUp();
         OrvQuorel::Reset();
         OrvQuorelStats::Reset();
-        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvRunState::SetWorkingDir(mDir.Path());
     }
     void TearDown() override
     {
@@ -41,7 +42,7 @@ protected:
 
 TEST_F(OrvQuorelReportsTest, ReverseRunWritesTheCheckReportOnRequest)
 {
-    OrvQuorel::SetDirections(false, true);
+    OrvRunState::SetDirections(false, true);
     g_MasterAsmStruct.AppendNode(new AsmNodeNXProd(mDir.Path() + "/top.prt"));
     OrvQuorelStats::AddStats(mDir.Path() + "/top.prt", QUOR_STATS_C_STRUCT_HAS_BROKEN);
     Given({"-OutFile=" + mDir.Path() + "/out.qln"});

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "qln/OrvQLNRunModes.h"
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "DriverTestSupport.h"
 #include "tests/common/ExpectAbort.h"
 #include "base/log/OrvLog.h"
@@ -48,15 +51,15 @@ TEST_F(OrvQuorelRunStateTest, QlnVersionIdMappingAndMemoryMaxima)
                     {"Quellin 4.7", 470}};
     for (const auto& c : versions)
     {
-        OrvQuorel::SetQLNVersion(c.text);
-        EXPECT_EQ(OrvQuorel::GetQLNVersion(), c.version) << c.text;
+        OrvQLNRunModes::SetQLNVersion(c.text);
+        EXPECT_EQ(OrvQLNRunModes::GetQLNVersion(), c.version) << c.text;
     }
 
-    OrvQuorel::AddIdMapping("A", "X");
-    OrvQuorel::AddIdMapping("B", "X");
-    OrvQuorel::AddIdMapping("A", "Y");
-    EXPECT_EQ(OrvQuorel::GetIdMapKey("X"), "A");
-    EXPECT_EQ(OrvQuorel::GetIdMapKey("Y"), "");
+    OrvDriver::AddIdMapping("A", "X");
+    OrvDriver::AddIdMapping("B", "X");
+    OrvDriver::AddIdMapping("A", "Y");
+    EXPECT_EQ(OrvDriver::GetIdMapKey("X"), "A");
+    EXPECT_EQ(OrvDriver::GetIdMapKey("Y"), "");
 
     OrvQuorel::SetMaxSubProcMemoryUsage(500);
     EXPECT_EQ(OrvQuorel::GetMaxSubProcMemoryUsage(), -1);
@@ -65,46 +68,46 @@ TEST_F(OrvQuorelRunStateTest, QlnVersionIdMappingAndMemoryMaxima)
     OrvQuorel::SetMaxSubProcMemoryUsage(300);
     EXPECT_EQ(OrvQuorel::GetMaxSubProcMemoryUsage(), 500);
 
-    EXPECT_ABORT(OrvQuorel::GetRootPart(), "Root part is not set");
+    EXPECT_ABORT(OrvRunState::GetRootPart(), "Root part is not set");
 }
 
 TEST_F(OrvQuorelRunStateTest, DeleteCandidateRegistration)
 {
     const std::string dir = mDir.Path();
-    OrvQuorel::SetCustMode(1);
-    OrvQuorel::AddDeleteCandidate("bare.prt", "DELETE_EVENTUALLY");
+    OrvRunState::SetCustMode(1);
+    OrvRunState::AddDeleteCandidate("bare.prt", "DELETE_EVENTUALLY");
     EXPECT_TRUE(Logged("OrvQuorel::AddDeleteCandidate expects full paths, input = >bare.prt<"));
-    OrvQuorel::AddDeleteCandidate(dir + "/ARR00000000.prt", "DELETE_EVENTUALLY");
+    OrvRunState::AddDeleteCandidate(dir + "/ARR00000000.prt", "DELETE_EVENTUALLY");
     EXPECT_TRUE(Logged("Omit the artificial root, this is handled in the end"));
-    OrvQuorel::AddDeleteCandidate(dir + "/arr00000000.prt", "DELETE_EVENTUALLY");
-    OrvQuorel::AddDeleteCandidate(dir + "/a.prt", "DELETE_DEFINTIVELY");
-    OrvQuorel::AddDeleteCandidate(dir + "/a.prt", "DELETE_EVENTUALLY");
+    OrvRunState::AddDeleteCandidate(dir + "/arr00000000.prt", "DELETE_EVENTUALLY");
+    OrvRunState::AddDeleteCandidate(dir + "/a.prt", "DELETE_DEFINTIVELY");
+    OrvRunState::AddDeleteCandidate(dir + "/a.prt", "DELETE_EVENTUALLY");
     const std::map<std::string, std::string> expected = {{dir + "/a.prt", "DELETE_EVENTUALLY"},
                                                          {dir + "/arr00000000.prt", "DELETE_EVENTUALLY"}};
-    EXPECT_EQ(OrvQuorel::GetDeleteCandidates(), expected);
+    EXPECT_EQ(OrvRunState::GetDeleteCandidates(), expected);
 
-    OrvQuorel::AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(dir + "/n.prt");
-    EXPECT_EQ(OrvQuorel::IsNewlyCreatedFileToBeDeleted(dir + "/n.prt"), 0);
-    OrvQuorel::AddPersistifiedFile(dir + "/p.prt");
-    EXPECT_EQ(OrvQuorel::IsPersistifiedFile(dir + "/./p.prt"), 1);
-    OrvQuorel::RemovePersistifiedFile(dir + "/p.prt");
-    EXPECT_EQ(OrvQuorel::IsPersistifiedFile(dir + "/p.prt"), 0);
+    OrvDriver::AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(dir + "/n.prt");
+    EXPECT_EQ(OrvDriver::IsNewlyCreatedFileToBeDeleted(dir + "/n.prt"), 0);
+    OrvDriver::AddPersistifiedFile(dir + "/p.prt");
+    EXPECT_EQ(OrvDriver::IsPersistifiedFile(dir + "/./p.prt"), 1);
+    OrvDriver::RemovePersistifiedFile(dir + "/p.prt");
+    EXPECT_EQ(OrvDriver::IsPersistifiedFile(dir + "/p.prt"), 0);
 }
 
 TEST_F(OrvQuorelRunStateTest, ReversePostProcessingOutsideAReverseRunDeletesNothing)
 {
     const std::string file = MakeFile("old.prt");
-    OrvQuorel::SetWorkingDir(mDir.Path());
-    OrvQuorel::AddDeleteCandidate(file, "DELETE_EVENTUALLY");
-    OrvQuorel::SetDirections(false, false);
-    EXPECT_ABORT(OrvQuorel::PostProcessReverse(), "Internal error in PostProcessReverse");
+    OrvRunState::SetWorkingDir(mDir.Path());
+    OrvRunState::AddDeleteCandidate(file, "DELETE_EVENTUALLY");
+    OrvRunState::SetDirections(false, false);
+    EXPECT_ABORT(OrvDriver::PostProcessReverse(), "Internal error in PostProcessReverse");
     EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
 {
     Given({"-QuorelSubProcLevel=1", "-QuorelSubProcID=3"});
-    OrvQuorel::SetCustMode(2);
+    OrvRunState::SetCustMode(2);
     OrvFinishRun(0);
     EXPECT_NE(mLog.File().find("\n*** " + Product() + " <<SubProc 3>> finished successfully ! *** \n\n"),
               std::string::npos)
@@ -115,7 +118,7 @@ TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
     mLog.Clear();
     Given({"-QuorelSubProcLevel=0"});
     OrvQuorel::Reset();
-    OrvQuorel::SetCustMode(1);
+    OrvRunState::SetCustMode(1);
     OrvFinishRun(1);
     EXPECT_NE(mLog.File().find("\n*** " + Product() + " finished successfully ! *** \n"), std::string::npos);
     EXPECT_FALSE(Logged("Start    to delete obsolete files"));
@@ -123,7 +126,7 @@ TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
 
 TEST_F(OrvQuorelRunStateTest, RunFinishWritesTheErrorFileOfRegisteredWarnings)
 {
-    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvRunState::SetWorkingDir(mDir.Path());
     const std::string errorFile = mDir / "DravonelError.txt";
     Given({"-QuorelWriteErrorFile=OnRegisteredError"});
     ASSERT_TRUE(OrvOptionValue::Set("QuorelErrorFile", "DravonelError.txt"));

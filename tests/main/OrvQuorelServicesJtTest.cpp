@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
@@ -27,10 +29,10 @@ AsmLink* Placed(AsmNode* father, AsmNode* child, double z)
 
 TEST_F(OrvQuorelServicesJtTest, MirroredJtInstanceGetsAMirroredFileInAnExport)
 {
-    OrvQuorel::InstallStructureServices();
+    OrvDriver::InstallStructureServices();
     OrvJtCloneMgr::Reset();
     TempDir work;
-    OrvQuorel::SetWorkingDir(work.Path());
+    OrvRunState::SetWorkingDir(work.Path());
     SetOption("QuorelQlnExport", "Yes");
     SetOption("QuorelJTMirrorMethod", "FileCopy");
     SetOption("QuorelRenameMethod", "NXEdit"); // the scan must fall back to the simple rename
@@ -76,20 +78,20 @@ TEST_F(OrvQuorelServicesJtTest, MirroredJtInstanceGetsAMirroredFileInAnExport)
         << FileLog();
 
     OrvJtCloneMgr::Reset();
-    OrvQuorel::SetWorkingDir("");
+    OrvRunState::SetWorkingDir("");
     AsmStructServices::Reset();
 }
 
 TEST_F(OrvQuorelServicesJtTest, DriverStateReachesTheStructurePasses)
 {
-    OrvQuorel::InstallStructureServices();
+    OrvDriver::InstallStructureServices();
     AsmStructServices& services = AsmStructServices::Get();
-    OrvQuorel::SetQLNProcessType(3);
+    OrvDriver::SetQLNProcessType(3);
     EXPECT_EQ(services.getQlnProcessType(), 3);
-    OrvQuorel::SetQLNProcessType(0);
-    OrvQuorel::AddPersistifiedFile("/w/a/../P.prt");
+    OrvDriver::SetQLNProcessType(0);
+    OrvDriver::AddPersistifiedFile("/w/a/../P.prt");
     EXPECT_EQ(services.getPersistifiedFiles(), std::set<std::string>{"/w/P.prt"});
-    OrvQuorel::RemovePersistifiedFile("/w/P.prt");
+    OrvDriver::RemovePersistifiedFile("/w/P.prt");
     EXPECT_FALSE(services.secondExportIsPlmxml());
 
     // The mirror attribute of a node's file entity is switched off with a warning.

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "base/system/OrvFileTools.h"
@@ -19,7 +21,7 @@ using OrvQuorelServicesTest = AsmTest;
 
 TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
 {
-    OrvQuorel::InstallStructureServices();
+    OrvDriver::InstallStructureServices();
     // Parked products give way to the other node of their name.
     AsmNode* kept = Append(new AsmNodeNXProd("/w/P.prt"), "1");
     AsmNode* parked = Append(new AsmNodeNXProd("/x/P.prt"), "1");
@@ -35,13 +37,13 @@ TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
     AsmStructServices::Get().addDeleteCandidate("/w/", "DELETE_EVENTUALLY");
     EXPECT_NE(Log().find(" expects full paths, input = >/w/<"), std::string::npos);
     AsmStructServices::Get().addDeleteCandidate("/w/a/../ARR.prt", "DELETE_EVENTUALLY");
-    EXPECT_EQ(OrvQuorel::GetDeleteCandidates().count("/w/ARR.prt"), 1u);
+    EXPECT_EQ(OrvRunState::GetDeleteCandidates().count("/w/ARR.prt"), 1u);
 
     // A dummy product comes from the template, only inside the run's folders.
     TempDir work;
     const std::string templateFile = work.Write("template.prt", "product");
     SetOption("QuorelCPTemplate", templateFile);
-    OrvQuorel::SetWorkingDir(work.Path());
+    OrvRunState::SetWorkingDir(work.Path());
     AsmNodeNXProd inside(work / "new.prt");
     EXPECT_EQ(AsmStructServices::Get().retrieveDummyProduct(&inside), work / "new.prt");
     EXPECT_EQ(inside.IsNewFile(), 1);
@@ -50,14 +52,14 @@ TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
     AsmStructServices::Get().retrieveDummyProduct(&outside);
     EXPECT_NE(Log().find("outside the run's folders"), std::string::npos);
     EXPECT_EQ(OrvFileTools::FileExists(work / "../escaped.prt"), 0);
-    OrvQuorel::SetWorkingDir("");
+    OrvRunState::SetWorkingDir("");
     AsmStructServices::Reset();
 }
 
 // The standalone drawing is opened, gets its node's metadata and is saved.
 TEST_F(OrvQuorelServicesTest, StandaloneDrawingGetsItsMetaData)
 {
-    OrvQuorel::InstallStructureServices();
+    OrvDriver::InstallStructureServices();
     ORVNXTesting_ResetAll();
     TempDir work;
     const std::string path =

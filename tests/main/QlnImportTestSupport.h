@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmStruct.h"
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNEntity.h"
@@ -24,7 +25,7 @@ public:
     {
         AsmTest::SetUp();
         ResetQln();
-        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvRunState::SetWorkingDir(mDir.Path());
     }
     void TearDown() override
     {

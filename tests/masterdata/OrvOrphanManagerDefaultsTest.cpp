@@ -1,5 +1,6 @@
 // The orphan collector of a patch run gets the master data's default QLN entities.
 
+#include "qln/OrvQLNRunModes.h"
 #include "asm/OrvOrphanManager.h"
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNFile.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLeafOther.h"
@@ -35,9 +36,9 @@ protected:
         OrvNXDRWTools::ResetTrace();
         OrvQuorelStats::Reset();
         OrvFileFactory::ResetForTests();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
         // Drawings are analysed in the reverse direction, where collectors may be components.
-        OrvQuorel::SetDirections(false, true);
+        OrvRunState::SetDirections(false, true);
     }
     void TearDown() override
     {
@@ -45,8 +46,8 @@ protected:
         mEntities.clear();
         OrvQuorelStats::Reset();
         OrvFileFactory::ResetForTests();
-        OrvQuorel::SetWorkingDir("");
-        OrvQuorel::SetDirections(true, false);
+        OrvRunState::SetWorkingDir("");
+        OrvRunState::SetDirections(true, false);
         NXToolsTest::TearDown();
     }
     AsmNode* Drawing(const std::string& name) { return Append(new AsmLeafNXDrw(mDir + "/" + name)); }

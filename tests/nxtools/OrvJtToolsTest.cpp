@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
@@ -355,11 +356,11 @@ protected:
     {
         OrvJtToolsTest::SetUp();
         ORVNXSession::ResetForTests();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
     {
-        OrvQuorel::SetWorkingDir("");
+        OrvRunState::SetWorkingDir("");
         mMultiCad.reset();
         ORVNXSession::ResetForTests();
         OrvJtToolsTest::TearDown();

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
 #include "base/log/OrvQuorel.h"
@@ -39,7 +40,7 @@ protected:
     // The run's working folder, where the design-table documents are looked for.
     static void SetWorkFolder(const std::string& dir)
     {
-        OrvQuorel::SetWorkingDir(dir);
+        OrvRunState::SetWorkingDir(dir);
         ORVNXSysUtils_SetWorkingBaseDir(dir.c_str());
     }
     // A product of the folder with the given expression records.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "nxtools/OrvNXExportChecks.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "nxtools/OrvNXExport.h"
@@ -29,7 +30,7 @@ protected:
         OrvQuorelStats::Reset();
         OrvSubAssManager::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
         AsmStructServices::Get().addDeleteCandidate = [this](const std::string& path, const std::string&)
         { mDeleteCandidates.push_back(path); };
     }
@@ -156,7 +157,7 @@ TEST_F(OrvNXExportChecksTest, OpenPostProcessingRunsItsStepsInOrderOnceAndNotFor
     ORVNXPart* root = OpenPart("asm.prt");
     OpenPart("leaf.prt");
     root->SetMarker(IS_ROOT_PART);
-    OrvQuorel::SetRootPart(root);
+    OrvRunState::SetRootPart(root);
     std::vector<std::string> steps;
     OrvNXScanServices& services = OrvNXScanServices::Get();
     services.setOrUnsetMasterData = [&](ORVNXPart*) { steps.push_back("md"); };
@@ -181,7 +182,7 @@ TEST_F(OrvNXExportChecksTest, OpenPostProcessingRunsItsStepsInOrderOnceAndNotFor
     exporter.PostProcessClosed();
     const std::vector<std::string> closed = {"mml", "dt"};
     EXPECT_EQ(steps, closed);
-    OrvQuorel::SetRootPart(nullptr);
+    OrvRunState::SetRootPart(nullptr);
 }
 
 TEST_F(OrvNXExportChecksTest, AFailedTransientificationSubprocessEndsTheRun)

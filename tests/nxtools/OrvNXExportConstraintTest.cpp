@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
@@ -30,11 +31,11 @@ protected:
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
     {
-        OrvQuorel::SetRootPart(nullptr);
+        OrvRunState::SetRootPart(nullptr);
         OrvNXExport::ResetTrace();
         OrvNXCSTTools::ResetTrace();
         OrvSubAssManager::Reset();

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "base/strings/OrvError.h"
@@ -43,7 +44,7 @@ protected:
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
         OrvNXExport::ResetTCLinks();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
         ORVNXSysUtils_SetAbortCallbackMethod(&AbortRun);
     }
     void TearDown() override
@@ -52,7 +53,7 @@ protected:
         for (AsmNode* node : mNodes)
             delete node;
         mNodes.clear();
-        OrvQuorel::SetRootPart(nullptr);
+        OrvRunState::SetRootPart(nullptr);
         OrvNXExport::ResetTrace();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
@@ -368,7 +369,7 @@ TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponen
     SetTestSwitch("PAVIX-6495");
     ASSERT_EQ(mExport.OutOpen(mRoot, ""), 1);
     EXPECT_EQ(Count("is natively suppressed, this is not allowed and will be reset"), 1) << All();
-    ORVNXPart* part = OrvQuorel::GetRootPart();
+    ORVNXPart* part = OrvRunState::GetRootPart();
     mExport.PreProcessOpen(part, mRoot); // a second time: nothing
     EXPECT_EQ(Count("is natively suppressed"), 1);
     part->Save();
@@ -491,7 +492,7 @@ TEST_F(OrvNXExportPlacementTest, OpeningLoadsTheSubTreeUnlessTheSubProcessAnalys
     ASSERT_EQ(mExport.OutOpen(mRoot, "ignored"), 1);
     // asm.prt brings its components along; new.prt only the sub-tree load opens.
     EXPECT_EQ(managedParts(), 5u);
-    EXPECT_EQ(OrvQuorel::GetRootPart()->IsMarked(IS_ROOT_PART, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
+    EXPECT_EQ(OrvRunState::GetRootPart()->IsMarked(IS_ROOT_PART, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
 
     ORVNXObjectManager::Cleanup();
     ORVNXTesting_ResetAll();

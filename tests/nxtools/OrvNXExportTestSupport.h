@@ -1,5 +1,6 @@
 #pragma once
 
+#include "run/OrvRunState.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "nxtools/OrvNXExport.h"
 #include "run/OrvQuorelStats.h"
@@ -18,7 +19,7 @@ protected:
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
@@ -33,7 +34,7 @@ protected:
         OrvNXScanServices::Reset();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
         AsmStructServices& services = AsmStructServices::Get();
         services.addDeleteCandidate = [this](const std::string& path, const std::string&)
         { mDeleteCandidates.push_back(path); };
@@ -47,7 +48,7 @@ protected:
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
         ORVNXSession::ResetForTests();
-        OrvQuorel::SetCustMode(0);
+        OrvRunState::SetCustMode(0);
         NXToolsTest::TearDown();
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(mDir + "/" + name); }
@@ -162,7 +163,7 @@ TEST_F(OrvNXExportTransienceTest, CheckPassMarksOnlyQualifyingNodesInVelmoraWith
     OrvNXExport::TransientifyAll(0, 0); // not Velmora: nothing
     EXPECT_EQ(sub->HasMarker("ORV_NXPART_TURNS_TRANSIENT"), 0);
 
-    OrvQuorel::SetCustMode(1);
+    OrvRunState::SetCustMode(1);
     OrvNXExport::TransientifyAll(0, 0);
     EXPECT_EQ(sub->HasMarker("ORV_NXPART_TURNS_TRANSIENT"), 1);
     EXPECT_EQ(top->HasMarker("ORV_NXPART_TURNS_TRANSIENT"), 0); // the root never qualifies

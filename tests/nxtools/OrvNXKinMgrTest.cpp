@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXKinArc.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
         OrvNXKinTools::ResetForTests();
         OrvZipFileMgr::DeleteInstance();
         SetOption("QuorelZipTool", "zip");
@@ -40,8 +41,8 @@ protected:
     {
         OrvZipFileMgr::DeleteInstance();
         OrvNXKinTools::ResetForTests();
-        OrvQuorel::SetDirections(true, false);
-        OrvQuorel::SetWorkingDir("");
+        OrvRunState::SetDirections(true, false);
+        OrvRunState::SetWorkingDir("");
         g_MasterAsmStruct.Reset();
         OrvNXKinMgr::GetInstance().ResetForTests();
         NXToolsTest::TearDown();
@@ -140,7 +141,7 @@ TEST_F(OrvNXKinMgrTest, AReverseScanBindsEachKinematicsToItsRootAndANewArchiveNo
 {
     Kinematics("robot", {"robot.sim"});
     Kinematics("lost", {"lost.sim"});
-    OrvQuorel::SetDirections(false, true); // components belong to reverse runs
+    OrvRunState::SetDirections(false, true); // components belong to reverse runs
     AsmNode* component = Append(new AsmNodeNXProd(mDir + "/robot.prt"));
     component->SetIsComponent(1);
     AsmNode* root = Append(new AsmNodeNXProd(mDir + "/robot.prt"));

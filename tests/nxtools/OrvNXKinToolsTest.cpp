@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXKinArc.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/OrvNXKinematics.h"
@@ -25,13 +26,13 @@ protected:
         NXToolsTest::SetUp();
         OrvNXKinTools::ResetForTests();
         OrvZipFileMgr::DeleteInstance();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
         SetOption("QuorelZipTool", "zip");
         SetOption("QuorelUnzipTool", "unzip");
     }
     void TearDown() override
     {
-        OrvQuorel::SetWorkingDir("");
+        OrvRunState::SetWorkingDir("");
         OrvZipFileMgr::DeleteInstance();
         OrvNXKinTools::ResetForTests();
         NXToolsTest::TearDown();

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "nxtools/OrvNXCSTTools.h"
 #include "nxtools/OrvNXDRWTools.h"
 #include "nxtools/OrvNXMMLTools.h"
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
         OrvNXMMLTools::ResetWaveLinkStatus();
     }
     void TearDown() override

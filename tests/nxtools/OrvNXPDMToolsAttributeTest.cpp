@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "run/OrvRunState.h"
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNRunModes.h"
 #include "nxtools/OrvNXPDMTools.h"
@@ -129,7 +130,7 @@ TEST_F(OrvNXPDMToolsAttributeTest, AttributeLocksCategoriesAndTypes)
 TEST_F(OrvNXPDMToolsAttributeTest, CanBeOpenedByExtensionAndExistence)
 {
     WritePart("model.prt");
-    OrvQuorel::SetWorkingDir(mDir);
+    OrvRunState::SetWorkingDir(mDir);
     const struct
     {
         std::string path;

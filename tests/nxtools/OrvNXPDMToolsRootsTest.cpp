@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
@@ -31,11 +32,11 @@ protected:
         OrvNXScannerPDM::ResetForTests();
         OrvSubAssManager::Reset();
         OrvSubAssManager::GetHooks().createArtificialNXFather = &OrvNXPDMTools::CreateArtificialNXFather;
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
     {
-        OrvQuorel::SetWorkingDir("");
+        OrvRunState::SetWorkingDir("");
         OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
         OrvSubAssManager::Reset();
         OrvNXScannerPDM::ResetForTests();

@@ -1,5 +1,6 @@
 // Kinematics that follow their renamed root parts.
 
+#include "run/OrvRunState.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 
 namespace
@@ -138,8 +139,8 @@ TEST_F(OrvNXRenameToolsKinTest, ArchiveNodesWithoutKinematics)
     WriteText("HERE.zip", "x\n");
     Node(new AsmLeafNXKinArc(mDir + "/HERE.zip"));
     Node(new AsmLeafNXKinArc(mDir + "/GONE.zip"));
-    const int formerMode = OrvQuorel::GetCustMode();
-    OrvQuorel::SetCustMode(2);
+    const int formerMode = OrvRunState::GetCustMode();
+    OrvRunState::SetCustMode(2);
     OrvNXRenameTools::PrepareKins(g_MasterAsmStruct);
     const std::string log = FileLog();
     EXPECT_NE(log.find("pNode = >GONE.zip< (the zip is not present)"), std::string::npos) << log;
@@ -147,11 +148,11 @@ TEST_F(OrvNXRenameToolsKinTest, ArchiveNodesWithoutKinematics)
     // The other steps pass such nodes over with a severe warning.
     OrvNXRenameTools::FinalizeKins(g_MasterAsmStruct);
     EXPECT_NE(FileLog().find("pKin == NULL on GONE.zip"), std::string::npos);
-    OrvQuorel::SetCustMode(1);
+    OrvRunState::SetCustMode(1);
     EXPECT_ABORT(OrvNXRenameTools::PrepareKins(g_MasterAsmStruct),
                  "Error preparing the NX kinematics clone process, pNode = >");
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 297);
-    OrvQuorel::SetCustMode(formerMode);
+    OrvRunState::SetCustMode(formerMode);
     // Re-packing after transientification belongs to that sub-process only.
     EXPECT_ABORT(OrvNXRenameTools::FinalizeKinsTrsfcn(g_MasterAsmStruct), "Unexpected flow");
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXKinArc.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
@@ -35,7 +36,7 @@ protected:
         OrvNXKinTools::ResetForTests();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
         AsmStructServices& services = AsmStructServices::Get();
         services.addDeleteCandidate = [this](const std::string& path, const std::string&)
         { mDeleteCandidates.insert(path); };
@@ -48,7 +49,7 @@ protected:
         OrvNXKinTools::ResetForTests();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
-        OrvQuorel::SetWorkingDir("");
+        OrvRunState::SetWorkingDir("");
         NXToolsTest::TearDown();
         mKinematics.clear();
     }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "run/OrvRunState.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "nxtools/OrvNXPDMTools.h"
@@ -27,11 +28,11 @@ protected:
         OrvNXScanServices::Reset();
         mData = mDir + "/data";
         std::filesystem::create_directories(mData);
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
     {
-        OrvQuorel::SetWorkingDir("");
+        OrvRunState::SetWorkingDir("");
         OrvNXScanServices::Reset();
         OrvNXPDMTools::ResetForTests();
         OrvNXScannerPDM::ResetForTests();

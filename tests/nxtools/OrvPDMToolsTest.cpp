@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "base/log/OrvQuorel.h"
 #include "nxtools/OrvPDMTools.h"
 #include "tests/base/log/LogTestFixture.h"
@@ -52,8 +53,8 @@ TEST_F(OrvPDMToolsTest, SendToConflictsAreReportedAndRegistered)
                                                       {dir + "/b.prt", dir + "/c.prt"}};
     EXPECT_EQ(OrvPDMTools::CheckSendToConflicts(chain), 1);
     EXPECT_EQ(Count("SendTo src/tgt name conflict, b.prt is source and target!"), 1);
-    EXPECT_EQ(OrvQuorel::GetConflictCandidates().count("b.prt"), 1u);
-    EXPECT_EQ(OrvQuorel::GetConflictCandidates().count("a.prt"), 1u);
+    EXPECT_EQ(OrvRunState::GetConflictCandidates().count("b.prt"), 1u);
+    EXPECT_EQ(OrvRunState::GetConflictCandidates().count("a.prt"), 1u);
 }
 
 TEST_F(OrvPDMToolsTest, TwoStepsGoThroughTheTemporaryName)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/RunStateHooks.h"
 #include "OrvOptionTestSupport.h"
 #include "base/log/OrvProcessorInfo.h"
 
@@ -108,7 +109,7 @@ TEST_F(OrvOptionListImplLogTest, HeaderHonoursFormatMasks)
 
 TEST_F(OrvOptionListImplLogTest, CustomerModeXpdmPrintsBannerOnly)
 {
-    OrvQuorel::SetCustMode(7);
+    TestRunState::SetCustMode(7);
     mList.PrintHeader("NX");
     std::vector<std::string> lines = Lines(mLog.File());
     ASSERT_EQ(lines.size(), 6u);
@@ -119,7 +120,7 @@ TEST_F(OrvOptionListImplLogTest, CustomerModeXpdmPrintsBannerOnly)
 TEST_F(OrvOptionListImplLogTest, TimeStampsCanBeLeftOut)
 {
     mList.ProcessWord("-DisableTimeStamps=Yes", 0);
-    OrvQuorel::SetCustMode(7);
+    TestRunState::SetCustMode(7);
     mList.PrintHeader("NX");
     EXPECT_EQ(Lines(mLog.File()).size(), 5u);
     mLog.Clear();

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNEntity.h"
 #include "tests/qln/QlnTestSupport.h"
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "qln/OrvQLNRunModes.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/strings/OrvStringTools.h"
 #include "options/OrvOptionE.h"

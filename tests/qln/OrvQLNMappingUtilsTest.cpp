@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/RunStateHooks.h"
+#include "qln/OrvQLNRunModes.h"
 #include "tests/qln/QlnTestSupport.h"
 
 namespace
@@ -207,7 +209,7 @@ TEST_F(OrvQLNMappingUtilsTest, PartNumbersChooseTheMasterClass)
 
 TEST_F(OrvQLNMappingUtilsTest, EmptyMapWarnsOnceInTheReverseDirection)
 {
-    OrvQuorel::SetDirections(false, true);
+    TestRunState::SetDirections(false, true);
     std::string secondaryType;
     EXPECT_EQ(OrvQLNMappingUtilsSpec::GetBestPartInfoMatch("ARR1", secondaryType), "j0PrtMst");
     EXPECT_EQ(OrvQLNMappingUtilsSpec::GetBestPartInfoMatch("ARR2", secondaryType), "j0PrtMst");

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvConfig.h"
@@ -46,7 +47,7 @@ protected:
         AsmTest::SetUp();
         OrvQuorel::Reset();
         OrvSubAssManager::Reset();
-        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("QuorelLogSubProcInfoFile", Work("info.log"));
     }
     void TearDown() override
@@ -284,7 +285,7 @@ protected:
         // A parent run has set both by now: its children work below its base
         // folder, and name the product of its customer mode.
         SetOption("QuorelWorkingBaseDir", mDir.Path());
-        OrvQuorel::SetCustMode(1);
+        OrvRunState::SetCustMode(1);
     }
     static std::string Program() { return std::string(ORV_BINARY_DIR) + "/ORVNXMain"; }
 

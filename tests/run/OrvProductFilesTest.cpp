@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNodeNXProd.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/log/OrvQuorel.h"
@@ -30,7 +31,7 @@ protected:
         AsmTest::SetUp();
         OrvQuorel::Reset();
         OrvSubAssManager::Reset();
-        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvRunState::SetWorkingDir(mDir.Path());
         mTemplate = mTemplateDir.Path() + "/empty.prt";
         std::ofstream(mTemplate) << "template\n";
         SetOption("QuorelQlnExport", "Yes");

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -35,7 +36,7 @@ protected:
         OrvProcessStatus::GetInstance()->Reset();
         OrvQuorelStats::Reset();
         OrvQuorelStats::ResetHooks();
-        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("InFile", mDir.Path() + "/in.qln");
     }
     void TearDown() override
@@ -82,7 +83,7 @@ protected:
 
 TEST_F(RunReportsTest, ForwardRunWithoutFilesSaysSoAndRestoresTheWrapperLevel)
 {
-    OrvQuorel::SetDirections(true, false);
+    OrvRunState::SetDirections(true, false);
     ORVNXSysUtils_SetLogLevel("Info");
     const int before = ORVNXSysUtils_GetLogLevel();
     OrvQuorelStats::DumpProcessedFiles();
@@ -95,7 +96,7 @@ TEST_F(RunReportsTest, ForwardRunWithoutFilesSaysSoAndRestoresTheWrapperLevel)
 // letters and the detail lines of the test switches.
 TEST_F(RunReportsTest, ForwardRunListsEveryFileWithItsLetters)
 {
-    OrvQuorel::SetDirections(true, false);
+    OrvRunState::SetDirections(true, false);
     SetTestSwitch("DumpLocks AppendLongChanges");
     OrvQuorelStats::InstalledHooks().partType = [](const std::string&, AsmNode* node)
     { return node != nullptr ? std::string("PRODUCT") : std::string("[UNDEFINED PARTTYPE]"); };
@@ -150,7 +151,7 @@ TEST_F(RunReportsTest, ForwardRunListsEveryFileWithItsLetters)
 // disk neither under its old nor under its new name is left out.
 TEST_F(RunReportsTest, SendToColumnShowsNewNames)
 {
-    OrvQuorel::SetDirections(true, false);
+    OrvRunState::SetDirections(true, false);
     SetOption("QuorelActivateSendTo", "Yes");
     OrvQuorelStats::InstalledHooks().sendToRequired = [] { return true; };
     OrvQuorelStats::InstalledHooks().partType = [](const std::string&, AsmNode*) { return std::string("GEO-PRT"); };
@@ -176,7 +177,7 @@ TEST_F(RunReportsTest, SendToColumnShowsNewNames)
 
 TEST_F(RunReportsTest, ReverseRunShowsTheWarningSummaryAndPartNumbers)
 {
-    OrvQuorel::SetDirections(false, true);
+    OrvRunState::SetDirections(false, true);
     OrvQuorel::SetStatus(3);
     Record(File("a.prt"), QUOR_STATS_FILEEXISTS);
     OrvQuorelStats::DumpWarningSummary();
@@ -193,8 +194,8 @@ TEST_F(RunReportsTest, ReverseRunShowsTheWarningSummaryAndPartNumbers)
     ClearLogs();
     OrvProcessStatus::GetInstance()->Reset();
     OrvQuorel::Reset();
-    OrvQuorel::SetDirections(false, true);
-    OrvQuorel::SetWorkingDir(mDir.Path());
+    OrvRunState::SetDirections(false, true);
+    OrvRunState::SetWorkingDir(mDir.Path());
     OrvQuorel::SetStatus(3);
     OrvQuorelStats::InstalledHooks().partType = [](const std::string&, AsmNode* node)
     { return node != nullptr ? std::string("PRODUCT") : std::string("[UNDEFINED PARTTYPE]"); };

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvConfig.h"
@@ -34,7 +35,7 @@ protected:
         OrvSubAssManager::Reset();
         OrvQLNFile::Reset();
         OrvQLNEntityGrid::Reset();
-        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvRunState::SetWorkingDir(mDir.Path());
     }
     void TearDown() override
     {

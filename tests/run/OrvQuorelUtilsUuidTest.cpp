@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNodeNXProd.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvConfig.h"
@@ -27,7 +28,7 @@ protected:
         AsmTest::SetUp();
         OrvQuorel::Reset();
         OrvSubAssManager::Reset();
-        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("InFile", mDir.Write("in.qln", "qln\n"));
         WriteFakeChild(mChildDir.Path());
     }

@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include "qln/OrvQLNRunModes.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "run/OrvSubAssManager.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvConfig.h"
 #include "run/OrvSubAssManager.h"
@@ -24,7 +25,7 @@ protected:
         AsmTest::SetUp();
         OrvQuorel::Reset();
         OrvSubAssManager::Reset();
-        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("InFile", mDir.Write("in.qln", "qln\n"));
     }
     void TearDown() override

@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include "qln/OrvQLNRunModes.h"
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXJT.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
@@ -399,7 +401,7 @@ namespace
 TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
 {
     std::ofstream(Work("empty.prt")) << "template\n";
-    OrvQuorel::SetWorkingDir(mDir / "work");
+    OrvRunState::SetWorkingDir(mDir / "work");
     OrvSubAssManager::GetHooks().getProgramDir = [this] { return mDir / "work/bin"; };
     OrvQuorelStats::Reset();
 
@@ -429,7 +431,7 @@ TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
     EXPECT_FALSE(std::filesystem::exists(Work("dropped.prt")));
     AsmStructServices::Reset();
     OrvQuorelStats::Reset();
-    OrvQuorel::SetWorkingDir("");
+    OrvRunState::SetWorkingDir("");
 }
 
 TEST_F(OrvSubAssManagerPiecesTest, PrunedRoofKeepsClassifiedNodesAndRoofNodes)

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmNodeNXProd.h"
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvSystemTools.h"
@@ -244,7 +245,7 @@ protected:
     {
         OrvSubAssManagerTest::SetUp();
         OrvQuorel::Reset();
-        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvRunState::SetWorkingDir(mDir.Path());
     }
     void TearDown() override
     {
@@ -334,7 +335,7 @@ TEST_F(OrvSubAssDecisionTest, PartMetaKeepsWhatWasGivenAndSwitchesTheRest)
 // no piece of the reverse direction would do more.
 TEST_F(OrvSubAssDecisionTest, ReverseOverTheThresholdStaysInOneProcess)
 {
-    OrvQuorel::SetDirections(false, true);
+    OrvRunState::SetDirections(false, true);
     Root("R0.prt", 2000);
     Root("R1.prt", 2000);
     SetOption("QuorelSubAssHandling", "PerRoot");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/RunStateHooks.h"
 #include "tests/common/TempFolder.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
@@ -66,7 +67,7 @@ protected:
         if (mTempDir.empty())
         {
             mTempDir = MakeTempFolderOrDie("orvlog");
-            OrvQuorel::SetWorkingDir(mTempDir);
+            TestRunState::SetWorkingDir(mTempDir);
         }
         return mTempDir;
     }

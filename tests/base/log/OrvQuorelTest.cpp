@@ -300,7 +300,7 @@ TEST_F(LogTest, AbortWithEmptyReason)
 
 TEST_F(LogTest, AbortCodesAndHeadingInCustomerMode)
 {
-    OrvQuorel::SetCustMode(1);
+    TestRunState::SetCustMode(1);
     mOptions->Set("QuorelWriteErrorFile", "No");
     try
     {
@@ -314,7 +314,7 @@ TEST_F(LogTest, AbortCodesAndHeadingInCustomerMode)
     EXPECT_EQ(OrvQuorel::GetReturnCode(), 233);
 
     OrvQuorel::Reset();
-    OrvQuorel::SetCustMode(1);
+    TestRunState::SetCustMode(1);
     EXPECT_THROW(OrvQuorel::Abort("plain", 1), OrvError);
     EXPECT_EQ(OrvQuorel::GetReturnCode(), 210);
 
@@ -405,7 +405,7 @@ TEST_F(LogTest, ErrorFileNameAndContent)
     EXPECT_FALSE(Exists(dir + "/DravonelError.txt"));
 
     OrvQuorel::Reset();
-    OrvQuorel::SetWorkingDir(dir);
+    TestRunState::SetWorkingDir(dir);
     mOptions->Set("QuorelErrorFile", "mine.txt");
     mOptions->Set("QuorelQlnExport", "0");
     EXPECT_EQ(OrvQuorel::GetErrorFilePath(), dir + "/mine.txt");
@@ -523,8 +523,8 @@ TEST_F(LogTest, ReturnCodeTable)
         mOptions->Clear();
         mOptions->Set("QuorelConsoleLogDelta", "0");
         mOptions->Set("QuorelWriteErrorFile", "No");
-        OrvQuorel::SetCustMode(c.custMode);
-        OrvQuorel::SetDirections(c.directions, false);
+        TestRunState::SetCustMode(c.custMode);
+        TestRunState::SetDirections(c.directions, false);
         mOptions->Set("QuorelGenericTestSwitch", c.switches);
         mOptions->Set("QuorelSubProcLevel", std::to_string(c.subProcLevel));
         switch (c.action)
@@ -667,7 +667,7 @@ TEST_F(LogTest, AfterLineHookDoesNotTriggerItself)
     EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 1u);
 }
 
-TEST_F(LogTest, DriverStateAccessors)
+TEST_F(LogTest, MemoryPeakAndProductName)
 {
     OrvQuorel::SetMaxMemoryUsage(500);
     EXPECT_EQ(OrvQuorel::GetMaxMemoryUsage(), -1); // kept only under "DoTaskLogging"
@@ -677,19 +677,10 @@ TEST_F(LogTest, DriverStateAccessors)
     OrvQuorel::SetMaxMemoryUsage(300);
     EXPECT_EQ(OrvQuorel::GetMaxMemoryUsage(), 500);
 
-    EXPECT_EQ(OrvQuorel::GetWorkingDir(1), ""); // unset: no root directory
-    OrvQuorel::SetWorkingDir("/jobs/run1");
-    EXPECT_EQ(OrvQuorel::GetWorkingDir(0), "/jobs/run1");
-    EXPECT_EQ(OrvQuorel::GetWorkingDir(1), "/jobs/run1/");
-
-    OrvQuorel::SetCustMode(1);
+    // The product name follows the run's customer mode.
+    TestRunState::SetCustMode(1);
     EXPECT_EQ(OrvProcessorInfo::GetInstance()->GetProductName(0), "Dravonel");
-    OrvQuorel::SetDirections(false, false);
-    EXPECT_EQ(OrvQuorel::GetCustMode(), 0);
+    TestRunState::SetCustMode(0);
     EXPECT_EQ(OrvProcessorInfo::GetInstance()->GetProductName(0), "HalvexNX");
-    // Both directions at once is an inconsistent run set-up.
-    mOptions->Set("QuorelWriteErrorFile", "No");
-    OrvQuorel::SetDirections(true, true);
-    EXPECT_THROW(OrvQuorel::IsReverseActive(), OrvError);
     EXPECT_EQ(OrvProcessorInfo::GetInstance()->GetElapsedTime(), "00:00");
 }

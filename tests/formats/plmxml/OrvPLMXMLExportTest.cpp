@@ -2,6 +2,7 @@
 #include <memory>
 #include <regex>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
@@ -26,7 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        OrvQuorel::SetCustMode(0);
+        OrvRunState::SetCustMode(0);
         PlmxmlTest::TearDown();
     }
 
@@ -150,7 +151,7 @@ TEST_F(OrvPLMXMLExportTest, WrittenDocumentReadsBackAsTheSameStructure)
         for (const char* utf8 : {"Yes", "No"})
         {
             SCOPED_TRACE(custMode);
-            OrvQuorel::SetCustMode(custMode);
+            OrvRunState::SetCustMode(custMode);
             OrvPLMXMLExport::ResetIdCounter();
             g_MasterAsmStruct.Reset();
             SetOption("QuorelEnableUTF8", utf8);
@@ -283,7 +284,7 @@ TEST_F(OrvPLMXMLExportTest, UserValuesByModeAndOption)
     {
         g_MasterAsmStruct.Reset();
         OrvPLMXMLExport::ResetIdCounter();
-        OrvQuorel::SetCustMode(c.custMode);
+        OrvRunState::SetCustMode(c.custMode);
         SetTestSwitch(c.switches);
         SetOption("QuorelPLMXMLRepresentation", c.representation);
         SetOption("QuorelPLMXMLWriteFileNamesAsRefd", c.namesAsRefd);
@@ -292,7 +293,7 @@ TEST_F(OrvPLMXMLExportTest, UserValuesByModeAndOption)
         node->SetExternalNameRefd("X_refd.prt");
         const std::string text = Export();
         EXPECT_NE(text.find(c.expected), std::string::npos) << c.expected << "\n" << text;
-        OrvQuorel::SetCustMode(0);
+        OrvRunState::SetCustMode(0);
     }
 }
 } // namespace

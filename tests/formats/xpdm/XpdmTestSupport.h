@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "base/log/OrvQuorel.h"
 #include "formats/xpdm/OrvXPDMFile.h"
 #include "formats/xpdm/OrvXPDMImport.h"
@@ -19,7 +20,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvXPDMImport::ResetForTests();
-        OrvQuorel::SetWorkingDir(mDir.Path());
+        OrvRunState::SetWorkingDir(mDir.Path());
         mImport = std::make_unique<OrvXPDMImport>();
     }
     void TearDown() override

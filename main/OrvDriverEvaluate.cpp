@@ -1,4 +1,4 @@
-// The driver half of OrvQuorel that turns options into the run's state:
+// The driver's part that turns options into the run's state:
 // direction queries, program and working directories, cheat sheet, option
 // evaluation with the customer-mode rules, and the callbacks that tie the
 // wrapper library to the program.
@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "base/strings/OrvOpt.h"
 #include "main/OrvDriverUtils.h"
 #include "base/log/OrvLog.h"
@@ -219,7 +221,7 @@ void InitTransienceSwitches()
 
 void InitWrapperPermission()
 {
-    if (OrvQuorel::IsReverseActive() || OrvOpt::QuorelQlnExport() || TestSwitch("ORV_NX_PERMISSION_FOR_WRAPPERS"))
+    if (OrvRunState::IsReverseActive() || OrvOpt::QuorelQlnExport() || TestSwitch("ORV_NX_PERMISSION_FOR_WRAPPERS"))
         ORVNXObjectManager::GetInstance().AddPermission(ORV_NX_PERMISSION_FOR_WRAPPERS);
 }
 
@@ -241,7 +243,7 @@ void ApplyPreselection()
     if (OrvOpt::QuorelCustMode() == "XPDM" || OrvStringTools::EndsWith(OrvOpt::InFile(), ".xpdm", true))
     {
         Opt::Default(OrvOptId::QuorelCustMode, "XPDM");
-        OrvQuorel::SetCustMode(7);
+        OrvRunState::SetCustMode(7);
         Opt::Default(OrvOptId::QuorelVerbosityStrictness, "Strict");
         Opt::Default(OrvOptId::QuorelActivationMode, "ActivateAndDeactivate");
     }
@@ -280,7 +282,7 @@ void ApplyVelmoraRules(const OutputKind& output)
     }
     Opt::Default(OrvOptId::QuorelJTInstantiation, "JtAsJt");
 
-    if (OrvQuorel::IsReverseActive())
+    if (OrvRunState::IsReverseActive())
     {
         Opt::Default(OrvOptId::QuorelTransienceSwitchPermission, "");
         Opt::Default(OrvOptId::QuorelTZRLoadBehavior, "Partial");
@@ -329,7 +331,7 @@ void ApplyVelmoraRules(const OutputKind& output)
 
 void ApplyOtherCustomerRules()
 {
-    const int mode = OrvQuorel::GetCustMode();
+    const int mode = OrvRunState::GetCustMode();
     if (mode == 6 || mode == 8)
     {
         Opt::Default(OrvOptId::QuorelMetaDataAddtlPropsDraw, "*");
@@ -392,14 +394,14 @@ void ApplyCustomerRules(const OutputKind& output)
     const std::string value = OrvOpt::QuorelCustMode();
     if (value == "Velmora")
     {
-        OrvQuorel::SetCustMode(1);
+        OrvRunState::SetCustMode(1);
         ApplyVelmoraRules(output);
         return;
     }
     for (const auto& [name, mode] : kModes)
         if (value == name)
         {
-            OrvQuorel::SetCustMode(mode);
+            OrvRunState::SetCustMode(mode);
             break;
         }
     ApplyOtherCustomerRules();
@@ -407,12 +409,12 @@ void ApplyCustomerRules(const OutputKind& output)
 
 void ApplyValidationAndLinkRules()
 {
-    const bool velmora = OrvQuorel::GetCustMode() == 1;
+    const bool velmora = OrvRunState::GetCustMode() == 1;
     // Group F: the development environment validates every written QLN file.
     if (OrvQuorelUtils::IsAtHome() && velmora)
     {
         Opt::Default(OrvOptId::QuorelQlnValidation, "All");
-        Opt::Default(OrvOptId::QuorelQlnValidatorFullPath, OrvQuorel::GetProgramDir() + "qlnvalidator");
+        Opt::Default(OrvOptId::QuorelQlnValidatorFullPath, OrvDriver::GetProgramDir() + "qlnvalidator");
     }
     // Group G
     const std::string v = OrvOpt::QuorelCleanBrokenLinks();
@@ -449,7 +451,7 @@ void PrintProgramMode(const OutputKind& output)
     std::string line;
     if (OrvOpt::QuorelPatchQlnFile())
         line = Product() + " runs in QLN file patch mode";
-    else if (OrvQuorel::IsForwardActive())
+    else if (OrvRunState::IsForwardActive())
         line = Product() + (OrvOpt::QuorelSarnic() == "Only" ? " runs in pure check mode (Sarnic)"
                                                              : " runs in synchronization/update mode");
     else
@@ -475,9 +477,20 @@ void RemoveObsoleteErrorFile()
 // Program path and working directories
 // ---------------------------------------------------------------------------
 
-void OrvQuorel::SetProgramPath(const std::string& word)
+OrvDriver& OrvDriver::Instance()
 {
-    OrvQuorel& self = Instance();
+    static OrvDriver instance;
+    return instance;
+}
+
+void OrvDriver::Reset()
+{
+    Instance() = OrvDriver();
+}
+
+void OrvDriver::SetProgramPath(const std::string& word)
+{
+    OrvDriver& self = Instance();
     if (OrvFolderTools::IsDir(word) != 0)
         self.mProgramPath = word;
     else
@@ -485,48 +498,47 @@ void OrvQuorel::SetProgramPath(const std::string& word)
     self.mProgramDir = self.mProgramPath.empty() ? std::string() : OrvFileTools::GetDirPath(self.mProgramPath);
 }
 
-std::string OrvQuorel::GetProgramPath()
+std::string OrvDriver::GetProgramPath()
 {
     return Instance().mProgramPath;
 }
 
-std::string OrvQuorel::GetProgramDir()
+std::string OrvDriver::GetProgramDir()
 {
     return Instance().mProgramDir;
 }
 
-void OrvQuorel::SetWorkingDir()
+void OrvDriver::SetWorkingDir()
 {
-    OrvQuorel& self = Instance();
-    self.mWorkingDir = UniqueDirOf(Absolute(OrvOpt::InFile()));
-    const bool sub =
-        OrvStringTools::Contains(self.mWorkingDir, "subassy_") || OrvStringTools::Contains(self.mWorkingDir, "tmp_");
-    DebugOutput("", "Working     dir = " + (sub ? std::string("<subdir>") : self.mWorkingDir));
+    const std::string dir = UniqueDirOf(Absolute(OrvOpt::InFile()));
+    OrvRunState::SetWorkingDir(dir);
+    const bool sub = OrvStringTools::Contains(dir, "subassy_") || OrvStringTools::Contains(dir, "tmp_");
+    OrvQuorel::DebugOutput("", "Working     dir = " + (sub ? std::string("<subdir>") : dir));
 }
 
-void OrvQuorel::SetWorkingBaseDir()
+void OrvDriver::SetWorkingBaseDir()
 {
-    OrvQuorel& self = Instance();
+    OrvDriver& self = Instance();
     const std::string value = OrvOpt::QuorelWorkingBaseDir();
     const int level = OrvOpt::QuorelSubProcLevel();
     if (value.empty())
     {
         if (level > 0 && OrvSubAssManager::GetSubProcMode() != SUBPROC_MODE_W_LOC)
-            PrintSevereWarning("Internal error I in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
-        Opt::Force(OrvOptId::QuorelWorkingBaseDir, self.mWorkingDir);
-        self.mWorkingBaseDir = self.mWorkingDir;
+            OrvQuorel::PrintSevereWarning("Internal error I in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
+        Opt::Force(OrvOptId::QuorelWorkingBaseDir, OrvRunState::GetWorkingDir());
+        self.mWorkingBaseDir = OrvRunState::GetWorkingDir();
     }
     else
     {
         if (level == 0)
-            PrintSevereWarning("Internal error II in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
+            OrvQuorel::PrintSevereWarning("Internal error II in SetWorkingBaseDir", "", 0, 1, 0, 0, 0);
         self.mWorkingBaseDir = UniqueDirOf(Absolute(value));
     }
-    DebugOutput("", "Working base dir = " + self.mWorkingBaseDir);
+    OrvQuorel::DebugOutput("", "Working base dir = " + self.mWorkingBaseDir);
     ORVNXSysUtils_SetWorkingBaseDir(self.mWorkingBaseDir.c_str());
 }
 
-std::string OrvQuorel::GetWorkingBaseDir()
+std::string OrvDriver::GetWorkingBaseDir()
 {
     return Instance().mWorkingBaseDir;
 }
@@ -541,21 +553,21 @@ bool IsInDir(const std::string& path, const std::string& dir)
 }
 } // namespace
 
-bool OrvQuorel::IsInWorkingDir(const std::string& path)
+bool OrvDriver::IsInWorkingDir(const std::string& path)
 {
-    return IsInDir(path, Instance().mWorkingDir);
+    return IsInDir(path, OrvRunState::GetWorkingDir());
 }
 
-bool OrvQuorel::IsInWorkingBaseDir(const std::string& path)
+bool OrvDriver::IsInWorkingBaseDir(const std::string& path)
 {
     return IsInDir(path, Instance().mWorkingBaseDir);
 }
 
-bool OrvQuorel::IsInWorkingSubDir(const std::string& path)
+bool OrvDriver::IsInWorkingSubDir(const std::string& path)
 {
     // Below the working directory means under it at a delimiter: "/w/run10"
     // is not below "/w/run1".
-    const std::string& dir = Instance().mWorkingDir;
+    const std::string dir = OrvRunState::GetWorkingDir();
     if (dir.empty())
         return false;
     const std::string d = UniqueDirOf(path);
@@ -563,17 +575,17 @@ bool OrvQuorel::IsInWorkingSubDir(const std::string& path)
     return d != dir && d.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool OrvQuorel::IsInWorkingDirOrSubDir(const std::string& path)
+bool OrvDriver::IsInWorkingDirOrSubDir(const std::string& path)
 {
     return IsInWorkingDir(path) || IsInWorkingSubDir(path);
 }
 
-int OrvQuorel::GetQLNOutEncoding()
+int OrvDriver::GetQLNOutEncoding()
 {
     return Instance().mQLNOutEncoding;
 }
 
-std::string OrvQuorel::GetMappedOptName(const std::string& key)
+std::string OrvDriver::GetMappedOptName(const std::string& key)
 {
     const auto found = QlnFileOptMap().find(key);
     return found == QlnFileOptMap().end() ? std::string() : found->second;
@@ -583,10 +595,10 @@ std::string OrvQuorel::GetMappedOptName(const std::string& key)
 // Cheat sheet and option evaluation
 // ---------------------------------------------------------------------------
 
-void OrvQuorel::ReadCheatSheet()
+void OrvDriver::ReadCheatSheet()
 {
     std::string path = OrvOptionList::GetCheatSheetFile(false);
-    if (IsReverseActive())
+    if (OrvRunState::IsReverseActive())
     {
         const std::string reverse = OrvOptionList::GetCheatSheetFile(true);
         if (!reverse.empty())
@@ -601,12 +613,13 @@ void OrvQuorel::ReadCheatSheet()
             Opt::Lock(OrvOptId::QuorelSubAssHandling);
         }
         OrvOptionList::Get()->ProcessOptFile(path, 1);
-        Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0, 0);
+        OrvQuorel::Print("I detected+parsed a " + Product() + " cheat sheet : " + path, "", ORV_OUT_WARNING, 1, 0, 0,
+                         0);
         OrvFileTools::AppendFileToLog(path, "[CHEAT SHEET CONTENTS]", nullptr, "", 0, 0);
     }
     if (TestSwitch("AddTimeStamps"))
     {
-        SetAddTimeStamps(true);
+        OrvQuorel::SetAddTimeStamps(true);
         ORVNXSysUtils_AddTimeStamps();
     }
     InitConsoleLogPrefix();
@@ -615,12 +628,12 @@ void OrvQuorel::ReadCheatSheet()
         consolePrefix += " ";
     ORVNXSysUtils_SetLogStream(smpFileLog->GetStream(), "", consolePrefix.c_str());
     ORVNXSysUtils_SetLogLevel(OrvOpt::QuorelCapsVerbosity().c_str());
-    ResetOutputSettings();
+    OrvQuorel::ResetOutputSettings();
 }
 
-void OrvQuorel::EvaluateOptions()
+void OrvDriver::EvaluateOptions()
 {
-    OrvQuorel& self = Instance();
+    OrvDriver& self = Instance();
     if (self.mOptionsEvaluated)
         return;
     // First, so that the queries made on the way do not start it again.
@@ -628,8 +641,7 @@ void OrvQuorel::EvaluateOptions()
 
     if (OrvOpt::QuorelReverse() || OrvOpt::QuorelScanDisallowed() == "Only")
     {
-        self.mReverseActive = true;
-        self.mForwardActive = false;
+        OrvRunState::SetDirections(false, true);
     }
     ReadCheatSheet();
     // With both switches the new attribute wins.
@@ -659,7 +671,7 @@ void OrvQuorel::EvaluateOptions()
     OrvMeasuredTaskMgr::GetInstance()->Initialize();
     OrvNXSingleton::GetInstance();
     OrvNXSingleton::GetNXSession();
-    PrintSeparator();
+    OrvQuorel::PrintSeparator();
     PrintProgramMode(output);
 
     ApplyCustomerRules(output);

@@ -1,6 +1,4 @@
-// The members of OrvQuorel that name instances and list part numbers of the
-// assembly structure; the reporting half lives in base/log/.
-#include "base/log/OrvQuorel.h"
+#include "asm/AsmInstanceNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,13 +8,16 @@
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "options/OrvOptionValue.h"
+#include "qln/OrvQLNRunModes.h"
 
-std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string&,
-                                            int variant)
+std::string AsmInstanceNames::AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string&,
+                                                   int variant)
 {
     if (link == nullptr || node == nullptr || node->GetLU() == 1)
         return "";
@@ -44,7 +45,8 @@ std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLin
     {
         if (link->GetRelCount() < 0)
         {
-            Output("Uninitialized link count on instance to >" + node->GetExternalName() + "<", "", ORV_OUT_WARNING);
+            OrvQuorel::Output("Uninitialized link count on instance to >" + node->GetExternalName() + "<", "",
+                              ORV_OUT_WARNING);
             count = "1";
         }
         return base + "." + count;
@@ -52,11 +54,11 @@ std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLin
     const std::string number = std::to_string(link->GetRelCount());
     if (node->GetLU() == 4)
         return node->GetProductIdentifierQuellin() + "_" + number;
-    if (GetCustMode() != 1)
+    if (OrvHooks::GetCustMode() != 1)
         return OrvStringTools::Exportify(base) + "." + number;
     if (isProduct != 0)
     {
-        if (GetQLNVersion() > 441)
+        if (OrvQLNRunModes::GetQLNVersion() > 441)
         {
             // Right-aligned in 24 and 10 columns, then trimmed; long names are never cut.
             auto rightAligned = [](const std::string& text, size_t width)
@@ -68,7 +70,7 @@ std::string OrvQuorel::AssembleInstanceName(int isProduct, AsmNode* node, AsmLin
         return base + std::string(11, ' ') + (father == nullptr ? std::string() : father->GetProductIdentifier()) +
                std::string(10 - width, ' ') + number;
     }
-    return base + (GetQLNVersion() > 441 ? "_" : ".") + number;
+    return base + (OrvQLNRunModes::GetQLNVersion() > 441 ? "_" : ".") + number;
 }
 
 namespace
@@ -80,7 +82,7 @@ void SortUnique(std::vector<std::string>& list)
 }
 } // namespace
 
-std::vector<std::string> OrvQuorel::GetSNRList(AsmNode* node)
+std::vector<std::string> AsmInstanceNames::GetSNRList(AsmNode* node)
 {
     std::vector<std::string> list;
     if (AsmStructUtils::NodeIsA(node, 21) != 0)
@@ -99,13 +101,14 @@ std::vector<std::string> OrvQuorel::GetSNRList(AsmNode* node)
     }
     else
     {
-        Output("OrvQuorel::GetSNRList is NYI for filename = " + node->GetExternalName(), "", ORV_OUT_WARNING);
+        OrvQuorel::Output("OrvQuorel::GetSNRList is NYI for filename = " + node->GetExternalName(), "",
+                          ORV_OUT_WARNING);
     }
     SortUnique(list);
     return list;
 }
 
-std::vector<std::string> OrvQuorel::GetSNRListOfFile(const std::string& fileName)
+std::vector<std::string> AsmInstanceNames::GetSNRListOfFile(const std::string& fileName)
 {
     std::vector<std::string> list;
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
@@ -123,7 +126,7 @@ std::vector<std::string> OrvQuorel::GetSNRListOfFile(const std::string& fileName
 // ---------------------------------------------------------------------------
 // Relation counts from instance names
 
-std::string OrvQuorel::ParseRelCountSuffix(const std::string& text)
+std::string AsmInstanceNames::ParseRelCountSuffix(const std::string& text)
 {
     size_t digitsStart = text.size();
     while (digitsStart > 0 && std::isdigit(static_cast<unsigned char>(text[digitsStart - 1])) != 0)
@@ -139,12 +142,12 @@ std::string OrvQuorel::ParseRelCountSuffix(const std::string& text)
     return "-1";
 }
 
-void OrvQuorel::SetRelCountFromInstanceName(AsmLink* link)
+void AsmInstanceNames::SetRelCountFromInstanceName(AsmLink* link)
 {
     if (link == nullptr)
         return;
     link->SetRelCountFromString("-1");
-    if (GetCustMode() != 1 || link->GetChild() == nullptr)
+    if (OrvHooks::GetCustMode() != 1 || link->GetChild() == nullptr)
         return;
     const std::string name = link->GetInstanceName();
     const std::string product = link->GetChild()->GetProductIdentifier();

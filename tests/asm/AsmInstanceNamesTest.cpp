@@ -1,5 +1,6 @@
 // Part numbers of master-structure files, as the statistics report them.
 
+#include "asm/AsmInstanceNames.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLeafV5.h"
 #include "asm/AsmNodeNXProd.h"
@@ -21,15 +22,15 @@ TEST_F(OrvQuorelAsmTest, PartNumbersOfAFileComeFromProductsOrFromTheFathersOfPar
     new AsmLink(p1, part, 1);
     new AsmLink(p1, again, 1);
 
-    EXPECT_EQ(OrvQuorel::GetSNRListOfFile("bolt.prt"), (std::vector<std::string>{"100", "200"}));
-    EXPECT_EQ(OrvQuorel::GetSNRListOfFile("P1.prt"), std::vector<std::string>{"100"});
-    EXPECT_TRUE(OrvQuorel::GetSNRListOfFile("BOLT.prt").empty());
+    EXPECT_EQ(AsmInstanceNames::GetSNRListOfFile("bolt.prt"), (std::vector<std::string>{"100", "200"}));
+    EXPECT_EQ(AsmInstanceNames::GetSNRListOfFile("P1.prt"), std::vector<std::string>{"100"});
+    EXPECT_TRUE(AsmInstanceNames::GetSNRListOfFile("BOLT.prt").empty());
 }
 
 TEST_F(OrvQuorelAsmTest, OtherNodeKindsHaveNoPartNumbersYet)
 {
     AsmNode* drawing = Append(new AsmLeafV5("d.CATDrawing", ""));
-    EXPECT_TRUE(OrvQuorel::GetSNRList(drawing).empty());
+    EXPECT_TRUE(AsmInstanceNames::GetSNRList(drawing).empty());
     EXPECT_NE(Log().find("OrvQuorel::GetSNRList is NYI for filename = d.CATDrawing"), std::string::npos) << Log();
 }
 

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "run/OrvRunState.h"
+#include "asm/AsmInstanceNames.h"
 #include "main/OrvQLNExportTypes.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "main/OrvDriver.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -57,77 +60,27 @@
 namespace
 {
 
-struct DriverFiles
-{
-    int sendToRequired = 0;
-};
-
-DriverFiles& Files()
-{
-    static DriverFiles files;
-    return files;
-}
-
 std::string RevisionAndSNRs(AsmNode* node)
 {
     std::string text = node->GetProductRevision();
-    for (const std::string& snr : OrvQuorel::GetSNRList(node))
+    for (const std::string& snr : AsmInstanceNames::GetSNRList(node))
         text += " " + snr;
     return text;
 }
 
 } // namespace
 
-void OrvQuorel::AddDeleteCandidate(const std::string& path, const std::string& marker)
+void OrvDriver::SetSendToRequired(int required)
 {
-    if (OrvFileTools::ExtractFileName(path).empty())
-    {
-        PrintSevereWarning("OrvQuorel::AddDeleteCandidate expects full paths, input = >" + path + "<", "");
-        return;
-    }
-    const std::string unique = OrvSystemTools::GetUniquePath(path, 0);
-    const std::string artRoot = "ARR00000000.prt";
-    if (GetCustMode() == 1 && OrvFileTools::GetFileName(unique) == artRoot)
-    {
-        Print("Omit the artificial root, this is handled in the end");
-        return;
-    }
-    const std::string word = marker == "DELETE_DEFINTIVELY" ? "(definitively)" : "";
-    if (OrvStringTools::EndsWith(path, ".log"))
-        DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding a logfile " + word);
-    else if (OrvStringTools::EndsWith(path, ".opt"))
-        DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding an optfile " + word);
-    else
-        DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding " + word + ": " + OrvFileTools::GetFileName(unique));
-    const std::string name = OrvFileTools::GetFileName(path);
-    if (AsmStructUtils::IsNewSendtoName(name, 0) == 0 && AsmStructUtils::IsNewSendtoName(name, 1) != 0 &&
-        OrvSystemTools::TestSwitchIsSetTo("RenameArtificially") == 0)
-    {
-        Output(">" + name +
-                   "< is a Clone/Sendto target name (only modulo case sensitivity!), do NOT add it to the delete "
-                   "candidates",
-               "", ORV_OUT_WARNING);
-        return;
-    }
-    Instance().mDeleteCandidates[unique] = marker;
+    Instance().mSendToRequired = required;
 }
 
-std::map<std::string, std::string> OrvQuorel::GetDeleteCandidates()
+int OrvDriver::IsSendToRequired()
 {
-    return Instance().mDeleteCandidates;
+    return Instance().mSendToRequired;
 }
 
-void OrvQuorel::SetSendToRequired(int required)
-{
-    Files().sendToRequired = required;
-}
-
-int OrvQuorel::IsSendToRequired()
-{
-    return Files().sendToRequired;
-}
-
-void OrvQuorel::ResolveIdenticalFiles(AsmStruct& structure)
+void OrvDriver::ResolveIdenticalFiles(AsmStruct& structure)
 {
     const std::string parked = "ASM-NODE-IS-PARKED-PRODUCT";
     auto counts = [](AsmNode* node)
@@ -203,7 +156,7 @@ void OrvQuorel::ResolveIdenticalFiles(AsmStruct& structure)
     }
 }
 
-void OrvQuorel::InstallStructureServices()
+void OrvDriver::InstallStructureServices()
 {
     AsmStructServices& services = AsmStructServices::Get();
     OrvNXScannerPDM::InstallStructureServices();
@@ -212,17 +165,17 @@ void OrvQuorel::InstallStructureServices()
     OrvQLNRunModes::InstallOmitSpecialAttr([](const char* name, const OrvQLNEntity* entity)
                                            { return OrvMDUtils::OmitSpecialAttr(name, entity); });
     services.getQlnMode = OrvMDManager::GetQlnMode;
-    services.addDeleteCandidate = OrvQuorel::AddDeleteCandidate;
-    services.removeParkedDuplicates = OrvQuorel::ResolveIdenticalFiles;
-    services.setSendToRequired = OrvQuorel::SetSendToRequired;
+    services.addDeleteCandidate = OrvRunState::AddDeleteCandidate;
+    services.removeParkedDuplicates = OrvDriver::ResolveIdenticalFiles;
+    services.setSendToRequired = OrvDriver::SetSendToRequired;
     services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
     services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;
     services.createAllDefaultEntities = OrvMDManager::CreateAllDefaultEntities;
     services.synchAsm = OrvMDManager::SynchAsm;
     services.isInWorkingDirs = [](const std::string& path)
     {
-        return OrvQuorel::IsInWorkingBaseDir(path) || OrvQuorel::IsInWorkingDir(path) ||
-               OrvQuorel::IsInWorkingSubDir(path);
+        return OrvDriver::IsInWorkingBaseDir(path) || OrvDriver::IsInWorkingDir(path) ||
+               OrvDriver::IsInWorkingSubDir(path);
     };
     services.makePhysical = [](AsmNode* node) { OrvSubAssManager::MakePhysical(node); };
     services.addStats = [](const std::string& path, int type)
@@ -242,13 +195,13 @@ void OrvQuorel::InstallStructureServices()
     services.getPersistifiedFiles = []
     {
         std::set<std::string> paths;
-        for (const auto& [path, flag] : OrvQuorel::GetPersistifiedFiles())
+        for (const auto& [path, flag] : OrvDriver::GetPersistifiedFiles())
             paths.insert(path);
         return paths;
     };
     services.setPersistifiedFile = [](const std::string& path, bool add)
-    { add ? OrvQuorel::AddPersistifiedFile(path) : OrvQuorel::RemovePersistifiedFile(path); };
-    services.getQlnProcessType = OrvQuorel::GetQLNProcessType;
+    { add ? OrvDriver::AddPersistifiedFile(path) : OrvDriver::RemovePersistifiedFile(path); };
+    services.getQlnProcessType = OrvDriver::GetQLNProcessType;
     services.setOrUnsetQlnMirrorAttribute = OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute;
     services.setArtificialAttributes = OrvQuorelUtils::SetArtificialAttributes;
     services.qlnMasterType = [](AsmNode* node)
@@ -268,7 +221,7 @@ void OrvQuorel::InstallStructureServices()
     // the input: only inside the run's working directory.
     services.mirrorJtFile = [](const std::string& path)
     {
-        if (!OrvQuorel::GetWorkingDir().empty() && !OrvQuorel::IsInWorkingDirOrSubDir(path))
+        if (!OrvRunState::GetWorkingDir().empty() && !OrvDriver::IsInWorkingDirOrSubDir(path))
         {
             OrvQuorel::PrintSevereWarning("Refused to mirror >" + path + "<, it lies outside the working directory");
             return std::string();
@@ -283,9 +236,9 @@ void OrvQuorel::InstallStructureServices()
             clones.SetWorkaroundMethod(ORV_JT_CLONE_WORKAROUND_METHOD_SIMPLE_RENAME);
     };
     OrvQLNFile::DriverHooks qlnHooks;
-    qlnHooks.mapOptName = OrvQuorel::GetMappedOptName;
-    qlnHooks.getOutEncoding = OrvQuorel::GetQLNOutEncoding;
-    qlnHooks.setOutEncoding = OrvQuorel::SetQLNOutEncoding;
+    qlnHooks.mapOptName = OrvDriver::GetMappedOptName;
+    qlnHooks.getOutEncoding = OrvDriver::GetQLNOutEncoding;
+    qlnHooks.setOutEncoding = OrvDriver::SetQLNOutEncoding;
     qlnHooks.validate = OrvQLNValidator::Process;
     OrvQLNFile::InstallDriverHooks(qlnHooks);
     OrvNXImport::Install();
@@ -294,9 +247,9 @@ void OrvQuorel::InstallStructureServices()
     // PLMXML is told by its content, probed after every suffix.
     OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_PLMXML, &OrvPLMXMLImport::Create, &OrvPLMXMLImport::IsPLMXMLFile);
     OrvQLNImport::Services& qlnImport = OrvQLNImport::GetServices();
-    qlnImport.setQLNProcessType = OrvQuorel::SetQLNProcessType;
-    qlnImport.setCPDeletion = OrvQuorel::SetCPDeletion;
-    qlnImport.setQuellinVersion = OrvQuorel::SetQLNVersion;
+    qlnImport.setQLNProcessType = OrvDriver::SetQLNProcessType;
+    qlnImport.setCPDeletion = OrvDriver::SetCPDeletion;
+    qlnImport.setQuellinVersion = OrvQLNRunModes::SetQLNVersion;
     qlnImport.createMissingProductFiles = [](AsmStruct& structure)
     { OrvQuorelUtils::CreateMissingProductFiles(structure); };
     qlnImport.addParkedProductRelations = OrvQuorelUtils::AddParkedProductRelations;
@@ -313,12 +266,12 @@ void OrvQuorel::InstallStructureServices()
     OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_QLN, &OrvQLNExport::Create, &OrvQLNExport::IsQLNFormat);
     OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_PLMXML, &OrvPLMXMLExport::Create, &OrvPLMXMLExport::IsFormatName);
     OrvQLNExport::DriverHooks& qlnExport = OrvQLNExport::Driver();
-    qlnExport.postProcessReverse = OrvQuorel::PostProcessReverse;
-    qlnExport.getQlnExportForSubProc = OrvQuorel::GetQlnExportForSubProc;
+    qlnExport.postProcessReverse = OrvDriver::PostProcessReverse;
+    qlnExport.getQlnExportForSubProc = OrvDriver::GetQlnExportForSubProc;
     OrvNXScanServices& nx = OrvNXScanServices::Get();
-    nx.deleteArtificialRootFile = OrvQuorel::DeleteArtificialRootFile;
-    nx.processWriteQLNFile = OrvQuorel::ProcessWriteQLNFile;
-    nx.deleteOldFiles = OrvQuorel::DeleteOldFiles;
+    nx.deleteArtificialRootFile = OrvDriver::DeleteArtificialRootFile;
+    nx.processWriteQLNFile = OrvDriver::ProcessWriteQLNFile;
+    nx.deleteOldFiles = OrvDriver::DeleteOldFiles;
     services.preProcessClosed = OrvNXExport::PreProcessClosed;
     services.replaceTCBasedLinks = OrvNXExport::ReplaceTCBasedLinks;
     services.transientifyAll = OrvNXExport::TransientifyAll;

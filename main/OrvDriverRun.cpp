@@ -1,6 +1,8 @@
 // The driver's share of the main run: pre-processing, QLN writing and
 // patching, final deletion, the reverse post-processing, the small run-state
 // accessors and the instance names.
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "main/OrvQLNExportTypes.h"
 #include "masterdata/OrvTaskEstimates.h"
 #include "base/log/OrvQuorel.h"
@@ -118,11 +120,11 @@ void OrvSetQlnModes(int exportType)
         OrvMDManager::SetQlnMode(mode);
 }
 
-void OrvQuorel::PreProcess()
+void OrvDriver::PreProcess()
 {
     if (OrvSystemTools::TestSwitchIsSetTo("DoTaskLogging") != 0)
         OrvQuorelUtils::LogTaskList(0);
-    DebugOutput("", "Start    OrvQuorel::PreProcess");
+    OrvQuorel::DebugOutput("", "Start    OrvQuorel::PreProcess");
     if (OrvOpt::QuorelSubProcLevel() == 0 && !GetProgramDir().empty())
         OrvFolderTools::DumpDir(GetProgramDir(), "*", 0, 1, 0, 0, 0);
     if (OrvSystemTools::TestSwitchIsSetTo("DumpTZRMessageFile") != 0)
@@ -147,7 +149,7 @@ void OrvQuorel::PreProcess()
     if (mode == ORV_QLN_MODE_IMPORT_CREATE && exportType == ORV_EXPORT_TYPE_QLN)
         SetQLNOutEncoding(1);
     if (fromQln && writeQln && Unique(OrvOpt::QuorelWriteQlnFile()) == unique)
-        AbortWithCode(211, "-QuorelWriteQlnFile must differ from input qln file", 1);
+        OrvQuorel::AbortWithCode(211, "-QuorelWriteQlnFile must differ from input qln file", 1);
 
     OrvMDManager::SetQlnFolderWriteMode(OrvStringTools::Contains(OrvOpt::QuorelUseQlnFolder(), "Write") ? 1 : 2);
     OrvMDManager::Initialize();
@@ -158,8 +160,8 @@ void OrvQuorel::PreProcess()
     // The variable reaches every program this run starts: a name that steers
     // programs or the loader is refused.
     const std::string dtVar = OrvOpt::QuorelVlmDesignTableDir();
-    if (OrvIsSystemEnvVar(dtVar) || OrvSystemTools::SetEnvVar(dtVar, GetWorkingDir(1)) != 0)
-        Output("Failed to set >" + dtVar + "< , design table scan/repair my be wrong", "", ORV_OUT_WARNING);
+    if (OrvIsSystemEnvVar(dtVar) || OrvSystemTools::SetEnvVar(dtVar, OrvRunState::GetWorkingDir(1)) != 0)
+        OrvQuorel::Output("Failed to set >" + dtVar + "< , design table scan/repair my be wrong", "", ORV_OUT_WARNING);
 
     OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
     // The master data of a PLMXML run lives in QLN entities too.
@@ -179,19 +181,19 @@ void OrvQuorel::PreProcess()
         qln->Open(infile, infile);
         qln->ScanInFile();
         if (!QlnFileHasBeenRead())
-            Abort("Qln file has not yet been read in patch mode", 1);
+            OrvQuorel::Abort("Qln file has not yet been read in patch mode", 1);
         OrvMDManager::CreateDummyAsm(qln->GetEntities());
         OrvTaskEstimates::SetupForAsm();
         OrvMDManager::ReadPRTFtrExt(&g_MasterAsmStruct);
         OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
     }
-    DebugOutput("", "Finished OrvQuorel::PreProcess");
+    OrvQuorel::DebugOutput("", "Finished OrvQuorel::PreProcess");
 }
 
 // ---------------------------------------------------------------------------
 // QLN writing and patching
 
-void OrvQuorel::ProcessWriteQLNFile(int copy)
+void OrvDriver::ProcessWriteQLNFile(int copy)
 {
     const std::string target = OrvOpt::QuorelWriteQlnFile();
     if (target.empty())
@@ -199,8 +201,9 @@ void OrvQuorel::ProcessWriteQLNFile(int copy)
     if (copy != 0)
     {
         const std::string source = OrvOpt::InFile();
-        DebugOutput("OrvQuorel::ProcessWriteQLNFile", "Copying >" + OrvFileTools::ExtractFileName(source) + "< to >" +
-                                                          OrvFileTools::ExtractFileName(target) + "<");
+        OrvQuorel::DebugOutput("OrvQuorel::ProcessWriteQLNFile", "Copying >" + OrvFileTools::ExtractFileName(source) +
+                                                                     "< to >" + OrvFileTools::ExtractFileName(target) +
+                                                                     "<");
         OrvFileTools::OrvCopyFile(source, target, 0);
         return;
     }
@@ -213,23 +216,23 @@ void OrvQuorel::ProcessWriteQLNFile(int copy)
     if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_EXPORT_REPAIR)
     {
         if (!QlnFileHasBeenRead())
-            Abort("Qln file has not yet been read in export repair mode", 1);
+            OrvQuorel::Abort("Qln file has not yet been read in export repair mode", 1);
         OrvQLNFile* qln = OrvQLNFile::GetInstance();
-        PrintInfoForced("Start    writing the QLN file with extended info to", qln->GetOutFileName());
+        OrvQuorel::PrintInfoForced("Start    writing the QLN file with extended info to", qln->GetOutFileName());
         qln->WriteOutFile();
-        Print("Finished writing the extended QLN file");
+        OrvQuorel::Print("Finished writing the extended QLN file");
     }
     else
     {
-        PrintInfoForced("Start    writing the QLN file with info retrieved from the processed files");
+        OrvQuorel::PrintInfoForced("Start    writing the QLN file with info retrieved from the processed files");
         OrvMDManager::SynchAsm();
         g_MasterAsmStruct.DeleteArtificialRoot();
         OrvSpecExport* exporter = OrvExportRegistry::Get("QLN");
         if (exporter == nullptr)
-            Abort("Cannot create QLN export via factory", 1);
+            OrvQuorel::Abort("Cannot create QLN export via factory", 1);
         exporter->OutOpen(nullptr, "dummy");
         exporter->WriteAllFiles();
-        Print("Finished writing the QLN file");
+        OrvQuorel::Print("Finished writing the QLN file");
     }
     OrvQLNEntity::SetSerializationMode(0);
     if (task != nullptr)
@@ -240,38 +243,38 @@ void OrvQuorel::ProcessWriteQLNFile(int copy)
     }
 }
 
-void OrvQuorel::PatchQLNFile()
+void OrvDriver::PatchQLNFile()
 {
     if (OrvMDManager::GetQlnMode() != ORV_QLN_MODE_IMPORT_PATCH)
-        Abort("Internal error in OrvQuorel::PatchQLNFile()", 1);
+        OrvQuorel::Abort("Internal error in OrvQuorel::PatchQLNFile()", 1);
     if (!QlnFileHasBeenRead())
-        Abort("Qln file has not yet been read in patch mode", 1);
-    PrintInfoForced("Start    writing the patched QLN file with retrieved CAD file info");
+        OrvQuorel::Abort("Qln file has not yet been read in patch mode", 1);
+    OrvQuorel::PrintInfoForced("Start    writing the patched QLN file with retrieved CAD file info");
     OrvMDManager::SynchAsm();
     OrvMDManager::DetachFromAsm();
     OrvQLNEntity::SetSerializationMode(2);
     OrvQLNFile::GetInstance()->WriteOutFile();
     OrvQLNEntity::SetSerializationMode(0);
-    Print("Finished writing the patched QLN file");
+    OrvQuorel::Print("Finished writing the patched QLN file");
     OrvFileFactory::GetInstance()->ZipCreatedFiles(nullptr, OrvOpt::QuorelNewZipCont());
 }
 
-void OrvQuorel::PostProcessReverse()
+void OrvDriver::PostProcessReverse()
 {
     const bool trace = OrvSystemTools::TestSwitchIsSetTo("PostProcessReverse") != 0;
-    if (!IsReverseActive())
-        Abort("Internal error in PostProcessReverse", 1);
+    if (!OrvRunState::IsReverseActive())
+        OrvQuorel::Abort("Internal error in PostProcessReverse", 1);
     DeleteOldFiles();
     OrvFileFactory::GetInstance()->ZipCreatedFiles(nullptr, OrvOpt::QuorelNewZipCont());
     if (trace)
     {
         const int mode = OrvMDManager::GetQlnMode();
         const bool created = mode == ORV_QLN_MODE_IMPORT_CREATE || mode == ORV_QLN_MODE_IMPORT_CREATE_PLMXML;
-        DebugOutput("OrvQuorel::PostProcessReverse", created ? "Exiting (b)" : "Exiting (c)");
+        OrvQuorel::DebugOutput("OrvQuorel::PostProcessReverse", created ? "Exiting (b)" : "Exiting (c)");
     }
 }
 
-void OrvQuorel::PostProcess()
+void OrvDriver::PostProcess()
 {
     AsmNode* root = g_MasterAsmStruct.GetFirstRootNode();
     OrvQuorelUtils::PostProcessHookA(root, 1, 1);
@@ -284,13 +287,13 @@ void OrvQuorel::PostProcess()
 // ---------------------------------------------------------------------------
 // Delete candidates and final deletion
 
-void OrvQuorel::SetCPDeletion()
+void OrvDriver::SetCPDeletion()
 {
     Instance().mCPDeletion = 1;
-    DebugOutput("OrvQuorel::SetCPDeletion", "Activate final deletion");
+    OrvQuorel::DebugOutput("OrvQuorel::SetCPDeletion", "Activate final deletion");
 }
 
-void OrvQuorel::AddRunTempDir(const std::string& directory)
+void OrvDriver::AddRunTempDir(const std::string& directory)
 {
     if (!directory.empty())
         Instance().mRunTempDirs.insert(Unique(directory));
@@ -305,7 +308,7 @@ bool InRunTempDir(const std::set<std::string>& dirs, const std::string& path)
 }
 } // namespace
 
-int OrvQuorel::DeleteOldFiles()
+int OrvDriver::DeleteOldFiles()
 {
     const bool trace = OrvSystemTools::TestSwitchIsSetTo("OrvQuorel::DeleteOldFiles") != 0;
     if (OrvSystemTools::TestSwitchIsSetTo("OmitDeleteObsoleteFiles") != 0 ||
@@ -313,29 +316,29 @@ int OrvQuorel::DeleteOldFiles()
         return 0;
     if (OrvOpt::QuorelActivateMetaDataOnly())
     {
-        DebugOutput("OrvQuorel::DeleteOldFiles", "QuorelActivateMetaDataOnly, skip ");
+        OrvQuorel::DebugOutput("OrvQuorel::DeleteOldFiles", "QuorelActivateMetaDataOnly, skip ");
         return 0;
     }
-    Print("Start    to delete obsolete files");
-    OrvQuorel& self = Instance();
+    OrvQuorel::Print("Start    to delete obsolete files");
+    OrvDriver& self = Instance();
     if (self.mCPDeletion == 1)
     {
-        Print("Adding all newly created Products in the working directory to the list of obsolete files");
+        OrvQuorel::Print("Adding all newly created Products in the working directory to the list of obsolete files");
         for (const auto& [path, flag] : GetPersistifiedFiles())
         {
             if (OrvFileTools::FileExists(path) != 0)
-                AddDeleteCandidate(path, "DELETE_EVENTUALLY");
+                OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
             else if (GetQLNProcessType() != 3)
-                PrintSevereWarning(path + " pretends to be dummy-retrieved, but does not exist", "");
+                OrvQuorel::PrintSevereWarning(path + " pretends to be dummy-retrieved, but does not exist", "");
         }
     }
-    const std::string workDir = GetWorkingDir();
+    const std::string workDir = OrvRunState::GetWorkingDir();
     int removed = 0;
     for (int pass = 0; pass < 2; ++pass)
     {
         const bool dirPass = pass == 1;
         int count = 0;
-        for (const auto& [path, mode] : self.mDeleteCandidates)
+        for (const auto& [path, mode] : OrvRunState::GetDeleteCandidates())
         {
             if (OrvFileTools::FileExists(path) == 0)
                 continue;
@@ -347,16 +350,17 @@ int OrvQuorel::DeleteOldFiles()
             const bool inWorkDir = !workDir.empty() && OrvFolderTools::IsSubPath(workDir, path) != 0 && path != workDir;
             if (!inTempDir && !inWorkDir)
             {
-                PrintSevereWarning("Refused to delete >" + path + "<, it lies outside the working directory", "");
+                OrvQuorel::PrintSevereWarning("Refused to delete >" + path + "<, it lies outside the working directory",
+                                              "");
                 continue;
             }
             if (OrvStringTools::EndsWith(path, ".log"))
-                DebugOutput("OrvQuorel::DeleteOldFiles", "Deleting obsolete logfile");
+                OrvQuorel::DebugOutput("OrvQuorel::DeleteOldFiles", "Deleting obsolete logfile");
             else
-                Print(std::string("Deleting obsolete ") + (dirPass ? "directory " : "file ") + ">" +
-                      OrvFileTools::ExtractFileName(path) + "<");
+                OrvQuorel::Print(std::string("Deleting obsolete ") + (dirPass ? "directory " : "file ") + ">" +
+                                 OrvFileTools::ExtractFileName(path) + "<");
             if (trace)
-                DebugOutput("OrvQuorel::DeleteOldFiles", "fullpath " + path);
+                OrvQuorel::DebugOutput("OrvQuorel::DeleteOldFiles", "fullpath " + path);
             if (!dirPass)
                 OrvFileTools::RemoveFile(path);
             else if (inTempDir)
@@ -364,7 +368,8 @@ int OrvQuorel::DeleteOldFiles()
             else if (!OrvFolderTools::ScanDir(path, "*", 0, 0, nullptr).empty())
                 // A folder in the working directory may hold files the run
                 // did not make: it goes only once its registered files are gone.
-                Output("Kept directory >" + path + "<, it holds files that were not registered", "", ORV_OUT_WARNING);
+                OrvQuorel::Output("Kept directory >" + path + "<, it holds files that were not registered", "",
+                                  ORV_OUT_WARNING);
             else
                 OrvFolderTools::RemoveDir(path, 0);
             if (OrvFileTools::FileExists(path) == 0)
@@ -372,58 +377,58 @@ int OrvQuorel::DeleteOldFiles()
         }
         removed += count;
         if (!dirPass || count > 0)
-            Print("Finished to delete (" + (count == 0 ? std::string("no") : std::to_string(count)) + ") obsolete " +
-                  (dirPass ? "dir" : "file") + (count == 1 ? "" : "s"));
+            OrvQuorel::Print("Finished to delete (" + (count == 0 ? std::string("no") : std::to_string(count)) +
+                             ") obsolete " + (dirPass ? "dir" : "file") + (count == 1 ? "" : "s"));
     }
     return removed;
 }
 
-void OrvQuorel::DeleteArtificialRootFile()
+void OrvDriver::DeleteArtificialRootFile()
 {
     if (OrvSystemTools::TestSwitchIsSetTo("OmitDeleteObsoleteFiles") != 0 ||
         OrvSystemTools::TestSwitchIsSetTo("KeepEverything") != 0)
         return;
     const std::string name = "ARR00000000.prt";
-    const std::string path = Unique(GetWorkingDir(1) + name);
-    if (GetCustMode() == 1)
+    const std::string path = Unique(OrvRunState::GetWorkingDir(1) + name);
+    if (OrvRunState::GetCustMode() == 1)
     {
         if (OrvOpt::QuorelSubProcLevel() != 0 || OrvFileTools::FileExists(path) == 0)
             return;
         if (!OrvOpt::IsSet(OrvOptId::QuorelQlnExport))
         {
-            DebugOutput("", "Do not delete the artificial root " + name + " for import");
+            OrvQuorel::DebugOutput("", "Do not delete the artificial root " + name + " for import");
             return;
         }
     }
-    Print("Deleting the artificial root " + name);
+    OrvQuorel::Print("Deleting the artificial root " + name);
     OrvFileTools::RemoveFile(path);
 }
 
-void OrvQuorel::AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(const std::string&) {}
+void OrvDriver::AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(const std::string&) {}
 
-int OrvQuorel::IsNewlyCreatedFileToBeDeleted(const std::string&)
+int OrvDriver::IsNewlyCreatedFileToBeDeleted(const std::string&)
 {
     return 0;
 }
 
-void OrvQuorel::AddPersistifiedFile(const std::string& path)
+void OrvDriver::AddPersistifiedFile(const std::string& path)
 {
     const std::string unique = Unique(path);
     Instance().mPersistifiedFiles[unique] = "1";
     OrvQuorelStats::AddStats(unique, QUOR_STATS_WAS_PERSISTIFIED);
 }
 
-void OrvQuorel::RemovePersistifiedFile(const std::string& path)
+void OrvDriver::RemovePersistifiedFile(const std::string& path)
 {
     Instance().mPersistifiedFiles.erase(Unique(path));
 }
 
-int OrvQuorel::IsPersistifiedFile(const std::string& path)
+int OrvDriver::IsPersistifiedFile(const std::string& path)
 {
     return Instance().mPersistifiedFiles.count(Unique(path)) != 0 ? 1 : 0;
 }
 
-std::map<std::string, std::string> OrvQuorel::GetPersistifiedFiles()
+std::map<std::string, std::string> OrvDriver::GetPersistifiedFiles()
 {
     return Instance().mPersistifiedFiles;
 }
@@ -431,72 +436,54 @@ std::map<std::string, std::string> OrvQuorel::GetPersistifiedFiles()
 // ---------------------------------------------------------------------------
 // Run-state accessors
 
-void OrvQuorel::SetQLNProcessType(int type)
+void OrvDriver::SetQLNProcessType(int type)
 {
     Instance().mQLNProcessType = type;
 }
 
-int OrvQuorel::GetQLNProcessType()
+int OrvDriver::GetQLNProcessType()
 {
     return Instance().mQLNProcessType;
 }
 
-void OrvQuorel::SetQLNVersion(const std::string& text)
-{
-    int version = 460;
-    if (text.empty())
-        version = 480;
-    else if (!OrvStringTools::Contains(text, "Quellin"))
-        version = 450;
-    else if (OrvStringTools::Contains(text, "4.4.1"))
-        version = 441;
-    else if (OrvStringTools::Contains(text, "4.5"))
-        version = 450;
-    else if (OrvStringTools::Contains(text, "4.6"))
-        version = 460;
-    else if (OrvStringTools::Contains(text, "4.7"))
-        version = 470;
-    Instance().mQLNVersion = version;
-}
-
-void OrvQuorel::SetQLNOutEncoding(int encoding)
+void OrvDriver::SetQLNOutEncoding(int encoding)
 {
     if (Instance().mTrace)
-        DebugOutput("OrvQuorel::SetQLNOutEncoding", "Set to value " + std::to_string(encoding));
+        OrvQuorel::DebugOutput("OrvQuorel::SetQLNOutEncoding", "Set to value " + std::to_string(encoding));
     Instance().mQLNOutEncoding = encoding;
 }
 
-void OrvQuorel::SetQlnExportForSubProc(int flag)
+void OrvDriver::SetQlnExportForSubProc(int flag)
 {
-    DebugOutput("SetQlnExportForSubProc", "Setting flag >" + std::to_string(flag) + "<");
+    OrvQuorel::DebugOutput("SetQlnExportForSubProc", "Setting flag >" + std::to_string(flag) + "<");
     Instance().mQlnExportForSubProc = flag;
 }
 
-int OrvQuorel::GetQlnExportForSubProc()
+int OrvDriver::GetQlnExportForSubProc()
 {
     return Instance().mQlnExportForSubProc;
 }
 
-int OrvQuorel::IsSendToPerformed()
+int OrvDriver::IsSendToPerformed()
 {
     return Instance().mSendToPerformed;
 }
 
-std::string OrvQuorel::GetUUIDPrefix(bool good)
+std::string OrvDriver::GetUUIDPrefix(bool good)
 {
     return good ? "GOOD_UUID_" : "BAD_UUID_";
 }
 
-void OrvQuorel::AddIdMapping(const std::string& supplierNumber, const std::string& partNumber)
+void OrvDriver::AddIdMapping(const std::string& supplierNumber, const std::string& partNumber)
 {
-    OrvQuorel& self = Instance();
+    OrvDriver& self = Instance();
     if (self.mIdMap.count(supplierNumber) != 0 || self.mIdMapReverse.count(partNumber) != 0)
         return;
     self.mIdMap[supplierNumber] = partNumber;
     self.mIdMapReverse[partNumber] = supplierNumber;
 }
 
-std::string OrvQuorel::GetIdMapKey(const std::string& partNumber)
+std::string OrvDriver::GetIdMapKey(const std::string& partNumber)
 {
     const auto found = Instance().mIdMapReverse.find(partNumber);
     return found == Instance().mIdMapReverse.end() ? std::string() : found->second;

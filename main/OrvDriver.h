@@ -1,0 +1,107 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+class AsmStruct;
+
+// The driver: evaluates the options into the run's state once per process,
+// knows the program's and the working base folder, and runs the main run's
+// steps (pre-processing, QLN writing and patching, the final deletion, the
+// reverse post-processing). Reporting is OrvQuorel's (base/log), the state
+// the lower layers read is OrvRunState's (run/).
+class OrvDriver
+{
+public:
+    // ---- Options and folders -----------------------------------------------
+    // Once per process: direction, cheat sheet, directories, customer mode
+    // and run-specific defaults, NX session, callbacks of the wrapper.
+    static void EvaluateOptions();
+    static void ReadCheatSheet();
+    static void SetProgramPath(const std::string& word);
+    static std::string GetProgramPath();
+    static std::string GetProgramDir();
+    // The run's working folder from the option InFile.
+    static void SetWorkingDir();
+    // From the option QuorelWorkingBaseDir, else the working directory.
+    static void SetWorkingBaseDir();
+    static std::string GetWorkingBaseDir();
+    static bool IsInWorkingDir(const std::string& path);
+    static bool IsInWorkingBaseDir(const std::string& path);
+    static bool IsInWorkingSubDir(const std::string& path);
+    static bool IsInWorkingDirOrSubDir(const std::string& path);
+    static int GetQLNOutEncoding();
+    // The option that a key of a QLN file's option note stands for; empty
+    // for a key outside the map, since input files must not name options
+    // freely.
+    static std::string GetMappedOptName(const std::string& key);
+    // Files must really be renamed in this run (send-to with renames).
+    static void SetSendToRequired(int required);
+    static int IsSendToRequired();
+    // Of two nodes with one external name, the one parked as a product goes.
+    static void ResolveIdenticalFiles(AsmStruct& structure);
+
+    // ---- Main run: pre-processing, QLN writing, deletion -------------------
+    // Decides the QLN mode before the input is read.
+    static void PreProcess();
+    static void ProcessWriteQLNFile(int copy);
+    static void PatchQLNFile();
+    static void PostProcessReverse();
+    // After the exporter's own post-processing: the product info hooks on the
+    // root node of the master structure.
+    static void PostProcess();
+    static void SetCPDeletion();
+    // Deletes the registered files (then directories) that lie in the
+    // working directory or a temporary directory of this run; returns how
+    // many were really removed.
+    static int DeleteOldFiles();
+    static void DeleteArtificialRootFile();
+    // A temporary directory this run made: its registered content may go.
+    static void AddRunTempDir(const std::string& directory);
+    static void AddNewlyCreatedFileToBeDeletedWhenSuppChildrenAreThere(const std::string& path);
+    static int IsNewlyCreatedFileToBeDeleted(const std::string& path);
+    static void AddPersistifiedFile(const std::string& path);
+    static void RemovePersistifiedFile(const std::string& path);
+    static int IsPersistifiedFile(const std::string& path);
+    static std::map<std::string, std::string> GetPersistifiedFiles();
+
+    // ---- Run-state accessors -----------------------------------------------
+    static void SetQLNProcessType(int type);
+    static int GetQLNProcessType();
+    static void SetQLNOutEncoding(int encoding);
+    static void SetQlnExportForSubProc(int flag);
+    static int GetQlnExportForSubProc();
+    static int IsSendToPerformed();
+    static std::string GetUUIDPrefix(bool good);
+    static void AddIdMapping(const std::string& supplierNumber, const std::string& partNumber);
+    static std::string GetIdMapKey(const std::string& partNumber);
+    // Hands the structure passes the services of the driver, master data
+    // and sub-assembly processing, and the QLN file the option map and the
+    // output encoding; the driver calls it at its start.
+    static void InstallStructureServices();
+
+    // ---- Tests ---------------------------------------------------------------
+    // Back to the state after construction.
+    static void Reset();
+
+private:
+    OrvDriver() = default;
+    static OrvDriver& Instance();
+
+    bool mTrace = false;
+    bool mOptionsEvaluated = false;
+    std::string mProgramPath;
+    std::string mProgramDir;
+    std::string mWorkingBaseDir;
+    int mSendToRequired = 0;
+    int mSendToPerformed = 0;
+    int mQLNProcessType = 0;
+    int mCPDeletion = 0;
+    std::map<std::string, std::string> mPersistifiedFiles;
+    int mQlnExportForSubProc = 0;
+    std::map<std::string, std::string> mIdMap;
+    std::map<std::string, std::string> mIdMapReverse;
+    int mQLNOutEncoding = 0;
+    std::set<std::string> mRunTempDirs;
+};

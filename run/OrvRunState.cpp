@@ -1,0 +1,188 @@
+#include "run/OrvRunState.h"
+
+#include "asm/AsmStructUtils.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
+#include "base/strings/OrvStringTools.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvSystemTools.h"
+
+namespace
+{
+struct State
+{
+    bool forwardActive = true;
+    bool reverseActive = false;
+    int custMode = 0;
+    std::string workingDir;
+    ORVNXPart* rootPart = nullptr;
+    std::map<std::string, std::string> deleteCandidates;
+    std::set<std::string> conflictCandidates;
+};
+
+State& Run()
+{
+    static State state;
+    return state;
+}
+} // namespace
+
+std::string OrvRunState::GetWorkingDir(int trailingDelimiter)
+{
+    const std::string& dir = Run().workingDir;
+    // Unset, the delimiter alone would turn relative names into names in
+    // the file system's root.
+    if (dir.empty())
+        return dir;
+    return trailingDelimiter != 0 ? dir + "/" : dir;
+}
+
+void OrvRunState::SetWorkingDir(const std::string& dir)
+{
+    Run().workingDir = dir;
+    InstallHooks();
+}
+
+int OrvRunState::GetCustMode()
+{
+    const State& run = Run();
+    return (run.forwardActive || run.reverseActive) ? run.custMode : 0;
+}
+
+void OrvRunState::SetCustMode(int mode)
+{
+    State& run = Run();
+    if (run.custMode != 0 && run.custMode != mode)
+        OrvQuorel::PrintSevereWarning("Resetting the customer mode form >" + GetCustModeName(run.custMode) + "< to " +
+                                          GetCustModeName(mode),
+                                      "", 0, 1, 0, 0, 0);
+    run.custMode = mode;
+    InstallHooks();
+}
+
+std::string OrvRunState::GetCustModeName(int mode)
+{
+    // Mode 7 has no name of its own.
+    static const char* const names[] = {
+        "<Undefined Customer>", "Velmora", "Corvale", "Smarteam", "Selvane", "Korvan", "VQT",
+        "<Undefined Customer>", "QJ"};
+    if (mode < 0 || mode > 8)
+        return names[0];
+    return names[mode];
+}
+
+std::string OrvRunState::GetCurrentCustModeName()
+{
+    return GetCustModeName(GetCustMode());
+}
+
+int OrvRunState::IsActive()
+{
+    if (Run().forwardActive && Run().reverseActive)
+        OrvQuorel::Abort("(Quorel facility active in both directions!)", 1);
+    // The evaluation runs once; it may turn the run into a reverse one.
+    if (Run().forwardActive)
+        if (const auto& evaluate = OrvHooks::Installed().evaluateOptions)
+            evaluate();
+    return Run().forwardActive ? 1 : 0;
+}
+
+bool OrvRunState::IsForwardActive()
+{
+    return Run().forwardActive;
+}
+
+bool OrvRunState::IsReverseActive()
+{
+    if (Run().forwardActive && Run().reverseActive)
+        OrvQuorel::Abort("(Quorel facility active in both directions!)", 1);
+    return Run().reverseActive;
+}
+
+void OrvRunState::SetDirections(bool forward, bool reverse)
+{
+    Run().forwardActive = forward;
+    Run().reverseActive = reverse;
+    InstallHooks();
+}
+
+void OrvRunState::SetRootPart(ORVNXPart* part)
+{
+    Run().rootPart = part;
+}
+
+ORVNXPart* OrvRunState::GetRootPart()
+{
+    if (Run().rootPart == nullptr)
+        OrvQuorel::Abort("Root part is not set", 1);
+    return Run().rootPart;
+}
+
+void OrvRunState::AddDeleteCandidate(const std::string& path, const std::string& marker)
+{
+    if (OrvFileTools::ExtractFileName(path).empty())
+    {
+        OrvQuorel::PrintSevereWarning("OrvQuorel::AddDeleteCandidate expects full paths, input = >" + path + "<", "");
+        return;
+    }
+    const std::string unique = OrvSystemTools::GetUniquePath(path, 0);
+    const std::string artRoot = "ARR00000000.prt";
+    if (GetCustMode() == 1 && OrvFileTools::GetFileName(unique) == artRoot)
+    {
+        OrvQuorel::Print("Omit the artificial root, this is handled in the end");
+        return;
+    }
+    const std::string word = marker == "DELETE_DEFINTIVELY" ? "(definitively)" : "";
+    if (OrvStringTools::EndsWith(path, ".log"))
+        OrvQuorel::DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding a logfile " + word);
+    else if (OrvStringTools::EndsWith(path, ".opt"))
+        OrvQuorel::DebugOutput("OrvQuorel::AddDeleteCandidate", "Adding an optfile " + word);
+    else
+        OrvQuorel::DebugOutput("OrvQuorel::AddDeleteCandidate",
+                               "Adding " + word + ": " + OrvFileTools::GetFileName(unique));
+    const std::string name = OrvFileTools::GetFileName(path);
+    if (AsmStructUtils::IsNewSendtoName(name, 0) == 0 && AsmStructUtils::IsNewSendtoName(name, 1) != 0 &&
+        OrvSystemTools::TestSwitchIsSetTo("RenameArtificially") == 0)
+    {
+        OrvQuorel::Output(">" + name +
+                              "< is a Clone/Sendto target name (only modulo case sensitivity!), do NOT add it to the "
+                              "delete candidates",
+                          "", ORV_OUT_WARNING);
+        return;
+    }
+    Run().deleteCandidates[unique] = marker;
+}
+
+std::map<std::string, std::string> OrvRunState::GetDeleteCandidates()
+{
+    return Run().deleteCandidates;
+}
+
+void OrvRunState::RemoveDeleteCandidate(const std::string& path)
+{
+    Run().deleteCandidates.erase(OrvSystemTools::GetUniquePath(path, 0));
+}
+
+void OrvRunState::AddConflictCandidate(const std::string& name)
+{
+    Run().conflictCandidates.insert(name);
+}
+
+std::set<std::string> OrvRunState::GetConflictCandidates()
+{
+    return Run().conflictCandidates;
+}
+
+void OrvRunState::InstallHooks()
+{
+    OrvHooks::Table& table = OrvHooks::Installed();
+    table.workingDir = [] { return GetWorkingDir(0); };
+    table.custMode = &OrvRunState::GetCustMode;
+    table.forwardActive = [] { return IsActive() != 0; };
+    table.reverseActive = &OrvRunState::IsReverseActive;
+}
+
+void OrvRunState::Reset()
+{
+    Run() = State();
+}

@@ -1,0 +1,5 @@
+// The other half of the class defined in asm/.
+int Split::Upper()
+{
+    return Lower() + 1;
+}

@@ -1,0 +1,83 @@
+#include "run/OrvRunState.h"
+
+#include <gtest/gtest.h>
+
+#include "base/strings/OrvError.h"
+#include "base/strings/OrvHooks.h"
+#include "tests/common/LogCapture.h"
+
+namespace
+{
+class OrvRunStateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { OrvRunState::Reset(); }
+    void TearDown() override { OrvRunState::Reset(); }
+    LogCapture mLog;
+};
+} // namespace
+
+// The lower layers see what the run's state holds, through their hooks.
+TEST_F(OrvRunStateTest, LowerLayersReadTheStateThroughTheirHooks)
+{
+    EXPECT_EQ(OrvRunState::GetWorkingDir(1), ""); // unset: no root directory
+    OrvRunState::SetWorkingDir("/jobs/run1");
+    EXPECT_EQ(OrvRunState::GetWorkingDir(0), "/jobs/run1");
+    EXPECT_EQ(OrvRunState::GetWorkingDir(1), "/jobs/run1/");
+    EXPECT_EQ(OrvHooks::GetWorkingDir(1), "/jobs/run1/");
+
+    OrvRunState::SetCustMode(1);
+    EXPECT_EQ(OrvHooks::GetCustMode(), 1);
+    EXPECT_TRUE(OrvHooks::IsForwardActive());
+    EXPECT_FALSE(OrvHooks::IsReverseActive());
+    OrvRunState::SetDirections(false, true);
+    EXPECT_FALSE(OrvHooks::IsForwardActive());
+    EXPECT_TRUE(OrvHooks::IsReverseActive());
+    // Without a direction there is no customer mode.
+    OrvRunState::SetDirections(false, false);
+    EXPECT_EQ(OrvRunState::GetCustMode(), 0);
+    EXPECT_EQ(OrvHooks::GetCustMode(), 0);
+}
+
+TEST_F(OrvRunStateTest, BothDirectionsAtOnceEndTheRun)
+{
+    OrvRunState::SetDirections(true, true);
+    EXPECT_THROW(OrvRunState::IsReverseActive(), OrvError);
+    EXPECT_THROW(OrvRunState::IsActive(), OrvError);
+}
+
+TEST_F(OrvRunStateTest, AnotherCustomerModeIsASevereWarning)
+{
+    OrvRunState::SetCustMode(1);
+    OrvRunState::SetCustMode(1);
+    EXPECT_EQ(OrvQuorel::GetSevereWarnings().size(), 0u);
+    OrvRunState::SetCustMode(2);
+    EXPECT_NE(mLog.All().find("Resetting the customer mode form >Velmora< to Corvale"), std::string::npos)
+        << mLog.All();
+    EXPECT_EQ(OrvRunState::GetCurrentCustModeName(), "Corvale");
+}
+
+TEST_F(OrvRunStateTest, TheFirstForwardQueryEvaluatesTheOptions)
+{
+    int evaluations = 0;
+    OrvHooks::Installed().evaluateOptions = [&evaluations]
+    {
+        ++evaluations;
+        OrvRunState::SetDirections(false, true);
+    };
+    EXPECT_EQ(OrvRunState::IsActive(), 0);
+    EXPECT_EQ(OrvRunState::IsActive(), 0);
+    EXPECT_EQ(evaluations, 1);
+    OrvHooks::Installed().evaluateOptions = nullptr;
+}
+
+TEST_F(OrvRunStateTest, DeleteCandidatesNeedAFileName)
+{
+    OrvRunState::AddDeleteCandidate("/jobs/run1/", "DELETE_EVENTUALLY");
+    EXPECT_TRUE(OrvRunState::GetDeleteCandidates().empty());
+    EXPECT_NE(mLog.All().find("OrvQuorel::AddDeleteCandidate expects full paths"), std::string::npos);
+    OrvRunState::AddDeleteCandidate("/jobs/run1/a.prt", "DELETE_EVENTUALLY");
+    ASSERT_EQ(OrvRunState::GetDeleteCandidates().size(), 1u);
+    OrvRunState::RemoveDeleteCandidate("/jobs/run1/a.prt");
+    EXPECT_TRUE(OrvRunState::GetDeleteCandidates().empty());
+}
