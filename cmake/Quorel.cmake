@@ -66,6 +66,10 @@ function(orv_tests dir)
   string(REPLACE "/" "_" name "test_${dir}")
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The wrapper's test entry points, wherever the wrapper is linked.
+  if(NOT "${ARGN}" STREQUAL "nxsim")
+    target_link_libraries(${name} PRIVATE orv_nxtesting)
+  endif()
   # A layer's tests see that layer's folders and the test tree, nothing above.
   list(GET ARGN 0 lib)
   get_property(dirs GLOBAL PROPERTY ORV_LAYER_DIRS_OF_${lib})
@@ -89,13 +93,17 @@ endfunction()
 
 # One benchmark program per source file in bench/<dir>/ (files are named bench_<what>.cpp).
 function(orv_benchmarks dir)
-  # Benchmarks share the tests' scratch-folder helpers (tests/common), nothing else of tests/.
-  orv_include_view(bench-common tests/common)
+  # Benchmarks share the tests' scratch-folder helpers (tests/common) and the
+  # wrapper's test entry points (tests/support), nothing else of tests/.
+  orv_include_view(bench-common tests/common tests/support)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/${dir}/*.cpp)
   foreach(src ${srcs})
     get_filename_component(stem ${src} NAME_WE)
     add_executable(${stem} ${src})
     target_link_libraries(${stem} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+    if(NOT "${ARGN}" STREQUAL "nxsim")
+      target_link_libraries(${stem} PRIVATE orv_nxtesting)
+    endif()
     list(GET ARGN 0 lib)
     get_property(dirs GLOBAL PROPERTY ORV_LAYER_DIRS_OF_${lib})
     if(dirs)

@@ -9,7 +9,7 @@
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXSysUtils.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 
 // Each scan starts from an empty structure and a fresh stand-in session
 // whose lines are swallowed, with the freed memory handed back.

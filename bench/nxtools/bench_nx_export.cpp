@@ -38,7 +38,7 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 #include "nxwrapper/ORVNXTransform.h"
 #include "../common/NullSink.h"
 

@@ -16,7 +16,7 @@
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
 #include "nxwrapper/ORVNXSysUtils.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 
 namespace
 {

@@ -19,7 +19,7 @@
 #include "nxwrapper/ORVNXComponentAssembly.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 #include "../common/NullSink.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
 #include "nxwrapper/ORVNXSysUtils.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/common/TempDir.h"
 

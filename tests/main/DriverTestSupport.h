@@ -16,7 +16,7 @@
 #include "asm/AsmStruct.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "main/OrvInstallHooks.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"

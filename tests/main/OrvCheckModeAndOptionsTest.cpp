@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "base/strings/OrvStringTools.h"
 #include "main/OrvMain.h"
 #include "tests/main/DriverTestSupport.h"
@@ -60,6 +62,8 @@ TEST_F(OrvCheckModeAndOptionsTest, DirectionFormatMappingAndSuffixMustFit)
         TearDown();
         mLog.Clear();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
         std::string input;
@@ -110,6 +114,8 @@ TEST_F(OrvCheckModeAndOptionsTest, PatchRunOnlyNeedsAnExistingInput)
 
     // An existing input passes whatever format and suffix say.
     OrvQuorel::Reset();
+    OrvRunState::Reset();
+    OrvDriver::Reset();
     OrvOptionListImpl list;
     OrvOptionList::Set(&list);
     const std::string input = MakeFile("a.stp");

@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 
+#include "run/OrvRunState.h"
 #include "main/OrvDriver.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmNodeNXProd.h"
@@ -37,6 +38,8 @@ protected:
         AsmStructServices::Reset();
         OrvQuorelStats::ResetHooks();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
     }
 
     OrvHooks::Table mSaved;

@@ -89,6 +89,8 @@ protected:
     {
         DriverTest::SetUp();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
         OrvMDManager::Reset();
         g_MasterAsmStruct.Reset();
         OrvExportRegistry::ResetForTests();
@@ -103,6 +105,8 @@ protected:
         OrvExportRegistry::ResetForTests();
         OrvImportRegistry::ResetForTests();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
         gRecord = nullptr;
         DriverTest::TearDown();
     }
@@ -499,6 +503,8 @@ TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
         EXPECT_EQ(AsmInstanceNames::AssembleInstanceName(c.isProduct, child, link, "", 0), c.name) << c.rule << c.base;
         OrvOptionList::Set(&mList);
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
     }
 
     child->SetProductIdentifier("P1");
@@ -512,6 +518,8 @@ TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
         EXPECT_EQ(link->GetRelCount(), count) << instance;
     }
     OrvQuorel::Reset();
+    OrvRunState::Reset();
+    OrvDriver::Reset();
     OrvRunState::SetCustMode(2);
     link->SetInstanceName("P1_5");
     AsmInstanceNames::SetRelCountFromInstanceName(link);

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <vector>
 
+#include "run/OrvRunState.h"
+#include "main/OrvDriver.h"
 #include "masterdata/OrvMDManager.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLink.h"
@@ -115,6 +117,8 @@ TEST_F(QlnImportTest, ReadFileEndsWithTheCodeOfItsFailure)
         g_MasterAsmStruct.Reset();
         ResetQln();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
         OrvQLNImport import;
         EXPECT_ABORT(import.ReadFile(c.file), c.text);
         EXPECT_EQ(OrvQuorel::GetErrorCode(), c.code) << c.file;
@@ -507,6 +511,8 @@ TEST_F(QlnImportTest, RefusedElementsStopTheRunBeforeTheExport)
     g_MasterAsmStruct.Reset();
     ResetQln();
     OrvQuorel::Reset();
+    OrvRunState::Reset();
+    OrvDriver::Reset();
     OrvQuorel::SetErrorCodeIfUnset(299);
     OrvQLNImport::ResetForTests();
     import.ReadFile(WriteQln("b.qln", Gearbox()));

@@ -137,6 +137,8 @@ TEST_F(OrvQuorelEvaluateTest, CustomerModeRulesGiveRunSpecificDefaults)
         OrvOptionList::Set(nullptr);
         ResetAll();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
         mLog.Clear();
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
@@ -278,6 +280,8 @@ TEST_F(OrvQuorelEvaluateTest, ProgramModeLine)
         OrvOptionList::Set(nullptr);
         ResetAll();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
         mLog.Clear();
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
@@ -328,6 +332,8 @@ TEST_F(OrvQuorelEvaluateTest, ConsolePrefixFromTheEnvironmentOnlyAtTopLevel)
     OrvOptionList::Set(nullptr);
     ResetAll();
     OrvQuorel::Reset();
+    OrvRunState::Reset();
+    OrvDriver::Reset();
     OrvOptionListImpl list;
     OrvOptionList::Set(&list);
     for (const std::string& word : {"-InFile=" + mDir.Path() + "/a.qln", std::string("-QuorelConsoleLogPrefix=main"),

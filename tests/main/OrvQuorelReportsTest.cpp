@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "main/OrvDriver.h"
 #include "run/OrvRunState.h"
 #include "main/OrvDriverUtils.h"
 #include "DriverTestSupport.h"
@@ -12,7 +13,7 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 
@@ -28,6 +29,8 @@ protected:
     {
         DriverTest::SetUp();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
         OrvQuorelStats::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
     }
@@ -35,6 +38,8 @@ protected:
     {
         OrvQuorelStats::Reset();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
         DriverTest::TearDown();
     }
     std::string FileLog() const { return mLog.File(); }

@@ -30,12 +30,16 @@ protected:
     {
         DriverTest::SetUp();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
         OrvQuorelStats::Reset();
     }
     void TearDown() override
     {
         OrvQuorelStats::Reset();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
+        OrvDriver::Reset();
         DriverTest::TearDown();
     }
 };
@@ -118,6 +122,8 @@ TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
     mLog.Clear();
     Given({"-QuorelSubProcLevel=0"});
     OrvQuorel::Reset();
+    OrvRunState::Reset();
+    OrvDriver::Reset();
     OrvRunState::SetCustMode(1);
     OrvFinishRun(1);
     EXPECT_NE(mLog.File().find("\n*** " + Product() + " finished successfully ! *** \n"), std::string::npos);

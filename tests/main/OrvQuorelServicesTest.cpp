@@ -9,7 +9,7 @@
 #include "asm/AsmNodeNXProd.h"
 #include "base/system/OrvFileTools.h"
 #include "nxwrapper/ORVNXObjectManager.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"

@@ -364,6 +364,7 @@ TEST_F(OrvNXDTToolsTest, RepairOfUnreadableExpressionsAndOfPartsWithoutTables)
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 293);
     EXPECT_GE(Count("OrvNXDTTools::ProcessDTRepair - Cannot adapt at least one expression of >top.prt<."), 1);
     OrvQuorel::Reset();
+    OrvRunState::Reset();
     SetWorkFolder(mDir);
 
     SetTestSwitch("OmitCanInternalizeExpressions");

@@ -9,7 +9,7 @@
 #include "nxtools/OrvNXCSTTools.h"
 #include "nxtools/OrvNXDRWTools.h"
 #include "nxtools/OrvNXMMLTools.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
 namespace

@@ -8,8 +8,9 @@
 
 #include "base/strings/OrvError.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "run/OrvRunState.h"
 #include "nxwrapper/ORVNXSetup.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -27,6 +28,7 @@ protected:
         ORVNXSysUtils_SetLogStream(&mFile, "", "");
         OrvNXPDMTools::ResetForTests();
         mSysLog = TempDir() + "/nx_syslog.txt";
+        OrvRunState::SetWorkingDir(TempDir());
         setenv("NXSIM_SYSLOG", mSysLog.c_str(), 1);
         ASSERT_EQ(ORVNXSetup::UFInitialize(0, nullptr), 0);
         mOptions->Set("QuorelWriteErrorFile", "No");
@@ -142,6 +144,7 @@ TEST_F(NXSysLogTest, EchoPairsEachExceptionWithTheNextLine)
     for (const Case& c : cases)
     {
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         WriteSysLog(c.lines);
         OrvNXPDMTools::EchoNXSysLog();
         std::vector<std::string> texts;
@@ -150,6 +153,7 @@ TEST_F(NXSysLogTest, EchoPairsEachExceptionWithTheNextLine)
         EXPECT_EQ(texts, c.texts);
     }
     OrvQuorel::Reset();
+    OrvRunState::Reset();
     WriteSysLog({a, b, "after"});
     OrvNXPDMTools::EchoNXSysLog();
     ASSERT_EQ(OrvQuorel::GetSevereWarnings().size(), 2u);
@@ -209,12 +213,14 @@ TEST_F(NXSysLogTest, FinalMessageAddsTheSystemLogAfterWrapperErrorsOrOnRequest)
     EXPECT_THAT(mFile.str(), Not(HasSubstr("[NX SYSTEM LOGFILE]")));
 
     OrvQuorel::Reset();
+    OrvRunState::Reset();
     Clear();
     mOptions->Set("QuorelGenericTestSwitch", "AlwaysAddNXSysLog");
     OrvQuorel::PrintFinalMessage();
     EXPECT_THAT(mFile.str(), HasSubstr("[NX SYSTEM LOGFILE] NX started"));
 
     OrvQuorel::Reset();
+    OrvRunState::Reset();
     Clear();
     mOptions->Set("QuorelGenericTestSwitch", ">void<");
     ORVNXSysUtils_LogError("severe in the library");

@@ -12,7 +12,7 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 #include "options/OrvOptionE.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 

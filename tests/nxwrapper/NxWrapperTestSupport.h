@@ -14,7 +14,7 @@
 #include "nxsim/NxsimTestSupport.h"
 #include "nxsim/Simulator.h"
 #include "nxwrapper/ORVNXSysUtils.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 
 namespace nxwrappertest
 {

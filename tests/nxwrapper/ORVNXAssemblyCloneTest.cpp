@@ -13,7 +13,7 @@
 #include "nxsim/Simulator.h"
 #include "nxwrapper/ORVNXAssemblyClone.h"
 #include "nxwrapper/ORVNXSysUtils.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 
 namespace
 {

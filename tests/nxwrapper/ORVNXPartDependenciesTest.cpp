@@ -17,7 +17,7 @@
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 
 namespace
 {

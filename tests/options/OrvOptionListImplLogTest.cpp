@@ -47,6 +47,7 @@ protected:
     {
         OrvProcessorInfo::GetInstance()->Reset();
         OrvQuorel::Reset();
+        TestRunState::Reset();
         OptionListFixture::TearDown();
     }
 };

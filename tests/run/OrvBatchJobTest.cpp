@@ -46,6 +46,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManager::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("QuorelLogSubProcInfoFile", Work("info.log"));
@@ -54,6 +55,7 @@ protected:
     {
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManager::Reset();
         AsmTest::TearDown();
     }
@@ -219,6 +221,7 @@ TEST_F(OrvBatchJobTest, RejectedChildHasItsLogTakenOverBeforeTheRunEnds)
         SCOPED_TRACE(c.name);
         ClearLogs();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvBatchJob job;
         Prepare(job, Script("echo 'last words' > \"$log\"\necho 'x occurred, see summary below.' >> \"$log\"\n"
                             "printf '%s\\n' '" +

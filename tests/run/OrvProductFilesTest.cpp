@@ -30,6 +30,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManager::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
         mTemplate = mTemplateDir.Path() + "/empty.prt";
@@ -40,6 +41,7 @@ protected:
     void TearDown() override
     {
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManager::Reset();
         AsmTest::TearDown();
     }

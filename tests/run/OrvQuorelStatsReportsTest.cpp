@@ -33,6 +33,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvProcessStatus::GetInstance()->Reset();
         OrvQuorelStats::Reset();
         OrvQuorelStats::ResetHooks();
@@ -44,6 +45,7 @@ protected:
         OrvQuorelStats::Reset();
         OrvQuorelStats::ResetHooks();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvProcessStatus::GetInstance()->Reset();
         AsmTest::TearDown();
     }
@@ -194,6 +196,7 @@ TEST_F(RunReportsTest, ReverseRunShowsTheWarningSummaryAndPartNumbers)
     ClearLogs();
     OrvProcessStatus::GetInstance()->Reset();
     OrvQuorel::Reset();
+    OrvRunState::Reset();
     OrvRunState::SetDirections(false, true);
     OrvRunState::SetWorkingDir(mDir.Path());
     OrvQuorel::SetStatus(3);

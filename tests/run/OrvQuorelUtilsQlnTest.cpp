@@ -32,6 +32,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManager::Reset();
         OrvQLNFile::Reset();
         OrvQLNEntityGrid::Reset();
@@ -43,6 +44,7 @@ protected:
         OrvQLNFile::Reset();
         OrvQLNEntityGrid::Reset();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManager::Reset();
         AsmTest::TearDown();
     }

@@ -27,6 +27,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManager::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("InFile", mDir.Write("in.qln", "qln\n"));
@@ -37,6 +38,7 @@ protected:
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
         OrvSubAssManager::RemoveRunFolder();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManager::Reset();
         AsmTest::TearDown();
     }

@@ -24,6 +24,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManager::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("InFile", mDir.Write("in.qln", "qln\n"));
@@ -33,6 +34,7 @@ protected:
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
         OrvSubAssManager::RemoveRunFolder();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManager::Reset();
         AsmTest::TearDown();
     }

@@ -245,12 +245,14 @@ protected:
     {
         OrvSubAssManagerTest::SetUp();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
     }
     void TearDown() override
     {
         OrvSubAssManager::RemoveRunFolder();
         OrvQuorel::Reset();
+        OrvRunState::Reset();
         OrvSubAssManagerTest::TearDown();
     }
     AsmNode* Root(const std::string& name, int size = 10)

@@ -29,6 +29,7 @@ protected:
         ORVNXSysUtils_ResetLogState();
         OrvLogContext::Reset();
         OrvQuorel::Reset();
+        TestRunState::Reset();
         OrvProcessorInfo::GetInstance()->Reset();
         OrvLogContext::SetClock([this] { return mNowMs; });
         mSavedHooks = OrvHooks::Installed();
@@ -54,6 +55,7 @@ protected:
         smpFileLog->SetStream(mSavedFile);
         smpCompressedLog->SetStream(mSavedCompressed);
         OrvQuorel::Reset();
+        TestRunState::Reset();
         OrvLogContext::Reset();
         mOptions.reset();
         OrvHooks::Installed() = mSavedHooks;

@@ -63,6 +63,7 @@ TEST_F(LogTest, LineRoutingTable)
     for (const Case& c : cases)
     {
         OrvQuorel::Reset();
+        TestRunState::Reset();
         mOptions->Set("QuorelVerbosity", c.verbosity);
         mOptions->Set("QuorelVerbosityStrictness", c.strict ? "Strict" : "Standard");
         Clear();
@@ -100,6 +101,7 @@ TEST_F(LogTest, DebugLineIsWrittenWhereverDebugOutputWrites)
                     for (int force = 0; force <= 1; ++force)
                     {
                         OrvQuorel::Reset();
+                        TestRunState::Reset();
                         mOptions->Set("QuorelVerbosity", verbosity);
                         mOptions->Set("QuorelVerbosityStrictness", strict ? "Strict" : "Standard");
                         mOptions->Set("QuorelGenericTestSwitch", consoleSwitch ? "DoDebugConsoleTrace" : "");
@@ -133,11 +135,13 @@ TEST_F(LogTest, RunStatusByMessageType)
     for (const Case& c : cases)
     {
         OrvQuorel::Reset();
+        TestRunState::Reset();
         OrvQuorel::ConsoleOutput("x", "", c.type);
         EXPECT_EQ(OrvQuorel::GetStatus(), c.status) << c.type;
     }
     // Only ever towards more severe values.
     OrvQuorel::Reset();
+    TestRunState::Reset();
     OrvQuorel::SetStatus(1);
     OrvQuorel::SetStatus(2);
     OrvQuorel::SetStatus(3);
@@ -314,12 +318,14 @@ TEST_F(LogTest, AbortCodesAndHeadingInCustomerMode)
     EXPECT_EQ(OrvQuorel::GetReturnCode(), 233);
 
     OrvQuorel::Reset();
+    TestRunState::Reset();
     TestRunState::SetCustMode(1);
     EXPECT_THROW(OrvQuorel::Abort("plain", 1), OrvError);
     EXPECT_EQ(OrvQuorel::GetReturnCode(), 210);
 
     // A sub-process with detailed codes returns 0: no return code part.
     OrvQuorel::Reset();
+    TestRunState::Reset();
     mOptions->Set("QuorelGenericTestSwitch", "DetailedRCs");
     mOptions->Set("QuorelSubProcLevel", "1");
     try
@@ -353,6 +359,7 @@ TEST_F(LogTest, ContinueSwitches)
     for (const Case& c : cases)
     {
         OrvQuorel::Reset();
+        TestRunState::Reset();
         mOptions->Set("QuorelWriteErrorFile", "No");
         mOptions->Set("QuorelGenericTestSwitch", c.switches);
         Clear();
@@ -405,6 +412,7 @@ TEST_F(LogTest, ErrorFileNameAndContent)
     EXPECT_FALSE(Exists(dir + "/DravonelError.txt"));
 
     OrvQuorel::Reset();
+    TestRunState::Reset();
     TestRunState::SetWorkingDir(dir);
     mOptions->Set("QuorelErrorFile", "mine.txt");
     mOptions->Set("QuorelQlnExport", "0");
@@ -439,6 +447,7 @@ TEST_F(LogTest, AbortListsSevereWarningsWhenMoreThanOne)
     EXPECT_EQ(mConsole.str().find("more severe warnings"), std::string::npos);
 
     OrvQuorel::Reset();
+    TestRunState::Reset();
     Clear();
     OrvQuorel::PrintSevereWarning("one");
     OrvQuorel::PrintSevereWarning("two", "why");
@@ -520,6 +529,7 @@ TEST_F(LogTest, ReturnCodeTable)
     for (const Case& c : cases)
     {
         OrvQuorel::Reset();
+        TestRunState::Reset();
         mOptions->Clear();
         mOptions->Set("QuorelConsoleLogDelta", "0");
         mOptions->Set("QuorelWriteErrorFile", "No");
@@ -562,6 +572,7 @@ TEST_F(LogTest, WrapperFlagsAndSharedLineCounter)
     ORVNXSysUtils_SetAfterDumpCallbackMethod(nullptr);
 
     OrvQuorel::Reset();
+    TestRunState::Reset();
     ORVNXSysUtils_ResetLogState();
     ORVNXSysUtils_SetLogStream(&mFile, "", "");
     mOptions->Set("QuorelProcessAfterLineDump", "");
@@ -588,6 +599,7 @@ TEST_F(LogTest, FinalMessages)
               kSeparator + "\n@@ INFO    : HalvexNX [V399.0-77] finished successfully.\n" + kSeparator + "\n");
 
     OrvQuorel::Reset();
+    TestRunState::Reset();
     OrvQuorel::Print("w", "", 2);
     Clear();
     OrvQuorel::PrintFinalMessage();
@@ -597,6 +609,7 @@ TEST_F(LogTest, FinalMessages)
     EXPECT_EQ(Lines(mConsole)[4], "@@           run.log");
 
     OrvQuorel::Reset();
+    TestRunState::Reset();
     mOptions->Set("QuorelSarnic", "Only");
     OrvQuorel::PrintSevereWarning("only one");
     Clear();
@@ -607,6 +620,7 @@ TEST_F(LogTest, FinalMessages)
 
     // An error line without severe warnings: the count is 0, not 1.
     OrvQuorel::Reset();
+    TestRunState::Reset();
     mOptions->Set("QuorelSarnic", "Add");
     OrvQuorel::PrintError("e");
     Clear();
@@ -638,6 +652,7 @@ TEST_F(LogTest, AfterLineAbortInTopProcessOnly)
 
     // A sub-process is addressed by its console prefix.
     OrvQuorel::Reset();
+    TestRunState::Reset();
     OrvLogContext::SetLineCount(0);
     mOptions->Set("QuorelSubProcLevel", "1");
     mOptions->Set("QuorelConsoleLogPrefix", "SP7");
@@ -658,6 +673,7 @@ TEST_F(LogTest, AfterLineHookDoesNotTriggerItself)
     EXPECT_EQ(OrvQuorel::GetErrorList().size(), 3u); // the error line and the heading on each log
 
     OrvQuorel::Reset();
+    TestRunState::Reset();
     Clear();
     mOptions->Set("QuorelProcessAfterLineDump", "(NOSUCH::*)(bad item)");
     OrvQuorel::Print("x");

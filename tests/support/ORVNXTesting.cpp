@@ -1,4 +1,4 @@
-#include "nxwrapper/ORVNXTesting.h"
+#include "tests/support/ORVNXTesting.h"
 
 #include "nxsim/Simulator.h"
 #include "nxwrapper/ORVNXEquiManager.h"
