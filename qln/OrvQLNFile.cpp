@@ -123,6 +123,11 @@ void OrvQLNFile::InstallDriverHooks(const DriverHooks& hooks)
     g_Hooks = hooks;
 }
 
+const OrvQLNFile::DriverHooks& OrvQLNFile::InstalledDriverHooks()
+{
+    return g_Hooks;
+}
+
 int OrvQLNFile::GetQLNOutEncoding()
 {
     return g_Hooks.getOutEncoding != nullptr ? g_Hooks.getOutEncoding() : g_OutEncoding;

@@ -34,6 +34,7 @@ public:
         void (*validate)(const std::string& path) = nullptr;
     };
     static void InstallDriverHooks(const DriverHooks& hooks);
+    static const DriverHooks& InstalledDriverHooks();
     static int GetQLNOutEncoding();
     static void SetQLNOutEncoding(int encoding);
     // The option that a key of the option note stands for; empty for a key

@@ -1,0 +1,286 @@
+// After start-up every hook of every layer is filled, so that no setting is
+// stored where nobody reads it and no step is silently left out. A hook that
+// stays empty (or keeps its default) on purpose is named with its reason.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "main/OrvDriver.h"
+#include "asm/AsmStruct.h"
+#include "base/log/OrvQuorel.h"
+#include "base/strings/OrvHooks.h"
+#include "main/OrvInstallHooks.h"
+#include "main/OrvQLNExport.h"
+#include "main/OrvQLNImport.h"
+#include "masterdata/OrvMDManager.h"
+#include "nxtools/OrvNXScanServices.h"
+#include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNRunModes.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvRunState.h"
+#include "run/OrvSubAssManager.h"
+
+namespace
+{
+
+// Hooks that stay empty after start-up on purpose, each with its reason
+// beside it. None at present: every hook has a filler.
+const std::set<std::string>& EmptyOnPurpose()
+{
+    static const std::set<std::string> names = {};
+    return names;
+}
+
+struct Slot
+{
+    std::string name;
+    bool filled;
+};
+
+// A slot is filled when it holds something else than the table's default
+// (an empty function for most tables, a plain stand-in for the structure
+// services).
+template <typename F> Slot Compare(const std::string& name, const F& installed, const F& byDefault)
+{
+    if (!installed)
+        return {name, false};
+    return {name, !byDefault || installed.target_type() != byDefault.target_type()};
+}
+
+#define ORV_SLOT(table, slot) Compare(#table "." #slot, installed.slot, defaults.slot)
+
+// Each table's slots are listed below; a slot added to a table without being
+// listed here fails to compile.
+template <typename Table> constexpr bool AllListed(size_t listed)
+{
+    return sizeof(Table) == listed * sizeof(std::function<void()>);
+}
+
+std::vector<Slot> HooksSlots(const OrvHooks::Table& installed, const OrvHooks::Table& defaults)
+{
+    static_assert(sizeof(OrvHooks::Table) ==
+                  20 * sizeof(std::function<void()>) + sizeof(std::map<std::string, std::function<void()>>));
+    return {ORV_SLOT(OrvHooks, output),
+            ORV_SLOT(OrvHooks, fileLog),
+            ORV_SLOT(OrvHooks, abort),
+            ORV_SLOT(OrvHooks, optionText),
+            ORV_SLOT(OrvHooks, optionIsSet),
+            ORV_SLOT(OrvHooks, setOption),
+            ORV_SLOT(OrvHooks, replaceOptionValues),
+            ORV_SLOT(OrvHooks, workingDir),
+            ORV_SLOT(OrvHooks, custMode),
+            ORV_SLOT(OrvHooks, forwardActive),
+            ORV_SLOT(OrvHooks, reverseActive),
+            ORV_SLOT(OrvHooks, atHome),
+            ORV_SLOT(OrvHooks, maxMemoryUsage),
+            ORV_SLOT(OrvHooks, setMaxMemoryUsage),
+            ORV_SLOT(OrvHooks, taskList),
+            ORV_SLOT(OrvHooks, stackTrace),
+            ORV_SLOT(OrvHooks, nxSystemLog),
+            ORV_SLOT(OrvHooks, toleratedFiles),
+            ORV_SLOT(OrvHooks, fileNodeHasMarker),
+            ORV_SLOT(OrvHooks, evaluateOptions),
+            {"OrvHooks.afterLineActions", installed.afterLineActions.count("SAVEALL") != 0}};
+}
+
+std::vector<Slot> StructureSlots(const AsmStructServices& installed, const AsmStructServices& defaults)
+{
+    static_assert(AllListed<AsmStructServices>(39));
+    return {ORV_SLOT(AsmStructServices, retrieveDummyProduct),
+            ORV_SLOT(AsmStructServices, getQlnSubMode),
+            ORV_SLOT(AsmStructServices, getQlnMode),
+            ORV_SLOT(AsmStructServices, addDeleteCandidate),
+            ORV_SLOT(AsmStructServices, removeParkedDuplicates),
+            ORV_SLOT(AsmStructServices, updateStandaloneDrawing),
+            ORV_SLOT(AsmStructServices, setSendToRequired),
+            ORV_SLOT(AsmStructServices, makePhysical),
+            ORV_SLOT(AsmStructServices, getSubProcMode),
+            ORV_SLOT(AsmStructServices, addStats),
+            ORV_SLOT(AsmStructServices, getPersistifiedFiles),
+            ORV_SLOT(AsmStructServices, setPersistifiedFile),
+            ORV_SLOT(AsmStructServices, getQlnProcessType),
+            ORV_SLOT(AsmStructServices, createAllDefaultEntities),
+            ORV_SLOT(AsmStructServices, synchAsm),
+            ORV_SLOT(AsmStructServices, isInWorkingDirs),
+            ORV_SLOT(AsmStructServices, setOrUnsetQlnMirrorAttribute),
+            ORV_SLOT(AsmStructServices, preProcessClosed),
+            ORV_SLOT(AsmStructServices, replaceTCBasedLinks),
+            ORV_SLOT(AsmStructServices, transientifyAll),
+            ORV_SLOT(AsmStructServices, getClassificationMode),
+            ORV_SLOT(AsmStructServices, hasStats),
+            ORV_SLOT(AsmStructServices, mirrorJtFile),
+            ORV_SLOT(AsmStructServices, eraseJtGeoAttrs),
+            ORV_SLOT(AsmStructServices, useSimpleJtRename),
+            ORV_SLOT(AsmStructServices, createDefaultEntities),
+            ORV_SLOT(AsmStructServices, setArtificialAttributes),
+            ORV_SLOT(AsmStructServices, qlnMasterType),
+            ORV_SLOT(AsmStructServices, qlnVersionType),
+            ORV_SLOT(AsmStructServices, nodeFileType),
+            ORV_SLOT(AsmStructServices, dataItemProcType),
+            ORV_SLOT(AsmStructServices, secondExportIsPlmxml),
+            ORV_SLOT(AsmStructServices, getPartNumber),
+            ORV_SLOT(AsmStructServices, getNomenclature),
+            ORV_SLOT(AsmStructServices, getRevision),
+            ORV_SLOT(AsmStructServices, getNomenclatureEn),
+            ORV_SLOT(AsmStructServices, addUserPropsToNode),
+            ORV_SLOT(AsmStructServices, canBeOpened),
+            ORV_SLOT(AsmStructServices, addTbsvToProduct)};
+}
+
+std::vector<Slot> ScanSlots(const OrvNXScanServices& installed, const OrvNXScanServices& defaults)
+{
+    static_assert(AllListed<OrvNXScanServices>(30));
+    return {ORV_SLOT(OrvNXScanServices, getSubProcMode),
+            ORV_SLOT(OrvNXScanServices, addStats),
+            ORV_SLOT(OrvNXScanServices, addDrawings),
+            ORV_SLOT(OrvNXScanServices, addDesignTables),
+            ORV_SLOT(OrvNXScanServices, processKinematics),
+            ORV_SLOT(OrvNXScanServices, readMasterData),
+            ORV_SLOT(OrvNXScanServices, checkDisallowedParts),
+            ORV_SLOT(OrvNXScanServices, createInstanceLists),
+            ORV_SLOT(OrvNXScanServices, deleteArtificialRootFile),
+            ORV_SLOT(OrvNXScanServices, processWriteQLNFile),
+            ORV_SLOT(OrvNXScanServices, deleteOldFiles),
+            ORV_SLOT(OrvNXScanServices, stripJtBrep),
+            ORV_SLOT(OrvNXScanServices, trsfcnSubprocIsNeeded),
+            ORV_SLOT(OrvNXScanServices, loadKins),
+            ORV_SLOT(OrvNXScanServices, setOrUnsetMasterData),
+            ORV_SLOT(OrvNXScanServices, processDTRepair),
+            ORV_SLOT(OrvNXScanServices, classifyOrValidate),
+            ORV_SLOT(OrvNXScanServices, addTZRType),
+            ORV_SLOT(OrvNXScanServices, addAllMMLConnectors),
+            ORV_SLOT(OrvNXScanServices, addDesignTablesToGlobalAsm),
+            ORV_SLOT(OrvNXScanServices, logInstancesRH),
+            ORV_SLOT(OrvNXScanServices, checkDependentPrtsOfRoots),
+            ORV_SLOT(OrvNXScanServices, readInstancesFromFile),
+            ORV_SLOT(OrvNXScanServices, globalClone),
+            ORV_SLOT(OrvNXScanServices, adjustCasing),
+            ORV_SLOT(OrvNXScanServices, isArtRootInQln),
+            ORV_SLOT(OrvNXScanServices, rerouteArtificialRoot),
+            ORV_SLOT(OrvNXScanServices, finalizeKinsTrsfcn),
+            ORV_SLOT(OrvNXScanServices, runTrsfcnSubprocess),
+            ORV_SLOT(OrvNXScanServices, postProcessJTRenames)};
+}
+
+std::vector<Slot> PropertySlots(const OrvMDManager::PropertyHooks& installed,
+                                const OrvMDManager::PropertyHooks& defaults)
+{
+    static_assert(AllListed<OrvMDManager::PropertyHooks>(4));
+    return {ORV_SLOT(OrvMDManager, get), ORV_SLOT(OrvMDManager, set), ORV_SLOT(OrvMDManager, erase),
+            ORV_SLOT(OrvMDManager, addDrawingInfo)};
+}
+
+std::vector<Slot> StatsSlots(const OrvQuorelStats::Hooks& installed, const OrvQuorelStats::Hooks& defaults)
+{
+    static_assert(AllListed<OrvQuorelStats::Hooks>(2));
+    return {ORV_SLOT(OrvQuorelStats, partType), ORV_SLOT(OrvQuorelStats, sendToRequired)};
+}
+
+std::vector<Slot> SubAssSlots(const OrvSubAssManager::Hooks& installed, const OrvSubAssManager::Hooks& defaults)
+{
+    static_assert(AllListed<OrvSubAssManager::Hooks>(9));
+    return {ORV_SLOT(OrvSubAssManager, getExporter),
+            ORV_SLOT(OrvSubAssManager, setQlnExportForSubProc),
+            ORV_SLOT(OrvSubAssManager, getProgramDir),
+            ORV_SLOT(OrvSubAssManager, createArtificialNXFather),
+            ORV_SLOT(OrvSubAssManager, isArtRootInQln),
+            ORV_SLOT(OrvSubAssManager, rerouteArtificialRoot),
+            ORV_SLOT(OrvSubAssManager, deleteArtificialRootFile),
+            ORV_SLOT(OrvSubAssManager, writeQlnFile),
+            ORV_SLOT(OrvSubAssManager, deleteOldFiles)};
+}
+
+std::vector<Slot> ImportSlots(const OrvQLNImport::Services& installed, const OrvQLNImport::Services& defaults)
+{
+    static_assert(AllListed<OrvQLNImport::Services>(9));
+    return {ORV_SLOT(OrvQLNImport, setQLNProcessType),
+            ORV_SLOT(OrvQLNImport, setCPDeletion),
+            ORV_SLOT(OrvQLNImport, setQuellinVersion),
+            ORV_SLOT(OrvQLNImport, addParkedProductRelations),
+            ORV_SLOT(OrvQLNImport, createMissingProductFilesOfEntities),
+            ORV_SLOT(OrvQLNImport, createMissingProductFiles),
+            ORV_SLOT(OrvQLNImport, processTBSVXMLFiles),
+            ORV_SLOT(OrvQLNImport, startupJTRenames),
+            ORV_SLOT(OrvQLNImport, preProcessKinematics)};
+}
+
+std::vector<Slot> ExportSlots(const OrvQLNExport::DriverHooks& installed, const OrvQLNExport::DriverHooks& defaults)
+{
+    static_assert(AllListed<OrvQLNExport::DriverHooks>(2));
+    return {ORV_SLOT(OrvQLNExport, postProcessReverse), ORV_SLOT(OrvQLNExport, getQlnExportForSubProc)};
+}
+
+#undef ORV_SLOT
+
+std::vector<Slot> QlnFileSlots()
+{
+    const OrvQLNFile::DriverHooks& hooks = OrvQLNFile::InstalledDriverHooks();
+    static_assert(sizeof(OrvQLNFile::DriverHooks) == 4 * sizeof(void (*)()));
+    return {{"OrvQLNFile.mapOptName", hooks.mapOptName != nullptr},
+            {"OrvQLNFile.getOutEncoding", hooks.getOutEncoding != nullptr},
+            {"OrvQLNFile.setOutEncoding", hooks.setOutEncoding != nullptr},
+            {"OrvQLNFile.validate", hooks.validate != nullptr},
+            {"OrvQLNRunModes.omitSpecialAttr", OrvQLNRunModes::OmitSpecialAttrIsInstalled()}};
+}
+
+// Every table as start-up leaves it, each slot compared with the table's default.
+std::vector<Slot> AllSlotsAfterStartUp()
+{
+    OrvHooks::Reset();
+    AsmStructServices::Reset();
+    OrvNXScanServices::Reset();
+    OrvQuorelStats::ResetHooks();
+    OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
+    OrvMDManager::Properties() = OrvMDManager::PropertyHooks();
+    OrvQLNImport::GetServices() = OrvQLNImport::Services();
+    OrvQLNExport::Driver() = OrvQLNExport::DriverHooks();
+    OrvQLNFile::InstallDriverHooks(OrvQLNFile::DriverHooks());
+    OrvQLNRunModes::InstallOmitSpecialAttr(nullptr);
+    const OrvHooks::Table hooks = OrvHooks::Installed();
+    const AsmStructServices structure = AsmStructServices::Get();
+    const OrvNXScanServices scan = OrvNXScanServices::Get();
+    const OrvQuorelStats::Hooks stats = OrvQuorelStats::InstalledHooks();
+    const OrvSubAssManager::Hooks subAss = OrvSubAssManager::GetHooks();
+    const OrvMDManager::PropertyHooks properties = OrvMDManager::Properties();
+    const OrvQLNImport::Services import = OrvQLNImport::GetServices();
+    const OrvQLNExport::DriverHooks exporter = OrvQLNExport::Driver();
+
+    OrvInstallHooks();
+
+    std::vector<Slot> slots;
+    for (std::vector<Slot> table :
+         {HooksSlots(OrvHooks::Installed(), hooks), StructureSlots(AsmStructServices::Get(), structure),
+          ScanSlots(OrvNXScanServices::Get(), scan), PropertySlots(OrvMDManager::Properties(), properties),
+          StatsSlots(OrvQuorelStats::InstalledHooks(), stats), SubAssSlots(OrvSubAssManager::GetHooks(), subAss),
+          ImportSlots(OrvQLNImport::GetServices(), import), ExportSlots(OrvQLNExport::Driver(), exporter),
+          QlnFileSlots()})
+        slots.insert(slots.end(), table.begin(), table.end());
+    return slots;
+}
+
+} // namespace
+
+TEST(OrvHookWiringTest, StartUpFillsEveryHook)
+{
+    const OrvHooks::Table saved = OrvHooks::Installed();
+    for (const Slot& slot : AllSlotsAfterStartUp())
+    {
+        if (EmptyOnPurpose().count(slot.name) != 0)
+            EXPECT_FALSE(slot.filled) << slot.name << " is filled now: take it off the list of empty hooks";
+        else
+            EXPECT_TRUE(slot.filled) << slot.name << " is not filled at start-up";
+    }
+    OrvHooks::Installed() = saved;
+    AsmStructServices::Reset();
+    OrvNXScanServices::Reset();
+    OrvQuorelStats::ResetHooks();
+    OrvQuorel::Reset();
+    OrvRunState::Reset();
+    OrvDriver::Reset();
+    OrvRunState::Reset();
+}
