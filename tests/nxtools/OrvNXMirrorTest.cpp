@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "run/OrvRunState.h"
 #include "asm/AsmLeafNXPart.h"
 #include "nxtools/OrvMMLTools.h"
 #include "nxtools/OrvNXMMLTools.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvQuorel::SetWorkingDir(mDir);
+        OrvRunState::SetWorkingDir(mDir);
         OrvNXMMLTools::ResetWaveLinkStatus();
     }
     void TearDown() override
