@@ -91,7 +91,7 @@ void DumpAllVariables()
 // system's library folders. Nothing is loaded or run to find it.
 bool LoggerLibraryIsFound(const std::string& name)
 {
-    std::vector<std::string> folders = {OrvQuorel::GetProgramDir()};
+    std::vector<std::string> folders = {OrvDriver::GetProgramDir()};
     if (const char* extra = std::getenv("LD_LIBRARY_PATH"))
         for (const std::string& folder : OrvStringTools::Tokenize(extra, ":", 1))
             folders.push_back(folder);

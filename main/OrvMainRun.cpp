@@ -148,7 +148,7 @@ void OrvMainRun()
             exporter->WriteAllFiles();
             exporter->PostProcessClosed();
             OrvExportRegistry::WriteSecondExport();
-            OrvQuorel::PostProcess();
+            OrvDriver::PostProcess();
             OrvMeasuredTaskMgr* tasks = OrvMeasuredTaskMgr::GetInstance();
             tasks->FinalizeTask("OrvNXExport::PreProcessOpen");
             tasks->FinalizeTask("OrvNXExport::PreProcessClosed");
