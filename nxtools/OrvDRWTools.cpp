@@ -159,10 +159,15 @@ int OrvDRWTools::CreateDrwXMLFile(AsmNode* child, const std::string& tbsv)
         // Only a file this run wrote may be replaced; one that was there
         // before belongs to someone else.
         const auto& made = OrvFileFactory::GetInstance()->GetRegistry();
-        // A file an earlier run wrote with the same text is already what is asked.
-        if (made.count(path) == 0 && OrvFileTools::ReadFileToString(path) == tbsv + "\n")
+        // A file with the same text is already what is asked, whether an
+        // earlier run or an earlier pass of this one wrote it: writing it
+        // again would only register it twice.
+        if (OrvFileTools::ReadFileToString(path) == tbsv + "\n")
         {
-            OrvQuorel::Print("TBSV XML file >" + child->GetExternalName() + "< already holds this text");
+            if (made.count(path) == 0)
+                OrvQuorel::Print("TBSV XML file >" + child->GetExternalName() + "< already holds this text");
+            else
+                Trace(context, "This run wrote >" + path + "< with the same text already");
             return 0;
         }
         if (made.count(path) == 0)

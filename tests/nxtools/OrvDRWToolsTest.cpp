@@ -132,6 +132,21 @@ TEST_F(OrvDRWToolsTest, TbsvTextGoesIntoAFileBesideTheProduct)
     EXPECT_EQ(OrvDRWTools::AddNewDrawingInfoToProductNode_catp2qln(product, "<tb x=\"2\"/>"), 0);
     EXPECT_EQ(product->GetNumChildren(), 1u);
     EXPECT_EQ(Read(mDir + "/A100.xml"), "<tb x=\"2\"/>\n");
+    // A later pass with the same text leaves the file alone: no second
+    // write, no second registration of the file.
+    const auto writes = [this]
+    {
+        const std::string log = FileLog();
+        size_t count = 0;
+        for (size_t at = log.find("Start    writing TBSV XML file"); at != std::string::npos;
+             at = log.find("Start    writing TBSV XML file", at + 1))
+            ++count;
+        return count;
+    };
+    const size_t before = writes();
+    EXPECT_EQ(OrvDRWTools::AddNewDrawingInfoToProductNode_catp2qln(product, "<tb x=\"2\"/>"), 0);
+    EXPECT_EQ(writes(), before);
+    EXPECT_EQ(Read(mDir + "/A100.xml"), "<tb x=\"2\"/>\n");
     // An empty text makes nothing.
     AsmNode* empty = Product("B.prt");
     EXPECT_EQ(OrvDRWTools::AddNewDrawingInfoToProductNode_catp2qln(empty, ""), 0);
