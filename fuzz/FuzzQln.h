@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "fuzz/FuzzSupport.h"
 #include "qln/OrvQLNEntity.h"
@@ -15,17 +17,27 @@
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 
-// A folder of the fuzzer's own for the files the readers take: in memory
-// where the system has one, removed at the end.
+// A folder of the fuzzer's own for the files the readers take: below the
+// folder the fuzz script makes for its run (ORV_FUZZ_TMPDIR, removed by the
+// script whichever way the fuzzer ends), else in memory where the system has
+// one; removed at a normal exit.
 inline const std::string& FuzzFolder()
 {
     static const std::string folder = []
     {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        const char* given = std::getenv("ORV_FUZZ_TMPDIR");
+        const char* base = given != nullptr && *given != '\0' ? given
+                           : access("/dev/shm", W_OK) == 0    ? "/dev/shm"
+                                                              : "/tmp";
         static std::string made = std::string(base) + "/orv_fuzz_XXXXXX";
         if (mkdtemp(made.data()) == nullptr)
             std::abort();
-        std::atexit([] { std::system(("rm -rf '" + made + "'").c_str()); });
+        std::atexit(
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(made, ignored);
+            });
         return made;
     }();
     return folder;

@@ -66,6 +66,15 @@ run_target() {
   fi
 }
 
+# The targets' scratch files go below one folder of this run, removed however
+# a target ends: a target stopped by its limits or by a finding may leave its own.
+shm=/dev/shm
+[[ -d $shm && -w $shm ]] || shm=${TMPDIR:-/tmp}
+scratch=$(mktemp -d "$shm/orv-fuzz-run.XXXXXX")
+[[ -n $scratch && -d $scratch ]] || { echo "run-fuzzers: cannot make a scratch folder" >&2; exit 2; }
+trap 'rm -rf -- "$scratch"' EXIT
+export ORV_FUZZ_TMPDIR=$scratch
+
 slots=$(nproc)
 declare -A pids
 for target in "${targets[@]}"; do
