@@ -36,9 +36,6 @@ public:
     // for a key outside the map, since input files must not name options
     // freely.
     static std::string GetMappedOptName(const std::string& key);
-    // Files must really be renamed in this run (send-to with renames).
-    static void SetSendToRequired(int required);
-    static int IsSendToRequired();
     // Of two nodes with one external name, the one parked as a product goes.
     static void ResolveIdenticalFiles(AsmStruct& structure);
 
@@ -94,7 +91,6 @@ private:
     std::string mProgramPath;
     std::string mProgramDir;
     std::string mWorkingBaseDir;
-    int mSendToRequired = 0;
     int mSendToPerformed = 0;
     int mQLNProcessType = 0;
     int mCPDeletion = 0;

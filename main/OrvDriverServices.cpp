@@ -70,16 +70,6 @@ std::string RevisionAndSNRs(AsmNode* node)
 
 } // namespace
 
-void OrvDriver::SetSendToRequired(int required)
-{
-    Instance().mSendToRequired = required;
-}
-
-int OrvDriver::IsSendToRequired()
-{
-    return Instance().mSendToRequired;
-}
-
 void OrvDriver::ResolveIdenticalFiles(AsmStruct& structure)
 {
     const std::string parked = "ASM-NODE-IS-PARKED-PRODUCT";
@@ -162,12 +152,12 @@ void OrvDriver::InstallStructureServices()
     OrvNXScannerPDM::InstallStructureServices();
     services.retrieveDummyProduct = OrvSubAssManager::RetrieveDummyProduct;
     services.getQlnSubMode = OrvMDManager::GetQlnSubMode;
+    services.getQlnMode = OrvMDManager::GetQlnMode;
     OrvQLNRunModes::InstallOmitSpecialAttr([](const char* name, const OrvQLNEntity* entity)
                                            { return OrvMDUtils::OmitSpecialAttr(name, entity); });
-    services.getQlnMode = OrvMDManager::GetQlnMode;
     services.addDeleteCandidate = OrvRunState::AddDeleteCandidate;
     services.removeParkedDuplicates = OrvDriver::ResolveIdenticalFiles;
-    services.setSendToRequired = OrvDriver::SetSendToRequired;
+    services.setSendToRequired = OrvRunState::SetSendToRequired;
     services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
     services.createDefaultEntities = OrvMDManager::CreateDefaultEntities;
     services.createAllDefaultEntities = OrvMDManager::CreateAllDefaultEntities;

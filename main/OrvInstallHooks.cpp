@@ -62,7 +62,6 @@ void OrvInstallHooks()
             return OrvNXPDMTools::GetPartType(part);
         return OrvNXPDMTools::GetBestType(path, node);
     };
-    stats.sendToRequired = [] { return OrvDriver::IsSendToRequired() != 0; };
     // Pieces of a split run: their QLN files (the NX tools install the roof's father).
     OrvSubAssManager::Hooks& subAss = OrvSubAssManager::GetHooks();
     subAss.getExporter = [](const std::string& format) { return OrvExportRegistry::Get(format); };

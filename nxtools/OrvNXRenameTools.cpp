@@ -378,9 +378,7 @@ void OrvNXRenameTools::SingleClone(const std::string& rootPath, char** sources, 
         OrvQuorel::Abort("Internal error (II) in " + kMethod + ", file does not exist : >" + rootPath + "<", 1);
         return;
     }
-    AsmStructServices& services = AsmStructServices::Get();
-    if (services.setSendToRequired)
-        services.setSendToRequired(1);
+    OrvRunState::SetSendToRequired(1);
 
     OrvTmpDir* ownDir = nullptr;
     AbandonedDirGuard ownGuard(ownDir);

@@ -26,7 +26,6 @@ OrvQuorelStats::Hooks DefaultHooks()
 {
     OrvQuorelStats::Hooks hooks;
     hooks.partType = [](const std::string&, AsmNode*) { return std::string("<PARTTYPE : NOT_RETRIEVABLE>"); };
-    hooks.sendToRequired = [] { return false; };
     return hooks;
 }
 

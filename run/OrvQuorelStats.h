@@ -41,14 +41,12 @@ public:
     using PartNumberMap = std::map<std::string, NameList>;
 
     // What the reports take from the layers above the store; main/ fills them
-    // at start-up. Unfilled, no part type is known and nothing is renamed.
+    // at start-up. Unfilled, no part type is known.
     struct Hooks
     {
         // The part type of the loaded NX part of that path, else the best
         // guess from the structure's node (which may be null).
         std::function<std::string(const std::string& path, AsmNode* node)> partType;
-        // Whether the run's send-to mapping holds real renames.
-        std::function<bool()> sendToRequired;
     };
 
     virtual ~OrvQuorelStats();

@@ -82,8 +82,7 @@ bool SendToColumnIsOn()
 {
     if (OrvOpt::QuorelRenameBySaveAs())
         return true;
-    return OrvQuorelStats::InstalledHooks().sendToRequired() && OrvOpt::QuorelActivateSendTo() &&
-           !OrvOpt::QuorelRecoverUUIDImport();
+    return OrvRunState::IsSendToRequired() != 0 && OrvOpt::QuorelActivateSendTo() && !OrvOpt::QuorelRecoverUUIDImport();
 }
 
 // The structure's lookups by file, made once per report: asking the

@@ -18,6 +18,7 @@ struct State
     ORVNXPart* rootPart = nullptr;
     std::map<std::string, std::string> deleteCandidates;
     std::set<std::string> conflictCandidates;
+    int sendToRequired = 0;
 };
 
 State& Run()
@@ -171,6 +172,16 @@ void OrvRunState::AddConflictCandidate(const std::string& name)
 std::set<std::string> OrvRunState::GetConflictCandidates()
 {
     return Run().conflictCandidates;
+}
+
+void OrvRunState::SetSendToRequired(int required)
+{
+    Run().sendToRequired = required;
+}
+
+int OrvRunState::IsSendToRequired()
+{
+    return Run().sendToRequired;
 }
 
 void OrvRunState::InstallHooks()

@@ -48,6 +48,10 @@ public:
     static void AddConflictCandidate(const std::string& name);
     static std::set<std::string> GetConflictCandidates();
 
+    // Files must really be renamed in this run (send-to with renames).
+    static void SetSendToRequired(int required);
+    static int IsSendToRequired();
+
     // Points the working-folder, customer-mode and direction hooks of the
     // lower layers at this state.
     static void InstallHooks();

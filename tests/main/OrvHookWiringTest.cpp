@@ -177,8 +177,8 @@ std::vector<Slot> PropertySlots(const OrvMDManager::PropertyHooks& installed,
 
 std::vector<Slot> StatsSlots(const OrvQuorelStats::Hooks& installed, const OrvQuorelStats::Hooks& defaults)
 {
-    static_assert(AllListed<OrvQuorelStats::Hooks>(2));
-    return {ORV_SLOT(OrvQuorelStats, partType), ORV_SLOT(OrvQuorelStats, sendToRequired)};
+    static_assert(AllListed<OrvQuorelStats::Hooks>(1));
+    return {ORV_SLOT(OrvQuorelStats, partType)};
 }
 
 std::vector<Slot> SubAssSlots(const OrvSubAssManager::Hooks& installed, const OrvSubAssManager::Hooks& defaults)

@@ -79,9 +79,9 @@ TEST_F(OrvInstallHooksTest, StructurePassesReachTheDriver)
 {
     ASSERT_TRUE(AsmStructServices::Get().setSendToRequired);
     AsmStructServices::Get().setSendToRequired(1);
-    EXPECT_EQ(OrvDriver::IsSendToRequired(), 1);
+    EXPECT_EQ(OrvRunState::IsSendToRequired(), 1);
     AsmStructServices::Get().setSendToRequired(0);
-    EXPECT_EQ(OrvDriver::IsSendToRequired(), 0);
+    EXPECT_EQ(OrvRunState::IsSendToRequired(), 0);
 }
 
 TEST_F(OrvInstallHooksTest, LowerLayersPrintThroughTheDriver)
@@ -92,8 +92,7 @@ TEST_F(OrvInstallHooksTest, LowerLayersPrintThroughTheDriver)
     EXPECT_EQ(OrvQuorel::GetStatus(), 1);
 }
 
-// The processed-files report learns part types from the NX tools and the
-// renames from the driver.
+// The processed-files report learns part types from the NX tools.
 TEST_F(OrvInstallHooksTest, StatisticsReportsAskTheNXToolsAndTheDriver)
 {
     LogCapture log;
@@ -104,11 +103,6 @@ TEST_F(OrvInstallHooksTest, StatisticsReportsAskTheNXToolsAndTheDriver)
     EXPECT_EQ(hooks.partType("/w/ARR00000000.prt", nullptr), "PRODUCT");
     EXPECT_EQ(hooks.partType("/w/gear.jt", nullptr), "JT-PRT");
     EXPECT_EQ(hooks.partType("/w/gear.prt", nullptr), "<PARTTYPE : NOT_RETRIEVABLE>");
-    OrvDriver::SetSendToRequired(0);
-    EXPECT_FALSE(hooks.sendToRequired());
-    OrvDriver::SetSendToRequired(1);
-    EXPECT_TRUE(hooks.sendToRequired());
-    OrvDriver::SetSendToRequired(0);
 }
 
 } // namespace

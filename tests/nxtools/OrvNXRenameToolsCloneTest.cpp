@@ -1,6 +1,7 @@
 // Renaming the structure through NX's clone: results, old files, the report
 // and the refusals that keep files from being lost.
 
+#include "run/OrvRunState.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 
 namespace
@@ -40,7 +41,7 @@ TEST_F(OrvNXRenameToolsCloneTest, RenamedPartsReferenceEachOtherByTheirNewNames)
     EXPECT_TRUE(IsCandidate("A.prt"));
     EXPECT_TRUE(IsCandidate("B.prt"));
     EXPECT_FALSE(IsCandidate("C.prt"));
-    EXPECT_EQ(mSendToRequired, 1);
+    EXPECT_EQ(OrvRunState::IsSendToRequired(), 1);
     // NX's clone log is echoed and goes at the end as well; no temporary folder stays.
     EXPECT_NE(FileLog().find("[CLONELOG] "), std::string::npos);
     EXPECT_EQ(CountEntries("tmp_clone_dir_"), 0);

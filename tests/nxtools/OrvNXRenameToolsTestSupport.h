@@ -40,7 +40,6 @@ protected:
         AsmStructServices& services = AsmStructServices::Get();
         services.addDeleteCandidate = [this](const std::string& path, const std::string&)
         { mDeleteCandidates.insert(path); };
-        services.setSendToRequired = [this](int flag) { mSendToRequired = flag; };
         SetOption("QuorelRenameMethod", "UF_Clone");
     }
     void TearDown() override
@@ -149,7 +148,6 @@ protected:
     }
 
     std::set<std::string> mDeleteCandidates;
-    int mSendToRequired = 0;
     std::string mEditorLog;
     std::vector<std::unique_ptr<OrvNXKinematics>> mKinematics;
 };
