@@ -28,3 +28,19 @@ inline bool RunXmlwf(const std::string& path, rusage& usage)
     wait4(child, &status, 0, &usage);
     return true;
 }
+
+// User and system time of a usage record, in seconds: the benchmarks compare
+// their own processor time with xmlwf's.
+inline double CpuSeconds(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time this process has used so far.
+inline double OwnCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
+}

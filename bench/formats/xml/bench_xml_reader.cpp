@@ -97,12 +97,6 @@ const File& GetFile()
     return file;
 }
 
-double CpuSeconds(const rusage& usage)
-{
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double ThreadCpuSeconds()
 {
     rusage usage{};
