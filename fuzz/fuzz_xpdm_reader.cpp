@@ -1,5 +1,5 @@
-// The XPDM importer on any document: the text is parsed into the generic
-// tree and built into the master structure. Properties: the import either
+// The XPDM importer on any document: the text is read into the import's
+// document and built into the master structure. Properties: the import either
 // ends in the run's own error or leaves a structure whose every node has an
 // id and a plain file name, whose links join nodes of the structure, and
 // whose products are read once.
@@ -12,8 +12,9 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvProcessStatus.h"
 #include "base/strings/OrvError.h"
-#include "formats/xml/OrvXMLReaderGeneric.h"
+#include "formats/xpdm/OrvXPDMDocument.h"
 #include "formats/xpdm/OrvXPDMImport.h"
+#include "formats/xpdm/OrvXPDMReader.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -26,15 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_MasterAsmStruct.Reset();
     OrvXPDMImport::ResetForTests();
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    OrvXMLReaderGeneric reader;
+    OrvXPDMDocument document;
+    OrvXPDMReader reader(document);
     reader.SetEncoding((data[0] & 1) != 0 ? 2 : 1);
-    reader.GetXMLFile()->SetEncoding(reader.GetEncoding());
     if (reader.ParseString(text) != 0)
         return 0;
     bool built = true;
     {
         OrvXPDMImport import;
-        import.SetTree(reader.GetXMLFile());
+        import.SetTree(&document);
         try
         {
             import.CreateAsmStruct();

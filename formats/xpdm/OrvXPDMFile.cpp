@@ -5,6 +5,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvXMLFileGeneric.h"
 #include "formats/xml/OrvXMLReaderGeneric.h"
+#include "formats/xpdm/OrvXPDMReader.h"
 
 namespace
 {
@@ -43,14 +44,19 @@ void OrvXPDMFile::Open(const std::string& fileName, const std::string& modifiedC
 
 void OrvXPDMFile::Read()
 {
-    mReader = std::make_unique<OrvXMLReaderGeneric>();
-    const int failed = mReader->ParseFile(mFileName);
-    mEncoding = mReader->GetEncoding() == 2 ? 2 : 1;
-    mpTree = mReader->GetXMLFile();
-    mpTree->SetEncoding(mEncoding);
+    mDocument = std::make_unique<OrvXPDMDocument>();
+    OrvXPDMReader reader(*mDocument);
+    const int failed = reader.ParseFile(mFileName);
+    mEncoding = reader.GetEncoding() == 2 ? 2 : 1;
+    mDocument->SetEncoding(mEncoding);
     // The XML layer has reported the parser's text, line and column.
     if (failed != 0)
         OrvQuorel::Abort("XPDM input file >" + mFileName + "< cannot be read whole, no part is changed", 1);
     if (mCopyFlag != 0 && !mModifiedCopyName.empty())
-        mpTree->WriteToFile(mModifiedCopyName, 0);
+    {
+        // The copy shows the whole file, also what the import does not read.
+        OrvXMLReaderGeneric whole;
+        whole.ParseFile(mFileName);
+        whole.GetXMLFile()->WriteToFile(mModifiedCopyName, 0);
+    }
 }

@@ -3,11 +3,10 @@
 #include <memory>
 #include <string>
 
-class OrvXMLFileGeneric;
-class OrvXMLReaderGeneric;
+#include "formats/xpdm/OrvXPDMDocument.h"
 
-// The XPDM input file of the run, parsed into a generic XML tree. The tree
-// belongs to the reader, which lives until the process ends.
+// The XPDM input file of the run, read into the document of the elements
+// the import reads. The document lives until the process ends.
 class OrvXPDMFile
 {
 public:
@@ -23,13 +22,13 @@ public:
     // Parses the file whole, or ends the run: a document cut in the middle
     // would lose every element behind the cut.
     void Read();
-    OrvXMLFileGeneric* GetRoot() const { return mpTree; }
+    OrvXPDMDocument* GetRoot() const { return mDocument.get(); }
     int GetEncoding() const { return mEncoding; }
     int IsCopyRequested() const { return mCopyFlag; }
     const std::string& GetFileName() const { return mFileName; }
     const std::string& GetModifiedCopyName() const { return mModifiedCopyName; }
 
-    // Back to a fresh singleton without tree (tests).
+    // Back to a fresh singleton without document (tests).
     static void Reset();
 
 private:
@@ -37,8 +36,7 @@ private:
 
     int mCopyFlag = 0;
     int mEncoding = 1;
-    OrvXMLFileGeneric* mpTree = nullptr;
-    std::unique_ptr<OrvXMLReaderGeneric> mReader;
+    std::unique_ptr<OrvXPDMDocument> mDocument;
     std::string mFileName;
     std::string mModifiedCopyName;
 };

@@ -17,8 +17,6 @@
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
-#include "formats/xml/OrvXMLEntity.h"
-#include "formats/xml/OrvXMLFileGeneric.h"
 #include "formats/xpdm/OrvXPDMFile.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionValue.h"
@@ -38,16 +36,6 @@ std::string LowerAscii(std::string text)
     for (char& c : text)
         c = LowerChar(c);
     return text;
-}
-
-bool SameNameIgnoringCase(std::string_view name, const std::string& wanted)
-{
-    if (name.size() != wanted.size())
-        return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (LowerChar(name[i]) != LowerChar(wanted[i]))
-            return false;
-    return true;
 }
 
 void Debug(const std::string& text)
@@ -74,7 +62,6 @@ std::vector<std::string> SplitOnWhiteSpace(const std::string& text)
 }
 } // namespace
 
-std::unordered_set<const OrvXMLEntity*> OrvXPDMImport::smProcessed;
 int OrvXPDMImport::smDummyPartNumber = 0;
 int OrvXPDMImport::smDummyNodeCount = 0;
 int OrvXPDMImport::smTraceIndent = 0;
@@ -112,7 +99,6 @@ std::string OrvXPDMImport::ProductTypeAsString(int type)
 
 void OrvXPDMImport::ResetForTests()
 {
-    smProcessed.clear();
     smDummyPartNumber = 0;
     smDummyNodeCount = 0;
     smTraceIndent = 0;
@@ -157,7 +143,7 @@ void OrvXPDMImport::InternalError(const char* method, int line, const std::strin
 
 std::string OrvXPDMImport::ToProgram(const std::string& text) const
 {
-    if (mpTree != nullptr && mpTree->GetEncoding() == 2)
+    if (mpDocument != nullptr && mpDocument->GetEncoding() == 2)
         return text;
     std::string result;
     result.reserve(text.size());
@@ -226,8 +212,8 @@ void OrvXPDMImport::ReadFile(const std::string& fileName)
     OrvXPDMFile* file = OrvXPDMFile::GetInstance();
     file->Open(fileName, fileName + ".modified.xml");
     file->Read();
-    mpTree = file->GetRoot();
-    if (mpTree == nullptr)
+    mpDocument = file->GetRoot();
+    if (mpDocument == nullptr)
     {
         InternalError("OrvXPDMImport::ReadFile", __LINE__, "Empty internal XML data");
         return;
@@ -265,22 +251,20 @@ void OrvXPDMImport::ReadProductStructure()
     } hold(*this);
     IndentMore();
     int rootCount = 0;
-    // Queried anew, not kept.
-    ElementList structures;
-    Fill(structures, "/XPDMXML/ProductStructure");
+    static const std::vector<Element> kNoElements;
+    const std::vector<Element>& structures =
+        mpDocument != nullptr ? mpDocument->GetList(OrvXPDMDocument::kStructures) : kNoElements;
     // The node indexes are sized for all products at once (a product and its
     // geometry each have a node): growing them rehashes every entry.
-    Fill(mProducts, "/XPDMXML/ProductStructure/Product");
-    const size_t nodes = 2 * mProducts.elements.size();
-    mNodeById.reserve(nodes);
-    mNodeByName.reserve(nodes);
-    mProductNodes.reserve(mProducts.elements.size());
-    smProcessed.reserve(smProcessed.size() + mProducts.elements.size());
-    for (OrvXMLEntity* structure : structures.elements)
+    const size_t products = mpDocument != nullptr ? mpDocument->GetList(OrvXPDMDocument::kProducts).size() : 0;
+    mNodeById.reserve(2 * products);
+    mNodeByName.reserve(2 * products);
+    mProductNodes.reserve(products);
+    for (Element structure : structures)
     {
         // Without "rootRefs" there is no root: the XML layer's placeholder
         // text must not read as an id.
-        const std::string refs = structure->HasAttr("rootRefs") ? structure->GetAttrVal("rootRefs") : std::string();
+        const std::string refs = std::string(mpDocument->GetAttrIfPresent(structure, "rootRefs"));
         const std::vector<std::string> ids = SplitOnWhiteSpace(refs);
         rootCount = static_cast<int>(ids.size());
         for (const std::string& id : ids)
@@ -304,8 +288,8 @@ void OrvXPDMImport::ReadProductStructure()
 
 void OrvXPDMImport::ReadProduct(const std::string& id)
 {
-    OrvXMLEntity* product = FindProductEntity(id);
-    if (product == nullptr)
+    const Element product = FindProductEntity(id);
+    if (product == kNone)
     {
         InternalError("OrvXPDMImport::ReadProduct", __LINE__, "Did not find <Product> entity with ID >" + id + "<");
         return;
@@ -316,112 +300,101 @@ void OrvXPDMImport::ReadProduct(const std::string& id)
 // ---------------------------------------------------------------------------
 // Element lists and lookups
 
-void OrvXPDMImport::Fill(ElementList& list, const char* path)
+const std::vector<OrvXPDMImport::Element>& OrvXPDMImport::Matches(ElementIndex& index, OrvXPDMDocument::List list,
+                                                                  const char* key, const std::string& text)
 {
-    if (list.loaded != 0)
-        return;
-    list.loaded = 1;
-    if (mpTree == nullptr)
-        return;
-    // The elements whose whole path equals the path, letter case ignored, in
-    // document order: found by walking down the path's names from the roots,
-    // which visits elements of one depth in document order, instead of
-    // testing the path of every element of the document.
-    const std::vector<std::string> names = OrvStringTools::TokenizeToVector(path, "/", 1);
-    std::vector<OrvXMLEntity*> level;
-    for (OrvXMLEntity* root : mpTree->GetRootEntities())
-        if (root != nullptr && !names.empty() && SameNameIgnoringCase(root->GetNameView(), names[0]))
-            level.push_back(root);
-    for (size_t depth = 1; depth < names.size(); ++depth)
+    static const std::vector<Element> kNoElements;
+    if (mpDocument == nullptr)
+        return kNoElements;
+    if (!index.indexed)
     {
-        std::vector<OrvXMLEntity*> next;
-        for (OrvXMLEntity* element : level)
-            for (OrvXMLEntity* child : element->GetChildren())
-                if (child != nullptr && SameNameIgnoringCase(child->GetNameView(), names[depth]))
-                    next.push_back(child);
-        level.swap(next);
-    }
-    list.elements = std::move(level);
-}
-
-const std::vector<OrvXMLEntity*>& OrvXPDMImport::Matches(ElementList& list, const char* path, const char* key,
-                                                         const std::string& text)
-{
-    if (!list.indexed)
-    {
-        list.indexed = true;
-        Fill(list, path);
+        index.indexed = true;
         // One pass over the elements instead of one per lookup; an element
         // without the key text is reported here, once.
         const bool byId = std::string(key) == "id";
-        list.byKey.reserve(list.elements.size());
-        for (OrvXMLEntity* element : list.elements)
+        const std::vector<Element>& elements = mpDocument->GetList(list);
+        index.byKey.reserve(elements.size());
+        for (Element element : elements)
         {
             if (byId)
             {
-                if (element->HasAttr("id"))
-                    list.byKey[element->GetAttrVal("id")].push_back(element);
+                if (mpDocument->HasAttr(element, "id"))
+                    index.byKey[mpDocument->GetAttrIfPresent(element, "id")].push_back(element);
             }
             else
             {
-                list.byKey[element->GetChildCData(key, 0)].push_back(element);
+                // The key must outlive this pass: the child's text in the
+                // document, or the empty text of a missing child.
+                const Element child = mpDocument->GetUniqueChild(element, key);
+                if (child == kNone)
+                    mpDocument->GetChildCData(element, key, 0);
+                index.byKey[child == kNone ? std::string_view() : mpDocument->GetCData(child)].push_back(element);
             }
         }
     }
-    static const std::vector<OrvXMLEntity*> kNone;
-    const auto found = list.byKey.find(text);
-    return found == list.byKey.end() ? kNone : found->second;
+    const auto found = index.byKey.find(text);
+    return found == index.byKey.end() ? kNoElements : found->second;
 }
 
-OrvXMLEntity* OrvXPDMImport::FindById(ElementList& list, std::unordered_map<std::string, OrvXMLEntity*>& byId,
-                                      const char* path, const std::string& id)
+OrvXPDMImport::Element OrvXPDMImport::FindById(std::unordered_map<std::string_view, Element>& byId, bool& indexed,
+                                               OrvXPDMDocument::List list, const std::string& id)
 {
-    if (!list.indexed)
+    if (mpDocument == nullptr)
+        return kNone;
+    if (!indexed)
     {
-        list.indexed = true;
-        Fill(list, path);
-        byId.reserve(list.elements.size());
-        for (OrvXMLEntity* element : list.elements)
+        indexed = true;
+        const std::vector<Element>& elements = mpDocument->GetList(list);
+        byId.reserve(elements.size());
+        for (Element element : elements)
         {
             // An element without "id" cannot be referred to; of two with the
             // same id the later one counts.
-            if (element->HasAttr("id"))
-                byId[element->GetAttrVal("id")] = element;
+            if (mpDocument->HasAttr(element, "id"))
+                byId[mpDocument->GetAttrIfPresent(element, "id")] = element;
         }
     }
     const auto found = byId.find(id);
-    return found == byId.end() ? nullptr : found->second;
+    return found == byId.end() ? kNone : found->second;
 }
 
-OrvXMLEntity* OrvXPDMImport::FindFileEntity(const std::string& id)
+OrvXPDMImport::Element OrvXPDMImport::FindFileEntity(const std::string& id)
 {
-    return FindById(mFiles, mFileById, "/XPDMXML/File", id);
+    return FindById(mFileById, mFilesIndexed, OrvXPDMDocument::kFiles, id);
 }
 
-OrvXMLEntity* OrvXPDMImport::FindProductEntity(const std::string& id)
+OrvXPDMImport::Element OrvXPDMImport::FindProductEntity(const std::string& id)
 {
-    return FindById(mProducts, mProductById, "/XPDMXML/ProductStructure/Product", id);
+    return FindById(mProductById, mProductsIndexed, OrvXPDMDocument::kProducts, id);
 }
 
-std::string OrvXPDMImport::GetIdAttribute(OrvXMLEntity* element)
+std::string OrvXPDMImport::GetIdAttribute(Element element) const
 {
-    if (element == nullptr)
+    if (element == kNone || mpDocument == nullptr)
         return std::string();
     // A missing id is empty here, after the XML layer's DEBUG line: its
     // placeholder text must not become a node id or a name.
-    const std::string value = element->GetAttrVal("id");
-    return element->HasAttr("id") ? value : std::string();
+    if (mpDocument->HasAttr(element, "id"))
+        return std::string(mpDocument->GetAttrIfPresent(element, "id"));
+    mpDocument->GetAttrVal(element, "id");
+    return std::string();
 }
 
-std::string OrvXPDMImport::GetIDChild(OrvXMLEntity* element)
+std::string OrvXPDMImport::GetIDChild(Element element) const
 {
-    return element == nullptr ? std::string() : element->GetChildCData("ID", 0);
+    return element == kNone || mpDocument == nullptr ? std::string() : mpDocument->GetChildCData(element, "ID", 0);
+}
+
+void OrvXPDMImport::WarnPropertyWithoutName(Element property) const
+{
+    OrvQuorel::Print("<Property> without 'name':", "", ORV_OUT_WARNING);
+    mpDocument->Dump(property, 2, 1);
 }
 
 // ---------------------------------------------------------------------------
 // Nodes and links
 
-std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, OrvXMLEntity* product)
+std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, Element product)
 {
     std::string result = identifier + ".CATProduct";
     const std::string& pattern = NewFileNameConfig();
@@ -443,9 +416,12 @@ std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, 
         {
             inField = false;
             std::string value;
-            if (product != nullptr)
-                if (OrvXMLEntity* child = product->GetUniqueChild(field))
-                    value = ToProgram(child->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr));
+            if (product != kNone && mpDocument != nullptr)
+            {
+                const Element child = mpDocument->GetUniqueChild(product, field);
+                if (child != kNone)
+                    value = ToProgram(std::string(mpDocument->GetCData(child)));
+            }
             if (value.empty() && field == "ID")
                 value = identifier;
             result += value;
@@ -596,42 +572,38 @@ std::set<std::string> OrvXPDMImport::GetInstanceNames(const std::string& fileNam
     return result;
 }
 
-void OrvXPDMImport::AddMetaAttributes(AsmNode* node, OrvXMLEntity* product)
+void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
 {
     if (node == nullptr)
         return;
-    if (product == nullptr)
+    if (product == kNone || mpDocument == nullptr)
     {
         InternalError("OrvXPDMImport::AddMetaAttributes", __LINE__,
                       "NULL XML <product> entity in OrvXPDMImport::AddMetaAttributes");
         return;
     }
-    const int encoding = mpTree != nullptr && mpTree->GetEncoding() == 2 ? 2 : 1;
+    const int encoding = mpDocument->GetEncoding() == 2 ? 2 : 1;
     node->SetMetaDataEncoding(encoding);
-    const std::vector<OrvXMLEntity*> children = product->GetChildren();
-    for (OrvXMLEntity* child : children)
+    for (Element child = mpDocument->GetFirstChild(product); child != kNone; child = mpDocument->GetNextSibling(child))
     {
-        if (child == nullptr)
-            continue;
         std::string name;
         std::string value;
         int kind = 1;
-        if (child->GetNameView() == "Property")
+        if (mpDocument->GetName(child) == "Property")
         {
-            if (!child->HasAttr("name"))
+            if (!mpDocument->HasAttr(child, "name"))
             {
-                OrvQuorel::Print("<Property> without 'name':", "", ORV_OUT_WARNING);
-                child->Dump(2, 1);
+                WarnPropertyWithoutName(child);
                 continue;
             }
-            name = child->GetAttrVal("name");
-            value = child->GetChildCData("Value", 1);
+            name = mpDocument->GetAttrIfPresent(child, "name");
+            value = mpDocument->GetChildCData(child, "Value", 1);
             kind = 2;
         }
         else
         {
-            name = child->GetName();
-            value = child->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr);
+            name = mpDocument->GetName(child);
+            value = mpDocument->GetCData(child);
         }
         if (name.empty())
             continue;

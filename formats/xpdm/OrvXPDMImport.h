@@ -7,15 +7,13 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "asm/OrvSpecImport.h"
+#include "formats/xpdm/OrvXPDMDocument.h"
 
 class AsmLink;
 class AsmNode;
-class OrvXMLEntity;
-class OrvXMLFileGeneric;
 
 // The importer of XPDM files: products, product instances, 3D
 // representations and files of an XML document become the nodes and links
@@ -50,34 +48,37 @@ public:
     void ReadProductStructure();
     // The <Product> of that id; the run ends when there is none.
     void ReadProduct(const std::string& id);
-    OrvXMLEntity* FindFileEntity(const std::string& id);
-    OrvXMLEntity* FindProductEntity(const std::string& id);
-    static std::string GetIdAttribute(OrvXMLEntity* element);
-    static std::string GetIDChild(OrvXMLEntity* element);
-    std::string GetNewProductFileName(const std::string& identifier, OrvXMLEntity* product);
+    // Elements of the document; kNone when there is none.
+    using Element = OrvXPDMDocument::Element;
+    static constexpr Element kNone = OrvXPDMDocument::kNone;
+    Element FindFileEntity(const std::string& id);
+    Element FindProductEntity(const std::string& id);
+    std::string GetIdAttribute(Element element) const;
+    std::string GetIDChild(Element element) const;
+    std::string GetNewProductFileName(const std::string& identifier, Element product);
     // The node of that id, made when there is none yet (never null).
     AsmNode* CreateNode(const std::string& fileName, const std::string& refId, const std::string& identifier);
     AsmLink* CreateLink(AsmNode* father, AsmNode* child);
     void CreateDirectLinks();
     std::set<std::string> GetInstanceNames(const std::string& fileName);
-    void AddMetaAttributes(AsmNode* node, OrvXMLEntity* product);
+    void AddMetaAttributes(AsmNode* node, Element product);
 
     // ---- Products and instances
     // The product, then each of its instances: the child product with its
     // own sub-structure first, then the link to it.
-    void ReadProduct(OrvXMLEntity* product);
-    int ReadProductType(OrvXMLEntity* product);
+    void ReadProduct(Element product);
+    int ReadProductType(Element product);
 
     // ---- Files and representations
     AsmNode* ReadFileEntity(const std::string& fileId, const std::string& productId, const std::string& identifier);
-    AsmNode* ReadFileEntity(OrvXMLEntity* file, const std::string& productId, const std::string& identifier);
+    AsmNode* ReadFileEntity(Element file, const std::string& productId, const std::string& identifier);
     std::vector<AsmNode*> ReadRep3DAggr(const std::string& productId, const std::string& identifier, int& ignored);
-    AsmNode* ReadRep3DAggr(OrvXMLEntity* aggregate, const std::string& identifier, int& ignored);
+    AsmNode* ReadRep3DAggr(Element aggregate, const std::string& identifier, int& ignored);
     AsmNode* CreateDummyNode(const std::string& ownerId, const std::string& identifier);
     AsmNode* ReadRep3DInst(const std::string& productId, const std::string& identifier);
-    AsmNode* ReadRep3DInst(OrvXMLEntity* instance, const std::string& identifier);
+    AsmNode* ReadRep3DInst(Element instance, const std::string& identifier);
     AsmNode* ReadRep3D(const std::string& id, const std::string& ownerId, const std::string& identifier);
-    AsmNode* ReadRep3D(OrvXMLEntity* representation, const std::string& ownerId, const std::string& identifier);
+    AsmNode* ReadRep3D(Element representation, const std::string& ownerId, const std::string& identifier);
 
     // ---- New products
     static void HandleNewFiles();
@@ -85,33 +86,33 @@ public:
 
     // The node that stands for the product of that id, null before it is read.
     AsmNode* GetProductNode(const std::string& productId) const;
-    void SetTree(OrvXMLFileGeneric* tree) { mpTree = tree; }
+    // The document to read, which holds which products are read.
+    void SetTree(OrvXPDMDocument* document) { mpDocument = document; }
 
-    // The process-wide state of the readers (processed products, dummy
-    // counters, trace indentation) back to its start (tests).
+    // The process-wide state of the readers (dummy counters, trace
+    // indentation, the input file) back to its start (tests).
     static void ResetForTests();
 
 private:
-    // One element kind of the document: all its elements in document order,
-    // filled on first use, with the index a lookup needs.
-    struct ElementList
+    // The index of one element list of the document, made on first use.
+    struct ElementIndex
     {
-        std::vector<OrvXMLEntity*> elements;
-        int loaded = 0;
         bool indexed = false;
         // Elements by the text of their <Owned> child, or by their "id"
-        // attribute, each in document order.
-        std::unordered_map<std::string, std::vector<OrvXMLEntity*>> byKey;
+        // attribute, each in document order. The keys are views into the
+        // document, which outlives the importer's lookups.
+        std::unordered_map<std::string_view, std::vector<Element>> byKey;
     };
-    void Fill(ElementList& list, const char* path);
-    // Fills the list and indexes its elements by <Owned> (key "Owned") or by
-    // the attribute "id" (key "id").
-    const std::vector<OrvXMLEntity*>& Matches(ElementList& list, const char* path, const char* key,
-                                              const std::string& text);
-    OrvXMLEntity* FindById(ElementList& list, std::unordered_map<std::string, OrvXMLEntity*>& byId, const char* path,
-                           const std::string& id);
+    // The list's elements with that <Owned> text (key "Owned") or attribute
+    // "id" (key "id").
+    const std::vector<Element>& Matches(ElementIndex& index, OrvXPDMDocument::List list, const char* key,
+                                        const std::string& text);
+    Element FindById(std::unordered_map<std::string_view, Element>& byId, bool& indexed, OrvXPDMDocument::List list,
+                     const std::string& id);
+    // Warns of a <Property> without "name" with its dump.
+    void WarnPropertyWithoutName(Element property) const;
 
-    // Texts of the tree in the program's UTF-8: an ISO 8859-1 document's
+    // Texts of the document in the program's UTF-8: an ISO 8859-1 document's
     // texts are converted where they become names.
     std::string ToProgram(const std::string& text) const;
     // A file name taken from the document must name a file of the run's
@@ -120,13 +121,13 @@ private:
     void SetProductNode(const std::string& productId, AsmNode* node);
     // The product up to its instances; true when they are to be read, with
     // the product's id.
-    bool ReadProductHead(OrvXMLEntity* product, std::string& id);
+    bool ReadProductHead(Element product, std::string& id);
     // The <ProductInst> elements of a father product, in document order.
-    std::vector<OrvXMLEntity*> ReadProductInsts(const std::string& fatherId);
+    std::vector<Element> ReadProductInsts(const std::string& fatherId);
     // An instance before its child product is read (false: not to go on),
     // and after.
-    bool ReadProductInstHead(OrvXMLEntity* instance, std::string& owned, std::string& instancing);
-    void ReadProductInstTail(OrvXMLEntity* instance, const std::string& owned, const std::string& instancing);
+    bool ReadProductInstHead(Element instance, std::string& owned, std::string& instancing);
+    void ReadProductInstTail(Element instance, const std::string& owned, const std::string& instancing);
     void PostProcess();
     // Settings read once while the structure is built (each option read is
     // a search by name, each working-folder read a copy), else each time.
@@ -151,15 +152,15 @@ private:
     std::string mNewFileNameConfig;
     bool mHasWorkingDir = false;
     std::string mWorkingDir;
-    std::unordered_map<std::string, OrvXMLEntity*> mFileById;
-    std::unordered_map<std::string, OrvXMLEntity*> mProductById;
-    ElementList mFiles;
-    ElementList mProducts;
-    ElementList mProductInsts;
-    ElementList mRep3DAggrs;
-    ElementList mRep3DInsts;
-    ElementList mRep3Ds;
-    OrvXMLFileGeneric* mpTree = nullptr;
+    std::unordered_map<std::string_view, Element> mFileById;
+    std::unordered_map<std::string_view, Element> mProductById;
+    bool mFilesIndexed = false;
+    bool mProductsIndexed = false;
+    ElementIndex mProductInsts;
+    ElementIndex mRep3DAggrs;
+    ElementIndex mRep3DInsts;
+    ElementIndex mRep3Ds;
+    OrvXPDMDocument* mpDocument = nullptr;
     std::string mRepInstanceId;
     // Representation-instance ID -> file name, and the IDs by file name.
     std::unordered_map<std::string, std::string> mInstanceNames;
@@ -171,9 +172,7 @@ private:
     // Product id -> the node that stands for the product.
     std::unordered_map<std::string, AsmNode*> mProductNodes;
 
-    // Process-wide: the <Product> elements read, the dummy counters and the
-    // trace indentation.
-    static std::unordered_set<const OrvXMLEntity*> smProcessed;
+    // Process-wide: the dummy counters and the trace indentation.
     static int smDummyPartNumber;
     static int smDummyNodeCount;
     static int smTraceIndent;

@@ -14,7 +14,6 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "formats/xml/OrvXMLEntity.h"
 #include "formats/xpdm/OrvXPDMImport.h"
 
 namespace
@@ -34,18 +33,17 @@ bool ParseNumber(std::string_view field, double& value)
 }
 
 // Decimal commas read as points; fields are cut at every single blank.
-std::vector<std::string> NumberFields(OrvXMLEntity* element)
+std::vector<std::string> NumberFields(const std::string& text)
 {
-    const std::string text = element->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr);
     return OrvStringTools::TokenizeToVector(OrvStringTools::ReplaceSubString(text, ",", "."), " ", 0);
 }
 
 // The text as exactly that many numbers with one blank between them and
 // none around, without decimal commas: the form writers use, read without
 // copying a field. False for any other text, which NumberFields reads.
-bool ReadPlainNumbers(const std::string& text, double* values, size_t count)
+bool ReadPlainNumbers(std::string_view text, double* values, size_t count)
 {
-    if (text.find(',') != std::string::npos)
+    if (text.find(',') != std::string_view::npos)
         return false;
     size_t at = 0;
     for (size_t i = 0; i < count; ++i)
@@ -53,8 +51,8 @@ bool ReadPlainNumbers(const std::string& text, double* values, size_t count)
         if (at > text.size())
             return false;
         const size_t blank = text.find(' ', at);
-        const size_t end = blank == std::string::npos ? text.size() : blank;
-        if (end == at || !ParseNumber(std::string_view(text).substr(at, end - at), values[i]))
+        const size_t end = blank == std::string_view::npos ? text.size() : blank;
+        if (end == at || !ParseNumber(text.substr(at, end - at), values[i]))
             return false;
         at = end + 1;
     }
@@ -62,16 +60,16 @@ bool ReadPlainNumbers(const std::string& text, double* values, size_t count)
 }
 } // namespace
 
-void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
+void OrvXPDMImport::ReadProduct(Element product)
 {
     // Depth first with a stack of its own instead of recursion: a structure
     // nested thousands of levels deep must not exhaust the program's stack.
     struct Frame
     {
-        std::vector<OrvXMLEntity*> instances;
+        std::vector<Element> instances;
         size_t next = 0;
         // The instance whose child product is being read, to be linked next.
-        OrvXMLEntity* open = nullptr;
+        Element open = kNone;
         std::string owned;
         std::string instancing;
     };
@@ -82,10 +80,10 @@ void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
     while (!stack.empty())
     {
         Frame& frame = stack.back();
-        if (frame.open != nullptr)
+        if (frame.open != kNone)
         {
-            OrvXMLEntity* instance = frame.open;
-            frame.open = nullptr;
+            const Element instance = frame.open;
+            frame.open = kNone;
             ReadProductInstTail(instance, frame.owned, frame.instancing);
             continue;
         }
@@ -95,7 +93,7 @@ void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
             IndentLess();
             continue;
         }
-        OrvXMLEntity* instance = frame.instances[frame.next++];
+        const Element instance = frame.instances[frame.next++];
         std::string owned;
         std::string instancing;
         if (!ReadProductInstHead(instance, owned, instancing))
@@ -103,8 +101,8 @@ void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
         frame.open = instance;
         frame.owned = owned;
         frame.instancing = instancing;
-        OrvXMLEntity* child = FindProductEntity(instancing);
-        if (child == nullptr)
+        const Element child = FindProductEntity(instancing);
+        if (child == kNone)
         {
             InternalError("OrvXPDMImport::ReadProduct", __LINE__,
                           "Did not find <Product> entity with ID >" + instancing + "<");
@@ -116,11 +114,11 @@ void OrvXPDMImport::ReadProduct(OrvXMLEntity* product)
     }
 }
 
-bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
+bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
 {
     const char* const method = "OrvXPDMImport::ReadProduct";
     IndentMore();
-    if (product == nullptr || product->GetNameView() != "Product")
+    if (product == kNone || mpDocument == nullptr || mpDocument->GetName(product) != "Product")
     {
         InternalError(method, __LINE__, "No <Product> entity");
         return false;
@@ -129,14 +127,14 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
     std::string identifier = ToProgram(GetIDChild(product));
     if (id.empty())
     {
-        product->Dump(0, 1);
+        mpDocument->Dump(product, 0, 1);
         InternalError(method, __LINE__, "Found a product entity with empty 'id'");
         return false;
     }
     bool dummy = false;
     if (identifier.empty())
     {
-        product->Dump(0, 1);
+        mpDocument->Dump(product, 0, 1);
         if (OrvOpt::QuorelIgnoreFilteredXPDMObjects())
         {
             OrvQuorel::Print("Found a product entity with empty 'ID'. This product will be ignored in the structure");
@@ -150,7 +148,7 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
         }
     }
     const std::string nodeId = ToProgram(id);
-    if (smProcessed.count(product) != 0)
+    if (mpDocument->IsProcessed(product))
     {
         DebugIndented({"Already processed <Product> >", id, "< >", identifier, "<"});
         IndentLess();
@@ -159,13 +157,13 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
     OrvQuorel::Print("XPDM-processing <Product> " + OrvStringTools::FillUp(">" + id + "<", 10, false, ' ') + " >" +
                          identifier + "<",
                      "", ORV_OUT_INFO, 3);
-    smProcessed.insert(product);
+    mpDocument->SetProcessed(product);
     SetProductType(ReadProductType(product));
 
-    OrvXMLEntity* fileRef = product->GetUniqueChild("FileRef");
-    DebugIndented({"<Product> ", id, " does ", (fileRef != nullptr ? "" : "not"), " have a <File> entity attached"});
+    const Element fileRef = mpDocument->GetUniqueChild(product, "FileRef");
+    DebugIndented({"<Product> ", id, " does ", (fileRef != kNone ? "" : "not"), " have a <File> entity attached"});
     AsmNode* fileNode = nullptr;
-    if (fileRef != nullptr)
+    if (fileRef != kNone)
     {
         if (mProductType == 1)
         {
@@ -177,7 +175,7 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
         }
         // An empty <FileRef> names no <File>; the XML layer's placeholder
         // text would only make the message unreadable.
-        const std::string fileId = fileRef->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr);
+        const std::string fileId = std::string(mpDocument->GetCData(fileRef));
         fileNode = ReadFileEntity(fileId, nodeId, identifier);
         AddMetaAttributes(fileNode, product);
     }
@@ -250,50 +248,51 @@ bool OrvXPDMImport::ReadProductHead(OrvXMLEntity* product, std::string& id)
     return true;
 }
 
-int OrvXPDMImport::ReadProductType(OrvXMLEntity* product)
+int OrvXPDMImport::ReadProductType(Element product)
 {
-    if (product == nullptr)
+    if (product == kNone || mpDocument == nullptr)
     {
         InternalError("OrvXPDMImport::ReadProductType", __LINE__, "NULL input");
         return 0;
     }
-    const std::string value = product->GetAttrValIfPresent("productType");
+    const std::string_view value = mpDocument->GetAttrIfPresent(product, "productType");
     if (value.empty())
         return 0;
     if (value == "3DPart")
         return 1;
     OrvQuorel::PrintSevereWarning("Entity >" + GetIdAttribute(product) +
-                                  "< has an unsupported attribute productType = >" + value +
+                                  "< has an unsupported attribute productType = >" + std::string(value) +
                                   "<. Assume a 'standard product'");
     return 0;
 }
 
-std::vector<OrvXMLEntity*> OrvXPDMImport::ReadProductInsts(const std::string& fatherId)
+std::vector<OrvXPDMImport::Element> OrvXPDMImport::ReadProductInsts(const std::string& fatherId)
 {
     // Copied: reading a child product reads further instances.
-    return Matches(mProductInsts, "/XPDMXML/ProductStructure/ProductInst", "Owned", fatherId);
+    return Matches(mProductInsts, OrvXPDMDocument::kProductInsts, "Owned", fatherId);
 }
 
-bool OrvXPDMImport::ReadProductInstHead(OrvXMLEntity* instance, std::string& owned, std::string& instancing)
+bool OrvXPDMImport::ReadProductInstHead(Element instance, std::string& owned, std::string& instancing)
 {
     IndentMore();
-    if (instance == nullptr || instance->GetNameView() != "ProductInst")
+    if (instance == kNone || mpDocument == nullptr || mpDocument->GetName(instance) != "ProductInst")
     {
         InternalError("OrvXPDMImport::ReadProductInst", __LINE__, "No <ProductInst> entity");
         return false;
     }
     DebugIndented({"Processing <ProductInst> >", GetIdAttribute(instance), "<"});
-    owned = instance->GetChildCData("Owned", 0);
-    instancing = instance->GetChildCData("Instancing", 0);
+    owned = mpDocument->GetChildCData(instance, "Owned", 0);
+    instancing = mpDocument->GetChildCData(instance, "Instancing", 0);
     return true;
 }
 
-void OrvXPDMImport::ReadProductInstTail(OrvXMLEntity* instance, const std::string& owned, const std::string& instancing)
+void OrvXPDMImport::ReadProductInstTail(Element instance, const std::string& owned, const std::string& instancing)
 {
     const char* const method = "OrvXPDMImport::ReadProductInst";
+    OrvXPDMDocument& document = *mpDocument;
     auto fail = [&](const std::string& text)
     {
-        instance->Dump(0, 1);
+        document.Dump(instance, 0, 1);
         InternalError(method, __LINE__, text);
     };
 
@@ -315,41 +314,42 @@ void OrvXPDMImport::ReadProductInstTail(OrvXMLEntity* instance, const std::strin
                     "< below itself");
     AsmLink* link = CreateLink(father, child);
 
-    OrvXMLEntity* idChild = instance->GetUniqueChild("ID");
-    if (idChild == nullptr)
+    const Element idChild = document.GetUniqueChild(instance, "ID");
+    if (idChild == kNone)
         return fail("<ProductInst.ID> : not present");
     // An empty <ID> names no instance; the XML layer's placeholder text
     // would end up as the component name in the part.
-    const std::string name = ToProgram(idChild->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr));
+    const std::string name = ToProgram(std::string(document.GetCData(idChild)));
     if (name.empty())
         return fail("<ProductInst.ID> : empty");
     link->SetInstanceName(name);
     link->SetExtInstanceName(name);
 
-    OrvXMLEntity* placement = instance->GetUniqueChild("RelativeTransformation3D");
-    if (placement == nullptr)
+    const Element placement = document.GetUniqueChild(instance, "RelativeTransformation3D");
+    if (placement == kNone)
         return fail("<ProductInst.RelativeTransformation3D> : not present");
-    OrvXMLEntity* rotationElement = placement->GetUniqueChild("Rotation3D");
-    if (rotationElement == nullptr)
+    const Element rotationElement = document.GetUniqueChild(placement, "Rotation3D");
+    if (rotationElement == kNone)
         return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : not present");
-    OrvXMLEntity* translationElement = placement->GetUniqueChild("Translation3D");
-    if (translationElement == nullptr)
+    const Element translationElement = document.GetUniqueChild(placement, "Translation3D");
+    if (translationElement == kNone)
         return fail("<ProductInst.RelativeTransformation3D.Translation3D> : not present");
     double numbers[9];
     double rotation[3][3];
     double translation[3];
     // The plain form is read in place; any other text goes through its
     // fields, which also name what is wrong with it.
-    if (ReadPlainNumbers(rotationElement->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr), numbers, 9) &&
-        ReadPlainNumbers(translationElement->GetAttrValIfPresent(OrvXMLEntity::kCDataAttr), translation, 3))
+    if (ReadPlainNumbers(document.GetCData(rotationElement), numbers, 9) &&
+        ReadPlainNumbers(document.GetCData(translationElement), translation, 3))
     {
         for (int i = 0; i < 9; ++i)
             rotation[i / 3][i % 3] = numbers[i];
     }
     else
     {
-        const std::vector<std::string> rotationFields = NumberFields(rotationElement);
-        const std::vector<std::string> translationFields = NumberFields(translationElement);
+        const std::vector<std::string> rotationFields = NumberFields(std::string(document.GetCData(rotationElement)));
+        const std::vector<std::string> translationFields =
+            NumberFields(std::string(document.GetCData(translationElement)));
         if (rotationFields.size() != 9)
             return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : not of expected size 9");
         if (translationFields.size() != 3)
@@ -367,18 +367,17 @@ void OrvXPDMImport::ReadProductInstTail(OrvXMLEntity* instance, const std::strin
         value *= 1000.0;
     link->SetTransformation(rotation, translation, 1.0);
 
-    const std::vector<OrvXMLEntity*> children = instance->GetChildren();
-    for (OrvXMLEntity* property : children)
+    for (Element property = document.GetFirstChild(instance); property != kNone;
+         property = document.GetNextSibling(property))
     {
-        if (property == nullptr || property->GetNameView() != "Property")
+        if (document.GetName(property) != "Property")
             continue;
-        if (!property->HasAttr("name"))
+        if (!document.HasAttr(property, "name"))
         {
-            OrvQuorel::Print("<Property> without 'name':", "", ORV_OUT_WARNING);
-            property->Dump(2, 1);
+            WarnPropertyWithoutName(property);
             continue;
         }
-        const std::string propertyName = property->GetAttrVal("name");
+        const std::string_view propertyName = document.GetAttrIfPresent(property, "name");
         for (const char* skip : {"TCI_SKIP_TRAFO_UPDATE", "TCI_SKIP_INSTNAME_UPDATE"})
             if (propertyName == skip)
                 link->SetMarker(std::string("ASM_LINK_") + (skip + 4),

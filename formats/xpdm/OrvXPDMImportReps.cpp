@@ -5,7 +5,6 @@
 
 #include "asm/AsmNode.h"
 #include "base/log/OrvQuorel.h"
-#include "formats/xml/OrvXMLEntity.h"
 #include "formats/xpdm/OrvXPDMImport.h"
 
 namespace
@@ -16,7 +15,8 @@ const char* const kUnset = "<ORV_UNSET_STRING>";
 AsmNode* OrvXPDMImport::ReadFileEntity(const std::string& fileId, const std::string& productId,
                                        const std::string& identifier)
 {
-    if (OrvXMLEntity* file = FindFileEntity(fileId))
+    const Element file = FindFileEntity(fileId);
+    if (file != kNone)
         return ReadFileEntity(file, productId, identifier);
     const std::string text = "Did not find <File> entity with ID >" + fileId + "<";
     if (IgnoreMissingFiles())
@@ -26,16 +26,16 @@ AsmNode* OrvXPDMImport::ReadFileEntity(const std::string& fileId, const std::str
     return nullptr;
 }
 
-AsmNode* OrvXPDMImport::ReadFileEntity(OrvXMLEntity* file, const std::string& productId, const std::string& identifier)
+AsmNode* OrvXPDMImport::ReadFileEntity(Element file, const std::string& productId, const std::string& identifier)
 {
     IndentMore();
-    if (file == nullptr || file->GetNameView() != "File")
+    if (file == kNone || mpDocument == nullptr || mpDocument->GetName(file) != "File")
     {
         InternalError("OrvXPDMImport::ReadFileEntity", __LINE__, "No <File> entity");
         return nullptr;
     }
     DebugIndented({"Processing <File> >", GetIdAttribute(file), "<"});
-    const std::string fileName = ToProgram(file->GetChildCData("Name", 0));
+    const std::string fileName = ToProgram(mpDocument->GetChildCData(file, "Name", 0));
     AsmNode* node = CreateNode(fileName, productId, identifier);
     IndentLess();
     return node;
@@ -45,14 +45,13 @@ std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(const std::string& productId,
                                                    int& ignored)
 {
     std::vector<AsmNode*> nodes;
-    const std::vector<OrvXMLEntity*>& matches =
-        Matches(mRep3DAggrs, "/XPDMXML/ProductStructure/Rep3DAggr", "Owned", productId);
+    const std::vector<Element>& matches = Matches(mRep3DAggrs, OrvXPDMDocument::kRep3DAggrs, "Owned", productId);
     for (size_t i = 0; i < matches.size(); ++i)
     {
         if (i > 0)
         {
-            OrvXMLEntity* owner = FindProductEntity(productId);
-            if (owner == nullptr)
+            const Element owner = FindProductEntity(productId);
+            if (owner == kNone)
             {
                 InternalError("OrvXPDMImport::ReadRep3DAggr", __LINE__,
                               "Cannot find <Product> with id >" + productId + "<");
@@ -73,11 +72,11 @@ std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(const std::string& productId,
     return nodes;
 }
 
-AsmNode* OrvXPDMImport::ReadRep3DAggr(OrvXMLEntity* aggregate, const std::string& identifier, int& ignored)
+AsmNode* OrvXPDMImport::ReadRep3DAggr(Element aggregate, const std::string& identifier, int& ignored)
 {
     const char* const method = "OrvXPDMImport::ReadRep3DAggr";
     IndentMore();
-    if (aggregate == nullptr || aggregate->GetNameView() != "Rep3DAggr")
+    if (aggregate == kNone || mpDocument == nullptr || mpDocument->GetName(aggregate) != "Rep3DAggr")
     {
         InternalError(method, __LINE__, "No <Rep3DAggr> entity");
         return nullptr;
@@ -86,8 +85,8 @@ AsmNode* OrvXPDMImport::ReadRep3DAggr(OrvXMLEntity* aggregate, const std::string
     const std::string id = GetIdAttribute(aggregate);
     DebugIndented({"Processing <Rep3DAggr> >", id, "<"});
     const bool tolerate = IgnoreMissingFiles();
-    const std::string fileRef = aggregate->GetChildCData("FileRef", tolerate ? 1 : 0);
-    const std::string owned = ToProgram(aggregate->GetChildCData("Owned", 0));
+    const std::string fileRef = mpDocument->GetChildCData(aggregate, "FileRef", tolerate ? 1 : 0);
+    const std::string owned = ToProgram(mpDocument->GetChildCData(aggregate, "Owned", 0));
     AsmNode* node = nullptr;
     if (fileRef.empty())
     {
@@ -127,8 +126,7 @@ AsmNode* OrvXPDMImport::CreateDummyNode(const std::string& ownerId, const std::s
 
 AsmNode* OrvXPDMImport::ReadRep3DInst(const std::string& productId, const std::string& identifier)
 {
-    const std::vector<OrvXMLEntity*>& matches =
-        Matches(mRep3DInsts, "/XPDMXML/ProductStructure/Rep3DInst", "Owned", productId);
+    const std::vector<Element>& matches = Matches(mRep3DInsts, OrvXPDMDocument::kRep3DInsts, "Owned", productId);
     AsmNode* node = nullptr;
     for (size_t i = 0; i < matches.size(); ++i)
     {
@@ -141,17 +139,17 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(const std::string& productId, const std::s
     return node;
 }
 
-AsmNode* OrvXPDMImport::ReadRep3DInst(OrvXMLEntity* instance, const std::string& identifier)
+AsmNode* OrvXPDMImport::ReadRep3DInst(Element instance, const std::string& identifier)
 {
     IndentMore();
-    if (instance == nullptr || instance->GetNameView() != "Rep3DInst")
+    if (instance == kNone || mpDocument == nullptr || mpDocument->GetName(instance) != "Rep3DInst")
     {
         InternalError("OrvXPDMImport::ReadRep3DInst", __LINE__, "No <Rep3DInst> entity");
         return nullptr;
     }
     DebugIndented({"Processing <Rep3DInst> >", GetIdAttribute(instance), "<"});
-    const std::string instancing = instance->GetChildCData("Instancing", 0);
-    const std::string owned = instance->GetChildCData("Owned", 0);
+    const std::string instancing = mpDocument->GetChildCData(instance, "Instancing", 0);
+    const std::string owned = mpDocument->GetChildCData(instance, "Owned", 0);
     const std::string name = ToProgram(GetIDChild(instance));
     if (!name.empty())
         mRepInstanceId = name;
@@ -163,7 +161,7 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(OrvXMLEntity* instance, const std::string&
 
 AsmNode* OrvXPDMImport::ReadRep3D(const std::string& id, const std::string& ownerId, const std::string& identifier)
 {
-    const std::vector<OrvXMLEntity*>& matches = Matches(mRep3Ds, "/XPDMXML/ProductStructure/Rep3D", "id", id);
+    const std::vector<Element>& matches = Matches(mRep3Ds, OrvXPDMDocument::kRep3Ds, "id", id);
     AsmNode* node = nullptr;
     for (size_t i = 0; i < matches.size(); ++i)
     {
@@ -186,17 +184,16 @@ AsmNode* OrvXPDMImport::ReadRep3D(const std::string& id, const std::string& owne
     return node;
 }
 
-AsmNode* OrvXPDMImport::ReadRep3D(OrvXMLEntity* representation, const std::string& ownerId,
-                                  const std::string& identifier)
+AsmNode* OrvXPDMImport::ReadRep3D(Element representation, const std::string& ownerId, const std::string& identifier)
 {
     IndentMore();
-    if (representation == nullptr || representation->GetNameView() != "Rep3D")
+    if (representation == kNone || mpDocument == nullptr || mpDocument->GetName(representation) != "Rep3D")
     {
         InternalError("OrvXPDMImport::ReadRep3D", __LINE__, "No <Rep3D> entity");
         return nullptr;
     }
     DebugIndented({"Processing <Rep3D> >", GetIdAttribute(representation), "<"});
-    const std::string fileRef = representation->GetChildCData("FileRef", 0);
+    const std::string fileRef = mpDocument->GetChildCData(representation, "FileRef", 0);
     AsmNode* node = ReadFileEntity(fileRef, ToProgram(ownerId), identifier);
     IndentLess();
     return node;

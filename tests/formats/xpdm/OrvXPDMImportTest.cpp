@@ -272,8 +272,8 @@ TEST_F(XPDMImportTest, NewProductFileNameFollowsThePattern)
         {"<Nomenclature>", ".CATProduct"}, {"<Revision>>", "BB.CATProduct"},          {"A<ID", "A.CATProduct"},
     };
     Parse(Document("p1", Product("p1", "P-100", "<Revision>B</Revision>")));
-    OrvXMLEntity* product = mImport->FindProductEntity("p1");
-    ASSERT_NE(product, nullptr);
+    const OrvXPDMImport::Element product = mImport->FindProductEntity("p1");
+    ASSERT_NE(product, OrvXPDMImport::kNone);
     for (const Case& c : cases)
     {
         SetOption("NewFileNameConfig", c.pattern);

@@ -1,0 +1,227 @@
+#include "formats/xpdm/OrvXPDMDocument.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/log/OrvProcessorInfo.h"
+#include "base/log/OrvQuorel.h"
+
+namespace
+{
+// The name under which the XML layer holds character data as an attribute.
+const std::string_view kCDataAttr = "OrvInternalValueCData";
+
+void InfoLine(const std::string& text)
+{
+    OrvQuorel::Output(text, "", ORV_OUT_INFO, 1, 0, 0, 0);
+}
+} // namespace
+
+uint32_t OrvXPDMDocument::Store(std::string_view text)
+{
+    const auto at = static_cast<uint32_t>(mText.size());
+    mText.append(text);
+    return at;
+}
+
+OrvXPDMDocument::Element OrvXPDMDocument::Open(Element father, std::string_view name, List list)
+{
+    const auto element = static_cast<Element>(mElements.size());
+    Record& record = mElements.emplace_back();
+    record.name = Store(name);
+    record.nameLength = static_cast<uint32_t>(name.size());
+    record.firstAttr = static_cast<uint32_t>(mAttrs.size());
+    if (father != kNone)
+    {
+        Record& parent = mElements[father];
+        if (parent.lastChild == kNone)
+            parent.firstChild = element;
+        else
+            mElements[parent.lastChild].nextSibling = element;
+        parent.lastChild = element;
+    }
+    if (list != kListCount)
+        mLists[static_cast<size_t>(list)].push_back(element);
+    return element;
+}
+
+void OrvXPDMDocument::AddAttr(Element element, std::string_view name, std::string_view value)
+{
+    const uint32_t nameAt = Store(name);
+    const uint32_t valueAt = Store(value);
+    mAttrs.push_back({nameAt, static_cast<uint32_t>(name.size()), valueAt, static_cast<uint32_t>(value.size())});
+    ++mElements[element].attrCount;
+}
+
+void OrvXPDMDocument::SetCData(Element element, std::string_view text)
+{
+    // Line feeds dropped, then blanks trimmed at both ends; tabs stay.
+    const size_t first = text.find_first_not_of(" \n");
+    if (first == std::string_view::npos)
+        return;
+    text = text.substr(first, text.find_last_not_of(" \n") - first + 1);
+    Record& record = mElements[element];
+    if (FindAttr(element, kCDataAttr) != nullptr)
+        OrvQuorel::Output("Resetting attribute >" + std::string(kCDataAttr) + "< on xml entity >" +
+                              std::string(GetName(element)) + "<",
+                          "", ORV_OUT_WARNING);
+    record.cdata = static_cast<uint32_t>(mText.size());
+    if (text.find('\n') == std::string_view::npos)
+    {
+        mText.append(text);
+    }
+    else
+    {
+        for (char c : text)
+            if (c != '\n')
+                mText += c;
+    }
+    record.cdataLength = static_cast<uint32_t>(mText.size() - record.cdata);
+}
+
+std::string_view OrvXPDMDocument::GetName(Element element) const
+{
+    const Record& record = mElements[element];
+    return Text(record.name, record.nameLength);
+}
+
+const OrvXPDMDocument::Attr* OrvXPDMDocument::FindAttr(Element element, std::string_view name) const
+{
+    const Record& record = mElements[element];
+    for (uint32_t i = record.firstAttr; i < record.firstAttr + record.attrCount; ++i)
+        if (Text(mAttrs[i].name, mAttrs[i].nameLength) == name)
+            return &mAttrs[i];
+    return nullptr;
+}
+
+bool OrvXPDMDocument::HasAttr(Element element, std::string_view name) const
+{
+    if (name == kCDataAttr && mElements[element].cdataLength != 0)
+        return true;
+    return FindAttr(element, name) != nullptr;
+}
+
+std::string_view OrvXPDMDocument::GetAttrIfPresent(Element element, std::string_view name) const
+{
+    if (name == kCDataAttr)
+        return GetCData(element);
+    const Attr* attr = FindAttr(element, name);
+    return attr == nullptr ? std::string_view() : Text(attr->value, attr->valueLength);
+}
+
+std::string OrvXPDMDocument::GetAttrVal(Element element, std::string_view name) const
+{
+    if (HasAttr(element, name))
+        return std::string(GetAttrIfPresent(element, name));
+    const std::string text = std::string(name);
+    OrvQuorel::DebugOutput("OrvXMLEntity::GetAttrVal",
+                           "[DBGWARNING] Try to access non-existing attribute >" + text + "< within xml entity ID-1");
+    return std::string("<") + OrvProcessorInfo::GetInstance()->GetProductName() + ": unknown attrval" + " for attr [" +
+           text + "] within xml entity ID-1>";
+}
+
+std::string_view OrvXPDMDocument::GetCData(Element element) const
+{
+    const Record& record = mElements[element];
+    if (record.cdataLength != 0)
+        return Text(record.cdata, record.cdataLength);
+    const Attr* attr = FindAttr(element, kCDataAttr);
+    return attr == nullptr ? std::string_view() : Text(attr->value, attr->valueLength);
+}
+
+OrvXPDMDocument::Element OrvXPDMDocument::GetUniqueChild(Element element, std::string_view name) const
+{
+    Element found = kNone;
+    for (Element child = GetFirstChild(element); child != kNone; child = GetNextSibling(child))
+    {
+        if (GetName(child) != name)
+            continue;
+        if (found != kNone)
+        {
+            OrvQuorel::Output("Found two child entities with name >" + std::string(name) + "<", "", ORV_OUT_WARNING);
+            Dump(element, 0, 1);
+        }
+        found = child;
+    }
+    return found;
+}
+
+std::string OrvXPDMDocument::GetChildCData(Element element, std::string_view childName, int optional) const
+{
+    const Element child = GetUniqueChild(element, childName);
+    if (child != kNone)
+        return std::string(GetCData(child));
+    if (optional != 0 && !OrvQuorel::DebugLineIsWritten())
+    {
+        // The line still counts when it is not written.
+        OrvQuorel::DebugOutput("OrvXMLEntity::GetChildCData", std::string());
+        return std::string();
+    }
+    const std::string text = "<" + std::string(GetName(element)) + "> has no <" + std::string(childName) + "> child";
+    if (optional != 0)
+    {
+        OrvQuorel::DebugOutput("OrvXMLEntity::GetChildCData", text);
+    }
+    else
+    {
+        Dump(element, 0, 1);
+        OrvQuorel::PrintSevereWarning(text);
+    }
+    return std::string();
+}
+
+void OrvXPDMDocument::Dump(Element element, int indent, int recursive) const
+{
+    // Depth first with a stack of its own: elements may nest deeply.
+    struct Step
+    {
+        Element element;
+        Element next;
+        int depth;
+    };
+    const auto enter = [this, indent](Element at, int depth)
+    {
+        const std::string prefix(static_cast<size_t>(indent + 4 * depth), ' ');
+        InfoLine(prefix + "<" + std::string(GetName(at)) + ">");
+        const Record& record = mElements[at];
+        std::vector<std::pair<std::string_view, std::string_view>> attrs;
+        for (uint32_t i = record.firstAttr; i < record.firstAttr + record.attrCount; ++i)
+        {
+            const std::string_view name = Text(mAttrs[i].name, mAttrs[i].nameLength);
+            if (name != kCDataAttr || record.cdataLength == 0)
+                attrs.emplace_back(name, Text(mAttrs[i].value, mAttrs[i].valueLength));
+        }
+        if (record.cdataLength != 0)
+            attrs.emplace_back(kCDataAttr, Text(record.cdata, record.cdataLength));
+        std::sort(attrs.begin(), attrs.end());
+        for (const auto& [name, value] : attrs)
+        {
+            std::string line = prefix + "  ";
+            line.append(name);
+            line += "=\"";
+            line.append(value);
+            line += '"';
+            InfoLine(line);
+        }
+    };
+    const auto leave = [this, indent](Element at, int depth)
+    { InfoLine(std::string(static_cast<size_t>(indent + 4 * depth), ' ') + "</" + std::string(GetName(at)) + ">"); };
+    std::vector<Step> stack;
+    enter(element, 0);
+    stack.push_back({element, GetFirstChild(element), 0});
+    while (!stack.empty())
+    {
+        Step& top = stack.back();
+        if (recursive != 0 && top.next != kNone)
+        {
+            const Element child = top.next;
+            top.next = GetNextSibling(child);
+            const int depth = top.depth + 1;
+            enter(child, depth);
+            stack.push_back({child, GetFirstChild(child), depth});
+            continue;
+        }
+        leave(top.element, top.depth);
+        stack.pop_back();
+    }
+}

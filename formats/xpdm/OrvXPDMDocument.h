@@ -1,0 +1,113 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The elements of an XPDM file that the import reads, kept compactly: the
+// root, the ProductStructure and File elements below it, the products,
+// instances and representations of a ProductStructure, and everything inside
+// those. An element is an index into one table; its name, attributes and
+// character data lie in one text block. Texts are in the document's encoding
+// (ISO 8859-1 unless the document is UTF-8), as the generic XML tree holds
+// them, and the accessors answer as the tree's entities do (warnings, dumps
+// and placeholder texts included), so that the import reads the same.
+class OrvXPDMDocument
+{
+public:
+    using Element = uint32_t;
+    static constexpr Element kNone = UINT32_MAX;
+
+    // The element lists of the import, each in document order. Element names
+    // are matched without regard to letter case, as paths are.
+    enum List : int
+    {
+        kStructures = 0, // /XPDMXML/ProductStructure
+        kProducts,       // /XPDMXML/ProductStructure/Product
+        kProductInsts,   // /XPDMXML/ProductStructure/ProductInst
+        kRep3DAggrs,     // /XPDMXML/ProductStructure/Rep3DAggr
+        kRep3DInsts,     // /XPDMXML/ProductStructure/Rep3DInst
+        kRep3Ds,         // /XPDMXML/ProductStructure/Rep3D
+        kFiles,          // /XPDMXML/File
+        kListCount
+    };
+
+    OrvXPDMDocument() = default;
+    OrvXPDMDocument(const OrvXPDMDocument&) = delete;
+    OrvXPDMDocument& operator=(const OrvXPDMDocument&) = delete;
+
+    // 1 ISO 8859-1, 2 UTF-8.
+    int GetEncoding() const { return mEncoding; }
+    void SetEncoding(int code) { mEncoding = code; }
+    const std::vector<Element>& GetList(List list) const { return mLists[static_cast<size_t>(list)]; }
+    size_t GetElementCount() const { return mElements.size(); }
+
+    // ---- Reading an element
+    std::string_view GetName(Element element) const;
+    bool HasAttr(Element element, std::string_view name) const;
+    // The value, empty when there is no such attribute.
+    std::string_view GetAttrIfPresent(Element element, std::string_view name) const;
+    // A missing attribute gives the XML layer's placeholder text and its
+    // DEBUG line.
+    std::string GetAttrVal(Element element, std::string_view name) const;
+    // The cleaned character data (the XML layer's OrvInternalValueCData),
+    // empty when there is none.
+    std::string_view GetCData(Element element) const;
+    Element GetFirstChild(Element element) const { return mElements[element].firstChild; }
+    Element GetNextSibling(Element element) const { return mElements[element].nextSibling; }
+    // The last child of that name (a warning and a dump of the element for
+    // each further one), kNone when there is none.
+    Element GetUniqueChild(Element element, std::string_view name) const;
+    // The character data of that child; a missing child gives an empty text
+    // and a DEBUG line when optional, else a dump and a severe warning.
+    std::string GetChildCData(Element element, std::string_view childName, int optional) const;
+    // The element as the XML layer dumps an entity: INFO lines of its name,
+    // its attributes in name order, and with recursive its children.
+    void Dump(Element element, int indent, int recursive) const;
+
+    // Products are read once per document.
+    bool IsProcessed(Element element) const { return mElements[element].processed != 0; }
+    void SetProcessed(Element element) { mElements[element].processed = 1; }
+
+    // ---- Building (the reader), in document order
+    // A new element below the open one (kNone: a root), in a list unless
+    // list is kListCount.
+    Element Open(Element father, std::string_view name, List list);
+    void AddAttr(Element element, std::string_view name, std::string_view value);
+    // The element's character data, cleaned as the XML layer cleans it.
+    void SetCData(Element element, std::string_view text);
+
+private:
+    struct Record
+    {
+        uint32_t name = 0;
+        uint32_t nameLength = 0;
+        uint32_t firstAttr = 0;
+        uint32_t attrCount = 0;
+        uint32_t cdata = 0;
+        uint32_t cdataLength = 0;
+        Element firstChild = kNone;
+        Element lastChild = kNone;
+        Element nextSibling = kNone;
+        uint32_t processed = 0;
+    };
+    struct Attr
+    {
+        uint32_t name;
+        uint32_t nameLength;
+        uint32_t value;
+        uint32_t valueLength;
+    };
+    uint32_t Store(std::string_view text);
+    std::string_view Text(uint32_t at, uint32_t length) const { return std::string_view(mText).substr(at, length); }
+    // The attribute record of that name, null when there is none.
+    const Attr* FindAttr(Element element, std::string_view name) const;
+
+    std::vector<Record> mElements;
+    std::vector<Attr> mAttrs;
+    std::string mText;
+    std::array<std::vector<Element>, kListCount> mLists;
+    int mEncoding = 1;
+};

@@ -1,0 +1,180 @@
+#include "formats/xpdm/OrvXPDMReader.h"
+
+#include <string_view>
+
+#include "formats/xml/OrvXMLCheckContext.h"
+
+namespace
+{
+bool SameNameIgnoringCase(std::string_view name, std::string_view wanted)
+{
+    if (name.size() != wanted.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        char w = wanted[i];
+        if (w >= 'A' && w <= 'Z')
+            w = static_cast<char>(w - 'A' + 'a');
+        if (c != w)
+            return false;
+    }
+    return true;
+}
+
+// The local part of an expanded name (after the last ">").
+std::string_view LocalName(std::string_view name)
+{
+    const size_t at = name.rfind('>');
+    return at == std::string_view::npos || at == 0 ? name : name.substr(at + 1);
+}
+
+struct Kind
+{
+    const char* name;
+    OrvXPDMDocument::List list;
+};
+
+// The elements of a ProductStructure that the import reads.
+const Kind kStructureKinds[] = {
+    {"Product", OrvXPDMDocument::kProducts},     {"ProductInst", OrvXPDMDocument::kProductInsts},
+    {"Rep3DAggr", OrvXPDMDocument::kRep3DAggrs}, {"Rep3DInst", OrvXPDMDocument::kRep3DInsts},
+    {"Rep3D", OrvXPDMDocument::kRep3Ds},
+};
+} // namespace
+
+void OrvXPDMReader::InstallParseHandlers(XML_Parser parser)
+{
+    XML_SetUnknownEncodingHandler(parser, DeclineEncoding, nullptr);
+    XML_SetElementHandler(parser, StartElement, EndElement);
+    XML_SetCharacterDataHandler(parser, CharacterData);
+    mDocument.SetEncoding(GetEncoding() == ORV_XML_ENCODING_UTF8 ? ORV_XML_ENCODING_UTF8 : ORV_XML_ENCODING_ISO8859);
+    mOpen.clear();
+    for (std::string& text : mTexts)
+        text.clear();
+}
+
+void OrvXPDMReader::InstallCheckHandlers(XML_Parser parser)
+{
+    XML_SetElementHandler(parser, StopAtRoot, nullptr);
+}
+
+void XMLCALL OrvXPDMReader::StopAtRoot(void* userData, const XML_Char*, const XML_Char**)
+{
+    auto* context = static_cast<OrvXMLCheckContext*>(userData);
+    XML_StopParser(context->mpParser, XML_FALSE);
+}
+
+int XMLCALL OrvXPDMReader::DeclineEncoding(void*, const XML_Char*, XML_Encoding*)
+{
+    return XML_STATUS_ERROR;
+}
+
+std::string_view OrvXPDMReader::Converted(std::string_view text, std::string& scratch) const
+{
+    if (GetEncoding() == ORV_XML_ENCODING_UTF8)
+        return text;
+    scratch.clear();
+    AppendISO8859(text, scratch);
+    return scratch;
+}
+
+void XMLCALL OrvXPDMReader::StartElement(void* userData, const XML_Char* name, const XML_Char** attributes)
+{
+    static_cast<OrvXPDMReader*>(userData)->Start(name, attributes);
+}
+
+void XMLCALL OrvXPDMReader::EndElement(void* userData, const XML_Char*)
+{
+    static_cast<OrvXPDMReader*>(userData)->End();
+}
+
+void XMLCALL OrvXPDMReader::CharacterData(void* userData, const XML_Char* data, int length)
+{
+    auto* reader = static_cast<OrvXPDMReader*>(userData);
+    if (reader->mOpen.empty() || length <= 0 || reader->mOpen.back().scope == kSkipped)
+        return;
+    const std::string_view piece(data, static_cast<size_t>(length));
+    std::string& text = reader->mTexts[reader->mOpen.size() - 1];
+    if (reader->GetEncoding() == ORV_XML_ENCODING_UTF8)
+        text.append(piece);
+    else
+        reader->AppendISO8859(piece, text);
+}
+
+void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
+{
+    const std::string_view local = Converted(LocalName(name), mNameScratch);
+    OrvXPDMDocument::Element element = OrvXPDMDocument::kNone;
+    Scope scope = kSkipped;
+    const Scope outer = mOpen.empty() ? kRoot : mOpen.back().scope;
+    const OrvXPDMDocument::Element father = mOpen.empty() ? OrvXPDMDocument::kNone : mOpen.back().element;
+    if (mOpen.empty())
+    {
+        if (SameNameIgnoringCase(local, "XPDMXML"))
+        {
+            element = mDocument.Open(father, local, OrvXPDMDocument::kListCount);
+            scope = kRoot;
+        }
+    }
+    else if (outer == kRoot)
+    {
+        if (SameNameIgnoringCase(local, "ProductStructure"))
+        {
+            element = mDocument.Open(father, local, OrvXPDMDocument::kStructures);
+            scope = kStructure;
+        }
+        else if (SameNameIgnoringCase(local, "File"))
+        {
+            element = mDocument.Open(father, local, OrvXPDMDocument::kFiles);
+            scope = kInside;
+        }
+    }
+    else if (outer == kStructure)
+    {
+        for (const Kind& kind : kStructureKinds)
+        {
+            if (SameNameIgnoringCase(local, kind.name))
+            {
+                element = mDocument.Open(father, local, kind.list);
+                scope = kInside;
+                break;
+            }
+        }
+    }
+    else if (outer == kInside)
+    {
+        element = mDocument.Open(father, local, OrvXPDMDocument::kListCount);
+        scope = kInside;
+    }
+    if (element != OrvXPDMDocument::kNone)
+    {
+        for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2)
+        {
+            const std::string_view attrName = Converted(attributes[i], mNameScratch);
+            const std::string_view value = Converted(attributes[i + 1], mValueScratch);
+            mDocument.AddAttr(element, attrName, value);
+        }
+    }
+    mOpen.push_back({element, scope});
+    if (mTexts.size() < mOpen.size())
+        mTexts.emplace_back();
+}
+
+void OrvXPDMReader::End()
+{
+    if (mOpen.empty())
+        return;
+    const Open open = mOpen.back();
+    std::string& text = mTexts[mOpen.size() - 1];
+    if (open.element != OrvXPDMDocument::kNone && !text.empty())
+        mDocument.SetCData(open.element, text);
+    // A text that grew long gives its room back.
+    if (text.capacity() > 4096)
+        std::string().swap(text);
+    else
+        text.clear();
+    mOpen.pop_back();
+}
