@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "nxwrapper/ORVNXOptionManager.h"
 
@@ -123,6 +124,8 @@ bool OrvOption::RefuseLockedTyped() const
 
 void OrvOption::MarkSet()
 {
+    // Every setter passes here after storing the value.
+    OrvOptionGeneration::Note();
     mIsSet = true;
     if (mState == 1)
         mState = 2;
@@ -183,6 +186,7 @@ OrvOption& OrvOption::SwitchBack()
 
 void OrvOption::ResetIsSet()
 {
+    OrvOptionGeneration::Note();
     mIsSet = false;
     if (mState == 4)
         mState = 3;

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOptionValue.h"
 
@@ -17,6 +18,7 @@ OrvOptionListItf* OrvOptionList::Get()
 void OrvOptionList::Set(OrvOptionListItf* list)
 {
     smpOptionList = list;
+    OrvOptionGeneration::Note();
     // An installed list answers the typed accessors, also where nothing
     // else has filled the option entries of the hooks.
     if (list != nullptr && !OrvHooks::Installed().optionText)

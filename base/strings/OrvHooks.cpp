@@ -5,6 +5,7 @@
 
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvOptIds.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvOptionTable.h"
 #include "base/strings/OrvStringTools.h"
 
@@ -193,7 +194,9 @@ bool OrvHooks::OptionBool(const std::string& name)
 
 bool OrvHooks::SetOption(const std::string& name, const std::string& value)
 {
-    return TableOf().setOption && TableOf().setOption(name, value);
+    const bool accepted = TableOf().setOption && TableOf().setOption(name, value);
+    OrvOptionGeneration::Note();
+    return accepted;
 }
 
 void OrvHooks::ReplaceOptionValues(const std::string& text, const std::string& replacement)
@@ -201,6 +204,7 @@ void OrvHooks::ReplaceOptionValues(const std::string& text, const std::string& r
     // Without an option list there is nothing to rewrite.
     if (TableOf().replaceOptionValues)
         TableOf().replaceOptionValues(text, replacement);
+    OrvOptionGeneration::Note();
 }
 
 namespace
@@ -224,6 +228,7 @@ bool OrvHooks::TestSwitchIsSetTo(const std::string& word)
 void OrvHooks::ResetTestSwitchCache()
 {
     gSwitchState = -1;
+    OrvOptionGeneration::Note();
 }
 
 std::string OrvHooks::DefaultOptionText(const std::string& name)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOptionGeneration.h"
 
 // Option values for the tests of the layers below the option list: values
 // set here come first, unless the installed option list has the option set;
@@ -68,7 +69,11 @@ public:
     }
     // Sets the value but leaves the cached test switches alone, as setting
     // an option of the option list does.
-    void SetKeepingSwitchCache(const std::string& name, const std::string& value) { mValues[name] = value; }
+    void SetKeepingSwitchCache(const std::string& name, const std::string& value)
+    {
+        mValues[name] = value;
+        OrvOptionGeneration::Note();
+    }
     void SetString(const std::string& name, const std::string& value) { Set(name, value); }
     void SetBool(const std::string& name, bool value) { Set(name, value ? "1" : "0"); }
     std::string Get(const std::string& name) const { return OrvHooks::OptionText(name); }
