@@ -11,6 +11,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/system/OrvTime.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvProcessorInfo.h"
@@ -33,15 +34,25 @@ const char* const kOmitInDiff = "[OMIT-IN-DIFF]";
 // Process-wide state of the line writer.
 struct WriterState
 {
-    int strictness = -1;   // 1 "Strict", 0 otherwise, -1 not read
-    std::string verbosity; // empty: not read
-    // What the verbosity read last lets through, worked out when it is read.
+    // Verbosity and strictness and what they let through, worked out once
+    // when they are read, so that deciding a line's logs compares flags.
+    bool levelsRead = false;
+    bool strict = false;
     bool showsErrors = false;
     bool showsWarnings = false;
     bool showsInfo = false;
-    std::string consolePrefix = "-1"; // "-1": not read
-    std::string filePrefix = "-1";    // "-1": not read
-    int delta = -1;                   // -1: not read
+    bool showsDebug = false; // the verbosity is "Trace"
+    // Prefixes and heartbeat delta, read with the first line after a reset.
+    bool prefixesRead = false;
+    std::string consolePrefix;
+    std::string filePrefix;
+    int delta = -1;
+    // Test switch and after-line option, kept until an option changes.
+    unsigned debugSwitchGeneration = 0; // 0: not read
+    bool debugToConsole = false;
+    unsigned afterLineGeneration = 0; // 0: not read
+    bool afterLineActive = false;
+    std::string afterLineValue;
     std::string indentation;
     int lineNumber = 0;
     int lineNumberSwitch = -1; // read once per process
@@ -54,14 +65,42 @@ struct WriterState
     bool inAfterLineDump = false;
 };
 
-// Reads the verbosity and what it lets through, once for every line after it.
-void ReadVerbosity(WriterState& w)
+void ReadLevels(WriterState& w)
 {
-    w.verbosity = OrvOpt::QuorelVerbosity();
-    const std::string& v = w.verbosity;
+    w.strict = OrvOpt::QuorelVerbosityStrictness() == "Strict";
+    const std::string v = OrvOpt::QuorelVerbosity();
     w.showsErrors = v == "Trace" || v == "Info" || v == "Warning" || v == "Error";
     w.showsWarnings = v == "Trace" || v == "Info" || v == "Warning";
     w.showsInfo = v == "Trace" || v == "Info";
+    w.showsDebug = v == "Trace";
+    w.levelsRead = true;
+}
+
+// The prefixes, the line-number switch being read; the file prefix shows
+// the number of the line at which it is read.
+void ReadPrefixes(WriterState& w, int lineNumber)
+{
+    w.consolePrefix = OrvOpt::QuorelConsoleLogPrefix();
+    if (!w.consolePrefix.empty())
+        w.consolePrefix += " ";
+    w.filePrefix = OrvOpt::QuorelFileLogPrefix();
+    if (w.lineNumberSwitch == 1)
+        w.filePrefix = "[" + std::to_string(lineNumber) + "]" + w.filePrefix;
+    if (!w.filePrefix.empty())
+        w.filePrefix += " ";
+    w.delta = OrvOpt::QuorelConsoleLogDelta();
+    w.prefixesRead = true;
+}
+
+bool DebugToConsole(WriterState& w)
+{
+    const unsigned generation = OrvOptionGeneration::Current();
+    if (w.debugSwitchGeneration != generation)
+    {
+        w.debugToConsole = OrvHooks::TestSwitchIsSetTo("DoDebugConsoleTrace");
+        w.debugSwitchGeneration = generation;
+    }
+    return w.debugToConsole;
 }
 
 WriterState& Writer()
@@ -175,49 +214,25 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
 
     if (w.lineNumberSwitch < 0)
         w.lineNumberSwitch = OrvHooks::TestSwitchIsSetTo("DumpConsoleWarningCount") ? 1 : 0;
+    if (!w.levelsRead)
+        ReadLevels(w);
+    if (!w.prefixesRead)
+        ReadPrefixes(w, lineNumber);
 
-    if (w.strictness < 0)
-        w.strictness = OrvOpt::QuorelVerbosityStrictness() == "Strict" ? 1 : 0;
-    if (w.verbosity.empty())
-        ReadVerbosity(w);
-    if (w.consolePrefix == "-1")
-    {
-        w.consolePrefix = OrvOpt::QuorelConsoleLogPrefix();
-        if (!w.consolePrefix.empty())
-            w.consolePrefix += " ";
-    }
-    if (w.filePrefix == "-1")
-    {
-        w.filePrefix = OrvOpt::QuorelFileLogPrefix();
-        if (w.lineNumberSwitch == 1)
-            w.filePrefix = "[" + std::to_string(lineNumber) + "]" + w.filePrefix;
-        if (!w.filePrefix.empty())
-            w.filePrefix += " ";
-    }
-    if (w.delta < 0)
-        w.delta = OrvOpt::QuorelConsoleLogDelta();
-
-    const bool strict = w.strictness == 1;
-    const std::string& v = w.verbosity;
+    // Which logs take the line: flags only, no text is made before it is known.
+    const bool strict = w.strict;
     bool console = false;
     bool file = strict ? false : target != 0;
-
-    std::string workText = text;
-    std::string continuationPrefix = OrvStringTools::StartsWith(detail, "@@", true) ? "" : kContinuationPrefix;
-    std::string typePrefix;
-
-    const bool showsErrors = w.showsErrors;
-    const bool showsWarnings = w.showsWarnings;
-    const bool showsInfo = w.showsInfo;
+    const char* typePrefix = "";
     switch (type)
     {
     case ORV_OUT_ERROR:
     case ORV_OUT_SEVERE_WARNING:
         typePrefix = type == ORV_OUT_ERROR ? "@@ ERROR   : " : "@@ WARNING!: ";
         SetStatus(1);
-        console = showsErrors;
+        console = w.showsErrors;
         if (strict)
-            file = showsErrors;
+            file = w.showsErrors;
         {
             std::string entry = typePrefix + text;
             if (!detail.empty())
@@ -230,28 +245,25 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         typePrefix = type == ORV_OUT_WARNING ? "@@ WARNING : " : "@@ WARNING.: ";
         if (type == ORV_OUT_WARNING)
             SetStatus(2);
-        console = showsWarnings;
+        console = w.showsWarnings;
         if (strict)
-            file = showsWarnings;
+            file = w.showsWarnings;
         break;
     case ORV_OUT_INFO:
         typePrefix = "@@ INFO    : ";
         SetStatus(3);
-        console = showsInfo;
+        console = w.showsInfo;
         if (strict)
-            file = showsInfo;
+            file = w.showsInfo;
         break;
     case ORV_OUT_DEBUG:
         typePrefix = "@@ DEBUG   : ";
         SetStatus(4);
-        console = OrvHooks::TestSwitchIsSetTo("DoDebugConsoleTrace");
-        file = v == "Trace";
+        console = DebugToConsole(w);
+        file = w.showsDebug;
         break;
     default: break;
     }
-
-    typePrefix += w.indentation;
-    continuationPrefix += w.indentation;
 
     if (target == 2)
         console = false;
@@ -281,21 +293,44 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         }
     }
 
+    OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
+
+    if (!console && !file && !compressed)
+    {
+        // No log takes the line: it keeps its count, its heartbeat and its
+        // hook, and nothing of its text is made; standard output has
+        // nothing new of it to flush.
+        if (heartbeat && !w.timeStamps && stamp == 0)
+            OrvSystemTools::TrackMemoryUsage("<During delta time dump>");
+        if (frame == 2)
+            return;
+        if (frame == 1)
+        {
+            Output("", "", type, target, 2, force, 0);
+            Output("", "", type, target, 2, force, 0);
+        }
+        if (heartbeat && w.heartbeatCount % 5 == 0)
+            OrvHooks::TaskList(1);
+        ProcessAfterLineDump(lineNumber);
+        return;
+    }
+
     // Formatting the time costs more than most lines: only when a line shows it.
     const std::string time = w.timeStamps || stamp != 0 || heartbeat ? TimeOfDay() : std::string();
-    OrvMeasuredTaskMgr::GetInstance()->DeltaWriteTachometerFile();
 
     std::string linePrefix;
     std::string timeNote;
+    std::string workText;
     if (w.timeStamps)
         linePrefix = "|" + time + "| ";
     else if (stamp != 0)
-        workText = "[" + time + "] " + workText;
+        workText = "[" + time + "] " + text;
     else if (heartbeat)
     {
         timeNote = "(current time = [" + time + "]) ";
         OrvSystemTools::TrackMemoryUsage("<During delta time dump>");
     }
+    const std::string& lineText = stamp != 0 && !w.timeStamps ? workText : text;
 
     if (frame == 1)
         Output("", "", type, target, 2, force, 0);
@@ -312,15 +347,19 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         return;
     }
 
+    const std::string fullTypePrefix = typePrefix + w.indentation;
     if (console)
-        WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, typePrefix, workText);
+        WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, fullTypePrefix, lineText);
     if (file)
-        WriteLine(smpFileLog, linePrefix, w.filePrefix, typePrefix, workText);
+        WriteLine(smpFileLog, linePrefix, w.filePrefix, fullTypePrefix, lineText);
     if (compressed)
-        WriteLine(smpCompressedLog, linePrefix, w.filePrefix, typePrefix, workText);
+        WriteLine(smpCompressedLog, linePrefix, w.filePrefix, fullTypePrefix, lineText);
 
     if (!detail.empty() || !timeNote.empty())
     {
+        const std::string continuationPrefix =
+            (OrvStringTools::StartsWith(detail, "@@", true) ? std::string() : std::string(kContinuationPrefix)) +
+            w.indentation;
         // Made only for a log that takes the line.
         if (console && !detail.empty())
             WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, continuationPrefix,
@@ -386,16 +425,11 @@ void OrvQuorel::PrintInfoForced(const std::string& text, const std::string& deta
 bool OrvQuorel::DebugLineIsWritten(int target, int force)
 {
     WriterState& w = Writer();
-    if (w.strictness < 0)
-        w.strictness = OrvOpt::QuorelVerbosityStrictness() == "Strict" ? 1 : 0;
-    if (w.verbosity.empty())
-        ReadVerbosity(w);
-    if (target != 0 && force != 0)
+    if (!w.levelsRead)
+        ReadLevels(w);
+    if (force != 0 && (target != 0 || !w.strict))
         return true;
-    if (force != 0 && w.strictness != 1)
-        return true;
-    const bool file = w.verbosity == "Trace" && target != 3;
-    return file || (target != 2 && OrvHooks::TestSwitchIsSetTo("DoDebugConsoleTrace"));
+    return (w.showsDebug && target != 3) || (target != 2 && DebugToConsole(w));
 }
 
 void OrvQuorel::DebugOutput(const std::string& context, const std::string& text, const std::string& detail, int,
@@ -403,13 +437,17 @@ void OrvQuorel::DebugOutput(const std::string& context, const std::string& text,
 {
     if (!DebugLineIsWritten(target, force))
     {
-        Output(std::string(), detail, ORV_OUT_DEBUG, target, frame, force, stamp);
+        // Counted and hooked like any line, without its text.
+        ConsoleOutput(std::string(), std::string(), ORV_OUT_DEBUG, target, frame, force, stamp);
         return;
     }
-    std::string line = text;
-    if (!context.empty())
-        line = FillUp("[" + context + "] ", 45, false, ' ') + text;
-    Output(line, detail, ORV_OUT_DEBUG, target, frame, force, stamp);
+    if (context.empty())
+    {
+        ConsoleOutput(text, detail, ORV_OUT_DEBUG, target, frame, force, stamp);
+        return;
+    }
+    ConsoleOutput(FillUp("[" + context + "] ", 45, false, ' ') + text, detail, ORV_OUT_DEBUG, target, frame, force,
+                  stamp);
 }
 
 void OrvQuorel::PrintSeparatorForced()
@@ -448,11 +486,10 @@ void OrvQuorel::DecreaseIndent()
 void OrvQuorel::ResetOutputSettings()
 {
     WriterState& w = Writer();
-    w.strictness = -1;
-    w.verbosity.clear();
-    w.consolePrefix = "-1";
-    w.filePrefix = "-1";
-    w.delta = -1;
+    w.levelsRead = false;
+    w.prefixesRead = false;
+    w.debugSwitchGeneration = 0;
+    w.afterLineGeneration = 0;
 }
 
 void OrvQuorel::SetAddTimeStamps(bool on)
@@ -878,9 +915,20 @@ void OrvQuorel::ProcessAfterLineDump(int lineNumber)
     // matches them would trigger the action without end.
     if (w.inAfterLineDump)
         return;
-    const std::string value = OrvOpt::QuorelProcessAfterLineDump();
-    if (value.size() < 2 || value.front() != '(' || value.back() != ')')
+    // Runs after nearly every line: the option is read again only when an
+    // option has changed.
+    const unsigned generation = OrvOptionGeneration::Current();
+    if (w.afterLineGeneration != generation)
+    {
+        w.afterLineValue = OrvOpt::QuorelProcessAfterLineDump();
+        w.afterLineActive =
+            w.afterLineValue.size() >= 2 && w.afterLineValue.front() == '(' && w.afterLineValue.back() == ')';
+        w.afterLineGeneration = generation;
+    }
+    if (!w.afterLineActive)
         return;
+    // A copy: an action may change the options and so the cache.
+    const std::string value = w.afterLineValue;
 
     struct Guard
     {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "OrvOptionTestSupport.h"
+#include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionValue.h"
@@ -66,6 +67,19 @@ TEST_F(OptionValueTest, HooksReadTheInstalledList)
     EXPECT_EQ(Value("QuorelRespDomain"), "j0Other");
     OrvHooks::ReplaceOptionValues("j0Other", "j0Third");
     EXPECT_EQ(Value("QuorelRespDomain"), "j0Third");
+}
+
+// The line writer keeps the after-line option between lines; a value that
+// a product label switches in must still apply from the next line on.
+TEST_F(OptionValueTest, SwitchedAfterLineOptionAppliesAtOnce)
+{
+    OrvOption* option = mList.GetOption("QuorelProcessAfterLineDump");
+    ASSERT_NE(option, nullptr);
+    OrvQuorel::Print("before");
+    option->SwitchValue("(ABORT::*)");
+    EXPECT_THROW(OrvQuorel::Print("hooked"), OrvError);
+    option->SwitchBack();
+    EXPECT_NO_THROW(OrvQuorel::Print("after"));
 }
 
 } // namespace

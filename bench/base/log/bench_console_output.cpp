@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sstream>
+#include <string>
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
@@ -12,13 +13,20 @@ namespace
 struct Sink
 {
     std::ostringstream console, file, compressed;
-    Sink()
+    explicit Sink(std::string verbosity = "Info", std::string strictness = "Standard")
     {
         OrvLogContext::Reset();
         OrvQuorel::Reset();
         OrvQuorel::InstallHooks();
-        OrvHooks::Installed().optionText = [](const std::string& name)
-        { return name == "QuorelVerbosity" ? std::string("Info") : OrvHooks::DefaultOptionText(name); };
+        OrvHooks::Installed().optionText = [verbosity, strictness](const std::string& name)
+        {
+            if (name == "QuorelVerbosity")
+                return verbosity;
+            if (name == "QuorelVerbosityStrictness")
+                return strictness;
+            return OrvHooks::DefaultOptionText(name);
+        };
+        OrvHooks::ResetTestSwitchCache();
         smpConsoleLog->SetStream(&console);
         smpFileLog->SetStream(&file);
         smpCompressedLog->SetStream(&compressed);
@@ -56,7 +64,7 @@ static void BM_InfoLine(benchmark::State& state)
 BENCHMARK(BM_InfoLine);
 
 // A debug line that no log receives at verbosity "Info": the cost of the
-// bookkeeping alone.
+// bookkeeping alone (count, heartbeat clock, progress meter, after-line hook).
 static void BM_SuppressedDebugLine(benchmark::State& state)
 {
     Sink sink;
@@ -64,6 +72,48 @@ static void BM_SuppressedDebugLine(benchmark::State& state)
         OrvQuorel::DebugOutput("OrvBench::Run", "not shown", "", 0, 1, 0, 0, 0);
 }
 BENCHMARK(BM_SuppressedDebugLine);
+
+// The same line written into the log file at verbosity "Trace".
+static void BM_WrittenDebugLine(benchmark::State& state)
+{
+    Sink sink("Trace");
+    int i = 0;
+    for (auto _ : state)
+    {
+        OrvQuorel::DebugOutput("OrvBench::Run", "shown", "", 0, 1, 0, 0, 0);
+        if (++i % 1024 == 0)
+            sink.Drain();
+    }
+}
+BENCHMARK(BM_WrittenDebugLine);
+
+// An info line that the strict mode keeps from both logs.
+static void BM_SuppressedInfoLineStrict(benchmark::State& state)
+{
+    Sink sink("Warning", "Strict");
+    for (auto _ : state)
+        OrvQuorel::Print("not shown", "", 3, 1, 0, 0, 0);
+}
+BENCHMARK(BM_SuppressedInfoLineStrict);
+
+// The check a caller makes before building a costly debug text.
+static void BM_DebugLineIsWritten(benchmark::State& state)
+{
+    Sink sink;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OrvQuorel::DebugLineIsWritten());
+}
+BENCHMARK(BM_DebugLineIsWritten);
+
+// Trace output written straight into the log file while the log's
+// verbosity drops it.
+static void BM_SuppressedTraceStreamLine(benchmark::State& state)
+{
+    Sink sink;
+    for (auto _ : state)
+        *smpFileLog << OrvLogTrace << "not shown " << 42 << std::endl;
+}
+BENCHMARK(BM_SuppressedTraceStreamLine);
 
 // n distinct severe warnings: recording stays cheap as the list grows.
 static void BM_SevereWarnings(benchmark::State& state)

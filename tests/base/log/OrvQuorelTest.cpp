@@ -125,6 +125,86 @@ TEST_F(LogTest, DebugLineIsWrittenWhereverDebugOutputWrites)
                     }
 }
 
+// A line that no log takes writes nothing, yet counts, raises the run
+// status and runs the after-line hook with its number, like a written line.
+TEST_F(LogTest, DroppedLinesWriteNothingButKeepTheirBookkeeping)
+{
+    struct Case
+    {
+        int type;
+        const char* verbosity;
+        bool strict;
+        int target;
+        int frame;
+        int lines;  // counted: a frame adds two separators
+        int status; // after the line
+    } cases[] = {
+        {4, "Warning", false, 1, 0, 1, 3}, // debug below "Trace"
+        {4, "Info", true, 1, 1, 3, 3},     // framed: the separators count too
+        {4, "Trace", false, 3, 0, 1, 3},   // the log file switched off
+        {3, "Warning", true, 1, 0, 1, 3},  // strict: info kept from the log file
+        {3, "Warning", false, 0, 0, 1, 3}, // target 0: no log file
+        {2, "Error", true, 1, 0, 1, 2},    // a dropped warning still raises the status
+        {21, "Error", true, 3, 0, 1, 3},   // a minor warning raises nothing
+    };
+    for (const Case& c : cases)
+    {
+        OrvQuorel::Reset();
+        TestRunState::Reset();
+        OrvLogContext::SetLineCount(0);
+        mOptions->Set("QuorelVerbosity", c.verbosity);
+        mOptions->Set("QuorelVerbosityStrictness", c.strict ? "Strict" : "Standard");
+        mOptions->Set("QuorelProcessAfterLineDump", "");
+        const std::string where = "type " + std::to_string(c.type) + " " + c.verbosity + (c.strict ? " strict" : "") +
+                                  " target " + std::to_string(c.target) + " frame " + std::to_string(c.frame);
+        OrvQuorel::ConsoleOutput("one", "detail", c.type, c.target, c.frame, 0, 0);
+        EXPECT_EQ(mConsole.str() + mFile.str() + mCompressed.str(), "") << where;
+        EXPECT_EQ(OrvLogContext::GetLineCount(), c.lines) << where;
+        EXPECT_EQ(OrvQuorel::GetStatus(), c.status) << where;
+
+        // The next line is aborted after by the hook, written or not.
+        mOptions->Set("QuorelWriteErrorFile", "No");
+        mOptions->Set("QuorelProcessAfterLineDump", "(ABORT::" + std::to_string(c.lines + 1) + ")");
+        EXPECT_THROW(OrvQuorel::ConsoleOutput("two", "", c.type, c.target, 0, 0, 0), OrvError) << where;
+        Clear();
+    }
+}
+
+// The writer keeps what decides a line between lines; a change of the
+// verbosity (read again after the option evaluation), of the test switch
+// or of the after-line option applies from the next line on.
+TEST_F(LogTest, SettingChangesApplyToTheNextLine)
+{
+    OrvQuorel::DebugOutput("", "hidden");
+    EXPECT_FALSE(OrvQuorel::DebugLineIsWritten());
+    EXPECT_EQ(mFile.str(), "");
+
+    mOptions->Set("QuorelVerbosity", "Trace");
+    OrvQuorel::DebugOutput("", "still hidden"); // the verbosity is read once per evaluation
+    EXPECT_EQ(mFile.str(), "");
+    OrvQuorel::ResetOutputSettings();
+    EXPECT_TRUE(OrvQuorel::DebugLineIsWritten());
+    OrvQuorel::DebugOutput("", "shown");
+    EXPECT_EQ(mFile.str(), "@@ DEBUG   : shown\n");
+    EXPECT_EQ(mConsole.str(), "");
+
+    mOptions->Set("QuorelGenericTestSwitch", "DoDebugConsoleTrace");
+    OrvQuorel::DebugOutput("", "on the console");
+    EXPECT_EQ(mConsole.str(), "@@ DEBUG   : on the console\n");
+    mOptions->Set("QuorelGenericTestSwitch", "");
+    mOptions->Set("QuorelVerbosity", "Warning");
+    OrvQuorel::ResetOutputSettings();
+    Clear();
+    EXPECT_FALSE(OrvQuorel::DebugLineIsWritten());
+    OrvQuorel::DebugOutput("", "hidden again");
+    EXPECT_EQ(mConsole.str() + mFile.str(), "");
+    EXPECT_EQ(OrvLogContext::GetLineCount(), 5);
+
+    mOptions->Set("QuorelWriteErrorFile", "No");
+    mOptions->Set("QuorelProcessAfterLineDump", "(ABORT::6)");
+    EXPECT_THROW(OrvQuorel::DebugOutput("", "dropped, hooked"), OrvError);
+}
+
 TEST_F(LogTest, RunStatusByMessageType)
 {
     struct Case
