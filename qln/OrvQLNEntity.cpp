@@ -669,7 +669,17 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, i
     mType = facts.type;
     mSource = static_cast<int8_t>(source);
     mAttributes.reserve(attrCount > 0 ? static_cast<size_t>(attrCount) : 1, arena);
-    SetIdText(kPlaceholderView, true, 0);
+    if (mDebugLevel != 0)
+    {
+        SetIdText(kPlaceholderView, true, 0);
+    }
+    else
+    {
+        // The placeholder names no id: nothing to look up or register.
+        mId.Borrow(kPlaceholderView);
+        mIdNumber = OrvQLNIdTable::kNone;
+        ++Registry().generation;
+    }
     mIsMaster = facts.master;
     mIsVersion = facts.version;
     mIsFolder = facts.folder;
@@ -680,7 +690,22 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, i
     // The registered name lives as long as the process: the value may be a view.
     static const std::string kClass = "Class";
     // Held as UTF-8 like every value: a class registered from a file may hold any letter.
-    StoreAttrVal(kClass, *facts.registered, ORV_QLN_ATTR_ENCODING_UTF8, true);
+    if (mDebugLevel != 0)
+    {
+        StoreAttrVal(kClass, *facts.registered, ORV_QLN_ATTR_ENCODING_UTF8, true);
+    }
+    else
+    {
+        // The first record of a new entity: "Class" is its own normal form
+        // with names normalized or not, and keeps its number for good.
+        static const uint32_t kClassName = InternName(kClass);
+        Attribute attribute;
+        attribute.Borrow(*facts.registered);
+        attribute.name = kClassName;
+        attribute.valType = ORV_QLN_ATTR_VAL_PLAIN;
+        attribute.encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+        mAttributes.push_back(std::move(attribute));
+    }
     EntityRegistry& registry = Registry();
     if (registry.attrAccessTrace == -1)
         registry.attrAccessTrace = TestSwitch("DumpEntityAttrAccess") ? 1 : 0;
@@ -3167,6 +3192,14 @@ void OrvQLNEntity::DumpEntityList(const std::string& prefix, OrvQLNEntityList li
         OrvQuorel::Print(prefix + " ID = >" + entity->GetPrefixedId() + "< TYPE = >" + entity->GetClass() + "<", "",
                          ORV_OUT_INFO, 1);
     }
+}
+
+bool OrvQLNEntity::ShowsAllAttributes() const
+{
+    EntityRegistry& registry = Registry();
+    if (registry.validate == -1)
+        registry.validate = TestSwitch("OrvQLNEntity_Do_Validate") ? 1 : 0;
+    return mDebugLevel != 0 || registry.attrAccessTrace > 0 || registry.validate != 0;
 }
 
 int OrvQLNEntity::Validate() const

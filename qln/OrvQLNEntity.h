@@ -439,6 +439,10 @@ private:
     // caller takes the accessor's answer instead.
     bool RelationEndView(const std::string& name, std::string_view* value) const;
 
+    // Whether traces, attribute-access dumps or validation may show every
+    // attribute of the entity (the scanner then stores each of them).
+    bool ShowsAllAttributes() const;
+
     // A value of a scanned entity as it stands in the file's text, taken as
     // a view: the scanner alone, for the entities its file owns.
     void BorrowAttrVal(const std::string& name, std::string_view value);

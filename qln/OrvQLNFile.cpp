@@ -64,6 +64,42 @@ std::string AddrText(const void* address)
     return buffer;
 }
 
+// Where a name in an element's text ends: one look-up per letter.
+struct NameEnds
+{
+    bool table[256] = {};
+    constexpr NameEnds()
+    {
+        for (const char c : {'"', '=', ' ', '<'})
+            table[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr NameEnds kNameEnds;
+
+bool EndsName(char c)
+{
+    return kNameEnds.table[static_cast<unsigned char>(c)];
+}
+
+// Whether an attribute name as written may stand for "x-id", "Class1" or
+// "Class2": names are normalized by their letters' case alone.
+bool MayBeEndClassOrId(std::string_view name)
+{
+    if (name == "x-id")
+        return true;
+    if (name.size() != 6)
+        return false;
+    const char last = name[5];
+    if (last != '1' && last != '2')
+        return false;
+    for (size_t i = 0; i < 5; ++i)
+    {
+        if ((name[i] | 0x20) != "class"[i])
+            return false;
+    }
+    return true;
+}
+
 // Asked of every line: a plain loop, lines carry only a few blanks.
 std::string_view TrimBlanks(std::string_view text)
 {
@@ -365,6 +401,7 @@ void OrvQLNFile::ScanInFile()
     if (TestSwitch("DumpInputQlnFile"))
         OrvFileTools::AppendFileToLog(m_inFileName, "[INPUT QLN FILE]", nullptr, "", 0, 0);
     m_hasBeenScanned = 1;
+    m_lastEndClasses = EndClasses{};
     ReadLines();
     if (m_debugLevel >= 2)
         Debug(context, "#m_inLines = " + std::to_string(LineCount()));
@@ -372,13 +409,7 @@ void OrvQLNFile::ScanInFile()
     SetQLNOutEncoding(m_inEncoding);
     // Every element start may become an entity: the indexes take them
     // without growing on the way.
-    size_t starts = 0;
-    for (size_t index = 0; index < LineCount(); ++index)
-    {
-        const std::string_view line = TrimBlanks(Line(index));
-        if (line.size() >= 2 && line[0] == '<' && line[1] != '/')
-            ++starts;
-    }
+    const size_t starts = m_elementStarts;
     OrvQLNEntity::ReserveRegistry(starts);
     OrvQLNEntityGrid::GetInstance()->Reserve(starts);
     m_entities.reserve(starts);
@@ -475,40 +506,63 @@ void OrvQLNFile::ReadLines()
         else
             m_lineStarts.push_back(static_cast<uint32_t>(start));
     };
+    // The same walk counts the lines that start an element (after blanks, a
+    // "<" not followed by "/"): the indexes of the scan take that many
+    // entities at most. Lines past the limit are rare: noted here, cut below.
+    m_elementStarts = 0;
+    std::vector<size_t> longLines;
     size_t pos = 0;
     while (pos < size)
     {
         addStart(pos);
         const void* newline = std::memchr(text + pos, '\n', size - pos);
-        pos = newline == nullptr ? size + 1 : static_cast<size_t>(static_cast<const char*>(newline) - text) + 1;
+        const size_t end = newline == nullptr ? size : static_cast<size_t>(static_cast<const char*>(newline) - text);
+        size_t first = pos;
+        while (first < end && text[first] == ' ')
+            ++first;
+        if (first + 1 < end && text[first] == '<' && text[first + 1] != '/')
+            ++m_elementStarts;
+        if (end - pos > kMaxLineLength)
+            longLines.push_back(m_lineStarts.size() + m_wideLineStarts.size() - 1);
+        pos = end + 1;
     }
     addStart(pos);
-    for (size_t index = 0; index < LineCount(); ++index)
+    if (m_debugLevel >= 2)
     {
-        const std::string_view line = Line(index);
-        const int number = static_cast<int>(index) + 1;
-        if (m_debugLevel >= 2)
+        // Traced line by line, each long line's warning after its trace.
+        longLines.clear();
+        for (size_t index = 0; index < LineCount(); ++index)
+        {
+            const std::string_view line = Line(index);
             Debug("OrvQLNFile::ScanInFile",
                   "lastline (size=" + std::to_string(line.size()) + ") = " + std::string(line));
-        if (line.size() <= kMaxLineLength)
-            continue;
-        const size_t cr = !line.empty() && line.back() == '\r' ? 1 : 0;
-        const size_t body = line.size() - cr;
-        const size_t s = body >= 2 && line.compare(body - 2, 2, "/>") == 0 ? 1 : 0;
-        const size_t before = body - 2 * s;
-        const size_t q = before >= 1 && line[before - 1] == '"' ? 1 : 0;
-        std::string cut(line.substr(0, kMaxLineLength - q - 2 * s - cr));
-        if (q != 0)
-            cut += '"';
-        if (s != 0)
-            cut += "/>";
-        OrvQuorel::PrintSevereWarning("Input line #" + std::to_string(number) + " exceeds the maximum length " +
-                                      std::to_string(kMaxLineLength + 1) + " and gets truncated to >" +
-                                      cut.substr(0, 15) + "......" +
-                                      (cut.size() > 4194287 ? cut.substr(4194287) : std::string()) + "<");
-        m_changedLines[index] = std::move(cut);
-        m_errorOccurred = 1;
+            if (line.size() > kMaxLineLength)
+                CutLongLine(index);
+        }
     }
+    for (const size_t index : longLines)
+        CutLongLine(index);
+}
+
+void OrvQLNFile::CutLongLine(size_t index)
+{
+    const std::string_view line = Line(index);
+    const int number = static_cast<int>(index) + 1;
+    const size_t cr = !line.empty() && line.back() == '\r' ? 1 : 0;
+    const size_t body = line.size() - cr;
+    const size_t s = body >= 2 && line.compare(body - 2, 2, "/>") == 0 ? 1 : 0;
+    const size_t before = body - 2 * s;
+    const size_t q = before >= 1 && line[before - 1] == '"' ? 1 : 0;
+    std::string cut(line.substr(0, kMaxLineLength - q - 2 * s - cr));
+    if (q != 0)
+        cut += '"';
+    if (s != 0)
+        cut += "/>";
+    OrvQuorel::PrintSevereWarning("Input line #" + std::to_string(number) + " exceeds the maximum length " +
+                                  std::to_string(kMaxLineLength + 1) + " and gets truncated to >" + cut.substr(0, 15) +
+                                  "......" + (cut.size() > 4194287 ? cut.substr(4194287) : std::string()) + "<");
+    m_changedLines[index] = std::move(cut);
+    m_errorOccurred = 1;
 }
 
 int OrvQLNFile::DetectInEncoding()
@@ -647,6 +701,9 @@ void OrvQLNFile::ScanPass(int pass)
                     Debug(context, "entityLine 0 = >" + entityText + "<");
             }
         }
+        // An element the pass does not read: nothing below acts on it.
+        if (!within && m_debugLevel < 2)
+            continue;
         const bool usual = (copy.size() >= 2 && EndsWith(copy, "/>")) || copy == closingTag;
         // Most lines hold no "<" at all: one look for it spares the search.
         const bool marvo = !copy.empty() && std::memchr(copy.data(), '<', copy.size()) != nullptr &&
@@ -726,7 +783,8 @@ void OrvQLNFile::ScanPass(int pass)
                     Debug(context, "entityLine 2  = " + entityText);
                 {
                     // Pass 0 drops each entity at once: the next one takes its room.
-                    ScannedEntity entity = ScanEntityText(entityText, &pieces, pass == 1 ? &m_arena : &scratch);
+                    ScannedEntity entity =
+                        ScanEntityText(entityText, &pieces, pass == 1 ? &m_arena : &scratch, pass == 0);
                     if (m_secondElement)
                         RefuseLayout(startLine, n);
                     if (entity != nullptr)
@@ -845,7 +903,7 @@ void OrvQLNFile::RefuseLayout(int firstLine, int lastLine)
 
 OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
 {
-    return ScanEntityText(text, nullptr, nullptr).release();
+    return ScanEntityText(text, nullptr, nullptr, false).release();
 }
 
 const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value) const
@@ -861,11 +919,12 @@ const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t 
         return nullptr;
     const char* source = piece->source + (at - piece->at);
     // Only the file's own text stays: lines the run changed are held apart.
+    // Each piece is a copy of its source, so the value stands there as it is.
     const auto begin = reinterpret_cast<uintptr_t>(m_inText.data());
     const auto where = reinterpret_cast<uintptr_t>(source);
     if (where < begin || where + value.size() > begin + m_inText.size())
         return nullptr;
-    return std::memcmp(source, value.data(), value.size()) == 0 ? source : nullptr;
+    return source;
 }
 
 const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view written)
@@ -897,7 +956,7 @@ const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view writte
 }
 
 OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces,
-                                                     OrvQLNArena* arena)
+                                                     OrvQLNArena* arena, bool endClassesOnly)
 {
     const char* context = "OrvQLNFile::ScanEntityLine";
     if (m_debugLevel >= 2)
@@ -928,6 +987,8 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
     size_t valueAt = 0;
     bool withinVal = false;
     bool suspicious = false;
+    // Set once the entity is made when only its end classes are asked for.
+    bool classesOnly = false;
     std::string name;
     const size_t end = text.size() - 2;
     for (size_t ic = 1; ic < end; ++ic)
@@ -956,7 +1017,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
         else if (c != '=' && c != ' ')
         {
             size_t stop = ic;
-            while (stop < end && text[stop] != '"' && text[stop] != '=' && text[stop] != ' ' && text[stop] != '<')
+            while (stop < end && !EndsName(text[stop]))
                 ++stop;
             const std::string_view run = whole.substr(ic, stop - ic);
             if (itemName.empty() && !joined)
@@ -996,7 +1057,10 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
                 if (m_debugLevel >= 2)
                     Debug(context, "Creating a new OrvQLNEntity");
                 // One attribute per quoted value, and the class the entity is made with.
-                const auto quotes = std::count(text.begin() + static_cast<std::ptrdiff_t>(ic), text.end(), '"');
+                // A plain loop: the compiler counts many bytes at a time.
+                size_t quotes = 0;
+                for (const char* at = text.data() + ic; at < text.data() + text.size(); ++at)
+                    quotes += static_cast<size_t>(*at == '"');
                 const int attrCount =
                     static_cast<int>(quotes / 2) + (text.find(" Class=", ic) == std::string::npos ? 1 : 0);
                 if (arena != nullptr)
@@ -1004,6 +1068,16 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
                                      OrvQLNEntity(name, ORV_QLN_SOURCE_INFILE, attrCount, arena));
                 else
                     entity.reset(new OrvQLNEntity(name, ORV_QLN_SOURCE_INFILE, attrCount, nullptr));
+                // A relation read only for the classes of its ends, dropped
+                // right after, keeps no other attribute unless something
+                // may show them.
+                classesOnly = endClassesOnly && m_debugLevel < 2 && entity->IsRelation() != 0 &&
+                              entity->IsNode() == 0 && entity->IsFile() == 0 && entity->IsJ0Note() == 0 &&
+                              !entity->ShowsAllAttributes();
+            }
+            else if (classesOnly && !MayBeEndClassOrId(name))
+            {
+                // Not kept: the entity goes before anyone asks for it.
             }
             else if (const char* view = FileTextAt(pieces, valueAt, itemVal);
                      view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 &&
@@ -1085,12 +1159,22 @@ void OrvQLNFile::RegisterLeftRightType(OrvQLNEntity* relation)
         Debug(context, "leftClass  = " + leftClass);
     if (m_debugLevel >= 1)
         Debug(context, "rightClass = " + rightClass);
-    if (OrvQLNTypeUtils::IsItemRevRelType(relation->GetType()) != 0)
+    // A file repeats the same few relation types and pairs of classes: a
+    // relation like the last one, with nothing changed in the type tables
+    // since, registers nothing new.
+    if (!OrvQLNTypeUtils::IsTraced() && m_lastEndClasses.generation == OrvQLNTypeUtils::GetGeneration() &&
+        m_lastEndClasses.type == relation->mType && m_lastEndClasses.left == leftClass &&
+        m_lastEndClasses.right == rightClass)
+        return;
+    const std::string type = relation->GetType();
+    const bool itemRev = OrvQLNTypeUtils::IsItemRevRelType(type) != 0;
+    const bool itmToVis = !itemRev && OrvQLNTypeUtils::IsItmToVisRelType(type) != 0;
+    if (itemRev)
     {
         OrvQLNTypeUtils::RegisterMasterType(leftClass, rightClass);
         OrvQLNTypeUtils::RegisterVersionType(rightClass, leftClass);
     }
-    else if (OrvQLNTypeUtils::IsItmToVisRelType(relation->GetType()) != 0)
+    else if (itmToVis)
     {
         OrvQLNTypeUtils::RegisterFileType(leftClass);
         OrvQLNTypeUtils::RegisterFileType(rightClass);
@@ -1101,7 +1185,9 @@ void OrvQLNFile::RegisterLeftRightType(OrvQLNEntity* relation)
                                           relation->GetPrefixedId(),
                                       "that is neither an Itemrev nor an Itmtovis");
         m_errorOccurred = 1;
+        return;
     }
+    m_lastEndClasses = EndClasses{OrvQLNTypeUtils::GetGeneration(), relation->mType, leftClass, rightClass};
 }
 
 void OrvQLNFile::MapFrom121Style()

@@ -112,6 +112,8 @@ private:
     OrvQLNFile() = default;
 
     void ReadLines();
+    // A line past the limit of the format, cut with a warning.
+    void CutLongLine(size_t index);
     void ScanPass(int pass);
     // An entity the scan made: in the arena (destroyed, never deleted) or on the heap.
     struct ScannedDelete
@@ -131,7 +133,10 @@ private:
     };
     // Null pieces: every value is copied. With an arena, the entity and its
     // records are placed there.
-    ScannedEntity ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces, OrvQLNArena* arena);
+    // endClassesOnly: the entity serves only to learn a relation's end
+    // classes and is dropped right after.
+    ScannedEntity ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces, OrvQLNArena* arena,
+                                 bool endClassesOnly);
     // An element name as written, its normal form and whether it names a
     // registered type: a file repeats a few names over and over. Kept while
     // the type tables stand as they are.
@@ -178,6 +183,8 @@ private:
     std::vector<uint32_t> m_lineStarts;
     std::vector<size_t> m_wideLineStarts;
     std::map<size_t, std::string> m_changedLines;
+    // Lines of the text that start an element, counted while indexing it.
+    size_t m_elementStarts = 0;
     size_t LineStart(size_t index) const
     {
         return m_wideLineStarts.empty() ? m_lineStarts[index] : m_wideLineStarts[index];
@@ -207,6 +214,16 @@ private:
     int m_highestEntityId = 2000;
     int m_inEncoding = 0;
     bool m_outStreamFailed = false;
+    // The relation type and end classes registered last and the type
+    // tables' generation after it.
+    struct EndClasses
+    {
+        uint64_t generation = UINT64_MAX;
+        const std::string* type = nullptr;
+        std::string left;
+        std::string right;
+    };
+    EndClasses m_lastEndClasses;
     // Set by the entity scan when a text holds the start of a second element.
     bool m_secondElement = false;
     int m_addedCount = 0;

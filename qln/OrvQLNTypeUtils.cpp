@@ -707,6 +707,11 @@ uint64_t OrvQLNTypeUtils::GetGeneration()
     return g_Generation;
 }
 
+bool OrvQLNTypeUtils::IsTraced()
+{
+    return Trace();
+}
+
 void OrvQLNTypeUtils::Reset()
 {
     State() = RegistryState();

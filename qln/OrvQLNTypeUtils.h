@@ -84,6 +84,8 @@ public:
     // Grows whenever a table or a switch changes, so that callers may keep
     // answers per type name until it moves on.
     static uint64_t GetGeneration();
+    // Whether registrations are traced (each one writes a debug line).
+    static bool IsTraced();
 
     // The tables as they are, for inspection.
     static const OrvQLNTypeTables& GetTables();

@@ -148,6 +148,43 @@ TEST_F(OrvQLNFileTest, ScannedEntitiesAnswerByTheirIds)
     EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID104"), &later);
 }
 
+// The first pass reads the item-revision relations only for their end
+// classes: names in any case, several pairs of classes one after the other
+// and a pair again after another one all make the entities they name known.
+TEST_F(OrvQLNFileTest, EndClassesOfEveryRelationMakeTheirTypesKnown)
+{
+    auto node = [](const char* type, int id)
+    {
+        return "<" + std::string(type) + " x-id=\"ID" + std::to_string(id) + "\"\n  Obid=\"#" + std::to_string(id) +
+               "\"\n/>\n";
+    };
+    auto itemRev = [](int id, int left, int right, const char* leftName, const char* leftClass, const char* rightName,
+                      const char* rightClass)
+    {
+        return "<Itemrev x-id=\"ID" + std::to_string(id) + "\"\n  Class=\"ItemRev\"\n  Left-r=\"ID" +
+               std::to_string(left) + "\"\n  Right-r=\"ID" + std::to_string(right) + "\"\n  " + leftName + "=\"" +
+               leftClass + "\"\n  " + rightName + "=\"" + rightClass + "\"\n/>\n";
+    };
+    const std::string content = kHead + node("J5mst", 201) + node("J5ver", 202) + node("J6mst", 203) +
+                                node("J6ver", 204) + node("J5mst", 205) + node("J5ver", 206) +
+                                itemRev(301, 201, 202, "CLASS1", "j5Mst", "class2", "j5Ver") +
+                                itemRev(302, 203, 204, "Class1", "j6Mst", "Class2", "j6Ver") +
+                                itemRev(303, 205, 206, "Class1", "j5Mst", "Class2", "j5Ver") + kTail;
+    OrvQLNFile* file = Scan(content);
+    EXPECT_EQ(file->GetEntities().size(), 9u);
+    for (const char* id : {"ID201", "ID202", "ID203", "ID204", "ID205", "ID206", "ID301", "ID302", "ID303"})
+        EXPECT_NE(OrvQLNEntity::GetEntityByPrefixedId(id), nullptr) << id;
+    EXPECT_EQ(OrvQLNTypeUtils::IsRegisteredMasterType("j6Mst"), 1);
+    EXPECT_EQ(OrvQLNTypeUtils::IsRegisteredVersionType("j5Ver"), 1);
+    // Every attribute of a relation is kept in the second pass.
+    const OrvQLNEntity* relation = OrvQLNEntity::GetEntityByPrefixedId("ID301");
+    ASSERT_NE(relation, nullptr);
+    EXPECT_EQ(relation->GetLeftId(), "ID201");
+    EXPECT_EQ(relation->GetRightId(), "ID202");
+    EXPECT_EQ(relation->GetLeftClass(), "j5Mst");
+    EXPECT_EQ(relation->GetAttrCount(), 6);
+}
+
 // Scanned values are views into the file's text: copies must own theirs, and
 // a second scan must not take the text from under the first one's entities.
 TEST_F(OrvQLNFileTest, ScannedValuesOutliveTheirText)
