@@ -25,6 +25,7 @@
 #include "nxwrapper/ORVNXTransform.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
+#include "qln/OrvQLNRunModes.h"
 
 AsmStruct g_MasterAsmStruct;
 AsmNode* s_ArtificialRoot = nullptr;
@@ -158,8 +159,6 @@ void InstallDefaults(AsmStructServices& services)
         node->SetIsNewFile(1);
         return node->GetExternalFullPathNew();
     };
-    services.getQlnSubMode = [] { return 0; };
-    services.getQlnMode = [] { return 0; };
     services.addDeleteCandidate = [](const std::string&, const std::string&) {};
     services.removeParkedDuplicates = [](AsmStruct&) {};
     services.updateStandaloneDrawing = [](AsmNode*, const std::string&) { return false; };
@@ -1054,7 +1053,7 @@ void AsmStruct::CreateArtificialRoot()
     if (g_MasterAsmStruct.HasArtificialRoot() == 0)
         MarkOrigRoots();
     const int count = CountFatherless(mNodes);
-    const int subMode = AsmStructServices::Get().getQlnSubMode();
+    const int subMode = OrvQLNRunModes::GetQlnSubMode();
     if (count != 0 || subMode == 1)
     {
         if (count < 2)
@@ -1107,7 +1106,7 @@ void AsmStruct::CreateArtificialRoots()
     const int bundle = OrvOpt::QuorelPerRootBundle();
     if (bundle <= 1)
         return;
-    if (roots != 0 || AsmStructServices::Get().getQlnSubMode() == 1)
+    if (roots != 0 || OrvQLNRunModes::GetQlnSubMode() == 1)
     {
         if (roots < bundle)
             return;
@@ -3530,10 +3529,10 @@ void AsmStruct::PostProcess()
         }
         // A scan for disallowed parts only writes no QLN file and has no QLN
         // types: its nodes get no entities.
-        const bool scanOnly = services.getQlnSubMode() == 1;
+        const bool scanOnly = OrvQLNRunModes::GetQlnSubMode() == 1;
         if (!scanOnly && OrvOpt::QuorelQlnExport() && EndsWithExactly(OrvOpt::InFile(), "qln"))
             services.createAllDefaultEntities();
-        switch (scanOnly ? 0 : services.getQlnMode())
+        switch (scanOnly ? 0 : OrvQLNRunModes::GetQlnMode())
         {
         case 2:
             services.createAllDefaultEntities();

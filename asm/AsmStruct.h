@@ -24,10 +24,6 @@ struct AsmStructServices
 {
     // Provides a dummy product file for the node and returns its path.
     std::function<std::string(AsmNode*)> retrieveDummyProduct;
-    // The global QLN submode (1 when scanning is allowed only).
-    std::function<int()> getQlnSubMode;
-    // The global QLN mode (3 is the patch import).
-    std::function<int()> getQlnMode;
     // Registers a file for deletion at the end of the run.
     std::function<void(const std::string&, const std::string&)> addDeleteCandidate;
     // The driver's clean-up of parked products of equal external names.

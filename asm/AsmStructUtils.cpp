@@ -32,6 +32,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXSession.h"
+#include "qln/OrvQLNRunModes.h"
 
 namespace
 {
@@ -889,7 +890,7 @@ int AsmStructUtils::IsSendtoName(const std::string& name, int ignoreCase)
 {
     if (OrvHooks::IsReverseActive())
         return 1;
-    if (AsmStructServices::Get().getQlnMode() == 3)
+    if (OrvQLNRunModes::GetQlnMode() == ORV_QLN_MODE_IMPORT_PATCH)
         return 1;
     if (IsOldSendtoName(name, ignoreCase) != 0)
         return 1;

@@ -24,20 +24,12 @@
 #include "formats/plmxml/OrvPLMXMLImport.h"
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvDRWTools.h"
-#include "nxtools/OrvNXDRWTools.h"
 #include "nxtools/OrvJtAttributeTool.h"
-#include "nxtools/OrvJtBrepStripper.h"
 #include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvJtMirrorMaker.h"
-#include "nxtools/OrvMMLTools.h"
 #include "nxtools/OrvNXExport.h"
-#include "nxtools/OrvNXDTTools.h"
-#include "nxtools/OrvNXInvDataMgr.h"
 #include "nxtools/OrvNXKinMgr.h"
-#include "nxtools/OrvNXMDMgr.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
-#include "nxtools/OrvNXPDMTools.h"
-#include "nxtools/OrvNXRenameTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -49,7 +41,6 @@
 #include "main/OrvQLNImport.h"
 #include "main/OrvQLNExport.h"
 #include "main/OrvQLNValidator.h"
-#include "nxtools/OrvPDMTools.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -151,8 +142,6 @@ void OrvDriver::InstallStructureServices()
     AsmStructServices& services = AsmStructServices::Get();
     OrvNXScannerPDM::InstallStructureServices();
     services.retrieveDummyProduct = OrvSubAssManager::RetrieveDummyProduct;
-    services.getQlnSubMode = OrvMDManager::GetQlnSubMode;
-    services.getQlnMode = OrvMDManager::GetQlnMode;
     OrvQLNRunModes::InstallOmitSpecialAttr([](const char* name, const OrvQLNEntity* entity)
                                            { return OrvMDUtils::OmitSpecialAttr(name, entity); });
     services.addDeleteCandidate = OrvRunState::AddDeleteCandidate;
@@ -262,50 +251,9 @@ void OrvDriver::InstallStructureServices()
     nx.deleteArtificialRootFile = OrvDriver::DeleteArtificialRootFile;
     nx.processWriteQLNFile = OrvDriver::ProcessWriteQLNFile;
     nx.deleteOldFiles = OrvDriver::DeleteOldFiles;
+    nx.isArtRootInQln = OrvQLNExportTypes::IsArtRootInQln;
     services.preProcessClosed = OrvNXExport::PreProcessClosed;
     services.replaceTCBasedLinks = OrvNXExport::ReplaceTCBasedLinks;
     services.transientifyAll = OrvNXExport::TransientifyAll;
-
-    // The NX export's post-processing reaches renaming, the JT tools and the
-    // PDM tools' dumps and checks.
-    nx.globalClone = OrvNXRenameTools::GlobalClone;
-    nx.adjustCasing = OrvNXRenameTools::AdjustCasing;
-    nx.finalizeKinsTrsfcn = OrvNXRenameTools::FinalizeKinsTrsfcn;
-    nx.stripJtBrep = OrvJtBrepStripper::Process;
-    nx.trsfcnSubprocIsNeeded = [] { return OrvJtCloneMgr::GetInstance().TrsfcnSubprocIsNeeded() != 0; };
-    nx.postProcessJTRenames = [] { OrvJtCloneMgr::GetInstance().PostProcessJTRenames(); };
-    nx.isArtRootInQln = OrvQLNExportTypes::IsArtRootInQln;
-    nx.rerouteArtificialRoot = OrvNXPDMTools::RerouteArtificialRoot;
-    nx.logInstancesRH = OrvNXPDMTools::LogInstancesRH;
-    nx.checkDependentPrtsOfRoots = [](AsmStruct& structure) { OrvNXPDMTools::CheckDependentPrtsOfRoots(&structure); };
-    nx.addTZRType = [](ORVNXPart* part, int type)
-    { OrvNXPDMTools::AddTZRType(part, static_cast<ORV_NXPART_TYPE>(type)); };
-
-    // The NX export's steps owned by the kinematics, master-data, validation,
-    // multi-model link and sub-process managers.
-    nx.loadKins = [](AsmStruct& structure) { OrvNXKinMgr::GetInstance().LoadKins(structure); };
-    nx.processDTRepair = OrvNXDTTools::ProcessDTRepair;
-    nx.addDesignTablesToGlobalAsm = [](AsmStruct& structure)
-    { OrvNXDTTools::AddDesignTablesToGlobalAsm(&structure, 0, 1); };
-    // The reverse scan makes the design tables documents of the structure.
-    nx.addDesignTables = [](AsmStruct& structure) { OrvNXDTTools::AddDesignTablesToGlobalAsm(&structure, 0, 0); };
-    nx.processKinematics = [](const std::string& directory, AsmStruct& structure)
-    { OrvNXKinMgr::GetInstance().ProcessScan(directory, structure); };
-    nx.addDrawings = [](AsmStruct& structure)
-    { OrvNXDRWTools::AddDrawingsToAsmStruct(structure, false, false, false); };
     services.addTbsvToProduct = OrvDRWTools::AddNewDrawingInfoToProductNode_catp2qln;
-    nx.classifyOrValidate = [](ORVNXPart* part, int mode, int messageType)
-    {
-        OrvNXInvDataMgr::ClassifyOrValidate(part, static_cast<ORV_CLASSIFY_VALIDATE_MODE>(mode),
-                                            ORV_NXPART_INVDATA_REFRESH_MODE_ALWAYS, messageType, 1, nullptr);
-    };
-    nx.setOrUnsetMasterData = [](ORVNXPart* part) { OrvNXMDMgr(part).SetOrUnsetMasterData(); };
-    nx.readInstancesFromFile = OrvPDMTools::GetInstancesFromFile;
-    nx.addAllMMLConnectors = [](AsmStruct& structure) { OrvMMLTools::AddAllMMLConnectors(&structure, 0); };
-    nx.runTrsfcnSubprocess = []
-    {
-        // One child per root; the parts come back transient or the run has ended.
-        int proceed = -1;
-        return OrvSubAssManager::Process(&proceed, 1);
-    };
 }

@@ -7,14 +7,8 @@
 #include "base/strings/OrvOpt.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvImportRegistry.h"
-#include "masterdata/OrvMDManager.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxtools/OrvNXSingleton.h"
-#include "run/OrvQuorelStats.h"
-#include "nxtools/OrvNXExportChecks.h"
-#include "run/OrvQuorelUtils.h"
-#include "run/OrvSubAssManager.h"
 
 namespace
 {
@@ -45,13 +39,6 @@ bool OrvNXImport::IsNXFile(const std::string& path)
 void OrvNXImport::Install()
 {
     OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_NX, &OrvNXImport::Create, &OrvNXImport::IsNXFile);
-    OrvNXScanServices& services = OrvNXScanServices::Get();
-    services.getSubProcMode = OrvSubAssManager::GetSubProcMode;
-    services.addStats = [](const std::string& path, int value, const std::string* detail)
-    { OrvQuorelStats::AddStats(path, static_cast<QUOR_STATS_TYPE>(value), detail); };
-    services.checkDisallowedParts = OrvNXExportChecks::CheckForDisallowedNXPrts;
-    services.readMasterData = [](AsmStruct& structure) { OrvMDManager::ReadPRTFtrExt(&structure); };
-    services.createInstanceLists = OrvMDManager::CreateInstanceLists;
 }
 
 void OrvNXImport::ReadFile(const std::string& fileName)

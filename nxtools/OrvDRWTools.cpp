@@ -18,6 +18,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNRunModes.h"
+#include "run/OrvRunState.h"
 
 namespace
 {
@@ -232,8 +233,8 @@ int OrvDRWTools::PropagateDrawingInfoToProductNode(AsmNode* node)
     const bool ownFile = product != nullptr && OrvSystemTools::GetUniquePath(path, 0) == TbsvPathOf(product);
     const std::string contents = OrvFileTools::ReadFileToString(path);
     Trace(context, "xml file contents:", ">" + contents + "<");
-    if (ownFile && OrvOpt::QuorelDeleteTBSVXMLFile() && AsmStructServices::Get().addDeleteCandidate)
-        AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
+    if (ownFile && OrvOpt::QuorelDeleteTBSVXMLFile())
+        OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
     if (contents.empty() || contents == "\n")
         return 0;
     const uint64_t fathers = node->GetNumFathers();

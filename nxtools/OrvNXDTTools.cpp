@@ -464,8 +464,7 @@ std::string OrvNXDTTools::ProcessDTFileRename(const std::string& fileName)
                                       "<, it keeps its name");
         return "";
     }
-    if (AsmStructServices::Get().addDeleteCandidate)
-        AsmStructServices::Get().addDeleteCandidate(oldPath, "DELETE_DEFINTIVELY");
+    OrvRunState::AddDeleteCandidate(oldPath, "DELETE_DEFINTIVELY");
     return newName;
 }
 

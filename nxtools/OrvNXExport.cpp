@@ -19,9 +19,9 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXCSTTools.h"
 #include "nxtools/OrvNXComponentMatchIndex.h"
+#include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXPartFileCheck.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStructUtils.h"
@@ -164,8 +164,7 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
         AsmStructUtils::LoadSubTree(root, mode, withJTs, "ORV_NXPART_CREATION_AS_TRANSIENT_ASM");
         AsmStructUtils::LoadSubTree(root, mode, withJTs, "");
     }
-    if (OrvNXScanServices::Get().loadKins)
-        OrvNXScanServices::Get().loadKins(g_MasterAsmStruct);
+    OrvNXKinMgr::GetInstance().LoadKins(g_MasterAsmStruct);
 
     ORVNXPart* part = ORVNXPart::Open(path.c_str(), root->GetRevisionTag().c_str(), 0, 0, mode, "",
                                       static_cast<ORV_NXPART_TYPE>(root->GetExpectedNXPartType()));

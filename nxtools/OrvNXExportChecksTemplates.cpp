@@ -164,7 +164,7 @@ void OrvNXExportChecks::CheckForDisallowedNXPrt(ORVNXPart* part)
         const std::string toleration = OrvOpt::QuorelTemplateToleration();
         const bool deleted = Applies(deletion, part);
         if (deleted)
-            AsmStructServices::Get().addDeleteCandidate(OrvNXPDMTools::GetFullPath(part), "DELETE_EVENTUALLY");
+            OrvRunState::AddDeleteCandidate(OrvNXPDMTools::GetFullPath(part), "DELETE_EVENTUALLY");
         if (Applies(toleration, part))
         {
             OrvQuorel::Output(finding,

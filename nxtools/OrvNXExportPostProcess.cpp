@@ -15,11 +15,18 @@
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXCSTTools.h"
+#include "nxtools/OrvJtCloneMgr.h"
+#include "nxtools/OrvMMLTools.h"
+#include "nxtools/OrvNXDTTools.h"
 #include "nxtools/OrvNXExport.h"
+#include "nxtools/OrvNXInvDataMgr.h"
+#include "nxtools/OrvNXMDMgr.h"
 #include "nxtools/OrvNXMetaDataMgr.h"
 #include "nxtools/OrvNXPDMTools.h"
+#include "nxtools/OrvNXRenameTools.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXSingleton.h"
+#include "nxtools/OrvPDMTools.h"
 #include "nxwrapper/ORVNXObjectList.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -97,12 +104,6 @@ private:
     std::string mMethod;
     bool mOn;
 };
-
-template <typename Hook, typename... Args> void Call(const Hook& hook, Args&&... args)
-{
-    if (hook)
-        hook(std::forward<Args>(args)...);
-}
 } // namespace
 
 void OrvNXExport::PostProcessOpen()
@@ -112,7 +113,6 @@ void OrvNXExport::PostProcessOpen()
     // The file-rename sub-process changes no part.
     if (OrvSubAssManager::GetSubProcMode() == 6)
         return;
-    OrvNXScanServices& services = OrvNXScanServices::Get();
     TransientifyAll(1, 0);
     AddMetaDatas();
     AddMDs();
@@ -120,14 +120,14 @@ void OrvNXExport::PostProcessOpen()
     RemoveInvalidConstraints();
     ProcessDTs();
     ClassifyAndValidateAll();
-    Call(services.addAllMMLConnectors, g_MasterAsmStruct);
-    Call(services.addDesignTablesToGlobalAsm, g_MasterAsmStruct);
+    OrvMMLTools::AddAllMMLConnectors(&g_MasterAsmStruct, 0);
+    OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
     ORVNXPart* root = ORVNXPart::GetRootPart();
-    Call(services.logInstancesRH, root);
+    OrvNXPDMTools::LogInstancesRH(root);
     if (root != nullptr)
         OrvNXPDMTools::ProductDump(root, 0, "");
     OrvNXExportChecks::CheckLinkStatus("After post-processing");
-    Call(services.checkDependentPrtsOfRoots, g_MasterAsmStruct);
+    OrvNXPDMTools::CheckDependentPrtsOfRoots(&g_MasterAsmStruct);
     TransientifyAll(1, 1);
 }
 
@@ -135,19 +135,18 @@ void OrvNXExport::PostProcessClosed()
 {
     static const std::string kMethod = "OrvNXExport::PostProcessClosed";
     Trace trace(kMethod, IsTraced(kMethod));
-    OrvNXScanServices& services = OrvNXScanServices::Get();
     const int subProcMode = OrvSubAssManager::GetSubProcMode();
     if (subProcMode == 6)
     {
-        Call(services.readInstancesFromFile);
-        Call(services.addAllMMLConnectors, g_MasterAsmStruct);
-        Call(services.addDesignTablesToGlobalAsm, g_MasterAsmStruct);
+        OrvPDMTools::GetInstancesFromFile();
+        OrvMMLTools::AddAllMMLConnectors(&g_MasterAsmStruct, 0);
+        OrvNXDTTools::AddDesignTablesToGlobalAsm(&g_MasterAsmStruct, 0, 1);
     }
     if (OrvOpt::QuorelActivateSendTo())
-        Call(services.globalClone, g_MasterAsmStruct);
-    Call(services.adjustCasing);
-    if (services.isArtRootInQln && services.isArtRootInQln())
-        Call(services.rerouteArtificialRoot);
+        OrvNXRenameTools::GlobalClone(g_MasterAsmStruct);
+    OrvNXRenameTools::AdjustCasing();
+    if (OrvNXScanServices::IsArtRootInQln())
+        OrvNXPDMTools::RerouteArtificialRoot();
     else
         OrvNXScanServices::DeleteArtificialRootFile();
     OrvNXScanServices::ProcessWriteQLNFile(0);
@@ -162,21 +161,23 @@ void OrvNXExport::PostProcessClosed()
             OrvQuorel::DebugOutput(kMethod, "No need to explicitly close prt files");
     }
     if (subProcMode == 7)
-        Call(services.finalizeKinsTrsfcn, g_MasterAsmStruct);
+        OrvNXRenameTools::FinalizeKinsTrsfcn(g_MasterAsmStruct);
     // Files are only deleted now that every part is saved: an earlier abort
     // leaves them in place.
     OrvNXScanServices::DeleteOldFiles();
-    if (OrvNXScanServices::TrsfcnSubprocIsNeeded())
+    OrvJtCloneMgr& jtClones = OrvJtCloneMgr::GetInstance();
+    if (jtClones.TrsfcnSubprocIsNeeded() != 0)
     {
         OrvQuorel::Print("Trigger a subprocess for 'transientification'");
         {
             Phase phase("OrvSubproc_Trsfcn", "");
             OrvSubAssManager::SetSubAssMode(10);
-            const int result = services.runTrsfcnSubprocess ? services.runTrsfcnSubprocess() : -1;
-            if (result != 0)
+            // One child per root; the parts come back transient or the run has ended.
+            int proceed = -1;
+            if (OrvSubAssManager::Process(&proceed, 1) != 0)
                 OrvQuorel::Abort("Subprocess for 'transientification' failed");
         }
-        Call(services.postProcessJTRenames);
+        jtClones.PostProcessJTRenames();
     }
 }
 
@@ -208,7 +209,7 @@ void OrvNXExport::AddMDs()
     Phase phase("OrvNXExport::AddMDs", "processing master data on all prts");
     const OrvMDManager::NodeIndexScope byPath;
     for (ORVNXPart* part : ManagedParts())
-        Call(OrvNXScanServices::Get().setOrUnsetMasterData, part);
+        OrvNXMDMgr(part).SetOrUnsetMasterData();
 }
 
 void OrvNXExport::ProcessDTs()
@@ -218,7 +219,7 @@ void OrvNXExport::ProcessDTs()
         return;
     Phase phase("OrvNXExport::ProcessDTs", "processing design table reroute on all prts");
     for (AsmNode* node : AsmStructUtils::GetNodesOfTypeSorted(g_MasterAsmStruct, 20))
-        Call(OrvNXScanServices::Get().processDTRepair, node);
+        OrvNXDTTools::ProcessDTRepair(node);
 }
 
 void OrvNXExport::ClassifyAndValidateAll()
@@ -238,12 +239,11 @@ void OrvNXExport::ClassifyAndValidateAll()
         OrvQuorel::Abort("Unknown value >" + level + "< for QuorelTZRVerificationLevel");
         return;
     }
-    OrvNXScanServices& services = OrvNXScanServices::Get();
     const std::string phase = "classification/validation of all prts";
     OrvQuorel::PrintInfoForced("Start    " + phase);
     for (ORVNXPart* part : ManagedParts())
         if (part->IsJTWrapper() != 0)
-            Call(services.addTZRType, part, 8);
+            OrvNXPDMTools::AddTZRType(part, ORV_NXPART_TYPE_JTPRT);
     std::vector<AsmNode*> roots;
     g_MasterAsmStruct.GetOrigRootNodes(roots);
     for (AsmNode* node : roots)
@@ -251,7 +251,8 @@ void OrvNXExport::ClassifyAndValidateAll()
         const std::string path = node->GetExternalFullPath();
         OrvQuorel::DebugOutput(kMethod, "rootnode = " + OrvFileTools::GetFileName(path));
         if (ORVNXPart* part = node->GetNXPart())
-            Call(services.classifyOrValidate, part, static_cast<int>(mode), messageType);
+            OrvNXInvDataMgr::ClassifyOrValidate(part, mode, ORV_NXPART_INVDATA_REFRESH_MODE_ALWAYS, messageType, 1,
+                                                nullptr);
         else if (OrvFileTools::FileExists(path))
         {
             OrvQuorel::Abort(kMethod + " - Internal error for existing file " + path);
@@ -266,7 +267,7 @@ void OrvNXExport::AddTZRTypes()
     const std::string phase = "setting TZR type on all prts";
     OrvQuorel::PrintInfoForced("Start    " + phase);
     for (ORVNXPart* part : ManagedParts())
-        Call(OrvNXScanServices::Get().addTZRType, part, 0);
+        OrvNXPDMTools::AddTZRType(part, ORV_NXPART_TYPE_UNDEFINED);
     OrvQuorel::PrintInfoForced("Finished " + phase);
 }
 

@@ -12,9 +12,10 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
+#include "nxtools/OrvJtBrepStripper.h"
+#include "nxtools/OrvJtCloneMgr.h"
 #include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXPDMTools.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "run/OrvQuorelStats.h"
@@ -29,12 +30,12 @@ bool Switch(const std::string& name)
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
-// The driver's records of the run, reached through the structure services.
 void AddDeleteCandidate(const std::string& path)
 {
-    AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
+    OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
 }
 
+// The driver's placeholder files, reached through the structure services.
 bool IsPersistifiedFile(const std::string& path)
 {
     return AsmStructServices::Get().getPersistifiedFiles().count(OrvSystemTools::GetUniquePath(path)) != 0;
@@ -86,7 +87,7 @@ void OrvNXExport::PreProcessClosed(AsmNode* node)
     }
     if (OrvStringTools::EndsWith(path, ".jt", true))
     {
-        OrvNXScanServices::StripJtBrep(path);
+        OrvJtBrepStripper::Process(path);
         if (OrvOpt::QuorelJTInstantiation() == "JtAsWrapper" && !Switch("KeepJTFiles"))
             AddDeleteCandidate(path);
     }
@@ -102,7 +103,7 @@ void OrvNXExport::TransientifyAll(int effective, int deleteFiles)
         return;
     const std::string pass =
         effective != 0 ? "setting transience (effectively), where appropriate" : "to check for where to set transience";
-    if (effective != 0 && OrvNXScanServices::TrsfcnSubprocIsNeeded())
+    if (effective != 0 && OrvJtCloneMgr::GetInstance().TrsfcnSubprocIsNeeded() != 0)
     {
         OrvQuorel::DebugOutput(kMethod, "Omit     " + pass + ", this needs to done in a subproc");
         return;

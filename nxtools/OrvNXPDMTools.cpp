@@ -22,7 +22,6 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpFile.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxtools/OrvNXTraverser.h"
 #include "nxwrapper/ORVNXComponent.h"
@@ -693,7 +692,7 @@ void OrvNXPDMTools::SetLoadOptions(int qlnMode, int qlnSubMode)
         break;
     case 4:
     {
-        if (OrvNXScanServices::SubProcMode() == 6)
+        if (OrvSubAssManager::GetSubProcMode() == 6)
         {
             ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_PARTIALLY);
             ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_NO_WAVE_DATA);

@@ -18,7 +18,8 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXPDMTools.h"
-#include "nxtools/OrvNXScanServices.h"
+#include "masterdata/OrvMDManager.h"
+#include "run/OrvQuorelStats.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -30,7 +31,6 @@
 namespace
 {
 const char* const kContext = "OrvNXPDMTools::LogInstances";
-const int kStatsHasChildFile = 70;
 
 int& CallCounter()
 {
@@ -225,7 +225,7 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
             childTypeText = GetPartType(prototype);
             const size_t delimiter = childFileName.find_last_of("/\\");
             const std::string tail = delimiter == std::string::npos ? "" : childFileName.substr(delimiter + 1);
-            OrvNXScanServices::AddStats(partFileName, kStatsHasChildFile, &tail);
+            OrvQuorelStats::AddStats(partFileName, QUOR_STATS_HAS_CHILD_FILE, &tail);
         }
         if (fatherNode == nullptr)
             continue;
@@ -239,10 +239,9 @@ void OrvNXPDMTools::LogInstances(ORVNXPart* part, const std::string& fileName, s
                                                         values, "")
                  << "\n";
         }
-        const OrvNXScanServices& services = OrvNXScanServices::Get();
-        if (lists != 0 && services.createInstanceLists)
-            services.createInstanceLists(fatherNode, prototype->IsProduct() != 0 ? 1 : 0, 0, instanceName,
-                                         childPartNumber);
+        if (lists != 0)
+            OrvMDManager::CreateInstanceLists(fatherNode, prototype->IsProduct() != 0 ? 1 : 0, 0, instanceName,
+                                              childPartNumber);
     }
 
     if (tracing)

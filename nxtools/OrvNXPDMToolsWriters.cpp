@@ -12,7 +12,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXPDMTools.h"
-#include "nxtools/OrvNXScanServices.h"
+#include "run/OrvQuorelStats.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXPart.h"
@@ -20,8 +20,6 @@
 
 namespace
 {
-const int kStatsAttrChanged = 10;
-
 std::string OmitList()
 {
     return OrvOpt::QuorelOmitAttrSynch();
@@ -237,7 +235,7 @@ int OrvNXPDMTools::SetMetaAttributes(ORVNXPart* part, AsmNode* node)
             const int result = OrvNXObjectUtils::CleanupProperty(part, plainName);
             if (result == 1)
             {
-                OrvNXScanServices::AddStats(GetFullPath(part), kStatsAttrChanged, nullptr);
+                OrvQuorelStats::AddStats(GetFullPath(part), QUOR_STATS_ATTR_CHANGED);
                 ++count;
             }
             else if (result == -2)

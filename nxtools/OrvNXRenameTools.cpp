@@ -166,9 +166,7 @@ void OrvNXRenameTools::ResetForTests()
 
 void OrvNXRenameToolsState::AddDeleteCandidate(const std::string& path)
 {
-    AsmStructServices& services = AsmStructServices::Get();
-    if (services.addDeleteCandidate)
-        services.addDeleteCandidate(path, kDeleteEventually);
+    OrvRunState::AddDeleteCandidate(path, kDeleteEventually);
 }
 
 // ---------------------------------------------------------------------------

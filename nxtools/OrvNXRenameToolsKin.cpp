@@ -215,9 +215,7 @@ void OrvNXRenameTools::FinalizeKins(AsmStruct& structure)
                 renamed->Zip();
                 renamed->RenameZip(node->GetUniqueExternalFullPathNew());
                 renamed->Cleanup(0);
-                AsmStructServices& services = AsmStructServices::Get();
-                if (services.addDeleteCandidate)
-                    services.addDeleteCandidate(kinematics->GetZipFullName(), "DELETE_EVENTUALLY");
+                OrvRunState::AddDeleteCandidate(kinematics->GetZipFullName(), "DELETE_EVENTUALLY");
             }
             OrvNXKinTools::DeactivateContainedFiles(node);
         }

@@ -11,19 +11,6 @@ void OrvNXScanServices::Reset()
     Get() = OrvNXScanServices();
 }
 
-int OrvNXScanServices::SubProcMode()
-{
-    const OrvNXScanServices& services = Get();
-    return services.getSubProcMode ? services.getSubProcMode() : 1;
-}
-
-void OrvNXScanServices::AddStats(const std::string& path, int value, const std::string* detail)
-{
-    const OrvNXScanServices& services = Get();
-    if (services.addStats)
-        services.addStats(path, value, detail);
-}
-
 void OrvNXScanServices::DeleteArtificialRootFile()
 {
     const OrvNXScanServices& services = Get();
@@ -44,15 +31,8 @@ int OrvNXScanServices::DeleteOldFiles()
     return services.deleteOldFiles ? services.deleteOldFiles() : 0;
 }
 
-void OrvNXScanServices::StripJtBrep(const std::string& path)
+bool OrvNXScanServices::IsArtRootInQln()
 {
     const OrvNXScanServices& services = Get();
-    if (services.stripJtBrep)
-        services.stripJtBrep(path);
-}
-
-bool OrvNXScanServices::TrsfcnSubprocIsNeeded()
-{
-    const OrvNXScanServices& services = Get();
-    return services.trsfcnSubprocIsNeeded ? services.trsfcnSubprocIsNeeded() : false;
+    return services.isArtRootInQln && services.isArtRootInQln();
 }

@@ -28,12 +28,15 @@
 #include "base/system/OrvTime.h"
 #include "masterdata/OrvMDManager.h"
 #include "asm/OrvMetaAttribute.h"
+#include "nxtools/OrvNXDRWTools.h"
+#include "nxtools/OrvNXDTTools.h"
+#include "nxtools/OrvNXExportChecks.h"
+#include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXObjectUtils.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxtools/OrvNXPartAttributes.h"
 #include "nxtools/OrvNXPartFileCheck.h"
 #include "nxtools/OrvNXInvDataMgr.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXObject.h"
@@ -41,6 +44,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "nxwrapper/ORVNXTransform.h"
+#include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "options/OrvOptionValue.h"
 
@@ -48,10 +52,6 @@ namespace
 {
 const char* const kCreate = "OrvNXScannerPDM::CreateAsmStruct";
 const char* const kAccept = "OrvNXScannerPDM::AcceptFile";
-// Statistics values of the driver's file statistics.
-const int kStatsFileExists = 0;
-const int kStatsHasBroken = 21;
-const int kStatsHasBrokenUuid = 23;
 const int kDumpLimit = 500;
 
 OrvClassTrace gTrace("OrvNXScannerPDM");
@@ -290,7 +290,7 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
         return;
     }
 
-    OrvNXScanServices::AddStats(path, kStatsFileExists, nullptr);
+    OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS);
     ORVNXPart* part = OrvFileTools::FileExists(path) != 0
                           ? ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
                                             OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), nullptr,
@@ -536,7 +536,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
                     "< pointing to the existing file >" + linkFileName + "<");
         else if (exists)
         {
-            OrvNXScanServices::AddStats(context.fatherPath, kStatsHasBrokenUuid, &linkFileName);
+            OrvQuorelStats::AddStats(context.fatherPath, QUOR_STATS_C_STRUCT_HAS_BROKEN_UUID, &linkFileName);
             const std::string text = "Cannot load component " + CharacteristicName(occurrence) + " of >" + fatherFile +
                                      "< pointing to the existing file >" + linkFileName +
                                      "<, assume a file corruption or an empty refset conflict";
@@ -547,7 +547,7 @@ void OrvNXScannerPDM::ProcessChild(ChildContext& context, int index, int count, 
         }
         else
         {
-            OrvNXScanServices::AddStats(context.fatherPath, kStatsHasBroken, &linkFileName);
+            OrvQuorelStats::AddStats(context.fatherPath, QUOR_STATS_C_STRUCT_HAS_BROKEN, &linkFileName);
             const std::string text = "Cannot get prototype from child occurrence >" + linkFileName + "<, assume a" +
                                      (broken ? " broken" : "") + (suppressed ? " suppressed" : "") + " link";
             if (context.tolerance == "Abort")
@@ -682,8 +682,7 @@ void OrvNXScannerPDM::CreateAsmStructFromDirectory(const std::string& path, AsmS
     }
     else if (OrvMDManager::GetQlnSubMode() == 1)
     {
-        if (OrvNXScanServices::Get().checkDisallowedParts)
-            OrvNXScanServices::Get().checkDisallowedParts();
+        OrvNXExportChecks::CheckForDisallowedNXPrts();
     }
     else
         Warning("No (product) root documents found in directory " + path);
@@ -1120,7 +1119,6 @@ int OrvNXScannerPDM::AcceptFile(const std::string& path)
 void OrvNXScannerPDM::PostProcessScan(AsmStruct& structure, int drawings, int designTables, int kinematics,
                                       int masterData, int disallowed)
 {
-    const OrvNXScanServices& services = OrvNXScanServices::Get();
     const std::string drawAssoc = OrvOpt::QuorelDrawAssocAnalysis();
     if (drawings != 0 && drawAssoc != "No")
     {
@@ -1128,17 +1126,16 @@ void OrvNXScannerPDM::PostProcessScan(AsmStruct& structure, int drawings, int de
             Warning("DrawAssocAnalysis=Only is not supported for NX (only for V5), continue like with "
                     "DrawAssocAnalysis=Yes");
         structure.ScanForDrawingNodes(0);
-        if (services.addDrawings)
-            services.addDrawings(structure);
+        OrvNXDRWTools::AddDrawingsToAsmStruct(structure, false, false, false);
     }
-    if (designTables != 0 && services.addDesignTables)
-        services.addDesignTables(structure);
-    if (kinematics != 0 && services.processKinematics)
-        services.processKinematics(OrvRunState::GetWorkingDir(0), structure);
+    // The reverse scan makes the design tables documents of the structure.
+    if (designTables != 0)
+        OrvNXDTTools::AddDesignTablesToGlobalAsm(&structure, 0, 0);
+    if (kinematics != 0)
+        OrvNXKinMgr::GetInstance().ProcessScan(OrvRunState::GetWorkingDir(0), structure);
     if (masterData != 0 && OrvMDManager::GetQlnMode() == 2 && OrvMDManager::GetQlnSubMode() != 1)
     {
-        if (services.readMasterData)
-            services.readMasterData(structure);
+        OrvMDManager::ReadPRTFtrExt(&structure);
         if (Switch("DumpLoadedParts"))
             ORVNXSession::DumpLoadedParts(0);
         // The findings computed when the parts were opened reach the nodes.
@@ -1146,8 +1143,8 @@ void OrvNXScannerPDM::PostProcessScan(AsmStruct& structure, int drawings, int de
         if (Switch("DumpLoadedParts"))
             ORVNXSession::DumpLoadedParts(0);
     }
-    if (disallowed != 0 && services.checkDisallowedParts)
-        services.checkDisallowedParts();
+    if (disallowed != 0)
+        OrvNXExportChecks::CheckForDisallowedNXPrts();
 }
 
 void OrvNXScannerPDM::GetAllChildren(const std::string& path, int directOnly, int includeProducts,

@@ -6,7 +6,7 @@
 #include "base/strings/OrvOpt.h"
 #include "base/system/OrvSystemTools.h"
 #include "masterdata/OrvMDManager.h"
-#include "nxtools/OrvNXScanServices.h"
+#include "run/OrvSubAssManager.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOption.h"
@@ -106,7 +106,7 @@ ORV_CLASSIFY_VALIDATE_MODE OrvNXSingleton::GetClassificationAndValidation()
         mode = ORV_CLASSIFY_VALIDATE_MODE_C_AND_V;
     else if (value == "Smart")
     {
-        if (OrvNXScanServices::SubProcMode() == 6)
+        if (OrvSubAssManager::GetSubProcMode() == 6)
             mode = ORV_CLASSIFY_VALIDATE_MODE_NONE;
         else
             switch (OrvMDManager::GetQlnMode())

@@ -13,7 +13,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
-#include "nxtools/OrvNXScanServices.h"
+#include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvPDMTools.h"
 
 namespace
@@ -79,7 +79,6 @@ void OrvPDMTools::GetInstancesFromFile()
     }
     OrvQuorel::DebugOutput(kContext, "Picking up instance info from the file " + path + " with these inst contents:");
     OrvFileTools::AppendFileToLog(path, "[INFOFILE-INST]", nullptr, kTag, 0, 0);
-    const auto& createInstanceLists = OrvNXScanServices::Get().createInstanceLists;
     // Each distinct line once: a record that two sub-processes wrote counts once.
     for (const auto& [line, count] : OrvFileTools::ReadLinesToMap(path))
     {
@@ -103,8 +102,8 @@ void OrvPDMTools::GetInstancesFromFile()
                                           "<, instance list info may be incomplete");
             continue;
         }
-        if (kind == "pCP" && createInstanceLists)
-            createInstanceLists(node, childType == "PRODUCT" ? 1 : 0, extra == "KTV_TO_BB_ROOT" ? 1 : 0, instanceName,
-                                childPartNumber);
+        if (kind == "pCP")
+            OrvMDManager::CreateInstanceLists(node, childType == "PRODUCT" ? 1 : 0, extra == "KTV_TO_BB_ROOT" ? 1 : 0,
+                                              instanceName, childPartNumber);
     }
 }

@@ -312,8 +312,11 @@ TEST_F(AsmStructComponentsTest, LetterCaseAndIdenticalPartNumbers)
     TestRunState::SetWorkingDir(std::string());
 }
 
+// The post-processing belongs to an update of NX parts from a QLN file,
+// never to the patch import the fixture sets for its components.
 TEST_F(AsmStructComponentsTest, PostProcessingMeasuresMapsAndPrunes)
 {
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
     AsmNode* root = Add<AsmNodeNXProd>("root.prt", 0);
     AsmNode* sub = Add<AsmNodeNXProd>("sub.prt", 0);
     AsmNode* part = Add<AsmLeafNXPart>("part.prt", 0);
@@ -349,6 +352,7 @@ TEST_F(AsmStructComponentsTest, PostProcessingMeasuresMapsAndPrunes)
 
 TEST_F(AsmStructComponentsTest, PostProcessingThresholdsAndPostfixes)
 {
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
     SetOption("QuorelCritAssSizeRepair", "1000");
     SetOption("QuorelCritAssSizeMDUpdate", "none");
     Add<AsmLeafNXPart>("big.prt", 2500);

@@ -193,6 +193,10 @@ TEST_F(AsmStructUtilsTest, FileLists)
 
 TEST_F(AsmStructUtilsTest, SendtoMappingsSplitAndMerge)
 {
+    // In the patch import every name counts as sent; the mappings below
+    // belong to an update.
+    EXPECT_EQ(AsmStructUtils::IsSendtoName("c.prt", 0), 1);
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
     AsmStructUtils::AddSendtoMapping("/old/dir/a.prt", "/new/b.prt", 0);
     AsmStructUtils::AddSendtoMapping("a.prt", "b.prt", 0); // the same pair again
     EXPECT_EQ(AsmStructUtils::GetNewSendtoName("a.prt"), "b.prt");

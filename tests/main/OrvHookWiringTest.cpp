@@ -90,10 +90,8 @@ std::vector<Slot> HooksSlots(const OrvHooks::Table& installed, const OrvHooks::T
 
 std::vector<Slot> StructureSlots(const AsmStructServices& installed, const AsmStructServices& defaults)
 {
-    static_assert(AllListed<AsmStructServices>(39));
+    static_assert(AllListed<AsmStructServices>(37));
     return {ORV_SLOT(AsmStructServices, retrieveDummyProduct),
-            ORV_SLOT(AsmStructServices, getQlnSubMode),
-            ORV_SLOT(AsmStructServices, getQlnMode),
             ORV_SLOT(AsmStructServices, addDeleteCandidate),
             ORV_SLOT(AsmStructServices, removeParkedDuplicates),
             ORV_SLOT(AsmStructServices, updateStandaloneDrawing),
@@ -134,37 +132,9 @@ std::vector<Slot> StructureSlots(const AsmStructServices& installed, const AsmSt
 
 std::vector<Slot> ScanSlots(const OrvNXScanServices& installed, const OrvNXScanServices& defaults)
 {
-    static_assert(AllListed<OrvNXScanServices>(30));
-    return {ORV_SLOT(OrvNXScanServices, getSubProcMode),
-            ORV_SLOT(OrvNXScanServices, addStats),
-            ORV_SLOT(OrvNXScanServices, addDrawings),
-            ORV_SLOT(OrvNXScanServices, addDesignTables),
-            ORV_SLOT(OrvNXScanServices, processKinematics),
-            ORV_SLOT(OrvNXScanServices, readMasterData),
-            ORV_SLOT(OrvNXScanServices, checkDisallowedParts),
-            ORV_SLOT(OrvNXScanServices, createInstanceLists),
-            ORV_SLOT(OrvNXScanServices, deleteArtificialRootFile),
-            ORV_SLOT(OrvNXScanServices, processWriteQLNFile),
-            ORV_SLOT(OrvNXScanServices, deleteOldFiles),
-            ORV_SLOT(OrvNXScanServices, stripJtBrep),
-            ORV_SLOT(OrvNXScanServices, trsfcnSubprocIsNeeded),
-            ORV_SLOT(OrvNXScanServices, loadKins),
-            ORV_SLOT(OrvNXScanServices, setOrUnsetMasterData),
-            ORV_SLOT(OrvNXScanServices, processDTRepair),
-            ORV_SLOT(OrvNXScanServices, classifyOrValidate),
-            ORV_SLOT(OrvNXScanServices, addTZRType),
-            ORV_SLOT(OrvNXScanServices, addAllMMLConnectors),
-            ORV_SLOT(OrvNXScanServices, addDesignTablesToGlobalAsm),
-            ORV_SLOT(OrvNXScanServices, logInstancesRH),
-            ORV_SLOT(OrvNXScanServices, checkDependentPrtsOfRoots),
-            ORV_SLOT(OrvNXScanServices, readInstancesFromFile),
-            ORV_SLOT(OrvNXScanServices, globalClone),
-            ORV_SLOT(OrvNXScanServices, adjustCasing),
-            ORV_SLOT(OrvNXScanServices, isArtRootInQln),
-            ORV_SLOT(OrvNXScanServices, rerouteArtificialRoot),
-            ORV_SLOT(OrvNXScanServices, finalizeKinsTrsfcn),
-            ORV_SLOT(OrvNXScanServices, runTrsfcnSubprocess),
-            ORV_SLOT(OrvNXScanServices, postProcessJTRenames)};
+    static_assert(AllListed<OrvNXScanServices>(4));
+    return {ORV_SLOT(OrvNXScanServices, deleteArtificialRootFile), ORV_SLOT(OrvNXScanServices, processWriteQLNFile),
+            ORV_SLOT(OrvNXScanServices, deleteOldFiles), ORV_SLOT(OrvNXScanServices, isArtRootInQln)};
 }
 
 std::vector<Slot> PropertySlots(const OrvMDManager::PropertyHooks& installed,

@@ -18,7 +18,6 @@
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "run/OrvQuorelUtils.h"
 #include "base/log/OrvTachometer.h"
@@ -741,23 +740,17 @@ TEST_F(OrvMainRunTest, MetaDataOnlyUpdateWritesMasterDataAfterMetaData)
                         "comp 1|C1|leaf.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n");
     MakeFile("leaf.prt", "NXSIM-PART 1\npart uid=|units=MM\n");
     g_MasterAsmStruct.AppendNode(new AsmNodeNXProd(mDir.Path() + "/top.prt"));
-    std::vector<std::string> masterData;
-    OrvNXScanServices& services = OrvNXScanServices::Get();
-    const auto saved = services.setOrUnsetMasterData;
-    services.setOrUnsetMasterData = [&masterData](ORVNXPart* part)
-    { masterData.push_back(fs::path(part->GetFullPath()).filename().string()); };
 
     OrvDriverUtils::UpdateAllMetaAndMasterData(1, 1);
-    EXPECT_NE(std::find(masterData.begin(), masterData.end(), "top.prt"), masterData.end());
     const std::string log = Log();
     EXPECT_LT(log.find("Start    setting meta data on all prts"),
               log.find("Start    processing master data on all prts"));
+    EXPECT_NE(log.find("master data for : top.prt"), std::string::npos) << log;
 
-    masterData.clear();
+    mLog.Clear();
     Given({"-QuorelMDProcessing=None"});
     OrvDriverUtils::UpdateAllMetaAndMasterData(1, 1);
-    EXPECT_TRUE(masterData.empty());
-    services.setOrUnsetMasterData = saved;
+    EXPECT_EQ(Log().find("master data"), std::string::npos) << Log();
 }
 
 TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)

@@ -6,7 +6,6 @@
 #include "run/OrvRunState.h"
 #include "asm/AsmLeafNXPart.h"
 #include "main/OrvNXImport.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
@@ -23,7 +22,6 @@ protected:
     }
     void TearDown() override
     {
-        OrvNXScanServices::Reset();
         OrvNXScannerPDM::ResetForTests();
         OrvRunState::SetDirections(false, false);
         NXToolsTest::TearDown();

@@ -14,6 +14,8 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "run/OrvQuorelStats.h"
+#include "run/OrvRunState.h"
 #include "tests/support/ORVNXTesting.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
@@ -28,10 +30,15 @@ protected:
         AsmTest::SetUp();
         // The nodes reach the part attributes and the openability test through these.
         OrvNXScannerPDM::InstallStructureServices();
+        // As at start-up, the structure registers its files for deletion with the run.
+        AsmStructServices::Get().addDeleteCandidate = OrvRunState::AddDeleteCandidate;
         ORVNXTesting_ResetAll();
         mWrapperLog.str("");
         ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
         OrvNXSingleton::Reset();
+        // The NX tools record into the run's state and statistics directly.
+        OrvRunState::Reset();
+        OrvQuorelStats::Reset();
         mTemp.emplace();
         mDir = mTemp->Path();
         ASSERT_FALSE(mDir.empty());
@@ -44,6 +51,8 @@ protected:
         ORVNXOptionManager::Reset();
         ORVNXTesting_ResetAll();
         OrvNXSingleton::Reset();
+        OrvQuorelStats::Reset();
+        OrvRunState::Reset();
         mTemp.reset();
         AsmTest::TearDown();
     }
@@ -71,6 +80,19 @@ protected:
                                           nullptr, ORV_NXPART_TYPE_UNDEFINED);
         EXPECT_NE(part, nullptr) << name;
         return part;
+    }
+    // The files the run has registered for deletion, in path order.
+    static std::vector<std::string> DeleteCandidates()
+    {
+        std::vector<std::string> paths;
+        for (const auto& [path, marker] : OrvRunState::GetDeleteCandidates())
+            paths.push_back(path);
+        return paths;
+    }
+    static void ForgetDeleteCandidates()
+    {
+        for (const std::string& path : DeleteCandidates())
+            OrvRunState::RemoveDeleteCandidate(path);
     }
     // How often the text stands in the program's log file.
     int Count(const std::string& text) const

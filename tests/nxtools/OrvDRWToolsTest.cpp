@@ -184,9 +184,6 @@ TEST_F(OrvDRWToolsTest, TbsvFilesOfOneProductNameInTwoFoldersAndFilesTheRunDidNo
 TEST_F(OrvDRWToolsTest, OnlyTheProductsOwnTbsvFileIsReadOrDeleted)
 {
     SetOption("QuorelDeleteTBSVXMLFile", "Yes");
-    std::vector<std::string> deleted;
-    AsmStructServices::Get().addDeleteCandidate = [&](const std::string& path, const std::string&)
-    { deleted.push_back(path); };
     std::filesystem::create_directories(mDir + "/other");
     std::ofstream(mDir + "/other/A100.xml") << "<x/>\n";
     AsmNode* product = Product("A100.prt");
@@ -198,13 +195,13 @@ TEST_F(OrvDRWToolsTest, OnlyTheProductsOwnTbsvFileIsReadOrDeleted)
     new AsmLink(Product("C.prt"), elsewhere, 1);
     EXPECT_EQ(OrvDRWTools::PropagateDrawingInfoToProductNode(foreign), 1);
     EXPECT_EQ(OrvDRWTools::PropagateDrawingInfoToProductNode(elsewhere), 1);
-    EXPECT_TRUE(deleted.empty());
+    EXPECT_TRUE(DeleteCandidates().empty());
     EXPECT_EQ(product->GetGenAttr("AsmNodeGenAttr_PROD_TBSV"), "");
     EXPECT_NE(FileLog().find("Refused the TBSV file >" + mDir + "/secret.xml<"), std::string::npos);
 
     AsmNode* own = Tbsv("A100.xml", "<tb/>\n", {product});
     EXPECT_EQ(OrvDRWTools::PropagateDrawingInfoToProductNode(own), 0);
-    EXPECT_EQ(deleted, std::vector<std::string>{own->GetExternalFullPath()});
+    EXPECT_EQ(DeleteCandidates(), std::vector<std::string>{own->GetExternalFullPath()});
 }
 
 TEST_F(OrvDRWToolsTest, DrawingRecordsRoundTripAndShortLinesAreRejected)

@@ -306,9 +306,6 @@ TEST_F(OrvNXDTToolsTest, SubProcessRecordsAndTheirReader)
 // out of the working folder.
 TEST_F(OrvNXDTToolsTest, RenameCopiesOnlyToPlainNamesAndKeepsTheOldFileWithoutACopy)
 {
-    std::vector<std::string> deleted;
-    AsmStructServices::Get().addDeleteCandidate = [&deleted](const std::string& file, const std::string&)
-    { deleted.push_back(file); };
     Touch("t.xls", "cells");
     Touch("u.xls", "cells");
     Touch("v.xls", "cells");
@@ -321,10 +318,10 @@ TEST_F(OrvNXDTToolsTest, RenameCopiesOnlyToPlainNamesAndKeepsTheOldFileWithoutAC
     EXPECT_EQ(Count("Refusing to rename DT doc >t.xls< to >..<, the new name is no plain file name"), 1);
     EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("u.xls"), "");
     EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("missing.xls"), "");
-    EXPECT_TRUE(deleted.empty());
+    EXPECT_TRUE(DeleteCandidates().empty());
     EXPECT_EQ(OrvNXDTTools::ProcessDTFileRename("v.xls"), "v2.xls");
     EXPECT_EQ(ReadFile(mDir + "/v2.xls"), "cells");
-    EXPECT_EQ(deleted, std::vector<std::string>{mDir + "/v.xls"});
+    EXPECT_EQ(DeleteCandidates(), std::vector<std::string>{mDir + "/v.xls"});
 }
 
 // The repair writes the environment-variable form into the part's formulas,
@@ -335,16 +332,13 @@ TEST_F(OrvNXDTToolsTest, RepairInternalizesAndReroutesToTheRenamedTable)
     Touch("t.xls", "cells");
     AsmNode* product = Product("top.prt", "expr 1|d1|Number|1|1|cellread(\"" + mDir + "/t.xls\",\"A1\")|1|-\n");
     ASSERT_NE(product->GetNXPart(), nullptr);
-    std::vector<std::string> deleted;
-    AsmStructServices::Get().addDeleteCandidate = [&deleted](const std::string& file, const std::string&)
-    { deleted.push_back(file); };
     AsmStructUtils::AddSendtoMapping("t.xls", "t2.xls", 0);
 
     OrvNXDTTools::ProcessDTRepair(product);
 
     EXPECT_TRUE(std::filesystem::exists(mDir + "/t2.xls"));
     EXPECT_TRUE(std::filesystem::exists(mDir + "/t.xls"));
-    EXPECT_EQ(deleted, std::vector<std::string>{mDir + "/t.xls"});
+    EXPECT_EQ(DeleteCandidates(), std::vector<std::string>{mDir + "/t.xls"});
     EXPECT_EQ(Count("Rename DT doc >t.xls< to >t2.xls<"), 1);
     EXPECT_EQ(Count("At least one expression within >top.prt< was changed"), 1);
     EXPECT_EQ(Count("Finished processing design table validation/reroute on >top.prt<"), 1);

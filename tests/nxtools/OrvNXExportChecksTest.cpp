@@ -10,7 +10,8 @@
 #include "nxtools/OrvNXExportChecks.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "nxtools/OrvNXExport.h"
-#include "nxtools/OrvNXScanServices.h"
+#include "nxtools/OrvJtCloneMgr.h"
+#include "asm/AsmNodeNXProd.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -26,17 +27,15 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXScanServices::Reset();
+        OrvJtCloneMgr::Reset();
         OrvQuorelStats::Reset();
         OrvSubAssManager::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
         OrvRunState::SetWorkingDir(mDir);
-        AsmStructServices::Get().addDeleteCandidate = [this](const std::string& path, const std::string&)
-        { mDeleteCandidates.push_back(path); };
     }
     void TearDown() override
     {
-        OrvNXScanServices::Reset();
+        OrvJtCloneMgr::Reset();
         OrvQuorelStats::Reset();
         OrvSubAssManager::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
@@ -55,8 +54,6 @@ protected:
         out.close();
         return OpenPart(name);
     }
-
-    std::vector<std::string> mDeleteCandidates;
 };
 
 TEST_F(OrvNXExportChecksTest, TemplatePartsAreFoundByTheirAttributes)
@@ -86,7 +83,7 @@ TEST_F(OrvNXExportChecksTest, TemplatePartsAreFoundByTheirAttributes)
         SCOPED_TRACE(n);
         ClearLogs();
         OrvQuorelStats::Reset();
-        mDeleteCandidates.clear();
+        ForgetDeleteCandidates();
         SetOption("QuorelTemplateCaseSensitivity", c.caseSensitivity);
         SetOption("QuorelTemplateToleration", c.toleration);
         ORVNXPart* part = PartWith("t" + std::to_string(n++) + ".prt", c.attributes);
@@ -95,7 +92,7 @@ TEST_F(OrvNXExportChecksTest, TemplatePartsAreFoundByTheirAttributes)
         EXPECT_EQ(Count("It is not allowed to export such files") > 0, c.reported);
         EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), c.reported ? 1 : 0);
         EXPECT_EQ(Count("This file will be tolerated as per option -TemplateToleration = >All<") > 0, c.tolerated);
-        EXPECT_EQ(mDeleteCandidates.size(), found ? 1u : 0u);
+        EXPECT_EQ(DeleteCandidates().size(), found ? 1u : 0u);
     }
 
     // With the default "No" nothing is looked at.
@@ -150,6 +147,7 @@ TEST_F(OrvNXExportChecksTest, MissingRuleFileEndsWith211UnlessEveryTemplateIsTol
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), 0);
 }
 
+// The open post-processing's steps, told by their lines in the log.
 TEST_F(OrvNXExportChecksTest, OpenPostProcessingRunsItsStepsInOrderOnceAndNotForRenaming)
 {
     WritePart("leaf.prt");
@@ -158,46 +156,53 @@ TEST_F(OrvNXExportChecksTest, OpenPostProcessingRunsItsStepsInOrderOnceAndNotFor
     OpenPart("leaf.prt");
     root->SetMarker(IS_ROOT_PART);
     OrvRunState::SetRootPart(root);
-    std::vector<std::string> steps;
-    OrvNXScanServices& services = OrvNXScanServices::Get();
-    services.setOrUnsetMasterData = [&](ORVNXPart*) { steps.push_back("md"); };
-    services.addAllMMLConnectors = [&](AsmStruct&) { steps.push_back("mml"); };
-    services.addDesignTablesToGlobalAsm = [&](AsmStruct&) { steps.push_back("dt"); };
-    services.logInstancesRH = [&](ORVNXPart* part) { steps.push_back(part == root ? "instances" : "?"); };
-    services.checkDependentPrtsOfRoots = [&](AsmStruct&) { steps.push_back("dependents"); };
     OrvNXExport exporter;
     exporter.PostProcessOpen();
-    const std::vector<std::string> expected = {"md", "md", "mml", "dt", "instances", "dependents"};
-    EXPECT_EQ(steps, expected);
-    EXPECT_LT(Log().find("Start    removing all obsolete links"),
-              Log().find("checking link status 'After post-processing'"));
+    const std::vector<std::string> steps = {"Start    to unset master data for : asm.prt",
+                                            "No MDProcessing (per option) for leaf.prt",
+                                            "Start    removing all obsolete links",
+                                            "Start    checking for MML relations",
+                                            "Start    checking for design table associations",
+                                            "HalvexNX processed the following structure",
+                                            "Start    checking link status 'After post-processing'"};
+    const std::string log = FileLog();
+    size_t at = 0;
+    for (const std::string& step : steps)
+    {
+        EXPECT_EQ(Count(step), 1) << step;
+        const size_t found = log.find(step);
+        EXPECT_TRUE(found != std::string::npos && found >= at) << step << "\n" << log;
+        at = found == std::string::npos ? at : found;
+    }
 
-    steps.clear();
+    // The renaming sub-process changes no part while open; it picks up the
+    // connectors' and design tables' records after saving instead.
+    ClearLogs();
     SetOption("QuorelSubProcMode", "6");
     OrvSubAssManager::Reset();
     ASSERT_EQ(OrvSubAssManager::GetSubProcMode(), 6);
     exporter.PostProcessOpen();
-    EXPECT_TRUE(steps.empty());
-    // The renaming sub-process adds the connectors after saving instead.
+    EXPECT_EQ(FileLog(), "");
     exporter.PostProcessClosed();
-    const std::vector<std::string> closed = {"mml", "dt"};
-    EXPECT_EQ(steps, closed);
+    const std::string closed = FileLog();
+    EXPECT_LT(closed.find("Cannot properly pick up instance info"), closed.find("Cannot properly pick up MML info"));
+    EXPECT_LT(closed.find("Cannot properly pick up MML info"), closed.find("Cannot properly pick up DT info"));
+    EXPECT_NE(closed.find("Cannot properly pick up DT info"), std::string::npos) << closed;
     OrvRunState::SetRootPart(nullptr);
 }
 
+// A root that turns transient goes to a sub-process of its own after the
+// save; one that cannot be handed over (here: no exporter for its piece of
+// the structure) ends the run.
 TEST_F(OrvNXExportChecksTest, AFailedTransientificationSubprocessEndsTheRun)
 {
-    OrvNXScanServices& services = OrvNXScanServices::Get();
-    services.trsfcnSubprocIsNeeded = [] { return true; };
-    int runs = 0;
-    services.runTrsfcnSubprocess = [&runs] { return ++runs == 1 ? 0 : 7; };
-    bool renamed = false;
-    services.postProcessJTRenames = [&renamed] { renamed = true; };
+    WritePart("asm.prt");
+    Append(new AsmNodeNXProd(mDir + "/asm.prt"))->SetMarker("ORV_NXPART_TURNS_TRANSIENT", "");
+    ASSERT_EQ(OrvJtCloneMgr::GetInstance().TrsfcnSubprocIsNeeded(), 1);
     OrvNXExport exporter;
-    exporter.PostProcessClosed();
-    EXPECT_EQ(Count("Trigger a subprocess for 'transientification'"), 1);
-    EXPECT_TRUE(renamed);
-    EXPECT_ABORT(exporter.PostProcessClosed(), "Subprocess for 'transientification' failed");
+    EXPECT_ABORT(exporter.PostProcessClosed(), "Cannot create QLN export via factory");
+    EXPECT_EQ(Count("Trigger a subprocess for 'transientification'"), 1) << FileLog();
+    EXPECT_EQ(Count("Start    processing [TRANSIENTIFICATION]"), 1);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // reading sub-process instance records, and classification/validation.
 
 #include <fstream>
-#include <tuple>
 
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
@@ -12,8 +11,9 @@
 #include "nxtools/OrvNXInvDataMgr.h"
 #include "nxtools/OrvNXKinMgr.h"
 #include "nxtools/OrvNXMDMgr.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvPDMTools.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNFile.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 
@@ -100,26 +100,25 @@ protected:
     void SetUp() override
     {
         Neighbours::SetUp();
-        OrvNXScanServices::Reset();
-        OrvNXScanServices::Get().createInstanceLists =
-            [this](AsmNode* node, int product, int blackBox, const std::string& instance, const std::string& number)
-        { mCalls.emplace_back(node->GetExternalName(), product, blackBox, instance, number); };
         mInfoFile = mDir + "/QuorSubProcInfo.log";
         SetOption("QuorelLogSubProcInfoFile", mInfoFile);
     }
     void TearDown() override
     {
-        OrvNXScanServices::Reset();
+        OrvQLNFile::Reset();
         Neighbours::TearDown();
     }
-    std::vector<std::tuple<std::string, int, int, std::string, std::string>> mCalls;
     std::string mInfoFile;
 };
 
 TEST_F(InstanceRecords, EachDistinctRecordFillsTheFathersInstanceListsOnce)
 {
-    Product("top.prt");
-    Part("bolt.prt");
+    AsmNode* top = Product("top.prt");
+    top->SetProductIdentifier("TOP");
+    AsmNode* boltNode = Part("bolt.prt");
+    boltNode->SetProductIdentifier("0815");
+    boltNode->SetGenAttr("AsmNodeGenAttr_QTMFL_OBID", "OB1");
+    Link(top, boltNode);
     const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     const std::string sub =
         OrvPDMTools::FormatInstanceInfoLine("top.prt", "pCP", "PRODUCT", "SUB_1", "4711", identity, "KTV_TO_BB_ROOT");
@@ -135,9 +134,15 @@ TEST_F(InstanceRecords, EachDistinctRecordFillsTheFathersInstanceListsOnce)
 
     OrvPDMTools::GetInstancesFromFile();
 
-    ASSERT_EQ(mCalls.size(), 2u) << FileLog();
-    EXPECT_EQ(mCalls[0], std::make_tuple(std::string("top.prt"), 0, 0, std::string("BOLT_1"), std::string("0815")));
-    EXPECT_EQ(mCalls[1], std::make_tuple(std::string("top.prt"), 1, 1, std::string("SUB_1"), std::string("4711")));
+    // The part's record fills the father's model lists; the sub-assembly's
+    // (twice in the file) looks once for the father's bounding-box child.
+    const OrvQLNEntity* entity = top->GetQlnV5FileEntity();
+    ASSERT_NE(entity, nullptr) << FileLog();
+    EXPECT_EQ(entity->GetAttrVal("X0partpartnumbers"), "TOP");
+    EXPECT_EQ(entity->GetAttrVal("X0modelinstnames"), "BOLT_1");
+    EXPECT_EQ(entity->GetAttrVal("X0modelpartnumbers"), "0815");
+    EXPECT_EQ(entity->GetAttrVal("X0newmodelobids"), "OB1");
+    EXPECT_EQ(Count("For Father TOP, a unique BBox child"), 1);
     EXPECT_EQ(Count("Invalid too short token line >"), 1);
     EXPECT_EQ(Count("Cannot parse V5 instance information from line"), 1);
     EXPECT_EQ(Count("Cannot get node matching >gone.prt<, instance list info may be incomplete"), 1);
@@ -162,7 +167,6 @@ TEST_F(InstanceRecords, ParsingKeepsEmptyFieldsAndAMissingExtraIsEmpty)
 TEST_F(InstanceRecords, AMissingInfoFileIsReportedAndFillsNothing)
 {
     OrvPDMTools::GetInstancesFromFile();
-    EXPECT_TRUE(mCalls.empty());
     EXPECT_EQ(Count("Cannot properly pick up instance info, I lack " + mInfoFile), 1);
 }
 

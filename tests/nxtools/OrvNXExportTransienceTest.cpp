@@ -11,9 +11,10 @@
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
+#include "base/strings/OrvHooks.h"
 #include "nxtools/OrvNXExport.h"
 #include "nxtools/OrvNXPDMTools.h"
-#include "nxtools/OrvNXScanServices.h"
+#include "options/OrvOptionValue.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/common/ScopedEnv.h"
@@ -31,23 +32,26 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXScanServices::Reset();
+        mSavedHooks = OrvHooks::Installed();
+        // The JT tool runner reads its time-out through the hooks; the stand-in
+        // stripper lies beside the test program.
+        OrvOptionValue::InstallHooks();
+        SetOption("QuorelJtBrepStripperRelPath", "../JtBrepStripper/x64/jtBrepStripper");
+        SetOption("QuorelJtBrepStripperRelPathCfg", "test_nxtools");
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
         OrvRunState::SetWorkingDir(mDir);
         AsmStructServices& services = AsmStructServices::Get();
-        services.addDeleteCandidate = [this](const std::string& path, const std::string&)
-        { mDeleteCandidates.push_back(path); };
         services.getPersistifiedFiles = [this] { return mPersistified; };
         services.getQlnProcessType = [] { return 3; };
-        OrvNXScanServices::Get().stripJtBrep = [this](const std::string& path) { mStripped.push_back(path); };
     }
     void TearDown() override
     {
-        OrvNXScanServices::Reset();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
         ORVNXSession::ResetForTests();
+        OrvHooks::Installed() = mSavedHooks;
+        OrvHooks::ResetTestSwitchCache();
         OrvRunState::SetCustMode(0);
         NXToolsTest::TearDown();
     }
@@ -66,8 +70,7 @@ protected:
         return sub;
     }
 
-    std::vector<std::string> mDeleteCandidates;
-    std::vector<std::string> mStripped;
+    OrvHooks::Table mSavedHooks;
     std::set<std::string> mPersistified;
 };
 
@@ -91,16 +94,16 @@ TEST_F(OrvNXExportTransienceTest, JtFilesAreStrippedAndScheduledAsTheInstantiati
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file + std::string(" ") + c.instantiation + " " + c.testSwitch);
-        mStripped.clear();
-        mDeleteCandidates.clear();
+        ClearLogs();
+        ForgetDeleteCandidates();
         SetOption("QuorelJTInstantiation", c.instantiation);
         SetTestSwitch(c.testSwitch);
         if (std::string(c.file) != "missing.jt")
             std::ofstream(mDir + "/" + c.file) << "NXSIM-JT 1\n";
         AsmLeafNXJT node(mDir + "/" + c.file);
         OrvNXExport::PreProcessClosed(&node);
-        EXPECT_EQ(mStripped.size(), c.stripped ? 1u : 0u);
-        EXPECT_EQ(mDeleteCandidates.size(), c.scheduled ? 1u : 0u);
+        EXPECT_EQ(Count("Start    to 'strip' the JtBrep from >" + std::string(c.file) + "<"), c.stripped ? 1 : 0);
+        EXPECT_EQ(DeleteCandidates().size(), c.scheduled ? 1u : 0u);
         EXPECT_TRUE(std::string(c.file) == "missing.jt" || Exists(c.file));
     }
 }
@@ -117,16 +120,15 @@ TEST_F(OrvNXExportTransienceTest, PersistifiedJtOnlyAssemblyIsSetAsideNotDeleted
     // Out of the way of the new transient part, but still on disk until the run ends well.
     EXPECT_FALSE(Exists("sub.prt"));
     EXPECT_TRUE(Exists("sub.prt.orvprev"));
-    ASSERT_EQ(mDeleteCandidates.size(), 1u);
-    EXPECT_EQ(mDeleteCandidates[0], mDir + "/sub.prt.orvprev");
+    EXPECT_EQ(DeleteCandidates(), std::vector<std::string>{mDir + "/sub.prt.orvprev"});
 
     // "OmitTransientLoading" leaves the assembly as it is.
     WritePart("sub.prt", {"a.jt"});
-    mDeleteCandidates.clear();
+    ForgetDeleteCandidates();
     SetTestSwitch("OmitTransientLoading");
     OrvNXExport::PreProcessClosed(sub);
     EXPECT_TRUE(Exists("sub.prt"));
-    EXPECT_TRUE(mDeleteCandidates.empty());
+    EXPECT_TRUE(DeleteCandidates().empty());
 }
 
 TEST_F(OrvNXExportTransienceTest, TransientifiedPartKeepsItsFileUntilTheEndOfTheRun)
@@ -136,8 +138,7 @@ TEST_F(OrvNXExportTransienceTest, TransientifiedPartKeepsItsFileUntilTheEndOfThe
     ORVNXPart* part = OpenPart("sub.prt");
     OrvNXExport::Transientify(part, 1);
     EXPECT_TRUE(Exists("sub.prt"));
-    ASSERT_EQ(mDeleteCandidates.size(), 1u);
-    EXPECT_EQ(mDeleteCandidates[0], OrvNXPDMTools::GetFullPath(part));
+    EXPECT_EQ(DeleteCandidates(), std::vector<std::string>{OrvNXPDMTools::GetFullPath(part)});
     EXPECT_EQ(part->IsMarked(PERSISTENT_TO_TRANSIENT, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_WAS_TRANSIENTIFIED), 1);
     // A second pass does not ask for the transience again.

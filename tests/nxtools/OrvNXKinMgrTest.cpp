@@ -34,8 +34,6 @@ protected:
         OrvZipFileMgr::DeleteInstance();
         SetOption("QuorelZipTool", "zip");
         SetOption("QuorelUnzipTool", "unzip");
-        AsmStructServices::Get().addDeleteCandidate = [this](const std::string& path, const std::string&)
-        { mDeleteCandidates.insert(path); };
     }
     void TearDown() override
     {
@@ -65,8 +63,6 @@ protected:
         OrvZipTools::Zip(mDir + "/" + zipName + ".zip", mDir + "/pack");
         fs::remove_all(mDir + "/pack");
     }
-
-    std::set<std::string> mDeleteCandidates;
 };
 
 TEST_F(OrvNXKinMgrTest, UnpackedKinematicsIsBoundToItsArchiveNode)
@@ -109,8 +105,8 @@ TEST_F(OrvNXKinMgrTest, AnArchiveIsUnzippedBoundAndItsFilesRegistered)
     ASSERT_NE(node->GetKinematics(), nullptr);
     EXPECT_EQ(node->GetKinematics()->IsUnzipped(), 1);
     EXPECT_TRUE(fs::exists(mDir + "/robot/robot.sim"));
-    EXPECT_EQ(mDeleteCandidates,
-              (std::set<std::string>{mDir + "/robot", mDir + "/robot/robot.afu", mDir + "/robot/robot.sim"}));
+    EXPECT_EQ(DeleteCandidates(),
+              (std::vector<std::string>{mDir + "/robot", mDir + "/robot/robot.afu", mDir + "/robot/robot.sim"}));
 }
 
 TEST_F(OrvNXKinMgrTest, ADirectoryWithoutArchiveIsBoundButNotRegisteredForDeletion)
@@ -120,7 +116,7 @@ TEST_F(OrvNXKinMgrTest, ADirectoryWithoutArchiveIsBoundButNotRegisteredForDeleti
     OrvNXKinMgr::GetInstance().PreProcess(g_MasterAsmStruct);
     ASSERT_NE(node->GetKinematics(), nullptr);
     EXPECT_NE(FileLog().find("< does exist. Is this intended?"), std::string::npos);
-    EXPECT_TRUE(mDeleteCandidates.empty());
+    EXPECT_TRUE(DeleteCandidates().empty());
 }
 
 TEST_F(OrvNXKinMgrTest, TheArchiveMustHoldTheNodesOwnDirectory)
@@ -134,7 +130,7 @@ TEST_F(OrvNXKinMgrTest, TheArchiveMustHoldTheNodesOwnDirectory)
                  "Refused to unzip >" + mDir + "/robot.zip<: the entry >PARTS/x.sim< lies outside the folder >robot/<");
     EXPECT_TRUE(fs::exists(mDir + "/PARTS/keep.sim"));
     EXPECT_FALSE(fs::exists(mDir + "/PARTS/x.sim"));
-    EXPECT_TRUE(mDeleteCandidates.empty());
+    EXPECT_TRUE(DeleteCandidates().empty());
 }
 
 TEST_F(OrvNXKinMgrTest, AReverseScanBindsEachKinematicsToItsRootAndANewArchiveNode)

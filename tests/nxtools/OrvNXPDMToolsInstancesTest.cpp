@@ -5,10 +5,11 @@
 
 #include "base/log/OrvQuorel.h"
 #include "nxtools/OrvNXPDMTools.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXTraverser.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxtools/OrvPDMTools.h"
+#include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNFile.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 
 namespace
@@ -21,12 +22,11 @@ protected:
         NXToolsTest::SetUp();
         OrvNXPDMTools::ResetForTests();
         OrvNXScannerPDM::ResetForTests();
-        OrvNXScanServices::Reset();
         OrvNXTraverser::ResetForTests();
     }
     void TearDown() override
     {
-        OrvNXScanServices::Reset();
+        OrvQLNFile::Reset();
         OrvNXScannerPDM::ResetForTests();
         OrvNXPDMTools::ResetForTests();
         NXToolsTest::TearDown();
@@ -111,14 +111,16 @@ TEST_F(OrvNXPDMToolsInstancesTest, SubProcessAppendsToItsInfoFileAndListsNeedNoF
     SetOption("QuorelLogSubProcInfoFile", mDir + "/info.txt");
     SetOption("QuorelWriteQlnFile", mDir + "/out.qln");
     std::ofstream(mDir + "/info.txt") << "earlier line of the sub-process\n";
-    std::vector<std::string> listed;
-    OrvNXScanServices::Get().createInstanceLists =
-        [&listed](AsmNode* node, int product, int, const std::string& name, const std::string&)
-    { listed.push_back(node->GetExternalName() + ":" + name + ":" + std::to_string(product)); };
 
     OrvNXPDMTools::LogInstancesRH(top);
     EXPECT_EQ(Lines(mDir + "/info.txt"), std::vector<std::string>{"earlier line of the sub-process"});
-    EXPECT_EQ(listed, (std::vector<std::string>{"top.prt:C1:1", "top.prt:C2:1", "sub.prt:C1:0"}));
+    // The instance lists of the QLN file: the sub-assembly instances on the
+    // top's entity, the part instance looked up below sub.
+    const AsmNode* topNode = g_MasterAsmStruct.FindNodeByExtName("top.prt", 0, 1);
+    ASSERT_NE(topNode, nullptr);
+    ASSERT_NE(topNode->GetQlnV5FileEntity(), nullptr);
+    EXPECT_EQ(topNode->GetQlnV5FileEntity()->GetAttrVal("X0subassinstnames"), "C1||C2");
+    EXPECT_EQ(Count("a child with prodid >"), 1) << FileLog();
 
     SetOption("QuorelLogInstances", "Yes");
     OrvNXPDMTools::LogInstancesRH(top);

@@ -14,7 +14,6 @@
 #include "base/log/OrvQuorel.h"
 #include "nxtools/AsmAddServices.h"
 #include "nxtools/OrvNXPDMTools.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "run/OrvSubAssManager.h"

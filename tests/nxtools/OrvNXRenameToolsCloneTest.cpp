@@ -46,7 +46,7 @@ TEST_F(OrvNXRenameToolsCloneTest, RenamedPartsReferenceEachOtherByTheirNewNames)
     EXPECT_NE(FileLog().find("[CLONELOG] "), std::string::npos);
     EXPECT_EQ(CountEntries("tmp_clone_dir_"), 0);
     int logs = 0;
-    for (const std::string& path : mDeleteCandidates)
+    for (const std::string& path : DeleteCandidates())
         logs += path.size() > 4 && path.substr(path.size() - 4) == ".log";
     EXPECT_EQ(logs, 1);
     // The rename report lists the pairs.
@@ -83,7 +83,7 @@ TEST_F(OrvNXRenameToolsCloneTest, NothingToRenameLeavesNoTraces)
     EXPECT_NE(FileLog().find("...is unemployed (empty src/tgt map)"), std::string::npos);
     EXPECT_EQ(FileLog().find("processed the following file(s)"), std::string::npos);
     EXPECT_EQ(CountEntries("tmp_clone_dir_"), 0);
-    EXPECT_TRUE(mDeleteCandidates.empty());
+    EXPECT_TRUE(DeleteCandidates().empty());
 }
 
 TEST_F(OrvNXRenameToolsCloneTest, ANewNameOfAnUnrelatedFileIsRefusedAndNothingIsLost)
@@ -94,7 +94,7 @@ TEST_F(OrvNXRenameToolsCloneTest, ANewNameOfAnUnrelatedFileIsRefusedAndNothingIs
     EXPECT_ABORT(OrvNXRenameTools::GlobalClone(g_MasterAsmStruct), "Cannot rename >C.prt< to >X.prt<");
     EXPECT_EQ(Read("X.prt"), "unrelated\n");
     EXPECT_EQ(Read("C.prt"), before);
-    EXPECT_TRUE(mDeleteCandidates.empty());
+    EXPECT_TRUE(DeleteCandidates().empty());
 }
 
 TEST_F(OrvNXRenameToolsCloneTest, ResultsThatWouldReplaceAnUnrelatedFileStayInTheirFolder)
@@ -214,7 +214,7 @@ TEST_F(OrvNXRenameToolsCloneTest, SingleCloneWithoutOwnDirectoryClonesStraightIn
     EXPECT_TRUE(Exists("subassy_0001/A2.prt"));
     EXPECT_TRUE(Exists("subassy_0001/B.prt"));
     EXPECT_EQ(CountEntries("tmp_clone_dir_"), 0);
-    EXPECT_TRUE(mDeleteCandidates.empty());
+    EXPECT_TRUE(DeleteCandidates().empty());
     EXPECT_FALSE(Exists("subassy_0001/A.prt"));
 }
 

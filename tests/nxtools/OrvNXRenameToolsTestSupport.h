@@ -37,9 +37,6 @@ protected:
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
         OrvRunState::SetWorkingDir(mDir);
-        AsmStructServices& services = AsmStructServices::Get();
-        services.addDeleteCandidate = [this](const std::string& path, const std::string&)
-        { mDeleteCandidates.insert(path); };
         SetOption("QuorelRenameMethod", "UF_Clone");
     }
     void TearDown() override
@@ -102,7 +99,10 @@ protected:
         return text.str();
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(mDir + "/" + name); }
-    bool IsCandidate(const std::string& name) const { return mDeleteCandidates.count(mDir + "/" + name) != 0; }
+    bool IsCandidate(const std::string& name) const
+    {
+        return OrvRunState::GetDeleteCandidates().count(mDir + "/" + name) != 0;
+    }
     // Entries of the working folder whose names begin with the text.
     int CountEntries(const std::string& prefix) const
     {
@@ -147,7 +147,6 @@ protected:
         return calls;
     }
 
-    std::set<std::string> mDeleteCandidates;
     std::string mEditorLog;
     std::vector<std::unique_ptr<OrvNXKinematics>> mKinematics;
 };

@@ -9,7 +9,6 @@
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "nxtools/OrvNXPDMTools.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "tests/common/ScopedEnv.h"
@@ -25,7 +24,6 @@ protected:
         NXToolsTest::SetUp();
         OrvNXScannerPDM::ResetForTests();
         OrvNXPDMTools::ResetForTests();
-        OrvNXScanServices::Reset();
         mData = mDir + "/data";
         std::filesystem::create_directories(mData);
         OrvRunState::SetWorkingDir(mDir);
@@ -33,7 +31,6 @@ protected:
     void TearDown() override
     {
         OrvRunState::SetWorkingDir("");
-        OrvNXScanServices::Reset();
         OrvNXPDMTools::ResetForTests();
         OrvNXScannerPDM::ResetForTests();
         NXToolsTest::TearDown();
@@ -153,11 +150,10 @@ TEST_F(OrvNXScannerPDMDirectoryTest, RootCountAndItsFinalLine)
 TEST_F(OrvNXScannerPDMDirectoryTest, NoRootWarnsAndSkipsThePostScanSteps)
 {
     Data("P.prt");
-    int postScanSteps = 0;
-    OrvNXScanServices::Get().checkDisallowedParts = [&postScanSteps] { ++postScanSteps; };
+    SetOption("QuorelScanDisallowed", "Only");
     mScanner.CreateAsmStruct(mData, 0, 0, g_MasterAsmStruct, nullptr, 1, 0, 0, 1, 1, 1);
     EXPECT_THAT(FileLog(), testing::HasSubstr("No (product) root documents found in directory " + mData));
-    EXPECT_EQ(postScanSteps, 0);
+    EXPECT_EQ(Count("checking for disallowed products/parts"), 0);
     EXPECT_EQ(Lines(OrphanFile()), std::vector<std::string>{mData + "/P.prt"});
 }
 

@@ -7,7 +7,6 @@
 #include "asm/AsmLeafNXPart.h"
 #include "asm/OrvMetaAttribute.h"
 #include "base/system/OrvFileTools.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
@@ -29,11 +28,9 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvNXScannerPDM::ResetForTests();
-        OrvNXScanServices::Reset();
     }
     void TearDown() override
     {
-        OrvNXScanServices::Reset();
         OrvNXScannerPDM::ResetForTests();
         NXToolsTest::TearDown();
     }
@@ -187,9 +184,6 @@ TEST_F(OrvNXScannerPDMTest, SuppressedChildIsScannedWhenAddSuppressedLinksIsOn)
 TEST_F(OrvNXScannerPDMTest, MissingChildBecomesABrokenLeafWithTheDefaults)
 {
     Write("top.prt", {{"gone.prt", "GONE_1"}});
-    int brokenStats = 0;
-    OrvNXScanServices::Get().addStats = [&](const std::string&, int value, const std::string*)
-    { brokenStats += value == 21 ? 1 : 0; };
     Scan("top.prt");
     ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), 2);
     AsmNode* gone = Node("gone.prt");
@@ -198,7 +192,8 @@ TEST_F(OrvNXScannerPDMTest, MissingChildBecomesABrokenLeafWithTheDefaults)
     EXPECT_EQ(Links(Node("top.prt")).size(), 1u);
     EXPECT_EQ(Count("Cannot get prototype from child occurrence >gone.prt<, assume a broken link"), 1);
     EXPECT_EQ(Count("Exiting  for >gone.prt< (isBroken)"), 1);
-    EXPECT_EQ(brokenStats, 1);
+    EXPECT_EQ(OrvQuorelStats::GetSublist(mDir + "/top.prt", QUOR_STATS_C_STRUCT_HAS_BROKEN),
+              std::vector<std::string>{"gone.prt"});
 }
 
 TEST_F(OrvNXScannerPDMTest, BrokenLinksFollowTheScanOption)
@@ -437,16 +432,14 @@ TEST_F(OrvNXScannerPDMTest, UnloadableExistingChildIsRetriedOnceUnlessSwitchedOf
         ORVNXObjectManager::Cleanup();
         ClearLogs();
         SetTestSwitch(retry ? ">void<" : "Jira6974");
-        int uuidStats = 0;
-        OrvNXScanServices::Get().addStats = [&](const std::string&, int value, const std::string*)
-        { uuidStats += value == 23 ? 1 : 0; };
+        OrvQuorelStats::Reset();
         OrvNXScannerPDM scanner;
         scanner.CreateAsmStruct(mDir + "/top.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
         EXPECT_EQ(Count("Try to explicitly open the exisiting file >bad.prt<"), retry ? 1 : 0);
         EXPECT_EQ(Count("< pointing to the existing file >bad.prt<, assume a file corruption or an empty refset "
                         "conflict"),
                   1);
-        EXPECT_EQ(uuidStats, 1);
+        EXPECT_EQ(OrvQuorelStats::MatchStats(QUOR_STATS_C_STRUCT_HAS_BROKEN_UUID).size(), 1u);
         EXPECT_NE(Node("bad.prt"), nullptr);
     }
 }

@@ -3,7 +3,6 @@
 
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNRunModes.h"
-#include "nxtools/OrvNXScanServices.h"
 #include "nxtools/OrvNXSingleton.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionS.h"
@@ -14,11 +13,6 @@ namespace
 class OrvNXSingletonTest : public NXToolsTest
 {
 protected:
-    void TearDown() override
-    {
-        OrvNXScanServices::Reset();
-        NXToolsTest::TearDown();
-    }
     std::string TestSwitch()
     {
         return dynamic_cast<OrvOptionS*>(mOptions.GetOption("QuorelGenericTestSwitch"))->GetStringValue();
@@ -53,8 +47,7 @@ TEST_F(OrvNXSingletonTest, ModeFollowsOptionQlnModeAndSubProcess)
         ClearLogs();
         SetOption("QuorelClassifyAndValidatePrts", test.value);
         OrvQLNRunModes::SetQlnMode(test.qlnMode);
-        const int subProcMode = test.subProcMode;
-        OrvNXScanServices::Get().getSubProcMode = [subProcMode] { return subProcMode; };
+        SetOption("QuorelSubProcMode", std::to_string(test.subProcMode));
         EXPECT_EQ(OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), test.mode);
         EXPECT_EQ(ORVNXPartClassificator::GetClassifyValidateMode(), test.mode);
         EXPECT_EQ(Count(std::string("Initializing Classify/Validation mode to ") + test.text), 1);
