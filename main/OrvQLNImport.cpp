@@ -780,9 +780,8 @@ AsmNode* OrvQLNImport::CreateNodeForVersionAndItemRevEntity(OrvQLNEntity* versio
     node->SetLUFromString(luKind);
 
     const std::string expected = qlnDir + node->ExportifyProdId() + ".prt";
-    AsmStructServices& structServices = AsmStructServices::Get();
-    if (OrvOpt::QuorelQlnExport() && OrvFileTools::FileExists(expected) == 0 && structServices.retrieveDummyProduct)
-        structServices.retrieveDummyProduct(node.get());
+    if (OrvOpt::QuorelQlnExport() && OrvFileTools::FileExists(expected) == 0)
+        OrvSubAssManager::RetrieveDummyProduct(node.get());
     node->SetIsComponent(0);
     node->SetQlnVersionEntity(version, 0);
 
@@ -952,8 +951,8 @@ AsmNode* OrvQLNImport::CreateNodeForFileEntity(OrvQLNEntity* file, const std::st
         if (OrvFileTools::FileExists(original) != 0 && OrvFileTools::FileExists(repaired) == 0)
         {
             OrvFileTools::OrvCopyFile(original, repaired, 0);
-            if (OrvFileTools::FileExists(repaired) != 0 && AsmStructServices::Get().addDeleteCandidate)
-                AsmStructServices::Get().addDeleteCandidate(repaired, "DELETE_EVENTUALLY");
+            if (OrvFileTools::FileExists(repaired) != 0)
+                OrvRunState::AddDeleteCandidate(repaired, "DELETE_EVENTUALLY");
         }
         source += ".xml";
         target += ".xml";

@@ -208,7 +208,7 @@ void OrvQuorelUtils::CreateMissingProductFile(const std::string& path, int artif
                                  1);
     if (OrvFileTools::GetFileName(path) == kArtificialRootFile && OrvRunState::IsReverseActive() &&
         OrvSystemTools::TestSwitchIsSetTo("KeepARR000") == 0)
-        AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
+        OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
     OrvQuorel::DebugOutput(context, "Exiting");
 }
 

@@ -178,8 +178,7 @@ std::set<std::string> OrvQuorelUtils::CreateMissingProductFiles(const std::vecto
     if (OrvOption* option = OrvOptionValue::Find(OrvOptId::QuorelProductCreationFile))
         option->SwitchValue(listFile);
     OrvSTLTools::WriteMapToFile(list, listFile, false, "");
-    if (AsmStructServices::Get().addDeleteCandidate)
-        AsmStructServices::Get().addDeleteCandidate(listFile, "DELETE_EVENTUALLY");
+    OrvRunState::AddDeleteCandidate(listFile, "DELETE_EVENTUALLY");
     OrvQuorel::Print("Trigger a subprocess for creation of >" + std::to_string(names.size()) + "< product file" +
                      (names.size() == 1 ? "" : "s"));
     OrvSubAssManager::SetSubAssMode(SUBASS_MODE_PRODUCT_CREATION);

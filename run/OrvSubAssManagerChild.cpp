@@ -381,8 +381,7 @@ void OrvSubAssManager::SetupSubProcInfoFile()
     MarkInfoFileSetUp();
     OrvFileTools::RemoveFile(path);
     if (OrvOpt::QuorelSubProcLevel() == 0 && !OrvSystemTools::TestSwitchIsSetTo("KeepSubProcInfoFile"))
-        if (AsmStructServices::Get().addDeleteCandidate)
-            AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
+        OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
 }
 
 std::unique_ptr<std::ofstream> OrvSubAssManager::OpenSubProcInfoFile(const std::string& name, std::string& path)

@@ -45,8 +45,7 @@ void ScaleCriticalSizes()
 
 void AddDeleteCandidate(const std::string& path)
 {
-    if (AsmStructServices::Get().addDeleteCandidate)
-        AsmStructServices::Get().addDeleteCandidate(path, "DELETE_EVENTUALLY");
+    OrvRunState::AddDeleteCandidate(path, "DELETE_EVENTUALLY");
 }
 
 void Call(const std::function<void()>& hook)

@@ -19,6 +19,8 @@ protected:
         NXToolsTest::SetUp();
         OrvNXScannerPDM::ResetForTests();
         OrvNXImport::Install();
+        // A run always has its working folder: the scan looks for kinematics there.
+        OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "run/OrvRunState.h"
@@ -347,9 +348,12 @@ TEST_F(QlnImportTest, IncompatibleTargetNamesAreRefusedInImportRepair)
 
 TEST_F(QlnImportTest, TitleBlockRepairCopiesTheFileAndDeletesOnlyTheCopy)
 {
-    std::vector<std::string> candidates;
-    AsmStructServices::Get().addDeleteCandidate = [&candidates](const std::string& path, const std::string& marker)
-    { candidates.push_back(path + "|" + marker); };
+    const auto forgetCandidates = []
+    {
+        for (const auto& [path, marker] : OrvRunState::GetDeleteCandidates())
+            OrvRunState::RemoveDeleteCandidate(path);
+    };
+    forgetCandidates();
     mDir.Write("tb1", "<title/>");
     Scan(Version(101, "A") + File(110, 102, "j0TBPar", "tb1") + File(120, 102, "j0TBPar", "tb2"));
     AsmNode* node = OrvQLNImport::CreateNodeForFileEntity(Entity("ID110"), mDir.Path() + "/");
@@ -363,16 +367,18 @@ TEST_F(QlnImportTest, TitleBlockRepairCopiesTheFileAndDeletesOnlyTheCopy)
     // The user's file stays; the copy is the run's and goes at its end.
     EXPECT_EQ(TempDir::ReadFile(mDir / "tb1"), "<title/>");
     EXPECT_EQ(TempDir::ReadFile(mDir / "tb1.xml"), "<title/>");
-    EXPECT_EQ(candidates, std::vector<std::string>{(mDir / "tb1.xml") + "|DELETE_EVENTUALLY"});
+    using Candidates = std::map<std::string, std::string>;
+    EXPECT_EQ(OrvRunState::GetDeleteCandidates(), (Candidates{{mDir / "tb1.xml", "DELETE_EVENTUALLY"}}));
 
     // Without a file of its own, nothing is copied and nothing registered.
-    candidates.clear();
+    forgetCandidates();
     AsmNode* missing = OrvQLNImport::CreateNodeForFileEntity(Entity("ID120"), mDir.Path() + "/");
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->GetExternalName(), "tb2.xml");
     delete missing;
-    EXPECT_TRUE(candidates.empty());
+    EXPECT_TRUE(OrvRunState::GetDeleteCandidates().empty());
     EXPECT_FALSE(std::filesystem::exists(mDir / "tb2.xml"));
+    forgetCandidates();
 }
 
 TEST_F(QlnImportTest, RelationEndsResolveByIdWithTheFirstNodeWinning)
