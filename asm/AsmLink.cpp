@@ -82,10 +82,10 @@ AsmLink::AsmLink(const AsmLink& other)
       mHasReflection(other.mHasReflection),
       mExtras(other.mExtras == nullptr ? nullptr : std::make_unique<Extras>(*other.mExtras)),
       mVisState(other.mVisState), mInstPID(other.mInstPID), mInstanceName(other.mInstanceName),
-      mExtInstanceName(other.mExtInstanceName), mAssembledInstanceNames(other.mAssembledInstanceNames),
-      mProductDescription(other.mProductDescription), mRelCount(other.mRelCount), mId(g_NextLinkId++),
-      mQlnEntity(other.mQlnEntity), mLocalOccComponentTag(other.mLocalOccComponentTag),
-      mLocalInstComponentTag(other.mLocalInstComponentTag), mMarkers(other.mMarkers)
+      mExtInstanceName(other.mExtInstanceName),
+      mNotes(other.mNotes == nullptr ? nullptr : std::make_unique<Notes>(*other.mNotes)), mRelCount(other.mRelCount),
+      mId(g_NextLinkId++), mQlnEntity(other.mQlnEntity), mLocalOccComponentTag(other.mLocalOccComponentTag),
+      mLocalInstComponentTag(other.mLocalInstComponentTag)
 {
     for (int i = 0; i < 3; ++i)
     {
@@ -398,18 +398,35 @@ int AsmLink::Compare(const AsmLink& other, int transformOnly) const
     return differences;
 }
 
+AsmLink::Notes& AsmLink::EnsureNotes()
+{
+    if (mNotes == nullptr)
+        mNotes = std::make_unique<Notes>();
+    return *mNotes;
+}
+
+void AsmLink::SetProductDescription(const std::string& text)
+{
+    if (mNotes == nullptr && text.empty())
+        return;
+    EnsureNotes().description = text;
+}
+
 std::string AsmLink::GetAssembledInstanceName(int force, int variant)
 {
-    auto found = mAssembledInstanceNames.find(variant);
-    if (found == mAssembledInstanceNames.end() || force != 0)
+    std::map<int, std::string>& names = EnsureNotes().assembledInstanceNames;
+    auto found = names.find(variant);
+    if (found == names.end() || force != 0)
     {
         const int isProduct =
             mChild != nullptr && (AsmStructUtils::NodeIsA(mChild, 21) != 0 || AsmStructUtils::NodeIsA(mChild, 7) != 0)
                 ? 1
                 : 0;
-        mAssembledInstanceNames[variant] = AsmInstanceNames::AssembleInstanceName(isProduct, mChild, this, "", variant);
+        // Assembling may set notes of this link; the map is looked up again.
+        std::string name = AsmInstanceNames::AssembleInstanceName(isProduct, mChild, this, "", variant);
+        EnsureNotes().assembledInstanceNames[variant] = std::move(name);
     }
-    return mAssembledInstanceNames[variant];
+    return EnsureNotes().assembledInstanceNames[variant];
 }
 
 std::string AsmLink::GetRelCountAsString() const
@@ -595,20 +612,23 @@ void AsmLink::SetLocalInstComponentTag(int tag)
 
 void AsmLink::SetMarker(const std::string& key, const std::string& value)
 {
-    auto found = mMarkers.find(key);
-    if (found != mMarkers.end() && found->second != value)
+    std::map<std::string, std::string>& markers = EnsureNotes().markers;
+    auto found = markers.find(key);
+    if (found != markers.end() && found->second != value)
     {
         OrvQuorel::Output("Resetting marker on AsmLink from >" + found->second + "< to >" + value + "<", "",
                           ORV_OUT_WARNING);
     }
-    mMarkers[key] = value;
+    markers[key] = value;
 }
 
 int AsmLink::GetMarker(const std::string& key, std::string& value) const
 {
     value.clear();
-    auto found = mMarkers.find(key);
-    if (found == mMarkers.end())
+    if (mNotes == nullptr)
+        return 0;
+    auto found = mNotes->markers.find(key);
+    if (found == mNotes->markers.end())
         return 0;
     value = found->second;
     return 1;
@@ -616,14 +636,14 @@ int AsmLink::GetMarker(const std::string& key, std::string& value) const
 
 int AsmLink::HasMarker(const std::string& key) const
 {
-    return mMarkers.count(key) != 0 ? 1 : 0;
+    return mNotes != nullptr && mNotes->markers.count(key) != 0 ? 1 : 0;
 }
 
 void AsmLink::CopyMarkers(const AsmLink& other)
 {
-    if (&other == this)
+    if (&other == this || other.mNotes == nullptr)
         return;
-    for (const auto& [key, value] : other.mMarkers)
+    for (const auto& [key, value] : other.mNotes->markers)
         SetMarker(key, value);
 }
 
@@ -631,7 +651,9 @@ void AsmLink::DumpMarkers(int indentation) const
 {
     OrvLog& log = *smpFileLog;
     const std::string blanks = OrvStringTools::FillUp("", indentation, false, ' ');
-    for (const auto& [key, value] : mMarkers)
+    if (mNotes == nullptr)
+        return;
+    for (const auto& [key, value] : mNotes->markers)
     {
         log << OrvLogAlways << blanks << "marker       = " << key;
         if (!value.empty())

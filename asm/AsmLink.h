@@ -54,8 +54,8 @@ public:
     std::string GetExtInstanceName() const { return mExtInstanceName; }
     void SetExtInstanceName(const std::string& name) { mExtInstanceName = name; }
     std::string GetAssembledInstanceName(int force, int variant);
-    std::string GetProductDescription() const { return mProductDescription; }
-    void SetProductDescription(const std::string& text) { mProductDescription = text; }
+    std::string GetProductDescription() const { return mNotes == nullptr ? std::string() : mNotes->description; }
+    void SetProductDescription(const std::string& text);
     int GetRelCount() const { return mRelCount; }
     void SetRelCount(int count) { mRelCount = count; }
     std::string GetRelCountAsString() const;
@@ -98,7 +98,10 @@ public:
     int GetMarker(const std::string& key, std::string& value) const;
     int HasMarker(const std::string& key) const;
     void CopyMarkers(const AsmLink& other);
-    std::map<std::string, std::string> GetMarkers() const { return mMarkers; }
+    std::map<std::string, std::string> GetMarkers() const
+    {
+        return mNotes == nullptr ? std::map<std::string, std::string>() : mNotes->markers;
+    }
     void DumpMarkers(int indentation) const;
 
 private:
@@ -127,8 +130,16 @@ private:
     int mInstPID = -1;
     std::string mInstanceName;
     std::string mExtInstanceName;
-    std::map<int, std::string> mAssembledInstanceNames;
-    std::string mProductDescription;
+    // Assembled names, description and markers: most links have none, so
+    // they live apart and cost a link a pointer until one is set.
+    struct Notes
+    {
+        std::map<int, std::string> assembledInstanceNames;
+        std::string description;
+        std::map<std::string, std::string> markers;
+    };
+    std::unique_ptr<Notes> mNotes;
+    Notes& EnsureNotes();
     int mRelCount = -1;
     int64_t mId = 0;
     float mColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -137,5 +148,4 @@ private:
     std::vector<std::unique_ptr<OrvQLNEntity>> mOwnedQlnEntities;
     int mLocalOccComponentTag = -1;
     int mLocalInstComponentTag = -1;
-    std::map<std::string, std::string> mMarkers;
 };
