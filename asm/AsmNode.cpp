@@ -71,6 +71,23 @@ std::string TrimTrailingDelims(const std::string& path)
     return path.substr(0, end);
 }
 
+// The routing rules of the additional product properties option, parsed
+// again only when the option's text changes: nodes ask for every attribute.
+const std::map<std::string, std::string>& MetaAttributeRoutingRules()
+{
+    static std::string text;
+    static std::map<std::string, std::string> rules;
+    static bool parsed = false;
+    std::string current = OrvOpt::QuorelMetaDataAddtlPropsProduct();
+    if (!parsed || current != text)
+    {
+        rules = OrvStringTools::ParenthesizedToSet(current, "::", true);
+        text = std::move(current);
+        parsed = true;
+    }
+    return rules;
+}
+
 std::string EncodingAsString(int encoding)
 {
     switch (encoding)
@@ -1306,8 +1323,7 @@ void AsmNode::AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>&
         return;
     const std::string name = attribute->GetName();
     const std::string value = attribute->GetStringValue();
-    const std::map<std::string, std::string> rules =
-        OrvStringTools::ParenthesizedToSet(OrvOpt::QuorelMetaDataAddtlPropsProduct(), "::", true);
+    const std::map<std::string, std::string>& rules = MetaAttributeRoutingRules();
     std::string target = "<undefined attr target>";
     bool match = false;
     const std::string paddedName = OrvStringTools::FillUp("[" + name + "]", 20, true, ' ');
