@@ -6,4 +6,9 @@ AsmLeafNXKinArc::AsmLeafNXKinArc(const std::string& path) : AsmNodeNX(path)
     mClassId = ASMNODE_LEAF_NX_KIN_ARC;
 }
 
+AsmLeafNXKinArc::AsmLeafNXKinArc(const std::string& fileName, const std::string& folder) : AsmNodeNX(fileName, folder)
+{
+    mClassId = ASMNODE_LEAF_NX_KIN_ARC;
+}
+
 AsmLeafNXKinArc::AsmLeafNXKinArc(const AsmNode& source, bool copyLinks) : AsmNodeNX(source, copyLinks) {}

@@ -6,4 +6,9 @@ AsmLeafNXPart::AsmLeafNXPart(const std::string& path) : AsmNodeNX(path)
     mClassId = ASMNODE_LEAF_NXPART;
 }
 
+AsmLeafNXPart::AsmLeafNXPart(const std::string& fileName, const std::string& folder) : AsmNodeNX(fileName, folder)
+{
+    mClassId = ASMNODE_LEAF_NXPART;
+}
+
 AsmLeafNXPart::AsmLeafNXPart(const AsmNode& source, bool copyLinks) : AsmNodeNX(source, copyLinks) {}

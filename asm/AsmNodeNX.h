@@ -7,6 +7,9 @@ class AsmNodeNX : public AsmNode
 {
 public:
     explicit AsmNodeNX(const std::string& path);
+    // Of a plain file name in that folder, without asking the file system
+    // whether the name is a folder.
+    AsmNodeNX(const std::string& fileName, const std::string& folder);
     AsmNodeNX(const AsmNode& source, bool copyLinks);
     // Fills the node from an opened NX part or, without one, from a broken component.
     void SynchFrom(ORVNXPart* part, ORVNXComponent* component) override;

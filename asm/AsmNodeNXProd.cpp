@@ -6,4 +6,9 @@ AsmNodeNXProd::AsmNodeNXProd(const std::string& path) : AsmNodeNX(path)
     mClassId = ASMNODE_NXPROD;
 }
 
+AsmNodeNXProd::AsmNodeNXProd(const std::string& fileName, const std::string& folder) : AsmNodeNX(fileName, folder)
+{
+    mClassId = ASMNODE_NXPROD;
+}
+
 AsmNodeNXProd::AsmNodeNXProd(const AsmNode& source, bool copyLinks) : AsmNodeNX(source, copyLinks) {}
