@@ -1,5 +1,6 @@
 #include "formats/plmxml/OrvPLMXMLAsmBuilder.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -28,27 +29,80 @@ namespace
 {
 const int kPLMXMLError = 63;
 
-// Looked up by the literal keys without making a text of each.
-using Values = std::map<std::string, std::string, std::less<>>;
+using Values = OrvPLMXMLUserValues;
 
-bool Present(const Values& values, std::initializer_list<const char*> keys)
+// The product data a part's user values carry, each under several titles:
+// the first title of a field with a value gives it.
+enum ProductField
 {
-    for (const char* key : keys)
-        if (values.count(key) != 0)
-            return true;
-    return false;
-}
+    kFileName,
+    kPartNumber,
+    kFileNameNew,
+    kLabel,
+    kRevision,
+    kDefinition,
+    kDescription,
+    kIsComponent,
+    kFieldCount
+};
 
-std::string FirstNonEmpty(const Values& values, std::initializer_list<const char*> keys)
+struct FieldTitle
 {
-    for (const char* key : keys)
+    std::string_view title;
+    ProductField field;
+    int rank;
+};
+
+constexpr FieldTitle kFieldTitles[] = {
+    {"Product File Name::", kFileName, 0},
+    {"Product File Name", kFileName, 1},
+    {"Product Identifier::", kPartNumber, 0},
+    {"Product Identifier", kPartNumber, 1},
+    {"PartNumber", kPartNumber, 2},
+    {"Product File Name New::", kFileNameNew, 0},
+    {"Product File Name New", kFileNameNew, 1},
+    {"Nomenclature", kLabel, 0},
+    {"Product Label", kLabel, 1},
+    {"Product Label::", kLabel, 2},
+    {"Product Revision", kRevision, 0},
+    {"Product Revision::", kRevision, 1},
+    {"Product Definition", kDefinition, 0},
+    {"Product Definition::", kDefinition, 1},
+    {"Product Description", kDescription, 0},
+    {"Product Description::", kDescription, 1},
+    {"Product Is Component", kIsComponent, 0},
+    {"Product Is Component::", kIsComponent, 1},
+};
+
+// Each field's value by the first of its titles that has one (empty when
+// none has), and whether any of its titles is given at all; one pass over
+// the values.
+struct ProductFields
+{
+    explicit ProductFields(const Values& values)
     {
-        const auto found = values.find(key);
-        if (found != values.end() && !found->second.empty())
-            return found->second;
+        int ranks[kFieldCount];
+        for (int& rank : ranks)
+            rank = 1 << 30;
+        for (const Values::Entry& entry : values)
+            for (const FieldTitle& title : kFieldTitles)
+            {
+                if (entry.mTitle.size() != title.title.size() || entry.mTitle != title.title)
+                    continue;
+                given[title.field] = true;
+                if (!entry.mValue.empty() && title.rank < ranks[title.field])
+                {
+                    ranks[title.field] = title.rank;
+                    value[title.field] = &entry.mValue;
+                }
+                break;
+            }
     }
-    return "";
-}
+    std::string Get(ProductField field) const { return value[field] == nullptr ? std::string() : *value[field]; }
+
+    const std::string* value[kFieldCount] = {};
+    bool given[kFieldCount] = {};
+};
 
 // A name from the document that the run may use as a file of its folders.
 bool IsPlainFileName(const std::string& name)
@@ -57,26 +111,109 @@ bool IsPlainFileName(const std::string& name)
 }
 } // namespace
 
+void OrvPLMXMLAsmBuilder::IdIndex::Reserve(size_t count)
+{
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    mSlots.assign(size, Slot());
+    mMask = size - 1;
+    mIdEnds.reserve(count);
+}
+
+std::string_view OrvPLMXMLAsmBuilder::IdIndex::IdAt(size_t position) const
+{
+    const size_t begin = position == 0 ? 0 : mIdEnds[position - 1];
+    return std::string_view(mIds).substr(begin, mIdEnds[position] - begin);
+}
+
+bool OrvPLMXMLAsmBuilder::IdIndex::Add(std::string_view id)
+{
+    if (2 * (mIdEnds.size() + 1) > mSlots.size())
+    {
+        // More ids than reserved for: the slots are made again, twice as many.
+        std::vector<Slot> old;
+        old.swap(mSlots);
+        mSlots.assign(std::max<size_t>(16, 2 * old.size()), Slot());
+        mMask = mSlots.size() - 1;
+        for (const Slot& slot : old)
+            for (size_t at = slot.mHash & mMask; slot.mPositionAfter != 0; at = (at + 1) & mMask)
+                if (mSlots[at].mPositionAfter == 0)
+                {
+                    mSlots[at] = slot;
+                    break;
+                }
+    }
+    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>()(id));
+    mIds.append(id);
+    mIdEnds.push_back(mIds.size());
+    for (size_t at = hash & mMask;; at = (at + 1) & mMask)
+    {
+        Slot& slot = mSlots[at];
+        if (slot.mPositionAfter == 0)
+        {
+            slot = Slot{hash, static_cast<uint32_t>(mIdEnds.size())};
+            return true;
+        }
+        if (slot.mHash == hash && IdAt(slot.mPositionAfter - 1) == id)
+            return false;
+    }
+}
+
+size_t OrvPLMXMLAsmBuilder::IdIndex::Find(std::string_view id) const
+{
+    if (mSlots.empty())
+        return kNone;
+    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>()(id));
+    for (size_t at = hash & mMask;; at = (at + 1) & mMask)
+    {
+        const Slot& slot = mSlots[at];
+        if (slot.mPositionAfter == 0)
+            return kNone;
+        if (slot.mHash == hash && IdAt(slot.mPositionAfter - 1) == id)
+            return slot.mPositionAfter - 1;
+    }
+}
+
 OrvPLMXMLAsmBuilder::OrvPLMXMLAsmBuilder(OrvPLMXMLReader* reader) : mpReader(reader)
 {
-    mPartsById.reserve(mpReader->GetParts().size());
-    mInstancesById.reserve(mpReader->GetInstances().size());
-    for (const OrvPLMXMLPartRecord& part : mpReader->GetParts())
-        mPartsById.emplace(part.mId, PartEntry{&part, nullptr});
-    for (const OrvPLMXMLInstanceRecord& instance : mpReader->GetInstances())
-        mInstancesById.emplace(instance.mId, &instance);
+    const auto& parts = mpReader->GetParts();
+    const auto& instances = mpReader->GetInstances();
+    mPartIndex.Reserve(parts.size());
+    mNodes.assign(parts.size(), nullptr);
+    mRepeatedIds.assign(parts.size(), false);
+    for (size_t i = 0; i < parts.size(); ++i)
+        mRepeatedIds[i] = !mPartIndex.Add(parts[i].mId);
+    mInstanceIndex.Reserve(instances.size());
+    for (size_t i = 0; i < instances.size(); ++i)
+        if (!mInstanceIndex.Add(instances[i].mId))
+            mInstanceIdsUnique = false;
 }
 
-const OrvPLMXMLAsmBuilder::PartEntry* OrvPLMXMLAsmBuilder::FindPart(const std::string& id) const
+const OrvPLMXMLPartRecord* OrvPLMXMLAsmBuilder::FindPart(const std::string& id, AsmNode*& node) const
 {
-    const auto found = mPartsById.find(id);
-    return found == mPartsById.end() ? nullptr : &found->second;
+    const size_t position = mPartIndex.Find(id);
+    if (position == IdIndex::kNone)
+    {
+        node = nullptr;
+        return nullptr;
+    }
+    node = mNodes[position];
+    return &mpReader->GetParts()[position];
 }
 
-const OrvPLMXMLInstanceRecord* OrvPLMXMLAsmBuilder::FindInstance(const std::string& id) const
+const OrvPLMXMLInstanceRecord* OrvPLMXMLAsmBuilder::FindInstance(const std::string& id, size_t& guess)
 {
-    const auto found = mInstancesById.find(id);
-    return found == mInstancesById.end() ? nullptr : found->second;
+    const auto& instances = mpReader->GetInstances();
+    size_t position = IdIndex::kNone;
+    if (mInstanceIdsUnique && guess < instances.size() && instances[guess].mId == id)
+        position = guess;
+    else
+        position = mInstanceIndex.Find(id);
+    if (position == IdIndex::kNone)
+        return nullptr;
+    guess = position + 1;
+    return &instances[position];
 }
 
 int OrvPLMXMLAsmBuilder::Build()
@@ -102,15 +239,13 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
     const char* context = "OrvPLMXMLAsmBuilder::BuildAsmNodes";
     // Refused before any node is made, so that a refused document adds nothing.
     int refused = 0;
-    std::unordered_set<std::string_view> ids;
-    ids.reserve(mpReader->GetParts().size());
     std::vector<NodeDescription> descriptions;
     descriptions.reserve(mpReader->GetParts().size());
     for (const OrvPLMXMLPartRecord& part : mpReader->GetParts())
     {
         NodeDescription& description = descriptions.emplace_back();
         MapUserData(part, description);
-        if (!ids.insert(part.mId).second)
+        if (mRepeatedIds[descriptions.size() - 1])
         {
             OrvMessageCatalogue::Report(kPLMXMLError, "Part with id [" + part.mId + "] given twice!");
             refused = 1;
@@ -143,17 +278,17 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
         if (OrvStringTools::EndsWith(fileName, ".prt"))
         {
             if (description.mIsAssembly)
-                held = std::make_unique<AsmNodeNXProd>(fileName);
+                held = std::make_unique<AsmNodeNXProd>(fileName, inFileDir);
             else
-                held = std::make_unique<AsmLeafNXPart>(fileName);
+                held = std::make_unique<AsmLeafNXPart>(fileName, inFileDir);
         }
         else if (OrvStringTools::EndsWith(fileName, ".jt"))
         {
-            held = std::make_unique<AsmLeafNXJT>(fileName);
+            held = std::make_unique<AsmLeafNXJT>(fileName, inFileDir);
         }
         else if (OrvStringTools::EndsWith(fileName, ".zip"))
         {
-            held = std::make_unique<AsmLeafNXKinArc>(fileName);
+            held = std::make_unique<AsmLeafNXKinArc>(fileName, inFileDir);
         }
         else
         {
@@ -181,25 +316,26 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
             node->SetProductDefinition(description.mDefinition);
         if (!skipMissing || description.mDescriptionGiven)
             node->SetProductDescription(description.mDescription);
-        node->SetExternalName(fileName, 0);
-        node->SetExternalNameNew(description.mFileNameNew, 0);
+        // The node was made with the plain file name as its names, which is
+        // how a setter would store it; only a different new name is set.
+        if (description.mFileNameNew != fileName)
+            node->SetExternalNameNew(description.mFileNameNew, 0);
         const std::string localName = OrvFileTools::GetOutFileName(fileName);
         const std::string component = OrvStringTools::ToLower(description.mIsComponent);
         if (component == "true" || component == "yes" || component == "1")
             node->SetIsComponent(1);
         node->SetLocalname(localName);
         node->SetFilename(outFileDir + localName);
-        node->SetExternalPath(inFileDir, 0);
+        // The old path is the folder the node was made in.
         node->SetExternalPathNew(inFileDir, 0);
-        const auto nodeType = part.mUserValues.find("ORV_NODETYPE");
-        if (nodeType != part.mUserValues.end())
-            node->SetPLMXMLNodeType(nodeType->second);
+        if (const OrvPLMXMLUserValues::Entry* nodeType = part.mUserValues.Find("ORV_NODETYPE"))
+            node->SetPLMXMLNodeType(nodeType->mValue);
         for (const auto& [name, attribute] : description.mMetaAttributes)
             node->AddMetaAttribute(attribute);
         for (const auto& [name, attribute] : description.mPhysMetaAttributes)
             node->AddPhysMetaAttribute(attribute);
         g_MasterAsmStruct.AppendNode(held.release());
-        mPartsById[part.mId].node = node;
+        mNodes[index - 1] = node;
     }
     return 0;
 }
@@ -212,38 +348,41 @@ void OrvPLMXMLAsmBuilder::MapUserData(const OrvPLMXMLPartRecord& part, NodeDescr
     description.mFileName = part.mLocation;
     // What this program writes names the part's file in "Product File Name";
     // its Representation names a JT of it.
-    const std::string ownFileName = FirstNonEmpty(values, {"Product File Name::", "Product File Name"});
+    const ProductFields fields(values);
+    const std::string ownFileName = fields.Get(kFileName);
     if (mpReader->GetAuthor() == ORV_PLMXML_AUTHOR_OWN && !ownFileName.empty())
         description.mFileName = ownFileName;
 
-    description.mPartNumber = FirstNonEmpty(values, {"Product Identifier::", "Product Identifier", "PartNumber"});
+    description.mPartNumber = fields.Get(kPartNumber);
     if (description.mPartNumber.empty())
         description.mPartNumber = name;
-    description.mIdentifierGiven = Present(values, {"PartNumber", "Product Identifier", "Product Identifier::"});
+    description.mIdentifierGiven = fields.given[kPartNumber];
     if (description.mFileName.empty())
         description.mFileName = ownFileName.empty() ? name : ownFileName;
-    description.mFileNameNew = FirstNonEmpty(values, {"Product File Name New::", "Product File Name New"});
+    description.mFileNameNew = fields.Get(kFileNameNew);
     if (description.mFileNameNew.empty())
         description.mFileNameNew = description.mFileName;
-    description.mLabel = FirstNonEmpty(values, {"Nomenclature", "Product Label", "Product Label::"});
+    description.mLabel = fields.Get(kLabel);
     if (description.mLabel.empty())
         description.mLabel = description.mPartNumber;
-    description.mLabelGiven = Present(values, {"Nomenclature", "Product Label", "Product Label::"});
-    description.mRevision = FirstNonEmpty(values, {"Product Revision", "Product Revision::"});
-    description.mRevisionGiven = Present(values, {"Product Revision", "Product Revision::"});
-    description.mDefinition = FirstNonEmpty(values, {"Product Definition", "Product Definition::"});
-    description.mDefinitionGiven = Present(values, {"Product Definition", "Product Definition::"});
-    description.mDescription = FirstNonEmpty(values, {"Product Description", "Product Description::"});
-    description.mDescriptionGiven = Present(values, {"Product Description", "Product Description::"});
-    description.mIsComponent = FirstNonEmpty(values, {"Product Is Component", "Product Is Component::"});
+    description.mLabelGiven = fields.given[kLabel];
+    description.mRevision = fields.Get(kRevision);
+    description.mRevisionGiven = fields.given[kRevision];
+    description.mDefinition = fields.Get(kDefinition);
+    description.mDefinitionGiven = fields.given[kDefinition];
+    description.mDescription = fields.Get(kDescription);
+    description.mDescriptionGiven = fields.given[kDescription];
+    description.mIsComponent = fields.Get(kIsComponent);
     description.mIsAssembly = part.mType == "assembly";
 
     // Teamcenter documents are refused before any node is made.
     if (!part.mRevisionRef.empty())
         return;
     const int encoding = mpReader->GetEncoding();
-    for (const auto& [key, value] : values)
+    for (const OrvPLMXMLUserValues::Entry& entry : values)
     {
+        const std::string& key = entry.mTitle;
+        const std::string& value = entry.mValue;
         // User properties come back as user properties, physical ones as
         // physical ones, so that a document written again is the same.
         int metaType = ORV_META_TYPE_PRODUCT_USER_PROPERTY;
@@ -266,20 +405,14 @@ void OrvPLMXMLAsmBuilder::MapUserData(const OrvPLMXMLPartRecord& part, NodeDescr
         {
             continue;
         }
-        int type = ORV_VALUE_TYPE_STRING;
-        const auto typeFound = part.mUserValueTypes.find(key);
-        if (typeFound == part.mUserValueTypes.end())
-            OrvQuorel::Output("Missing attribute type for attr >" + key + "<", "", ORV_OUT_WARNING);
-        else
-            type = typeFound->second;
-        const auto categoryFound = part.mUserValueCategories.find(key);
+        const int type = entry.mType;
         if (encoding != 1 && encoding != 2)
         {
             OrvQuorel::Abort(OrvHooks::InternalError(context, __LINE__, __FILE__, "Undefined input file encoding"), 1);
             return;
         }
         auto attribute = std::make_shared<OrvMetaAttribute>(attributeName, value, encoding, type, metaType);
-        attribute->SetCategory(categoryFound == part.mUserValueCategories.end() ? "" : categoryFound->second);
+        attribute->SetCategory(entry.mCategory);
         if (attribute->Validate() == 0)
             continue;
         if (metaType == ORV_META_TYPE_PRODUCT_PHYS_PROPERTY)
@@ -331,11 +464,11 @@ AsmLink* OrvPLMXMLAsmBuilder::MakeLink(const OrvPLMXMLInstanceRecord& instance, 
 
 void OrvPLMXMLAsmBuilder::SetCatiaOccurrenceName(const OrvPLMXMLInstanceRecord& instance, AsmLink* link)
 {
-    const auto found = instance.mUserValues.find("catiaOccurrenceName");
-    if (found == instance.mUserValues.end() || found->second.empty())
+    const std::string& name = instance.mUserValues.Value("catiaOccurrenceName");
+    if (name.empty())
         return;
-    link->SetInstanceName(found->second);
-    link->SetExtInstanceName(found->second);
+    link->SetInstanceName(name);
+    link->SetExtInstanceName(name);
 }
 
 // Depth first along the instance refs, with the path on a stack of its own
@@ -349,10 +482,10 @@ int OrvPLMXMLAsmBuilder::BuildLinks(const std::string& partId)
         AsmNode* node;
         const OrvPLMXMLPartRecord* part;
         size_t next;
+        size_t guess;
     };
-    const PartEntry* rootEntry = FindPart(partId);
-    const OrvPLMXMLPartRecord* rootPart = rootEntry != nullptr ? rootEntry->part : nullptr;
-    AsmNode* rootNode = rootEntry != nullptr ? rootEntry->node : nullptr;
+    AsmNode* rootNode = nullptr;
+    const OrvPLMXMLPartRecord* rootPart = FindPart(partId, rootNode);
     if (rootNode == nullptr || rootPart == nullptr)
     {
         OrvMessageCatalogue::Report(kPLMXMLError, "Node with id [" + partId + "] not found!");
@@ -361,7 +494,7 @@ int OrvPLMXMLAsmBuilder::BuildLinks(const std::string& partId)
     if (rootNode->IsVisited() != 0)
         return 0;
     mTransposeRotation = OrvSystemTools::TestSwitchIsSetTo("TransposePLMXMLRotationInput") != 0;
-    std::vector<Frame> path = {{rootNode, rootPart, 0}};
+    std::vector<Frame> path = {{rootNode, rootPart, 0, rootPart->mInstancesBefore}};
     std::unordered_set<AsmNode*> onPath = {rootNode};
     int result = 0;
     while (!path.empty())
@@ -375,22 +508,21 @@ int OrvPLMXMLAsmBuilder::BuildLinks(const std::string& partId)
             continue;
         }
         const std::string& instanceId = frame.part->mInstanceRefs[frame.next++];
-        const OrvPLMXMLInstanceRecord* instance = FindInstance(instanceId);
+        const OrvPLMXMLInstanceRecord* instance = FindInstance(instanceId, frame.guess);
         if (instance == nullptr)
         {
             OrvMessageCatalogue::Report(kPLMXMLError, "Instance with id [" + instanceId + "] not found!");
             result = 1;
             continue;
         }
-        const PartEntry* childEntry = FindPart(instance->mPartRef);
-        if (childEntry == nullptr)
+        AsmNode* child = nullptr;
+        const OrvPLMXMLPartRecord* childPart = FindPart(instance->mPartRef, child);
+        if (childPart == nullptr)
         {
             OrvMessageCatalogue::Report(kPLMXMLError, "Part with id [" + instance->mPartRef + "] not found!");
             result = 1;
             continue;
         }
-        const OrvPLMXMLPartRecord* childPart = childEntry->part;
-        AsmNode* child = childEntry->node;
         if (child == nullptr)
         {
             OrvMessageCatalogue::Report(kPLMXMLError, "Child node with id [" + childPart->mId + "] not found!");
@@ -408,7 +540,7 @@ int OrvPLMXMLAsmBuilder::BuildLinks(const std::string& partId)
         MakeLink(*instance, frame.node, child);
         if (child->IsVisited() == 0)
         {
-            path.push_back({child, childPart, 0});
+            path.push_back({child, childPart, 0, childPart->mInstancesBefore});
             onPath.insert(child);
         }
     }

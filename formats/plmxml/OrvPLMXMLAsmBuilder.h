@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "asm/AsmNode.h"
 
@@ -50,21 +52,52 @@ public:
     void SetCatiaOccurrenceName(const OrvPLMXMLInstanceRecord& instance, AsmLink* link);
 
 private:
-    // The first record of each part id and the node made for it.
-    struct PartEntry
+    // The ids of records in their order to the position of the first record
+    // of each, by open addressing: a small block of slots and the ids side
+    // by side, so that a look-up touches neither scattered nodes nor the
+    // records.
+    class IdIndex
     {
-        const OrvPLMXMLPartRecord* part = nullptr;
-        AsmNode* node = nullptr;
+    public:
+        void Reserve(size_t count);
+        // Adds the id of the next record; false, and the first position
+        // kept, when the id is there already.
+        bool Add(std::string_view id);
+        // The position of the id's first record, or kNone.
+        size_t Find(std::string_view id) const;
+        static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    private:
+        std::string_view IdAt(size_t position) const;
+        struct Slot
+        {
+            uint32_t mHash = 0;
+            // The position plus one; 0 for an empty slot.
+            uint32_t mPositionAfter = 0;
+        };
+        std::vector<Slot> mSlots;
+        size_t mMask = 0;
+        std::string mIds;
+        std::vector<size_t> mIdEnds;
     };
-    const PartEntry* FindPart(const std::string& id) const;
-    const OrvPLMXMLInstanceRecord* FindInstance(const std::string& id) const;
+
+    const OrvPLMXMLPartRecord* FindPart(const std::string& id, AsmNode*& node) const;
+    // The instance record of the id; guess is where it is likely to stand
+    // (the place after the last one found for the same part).
+    const OrvPLMXMLInstanceRecord* FindInstance(const std::string& id, size_t& guess);
     AsmLink* MakeLink(const OrvPLMXMLInstanceRecord& instance, AsmNode* father, AsmNode* child);
 
     OrvPLMXMLReader* mpReader;
-    // By id, so that a reference resolves to its record and node in one
-    // look-up.
-    std::unordered_map<std::string, PartEntry> mPartsById;
-    std::unordered_map<std::string, const OrvPLMXMLInstanceRecord*> mInstancesById;
+    // Part ids and the node made for each part record, by position; a
+    // reference resolves to its record and node in one look-up.
+    IdIndex mPartIndex;
+    std::vector<AsmNode*> mNodes;
+    // Whether a part's id was given by an earlier record already.
+    std::vector<bool> mRepeatedIds;
+    // Instance ids; an id given twice resolves to its first record, so a
+    // guessed place counts only while every id is given once.
+    IdIndex mInstanceIndex;
+    bool mInstanceIdsUnique = true;
     // The rotation switch, read once for the links of a BuildLinks call.
     bool mTransposeRotation = false;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <functional>
-#include <map>
 #include <string>
+
+#include "formats/plmxml/OrvPLMXMLUserValues.h"
 
 // What the PLMXML reader keeps of an Instance (or ProductInstance) element,
 // or of the placement of a CompoundRep. Without a Transform the placement
@@ -15,6 +15,5 @@ struct OrvPLMXMLInstanceRecord
     double mTranslation[3] = {0, 0, 0};
     std::string mDescription;
     bool mIsRoot = false;
-    std::map<std::string, std::string, std::less<>> mUserValues;
-    std::map<std::string, int, std::less<>> mUserValueTypes;
+    OrvPLMXMLUserValues mUserValues;
 };

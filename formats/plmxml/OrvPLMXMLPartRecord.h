@@ -1,9 +1,10 @@
 #pragma once
 
-#include <functional>
-#include <map>
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "formats/plmxml/OrvPLMXMLUserValues.h"
 
 // What the PLMXML reader keeps of a Part, ProductRevisionView, CompoundRep
 // or ProductRevision element.
@@ -17,7 +18,9 @@ struct OrvPLMXMLPartRecord
     std::string mRepresentationId;
     std::string mRevisionRef;
     std::vector<std::string> mInstanceRefs;
-    std::map<std::string, std::string, std::less<>> mUserValues;
-    std::map<std::string, int, std::less<>> mUserValueTypes;
-    std::map<std::string, std::string, std::less<>> mUserValueCategories;
+    // How many instance records were read before this record: a writer that
+    // puts a part's instances right after it lets its references resolve
+    // without a search.
+    size_t mInstancesBefore = 0;
+    OrvPLMXMLUserValues mUserValues;
 };

@@ -434,6 +434,7 @@ int OrvPLMXMLReader::AddPart(const Attributes& attributes)
 {
     OrvPLMXMLPartRecord& part = mParts.emplace_back();
     mpCurPart = &part;
+    part.mInstancesBefore = mInstances.size();
     part.mId = Attribute(attributes, "id");
     part.mType = Attribute(attributes, "type");
     if (part.mType.empty())
@@ -500,18 +501,10 @@ int OrvPLMXMLReader::AddUserValue(const Attributes& attributes)
     const int type =
         OrvMetaAttribute::PLMXMLSchemaTypeAsType(attributes.Has("type") ? attributes.Get("type") : "string");
     for (OrvPLMXMLPartRecord* record : {mpCurPart, mpCurProductRevision})
-    {
-        if (record == nullptr)
-            continue;
-        record->mUserValues[key] = value;
-        record->mUserValueTypes[key] = type;
-        record->mUserValueCategories[key] = category;
-    }
+        if (record != nullptr)
+            record->mUserValues.Set(key, value, type, category);
     if (mpCurInstance != nullptr)
-    {
-        mpCurInstance->mUserValues[key] = value;
-        mpCurInstance->mUserValueTypes[key] = type;
-    }
+        mpCurInstance->mUserValues.Set(key, value, type, "");
     return 0;
 }
 
@@ -542,6 +535,7 @@ int OrvPLMXMLReader::AddRepAsLeafPart(const Attributes& attributes)
     leaf.mFormat = Attribute(attributes, "format");
     leaf.mLocation = Attribute(attributes, "location");
     leaf.mType = "part";
+    leaf.mInstancesBefore = mInstances.size();
     mpCurCompoundRep = &leaf;
     enclosing->mInstanceRefs.push_back(leaf.mId);
     return 0;

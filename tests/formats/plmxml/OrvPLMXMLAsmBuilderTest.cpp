@@ -188,6 +188,32 @@ TEST_F(OrvPLMXMLAsmBuilderTest, BrokenReferencesAreReported)
     EXPECT_EQ(Node("b.prt")->GetNumChildren(), 0u);
 }
 
+// A part's references resolve wherever its instances stand in the document,
+// and an instance id given twice resolves to its first record even where the
+// later one follows the part.
+TEST_F(OrvPLMXMLAsmBuilderTest, InstanceReferencesResolveInAnyOrder)
+{
+    const char* const documents[] = {
+        R"(<Instance id="i2" partRef="a"/><Part id="top" name="top.prt" instanceRefs="i1 i2"/>
+<Instance id="i1" partRef="b"/>)",
+        R"(<Instance id="i2" partRef="a"/><Part id="top" name="top.prt" instanceRefs="i1 i2"/>
+<Instance id="i1" partRef="b"/><Instance id="i2" partRef="c"/>)",
+    };
+    for (const char* document : documents)
+    {
+        g_MasterAsmStruct.Reset();
+        ASSERT_EQ(Build(Document(std::string(R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="top"/>)") +
+                                 document + R"(<Part id="a" name="a.prt" type="part"/>
+<Part id="b" name="b.prt" type="part"/><Part id="c" name="c.prt" type="part"/>)")),
+                  0)
+            << document;
+        AsmNode* top = Node("top.prt");
+        ASSERT_EQ(top->GetNumChildren(), 2u) << document;
+        EXPECT_EQ(top->GetChildLink(0)->GetChild(), Node("b.prt")) << document;
+        EXPECT_EQ(top->GetChildLink(1)->GetChild(), Node("a.prt")) << document;
+    }
+}
+
 TEST_F(OrvPLMXMLAsmBuilderTest, SharedPartIsLinkedOnceBelow)
 {
     ASSERT_EQ(Build(Document(R"(<InstanceGraph rootRefs="r1 r2"/>

@@ -47,11 +47,11 @@ TEST_F(OrvPLMXMLReaderTest, ExampleGivesPartsInstancesAndRoots)
     const OrvPLMXMLPartRecord& assembly = reader.GetParts()[0];
     EXPECT_EQ(assembly.mType, "assembly");
     EXPECT_EQ(assembly.mInstanceRefs, (std::vector<std::string>{"id11", "id12"}));
-    EXPECT_EQ(assembly.mUserValues.at("Product Label::"), "Top assembly");
+    EXPECT_EQ(assembly.mUserValues.Value("Product Label::"), "Top assembly");
     const OrvPLMXMLPartRecord& bolt = reader.GetParts()[1];
     EXPECT_EQ(bolt.mLocation, "bolt7.prt");
     EXPECT_EQ(bolt.mFormat, "prt");
-    EXPECT_EQ(bolt.mUserValueTypes.at("USERPROP::Mass"), ORV_VALUE_TYPE_REAL);
+    EXPECT_EQ(bolt.mUserValues.Find("USERPROP::Mass")->mType, ORV_VALUE_TYPE_REAL);
     ASSERT_EQ(reader.GetInstances().size(), 3u);
     EXPECT_TRUE(reader.GetInstances()[0].mIsRoot);
     const OrvPLMXMLInstanceRecord& second = reader.GetInstances()[2];
@@ -183,10 +183,10 @@ TEST_F(OrvPLMXMLReaderTest, UserValueTitlesCategoriesAndOwners)
 </Instance></Part>
 )"));
     const OrvPLMXMLPartRecord& part = reader.GetParts()[0];
-    EXPECT_EQ(part.mUserValueCategories.at("Mass"), "Physics");
-    EXPECT_EQ(part.mUserValueCategories.at("USERPROP::Weight"), "Mass");
-    EXPECT_EQ(part.mUserValues.at("ORV_NODETYPE"), "GEO-PRT");
-    EXPECT_EQ(part.mUserValues.at("Product Identifier::"), "P");
-    EXPECT_EQ(reader.GetInstances()[0].mUserValues.at("USERPROP::Weight"), "2");
+    EXPECT_EQ(part.mUserValues.Find("Mass")->mCategory, "Physics");
+    EXPECT_EQ(part.mUserValues.Find("USERPROP::Weight")->mCategory, "Mass");
+    EXPECT_EQ(part.mUserValues.Value("ORV_NODETYPE"), "GEO-PRT");
+    EXPECT_EQ(part.mUserValues.Value("Product Identifier::"), "P");
+    EXPECT_EQ(reader.GetInstances()[0].mUserValues.Value("USERPROP::Weight"), "2");
 }
 } // namespace
