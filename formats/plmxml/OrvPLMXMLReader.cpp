@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
@@ -67,31 +68,27 @@ const char* ReadPlainNumber(const char* at, const char* end, double& number)
 {
     static const double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const auto digitAt = [](const char* c) { return static_cast<unsigned>(static_cast<unsigned char>(*c)) - '0'; };
     const bool negative = at < end && *at == '-';
     if (negative)
         ++at;
+    // Digits beyond 15 may wrap the whole number; such a number is refused
+    // below anyway.
     uint64_t whole = 0;
-    int digits = 0;
-    int decimals = 0;
-    bool point = false;
-    for (; at < end; ++at)
+    const char* const first = at;
+    for (; at < end && digitAt(at) <= 9; ++at)
+        whole = whole * 10 + digitAt(at);
+    ptrdiff_t digits = at - first;
+    ptrdiff_t decimals = 0;
+    if (at < end && *at == '.')
     {
-        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*at)) - '0';
-        if (digit <= 9)
-        {
-            if (++digits > 15)
-                return nullptr;
-            whole = whole * 10 + digit;
-            decimals += point ? 1 : 0;
-        }
-        else if (*at == '.' && !point)
-            point = true;
-        else if (IsWhite(*at))
-            break;
-        else
-            return nullptr;
+        const char* const fraction = ++at;
+        for (; at < end && digitAt(at) <= 9; ++at)
+            whole = whole * 10 + digitAt(at);
+        decimals = at - fraction;
+        digits += decimals;
     }
-    if (digits == 0)
+    if (digits == 0 || digits > 15 || (at < end && !IsWhite(*at)))
         return nullptr;
     number = static_cast<double>(whole) / kPowers[decimals];
     if (negative)
@@ -327,7 +324,7 @@ void XMLCALL OrvPLMXMLReader::PX_EndElementHandler(void* userData, const XML_Cha
 void XMLCALL OrvPLMXMLReader::PX_CharacterDataHandler(void* userData, const XML_Char* data, int length)
 {
     auto* reader = static_cast<OrvPLMXMLReader*>(userData);
-    if (reader->mElementStack.empty() || length <= 0)
+    if (reader->mElementStack.empty() || length <= 0 || reader->mKeepsText.empty() || !reader->mKeepsText.back())
         return;
     reader->AppendISO8859(std::string_view(data, static_cast<size_t>(length)), reader->mElementStack.back()->mCharData);
 }
@@ -337,6 +334,7 @@ void OrvPLMXMLReader::StartElement(const XML_Char* name, const XML_Char** attrib
     DetectAuthor(attributes);
     PushElement(name);
     const std::string_view local = LocalName(mElementStack.back()->mName);
+    mKeepsText.push_back(local == "Transform" || local == "Description");
     if (smTrace)
     {
         smTraceIndent += 2;
@@ -394,6 +392,8 @@ void OrvPLMXMLReader::EndElement()
         mpCurCompoundRep = nullptr;
     else if (local == "ProductRevision")
         mpCurProductRevision = nullptr;
+    if (!mKeepsText.empty())
+        mKeepsText.pop_back();
     PopElement();
 }
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "formats/plmxml/OrvPLMXMLInstanceRecord.h"
 #include "formats/plmxml/OrvPLMXMLPartRecord.h"
@@ -93,6 +94,9 @@ private:
     OrvPLMXMLPartRecord* mpCurProductRevision = nullptr;
     OrvPLMXMLInstanceRecord* mpCurInstance = nullptr;
     std::unordered_map<std::string, int> mRootInstanceIds;
+    // Per open element, whether its text is read (only a Transform's and a
+    // Description's are): the white space between the others is not kept.
+    std::vector<bool> mKeepsText;
     int mAuthor = ORV_PLMXML_AUTHOR_UNDEFINED;
 
     static bool smTrace;
