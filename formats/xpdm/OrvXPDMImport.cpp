@@ -311,7 +311,7 @@ const std::vector<OrvXPDMImport::Element>& OrvXPDMImport::Matches(ElementIndex& 
         index.indexed = true;
         // One pass over the elements instead of one per lookup; an element
         // without the key text is reported here, once.
-        const bool byId = std::string(key) == "id";
+        const bool byId = std::string_view(key) == "id";
         const std::vector<Element>& elements = mpDocument->GetList(list);
         index.byKey.reserve(elements.size());
         for (Element element : elements)

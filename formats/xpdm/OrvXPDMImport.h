@@ -122,8 +122,9 @@ private:
     // The product up to its instances; true when they are to be read, with
     // the product's id.
     bool ReadProductHead(Element product, std::string& id);
-    // The <ProductInst> elements of a father product, in document order.
-    std::vector<Element> ReadProductInsts(const std::string& fatherId);
+    // The <ProductInst> elements of a father product, in document order;
+    // the index they come from is complete and stays unchanged.
+    const std::vector<Element>& ReadProductInsts(const std::string& fatherId);
     // An instance before its child product is read (false: not to go on),
     // and after.
     bool ReadProductInstHead(Element instance, std::string& owned, std::string& instancing);

@@ -66,7 +66,7 @@ void OrvXPDMImport::ReadProduct(Element product)
     // nested thousands of levels deep must not exhaust the program's stack.
     struct Frame
     {
-        std::vector<Element> instances;
+        const std::vector<Element>* instances = nullptr;
         size_t next = 0;
         // The instance whose child product is being read, to be linked next.
         Element open = kNone;
@@ -76,7 +76,7 @@ void OrvXPDMImport::ReadProduct(Element product)
     std::vector<Frame> stack;
     std::string id;
     if (ReadProductHead(product, id))
-        stack.emplace_back().instances = ReadProductInsts(id);
+        stack.emplace_back().instances = &ReadProductInsts(id);
     while (!stack.empty())
     {
         Frame& frame = stack.back();
@@ -87,13 +87,13 @@ void OrvXPDMImport::ReadProduct(Element product)
             ReadProductInstTail(instance, frame.owned, frame.instancing);
             continue;
         }
-        if (frame.next == frame.instances.size())
+        if (frame.next == frame.instances->size())
         {
             stack.pop_back();
             IndentLess();
             continue;
         }
-        const Element instance = frame.instances[frame.next++];
+        const Element instance = (*frame.instances)[frame.next++];
         std::string owned;
         std::string instancing;
         if (!ReadProductInstHead(instance, owned, instancing))
@@ -110,7 +110,7 @@ void OrvXPDMImport::ReadProduct(Element product)
         }
         std::string childId;
         if (ReadProductHead(child, childId))
-            stack.emplace_back().instances = ReadProductInsts(childId);
+            stack.emplace_back().instances = &ReadProductInsts(childId);
     }
 }
 
@@ -266,9 +266,8 @@ int OrvXPDMImport::ReadProductType(Element product)
     return 0;
 }
 
-std::vector<OrvXPDMImport::Element> OrvXPDMImport::ReadProductInsts(const std::string& fatherId)
+const std::vector<OrvXPDMImport::Element>& OrvXPDMImport::ReadProductInsts(const std::string& fatherId)
 {
-    // Copied: reading a child product reads further instances.
     return Matches(mProductInsts, OrvXPDMDocument::kProductInsts, "Owned", fatherId);
 }
 

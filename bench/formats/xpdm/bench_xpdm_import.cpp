@@ -6,9 +6,10 @@
 // have no file and get a CATProduct. The files are made in a temporary
 // folder and removed at the end.
 //
-// Reported: the time of one import (parsing the file and building the
-// structure), its time per product, its throughput in MB/s of the file, and
-// xmlwf's time on the same file; the import should grow linearly with the
+// Reported: the time of one import (reading the file and building the
+// structure), its time per product, its throughput in MB/s of the file, the
+// processor time of reading the file alone, and xmlwf's time on the same
+// file; the import should grow linearly with the
 // products and read at least half as fast as xmlwf. Both are given by wall
 // and by processor time (the best of the runs): on a shared machine the
 // processor time of each is the steadier measure of the two.
@@ -104,6 +105,7 @@ const File& GetFile(int products)
 
 std::map<int, double> gImportSeconds;
 std::map<int, double> gImportCpuSeconds;
+std::map<int, double> gReadCpuSeconds;
 
 void BM_XPDMImport(benchmark::State& state)
 {
@@ -117,6 +119,7 @@ void BM_XPDMImport(benchmark::State& state)
     }
     double best = 0;
     double bestCpu = 0;
+    double bestReadCpu = 0;
     int nodes = 0;
     for (auto _ : state)
     {
@@ -129,6 +132,7 @@ void BM_XPDMImport(benchmark::State& state)
         OrvXPDMFile* input = OrvXPDMFile::GetInstance();
         input->Open(file.path, "");
         input->Read();
+        const double readCpu = OwnCpuSeconds() - cpuStart;
         OrvXPDMImport import;
         import.SetTree(input->GetRoot());
         import.CreateAsmStruct();
@@ -136,15 +140,18 @@ void BM_XPDMImport(benchmark::State& state)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = best == 0 ? seconds : std::min(best, seconds);
         bestCpu = bestCpu == 0 ? cpu : std::min(bestCpu, cpu);
+        bestReadCpu = bestReadCpu == 0 ? readCpu : std::min(bestReadCpu, readCpu);
         nodes = g_MasterAsmStruct.GetNumNodes();
     }
     gImportSeconds[products] = best;
     gImportCpuSeconds[products] = bestCpu;
+    gReadCpuSeconds[products] = bestReadCpu;
     state.counters["file_MB"] = static_cast<double>(file.size) / 1e6;
     state.counters["nodes"] = nodes;
     state.counters["best_MB_per_s"] = static_cast<double>(file.size) / 1e6 / best;
     state.counters["best_us_per_product"] = best * 1e6 / products;
     state.counters["best_MB_per_cpu_s"] = bestCpu > 0 ? static_cast<double>(file.size) / 1e6 / bestCpu : 0;
+    state.counters["read_MB_per_cpu_s"] = bestReadCpu > 0 ? static_cast<double>(file.size) / 1e6 / bestReadCpu : 0;
     g_MasterAsmStruct.Reset();
     OrvXPDMImport::ResetForTests();
 }
@@ -177,6 +184,9 @@ void BM_XmlwfSameFile(benchmark::State& state)
         state.counters["import_speed_share"] = best / gImportSeconds[products];
     if (gImportCpuSeconds[products] > 0 && bestCpu > 0)
         state.counters["import_cpu_share"] = bestCpu / gImportCpuSeconds[products];
+    // Reading the file alone, by processor time.
+    if (gReadCpuSeconds[products] > 0 && bestCpu > 0)
+        state.counters["read_cpu_share"] = bestCpu / gReadCpuSeconds[products];
 }
 BENCHMARK(BM_XmlwfSameFile)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
