@@ -43,6 +43,10 @@ public:
     void SetEncoding(int code) { mEncoding = code; }
     const std::vector<Element>& GetList(List list) const { return mLists[static_cast<size_t>(list)]; }
     size_t GetElementCount() const { return mElements.size(); }
+    // Records and texts are found by 32-bit offsets: a document that holds
+    // this much must not grow further (its reader stops).
+    static constexpr size_t kRoom = size_t(1) << 30;
+    bool IsFull() const { return mText.size() >= kRoom || mElements.size() >= kRoom || mAttrs.size() >= kRoom; }
 
     // ---- Reading an element
     std::string_view GetName(Element element) const;

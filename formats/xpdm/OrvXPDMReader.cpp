@@ -47,6 +47,7 @@ const Kind kStructureKinds[] = {
 
 void OrvXPDMReader::InstallParseHandlers(XML_Parser parser)
 {
+    mpParser = parser;
     XML_SetUnknownEncodingHandler(parser, DeclineEncoding, nullptr);
     XML_SetElementHandler(parser, StartElement, EndElement);
     XML_SetCharacterDataHandler(parser, CharacterData);
@@ -98,6 +99,11 @@ void XMLCALL OrvXPDMReader::CharacterData(void* userData, const XML_Char* data, 
         return;
     const std::string_view piece(data, static_cast<size_t>(length));
     std::string& text = reader->mTexts[reader->mOpen.size() - 1];
+    if (text.size() >= OrvXPDMDocument::kRoom)
+    {
+        XML_StopParser(reader->mpParser, XML_FALSE);
+        return;
+    }
     if (reader->GetEncoding() == ORV_XML_ENCODING_UTF8)
         text.append(piece);
     else
@@ -106,6 +112,13 @@ void XMLCALL OrvXPDMReader::CharacterData(void* userData, const XML_Char* data, 
 
 void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
 {
+    // A document too large to hold ends the parse as a file that cannot be
+    // read whole.
+    if (mDocument.IsFull())
+    {
+        XML_StopParser(mpParser, XML_FALSE);
+        return;
+    }
     const std::string_view local = Converted(LocalName(name), mNameScratch);
     OrvXPDMDocument::Element element = OrvXPDMDocument::kNone;
     Scope scope = kSkipped;

@@ -47,6 +47,7 @@ private:
     std::string_view Converted(std::string_view text, std::string& scratch) const;
 
     OrvXPDMDocument& mDocument;
+    XML_Parser mpParser = nullptr;
     std::vector<Open> mOpen;
     // The character data of each open element, by depth; the room is used
     // again by the next element of that depth.
