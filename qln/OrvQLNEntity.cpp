@@ -2398,6 +2398,34 @@ bool OrvQLNEntity::IsFeatureDataNote(const std::string& name) const
     return name == "Notedata" && IsJ0Note() != 0 && GetOptAttrVal("Notetitle").rfind("FeatureData for [", 0) == 0;
 }
 
+namespace
+{
+// The value as EscapeAttrValue gives it, added to the text.
+std::string& AppendEscaped(std::string& out, std::string_view value)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < value.size(); ++i)
+    {
+        const char* reference = nullptr;
+        switch (value[i])
+        {
+        case '&': reference = "&amp;"; break;
+        case '"': reference = "&quot;"; break;
+        case '<': reference = "&lt;"; break;
+        case '>': reference = "&gt;"; break;
+        case '\'': reference = "&apos;"; break;
+        case '\t': reference = "&#x9;"; break;
+        case '\n': reference = "&#xA;"; break;
+        case '\r': reference = "&#xD;"; break;
+        default: continue;
+        }
+        out.append(value.substr(start, i - start)).append(reference);
+        start = i + 1;
+    }
+    return out.append(value.substr(start));
+}
+} // namespace
+
 std::string OrvQLNEntity::EscapeAttrValue(const std::string& value)
 {
     // Most values hold no character that needs a reference.
@@ -2586,7 +2614,7 @@ void OrvQLNEntity::Serialize(std::ostream& out) const
             return;
         }
     }
-    std::unique_ptr<OrvQLNEntity> copy;
+    const OrvQLNEntity* source = this;
     const auto mode = static_cast<OrvQLNSerializationMode>(GetSerializationMode());
     if (GetShadowSerializationModes().count(mode) != 0)
     {
@@ -2601,31 +2629,89 @@ void OrvQLNEntity::Serialize(std::ostream& out) const
         OrvQuorel::Print("Entity >" + GetPrefixedId() + "< will be serialized as shadow copy >" +
                              GetShadowCopy()->GetPrefixedId() + "<",
                          "", ORV_OUT_INFO);
-        copy = GetShadowCopy()->MakeWorkingCopy();
+        source = GetShadowCopy();
     }
-    else
+    if (mDebugLevel == 0 && source->mDebugLevel == 0 && source->WritesUnchanged())
     {
-        copy = MakeWorkingCopy();
+        // Written as it stands. The serial a working copy would have taken is
+        // still used up, so that later entities keep their numbers.
+        const uint64_t serial = Registry().nextSerial++;
+        ++Registry().generation;
+        source->CheckClassForWriting();
+        source->WriteEntity(out, serial);
+        return;
     }
+    std::unique_ptr<OrvQLNEntity> copy = source->MakeWorkingCopy();
     copy->mDebugLevel = mDebugLevel;
     copy->SerializeWorkingCopy(out);
     if (mDebugLevel != 0)
         Trace(context, "Finished serializing entity " + GetPrefixedId());
 }
 
+bool OrvQLNEntity::WritesUnchanged() const
+{
+    // What SerializeWorkingCopy would change before writing: the 12.1-style
+    // type and relation end classes, a matrix row's class, the inflation class.
+    // Traced attribute reads are left to the copy, which makes them.
+    if (IsMatrixAttrName(*mType) || Registry().attrAccessTrace > 0)
+        return false;
+    if (WriteInflationClassActive() && HasAttr("J0inflationsourceclass") != 0)
+        return false;
+    if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1 || (mIsFile == 0 && mIsRelation == 0))
+        return true;
+    // A class taken from the type name would be reported on the copy.
+    if ((mClassCache == nullptr || mClassCache->empty()) && HasAttr("Class") == 0)
+        return false;
+    const std::string former = ClassAsIs();
+    if (mIsFile != 0)
+        return OrvQLNTypeUtils::Get121StyleClass(former) == former;
+    if (OrvQLNTypeUtils::Get121StyleRelType(former) != former)
+        return false;
+    const auto endUnchanged = [this](const char* name)
+    {
+        const Attribute* attribute = FindRawAttr(name);
+        if (attribute == nullptr)
+            return true;
+        // Setting the end class makes it UTF-8 as well.
+        if (attribute->encoding != ORV_QLN_ATTR_ENCODING_UTF8)
+            return false;
+        const std::string mapped = OrvQLNTypeUtils::GetRegisteredTypeName(
+            OrvQLNTypeUtils::Get121StyleClass(OrvQLNTypeUtils::GetRegisteredTypeName(attribute->Str())));
+        return attribute->View() == mapped;
+    };
+    return endUnchanged("Class1") && endUnchanged("Class2");
+}
+
+std::string OrvQLNEntity::ClassAsIs() const
+{
+    if (mClassCache != nullptr && !mClassCache->empty())
+        return *mClassCache;
+    if (HasAttr("Class") != 0)
+        return GetAttrVal("Class");
+    return OrvQLNTypeUtils::GetRegisteredTypeName(*mType);
+}
+
 void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
 {
     const char* context = "OrvQLNEntity::Serialize";
     MapTo121Style();
-    const int outEncoding = OrvQLNFile::GetQLNOutEncoding();
-    const bool utf8Out = outEncoding == ORV_QLN_ATTR_ENCODING_UTF8;
     if (mDebugLevel != 0)
+    {
+        const bool utf8Out = OrvQLNFile::GetQLNOutEncoding() == ORV_QLN_ATTR_ENCODING_UTF8;
         Trace(context, std::string("Write as UTF-8 ? ") + (utf8Out ? "YES" : "NO"));
+    }
     if (IsMatrixAttrName(*mType) && HasAttr("Class") != 0)
         SetActivationAttr("Class", 0);
     SetWriteInflationClass();
     CheckClassForWriting();
+    WriteEntity(out, mSerial);
+}
 
+void OrvQLNEntity::WriteEntity(std::ostream& out, uint64_t serial) const
+{
+    const char* context = "OrvQLNEntity::Serialize";
+    const int outEncoding = OrvQLNFile::GetQLNOutEncoding();
+    const bool utf8Out = outEncoding == ORV_QLN_ATTR_ENCODING_UTF8;
     std::string matrixName;
     std::string matrixVal;
     std::string matrixId;
@@ -2640,11 +2726,20 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
         } xml{out, std::string()};
         xml.text.reserve(64 * (mAttributes.size() + 2));
         // An id read from a file may hold any character: escaped and converted
-        // like a value, so that relation ends naming it still match it.
-        std::string outputId = EscapeAttrValue(GetOutputId());
-        if (outEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
-            outputId = OrvStringTools::ConvertFromUTF8(outputId);
-        xml.text.append("<").append(*mType).append(" x-id=\"").append(outputId).append("\"\n");
+        // like a value, so that relation ends naming it still match it. An
+        // entity without an id is named after the serial it is written with.
+        xml.text.append("<").append(*mType).append(" x-id=\"");
+        if (mId.View() == kPlaceholderView)
+        {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%016" PRIX64, serial);
+            xml.text.append("IDARTIFIC").append(buffer);
+        }
+        else if (outEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
+            xml.text.append(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(GetPrefixedId())));
+        else
+            AppendEscaped(AppendEscaped(xml.text, "ID"), mId.View());
+        xml.text.append("\"\n");
         for (size_t position = 0; position < mAttributes.size(); ++position)
         {
             const Attribute& attribute = mAttributes[position];
@@ -2658,22 +2753,34 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
                 }
                 continue;
             }
-            const std::string val = attribute.Str();
+            const std::string_view val = attribute.View();
             switch (attribute.valType)
             {
             case ORV_QLN_ATTR_VAL_PLAIN:
             {
                 if (name == "x-id")
                     break;
-                if (val.rfind(kPlaceholderStart, 0) == 0 && val.find(kPlaceholderMiddle) != std::string::npos)
+                if (val.starts_with(kPlaceholderStart) && val.find(kPlaceholderMiddle) != std::string_view::npos)
                 {
                     // The text of a missing attribute is no value of this one.
                     OrvQuorel::PrintSevereWarning("Attribute >" + name + "< of qln entity " + GetPrefixedId() +
-                                                  " holds no value but >" + val + "<, it is not written");
+                                                  " holds no value but >" + std::string(val) + "<, it is not written");
                     break;
                 }
-                std::string locval = EscapeAttrValue(IsFeatureDataNote(name) ? FeatureDataAsRead(val) : val);
-                if (attribute.encoding == ORV_QLN_ATTR_ENCODING_ISO8859 && utf8Out)
+                const bool featureData = IsFeatureDataNote(name);
+                const bool toUTF8 = attribute.encoding == ORV_QLN_ATTR_ENCODING_ISO8859 && utf8Out;
+                const bool toLatin1 =
+                    attribute.encoding == ORV_QLN_ATTR_ENCODING_UTF8 && outEncoding == ORV_QLN_ATTR_ENCODING_ISO8859;
+                xml.text.append("  ").append(name).append("=\"");
+                if (!featureData && !toUTF8 && !toLatin1)
+                {
+                    // The common case: escaped straight into the entity's text.
+                    AppendEscaped(xml.text, val).append("\"\n");
+                    break;
+                }
+                std::string locval =
+                    EscapeAttrValue(featureData ? FeatureDataAsRead(std::string(val)) : std::string(val));
+                if (toUTF8)
                 {
                     std::string converted = OrvStringTools::ConvertToUTF8(locval);
                     if (converted != locval)
@@ -2683,13 +2790,12 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
                     }
                     locval = std::move(converted);
                 }
-                else if (attribute.encoding == ORV_QLN_ATTR_ENCODING_UTF8 &&
-                         outEncoding == ORV_QLN_ATTR_ENCODING_ISO8859)
+                else if (toLatin1)
                 {
                     // The file holds Latin-1: what it cannot hold is replaced, with a warning.
                     locval = OrvStringTools::ConvertFromUTF8(locval);
                 }
-                xml.text.append("  ").append(name).append("=\"").append(locval).append("\"\n");
+                xml.text.append(locval).append("\"\n");
                 break;
             }
             case ORV_QLN_ATTR_VAL_LIST:
@@ -2705,7 +2811,7 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
                     return;
                 }
                 matrixName = name;
-                matrixVal = val;
+                matrixVal = std::string(val);
                 matrixId = GetMatrixId();
                 xml.text.append("  ").append(name).append("-r=\"ID").append(matrixId).append("\"\n");
                 break;
@@ -2871,7 +2977,7 @@ void OrvQLNEntity::SerializeMatrix(std::ostream& out, const std::string& matrixI
         Trace(context, "Finished serializing entity matrix attr " + matrixName);
 }
 
-void OrvQLNEntity::SetWriteInflationClass()
+bool OrvQLNEntity::WriteInflationClassActive()
 {
     EntityRegistry& registry = Registry();
     if (registry.writeInflationClass == -1)
@@ -2882,13 +2988,18 @@ void OrvQLNEntity::SetWriteInflationClass()
         if (acts)
             OrvQuorel::Print("Activate *write* usage of J0masterfileclass", "", ORV_OUT_INFO);
     }
-    if (registry.writeInflationClass == 0 || HasAttr("J0inflationsourceclass") == 0)
+    return registry.writeInflationClass != 0;
+}
+
+void OrvQLNEntity::SetWriteInflationClass()
+{
+    if (!WriteInflationClassActive() || HasAttr("J0inflationsourceclass") == 0)
         return;
     SetAttrVal("J0masterfileclass", GetAttrVal("J0inflationsourceclass"), ORV_QLN_ATTR_ENCODING_UTF8);
     SetActivationAttr("J0inflationsourceclass", 0);
 }
 
-void OrvQLNEntity::CheckClassForWriting()
+void OrvQLNEntity::CheckClassForWriting() const
 {
     if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1)
         return;
@@ -2903,7 +3014,7 @@ void OrvQLNEntity::CheckClassForWriting()
     }
     if (mIsRelation != 0)
     {
-        const std::string className = GetClass();
+        const std::string className = ClassAsIs();
         if (className == "j2PProDc" || className == "j2Attach")
         {
             OrvQuorel::PrintSevereWarning("Relation entity >" + GetPrefixedId() + "< has a pre-Quellin 12.1 class >" +

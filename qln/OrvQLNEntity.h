@@ -275,12 +275,19 @@ private:
 
     std::string AttrLine(const std::string& name, bool indented) const;
     void SerializeWorkingCopy(std::ostream& out);
+    // Whether the entity is written as it stands, with no working copy.
+    bool WritesUnchanged() const;
+    // The entity's lines; serial names an entity without an id.
+    void WriteEntity(std::ostream& out, uint64_t serial) const;
+    // The class GetClass gives, without caching it or reporting a missing one.
+    std::string ClassAsIs() const;
+    static bool WriteInflationClassActive();
     void SerializeMatrix(std::ostream& out, const std::string& matrixId, const std::string& matrixName,
                          const std::string& matrixVal) const;
     void SerializeList(std::ostream& out, const std::string& name) const;
     void SerializeLists(std::ostream& out) const;
     void SetWriteInflationClass();
-    void CheckClassForWriting();
+    void CheckClassForWriting() const;
     std::string CategoryLine() const;
     void Trace(const char* context, const std::string& text) const;
     void Warn(const std::string& text) const;

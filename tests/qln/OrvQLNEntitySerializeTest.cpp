@@ -115,6 +115,46 @@ TEST_F(OrvQLNEntitySerializeTest, WhetherAnEntityIsWritten)
     EXPECT_NE(Write(relation).find("  Left-r=\"ID10\"\n"), std::string::npos);
 }
 
+// Writing maps classes to the 12.1 style in the text only; entities that
+// need no mapping are written as they stand, with the same text.
+TEST_F(OrvQLNEntitySerializeTest, WritingLeavesTheEntityAsItIs)
+{
+    OrvQLNFile::SetQLNOutEncoding(ORV_QLN_ATTR_ENCODING_UTF8);
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    OrvQLNEntity file("J0nxprt", ORV_QLN_SOURCE_INFILE);
+    file.SetId("3", 0);
+    EXPECT_EQ(Write(file), "<J0cdi3d x-id=\"ID3\"\n"
+                           "  Class=\"j0Cdi3D\"\n"
+                           "  J0masterfileclass=\"j0NXPrt\"\n"
+                           "/>\n");
+    EXPECT_EQ(file.GetClass(), "j0NXPrt");
+    EXPECT_EQ(file.HasAttr("J0masterfileclass"), 0);
+
+    // One end to map, then none: the same text, the values escaped.
+    OrvQLNEntity attach("J2pbidti", ORV_QLN_SOURCE_INFILE);
+    attach.SetId("4", 0);
+    attach.SetLeftClass("j0ProDoc");
+    attach.SetRightClass("j0NXDrw");
+    attach.SetAttrVal("Note", "a\"b\tc", ORV_QLN_ATTR_ENCODING_UTF8);
+    const std::string expected = "<J2pbidti x-id=\"ID4\"\n"
+                                 "  Class=\"j2PbiDti\"\n"
+                                 "  Class1=\"j0ProDoc\"\n"
+                                 "  Class2=\"j0Cdi2D\"\n"
+                                 "  Note=\"a&quot;b&#x9;c\"\n"
+                                 "/>\n";
+    EXPECT_EQ(Write(attach), expected);
+    EXPECT_EQ(attach.GetRightClass(), "j0NXDrw");
+    attach.SetRightClass("j0Cdi2D");
+    EXPECT_EQ(Write(attach), expected);
+
+    // An entity without id is named after a number of its own, a new one each time.
+    OrvQLNEntity fresh("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+    const std::string first = Write(fresh);
+    const std::string second = Write(fresh);
+    EXPECT_EQ(first.rfind("<J0prtmst x-id=\"IDARTIFIC", 0), 0u) << first;
+    EXPECT_NE(first, second);
+}
+
 TEST_F(OrvQLNEntitySerializeTest, ListsMatricesAndTheirEdges)
 {
     OrvQLNEntity bare("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
