@@ -103,6 +103,7 @@ ORVNXObjectManager::~ORVNXObjectManager()
     // a wrapper that is being released.
     std::pmr::map<void*, ORVNXObject*> objects(&m_indexPool);
     objects.swap(m_objectsByHandle);
+    m_objectOfHandle.clear();
     m_objectsByTag.clear();
     m_displacedByTag.clear();
     m_objectsByClass.clear();
@@ -148,6 +149,7 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
     // One search per index: a scan registers two wrappers per component.
     if (!m_objectsByHandle.try_emplace(handle, object).second)
         return;
+    m_objectOfHandle.emplace(handle, object);
     IndexClass(handle, object);
     const int tag = object->GetTag();
     const auto [byTag, fresh] = m_objectsByTag.try_emplace(tag, object);
@@ -209,8 +211,8 @@ void ORVNXObjectManager::EraseTagIndexEntry(int tag, void* handle)
 bool ORVNXObjectManager::IsRegistered(ORVNXObject* object) const
 {
     void* handle = object ? object->GetHandle(1) : nullptr;
-    const auto found = handle ? m_objectsByHandle.find(handle) : m_objectsByHandle.end();
-    return found != m_objectsByHandle.end() && found->second == object;
+    const auto found = handle ? m_objectOfHandle.find(handle) : m_objectOfHandle.end();
+    return found != m_objectOfHandle.end() && found->second == object;
 }
 
 void ORVNXObjectManager::Retire(ORVNXObject* object)
@@ -253,6 +255,7 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
         return;
     }
     m_objectsByHandle.erase(byHandle);
+    m_objectOfHandle.erase(handle);
     UnindexClass(handle, object);
     EraseTagIndexEntry(tag, handle);
     UnindexName(handle);
@@ -290,8 +293,8 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
 {
     ORVNXObject* result = nullptr;
     bool create = true;
-    const auto found = m_objectsByHandle.find(handle);
-    if (found != m_objectsByHandle.end())
+    const auto found = m_objectOfHandle.find(handle);
+    if (found != m_objectOfHandle.end())
     {
         ORVNXObject* old = found->second;
         if (old)
@@ -305,7 +308,8 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
             {
                 // The old wrapper stays valid but unmanaged; it keeps its tag
                 // entry until the new wrapper takes it over.
-                m_objectsByHandle.erase(found);
+                m_objectOfHandle.erase(found);
+                m_objectsByHandle.erase(handle);
                 UnindexClass(handle, old);
                 EraseTagIndexEntry(old->GetTag(), handle);
                 UnindexName(handle);

@@ -139,6 +139,9 @@ private:
     // each. Declared first: it outlives the indexes that use it.
     std::pmr::unsynchronized_pool_resource m_indexPool;
     std::pmr::map<void*, ORVNXObject*> m_objectsByHandle{&m_indexPool};
+    // The same entries hashed: wrapping a component's children looks each
+    // handle up, and the ordered map serves only the walks in handle order.
+    std::pmr::unordered_map<void*, ORVNXObject*> m_objectOfHandle{&m_indexPool};
     std::pmr::map<int, ORVNXObject*> m_objectsByTag{&m_indexPool};
     std::map<int, int> m_trackedTags;
     std::map<std::string, int> m_trackedPtrs;
