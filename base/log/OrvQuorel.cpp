@@ -438,7 +438,8 @@ void OrvQuorel::DebugOutput(const std::string& context, const std::string& text,
     if (!DebugLineIsWritten(target, force))
     {
         // Counted and hooked like any line, without its text.
-        ConsoleOutput(std::string(), std::string(), ORV_OUT_DEBUG, target, frame, force, stamp);
+        static const std::string none;
+        ConsoleOutput(none, none, ORV_OUT_DEBUG, target, frame, force, stamp);
         return;
     }
     if (context.empty())
