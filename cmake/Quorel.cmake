@@ -80,9 +80,28 @@ function(orv_tests dir)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  # GoogleTest's headers dominate the compile time of every test file.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>
-    <string> <vector> <map> <memory> <filesystem> <fstream> <sstream>)
+  # GoogleTest's headers dominate the compile time of every test file: the
+  # first test program precompiles them, the others reuse its header.
+  get_property(pch_owner GLOBAL PROPERTY ORV_TESTS_PCH_OWNER)
+  if(pch_owner)
+    target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+      <string> <vector> <map> <memory> <filesystem> <fstream> <sstream>)
+    set_property(GLOBAL PROPERTY ORV_TESTS_PCH_OWNER ${name})
+  endif()
+  # The test files of a folder share most of their headers and templates:
+  # compiled a few at a time in one unit each, the build parses and
+  # instantiates them once per unit instead of once per file.
+  if(ORV_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_TESTS_BATCH})
+    # g++ takes a file included into such a unit for a header and then warns
+    # about each test fixture in an anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   target_compile_definitions(${name} PRIVATE
     ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -42,7 +42,7 @@ std::vector<std::string>* gRecord = nullptr;
 std::string gThrowAt;
 
 // Records every hook as "open FILE", "begin CHILD", "end CHILD".
-class RecordingExport : public OrvSpecExport
+class RecordingRunExport : public OrvSpecExport
 {
 public:
     OrvExportType GetType() override { return ORV_EXPORT_TYPE_QLN; }
@@ -118,7 +118,7 @@ protected:
     void Convert()
     {
         OrvExportRegistry::AddExporter(
-            ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
+            ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingRunExport(); },
             [](const std::string& name) { return name == "QLN"; });
         OrvExportRegistry::SelectExport("QLN");
         OrvRunState::SetDirections(false, true);
@@ -202,7 +202,7 @@ TEST_F(OrvMainRunTest, MainRunReadsConvertsFinishesAndMarksTheProgress)
         ORV_IMPORT_TYPE_QLN, []() -> OrvSpecImport* { return new RecordingImport(); },
         [](const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".rec"; });
     OrvExportRegistry::AddExporter(
-        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
+        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingRunExport(); },
         [](const std::string& name) { return name == "QLN"; });
     const std::string tacho = mDir / "tacho.txt";
     Given({"-InFile=" + MakeFile("in.rec"), "-OutFormat=QLN", "-OutFile=out.qln"});
@@ -239,7 +239,7 @@ TEST_F(OrvMainRunTest, MainRunWithoutImporterOrExporterFails)
     EXPECT_FALSE(Logged("Start    OrvQuorel::PreProcess"));
 
     OrvExportRegistry::AddExporter(
-        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
+        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingRunExport(); },
         [](const std::string& name) { return name == "QLN"; });
     try
     {
@@ -582,7 +582,7 @@ void RegisterRecorders()
         ORV_IMPORT_TYPE_PLMXML, []() -> OrvSpecImport* { return new TwoRootsImport(); },
         [](const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".two"; });
     OrvExportRegistry::AddExporter(
-        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingExport(); },
+        ORV_EXPORT_TYPE_QLN, []() -> OrvSpecExport* { return new RecordingRunExport(); },
         [](const std::string& name) { return name == "QLN"; });
 }
 

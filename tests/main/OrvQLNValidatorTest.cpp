@@ -13,7 +13,7 @@
 namespace
 {
 
-size_t Count(const std::string& text, const std::string& part)
+size_t Occurrences(const std::string& text, const std::string& part)
 {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -74,8 +74,8 @@ TEST_F(QlnValidatorTest, MarkersOfTheOutputGiveWarningsOnceEachInByteOrder)
     const std::string log = Log();
     const std::string severe = "Tessor output indicates severe issues during the mapping of >x.qln< to STEP-AP214";
     const std::string warning = "Tessor output indicates a warning     during the mapping of >x.qln< to STEP-AP214";
-    EXPECT_EQ(Count(FileLog(), severe), 2u) << log; // "Error(1): broken" once, the unresolved reference
-    EXPECT_EQ(Count(FileLog(), warning), 2u) << log;
+    EXPECT_EQ(Occurrences(FileLog(), severe), 2u) << log; // "Error(1): broken" once, the unresolved reference
+    EXPECT_EQ(Occurrences(FileLog(), warning), 2u) << log;
     EXPECT_LT(log.find("Error(1): broken"), log.find("Warning(2): w", log.find(severe))) << log;
     EXPECT_EQ(log.find("fails with return code"), std::string::npos);
     EXPECT_NE(log.find("Finished the subprocess with RC 0"), std::string::npos);

@@ -25,7 +25,7 @@
 namespace
 {
 
-const double kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+const double kPlacementIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
 // The wrapper's aborts end the run the way the program routes them.
 void AbortRun(const char* reason, int code)
@@ -71,7 +71,7 @@ protected:
     AsmLink* Link(AsmNode* father, AsmNode* child, double x)
     {
         const double translation[3] = {x, 0, 0};
-        auto* link = new AsmLink(father, child, kIdentity, translation, 1.0, 1);
+        auto* link = new AsmLink(father, child, kPlacementIdentity, translation, 1.0, 1);
         link->SetRelCount(1);
         return link;
     }
@@ -450,7 +450,7 @@ TEST_F(OrvNXExportPlacementTest, IndexedSearchFindsWhatTheWalkFinds)
     {
         SCOPED_TRACE(std::string(q.oldName) + "/" + q.newName + " " + q.file);
         const double translation[3] = {q.x, 0, 0};
-        ORVNXTransform transform(kIdentity, translation);
+        ORVNXTransform transform(kPlacementIdentity, translation);
         const std::string path = mDir + "/" + q.file;
         int walkByNew = 0;
         int indexByNew = 0;

@@ -23,7 +23,7 @@
 namespace
 {
 
-const double kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+const double kTransienceIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 const double kOrigin[3] = {0, 0, 0};
 
 class OrvNXExportTransienceTest : public NXToolsTest
@@ -65,8 +65,8 @@ protected:
         std::ofstream(mDir + "/a.jt") << "NXSIM-JT 1\n";
         AsmNode* top = Append(new AsmNodeNXProd(mDir + "/top.prt"), "top");
         AsmNode* sub = Append(new AsmNodeNXProd(mDir + "/sub.prt"), "sub");
-        new AsmLink(top, sub, kIdentity, kOrigin, 1.0, 1);
-        new AsmLink(sub, Append(new AsmLeafNXJT(mDir + "/a.jt"), "a"), kIdentity, kOrigin, 1.0, 1);
+        new AsmLink(top, sub, kTransienceIdentity, kOrigin, 1.0, 1);
+        new AsmLink(sub, Append(new AsmLeafNXJT(mDir + "/a.jt"), "a"), kTransienceIdentity, kOrigin, 1.0, 1);
         return sub;
     }
 

@@ -63,15 +63,17 @@ protected:
     }
 };
 
-const char* const kIdentity = " 1.0000000 0.0000000 0.0000000 0 0.0000000 1.0000000 0.0000000 0 0.0000000 0.0000000 "
-                              "1.0000000 0 0.0000000 0.0000000 0.0000000 1 ";
+const char* const kIdentityMatrixText =
+    " 1.0000000 0.0000000 0.0000000 0 0.0000000 1.0000000 0.0000000 0 0.0000000 0.0000000 "
+    "1.0000000 0 0.0000000 0.0000000 0.0000000 1 ";
 } // namespace
 
 TEST_F(OrvNXPDMToolsInstancesTest, RecordLayoutAndEscapedValues)
 {
     const double identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     EXPECT_EQ(OrvPDMTools::FormatInstanceInfoLine("top.prt", "pCP", "PRODUCT", "SUB_1", "4711", identity, ""),
-              std::string("<INSTANCES INFO>|%|top.prt|%|pCP|%|PRODUCT|%|SUB_1|%|4711|%|") + kIdentity + "|%|");
+              std::string("<INSTANCES INFO>|%|top.prt|%|pCP|%|PRODUCT|%|SUB_1|%|4711|%|") + kIdentityMatrixText +
+                  "|%|");
     // A name from a part file cannot start a record of its own.
     const std::string forged =
         OrvPDMTools::FormatInstanceInfoLine("t", "pCP", "PART", "A|%|B\n<INSTANCES INFO>", "1", identity, "");

@@ -12,7 +12,7 @@
 
 namespace
 {
-void* HandleOf(SimObject& object)
+void* NxHandleOf(SimObject& object)
 {
     return static_cast<NXOpen::TaggedObject*>(&object);
 }
@@ -70,7 +70,7 @@ protected:
         WrapperLogTest::SetUp();
         nxsim::Simulator::Get().options["UG_AllowAttributeLockingInNXOpen"] = 1;
         m_nxObject = std::make_unique<SimObject>(); // after the stand-in's reset
-        m_wrapper = new Wrapper(HandleOf(*m_nxObject), ORV_NXOBJECT_CLASSID_NXPART, "part.prt");
+        m_wrapper = new Wrapper(NxHandleOf(*m_nxObject), ORV_NXOBJECT_CLASSID_NXPART, "part.prt");
     }
     void TearDown() override
     {
@@ -99,7 +99,7 @@ TEST_F(ORVNXObjectTest, IdentityComesFromTheHandleAndIsCached)
     m_wrapper->SetHandle(nullptr);
     EXPECT_EQ(m_wrapper->GetTag(), tag);
     EXPECT_EQ(ORVNXObjectManager::GetInstance().Get(tag, ORV_NXOBJECT_CLASSID_NXPART, 0), m_wrapper);
-    m_wrapper->SetHandle(HandleOf(*m_nxObject));
+    m_wrapper->SetHandle(NxHandleOf(*m_nxObject));
 
     Wrapper noHandle(nullptr, ORV_NXOBJECT_CLASSID_NXPART, "x");
     EXPECT_EQ(noHandle.GetTag(), -1);
@@ -134,7 +134,7 @@ TEST_F(ORVNXObjectTest, TagBeforeInitialisationStopsTheRun)
 TEST_F(ORVNXObjectTest, SetHandleOnAnUndefinedClassRegistersWithAnError)
 {
     SimObject nx;
-    auto* undefined = new Wrapper(HandleOf(nx), ORV_NXOBJECT_CLASSID_UNDEFINED, "u");
+    auto* undefined = new Wrapper(NxHandleOf(nx), ORV_NXOBJECT_CLASSID_UNDEFINED, "u");
     EXPECT_TRUE(LogHas("@@ WARNING!: ORVNXObject::SetHandle :  ORV_NXOBJECT_CLASSID_UNDEFINED"));
     EXPECT_EQ(ORVNXObjectManager::GetInstance().Get(nx.Tag(), ORV_NXOBJECT_CLASSID_ANY, 0), undefined);
     ORVNXObjectManager::Cleanup();
@@ -149,7 +149,7 @@ TEST_F(ORVNXObjectTest, EqualityByTagAndOrderByOrdinalNumber)
         using Wrapper::Wrapper;
         void Store(void* handle) { m_pHandle = handle; }
     } copy(nullptr, ORV_NXOBJECT_CLASSID_NXPART, "part.prt");
-    copy.Store(HandleOf(*m_nxObject));
+    copy.Store(NxHandleOf(*m_nxObject));
     EXPECT_TRUE(*m_wrapper == &copy);
     EXPECT_FALSE(*m_wrapper == static_cast<ORVNXObject*>(nullptr));
 
@@ -247,7 +247,7 @@ TEST_F(ORVNXObjectTest, TrackingWritesOnlyForTrackedObjects)
 
     ORVNXObjectManager::GetInstance().AddTrackedTag(0);
     SimObject nx;
-    auto* tracked = new Wrapper(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "c");
+    auto* tracked = new Wrapper(NxHandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "c");
     ASSERT_EQ(tracked->DoTrackMe(), 1);
     tracked->TrackObject("Context::Method", tracked);
     tracked->TrackObject("Context::Method", nullptr);
@@ -260,7 +260,7 @@ TEST_F(ORVNXObjectTest, TrackingAnObjectUnderConstructionDoesNotStopTheRun)
 {
     ORVNXObjectManager::GetInstance().AddTrackedPtr("0000000000000000");
     SimObject nx;
-    auto* early = new EarlyTracker(HandleOf(nx));
+    auto* early = new EarlyTracker(NxHandleOf(nx));
     EXPECT_TRUE(LogHas("[EarlyTracker::EarlyTracker]"));
     EXPECT_EQ(early->GetTag(), nx.Tag());
 }
@@ -274,7 +274,7 @@ TEST_F(ORVNXObjectTest, RemovedAccessLineNeedsTheSwitchAtInitialisation)
 
     ORVNXObject::ResetStatics();
     ORVNXSysUtils_InitGenericTestSwitch("CheckForRemovedObjects");
-    auto* checked = new Wrapper(HandleOf(*m_nxObject), ORV_NXOBJECT_CLASSID_NXPART, "part.prt");
+    auto* checked = new Wrapper(NxHandleOf(*m_nxObject), ORV_NXOBJECT_CLASSID_NXPART, "part.prt");
     checked->SetMarker(WAS_IMPLICITLY_REMOVED);
     checked->GetHandle(1);
     EXPECT_FALSE(LogHas("which was removed before"));
@@ -346,7 +346,7 @@ TEST_F(ORVNXObjectTest, SettingAMarkerTwiceDoesNothingTheSecondTime)
     ORVNXObjectManager::GetInstance().AddTrackedTag(0);
     ORVNXSysUtils_InitGenericTestSwitch("ORVNXObject::SetMarker");
     SimObject nx;
-    auto* object = new Hooked(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXPART, "hooked.prt");
+    auto* object = new Hooked(NxHandleOf(nx), ORV_NXOBJECT_CLASSID_NXPART, "hooked.prt");
     object->SetMarker(IS_BROKEN);
     EXPECT_EQ(object->implicit, 1);
     EXPECT_TRUE(LogHas("@@ INFO    : ORVNXObject::SetMarker" + std::string(9, ' ') + ">IS_BROKEN< on" +
@@ -579,7 +579,7 @@ TEST_F(ORVNXObjectTest, ListingsAndDumps)
               "@@ INFO    :   [2|3] A                         = >1<                                 (int) [LOCKED]");
 
     ClearLog();
-    ORVNXObject::DumpAttributesInt(HandleOf(*m_nxObject), 0);
+    ORVNXObject::DumpAttributesInt(NxHandleOf(*m_nxObject), 0);
     EXPECT_EQ(LogLines()[1], "@@ INFO    : [2|3] A                         = >1<                                ");
 }
 
@@ -825,7 +825,7 @@ TEST_F(ORVNXObjectTest, DeletePlacesTheObjectOnNXsDeleteListOnce)
     delete m_wrapper;
 
     SimObject nx;
-    auto* refused = new Wrapper(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCONSTRAINT, "c");
+    auto* refused = new Wrapper(NxHandleOf(nx), ORV_NXOBJECT_CLASSID_NXCONSTRAINT, "c");
     refused->Delete();
     EXPECT_TRUE(LogHas("@@ WARNING!: Error deleting NXCONSTRAINT >short c<"));
     EXPECT_EQ(refused->WasRemoved(), 0);
@@ -864,7 +864,7 @@ TEST_F(ORVNXObjectTest, CategorisedWriteGoesThroughTheRootPartsBuilder)
     // A component with the debug switch: the value tells which picker was used.
     ORVNXSysUtils_InitGenericTestSwitch("DebugAttributePropertiesBaseBuilder");
     SimObject nx;
-    auto* component = new Wrapper(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "comp");
+    auto* component = new Wrapper(NxHandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "comp");
     EXPECT_EQ(component->SetAttributeFromStringWCatC("COLOUR", "red", "PDM", 2, ORV_ATTR_TYPE_STRING), 0);
     EXPECT_EQ(component->GetAttributeAsString("COLOUR"),
               "red.ObjectOptionsOccurrence [" + std::to_string(nx.Tag()) + "]");
@@ -892,7 +892,7 @@ TEST_F(ORVNXObjectTest, MarkerTraceNamesTheGlobalOwnerOfAnOccurrence)
     hooks.getGlobalOwnerPartName = [](ORVNXObject*) { return std::string("TOP"); };
     ORVNXSysUtils_InitGenericTestSwitch("ORVNXWrapper");
     SimObject nx;
-    auto* occurrence = new Wrapper(HandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "occ");
+    auto* occurrence = new Wrapper(NxHandleOf(nx), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "occ");
     occurrence->SetMarker(IS_MIRROR);
     EXPECT_TRUE(LogHas(">IS_MIRROR< on" + std::string(22, ' ') + "short occ within >TOP<"));
     m_wrapper->SetMarker(IS_MIRROR); // a part: no owner suffix

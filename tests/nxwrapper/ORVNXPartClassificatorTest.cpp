@@ -19,7 +19,7 @@ namespace
 using nxwrappertest::TempDir;
 using nxwrappertest::WriteFile;
 
-int g_abortCode = 0;
+int g_classifyAbortCode = 0;
 
 class ClassificatorTest : public nxwrappertest::WrapperTest
 {
@@ -28,8 +28,8 @@ protected:
     {
         WrapperTest::SetUp();
         ORVNXPartClassificator::ResetStatics();
-        g_abortCode = 0;
-        ORVNXSysUtils_SetAbortCallbackMethod([](const char*, int rc) { g_abortCode = rc; });
+        g_classifyAbortCode = 0;
+        ORVNXSysUtils_SetAbortCallbackMethod([](const char*, int rc) { g_classifyAbortCode = rc; });
         ORVNXSysUtils_SetLogLevel(5);
     }
     void TearDown() override
@@ -97,9 +97,9 @@ TEST_F(ClassificatorTest, NamesOfTypesModesAndCauses)
               ORVNXPartClassificator::InvCauseAsString(static_cast<ORV_NXPART_INVALIDATION_CAUSE>(5)));
     ORVNXPartClassificator::GetClassifyValidateModeAsStringC(ORV_CLASSIFY_VALIDATE_MODE_CALL_VROOTDRW, buffer);
     EXPECT_STREQ("<CLASSIFY.ALL+VALIDATE.ROOT/DRW>", buffer);
-    EXPECT_EQ(0, g_abortCode);
+    EXPECT_EQ(0, g_classifyAbortCode);
     ORVNXPartClassificator::GetClassifyValidateModeAsString(static_cast<ORV_CLASSIFY_VALIDATE_MODE>(7));
-    EXPECT_EQ(210, g_abortCode);
+    EXPECT_EQ(210, g_classifyAbortCode);
 
     EXPECT_EQ(ORV_CLASSIFY_VALIDATE_MODE_NONE, ORVNXPartClassificator::GetClassifyValidateMode());
     ORVNXPartClassificator::SetInvalidationMode(ORV_NXPART_INVALIDATION_MODE_SCAN);
@@ -232,9 +232,9 @@ TEST_F(ClassificatorTest, ClosedPartHasNoTypeAndValidationDoesNotEndTheRun)
     EXPECT_EQ(0, classificator.IsProduct());
     EXPECT_EQ(ORV_NXPART_TYPE_UNDEFINED, classificator.GetBestType());
     EXPECT_EQ(0, classificator.DoClassifyAndValidateSize(0));
-    EXPECT_EQ(0, g_abortCode);
+    EXPECT_EQ(0, g_classifyAbortCode);
     EXPECT_EQ(0, part->ClassifyOrValidate(ORV_CLASSIFY_VALIDATE_MODE_ONLY_C, ORV_NXPART_INVDATA_REFRESH_MODE_ALWAYS));
-    EXPECT_EQ(0, g_abortCode);
+    EXPECT_EQ(0, g_classifyAbortCode);
 }
 
 TEST_F(ClassificatorTest, ValidationIsANoOpAndHonoursItsSwitches)
@@ -248,7 +248,7 @@ TEST_F(ClassificatorTest, ValidationIsANoOpAndHonoursItsSwitches)
     EXPECT_TRUE(LogHas("Finished TZr-style classification/validation of >asm.prt<"));
     // A single part check is not supported by the checker stand-in.
     classificator.DoClassifyAndValidate(0);
-    EXPECT_EQ(210, g_abortCode);
+    EXPECT_EQ(210, g_classifyAbortCode);
     classificator.SetTZRType(ORV_NXPART_TYPE_PRODUCT);
     EXPECT_TRUE(LogHas("[!ORV_USE_TZR_CHECKER] Cannot use ORVNXPartClassificator::SetCheckerTZRType"));
     EXPECT_EQ(1, classificator.IsProduct());

@@ -25,8 +25,8 @@ namespace
 using nxwrappertest::TempDir;
 using nxwrappertest::WriteFile;
 
-int g_abortCode = 0;
-const char* const kIdentity = "|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0";
+int g_dependenciesAbortCode = 0;
+const char* const kComponentTail = "|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0";
 
 std::string Part(const std::string& body)
 {
@@ -41,8 +41,8 @@ protected:
         WrapperTest::SetUp();
         ORVNXPartDependencies::ResetStatics();
         ORVNXPartClassificator::ResetStatics();
-        g_abortCode = 0;
-        ORVNXSysUtils_SetAbortCallbackMethod([](const char*, int rc) { g_abortCode = rc; });
+        g_dependenciesAbortCode = 0;
+        ORVNXSysUtils_SetAbortCallbackMethod([](const char*, int rc) { g_dependenciesAbortCode = rc; });
         ORVNXSysUtils_SetLogLevel(5);
     }
     void TearDown() override
@@ -57,17 +57,17 @@ protected:
     // elsewhere while sketch.prt is in the root folder; one interpart expression.
     void WriteAssembly()
     {
-        WriteFile(dir_ / "asm.prt",
-                  Part(std::string("comp 1|SUB_1|sub.prt") + kIdentity + "\ncomp 2|PLATE_1|plate.prt" + kIdentity +
-                       "\ncomp 3|GONE_1|missing.prt" + kIdentity + "\ncomp 4|DWG_1|dwg.prt" + kIdentity + "|1\n" +
-                       "feat 11|LINKED_BODY|LINK_PLATE(1)|asm|plate|0|-|pilo|0\n"
-                       "feat 12|LINKED_CURVE|LINK_SKETCH(2)|asm|-|1|/elsewhere/sketch.prt|none|0\n"
-                       "feat 13|EXTRUDE|EXTRUDE(3)|-|-|0|-|none|0\n"
-                       "feat 14|LINKED_FACE|LINK_TWO(4)|asm|plate, bolt|0|-|pd|1\n"
-                       "expr 1|p1|Number|1|1|\"plate\"::p7|7|-\n"
-                       "expr 2|p2|Number|1|1|12|12|-\n"
-                       "iref \"plate\"::p7\n"));
-        WriteFile(dir_ / "sub.prt", Part(std::string("comp 1|LEAF_1|leaf.prt") + kIdentity + "\n"));
+        WriteFile(dir_ / "asm.prt", Part(std::string("comp 1|SUB_1|sub.prt") + kComponentTail +
+                                         "\ncomp 2|PLATE_1|plate.prt" + kComponentTail + "\ncomp 3|GONE_1|missing.prt" +
+                                         kComponentTail + "\ncomp 4|DWG_1|dwg.prt" + kComponentTail + "|1\n" +
+                                         "feat 11|LINKED_BODY|LINK_PLATE(1)|asm|plate|0|-|pilo|0\n"
+                                         "feat 12|LINKED_CURVE|LINK_SKETCH(2)|asm|-|1|/elsewhere/sketch.prt|none|0\n"
+                                         "feat 13|EXTRUDE|EXTRUDE(3)|-|-|0|-|none|0\n"
+                                         "feat 14|LINKED_FACE|LINK_TWO(4)|asm|plate, bolt|0|-|pd|1\n"
+                                         "expr 1|p1|Number|1|1|\"plate\"::p7|7|-\n"
+                                         "expr 2|p2|Number|1|1|12|12|-\n"
+                                         "iref \"plate\"::p7\n"));
+        WriteFile(dir_ / "sub.prt", Part(std::string("comp 1|LEAF_1|leaf.prt") + kComponentTail + "\n"));
         for (const char* name : {"leaf.prt", "plate.prt", "dwg.prt", "sketch.prt"})
         {
             WriteFile(dir_ / name, Part(""));
@@ -155,8 +155,8 @@ TEST_F(DependenciesTest, ComponentWalkListsDeeperLevelsFirstAndSkipsDraftingComp
 
 TEST_F(DependenciesTest, AStructureContainingItselfEndsTheWalkWithAnError)
 {
-    WriteFile(dir_ / "a.prt", Part(std::string("comp 1|B|b.prt") + kIdentity));
-    WriteFile(dir_ / "b.prt", Part(std::string("comp 1|A|a.prt") + kIdentity));
+    WriteFile(dir_ / "a.prt", Part(std::string("comp 1|B|b.prt") + kComponentTail));
+    WriteFile(dir_ / "b.prt", Part(std::string("comp 1|A|a.prt") + kComponentTail));
     ORVNXPartDependencies deps((dir_ / "a.prt").c_str());
     EXPECT_EQ(0, deps.Retrieve(ORV_NXPART_REF_TYPE_COMPONENT));
     ASSERT_EQ(2u, deps.GetElements().size());
@@ -211,7 +211,7 @@ TEST_F(DependenciesTest, ScanFailuresAreReportedAndTheScanGoesOn)
     WriteAssembly();
     WriteFile(dir_ / "lonely.prt", Part("expr 1|q|Number|1|1|5|5|-\niref \"nowhere\"::q\n"));
     WriteFile(dir_ / "asm2.prt",
-              Part(std::string("comp 1|L|lonely.prt") + kIdentity + "\ncomp 2|A|asm.prt" + kIdentity + "\n"));
+              Part(std::string("comp 1|L|lonely.prt") + kComponentTail + "\ncomp 2|A|asm.prt" + kComponentTail + "\n"));
     nxsim::Simulator::Get().AddFault("sub.prt expressions-throw \"no expressions today\"");
     nxsim::Simulator::Get().AddFault("* uf-UF_WAVE_ask_linked_feature_info 7 times=1");
     ORVNXPartDependencies deps((dir_ / "asm2.prt").c_str());
@@ -221,7 +221,7 @@ TEST_F(DependenciesTest, ScanFailuresAreReportedAndTheScanGoesOn)
     EXPECT_TRUE(LogHas("UF_WAVE_ask_linked_feature_info"));
     // The first link lost its information to the fault; the others are there.
     EXPECT_TRUE(LogHas("<unknown_feature_name>"));
-    EXPECT_EQ(0, g_abortCode);
+    EXPECT_EQ(0, g_dependenciesAbortCode);
 }
 
 // sub reads a table that lies in the root folder; asm names one that is missing.
@@ -229,7 +229,7 @@ TEST_F(DependenciesTest, DesignTablesOfTheSessionAreFound)
 {
     WriteAssembly();
     WriteFile(dir_ / "sub.prt",
-              Part(std::string("comp 1|LEAF_1|leaf.prt") + kIdentity +
+              Part(std::string("comp 1|LEAF_1|leaf.prt") + kComponentTail +
                    "\nexpr 1|dt1|Number|1|1|cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"t.xls\",\"A1\")|1|-\n"
                    "expr 2|dt2|Number|1|1|cellread(getenv(\"VLM_DESIGNTABLE_DIR\") + \"t.xls\",\"A2\")|2|-\n"));
     WriteFile(dir_ / "t.xls", "");
@@ -277,8 +277,8 @@ TEST_F(DependenciesTest, NamesFromPartFilesDoNotLeadOutOfTheRootFolder)
 TEST_F(DependenciesTest, CStringFormAndItsLimits)
 {
     std::string longName(507, 'n');
-    WriteFile(dir_ / "root.prt", Part("comp 1|A|" + longName + ".prt" + kIdentity + "\ncomp 2|B|" + longName + "x.prt" +
-                                      kIdentity + "\n"));
+    WriteFile(dir_ / "root.prt", Part("comp 1|A|" + longName + ".prt" + kComponentTail + "\ncomp 2|B|" + longName +
+                                      "x.prt" + kComponentTail + "\n"));
     ORVNXPartDependencies deps((dir_ / "root.prt").c_str());
     ASSERT_EQ(0, deps.Retrieve(ORV_NXPART_REF_TYPE_COMPONENT));
     ASSERT_EQ(2, deps.GetSize(1, 0, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_ANY));
@@ -295,16 +295,16 @@ TEST_F(DependenciesTest, CStringFormAndItsLimits)
 
     // Part types other than ANY are refused once a record passes the first filters.
     EXPECT_EQ(0, deps.GetSize(1, 1, 0, 0, ORV_NXPART_TYPE_PART, ORV_NXPART_REF_TYPE_ANY));
-    EXPECT_EQ(0, g_abortCode);
+    EXPECT_EQ(0, g_dependenciesAbortCode);
     deps.GetSize(1, 0, 1, 1, ORV_NXPART_TYPE_PART, ORV_NXPART_REF_TYPE_ANY);
-    EXPECT_EQ(210, g_abortCode);
+    EXPECT_EQ(210, g_dependenciesAbortCode);
 }
 
 TEST_F(DependenciesTest, RootFolderPerObjectAndRetrieveWithoutRoot)
 {
     WriteAssembly();
     TempDir other;
-    WriteFile(other / "x.prt", Part(std::string("comp 1|P|") + (dir_ / "plate.prt") + kIdentity + "\n"));
+    WriteFile(other / "x.prt", Part(std::string("comp 1|P|") + (dir_ / "plate.prt") + kComponentTail + "\n"));
     ORVNXPartDependencies first((dir_ / "asm.prt").c_str());
     first.Retrieve(ORV_NXPART_REF_TYPE_COMPONENT);
     ORVNXPartDependencies second((other / "x.prt").c_str());
@@ -319,7 +319,7 @@ TEST_F(DependenciesTest, RootFolderPerObjectAndRetrieveWithoutRoot)
 
     ORVNXPartDependencies empty;
     empty.Retrieve(ORV_NXPART_REF_TYPE_ANY);
-    EXPECT_EQ(210, g_abortCode);
+    EXPECT_EQ(210, g_dependenciesAbortCode);
     ClearLog();
     empty.Dump(0);
     EXPECT_TRUE(LogHas("Cannot dump dependent files of NULL part"));
@@ -330,7 +330,7 @@ TEST_F(DependenciesTest, RootFolderPerObjectAndRetrieveWithoutRoot)
 
 TEST_F(DependenciesTest, JtComponentsWithMultiCadOffAndOn)
 {
-    WriteFile(dir_ / "asm.prt", Part(std::string("comp 1|J|x.jt") + kIdentity));
+    WriteFile(dir_ / "asm.prt", Part(std::string("comp 1|J|x.jt") + kComponentTail));
     WriteFile(dir_ / "x.jt", "NXSIM-JT 1\nattr TZR_PARTTYPE|String|0|-|JT\n");
     struct Case
     {

@@ -38,12 +38,12 @@ struct PartAbort
     int returnCode;
 };
 
-void ThrowAbort(const char* message, int returnCode)
+void ThrowPartAbort(const char* message, int returnCode)
 {
     throw PartAbort{message ? message : "", returnCode};
 }
 
-const ORV_CLASSIFY_VALIDATE_MODE kNone = static_cast<ORV_CLASSIFY_VALIDATE_MODE>(1);
+const ORV_CLASSIFY_VALIDATE_MODE kValidateNone = static_cast<ORV_CLASSIFY_VALIDATE_MODE>(1);
 
 class ORVNXPartTest : public nxwrappertest::WrapperTest
 {
@@ -56,7 +56,7 @@ protected:
         ORVNXOptionManager::Reset();
         ORVNXPartClassificator::ResetStatics();
         ORVNXSysUtils_SetLogLevel(5);
-        ORVNXSysUtils_SetAbortCallbackMethod(&ThrowAbort);
+        ORVNXSysUtils_SetAbortCallbackMethod(&ThrowPartAbort);
         nxsim::Simulator::Get().SetTime(1700000000);
     }
     void TearDown() override
@@ -72,7 +72,7 @@ protected:
     static ORVNXPart* Open(const std::string& path, int create = 0, const char* templateFile = nullptr,
                            ORV_NXPART_TYPE knownType = ORV_NXPART_TYPE_UNDEFINED)
     {
-        return ORVNXPart::Open(path.c_str(), nullptr, create, 0, kNone, templateFile, knownType);
+        return ORVNXPart::Open(path.c_str(), nullptr, create, 0, kValidateNone, templateFile, knownType);
     }
     static bool Marked(ORVNXPart* part, ORV_NXOBJECT_MARKER marker)
     {

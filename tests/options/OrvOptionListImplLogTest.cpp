@@ -24,7 +24,7 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-std::string ReadFile(const std::string& path)
+std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -260,7 +260,7 @@ TEST_F(OrvOptionListImplLogTest, LogStreamNamesAndTargets)
         }
         EXPECT_EQ(smpCompressedLog->GetStream(), nullptr);
     }
-    EXPECT_EQ(ReadFile(input), "the input");
+    EXPECT_EQ(ReadText(input), "the input");
 }
 
 TEST_F(OrvOptionListImplLogTest, CompressedLogOnlyForRepairRuns)

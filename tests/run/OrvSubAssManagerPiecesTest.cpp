@@ -24,7 +24,7 @@
 namespace
 {
 
-std::string Read(const std::string& path)
+std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -32,7 +32,7 @@ std::string Read(const std::string& path)
     return text.str();
 }
 
-int Count(const std::string& text, const std::string& part)
+int Occurrences(const std::string& text, const std::string& part)
 {
     int count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -124,14 +124,14 @@ TEST_F(OrvSubAssManagerPiecesTest, APieceGoesIntoItsWorkFolderAndBackByteForByte
     EXPECT_EQ(OrvSubAssManager::CopyData(SUBPROC_MODE_ASM_MD, true, false, root, mDir / "work", piece, true, 0, false),
               0);
     for (const char* name : {"R.prt", "A.prt", "S.prt", "J.jt", "J_jt.prt"})
-        EXPECT_EQ(Read(piece + "/" + name), Read(Work(name))) << name;
+        EXPECT_EQ(ReadText(piece + "/" + name), ReadText(Work(name))) << name;
     EXPECT_FALSE(std::filesystem::exists(piece + "/unrelated.prt"));
     // Each file once, numbered, shared or not.
     const std::string log = FileLog();
     EXPECT_THAT(log, testing::HasSubstr("Start    to copy data from .../work"));
-    EXPECT_EQ(Count(log, "Start    to copy >S.prt<"), 1) << log;
+    EXPECT_EQ(Occurrences(log, "Start    to copy >S.prt<"), 1) << log;
     EXPECT_THAT(log, testing::HasSubstr("[5|?] Start    to copy"));
-    EXPECT_EQ(Count(log, "[6|?]"), 0);
+    EXPECT_EQ(Occurrences(log, "[6|?]"), 0);
 
     // The child changed A; it comes back into the result folder as it is.
     std::ofstream(piece + "/A.prt", std::ios::binary) << "assembly after the child\n";
@@ -139,8 +139,8 @@ TEST_F(OrvSubAssManagerPiecesTest, APieceGoesIntoItsWorkFolderAndBackByteForByte
     std::filesystem::create_directories(result);
     ClearLogs();
     OrvSubAssManager::CopyData(SUBPROC_MODE_ASM_MD, true, false, root, piece, result, true, 0, false);
-    EXPECT_EQ(Read(result + "/A.prt"), "assembly after the child\n");
-    EXPECT_EQ(Read(result + "/S.prt"), "shared part\r\n");
+    EXPECT_EQ(ReadText(result + "/A.prt"), "assembly after the child\n");
+    EXPECT_EQ(ReadText(result + "/S.prt"), "shared part\r\n");
     const std::string copiedLog = FileLog();
     EXPECT_THAT(copiedLog, testing::HasSubstr("                        to .../result"));
 
@@ -154,7 +154,7 @@ TEST_F(OrvSubAssManagerPiecesTest, APieceGoesIntoItsWorkFolderAndBackByteForByte
     OrvSubAssManager::SetCopySourceDropped(false);
     for (const char* name : {"R.prt", "A.prt", "S.prt", "J.jt", "J_jt.prt"})
     {
-        EXPECT_EQ(Read(handedOver + "/" + name), Read(result + "/" + name)) << name;
+        EXPECT_EQ(ReadText(handedOver + "/" + name), ReadText(result + "/" + name)) << name;
         EXPECT_FALSE(std::filesystem::exists(piece + "/" + name)) << name;
     }
     EXPECT_EQ(FileLog(), copiedLog);
@@ -178,7 +178,7 @@ TEST_F(OrvSubAssManagerPiecesTest, NamesThatLeaveTheirFolderAreRefused)
     // Back from a piece folder, the same name would overwrite a file above the result folder.
     ClearLogs();
     OrvSubAssManager::CopyDataInternal(SUBPROC_MODE_ASM_MD, part, piece + "/R.prt", mDir / "work/../x", true);
-    EXPECT_EQ(Read(mDir / "x"), "outside the run's folders\n");
+    EXPECT_EQ(ReadText(mDir / "x"), "outside the run's folders\n");
     EXPECT_THAT(Log(), testing::HasSubstr("a name leads out of its folder"));
 }
 
@@ -255,7 +255,7 @@ TEST_F(OrvSubAssManagerPiecesTest, ASharedSubAssemblyIsWalkedOnce)
     const std::string target = mDir / "t";
     std::filesystem::create_directories(target);
     OrvSubAssManager::CopyData(SUBPROC_MODE_FN, true, false, root, mDir / "work", target, true, 0, false);
-    EXPECT_EQ(Count(FileLog(), "Entering for node bottom.prt"), 1);
+    EXPECT_EQ(Occurrences(FileLog(), "Entering for node bottom.prt"), 1);
     EXPECT_TRUE(std::filesystem::exists(target + "/bottom.prt"));
 }
 
@@ -310,7 +310,7 @@ TEST_F(OrvSubAssManagerPiecesTest, AsmFilesOfPieces)
     std::filesystem::create_directories(piece);
 
     OrvSubAssManager::WriteAsmFile(root, piece + "/p.qln", SUBPROC_MODE_ASM_MD, 2);
-    EXPECT_EQ(Read(piece + "/quorel_internal_asm.p.qln"), "R.prt 1\n");
+    EXPECT_EQ(ReadText(piece + "/quorel_internal_asm.p.qln"), "R.prt 1\n");
     EXPECT_THAT(FileLog(), testing::HasSubstr("Created (sub)assembly QLN file for >R.prt< : "));
     EXPECT_THAT(FileLog(), testing::HasSubstr("[OMIT-IN-DIFF] <subdir>/quorel_internal_asm.p.qln"));
     // The exporter and the global switches are back as they were.
@@ -320,7 +320,7 @@ TEST_F(OrvSubAssManagerPiecesTest, AsmFilesOfPieces)
     // The send-to pass writes a final output; outside the piece folders the full path shows.
     ClearLogs();
     OrvSubAssManager::WriteAsmFile(root, Work("final.qln"), SUBPROC_MODE_FN, 1);
-    EXPECT_EQ(Read(Work("final.qln")), "R.prt 2\n");
+    EXPECT_EQ(ReadText(Work("final.qln")), "R.prt 2\n");
     EXPECT_THAT(FileLog(), testing::HasSubstr("[OMIT-IN-DIFF] " + Work("final.qln")));
 
     SetTestSwitch("WriteOnlyClassicFile");
@@ -356,7 +356,7 @@ TEST_F(OrvSubAssManagerPiecesTest, InputFileOfAPiece)
     // Two roots: each piece is written from the structure, as an internal structure file.
     OrvSubAssManager::CreateQLNForSubassembly(SUBPROC_MODE_ONLY_PART_MD, root, piece + "/a.qln", &input);
     EXPECT_EQ(input, piece + "/quorel_internal_asm.a.qln");
-    EXPECT_EQ(Read(input), "R.prt 1\n");
+    EXPECT_EQ(ReadText(input), "R.prt 1\n");
     g_MasterAsmStruct.RemoveNode(other, 0);
     delete other;
 
@@ -385,7 +385,7 @@ TEST_F(OrvSubAssManagerPiecesTest, InputFileOfAPiece)
         EXPECT_EQ(input, c.copied
                              ? target
                              : piece + "/quorel_internal_asm." + std::filesystem::path(target).filename().string());
-        EXPECT_EQ(Read(input), c.copied ? "the run's input\n" : "R.prt 1\n");
+        EXPECT_EQ(ReadText(input), c.copied ? "the run's input\n" : "R.prt 1\n");
     }
     // A file left by an earlier piece is replaced, with a warning.
     ClearLogs();
@@ -409,10 +409,10 @@ TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
     SetOption("QuorelCPTemplate", "./../empty.prt");
     std::ofstream(Work("kept.prt")) << "the user's\n";
     OrvSubAssManager::RetrieveDummyProductInt(Work("kept.prt"));
-    EXPECT_EQ(Read(Work("kept.prt")), "the user's\n");
+    EXPECT_EQ(ReadText(Work("kept.prt")), "the user's\n");
     EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_FILEEXISTS, Work("kept.prt")), 1);
     OrvSubAssManager::RetrieveDummyProductInt(Work("new.prt"));
-    EXPECT_EQ(Read(Work("new.prt")), "template\n");
+    EXPECT_EQ(ReadText(Work("new.prt")), "template\n");
     EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_FILEEXISTS_NOT, Work("new.prt")), 1);
 
     // A product name from the input that leads out of the run's folders.
