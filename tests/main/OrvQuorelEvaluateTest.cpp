@@ -12,6 +12,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "qln/OrvQLNEntity.h"
+#include "run/OrvQuorelStats.h"
 #include "tests/main/DriverTestSupport.h"
 
 namespace
@@ -423,6 +424,11 @@ TEST_F(OrvQuorelEvaluateTest, WrapperAbortsAndFileTestsReachTheProgram)
     EXPECT_EQ(ORVNXSysUtils_IsDirectory(mDir.Path()), 1);
     EXPECT_EQ(ORVNXSysUtils_GetFileSize(file), 5u);
     EXPECT_EQ(ORVNXSysUtils_GetFileSize(mDir.Path() + "/none"), 0u);
+    // A fact the library finds about a part file reaches the run's statistics.
+    OrvQuorelStats::Reset();
+    ORVNXSysUtils_ReportStats(file, QUOR_STATS_IS_FAMILY_PART);
+    EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_IS_FAMILY_PART, file), 1);
+    OrvQuorelStats::Reset();
 
     // A fatal stop of the library ends the run through the driver's abort,
     // with the library's return code registered.
