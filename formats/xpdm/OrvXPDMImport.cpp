@@ -566,7 +566,10 @@ std::set<std::string> OrvXPDMImport::GetInstanceNames(const std::string& fileNam
     result.swap(found->second);
     for (const std::string& key : result)
     {
-        Debug("Use instance name >" + key + "< for Rep3DInst-AsmLink pointing to >" + fileName + "<");
+        // The text is made only for a line that is written; the line counts either way.
+        Debug(OrvQuorel::DebugLineIsWritten()
+                  ? "Use instance name >" + key + "< for Rep3DInst-AsmLink pointing to >" + fileName + "<"
+                  : std::string());
         mInstanceNames[key] = kUnset;
     }
     return result;
