@@ -2635,15 +2635,17 @@ void OrvQLNEntity::Serialize(std::ostream& out) const
     {
         // Written as it stands. The serial a working copy would have taken is
         // still used up, so that later entities keep their numbers.
-        const uint64_t serial = Registry().nextSerial++;
+        ++Registry().nextSerial;
         ++Registry().generation;
         source->CheckClassForWriting();
-        source->WriteEntity(out, serial);
+        source->WriteEntity(out, mSerial);
         return;
     }
     std::unique_ptr<OrvQLNEntity> copy = source->MakeWorkingCopy();
     copy->mDebugLevel = mDebugLevel;
-    copy->SerializeWorkingCopy(out);
+    // An entity without id is written under the number its output id names,
+    // so that records naming it find it when the file is read back.
+    copy->SerializeWorkingCopy(out, mSerial);
     if (mDebugLevel != 0)
         Trace(context, "Finished serializing entity " + GetPrefixedId());
 }
@@ -2691,7 +2693,7 @@ std::string OrvQLNEntity::ClassAsIs() const
     return OrvQLNTypeUtils::GetRegisteredTypeName(*mType);
 }
 
-void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
+void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out, uint64_t serial)
 {
     const char* context = "OrvQLNEntity::Serialize";
     MapTo121Style();
@@ -2704,7 +2706,7 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out)
         SetActivationAttr("Class", 0);
     SetWriteInflationClass();
     CheckClassForWriting();
-    WriteEntity(out, mSerial);
+    WriteEntity(out, serial);
 }
 
 void OrvQLNEntity::WriteEntity(std::ostream& out, uint64_t serial) const

@@ -274,7 +274,7 @@ private:
     void SetIdText(std::string_view id, bool borrow, int updateXId);
 
     std::string AttrLine(const std::string& name, bool indented) const;
-    void SerializeWorkingCopy(std::ostream& out);
+    void SerializeWorkingCopy(std::ostream& out, uint64_t serial);
     // Whether the entity is written as it stands, with no working copy.
     bool WritesUnchanged() const;
     // The entity's lines; serial names an entity without an id.

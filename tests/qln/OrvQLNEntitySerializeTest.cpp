@@ -147,12 +147,19 @@ TEST_F(OrvQLNEntitySerializeTest, WritingLeavesTheEntityAsItIs)
     attach.SetRightClass("j0Cdi2D");
     EXPECT_EQ(Write(attach), expected);
 
-    // An entity without id is named after a number of its own, a new one each time.
+    // An entity without id is written under the id other records name it by,
+    // whether it is written as it stands or through a working copy (a class to
+    // map), so that those records find it when the file is read back.
     OrvQLNEntity fresh("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
     const std::string first = Write(fresh);
-    const std::string second = Write(fresh);
-    EXPECT_EQ(first.rfind("<J0prtmst x-id=\"IDARTIFIC", 0), 0u) << first;
-    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind("<J0prtmst x-id=\"" + fresh.GetOutputId() + "\"\n", 0), 0u) << first;
+    EXPECT_EQ(Write(fresh), first);
+    OrvQLNEntity mapped("J2pbidti", ORV_QLN_SOURCE_INFILE);
+    mapped.SetLeftClass("j0ProDoc");
+    mapped.SetRightClass("j0NXDrw");
+    const std::string relation = Write(mapped);
+    EXPECT_EQ(relation.rfind("<J2pbidti x-id=\"" + mapped.GetOutputId() + "\"\n", 0), 0u) << relation;
+    EXPECT_NE(relation.find("Class2=\"j0Cdi2D\""), std::string::npos) << relation;
 }
 
 TEST_F(OrvQLNEntitySerializeTest, ListsMatricesAndTheirEdges)
