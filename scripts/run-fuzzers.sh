@@ -20,8 +20,11 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# Line tables only, as in the sanitizer build: a finding still names file and
+# line, and the build takes a tenth less time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
       -DORV_SANITIZE=ON -DORV_FUZZ=ON -DORV_BENCHMARKS=OFF "${launcher[@]}" >/dev/null
 # Only the fuzz targets and the libraries they link.
 cmake --build "$build" --target orv_fuzzers
@@ -30,8 +33,10 @@ cmake --build "$build" --target orv_fuzzers
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:malloc_context_size=8}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Each target runs for the seconds given; the QLN and option-line targets cost
-# more per input and run until they reached 100,000 inputs instead (at most
-# ten times the seconds). The targets run side by side, one per core.
+# more per input and run until they reached 100,000 inputs instead, at most
+# the seconds once per core (ten times the seconds at most): on two cores the
+# four slow ones at their old limit took longer than all other targets together.
+# The targets run side by side, one per core.
 run_target() {
   local target=$1
   local work=$build/corpus/$target
@@ -49,7 +54,7 @@ run_target() {
   case $target in
     fuzz_qln_* | fuzz_option_lines)
       max_len=1024
-      length=(-runs=100000 -max_total_time=$((seconds * 10)))
+      length=(-runs=100000 -max_total_time=$((seconds * (slots < 10 ? slots : 10))))
       ;;
   esac
   # The scheduler favours inputs that reach rarely reached code; in a run of
