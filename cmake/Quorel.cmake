@@ -120,6 +120,16 @@ function(orv_benchmarks dir)
     get_filename_component(stem ${src} NAME_WE)
     add_executable(${stem} ${src})
     target_link_libraries(${stem} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+    # The benchmark library's and the standard headers, precompiled once for
+    # every benchmark program.
+    get_property(pch_owner GLOBAL PROPERTY ORV_BENCH_PCH_OWNER)
+    if(pch_owner)
+      target_precompile_headers(${stem} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${stem} PRIVATE <benchmark/benchmark.h>
+        <string> <vector> <map> <memory> <filesystem> <fstream> <sstream>)
+      set_property(GLOBAL PROPERTY ORV_BENCH_PCH_OWNER ${stem})
+    endif()
     if(NOT "${ARGN}" STREQUAL "nxsim")
       target_link_libraries(${stem} PRIVATE orv_nxtesting)
     endif()
