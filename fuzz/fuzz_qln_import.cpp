@@ -14,6 +14,7 @@
 #include "base/strings/OrvUnicode.h"
 #include "base/system/OrvFilePort.h"
 #include "fuzz/FuzzQln.h"
+#include "main/OrvDriver.h"
 #include "main/OrvQLNImport.h"
 #include "masterdata/OrvMDManager.h"
 #include "options/OrvOptionValue.h"
@@ -109,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             g_MasterAsmStruct.Reset();
             OrvMDManager::Reset();
             OrvQLNImport::ResetForTests();
+            OrvDriver::Reset();
         }
     } run;
     const std::string path = FuzzWrite("import.qln", data, size);

@@ -48,7 +48,10 @@ public:
     // After the exporter's own post-processing: the product info hooks on the
     // root node of the master structure.
     static void PostProcess();
+    // The final deletion also takes the products this run created (an
+    // export collection of single files asks for it).
     static void SetCPDeletion();
+    static bool CPDeletionIsActive();
     // Deletes the registered files (then directories) that lie in the
     // working directory or a temporary directory of this run; returns how
     // many were really removed.

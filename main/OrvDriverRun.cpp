@@ -293,6 +293,11 @@ void OrvDriver::SetCPDeletion()
     OrvQuorel::DebugOutput("OrvQuorel::SetCPDeletion", "Activate final deletion");
 }
 
+bool OrvDriver::CPDeletionIsActive()
+{
+    return Instance().mCPDeletion == 1;
+}
+
 void OrvDriver::AddRunTempDir(const std::string& directory)
 {
     if (!directory.empty())

@@ -225,28 +225,8 @@ void OrvDriver::InstallStructureServices()
     OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_XPDM, &OrvXPDMImport::Create, &OrvXPDMImport::IsXPDMFileName);
     // PLMXML is told by its content, probed after every suffix.
     OrvImportRegistry::AddImporter(ORV_IMPORT_TYPE_PLMXML, &OrvPLMXMLImport::Create, &OrvPLMXMLImport::IsPLMXMLFile);
-    OrvQLNImport::Services& qlnImport = OrvQLNImport::GetServices();
-    qlnImport.setQLNProcessType = OrvDriver::SetQLNProcessType;
-    qlnImport.setCPDeletion = OrvDriver::SetCPDeletion;
-    qlnImport.setQuellinVersion = OrvQLNRunModes::SetQLNVersion;
-    qlnImport.createMissingProductFiles = [](AsmStruct& structure)
-    { OrvQuorelUtils::CreateMissingProductFiles(structure); };
-    qlnImport.addParkedProductRelations = OrvQuorelUtils::AddParkedProductRelations;
-    qlnImport.createMissingProductFilesOfEntities = [](const OrvQLNEntityList& entities)
-    { OrvQuorelUtils::CreateMissingProductFiles(entities); };
-    qlnImport.processTBSVXMLFiles = OrvDRWTools::ProcessTBSVXMLFiles;
-    qlnImport.preProcessKinematics = [](AsmStruct& structure) { OrvNXKinMgr::GetInstance().PreProcess(structure); };
-    qlnImport.startupJTRenames = []
-    {
-        OrvJtCloneMgr& jt = OrvJtCloneMgr::GetInstance();
-        jt.StartupJTRenames(0);
-        jt.ModifyAsmForMissingCdiass();
-    };
     OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_QLN, &OrvQLNExport::Create, &OrvQLNExport::IsQLNFormat);
     OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_PLMXML, &OrvPLMXMLExport::Create, &OrvPLMXMLExport::IsFormatName);
-    OrvQLNExport::DriverHooks& qlnExport = OrvQLNExport::Driver();
-    qlnExport.postProcessReverse = OrvDriver::PostProcessReverse;
-    qlnExport.getQlnExportForSubProc = OrvDriver::GetQlnExportForSubProc;
     OrvNXScanServices& nx = OrvNXScanServices::Get();
     nx.deleteArtificialRootFile = OrvDriver::DeleteArtificialRootFile;
     nx.processWriteQLNFile = OrvDriver::ProcessWriteQLNFile;

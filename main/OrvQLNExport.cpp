@@ -26,6 +26,7 @@
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "main/OrvDriver.h"
 #include "main/OrvQLNValidator.h"
 
 namespace
@@ -70,9 +71,7 @@ std::string DisplayName(const std::string& name)
 
 bool IsParkedForExport(AsmNode* node)
 {
-    const auto& getFlag = OrvQLNExport::Driver().getQlnExportForSubProc;
-    const int forSubProc = getFlag ? getFlag() : 0;
-    return node->HasMarker("ASM-NODE-IS-PARKED-PRODUCT") != 0 && forSubProc == 0;
+    return node->HasMarker("ASM-NODE-IS-PARKED-PRODUCT") != 0 && OrvDriver::GetQlnExportForSubProc() == 0;
 }
 
 // Interpart link types of the multi-model links: INTERPART, WAVE_PID and 100.
@@ -86,12 +85,6 @@ std::string ProgressCount(int count)
     return OrvStringTools::FillUp(std::to_string(count), 4, true, ' ');
 }
 } // namespace
-
-OrvQLNExport::DriverHooks& OrvQLNExport::Driver()
-{
-    static DriverHooks hooks;
-    return hooks;
-}
 
 OrvQLNExport::OrvQLNExport()
 {
@@ -275,8 +268,8 @@ void OrvQLNExport::WriteAllFiles()
         OutAsmStructAsAsm(g_MasterAsmStruct);
         SaveInternal();
     }
-    if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_CREATE && Driver().postProcessReverse)
-        Driver().postProcessReverse();
+    if (OrvMDManager::GetQlnMode() == ORV_QLN_MODE_IMPORT_CREATE)
+        OrvDriver::PostProcessReverse();
     if (task != nullptr)
         task->End(1);
 }

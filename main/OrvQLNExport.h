@@ -1,7 +1,6 @@
 #pragma once
 
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,14 +20,6 @@ class AsmStruct;
 class OrvQLNExport : public OrvSpecExport
 {
 public:
-    // What the exporter needs of the driver, installed at start-up.
-    struct DriverHooks
-    {
-        std::function<void()> postProcessReverse;
-        std::function<int()> getQlnExportForSubProc;
-    };
-    static DriverHooks& Driver();
-
     OrvQLNExport();
     ~OrvQLNExport() override;
 

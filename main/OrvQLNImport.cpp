@@ -38,10 +38,15 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
 #include "options/OrvOptionValue.h"
+#include "main/OrvDriver.h"
 #include "masterdata/OrvMDManager.h"
+#include "nxtools/OrvDRWTools.h"
+#include "nxtools/OrvJtCloneMgr.h"
+#include "nxtools/OrvNXKinMgr.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNFile.h"
+#include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
@@ -332,15 +337,8 @@ void CreateNodeTable(OrvQLNEntity* file, const std::string& fullBase, const std:
 
 } // namespace
 
-OrvQLNImport::Services& OrvQLNImport::GetServices()
-{
-    static Services services;
-    return services;
-}
-
 void OrvQLNImport::ResetForTests()
 {
-    GetServices() = Services();
     TraceFlag() = -1;
     Index() = NodeIndex();
 }
@@ -369,7 +367,6 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
 {
     const char* context = "OrvQLNImport::ReadFile";
     const bool trace = IsTraced();
-    Services& services = GetServices();
     OrvMeasuredTask* task =
         OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTaskForFile(fileName, "OrvQLNImport::ReadFile", 1, 1500.0);
 
@@ -445,17 +442,15 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
             qlnFile->OpenOutFile(outName);
         }
 
-        if (services.setQuellinVersion)
-            services.setQuellinVersion("");
+        OrvQLNRunModes::SetQLNVersion("");
         const OrvQLNEntityList& entities = qlnFile->GetEntities();
-        if (services.addParkedProductRelations)
-            services.addParkedProductRelations(entities);
+        OrvQuorelUtils::AddParkedProductRelations(entities);
         OrvQLNEntityGrid::GetInstance()->Complete();
         // The internal file comes from a parent that created the products
         // already; read with every type test answering yes, each of its
         // entities would pass for a version without its file.
-        if (!direct && services.createMissingProductFilesOfEntities)
-            services.createMissingProductFilesOfEntities(qlnFile->GetEntities());
+        if (!direct)
+            OrvQuorelUtils::CreateMissingProductFiles(qlnFile->GetEntities());
 
         if (direct)
             CreateAsmStructDirect(name, qlnFile->GetEntities());
@@ -497,8 +492,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
 
     if (direct)
         OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(0);
-    if (services.createMissingProductFiles)
-        services.createMissingProductFiles(g_MasterAsmStruct);
+    OrvQuorelUtils::CreateMissingProductFiles(g_MasterAsmStruct);
     if (TestSwitch("IsolateAsmFiles"))
         g_MasterAsmStruct.CopyToIsolatedFilesDir();
     if (task != nullptr)
@@ -509,7 +503,6 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
 void OrvQLNImport::PostProcess(int fullDump, int verbose)
 {
     AsmStruct& asmStruct = g_MasterAsmStruct;
-    Services& services = GetServices();
     if (asmStruct.CheckForCycles(nullptr))
         OrvQuorel::AbortWithCode(300, "Cyclic assembly structure");
     OrvQuorel::PrintInfoForced("Start    post-processing the master structure");
@@ -542,8 +535,7 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
     DumpStruct(fullDump, "AsmStruct after HandleSuppressedNodes");
     if (OrvOpt::QuorelQlnExport())
     {
-        if (services.processTBSVXMLFiles)
-            services.processTBSVXMLFiles(asmStruct);
+        OrvDRWTools::ProcessTBSVXMLFiles(asmStruct);
         asmStruct.RemoveDummyTbsvNodes();
         asmStruct.RemoveTitleBlockFileNodes();
     }
@@ -556,10 +548,12 @@ void OrvQLNImport::PostProcess(int fullDump, int verbose)
                                                  "'Smart'. Workaround: externally set -QuorelRenameMethod=UF_Clone"));
     }
     asmStruct.ScanForJTMirrorParts();
-    if (services.startupJTRenames)
-        services.startupJTRenames();
-    if (services.preProcessKinematics)
-        services.preProcessKinematics(asmStruct);
+    // The JT clone manager starts its renames and repairs the nodes whose
+    // files exist under another part number.
+    OrvJtCloneMgr& jt = OrvJtCloneMgr::GetInstance();
+    jt.StartupJTRenames(0);
+    jt.ModifyAsmForMissingCdiass();
+    OrvNXKinMgr::GetInstance().PreProcess(asmStruct);
     asmStruct.PostProcess();
     DumpStruct(fullDump, "AsmStruct after PostProcess");
     AsmStructUtils::ProcessCatalogs(&asmStruct);
@@ -582,7 +576,6 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
 {
     const char* context = "OrvQLNImport::CreateAsmStruct";
     const bool trace = IsTraced();
-    Services& services = GetServices();
     if (g_MasterAsmStruct.GetNumNodes() != 0)
         OrvQuorel::Abort("OrvQLNImport::CreateAsm: Asm is not empty");
     OrvQuorel::PrintInfoForced("Start    to set up the master structure");
@@ -619,21 +612,18 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
                 {
                     OrvQuorel::Print("QLN file object " + id + " indicates a non-assembly export process",
                                      "Only do a meta+master data update on the existing files", ORV_OUT_INFO, 1);
-                    if (services.setQLNProcessType)
-                        services.setQLNProcessType(1);
+                    OrvDriver::SetQLNProcessType(1);
                     switchOption(OrvOptId::QuorelActivateMetaDataOnly, "Yes");
                     switchOption(OrvOptId::QuorelMetaDataProcessing, "All");
                     switchOption(OrvOptId::QuorelMDProcessing, "OnlyProduct");
-                    if (services.setCPDeletion)
-                        services.setCPDeletion();
+                    OrvDriver::SetCPDeletion();
                 }
                 if (window == OrvOpt::QuorelCatalogExpColl())
                 {
                     OrvQuorel::Print("QLN file object " + id + " indicates a catalog data export process",
                                      "Set AssemblyProcessing := 'PerRoot' and MasterDataUpdate := OFF", ORV_OUT_INFO,
                                      1);
-                    if (services.setQLNProcessType)
-                        services.setQLNProcessType(2);
+                    OrvDriver::SetQLNProcessType(2);
                     switchOption(OrvOptId::QuorelSubAssHandling, "PerRoot");
                     switchOption(OrvOptId::QuorelMDProcessing, "None");
                 }
@@ -641,8 +631,7 @@ int OrvQLNImport::CreateAsmStruct(const std::string& fileName, const OrvQLNEntit
                 {
                     OrvQuorel::Print("QLN file object " + id + " indicates a copy collection import repair process", "",
                                      ORV_OUT_INFO, 1);
-                    if (services.setQLNProcessType)
-                        services.setQLNProcessType(3);
+                    OrvDriver::SetQLNProcessType(3);
                 }
             }
             else if (pass == 1)

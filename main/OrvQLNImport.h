@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,27 +21,7 @@ using OrvQLNEntityList = std::vector<OrvQLNEntity*>;
 class OrvQLNImport : public OrvSpecImport
 {
 public:
-    // What the import calls of the driver and of the tools above it. The
-    // driver installs them at start-up; an empty entry does nothing.
-    struct Services
-    {
-        std::function<void(int type)> setQLNProcessType;
-        std::function<void()> setCPDeletion;
-        std::function<void(const std::string& text)> setQuellinVersion;
-        // Relations for parked product files, added to the scanned entities.
-        std::function<void(const OrvQLNEntityList&)> addParkedProductRelations;
-        // Product files for versions without an NX assembly file below them.
-        std::function<void(const OrvQLNEntityList&)> createMissingProductFilesOfEntities;
-        std::function<void(AsmStruct&)> createMissingProductFiles;
-        std::function<void(AsmStruct&)> processTBSVXMLFiles;
-        // The JT clone manager's start-up of its renames and its repair of
-        // nodes whose files exist under another part number.
-        std::function<void()> startupJTRenames;
-        std::function<void(AsmStruct&)> preProcessKinematics;
-    };
-    static Services& GetServices();
-    // Back to empty services, the trace flag undecided and the node index
-    // dropped (tests).
+    // Back to the trace flag undecided and the node index dropped (tests).
     static void ResetForTests();
 
     OrvQLNImport() = default;

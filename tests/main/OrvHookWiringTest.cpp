@@ -15,8 +15,6 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "main/OrvInstallHooks.h"
-#include "main/OrvQLNExport.h"
-#include "main/OrvQLNImport.h"
 #include "masterdata/OrvMDManager.h"
 #include "nxtools/OrvNXScanServices.h"
 #include "qln/OrvQLNFile.h"
@@ -165,26 +163,6 @@ std::vector<Slot> SubAssSlots(const OrvSubAssManager::Hooks& installed, const Or
             ORV_SLOT(OrvSubAssManager, deleteOldFiles)};
 }
 
-std::vector<Slot> ImportSlots(const OrvQLNImport::Services& installed, const OrvQLNImport::Services& defaults)
-{
-    static_assert(AllListed<OrvQLNImport::Services>(9));
-    return {ORV_SLOT(OrvQLNImport, setQLNProcessType),
-            ORV_SLOT(OrvQLNImport, setCPDeletion),
-            ORV_SLOT(OrvQLNImport, setQuellinVersion),
-            ORV_SLOT(OrvQLNImport, addParkedProductRelations),
-            ORV_SLOT(OrvQLNImport, createMissingProductFilesOfEntities),
-            ORV_SLOT(OrvQLNImport, createMissingProductFiles),
-            ORV_SLOT(OrvQLNImport, processTBSVXMLFiles),
-            ORV_SLOT(OrvQLNImport, startupJTRenames),
-            ORV_SLOT(OrvQLNImport, preProcessKinematics)};
-}
-
-std::vector<Slot> ExportSlots(const OrvQLNExport::DriverHooks& installed, const OrvQLNExport::DriverHooks& defaults)
-{
-    static_assert(AllListed<OrvQLNExport::DriverHooks>(2));
-    return {ORV_SLOT(OrvQLNExport, postProcessReverse), ORV_SLOT(OrvQLNExport, getQlnExportForSubProc)};
-}
-
 #undef ORV_SLOT
 
 std::vector<Slot> QlnFileSlots()
@@ -207,8 +185,6 @@ std::vector<Slot> AllSlotsAfterStartUp()
     OrvQuorelStats::ResetHooks();
     OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
     OrvMDManager::Properties() = OrvMDManager::PropertyHooks();
-    OrvQLNImport::GetServices() = OrvQLNImport::Services();
-    OrvQLNExport::Driver() = OrvQLNExport::DriverHooks();
     OrvQLNFile::InstallDriverHooks(OrvQLNFile::DriverHooks());
     OrvQLNRunModes::InstallOmitSpecialAttr(nullptr);
     const OrvHooks::Table hooks = OrvHooks::Installed();
@@ -217,8 +193,6 @@ std::vector<Slot> AllSlotsAfterStartUp()
     const OrvQuorelStats::Hooks stats = OrvQuorelStats::InstalledHooks();
     const OrvSubAssManager::Hooks subAss = OrvSubAssManager::GetHooks();
     const OrvMDManager::PropertyHooks properties = OrvMDManager::Properties();
-    const OrvQLNImport::Services import = OrvQLNImport::GetServices();
-    const OrvQLNExport::DriverHooks exporter = OrvQLNExport::Driver();
 
     OrvInstallHooks();
 
@@ -227,7 +201,6 @@ std::vector<Slot> AllSlotsAfterStartUp()
          {HooksSlots(OrvHooks::Installed(), hooks), StructureSlots(AsmStructServices::Get(), structure),
           ScanSlots(OrvNXScanServices::Get(), scan), PropertySlots(OrvMDManager::Properties(), properties),
           StatsSlots(OrvQuorelStats::InstalledHooks(), stats), SubAssSlots(OrvSubAssManager::GetHooks(), subAss),
-          ImportSlots(OrvQLNImport::GetServices(), import), ExportSlots(OrvQLNExport::Driver(), exporter),
           QlnFileSlots()})
         slots.insert(slots.end(), table.begin(), table.end());
     return slots;

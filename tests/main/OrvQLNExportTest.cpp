@@ -17,6 +17,7 @@
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNRunModes.h"
+#include "main/OrvDriver.h"
 #include "main/OrvQLNExport.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
@@ -72,7 +73,7 @@ protected:
         OrvQLNFile::Reset();
         OrvQLNExportUtils::ResetIds();
         OrvQLNExport::ResetForTests();
-        OrvQLNExport::Driver() = OrvQLNExport::DriverHooks();
+        OrvDriver::Reset();
     }
 
     // Root R holds the sub-assemblies A and B, and both hold the part P.
@@ -312,16 +313,20 @@ TEST_F(QlnExportTest, ProgressEveryHundredNodesAndCounterResetBySubTreeSave)
 TEST_F(QlnExportTest, ReverseWriteRunsThePostProcessingOfImportCreate)
 {
     BuildSharedPart();
-    int calls = 0;
-    OrvQLNExport::Driver().postProcessReverse = [&calls] { ++calls; };
+    // The reverse run's post-processing deletes the files registered as obsolete.
+    OrvRunState::SetDirections(false, true);
+    OrvRunState::SetWorkingDir(dir.Path());
+    const std::string obsolete = dir.Write("obsolete.prt", "old");
+    OrvRunState::AddDeleteCandidate(obsolete, "DELETE_EVENTUALLY");
     OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_CREATE);
     OrvQLNExport& qln = Exporter(write_asm_file_both);
     qln.OutOpen(nullptr, dir / "x.qln");
     qln.SaveOutput(root);
-    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(std::filesystem::exists(obsolete));
     qln.OutOpen(nullptr, dir / "x.qln");
     qln.WriteAllFiles();
-    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(std::filesystem::exists(obsolete));
+    OrvRunState::Reset();
 }
 
 TEST_F(QlnExportTest, ConnectorsOfInterpartLinksReserveFileIdsOrWarn)
@@ -455,7 +460,7 @@ TEST_F(QlnExportTest, ParkedProductIsWrittenLikeAComponentOutsideSubProcessExpor
     const std::string line = "Do not serialize 'parked product' >A.prt|A.prt< as a file, but like a component";
     for (int forSubProc : {0, 1})
     {
-        OrvQLNExport::Driver().getQlnExportForSubProc = [forSubProc] { return forSubProc; };
+        OrvDriver::SetQlnExportForSubProc(forSubProc);
         OrvQLNExport& qln = Exporter();
         qln.OutOpen(nullptr, dir / "p.qln");
         ClearLogs();

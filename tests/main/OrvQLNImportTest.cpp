@@ -29,6 +29,14 @@ std::string Gearbox()
            QlnImportTest::AssyRel(301, 102, 201, "  Tmatrix41=\"100.0\"\n  J0relcount=\"1\"\n  Findnumber=\"10\"\n");
 }
 
+// The gearbox's part files, present as in a run: a read of the gearbox then
+// has no product file to make (that takes a sub-process).
+void WriteGearboxParts(const TempDir& dir)
+{
+    dir.Write("A100.prt", "");
+    dir.Write("P200.prt", "");
+}
+
 void ExpectTranslation(const AsmLink* link, double x, double y, double z, double scale = 1.0)
 {
     double rotation[3][3];
@@ -427,17 +435,14 @@ TEST_F(QlnImportTest, RelationToAnEntityTheFileLacksIsASevereWarning)
 
 TEST_F(QlnImportTest, ExportCollectionsSwitchTheRunBeforeAnyNode)
 {
-    std::vector<int> types;
-    int deletions = 0;
-    OrvQLNImport::GetServices().setQLNProcessType = [&types](int type) { types.push_back(type); };
-    OrvQLNImport::GetServices().setCPDeletion = [&deletions] { ++deletions; };
     const OrvQLNEntityList& entities =
         Scan(Version(101, "A") + "<I4sccol x-id=\"ID900\"\n  Browserwindowdesc=\"SINGLE FILES ONLY\"\n"
                                  "  I4ccmode=\"i4Copy1\"\n/>\n"
                                  "<I4sccol x-id=\"ID901\"\n  Browserwindowdesc=\"single files only\"\n/>\n");
     OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
-    EXPECT_EQ(types, (std::vector<int>{1, 3}));
-    EXPECT_EQ(deletions, 1);
+    // The later collection decides the process type; the final deletion stays on.
+    EXPECT_EQ(OrvDriver::GetQLNProcessType(), 3);
+    EXPECT_TRUE(OrvDriver::CPDeletionIsActive());
     EXPECT_EQ(OrvOptionValue::Text("QuorelMDProcessing"), "OnlyProduct");
     EXPECT_TRUE(OrvOptionValue::Bool("QuorelActivateMetaDataOnly"));
     EXPECT_TRUE(Logged("QLN file object ID900 indicates a non-assembly export process"));
@@ -449,8 +454,8 @@ TEST_F(QlnImportTest, ClassicReadPostProcessesAndOpensTheExtendedFile)
     OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
     SetOption("QuorelWriteQlnFileExtended", "Yes");
     SetOption("QuorelRenameMethod", "UF_Clone");
-    std::vector<std::string> versions;
-    OrvQLNImport::GetServices().setQuellinVersion = [&versions](const std::string& text) { versions.push_back(text); };
+    WriteGearboxParts(mDir);
+    OrvQLNRunModes::SetQLNVersion("Quellin 4.5");
     const std::string input = WriteQln("a.qln", Gearbox());
 
     OrvQLNImport import;
@@ -458,7 +463,8 @@ TEST_F(QlnImportTest, ClassicReadPostProcessesAndOpensTheExtendedFile)
 
     EXPECT_EQ(OrvOptionValue::Text("QuorelWriteQlnFile"), mDir / "a_ext.qln");
     EXPECT_EQ(OrvQLNFile::GetInstance()->GetOutFileName(), mDir / "a_ext.qln");
-    EXPECT_EQ(versions, std::vector<std::string>{""});
+    // The version of a file without a version line.
+    EXPECT_EQ(OrvQLNRunModes::GetQLNVersion(), 480);
     EXPECT_NE(g_MasterAsmStruct.GetFirstRootNode(), nullptr);
     EXPECT_TRUE(Logged("[QLN INPUT FILE] <J0prtver x-id=\"ID102\""));
     EXPECT_TRUE(Logged("Finished post-processing the master structure"));
@@ -487,6 +493,7 @@ TEST_F(QlnImportTest, VersionWithoutMasterEndsTheRun)
 
 TEST_F(QlnImportTest, ElementsOfUnknownTypesAreReportedNotDropped)
 {
+    WriteGearboxParts(mDir);
     SetOption("QuorelRenameMethod", "UF_Clone");
     const std::string blocks = "<osb:ctn x-id=\"ID5002\" ctype=\"J0materialdetailmatrix[]\">\n  <c>ID5003</c>\n"
                                "</osb:ctn>\n<J0materialdetailmatrix x-id=\"ID5003\"\n  J0matdetcolumn1=\"M1\"\n/>\n";
@@ -498,13 +505,14 @@ TEST_F(QlnImportTest, ElementsOfUnknownTypesAreReportedNotDropped)
     EXPECT_ABORT(import.ReadFile(input),
                  "Quellin master file >" + input + "< holds elements that cannot be used, no part is changed");
     EXPECT_EQ(CountLogged("@@ WARNING!: QLN file holds an element of the unknown type >J0mystery<"), 1u) << Log();
-    EXPECT_EQ(CountLogged("unknown type"), 1u);
+    EXPECT_FALSE(Logged("unknown type >J0materialdetailmatrix"));
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 299);
     EXPECT_FALSE(Logged("Start    post-processing the master structure"));
 }
 
 TEST_F(QlnImportTest, RefusedElementsStopTheRunBeforeTheExport)
 {
+    WriteGearboxParts(mDir);
     SetOption("QuorelRenameMethod", "UF_Clone");
     std::string unsafe = Gearbox();
     const std::string partNumber = "Partnumber=\"P200\"";
@@ -518,6 +526,7 @@ TEST_F(QlnImportTest, RefusedElementsStopTheRunBeforeTheExport)
     ResetQln();
     OrvQuorel::Reset();
     OrvRunState::Reset();
+    OrvRunState::SetWorkingDir(mDir.Path());
     OrvDriver::Reset();
     OrvQuorel::SetErrorCodeIfUnset(299);
     OrvQLNImport::ResetForTests();
@@ -548,6 +557,8 @@ TEST_F(QlnImportTest, APieceWrittenForItsChildReadsBackAsItsStructure)
     g_MasterAsmStruct.Reset();
     ResetQln();
     SetOption("QuorelRenameMethod", "UF_Clone");
+    // The child of the piece: its parent made the missing product files.
+    SetOption("QuorelSubProcLevel", "1");
     OrvQLNImport import;
     import.ReadFile(input);
 

@@ -12,12 +12,12 @@
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "main/OrvDriver.h"
 #include "main/OrvQLNImport.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 
-// The structure-model fixture plus a fresh QLN model, fresh import services
-// and a working folder for QLN files and their part files.
+// The structure-model fixture plus a fresh QLN model and a working folder for QLN files and their part files.
 class QlnImportTest : public AsmTest
 {
 public:
@@ -33,6 +33,10 @@ public:
         g_MasterAsmStruct.Reset();
         ResetQln();
         AsmStructServices::Reset();
+        // The import switches the driver's process type and final deletion
+        // and registers files for deletion.
+        OrvDriver::Reset();
+        OrvRunState::Reset();
         AsmTest::TearDown();
     }
     static void ResetQln()
