@@ -1,8 +1,9 @@
 # Fails when a source calls one of the by-name option getters or setters
 # with a literal name: the program reads and sets its options through the
 # typed accessors of OrvOpt (OrvOpt::InFile(), OrvOpt::Set(OrvOptId::...)),
-# so that a misspelt name does not compile and one place decides what an
-# unset option means. Names as data (a child's option file, a label's
+# and the wrapper library reads its copy of them through the typed accessors
+# of ORVNXOptionManager, so that a misspelt name does not compile and one
+# place decides what an unset option means. Names as data (a child's option file, a label's
 # settings) go through variables and stay allowed.
 # Every top folder of ROOT is read except the tests (they exercise the
 # by-name getters themselves), build folders and the listed ones.
@@ -20,7 +21,7 @@ foreach(top IN LISTS tops)
   file(GLOB_RECURSE found RELATIVE ${ROOT} ${ROOT}/${top}/*.cpp ${ROOT}/${top}/*.h)
   list(APPEND sources ${found})
 endforeach()
-set(pattern "(OrvOptionValue::(Text|Bool|Int|IsSet|Find|Set)|OrvHooks::(OptionText|OptionIsSet|OptionInt|OptionBool|SetOption))[ \t]*\\([ \t]*\"")
+set(pattern "(OrvOptionValue::(Text|Bool|Int|IsSet|Find|Set)|OrvHooks::(OptionText|OptionIsSet|OptionInt|OptionBool|SetOption)|ORVNXOptionManager::GetInstance\\(\\)\\.Get)[ \t]*\\([ \t]*\"")
 set(found "")
 foreach(source IN LISTS sources)
   file(STRINGS ${ROOT}/${source} lines REGEX "${pattern}")
@@ -30,6 +31,6 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 if(found)
-  message(FATAL_ERROR "Options read or set by a literal name; use the typed accessors of OrvOpt:\n${found}")
+  message(FATAL_ERROR "Options read or set by a literal name; use the typed accessors of OrvOpt (of ORVNXOptionManager in the wrapper):\n${found}")
 endif()
 message(STATUS "CheckTypedOptionReads: ${ROOT}: no option read by a literal name")

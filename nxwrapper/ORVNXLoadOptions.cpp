@@ -17,12 +17,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-int ORVNXLoadOptions::sActive = 1;
-int ORVNXLoadOptions::sInitialUpdateOption = 0;
-int ORVNXLoadOptions::sUpdateFailOptionSwitched = 0;
-int ORVNXLoadOptions::sUpdateFailOptionDepth = 0;
-int ORVNXLoadOptions::sNoComponentLoadDepth = 0;
-int ORVNXLoadOptions::sComponentLoadBefore = 1;
+ORVNXLoadOptions::Statics ORVNXLoadOptions::sState;
 
 namespace
 {
@@ -72,7 +67,7 @@ ORVNXLoadOptions::~ORVNXLoadOptions() = default;
 
 void ORVNXLoadOptions::Deactivate()
 {
-    sActive = 0;
+    sState.active = 0;
 }
 
 void ORVNXLoadOptions::ChangeAssemblyOptions(const std::string& context, int componentLoad, int loadFrom)
@@ -150,7 +145,7 @@ void ORVNXLoadOptions::ChangeAssemblyOptions(const std::string& context, int com
 
 void ORVNXLoadOptions::SetComponentLoad(component_load_type type)
 {
-    if (sActive == 0)
+    if (sState.active == 0)
         return;
     // A negative value must still reach the internal-error branch.
     ChangeAssemblyOptions("ORVNXLoadOptions::SetComponentLoad", static_cast<int>(type) < 0 ? 99 : type, -1);
@@ -158,14 +153,14 @@ void ORVNXLoadOptions::SetComponentLoad(component_load_type type)
 
 void ORVNXLoadOptions::SetLoadFrom(load_from_type type)
 {
-    if (sActive == 0)
+    if (sState.active == 0)
         return;
     ChangeAssemblyOptions("ORVNXLoadOptions::SetLoadFrom", -1, static_cast<int>(type) < 0 ? 99 : type);
 }
 
 void ORVNXLoadOptions::SetLoadFromDirs(const char* const* directories)
 {
-    if (sActive == 0)
+    if (sState.active == 0)
         return;
     NXOpen::Session* session = SessionA();
     if (session == nullptr)
@@ -228,7 +223,7 @@ void ORVNXLoadOptions::DumpLoadFromDirs()
 
 void ORVNXLoadOptions::SetPartNameStyle(part_name_display_type style)
 {
-    if (sActive == 0)
+    if (sState.active == 0)
         return;
     const std::string context = "ORVNXLoadOptions::SetPartNameStyle";
     int wanted = style;
@@ -296,7 +291,7 @@ bool ORVNXLoadOptions::SetChangeListValues(const std::string& context, const std
 
 void ORVNXLoadOptions::SetJtExtract(jt_extract_type type)
 {
-    if (sActive == 0)
+    if (sState.active == 0)
         return;
     const std::string context = "ORVNXLoadOptions::SetJtExtract";
     int value = type == 0 ? 2 : type == 1 ? 1 : type == 2 ? 0 : -1;
@@ -313,7 +308,7 @@ void ORVNXLoadOptions::SetJtExtract(jt_extract_type type)
 
 void ORVNXLoadOptions::SetAllowAttributeLocking(int on)
 {
-    if (sActive == 0)
+    if (sState.active == 0)
         return;
     static const char* const names[] = {"UG_AllowAttributeLockingInNXOpen", nullptr};
     SetChangeListValues("ORVNXLoadOptions::SetAllowAttributeLocking",
@@ -326,7 +321,7 @@ void ORVNXLoadOptions::SetAllowAttributeLocking(int on)
 
 void ORVNXLoadOptions::SetLoadPMIOnJT(int value)
 {
-    if (sActive == 0)
+    if (sState.active == 0)
         return;
     static const char* const names[] = {"Gateway_JT_LoadPmiAndRefGeom", nullptr};
     SetChangeListValues(
@@ -338,7 +333,7 @@ void ORVNXLoadOptions::SetLoadPMIOnJT(int value)
 
 void ORVNXLoadOptions::SetInterruptUpdateOnError(int on)
 {
-    if (sActive == 0)
+    if (sState.active == 0)
         return;
     static const char* const names[] = {"InterruptUpdate_OnError", "InterruptUpdate_OnWarning", nullptr};
     SetChangeListValues("ORVNXLoadOptions::SetInterruptUpdateOnError",
@@ -350,7 +345,7 @@ void ORVNXLoadOptions::SetInterruptUpdateOnError(int on)
 
 int ORVNXLoadOptions::SetUpdateFailOptionAcceptAll()
 {
-    if (sActive == 0)
+    if (sState.active == 0)
         return 0;
     if (ORVNXSysUtils_HasTestSwitch("NeverSetUpdateFailOptionAcceptAll") != 0)
     {
@@ -359,36 +354,36 @@ int ORVNXLoadOptions::SetUpdateFailOptionAcceptAll()
     }
     // Only the outermost bracket saves NX's option: an inner one would save
     // ACCEPT_ALL and leave NX accepting all update failures after the last reset.
-    if (sUpdateFailOptionDepth == 0)
+    if (sState.updateFailOptionDepth == 0)
     {
         UF_MODL_update_option_t current = UF_MODL_UPDATE_NO_OPTION;
         ORVNX_UF_REPORT("UF_MODL_ask_update_fail_option(&current_option)", UF_MODL_ask_update_fail_option(&current));
-        sInitialUpdateOption = current;
+        sState.initialUpdateOption = current;
     }
-    ++sUpdateFailOptionDepth;
+    ++sState.updateFailOptionDepth;
     ORVNX_UF_REPORT("UF_MODL_set_update_fail_option(UF_MODL_UPDATE_ACCEPT_ALL)",
                     UF_MODL_set_update_fail_option(UF_MODL_UPDATE_ACCEPT_ALL));
     ORVNXSysUtils_LogTrace("", "Successfully switched on UF_MODL_UPDATE_ACCEPT_ALL. Note that this ignores that update "
                                "results are non-predictable in batch mode.");
-    sUpdateFailOptionSwitched = 1;
+    sState.updateFailOptionSwitched = 1;
     return 1;
 }
 
 void ORVNXLoadOptions::ResetUpdateFailOption()
 {
-    if (sActive == 0 || sUpdateFailOptionSwitched == 0)
+    if (sState.active == 0 || sState.updateFailOptionSwitched == 0)
         return;
-    if (sUpdateFailOptionDepth > 0)
+    if (sState.updateFailOptionDepth > 0)
     {
-        --sUpdateFailOptionDepth;
+        --sState.updateFailOptionDepth;
     }
-    if (sUpdateFailOptionDepth > 0)
+    if (sState.updateFailOptionDepth > 0)
     {
         return; // an outer bracket is still open
     }
-    ORVNX_UF_REPORT("UF_MODL_set_update_fail_option(sInitialUpdateOption)",
-                    UF_MODL_set_update_fail_option(static_cast<UF_MODL_update_option_t>(sInitialUpdateOption)));
-    ORVNXSysUtils_LogTrace("", "Successfully switched back to " + UpdateFailOptionToStr(sInitialUpdateOption));
+    ORVNX_UF_REPORT("UF_MODL_set_update_fail_option(sState.initialUpdateOption)",
+                    UF_MODL_set_update_fail_option(static_cast<UF_MODL_update_option_t>(sState.initialUpdateOption)));
+    ORVNXSysUtils_LogTrace("", "Successfully switched back to " + UpdateFailOptionToStr(sState.initialUpdateOption));
 }
 
 void ORVNXLoadOptions::SetUpdateLock(bool on)
@@ -535,19 +530,9 @@ std::string ORVNXLoadOptions::UpdateFailOptionToStr(const int& option)
                          {6, "UF_MODL_UPDATE_INTERRUPT"}});
 }
 
-void ORVNXLoadOptions::ResetForTests()
-{
-    sActive = 1;
-    sInitialUpdateOption = 0;
-    sUpdateFailOptionSwitched = 0;
-    sUpdateFailOptionDepth = 0;
-    sNoComponentLoadDepth = 0;
-    sComponentLoadBefore = 1;
-}
-
 void ORVNXLoadOptions::BeginNoComponentLoad()
 {
-    if (sNoComponentLoadDepth++ != 0)
+    if (sState.noComponentLoadDepth++ != 0)
     {
         return;
     }
@@ -559,7 +544,7 @@ void ORVNXLoadOptions::BeginNoComponentLoad()
                                "<");
         return;
     }
-    sComponentLoadBefore = options.load_components;
+    sState.componentLoadBefore = options.load_components;
     options.load_components = 0;
     rc = UF_ASSEM_set_assem_options(&options);
     if (rc != 0)
@@ -570,7 +555,7 @@ void ORVNXLoadOptions::BeginNoComponentLoad()
 
 void ORVNXLoadOptions::EndNoComponentLoad()
 {
-    if (sNoComponentLoadDepth == 0 || --sNoComponentLoadDepth != 0)
+    if (sState.noComponentLoadDepth == 0 || --sState.noComponentLoadDepth != 0)
     {
         return;
     }
@@ -578,7 +563,7 @@ void ORVNXLoadOptions::EndNoComponentLoad()
     int rc = UF_ASSEM_ask_assem_options(&options);
     if (rc == 0)
     {
-        options.load_components = sComponentLoadBefore;
+        options.load_components = sState.componentLoadBefore;
         rc = UF_ASSEM_set_assem_options(&options);
     }
     if (rc != 0)

@@ -82,9 +82,6 @@ public:
     static std::string LoadWaveParentsToStr(int value);
     static std::string RegenPfmOptionToStr(int value);
 
-    // Back to the state at load (tests only).
-    static void ResetForTests();
-
 private:
     static std::string UpdateFailOptionToStr(const int& option);
     static void ChangeAssemblyOptions(const std::string& context, int componentLoad, int loadFrom);
@@ -92,11 +89,18 @@ private:
                                     const std::string& failureLine, const char* const* names, int value, bool isBool,
                                     int lockedByDefault);
 
-    static int sActive;
-    static int sInitialUpdateOption;
-    static int sUpdateFailOptionSwitched;
-    // Open accept-all brackets: only the outermost one saves and restores NX's option.
-    static int sUpdateFailOptionDepth;
-    static int sNoComponentLoadDepth;
-    static int sComponentLoadBefore;
+    // Process-wide state, in one struct whose defaults are its state at load;
+    // the test-support library puts it back between tests.
+    friend class ORVNXTestState;
+    struct Statics
+    {
+        int active = 1;
+        int initialUpdateOption = 0;
+        int updateFailOptionSwitched = 0;
+        // Open accept-all brackets: only the outermost one saves and restores NX's option.
+        int updateFailOptionDepth = 0;
+        int noComponentLoadDepth = 0;
+        int componentLoadBefore = 1;
+    };
+    static Statics sState;
 };

@@ -22,9 +22,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-int ORVNXObject::s_checkForRemovedObjects = -1;
-int ORVNXObject::s_warnOnRemovedObject = 1;
-int ORVNXObject::s_attrLockingAllowed = -1;
+ORVNXObject::Statics ORVNXObject::s_statics;
 
 namespace
 {
@@ -34,9 +32,6 @@ const char* const kNotAsked = "\x01<not asked>";
 const char* const kNoCategory = "<No Category>";
 const char* const kUnknownAttrValue = "<unknown attrval>";
 const std::size_t kMaxLockNameLength = 150;
-
-// "ORVNXWrapper" in the test switch makes SetMarker trace; asked once per process.
-int s_traceAllMarkers = -1;
 
 NXOpen::NXObject* AsNXObject(void* handle)
 {
@@ -225,9 +220,9 @@ ORVNXObject::~ORVNXObject() = default;
 
 void ORVNXObject::BaseInit()
 {
-    if (s_checkForRemovedObjects == -1)
-        s_checkForRemovedObjects = ORVNXSysUtils_HasTestSwitch("CheckForRemovedObjects") ? 1 : 0;
-    m_checkForRemoved = s_checkForRemovedObjects;
+    if (s_statics.checkForRemovedObjects == -1)
+        s_statics.checkForRemovedObjects = ORVNXSysUtils_HasTestSwitch("CheckForRemovedObjects") ? 1 : 0;
+    m_checkForRemoved = s_statics.checkForRemovedObjects;
     m_classId = ORV_NXOBJECT_CLASSID_UNDEFINED;
     m_tag = -1;
     m_persistentId = -1;
@@ -246,19 +241,11 @@ void ORVNXObject::BaseInit()
     m_wasRemoved = 0;
 }
 
-void ORVNXObject::ResetStatics()
-{
-    s_checkForRemovedObjects = -1;
-    s_warnOnRemovedObject = 1;
-    s_attrLockingAllowed = -1;
-    s_traceAllMarkers = -1;
-}
-
 // ---------------------------------------------------------------- identity
 
 void* ORVNXObject::GetHandle(int silent)
 {
-    if (silent == 0 && m_checkForRemoved && WasRemoved() && s_warnOnRemovedObject)
+    if (silent == 0 && m_checkForRemoved && WasRemoved() && s_statics.warnOnRemovedObject)
         ORVNXSysUtils_LogInfo("Trying to access NX object with tag >" + ORVNXSysUtils_IntToString(GetTag()) +
                               "< which was removed before");
     return m_pHandle;
@@ -377,7 +364,7 @@ bool ORVNXObject::operator<(ORVNXObject& other)
 
 void ORVNXObject::SetWarnOnRemovedObject(int warn)
 {
-    s_warnOnRemovedObject = warn;
+    s_statics.warnOnRemovedObject = warn;
 }
 
 // ---------------------------------------------------------------- names
@@ -647,9 +634,9 @@ void ORVNXObject::SetMarker(ORV_NXOBJECT_MARKER marker)
     if (m_markers.count(marker))
         return;
     TrackObject("ORVNXObject::SetMarker", this);
-    if (s_traceAllMarkers == -1)
-        s_traceAllMarkers = ORVNXSysUtils_HasTestSwitch("ORVNXWrapper") ? 1 : 0;
-    const bool trace = s_traceAllMarkers == 1 || ORVNXSysUtils_HasTestSwitch("ORVNXObject::SetMarker");
+    if (s_statics.traceAllMarkers == -1)
+        s_statics.traceAllMarkers = ORVNXSysUtils_HasTestSwitch("ORVNXWrapper") ? 1 : 0;
+    const bool trace = s_statics.traceAllMarkers == 1 || ORVNXSysUtils_HasTestSwitch("ORVNXObject::SetMarker");
 
     std::string ownerSuffix;
     if (trace && GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
@@ -978,10 +965,10 @@ void ORVNXObject::GetAttributeCategoryC(const char* name, char* category)
 
 int ORVNXObject::AttrLockingIsAllowed()
 {
-    if (s_attrLockingAllowed != -1)
-        return s_attrLockingAllowed;
-    s_attrLockingAllowed = ORVNXObjectNX::AttributeLockingOption() ? 1 : 0;
-    return s_attrLockingAllowed;
+    if (s_statics.attrLockingAllowed != -1)
+        return s_statics.attrLockingAllowed;
+    s_statics.attrLockingAllowed = ORVNXObjectNX::AttributeLockingOption() ? 1 : 0;
+    return s_statics.attrLockingAllowed;
 }
 
 ORV_ATTR_LOCK_VAL ORVNXObject::GetAttributeLock(const char* name)

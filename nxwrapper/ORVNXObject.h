@@ -163,9 +163,6 @@ public:
     static constexpr int kTypeNameBuffer = 256;
     static constexpr int kValidityTextBuffer = 80;
 
-    // Puts the process-wide switches back to their state at load (tests only).
-    static void ResetStatics();
-
 protected:
     static std::string GetAttributeTypeAsStr(orv_attr_type type);
     void BaseInit();
@@ -196,7 +193,16 @@ protected:
     int m_attrCategoriesRead = 0;
     int m_trackMe = 0;
 
-    static int s_checkForRemovedObjects;
-    static int s_warnOnRemovedObject;
-    static int s_attrLockingAllowed;
+    // Process-wide state, in one struct whose defaults are its state at load;
+    // the test-support library puts it back between tests.
+    friend class ORVNXTestState;
+    struct Statics
+    {
+        int checkForRemovedObjects = -1;
+        int warnOnRemovedObject = 1;
+        int attrLockingAllowed = -1;
+        // "ORVNXWrapper" in the test switch makes SetMarker trace; asked once.
+        int traceAllMarkers = -1;
+    };
+    static Statics s_statics;
 };

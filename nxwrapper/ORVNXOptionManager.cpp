@@ -12,16 +12,31 @@ ORVNXOptionManager& ORVNXOptionManager::GetInstance()
     return *m_pInstance;
 }
 
-void ORVNXOptionManager::Reset()
-{
-    if (m_pInstance)
-        m_pInstance->m_options.clear();
-}
-
 std::string ORVNXOptionManager::Get(const std::string& name) const
 {
     const auto found = m_options.find(name);
     return found == m_options.end() ? std::string() : found->second;
+}
+
+std::string ORVNXOptionManager::Text(const char* name, const char* byDefault) const
+{
+    const auto found = m_options.find(name);
+    return found == m_options.end() ? std::string(byDefault) : found->second;
+}
+
+std::string ORVNXOptionManager::QuorelCaseSensitivityToleration() const
+{
+    return Text("QuorelCaseSensitivityToleration", "Warning");
+}
+
+std::string ORVNXOptionManager::QuorelPrtUpdateLocking() const
+{
+    return Text("QuorelPrtUpdateLocking", "Never");
+}
+
+std::string ORVNXOptionManager::QuorelDrawingClassification() const
+{
+    return Text("QuorelDrawingClassification", "AsASM");
 }
 
 void ORVNXOptionManager::Set(const std::string& name, const std::string& value)

@@ -41,21 +41,6 @@ const char* const kUnknownUID = "<unknown UID>";
 const char* const kFamilyTmpSuffix = ".unfamiliar.tmp.prt";
 constexpr std::size_t kPathBuffer = 512;
 
-// NX part handle -> the path under which its file really exists.
-std::unordered_map<void*, std::string>& TruePathCache()
-{
-    static std::unordered_map<void*, std::string> cache;
-    return cache;
-}
-
-// Closed part wrappers leave the registry but stay valid for the callers that
-// hold them; they are kept here so that they are not lost.
-std::vector<ORVNXPart*>& RetiredParts()
-{
-    static std::vector<ORVNXPart*> parts;
-    return parts;
-}
-
 NXOpen::BasePart* AsPart(void* handle)
 {
     return static_cast<NXOpen::BasePart*>(handle);
@@ -213,9 +198,15 @@ bool ORVNXPart::PartGuardFails(const char* method)
 
 // ============================================================ paths and names
 
+ORVNXPart::Statics& ORVNXPart::State()
+{
+    static Statics state;
+    return state;
+}
+
 std::string ORVNXPart::GetTrueFullPath(void* handle)
 {
-    auto& cache = TruePathCache();
+    auto& cache = State().truePathCache;
     const auto cached = cache.find(handle);
     if (cached != cache.end())
         return cached->second;
@@ -225,7 +216,7 @@ std::string ORVNXPart::GetTrueFullPath(void* handle)
         return kUnknownFullPath;
     }
     std::string path = AsPart(handle)->FullPath().str();
-    const std::string toleration = ORVNXOptionManager::GetInstance().Get("QuorelCaseSensitivityToleration");
+    const std::string toleration = ORVNXOptionManager::GetInstance().QuorelCaseSensitivityToleration();
     // The file exists under exactly this name: no casing conflict is possible, and
     // the directory need not be listed (large flat directories would make this quadratic).
     if (ORVNXSysUtils_FileExists(path) == 0)
@@ -1104,9 +1095,9 @@ void* ORVNXPart::OpenInternal(const std::string& path, const std::string& note, 
 void* ORVNXPart::ReOpenInternal(const char* path, const char* note, int create, int transient, const char* templateFile,
                                 ORV_NXPART_TYPE knownType)
 {
-    const bool locking = (ORVNXOptionManager::GetInstance().Get("QuorelPrtUpdateLocking") == "Smart" &&
-                          knownType == ORV_NXPART_TYPE_PART) ||
-                         HasSwitch("EnforceUpdateLocking");
+    const bool locking =
+        (ORVNXOptionManager::GetInstance().QuorelPrtUpdateLocking() == "Smart" && knownType == ORV_NXPART_TYPE_PART) ||
+        HasSwitch("EnforceUpdateLocking");
     const bool lockingWanted = locking && !HasSwitch("DisableUpdateLocking");
     if (lockingWanted)
         ORVNXLoadOptions::SetUpdateLock(true);
@@ -1437,7 +1428,7 @@ int ORVNXPart::SaveFamilyPart()
     void* oldHandle = GetHandle(1);
     ORVNXObjectManager::GetInstance().Remove(this);
     if (oldHandle)
-        TruePathCache().erase(oldHandle);
+        State().truePathCache.erase(oldHandle);
     InitNonOpenPart();
     void* reopened = OpenInternal(fullPath, std::string(), 0, 0, std::string(), ORV_NXPART_TYPE_UNDEFINED);
     if (!reopened && m_pSameFileWrapper)
@@ -1700,10 +1691,10 @@ int ORVNXPart::Close()
         AsPart(handle)->Close(NXOpen::BasePart::CloseWholeTreeFalse, NXOpen::BasePart::CloseModifiedUseResponses,
                               nullptr);
         // NX may hand the same address to another part later: the cached path must not outlive this one.
-        TruePathCache().erase(handle);
+        State().truePathCache.erase(handle);
         SetMarker(WAS_CLOSED);
         // The registry no longer owns the wrapper; keep it alive for the callers that hold it.
-        RetiredParts().push_back(this);
+        State().retiredParts.push_back(this);
     }
     return 0;
 }
@@ -2529,12 +2520,4 @@ void ORVNXPart::InstallHooks()
         ORVNXPartSaveStatus(status).Print(0);
         delete static_cast<NXOpen::PartSaveStatus*>(status);
     };
-}
-
-void ORVNXPart::ResetStatics()
-{
-    TruePathCache().clear();
-    for (ORVNXPart* part : RetiredParts())
-        delete part;
-    RetiredParts().clear();
 }

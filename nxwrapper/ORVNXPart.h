@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "nxwrapper/ORVNXObject.h"
@@ -227,10 +228,21 @@ public:
 
     // Plugs part creation and the part queries of the object model into the object manager.
     static void InstallHooks();
-    // Drops the true-path cache and the open index (tests only).
-    static void ResetStatics();
 
 private:
+    // Process-wide state, in one struct whose defaults are its state at load;
+    // the test-support library puts it back between tests.
+    friend class ORVNXTestState;
+    struct Statics
+    {
+        // NX part handle -> the path under which its file really exists.
+        std::unordered_map<void*, std::string> truePathCache;
+        // Closed part wrappers leave the registry but stay valid for the
+        // callers that hold them; they are kept here so that they are not lost.
+        std::vector<ORVNXPart*> retiredParts;
+    };
+    static Statics& State();
+
     ORVNXPart();
     explicit ORVNXPart(void* handle);
     void InitNonOpenPart();

@@ -18,19 +18,6 @@
 namespace
 {
 
-struct ClassificatorStatics
-{
-    ORV_CLASSIFY_VALIDATE_MODE mode = ORV_CLASSIFY_VALIDATE_MODE_NONE;
-    std::string invalidationMarker;
-    int traceFlag = -1; // -1: not yet read from the test switch
-};
-
-ClassificatorStatics& Statics()
-{
-    static ClassificatorStatics statics;
-    return statics;
-}
-
 const char* const kTypeAttribute = "TZR_PARTTYPE";
 
 std::string Indent(int indent)
@@ -57,9 +44,15 @@ ORVNXPartClassificator::ORVNXPartClassificator(ORVNXPart* part)
 
 ORVNXPartClassificator::~ORVNXPartClassificator() = default;
 
+ORVNXPartClassificator::Statics& ORVNXPartClassificator::State()
+{
+    static Statics state;
+    return state;
+}
+
 bool ORVNXPartClassificator::IsTracing(const char* method)
 {
-    ClassificatorStatics& s = Statics();
+    Statics& s = State();
     if (s.traceFlag < 0)
     {
         s.traceFlag = SwitchContains("ORVNXWrapper") ? 1 : 0;
@@ -518,7 +511,7 @@ ORV_NXPART_TYPE ORVNXPartClassificator::GetMyOwnHeuristicType(int& isDefinitive)
 ORV_NXPART_TYPE ORVNXPartClassificator::GetMyFinalDrawingType(ORV_NXPART_TYPE type)
 {
     SetBestTypePhys(type);
-    const std::string option = ORVNXOptionManager::GetInstance().Get("QuorelDrawingClassification");
+    const std::string option = ORVNXOptionManager::GetInstance().QuorelDrawingClassification();
     if (type == ORV_NXPART_TYPE_DRAWING && option != "Standard")
     {
         if (option == "AsGEO")
@@ -693,25 +686,25 @@ void ORVNXPartClassificator::SetInvalidationMode(ORV_NXPART_INVALIDATION_MODE mo
 {
     if (mode == ORV_NXPART_INVALIDATION_MODE_SCAN)
     {
-        Statics().invalidationMarker = "[SCAN::IGNORE]";
+        State().invalidationMarker = "[SCAN::IGNORE]";
     }
     else if (mode == ORV_NXPART_INVALIDATION_MODE_REPAIR || mode == ORV_NXPART_INVALIDATION_MODE_REPAIR_ALL)
     {
-        Statics().invalidationMarker = "[REPAIR::IGNORE]";
+        State().invalidationMarker = "[REPAIR::IGNORE]";
     }
 }
 
 std::string ORVNXPartClassificator::GetInvalidationMarkerText()
 {
-    return Statics().invalidationMarker;
+    return State().invalidationMarker;
 }
 void ORVNXPartClassificator::SetClassifyValidateMode(ORV_CLASSIFY_VALIDATE_MODE mode)
 {
-    Statics().mode = mode;
+    State().mode = mode;
 }
 ORV_CLASSIFY_VALIDATE_MODE ORVNXPartClassificator::GetClassifyValidateMode()
 {
-    return Statics().mode;
+    return State().mode;
 }
 
 std::string ORVNXPartClassificator::GetClassifyValidateModeAsString(ORV_CLASSIFY_VALIDATE_MODE mode)
@@ -727,9 +720,4 @@ std::string ORVNXPartClassificator::GetClassifyValidateModeAsString(ORV_CLASSIFY
 void ORVNXPartClassificator::GetClassifyValidateModeAsStringC(ORV_CLASSIFY_VALIDATE_MODE mode, char* buffer)
 {
     std::strcpy(buffer, GetClassifyValidateModeAsString(mode).c_str());
-}
-
-void ORVNXPartClassificator::ResetStatics()
-{
-    Statics() = ClassificatorStatics();
 }

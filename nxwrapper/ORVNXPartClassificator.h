@@ -113,10 +113,17 @@ public:
     static std::string GetClassifyValidateModeAsString(ORV_CLASSIFY_VALIDATE_MODE mode);
     static void GetClassifyValidateModeAsStringC(ORV_CLASSIFY_VALIDATE_MODE mode, char* buffer);
 
-    // Puts the process-wide modes and the trace flag back to their start values (tests only).
-    static void ResetStatics();
-
 private:
+    // Process-wide state, in one struct whose defaults are its state at load;
+    // the test-support library puts it back between tests.
+    friend class ORVNXTestState;
+    struct Statics
+    {
+        ORV_CLASSIFY_VALIDATE_MODE mode = ORV_CLASSIFY_VALIDATE_MODE_NONE;
+        std::string invalidationMarker;
+        int traceFlag = -1; // -1: not yet read from the test switch
+    };
+    static Statics& State();
     static std::string GetPartTypeAsTZRString(ORV_NXPART_TYPE type);
     ORV_NXPART_TYPE GetMyOwnHeuristicType(int& isDefinitive);
     ORV_NXPART_TYPE GetMyFinalDrawingType(ORV_NXPART_TYPE type);

@@ -16,11 +16,7 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
-std::string ORVNXPartDependencies::smFolderOfRootPart;
-std::vector<std::unique_ptr<ORVNXPartDependencyElement_s>> ORVNXPartDependencies::smDesignTableCache;
-int ORVNXPartDependencies::smDesignTablesRetrieved = 0;
-std::vector<std::unique_ptr<ORVNXPartDependencyElement_s>> ORVNXPartDependencies::smWaveLinkCache;
-int ORVNXPartDependencies::smWaveLinksRetrieved = 0;
+ORVNXPartDependencies::Statics ORVNXPartDependencies::smState;
 
 namespace
 {
@@ -140,11 +136,11 @@ ORVNXPartDependencies::~ORVNXPartDependencies()
 void ORVNXPartDependencies::SetRootFolder()
 {
     const std::string folder = mRootPart != nullptr ? mRootPart->GetPath() : kUnknownPath;
-    if (!smFolderOfRootPart.empty() && smFolderOfRootPart != folder)
+    if (!smState.folderOfRootPart.empty() && smState.folderOfRootPart != folder)
     {
-        ORVNXSysUtils_LogWarning("Changing smFolderOfRootPart may corrupt ORVNXPartDependencies");
+        ORVNXSysUtils_LogWarning("Changing smState.folderOfRootPart may corrupt ORVNXPartDependencies");
     }
-    smFolderOfRootPart = folder;
+    smState.folderOfRootPart = folder;
     mFolderOfRootPart = folder;
 }
 
@@ -161,15 +157,6 @@ void ORVNXPartDependencies::SetObjectMarker(ORV_NXOBJECT_CLASSID classId, ORV_NX
                                             ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
     mObjectMarkers.push_back({classId, marker, filtering});
-}
-
-void ORVNXPartDependencies::ResetStatics()
-{
-    smFolderOfRootPart.clear();
-    smDesignTableCache.clear();
-    smDesignTablesRetrieved = 0;
-    smWaveLinkCache.clear();
-    smWaveLinksRetrieved = 0;
 }
 
 void ORVNXPartDependencies::CopyDependencyElement(const ORVNXPartDependencyElement_s* from,
@@ -291,7 +278,7 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
 
 int ORVNXPartDependencies::ListOfDesignTables()
 {
-    if (smDesignTablesRetrieved == 0)
+    if (smState.designTablesRetrieved == 0)
     {
         const char* const self = "ORVNXPartDependencies::ListOfDesignTables";
         ORVNXSysUtils_LogTrace(self, "Analysing DT-Links of all parts in the session");
@@ -326,9 +313,9 @@ int ORVNXPartDependencies::ListOfDesignTables()
                 ORVNXSysUtils_LogTrace(self, "Finished " + text);
             }
         }
-        smDesignTablesRetrieved = 1;
+        smState.designTablesRetrieved = 1;
     }
-    for (const auto& cached : smDesignTableCache)
+    for (const auto& cached : smState.designTableCache)
     {
         auto* copy = new ORVNXPartDependencyElement_s();
         CopyDependencyElement(cached.get(), copy);
@@ -362,7 +349,7 @@ void ORVNXPartDependencies::GetDTExpressionsOfPart(void* part)
         record->referencedPartNameFull = document;
         record->refType = ORV_NXPART_REF_TYPE_DESIGN_TABLE;
         FinishDependencyElement(record.get());
-        smDesignTableCache.push_back(std::move(record));
+        smState.designTableCache.push_back(std::move(record));
     }
 }
 
@@ -373,7 +360,7 @@ void ORVNXPartDependencies::FinishDependencyElement(ORVNXPartDependencyElement_s
     {
         return;
     }
-    const std::string candidate = smFolderOfRootPart + name;
+    const std::string candidate = smState.folderOfRootPart + name;
     if (ORVNXSysUtils_FileExists(candidate))
     {
         ORVNXSysUtils_LogTrace("ORVNXPartDependencies::FinishDependencyElement",
@@ -545,7 +532,7 @@ void ORVNXPartDependencies::DumpDepElem(ORVNXPartDependencyElement_s* record, in
 
 int ORVNXPartDependencies::ListOfWaveLinks()
 {
-    if (smWaveLinksRetrieved == 0)
+    if (smState.waveLinksRetrieved == 0)
     {
         const char* const self = "ORVNXPartDependencies::ListOfWaveLinks";
         ORVNXSysUtils_LogTrace(self, "Analysing WAVE-Links of all parts in the session");
@@ -582,9 +569,9 @@ int ORVNXPartDependencies::ListOfWaveLinks()
                 ORVNXSysUtils_LogTrace(self, "Finished " + text);
             }
         }
-        smWaveLinksRetrieved = 1;
+        smState.waveLinksRetrieved = 1;
     }
-    for (const auto& cached : smWaveLinkCache)
+    for (const auto& cached : smState.waveLinkCache)
     {
         auto* copy = new ORVNXPartDependencyElement_s();
         CopyDependencyElement(cached.get(), copy);
@@ -620,11 +607,11 @@ void ORVNXPartDependencies::GetWaveLinksOfPart(void* part)
         int opened = 0;
         for (const std::string& file : sourceFiles)
         {
-            if (file.empty() || ORVNXSysUtils_GetDirectory(file) == smFolderOfRootPart)
+            if (file.empty() || ORVNXSysUtils_GetDirectory(file) == smState.folderOfRootPart)
             {
                 continue;
             }
-            const std::string local = smFolderOfRootPart + ORVNXSysUtils_GetFileName(file);
+            const std::string local = smState.folderOfRootPart + ORVNXSysUtils_GetFileName(file);
             if (!ORVNXSysUtils_FileExists(local))
             {
                 continue;
@@ -668,7 +655,7 @@ void ORVNXPartDependencies::GetWaveLinksOfPart(void* part)
             ORVNXSysUtils_LogTrace(self, "WAVE-Link - Owning part: " + owningPartName + " - Source part name: " +
                                              sourceParts[i] + " - Link feature name: " + featureName + typeText);
             FinishDependencyElement(record.get());
-            smWaveLinkCache.push_back(std::move(record));
+            smState.waveLinkCache.push_back(std::move(record));
         }
     }
 }
@@ -749,7 +736,7 @@ int ORVNXPartDependencies::GetWaveLinkInfo(int linkFeature, std::string& feature
         std::string file;
         if (hasSource && IsBareFileName(name))
         {
-            file = smFolderOfRootPart + WithPrtSuffix(name);
+            file = smState.folderOfRootPart + WithPrtSuffix(name);
         }
         if (!file.empty() && !ORVNXSysUtils_FileExists(file))
         {
@@ -824,7 +811,7 @@ void ORVNXPartDependencies::GetInterpartExpressionsOfPart(void* part)
             record->referencedPartName = reference;
             record->refType = ORV_NXPART_REF_TYPE_INTERPART;
             FinishDependencyElement(record.get());
-            smWaveLinkCache.push_back(std::move(record));
+            smState.waveLinkCache.push_back(std::move(record));
         }
         if (!matched)
         {

@@ -81,9 +81,6 @@ public:
     ORVNXPart* GetRootPart() const { return mRootPart; }
     const std::vector<ORVNXPartDependencyElement_s*>& GetElements() const { return mDependencies; }
 
-    // Empties the session-wide caches and the root folder (tests only).
-    static void ResetStatics();
-
 private:
     static void CopyDependencyElement(const ORVNXPartDependencyElement_s* from, ORVNXPartDependencyElement_s* to);
     int ListOfComponents(void* component);
@@ -103,12 +100,19 @@ private:
     std::string mRootName;
     std::vector<ORVNXPartDependencyElement_s*> mDependencies;
     std::vector<ORV_NXOBJECT_MARKER_STRUCT_S> mObjectMarkers;
-    // The root folder of this object; smFolderOfRootPart follows the newest object.
+    // The root folder of this object; the shared folderOfRootPart follows the newest object.
     std::string mFolderOfRootPart;
 
-    static std::string smFolderOfRootPart;
-    static std::vector<std::unique_ptr<ORVNXPartDependencyElement_s>> smDesignTableCache;
-    static int smDesignTablesRetrieved;
-    static std::vector<std::unique_ptr<ORVNXPartDependencyElement_s>> smWaveLinkCache;
-    static int smWaveLinksRetrieved;
+    // Process-wide state, in one struct whose defaults are its state at load;
+    // the test-support library puts it back between tests.
+    friend class ORVNXTestState;
+    struct Statics
+    {
+        std::string folderOfRootPart;
+        std::vector<std::unique_ptr<ORVNXPartDependencyElement_s>> designTableCache;
+        int designTablesRetrieved = 0;
+        std::vector<std::unique_ptr<ORVNXPartDependencyElement_s>> waveLinkCache;
+        int waveLinksRetrieved = 0;
+    };
+    static Statics smState;
 };

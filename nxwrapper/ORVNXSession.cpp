@@ -19,12 +19,6 @@
 namespace
 {
 
-int& MultiCADAnswer()
-{
-    static int answer = -1;
-    return answer;
-}
-
 ORVNXSession* LibrarySession()
 {
     return ORVNXObjectManager::GetInstance().GetSession();
@@ -223,9 +217,15 @@ int ORVNXSession::GetWorkPartTag()
     return part != nullptr ? part->Tag() : -1;
 }
 
+ORVNXSession::Statics& ORVNXSession::State()
+{
+    static Statics state;
+    return state;
+}
+
 int ORVNXSession::MultiCADIsEnabled()
 {
-    int& answer = MultiCADAnswer();
+    int& answer = State().multiCADAnswer;
     if (answer == -1)
     {
         answer = GetSessionVar("UGII_ENABLE_NATIVE_MULTICAD").empty() ? 0 : 1;
@@ -567,9 +567,4 @@ void ORVNXSession::RemoveToleratedErrorMessageInt(const std::string& message)
 {
     ORVNXSysUtils_LogTrace("ORVNXSession::RemoveToleratedErrorMessageInt", "Removing >" + message + "<");
     m_toleratedMessages->erase(message);
-}
-
-void ORVNXSession::ResetForTests()
-{
-    MultiCADAnswer() = -1;
 }

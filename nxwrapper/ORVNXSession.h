@@ -44,10 +44,16 @@ public:
     static void RemoveToleratedErrorMessage(const char* message);
     int IsToleratedErrorMessage(const std::string& message, std::string& reason);
 
-    // Forgets the cached Multi-CAD answer (tests only).
-    static void ResetForTests();
-
 private:
+    // Process-wide state, in one struct whose defaults are its state at load;
+    // the test-support library puts it back between tests.
+    friend class ORVNXTestState;
+    struct Statics
+    {
+        // The Multi-CAD answer, asked once: -1 not asked yet.
+        int multiCADAnswer = -1;
+    };
+    static Statics& State();
     static std::string GetSessionVar(const char* name);
     void AddToleratedErrorMessageInt(const std::string& message, const std::string& reason);
     void RemoveToleratedErrorMessageInt(const std::string& message);

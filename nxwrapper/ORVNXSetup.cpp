@@ -7,14 +7,11 @@
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 
-namespace
+ORVNXSetup::Statics& ORVNXSetup::State()
 {
-int& UFInitialized()
-{
-    static int initialized = 0;
-    return initialized;
+    static Statics state;
+    return state;
 }
-} // namespace
 
 ORVNXSetup::ORVNXSetup() = default;
 ORVNXSetup::~ORVNXSetup() = default;
@@ -32,7 +29,7 @@ int ORVNXSetup::UFInitialize(int /*argc*/, char** /*argv*/)
         result = UF_initialize();
         if (result == 0)
         {
-            UFInitialized() = 1;
+            State().ufInitialized = 1;
         }
     }
     catch (const NXOpen::NXException& exception)
@@ -47,7 +44,7 @@ int ORVNXSetup::UFInitialize(int /*argc*/, char** /*argv*/)
 
 int ORVNXSetup::IsUFInitialized()
 {
-    return UFInitialized();
+    return State().ufInitialized;
 }
 
 // The methodology checker library is not part of this system: a fixed answer, no effect.
@@ -63,9 +60,4 @@ void ORVNXSetup::GetTZrVersion(char*& version, char*& release)
         std::strcpy(version, "<none>");
     if (release != nullptr)
         std::strcpy(release, "<?\?\?>");
-}
-
-void ORVNXSetup::ResetForTests()
-{
-    UFInitialized() = 0;
 }

@@ -13,6 +13,13 @@ public:
     static int TZrInitialize(int loadMode);
     static void GetTZrVersion(char*& version, char*& release);
 
-    // Forgets the start (tests only).
-    static void ResetForTests();
+private:
+    // Process-wide state, in one struct whose defaults are its state at load;
+    // the test-support library puts it back between tests.
+    friend class ORVNXTestState;
+    struct Statics
+    {
+        int ufInitialized = 0;
+    };
+    static Statics& State();
 };

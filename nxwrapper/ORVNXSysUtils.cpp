@@ -10,46 +10,18 @@
 #include "nxwrapper/ORVNXSetup.h"
 #include "nxwrapper/ORVNXSysUtilsEnv.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
+#include "nxwrapper/ORVNXSysUtilsState.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
 namespace
 {
 
-const char* const kContinuationPrefix = "@@          ";
-
-struct LogState
+ORVNXSysUtilsLogState& State()
 {
-    int level = 5;
-    std::ostream* stream = nullptr;
-    std::string streamPrefix;
-    std::string consolePrefix;
-    int timeStamps = 0;
-    std::string indent;
-    int lineCounter = 0;
-    int errorFlag = 0;
-    int warningFlag = 0;
-    FILE* logFile = nullptr;
-    std::string logFileName;
-    int sysLogMode = -1;
-    std::string testSwitch;
-    int atHome = 0;
-    ORVNXFileExistsCallback fileExists = nullptr;
-    ORVNXFileIsDirectoryCallback fileIsDirectory = nullptr;
-    ORVNXFileSizeCallback fileSize = nullptr;
-    ORVNXTachometerCallback tachometer = nullptr;
-    ORVNXAfterDumpCallback afterDump = nullptr;
-    ORVNXStatsCallback stats = nullptr;
-    ORVNXAbortCallback abort = nullptr;
-    ORVNXErrorMsgCallback errorMsg = nullptr;
-    ORVNXMonitorCallback monitorEnter = nullptr;
-    ORVNXMonitorCallback monitorExit = nullptr;
-};
-
-LogState& State()
-{
-    static LogState state;
-    return state;
+    return ORVNXSysUtils_LogState();
 }
+
+const char* const kContinuationPrefix = "@@          ";
 
 const char* PrefixOfKind(int kind)
 {
@@ -67,7 +39,7 @@ const char* PrefixOfKind(int kind)
 
 void WriteToTargets(const std::string& line, const std::string& timeStamp, const std::string& countPrefix)
 {
-    LogState& s = State();
+    ORVNXSysUtilsLogState& s = State();
     std::string console = timeStamp + s.consolePrefix + line + "\n";
     std::fwrite(console.data(), 1, console.size(), stdout);
     if (s.logFile != nullptr)
@@ -96,7 +68,7 @@ std::string FramedContext(const std::string& context, int width)
 
 void ORVNXSysUtils_SetLogStream(std::ostream* stream, const char* streamPrefix, const char* consolePrefix)
 {
-    LogState& s = State();
+    ORVNXSysUtilsLogState& s = State();
     s.stream = stream;
     if (streamPrefix != nullptr)
     {
@@ -185,7 +157,7 @@ int ORVNXSysUtils_WarningOccurred()
 
 void ORVNXSysUtils_SysLogDump(const std::string& text)
 {
-    LogState& s = State();
+    ORVNXSysUtilsLogState& s = State();
     if (s.sysLogMode == -1)
     {
         s.sysLogMode = ORVNXSysUtils_GetEnv("AddIntegratedSyslogDump").empty() ? 0 : 1;
@@ -290,7 +262,7 @@ extern "C" int NXTEST_main(int /*argc*/, char** /*argv*/)
 
 void ORVNXSysUtils_LogError(const std::string& message, const std::string& suffix)
 {
-    LogState& s = State();
+    ORVNXSysUtilsLogState& s = State();
     if (s.level > 1)
     {
         ORVNXSysUtils_WriteLogLine(ORVNX_LOG_ERROR, message, suffix);
@@ -352,7 +324,7 @@ void ORVNXSysUtils_LogSeparator()
 
 void ORVNXSysUtils_WriteLogLine(int kind, const std::string& message, const std::string& suffix)
 {
-    LogState& s = State();
+    ORVNXSysUtilsLogState& s = State();
     ++s.lineCounter;
     std::string first = std::string(PrefixOfKind(kind)) + " " + s.indent + message;
     std::string timeStamp = s.timeStamps != 0 ? "|" + ORVNXSysUtils_GetTime(1) + "| " : "";
@@ -401,7 +373,7 @@ void ORVNXSysUtils_DecreaseIndent(int n)
 
 void ORVNXSysUtils_Abort(const std::string& message, int returnCode)
 {
-    LogState& s = State();
+    ORVNXSysUtilsLogState& s = State();
     if (s.abort != nullptr)
     {
         s.abort(message.c_str(), returnCode);
@@ -461,7 +433,7 @@ std::string ORVNXSysUtils_GetLogFile()
 
 void ORVNXSysUtils_CloseLogFile()
 {
-    LogState& s = State();
+    ORVNXSysUtilsLogState& s = State();
     if (s.logFile != nullptr)
     {
         ORVNXSysUtils_CloseFile(s.logFile);
@@ -503,8 +475,8 @@ int ORVNXSysUtils_ReturnCodeOfExitStatus(int exitStatus)
     return exitStatus >= 156 && exitStatus <= 201 ? exitStatus + 100 : exitStatus;
 }
 
-void ORVNXSysUtils_ResetLogState()
+ORVNXSysUtilsLogState& ORVNXSysUtils_LogState()
 {
-    ORVNXSysUtils_CloseLogFile();
-    State() = LogState();
+    static ORVNXSysUtilsLogState state;
+    return state;
 }

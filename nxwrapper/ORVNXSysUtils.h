@@ -98,6 +98,3 @@ void ORVNXSysUtils_LogInternalError(const std::string& context, int line, const 
 int ORVNXSysUtils_ExitStatusOfReturnCode(int returnCode);
 // Its inverse, for a parent judging a child: 156..201 are the codes 256..301.
 int ORVNXSysUtils_ReturnCodeOfExitStatus(int exitStatus);
-
-// Puts the library's logging state back to its state at load (tests only).
-void ORVNXSysUtils_ResetLogState();

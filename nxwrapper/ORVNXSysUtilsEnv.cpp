@@ -9,23 +9,16 @@
 #include <vector>
 
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXSysUtilsState.h"
 
 extern char** environ;
 
 namespace
 {
 
-struct EnvState
+ORVNXSysUtilsEnvState& State()
 {
-    int dumpAll = 0;
-    // Saved locales, outermost first: a second switch keeps the first one.
-    std::vector<std::vector<std::string>> saved;
-};
-
-EnvState& State()
-{
-    static EnvState state;
-    return state;
+    return ORVNXSysUtils_EnvState();
 }
 
 const int kLocaleCategories[] = {LC_NUMERIC, LC_CTYPE, LC_COLLATE, LC_TIME};
@@ -179,7 +172,8 @@ void ORVNXSysUtils_SleepSeconds(int seconds)
     }
 }
 
-void ORVNXSysUtils_ResetEnvState()
+ORVNXSysUtilsEnvState& ORVNXSysUtils_EnvState()
 {
-    State() = EnvState();
+    static ORVNXSysUtilsEnvState state;
+    return state;
 }

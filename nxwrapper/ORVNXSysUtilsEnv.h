@@ -17,6 +17,3 @@ void ORVNXSysUtils_ResetLocale();
 void ORVNXSysUtils_SleepSeconds(int seconds);
 // The value shown for an environment variable in a dump: secrets are masked.
 std::string ORVNXSysUtils_MaskedEnvEntry(const std::string& entry);
-
-// Puts the dump switch and the saved locale back to their state at load (tests only).
-void ORVNXSysUtils_ResetEnvState();

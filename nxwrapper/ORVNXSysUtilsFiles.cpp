@@ -10,22 +10,11 @@
 #include <filesystem>
 
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "nxwrapper/ORVNXSysUtilsState.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
 
 namespace
 {
-
-std::string& WorkingBaseDir()
-{
-    static std::string directory;
-    return directory;
-}
-
-int& FileTrace()
-{
-    static int on = 0;
-    return on;
-}
 
 bool IsSeparator(char c)
 {
@@ -39,7 +28,7 @@ std::size_t LastSeparator(const std::string& path)
 
 void Trace(const std::string& context, const std::string& text)
 {
-    if (FileTrace() != 0)
+    if (ORVNXSysUtils_FileState().fileTrace != 0)
     {
         ORVNXSysUtils_LogTrace(context, text);
     }
@@ -361,7 +350,7 @@ int ORVNXSysUtils_Win32GetDirectoryContents(const std::string& directory, std::v
 int ORVNXSysUtils_GetDirectoryContents(const std::string& directory, std::vector<std::string>& entries)
 {
     int result = ORVNXSysUtils_Win32GetDirectoryContents(directory, entries);
-    if (FileTrace() != 0)
+    if (ORVNXSysUtils_FileState().fileTrace != 0)
     {
         Trace("ORVNXSysUtils_GetDirectoryContents", "Leaving GetDirectoryContents, ret = " + std::to_string(result));
         for (std::size_t i = 0; i < entries.size(); ++i)
@@ -455,25 +444,25 @@ std::string ORVNXSysUtils_GetCurrentWorkingDir()
 
 void ORVNXSysUtils_SetWorkingBaseDir(const char* directory)
 {
-    WorkingBaseDir() = directory != nullptr ? directory : "";
-    ORVNXSysUtils_LogTrace("SetWorkingBaseDir", "Setting to >" + WorkingBaseDir() + "<");
+    ORVNXSysUtils_FileState().workingBaseDir = directory != nullptr ? directory : "";
+    ORVNXSysUtils_LogTrace("SetWorkingBaseDir", "Setting to >" + ORVNXSysUtils_FileState().workingBaseDir + "<");
 }
 
 std::string ORVNXSysUtils_GetWorkingBaseDir()
 {
-    return WorkingBaseDir();
+    return ORVNXSysUtils_FileState().workingBaseDir;
 }
 void ORVNXSysUtils_SetFileTrace(int on)
 {
-    FileTrace() = on;
+    ORVNXSysUtils_FileState().fileTrace = on;
 }
 int ORVNXSysUtils_GetFileTrace()
 {
-    return FileTrace();
+    return ORVNXSysUtils_FileState().fileTrace;
 }
 
-void ORVNXSysUtils_ResetFileState()
+ORVNXSysUtilsFileState& ORVNXSysUtils_FileState()
 {
-    WorkingBaseDir().clear();
-    FileTrace() = 0;
+    static ORVNXSysUtilsFileState state;
+    return state;
 }

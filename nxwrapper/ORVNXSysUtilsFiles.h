@@ -49,6 +49,3 @@ int ORVNXSysUtils_GetFileTrace();
 ORVNXFileExistsCallback ORVNXSysUtils_GetFileExistsCallback();
 ORVNXFileIsDirectoryCallback ORVNXSysUtils_GetFileIsDirectoryCallback();
 ORVNXFileSizeCallback ORVNXSysUtils_GetFileSizeCallback();
-
-// Puts the working base directory and the trace switch back to their state at load (tests only).
-void ORVNXSysUtils_ResetFileState();

@@ -17,6 +17,7 @@
 #include "nxwrapper/ORVNXPartDependencies.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "tests/support/ORVNXTesting.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -81,9 +82,9 @@ std::string MakeAssembly(int n)
 
 void Reset()
 {
-    ORVNXPartDependencies::ResetStatics();
+    ORVNXTestState::ResetPartDependencies();
     ORVNXTesting_ResetAll();
-    ORVNXPart::ResetStatics();
+    ORVNXTestState::ResetPart();
     ORVNXSysUtils_SetLogLevel(1);
 }
 
@@ -125,7 +126,7 @@ void BM_ListDependenciesOfOpenAssembly(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        ORVNXPartDependencies::ResetStatics();
+        ORVNXTestState::ResetPartDependencies();
         state.ResumeTiming();
         ORVNXPartDependencies deps(*root);
         deps.Retrieve(ORV_NXPART_REF_TYPE_ANY);

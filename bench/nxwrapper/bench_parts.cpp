@@ -20,6 +20,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "tests/support/ORVNXTesting.h"
 #include "../common/NullSink.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -63,7 +64,7 @@ void BM_OpenParts(benchmark::State& state)
     {
         state.PauseTiming();
         ORVNXTesting_ResetAll();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
         ORVNXSysUtils_SetLogStream(&sink, "", "");
         ORVNXSysUtils_SetLogLevel(2);
         state.ResumeTiming();
@@ -84,7 +85,7 @@ void BM_OpenParts(benchmark::State& state)
     }
     ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
     ORVNXTesting_ResetAll();
-    ORVNXPart::ResetStatics();
+    ORVNXTestState::ResetPart();
     state.SetItemsProcessed(state.iterations() * size);
     state.SetComplexityN(size);
 }

@@ -19,6 +19,7 @@
 #include "tests/support/ORVNXTesting.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/ORVNXTestState.h"
 
 // The structure-model fixture plus a fresh NX stand-in session, the wrapper
 // library's lines captured and a folder for part files.
@@ -48,7 +49,7 @@ protected:
         ORVNXObjectManager::Cleanup();
         AsmStructServices::Reset();
         ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
-        ORVNXOptionManager::Reset();
+        ORVNXTestState::ResetOptions();
         ORVNXTesting_ResetAll();
         OrvNXSingleton::Reset();
         OrvQuorelStats::Reset();

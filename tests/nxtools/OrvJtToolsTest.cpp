@@ -23,6 +23,7 @@
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -355,14 +356,14 @@ protected:
     void SetUp() override
     {
         OrvJtToolsTest::SetUp();
-        ORVNXSession::ResetForTests();
+        ORVNXTestState::ResetSession();
         OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
     {
         OrvRunState::SetWorkingDir("");
         mMultiCad.reset();
-        ORVNXSession::ResetForTests();
+        ORVNXTestState::ResetSession();
         OrvJtToolsTest::TearDown();
     }
     AsmNode* AddJt(const std::string& name, const std::string& newName)
@@ -409,7 +410,7 @@ TEST_F(OrvJtCloneRenameTest, SimpleRenameMovesTheFileBeforeTheExport)
     // Without Multi-CAD nothing is prepared.
     mMultiCad.reset();
     ORVNXTesting_ResetAll();
-    ORVNXSession::ResetForTests();
+    ORVNXTestState::ResetSession();
     AsmNode* later = AddJt("c.jt", "d.jt");
     clones.StartupJTRenames(0);
     EXPECT_EQ(later->GetExternalName(), "c.jt");

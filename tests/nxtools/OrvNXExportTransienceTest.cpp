@@ -19,6 +19,7 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -49,7 +50,7 @@ protected:
     {
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
-        ORVNXSession::ResetForTests();
+        ORVNXTestState::ResetSession();
         OrvHooks::Installed() = mSavedHooks;
         OrvHooks::ResetTestSwitchCache();
         OrvRunState::SetCustMode(0);
@@ -112,7 +113,7 @@ TEST_F(OrvNXExportTransienceTest, PersistifiedJtOnlyAssemblyIsSetAsideNotDeleted
 {
     ScopedEnv multiCad("UGII_ENABLE_NATIVE_MULTICAD", "1");
     ScopedEnv jtTemplate("UGII_JT_TEMPLATE_FILE", "jt.prt");
-    ORVNXSession::ResetForTests();
+    ORVNXTestState::ResetSession();
     AsmNode* sub = JtOnlyAssembly();
     mPersistified.insert(sub->GetUniqueExternalFullPath());
     OrvNXExport::PreProcessClosed(sub);
@@ -155,7 +156,7 @@ TEST_F(OrvNXExportTransienceTest, CheckPassMarksOnlyQualifyingNodesInVelmoraWith
 {
     ScopedEnv multiCad("UGII_ENABLE_NATIVE_MULTICAD", "1");
     ScopedEnv jtTemplate("UGII_JT_TEMPLATE_FILE", "jt.prt");
-    ORVNXSession::ResetForTests();
+    ORVNXTestState::ResetSession();
     AsmNode* sub = JtOnlyAssembly();
     AsmNode* top = sub->GetFatherLink(0)->GetFather();
     sub->SetMarker("ASM-NODE-IS-PARKED-PRODUCT", "");

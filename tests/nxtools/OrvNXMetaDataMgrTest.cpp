@@ -13,6 +13,7 @@
 #include "nxwrapper/ORVNXSession.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/common/ScopedEnv.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -248,7 +249,7 @@ TEST_F(OrvNXMetaDataMgrTest, AMissingStableIdCapabilityIsFoundAndSaidOnce)
 {
     ScopedEnv multiCad("UGII_ENABLE_NATIVE_MULTICAD", "1");
     ScopedEnv jtTemplate("UGII_JT_TEMPLATE_FILE", "jt.prt");
-    ORVNXSession::ResetForTests();
+    ORVNXTestState::ResetSession();
     SetOption("QuorelSetStableIDs", "Yes");
     ORVNXPart* part = Assembly();
     ASSERT_NE(part, nullptr);
@@ -257,7 +258,7 @@ TEST_F(OrvNXMetaDataMgrTest, AMissingStableIdCapabilityIsFoundAndSaidOnce)
     EXPECT_EQ(Count("This NX session cannot set stable IDs: components keep theirs"), 1);
     EXPECT_EQ(Count("Failed to set the stable ID"), 0);
     EXPECT_EQ(Count("Unable to set stable IDs"), 0);
-    ORVNXSession::ResetForTests();
+    ORVNXTestState::ResetSession();
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "nxwrapper/ORVNXPartDependencies.h"
 #include "qln/OrvQLNEntity.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ protected:
             << "\nfeat 12|LINKED_DATUM_PLANE|PLANE(2)|" << owner << "|" << owner << "|0|-|none|0\n";
         out.close();
         // Links are gathered once per session: each case asks afresh.
-        ORVNXPartDependencies::ResetStatics();
+        ORVNXTestState::ResetPartDependencies();
         OrvNXMMLTools::ResetWaveLinkStatus();
         return OpenPart(name);
     }

@@ -13,6 +13,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "tests/support/ORVNXTesting.h"
 #include "ObjectModelTestSupport.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -457,7 +458,7 @@ TEST_F(ComponentTreeTest, DumpsIndentEachLevel)
 TEST_F(ComponentTreeTest, RemovalGuard)
 {
     ORVNXSysUtils_InitGenericTestSwitch("CheckForRemovedObjects");
-    ORVNXObject::ResetStatics();
+    ORVNXTestState::ResetObject();
     nxwrappertest::WritePart(dir_ / "guard.prt", {"bolt.prt"});
     ORVNXPart* guard = Open("guard.prt");
     ASSERT_NE(guard, nullptr);
@@ -482,7 +483,7 @@ TEST_F(ComponentTreeTest, RemovalGuard)
     EXPECT_EQ(Lines(),
               std::vector<std::string>{"@@ INFO    :   Component >" + occurrence->GetTagAsString() + "< was removed"});
     ORVNXSysUtils_InitGenericTestSwitch("");
-    ORVNXObject::ResetStatics();
+    ORVNXTestState::ResetObject();
 }
 
 TEST_F(ComponentTreeTest, JtAndTeamcenterClassification)

@@ -14,6 +14,7 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -24,13 +25,13 @@ protected:
     void SetUp() override
     {
         WrapperTest::SetUp();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
         ORVNXSysUtils_SetLogLevel(5);
     }
     void TearDown() override
     {
         ORVNXObjectManager::Cleanup();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
         ORVNXSysUtils_InitGenericTestSwitch("");
         WrapperTest::TearDown();
     }

@@ -9,6 +9,7 @@
 #include "nxsim/PartCollection.h"
 #include "nxsim/Session.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -272,7 +273,7 @@ TEST_F(ORVNXObjectTest, RemovedAccessLineNeedsTheSwitchAtInitialisation)
     EXPECT_FALSE(LogHas("which was removed before"));
     delete m_wrapper;
 
-    ORVNXObject::ResetStatics();
+    ORVNXTestState::ResetObject();
     ORVNXSysUtils_InitGenericTestSwitch("CheckForRemovedObjects");
     auto* checked = new Wrapper(NxHandleOf(*m_nxObject), ORV_NXOBJECT_CLASSID_NXPART, "part.prt");
     checked->SetMarker(WAS_IMPLICITLY_REMOVED);

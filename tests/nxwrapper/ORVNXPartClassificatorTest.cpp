@@ -12,6 +12,7 @@
 #include "nxwrapper/ORVNXOptionManager.h"
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -27,16 +28,16 @@ protected:
     void SetUp() override
     {
         WrapperTest::SetUp();
-        ORVNXPartClassificator::ResetStatics();
+        ORVNXTestState::ResetPartClassificator();
         g_classifyAbortCode = 0;
         ORVNXSysUtils_SetAbortCallbackMethod([](const char*, int rc) { g_classifyAbortCode = rc; });
         ORVNXSysUtils_SetLogLevel(5);
     }
     void TearDown() override
     {
-        ORVNXPartClassificator::ResetStatics();
+        ORVNXTestState::ResetPartClassificator();
         WrapperTest::TearDown();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
     }
 
     // Opens a part of the given body lines without classifying it.

@@ -18,6 +18,7 @@
 #include "nxwrapper/ORVNXPartDependencies.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "tests/support/ORVNXTesting.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -39,17 +40,17 @@ protected:
     void SetUp() override
     {
         WrapperTest::SetUp();
-        ORVNXPartDependencies::ResetStatics();
-        ORVNXPartClassificator::ResetStatics();
+        ORVNXTestState::ResetPartDependencies();
+        ORVNXTestState::ResetPartClassificator();
         g_dependenciesAbortCode = 0;
         ORVNXSysUtils_SetAbortCallbackMethod([](const char*, int rc) { g_dependenciesAbortCode = rc; });
         ORVNXSysUtils_SetLogLevel(5);
     }
     void TearDown() override
     {
-        ORVNXPartDependencies::ResetStatics();
+        ORVNXTestState::ResetPartDependencies();
         WrapperTest::TearDown();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
     }
 
     // asm -> sub -> leaf, plate, missing (unloaded), dwg (drafting); WAVE links to
@@ -341,8 +342,8 @@ TEST_F(DependenciesTest, JtComponentsWithMultiCadOffAndOn)
     {
         SCOPED_TRACE(c.multiCad);
         ORVNXTesting_ResetAll();
-        ORVNXPart::ResetStatics();
-        ORVNXPartDependencies::ResetStatics();
+        ORVNXTestState::ResetPart();
+        ORVNXTestState::ResetPartDependencies();
         ORVNXSysUtils_SetLogStream(&log_, "", "");
         if (c.multiCad)
         {

@@ -10,6 +10,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXPartSaveStatus.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -20,13 +21,13 @@ protected:
     void SetUp() override
     {
         WrapperTest::SetUp();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
         ORVNXSysUtils_SetLogLevel(5);
     }
     void TearDown() override
     {
         ORVNXObjectManager::Cleanup();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
         WrapperTest::TearDown();
     }
     int CountLines(const std::string& text)

@@ -24,6 +24,7 @@
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXSession.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -51,10 +52,10 @@ protected:
     void SetUp() override
     {
         WrapperTest::SetUp();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
         ORVNXObjectManager::ResetHooks();
-        ORVNXOptionManager::Reset();
-        ORVNXPartClassificator::ResetStatics();
+        ORVNXTestState::ResetOptions();
+        ORVNXTestState::ResetPartClassificator();
         ORVNXSysUtils_SetLogLevel(5);
         ORVNXSysUtils_SetAbortCallbackMethod(&ThrowPartAbort);
         nxsim::Simulator::Get().SetTime(1700000000);
@@ -62,9 +63,9 @@ protected:
     void TearDown() override
     {
         ORVNXObjectManager::Cleanup();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
         ORVNXObjectManager::ResetHooks();
-        ORVNXOptionManager::Reset();
+        ORVNXTestState::ResetOptions();
         ORVNXSysUtils_InitGenericTestSwitch("");
         WrapperTest::TearDown();
     }
@@ -226,7 +227,7 @@ TEST_F(ORVNXPartTest, RelaxedRetryFollowsTheSettingsAndAlwaysRestoresThem)
         }
         EXPECT_NE(nxsim::Simulator::Get().updateFailOption, UF_MODL_UPDATE_ACCEPT_ALL);
         EXPECT_FALSE(NXOpen::Session::GetSession()->UpdateManager()->UpdateLock());
-        ORVNXLoadOptions::ResetForTests();
+        ORVNXTestState::ResetLoadOptions();
     }
     // A part that opens at once carries neither marker.
     WritePart(dir_ / "plain.prt");
@@ -339,7 +340,7 @@ TEST_F(ORVNXPartTest, TrueFullPathRepairsTheCasingOfTheReference)
             EXPECT_EQ(log_.str(), "");
         }
         ORVNXObjectManager::Cleanup();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
         nxsim::Simulator::Reset();
     }
 }
@@ -615,7 +616,7 @@ TEST_F(ORVNXPartTest, ExistingWrapperFileNeedsThePermission)
         EXPECT_EQ(code, permitted ? 0 : 271);
         EXPECT_TRUE(LogHas("Found an existing wrapper file >Y_jt.prt<"));
         ORVNXObjectManager::Cleanup();
-        ORVNXPart::ResetStatics();
+        ORVNXTestState::ResetPart();
         nxsim::Simulator::Reset();
     }
 }
@@ -624,7 +625,7 @@ TEST_F(ORVNXPartTest, JtFileLoadedAsItselfWithMultiCad)
 {
     setenv("UGII_ENABLE_NATIVE_MULTICAD", "1", 1);
     setenv("UGII_JT_TEMPLATE_FILE", "jt.prt", 1);
-    ORVNXSession::ResetForTests();
+    ORVNXTestState::ResetSession();
     nxsim::Simulator::Reset();
     WriteFile(dir_ / "Z.jt", "NXSIM-JT 1\n");
     ORVNXObjectManager::GetInstance().SetJtInstantiation(ORV_JT_WRAPPER_TYPE_JT);

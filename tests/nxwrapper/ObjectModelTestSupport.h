@@ -19,6 +19,7 @@
 #include "nxwrapper/ORVNXOptionManager.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsStrings.h"
+#include "tests/support/ORVNXTestState.h"
 
 struct WrapperAbort
 {
@@ -36,7 +37,7 @@ class WrapperLogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ORVNXSysUtils_ResetLogState();
+        ORVNXTestState::ResetLog();
         ResetObjectModel();
         nxsim::Simulator::Reset();
         ORVNXSysUtils_SetLogStream(&m_log, "", "");
@@ -46,7 +47,7 @@ protected:
     void TearDown() override
     {
         ResetObjectModel();
-        ORVNXSysUtils_ResetLogState();
+        ORVNXTestState::ResetLog();
     }
 
     // Everything the object model keeps per process, back to its state at load.
@@ -54,11 +55,11 @@ protected:
     {
         ORVNXObjectManager::Cleanup();
         ORVNXObjectManager::ResetHooks();
-        ORVNXObject::ResetStatics();
-        ORVNXOptionManager::Reset();
+        ORVNXTestState::ResetObject();
+        ORVNXTestState::ResetOptions();
         ORVNXEquiManager::GetInstance().Clear();
-        ORVNXLoadOptions::ResetForTests();
-        ORVNXSession::ResetForTests();
+        ORVNXTestState::ResetLoadOptions();
+        ORVNXTestState::ResetSession();
     }
 
     std::string Log() const { return m_log.str(); }

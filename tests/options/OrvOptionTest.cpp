@@ -4,6 +4,7 @@
 
 #include "OrvOptionTestSupport.h"
 #include "base/strings/OrvError.h"
+#include "base/strings/OrvOpt.h"
 #include "options/OrvOptError.h"
 #include "options/OrvOptionB.h"
 #include "options/OrvOptionC.h"
@@ -14,6 +15,7 @@
 #include "options/OrvOptionS.h"
 #include "nxwrapper/ORVNXOptionManager.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -263,7 +265,7 @@ TEST(OrvOptionTest, ValidValuesTextPerType)
 TEST(OrvOptionTest, ValuesReachTheWrapperLibrary)
 {
     LogCapture log;
-    ORVNXOptionManager::Reset();
+    ORVNXTestState::ResetOptions();
     {
         OrvOptionListImpl list;
         ORVNXOptionManager& store = ORVNXOptionManager::GetInstance();
@@ -281,5 +283,37 @@ TEST(OrvOptionTest, ValuesReachTheWrapperLibrary)
         list.GetOption("QuorelGenericTestSwitch")->SwitchBack();
     }
     ORVNXSysUtils_InitGenericTestSwitch(">void<");
-    ORVNXOptionManager::Reset();
+    ORVNXTestState::ResetOptions();
+}
+
+// The wrapper reads its copy of the options by one accessor per option: the
+// table's default before the program mirrored the option, its value after.
+TEST(OrvOptionTest, TheWrapperReadsItsOptionsWithTheTableDefaults)
+{
+    LogCapture log;
+    const struct
+    {
+        OrvOptId id;
+        std::string (ORVNXOptionManager::*read)() const;
+        const char* other;
+    } cases[] = {
+        {OrvOptId::QuorelCaseSensitivityToleration, &ORVNXOptionManager::QuorelCaseSensitivityToleration, "Abort"},
+        {OrvOptId::QuorelPrtUpdateLocking, &ORVNXOptionManager::QuorelPrtUpdateLocking, "Always"},
+        {OrvOptId::QuorelDrawingClassification, &ORVNXOptionManager::QuorelDrawingClassification, "Standard"},
+    };
+    ORVNXTestState::ResetOptions();
+    ORVNXOptionManager& store = ORVNXOptionManager::GetInstance();
+    {
+        OrvOptionListImpl list;
+        for (const auto& c : cases)
+        {
+            const std::string name = OrvOpt::Name(c.id);
+            const std::string byDefault = list.GetOption(name)->GetValue();
+            ORVNXTestState::ResetOptions();
+            EXPECT_EQ((store.*c.read)(), byDefault) << name;
+            list.GetOption(name)->SwitchValue(c.other);
+            EXPECT_EQ((store.*c.read)(), c.other) << name;
+        }
+    }
+    ORVNXTestState::ResetOptions();
 }

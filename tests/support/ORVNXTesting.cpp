@@ -3,17 +3,8 @@
 #include "nxsim/Simulator.h"
 #include "nxwrapper/ORVNXEquiManager.h"
 #include "nxwrapper/ORVNXError.h"
-#include "nxwrapper/ORVNXLoadOptions.h"
-#include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectManager.h"
-#include "nxwrapper/ORVNXPart.h"
-#include "nxwrapper/ORVNXPartClassificator.h"
-#include "nxwrapper/ORVNXPartDependencies.h"
-#include "nxwrapper/ORVNXSession.h"
-#include "nxwrapper/ORVNXSetup.h"
-#include "nxwrapper/ORVNXSysUtils.h"
-#include "nxwrapper/ORVNXSysUtilsEnv.h"
-#include "nxwrapper/ORVNXSysUtilsFiles.h"
+#include "tests/support/ORVNXTestState.h"
 
 void ORVNXTesting_ResetAll()
 {
@@ -22,18 +13,18 @@ void ORVNXTesting_ResetAll()
     if (!ORVNXEquiManager::GetInstance().IsEmpty())
         ORVNXEquiManager::GetInstance().Clear();
     // After the manager: retired part wrappers and cached paths go with it.
-    ORVNXObject::ResetStatics();
-    ORVNXPart::ResetStatics();
-    ORVNXPartClassificator::ResetStatics();
-    ORVNXPartDependencies::ResetStatics();
+    ORVNXTestState::ResetObject();
+    ORVNXTestState::ResetPart();
+    ORVNXTestState::ResetPartClassificator();
+    ORVNXTestState::ResetPartDependencies();
     nxsim::Simulator::Reset();
-    ORVNXSetup::ResetForTests();
-    ORVNXSession::ResetForTests();
-    ORVNXLoadOptions::ResetForTests();
+    ORVNXTestState::ResetSetup();
+    ORVNXTestState::ResetSession();
+    ORVNXTestState::ResetLoadOptions();
     ORVNXError::SetLastNXErrorMessage("");
-    ORVNXSysUtils_ResetLogState();
-    ORVNXSysUtils_ResetFileState();
-    ORVNXSysUtils_ResetEnvState();
+    ORVNXTestState::ResetLog();
+    ORVNXTestState::ResetFiles();
+    ORVNXTestState::ResetEnv();
 }
 
 void ORVNXTesting_AddFault(const char* line)

@@ -18,6 +18,7 @@
 #include "base/log/OrvQuorel.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "tests/common/HookOptions.h"
+#include "tests/support/ORVNXTestState.h"
 
 // Points the three logs at string streams and resets the reporting state,
 // with a clock that stands still unless the test moves it.
@@ -26,7 +27,7 @@ class LogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ORVNXSysUtils_ResetLogState();
+        ORVNXTestState::ResetLog();
         OrvLogContext::Reset();
         OrvQuorel::Reset();
         TestRunState::Reset();
@@ -59,7 +60,7 @@ protected:
         OrvLogContext::Reset();
         mOptions.reset();
         OrvHooks::Installed() = mSavedHooks;
-        ORVNXSysUtils_ResetLogState();
+        ORVNXTestState::ResetLog();
     }
 
     // A fresh directory under TMPDIR (or /tmp), removed after the test; it

@@ -3,6 +3,7 @@
 #include "base/strings/OrvError.h"
 #include "base/system/OrvTime.h"
 #include "base/system/OrvSystemTools.h"
+#include "tests/support/ORVNXTestState.h"
 
 namespace
 {
@@ -653,7 +654,7 @@ TEST_F(LogTest, WrapperFlagsAndSharedLineCounter)
 
     OrvQuorel::Reset();
     TestRunState::Reset();
-    ORVNXSysUtils_ResetLogState();
+    ORVNXTestState::ResetLog();
     ORVNXSysUtils_SetLogStream(&mFile, "", "");
     mOptions->Set("QuorelProcessAfterLineDump", "");
     ORVNXSysUtils_LogWarning("from the library");

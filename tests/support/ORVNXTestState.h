@@ -1,0 +1,22 @@
+#pragma once
+// Puts one part of the wrapper library back to its state at load, so that
+// tests do not depend on their order. ORVNXTesting_ResetAll puts back all.
+
+class ORVNXTestState
+{
+public:
+    static void ResetObject();
+    // Also deletes the part wrappers retired by Close.
+    static void ResetPart();
+    static void ResetPartClassificator();
+    static void ResetPartDependencies();
+    static void ResetSetup();
+    static void ResetSession();
+    static void ResetLoadOptions();
+    // Empties the library's copy of the program's options.
+    static void ResetOptions();
+    // Closes the library's log file first.
+    static void ResetLog();
+    static void ResetFiles();
+    static void ResetEnv();
+};
