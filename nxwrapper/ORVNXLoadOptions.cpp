@@ -381,7 +381,7 @@ void ORVNXLoadOptions::ResetUpdateFailOption()
     {
         return; // an outer bracket is still open
     }
-    ORVNX_UF_REPORT("UF_MODL_set_update_fail_option(sState.initialUpdateOption)",
+    ORVNX_UF_REPORT("UF_MODL_set_update_fail_option(sInitialUpdateOption)",
                     UF_MODL_set_update_fail_option(static_cast<UF_MODL_update_option_t>(sState.initialUpdateOption)));
     ORVNXSysUtils_LogTrace("", "Successfully switched back to " + UpdateFailOptionToStr(sState.initialUpdateOption));
 }

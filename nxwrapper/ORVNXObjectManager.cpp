@@ -53,11 +53,6 @@ ORVNXObjectManager::Hooks& ORVNXObjectManager::GetHooks()
     return hooks;
 }
 
-void ORVNXObjectManager::ResetHooks()
-{
-    GetHooks() = Hooks();
-}
-
 ORVNXObjectManager& ORVNXObjectManager::GetInstance()
 {
     if (!m_pInstance)

@@ -43,7 +43,6 @@ public:
         void (*releaseRetired)() = nullptr;
     };
     static Hooks& GetHooks();
-    static void ResetHooks();
 
     static ORVNXObjectManager& GetInstance();
     static void Cleanup();

@@ -138,7 +138,7 @@ void ORVNXPartDependencies::SetRootFolder()
     const std::string folder = mRootPart != nullptr ? mRootPart->GetPath() : kUnknownPath;
     if (!smState.folderOfRootPart.empty() && smState.folderOfRootPart != folder)
     {
-        ORVNXSysUtils_LogWarning("Changing smState.folderOfRootPart may corrupt ORVNXPartDependencies");
+        ORVNXSysUtils_LogWarning("Changing smFolderOfRootPart may corrupt ORVNXPartDependencies");
     }
     smState.folderOfRootPart = folder;
     mFolderOfRootPart = folder;

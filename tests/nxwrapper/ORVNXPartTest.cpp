@@ -53,7 +53,7 @@ protected:
     {
         WrapperTest::SetUp();
         ORVNXTestState::ResetPart();
-        ORVNXObjectManager::ResetHooks();
+        ORVNXObjectManager::GetHooks() = ORVNXObjectManager::Hooks();
         ORVNXTestState::ResetOptions();
         ORVNXTestState::ResetPartClassificator();
         ORVNXSysUtils_SetLogLevel(5);
@@ -64,7 +64,7 @@ protected:
     {
         ORVNXObjectManager::Cleanup();
         ORVNXTestState::ResetPart();
-        ORVNXObjectManager::ResetHooks();
+        ORVNXObjectManager::GetHooks() = ORVNXObjectManager::Hooks();
         ORVNXTestState::ResetOptions();
         ORVNXSysUtils_InitGenericTestSwitch("");
         WrapperTest::TearDown();

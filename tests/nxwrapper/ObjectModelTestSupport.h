@@ -54,7 +54,7 @@ protected:
     static void ResetObjectModel()
     {
         ORVNXObjectManager::Cleanup();
-        ORVNXObjectManager::ResetHooks();
+        ORVNXObjectManager::GetHooks() = ORVNXObjectManager::Hooks();
         ORVNXTestState::ResetObject();
         ORVNXTestState::ResetOptions();
         ORVNXEquiManager::GetInstance().Clear();
