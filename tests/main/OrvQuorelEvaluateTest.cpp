@@ -8,9 +8,11 @@
 
 #include "run/OrvRunState.h"
 #include "main/OrvDriver.h"
+#include "base/log/OrvMonitor.h"
 #include "base/system/OrvFileTools.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
+#include "nxwrapper/ORVNXSysUtilsState.h"
 #include "qln/OrvQLNEntity.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/main/DriverTestSupport.h"
@@ -419,6 +421,23 @@ namespace
 TEST_F(OrvQuorelEvaluateTest, WrapperAbortsAndFileTestsReachTheProgram)
 {
     ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln"}));
+    // The evaluation installs every callback the library reports through:
+    // one left out would drop what the library tells the run. The monitor's
+    // two are installed only while the monitor records.
+    const ORVNXSysUtilsLogState& state = ORVNXSysUtils_LogState();
+    const std::map<std::string, bool> installed = {{"file exists", state.fileExists != nullptr},
+                                                   {"is a directory", state.fileIsDirectory != nullptr},
+                                                   {"file size", state.fileSize != nullptr},
+                                                   {"tachometer", state.tachometer != nullptr},
+                                                   {"after a dump", state.afterDump != nullptr},
+                                                   {"statistics", state.stats != nullptr},
+                                                   {"abort", state.abort != nullptr},
+                                                   {"error message", state.errorMsg != nullptr}};
+    for (const auto& [callback, set] : installed)
+        EXPECT_TRUE(set) << callback;
+    const bool monitoring = OrvMonitor::GetInstance()->IsActive();
+    EXPECT_EQ(state.monitorEnter != nullptr, monitoring);
+    EXPECT_EQ(state.monitorExit != nullptr, monitoring);
     const std::string file = MakeFile("five.txt", "12345");
     EXPECT_EQ(ORVNXSysUtils_FileExists(file), 1);
     EXPECT_EQ(ORVNXSysUtils_IsDirectory(mDir.Path()), 1);
