@@ -448,8 +448,11 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         OrvQLNEntityGrid::GetInstance()->Complete();
         // The internal file comes from a parent that created the products
         // already; read with every type test answering yes, each of its
-        // entities would pass for a version without its file.
-        if (!direct)
+        // entities would pass for a version without its file. A file already
+        // found bad makes nothing: the run ends below, after the structure
+        // has reported what else is wrong with it.
+        const bool badInput = OrvQuorel::GetErrorCode() == 299 && codeBefore != 299;
+        if (!direct && !badInput)
             OrvQuorelUtils::CreateMissingProductFiles(qlnFile->GetEntities());
 
         if (direct)
