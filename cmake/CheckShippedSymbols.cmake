@@ -1,12 +1,19 @@
 # Fails when a shipped binary defines or imports a test entry point of the
-# wrapper library or a reset of its classes' state: those live in the
-# test-support library (tests/support) that only tests and benchmarks link.
+# wrapper library or a reset of its classes' or the program's classes' state:
+# those live in the test-support libraries (tests/support) that only tests
+# and benchmarks link.
 #   cmake -DNM=<nm> -DFILES=<binary;...> -P CheckShippedSymbols.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT NM OR NOT FILES)
   message(FATAL_ERROR "CheckShippedSymbols: NM and FILES must be set")
 endif()
 set(pattern "ORVNXTesting_|ORVNXTestState|ORVNX[A-Za-z]*::(ResetStatics|ResetForTests|ResetHooks)|ORVNXSysUtils_Reset[A-Za-z]*State|ORVNXOptionManager::Reset\\(")
+# The program's test-state classes, and the resets of the NX tools and the
+# driver layer that moved into them.
+string(APPEND pattern "|OrvNXToolsTestState|OrvMainTestState"
+  "|(OrvNX[A-Za-z]*|OrvDRWTools|OrvMMLTools|OrvQLNExport|OrvQLNImport|OrvExportRegistry|OrvImportRegistry)::"
+  "(ResetForTests|ResetTrace|ResetTCLinks|ResetTemplateRules|ResetSecondExport)\\("
+  "|(OrvNXScanServices|OrvNXSingleton|OrvJtCloneMgr|OrvDriver)::Reset\\(")
 set(found "")
 foreach(file IN LISTS FILES)
   get_filename_component(name ${file} NAME)

@@ -18,6 +18,7 @@
 #include "main/OrvQLNImport.h"
 #include "masterdata/OrvMDManager.h"
 #include "options/OrvOptionValue.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -109,8 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             g_MasterAsmStruct.Reset();
             OrvMDManager::Reset();
-            OrvQLNImport::ResetForTests();
-            OrvDriver::Reset();
+            OrvMainTestState::ResetQLNImport();
+            OrvMainTestState::ResetDriver();
         }
     } run;
     const std::string path = FuzzWrite("import.qln", data, size);

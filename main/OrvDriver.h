@@ -81,11 +81,8 @@ public:
     // output encoding; the driver calls it at its start.
     static void InstallStructureServices();
 
-    // ---- Tests ---------------------------------------------------------------
-    // Back to the state after construction.
-    static void Reset();
-
 private:
+    friend class OrvMainTestState;
     OrvDriver() = default;
     static OrvDriver& Instance();
 

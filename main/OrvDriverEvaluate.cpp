@@ -483,11 +483,6 @@ OrvDriver& OrvDriver::Instance()
     return instance;
 }
 
-void OrvDriver::Reset()
-{
-    Instance() = OrvDriver();
-}
-
 void OrvDriver::SetProgramPath(const std::string& word)
 {
     OrvDriver& self = Instance();

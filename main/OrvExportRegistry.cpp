@@ -11,13 +11,7 @@
 
 namespace
 {
-// One row per exporter, probed in the fixed order NX, PLMXML, QLN.
-struct ExportFactoryRow
-{
-    long long type;
-    OrvExportRegistry::CreateFn create;
-    OrvExportRegistry::AcceptsFn accepts;
-};
+using ExportFactoryRow = OrvExportRegistry::Row;
 
 OrvSpecExport* CreateNXExport()
 {
@@ -35,16 +29,24 @@ int Rank(long long type)
     return static_cast<int>(found - std::begin(kOrder));
 }
 
+OrvExportRegistry::Statics& FileState()
+{
+    static OrvExportRegistry::Statics state;
+    return state;
+}
+
 std::vector<ExportFactoryRow>& Rows()
 {
-    static std::vector<ExportFactoryRow> rows = {{ORV_EXPORT_TYPE_NX, &CreateNXExport, &AcceptsNX}};
-    return rows;
+    return FileState().rows;
 }
 } // namespace
 
-OrvExportRegistry* OrvExportRegistry::smpInstance = nullptr;
-OrvSpecExport* OrvExportRegistry::smpCurrentExport = nullptr;
-OrvSpecExport* OrvExportRegistry::smpSecondExport = nullptr;
+OrvExportRegistry::Statics::Statics() : rows{{ORV_EXPORT_TYPE_NX, &CreateNXExport, &AcceptsNX}} {}
+
+OrvExportRegistry::Statics& OrvExportRegistry::State()
+{
+    return FileState();
+}
 
 void OrvExportRegistry::AddExporter(OrvExportType type, CreateFn create, AcceptsFn accepts)
 {
@@ -59,15 +61,15 @@ void OrvExportRegistry::AddExporter(OrvExportType type, CreateFn create, Accepts
 
 OrvExportRegistry* OrvExportRegistry::GetInstance()
 {
-    if (smpInstance == nullptr)
-        smpInstance = new OrvExportRegistry();
-    return smpInstance;
+    if (State().instance == nullptr)
+        State().instance = new OrvExportRegistry();
+    return State().instance;
 }
 
 void OrvExportRegistry::DestroyInstance()
 {
-    delete smpInstance;
-    smpInstance = nullptr;
+    delete State().instance;
+    State().instance = nullptr;
 }
 
 OrvExportRegistry::~OrvExportRegistry()
@@ -122,40 +124,26 @@ OrvSpecExport* OrvExportRegistry::Select(const std::string& formatName)
 
 void OrvExportRegistry::SelectExport(const std::string& formatName)
 {
-    smpCurrentExport = Select(formatName);
+    State().currentExport = Select(formatName);
 }
 
 void OrvExportRegistry::SelectSecondExport(const std::string& formatName)
 {
-    smpSecondExport = Select(formatName);
+    State().secondExport = Select(formatName);
 }
 
 OrvSpecExport* OrvExportRegistry::GetCurrentExport()
 {
-    return smpCurrentExport;
+    return State().currentExport;
 }
 
 OrvSpecExport* OrvExportRegistry::GetSecondExport()
 {
-    return smpSecondExport;
-}
-
-void OrvExportRegistry::ResetSecondExport()
-{
-    smpSecondExport = nullptr;
+    return State().secondExport;
 }
 
 void OrvExportRegistry::WriteSecondExport()
 {
-    if (smpSecondExport != nullptr && smpSecondExport->GetType() == ORV_EXPORT_TYPE_PLMXML)
-        smpSecondExport->OutOpen(nullptr, "");
-}
-
-void OrvExportRegistry::ResetForTests()
-{
-    Rows().erase(Rows().begin(), Rows().end());
-    Rows().push_back({ORV_EXPORT_TYPE_NX, &CreateNXExport, &AcceptsNX});
-    DestroyInstance();
-    smpCurrentExport = nullptr;
-    smpSecondExport = nullptr;
+    if (State().secondExport != nullptr && State().secondExport->GetType() == ORV_EXPORT_TYPE_PLMXML)
+        State().secondExport->OutOpen(nullptr, "");
 }

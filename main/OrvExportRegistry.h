@@ -35,24 +35,39 @@ public:
     static void SelectSecondExport(const std::string& formatName);
     static OrvSpecExport* GetCurrentExport();
     static OrvSpecExport* GetSecondExport();
-    static void ResetSecondExport();
     // A PLMXML second export writes the whole master structure.
     static void WriteSecondExport();
-
-    // Destroys the registry and forgets the current and second export (tests).
-    static void ResetForTests();
 
     ~OrvExportRegistry();
     OrvExportRegistry(const OrvExportRegistry&) = delete;
     OrvExportRegistry& operator=(const OrvExportRegistry&) = delete;
 
+    // One row per exporter, probed in the fixed order NX, PLMXML, QLN.
+    struct Row
+    {
+        long long type;
+        CreateFn create;
+        AcceptsFn accepts;
+    };
+    // The class's process-wide state.
+    struct Statics
+    {
+        // With the built-in NX row.
+        Statics();
+
+        std::vector<Row> rows;
+        OrvExportRegistry* instance = nullptr;
+        OrvSpecExport* currentExport = nullptr;
+        OrvSpecExport* secondExport = nullptr;
+    };
+
 private:
+    friend class OrvMainTestState;
+    static Statics& State();
+
     OrvExportRegistry() = default;
     static long long ProbeType(const std::string& formatName);
     static OrvSpecExport* Select(const std::string& formatName);
 
     std::vector<OrvSpecExport*> mExports;
-    static OrvExportRegistry* smpInstance;
-    static OrvSpecExport* smpCurrentExport;
-    static OrvSpecExport* smpSecondExport;
 };

@@ -10,12 +10,13 @@
 
 namespace
 {
-struct ImportRow
+using ImportRow = OrvImportRegistry::Row;
+
+OrvImportRegistry::Statics& FileState()
 {
-    OrvImportType type;
-    OrvImportRegistry::CreateFn create;
-    OrvImportRegistry::AcceptsFn accepts;
-};
+    static OrvImportRegistry::Statics state;
+    return state;
+}
 
 // The probe order: suffix rows first, the content check of PLMXML last.
 int Rank(OrvImportType type)
@@ -28,14 +29,12 @@ int Rank(OrvImportType type)
 
 std::vector<ImportRow>& Rows()
 {
-    static std::vector<ImportRow> rows;
-    return rows;
+    return FileState().rows;
 }
 
 int& CurrentImportType()
 {
-    static int type = 0;
-    return type;
+    return FileState().currentImportType;
 }
 } // namespace
 
@@ -78,10 +77,9 @@ OrvSpecImport* OrvImportRegistry::CreateImportForFile(const std::string& fileNam
     return CreateImport(GetImportType(fileName));
 }
 
-void OrvImportRegistry::ResetForTests()
+OrvImportRegistry::Statics& OrvImportRegistry::State()
 {
-    Rows().clear();
-    CurrentImportType() = 0;
+    return FileState();
 }
 
 int OrvGetCurrentImportType()

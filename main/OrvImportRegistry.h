@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "asm/OrvSpecImport.h"
 
@@ -26,8 +27,23 @@ public:
     static OrvSpecImport* CreateImport(int type);
     static OrvSpecImport* CreateImportForFile(const std::string& fileName);
 
-    // Rows and the current import type back to their start (tests).
-    static void ResetForTests();
+    struct Row
+    {
+        OrvImportType type;
+        CreateFn create;
+        AcceptsFn accepts;
+    };
+    // The class's process-wide state: the rows and the type of the importer
+    // that read the run's input (0 before).
+    struct Statics
+    {
+        std::vector<Row> rows;
+        int currentImportType = 0;
+    };
+
+private:
+    friend class OrvMainTestState;
+    static Statics& State();
 };
 
 // The type of the importer that read the run's input, 0 before.

@@ -33,18 +33,16 @@ namespace
 {
 const char* const kInternalPrefix = "quorel_internal_asm.";
 
-// Decided by the first traversal that asks, kept for the run.
-int g_Trace = -1;
-int g_InternalNodeCounter = 0;
+OrvQLNExport::Statics gState;
 
 bool Trace()
 {
-    if (g_Trace < 0)
-        g_Trace = OrvSystemTools::TestSwitchIsSetTo("OrvQLNExport") != 0 ||
-                          OrvSystemTools::TestSwitchIsSetTo("ORVQLNDEBUG") != 0
-                      ? 1
-                      : 0;
-    return g_Trace != 0;
+    if (gState.trace < 0)
+        gState.trace = OrvSystemTools::TestSwitchIsSetTo("OrvQLNExport") != 0 ||
+                               OrvSystemTools::TestSwitchIsSetTo("ORVQLNDEBUG") != 0
+                           ? 1
+                           : 0;
+    return gState.trace != 0;
 }
 
 void TraceLine(const std::string& context, const std::string& text, const std::string& detail = "")
@@ -276,7 +274,7 @@ void OrvQLNExport::WriteAllFiles()
 
 void OrvQLNExport::SaveOutput(AsmNode* node)
 {
-    g_InternalNodeCounter = 0;
+    gState.internalNodeCounter = 0;
     if (mWriteClassic != 0)
     {
         if (mClassicStream == nullptr || node == nullptr)
@@ -683,9 +681,9 @@ void OrvQLNExport::OutAsmNodeAsAsm(AsmNode* node)
         return;
     if (!mWrittenAsmNodes.insert(node).second)
         return;
-    ++g_InternalNodeCounter;
-    if (g_InternalNodeCounter % 100 == 0)
-        OrvQuorel::PrintInfoForced("Finished serializing the first " + ProgressCount(g_InternalNodeCounter) +
+    ++gState.internalNodeCounter;
+    if (gState.internalNodeCounter % 100 == 0)
+        OrvQuorel::PrintInfoForced("Finished serializing the first " + ProgressCount(gState.internalNodeCounter) +
                                    " assembly nodes (as asm)");
     {
         AsmNodeSerialize serializer(node);
@@ -711,13 +709,12 @@ void OrvQLNExport::OutAsmLinkAsAsm(AsmLink* link)
     TraceLine(context, "Exiting for ", link);
 }
 
-void OrvQLNExport::ResetForTests()
+OrvQLNExport::Statics& OrvQLNExport::State()
 {
-    g_Trace = -1;
-    g_InternalNodeCounter = 0;
+    return gState;
 }
 
 int OrvQLNExport::GetInternalNodeCounter()
 {
-    return g_InternalNodeCounter;
+    return gState.internalNodeCounter;
 }

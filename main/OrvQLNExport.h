@@ -83,11 +83,20 @@ public:
     void OutAsmNodeAsAsm(AsmNode* node);
     void OutAsmLinkAsAsm(AsmLink* link);
 
-    // Process-wide trace flag and node counter back to their start (tests).
-    static void ResetForTests();
     static int GetInternalNodeCounter();
 
+    // The class's process-wide state.
+    struct Statics
+    {
+        // Decided by the first traversal that asks, kept for the run.
+        int trace = -1;
+        int internalNodeCounter = 0;
+    };
+
 private:
+    friend class OrvMainTestState;
+    static Statics& State();
+
     // Opens a file of the cycle: written beside it and put in its place when complete.
     std::unique_ptr<OrvReplacingFile> OpenStream(const std::string& name);
     // Closes, checks and moves the file into place; false when it is missing

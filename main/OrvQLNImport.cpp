@@ -58,25 +58,22 @@ const char* const kInternalPrefix = "quorel_internal_asm.";
 const uint64_t kLogCopyLimit = 5000000;
 const char* const kOmitRemark = "the respective assembly node will be omitted in the master structure";
 
-int& TraceFlag()
+using NodeIndex = OrvQLNImport::Statics::NodeIndex;
+
+OrvQLNImport::Statics& FileState()
 {
-    static int flag = -1;
-    return flag;
+    static OrvQLNImport::Statics state;
+    return state;
 }
 
-// Where the relation lookup finds a node id: the first node in node order
-// that carries it. Rebuilt whenever the node list changed.
-struct NodeIndex
+int& TraceFlag()
 {
-    uint64_t version = UINT64_MAX;
-    int count = -1;
-    std::unordered_map<std::string, int> firstById;
-};
+    return FileState().traceFlag;
+}
 
 NodeIndex& Index()
 {
-    static NodeIndex index;
-    return index;
+    return FileState().index;
 }
 
 void Debug(const char* context, const std::string& text, const std::string& detail = "")
@@ -337,10 +334,9 @@ void CreateNodeTable(OrvQLNEntity* file, const std::string& fullBase, const std:
 
 } // namespace
 
-void OrvQLNImport::ResetForTests()
+OrvQLNImport::Statics& OrvQLNImport::State()
 {
-    TraceFlag() = -1;
-    Index() = NodeIndex();
+    return FileState();
 }
 
 bool OrvQLNImport::IsTraced()

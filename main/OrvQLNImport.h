@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "asm/OrvSpecImport.h"
@@ -21,9 +23,6 @@ using OrvQLNEntityList = std::vector<OrvQLNEntity*>;
 class OrvQLNImport : public OrvSpecImport
 {
 public:
-    // Back to the trace flag undecided and the node index dropped (tests).
-    static void ResetForTests();
-
     OrvQLNImport() = default;
     ~OrvQLNImport() override = default;
 
@@ -58,7 +57,24 @@ public:
     static void AddAllQlnEntities(OrvQLNEntity* meta, const OrvQLNEntityList& entities, AsmSerialize& serializer,
                                   const int* roles);
 
+    // The class's process-wide state.
+    struct Statics
+    {
+        // -1 undecided, then 0 or 1.
+        int traceFlag = -1;
+        // Where the relation lookup finds a node id: the first node in node
+        // order that carries it. Rebuilt whenever the node list changed.
+        struct NodeIndex
+        {
+            uint64_t version = UINT64_MAX;
+            int count = -1;
+            std::unordered_map<std::string, int> firstById;
+        } index;
+    };
+
 private:
+    friend class OrvMainTestState;
+    static Statics& State();
     static bool IsTraced();
     static void PostProcess(int fullDump, int verbose);
 };

@@ -22,8 +22,7 @@
 
 namespace
 {
-// Taken at the first call of the process (reset by tests).
-int gTrace = -1;
+OrvDRWTools::Statics gState;
 
 const char* const kTbsvClass = "j0TBPar";
 const char* const kProductTbsv = "AsmNodeGenAttr_PROD_TBSV";
@@ -56,12 +55,12 @@ AsmNode* SingleNXFather(AsmNode* node)
 
 bool OrvDRWTools::Tracing()
 {
-    if (gTrace < 0)
-        gTrace = OrvSystemTools::TestSwitchIsSetTo("OrvDRWTools") != 0 ||
-                         OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
-                     ? 1
-                     : 0;
-    return gTrace == 1;
+    if (gState.trace < 0)
+        gState.trace = OrvSystemTools::TestSwitchIsSetTo("OrvDRWTools") != 0 ||
+                               OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
+                           ? 1
+                           : 0;
+    return gState.trace == 1;
 }
 
 void OrvDRWTools::Trace(const char* context, const std::string& text, const std::string& detail)
@@ -70,9 +69,9 @@ void OrvDRWTools::Trace(const char* context, const std::string& text, const std:
         OrvQuorel::DebugOutput(context, text, detail);
 }
 
-void OrvDRWTools::ResetForTests()
+OrvDRWTools::Statics& OrvDRWTools::State()
 {
-    gTrace = -1;
+    return gState;
 }
 
 int OrvDRWTools::AddNewDrawingInfoToProductNode_catp2qln(AsmNode* product, const std::string& tbsv)

@@ -83,6 +83,15 @@ public:
     // Trace writes its DEBUG line only then.
     static bool Tracing();
     static void Trace(const char* context, const std::string& text, const std::string& detail = "");
-    // The trace flag back to unread (tests).
-    static void ResetForTests();
+
+    // The class's process-wide state.
+    struct Statics
+    {
+        // Taken at the first call of the process: -1 not yet, then 0 or 1.
+        int trace = -1;
+    };
+
+private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
 };

@@ -27,10 +27,15 @@
 namespace
 {
 
+OrvJtCloneMgr::Statics& FileState()
+{
+    static OrvJtCloneMgr::Statics state;
+    return state;
+}
+
 std::unique_ptr<OrvJtCloneMgr>& Instance()
 {
-    static std::unique_ptr<OrvJtCloneMgr> instance;
-    return instance;
+    return FileState().instance;
 }
 
 struct MethodText
@@ -160,9 +165,9 @@ OrvJtCloneMgr& OrvJtCloneMgr::GetInstance()
     return *Instance();
 }
 
-void OrvJtCloneMgr::Reset()
+OrvJtCloneMgr::Statics& OrvJtCloneMgr::State()
 {
-    Instance().reset();
+    return FileState();
 }
 
 OrvJtCloneMgr::OrvJtCloneMgr() : m_trace(OrvSystemTools::TestSwitchIsSetTo("OrvJtCloneMgr") != 0 ? 1 : 0)

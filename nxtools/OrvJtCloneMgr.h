@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class AsmNode;
@@ -20,8 +21,6 @@ class OrvJtCloneMgr
 {
 public:
     static OrvJtCloneMgr& GetInstance();
-    // Forgets the instance (tests).
-    static void Reset();
 
     int GetWorkaroundMethod() const { return m_workaroundMethod; }
     // Also shows the method in option QuorelJTRenameWorkaround (main process only).
@@ -47,7 +46,16 @@ public:
     OrvJtCloneMgr(const OrvJtCloneMgr&) = delete;
     OrvJtCloneMgr& operator=(const OrvJtCloneMgr&) = delete;
 
+    // The class's process-wide state.
+    struct Statics
+    {
+        std::unique_ptr<OrvJtCloneMgr> instance;
+    };
+
 private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
+
     OrvJtCloneMgr();
 
     void StartupJTRename(AsmNode* node, int revert);

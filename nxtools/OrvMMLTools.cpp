@@ -36,11 +36,11 @@ const char* const kPairSeparator = "~~~~~~~~~~";
 const int kRefToRef = 4;
 const int kSubTypeMML = 1;
 
-OrvClassTrace gTrace("OrvMMLTools");
+OrvMMLTools::Statics gState;
 
 void Trace(const std::string& text, const std::string& detail = "")
 {
-    if (gTrace.On())
+    if (gState.trace.On())
         OrvQuorel::DebugOutput(kContext, text, detail);
 }
 
@@ -95,9 +95,9 @@ std::string InWorkingDir(const std::string& name)
 }
 } // namespace
 
-void OrvMMLTools::ResetTrace()
+OrvMMLTools::Statics& OrvMMLTools::State()
 {
-    gTrace.Forget();
+    return gState;
 }
 
 int OrvMMLTools::IsInterpartLinkType(int linkType)
@@ -201,7 +201,7 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
     {
         GetMMLFromFile(structure, useNewNames);
         GetMirrorMMLFromFile(structure, useNewNames);
-        if (gTrace.On())
+        if (gState.trace.On())
         {
             Trace("AsmStruct after GetMMLFromFile");
             structure->Dump(1);
@@ -212,7 +212,7 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
     std::string infoPath;
     std::unique_ptr<std::ofstream> info = OrvSubAssManager::OpenSubProcInfoFile("MML info", infoPath);
     OrvQuorel::PrintInfoForced("Start    checking for MML relations");
-    if (gTrace.On())
+    if (gState.trace.On())
         OrvFolderTools::DumpDir(OrvRunState::GetWorkingDir(0), "*", 0, 1, 0, 0, 0);
     for (int i = 0; i < structure->GetNumNodes(); ++i)
     {
@@ -227,7 +227,7 @@ void OrvMMLTools::AddAllMMLConnectors(AsmStruct* structure, int useNewNames)
         OrvQuorel::Print("Info file >" + infoPath + "< after MML analysis");
         OrvFileTools::AppendFileToLog(infoPath, "[INFOFILE-MML]", nullptr, "", 1, 0);
     }
-    if (gTrace.On())
+    if (gState.trace.On())
     {
         Trace("AsmStruct after MML link analysis");
         structure->Dump(1);
@@ -314,7 +314,7 @@ void OrvMMLTools::AddConnector(AsmStruct* structure, AsmNode* from, AsmNode* to,
     {
         OrvQuorel::DebugOutput(kContext,
                                "A connector of (contextuality-equivalent) type " + typeText + " already exists");
-        if (gTrace.On())
+        if (gState.trace.On())
         {
             Trace("These connector were found:");
             for (AsmConnector* connector : found)
@@ -329,7 +329,7 @@ void OrvMMLTools::AddConnector(AsmStruct* structure, AsmNode* from, AsmNode* to,
     connector->SetMMLType(linkType);
     connector->SetSynchStatus(synchStatus);
     structure->AddConnector(connector);
-    if (gTrace.On())
+    if (gState.trace.On())
     {
         Trace("This connector was created:");
         connector->Dump();
@@ -381,7 +381,7 @@ void OrvMMLTools::GetMMLFromFile(AsmStruct* structure, int useNewNames)
     const std::string file = InfoFile();
     if (!InfoFileThere(file))
         return;
-    if (gTrace.On())
+    if (gState.trace.On())
     {
         Trace("Picking up MML info from the file", ">" + file + "< with these MML contents:");
         OrvFileTools::AppendFileToLog(file, "[INFOFILE-MML]", nullptr, kMMLTag, 1, 0);
@@ -435,7 +435,7 @@ void OrvMMLTools::GetMirrorMMLFromFile(AsmStruct* structure, int useNewNames)
     const std::string file = InfoFile();
     if (!InfoFileThere(file))
         return;
-    if (gTrace.On())
+    if (gState.trace.On())
     {
         Trace("Picking up Mirror MML info from the file", ">" + file + "< with these MML contents:");
         OrvFileTools::AppendFileToLog(file, "[INFOFILE-MML]", nullptr, kMirrorTag, 1, 0);
@@ -497,10 +497,10 @@ void OrvMMLTools::GetUnverifiedMMLFromFile(const std::string& infoFile, std::lis
                                "from >" + targetName + "< to >" + sourceName + "<");
         work.push_back(targetName + kPairSeparator + sourceName);
     }
-    if (gTrace.On())
+    if (gState.trace.On())
         OrvSTLTools::DumpList(work, "[UNVERIF TGTSRC BEFORE SORT]");
     work.sort();
-    if (gTrace.On())
+    if (gState.trace.On())
         OrvSTLTools::DumpList(work, "[UNVERIF TGTSRC AFTER  SORT]");
     for (const std::string& entry : work)
     {
@@ -515,7 +515,7 @@ void OrvMMLTools::GetUnverifiedMMLFromFile(const std::string& infoFile, std::lis
         sources.push_back(entry.substr(at + std::char_traits<char>::length(kPairSeparator)));
     }
     Trace("Exiting");
-    if (gTrace.On())
+    if (gState.trace.On())
     {
         OrvSTLTools::DumpList(targets, "[UNVERIF TGTS]");
         OrvSTLTools::DumpList(sources, "[UNVERIF SRCS]");

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/system/OrvClassTrace.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
 
 class AsmNode;
@@ -58,6 +59,13 @@ public:
     // One MML-analysis sub-process per batch of targets, batches cut by size.
     static void ProcessUnverifiedMMLs(const std::list<std::string>& targets);
 
-    // The trace is decided again on the next call (tests).
-    static void ResetTrace();
+    // The class's process-wide state.
+    struct Statics
+    {
+        OrvClassTrace trace{"OrvMMLTools"};
+    };
+
+private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
 };

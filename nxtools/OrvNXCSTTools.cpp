@@ -16,11 +16,11 @@
 
 namespace
 {
-OrvClassTrace gTrace("OrvNXCSTTools");
+OrvNXCSTTools::Statics gState;
 
 bool Traced()
 {
-    return gTrace.On();
+    return gState.trace.On();
 }
 
 std::string InternalError(const std::string& function, int line, const std::string& detail)
@@ -55,9 +55,9 @@ std::string Text(const char* text)
 }
 } // namespace
 
-void OrvNXCSTTools::ResetTrace()
+OrvNXCSTTools::Statics& OrvNXCSTTools::State()
 {
-    gTrace.Forget();
+    return gState;
 }
 
 void OrvNXCSTTools::DumpConstraints(ORVNXPart* part, int level)

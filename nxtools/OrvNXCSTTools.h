@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/system/OrvClassTrace.h"
+
 class ORVNXObjectList;
 class ORVNXPart;
 
@@ -26,6 +28,13 @@ public:
     static void CheckCSTLinkStatus(ORVNXPart* part, const std::string& label);
     // Deletes the invalid constraints of a product as QuorelCleanInvalidCSTs asks.
     static void RemoveInvalidConstraints(ORVNXPart* part);
-    // The trace is decided again on the next call (tests).
-    static void ResetTrace();
+    // The class's process-wide state.
+    struct Statics
+    {
+        OrvClassTrace trace{"OrvNXCSTTools"};
+    };
+
+private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
 };

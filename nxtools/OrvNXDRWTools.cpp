@@ -33,11 +33,11 @@ namespace
 const char* const kAdd = "OrvNXDRWTools::AddDrawingsToAsmStruct";
 const int kDrawingConnector = 3;
 
-OrvClassTrace gTrace("OrvNXDRWTools");
+OrvNXDRWTools::Statics gState;
 
 bool Tracing()
 {
-    return gTrace.On();
+    return gState.trace.On();
 }
 
 void Trace(const char* context, const std::string& text)
@@ -353,9 +353,9 @@ int OrvNXDRWTools::AnalyzeDrawingsInSubProc()
     return 1;
 }
 
-void OrvNXDRWTools::ResetTrace()
+OrvNXDRWTools::Statics& OrvNXDRWTools::State()
 {
-    gTrace.Forget();
+    return gState;
 }
 
 void OrvNXDRWTools::CheckDrwLinkStatus(ORVNXPart* part, const std::string& label)
@@ -365,7 +365,7 @@ void OrvNXDRWTools::CheckDrwLinkStatus(ORVNXPart* part, const std::string& label
     const std::string fileName = OrvNXPDMTools::GetFileName(part);
     const std::string phase = "checking drawing link status for >" + fileName + "<";
     OrvQuorel::DebugOutput("", "Start    " + phase);
-    if (gTrace.On())
+    if (gState.trace.On())
         ORVNXSession::DumpLoadedParts(0);
     const ORV_OBJECT_VALIDITY validity = ORVNXDrawing(*part).GetValidity();
     const std::string text = "At least one view of " + OrvStringTools::FillUp(">" + fileName + "<", 30, false, ' ') +

@@ -3,6 +3,8 @@
 #include <list>
 #include <string>
 
+#include "base/system/OrvClassTrace.h"
+
 class AsmStruct;
 class ORVNXPart;
 
@@ -31,6 +33,13 @@ public:
     // Records the validity of a drawing part's views under the check label and
     // reports invalid drawings and what got better or worse since the last check.
     static void CheckDrwLinkStatus(ORVNXPart* part, const std::string& label);
-    // The trace is decided again on the next call (tests).
-    static void ResetTrace();
+    // The class's process-wide state.
+    struct Statics
+    {
+        OrvClassTrace trace{"OrvNXDRWTools"};
+    };
+
+private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
 };

@@ -30,17 +30,21 @@ namespace
 const char* const kTag = "<DT        INFO>";
 const char* const kStepUpCondition = "subassy_workdir__";
 
-// Taken at the first call of the process (reset by tests).
-int gTrace = -1;
+OrvNXDTTools::Statics& FileState()
+{
+    static OrvNXDTTools::Statics state;
+    return state;
+}
 
 bool Trace()
 {
-    if (gTrace < 0)
-        gTrace = OrvSystemTools::TestSwitchIsSetTo("OrvNXDTTools") != 0 ||
-                         OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
-                     ? 1
-                     : 0;
-    return gTrace == 1;
+    int& trace = FileState().trace;
+    if (trace < 0)
+        trace = OrvSystemTools::TestSwitchIsSetTo("OrvNXDTTools") != 0 ||
+                        OrvSystemTools::TestSwitchIsSetTo("ORVQUORDEBUG") != 0
+                    ? 1
+                    : 0;
+    return trace == 1;
 }
 
 void Debug(const char* context, const std::string& text, const std::string& detail = "")
@@ -49,13 +53,9 @@ void Debug(const char* context, const std::string& text, const std::string& deta
         OrvQuorel::DebugOutput(context, text, detail);
 }
 
-// The nodes analysed in this top-level call. Kept by identity and emptied per
-// call, so a node made later in freed memory, or design tables changed by the
-// run, are analysed again.
 std::set<const AsmNode*>& Visited()
 {
-    static std::set<const AsmNode*> visited;
-    return visited;
+    return FileState().visited;
 }
 
 bool StartsWithTag(const std::string& line)
@@ -116,10 +116,9 @@ bool IsPlainFileName(const std::string& name)
 }
 } // namespace
 
-void OrvNXDTTools::ResetForTests()
+OrvNXDTTools::Statics& OrvNXDTTools::State()
 {
-    gTrace = -1;
-    Visited().clear();
+    return FileState();
 }
 
 // ---------------------------------------------------------------- analysis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,18 @@ public:
     // form and reroutes them to design tables that got a new name.
     static void ProcessDTRepair(AsmNode* node);
 
-    // The trace flag is taken again at the next call (tests).
-    static void ResetForTests();
+    // The class's process-wide state.
+    struct Statics
+    {
+        // Taken at the first call of the process: -1 not yet, then 0 or 1.
+        int trace = -1;
+        // The nodes analysed in this top-level call. Kept by identity and
+        // emptied per call, so a node made later in freed memory, or design
+        // tables changed by the run, are analysed again.
+        std::set<const AsmNode*> visited;
+    };
+
+private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
 };

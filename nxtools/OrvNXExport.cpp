@@ -43,12 +43,7 @@
 
 namespace
 {
-OrvClassTrace gFullTrace("OrvNXExportFull");
-
-// Part/identifier pairs already replaced in this run, and the tags of the
-// components replaced for the current part.
-std::set<std::string> gHandledTCLinks;
-std::set<int> gReplacedTags;
+OrvNXExport::Statics gState;
 
 std::string InternalError(const std::string& function, int line, const std::string& reason)
 {
@@ -645,18 +640,12 @@ void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
     WalkComponents(root, show, mHideWalked);
 }
 
-void OrvNXExport::ResetTCLinks()
-{
-    gHandledTCLinks.clear();
-    gReplacedTags.clear();
-}
-
 void OrvNXExport::ReplaceTCBasedLinks(ORVNXPart* part, AsmNode* node)
 {
     if (Switch("DontReplaceTCBasedLinks"))
         return;
     OrvQuorel::Print("OrvNXExport::ReplaceTCBasedLinks - Entering for " + OrvNXPDMTools::GetFileName(part));
-    gReplacedTags.clear();
+    gState.replacedTags.clear();
     for (std::uint64_t i = 0; node != nullptr && i < node->GetNumChildren(); ++i)
         ReplaceTCBasedLink(part, node->GetChildLink(i));
 }
@@ -704,14 +693,14 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
             OrvQuorel::Print("[MATCH-ATTRMAP] " + name + " = " + value);
     }
     const std::string key = part->ShortCharacteristicName() + "_" + uid;
-    if (gHandledTCLinks.count(key) != 0)
+    if (gState.handledTCLinks.count(key) != 0)
     {
         OrvQuorel::Print("Skip     " + text + " (already done)");
         return;
     }
     if (!OrvFileTools::FileExists(newPath))
     {
-        gHandledTCLinks.insert(key);
+        gState.handledTCLinks.insert(key);
         OrvQuorel::DebugOutput(kMethod, newPath + " does not exist");
         return;
     }
@@ -745,11 +734,11 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
             OrvQuorel::DebugOutput(kMethod, "Match of Comparator " + uid);
         component->SetMarker(WAS_REPLCOMP_PROCESSED);
         const int tag = component->GetTag();
-        if (gReplacedTags.count(tag) != 0)
+        if (gState.replacedTags.count(tag) != 0)
             OrvQuorel::Output("Component with tag >" + std::to_string(tag) + "< was already replaced (tcChildUID = >" +
                                   uid + "<",
                               "Maybe ReplaceComponentCPP() had failed before ?", ORV_OUT_WARNING);
-        gReplacedTags.insert(tag);
+        gState.replacedTags.insert(tag);
         // Without the check the wrapper answers null either way; a failed
         // replacement marks the owner as not to be saved. An owner held back
         // already is cleared for the call, so that this failure shows too.
@@ -766,7 +755,7 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
             OrvQuorel::PrintSevereWarning("Cannot replace the TC-based link >" + partName + "< by >" +
                                           OrvFileTools::GetFileName(newPath) + "<");
             component->UnsetMarker(WAS_REPLCOMP_PROCESSED);
-            gReplacedTags.erase(tag);
+            gState.replacedTags.erase(tag);
             failed = true;
             continue;
         }
@@ -774,7 +763,7 @@ void OrvNXExport::ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
     }
     ORVNXObjectList::Tidy(children);
     if (!failed)
-        gHandledTCLinks.insert(key);
+        gState.handledTCLinks.insert(key);
 }
 
 void OrvNXExport::RemoveInstanceLinks()
@@ -899,7 +888,7 @@ void OrvNXExport::RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparat
 
 bool OrvNXExport::IsFullTrace()
 {
-    return gFullTrace.On();
+    return gState.fullTrace.On();
 }
 
 bool OrvNXExport::IsTraced(const std::string& method)
@@ -907,9 +896,9 @@ bool OrvNXExport::IsTraced(const std::string& method)
     return IsFullTrace() || OrvSystemTools::TestSwitchIsSetTo(method) != 0;
 }
 
-void OrvNXExport::ResetTrace()
+OrvNXExport::Statics& OrvNXExport::State()
 {
-    gFullTrace.Forget();
+    return gState;
 }
 
 void OrvNXExport::WriteAllFiles()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "asm/OrvSpecExport.h"
+#include "base/system/OrvClassTrace.h"
 #include "nxtools/OrvNXComponentMatchIndex.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
 
@@ -75,8 +76,6 @@ public:
     static void ReplaceTCBasedLink(ORVNXPart* part, AsmLink* link);
     static void ReplaceTCBasedOccs(ORVNXPart* part, const std::string& uid,
                                    const std::map<std::string, std::string>& keys, const std::string& newPath);
-    // The run-wide record of handled part/identifier pairs is forgotten (tests).
-    static void ResetTCLinks();
     // Removes the direct children of every product's assembly (or only the
     // given part's) that match the comparator; kind 1 obsolete, 2 broken.
     static void RemoveInstanceLinks(ORVNXPart* part, ORVNXComparator& comparator, int kind);
@@ -101,10 +100,20 @@ public:
     // Drawing data of every managed drawing, under the test switch "DumpDrawingViews".
     static void DumpDrawingViews();
 
-    // The class-wide trace is decided again on the next call (tests).
-    static void ResetTrace();
+    // The class's process-wide state.
+    struct Statics
+    {
+        OrvClassTrace fullTrace{"OrvNXExportFull"};
+        // Part/identifier pairs already replaced in this run, and the tags
+        // of the components replaced for the current part.
+        std::set<std::string> handledTCLinks;
+        std::set<int> replacedTags;
+    };
 
 private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
+
     // Parts already pre-processed by this exporter; the wrappers are not owned.
     std::map<ORVNXPart*, int> mPreProcessed;
     // Parts whose instances the suppression and the hiding clean-up have walked.

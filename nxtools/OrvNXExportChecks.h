@@ -1,8 +1,12 @@
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 
 class ORVNXPart;
+class OrvComparatorBag;
+class OrvXMLReaderGeneric;
 
 // Checks of NX parts during the NX export.
 class OrvNXExportChecks
@@ -29,6 +33,23 @@ public:
     // their test switches.
     static void TestCheckMultiPattern();
     static void TestComparatorBag();
-    // Forgets the rules read from a rule file (tests).
-    static void ResetTemplateRules();
+
+    // The class's process-wide state: the rules of the rule file, read once
+    // per run; the reader keeps the tree the rules were built from.
+    struct Statics
+    {
+        Statics();
+        ~Statics();
+        Statics(const Statics&) = delete;
+        Statics& operator=(const Statics&) = delete;
+        void Clear();
+
+        std::unique_ptr<OrvXMLReaderGeneric> reader;
+        OrvComparatorBag* bag = nullptr;
+        std::map<std::string, std::string> attributeNames;
+    };
+
+private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
 };

@@ -27,26 +27,9 @@
 
 namespace
 {
-// The rules of the rule file, read once per run; the reader keeps the tree
-// the rules were built from.
-struct TemplateRules
+OrvNXExportChecks::Statics& Rules()
 {
-    ~TemplateRules() { Clear(); }
-    void Clear()
-    {
-        OrvComparatorBag::DeleteTree(bag);
-        bag = nullptr;
-        reader.reset();
-        attributeNames.clear();
-    }
-    std::unique_ptr<OrvXMLReaderGeneric> reader;
-    OrvComparatorBag* bag = nullptr;
-    std::map<std::string, std::string> attributeNames;
-};
-
-TemplateRules& Rules()
-{
-    static TemplateRules rules;
+    static OrvNXExportChecks::Statics rules;
     return rules;
 }
 
@@ -101,9 +84,24 @@ void DumpTemplateAttributes(ORVNXPart* part, const std::string& name)
 }
 } // namespace
 
-void OrvNXExportChecks::ResetTemplateRules()
+OrvNXExportChecks::Statics::Statics() = default;
+
+OrvNXExportChecks::Statics::~Statics()
 {
-    Rules().Clear();
+    Clear();
+}
+
+void OrvNXExportChecks::Statics::Clear()
+{
+    OrvComparatorBag::DeleteTree(bag);
+    bag = nullptr;
+    reader.reset();
+    attributeNames.clear();
+}
+
+OrvNXExportChecks::Statics& OrvNXExportChecks::State()
+{
+    return Rules();
 }
 
 void OrvNXExportChecks::CheckForDisallowedNXPrts()
@@ -185,7 +183,7 @@ void OrvNXExportChecks::CheckForDisallowedNXPrt(ORVNXPart* part)
 
 int OrvNXExportChecks::CheckForDisallowedNXTplNew(ORVNXPart* part, const std::string& file)
 {
-    TemplateRules& rules = Rules();
+    OrvNXExportChecks::Statics& rules = Rules();
     if (rules.bag == nullptr)
     {
         if (OrvFileTools::FileExists(file) == 0)

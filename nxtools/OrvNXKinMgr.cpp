@@ -229,10 +229,3 @@ void OrvNXKinMgr::Dump(int indent)
         kinematics->Dump(indent);
     OrvQuorel::Print(pad + "Finished dumping NX kinematics");
 }
-
-void OrvNXKinMgr::ResetForTests()
-{
-    mKinematics.clear();
-    mScanDir.clear();
-    mMade.clear();
-}

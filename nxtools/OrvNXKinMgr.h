@@ -38,10 +38,9 @@ public:
     void Cleanup();
     void Dump(int indent);
 
-    // Drops the kinematics made so far (tests).
-    void ResetForTests();
-
 private:
+    friend class OrvNXToolsTestState;
+
     OrvNXKinMgr() = default;
     void Init(const std::string& directory);
     void FindAllKinematics();

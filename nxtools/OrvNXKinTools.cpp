@@ -20,25 +20,25 @@
 namespace
 {
 
-// The number of kinematics the last scan with a key (path, onlyValid, kind) returned.
+OrvNXKinTools::Statics& FileState()
+{
+    static OrvNXKinTools::Statics state;
+    return state;
+}
+
 std::map<std::string, int>& ScanMemo()
 {
-    static std::map<std::string, int> memo;
-    return memo;
+    return FileState().scanMemo;
 }
 
-// -1 before the first dump, then the number the last dump found.
 int& LastDumpCount()
 {
-    static int count = -1;
-    return count;
+    return FileState().lastDumpCount;
 }
 
-// -1 undecided, then 0 or 1 for the rest of the run.
 int& NodeTrace()
 {
-    static int trace = -1;
-    return trace;
+    return FileState().nodeTrace;
 }
 
 std::string InternalError(const std::string& function, int line, const std::string& detail)
@@ -276,9 +276,7 @@ void OrvNXKinTools::DeactivateContainedFiles(AsmNode* node)
         entity->ActivateAttr("Containedfiles", 0);
 }
 
-void OrvNXKinTools::ResetForTests()
+OrvNXKinTools::Statics& OrvNXKinTools::State()
 {
-    LastDumpCount() = -1;
-    ScanMemo().clear();
-    NodeTrace() = -1;
+    return FileState();
 }

@@ -40,5 +40,19 @@ public:
     static std::string GetScanModeAsString(int mode);
     static std::string ValidityAsString(int validity);
 
-    static void ResetForTests();
+    // The class's process-wide state.
+    struct Statics
+    {
+        // The number of kinematics the last scan with a key (path,
+        // onlyValid, kind) returned.
+        std::map<std::string, int> scanMemo;
+        // -1 before the first dump, then the number the last dump found.
+        int lastDumpCount = -1;
+        // -1 undecided, then 0 or 1 for the rest of the run.
+        int nodeTrace = -1;
+    };
+
+private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
 };

@@ -36,7 +36,7 @@ bool OrvNXMMLTools::smMapped = false;
 
 namespace
 {
-OrvClassTrace gTrace("OrvNXMMLTools");
+OrvNXMMLTools::Statics gState;
 const char* const kStatusContext = "OrvNXMMLTools::GetWaveLinkStatus";
 // The largest query XML taken; a larger one is not used.
 const std::size_t kMaxXmlSize = 33554432;
@@ -51,9 +51,9 @@ std::string Padded(const std::string& name)
 }
 } // namespace
 
-void OrvNXMMLTools::ResetTrace()
+OrvNXMMLTools::Statics& OrvNXMMLTools::State()
 {
-    gTrace.Forget();
+    return gState;
 }
 
 std::string OrvNXMMLTools::WaveLinkStatusToString(int status)
@@ -73,7 +73,7 @@ std::string OrvNXMMLTools::WaveLinkStatusToString(int status)
 int OrvNXMMLTools::GetLinkedDocuments(const std::string& path, int linkTypes, std::list<std::string>& fromFiles,
                                       std::list<std::string>& toFiles, std::list<int>& synchStates)
 {
-    gTrace.On();
+    gState.trace.On();
     if (OrvFileTools::FileExists(path) == 0)
         return 0;
     const auto linkType = static_cast<ORV_NXPART_REF_TYPE>(linkTypes);
@@ -307,7 +307,7 @@ void OrvNXMMLTools::CheckWaveLinkStatus(ORVNXPart* part, const std::string& labe
         return;
     const std::string file = OrvNXPDMTools::GetFileName(part);
     OrvQuorel::DebugOutput("", "Start    checking wave link status for >" + file + "<");
-    if (gTrace.On())
+    if (gState.trace.On())
         ORVNXSession::DumpLoadedParts(0);
     int count = 0;
     const ORV_WAVE_LINK_STATUS status = EvaluateWaveLinks(part, "", count);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/system/OrvClassTrace.h"
+
 class ORVNXPart;
 class OrvXMLEntity;
 class OrvXMLReaderGeneric;
@@ -51,10 +53,16 @@ public:
     // without a stream directly onto the parts' nodes (set or cleared).
     static void AddMirrorLinkInfos(std::ostream* info);
     static std::string WaveLinkStatusToString(int status);
-    // The trace is decided again on the next call (tests).
-    static void ResetTrace();
+    // The class's process-wide state.
+    struct Statics
+    {
+        OrvClassTrace trace{"OrvNXMMLTools"};
+    };
 
 private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
+
     static ORV_WAVE_LINK_STATUS EvaluateWaveLinks(ORVNXPart* part, const std::string& iconFilter, int& count);
     static bool FetchAndParse();
 

@@ -119,10 +119,11 @@ bool Switch(const std::string& name)
 
 // Whether this session can set stable IDs at all: asked once, and said once
 // when it cannot, rather than failing (and warning) for every component.
+OrvNXMetaDataMgr::Statics gState;
+
 int& StableIdCapability()
 {
-    static int capability = -1;
-    return capability;
+    return gState.stableIdCapability;
 }
 
 bool CanSetStableIds()
@@ -170,9 +171,9 @@ OrvNXMetaDataMgr::OrvNXMetaDataMgr(ORVNXObject* object) : mObject(object)
         OrvQuorel::Abort("Internal error in OrvNXMetaDataMgr::OrvNXMetaDataMgr()");
 }
 
-void OrvNXMetaDataMgr::ResetForTests()
+OrvNXMetaDataMgr::Statics& OrvNXMetaDataMgr::State()
 {
-    StableIdCapability() = -1;
+    return gState;
 }
 
 void OrvNXMetaDataMgr::Dump(int indent)

@@ -53,9 +53,6 @@ public:
     // entity to the value, or switches an active one off with a warning.
     static void SetOrUnsetQlnMirrorAttribute(AsmNode* node, int set, const std::string& value);
 
-    // Forgets whether this session can set stable IDs (tests).
-    static void ResetForTests();
-
     // While one lives, node lookups (by name and by bound NX part) use an
     // index of the master structure taken when it was made: for passes over
     // all parts, during which the structure does not change.
@@ -68,7 +65,17 @@ public:
         NodeIndexScope& operator=(const NodeIndexScope&) = delete;
     };
 
+    // The class's process-wide state.
+    struct Statics
+    {
+        // Whether this session can set stable IDs: -1 not asked yet, then 0 or 1.
+        int stableIdCapability = -1;
+    };
+
 private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
+
     // 1 when the entity has the attribute, else a severe warning and 0.
     static int CheckMirrorSourceAttr(OrvQLNEntity* entity, const std::string& name);
 

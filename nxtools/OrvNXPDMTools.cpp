@@ -48,10 +48,15 @@ const char* const kExceptionMarker = "*** EXCEPTION: Error code";
 const char* const kSysLogCopyName = "nxsys.log";
 const uint64_t kEmbedLimit = 1000000;
 
+OrvNXPDMTools::Statics& FileState()
+{
+    static OrvNXPDMTools::Statics state;
+    return state;
+}
+
 std::string& StoredSysLogName()
 {
-    static std::string name;
-    return name;
+    return FileState().storedSysLogName;
 }
 
 void Info(const std::string& text)
@@ -132,26 +137,21 @@ std::vector<ORVNXPart*> ManagedParts()
     return parts;
 }
 
-const char* const kUndefinedCache = "<undefined>";
+const char* const kUndefinedCache = OrvNXPDMTools::Statics::kUndefinedCache;
 
 std::string& LockingCache()
 {
-    static std::string cache = kUndefinedCache;
-    return cache;
+    return FileState().lockingCache;
 }
 
 std::string& CategoryCache()
 {
-    static std::string cache = kUndefinedCache;
-    return cache;
+    return FileState().categoryCache;
 }
 
-// Best part type per path text as the caller gave it; filled only after a
-// successful open.
 std::map<std::string, ORV_NXPART_TYPE>& PartTypeCache()
 {
-    static std::map<std::string, ORV_NXPART_TYPE> cache;
-    return cache;
+    return FileState().partTypeCache;
 }
 
 bool Switch(const char* name)
@@ -615,23 +615,14 @@ int OrvNXPDMTools::CheckLoadFailureToleration(ORVNXPart* part)
     return CheckLoadFailureToleration(GetFullPath(part));
 }
 
-namespace
-{
-OrvClassTrace gTrace("AllOrvNXPDMTools");
-} // namespace
-
 bool OrvNXPDMTools::IsTracing()
 {
-    return gTrace.On();
+    return FileState().trace.On();
 }
 
-void OrvNXPDMTools::ResetForTests()
+OrvNXPDMTools::Statics& OrvNXPDMTools::State()
 {
-    gTrace.Forget();
-    StoredSysLogName().clear();
-    PartTypeCache().clear();
-    LockingCache() = kUndefinedCache;
-    CategoryCache() = kUndefinedCache;
+    return FileState();
 }
 
 void OrvNXPDMTools::InstallHooks()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "asm/OrvMetaAttribute.h"
+#include "base/system/OrvClassTrace.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
 #include "nxwrapper/ORVNXPartClassificator.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
@@ -217,6 +218,21 @@ public:
     // The class trace (AllOrvNXPDMTools, ORVQUORDEBUG), decided on first use.
     static bool IsTracing();
 
-    // Forgets the kept system-log path and the caches (tests).
-    static void ResetForTests();
+    // The class's process-wide state: the trace decision, the kept
+    // system-log path and the caches.
+    struct Statics
+    {
+        static constexpr const char* kUndefinedCache = "<undefined>";
+        OrvClassTrace trace{"AllOrvNXPDMTools"};
+        std::string storedSysLogName;
+        // Best part type per path text as the caller gave it; filled only
+        // after a successful open.
+        std::map<std::string, ORV_NXPART_TYPE> partTypeCache;
+        std::string lockingCache = kUndefinedCache;
+        std::string categoryCache = kUndefinedCache;
+    };
+
+private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
 };

@@ -159,11 +159,6 @@ bool OrvNXRenameTools::IsLeafName(const std::string& name)
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
-void OrvNXRenameTools::ResetForTests()
-{
-    OrvNXRenameToolsState::Get() = OrvNXRenameToolsState();
-}
-
 void OrvNXRenameToolsState::AddDeleteCandidate(const std::string& path)
 {
     OrvRunState::AddDeleteCandidate(path, kDeleteEventually);

@@ -76,7 +76,4 @@ public:
     static std::string RootLabel(const std::string& path);
     // A new name taken from input must be a plain file name: no directory, no "..".
     static bool IsLeafName(const std::string& name);
-
-    // Forgets the trace decision and the cloned-name sets (tests).
-    static void ResetForTests();
 };

@@ -6,11 +6,6 @@ OrvNXScanServices& OrvNXScanServices::Get()
     return services;
 }
 
-void OrvNXScanServices::Reset()
-{
-    Get() = OrvNXScanServices();
-}
-
 void OrvNXScanServices::DeleteArtificialRootFile()
 {
     const OrvNXScanServices& services = Get();

@@ -15,8 +15,6 @@ struct OrvNXScanServices
     std::function<bool()> isArtRootInQln;
 
     static OrvNXScanServices& Get();
-    // Back to the empty hooks (tests).
-    static void Reset();
 
     static void DeleteArtificialRootFile();
     static void ProcessWriteQLNFile(int copy);

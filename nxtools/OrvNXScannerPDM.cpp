@@ -54,17 +54,20 @@ const char* const kCreate = "OrvNXScannerPDM::CreateAsmStruct";
 const char* const kAccept = "OrvNXScannerPDM::AcceptFile";
 const int kDumpLimit = 500;
 
-OrvClassTrace gTrace("OrvNXScannerPDM");
+OrvNXScannerPDM::Statics& FileState()
+{
+    static OrvNXScannerPDM::Statics state;
+    return state;
+}
 
 bool Tracing()
 {
-    return gTrace.On();
+    return FileState().trace.On();
 }
 
 std::set<ORVNXObject*>& ScannedObjects()
 {
-    static std::set<ORVNXObject*> objects;
-    return objects;
+    return FileState().scannedObjects;
 }
 
 bool Switch(const char* name)
@@ -205,10 +208,9 @@ struct OrvNXScannerPDM::ChildContext
     std::string tolerance;
 };
 
-void OrvNXScannerPDM::ResetForTests()
+OrvNXScannerPDM::Statics& OrvNXScannerPDM::State()
 {
-    ScannedObjects().clear();
-    gTrace.Forget();
+    return FileState();
 }
 
 AsmNode* OrvNXScannerPDM::FindNode(AsmStruct& structure, const std::string& uniquePath)

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/system/OrvClassTrace.h"
+
 class AsmNode;
 class AsmStruct;
 class OrvMetaAttribute;
@@ -90,13 +92,22 @@ public:
     // else the node.
     static void GetTCKeysFromOpt(ORVNXComponent* component, AsmNode* node, std::map<std::string, std::string>& keys);
 
-    // Forgets the objects whose user properties were read (tests).
-    static void ResetForTests();
     // Fills the structure services the node classes reach the NX scan through
     // (part attributes, user properties, openability, classification mode).
     static void InstallStructureServices();
 
+    // The class's process-wide state.
+    struct Statics
+    {
+        OrvClassTrace trace{"OrvNXScannerPDM"};
+        // The objects whose user properties were read.
+        std::set<ORVNXObject*> scannedObjects;
+    };
+
 private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
+
     struct ChildContext;
     void ProcessChild(ChildContext& context, int index, int count, ORVNXComponent* instance,
                       ORVNXComponent* occurrence);

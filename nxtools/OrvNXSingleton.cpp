@@ -14,17 +14,20 @@
 
 namespace
 {
-std::unique_ptr<OrvNXSingleton>& Instance()
+OrvNXSingleton::Statics& FileState()
 {
-    static std::unique_ptr<OrvNXSingleton> instance;
-    return instance;
+    static OrvNXSingleton::Statics state;
+    return state;
 }
 
-// A session object of our own until the object manager's holds a session.
+std::unique_ptr<OrvNXSingleton>& Instance()
+{
+    return FileState().instance;
+}
+
 std::unique_ptr<ORVNXSession>& OwnSession()
 {
-    static std::unique_ptr<ORVNXSession> session;
-    return session;
+    return FileState().ownSession;
 }
 
 const char* const kComponentRemoval = "[COMPONENT-REMOVAL]";
@@ -59,10 +62,9 @@ OrvNXSingleton* OrvNXSingleton::GetInstance()
     return instance.get();
 }
 
-void OrvNXSingleton::Reset()
+OrvNXSingleton::Statics& OrvNXSingleton::State()
 {
-    Instance().reset();
-    OwnSession().reset();
+    return FileState();
 }
 
 void* OrvNXSingleton::GetNXSession()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "nxwrapper/ORVNXPartClassificator.h"
 
 class ORVNXSession;
@@ -11,8 +13,6 @@ class OrvNXSingleton
 {
 public:
     static OrvNXSingleton* GetInstance();
-    // Back to the state before the first use (tests).
-    static void Reset();
 
     // The NX session, prepared for batch work on every call: redo and
     // dynamic update off unless test switches ask for them, and NX's
@@ -24,7 +24,18 @@ public:
     ORV_CLASSIFY_VALIDATE_MODE GetClassificationAndValidation();
     void SetClassificationAndValidation(ORV_CLASSIFY_VALIDATE_MODE mode);
 
+    // The class's process-wide state.
+    struct Statics
+    {
+        std::unique_ptr<OrvNXSingleton> instance;
+        // A session object of our own until the object manager's holds a session.
+        std::unique_ptr<ORVNXSession> ownSession;
+    };
+
 private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
+
     OrvNXSingleton();
 
     ORVNXSession* mpSession = nullptr;

@@ -11,11 +11,11 @@ namespace
 {
 const char* const kContext = "OrvNXTraverser::Traverse";
 
-OrvClassTrace gTrace("OrvNXTraverser");
+OrvNXTraverser::Statics gState;
 
 bool Tracing()
 {
-    return gTrace.On();
+    return gState.trace.On();
 }
 
 void Trace(const std::string& text)
@@ -31,9 +31,9 @@ OrvNXTraverser::~OrvNXTraverser()
     mVisited.clear();
 }
 
-void OrvNXTraverser::ResetForTests()
+OrvNXTraverser::Statics& OrvNXTraverser::State()
 {
-    gTrace.Forget();
+    return gState;
 }
 
 void OrvNXTraverser::Traverse()

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/system/OrvClassTrace.h"
 #include "nxwrapper/ORVNXComparator.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
 
@@ -32,10 +33,16 @@ public:
     // Callbacks that returned non-zero, over all traversals.
     int GetNumMatches() const { return mHits; }
 
-    // Forgets the process-wide trace decision (tests).
-    static void ResetForTests();
+    // The class's process-wide state.
+    struct Statics
+    {
+        OrvClassTrace trace{"OrvNXTraverser"};
+    };
 
 private:
+    friend class OrvNXToolsTestState;
+    static Statics& State();
+
     Callback mCallback = nullptr;
     std::map<ORVNXObject*, int> mVisited;
     ORVNXComponent* mRoot;

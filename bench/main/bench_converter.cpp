@@ -14,6 +14,7 @@
 #include "main/OrvConverter.h"
 #include "main/OrvExportRegistry.h"
 #include "asm/OrvSpecExport.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -74,7 +75,7 @@ void BM_ConverterWalk(benchmark::State& state)
     }
     state.counters["hooks"] = static_cast<double>(gHooks);
     g_MasterAsmStruct.Reset();
-    OrvExportRegistry::ResetForTests();
+    OrvMainTestState::ResetExportRegistry();
 }
 BENCHMARK(BM_ConverterWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -21,6 +21,7 @@
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "main/OrvQLNImport.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -79,7 +80,7 @@ void BM_CreateAsmStruct(benchmark::State& state)
     {
         state.PauseTiming();
         g_MasterAsmStruct.Reset();
-        OrvQLNImport::ResetForTests();
+        OrvMainTestState::ResetQLNImport();
         malloc_trim(0);
         state.ResumeTiming();
         OrvQLNImport::CreateAsmStruct(path, file->GetEntities());

@@ -10,6 +10,7 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "tests/support/ORVNXTesting.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 // Each scan starts from an empty structure and a fresh stand-in session
 // whose lines are swallowed, with the freed memory handed back.
@@ -19,8 +20,8 @@ inline void FreshScanSession()
     ORVNXObjectManager::Cleanup();
     ORVNXTesting_ResetAll();
     ORVNXSysUtils_SetLogStream(&NullSink(), "", "");
-    OrvNXSingleton::Reset();
-    OrvNXScannerPDM::ResetForTests();
-    OrvNXPDMTools::ResetForTests();
+    OrvNXToolsTestState::ResetSingleton();
+    OrvNXToolsTestState::ResetScannerPDM();
+    OrvNXToolsTestState::ResetPDMTools();
     malloc_trim(0);
 }

@@ -38,6 +38,7 @@
 #include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/common/TempFolder.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -153,7 +154,7 @@ void BM_AddMetaData(benchmark::State& state)
         const std::string dir = MakeTempFolderOrDie("bench-meta-data-");
         WriteParts(dir, count, false);
         FreshScanSession();
-        OrvNXMetaDataMgr::ResetForTests();
+        OrvNXToolsTestState::ResetMetaDataMgr();
         const std::vector<ORVNXPart*> parts = LoadStructure(dir, count);
         {
             std::optional<OrvNXMetaDataMgr::NodeIndexScope> index;

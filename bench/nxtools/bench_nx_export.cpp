@@ -41,6 +41,7 @@
 #include "tests/support/ORVNXTesting.h"
 #include "nxwrapper/ORVNXTransform.h"
 #include "../common/NullSink.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -87,7 +88,7 @@ void FreshSession(const std::string& dir)
     ORVNXObjectManager::Cleanup();
     ORVNXTesting_ResetAll();
     ORVNXSysUtils_SetLogStream(&NullSink(), "", "");
-    OrvNXSingleton::Reset();
+    OrvNXToolsTestState::ResetSingleton();
     OrvRunState::SetWorkingDir(dir);
     OrvRunState::SetRootPart(nullptr);
 }

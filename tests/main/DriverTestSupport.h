@@ -24,6 +24,7 @@
 #include "tests/common/LogCapture.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 // A fresh option list, driver object and NX stand-in per test; the options
 // are given as command-line words.
@@ -44,7 +45,7 @@ protected:
     {
         ORVNXTesting_ResetAll();
         OrvMeasuredTaskMgr::ResetInstance();
-        OrvNXSingleton::Reset();
+        OrvNXToolsTestState::ResetSingleton();
         OrvSubAssManager::Reset();
         OrvSystemTools::ResetTestSwitchCache();
     }

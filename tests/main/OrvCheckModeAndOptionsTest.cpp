@@ -7,6 +7,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "main/OrvMain.h"
 #include "tests/main/DriverTestSupport.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -63,7 +64,7 @@ TEST_F(OrvCheckModeAndOptionsTest, DirectionFormatMappingAndSuffixMustFit)
         mLog.Clear();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
         std::string input;
@@ -115,7 +116,7 @@ TEST_F(OrvCheckModeAndOptionsTest, PatchRunOnlyNeedsAnExistingInput)
     // An existing input passes whatever format and suffix say.
     OrvQuorel::Reset();
     OrvRunState::Reset();
-    OrvDriver::Reset();
+    OrvMainTestState::ResetDriver();
     OrvOptionListImpl list;
     OrvOptionList::Set(&list);
     const std::string input = MakeFile("a.stp");

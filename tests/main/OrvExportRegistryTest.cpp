@@ -17,6 +17,7 @@
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ class OrvExportRegistryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OrvExportRegistry::ResetForTests();
+        OrvMainTestState::ResetExportRegistry();
         OrvModelList::DestroyInstance();
         OrvModel::ResetIdCounter();
         mSavedConsole = smpConsoleLog->GetStream();
@@ -35,7 +36,7 @@ protected:
     void TearDown() override
     {
         smpConsoleLog->SetStream(mSavedConsole);
-        OrvExportRegistry::ResetForTests();
+        OrvMainTestState::ResetExportRegistry();
         OrvModelList::DestroyInstance();
         OrvOptionList::Set(nullptr);
     }
@@ -111,7 +112,7 @@ TEST_F(OrvExportRegistryTest, CurrentAndSecondExport)
     EXPECT_EQ(OrvExportRegistry::GetSecondExport(), OrvExportRegistry::Get("NX"));
     // Only a PLMXML second export writes: the NX one is not opened (it would stop the run).
     EXPECT_NO_THROW(OrvExportRegistry::WriteSecondExport());
-    OrvExportRegistry::ResetSecondExport();
+    OrvMainTestState::ResetSecondExport();
     EXPECT_EQ(OrvExportRegistry::GetSecondExport(), nullptr);
     EXPECT_NO_THROW(OrvExportRegistry::WriteSecondExport());
 }

@@ -22,6 +22,8 @@
 #include "run/OrvQuorelStats.h"
 #include "run/OrvRunState.h"
 #include "run/OrvSubAssManager.h"
+#include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -181,7 +183,7 @@ std::vector<Slot> AllSlotsAfterStartUp()
 {
     OrvHooks::Reset();
     AsmStructServices::Reset();
-    OrvNXScanServices::Reset();
+    OrvNXToolsTestState::ResetScanServices();
     OrvQuorelStats::ResetHooks();
     OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
     OrvMDManager::Properties() = OrvMDManager::PropertyHooks();
@@ -220,10 +222,10 @@ TEST(OrvHookWiringTest, StartUpFillsEveryHook)
     }
     OrvHooks::Installed() = saved;
     AsmStructServices::Reset();
-    OrvNXScanServices::Reset();
+    OrvNXToolsTestState::ResetScanServices();
     OrvQuorelStats::ResetHooks();
     OrvQuorel::Reset();
     OrvRunState::Reset();
-    OrvDriver::Reset();
+    OrvMainTestState::ResetDriver();
     OrvRunState::Reset();
 }

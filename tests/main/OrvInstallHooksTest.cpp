@@ -18,6 +18,7 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ protected:
         OrvQuorelStats::ResetHooks();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
     }
 
     OrvHooks::Table mSaved;

@@ -32,6 +32,7 @@
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/common/ExpectAbort.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -89,23 +90,23 @@ protected:
         DriverTest::SetUp();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         OrvMDManager::Reset();
         g_MasterAsmStruct.Reset();
-        OrvExportRegistry::ResetForTests();
+        OrvMainTestState::ResetExportRegistry();
         // The start-up install registers the NX importer; each test names its own.
-        OrvImportRegistry::ResetForTests();
+        OrvMainTestState::ResetImportRegistry();
         gRecord = &mRecord;
         gThrowAt.clear();
     }
     void TearDown() override
     {
         g_MasterAsmStruct.Reset();
-        OrvExportRegistry::ResetForTests();
-        OrvImportRegistry::ResetForTests();
+        OrvMainTestState::ResetExportRegistry();
+        OrvMainTestState::ResetImportRegistry();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         gRecord = nullptr;
         DriverTest::TearDown();
     }
@@ -388,7 +389,7 @@ TEST_F(OrvMainRunTest, ImportTypesFollowTheProbeOrder)
     EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.PRT"), ORV_IMPORT_TYPE_PLMXML);
     EXPECT_EQ(OrvImportRegistry::CreateImport(ORV_IMPORT_TYPE_QLN), nullptr);
 
-    OrvImportRegistry::ResetForTests();
+    OrvMainTestState::ResetImportRegistry();
     OrvRunState::SetDirections(false, true);
     EXPECT_EQ(OrvImportRegistry::GetImportType("/w/a.PRT"), ORV_IMPORT_TYPE_NX);
     OrvRunState::SetDirections(true, false);
@@ -503,7 +504,7 @@ TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
         OrvOptionList::Set(&mList);
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
     }
 
     child->SetProductIdentifier("P1");
@@ -518,7 +519,7 @@ TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
     }
     OrvQuorel::Reset();
     OrvRunState::Reset();
-    OrvDriver::Reset();
+    OrvMainTestState::ResetDriver();
     OrvRunState::SetCustMode(2);
     link->SetInstanceName("P1_5");
     AsmInstanceNames::SetRelCountFromInstanceName(link);
@@ -596,8 +597,8 @@ TEST_F(OrvMainRunTest, ModesThatStopBeforeTheConversion)
     };
     for (const auto& words : cases)
     {
-        OrvExportRegistry::ResetForTests();
-        OrvImportRegistry::ResetForTests();
+        OrvMainTestState::ResetExportRegistry();
+        OrvMainTestState::ResetImportRegistry();
         g_MasterAsmStruct.Reset();
         mRecord.clear();
         RegisterRecorders();

@@ -5,6 +5,7 @@
 #include "main/OrvExportRegistry.h"
 #include "main/OrvInstallHooks.h"
 #include "tests/nxtools/OrvNXExportTestSupport.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -15,14 +16,14 @@ protected:
     void SetUp() override
     {
         OrvNXExportTest::SetUp();
-        OrvExportRegistry::ResetForTests();
+        OrvMainTestState::ResetExportRegistry();
         mSaved = OrvHooks::Installed();
         OrvInstallHooks();
     }
     void TearDown() override
     {
         OrvHooks::Installed() = mSaved;
-        OrvExportRegistry::ResetForTests();
+        OrvMainTestState::ResetExportRegistry();
         OrvNXExportTest::TearDown();
     }
 

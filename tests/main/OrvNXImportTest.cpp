@@ -8,6 +8,7 @@
 #include "main/OrvNXImport.h"
 #include "nxtools/OrvNXScannerPDM.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -17,14 +18,14 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXScannerPDM::ResetForTests();
+        OrvNXToolsTestState::ResetScannerPDM();
         OrvNXImport::Install();
         // A run always has its working folder: the scan looks for kinematics there.
         OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
     {
-        OrvNXScannerPDM::ResetForTests();
+        OrvNXToolsTestState::ResetScannerPDM();
         OrvRunState::SetDirections(false, false);
         NXToolsTest::TearDown();
     }

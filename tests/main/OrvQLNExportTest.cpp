@@ -21,6 +21,7 @@
 #include "main/OrvQLNExport.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -72,8 +73,8 @@ protected:
     {
         OrvQLNFile::Reset();
         OrvQLNExportUtils::ResetIds();
-        OrvQLNExport::ResetForTests();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetQLNExport();
+        OrvMainTestState::ResetDriver();
     }
 
     // Root R holds the sub-assemblies A and B, and both hold the part P.

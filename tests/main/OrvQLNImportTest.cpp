@@ -16,6 +16,7 @@
 #include "main/OrvQLNExport.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/main/QlnImportTestSupport.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -127,7 +128,7 @@ TEST_F(QlnImportTest, ReadFileEndsWithTheCodeOfItsFailure)
         ResetQln();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         OrvQLNImport import;
         EXPECT_ABORT(import.ReadFile(c.file), c.text);
         EXPECT_EQ(OrvQuorel::GetErrorCode(), c.code) << c.file;
@@ -142,7 +143,7 @@ TEST_F(QlnImportTest, ReadOnlyAsmFileReadsTheInternalFileBesideTheInput)
                  "Quellin master file >" + (mDir / "quorel_internal_asm.a.qln") + "< does not exist");
     // The prefix counts in the file name only, not in a folder name.
     SetTestSwitch("");
-    OrvQLNImport::ResetForTests();
+    OrvMainTestState::ResetQLNImport();
     std::filesystem::create_directory(mDir / "quorel_internal_asm.d");
     EXPECT_ABORT(import.ReadFile(mDir / "quorel_internal_asm.d/a.qln"), "quorel_internal_asm.d/a.qln< does not exist");
 }
@@ -527,9 +528,9 @@ TEST_F(QlnImportTest, RefusedElementsStopTheRunBeforeTheExport)
     OrvQuorel::Reset();
     OrvRunState::Reset();
     OrvRunState::SetWorkingDir(mDir.Path());
-    OrvDriver::Reset();
+    OrvMainTestState::ResetDriver();
     OrvQuorel::SetErrorCodeIfUnset(299);
-    OrvQLNImport::ResetForTests();
+    OrvMainTestState::ResetQLNImport();
     import.ReadFile(WriteQln("b.qln", Gearbox()));
     EXPECT_TRUE(Logged("Finished post-processing the master structure")) << Log();
 }
@@ -538,7 +539,7 @@ TEST_F(QlnImportTest, RefusedElementsStopTheRunBeforeTheExport)
 // what the child reads is the structure below the piece's node.
 TEST_F(QlnImportTest, APieceWrittenForItsChildReadsBackAsItsStructure)
 {
-    OrvExportRegistry::ResetForTests();
+    OrvMainTestState::ResetExportRegistry();
     OrvExportRegistry::AddExporter(ORV_EXPORT_TYPE_QLN, &OrvQLNExport::Create, &OrvQLNExport::IsQLNFormat);
     OrvSubAssManager::GetHooks().getExporter = [](const std::string& format) { return OrvExportRegistry::Get(format); };
     OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", Scan(Gearbox()));
@@ -574,5 +575,5 @@ TEST_F(QlnImportTest, APieceWrittenForItsChildReadsBackAsItsStructure)
         if (readAssembly->GetChildLink(i)->GetChild() == readPart)
             ExpectTranslation(readAssembly->GetChildLink(i), 100, 0, 0);
     OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
-    OrvExportRegistry::ResetForTests();
+    OrvMainTestState::ResetExportRegistry();
 }

@@ -16,6 +16,7 @@
 #include "qln/OrvQLNEntity.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/main/DriverTestSupport.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace
 {
@@ -141,7 +142,7 @@ TEST_F(OrvQuorelEvaluateTest, CustomerModeRulesGiveRunSpecificDefaults)
         ResetAll();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         mLog.Clear();
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
@@ -284,7 +285,7 @@ TEST_F(OrvQuorelEvaluateTest, ProgramModeLine)
         ResetAll();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         mLog.Clear();
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
@@ -336,7 +337,7 @@ TEST_F(OrvQuorelEvaluateTest, ConsolePrefixFromTheEnvironmentOnlyAtTopLevel)
     ResetAll();
     OrvQuorel::Reset();
     OrvRunState::Reset();
-    OrvDriver::Reset();
+    OrvMainTestState::ResetDriver();
     OrvOptionListImpl list;
     OrvOptionList::Set(&list);
     for (const std::string& word : {"-InFile=" + mDir.Path() + "/a.qln", std::string("-QuorelConsoleLogPrefix=main"),

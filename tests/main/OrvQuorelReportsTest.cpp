@@ -16,6 +16,7 @@
 #include "tests/support/ORVNXTesting.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ protected:
         DriverTest::SetUp();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         OrvQuorelStats::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
     }
@@ -39,7 +40,7 @@ protected:
         OrvQuorelStats::Reset();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         DriverTest::TearDown();
     }
     std::string FileLog() const { return mLog.File(); }

@@ -17,6 +17,7 @@
 #include "main/OrvMainRun.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
+#include "tests/support/OrvMainTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +32,7 @@ protected:
         DriverTest::SetUp();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         OrvQuorelStats::Reset();
     }
     void TearDown() override
@@ -39,7 +40,7 @@ protected:
         OrvQuorelStats::Reset();
         OrvQuorel::Reset();
         OrvRunState::Reset();
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         DriverTest::TearDown();
     }
 };
@@ -123,7 +124,7 @@ TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
     Given({"-QuorelSubProcLevel=0"});
     OrvQuorel::Reset();
     OrvRunState::Reset();
-    OrvDriver::Reset();
+    OrvMainTestState::ResetDriver();
     OrvRunState::SetCustMode(1);
     OrvFinishRun(1);
     EXPECT_NE(mLog.File().find("\n*** " + Product() + " finished successfully ! *** \n"), std::string::npos);

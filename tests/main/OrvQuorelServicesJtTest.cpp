@@ -14,6 +14,7 @@
 #include "qln/OrvQLNEntity.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ AsmLink* Placed(AsmNode* father, AsmNode* child, double z)
 TEST_F(OrvQuorelServicesJtTest, MirroredJtInstanceGetsAMirroredFileInAnExport)
 {
     OrvDriver::InstallStructureServices();
-    OrvJtCloneMgr::Reset();
+    OrvNXToolsTestState::ResetJtCloneMgr();
     TempDir work;
     OrvRunState::SetWorkingDir(work.Path());
     SetOption("QuorelQlnExport", "Yes");
@@ -77,7 +78,7 @@ TEST_F(OrvQuorelServicesJtTest, MirroredJtInstanceGetsAMirroredFileInAnExport)
               std::string::npos)
         << FileLog();
 
-    OrvJtCloneMgr::Reset();
+    OrvNXToolsTestState::ResetJtCloneMgr();
     OrvRunState::SetWorkingDir("");
     AsmStructServices::Reset();
 }

@@ -16,6 +16,7 @@
 #include "main/OrvQLNImport.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvMainTestState.h"
 
 // The structure-model fixture plus a fresh QLN model and a working folder for QLN files and their part files.
 class QlnImportTest : public AsmTest
@@ -35,13 +36,13 @@ public:
         AsmStructServices::Reset();
         // The import switches the driver's process type and final deletion
         // and registers files for deletion.
-        OrvDriver::Reset();
+        OrvMainTestState::ResetDriver();
         OrvRunState::Reset();
         AsmTest::TearDown();
     }
     static void ResetQln()
     {
-        OrvQLNImport::ResetForTests();
+        OrvMainTestState::ResetQLNImport();
         OrvQLNFile::Reset();
         OrvQLNFile::InstallDriverHooks(OrvQLNFile::DriverHooks());
         OrvQLNRunModes::Reset();

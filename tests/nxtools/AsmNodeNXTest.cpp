@@ -23,6 +23,7 @@
 #include "tests/support/ORVNXTesting.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ protected:
         OrvNXScannerPDM::InstallStructureServices();
         ORVNXTesting_ResetAll();
         ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
-        OrvNXSingleton::Reset();
+        OrvNXToolsTestState::ResetSingleton();
         mDir = mTemp.Path();
         ASSERT_FALSE(mDir.empty());
     }
@@ -47,7 +48,7 @@ protected:
         AsmStructServices::Reset();
         ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
         ORVNXTesting_ResetAll();
-        OrvNXSingleton::Reset();
+        OrvNXToolsTestState::ResetSingleton();
         AsmTest::TearDown();
     }
 

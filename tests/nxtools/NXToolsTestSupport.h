@@ -20,6 +20,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/ORVNXTestState.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 // The structure-model fixture plus a fresh NX stand-in session, the wrapper
 // library's lines captured and a folder for part files.
@@ -36,7 +37,7 @@ protected:
         ORVNXTesting_ResetAll();
         mWrapperLog.str("");
         ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
-        OrvNXSingleton::Reset();
+        OrvNXToolsTestState::ResetSingleton();
         // The NX tools record into the run's state and statistics directly.
         OrvRunState::Reset();
         OrvQuorelStats::Reset();
@@ -51,7 +52,7 @@ protected:
         ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
         ORVNXTestState::ResetOptions();
         ORVNXTesting_ResetAll();
-        OrvNXSingleton::Reset();
+        OrvNXToolsTestState::ResetSingleton();
         OrvQuorelStats::Reset();
         OrvRunState::Reset();
         mTemp.reset();

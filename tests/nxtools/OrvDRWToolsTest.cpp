@@ -22,6 +22,7 @@
 #include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -32,8 +33,8 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvDRWTools::ResetForTests();
-        OrvNXDRWTools::ResetTrace();
+        OrvNXToolsTestState::ResetDRWTools();
+        OrvNXToolsTestState::ResetNXDRWTools();
         OrvQuorelStats::Reset();
         OrvFileFactory::ResetForTests();
         OrvRunState::SetWorkingDir(mDir);

@@ -24,6 +24,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/ORVNXTestState.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -49,11 +50,11 @@ protected:
         SetOption("QuorelJtBrepStripperRelPath", "../JtBrepStripper/x64/jtBrepStripper");
         // The stand-in only needs its configuration file to exist: the test program serves.
         SetOption("QuorelJtBrepStripperRelPathCfg", "test_nxtools");
-        OrvJtCloneMgr::Reset();
+        OrvNXToolsTestState::ResetJtCloneMgr();
     }
     void TearDown() override
     {
-        OrvJtCloneMgr::Reset();
+        OrvNXToolsTestState::ResetJtCloneMgr();
         OrvHooks::Installed() = mSavedHooks;
         OrvHooks::ResetTestSwitchCache();
         NXToolsTest::TearDown();
@@ -326,14 +327,14 @@ TEST_F(OrvJtToolsTest, CloneManagerChoosesAndFallsBackToTheSimpleRename)
     };
     for (const Case& c : cases)
     {
-        OrvJtCloneMgr::Reset();
+        OrvNXToolsTestState::ResetJtCloneMgr();
         SetOption("QuorelRenameMethod", c.renameMethod);
         SetOption("QuorelTransienceSwitchMode", c.transienceMode);
         EXPECT_EQ(OrvJtCloneMgr::GetInstance().GetWorkaroundMethod(), c.method) << c.renameMethod;
         EXPECT_EQ(OrvOptionValue::Text("QuorelJTRenameWorkaround"), c.optionValue) << c.renameMethod;
     }
 
-    OrvJtCloneMgr::Reset();
+    OrvNXToolsTestState::ResetJtCloneMgr();
     SetOption("QuorelTransienceSwitchMode", "Smart");
     OrvJtCloneMgr& clones = OrvJtCloneMgr::GetInstance();
     SetTestSwitch("DontSwitchBackToSimpleRename");

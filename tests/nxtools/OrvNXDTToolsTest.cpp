@@ -15,6 +15,7 @@
 #include "nxtools/OrvNXDTTools.h"
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -27,14 +28,14 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXDTTools::ResetForTests();
+        OrvNXToolsTestState::ResetDTTools();
         SetWorkFolder(mDir);
     }
     void TearDown() override
     {
         SetWorkFolder("");
         g_MasterAsmStruct.Reset();
-        OrvNXDTTools::ResetForTests();
+        OrvNXToolsTestState::ResetDTTools();
         NXToolsTest::TearDown();
     }
     // The run's working folder, where the design-table documents are looked for.

@@ -17,6 +17,7 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvJtCloneMgr::Reset();
+        OrvNXToolsTestState::ResetJtCloneMgr();
         OrvQuorelStats::Reset();
         OrvSubAssManager::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
@@ -35,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        OrvJtCloneMgr::Reset();
+        OrvNXToolsTestState::ResetJtCloneMgr();
         OrvQuorelStats::Reset();
         OrvSubAssManager::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
@@ -104,7 +105,7 @@ TEST_F(OrvNXExportChecksTest, TemplatePartsAreFoundByTheirAttributes)
 
 TEST_F(OrvNXExportChecksTest, RuleFileDecidesTemplatesAndTheWholeScanEndsWith231)
 {
-    OrvNXExportChecks::ResetTemplateRules();
+    OrvNXToolsTestState::ResetTemplateRules();
     const std::string rules = mDir + "/rules.xml";
     std::ofstream(rules) << "<AttributeMatchGroup MatchOperator=\"OR\"><AttributeMatch Name=\"DB_PART_TYPE\" "
                             "ValuePattern=\"*Template*\" ValueCaseSensitivity=\"false\"/></AttributeMatchGroup>\n";
@@ -127,12 +128,12 @@ TEST_F(OrvNXExportChecksTest, RuleFileDecidesTemplatesAndTheWholeScanEndsWith231
     SetOption("QuorelTemplateDefinitionFile", mDir + "/gone.xml");
     OrvNXExportChecks::CheckForDisallowedNXPrt(PartWith("tpl2.prt", {"DB_PART_TYPE=Template"}));
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), 1);
-    OrvNXExportChecks::ResetTemplateRules();
+    OrvNXToolsTestState::ResetTemplateRules();
 }
 
 TEST_F(OrvNXExportChecksTest, MissingRuleFileEndsWith211UnlessEveryTemplateIsTolerated)
 {
-    OrvNXExportChecks::ResetTemplateRules();
+    OrvNXToolsTestState::ResetTemplateRules();
     SetOption("QuorelScanDisallowed", "Only");
     SetOption("QuorelTemplateDefinitionFile", "none.xml");
     ORVNXPart* part = PartWith("a.prt", {"DB_PART_TYPE=Template"});

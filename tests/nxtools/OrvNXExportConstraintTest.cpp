@@ -14,6 +14,7 @@
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -26,8 +27,8 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXExport::ResetTrace();
-        OrvNXCSTTools::ResetTrace();
+        OrvNXToolsTestState::ResetNXExportTrace();
+        OrvNXToolsTestState::ResetNXCSTTools();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
@@ -36,8 +37,8 @@ protected:
     void TearDown() override
     {
         OrvRunState::SetRootPart(nullptr);
-        OrvNXExport::ResetTrace();
-        OrvNXCSTTools::ResetTrace();
+        OrvNXToolsTestState::ResetNXExportTrace();
+        OrvNXToolsTestState::ResetNXCSTTools();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();

@@ -21,6 +21,7 @@
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -39,11 +40,11 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXExport::ResetTrace();
+        OrvNXToolsTestState::ResetNXExportTrace();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
-        OrvNXExport::ResetTCLinks();
+        OrvNXToolsTestState::ResetNXExportTCLinks();
         OrvRunState::SetWorkingDir(mDir);
         ORVNXSysUtils_SetAbortCallbackMethod(&AbortRun);
     }
@@ -54,7 +55,7 @@ protected:
             delete node;
         mNodes.clear();
         OrvRunState::SetRootPart(nullptr);
-        OrvNXExport::ResetTrace();
+        OrvNXToolsTestState::ResetNXExportTrace();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
@@ -296,7 +297,7 @@ TEST_F(OrvNXExportPlacementTest, TCBasedLinkIsReplacedByTheChildsFileOnlyForTheW
 
     // Without the switch the pre-processing leaves such links to the loading.
     SetTestSwitch("DontReplaceTCBasedLinks");
-    OrvNXExport::ResetTCLinks();
+    OrvNXToolsTestState::ResetNXExportTCLinks();
     OrvNXExport::ReplaceTCBasedLinks(part, mRoot);
     EXPECT_EQ(Count("ReplaceTCBasedLinks - Entering"), 2);
 }

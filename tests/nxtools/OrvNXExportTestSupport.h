@@ -6,6 +6,7 @@
 #include "run/OrvQuorelStats.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 class OrvNXExportTest : public NXToolsTest
 {
@@ -15,7 +16,7 @@ protected:
         NXToolsTest::SetUp();
         // Drawings count as drawings, not as the products they also are.
         ORVNXOptionManager::GetInstance().Set("QuorelDrawingClassification", "Standard");
-        OrvNXExport::ResetTrace();
+        OrvNXToolsTestState::ResetNXExportTrace();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
@@ -23,7 +24,7 @@ protected:
     }
     void TearDown() override
     {
-        OrvNXExport::ResetTrace();
+        OrvNXToolsTestState::ResetNXExportTrace();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();

@@ -17,6 +17,7 @@
 #include "base/log/OrvQuorel.h"
 #include "nxtools/OrvNXKinMgr.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvRunState::SetWorkingDir(mDir);
-        OrvNXKinTools::ResetForTests();
+        OrvNXToolsTestState::ResetKinTools();
         OrvZipFileMgr::DeleteInstance();
         SetOption("QuorelZipTool", "zip");
         SetOption("QuorelUnzipTool", "unzip");
@@ -38,11 +39,11 @@ protected:
     void TearDown() override
     {
         OrvZipFileMgr::DeleteInstance();
-        OrvNXKinTools::ResetForTests();
+        OrvNXToolsTestState::ResetKinTools();
         OrvRunState::SetDirections(true, false);
         OrvRunState::SetWorkingDir("");
         g_MasterAsmStruct.Reset();
-        OrvNXKinMgr::GetInstance().ResetForTests();
+        OrvNXToolsTestState::ResetKinMgr();
         NXToolsTest::TearDown();
     }
     // The root part "<name>.prt" and its folder with the files.

@@ -12,6 +12,7 @@
 #include "base/system/OrvZipTools.h"
 #include "nxtools/OrvNXKinTools.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXKinTools::ResetForTests();
+        OrvNXToolsTestState::ResetKinTools();
         OrvZipFileMgr::DeleteInstance();
         OrvRunState::SetWorkingDir(mDir);
         SetOption("QuorelZipTool", "zip");
@@ -34,7 +35,7 @@ protected:
     {
         OrvRunState::SetWorkingDir("");
         OrvZipFileMgr::DeleteInstance();
-        OrvNXKinTools::ResetForTests();
+        OrvNXToolsTestState::ResetKinTools();
         NXToolsTest::TearDown();
     }
     // The kinematics found, by directory name and kind; the objects are dropped.
@@ -97,7 +98,7 @@ TEST_F(OrvKinematicsDumpTest, AfterADumpThatFoundNothingNoneFollows)
     EXPECT_EQ(Count("robot.sim"), 0);
 
     // Zipped kinematics are not looked for: such a search finds nothing.
-    OrvNXKinTools::ResetForTests();
+    OrvNXToolsTestState::ResetKinTools();
     OrvNXKinTools::DumpAllKinematics(mDir, 0, 1);
     OrvNXKinTools::DumpAllKinematics(mDir, 0, 2);
     EXPECT_EQ(Count("robot.sim"), 0);
@@ -139,7 +140,7 @@ TEST_F(OrvKinematicsDumpTest, FindsByScanModeAndKinds)
     };
     for (const Case& c : cases)
     {
-        OrvNXKinTools::ResetForTests();
+        OrvNXToolsTestState::ResetKinTools();
         SetOption("QuorelKinScanMode", c.scanMode);
         EXPECT_EQ(Found(OrvNXKinTools::FindAllKinematics(mDir, c.onlyValid, c.kinds)), c.found)
             << c.scanMode << " " << c.onlyValid << " " << c.kinds;

@@ -14,6 +14,7 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/support/ORVNXTestState.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -25,11 +26,11 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvQuorelStats::Reset();
-        OrvNXMetaDataMgr::ResetForTests();
+        OrvNXToolsTestState::ResetMetaDataMgr();
     }
     void TearDown() override
     {
-        OrvNXMetaDataMgr::ResetForTests();
+        OrvNXToolsTestState::ResetMetaDataMgr();
         OrvQuorelStats::Reset();
         NXToolsTest::TearDown();
     }

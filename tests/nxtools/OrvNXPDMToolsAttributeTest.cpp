@@ -10,6 +10,7 @@
 #include "nxwrapper/ORVNXComponent.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ class OrvNXPDMToolsAttributeTest : public NXToolsTest
 protected:
     void TearDown() override
     {
-        OrvNXPDMTools::ResetForTests();
+        OrvNXToolsTestState::ResetPDMTools();
         NXToolsTest::TearDown();
     }
     // A stand-in part with the given attribute records ("NAME|value").
@@ -152,7 +153,7 @@ TEST_F(OrvNXPDMToolsAttributeTest, IsTypeOfAnswersAlikeBeforeAndAfterTheCache)
     WritePart("leaf.prt");
     for (const ORV_NXPART_TYPE type : {ORV_NXPART_TYPE_ANY, ORV_NXPART_TYPE_PRODUCT, ORV_NXPART_TYPE_PART})
     {
-        OrvNXPDMTools::ResetForTests();
+        OrvNXToolsTestState::ResetPDMTools();
         ORVNXObjectManager::Cleanup();
         const int first = OrvNXPDMTools::IsTypeOf(product, type);
         EXPECT_EQ(OrvNXPDMTools::IsTypeOf(product, type), first) << type;
@@ -164,7 +165,7 @@ TEST_F(OrvNXPDMToolsAttributeTest, IsTypeOfAnswersAlikeBeforeAndAfterTheCache)
 
     // Loaded partially as a component of another assembly, it still is one.
     WritePart("top.prt", {"asm.prt"});
-    OrvNXPDMTools::ResetForTests();
+    OrvNXToolsTestState::ResetPDMTools();
     ORVNXObjectManager::Cleanup();
     ORVNXTesting_ResetAll();
     ORVNXLoadOptions::SetComponentLoad(COMPONENT_LOAD_PARTIALLY);

@@ -11,6 +11,7 @@
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -20,15 +21,15 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXPDMTools::ResetForTests();
-        OrvNXScannerPDM::ResetForTests();
-        OrvNXTraverser::ResetForTests();
+        OrvNXToolsTestState::ResetPDMTools();
+        OrvNXToolsTestState::ResetScannerPDM();
+        OrvNXToolsTestState::ResetTraverser();
     }
     void TearDown() override
     {
         OrvQLNFile::Reset();
-        OrvNXScannerPDM::ResetForTests();
-        OrvNXPDMTools::ResetForTests();
+        OrvNXToolsTestState::ResetScannerPDM();
+        OrvNXToolsTestState::ResetPDMTools();
         NXToolsTest::TearDown();
     }
     // top uses sub twice, sub uses bolt; scanned, with the children marked

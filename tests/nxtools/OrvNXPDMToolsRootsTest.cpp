@@ -18,6 +18,7 @@
 #include "nxwrapper/ORVNXSession.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -27,8 +28,8 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXPDMTools::ResetForTests();
-        OrvNXScannerPDM::ResetForTests();
+        OrvNXToolsTestState::ResetPDMTools();
+        OrvNXToolsTestState::ResetScannerPDM();
         OrvSubAssManager::Reset();
         OrvSubAssManager::GetHooks().createArtificialNXFather = &OrvNXPDMTools::CreateArtificialNXFather;
         OrvRunState::SetWorkingDir(mDir);
@@ -38,8 +39,8 @@ protected:
         OrvRunState::SetWorkingDir("");
         OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
         OrvSubAssManager::Reset();
-        OrvNXScannerPDM::ResetForTests();
-        OrvNXPDMTools::ResetForTests();
+        OrvNXToolsTestState::ResetScannerPDM();
+        OrvNXToolsTestState::ResetPDMTools();
         NXToolsTest::TearDown();
     }
     static std::string Read(const std::string& path)

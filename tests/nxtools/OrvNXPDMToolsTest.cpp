@@ -11,6 +11,7 @@
 #include "run/OrvRunState.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "tests/support/ORVNXTesting.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -26,7 +27,7 @@ protected:
         OrvNXPDMTools::InstallHooks();
         ORVNXTesting_ResetAll();
         ORVNXSysUtils_SetLogStream(&mFile, "", "");
-        OrvNXPDMTools::ResetForTests();
+        OrvNXToolsTestState::ResetPDMTools();
         mSysLog = TempDir() + "/nx_syslog.txt";
         OrvRunState::SetWorkingDir(TempDir());
         setenv("NXSIM_SYSLOG", mSysLog.c_str(), 1);
@@ -37,7 +38,7 @@ protected:
     void TearDown() override
     {
         unsetenv("NXSIM_SYSLOG");
-        OrvNXPDMTools::ResetForTests();
+        OrvNXToolsTestState::ResetPDMTools();
         ORVNXTesting_ResetAll();
         LogTest::TearDown();
     }
@@ -197,7 +198,7 @@ TEST_F(NXSysLogTest, BeforeUFIsUpNoWrapperErrorIsRaised)
 {
     ORVNXTesting_ResetAll();
     ORVNXSysUtils_SetLogStream(&mFile, "", "");
-    OrvNXPDMTools::ResetForTests();
+    OrvNXToolsTestState::ResetPDMTools();
     WriteSysLog({"NX started"});
     OrvNXPDMTools::HandleNXSysLog();
     EXPECT_EQ(OrvQuorel::GetStatus(), 2); // the warning, but not a failed run

@@ -11,6 +11,7 @@
 #include "nxwrapper/ORVNXObject.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -20,11 +21,11 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXPDMTools::ResetForTests();
+        OrvNXToolsTestState::ResetPDMTools();
     }
     void TearDown() override
     {
-        OrvNXPDMTools::ResetForTests();
+        OrvNXToolsTestState::ResetPDMTools();
         NXToolsTest::TearDown();
     }
     // A geometry part with the attribute records given.

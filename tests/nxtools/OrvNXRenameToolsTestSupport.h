@@ -22,6 +22,7 @@
 #include "nxtools/OrvNXRenameTools.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 // Renaming over stand-in part files in a working folder: the driver's delete
 // candidates and send-to flag are captured, and the NX stand-in's clone runs
@@ -32,8 +33,8 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXRenameTools::ResetForTests();
-        OrvNXKinTools::ResetForTests();
+        OrvNXToolsTestState::ResetRenameTools();
+        OrvNXToolsTestState::ResetKinTools();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
         OrvRunState::SetWorkingDir(mDir);
@@ -41,8 +42,8 @@ protected:
     }
     void TearDown() override
     {
-        OrvNXRenameTools::ResetForTests();
-        OrvNXKinTools::ResetForTests();
+        OrvNXToolsTestState::ResetRenameTools();
+        OrvNXToolsTestState::ResetKinTools();
         OrvQuorelStats::Reset();
         OrvMeasuredTaskMgr::ResetInstance();
         OrvRunState::SetWorkingDir("");

@@ -13,6 +13,7 @@
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -22,8 +23,8 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXScannerPDM::ResetForTests();
-        OrvNXPDMTools::ResetForTests();
+        OrvNXToolsTestState::ResetScannerPDM();
+        OrvNXToolsTestState::ResetPDMTools();
         mData = mDir + "/data";
         std::filesystem::create_directories(mData);
         OrvRunState::SetWorkingDir(mDir);
@@ -31,8 +32,8 @@ protected:
     void TearDown() override
     {
         OrvRunState::SetWorkingDir("");
-        OrvNXPDMTools::ResetForTests();
-        OrvNXScannerPDM::ResetForTests();
+        OrvNXToolsTestState::ResetPDMTools();
+        OrvNXToolsTestState::ResetScannerPDM();
         NXToolsTest::TearDown();
     }
 
@@ -271,7 +272,7 @@ TEST_F(OrvNXScannerPDMDirectoryTest, AnUnloadableFileEndsTheDiscoveryUnlessToler
 
     ORVNXObjectManager::Cleanup();
     ORVNXTesting_ResetAll();
-    OrvNXPDMTools::ResetForTests();
+    OrvNXToolsTestState::ResetPDMTools();
     SetOption("QuorelLoadFailureToleration", "E*");
     dependencies.clear();
     const std::list<std::string> roots = mScanner.GetRootDocumentsClassic(mData, dependencies, geometry, drawings);

@@ -10,6 +10,7 @@
 #include "nxtools/OrvNXScannerPDM.h"
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -27,11 +28,11 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvNXScannerPDM::ResetForTests();
+        OrvNXToolsTestState::ResetScannerPDM();
     }
     void TearDown() override
     {
-        OrvNXScannerPDM::ResetForTests();
+        OrvNXToolsTestState::ResetScannerPDM();
         NXToolsTest::TearDown();
     }
 
@@ -132,7 +133,7 @@ TEST_F(OrvNXScannerPDMTest, PartiallyLoadedSubAssembliesAreExpanded)
     EXPECT_EQ(Node("bolt.prt")->HasClassId(ASMNODE_LEAF_NXPART), 1);
 
     g_MasterAsmStruct.Reset();
-    OrvNXScannerPDM::ResetForTests();
+    OrvNXToolsTestState::ResetScannerPDM();
     OrvNXScannerPDM cyclic;
     Write("x.prt", {{"y.prt", "Y_1"}});
     Write("y.prt", {{"x.prt", "X_1"}});
@@ -363,7 +364,7 @@ TEST_F(OrvNXScannerPDMTest, UserPropertiesOnlyForTheKindsWhoseOptionIsAStar)
         SCOPED_TRACE(test.partOption);
         g_MasterAsmStruct.Reset();
         ORVNXObjectManager::Cleanup();
-        OrvNXScannerPDM::ResetForTests();
+        OrvNXToolsTestState::ResetScannerPDM();
         SetOption("QuorelMetaDataAddtlPropsPart", test.partOption);
         OrvNXScannerPDM scanner;
         scanner.CreateAsmStruct(mDir + "/asm.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);

@@ -7,6 +7,7 @@
 #include "nxwrapper/ORVNXSession.h"
 #include "options/OrvOptionS.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvNXToolsTestState.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ TEST_F(OrvNXSingletonTest, ModeFollowsOptionQlnModeAndSubProcess)
     {
         SCOPED_TRACE(std::string(test.value) + " " + std::to_string(test.qlnMode) + " " +
                      std::to_string(test.subProcMode));
-        OrvNXSingleton::Reset();
+        OrvNXToolsTestState::ResetSingleton();
         ClearLogs();
         SetOption("QuorelClassifyAndValidatePrts", test.value);
         OrvQLNRunModes::SetQlnMode(test.qlnMode);
@@ -71,7 +72,7 @@ TEST_F(OrvNXSingletonTest, NeverAddsTheNoClassifySwitchOnce)
     EXPECT_EQ(TestSwitch(), ">void<_DontClassifyAndValidatePrts");
     EXPECT_NE(OrvSystemTools::TestSwitchIsSetTo("DontClassifyAndValidatePrts"), 0);
 
-    OrvNXSingleton::Reset();
+    OrvNXToolsTestState::ResetSingleton();
     SetTestSwitch("x_DontClassifyAndValidatePrts");
     EXPECT_EQ(OrvNXSingleton::GetInstance()->GetClassificationAndValidation(), ORV_CLASSIFY_VALIDATE_MODE_NONE);
     EXPECT_EQ(TestSwitch(), "x_DontClassifyAndValidatePrts");
@@ -86,7 +87,7 @@ TEST_F(OrvNXSingletonTest, SessionRegistersTheToleratedMessages)
     {
         SCOPED_TRACE(disabled);
         ORVNXObjectManager::Cleanup();
-        OrvNXSingleton::Reset();
+        OrvNXToolsTestState::ResetSingleton();
         SetTestSwitch(disabled ? "DisableCompRemovalErrorToleration" : ">void<");
         ASSERT_NE(OrvNXSingleton::GetNXSession(), nullptr);
         ORVNXSession* session = ORVNXObjectManager::GetInstance().GetSession();
