@@ -84,9 +84,9 @@ int CallbackFileIsDirectory(const char* path)
     return OrvFileTools::IsDirectory(Text(path));
 }
 
-unsigned long CallbackFileSize(const char* path)
+std::uint64_t CallbackFileSize(const char* path)
 {
-    return static_cast<uint32_t>(OrvFileTools::GetFileSize(Text(path)));
+    return OrvFileTools::GetFileSize(Text(path));
 }
 
 void CallbackDeltaWriteTachometerFile()

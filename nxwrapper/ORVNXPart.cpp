@@ -113,7 +113,7 @@ std::string SdpsStatusAsString(int status)
 }
 
 // Size text of a file: decimal digits grouped by "." and right-aligned in 10 characters.
-std::string GroupedSize(unsigned long size)
+std::string GroupedSize(std::uint64_t size)
 {
     return ORVNXSysUtils_PadString(ORVNXSysUtils_GroupDigits(std::to_string(size), ".", 3), 10, 1, " ");
 }

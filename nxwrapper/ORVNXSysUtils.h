@@ -5,6 +5,7 @@
 // program's own console printers.
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -29,7 +30,7 @@ enum ORVNX_LOG_KIND
 
 typedef int (*ORVNXFileExistsCallback)(const char* path);
 typedef int (*ORVNXFileIsDirectoryCallback)(const char* path);
-typedef unsigned long (*ORVNXFileSizeCallback)(const char* path);
+typedef std::uint64_t (*ORVNXFileSizeCallback)(const char* path);
 typedef void (*ORVNXTachometerCallback)();
 typedef void (*ORVNXAfterDumpCallback)(int lineCount);
 typedef void (*ORVNXStatsCallback)(const char* text, int code);

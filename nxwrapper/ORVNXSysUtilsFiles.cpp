@@ -243,7 +243,7 @@ int ORVNXSysUtils_IsDirectory(const std::string& path)
     return !stripped.empty() && ::stat(stripped.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
-unsigned long ORVNXSysUtils_GetFileSize(const std::string& path)
+std::uint64_t ORVNXSysUtils_GetFileSize(const std::string& path)
 {
     if (ORVNXFileSizeCallback callback = ORVNXSysUtils_GetFileSizeCallback())
     {
@@ -254,7 +254,7 @@ unsigned long ORVNXSysUtils_GetFileSize(const std::string& path)
     {
         return 0;
     }
-    return static_cast<unsigned long>(st.st_size) & 0xFFFFFFFFUL; // the callback's 32-bit contract
+    return static_cast<std::uint64_t>(st.st_size);
 }
 
 std::string ORVNXSysUtils_GetFileSizeAsString(const std::string& path)

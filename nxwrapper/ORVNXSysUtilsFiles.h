@@ -23,7 +23,7 @@ int ORVNXSysUtils_CompareFileNames(const std::string& name, const std::string& o
 
 int ORVNXSysUtils_FileExists(const std::string& path);
 int ORVNXSysUtils_IsDirectory(const std::string& path);
-unsigned long ORVNXSysUtils_GetFileSize(const std::string& path);
+std::uint64_t ORVNXSysUtils_GetFileSize(const std::string& path);
 std::string ORVNXSysUtils_GetFileSizeAsString(const std::string& path);
 void ORVNXSysUtils_ORVRemoveFile(const std::string& path);
 void ORVNXSysUtils_ORVCopyFile(const std::string& source, const std::string& target);

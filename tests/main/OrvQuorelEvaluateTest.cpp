@@ -444,6 +444,10 @@ TEST_F(OrvQuorelEvaluateTest, WrapperAbortsAndFileTestsReachTheProgram)
     EXPECT_EQ(ORVNXSysUtils_IsDirectory(mDir.Path()), 1);
     EXPECT_EQ(ORVNXSysUtils_GetFileSize(file), 5u);
     EXPECT_EQ(ORVNXSysUtils_GetFileSize(mDir.Path() + "/none"), 0u);
+    // A size beyond 4 GiB reaches the library whole (a sparse file costs no disk).
+    const std::string big = mDir.Path() + "/big.prt";
+    std::filesystem::resize_file(MakeFile("big.prt", ""), (5ULL << 30) + 7);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSize(big), (5ULL << 30) + 7);
     // A fact the library finds about a part file reaches the run's statistics.
     OrvQuorelStats::Reset();
     ORVNXSysUtils_ReportStats(file, QUOR_STATS_IS_FAMILY_PART);

@@ -1,5 +1,8 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 
+#include <cstdint>
+#include <filesystem>
+
 #include "NxWrapperTestSupport.h"
 
 namespace
@@ -77,6 +80,12 @@ TEST_F(ORVNXSysUtilsFilesTest, FilesAndListings)
     EXPECT_EQ(ORVNXSysUtils_IsDirectory(dir / "sub/"), 1);
     EXPECT_EQ(ORVNXSysUtils_GetFileSize(dir / "a.prt"), 5u);
     EXPECT_EQ(ORVNXSysUtils_GetFileSize(dir / "none"), 0u);
+    // Sizes beyond 4 GiB are not cut (a sparse file costs no disk).
+    nxwrappertest::WriteFile(dir / "big.prt", "");
+    std::filesystem::resize_file(dir / "big.prt", (5ULL << 30) + 7);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSize(dir / "big.prt"), (5ULL << 30) + 7);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSizeAsString(dir / "big.prt"), "5368709127");
+    std::filesystem::remove(dir / "big.prt");
     // A move that changes only the case ends with the target name alone.
     ORVNXSysUtils_ORVMoveFile(dir / "a.prt", dir / "A.prt");
     EXPECT_EQ(ORVNXSysUtils_FileExists(dir / "A.prt"), 1);
@@ -101,9 +110,9 @@ TEST_F(ORVNXSysUtilsFilesTest, CallbacksAnswerFirst)
             ++g_existsCalls;
             return 1;
         });
-    ORVNXSysUtils_SetFileSize([](const char*) -> unsigned long { return 77; });
+    ORVNXSysUtils_SetFileSize([](const char*) -> std::uint64_t { return (5ULL << 30) + 77; });
     EXPECT_EQ(ORVNXSysUtils_FileExists("/no/such/file"), 1);
-    EXPECT_EQ(ORVNXSysUtils_GetFileSize("/no/such/file"), 77u);
+    EXPECT_EQ(ORVNXSysUtils_GetFileSize("/no/such/file"), (5ULL << 30) + 77);
     EXPECT_EQ(g_existsCalls, 1);
 }
 
