@@ -25,6 +25,7 @@
 #include "qln/OrvQLNTypeUtils.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/LogCapture.h"
+#include "tests/common/RunStateHooks.h"
 
 // Every process-wide state of the structure model back to its start, a real
 // option list installed and both logs captured at every level.
@@ -35,6 +36,7 @@ protected:
     {
         mLogs.emplace();
         OrvOptionList::Set(&mOptions);
+        TestRunState::Reset();
         g_MasterAsmStruct.Reset();
         AsmNode::ResetSerialCounter();
         AsmLink::ResetIdCounter();
