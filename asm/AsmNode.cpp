@@ -11,6 +11,7 @@
 #include "asm/AsmLeafV4.h"
 #include "asm/AsmLeafV5.h"
 #include "asm/AsmLink.h"
+#include "asm/AsmMetaRouting.h"
 #include "asm/AsmNodeDrawV5.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmNodeProdV5.h"
@@ -69,23 +70,6 @@ std::string TrimTrailingDelims(const std::string& path)
     while (end > 0 && path[end - 1] == delimiter)
         --end;
     return path.substr(0, end);
-}
-
-// The routing rules of the additional product properties option, parsed
-// again only when the option's text changes: nodes ask for every attribute.
-const std::map<std::string, std::string>& MetaAttributeRoutingRules()
-{
-    static std::string text;
-    static std::map<std::string, std::string> rules;
-    static bool parsed = false;
-    std::string current = OrvOpt::QuorelMetaDataAddtlPropsProduct();
-    if (!parsed || current != text)
-    {
-        rules = OrvStringTools::ParenthesizedToSet(current, "::", true);
-        text = std::move(current);
-        parsed = true;
-    }
-    return rules;
 }
 
 std::string EncodingAsString(int encoding)
@@ -1319,39 +1303,27 @@ void AsmNode::AddPhysMetaAttributes(const OrvMetaAttributeMap& attributes)
 
 void AsmNode::AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute)
 {
+    AddMetaAttributePerOption(attribute, AsmMetaRouting::FromOption());
+}
+
+void AsmNode::AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute,
+                                        const AsmMetaRouting& routing)
+{
     if (attribute == nullptr)
         return;
     const std::string name = attribute->GetName();
-    const std::string value = attribute->GetStringValue();
-    const std::map<std::string, std::string>& rules = MetaAttributeRoutingRules();
-    std::string target = "<undefined attr target>";
-    bool match = false;
-    const std::string paddedName = OrvStringTools::FillUp("[" + name + "]", 20, true, ' ');
-    for (const auto& [key, ruleTarget] : rules)
-    {
-        if (match)
-            break;
-        const std::string pattern = key.size() > 6 ? key.substr(6) : key;
-        target = ruleTarget;
-        if (pattern == name)
-        {
-            match = true;
-            if (target == "<Omit>")
-            {
-                OrvQuorel::DebugOutput("", mExternalName + ": SKIP pending attribute propagation " + paddedName +
-                                               " (due to ::<Omit>)");
-                return;
-            }
-        }
-        if (target == "<Added Properties>")
-        {
-            const int origin = attribute->GetPropertyOrigin();
-            if ((pattern == "*" && origin == 1) || (pattern == "**" && origin == 2) || pattern == "***")
-                match = true;
-        }
-    }
-    if (!match)
+    const std::string* found = routing.Target(name, attribute->GetPropertyOrigin());
+    if (found == nullptr)
         return;
+    const std::string& target = *found;
+    const std::string paddedName = OrvStringTools::FillUp("[" + name + "]", 20, true, ' ');
+    if (target == "<Omit>")
+    {
+        OrvQuorel::DebugOutput("", mExternalName + ": SKIP pending attribute propagation " + paddedName +
+                                       " (due to ::<Omit>)");
+        return;
+    }
+    const std::string value = attribute->GetStringValue();
     OrvQuorel::DebugOutput("", mExternalName + ": Add pending attribute propagation " + paddedName + " = " +
                                    OrvStringTools::FillUp(">" + value + "<", 20, false, ' ') + " (as " + target + ")");
     if (target == "<Added Properties>")

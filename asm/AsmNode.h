@@ -11,6 +11,7 @@
 #include "qln/OrvQLNEntity.h"
 
 class AsmLink;
+class AsmMetaRouting;
 class OrvMetaAttribute;
 class OrvKTVArchive;
 class OrvNXKinematics;
@@ -300,8 +301,10 @@ public:
     void AddPhysMetaAttribute(const std::shared_ptr<OrvMetaAttribute>& attribute);
     void AddMetaAttributes(const OrvMetaAttributeMap& attributes);
     void AddPhysMetaAttributes(const OrvMetaAttributeMap& attributes);
-    // Routes an XPDM product property by the option QuorelMetaDataAddtlPropsProduct.
+    // Routes an XPDM product property by the option QuorelMetaDataAddtlPropsProduct,
+    // or by rules read from it once for many properties.
     void AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute);
+    void AddMetaAttributePerOption(const std::shared_ptr<OrvMetaAttribute>& attribute, const AsmMetaRouting& routing);
     std::string GetPLMXMLNodeType() const { return mPLMXMLNodeType; }
     void SetPLMXMLNodeType(const std::string& type) { mPLMXMLNodeType = type; }
 

@@ -327,6 +327,13 @@ void AsmStruct::AppendNode(AsmNode* node)
     Touch();
 }
 
+void AsmStruct::ReserveNodes(size_t count)
+{
+    mNodes.reserve(count);
+    mNodeKeys.reserve(count);
+    mKeyOfNode.reserve(count);
+}
+
 std::ptrdiff_t AsmStruct::PositionOf(const AsmNode* node) const
 {
     auto found = mKeyOfNode.find(node);

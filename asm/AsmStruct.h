@@ -113,6 +113,8 @@ public:
     int GetNumConnectors() const { return static_cast<int>(mConnectors.size()); }
     AsmConnector* GetConnector(int index) const { return mConnectors[index]; }
     void AppendNode(AsmNode* node);
+    // Room for that many nodes in all, so that appending them grows nothing.
+    void ReserveNodes(size_t count);
     void AddConnector(AsmConnector* connector);
     bool HasRootNode();
     // Called by the QLN importer's post-processing; the master structure needs no preparation.

@@ -148,14 +148,19 @@ OrvXPDMDocument::Element OrvXPDMDocument::GetUniqueChild(Element element, std::s
 
 std::string OrvXPDMDocument::GetChildCData(Element element, std::string_view childName, int optional) const
 {
+    return std::string(GetChildCDataView(element, childName, optional));
+}
+
+std::string_view OrvXPDMDocument::GetChildCDataView(Element element, std::string_view childName, int optional) const
+{
     const Element child = GetUniqueChild(element, childName);
     if (child != kNone)
-        return std::string(GetCData(child));
+        return GetCData(child);
     if (optional != 0 && !OrvQuorel::DebugLineIsWritten())
     {
         // The line still counts when it is not written.
         OrvQuorel::DebugOutput("OrvXMLEntity::GetChildCData", std::string());
-        return std::string();
+        return std::string_view();
     }
     const std::string text = "<" + std::string(GetName(element)) + "> has no <" + std::string(childName) + "> child";
     if (optional != 0)
@@ -167,7 +172,7 @@ std::string OrvXPDMDocument::GetChildCData(Element element, std::string_view chi
         Dump(element, 0, 1);
         OrvQuorel::PrintSevereWarning(text);
     }
-    return std::string();
+    return std::string_view();
 }
 
 void OrvXPDMDocument::Dump(Element element, int indent, int recursive) const

@@ -67,6 +67,8 @@ public:
     // The character data of that child; a missing child gives an empty text
     // and a DEBUG line when optional, else a dump and a severe warning.
     std::string GetChildCData(Element element, std::string_view childName, int optional) const;
+    // The same as a view into the document.
+    std::string_view GetChildCDataView(Element element, std::string_view childName, int optional) const;
     // The element as the XML layer dumps an entity: INFO lines of its name,
     // its attributes in name order, and with recursive its children.
     void Dump(Element element, int indent, int recursive) const;

@@ -9,6 +9,7 @@
 
 #include "run/OrvRunState.h"
 #include "asm/AsmLink.h"
+#include "asm/AsmMetaRouting.h"
 #include "asm/AsmNode.h"
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
@@ -38,9 +39,11 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
+const std::string kEmpty;
+
 void Debug(const std::string& text)
 {
-    OrvQuorel::DebugOutput("", text);
+    OrvQuorel::DebugOutput(kEmpty, text);
 }
 
 // Ids in "rootRefs" are separated by white space of any length; XML turns
@@ -121,19 +124,29 @@ void OrvXPDMImport::IndentLess()
         smTraceIndent -= 2;
 }
 
+bool OrvXPDMImport::DebugIsWritten()
+{
+    return OrvQuorel::DebugLineIsWritten();
+}
+
+void OrvXPDMImport::DropDebugLine()
+{
+    OrvQuorel::DebugOutput(kEmpty, kEmpty, kEmpty);
+}
+
 void OrvXPDMImport::DebugIndented(std::initializer_list<std::string_view> pieces)
 {
     // The line still counts when it is not written, but its text is only
     // joined when it is.
     if (!OrvQuorel::DebugLineIsWritten())
     {
-        OrvQuorel::DebugOutput("", std::string());
+        DropDebugLine();
         return;
     }
     std::string text = Indent();
     for (std::string_view piece : pieces)
         text += piece;
-    OrvQuorel::DebugOutput("", text);
+    OrvQuorel::DebugOutput(kEmpty, text);
 }
 
 void OrvXPDMImport::InternalError(const char* method, int line, const std::string& text)
@@ -141,10 +154,10 @@ void OrvXPDMImport::InternalError(const char* method, int line, const std::strin
     OrvQuorel::Abort(OrvStringTools::InternalError(method, line, kSource, text), 1);
 }
 
-std::string OrvXPDMImport::ToProgram(const std::string& text) const
+std::string OrvXPDMImport::ToProgram(std::string_view text) const
 {
     if (mpDocument != nullptr && mpDocument->GetEncoding() == 2)
-        return text;
+        return std::string(text);
     std::string result;
     result.reserve(text.size());
     for (char c : text)
@@ -178,6 +191,15 @@ const std::string& OrvXPDMImport::NewFileNameConfig()
     return mNewFileNameConfig;
 }
 
+const AsmMetaRouting& OrvXPDMImport::Routing()
+{
+    if (!mHoldSettings)
+        return AsmMetaRouting::FromOption();
+    if (!mRouting)
+        mRouting = std::make_unique<AsmMetaRouting>(AsmMetaRouting::FromOption());
+    return *mRouting;
+}
+
 const std::string& OrvXPDMImport::WorkingDir()
 {
     if (!mHasWorkingDir || !mHoldSettings)
@@ -188,16 +210,20 @@ const std::string& OrvXPDMImport::WorkingDir()
     return mWorkingDir;
 }
 
-void OrvXPDMImport::CheckPlainFileName(const std::string& name, const std::string& what) const
+bool OrvXPDMImport::IsPlainFileName(const std::string& name)
 {
     bool plain = !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
     for (char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             plain = false;
-    if (!plain)
-        OrvQuorel::Abort("XPDM input names the file >" + name + "< for " + what +
-                             ", which is no plain file name; no part is changed",
-                         1);
+    return plain;
+}
+
+void OrvXPDMImport::RefuseFileName(const std::string& name, const std::string& what)
+{
+    OrvQuorel::Abort("XPDM input names the file >" + name + "< for " + what +
+                         ", which is no plain file name; no part is changed",
+                     1);
 }
 
 // ---------------------------------------------------------------------------
@@ -245,6 +271,7 @@ void OrvXPDMImport::ReadProductStructure()
             import.mIgnoreMissingFiles = -1;
             import.mHasNewFileNameConfig = false;
             import.mHasWorkingDir = false;
+            import.mRouting.reset();
             import.mHoldSettings = true;
         }
         ~HoldSettings() { import.mHoldSettings = false; }
@@ -260,6 +287,7 @@ void OrvXPDMImport::ReadProductStructure()
     mNodeById.reserve(2 * products);
     mNodeByName.reserve(2 * products);
     mProductNodes.reserve(products);
+    g_MasterAsmStruct.ReserveNodes(static_cast<size_t>(g_MasterAsmStruct.GetNumNodes()) + 2 * products);
     for (Element structure : structures)
     {
         // Without "rootRefs" there is no root: the XML layer's placeholder
@@ -370,19 +398,30 @@ OrvXPDMImport::Element OrvXPDMImport::FindProductEntity(const std::string& id)
 
 std::string OrvXPDMImport::GetIdAttribute(Element element) const
 {
+    return std::string(IdOf(element));
+}
+
+std::string_view OrvXPDMImport::IdOf(Element element) const
+{
     if (element == kNone || mpDocument == nullptr)
-        return std::string();
+        return std::string_view();
     // A missing id is empty here, after the XML layer's DEBUG line: its
     // placeholder text must not become a node id or a name.
     if (mpDocument->HasAttr(element, "id"))
-        return std::string(mpDocument->GetAttrIfPresent(element, "id"));
+        return mpDocument->GetAttrIfPresent(element, "id");
     mpDocument->GetAttrVal(element, "id");
-    return std::string();
+    return std::string_view();
 }
 
 std::string OrvXPDMImport::GetIDChild(Element element) const
 {
-    return element == kNone || mpDocument == nullptr ? std::string() : mpDocument->GetChildCData(element, "ID", 0);
+    return std::string(IDChildOf(element));
+}
+
+std::string_view OrvXPDMImport::IDChildOf(Element element) const
+{
+    return element == kNone || mpDocument == nullptr ? std::string_view()
+                                                     : mpDocument->GetChildCDataView(element, "ID", 0);
 }
 
 void OrvXPDMImport::WarnPropertyWithoutName(Element property) const
@@ -445,7 +484,7 @@ std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, 
 AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::string& refId, const std::string& identifier)
 {
     const bool geometry = mProductType == 0 && OrvStringTools::EndsWith(fileName, "CATPart", true);
-    const std::string nodeId = geometry ? refId + "___" + fileName : refId;
+    std::string nodeId = geometry ? refId + "___" + fileName : refId;
     if (mRepInstanceId != kUnset)
     {
         const auto [entry, added] = mInstanceNames.try_emplace(mRepInstanceId);
@@ -470,26 +509,39 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
                          "Using effective file name >" + effective + "< instead (but keeping the product identifier)",
                          ORV_OUT_WARNING);
     }
-    CheckPlainFileName(effective, "the product id >" + refId + "<");
-    DebugIndented({"Creating a node for >", effective, "<, refId = ", refId,
-                   (nodeId != refId ? ", nodeId " + nodeId : std::string())});
+    CheckPlainFileName(effective, [&refId] { return "the product id >" + refId + "<"; });
+    DebugIndentedMade(
+        [&]
+        {
+            return "Creating a node for >" + effective + "<, refId = " + refId +
+                   (nodeId != refId ? ", nodeId " + nodeId : std::string());
+        });
     // The documents lie beside the input file, wherever the run was started.
     auto* node = new AsmNode(effective, WorkingDir(), 0);
     node->SetId(nodeId);
     node->SetProductIdentifier(identifier);
+    // The markers' texts are made once, not for every node.
+    static const std::string kGeometryMarker = "ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART";
+    static const std::string kGeometryValue = "6219.2";
+    static const std::string kTypeMarkers[] = {ProductTypeAsString(0), ProductTypeAsString(1), ProductTypeAsString(2)};
+    static const std::string kTypeValue = "XPDM productType (#6909)";
     if (geometry)
-        node->SetMarker("ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART", "6219.2");
-    node->SetMarker(ProductTypeAsString(mProductType), "XPDM productType (#6909)");
+        node->SetMarker(kGeometryMarker, kGeometryValue);
+    node->SetMarker(kTypeMarkers[mProductType == 0 || mProductType == 1 ? mProductType : 2], kTypeValue);
     g_MasterAsmStruct.AppendNode(node);
-    mNodeById.emplace(nodeId, node);
+    mNodeById.emplace(std::move(nodeId), node);
     mNodeByName.emplace(std::move(lowerName), node);
     return node;
 }
 
 AsmLink* OrvXPDMImport::CreateLink(AsmNode* father, AsmNode* child)
 {
-    DebugIndented({"Creating a link between father >", father->GetExternalName(), "< and child >",
-                   child->GetExternalName(), "<"});
+    DebugIndentedMade(
+        [father, child]
+        {
+            return "Creating a link between father >" + father->GetExternalName() + "< and child >" +
+                   child->GetExternalName() + "<";
+        });
     return new AsmLink(father, child, 1);
 }
 
@@ -587,10 +639,13 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
     }
     const int encoding = mpDocument->GetEncoding() == 2 ? 2 : 1;
     node->SetMetaDataEncoding(encoding);
+    // Only a property that a rule takes becomes an attribute: the others
+    // would be dropped by the node.
+    const AsmMetaRouting& routing = Routing();
     for (Element child = mpDocument->GetFirstChild(product); child != kNone; child = mpDocument->GetNextSibling(child))
     {
-        std::string name;
-        std::string value;
+        std::string_view name;
+        std::string_view value;
         int kind = 1;
         if (mpDocument->GetName(child) == "Property")
         {
@@ -600,7 +655,7 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
                 continue;
             }
             name = mpDocument->GetAttrIfPresent(child, "name");
-            value = mpDocument->GetChildCData(child, "Value", 1);
+            value = mpDocument->GetChildCDataView(child, "Value", 1);
             kind = 2;
         }
         else
@@ -608,12 +663,12 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
             name = mpDocument->GetName(child);
             value = mpDocument->GetCData(child);
         }
-        if (name.empty())
+        if (name.empty() || routing.Target(name, kind) == nullptr)
             continue;
-        auto attribute =
-            std::make_shared<OrvMetaAttribute>(name, value, encoding, ORV_VALUE_TYPE_STRING, ORV_META_TYPE_UNDEFINED);
+        auto attribute = std::make_shared<OrvMetaAttribute>(std::string(name), std::string(value), encoding,
+                                                            ORV_VALUE_TYPE_STRING, ORV_META_TYPE_UNDEFINED);
         attribute->SetPropertyOrigin(kind);
-        node->AddMetaAttributePerOption(attribute);
+        node->AddMetaAttributePerOption(attribute, routing);
     }
 }
 

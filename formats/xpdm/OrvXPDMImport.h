@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "formats/xpdm/OrvXPDMDocument.h"
 
 class AsmLink;
+class AsmMetaRouting;
 class AsmNode;
 
 // The importer of XPDM files: products, product instances, 3D
@@ -55,6 +57,9 @@ public:
     Element FindProductEntity(const std::string& id);
     std::string GetIdAttribute(Element element) const;
     std::string GetIDChild(Element element) const;
+    // The same as views into the document, with the same warnings and lines.
+    std::string_view IdOf(Element element) const;
+    std::string_view IDChildOf(Element element) const;
     std::string GetNewProductFileName(const std::string& identifier, Element product);
     // The node of that id, made when there is none yet (never null).
     AsmNode* CreateNode(const std::string& fileName, const std::string& refId, const std::string& identifier);
@@ -114,10 +119,17 @@ private:
 
     // Texts of the document in the program's UTF-8: an ISO 8859-1 document's
     // texts are converted where they become names.
-    std::string ToProgram(const std::string& text) const;
+    std::string ToProgram(std::string_view text) const;
     // A file name taken from the document must name a file of the run's
     // folder; anything else ends the run.
-    void CheckPlainFileName(const std::string& name, const std::string& what) const;
+    // what: the text naming what the file is for, made only for the error.
+    template <class What> void CheckPlainFileName(const std::string& name, const What& what) const
+    {
+        if (!IsPlainFileName(name))
+            RefuseFileName(name, what());
+    }
+    static bool IsPlainFileName(const std::string& name);
+    static void RefuseFileName(const std::string& name, const std::string& what);
     void SetProductNode(const std::string& productId, AsmNode* node);
     // The product up to its instances; true when they are to be read, with
     // the product's id.
@@ -135,6 +147,8 @@ private:
     bool IgnoreMissingFiles();
     const std::string& NewFileNameConfig();
     const std::string& WorkingDir();
+    // The routing of product properties to node attributes.
+    const AsmMetaRouting& Routing();
 
     // The trace indentation that all readers share, and the internal-error
     // abort of the importer.
@@ -144,6 +158,18 @@ private:
     // A DEBUG line of the pieces behind the indentation, which is only made
     // for a line that is written: it grows with the depth of the structure.
     static void DebugIndented(std::initializer_list<std::string_view> pieces);
+    // The same for a line whose pieces cost to make: make() gives the text
+    // behind the indentation and is only called for a line that is written.
+    template <class Make> static void DebugIndentedMade(const Make& make)
+    {
+        if (DebugIsWritten())
+            DebugIndented({make()});
+        else
+            DropDebugLine();
+    }
+    static bool DebugIsWritten();
+    // A DEBUG line that is not written still counts.
+    static void DropDebugLine();
     static void InternalError(const char* method, int line, const std::string& text);
 
     int mProductType = 0;
@@ -153,6 +179,7 @@ private:
     std::string mNewFileNameConfig;
     bool mHasWorkingDir = false;
     std::string mWorkingDir;
+    std::unique_ptr<AsmMetaRouting> mRouting;
     std::unordered_map<std::string_view, Element> mFileById;
     std::unordered_map<std::string_view, Element> mProductById;
     bool mFilesIndexed = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "asm/AsmLink.h"
@@ -99,8 +100,6 @@ void OrvXPDMImport::ReadProduct(Element product)
         if (!ReadProductInstHead(instance, owned, instancing))
             continue;
         frame.open = instance;
-        frame.owned = owned;
-        frame.instancing = instancing;
         const Element child = FindProductEntity(instancing);
         if (child == kNone)
         {
@@ -108,6 +107,8 @@ void OrvXPDMImport::ReadProduct(Element product)
                           "Did not find <Product> entity with ID >" + instancing + "<");
             return;
         }
+        frame.owned = std::move(owned);
+        frame.instancing = std::move(instancing);
         std::string childId;
         if (ReadProductHead(child, childId))
             stack.emplace_back().instances = &ReadProductInsts(childId);
@@ -124,7 +125,7 @@ bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
         return false;
     }
     id = GetIdAttribute(product);
-    std::string identifier = ToProgram(GetIDChild(product));
+    std::string identifier = ToProgram(IDChildOf(product));
     if (id.empty())
     {
         mpDocument->Dump(product, 0, 1);
@@ -182,8 +183,12 @@ bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
 
     int ignored = 0;
     const std::vector<AsmNode*> aggregates = ReadRep3DAggr(id, identifier, ignored);
-    DebugIndented({"<Product> ", id, " does have ", std::to_string(aggregates.size()), " <Rep3DAggr> ",
-                   (aggregates.size() == 1 ? "entity" : "entities"), " attached"});
+    DebugIndentedMade(
+        [&]
+        {
+            return "<Product> " + id + " does have " + std::to_string(aggregates.size()) + " <Rep3DAggr> " +
+                   (aggregates.size() == 1 ? "entity" : "entities") + " attached";
+        });
     AsmNode* firstAggregate = aggregates.empty() ? nullptr : aggregates.front();
     for (AsmNode* node : aggregates)
         AddMetaAttributes(node, product);
@@ -279,9 +284,9 @@ bool OrvXPDMImport::ReadProductInstHead(Element instance, std::string& owned, st
         InternalError("OrvXPDMImport::ReadProductInst", __LINE__, "No <ProductInst> entity");
         return false;
     }
-    DebugIndented({"Processing <ProductInst> >", GetIdAttribute(instance), "<"});
-    owned = mpDocument->GetChildCData(instance, "Owned", 0);
-    instancing = mpDocument->GetChildCData(instance, "Instancing", 0);
+    DebugIndented({"Processing <ProductInst> >", IdOf(instance), "<"});
+    owned = mpDocument->GetChildCDataView(instance, "Owned", 0);
+    instancing = mpDocument->GetChildCDataView(instance, "Instancing", 0);
     return true;
 }
 
@@ -295,9 +300,14 @@ void OrvXPDMImport::ReadProductInstTail(Element instance, const std::string& own
         InternalError(method, __LINE__, text);
     };
 
-    auto nodeOf = [this](const std::string& productId)
+    // A UTF-8 document's ids are the program's already: no copy.
+    const bool converted = document.GetEncoding() != 2;
+    auto nodeOf = [this, converted](const std::string& productId)
     {
-        const std::string id = ToProgram(productId);
+        std::string scratch;
+        if (converted)
+            scratch = ToProgram(productId);
+        const std::string& id = converted ? scratch : productId;
         AsmNode* node = GetProductNode(id);
         return node != nullptr ? node : g_MasterAsmStruct.FindNodeById(id);
     };
@@ -318,7 +328,7 @@ void OrvXPDMImport::ReadProductInstTail(Element instance, const std::string& own
         return fail("<ProductInst.ID> : not present");
     // An empty <ID> names no instance; the XML layer's placeholder text
     // would end up as the component name in the part.
-    const std::string name = ToProgram(std::string(document.GetCData(idChild)));
+    const std::string name = ToProgram(document.GetCData(idChild));
     if (name.empty())
         return fail("<ProductInst.ID> : empty");
     link->SetInstanceName(name);

@@ -34,8 +34,8 @@ AsmNode* OrvXPDMImport::ReadFileEntity(Element file, const std::string& productI
         InternalError("OrvXPDMImport::ReadFileEntity", __LINE__, "No <File> entity");
         return nullptr;
     }
-    DebugIndented({"Processing <File> >", GetIdAttribute(file), "<"});
-    const std::string fileName = ToProgram(mpDocument->GetChildCData(file, "Name", 0));
+    DebugIndented({"Processing <File> >", IdOf(file), "<"});
+    const std::string fileName = ToProgram(mpDocument->GetChildCDataView(file, "Name", 0));
     AsmNode* node = CreateNode(fileName, productId, identifier);
     IndentLess();
     return node;
@@ -81,16 +81,16 @@ AsmNode* OrvXPDMImport::ReadRep3DAggr(Element aggregate, const std::string& iden
         InternalError(method, __LINE__, "No <Rep3DAggr> entity");
         return nullptr;
     }
-    const std::string representationId = ToProgram(GetIDChild(aggregate));
-    const std::string id = GetIdAttribute(aggregate);
+    const std::string_view representationId = IDChildOf(aggregate);
+    const std::string_view id = IdOf(aggregate);
     DebugIndented({"Processing <Rep3DAggr> >", id, "<"});
     const bool tolerate = IgnoreMissingFiles();
     const std::string fileRef = mpDocument->GetChildCData(aggregate, "FileRef", tolerate ? 1 : 0);
-    const std::string owned = ToProgram(mpDocument->GetChildCData(aggregate, "Owned", 0));
+    const std::string owned = ToProgram(mpDocument->GetChildCDataView(aggregate, "Owned", 0));
     AsmNode* node = nullptr;
     if (fileRef.empty())
     {
-        const std::string text = "Found a <Rep3DAggr> entity without <FileRef>, id = >" + id + "<";
+        const std::string text = "Found a <Rep3DAggr> entity without <FileRef>, id = >" + std::string(id) + "<";
         if (!tolerate)
         {
             InternalError(method, __LINE__, text);
@@ -105,9 +105,10 @@ AsmNode* OrvXPDMImport::ReadRep3DAggr(Element aggregate, const std::string& iden
         node = ReadFileEntity(fileRef, owned, identifier);
         if (node != nullptr && node->HasMarker("ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART") != 0)
         {
-            OrvQuorel::Print("Setting product identifier Rep3DAggr::ID >" + representationId + "< on >" +
+            const std::string converted = ToProgram(representationId);
+            OrvQuorel::Print("Setting product identifier Rep3DAggr::ID >" + converted + "< on >" +
                              node->GetExternalName() + "<");
-            node->SetProductIdentifier(representationId);
+            node->SetProductIdentifier(converted);
         }
     }
     IndentLess();
@@ -147,10 +148,10 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(Element instance, const std::string& ident
         InternalError("OrvXPDMImport::ReadRep3DInst", __LINE__, "No <Rep3DInst> entity");
         return nullptr;
     }
-    DebugIndented({"Processing <Rep3DInst> >", GetIdAttribute(instance), "<"});
+    DebugIndented({"Processing <Rep3DInst> >", IdOf(instance), "<"});
     const std::string instancing = mpDocument->GetChildCData(instance, "Instancing", 0);
     const std::string owned = mpDocument->GetChildCData(instance, "Owned", 0);
-    const std::string name = ToProgram(GetIDChild(instance));
+    const std::string name = ToProgram(IDChildOf(instance));
     if (!name.empty())
         mRepInstanceId = name;
     AsmNode* node = ReadRep3D(instancing, owned, identifier);
@@ -192,7 +193,7 @@ AsmNode* OrvXPDMImport::ReadRep3D(Element representation, const std::string& own
         InternalError("OrvXPDMImport::ReadRep3D", __LINE__, "No <Rep3D> entity");
         return nullptr;
     }
-    DebugIndented({"Processing <Rep3D> >", GetIdAttribute(representation), "<"});
+    DebugIndented({"Processing <Rep3D> >", IdOf(representation), "<"});
     const std::string fileRef = mpDocument->GetChildCData(representation, "FileRef", 0);
     AsmNode* node = ReadFileEntity(fileRef, ToProgram(ownerId), identifier);
     IndentLess();
