@@ -146,6 +146,33 @@ OrvXPDMDocument::Element OrvXPDMDocument::GetUniqueChild(Element element, std::s
     return found;
 }
 
+OrvXPDMDocument::ChildPair OrvXPDMDocument::GetUniqueChildren(Element element, std::string_view first,
+                                                              std::string_view second) const
+{
+    ChildPair pair;
+    for (Element child = GetFirstChild(element); child != kNone; child = GetNextSibling(child))
+    {
+        const std::string_view name = GetName(child);
+        const int which = name == first ? 0 : name == second ? 1 : -1;
+        if (which < 0)
+            continue;
+        pair.last[which] = child;
+        ++pair.count[which];
+    }
+    return pair;
+}
+
+OrvXPDMDocument::Element OrvXPDMDocument::Warn(Element element, const ChildPair& pair, int which,
+                                               std::string_view name) const
+{
+    for (uint32_t i = 1; i < pair.count[which]; ++i)
+    {
+        OrvQuorel::Output("Found two child entities with name >" + std::string(name) + "<", "", ORV_OUT_WARNING);
+        Dump(element, 0, 1);
+    }
+    return pair.last[which];
+}
+
 std::string OrvXPDMDocument::GetChildCData(Element element, std::string_view childName, int optional) const
 {
     return std::string(GetChildCDataView(element, childName, optional));
@@ -153,7 +180,12 @@ std::string OrvXPDMDocument::GetChildCData(Element element, std::string_view chi
 
 std::string_view OrvXPDMDocument::GetChildCDataView(Element element, std::string_view childName, int optional) const
 {
-    const Element child = GetUniqueChild(element, childName);
+    return GetChildCDataView(element, GetUniqueChild(element, childName), childName, optional);
+}
+
+std::string_view OrvXPDMDocument::GetChildCDataView(Element element, Element child, std::string_view childName,
+                                                    int optional) const
+{
     if (child != kNone)
         return GetCData(child);
     if (optional != 0 && !OrvQuorel::DebugLineIsWritten())

@@ -64,11 +64,24 @@ public:
     // The last child of that name (a warning and a dump of the element for
     // each further one), kNone when there is none.
     Element GetUniqueChild(Element element, std::string_view name) const;
+    // GetUniqueChild for two names in one walk over the children: the last
+    // child of each name, and how many there are. Warn then reports the
+    // further ones of a name as GetUniqueChild does, where the caller would
+    // have asked for it.
+    struct ChildPair
+    {
+        Element last[2] = {kNone, kNone};
+        uint32_t count[2] = {0, 0};
+    };
+    ChildPair GetUniqueChildren(Element element, std::string_view first, std::string_view second) const;
+    Element Warn(Element element, const ChildPair& pair, int which, std::string_view name) const;
     // The character data of that child; a missing child gives an empty text
     // and a DEBUG line when optional, else a dump and a severe warning.
     std::string GetChildCData(Element element, std::string_view childName, int optional) const;
     // The same as a view into the document.
     std::string_view GetChildCDataView(Element element, std::string_view childName, int optional) const;
+    // The same for a child found by GetUniqueChildren.
+    std::string_view GetChildCDataView(Element element, Element child, std::string_view childName, int optional) const;
     // The element as the XML layer dumps an entity: INFO lines of its name,
     // its attributes in name order, and with recursive its children.
     void Dump(Element element, int indent, int recursive) const;

@@ -286,7 +286,8 @@ void OrvXPDMImport::ReadProductStructure()
     const size_t products = mpDocument != nullptr ? mpDocument->GetList(OrvXPDMDocument::kProducts).size() : 0;
     mNodeById.reserve(2 * products);
     mNodeByName.reserve(2 * products);
-    mProductNodes.reserve(products);
+    mSlotByKey.reserve(2 * products);
+    mSlots.reserve(2 * products);
     g_MasterAsmStruct.ReserveNodes(static_cast<size_t>(g_MasterAsmStruct.GetNumNodes()) + 2 * products);
     for (Element structure : structures)
     {
@@ -328,72 +329,119 @@ void OrvXPDMImport::ReadProduct(const std::string& id)
 // ---------------------------------------------------------------------------
 // Element lists and lookups
 
-const std::vector<OrvXPDMImport::Element>& OrvXPDMImport::Matches(ElementIndex& index, OrvXPDMDocument::List list,
-                                                                  const char* key, const std::string& text)
+uint32_t OrvXPDMImport::SlotFor(std::string_view key)
 {
-    static const std::vector<Element> kNoElements;
-    if (mpDocument == nullptr)
-        return kNoElements;
-    if (!index.indexed)
-    {
-        index.indexed = true;
-        // One pass over the elements instead of one per lookup; an element
-        // without the key text is reported here, once.
-        const bool byId = std::string_view(key) == "id";
-        const std::vector<Element>& elements = mpDocument->GetList(list);
-        index.byKey.reserve(elements.size());
-        for (Element element : elements)
-        {
-            if (byId)
-            {
-                if (mpDocument->HasAttr(element, "id"))
-                    index.byKey[mpDocument->GetAttrIfPresent(element, "id")].push_back(element);
-            }
-            else
-            {
-                // The key must outlive this pass: the child's text in the
-                // document, or the empty text of a missing child.
-                const Element child = mpDocument->GetUniqueChild(element, key);
-                if (child == kNone)
-                    mpDocument->GetChildCData(element, key, 0);
-                index.byKey[child == kNone ? std::string_view() : mpDocument->GetCData(child)].push_back(element);
-            }
-        }
-    }
-    const auto found = index.byKey.find(text);
-    return found == index.byKey.end() ? kNoElements : found->second;
+    const auto [entry, added] = mSlotByKey.try_emplace(key, static_cast<uint32_t>(mSlots.size()));
+    if (added)
+        mSlots.emplace_back();
+    return entry->second;
 }
 
-OrvXPDMImport::Element OrvXPDMImport::FindById(std::unordered_map<std::string_view, Element>& byId, bool& indexed,
-                                               OrvXPDMDocument::List list, const std::string& id)
+uint32_t OrvXPDMImport::FindSlot(std::string_view key) const
+{
+    if (mLastSlot != kNone && key == mLastKey)
+        return mLastSlot;
+    const auto found = mSlotByKey.find(key);
+    if (found == mSlotByKey.end())
+        return kNone;
+    mLastKey.assign(key);
+    mLastSlot = found->second;
+    return mLastSlot;
+}
+
+void OrvXPDMImport::IndexKeyedList(KeyedList list)
+{
+    static const OrvXPDMDocument::List kLists[kKeyedListCount] = {
+        OrvXPDMDocument::kProductInsts, OrvXPDMDocument::kRep3DAggrs, OrvXPDMDocument::kRep3DInsts,
+        OrvXPDMDocument::kRep3Ds};
+    KeyedTable& table = mKeyed[list];
+    table.indexed = true;
+    // One pass over the elements instead of one per lookup; an element
+    // without the key text is reported here, once.
+    const std::vector<Element>& elements = mpDocument->GetList(kLists[list]);
+    std::vector<uint32_t> slotOf(elements.size(), kNone);
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        const Element element = elements[i];
+        std::string_view key;
+        if (list == kRepsById)
+        {
+            if (!mpDocument->HasAttr(element, "id"))
+                continue;
+            key = mpDocument->GetAttrIfPresent(element, "id");
+        }
+        else
+        {
+            // The key must outlive this pass: the child's text in the
+            // document, or the empty text of a missing child.
+            const Element child = mpDocument->GetUniqueChild(element, "Owned");
+            if (child == kNone)
+                mpDocument->GetChildCData(element, "Owned", 0);
+            else
+                key = mpDocument->GetCData(child);
+        }
+        slotOf[i] = SlotFor(key);
+        ++mSlots[slotOf[i]].count[list];
+    }
+    // Each key's elements one after the other, in document order.
+    std::vector<uint32_t> next(mSlots.size());
+    uint32_t at = 0;
+    for (size_t slot = 0; slot < mSlots.size(); ++slot)
+    {
+        mSlots[slot].begin[list] = at;
+        next[slot] = at;
+        at += mSlots[slot].count[list];
+    }
+    table.elements.resize(at);
+    for (size_t i = 0; i < elements.size(); ++i)
+        if (slotOf[i] != kNone)
+            table.elements[next[slotOf[i]]++] = elements[i];
+}
+
+std::span<const OrvXPDMImport::Element> OrvXPDMImport::Matches(KeyedList list, std::string_view text)
 {
     if (mpDocument == nullptr)
-        return kNone;
-    if (!indexed)
-    {
-        indexed = true;
-        const std::vector<Element>& elements = mpDocument->GetList(list);
-        byId.reserve(elements.size());
-        for (Element element : elements)
-        {
-            // An element without "id" cannot be referred to; of two with the
-            // same id the later one counts.
-            if (mpDocument->HasAttr(element, "id"))
-                byId[mpDocument->GetAttrIfPresent(element, "id")] = element;
-        }
-    }
-    const auto found = byId.find(id);
-    return found == byId.end() ? kNone : found->second;
+        return {};
+    if (!mKeyed[list].indexed)
+        IndexKeyedList(list);
+    const uint32_t slot = FindSlot(text);
+    if (slot == kNone)
+        return {};
+    const Slot& found = mSlots[slot];
+    return std::span<const Element>(mKeyed[list].elements).subspan(found.begin[list], found.count[list]);
 }
 
 OrvXPDMImport::Element OrvXPDMImport::FindFileEntity(const std::string& id)
 {
-    return FindById(mFileById, mFilesIndexed, OrvXPDMDocument::kFiles, id);
+    if (mpDocument == nullptr)
+        return kNone;
+    if (!mFilesIndexed)
+    {
+        mFilesIndexed = true;
+        // A file without "id" cannot be referred to; of two with the same id
+        // the later one counts.
+        for (Element element : mpDocument->GetList(OrvXPDMDocument::kFiles))
+            if (mpDocument->HasAttr(element, "id"))
+                mSlots[SlotFor(mpDocument->GetAttrIfPresent(element, "id"))].file = element;
+    }
+    const uint32_t slot = FindSlot(id);
+    return slot == kNone ? kNone : mSlots[slot].file;
 }
 
 OrvXPDMImport::Element OrvXPDMImport::FindProductEntity(const std::string& id)
 {
-    return FindById(mProductById, mProductsIndexed, OrvXPDMDocument::kProducts, id);
+    if (mpDocument == nullptr)
+        return kNone;
+    if (!mProductsIndexed)
+    {
+        mProductsIndexed = true;
+        // The same for products.
+        for (Element element : mpDocument->GetList(OrvXPDMDocument::kProducts))
+            if (mpDocument->HasAttr(element, "id"))
+                mSlots[SlotFor(mpDocument->GetAttrIfPresent(element, "id"))].product = element;
+    }
+    const uint32_t slot = FindSlot(id);
+    return slot == kNone ? kNone : mSlots[slot].product;
 }
 
 std::string OrvXPDMImport::GetIdAttribute(Element element) const
@@ -493,18 +541,20 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
         entry->second = fileName;
         mInstanceNamesByFile[fileName].insert(mRepInstanceId);
     }
-    const auto existing = mNodeById.find(nodeId);
-    if (existing != mNodeById.end())
+    // Each index is searched once: the entry is made here and filled below.
+    const auto [byId, newId] = mNodeById.try_emplace(nodeId, nullptr);
+    if (!newId && byId->second != nullptr)
     {
         DebugIndented({"Node for >", nodeId, "< already exists, do not recreate. fileName = >", fileName, "<"});
-        return existing->second;
+        return byId->second;
     }
     std::string effective = fileName;
-    std::string lowerName = LowerAscii(fileName);
-    if (mNodeByName.count(lowerName) != 0)
+    auto [byName, newName] = mNodeByName.try_emplace(LowerAscii(fileName), nullptr);
+    if (!newName && byName->second != nullptr)
     {
         effective = OrvFileTools::AddPostfix(fileName, "___" + nodeId);
-        lowerName = LowerAscii(effective);
+        // The first node of a name stays the one found by it.
+        byName = mNodeByName.try_emplace(LowerAscii(effective), nullptr).first;
         OrvQuorel::Print("Node for >" + nodeId + "< does NOT YET exist, but node for >" + fileName + "< already exists",
                          "Using effective file name >" + effective + "< instead (but keeping the product identifier)",
                          ORV_OUT_WARNING);
@@ -529,8 +579,9 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
         node->SetMarker(kGeometryMarker, kGeometryValue);
     node->SetMarker(kTypeMarkers[mProductType == 0 || mProductType == 1 ? mProductType : 2], kTypeValue);
     g_MasterAsmStruct.AppendNode(node);
-    mNodeById.emplace(std::move(nodeId), node);
-    mNodeByName.emplace(std::move(lowerName), node);
+    byId->second = node;
+    if (byName->second == nullptr)
+        byName->second = node;
     return node;
 }
 
@@ -566,16 +617,18 @@ void OrvXPDMImport::CreateDirectLinks()
         }
     }
     std::vector<std::pair<int, int>> pairs;
+    std::string prefix;
     for (int i = 0; i < count; ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
         if (node == nullptr || isProduct[static_cast<size_t>(i)] != 0 || node->GetNumFathers() != 0)
             continue;
-        const std::string& id = node->GetId();
+        const std::string id = node->GetId();
         int best = -1;
         for (size_t at = id.find("___"); at != std::string::npos; at = id.find("___", at + 1))
         {
-            const auto found = productIndex.find(id.substr(0, at));
+            prefix.assign(id, 0, at);
+            const auto found = productIndex.find(prefix);
             if (found != productIndex.end() && (best < 0 || found->second < best))
                 best = found->second;
         }
@@ -674,12 +727,30 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
 
 AsmNode* OrvXPDMImport::GetProductNode(const std::string& productId) const
 {
+    // A UTF-8 document's ids are the program's: the product's slot holds its
+    // node.
+    if (mpDocument != nullptr && mpDocument->GetEncoding() == 2)
+    {
+        const uint32_t slot = FindSlot(productId);
+        if (slot != kNone && mSlots[slot].productNode != nullptr)
+            return mSlots[slot].productNode;
+    }
     const auto found = mProductNodes.find(productId);
     return found == mProductNodes.end() ? nullptr : found->second;
 }
 
 void OrvXPDMImport::SetProductNode(const std::string& productId, AsmNode* node)
 {
-    if (node != nullptr)
-        mProductNodes[productId] = node;
+    if (node == nullptr)
+        return;
+    if (mpDocument != nullptr && mpDocument->GetEncoding() == 2)
+    {
+        const uint32_t slot = FindSlot(productId);
+        if (slot != kNone)
+        {
+            mSlots[slot].productNode = node;
+            return;
+        }
+    }
+    mProductNodes[productId] = node;
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,21 +100,42 @@ public:
     static void ResetForTests();
 
 private:
-    // The index of one element list of the document, made on first use.
-    struct ElementIndex
+    // The lists looked up by a key text: by their <Owned> child's text, or
+    // (representations) by their "id" attribute.
+    enum KeyedList : int
+    {
+        kInstsByOwner = 0,
+        kAggrsByOwner,
+        kRepInstsByOwner,
+        kRepsById,
+        kKeyedListCount
+    };
+    // Everything the import looks up under one key text (an id), so that a
+    // product's own lookups find one record: the product and file of that
+    // id, the node made for the product, and where each keyed list's
+    // elements of that key lie in its table.
+    struct Slot
+    {
+        Element product = kNone;
+        Element file = kNone;
+        AsmNode* productNode = nullptr;
+        uint32_t begin[kKeyedListCount] = {};
+        uint32_t count[kKeyedListCount] = {};
+    };
+    // A keyed list's elements grouped by key, each group in document order;
+    // made on first use and unchanged after.
+    struct KeyedTable
     {
         bool indexed = false;
-        // Elements by the text of their <Owned> child, or by their "id"
-        // attribute, each in document order. The keys are views into the
-        // document, which outlives the importer's lookups.
-        std::unordered_map<std::string_view, std::vector<Element>> byKey;
+        std::vector<Element> elements;
     };
-    // The list's elements with that <Owned> text (key "Owned") or attribute
-    // "id" (key "id").
-    const std::vector<Element>& Matches(ElementIndex& index, OrvXPDMDocument::List list, const char* key,
-                                        const std::string& text);
-    Element FindById(std::unordered_map<std::string_view, Element>& byId, bool& indexed, OrvXPDMDocument::List list,
-                     const std::string& id);
+    // The list's elements with that key text, in document order.
+    std::span<const Element> Matches(KeyedList list, std::string_view text);
+    void IndexKeyedList(KeyedList list);
+    // The slot of that key; the key must be a text of the document.
+    uint32_t SlotFor(std::string_view key);
+    // The slot of that key text, kNone when there is none.
+    uint32_t FindSlot(std::string_view key) const;
     // Warns of a <Property> without "name" with its dump.
     void WarnPropertyWithoutName(Element property) const;
 
@@ -136,7 +158,7 @@ private:
     bool ReadProductHead(Element product, std::string& id);
     // The <ProductInst> elements of a father product, in document order;
     // the index they come from is complete and stays unchanged.
-    const std::vector<Element>& ReadProductInsts(const std::string& fatherId);
+    std::span<const Element> ReadProductInsts(const std::string& fatherId);
     // An instance before its child product is read (false: not to go on),
     // and after.
     bool ReadProductInstHead(Element instance, std::string& owned, std::string& instancing);
@@ -180,14 +202,17 @@ private:
     bool mHasWorkingDir = false;
     std::string mWorkingDir;
     std::unique_ptr<AsmMetaRouting> mRouting;
-    std::unordered_map<std::string_view, Element> mFileById;
-    std::unordered_map<std::string_view, Element> mProductById;
+    // The slots by key text; the keys are views into the document, which
+    // outlives the importer's lookups.
+    std::unordered_map<std::string_view, uint32_t> mSlotByKey;
+    std::vector<Slot> mSlots;
+    // The last key looked up and its slot (kNone: none): a product's own
+    // lookups come one after the other.
+    mutable std::string mLastKey;
+    mutable uint32_t mLastSlot = kNone;
     bool mFilesIndexed = false;
     bool mProductsIndexed = false;
-    ElementIndex mProductInsts;
-    ElementIndex mRep3DAggrs;
-    ElementIndex mRep3DInsts;
-    ElementIndex mRep3Ds;
+    KeyedTable mKeyed[kKeyedListCount];
     OrvXPDMDocument* mpDocument = nullptr;
     std::string mRepInstanceId;
     // Representation-instance ID -> file name, and the IDs by file name.
@@ -197,7 +222,9 @@ private:
     // first one), so that building stays linear.
     std::unordered_map<std::string, AsmNode*> mNodeById;
     std::unordered_map<std::string, AsmNode*> mNodeByName;
-    // Product id -> the node that stands for the product.
+    // Product id -> the node that stands for the product, where the id is
+    // not a text of the document (converted from ISO 8859-1): else its slot
+    // holds the node.
     std::unordered_map<std::string, AsmNode*> mProductNodes;
 
     // Process-wide: the dummy counters and the trace indentation.

@@ -2,6 +2,7 @@
 // and one link for each <ProductInst>.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,42 @@ namespace
 {
 // The whole field must be a finite decimal number: "12abc" and "nan" are
 // no numbers.
+// A short plain decimal ("-12.5"): at most 15 digits and no exponent. Its
+// digits and the power of ten are exact doubles, so their quotient is the
+// correctly rounded value, the same that from_chars gives.
+bool ParseShortDecimal(const char* begin, const char* end, double& value)
+{
+    static const double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = begin != end && *begin == '-';
+    if (negative)
+        ++begin;
+    int64_t digits = 0;
+    int count = 0;
+    int fraction = -1;
+    for (const char* at = begin; at != end; ++at)
+    {
+        if (*at == '.' && fraction < 0 && count > 0)
+        {
+            fraction = 0;
+            continue;
+        }
+        if (*at < '0' || *at > '9' || ++count > 15)
+            return false;
+        digits = digits * 10 + (*at - '0');
+        if (fraction >= 0)
+            ++fraction;
+    }
+    if (count == 0 || fraction == 0)
+        return false;
+    value = static_cast<double>(digits);
+    if (fraction > 0)
+        value /= kPowers[fraction];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 bool ParseNumber(std::string_view field, double& value)
 {
     const char* begin = field.data();
@@ -29,6 +66,8 @@ bool ParseNumber(std::string_view field, double& value)
         ++begin;
     if (begin == end)
         return false;
+    if (ParseShortDecimal(begin, end, value))
+        return true;
     const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
     return error == std::errc() && stop == end && std::isfinite(value);
 }
@@ -67,7 +106,7 @@ void OrvXPDMImport::ReadProduct(Element product)
     // nested thousands of levels deep must not exhaust the program's stack.
     struct Frame
     {
-        const std::vector<Element>* instances = nullptr;
+        std::span<const Element> instances;
         size_t next = 0;
         // The instance whose child product is being read, to be linked next.
         Element open = kNone;
@@ -77,7 +116,7 @@ void OrvXPDMImport::ReadProduct(Element product)
     std::vector<Frame> stack;
     std::string id;
     if (ReadProductHead(product, id))
-        stack.emplace_back().instances = &ReadProductInsts(id);
+        stack.emplace_back().instances = ReadProductInsts(id);
     while (!stack.empty())
     {
         Frame& frame = stack.back();
@@ -88,13 +127,13 @@ void OrvXPDMImport::ReadProduct(Element product)
             ReadProductInstTail(instance, frame.owned, frame.instancing);
             continue;
         }
-        if (frame.next == frame.instances->size())
+        if (frame.next == frame.instances.size())
         {
             stack.pop_back();
             IndentLess();
             continue;
         }
-        const Element instance = (*frame.instances)[frame.next++];
+        const Element instance = frame.instances[frame.next++];
         std::string owned;
         std::string instancing;
         if (!ReadProductInstHead(instance, owned, instancing))
@@ -111,7 +150,7 @@ void OrvXPDMImport::ReadProduct(Element product)
         frame.instancing = std::move(instancing);
         std::string childId;
         if (ReadProductHead(child, childId))
-            stack.emplace_back().instances = &ReadProductInsts(childId);
+            stack.emplace_back().instances = ReadProductInsts(childId);
     }
 }
 
@@ -271,9 +310,9 @@ int OrvXPDMImport::ReadProductType(Element product)
     return 0;
 }
 
-const std::vector<OrvXPDMImport::Element>& OrvXPDMImport::ReadProductInsts(const std::string& fatherId)
+std::span<const OrvXPDMImport::Element> OrvXPDMImport::ReadProductInsts(const std::string& fatherId)
 {
-    return Matches(mProductInsts, OrvXPDMDocument::kProductInsts, "Owned", fatherId);
+    return Matches(kInstsByOwner, fatherId);
 }
 
 bool OrvXPDMImport::ReadProductInstHead(Element instance, std::string& owned, std::string& instancing)
@@ -285,8 +324,11 @@ bool OrvXPDMImport::ReadProductInstHead(Element instance, std::string& owned, st
         return false;
     }
     DebugIndented({"Processing <ProductInst> >", IdOf(instance), "<"});
-    owned = mpDocument->GetChildCDataView(instance, "Owned", 0);
-    instancing = mpDocument->GetChildCDataView(instance, "Instancing", 0);
+    // One walk over the instance's children finds both.
+    const OrvXPDMDocument::ChildPair children = mpDocument->GetUniqueChildren(instance, "Owned", "Instancing");
+    owned = mpDocument->GetChildCDataView(instance, mpDocument->Warn(instance, children, 0, "Owned"), "Owned", 0);
+    instancing =
+        mpDocument->GetChildCDataView(instance, mpDocument->Warn(instance, children, 1, "Instancing"), "Instancing", 0);
     return true;
 }
 
@@ -323,7 +365,8 @@ void OrvXPDMImport::ReadProductInstTail(Element instance, const std::string& own
                     "< below itself");
     AsmLink* link = CreateLink(father, child);
 
-    const Element idChild = document.GetUniqueChild(instance, "ID");
+    const OrvXPDMDocument::ChildPair children = document.GetUniqueChildren(instance, "ID", "RelativeTransformation3D");
+    const Element idChild = document.Warn(instance, children, 0, "ID");
     if (idChild == kNone)
         return fail("<ProductInst.ID> : not present");
     // An empty <ID> names no instance; the XML layer's placeholder text
@@ -334,13 +377,14 @@ void OrvXPDMImport::ReadProductInstTail(Element instance, const std::string& own
     link->SetInstanceName(name);
     link->SetExtInstanceName(name);
 
-    const Element placement = document.GetUniqueChild(instance, "RelativeTransformation3D");
+    const Element placement = document.Warn(instance, children, 1, "RelativeTransformation3D");
     if (placement == kNone)
         return fail("<ProductInst.RelativeTransformation3D> : not present");
-    const Element rotationElement = document.GetUniqueChild(placement, "Rotation3D");
+    const OrvXPDMDocument::ChildPair parts = document.GetUniqueChildren(placement, "Rotation3D", "Translation3D");
+    const Element rotationElement = document.Warn(placement, parts, 0, "Rotation3D");
     if (rotationElement == kNone)
         return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : not present");
-    const Element translationElement = document.GetUniqueChild(placement, "Translation3D");
+    const Element translationElement = document.Warn(placement, parts, 1, "Translation3D");
     if (translationElement == kNone)
         return fail("<ProductInst.RelativeTransformation3D.Translation3D> : not present");
     double numbers[9];

@@ -45,7 +45,7 @@ std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(const std::string& productId,
                                                    int& ignored)
 {
     std::vector<AsmNode*> nodes;
-    const std::vector<Element>& matches = Matches(mRep3DAggrs, OrvXPDMDocument::kRep3DAggrs, "Owned", productId);
+    const std::span<const Element> matches = Matches(kAggrsByOwner, productId);
     for (size_t i = 0; i < matches.size(); ++i)
     {
         if (i > 0)
@@ -127,7 +127,7 @@ AsmNode* OrvXPDMImport::CreateDummyNode(const std::string& ownerId, const std::s
 
 AsmNode* OrvXPDMImport::ReadRep3DInst(const std::string& productId, const std::string& identifier)
 {
-    const std::vector<Element>& matches = Matches(mRep3DInsts, OrvXPDMDocument::kRep3DInsts, "Owned", productId);
+    const std::span<const Element> matches = Matches(kRepInstsByOwner, productId);
     AsmNode* node = nullptr;
     for (size_t i = 0; i < matches.size(); ++i)
     {
@@ -162,7 +162,7 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(Element instance, const std::string& ident
 
 AsmNode* OrvXPDMImport::ReadRep3D(const std::string& id, const std::string& ownerId, const std::string& identifier)
 {
-    const std::vector<Element>& matches = Matches(mRep3Ds, OrvXPDMDocument::kRep3Ds, "id", id);
+    const std::span<const Element> matches = Matches(kRepsById, id);
     AsmNode* node = nullptr;
     for (size_t i = 0; i < matches.size(); ++i)
     {

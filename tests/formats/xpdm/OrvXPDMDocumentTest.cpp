@@ -140,6 +140,25 @@ TEST_F(XPDMDocumentTest, ChildLookupsWarnAsTheTreeDoes)
     EXPECT_EQ(document.GetChildCData(property, "Value", 1), "Other");
     EXPECT_NE(Log().find("Found two child entities with name >Value<"), std::string::npos);
 
+    // Two names in one walk warn as two lookups would, each when it is taken.
+    const std::string twice = "<XPDMXML><ProductStructure><ProductInst><B>1</B><A>2</A><B>3</B><B>4</B><A>5</A>"
+                              "</ProductInst></ProductStructure></XPDMXML>";
+    OrvXPDMDocument pairs;
+    OrvXPDMReader pairsReader(pairs);
+    ASSERT_EQ(pairsReader.ParseString(twice), 0);
+    const OrvXPDMDocument::Element instance = pairs.GetList(OrvXPDMDocument::kProductInsts).front();
+    ClearLogs();
+    EXPECT_EQ(pairs.GetCData(pairs.GetUniqueChild(instance, "A")), "5");
+    EXPECT_EQ(pairs.GetCData(pairs.GetUniqueChild(instance, "B")), "4");
+    const std::string expected = Log();
+    EXPECT_NE(expected.find("Found two child entities with name >B<"), std::string::npos);
+    const OrvXPDMDocument::ChildPair found = pairs.GetUniqueChildren(instance, "A", "B");
+    ClearLogs();
+    EXPECT_EQ(pairs.GetCData(pairs.Warn(instance, found, 0, "A")), "5");
+    EXPECT_EQ(pairs.GetCData(pairs.Warn(instance, found, 1, "B")), "4");
+    EXPECT_EQ(Log(), expected);
+    EXPECT_EQ(pairs.GetUniqueChildren(instance, "C", "A").last[0], OrvXPDMDocument::kNone);
+
     ClearLogs();
     EXPECT_EQ(document.GetChildCData(product, "FileRef", 0), "");
     EXPECT_NE(Log().find("<Product> has no <FileRef> child"), std::string::npos);

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "asm/AsmLink.h"
+#include "asm/OrvMetaAttribute.h"
 #include "tests/formats/xpdm/XpdmTestSupport.h"
 
 namespace
@@ -289,7 +291,11 @@ TEST_F(XPDMImportTest, IsoLatinDocumentGivesUTF8Names)
 {
     Parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<XPDMXML><ProductStructure rootRefs=\"p1\">"
           "<Product id=\"p1\"><ID>R\xE4"
-          "d</ID><FileRef>f1</FileRef></Product></ProductStructure>"
+          "d</ID><FileRef>f1</FileRef></Product>"
+          "<Product id=\"c\xE4\"><ID>C</ID></Product>"
+          "<ProductInst id=\"i1\"><Owned>p1</Owned><Instancing>c\xE4</Instancing><ID>I\xE4</ID>"
+          "<RelativeTransformation3D><Rotation3D>1 0 0 0 1 0 0 0 1</Rotation3D>"
+          "<Translation3D>0 0 0</Translation3D></RelativeTransformation3D></ProductInst></ProductStructure>"
           "<File id=\"f1\"><Name>R\xE4"
           "d.model</Name></File></XPDMXML>\n");
     mImport->CreateAsmStruct();
@@ -299,6 +305,10 @@ TEST_F(XPDMImportTest, IsoLatinDocumentGivesUTF8Names)
     EXPECT_EQ(Node("p1")->GetProductIdentifier(), "R\xC3\xA4"
                                                   "d");
     EXPECT_EQ(Node("p1")->GetMetaDataEncoding(), 1);
+    // Instances find converted ids.
+    AsmLink* link = ChildLink(Node("p1"), "I\xC3\xA4");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->GetChild(), Node("c\xC3\xA4"));
 }
 
 TEST_F(XPDMImportTest, ProbeAndInstanceNameOption)
@@ -331,4 +341,81 @@ TEST_F(XPDMImportTest, DeeplyNestedStructureIsReadWithoutRecursion)
     EXPECT_EQ(g_MasterAsmStruct.GetNumRootNodes(), 1);
     ASSERT_NE(ChildLink(Node("p1998"), "I1999"), nullptr);
     EXPECT_EQ(ChildLink(Node("p1998"), "I1999")->GetChild(), Node("p1999"));
+}
+
+TEST_F(XPDMImportTest, ProductPropertiesFollowTheRoutingRulesOfEachImport)
+{
+    const std::string body = "<Material>Steel</Material><Weight>5</Weight>"
+                             "<Property name=\"Mass\"><Value>7</Value></Property>"
+                             "<Property name=\"Color\"><Value>red</Value></Property>";
+    SetOption("QuorelMetaDataAddtlPropsProduct", "(Material::<Nomenclature>)(Color::<Omit>)(**::<Added Properties>)");
+    Build("p1", Product("p1", "A", body));
+    AsmNode* node = Node("p1");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetProductLabel(), "Steel");
+    EXPECT_EQ(node->GetProductIdentifier(), "A");
+    ASSERT_NE(node->GetMetaAttribute("Mass"), nullptr);
+    EXPECT_EQ(node->GetMetaAttribute("Mass")->GetStringValue(), "7");
+    EXPECT_EQ(node->GetMetaAttribute("Mass")->GetPropertyOrigin(), 2);
+    for (const char* dropped : {"ID", "Material", "Weight", "Color"})
+        EXPECT_EQ(node->GetMetaAttribute(dropped), nullptr) << dropped;
+
+    // The next import reads the rules as they are then.
+    g_MasterAsmStruct.Reset();
+    mImport = std::make_unique<OrvXPDMImport>();
+    SetOption("QuorelMetaDataAddtlPropsProduct", "(ID::<Omit>)(*::<Added Properties>)");
+    Build("p1", Product("p1", "A", body));
+    node = Node("p1");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetProductLabel(), "");
+    ASSERT_NE(node->GetMetaAttribute("Weight"), nullptr);
+    EXPECT_EQ(node->GetMetaAttribute("Weight")->GetPropertyOrigin(), 1);
+    ASSERT_NE(node->GetMetaAttribute("Material"), nullptr);
+    for (const char* dropped : {"ID", "Mass", "Color"})
+        EXPECT_EQ(node->GetMetaAttribute(dropped), nullptr) << dropped;
+}
+
+TEST_F(XPDMImportTest, PlacementNumbersAreReadExactly)
+{
+    // Each text must give the double that from_chars gives, to the last bit,
+    // whichever way the importer reads it.
+    const std::vector<std::string> texts = {"0.1",
+                                            "-0.3",
+                                            "0.7",
+                                            "123456789012345",
+                                            "1234567890123456",
+                                            "0.0001",
+                                            "-0",
+                                            "00.10",
+                                            "9.87654321",
+                                            "0.30000000000000004",
+                                            "1e3",
+                                            "-2.5E-3",
+                                            ".5",
+                                            "1.",
+                                            "999999999999999"};
+    std::string structure = Product("p0", "A");
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const std::string id = std::to_string(i + 1);
+        structure += Product("p" + id, "P" + id) +
+                     Instance("p0", "p" + id, "I" + id, "1 0 0 0 1 0 0 0 1", "0 " + texts[i] + " 1");
+    }
+    Build("p0", structure);
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        SCOPED_TRACE(texts[i]);
+        double expected = 0;
+        const std::string& text = texts[i];
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), expected);
+        ASSERT_EQ(result.ptr, text.data() + text.size());
+        AsmLink* link = ChildLink(Node("p0"), "I" + std::to_string(i + 1));
+        ASSERT_NE(link, nullptr);
+        double r[3][3];
+        double t[3];
+        double scale = 0;
+        link->GetTransformation(r, t, scale);
+        EXPECT_EQ(t[1], expected * 1000.0);
+        EXPECT_EQ(std::signbit(t[1]), std::signbit(expected));
+    }
 }
