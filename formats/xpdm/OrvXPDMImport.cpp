@@ -286,6 +286,9 @@ void OrvXPDMImport::ReadProductStructure()
     const size_t products = mpDocument != nullptr ? mpDocument->GetList(OrvXPDMDocument::kProducts).size() : 0;
     mNodeById.reserve(2 * products);
     mNodeByName.reserve(2 * products);
+    const size_t representations = mpDocument != nullptr ? mpDocument->GetList(OrvXPDMDocument::kRep3DInsts).size() : 0;
+    mInstanceNames.reserve(representations);
+    mInstanceNamesByFile.reserve(representations);
     mSlotByKey.reserve(2 * products);
     mSlots.reserve(2 * products);
     g_MasterAsmStruct.ReserveNodes(static_cast<size_t>(g_MasterAsmStruct.GetNumNodes()) + 2 * products);
