@@ -54,15 +54,16 @@ struct ListIndex
     std::unordered_map<std::string, std::vector<size_t>> fatherRelations;
 };
 
-// The registrations of one key by their order (numbers ascending); the last
-// answers. Nearly every key has one, held in place; with more they go to a
-// list, where one that ends is marked gone and dropped once it is the last or
-// when the gone ones are the most, so that ending one costs no shift.
+// The registrations of one key in their order; the last answers. An entity
+// holds at most one registration per key (registered again, it moves to the
+// top), so it leaves by its address. Nearly every key has one, held in place
+// in one word; with more they go to a list, where one that ends is marked
+// gone and dropped once it is the last or when the gone ones are the most,
+// so that ending one costs no shift.
 struct Registrations
 {
     struct Entry
     {
-        uint64_t number = 0;
         OrvQLNEntity* entity = nullptr;
         bool gone = false;
     };
@@ -71,83 +72,69 @@ struct Registrations
         std::vector<Entry> entries;
         size_t gone = 0;
     };
-    // Registration numbers start at 1: 0 means none in place, kListed that
-    // they are in the list. Sixteen bytes a key: one per id of a large file.
-    static constexpr uint64_t kListed = UINT64_MAX;
-    uint64_t onlyNumber = 0;
-    union
-    {
-        OrvQLNEntity* onlyEntity = nullptr;
-        List* list;
-    };
+    // The word: 0 none, kNull a registered miss, an entity's address (entities
+    // are aligned to eight) or a list's with kListed set. Eight bytes a key:
+    // one per id of a large file.
+    static constexpr uintptr_t kNull = 1;
+    static constexpr uintptr_t kListed = 2;
+    uintptr_t word = 0;
 
     Registrations() = default;
     Registrations(const Registrations&) = delete;
     Registrations& operator=(const Registrations&) = delete;
-    Registrations(Registrations&& other) noexcept { Take(other); }
+    Registrations(Registrations&& other) noexcept : word(other.word) { other.word = 0; }
     Registrations& operator=(Registrations&& other) noexcept
     {
         if (this != &other)
         {
             Free();
-            Take(other);
+            word = other.word;
+            other.word = 0;
         }
         return *this;
     }
     ~Registrations() { Free(); }
-    bool Listed() const { return onlyNumber == kListed; }
-    void Take(Registrations& other)
-    {
-        onlyNumber = other.onlyNumber;
-        if (other.Listed())
-            list = other.list;
-        else
-            onlyEntity = other.onlyEntity;
-        other.onlyNumber = 0;
-        other.onlyEntity = nullptr;
-    }
+    bool Listed() const { return (word & kListed) != 0; }
+    List* GetList() const { return reinterpret_cast<List*>(word & ~kListed); }
+    OrvQLNEntity* Only() const { return word == kNull ? nullptr : reinterpret_cast<OrvQLNEntity*>(word); }
     void Free()
     {
         if (Listed())
-            delete list;
-        onlyNumber = 0;
-        onlyEntity = nullptr;
+            delete GetList();
+        word = 0;
     }
 
-    bool empty() const { return Listed() ? list->entries.empty() : onlyNumber == 0; }
-    OrvQLNEntity* Answer() const { return Listed() ? list->entries.back().entity : onlyEntity; }
-    void Add(uint64_t number, OrvQLNEntity* entity)
+    bool empty() const { return Listed() ? GetList()->entries.empty() : word == 0; }
+    OrvQLNEntity* Answer() const { return Listed() ? GetList()->entries.back().entity : Only(); }
+    void Add(OrvQLNEntity* entity)
     {
-        if (!Listed() && onlyNumber == 0)
+        static_assert(alignof(OrvQLNEntity) >= 4, "the low bits of an entity's address mark the word");
+        if (word == 0)
         {
-            onlyNumber = number;
-            onlyEntity = entity;
+            word = entity == nullptr ? kNull : reinterpret_cast<uintptr_t>(entity);
             return;
         }
         if (!Listed())
         {
             auto* made = new List();
-            made->entries.push_back(Entry{onlyNumber, onlyEntity, false});
-            onlyNumber = kListed;
-            list = made;
+            made->entries.push_back(Entry{Only(), false});
+            word = reinterpret_cast<uintptr_t>(made) | kListed;
         }
-        list->entries.push_back(Entry{number, entity, false});
+        GetList()->entries.push_back(Entry{entity, false});
     }
-    void Erase(uint64_t number)
+    void Erase(const OrvQLNEntity* entity)
     {
         if (!Listed())
         {
-            if (onlyNumber == number)
-            {
-                onlyNumber = 0;
-                onlyEntity = nullptr;
-            }
+            if (word != 0 && word != kNull && Only() == entity)
+                word = 0;
             return;
         }
+        List* list = GetList();
         std::vector<Entry>& entries = list->entries;
-        auto found = std::lower_bound(entries.begin(), entries.end(), number,
-                                      [](const Entry& entry, uint64_t value) { return entry.number < value; });
-        if (found == entries.end() || found->number != number || found->gone)
+        auto found = std::find_if(entries.rbegin(), entries.rend(),
+                                  [entity](const Entry& entry) { return !entry.gone && entry.entity == entity; });
+        if (found == entries.rend())
             return;
         found->gone = true;
         ++list->gone;
@@ -167,11 +154,11 @@ struct Registrations
     {
         if (!Listed())
         {
-            if (onlyNumber != 0 && onlyEntity != nullptr)
-                visit(onlyEntity);
+            if (Only() != nullptr)
+                visit(Only());
             return;
         }
-        for (const Entry& entry : list->entries)
+        for (const Entry& entry : GetList()->entries)
         {
             if (!entry.gone && entry.entity != nullptr)
                 visit(entry.entity);
@@ -183,7 +170,6 @@ struct EntityRegistry
 {
     // By the number of the id in the id table.
     std::vector<Registrations> byId;
-    uint64_t nextRegistration = 1;
     // Gives each entity a number for its address text: artificial ids written
     // into files must not change from run to run.
     uint64_t nextSerial = 1;
@@ -490,12 +476,12 @@ const TypeFacts& FactsOf(const std::string& type)
     facts.known = OrvQLNTypeUtils::IsRegisteredEntityType(type) != 0;
     const std::string registered = OrvQLNTypeUtils::GetRegisteredTypeName(type);
     facts.registered = InternTypeName(registered);
-    facts.master = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredMasterType(registered));
-    facts.version = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredVersionType(registered));
-    facts.folder = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredFolderType(registered));
-    facts.file = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredFileType(registered));
-    facts.node = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredNodeType(registered));
-    facts.relation = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredRelType(registered));
+    facts.master = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredMasterType(registered) != 0);
+    facts.version = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredVersionType(registered) != 0);
+    facts.folder = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredFolderType(registered) != 0);
+    facts.file = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredFileType(registered) != 0);
+    facts.node = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredNodeType(registered) != 0);
+    facts.relation = static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredRelType(registered) != 0);
     facts.relationKept =
         OrvQLNTypeUtils::GetRegistrationChecks() == 0 || !OrvQLNTypeUtils::GetTables().assemblyStructures.empty();
     // Taken after the tests: those that fill a table on first use move it on.
@@ -650,10 +636,10 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source) :
 }
 
 OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, int attrCount, OrvQLNArena* arena)
-    : mSerial(Registry().nextSerial++)
+    : mSerial(static_cast<uint32_t>(Registry().nextSerial++))
 {
     // A scan makes hundreds of thousands of entities: each byte here counts.
-    static_assert(sizeof(OrvQLNEntity) <= 96, "an entity takes at most 96 bytes");
+    static_assert(sizeof(OrvQLNEntity) <= 72, "an entity takes at most 72 bytes");
     const TypeFacts& facts = FactsOf(type);
     if (!facts.known)
         OrvQuorel::Abort("Bad type in ctor of OrvQLNEntity : " + type, 1);
@@ -667,7 +653,7 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, i
     if (OrvSystemTools::TestSwitchIsSetTo(kTrace2) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug2) != 0)
         mDebugLevel = 2;
     mType = facts.type;
-    mSource = static_cast<int8_t>(source);
+    mSource = static_cast<uint32_t>(source);
     mAttributes.reserve(attrCount > 0 ? static_cast<size_t>(attrCount) : 1, arena);
     if (mDebugLevel != 0)
     {
@@ -685,8 +671,9 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, i
     mIsFolder = facts.folder;
     mIsFile = facts.file;
     mIsNode = facts.node;
-    mIsRelation = facts.relationKept ? facts.relation
-                                     : static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredRelType(*facts.registered));
+    mIsRelation = facts.relationKept
+                      ? facts.relation
+                      : static_cast<int8_t>(OrvQLNTypeUtils::IsRegisteredRelType(*facts.registered) != 0);
     // The registered name lives as long as the process: the value may be a view.
     static const std::string kClass = "Class";
     // Held as UTF-8 like every value: a class registered from a file may hold any letter.
@@ -718,7 +705,7 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, i
     ++g_LiveEntities;
 }
 
-OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other) : mSerial(Registry().nextSerial++)
+OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other) : mSerial(static_cast<uint32_t>(Registry().nextSerial++))
 {
     mDebugLevel = other.mDebugLevel;
     if (mDebugLevel == 2)
@@ -741,7 +728,8 @@ OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other) : mSerial(Registry().nextS
     ++g_LiveEntities;
 }
 
-OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other, WorkingCopy) : mSerial(Registry().nextSerial++)
+OrvQLNEntity::OrvQLNEntity(const OrvQLNEntity& other, WorkingCopy)
+    : mSerial(static_cast<uint32_t>(Registry().nextSerial++))
 {
     mDebugLevel = other.mDebugLevel;
     mType = other.mType;
@@ -787,13 +775,13 @@ void OrvQLNEntity::Unregister()
 {
     EntityRegistry& registry = Registry();
     if (mRegKey < registry.byId.size())
-        registry.byId[mRegKey].Erase(mRegNumber);
+        registry.byId[mRegKey].Erase(this);
     if (mExtras != nullptr)
     {
-        for (const auto& [key, number] : mExtras->moreRegistrations)
+        for (const uint32_t key : mExtras->moreRegistrations)
         {
             if (key < registry.byId.size())
-                registry.byId[key].Erase(number);
+                registry.byId[key].Erase(this);
         }
     }
     ClearRegistrations();
@@ -802,7 +790,6 @@ void OrvQLNEntity::Unregister()
 void OrvQLNEntity::ClearRegistrations()
 {
     mRegKey = OrvQLNIdTable::kNone;
-    mRegNumber = 0;
     if (mExtras != nullptr)
         mExtras->moreRegistrations.clear();
 }
@@ -919,7 +906,7 @@ std::string OrvQLNEntity::GetOutputId() const
 std::string OrvQLNEntity::GetAddressAsStr() const
 {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%016" PRIX64, mSerial);
+    std::snprintf(buffer, sizeof buffer, "%016" PRIX64, static_cast<uint64_t>(mSerial));
     return buffer;
 }
 
@@ -982,46 +969,30 @@ void OrvQLNEntity::Register(uint32_t key, OrvQLNEntity* entity)
     if (key >= registry.byId.size())
         registry.byId.resize(static_cast<size_t>(key) + 1);
     Registrations& registrations = registry.byId[key];
-    const uint64_t number = registry.nextRegistration++;
     if (entity == nullptr)
     {
         if (registrations.empty() || registrations.Answer() != nullptr)
-            registrations.Add(number, nullptr);
+            registrations.Add(nullptr);
         return;
     }
     // An entity registered again under a key moves to the top.
-    auto moveUp = [&](uint64_t& heldNumber)
+    bool held = entity->mRegKey == key;
+    if (!held && entity->mExtras != nullptr)
     {
-        registrations.Erase(heldNumber);
-        heldNumber = number;
-        registrations.Add(number, entity);
-    };
-    if (entity->mRegKey == key)
+        const std::vector<uint32_t>& more = entity->mExtras->moreRegistrations;
+        held = std::find(more.begin(), more.end(), key) != more.end();
+    }
+    if (held)
     {
-        moveUp(entity->mRegNumber);
+        registrations.Erase(entity);
+        registrations.Add(entity);
         return;
     }
-    if (entity->mExtras != nullptr)
-    {
-        for (auto& [heldKey, heldNumber] : entity->mExtras->moreRegistrations)
-        {
-            if (heldKey == key)
-            {
-                moveUp(heldNumber);
-                return;
-            }
-        }
-    }
-    registrations.Add(number, entity);
+    registrations.Add(entity);
     if (entity->mRegKey == OrvQLNIdTable::kNone)
-    {
         entity->mRegKey = key;
-        entity->mRegNumber = number;
-    }
     else
-    {
-        entity->GetExtras().moreRegistrations.emplace_back(key, number);
-    }
+        entity->GetExtras().moreRegistrations.push_back(key);
 }
 
 uint32_t OrvQLNEntity::GetIdNumber()
@@ -1832,13 +1803,6 @@ int OrvQLNEntity::IsVersionToFolderRelEntity(const OrvQLNEntityList& list)
     return mVersionToFolderCache;
 }
 
-int OrvQLNEntity::CachedTest(int8_t& cache, bool (OrvQLNEntity::*compute)())
-{
-    if (cache == -1)
-        cache = (this->*compute)() ? 1 : 0;
-    return cache;
-}
-
 bool OrvQLNEntity::ComputeAssyRel()
 {
     return OrvQLNTypeUtils::IsAssemblyRelType(OrvQLNTypeUtils::GetRegisteredTypeName(*mType)) != 0;
@@ -1871,27 +1835,37 @@ int OrvQLNEntity::IsVersionToFileRel()
 
 int OrvQLNEntity::IsFolderToFileRel()
 {
-    return CachedTest(mFolderToFileCache, &OrvQLNEntity::ComputeFolderToFileRel);
+    if (mFolderToFileCache == -1)
+        mFolderToFileCache = ComputeFolderToFileRel() ? 1 : 0;
+    return mFolderToFileCache;
 }
 
 int OrvQLNEntity::IsFileToVisuFileRel()
 {
-    return CachedTest(mFileToVisuFileCache, &OrvQLNEntity::ComputeFileToVisuFileRel);
+    if (mFileToVisuFileCache == -1)
+        mFileToVisuFileCache = ComputeFileToVisuFileRel() ? 1 : 0;
+    return mFileToVisuFileCache;
 }
 
 int OrvQLNEntity::IsKEMRel()
 {
-    return CachedTest(mKEMRelCache, &OrvQLNEntity::ComputeKEMRel);
+    if (mKEMRelCache == -1)
+        mKEMRelCache = ComputeKEMRel() ? 1 : 0;
+    return mKEMRelCache;
 }
 
 int OrvQLNEntity::IsAssyRel()
 {
-    return CachedTest(mAssyRelCache, &OrvQLNEntity::ComputeAssyRel);
+    if (mAssyRelCache == -1)
+        mAssyRelCache = ComputeAssyRel() ? 1 : 0;
+    return mAssyRelCache;
 }
 
 int OrvQLNEntity::IsExportCollection()
 {
-    return CachedTest(mExportCollectionCache, &OrvQLNEntity::ComputeExportCollection);
+    if (mExportCollectionCache == -1)
+        mExportCollectionCache = ComputeExportCollection() ? 1 : 0;
+    return mExportCollectionCache;
 }
 
 int OrvQLNEntity::IsAsmNodeEntity() const

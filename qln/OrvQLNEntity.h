@@ -83,7 +83,7 @@ public:
     int IsDrawingFile();
     int IsFolderStyleEntity();
     OrvQLNEntitySource GetSource() const { return static_cast<OrvQLNEntitySource>(mSource); }
-    void SetSource(OrvQLNEntitySource source) { mSource = static_cast<int8_t>(source); }
+    void SetSource(OrvQLNEntitySource source) { mSource = static_cast<uint32_t>(source); }
     std::string GetSourceAsStr() const;
 
     // Identity.
@@ -213,7 +213,10 @@ public:
     {
         return static_cast<OrvQLNOutputActivation>(mOutputActivation);
     }
-    void SetOutputActivation(OrvQLNOutputActivation activation) { mOutputActivation = static_cast<int8_t>(activation); }
+    void SetOutputActivation(OrvQLNOutputActivation activation)
+    {
+        mOutputActivation = static_cast<uint32_t>(activation);
+    }
     static void SetSerializationMode(int mode);
     static int GetSerializationMode();
     static std::string SerializationModeAsStr(int mode);
@@ -291,7 +294,6 @@ private:
     std::string CategoryLine() const;
     void Trace(const char* context, const std::string& text) const;
     void Warn(const std::string& text) const;
-    int CachedTest(int8_t& cache, bool (OrvQLNEntity::*compute)());
     bool ComputeAssyRel();
     bool ComputeFolderToFileRel();
     bool ComputeFileToVisuFileRel();
@@ -407,39 +409,40 @@ private:
         std::map<int, OrvQLNEntity*> uniqueFatherRelCache;
         std::set<OrvQLNSerializationMode> shadowSerializationModes;
         // Registrations past the first (see mRegKey).
-        std::vector<std::pair<uint32_t, uint64_t>> moreRegistrations;
+        std::vector<uint32_t> moreRegistrations;
         std::unique_ptr<OrvQLNEntity> shadowCopy;
     };
     std::unique_ptr<Extras> mExtras;
     Extras& GetExtras();
-    uint64_t mSerial = 0;
-    uint64_t mRegNumber = 0;
-    // Registry keys this entity holds with the number of its registration, so
-    // that a deleted entity is never handed out: the first here (an entity
-    // seldom has more), the others in the extras.
+    // Registry keys this entity holds, so that a deleted entity is never
+    // handed out: the first here (an entity seldom has more), the others in
+    // the extras.
     uint32_t mRegKey = UINT32_MAX;
     // The id's number in the id table, taken when the id is set or first asked for.
     uint32_t mIdNumber = UINT32_MAX;
     uint32_t GetIdNumber();
     static void Register(uint32_t key, OrvQLNEntity* entity);
     void ClearRegistrations();
-    // Small members together at the end, so that an entity carries no padding.
-    int8_t mDebugLevel = 0;
-    int8_t mSource = ORV_QLN_SOURCE_UNDETERMINED;
-    int8_t mOutputActivation = ORV_QLN_OUTPUT_EVERYWHERE;
-    int8_t mIsMaster = 0;
-    int8_t mIsVersion = 0;
-    int8_t mIsFolder = 0;
-    int8_t mIsFile = 0;
-    int8_t mIsNode = 0;
-    int8_t mIsRelation = 0;
-    int8_t mAssyRelCache = -1;
-    int8_t mMasterToVersionCache = -1;
-    int8_t mVersionToFolderCache = -1;
-    int8_t mFolderToFileCache = -1;
-    int8_t mFileToVisuFileCache = -1;
-    int8_t mKEMRelCache = -1;
-    int8_t mExportCollectionCache = -1;
+    // Numbers the entity for its address text.
+    uint32_t mSerial = 0;
+    // Small members in one word at the end, so that an entity carries no
+    // padding; the caches of the relation tests hold -1 until first asked.
+    uint32_t mDebugLevel : 2 = 0;
+    uint32_t mSource : 4 = ORV_QLN_SOURCE_UNDETERMINED;
+    uint32_t mOutputActivation : 4 = ORV_QLN_OUTPUT_EVERYWHERE;
+    uint32_t mIsMaster : 1 = 0;
+    uint32_t mIsVersion : 1 = 0;
+    uint32_t mIsFolder : 1 = 0;
+    uint32_t mIsFile : 1 = 0;
+    uint32_t mIsNode : 1 = 0;
+    uint32_t mIsRelation : 1 = 0;
+    int32_t mAssyRelCache : 2 = -1;
+    int32_t mMasterToVersionCache : 2 = -1;
+    int32_t mVersionToFolderCache : 2 = -1;
+    int32_t mFolderToFileCache : 2 = -1;
+    int32_t mFileToVisuFileCache : 2 = -1;
+    int32_t mKEMRelCache : 2 = -1;
+    int32_t mExportCollectionCache : 2 = -1;
 
     // A relation's end ("Left-r", "Right-r") without a copy: false when the
     // entity is no relation, lacks it, or attribute reads are traced, and the

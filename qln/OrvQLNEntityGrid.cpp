@@ -57,20 +57,18 @@ OrvQLNEntityGrid::OrvQLNEntityGrid()
 
 OrvQLNEntityGrid::~OrvQLNEntityGrid()
 {
-    for (OrvQLNEntityList* list : {&mObjects, &mRelations})
+    for (OrvQLNEntity* entity : mEntities)
     {
-        for (OrvQLNEntity* entity : *list)
-        {
-            if (entity != nullptr)
-                entity->mGridSlot = OrvQLNEntity::kNoGridSlot;
-        }
+        if (entity != nullptr)
+            entity->mGridSlot = OrvQLNEntity::kNoGridSlot;
     }
 }
 
 void OrvQLNEntityGrid::Reserve(size_t count)
 {
     mIds.reserve(OrvQLNIdTable::Size() + count);
-    mSlots.reserve(count);
+    mSlots.reserve(mSlots.size() + count);
+    mEntities.reserve(mEntities.size() + count);
 }
 
 OrvQLNEntityGrid::IdRecord& OrvQLNEntityGrid::RecordAt(uint32_t number)
@@ -116,7 +114,6 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
             mFurtherRecords.emplace(entity, number);
         return;
     }
-    OrvQLNEntityList& list = entity->IsRelation() != 0 ? mRelations : mObjects;
     if (mDebug != 0)
     {
         OrvQuorel::DebugOutput(
@@ -124,10 +121,8 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
                           entity->GetId() + "<");
     }
     entity->mGridSlot = static_cast<uint32_t>(mSlots.size());
-    Slot& slot = mSlots.emplace_back();
-    slot.index = static_cast<uint32_t>(list.size());
-    slot.own = number;
-    list.push_back(entity);
+    mSlots.emplace_back().own = number;
+    mEntities.push_back(entity);
 }
 
 void OrvQLNEntityGrid::Complete()
@@ -142,9 +137,9 @@ void OrvQLNEntityGrid::Complete()
     OrvQuorel::PrintInfoForced("Start    " + what, "");
     OrvSystemTools::TrackMemoryUsage("Before " + what);
     int count = 0;
-    for (OrvQLNEntity* relation : mRelations)
+    for (OrvQLNEntity* relation : mEntities)
     {
-        if (relation == nullptr)
+        if (relation == nullptr || relation->IsRelation() == 0)
             continue;
         ++count;
         if (count % 100 == 0)
@@ -204,9 +199,9 @@ void OrvQLNEntityGrid::Complete()
     // would cost more than the relations themselves.
     const size_t ids = mIds.size();
     mRelationStarts.assign(2 * ids + 1, 0);
-    for (const OrvQLNEntity* relation : mRelations)
+    for (const OrvQLNEntity* relation : mEntities)
     {
-        if (relation == nullptr || mSlots[relation->mGridSlot].father == kNoRecord)
+        if (relation == nullptr || relation->IsRelation() == 0 || mSlots[relation->mGridSlot].father == kNoRecord)
             continue;
         const Slot& slot = mSlots[relation->mGridSlot];
         ++mRelationStarts[2 * static_cast<size_t>(slot.father)];
@@ -217,10 +212,10 @@ void OrvQLNEntityGrid::Complete()
     for (size_t i = 1; i < mRelationStarts.size(); ++i)
         mRelationStarts[i] += mRelationStarts[i - 1];
     mRelationPool.assign(mRelationStarts.back(), nullptr);
-    for (auto it = mRelations.rbegin(); it != mRelations.rend(); ++it)
+    for (auto it = mEntities.rbegin(); it != mEntities.rend(); ++it)
     {
         OrvQLNEntity* relation = *it;
-        if (relation == nullptr || mSlots[relation->mGridSlot].father == kNoRecord)
+        if (relation == nullptr || relation->IsRelation() == 0 || mSlots[relation->mGridSlot].father == kNoRecord)
             continue;
         const Slot& slot = mSlots[relation->mGridSlot];
         mRelationPool[--mRelationStarts[2 * static_cast<size_t>(slot.father)]] = relation;
@@ -286,6 +281,7 @@ void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
     if (entity == nullptr || entity->mGridSlot >= mSlots.size())
         return;
     Slot& slot = mSlots[entity->mGridSlot];
+    mEntities[entity->mGridSlot] = nullptr;
     entity->mGridSlot = OrvQLNEntity::kNoGridSlot;
     if (slot.own < mIds.size() && mIds[slot.own].entity == entity)
         mIds[slot.own].entity = nullptr;
@@ -299,9 +295,6 @@ void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
         }
         mFurtherRecords.erase(first, last);
     }
-    OrvQLNEntityList& list = entity->IsRelation() != 0 ? mRelations : mObjects;
-    if (slot.index < list.size() && list[slot.index] == entity)
-        list[slot.index] = nullptr;
     ForgetRelation(slot.father, true, entity);
     ForgetRelation(slot.child, false, entity);
     slot = Slot();

@@ -65,11 +65,10 @@ private:
     OrvQLNEntityList RelationsOf(const OrvQLNEntity* entity, bool fathers) const;
     void ForgetRelation(uint32_t number, bool fathers, const OrvQLNEntity* relation);
     const IdRecord* FindRecord(const std::string& prefixedId) const;
-    // Where an added entity stands and which records lead to it, so that a
-    // dying entity leaves without a search. An entity knows its slot.
+    // Which records lead to an added entity, at its slot (the entity knows
+    // it), so that a dying entity leaves without a search.
     struct Slot
     {
-        uint32_t index = 0;
         uint32_t own = kNoRecord;
         uint32_t father = kNoRecord;
         uint32_t child = kNoRecord;
@@ -77,9 +76,9 @@ private:
     std::vector<Slot> mSlots;
     // Records an entity took when it was added again under another id (rare).
     std::unordered_multimap<const OrvQLNEntity*, uint32_t> mFurtherRecords;
-    // Added entities in the order they came, each once; a deleted one leaves a null.
-    OrvQLNEntityList mObjects;
-    OrvQLNEntityList mRelations;
+    // Added entities in the order they came, each once, at their slots; a
+    // deleted one leaves a null.
+    OrvQLNEntityList mEntities;
     int mDebug = 0;
     int mCompleted = 0;
 };

@@ -202,7 +202,7 @@ void OrvQLNFile::Reset()
 OrvQLNFile::~OrvQLNFile()
 {
     for (EntitySpan& span : m_entitySpans)
-        span.entity->~OrvQLNEntity();
+        m_entities[span.entity]->~OrvQLNEntity();
     m_entitySpans.clear();
     mOwnedEntities.clear();
 }
@@ -357,7 +357,14 @@ OrvQLNEntity* OrvQLNFile::GetEntityAtLine(int line, int isStart) const
     if (found == m_entitySpans.begin())
         return nullptr;
     --found;
-    return (isStart != 0 ? found->startLine : found->endLine) == line ? found->entity : nullptr;
+    return (isStart != 0 ? found->startLine : found->endLine) == line ? m_entities[found->entity] : nullptr;
+}
+
+size_t OrvQLNFile::LineEnd(size_t start) const
+{
+    const void* newline = std::memchr(m_inText.data() + start, '\n', m_inText.size() - start);
+    return newline == nullptr ? m_inText.size()
+                              : static_cast<size_t>(static_cast<const char*>(newline) - m_inText.data());
 }
 
 std::string_view OrvQLNFile::Line(size_t index) const
@@ -368,9 +375,27 @@ std::string_view OrvQLNFile::Line(size_t index) const
         if (changed != m_changedLines.end())
             return changed->second;
     }
-    const size_t start = LineStart(index);
-    const size_t end = std::min(LineStart(index + 1) - 1, m_inText.size());
-    return std::string_view(m_inText.data(), m_inText.size()).substr(start, end - start);
+    if (index >= m_lineCount)
+        return {};
+    LineCursor& cursor = m_lineCursor;
+    if (index != cursor.index)
+    {
+        // From the line asked for last when it lies a little before, else
+        // from the nearest mark.
+        size_t line = index - index % kLinesPerMark;
+        size_t start = m_lineMarks[index / kLinesPerMark];
+        if (cursor.index != SIZE_MAX && cursor.index < index && cursor.index >= line)
+        {
+            line = cursor.index + 1;
+            start = cursor.end + 1;
+        }
+        for (; line < index; ++line)
+            start = LineEnd(start) + 1;
+        cursor.index = index;
+        cursor.start = start;
+        cursor.end = LineEnd(start);
+    }
+    return std::string_view(m_inText.data() + cursor.start, cursor.end - cursor.start);
 }
 
 const std::vector<std::string>& OrvQLNFile::GetLines() const
@@ -453,8 +478,9 @@ void OrvQLNFile::ReadLines()
     if (!m_entitySpans.empty() && !m_inText.empty())
         m_retiredTexts.push_back(std::move(m_inText));
     m_inText = std::vector<char>();
-    m_lineStarts.clear();
-    m_wideLineStarts.clear();
+    m_lineMarks.clear();
+    m_lineCount = 0;
+    m_lineCursor = LineCursor{};
     m_changedLines.clear();
     m_inLines.clear();
     m_inLinesMade = false;
@@ -488,45 +514,29 @@ void OrvQLNFile::ReadLines()
     m_inText.resize(filled);
     const size_t size = m_inText.size();
     const char* text = m_inText.data();
-    // Counted first: the line index takes no more room than it needs. A
-    // text that does not end in a line feed has one line more.
-    size_t lines = static_cast<size_t>(std::count(text, text + size, '\n'));
-    if (size > 0 && text[size - 1] != '\n')
-        ++lines;
-    // The end past the last line may lie one beyond the text.
-    const bool wide = size >= static_cast<size_t>(UINT32_MAX) - 1;
-    if (wide)
-        m_wideLineStarts.reserve(lines + 1);
-    else
-        m_lineStarts.reserve(lines + 1);
-    auto addStart = [&](size_t start)
-    {
-        if (wide)
-            m_wideLineStarts.push_back(start);
-        else
-            m_lineStarts.push_back(static_cast<uint32_t>(start));
-    };
-    // The same walk counts the lines that start an element (after blanks, a
-    // "<" not followed by "/"): the indexes of the scan take that many
-    // entities at most. Lines past the limit are rare: noted here, cut below.
+    // One walk marks every 64th line and counts the lines that start an
+    // element (after blanks, a "<" not followed by "/"): the indexes of the
+    // scan take that many entities at most. A text that does not end in a
+    // line feed has one line more. Lines past the limit are rare: noted
+    // here, cut below.
     m_elementStarts = 0;
     std::vector<size_t> longLines;
     size_t pos = 0;
     while (pos < size)
     {
-        addStart(pos);
-        const void* newline = std::memchr(text + pos, '\n', size - pos);
-        const size_t end = newline == nullptr ? size : static_cast<size_t>(static_cast<const char*>(newline) - text);
+        if (m_lineCount % kLinesPerMark == 0)
+            m_lineMarks.push_back(pos);
+        const size_t end = LineEnd(pos);
         size_t first = pos;
         while (first < end && text[first] == ' ')
             ++first;
         if (first + 1 < end && text[first] == '<' && text[first + 1] != '/')
             ++m_elementStarts;
         if (end - pos > kMaxLineLength)
-            longLines.push_back(m_lineStarts.size() + m_wideLineStarts.size() - 1);
+            longLines.push_back(m_lineCount);
+        ++m_lineCount;
         pos = end + 1;
     }
-    addStart(pos);
     if (m_debugLevel >= 2)
     {
         // Traced line by line, each long line's warning after its trace.
@@ -841,9 +851,9 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
                                        OrvStringTools::FillUp(std::to_string(m_addedCount), 4, true, ' ') +
                                        " qln entities");
         }
+        m_entitySpans.push_back(EntitySpan{startLine, endLine, static_cast<uint32_t>(m_entities.size())});
         m_entities.push_back(raw);
         OrvQLNEntityGrid::GetInstance()->AddEntity(raw);
-        m_entitySpans.push_back(EntitySpan{startLine, endLine, raw});
         m_lastEntityEndLine = endLine;
         SetHighestEntityId(raw->GetIdAsInt());
         // Only pass 1 keeps entities, and it places them in the file's arena:
@@ -1288,10 +1298,10 @@ void OrvQLNFile::WriteOutFile()
         while (endCursor < m_entitySpans.size() && m_entitySpans[endCursor].endLine < n)
             ++endCursor;
         OrvQLNEntity* start = startCursor < m_entitySpans.size() && m_entitySpans[startCursor].startLine == n
-                                  ? m_entitySpans[startCursor].entity
+                                  ? m_entities[m_entitySpans[startCursor].entity]
                                   : nullptr;
         OrvQLNEntity* end = endCursor < m_entitySpans.size() && m_entitySpans[endCursor].endLine == n
-                                ? m_entitySpans[endCursor].entity
+                                ? m_entities[m_entitySpans[endCursor].entity]
                                 : nullptr;
         if (m_debugLevel >= 1)
         {
@@ -1462,7 +1472,7 @@ void OrvQLNFile::Dump()
     }
     for (const EntitySpan& span : m_entitySpans)
     {
-        if (span.entity == nullptr)
+        if (m_entities[span.entity] == nullptr)
         {
             OrvQuorel::PrintSevereWarning("Empty entity in OrvQLNFile entity list, currline = " +
                                           std::to_string(span.startLine));
@@ -1471,7 +1481,7 @@ void OrvQLNFile::Dump()
         }
         OrvQuorel::DebugOutput(context, "Entity start/end line = " + std::to_string(span.startLine) + "/" +
                                             std::to_string(span.endLine));
-        span.entity->Dump(nullptr, "");
+        m_entities[span.entity]->Dump(nullptr, "");
         OrvQuorel::DebugOutput(context, " ");
     }
 }

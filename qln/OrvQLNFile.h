@@ -172,28 +172,30 @@ private:
     std::string m_finalOutFileName;
     std::unique_ptr<std::ifstream> m_inStream;
     std::unique_ptr<OrvReplacingFile> m_outStream;
-    // The file in one piece and where each line starts (one entry more, past
-    // the last line); lines the run changed are held apart by index. Scanned
-    // entities hold views into the text: it never moves while they live, and
-    // the text of an earlier scan is kept as long as the file.
+    // The file in one piece; lines the run changed are held apart by index.
+    // Scanned entities hold views into the text: it never moves while they
+    // live, and the text of an earlier scan is kept as long as the file.
     std::vector<char> m_inText;
     std::vector<std::vector<char>> m_retiredTexts;
-    // Offsets of four bytes while the file is smaller than 4 GiB (the usual
-    // case: half the room), of eight past that.
-    std::vector<uint32_t> m_lineStarts;
-    std::vector<size_t> m_wideLineStarts;
+    // Lines are found in the text when asked for: only every 64th line's
+    // start is kept, and the line asked for last, since callers walk the
+    // lines in order.
+    static constexpr size_t kLinesPerMark = 64;
+    std::vector<size_t> m_lineMarks;
+    size_t m_lineCount = 0;
+    struct LineCursor
+    {
+        size_t index = SIZE_MAX;
+        size_t start = 0;
+        size_t end = 0;
+    };
+    mutable LineCursor m_lineCursor;
     std::map<size_t, std::string> m_changedLines;
-    // Lines of the text that start an element, counted while indexing it.
+    // Lines of the text that start an element, counted while reading it.
     size_t m_elementStarts = 0;
-    size_t LineStart(size_t index) const
-    {
-        return m_wideLineStarts.empty() ? m_lineStarts[index] : m_wideLineStarts[index];
-    }
-    size_t LineCount() const
-    {
-        const size_t starts = m_wideLineStarts.empty() ? m_lineStarts.size() : m_wideLineStarts.size();
-        return starts == 0 ? 0 : starts - 1;
-    }
+    size_t LineCount() const { return m_lineCount; }
+    // Where the line starting at this offset ends (its line feed or the end of the text).
+    size_t LineEnd(size_t start) const;
     std::string_view Line(size_t index) const;
     mutable std::vector<std::string> m_inLines;
     mutable bool m_inLinesMade = false;
@@ -205,7 +207,8 @@ private:
     {
         int startLine = 0;
         int endLine = 0;
-        OrvQLNEntity* entity = nullptr;
+        // Where the entity stands in m_entities, which only ever grows.
+        uint32_t entity = 0;
     };
     // They own the entities they name: these live in the arena.
     std::vector<EntitySpan> m_entitySpans;

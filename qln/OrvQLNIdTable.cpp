@@ -1,6 +1,8 @@
 #include "qln/OrvQLNIdTable.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,9 +11,10 @@ namespace
 
 // Open addressing over the numbers, with each slot's hash beside it so that a
 // probe compares texts only on a full hash match. The texts lie end to end in
-// one block. Files number their entities densely ("ID1001", "ID1002", ...):
-// such ids go to a plain array by their value instead, where neighbours stay
-// neighbours and nothing is hashed.
+// blocks that never move, each after its length. Files number their entities
+// densely ("ID1001", "ID1002", ...): such ids go to a plain array by their
+// value instead, where neighbours stay neighbours, nothing is hashed and no
+// text is kept (the value gives it back).
 struct Table
 {
     std::vector<uint32_t> byValue;
@@ -25,11 +28,16 @@ struct Table
         uint32_t hash = 0;
     };
     std::vector<Slot> slots;
-    std::string chars;
-    // Where each id starts in chars, one entry more past the last.
-    std::vector<size_t> starts{0};
+    // Per number: the value of an id in the array, shifted up by one with the
+    // lowest bit set, or the address of its length and text in a block.
+    std::vector<uintptr_t> entries;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    char* next = nullptr;
+    char* end = nullptr;
     std::string upper;
 };
+
+constexpr size_t kBlockSize = size_t{1} << 16;
 
 Table& Ids()
 {
@@ -60,7 +68,7 @@ uint64_t NumericValue(std::string_view id)
 // id held, so that a single large value never costs a large array.
 bool FitsArray(const Table& table, uint64_t value)
 {
-    const uint64_t count = table.starts.size() - 1;
+    const uint64_t count = table.entries.size();
     return value < 4 * (count + 4096);
 }
 
@@ -92,9 +100,32 @@ std::string_view Upper(Table& table, std::string_view id)
     return table.upper;
 }
 
+// The text of an id kept as text (every id in the hash).
 std::string_view Text(const Table& table, uint32_t number)
 {
-    return std::string_view(table.chars).substr(table.starts[number], table.starts[number + 1] - table.starts[number]);
+    const char* at = reinterpret_cast<const char*>(table.entries[number]);
+    uint32_t size = 0;
+    std::memcpy(&size, at, sizeof size);
+    return std::string_view(at + sizeof size, size);
+}
+
+// Keeps the text after its length; the address is even (aligned to four).
+uintptr_t KeepText(Table& table, std::string_view text)
+{
+    const size_t bytes = (sizeof(uint32_t) + text.size() + 3) & ~size_t{3};
+    if (table.next == nullptr || static_cast<size_t>(table.end - table.next) < bytes)
+    {
+        const size_t size = std::max(bytes, kBlockSize);
+        table.blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        table.next = table.blocks.back().get();
+        table.end = table.next + size;
+    }
+    char* at = table.next;
+    const auto size = static_cast<uint32_t>(text.size());
+    std::memcpy(at, &size, sizeof size);
+    std::memcpy(at + sizeof size, text.data(), text.size());
+    table.next += bytes;
+    return reinterpret_cast<uintptr_t>(at);
 }
 
 void Grow(Table& table, size_t wanted)
@@ -140,8 +171,7 @@ uint32_t OrvQLNIdTable::Intern(std::string_view prefixedId)
     const uint64_t value = NumericValue(prefixedId);
     if (value < table.byValue.size() && table.byValue[value] != kNone)
         return table.byValue[value];
-    const std::string_view key = Upper(table, prefixedId);
-    const size_t count = table.starts.size() - 1;
+    const size_t count = table.entries.size();
     const auto number = static_cast<uint32_t>(count);
     if (value != kNotNumeric && !MayBeHashed(table, value) && (value < table.byValue.size() || FitsArray(table, value)))
     {
@@ -152,24 +182,23 @@ uint32_t OrvQLNIdTable::Intern(std::string_view prefixedId)
                                  kNone);
         }
         table.byValue[value] = number;
+        table.entries.push_back((static_cast<uintptr_t>(value) << 1) | 1);
+        return number;
     }
-    else
+    const std::string_view key = Upper(table, prefixedId);
+    const uint32_t hash = Hash(key);
+    if (table.slots.empty() || (count + 1) * 2 > table.slots.size())
+        Grow(table, count + 1);
+    const size_t at = Probe(table, key, hash);
+    if (table.slots[at].number != kNone)
+        return table.slots[at].number;
+    table.slots[at] = Table::Slot{number, hash};
+    if (value != kNotNumeric)
     {
-        const uint32_t hash = Hash(key);
-        if (table.slots.empty() || (count + 1) * 2 > table.slots.size())
-            Grow(table, count + 1);
-        const size_t at = Probe(table, key, hash);
-        if (table.slots[at].number != kNone)
-            return table.slots[at].number;
-        table.slots[at] = Table::Slot{number, hash};
-        if (value != kNotNumeric)
-        {
-            table.lowestHashed = std::min(table.lowestHashed, value);
-            table.highestHashed = std::max(table.highestHashed, value);
-        }
+        table.lowestHashed = std::min(table.lowestHashed, value);
+        table.highestHashed = std::max(table.highestHashed, value);
     }
-    table.chars.append(key);
-    table.starts.push_back(table.chars.size());
+    table.entries.push_back(KeepText(table, key));
     return number;
 }
 
@@ -185,25 +214,28 @@ uint32_t OrvQLNIdTable::Find(std::string_view prefixedId)
     return table.slots[Probe(table, key, Hash(key))].number;
 }
 
-std::string_view OrvQLNIdTable::Key(uint32_t number)
+std::string OrvQLNIdTable::Key(uint32_t number)
 {
     const Table& table = Ids();
-    return number < table.starts.size() - 1 ? Text(table, number) : std::string_view();
+    if (number >= table.entries.size())
+        return std::string();
+    const uintptr_t entry = table.entries[number];
+    if ((entry & 1) != 0)
+        return "ID" + std::to_string(entry >> 1);
+    return std::string(Text(table, number));
 }
 
 size_t OrvQLNIdTable::Size()
 {
-    return Ids().starts.size() - 1;
+    return Ids().entries.size();
 }
 
 void OrvQLNIdTable::Reserve(size_t count)
 {
+    // The hash and the texts grow on demand only: ids that go to the array
+    // need neither.
     Table& table = Ids();
-    // The hash grows on demand only: ids that go to the array need none of it.
-    const size_t wanted = table.starts.size() - 1 + count;
-    table.starts.reserve(wanted + 1);
-    // Ids of a scanned file run to about a dozen characters.
-    table.chars.reserve(table.chars.size() + count * 12);
+    table.entries.reserve(table.entries.size() + count);
 }
 
 void OrvQLNIdTable::Reset()

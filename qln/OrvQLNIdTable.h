@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Process-wide table of entity ids, each held once in one case under a
@@ -22,7 +23,7 @@ public:
     // The number, or kNone for an id never interned.
     static uint32_t Find(std::string_view prefixedId);
     // The id as held (upper case).
-    static std::string_view Key(uint32_t number);
+    static std::string Key(uint32_t number);
     static size_t Size();
     // Room for about this many more ids (a large file to come).
     static void Reserve(size_t count);

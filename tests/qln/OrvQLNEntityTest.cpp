@@ -140,6 +140,33 @@ TEST_F(OrvQLNEntityTest, ReplaceCopyAndRegistry)
     delete original;
 }
 
+// The latest living registration of an id answers: one registered again moves
+// to the top, a deleted one leaves wherever it stands, a remembered miss
+// answers null until an entity comes.
+TEST_F(OrvQLNEntityTest, RegistryAnswersWithTheLatestLivingRegistration)
+{
+    auto* a = new OrvQLNEntity("J0nxprt", ORV_QLN_SOURCE_INFILE);
+    auto* b = new OrvQLNEntity("J0nxprt", ORV_QLN_SOURCE_INFILE);
+    auto* c = new OrvQLNEntity("J0nxprt", ORV_QLN_SOURCE_INFILE);
+    for (OrvQLNEntity* entity : {a, b, c})
+        entity->SetId("8", 0);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID8"), c);
+    OrvQLNEntity::RegisterByPrefixedId("id8", a);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID8"), a);
+    delete a;
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID8"), c);
+    delete c;
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID8"), b);
+
+    OrvQLNEntity::RegisterByPrefixedId("ID9", nullptr);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID9"), nullptr);
+    OrvQLNEntity::RegisterByPrefixedId("ID9", b);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID9"), b);
+    delete b;
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID8"), nullptr);
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID9"), nullptr);
+}
+
 TEST_F(OrvQLNEntityTest, SerializeAndDump)
 {
     OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INFILE);

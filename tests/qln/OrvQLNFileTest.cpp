@@ -643,6 +643,39 @@ TEST_F(OrvQLNFileTest, LinesAsReadAndAsChanged)
     EXPECT_EQ(file->GetEntityAtLine(14, 1)->GetAttrVal("Nomenclature"), "A & B <C>");
 }
 
+// Lines are found in the text when asked for: any line, in any order, is
+// the line as read, and messages name lines far into the file rightly.
+TEST_F(OrvQLNFileTest, LinesFarIntoTheFileKeepTheirNumbers)
+{
+    // Entities on lines 11 to 190, three lines each.
+    std::string body;
+    for (int i = 0; i < 60; ++i)
+        body += "<J0prtmst x-id=\"ID" + std::to_string(1000 + i) + "\"\n  Class=\"j0PrtMst\"\n/>\n";
+    const std::string input = kHead + body + kTail;
+    std::vector<std::string> expected;
+    for (size_t start = 0; start < input.size();)
+    {
+        const size_t end = input.find('\n', start);
+        expected.push_back(input.substr(start, end - start));
+        start = end + 1;
+    }
+    OrvQLNFile* file = Scan(input);
+    ASSERT_EQ(file->GetLineCount(), expected.size());
+    for (const size_t index : {150u, 3u, 149u, 151u, 64u, 63u, 0u, 127u, 128u, 192u, 130u, 129u})
+        EXPECT_EQ(file->GetLine(index), expected[index]) << index;
+    EXPECT_EQ(file->GetLine(expected.size()), "");
+    EXPECT_EQ(file->GetEntityAtLine(161, 1)->GetPrefixedId(), "ID1050");
+    EXPECT_EQ(file->GetEntityAtLine(190, 0)->GetPrefixedId(), "ID1059");
+
+    EXPECT_ABORT(Scan(kHead + body + "<J0prtmst x-id=\"ID6\" A=\"1\"/> <J0prtmst x-id=\"ID7\" A=\"2\"/>\n" + kTail),
+                 "holds two elements on line 191:");
+    const std::string line = "<J0prtmst x-id=\"ID7\" A=\"" + std::string(5000000, 'x') + "\"/>\n";
+    EXPECT_ABORT(Scan(kHead + body + line + kTail), "Internal error in OrvQLNFile::Getj0NoteOptions()");
+    EXPECT_TRUE(Logged("Input line #191 exceeds the maximum length 4194303"));
+    EXPECT_EQ(OrvQLNFile::GetInstance()->GetLine(190).size(), 4194302u);
+    EXPECT_EQ(OrvQLNFile::GetInstance()->GetLine(191), "</osb:uos>");
+}
+
 } // namespace
 
 TEST_F(OrvQLNFileTest, PatchedFileIsValidatedOnlyWhenAsked)
