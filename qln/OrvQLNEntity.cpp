@@ -431,7 +431,7 @@ size_t g_LiveEntities = 0;
 struct TypeFacts
 {
     uint64_t generation = UINT64_MAX;
-    const std::string* type = nullptr;
+    uint32_t type = 0;
     const std::string* registered = nullptr;
     bool known = false;
     int8_t master = 0;
@@ -445,10 +445,12 @@ struct TypeFacts
     bool relationKept = false;
 };
 
-// Type and class names, each held once; entities point to them.
+// Type and class names, each held once under a number; entities keep the
+// numbers (four bytes where a pointer takes eight).
 struct TypeNames
 {
-    std::unordered_map<std::string, std::unique_ptr<std::string>> names;
+    std::unordered_map<std::string, uint32_t> numbers;
+    std::vector<std::unique_ptr<std::string>> names;
     std::unordered_map<std::string, TypeFacts> facts;
 };
 
@@ -458,13 +460,26 @@ TypeNames& GetTypeNames()
     return *names;
 }
 
+uint32_t InternTypeNumber(const std::string& name)
+{
+    TypeNames& table = GetTypeNames();
+    auto found = table.numbers.find(name);
+    if (found != table.numbers.end())
+        return found->second;
+    const auto number = static_cast<uint32_t>(table.names.size());
+    table.names.push_back(std::make_unique<std::string>(name));
+    table.numbers.emplace(name, number);
+    return number;
+}
+
 const std::string* InternTypeName(const std::string& name)
 {
-    auto& names = GetTypeNames().names;
-    auto found = names.find(name);
-    if (found != names.end())
-        return found->second.get();
-    return names.emplace(name, std::make_unique<std::string>(name)).first->second.get();
+    return GetTypeNames().names[InternTypeNumber(name)].get();
+}
+
+const std::string& TypeNameOf(uint32_t number)
+{
+    return *GetTypeNames().names[number];
 }
 
 const TypeFacts& FactsOf(const std::string& type)
@@ -472,7 +487,7 @@ const TypeFacts& FactsOf(const std::string& type)
     TypeFacts& facts = GetTypeNames().facts[type];
     if (facts.generation == OrvQLNTypeUtils::GetGeneration())
         return facts;
-    facts.type = InternTypeName(type);
+    facts.type = InternTypeNumber(type);
     facts.known = OrvQLNTypeUtils::IsRegisteredEntityType(type) != 0;
     const std::string registered = OrvQLNTypeUtils::GetRegisteredTypeName(type);
     facts.registered = InternTypeName(registered);
@@ -639,7 +654,7 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, i
     : mSerial(static_cast<uint32_t>(Registry().nextSerial++))
 {
     // A scan makes hundreds of thousands of entities: each byte here counts.
-    static_assert(sizeof(OrvQLNEntity) <= 72, "an entity takes at most 72 bytes");
+    static_assert(sizeof(OrvQLNEntity) <= 64, "an entity takes at most 64 bytes");
     const TypeFacts& facts = FactsOf(type);
     if (!facts.known)
         OrvQuorel::Abort("Bad type in ctor of OrvQLNEntity : " + type, 1);
@@ -843,26 +858,31 @@ void OrvQLNEntity::MakeShadowCopy()
 
 void OrvQLNEntity::SetType(const std::string& type)
 {
-    mType = InternTypeName(Qlnify(type));
-    mClassCache = nullptr;
-    SetAttrValUTF8("Class", OrvQLNTypeUtils::GetRegisteredTypeName(*mType));
+    mType = InternTypeNumber(Qlnify(type));
+    mClassCache = kNoTypeName;
+    SetAttrValUTF8("Class", OrvQLNTypeUtils::GetRegisteredTypeName(TypeName()));
 }
 
 std::string OrvQLNEntity::GetClass()
 {
-    if (mClassCache != nullptr && !mClassCache->empty())
-        return *mClassCache;
+    if (mClassCache != kNoTypeName && !TypeNameOf(mClassCache).empty())
+        return TypeNameOf(mClassCache);
     if (HasAttr("Class") != 0)
     {
-        mClassCache = InternTypeName(GetAttrVal("Class"));
+        mClassCache = InternTypeNumber(GetAttrVal("Class"));
     }
     else
     {
-        mClassCache = InternTypeName(OrvQLNTypeUtils::GetRegisteredTypeName(*mType));
+        mClassCache = InternTypeNumber(OrvQLNTypeUtils::GetRegisteredTypeName(TypeName()));
         OrvQuorel::Output("Entity " + GetPrefixedId() + "does not have the attribute Class",
-                          "Retrieved the value from the xml tag name : " + *mClassCache, ORV_OUT_WARNING);
+                          "Retrieved the value from the xml tag name : " + TypeNameOf(mClassCache), ORV_OUT_WARNING);
     }
-    return *mClassCache;
+    return TypeNameOf(mClassCache);
+}
+
+const std::string& OrvQLNEntity::TypeName() const
+{
+    return TypeNameOf(mType);
 }
 
 void OrvQLNEntity::ResetTypeTestCaches()
@@ -1248,7 +1268,7 @@ std::string OrvQLNEntity::GetKindAsStr() const
         return "<folder>";
     if (mIsFile != 0)
         return "<file>";
-    const std::string type = *mType;
+    const std::string type = TypeName();
     if (type == Qlnify("I4sccol") || type == Qlnify("j0DspOrd") || type == Qlnify("I4secol"))
         return "<export collection>";
     if (IsJ0Note() != 0)
@@ -1264,9 +1284,9 @@ std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
     {
         std::string kind = GetKindAsStr();
         if (kind.empty())
-            kind = *mType;
+            kind = TypeName();
         else if (kind == "<file>")
-            kind = "<file " + *mType + ">";
+            kind = "<file " + TypeName() + ">";
         OrvQuorel::DebugOutput("OrvQLNEntity::GetAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
     if (const Attribute* attribute = FindRawAttr(name))
@@ -1283,9 +1303,9 @@ std::string OrvQLNEntity::GetOptAttrVal(const std::string& name) const
     {
         std::string kind = GetKindAsStr();
         if (kind.empty())
-            kind = *mType;
+            kind = TypeName();
         else if (kind == "<file>")
-            kind = "<file " + *mType + ">";
+            kind = "<file " + TypeName() + ">";
         OrvQuorel::DebugOutput("OrvQLNEntity::GetOptAttrVal", "accessing attribute [" + kind + "][" + name + "]");
     }
     const Attribute* attribute = FindRawAttr(name);
@@ -1805,27 +1825,27 @@ int OrvQLNEntity::IsVersionToFolderRelEntity(const OrvQLNEntityList& list)
 
 bool OrvQLNEntity::ComputeAssyRel()
 {
-    return OrvQLNTypeUtils::IsAssemblyRelType(OrvQLNTypeUtils::GetRegisteredTypeName(*mType)) != 0;
+    return OrvQLNTypeUtils::IsAssemblyRelType(OrvQLNTypeUtils::GetRegisteredTypeName(TypeName())) != 0;
 }
 
 bool OrvQLNEntity::ComputeFolderToFileRel()
 {
-    return *mType == Qlnify("j2Attach");
+    return TypeName() == Qlnify("j2Attach");
 }
 
 bool OrvQLNEntity::ComputeFileToVisuFileRel()
 {
-    return OrvQLNTypeUtils::IsItmToVisRelType(*mType) != 0;
+    return OrvQLNTypeUtils::IsItmToVisRelType(TypeName()) != 0;
 }
 
 bool OrvQLNEntity::ComputeKEMRel()
 {
-    return OrvQLNTypeUtils::IsKEMRelType(*mType) != 0;
+    return OrvQLNTypeUtils::IsKEMRelType(TypeName()) != 0;
 }
 
 bool OrvQLNEntity::ComputeExportCollection()
 {
-    return *mType == Qlnify("I4sccol") || *mType == Qlnify("j0DspOrd") || *mType == Qlnify("I4secol");
+    return TypeName() == Qlnify("I4sccol") || TypeName() == Qlnify("j0DspOrd") || TypeName() == Qlnify("I4secol");
 }
 
 int OrvQLNEntity::IsVersionToFileRel()
@@ -1870,17 +1890,17 @@ int OrvQLNEntity::IsExportCollection()
 
 int OrvQLNEntity::IsAsmNodeEntity() const
 {
-    return *mType == "Internal_entity_type_asmnode" ? 1 : 0;
+    return TypeName() == "Internal_entity_type_asmnode" ? 1 : 0;
 }
 
 int OrvQLNEntity::IsAsmLinkEntity() const
 {
-    return *mType == "Internal_entity_type_asmlink" ? 1 : 0;
+    return TypeName() == "Internal_entity_type_asmlink" ? 1 : 0;
 }
 
 int OrvQLNEntity::IsJ0Note() const
 {
-    return *mType == "J0note" ? 1 : 0;
+    return TypeName() == "J0note" ? 1 : 0;
 }
 
 int OrvQLNEntity::IsAssemblyFile()
@@ -2629,14 +2649,14 @@ bool OrvQLNEntity::WritesUnchanged() const
     // What SerializeWorkingCopy would change before writing: the 12.1-style
     // type and relation end classes, a matrix row's class, the inflation class.
     // Traced attribute reads are left to the copy, which makes them.
-    if (IsMatrixAttrName(*mType) || Registry().attrAccessTrace > 0)
+    if (IsMatrixAttrName(TypeName()) || Registry().attrAccessTrace > 0)
         return false;
     if (WriteInflationClassActive() && HasAttr("J0inflationsourceclass") != 0)
         return false;
     if (OrvQLNRunModes::GetQlnFolderWriteMode() == 1 || (mIsFile == 0 && mIsRelation == 0))
         return true;
     // A class taken from the type name would be reported on the copy.
-    if ((mClassCache == nullptr || mClassCache->empty()) && HasAttr("Class") == 0)
+    if ((mClassCache == kNoTypeName || TypeNameOf(mClassCache).empty()) && HasAttr("Class") == 0)
         return false;
     const std::string former = ClassAsIs();
     if (mIsFile != 0)
@@ -2660,11 +2680,11 @@ bool OrvQLNEntity::WritesUnchanged() const
 
 std::string OrvQLNEntity::ClassAsIs() const
 {
-    if (mClassCache != nullptr && !mClassCache->empty())
-        return *mClassCache;
+    if (mClassCache != kNoTypeName && !TypeNameOf(mClassCache).empty())
+        return TypeNameOf(mClassCache);
     if (HasAttr("Class") != 0)
         return GetAttrVal("Class");
-    return OrvQLNTypeUtils::GetRegisteredTypeName(*mType);
+    return OrvQLNTypeUtils::GetRegisteredTypeName(TypeName());
 }
 
 void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out, uint64_t serial)
@@ -2676,7 +2696,7 @@ void OrvQLNEntity::SerializeWorkingCopy(std::ostream& out, uint64_t serial)
         const bool utf8Out = OrvQLNFile::GetQLNOutEncoding() == ORV_QLN_ATTR_ENCODING_UTF8;
         Trace(context, std::string("Write as UTF-8 ? ") + (utf8Out ? "YES" : "NO"));
     }
-    if (IsMatrixAttrName(*mType) && HasAttr("Class") != 0)
+    if (IsMatrixAttrName(TypeName()) && HasAttr("Class") != 0)
         SetActivationAttr("Class", 0);
     SetWriteInflationClass();
     CheckClassForWriting();
@@ -2704,7 +2724,7 @@ void OrvQLNEntity::WriteEntity(std::ostream& out, uint64_t serial) const
         // An id read from a file may hold any character: escaped and converted
         // like a value, so that relation ends naming it still match it. An
         // entity without an id is named after the serial it is written with.
-        xml.text.append("<").append(*mType).append(" x-id=\"");
+        xml.text.append("<").append(TypeName()).append(" x-id=\"");
         if (mId.View() == kPlaceholderView)
         {
             char buffer[32];
@@ -2982,10 +3002,10 @@ void OrvQLNEntity::CheckClassForWriting() const
     if (HasAttr("Class") != 0)
     {
         const std::string value = GetAttrVal("Class");
-        if (!OrvStringTools::Matches(value, *mType, FULL_MATCH_NON_CASE_SENSITIVE))
+        if (!OrvStringTools::Matches(value, TypeName(), FULL_MATCH_NON_CASE_SENSITIVE))
         {
             OrvQuorel::PrintSevereWarning("Entity >" + GetPrefixedId() + "< has a class mismatch >" + value + "< >" +
-                                          OrvQLNTypeUtils::GetRegisteredTypeName(*mType) + "<");
+                                          OrvQLNTypeUtils::GetRegisteredTypeName(TypeName()) + "<");
         }
     }
     if (mIsRelation != 0)
@@ -3236,7 +3256,7 @@ std::string OrvQLNEntity::CategoryLine() const
 
 void OrvQLNEntity::Dump(const int* indentation, const std::string& attrPattern) const
 {
-    std::vector<std::string> lines = {"Entity Type : " + *mType, "Entity ID   : " + mId.Str(),
+    std::vector<std::string> lines = {"Entity Type : " + TypeName(), "Entity ID   : " + mId.Str(),
                                       "Entity Addr : " + GetAddressAsStr(), "Entity Src  : " + GetSourceAsStr()};
     if (indentation != nullptr && mOutputActivation == ORV_QLN_OUTPUT_NEVER)
         lines.push_back("Entity is NOT activated for any output");
@@ -3302,9 +3322,9 @@ int OrvQLNEntity::Validate() const
         OrvQuorel::Output("Invalid qln entity ID : " + mId.Str(), "", ORV_OUT_WARNING, 1);
         failed = true;
     }
-    if (mType->empty() || *mType == "<unknown qln entity type>")
+    if (TypeName().empty() || TypeName() == "<unknown qln entity type>")
     {
-        OrvQuorel::Output("Invalid qln entity type : " + *mType, "", ORV_OUT_WARNING, 1);
+        OrvQuorel::Output("Invalid qln entity type : " + TypeName(), "", ORV_OUT_WARNING, 1);
         failed = true;
     }
     if (OrvQLNTypeUtils::GetRegistrationChecks() != 0)

@@ -53,7 +53,7 @@ public:
     const std::set<OrvQLNSerializationMode>& GetShadowSerializationModes() const;
 
     // Type and class.
-    std::string GetType() const { return *mType; }
+    std::string GetType() const { return TypeName(); }
     void SetType(const std::string& type);
     std::string GetClass();
     void ResetTypeTestCaches();
@@ -378,10 +378,12 @@ private:
     // An entity scanned into its file's arena, its records there too.
     OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, int attrCount, OrvQLNArena* arena);
 
-    // Type and class names are few: each entity points to the one copy of its
-    // name in a process-wide table.
-    const std::string* mType = nullptr;
-    const std::string* mClassCache = nullptr;
+    // Type and class names are few: each entity holds the number of the one
+    // copy of its name in a process-wide table.
+    static constexpr uint32_t kNoTypeName = UINT32_MAX;
+    uint32_t mType = kNoTypeName;
+    uint32_t mClassCache = kNoTypeName;
+    const std::string& TypeName() const;
     [[no_unique_address]] Text mId;
     // The entity's place in the entity grid (kNoGridSlot: none), held in the
     // room the id's text leaves.

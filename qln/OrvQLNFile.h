@@ -222,7 +222,7 @@ private:
     struct EndClasses
     {
         uint64_t generation = UINT64_MAX;
-        const std::string* type = nullptr;
+        uint32_t type = UINT32_MAX;
         std::string left;
         std::string right;
     };

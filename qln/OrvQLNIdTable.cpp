@@ -15,9 +15,45 @@ namespace
 // densely ("ID1001", "ID1002", ...): such ids go to a plain array by their
 // value instead, where neighbours stay neighbours, nothing is hashed and no
 // text is kept (the value gives it back).
+// Numbers by value, in blocks made when a value in their range comes: the
+// values of a file may leave long ranges unused.
+class ValueArray
+{
+public:
+    size_t size() const { return mSize; }
+    uint32_t Get(uint64_t value) const
+    {
+        if (value >= mSize)
+            return OrvQLNIdTable::kNone;
+        const std::unique_ptr<uint32_t[]>& block = mBlocks[value >> kShift];
+        return block == nullptr ? OrvQLNIdTable::kNone : block[value & kMask];
+    }
+    void Resize(size_t size)
+    {
+        mSize = size;
+        mBlocks.resize((size + kMask) >> kShift);
+    }
+    void Set(uint64_t value, uint32_t number)
+    {
+        std::unique_ptr<uint32_t[]>& block = mBlocks[value >> kShift];
+        if (block == nullptr)
+        {
+            block = std::make_unique_for_overwrite<uint32_t[]>(kMask + 1);
+            std::fill(block.get(), block.get() + kMask + 1, OrvQLNIdTable::kNone);
+        }
+        block[value & kMask] = number;
+    }
+
+private:
+    static constexpr unsigned kShift = 12;
+    static constexpr uint64_t kMask = (uint64_t{1} << kShift) - 1;
+    std::vector<std::unique_ptr<uint32_t[]>> mBlocks;
+    size_t mSize = 0;
+};
+
 struct Table
 {
-    std::vector<uint32_t> byValue;
+    ValueArray byValue;
     // The values of numeric ids that went to the hash (the array was too
     // short for them then); none while lowest > highest.
     uint64_t lowestHashed = UINT64_MAX;
@@ -169,8 +205,8 @@ uint32_t OrvQLNIdTable::Intern(std::string_view prefixedId)
 {
     Table& table = Ids();
     const uint64_t value = NumericValue(prefixedId);
-    if (value < table.byValue.size() && table.byValue[value] != kNone)
-        return table.byValue[value];
+    if (const uint32_t known = table.byValue.Get(value); known != kNone)
+        return known;
     const size_t count = table.entries.size();
     const auto number = static_cast<uint32_t>(count);
     if (value != kNotNumeric && !MayBeHashed(table, value) && (value < table.byValue.size() || FitsArray(table, value)))
@@ -178,10 +214,9 @@ uint32_t OrvQLNIdTable::Intern(std::string_view prefixedId)
         if (value >= table.byValue.size())
         {
             const uint64_t limit = 4 * (count + 4096);
-            table.byValue.resize(static_cast<size_t>(std::min(limit, std::max(value + 1, 2 * table.byValue.size()))),
-                                 kNone);
+            table.byValue.Resize(static_cast<size_t>(std::min(limit, std::max(value + 1, 2 * table.byValue.size()))));
         }
-        table.byValue[value] = number;
+        table.byValue.Set(value, number);
         table.entries.push_back((static_cast<uintptr_t>(value) << 1) | 1);
         return number;
     }
@@ -206,8 +241,8 @@ uint32_t OrvQLNIdTable::Find(std::string_view prefixedId)
 {
     Table& table = Ids();
     const uint64_t value = NumericValue(prefixedId);
-    if (value < table.byValue.size() && table.byValue[value] != kNone)
-        return table.byValue[value];
+    if (const uint32_t known = table.byValue.Get(value); known != kNone)
+        return known;
     if (table.slots.empty() || !MayBeHashed(table, value))
         return kNone;
     const std::string_view key = Upper(table, prefixedId);
