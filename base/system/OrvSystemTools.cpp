@@ -35,6 +35,7 @@
 #include <thread>
 
 #include "base/strings/OrvHooks.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/system/OrvFileTools.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "base/system/OrvFolderTools.h"
@@ -1073,7 +1074,16 @@ std::string OrvSystemTools::CorrectPathDelim(const std::string& path)
 
 std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortName: paths have no short form*/)
 {
-    if (TestSwitchIsSetTo("OmitGetUniquePath"))
+    // Asked for every node name: the switch is read again only after an
+    // option may have changed.
+    static unsigned omitGeneration = 0;
+    static bool omit = false;
+    if (omitGeneration != OrvOptionGeneration::Current())
+    {
+        omit = TestSwitchIsSetTo("OmitGetUniquePath") != 0;
+        omitGeneration = OrvOptionGeneration::Current();
+    }
+    if (omit)
         return path;
     if (path.empty())
         return path;

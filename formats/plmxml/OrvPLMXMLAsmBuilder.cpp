@@ -85,6 +85,12 @@ struct ProductFields
         for (int& rank : ranks)
             rank = 1 << 30;
         for (const Values::Entry& entry : values)
+        {
+            if (entry.mTitle == "ORV_NODETYPE")
+            {
+                nodeType = &entry.mValue;
+                continue;
+            }
             for (const FieldTitle& title : kFieldTitles)
             {
                 if (entry.mTitle.size() != title.title.size() || entry.mTitle != title.title)
@@ -97,11 +103,14 @@ struct ProductFields
                 }
                 break;
             }
+        }
     }
     std::string Get(ProductField field) const { return value[field] == nullptr ? std::string() : *value[field]; }
 
     const std::string* value[kFieldCount] = {};
     bool given[kFieldCount] = {};
+    // The node type this program writes; null when the part gives none.
+    const std::string* nodeType = nullptr;
 };
 
 // A name from the document that the run may use as a file of its folders.
@@ -269,9 +278,9 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
     const std::string inFileDir = any ? OrvFolderTools::GetInFileDir() : std::string();
     const std::string outFileDir = any ? OrvFolderTools::GetOutFileDir() : std::string();
     size_t index = 0;
-    for (const OrvPLMXMLPartRecord& part : mpReader->GetParts())
+    for (NodeDescription& description : descriptions)
     {
-        NodeDescription& description = descriptions[index++];
+        ++index;
         const std::string& fileName = description.mFileName;
         // Held here until the structure takes it: a setter may end the run.
         std::unique_ptr<AsmNode> held;
@@ -328,8 +337,8 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
         node->SetFilename(outFileDir + localName);
         // The old path is the folder the node was made in.
         node->SetExternalPathNew(inFileDir, 0);
-        if (const OrvPLMXMLUserValues::Entry* nodeType = part.mUserValues.Find("ORV_NODETYPE"))
-            node->SetPLMXMLNodeType(nodeType->mValue);
+        if (description.mHasNodeType)
+            node->SetPLMXMLNodeType(description.mNodeType);
         for (const auto& [name, attribute] : description.mMetaAttributes)
             node->AddMetaAttribute(attribute);
         for (const auto& [name, attribute] : description.mPhysMetaAttributes)
@@ -374,6 +383,11 @@ void OrvPLMXMLAsmBuilder::MapUserData(const OrvPLMXMLPartRecord& part, NodeDescr
     description.mDescriptionGiven = fields.given[kDescription];
     description.mIsComponent = fields.Get(kIsComponent);
     description.mIsAssembly = part.mType == "assembly";
+    if (fields.nodeType != nullptr)
+    {
+        description.mHasNodeType = true;
+        description.mNodeType = *fields.nodeType;
+    }
 
     // Teamcenter documents are refused before any node is made.
     if (!part.mRevisionRef.empty())

@@ -31,6 +31,9 @@ public:
         std::string mFileNameNew;
         bool mIsAssembly = false;
         std::string mIsComponent;
+        // The node type the part's user values give ("ORV_NODETYPE").
+        bool mHasNodeType = false;
+        std::string mNodeType;
         OrvMetaAttributeMap mMetaAttributes;
         OrvMetaAttributeMap mPhysMetaAttributes;
         bool mIdentifierGiven = false;

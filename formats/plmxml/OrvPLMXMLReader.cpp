@@ -26,14 +26,16 @@ std::string Attribute(const OrvPLMXMLReader::Attributes& attributes, const char*
     return attributes.Get(name);
 }
 
-// The local part of an element's name, without a copy.
-std::string_view LocalName(const std::string& name)
+// The local part of an element's name as the parser gives it, without a
+// copy. Converting to Latin-1 leaves the ASCII names compared below and the
+// ">" alone, so the raw name tells the same as the converted one.
+std::string_view LocalName(std::string_view name)
 {
     const void* found = name.empty() ? nullptr : memrchr(name.data(), '>', name.size());
     const size_t at = found == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(found) - name.data());
     if (at == 0)
         return name;
-    return std::string_view(name).substr(at + 1);
+    return name.substr(at + 1);
 }
 
 bool IsWhite(char c)
@@ -267,6 +269,9 @@ void OrvPLMXMLReader::InstallParseHandlers(XML_Parser parser)
     XML_SetElementHandler(parser, PX_StartElementHandler, PX_EndElementHandler);
     XML_SetCharacterDataHandler(parser, PX_CharacterDataHandler);
     XML_SetUnknownEncodingHandler(parser, PX_EncodingHandler, nullptr);
+    // Elements left open by an earlier parse that ended early.
+    mOpenKinds.clear();
+    mTextDepth = 0;
     smTrace = OrvSystemTools::TestSwitchIsSetTo("OrvPLMXMLScanner") != 0;
 }
 
@@ -316,85 +321,116 @@ void XMLCALL OrvPLMXMLReader::PX_StartElementHandler(void* userData, const XML_C
     static_cast<OrvPLMXMLReader*>(userData)->StartElement(name, attributes);
 }
 
-void XMLCALL OrvPLMXMLReader::PX_EndElementHandler(void* userData, const XML_Char*)
+void XMLCALL OrvPLMXMLReader::PX_EndElementHandler(void* userData, const XML_Char* name)
 {
-    static_cast<OrvPLMXMLReader*>(userData)->EndElement();
+    static_cast<OrvPLMXMLReader*>(userData)->EndElement(name);
 }
 
 void XMLCALL OrvPLMXMLReader::PX_CharacterDataHandler(void* userData, const XML_Char* data, int length)
 {
     auto* reader = static_cast<OrvPLMXMLReader*>(userData);
-    if (reader->mElementStack.empty() || length <= 0 || reader->mKeepsText.empty() || !reader->mKeepsText.back())
+    if (reader->mOpenKinds.empty() || length <= 0 || !KeepsText(reader->mOpenKinds.back()))
         return;
-    reader->AppendISO8859(std::string_view(data, static_cast<size_t>(length)), reader->mElementStack.back()->mCharData);
+    reader->AppendISO8859(std::string_view(data, static_cast<size_t>(length)), reader->mTexts[reader->mTextDepth - 1]);
+}
+
+OrvPLMXMLReader::ElementKind OrvPLMXMLReader::KindOf(std::string_view local)
+{
+    static const std::pair<std::string_view, ElementKind> kKinds[] = {
+        {"Instance", kInstance},
+        {"Transform", kTransform},
+        {"Description", kDescription},
+        {"UserValue", kUserValue},
+        {"Part", kPart},
+        {"Representation", kRepresentation},
+        {"CompoundRep", kCompoundRep},
+        {"ProductInstance", kProductInstance},
+        {"ProductRevisionView", kProductRevisionView},
+        {"ProductRevision", kProductRevision},
+        {"InstanceGraph", kInstanceGraph},
+    };
+    for (const auto& [name, kind] : kKinds)
+        if (local == name)
+            return kind;
+    return kOther;
 }
 
 void OrvPLMXMLReader::StartElement(const XML_Char* name, const XML_Char** attributes)
 {
     DetectAuthor(attributes);
-    PushElement(name);
-    const std::string_view local = LocalName(mElementStack.back()->mName);
-    mKeepsText.push_back(local == "Transform" || local == "Description");
+    const std::string_view local = LocalName(name);
+    const ElementKind kind = KindOf(local);
+    mOpenKinds.push_back(kind);
+    if (KeepsText(kind))
+    {
+        if (mTexts.size() == mTextDepth)
+            mTexts.emplace_back();
+        mTexts[mTextDepth++].clear();
+    }
     if (smTrace)
     {
         smTraceIndent += 2;
-        TraceLine("PX_StartElementHandler      [" + std::string(local) + "]");
+        TraceLine("PX_StartElementHandler      [" + convertToISO8859(local) + "]");
         TraceAttributes(attributes);
     }
     const Attributes values(*this, attributes);
     const auto read = [&values]() -> const Attributes& { return values; };
     const bool teamcenter = mAuthor == ORV_PLMXML_AUTHOR_TEAMCENTER;
     int result = 0;
-    if (local == "Part" || (teamcenter && local == "ProductRevisionView"))
+    if (kind == kPart || (teamcenter && kind == kProductRevisionView))
         result = AddPart(read());
-    else if (local == "Instance" || (teamcenter && local == "ProductInstance"))
+    else if (kind == kInstance || (teamcenter && kind == kProductInstance))
         result = AddInstance(read());
-    else if (teamcenter && local == "ProductRevision")
+    else if (teamcenter && kind == kProductRevision)
         result = AddProductRevision(read());
-    else if (local == "UserValue")
+    else if (kind == kUserValue)
         result = AddUserValue(read());
-    else if (local == "Representation")
+    else if (kind == kRepresentation)
         result = AddRepresentation(read());
-    else if (local == "CompoundRep")
+    else if (kind == kCompoundRep)
         result = AddRepAsLeafPart(read());
-    else if (local == "InstanceGraph")
+    else if (kind == kInstanceGraph)
         result = AddInstanceGraph(read());
     if (result != 0)
     {
         if (smTrace)
             TraceAttributes(attributes);
         OrvQuorel::DebugOutput("PX_StartElementHandler",
-                               "[DEBUGWARNING] Failed to process " + std::string(local) + " element");
+                               "[DEBUGWARNING] Failed to process " + convertToISO8859(local) + " element");
     }
 }
 
-void OrvPLMXMLReader::EndElement()
+void OrvPLMXMLReader::EndElement(const XML_Char* name)
 {
-    if (mElementStack.empty())
+    if (mOpenKinds.empty())
         return;
-    OrvXMLReaderElement* top = mElementStack.back();
-    const std::string_view local = LocalName(top->mName);
+    const ElementKind kind = mOpenKinds.back();
+    mOpenKinds.pop_back();
     if (smTrace)
     {
-        TraceLine("PX_EndElementHandler        [" + std::string(local) + "]");
+        TraceLine("PX_EndElementHandler        [" + convertToISO8859(LocalName(name)) + "]");
         if (smTraceIndent > 1)
             smTraceIndent -= 2;
     }
-    if (local == "Transform")
-        AddTransform(top->mCharData);
-    else if (local == "Description")
-        AddDescription(top->mCharData);
-    else if (local == "Part" || local == "ProductRevisionView")
+    if (KeepsText(kind))
+    {
+        std::string& text = mTexts[--mTextDepth];
+        if (kind == kTransform)
+            AddTransform(text);
+        else
+            AddDescription(text);
+        // A long text gives its room back.
+        if (text.capacity() > 4096)
+            std::string().swap(text);
+    }
+    else if (kind == kPart || kind == kProductRevisionView)
         mpCurPart = nullptr;
-    else if (local == "Instance" || local == "ProductInstance")
+    else if (kind == kInstance || kind == kProductInstance)
         mpCurInstance = nullptr;
-    else if (local == "CompoundRep")
+    else if (kind == kCompoundRep)
         mpCurCompoundRep = nullptr;
-    else if (local == "ProductRevision")
+    else if (kind == kProductRevision)
         mpCurProductRevision = nullptr;
-    if (!mKeepsText.empty())
-        mKeepsText.pop_back();
-    PopElement();
 }
 
 // ------------------------------------------------------------------- author
@@ -406,8 +442,15 @@ void OrvPLMXMLReader::DetectAuthor(const XML_Char** attributes)
     {
         const char* text = attributes[i];
         // Most texts start with none of the first letters.
-        if (std::strchr("FDHPT", text[0]) == nullptr || text[0] == '\0')
-            continue;
+        switch (text[0])
+        {
+        case 'F':
+        case 'D':
+        case 'H':
+        case 'P':
+        case 'T': break;
+        default: continue;
+        }
         for (const auto& [start, author] : texts)
             if (std::strncmp(text, start.c_str(), start.size()) == 0)
                 SetAuthor(author);

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -81,8 +82,28 @@ private:
     static void XMLCALL PX_StartElementHandlerCheck(void* userData, const XML_Char* name, const XML_Char** attributes);
     static void XMLCALL PX_EndElementHandlerCheck(void* userData, const XML_Char* name);
 
+    // The elements the handlers tell apart, by local name.
+    enum ElementKind : unsigned char
+    {
+        kOther,
+        kPart,
+        kProductRevisionView,
+        kInstance,
+        kProductInstance,
+        kProductRevision,
+        kUserValue,
+        kRepresentation,
+        kCompoundRep,
+        kInstanceGraph,
+        kTransform,
+        kDescription
+    };
+    static ElementKind KindOf(std::string_view local);
+    // Only a Transform's and a Description's text is read.
+    static bool KeepsText(ElementKind kind) { return kind == kTransform || kind == kDescription; }
+
     void StartElement(const XML_Char* name, const XML_Char** attributes);
-    void EndElement();
+    void EndElement(const XML_Char* name);
     static void TraceLine(const std::string& text);
     static void TraceAttributes(const XML_Char** attributes);
 
@@ -94,9 +115,13 @@ private:
     OrvPLMXMLPartRecord* mpCurProductRevision = nullptr;
     OrvPLMXMLInstanceRecord* mpCurInstance = nullptr;
     std::unordered_map<std::string, int> mRootInstanceIds;
-    // Per open element, whether its text is read (only a Transform's and a
-    // Description's are): the white space between the others is not kept.
-    std::vector<bool> mKeepsText;
+    // The kind of each open element; the names themselves are not kept.
+    std::vector<ElementKind> mOpenKinds;
+    // The text of each open element whose text is read, innermost last (the
+    // white space between the others is not kept); the strings keep their
+    // room from element to element.
+    std::vector<std::string> mTexts;
+    size_t mTextDepth = 0;
     int mAuthor = ORV_PLMXML_AUTHOR_UNDEFINED;
 
     static bool smTrace;

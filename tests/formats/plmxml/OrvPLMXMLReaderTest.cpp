@@ -189,4 +189,24 @@ TEST_F(OrvPLMXMLReaderTest, UserValueTitlesCategoriesAndOwners)
     EXPECT_EQ(part.mUserValues.Value("Product Identifier::"), "P");
     EXPECT_EQ(reader.GetInstances()[0].mUserValues.Value("USERPROP::Weight"), "2");
 }
+// Elements are told apart by their local name whatever their prefix; an
+// element's own text leaves out the text of elements inside it; a parse that
+// ended inside an element leaves nothing open for the next one.
+TEST_F(OrvPLMXMLReaderTest, ElementsByLocalNameAndTheirOwnText)
+{
+    EXPECT_EQ(mReader.ParseString("<PLMXML><Instance id=\"x\"><Description>cut"), 1);
+    const OrvPLMXMLReader& reader = Read(Document(R"(
+<p:Instance xmlns:p="urn:a" id="i1" partRef="id2"><p:Description> one <b>not this</b>two </p:Description>
+<Transform>1 0 0 0 0 1 0 0 0 0 1 0 <x>9</x>0.25 0 0 1</Transform></p:Instance>
+<Instance id="i2"><Description>outer <Description>inner</Description> end</Description></Instance>
+)"));
+    const auto& instances = reader.GetInstances();
+    ASSERT_EQ(instances.size(), 3u);
+    EXPECT_EQ(instances[0].mDescription, "");
+    EXPECT_EQ(instances[1].mId, "i1");
+    EXPECT_EQ(instances[1].mPartRef, "id2");
+    EXPECT_EQ(instances[1].mDescription, "one two");
+    EXPECT_DOUBLE_EQ(instances[1].mTranslation[0], 250);
+    EXPECT_EQ(instances[2].mDescription, "outer  end");
+}
 } // namespace
