@@ -74,9 +74,10 @@ bool OrvOptionValue::Set(const std::string& name, const std::string& value)
 
 std::string OrvOptionValue::SwitchFromLabel(const std::string& text)
 {
-    const std::string context = "OrvQuorelUtils::OptionHook";
+    // Asked for every label: most carry no option, and cost no text then.
     if (!OrvStringTools::Contains(text, "-Quorel"))
         return std::string();
+    const std::string context = "OrvQuorelUtils::OptionHook";
     const std::vector<std::string> words = OrvStringTools::TokenizeToVector(text, " ", 1);
     for (const std::string& word : words)
     {

@@ -2,6 +2,7 @@
 
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStrUtils.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvBinaryString.h"
@@ -332,10 +333,21 @@ std::string OrvFileTools::GetJtFileName(const std::string& name)
 std::string OrvFileTools::GetOutFileName(const std::string& path)
 {
     std::string name = StripPath(path);
-    std::string format = OrvOpt::OutFormat();
-    if (OrvStrMatchNoCase(format, "STEP-AP214") || OrvStrMatchNoCase(format, "STEP-AP203"))
+    // Asked for every node: the format is read again only after an option
+    // changed. 1 for STEP, 2 for JT, 0 for every other format.
+    static unsigned formatGeneration = 0;
+    static int formatKind = 0;
+    if (formatGeneration != OrvOptionGeneration::Current())
+    {
+        const std::string format = OrvOpt::OutFormat();
+        formatKind = OrvStrMatchNoCase(format, "STEP-AP214") || OrvStrMatchNoCase(format, "STEP-AP203") ? 1
+                     : OrvStrMatchNoCase(format, "JT")                                                  ? 2
+                                                                                                        : 0;
+        formatGeneration = OrvOptionGeneration::Current();
+    }
+    if (formatKind == 1)
         return GetStepFileName(name);
-    if (OrvStrMatchNoCase(format, "JT"))
+    if (formatKind == 2)
         return GetJtFileName(name);
     return RemoveExtension(name);
 }

@@ -1,5 +1,6 @@
 #include "formats/plmxml/OrvPLMXMLReader.h"
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -27,15 +28,13 @@ std::string Attribute(const OrvPLMXMLReader::Attributes& attributes, const char*
 }
 
 // The local part of an element's name as the parser gives it, without a
-// copy. Converting to Latin-1 leaves the ASCII names compared below and the
-// ">" alone, so the raw name tells the same as the converted one.
-std::string_view LocalName(std::string_view name)
+// copy, in one pass. Converting to Latin-1 leaves the ASCII names compared
+// below and the ">" alone, so the raw name tells the same as the converted
+// one.
+std::string_view LocalName(const XML_Char* name)
 {
-    const void* found = name.empty() ? nullptr : memrchr(name.data(), '>', name.size());
-    const size_t at = found == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(found) - name.data());
-    if (at == 0)
-        return name;
-    return name.substr(at + 1);
+    const char* found = std::strrchr(name, '>');
+    return found == nullptr || found == name ? std::string_view(name) : std::string_view(found + 1);
 }
 
 bool IsWhite(char c)
@@ -61,6 +60,35 @@ std::vector<std::string> SplitWhite(const std::string& text)
     return pieces;
 }
 
+// The eight bytes at the place as a little-endian word.
+uint64_t EightBytes(const char* at)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof(word));
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+// Whether the eight bytes at the place are all decimal digits.
+bool AreEightDigits(const char* at)
+{
+    const uint64_t word = EightBytes(at);
+    return ((word & 0xF0F0F0F0F0F0F0F0) | (((word + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+           0x3333333333333333;
+}
+
+// The value of eight decimal digits, four multiplications instead of eight
+// steps one after the other (the transforms are mostly such digits).
+uint64_t EightDigits(const char* at)
+{
+    uint64_t word = EightBytes(at) - 0x3030303030303030;
+    word = word * 10 + (word >> 8);
+    return (((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
+}
+
 // A number in the plain form the writers use ("-0.0400000000": a sign,
 // digits, a point, digits, ended by white space or the end of the text) read
 // exactly, without a library call: up to 15 digits make a whole number below
@@ -78,6 +106,8 @@ const char* ReadPlainNumber(const char* at, const char* end, double& number)
     // below anyway.
     uint64_t whole = 0;
     const char* const first = at;
+    for (; end - at >= 8 && AreEightDigits(at); at += 8)
+        whole = whole * 100000000 + EightDigits(at);
     for (; at < end && digitAt(at) <= 9; ++at)
         whole = whole * 10 + digitAt(at);
     ptrdiff_t digits = at - first;
@@ -85,6 +115,8 @@ const char* ReadPlainNumber(const char* at, const char* end, double& number)
     if (at < end && *at == '.')
     {
         const char* const fraction = ++at;
+        for (; end - at >= 8 && AreEightDigits(at); at += 8)
+            whole = whole * 100000000 + EightDigits(at);
         for (; at < end && digitAt(at) <= 9; ++at)
             whole = whole * 10 + digitAt(at);
         decimals = at - fraction;
@@ -176,15 +208,26 @@ int ReadTransformNumbers(const std::string& text, double numbers[16])
 // Titles this program writes end in "::" (the colons of the user values);
 // for the names that carry a meta attribute or the node type the colons are
 // no part of the name.
-std::string StripWrittenColons(const std::string& title)
+void StripWrittenColons(std::string& title)
 {
     if (!OrvStringTools::EndsWith(title, "::"))
-        return title;
+        return;
     const bool meta = title.rfind("USERPROP::", 0) == 0 || title.rfind("USERPROP_DELETE::", 0) == 0 ||
                       title.rfind("PHYSPROP::", 0) == 0;
     if (meta || title == "ORV_NODETYPE::" || title == "ORV_PHYSTYPE::")
-        return title.substr(0, title.size() - 2);
-    return title;
+        title.resize(title.size() - 2);
+}
+
+// Whether a title names a category ("...::USERCATEGORY::<category>").
+bool HasCategory(const std::string& title)
+{
+    static const std::string kMarker = []
+    {
+        std::string suffix = OrvMetaAttribute::CategoryAsNameSuffix("x");
+        suffix.pop_back();
+        return suffix;
+    }();
+    return title.find(kMarker) != std::string::npos;
 }
 
 // The texts that say who wrote the file, by author code.
@@ -219,7 +262,7 @@ std::string OrvPLMXMLReader::Attributes::Get(const char* name) const
     if (raw == nullptr)
         return std::string();
     std::string value = mReader.convertToISO8859(raw);
-    if (value.compare(0, 3, "#id") == 0)
+    if (value.size() >= 3 && value[0] == '#' && value[1] == 'i' && value[2] == 'd')
         value.erase(0, 1);
     return value;
 }
@@ -537,17 +580,32 @@ int OrvPLMXMLReader::AddUserValue(const Attributes& attributes)
                           "", ORV_OUT_WARNING);
         return 1;
     }
-    const std::string title = StripWrittenColons(Attribute(attributes, "title"));
-    const std::string key = OrvMetaAttribute::StripCategoryFromName(title);
-    const std::string value = Attribute(attributes, "value");
-    const std::string category = OrvMetaAttribute::GetCategoryFromName(title);
-    const int type =
-        OrvMetaAttribute::PLMXMLSchemaTypeAsType(attributes.Has("type") ? attributes.Get("type") : "string");
-    for (OrvPLMXMLPartRecord* record : {mpCurPart, mpCurProductRevision})
-        if (record != nullptr)
-            record->mUserValues.Set(key, value, type, category);
-    if (mpCurInstance != nullptr)
-        mpCurInstance->mUserValues.Set(key, value, type, "");
+    std::string key = Attribute(attributes, "title");
+    StripWrittenColons(key);
+    std::string category;
+    if (HasCategory(key))
+    {
+        category = OrvMetaAttribute::GetCategoryFromName(key);
+        key = OrvMetaAttribute::StripCategoryFromName(key);
+    }
+    std::string value = Attribute(attributes, "value");
+    // "string" when the type is not given.
+    const int type = attributes.Has("type") ? OrvMetaAttribute::PLMXMLSchemaTypeAsType(attributes.Get("type"))
+                                            : ORV_VALUE_TYPE_STRING;
+    // The last owner takes the texts, the others copies.
+    OrvPLMXMLUserValues* owners[] = {mpCurPart != nullptr ? &mpCurPart->mUserValues : nullptr,
+                                     mpCurProductRevision != nullptr ? &mpCurProductRevision->mUserValues : nullptr,
+                                     mpCurInstance != nullptr ? &mpCurInstance->mUserValues : nullptr};
+    int last = -1;
+    for (int i = 0; i < 3; ++i)
+        if (owners[i] != nullptr)
+            last = i;
+    // An instance's values carry no category.
+    for (int i = 0; i < last; ++i)
+        if (owners[i] != nullptr)
+            owners[i]->Set(key, value, type, category);
+    if (last >= 0)
+        owners[last]->Set(key, std::move(value), type, last == 2 ? std::string() : std::move(category));
     return 0;
 }
 

@@ -273,6 +273,7 @@ TEST_F(OrvSystemToolsProcessTest, TestSwitches)
     // The option's default text is ">void<".
     EXPECT_EQ(OST::TestSwitchIsSetTo("DebugSleep"), 0);
     EXPECT_EQ(OST::TestSwitchIsSetTo("void"), 1);
+    EXPECT_EQ(OST::GetUniquePath("a/./b", 0), "a/b");
     SetOption("QuorelGenericTestSwitch", "OmitGetUniquePathDebugSleep");
     for (const char* name : {"OmitGetUniquePath", "DebugSleep", "Sleep", ""})
         EXPECT_EQ(OST::TestSwitchIsSetTo(name), 1) << name;
@@ -289,6 +290,7 @@ TEST_F(OrvSystemToolsProcessTest, TestSwitches)
     OST::ResetTestSwitchCache();
     EXPECT_EQ(OST::TestSwitchIsSetTo("DebugSleep"), 0);
     EXPECT_EQ(OST::TestSwitchIsSetTo(""), 0);
+    EXPECT_EQ(OST::GetUniquePath("a/./b", 0), "a/b"); // switched on again
 }
 
 TEST_F(OrvSystemToolsProcessTest, DiskSpaceCheck)

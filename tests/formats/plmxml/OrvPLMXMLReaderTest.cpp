@@ -108,8 +108,13 @@ TEST_F(OrvPLMXMLReaderTest, TransformNumbersReadAsStrtodReadsThem)
                                 "5.",
                                 "-0",
                                 "-.25",
-                                "1.5e300"};
-    const char* const refused[] = {"1.2.3", "-", ".", "1e999", "1,5", "--1"};
+                                "1.5e300",
+                                "12345678.1234567",
+                                "-99999999.9999999",
+                                "0.12345678",
+                                "1.23456789012345",
+                                "87654321"};
+    const char* const refused[] = {"1.2.3", "-", ".", "1e999", "1,5", "--1", "1234567a", "0.1234567:"};
     std::string document = "<InstanceGraph rootRefs=\"\"/>\n";
     for (const char* number : read)
         document +=
