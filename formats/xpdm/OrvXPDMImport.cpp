@@ -284,12 +284,13 @@ void OrvXPDMImport::ReadProductStructure()
     // The node indexes are sized for all products at once (a product and its
     // geometry each have a node): growing them rehashes every entry.
     const size_t products = mpDocument != nullptr ? mpDocument->GetList(OrvXPDMDocument::kProducts).size() : 0;
-    mNodeById.reserve(2 * products);
-    mNodeByName.reserve(2 * products);
+    mNodeById.Reserve(2 * products);
+    mNodeByName.Reserve(2 * products);
     const size_t representations = mpDocument != nullptr ? mpDocument->GetList(OrvXPDMDocument::kRep3DInsts).size() : 0;
-    mInstanceNames.reserve(representations);
-    mInstanceNamesByFile.reserve(representations);
-    mSlotByKey.reserve(2 * products);
+    mInstanceNameIndex.Reserve(representations);
+    mInstanceFileIndex.Reserve(representations);
+    mSlotByKey.Reserve(2 * products);
+    mNodesMade.reserve(2 * products);
     mSlots.reserve(2 * products);
     g_MasterAsmStruct.ReserveNodes(static_cast<size_t>(g_MasterAsmStruct.GetNumNodes()) + 2 * products);
     for (Element structure : structures)
@@ -334,21 +335,22 @@ void OrvXPDMImport::ReadProduct(const std::string& id)
 
 uint32_t OrvXPDMImport::SlotFor(std::string_view key)
 {
-    const auto [entry, added] = mSlotByKey.try_emplace(key, static_cast<uint32_t>(mSlots.size()));
+    bool added = false;
+    const uint32_t slot = mSlotByKey.Insert(key, static_cast<uint32_t>(mSlots.size()), added);
     if (added)
         mSlots.emplace_back();
-    return entry->second;
+    return slot;
 }
 
 uint32_t OrvXPDMImport::FindSlot(std::string_view key) const
 {
     if (mLastSlot != kNone && key == mLastKey)
         return mLastSlot;
-    const auto found = mSlotByKey.find(key);
-    if (found == mSlotByKey.end())
+    const uint32_t found = mSlotByKey.Find(key);
+    if (found == OrvXPDMTextIndex::kNone)
         return kNone;
     mLastKey.assign(key);
-    mLastSlot = found->second;
+    mLastSlot = found;
     return mLastSlot;
 }
 
@@ -538,26 +540,33 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
     std::string nodeId = geometry ? refId + "___" + fileName : refId;
     if (mRepInstanceId != kUnset)
     {
-        const auto [entry, added] = mInstanceNames.try_emplace(mRepInstanceId);
-        if (!added)
-            mInstanceNamesByFile[entry->second].erase(mRepInstanceId);
-        entry->second = fileName;
-        mInstanceNamesByFile[fileName].insert(mRepInstanceId);
+        bool added = false;
+        const uint32_t name =
+            mInstanceNameIndex.Insert(mRepInstanceId, static_cast<uint32_t>(mInstanceNames.size()), added);
+        if (added)
+            mInstanceNames.push_back({mRepInstanceId, kNone});
+        const uint32_t file =
+            mInstanceFileIndex.Insert(fileName, static_cast<uint32_t>(mInstancesOfFile.size()), added);
+        if (added)
+            mInstancesOfFile.emplace_back();
+        mInstanceNames[name].file = file;
+        mInstancesOfFile[file].push_back(name);
     }
     // Each index is searched once: the entry is made here and filled below.
-    const auto [byId, newId] = mNodeById.try_emplace(nodeId, nullptr);
-    if (!newId && byId->second != nullptr)
+    bool added = false;
+    uint32_t& byId = mNodeById.Insert(nodeId, kNone, added);
+    if (byId != kNone)
     {
         DebugIndented({"Node for >", nodeId, "< already exists, do not recreate. fileName = >", fileName, "<"});
-        return byId->second;
+        return mNodesMade[byId];
     }
     std::string effective = fileName;
-    auto [byName, newName] = mNodeByName.try_emplace(LowerAscii(fileName), nullptr);
-    if (!newName && byName->second != nullptr)
+    uint32_t* byName = &mNodeByName.Insert(LowerAscii(fileName), kNone, added);
+    if (*byName != kNone)
     {
         effective = OrvFileTools::AddPostfix(fileName, "___" + nodeId);
         // The first node of a name stays the one found by it.
-        byName = mNodeByName.try_emplace(LowerAscii(effective), nullptr).first;
+        byName = &mNodeByName.Insert(LowerAscii(effective), kNone, added);
         OrvQuorel::Print("Node for >" + nodeId + "< does NOT YET exist, but node for >" + fileName + "< already exists",
                          "Using effective file name >" + effective + "< instead (but keeping the product identifier)",
                          ORV_OUT_WARNING);
@@ -582,9 +591,10 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
         node->SetMarker(kGeometryMarker, kGeometryValue);
     node->SetMarker(kTypeMarkers[mProductType == 0 || mProductType == 1 ? mProductType : 2], kTypeValue);
     g_MasterAsmStruct.AppendNode(node);
-    byId->second = node;
-    if (byName->second == nullptr)
-        byName->second = node;
+    byId = static_cast<uint32_t>(mNodesMade.size());
+    if (*byName == kNone)
+        *byName = byId;
+    mNodesMade.push_back(node);
     return node;
 }
 
@@ -667,19 +677,25 @@ void OrvXPDMImport::CreateDirectLinks()
 std::set<std::string> OrvXPDMImport::GetInstanceNames(const std::string& fileName)
 {
     std::set<std::string> result;
-    const auto found = mInstanceNamesByFile.find(fileName);
-    if (found == mInstanceNamesByFile.end())
+    const uint32_t file = mInstanceFileIndex.Find(fileName);
+    if (file == OrvXPDMTextIndex::kNone)
         return result;
-    // An ID names one direct link only.
-    result.swap(found->second);
+    std::vector<uint32_t> names;
+    names.swap(mInstancesOfFile[file]);
+    for (const uint32_t name : names)
+        if (mInstanceNames[name].file == file)
+            result.insert(mInstanceNames[name].id);
     for (const std::string& key : result)
     {
         // The text is made only for a line that is written; the line counts either way.
         Debug(OrvQuorel::DebugLineIsWritten()
                   ? "Use instance name >" + key + "< for Rep3DInst-AsmLink pointing to >" + fileName + "<"
                   : std::string());
-        mInstanceNames[key] = kUnset;
     }
+    // An ID names one direct link only.
+    for (const uint32_t name : names)
+        if (mInstanceNames[name].file == file)
+            mInstanceNames[name].file = kNone;
     return result;
 }
 

@@ -13,6 +13,7 @@
 
 #include "asm/OrvSpecImport.h"
 #include "formats/xpdm/OrvXPDMDocument.h"
+#include "formats/xpdm/OrvXPDMTextIndex.h"
 
 class AsmLink;
 class AsmMetaRouting;
@@ -202,9 +203,8 @@ private:
     bool mHasWorkingDir = false;
     std::string mWorkingDir;
     std::unique_ptr<AsmMetaRouting> mRouting;
-    // The slots by key text; the keys are views into the document, which
-    // outlives the importer's lookups.
-    std::unordered_map<std::string_view, uint32_t> mSlotByKey;
+    // The slots by key text.
+    OrvXPDMTextIndex mSlotByKey;
     std::vector<Slot> mSlots;
     // The last key looked up and its slot (kNone: none): a product's own
     // lookups come one after the other.
@@ -215,13 +215,25 @@ private:
     KeyedTable mKeyed[kKeyedListCount];
     OrvXPDMDocument* mpDocument = nullptr;
     std::string mRepInstanceId;
-    // Representation-instance ID -> file name, and the IDs by file name.
-    std::unordered_map<std::string, std::string> mInstanceNames;
-    std::unordered_map<std::string, std::set<std::string>> mInstanceNamesByFile;
+    // Each representation-instance ID with the file it was last given to,
+    // and for each file name the IDs given to it (an ID given to another
+    // file since stays listed but counts there only).
+    struct InstanceName
+    {
+        std::string id;
+        uint32_t file = kNone;
+    };
+    OrvXPDMTextIndex mInstanceNameIndex;
+    std::vector<InstanceName> mInstanceNames;
+    OrvXPDMTextIndex mInstanceFileIndex;
+    std::vector<std::vector<uint32_t>> mInstancesOfFile;
     // The nodes made here by node id and by lower-case external name (the
     // first one), so that building stays linear.
-    std::unordered_map<std::string, AsmNode*> mNodeById;
-    std::unordered_map<std::string, AsmNode*> mNodeByName;
+    // (Each index gives the node's place in mNodesMade, kNone before the
+    // node is made.)
+    OrvXPDMTextIndex mNodeById;
+    OrvXPDMTextIndex mNodeByName;
+    std::vector<AsmNode*> mNodesMade;
     // Product id -> the node that stands for the product, where the id is
     // not a text of the document (converted from ISO 8859-1): else its slot
     // holds the node.

@@ -262,6 +262,26 @@ TEST_F(XPDMImportTest, TwoRepresentationInstancesNameTwoDirectLinks)
     EXPECT_NE(Log().find("Found (at least) two Rep3DInst entities with owner >p1<"), std::string::npos);
 }
 
+TEST_F(XPDMImportTest, RepresentationInstanceIdNamesTheLinkOfTheFileItWasLastGivenTo)
+{
+    Build("p1",
+          Product("p1", "A") + Product("p2", "B") + Instance("p1", "p2", "C1") +
+              "<Rep3DInst id=\"x\"><Owned>p1</Owned><Instancing>r1</Instancing><ID>I1</ID></Rep3DInst>" +
+              "<Rep3DInst id=\"y\"><Owned>p2</Owned><Instancing>r2</Instancing><ID>I1</ID></Rep3DInst>" +
+              "<Rep3D id=\"r1\"><ID>R1</ID><FileRef>f1</FileRef></Rep3D>" +
+              "<Rep3D id=\"r2\"><ID>R2</ID><FileRef>f2</FileRef></Rep3D>",
+          File("f1", "wheel.CATPart") + File("f2", "bolt.CATPart"));
+    AsmNode* wheel = Node("p1___wheel.CATPart");
+    AsmNode* bolt = Node("p2___bolt.CATPart");
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(bolt, nullptr);
+    ASSERT_EQ(wheel->GetNumFathers(), 1u);
+    ASSERT_EQ(bolt->GetNumFathers(), 1u);
+    EXPECT_EQ(ChildLink(Node("p2"), "I1")->GetChild(), bolt);
+    EXPECT_EQ(ChildLink(Node("p1"), "I1"), nullptr);
+    EXPECT_NE(Log().find("Creating a 'direct' Rep3DAggr link between >A.CATProduct<"), std::string::npos);
+}
+
 TEST_F(XPDMImportTest, NewProductFileNameFollowsThePattern)
 {
     struct Case
