@@ -55,11 +55,19 @@ void OrvXPDMDocument::AddAttr(Element element, std::string_view name, std::strin
 
 void OrvXPDMDocument::SetCData(Element element, std::string_view text)
 {
-    // Line feeds dropped, then blanks trimmed at both ends; tabs stay.
-    const size_t first = text.find_first_not_of(" \n");
-    if (first == std::string_view::npos)
+    // Line feeds dropped, then blanks trimmed at both ends; tabs stay. (The
+    // ends are found by a plain loop: the library's search for either of
+    // two characters looks each one up anew.)
+    const auto blank = [](char c) { return c == ' ' || c == '\n'; };
+    size_t first = 0;
+    while (first < text.size() && blank(text[first]))
+        ++first;
+    if (first == text.size())
         return;
-    text = text.substr(first, text.find_last_not_of(" \n") - first + 1);
+    size_t last = text.size();
+    while (blank(text[last - 1]))
+        --last;
+    text = text.substr(first, last - first);
     Record& record = mElements[element];
     if (FindAttr(element, kCDataAttr) != nullptr)
         OrvQuorel::Output("Resetting attribute >" + std::string(kCDataAttr) + "< on xml entity >" +

@@ -99,6 +99,16 @@ void XMLCALL OrvXPDMReader::CharacterData(void* userData, const XML_Char* data, 
         return;
     const std::string_view piece(data, static_cast<size_t>(length));
     std::string& text = reader->mTexts[reader->mOpen.size() - 1];
+    // Blanks and line breaks before any other character are trimmed from
+    // the text anyway: the layout between child elements is not kept.
+    if (text.empty())
+    {
+        size_t at = 0;
+        while (at < piece.size() && (piece[at] == ' ' || piece[at] == '\n'))
+            ++at;
+        if (at == piece.size())
+            return;
+    }
     if (text.size() >= OrvXPDMDocument::kRoom)
     {
         XML_StopParser(reader->mpParser, XML_FALSE);

@@ -26,6 +26,10 @@ two	three  </Note>
       <Property name="Nomenclature"><Value>Main</Value><Value>Other</Value></Property>
       <Nested a="1"><Deeper b="2">text</Deeper>tail</Nested>
       <Odd OrvInternalValueCData="attr">text</Odd>
+      <Spaced>
+        <Inner/> lead
+ and	tail <Inner/>
+      </Spaced>
     </x:Product>
     <Comment><Product id="c"/></Comment>
     <product id="p2"><ID>B</ID></product>
