@@ -1,5 +1,6 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -507,7 +508,7 @@ ORVNXObject* ORVNXObjectManager::GetC(const char* name, ORV_NXOBJECT_CLASSID cla
 ORVNXObjectList ORVNXObjectManager::Get(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJECT_MARKER marker,
                                         ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
-    ORVNXObjectList list;
+    std::vector<ORVNXObject*> found;
     const auto add = [&](const auto& objects)
     {
         for (const auto& entry : objects)
@@ -516,13 +517,21 @@ ORVNXObjectList ORVNXObjectManager::Get(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJE
             if (!object || !ClassMatches(object, classId))
                 continue;
             if (marker == ORV_NXOBJECT_MARKER_VOID || object->IsMarked(marker, filtering))
-                list.Add(object);
+                found.push_back(object);
         }
     };
     if (classId == ORV_NXOBJECT_CLASSID_ANY || classId == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
         add(m_objectsByHandle);
     else if (const auto group = m_objectsByClass.find(static_cast<int>(classId)); group != m_objectsByClass.end())
         add(group->second);
+    // Handles are addresses: their order differs from run to run, and so
+    // would every pass over the list and the lines it writes. NX hands out
+    // tags in the order it makes its objects, the same in every run.
+    std::stable_sort(found.begin(), found.end(),
+                     [](ORVNXObject* left, ORVNXObject* right) { return left->GetTag() < right->GetTag(); });
+    ORVNXObjectList list;
+    for (ORVNXObject* object : found)
+        list.Add(object);
     list.Sort();
     return list;
 }

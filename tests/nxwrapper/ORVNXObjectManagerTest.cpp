@@ -68,13 +68,16 @@ TEST_F(ORVNXObjectManagerTest, LookupsByHandleTagNameAndClassWithMarkers)
     EXPECT_EQ(notRoots.Size(), 2u);
 }
 
-TEST_F(ORVNXObjectManagerTest, ClassListsKeepHandleOrderAndDropRemovedWrappers)
+TEST_F(ORVNXObjectManagerTest, ClassListsFollowTagOrderAndDropRemovedWrappers)
 {
-    // Registered out of handle order, of three classes.
-    auto* partB = new TestWrapper(FakeHandle(5), ORV_NXOBJECT_CLASSID_NXPART, "b.prt", 900005);
-    auto* assembly = new TestWrapper(FakeHandle(4), ORV_NXOBJECT_CLASSID_NXCOMPASSY, "asm", 900004);
-    auto* component = new TestWrapper(FakeHandle(3), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "c", 900003);
-    auto* partA = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXPART, "a.prt", 900002);
+    // Registered out of tag order, of three classes, with handles (addresses,
+    // which differ from run to run) in the reverse of the tags' order: lists
+    // follow the tags, so that passes over them log in the same order in
+    // every run.
+    auto* partB = new TestWrapper(FakeHandle(2), ORV_NXOBJECT_CLASSID_NXPART, "b.prt", 900005);
+    auto* assembly = new TestWrapper(FakeHandle(3), ORV_NXOBJECT_CLASSID_NXCOMPASSY, "asm", 900004);
+    auto* component = new TestWrapper(FakeHandle(4), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "c", 900003);
+    auto* partA = new TestWrapper(FakeHandle(5), ORV_NXOBJECT_CLASSID_NXPART, "a.prt", 900002);
     const auto list = [this](ORV_NXOBJECT_CLASSID classId)
     {
         std::vector<ORVNXObject*> objects;
