@@ -49,6 +49,9 @@ public:
 
     // The first active fault of this kind for the file name (its leaf is matched); null when none.
     // A fault with a count is used up by this call.
+    // True when a fault is scripted at all; callers that build the kind
+    // text per call ask this first.
+    bool HasFaults() const { return !m_faults.empty(); }
     const Fault* Take(const std::string& kind, const std::string& fileName = "*");
     // The same for a fault of one object of the file: a fault whose second argument is
     // set holds only for the object of that name.

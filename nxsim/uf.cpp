@@ -667,6 +667,10 @@ NXOpen::Assemblies::Component* ComponentOfTag(tag_t tag)
 // A UF failure scripted for the file that the component references.
 int ScriptedCodeForComponent(const char* function, const NXOpen::Assemblies::Component* component)
 {
+    if (!nxsim::Simulator::Get().HasFaults())
+    {
+        return 0;
+    }
     const nxsim::ComponentRecord* record = component != nullptr ? component->Record() : nullptr;
     const nxsim::Fault* f =
         nxsim::Simulator::Get().Take(std::string("uf-") + function, record != nullptr ? record->file : "*");

@@ -314,14 +314,22 @@ void OrvNXDTTools::GetDesignTables(AsmNode* node, int useNewNames, std::vector<s
     }
     if (Trace())
         part->DumpExpressions(0);
-    // The records and their buffers live for this call only.
+    // One block of record buffers serves every call: asked for each part of
+    // the structure, fresh buffers of the full capacity cost more than the
+    // query. The wrapper terminates every text it writes; nothing past the
+    // records it reports is read.
     const int capacity = std::max(0, OrvOpt::QuorelMaxDesignTableRefs());
     const std::size_t size = static_cast<std::size_t>(capacity);
-    std::vector<std::vector<char>> documentBuffers(size, std::vector<char>(ORVNXPart::kDTDocNameBuffer, '\0'));
-    std::vector<std::vector<char>> aliasBuffers(size, std::vector<char>(ORVNXPart::kDTExprNamesBuffer, '\0'));
-    std::vector<orv_dt_info> records(size);
-    for (std::size_t i = 0; i < size; ++i)
-        records[i] = {documentBuffers[i].data(), aliasBuffers[i].data(), 0};
+    constexpr std::size_t stride = ORVNXPart::kDTDocNameBuffer + ORVNXPart::kDTExprNamesBuffer;
+    static std::vector<char> buffers;
+    static std::vector<orv_dt_info> records;
+    if (records.size() != size)
+    {
+        buffers.assign(size * stride, '\0');
+        records.resize(size);
+        for (std::size_t i = 0; i < size; ++i)
+            records[i] = {&buffers[i * stride], &buffers[i * stride + ORVNXPart::kDTDocNameBuffer], 0};
+    }
     int count = capacity;
     const std::string variable = OrvOpt::QuorelVlmDesignTableDir();
     if (part->GetRefdExprDocInfoC(variable.c_str(), 1, records.empty() ? nullptr : records.data(), count) != 0)

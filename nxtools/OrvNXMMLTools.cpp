@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
@@ -114,10 +115,13 @@ bool OrvNXMMLTools::FetchAndParse()
 {
     if (smWaveQueryXml == "<undef>")
     {
-        // An XML text that does not fit the buffer comes back empty.
-        std::vector<char> buffer(kMaxXmlSize, '\0');
-        ORVNXPartDependencies::GetWaveQueryXMLC(buffer.data(), static_cast<unsigned int>(buffer.size()));
-        smWaveQueryXml.assign(buffer.data());
+        // An XML text that does not fit the buffer comes back empty. The
+        // buffer is left uncleared: the wrapper terminates what it writes,
+        // and only the pages it writes are ever touched.
+        const std::unique_ptr<char[]> buffer(new char[kMaxXmlSize]);
+        buffer[0] = '\0';
+        ORVNXPartDependencies::GetWaveQueryXMLC(buffer.get(), static_cast<unsigned int>(kMaxXmlSize));
+        smWaveQueryXml.assign(buffer.get());
     }
     if (smWaveQueryXml.empty())
     {

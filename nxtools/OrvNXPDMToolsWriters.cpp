@@ -2,12 +2,14 @@
 // would change, so that unchanged parts are not saved again.
 
 #include <memory>
+#include <map>
 
 #include "run/OrvRunState.h"
 #include "asm/AsmNode.h"
 #include "asm/OrvMetaAttribute.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXObjectUtils.h"
@@ -20,9 +22,18 @@
 
 namespace
 {
-std::string OmitList()
+// The attribute names "QuorelOmitAttrSynch" lists, read again only after an
+// option changed: asked for every attribute of every part and component.
+bool OmittedBySynchList(const std::string& name)
 {
-    return OrvOpt::QuorelOmitAttrSynch();
+    static unsigned generation = 0;
+    static std::map<std::string, std::string> names;
+    if (generation != OrvOptionGeneration::Current())
+    {
+        names = OrvStringTools::TokenizeToSet(OrvOpt::QuorelOmitAttrSynch(), "; ", 1);
+        generation = OrvOptionGeneration::Current();
+    }
+    return names.count(name) != 0;
 }
 
 bool Omitted(const std::string& qualifiedName)
@@ -67,7 +78,7 @@ int OrvNXPDMTools::SetMetaAttribute(ORVNXObject* object, const std::string& name
                                     const std::string& category, int encoding, ORV_VALUE_TYPE valueType)
 {
     const char* const qualified = "OrvNXPDMTools::SetMetaAttribute";
-    if (OrvStringTools::TokenizeToSet(OmitList(), "; ", 1).count(name) != 0)
+    if (OmittedBySynchList(name))
     {
         OrvQuorel::Print("Omit to set the attribute >" + name + "< (as per option OmitAttrSynch)");
         return 0;
