@@ -651,6 +651,19 @@ int AsmStructUtils::HasOnlyChildrenOfTypes(AsmNode* node, const std::vector<int>
     return 1;
 }
 
+std::unordered_map<std::string, AsmNode*> AsmStructUtils::GetPhysicalNodesByExtName(const AsmStruct& structure,
+                                                                                    int useNewName)
+{
+    std::unordered_map<std::string, AsmNode*> nodes;
+    for (int i = 0; i < structure.GetNumNodes(); ++i)
+    {
+        AsmNode* node = structure.GetNode(i);
+        if (node != nullptr && node->IsComponent() == 0)
+            nodes.emplace(useNewName != 0 ? node->GetExternalNameNew() : node->GetExternalName(), node);
+    }
+    return nodes;
+}
+
 std::vector<AsmNode*> AsmStructUtils::GetNodesOfTypeSorted(AsmStruct& structure, int nodeType)
 {
     const AsmNodeSet set = GetNodesOfType(structure, nodeType);

@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class AsmNode;
@@ -40,6 +41,12 @@ public:
     static std::vector<AsmNode*> GetNodesOfTypeSorted(AsmStruct& structure, int nodeType);
     static AsmNodeSet GetNodesByPrefixedQLNId(const std::string& prefixedId, const std::string& qlnType);
     static AsmNode* GetNodeByNXPart(ORVNXPart* part);
+    // Every node that is no component by its external name (the new one
+    // when asked), the first of a name winning as in
+    // AsmStruct::FindPhysicalNodeByExtName: one walk for a pass that looks
+    // up many names.
+    static std::unordered_map<std::string, AsmNode*> GetPhysicalNodesByExtName(const AsmStruct& structure,
+                                                                               int useNewName);
 
     // The deepest structure the program walks: every walk over fathers and
     // children stays within the stack at this many levels.

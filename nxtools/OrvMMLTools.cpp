@@ -392,6 +392,15 @@ void OrvMMLTools::GetMMLFromFile(AsmStruct* structure, int useNewNames)
     if (!targets.empty())
         ProcessUnverifiedMMLs(targets);
     const std::string age = useNewNames == 1 ? "new" : "old";
+    // One index for the whole file, not a walk over the structure per line; a
+    // name it lacks is still searched (a node the pass itself added).
+    const auto nodes = structure != nullptr ? AsmStructUtils::GetPhysicalNodesByExtName(*structure, useNewNames)
+                                            : std::unordered_map<std::string, AsmNode*>();
+    const auto find = [&](const std::string& name)
+    {
+        const auto found = nodes.find(name);
+        return found != nodes.end() ? found->second : structure->FindPhysicalNodeByExtName(name, useNewNames);
+    };
     for (const MMLRecord& record : ReadMMLRecords(file))
     {
         const std::string& target = record.target;
@@ -407,12 +416,12 @@ void OrvMMLTools::GetMMLFromFile(AsmStruct* structure, int useNewNames)
         Trace("current tgtname_s = " + targetName);
         Trace("current srcname   = " + source);
         Trace("current srcname_s = " + sourceName);
-        AsmNode* targetNode = structure->FindPhysicalNodeByExtName(targetName, useNewNames);
+        AsmNode* targetNode = find(targetName);
         if (targetNode == nullptr)
             OrvQuorel::Output("Cannot get (target) node matching " + age + " name >" + targetName +
                                   "<, MML info may be incomplete",
                               "", ORV_OUT_WARNING);
-        AsmNode* sourceNode = structure->FindPhysicalNodeByExtName(sourceName, useNewNames);
+        AsmNode* sourceNode = find(sourceName);
         if (sourceNode == nullptr)
             OrvQuorel::Output("Cannot get (source) node matching " + age + " name >" + sourceName +
                                   "<, MML info may be incomplete",
@@ -440,6 +449,15 @@ void OrvMMLTools::GetMirrorMMLFromFile(AsmStruct* structure, int useNewNames)
         Trace("Picking up Mirror MML info from the file", ">" + file + "< with these MML contents:");
         OrvFileTools::AppendFileToLog(file, "[INFOFILE-MML]", nullptr, kMirrorTag, 1, 0);
     }
+    // One index for the whole file, not a walk over the structure per line; a
+    // name it lacks is still searched (a node the pass itself added).
+    const auto nodes = structure != nullptr ? AsmStructUtils::GetPhysicalNodesByExtName(*structure, useNewNames)
+                                            : std::unordered_map<std::string, AsmNode*>();
+    const auto find = [&](const std::string& name)
+    {
+        const auto found = nodes.find(name);
+        return found != nodes.end() ? found->second : structure->FindPhysicalNodeByExtName(name, useNewNames);
+    };
     for (const auto& [line, unused] : OrvFileTools::ReadLinesToMap(file))
     {
         (void)unused;
@@ -453,7 +471,7 @@ void OrvMMLTools::GetMirrorMMLFromFile(AsmStruct* structure, int useNewNames)
             OrvQuorel::PrintSevereWarning("Cannot parse MML information from line", ">" + line + "<");
             continue;
         }
-        AsmNode* node = structure->FindPhysicalNodeByExtName(part, useNewNames);
+        AsmNode* node = find(part);
         if (node != nullptr)
             OrvNXMetaDataMgr::SetOrUnsetQlnMirrorAttribute(node, 1, source);
         else

@@ -397,6 +397,10 @@ void OrvNXDTTools::GetDesignTablesFromFile(AsmStruct* asmStruct, int useNewNames
     }
     OrvQuorel::DebugOutput(context, "Picking up design table info from the file " + file + " with these DT contents:");
     OrvFileTools::AppendFileToLog(file, "[INFOFILE-DT] ", nullptr, kTag, 0, 0);
+    // One index for the whole file, not a walk over the structure per line; a
+    // name it lacks is still searched (a node the pass itself added).
+    const auto nodes = asmStruct != nullptr ? AsmStructUtils::GetPhysicalNodesByExtName(*asmStruct, 0)
+                                            : std::unordered_map<std::string, AsmNode*>();
     // Equal lines count once, in ascending order of their text.
     for (const auto& [line, unused] : OrvFileTools::ReadLinesToMap(file))
     {
@@ -414,7 +418,9 @@ void OrvNXDTTools::GetDesignTablesFromFile(AsmStruct* asmStruct, int useNewNames
             continue;
         }
         Debug(context, "current extname   = " + nodePath);
-        AsmNode* node = asmStruct->FindPhysicalNodeByExtName(OrvFileTools::GetFileName(nodePath), 0);
+        const std::string name = OrvFileTools::GetFileName(nodePath);
+        const auto found = nodes.find(name);
+        AsmNode* node = found != nodes.end() ? found->second : asmStruct->FindPhysicalNodeByExtName(name, 0);
         if (node == nullptr)
         {
             OrvQuorel::PrintSevereWarning("Cannot get node matching >" + nodePath +

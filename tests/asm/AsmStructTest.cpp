@@ -14,12 +14,38 @@
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmLeafV5.h"
 #include "asm/AsmNodeNXProd.h"
+#include "asm/AsmStructUtils.h"
 #include "asm/OrvOrphanManager.h"
 
 namespace
 {
 
 using AsmStructTest = AsmTest;
+
+TEST_F(AsmStructTest, PhysicalNodeIndexAnswersAsTheSearchDoes)
+{
+    // The index serves passes that look up many names; for every name, old
+    // or new, it must give the node the plain search gives.
+    OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
+    AsmNode* first = Append(new AsmNodeNXProd("/w/A.prt"));
+    Append(new AsmLeafNXPart("/w/x/A.prt")); // same name, later: the first wins
+    AsmNode* component = Append(new AsmLeafNXPart("/w/K.prt"));
+    component->SetIsComponent(1);
+    AsmNode* renamed = Append(new AsmLeafNXPart("/w/B.prt"));
+    renamed->SetExternalNameNew("B_new.prt", 0);
+    for (const int useNew : {0, 1})
+    {
+        const auto index = AsmStructUtils::GetPhysicalNodesByExtName(g_MasterAsmStruct, useNew);
+        for (const std::string name : {"A.prt", "K.prt", "B.prt", "B_new.prt", "missing.prt"})
+        {
+            const auto found = index.find(name);
+            EXPECT_EQ(found != index.end() ? found->second : nullptr,
+                      g_MasterAsmStruct.FindPhysicalNodeByExtName(name, useNew))
+                << name << " new " << useNew;
+        }
+    }
+    EXPECT_EQ(AsmStructUtils::GetPhysicalNodesByExtName(g_MasterAsmStruct, 0).at("A.prt"), first);
+}
 
 TEST_F(AsmStructTest, RootsAndFinders)
 {
