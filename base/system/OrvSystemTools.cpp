@@ -161,7 +161,9 @@ static const char* DefaultFtoaFormat()
 
 // The default form of a whole number (most entries of a placement) is its
 // digits and seven zeros; printf's float conversion costs many times more.
-static bool WholeFtoa(double value, char* b)
+// The same holds for the sixteen zeros of "%5.16f" (a text of at least 18
+// characters, so the width never pads).
+static bool WholeFtoa(double value, char* b, int decimals = 7)
 {
     if (!(std::fabs(value) < 1e15) || std::trunc(value) != value)
         return false;
@@ -178,7 +180,8 @@ static bool WholeFtoa(double value, char* b)
     while (count > 0)
         *p++ = digits[--count];
     *p++ = point[0];
-    std::memcpy(p, "0000000", 8);
+    std::memset(p, '0', static_cast<std::size_t>(decimals));
+    p[decimals] = '\0';
     return true;
 }
 
@@ -186,6 +189,8 @@ char* OrvSystemTools::Ftoa(double value, const char* format)
 {
     char* b = NextBuffer();
     if (format == nullptr && WholeFtoa(value, b))
+        return b;
+    if (format != nullptr && std::strcmp(format, "%5.16f") == 0 && WholeFtoa(value, b, 16))
         return b;
     std::snprintf(b, kBufferSize, format ? format : DefaultFtoaFormat(), value);
     return b;

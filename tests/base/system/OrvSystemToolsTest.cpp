@@ -73,6 +73,8 @@ TEST_F(OrvSystemToolsTest, FtoaOfWholeNumbersMatchesPrintf)
         char expected[128];
         std::snprintf(expected, sizeof expected, "%0.7f", value);
         EXPECT_STREQ(OrvSystemTools::Ftoa(value), expected) << expected;
+        std::snprintf(expected, sizeof expected, "%5.16f", value);
+        EXPECT_STREQ(OrvSystemTools::Ftoa(value, "%5.16f"), expected) << expected;
     }
 }
 
