@@ -67,6 +67,26 @@ std::vector<NXObject::AttributeInformation> NXObject::GetAttributeTitlesByType(A
     return result;
 }
 
+bool NXObject::HasUserAttribute(const NXString& title, AttributeType type, int /*index*/) const
+{
+    const std::string& name = title.str();
+    for (const std::vector<nxsim::AttributeRecord>* records : {&AttributeRecords(), InheritedAttributeRecords()})
+    {
+        if (records == nullptr)
+        {
+            continue;
+        }
+        for (const nxsim::AttributeRecord& a : *records)
+        {
+            if (a.title == name && (type == AttributeTypeAny || a.type == type))
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 const nxsim::AttributeRecord& NXObject::Find(const NXString& title, int type) const
 {
     const std::vector<nxsim::AttributeRecord>* inherited = InheritedAttributeRecords();

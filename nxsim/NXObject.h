@@ -52,6 +52,8 @@ public:
 
     // Every user attribute of the type (Any: all of them), in stored order.
     std::vector<AttributeInformation> GetAttributeTitlesByType(AttributeType type) const;
+    // Whether a user attribute of the title and type (Any: of any type) is set.
+    bool HasUserAttribute(const NXString& title, AttributeType type, int index) const;
     bool GetBooleanUserAttribute(const NXString& title, int index) const;
     int GetIntegerAttribute(const NXString& title) const;
     double GetRealAttribute(const NXString& title) const;

@@ -885,6 +885,16 @@ int ORVNXObject::GetAttributeAsStringC(const char* name, char* value, int length
 
 int ORVNXObject::HasAttribute(const char* name)
 {
+    // Most questions are about attributes that are not there (suppression
+    // and lock markers): NX answers those without reading any value. One
+    // that is there is read as before.
+    if (!m_checkForRemoved)
+    {
+        const NXOpen::NXObject* object = AsNXObject(GetHandle(0));
+        if (object != nullptr &&
+            !object->HasUserAttribute(NXOpen::NXString(name ? name : ""), NXOpen::NXObject::AttributeTypeAny, -1))
+            return 0;
+    }
     const int result = GetAttributeAsStringC(name, nullptr, -1);
     return (result == 1 || result == -3) ? 1 : 0;
 }
