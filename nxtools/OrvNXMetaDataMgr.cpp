@@ -442,12 +442,17 @@ void OrvNXMetaDataMgr::AddCompMetaData(ORVNXComponent* component)
                                             OrvNXObjectUtils::GetCharacteristicName(component) + "<");
         return;
     }
-    const std::string where = OrvNXPDMTools::GetContext(component);
+    // Asked for every component of every product: the names go into the
+    // two debug lines only when a log takes them.
+    const bool written = OrvQuorel::DebugLineIsWritten();
+    const std::string where = written ? OrvNXPDMTools::GetContext(component) : std::string();
     const std::string title =
-        "to set comp meta data on " +
-        OrvStringTools::FillUp(">" + OrvNXObjectUtils::GetShortCharacteristicName(component) + "<", 45, false, ' ') +
-        " in context >" + where + "<";
-    OrvQuorel::DebugOutput("", "Start    " + title);
+        written ? "to set comp meta data on " +
+                      OrvStringTools::FillUp(">" + OrvNXObjectUtils::GetShortCharacteristicName(component) + "<", 45,
+                                             false, ' ') +
+                      " in context >" + where + "<"
+                : std::string();
+    OrvQuorel::DebugOutput("", written ? "Start    " + title : std::string());
     AsmLink* link = nullptr;
     if (component->IsOccurrence() != 0)
     {
@@ -472,9 +477,10 @@ void OrvNXMetaDataMgr::AddCompMetaData(ORVNXComponent* component)
     if (manager.SynchFromLink(link) != 0)
     {
         ORVNXPart* owner = component->GetGlobalOwnerPart();
-        OrvQuorelStats::AddStats(owner != nullptr ? owner->GetFullPath() : where, QUOR_STATS_ATTRINST_CHANGED);
+        OrvQuorelStats::AddStats(owner != nullptr ? owner->GetFullPath() : OrvNXPDMTools::GetContext(component),
+                                 QUOR_STATS_ATTRINST_CHANGED);
     }
-    OrvQuorel::DebugOutput("", "Finished " + title);
+    OrvQuorel::DebugOutput("", written ? "Finished " + title : std::string());
 }
 
 namespace
