@@ -67,10 +67,14 @@ std::vector<NXObject::AttributeInformation> NXObject::GetAttributeTitlesByType(A
     return result;
 }
 
-bool NXObject::HasUserAttribute(const NXString& title, AttributeType type, int /*index*/) const
+namespace
 {
-    const std::string& name = title.str();
-    for (const std::vector<nxsim::AttributeRecord>* records : {&AttributeRecords(), InheritedAttributeRecords()})
+// Own records first, then inherited ones: the order GetAttributeTitlesByType lists them in.
+const nxsim::AttributeRecord* FirstRecord(const std::vector<nxsim::AttributeRecord>& own,
+                                          const std::vector<nxsim::AttributeRecord>* inherited, const std::string& name,
+                                          int type)
+{
+    for (const std::vector<nxsim::AttributeRecord>* records : {&own, inherited})
     {
         if (records == nullptr)
         {
@@ -78,13 +82,30 @@ bool NXObject::HasUserAttribute(const NXString& title, AttributeType type, int /
         }
         for (const nxsim::AttributeRecord& a : *records)
         {
-            if (a.title == name && (type == AttributeTypeAny || a.type == type))
+            if (a.title == name && (type == NXObject::AttributeTypeAny || a.type == type))
             {
-                return true;
+                return &a;
             }
         }
     }
-    return false;
+    return nullptr;
+}
+} // namespace
+
+bool NXObject::HasUserAttribute(const NXString& title, AttributeType type, int /*index*/) const
+{
+    return FirstRecord(AttributeRecords(), InheritedAttributeRecords(), title.str(), type) != nullptr;
+}
+
+NXObject::AttributeInformation NXObject::GetUserAttribute(const NXString& title, AttributeType type,
+                                                          int /*index*/) const
+{
+    const nxsim::AttributeRecord* a = FirstRecord(AttributeRecords(), InheritedAttributeRecords(), title.str(), type);
+    if (a == nullptr)
+    {
+        throw NXException("Attribute not found", UF_err_attribute_not_found);
+    }
+    return {NXString(a->title), static_cast<AttributeType>(a->type), a->locked, NXString(a->category)};
 }
 
 const nxsim::AttributeRecord& NXObject::Find(const NXString& title, int type) const

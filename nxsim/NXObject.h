@@ -54,6 +54,9 @@ public:
     std::vector<AttributeInformation> GetAttributeTitlesByType(AttributeType type) const;
     // Whether a user attribute of the title and type (Any: of any type) is set.
     bool HasUserAttribute(const NXString& title, AttributeType type, int index) const;
+    // The first user attribute of the title and type (Any: of any type), as
+    // GetAttributeTitlesByType lists it; throws when there is none.
+    AttributeInformation GetUserAttribute(const NXString& title, AttributeType type, int index) const;
     bool GetBooleanUserAttribute(const NXString& title, int index) const;
     int GetIntegerAttribute(const NXString& title) const;
     double GetRealAttribute(const NXString& title) const;

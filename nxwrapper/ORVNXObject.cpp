@@ -806,12 +806,16 @@ bool ORVNXObject::HandleGuardFails(const char* method)
 
 std::string ORVNXObject::GetAttributeAsStringInt(void* nxObject, const std::string& name)
 {
-    std::string result = GetUnsetMarker(name);
+    // The first attribute of the title, asked for directly: listing every
+    // attribute of the object for each read cost most of the read.
     NXOpen::NXObject* object = AsNXObject(nxObject);
-    for (const NXOpen::NXObject::AttributeInformation& info : AttributeList(object))
+    const NXOpen::NXString wanted(name);
+    if (!object || !object->HasUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1))
+        return GetUnsetMarker(name);
+    std::string result;
     {
-        if (info.Title.str() != name)
-            continue;
+        const NXOpen::NXObject::AttributeInformation info =
+            object->GetUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1);
         const NXOpen::NXString& title = info.Title;
         switch (info.Type)
         {
@@ -835,7 +839,6 @@ std::string ORVNXObject::GetAttributeAsStringInt(void* nxObject, const std::stri
             break;
         default: result = kUnknownAttrValue; break;
         }
-        break;
     }
     return result;
 }

@@ -58,6 +58,18 @@ TEST_F(NXObjectTest, TypedAttributesRoundTripThroughAFile)
     EXPECT_EQ(titles[2].Title.str(), "R");
     EXPECT_EQ(titles[2].Type, NXOpen::NXObject::AttributeTypeReal);
     EXPECT_EQ(read->GetAttributeTitlesByType(NXOpen::NXObject::AttributeTypeInteger).size(), 1u);
+    // Asked by title, each attribute answers as the list shows it.
+    for (const auto& listed : titles)
+    {
+        ASSERT_TRUE(read->HasUserAttribute(listed.Title, NXOpen::NXObject::AttributeTypeAny, -1));
+        const auto info = read->GetUserAttribute(listed.Title, NXOpen::NXObject::AttributeTypeAny, -1);
+        EXPECT_EQ(info.Type, listed.Type) << listed.Title.str();
+        EXPECT_EQ(info.Locked, listed.Locked);
+    }
+    EXPECT_TRUE(read->HasUserAttribute("I", NXOpen::NXObject::AttributeTypeInteger, -1));
+    EXPECT_FALSE(read->HasUserAttribute("I", NXOpen::NXObject::AttributeTypeString, -1));
+    EXPECT_FALSE(read->HasUserAttribute("missing", NXOpen::NXObject::AttributeTypeAny, -1));
+    EXPECT_THROW(read->GetUserAttribute("missing", NXOpen::NXObject::AttributeTypeAny, -1), NXOpen::NXException);
     EXPECT_THROW(read->GetIntegerAttribute("S"), NXOpen::NXException);
     EXPECT_THROW(read->GetStringAttribute("missing"), NXOpen::NXException);
 }
