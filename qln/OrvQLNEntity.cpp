@@ -397,21 +397,21 @@ uint32_t InternName(const std::string& normalized)
     return id;
 }
 
-bool FindName(const std::string& normalized, uint32_t* id)
+bool FindName(std::string_view normalized, uint32_t* id)
 {
     return Names().ids.Find(normalized, id);
 }
 
 // The number of a name as a caller gives it; false for a name no attribute
 // ever had.
-bool FindGivenName(const std::string& name, uint32_t* id)
+bool FindGivenName(std::string_view name, uint32_t* id)
 {
     if (OrvQLNTypeUtils::GetQlnification() == 0)
         return FindName(name, id);
     NameTable& table = Names();
     if (table.given.Find(name, id))
         return true;
-    if (!FindName(OrvQLNEntity::NormalizeAttrName(name), id))
+    if (!FindName(OrvQLNEntity::NormalizeAttrName(std::string(name)), id))
         return false;
     table.given.Insert(name, *id);
     return true;
@@ -636,12 +636,18 @@ void OrvQLNEntity::AttrList::reserve(size_t count, OrvQLNArena* arena)
 
 void OrvQLNEntity::AttrList::push_back(Attribute&& attribute)
 {
+    emplace_back() = std::move(attribute);
+}
+
+OrvQLNEntity::Attribute& OrvQLNEntity::AttrList::emplace_back()
+{
     static_assert(sizeof(Attribute) == 16, "an attribute record takes sixteen bytes");
     // A full block of the arena moves to the heap, doubling as a vector does.
     if (mSize == mCapacity)
         reserve(mCapacity == 0 ? 1 : 2 * static_cast<size_t>(mCapacity));
-    new (mData + mSize) Attribute(std::move(attribute));
+    Attribute* made = new (mData + mSize) Attribute();
     ++mSize;
+    return *made;
 }
 
 // ---- Construction, copying, identity -------------------------------------
@@ -864,6 +870,11 @@ void OrvQLNEntity::SetType(const std::string& type)
 }
 
 std::string OrvQLNEntity::GetClass()
+{
+    return ClassName();
+}
+
+const std::string& OrvQLNEntity::ClassName()
 {
     if (mClassCache != kNoTypeName && !TypeNameOf(mClassCache).empty())
         return TypeNameOf(mClassCache);
@@ -1345,26 +1356,26 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
     StoreAttrVal(name, value, encoding, false);
 }
 
-void OrvQLNEntity::BorrowAttrVal(const std::string& name, std::string_view value)
+void OrvQLNEntity::BorrowAttrVal(std::string_view name, std::string_view value)
 {
     StoreAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8, true);
 }
 
-void OrvQLNEntity::StoreAttrVal(const std::string& name, std::string_view value, OrvQLNAttrEncoding encoding,
-                                bool borrow)
+void OrvQLNEntity::StoreAttrVal(std::string_view name, std::string_view value, OrvQLNAttrEncoding encoding, bool borrow)
 {
     const char* context = "OrvQLNEntity::SetAttrVal";
     if (mDebugLevel >= 1)
     {
-        Trace(context, " (" + OrvStringTools::FillUp(GetAddressAsStr() + ").[" + name + "]", 30, false, ' ') + " := >" +
-                           std::string(value) + "<");
+        Trace(context, " (" +
+                           OrvStringTools::FillUp(GetAddressAsStr() + ").[" + std::string(name) + "]", 30, false, ' ') +
+                           " := >" + std::string(value) + "<");
     }
     if (encoding == ORV_QLN_ATTR_ENCODING_UNDEFINED)
     {
         Warn("Called OrvQLNEntity::SetAttrVal with undefined encoding, switching to default encoding");
         encoding = ORV_QLN_ATTR_ENCODING_UTF8;
     }
-    if (std::string_view(name) == "x-id")
+    if (name == "x-id")
         SetIdText(value, borrow, 0);
     // The name's number once: it finds the record, or names the new one.
     uint32_t nameId = 0;
@@ -1384,7 +1395,7 @@ void OrvQLNEntity::StoreAttrVal(const std::string& name, std::string_view value,
     std::string computed;
     if (!known)
     {
-        computed = NormalizeAttrName(name);
+        computed = NormalizeAttrName(std::string(name));
         nameId = InternName(computed);
     }
     const std::string& normalized = known ? Names().names[nameId] : computed;
@@ -1395,19 +1406,19 @@ void OrvQLNEntity::StoreAttrVal(const std::string& name, std::string_view value,
     if (found == nullptr)
     {
         action = "setting new";
-        Attribute attribute;
+        const bool matrix = IsMatrixAttrName(normalized);
+        if (matrix && mDebugLevel >= 2)
+            Trace(context, "intAttrName = " + normalized + " is a matrix attr");
+        // Made in place: no record is moved or released on the way.
+        Attribute& attribute = mAttributes.emplace_back();
         if (borrow)
             attribute.Borrow(value);
         else
             attribute.Assign(value);
         attribute.name = nameId;
-        const bool matrix = IsMatrixAttrName(normalized);
-        if (matrix && mDebugLevel >= 2)
-            Trace(context, "intAttrName = " + normalized + " is a matrix attr");
         attribute.valType = matrix ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
         attribute.encoding = encoding;
-        mAttributes.push_back(std::move(attribute));
-        found = &mAttributes.back();
+        found = &attribute;
         if (mExtras != nullptr)
             mExtras->looseValTypes.erase(normalized);
         changed = true;
@@ -1433,7 +1444,7 @@ void OrvQLNEntity::StoreAttrVal(const std::string& name, std::string_view value,
     }
     if (mDebugLevel >= 2)
     {
-        Trace(context, "Exiting for (" + GetAddressAsStr() + ").[" + name + "]");
+        Trace(context, "Exiting for (" + GetAddressAsStr() + ").[" + std::string(name) + "]");
         Dump(nullptr, "");
     }
 }
@@ -3081,12 +3092,12 @@ std::string OrvQLNEntity::GetInflationClass()
 
 int OrvQLNEntity::Has121StyleClass()
 {
-    return OrvQLNTypeUtils::Is121StyleClass(GetClass());
+    return OrvQLNTypeUtils::Is121StyleClass(ClassName());
 }
 
 int OrvQLNEntity::HasOldStyleClass()
 {
-    return OrvQLNTypeUtils::IsOldStyleClass(GetClass());
+    return OrvQLNTypeUtils::IsOldStyleClass(ClassName());
 }
 
 int OrvQLNEntity::HasNoPre121RelClass()

@@ -366,6 +366,8 @@ private:
         // Room for this many records, from the arena when one is given.
         void reserve(size_t count, OrvQLNArena* arena = nullptr);
         void push_back(Attribute&& attribute);
+        // A new empty record at the end.
+        Attribute& emplace_back();
 
     private:
         void Clear();
@@ -384,6 +386,8 @@ private:
     uint32_t mType = kNoTypeName;
     uint32_t mClassCache = kNoTypeName;
     const std::string& TypeName() const;
+    // GetClass without a copy: the one copy of the name in the table.
+    const std::string& ClassName();
     [[no_unique_address]] Text mId;
     // The entity's place in the entity grid (kNoGridSlot: none), held in the
     // room the id's text leaves.
@@ -457,8 +461,8 @@ private:
 
     // A value of a scanned entity as it stands in the file's text, taken as
     // a view: the scanner alone, for the entities its file owns.
-    void BorrowAttrVal(const std::string& name, std::string_view value);
-    void StoreAttrVal(const std::string& name, std::string_view value, OrvQLNAttrEncoding encoding, bool borrow);
+    void BorrowAttrVal(std::string_view name, std::string_view value);
+    void StoreAttrVal(std::string_view name, std::string_view value, OrvQLNAttrEncoding encoding, bool borrow);
 
     friend class OrvQLNEntityGrid;
     friend class OrvQLNFile;

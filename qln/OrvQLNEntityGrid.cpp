@@ -120,9 +120,66 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
             function, std::string(entity->IsRelation() != 0 ? "Adding relation entity >" : "Adding object   entity >") +
                           entity->GetId() + "<");
     }
+    // Slots are marked in the relation pool's top bit.
+    if (mSlots.size() >= kChildEnd)
+    {
+        InternalError(function, __LINE__, "Too many entities");
+        return;
+    }
     entity->mGridSlot = static_cast<uint32_t>(mSlots.size());
     mSlots.emplace_back().own = number;
     mEntities.push_back(entity);
+}
+
+bool OrvQLNEntityGrid::EndsOf(const OrvQLNEntity* relation, bool report, uint32_t* father, uint32_t* child)
+{
+    const char* function = "OrvQLNEntityGrid::Complete";
+    // The ends as views where the relation has them: no copy per relation.
+    static const std::string kLeft = "Left-r";
+    static const std::string kRight = "Right-r";
+    std::string leftText;
+    std::string rightText;
+    std::string_view leftId;
+    std::string_view rightId;
+    if (!relation->RelationEndView(kLeft, &leftId))
+    {
+        leftText = relation->GetLeftId();
+        leftId = leftText;
+    }
+    if (!relation->RelationEndView(kRight, &rightId))
+    {
+        rightText = relation->GetRightId();
+        rightId = rightText;
+    }
+    // The records found here are those of the ends' own ids unless an end
+    // was added under another id as well: each id is looked up once.
+    const uint32_t leftNumber = OrvQLNIdTable::Find(leftId);
+    const uint32_t rightNumber = OrvQLNIdTable::Find(rightId);
+    OrvQLNEntity* left = leftNumber < mIds.size() ? mIds[leftNumber].entity : nullptr;
+    if (left == nullptr && report)
+    {
+        OrvQuorel::DebugOutput(function, "For relation entity >" + relation->GetId() +
+                                             "< , no 'left entity' was found (left-id = " + std::string(leftId) + ")");
+    }
+    OrvQLNEntity* right = rightNumber < mIds.size() ? mIds[rightNumber].entity : nullptr;
+    if (right == nullptr && report)
+    {
+        OrvQuorel::DebugOutput(function, "For relation entity >" + relation->GetId() +
+                                             "< , no 'right entity' was found (right-id = " + std::string(rightId) +
+                                             ")");
+    }
+    if (left == nullptr || right == nullptr)
+        return false;
+    if (mDebug != 0 && report)
+    {
+        OrvQuorel::DebugOutput(function, "Adding father relation >" + relation->GetId() +
+                                             "< for 'right' object entity >" + std::string(rightId) + "<");
+        OrvQuorel::DebugOutput(function, "Adding child  relation >" + relation->GetId() +
+                                             "< for 'left'  object entity >" + std::string(leftId) + "<");
+    }
+    *father = right->GetIdNumber();
+    *child = left->GetIdNumber();
+    return true;
 }
 
 void OrvQLNEntityGrid::Complete()
@@ -136,6 +193,9 @@ void OrvQLNEntityGrid::Complete()
     const std::string what = "setting up the entity grid";
     OrvQuorel::PrintInfoForced("Start    " + what, "");
     OrvSystemTools::TrackMemoryUsage("Before " + what);
+    // Counted first, then laid out in one block: a record of its own per id
+    // would cost more than the relations themselves.
+    mRelationStarts.clear();
     int count = 0;
     for (OrvQLNEntity* relation : mEntities)
     {
@@ -144,82 +204,31 @@ void OrvQLNEntityGrid::Complete()
         ++count;
         if (count % 100 == 0)
             OrvQuorel::PrintInfoForced("Finished " + what + " for the first " + std::to_string(count) + " relations");
-        // The ends as views where the relation has them: no copy per relation.
-        static const std::string kLeft = "Left-r";
-        static const std::string kRight = "Right-r";
-        std::string leftText;
-        std::string rightText;
-        std::string_view leftId;
-        std::string_view rightId;
-        if (!relation->RelationEndView(kLeft, &leftId))
-        {
-            leftText = relation->GetLeftId();
-            leftId = leftText;
-        }
-        if (!relation->RelationEndView(kRight, &rightId))
-        {
-            rightText = relation->GetRightId();
-            rightId = rightText;
-        }
-        // The records found here are those of the ends' own ids unless an end
-        // was added under another id as well: each id is looked up once.
-        const uint32_t leftNumber = OrvQLNIdTable::Find(leftId);
-        const uint32_t rightNumber = OrvQLNIdTable::Find(rightId);
-        OrvQLNEntity* left = leftNumber < mIds.size() ? mIds[leftNumber].entity : nullptr;
-        if (left == nullptr)
-        {
-            OrvQuorel::DebugOutput(function, "For relation entity >" + relation->GetId() +
-                                                 "< , no 'left entity' was found (left-id = " + std::string(leftId) +
-                                                 ")");
-        }
-        OrvQLNEntity* right = rightNumber < mIds.size() ? mIds[rightNumber].entity : nullptr;
-        if (right == nullptr)
-        {
-            OrvQuorel::DebugOutput(function, "For relation entity >" + relation->GetId() +
-                                                 "< , no 'right entity' was found (right-id = " + std::string(rightId) +
-                                                 ")");
-        }
-        if (left == nullptr || right == nullptr)
+        uint32_t father = kNoRecord;
+        uint32_t child = kNoRecord;
+        if (!EndsOf(relation, true, &father, &child))
             continue;
-        if (mDebug != 0)
-        {
-            OrvQuorel::DebugOutput(function, "Adding father relation >" + relation->GetId() +
-                                                 "< for 'right' object entity >" + std::string(rightId) + "<");
-            OrvQuorel::DebugOutput(function, "Adding child  relation >" + relation->GetId() +
-                                                 "< for 'left'  object entity >" + std::string(leftId) + "<");
-        }
-        const uint32_t father = right->GetIdNumber();
-        const uint32_t child = left->GetIdNumber();
         RecordAt(std::max(father, child));
-        Slot& slot = mSlots[relation->mGridSlot];
-        slot.father = father;
-        slot.child = child;
+        if (mRelationStarts.size() < mIds.size() + 1)
+            mRelationStarts.resize(mIds.size() + 1, 0);
+        ++mRelationStarts[father];
+        ++mRelationStarts[child];
     }
-    // Counted first, then laid out in one block: a record of its own per id
-    // would cost more than the relations themselves.
-    const size_t ids = mIds.size();
-    mRelationStarts.assign(2 * ids + 1, 0);
-    for (const OrvQLNEntity* relation : mEntities)
-    {
-        if (relation == nullptr || relation->IsRelation() == 0 || mSlots[relation->mGridSlot].father == kNoRecord)
-            continue;
-        const Slot& slot = mSlots[relation->mGridSlot];
-        ++mRelationStarts[2 * static_cast<size_t>(slot.father)];
-        ++mRelationStarts[2 * static_cast<size_t>(slot.child) + 1];
-    }
+    mRelationStarts.resize(mIds.size() + 1, 0);
     // Each range's end, then filled backwards from it: the relations keep
     // their order and every start ends where its range begins.
     for (size_t i = 1; i < mRelationStarts.size(); ++i)
         mRelationStarts[i] += mRelationStarts[i - 1];
-    mRelationPool.assign(mRelationStarts.back(), nullptr);
+    mRelationPool.assign(mRelationStarts.back(), 0);
     for (auto it = mEntities.rbegin(); it != mEntities.rend(); ++it)
     {
-        OrvQLNEntity* relation = *it;
-        if (relation == nullptr || relation->IsRelation() == 0 || mSlots[relation->mGridSlot].father == kNoRecord)
+        const OrvQLNEntity* relation = *it;
+        uint32_t father = kNoRecord;
+        uint32_t child = kNoRecord;
+        if (relation == nullptr || relation->IsRelation() == 0 || !EndsOf(relation, false, &father, &child))
             continue;
-        const Slot& slot = mSlots[relation->mGridSlot];
-        mRelationPool[--mRelationStarts[2 * static_cast<size_t>(slot.father)]] = relation;
-        mRelationPool[--mRelationStarts[2 * static_cast<size_t>(slot.child) + 1]] = relation;
+        mRelationPool[--mRelationStarts[father]] = relation->mGridSlot;
+        mRelationPool[--mRelationStarts[child]] = relation->mGridSlot | kChildEnd;
     }
     OrvQuorel::PrintInfoForced("Finished " + what, "");
     OrvSystemTools::TrackMemoryUsage("After  " + what);
@@ -242,14 +251,17 @@ OrvQLNEntityList OrvQLNEntityGrid::RelationsOf(const OrvQLNEntity* entity, bool 
     if (entity == nullptr)
         return {};
     const uint32_t number = OrvQLNIdTable::Find(entity->GetPrefixedId());
-    const size_t at = 2 * static_cast<size_t>(number) + (fathers ? 0 : 1);
-    if (number == OrvQLNIdTable::kNone || at + 1 >= mRelationStarts.size())
+    if (number == OrvQLNIdTable::kNone || static_cast<size_t>(number) + 1 >= mRelationStarts.size())
         return {};
+    const uint32_t wanted = fathers ? 0 : kChildEnd;
     OrvQLNEntityList result;
-    for (uint32_t i = mRelationStarts[at]; i < mRelationStarts[at + 1]; ++i)
+    for (uint32_t i = mRelationStarts[number]; i < mRelationStarts[number + 1]; ++i)
     {
-        if (mRelationPool[i] != nullptr)
-            result.push_back(mRelationPool[i]);
+        const uint32_t entry = mRelationPool[i];
+        if ((entry & kChildEnd) != wanted)
+            continue;
+        if (OrvQLNEntity* relation = mEntities[entry & ~kChildEnd]; relation != nullptr)
+            result.push_back(relation);
     }
     return result;
 }
@@ -262,18 +274,6 @@ OrvQLNEntityList OrvQLNEntityGrid::GetFatherRelations(const OrvQLNEntity* entity
 OrvQLNEntityList OrvQLNEntityGrid::GetChildRelations(const OrvQLNEntity* entity) const
 {
     return RelationsOf(entity, false);
-}
-
-void OrvQLNEntityGrid::ForgetRelation(uint32_t number, bool fathers, const OrvQLNEntity* relation)
-{
-    const size_t at = 2 * static_cast<size_t>(number) + (fathers ? 0 : 1);
-    if (number == kNoRecord || at + 1 >= mRelationStarts.size())
-        return;
-    for (uint32_t i = mRelationStarts[at]; i < mRelationStarts[at + 1]; ++i)
-    {
-        if (mRelationPool[i] == relation)
-            mRelationPool[i] = nullptr;
-    }
 }
 
 void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
@@ -295,7 +295,5 @@ void OrvQLNEntityGrid::Forget(OrvQLNEntity* entity)
         }
         mFurtherRecords.erase(first, last);
     }
-    ForgetRelation(slot.father, true, entity);
-    ForgetRelation(slot.child, false, entity);
     slot = Slot();
 }

@@ -55,23 +55,25 @@ private:
     std::vector<IdRecord> mIds;
     IdRecord& RecordAt(uint32_t number);
     // The relations that name each id, laid out when the grid is completed:
-    // the father relations of the id numbered n (those whose "Right-r" names
-    // it) stand in mRelationPool from mRelationStarts[2n] up to
-    // mRelationStarts[2n + 1], its child relations (by "Left-r") from there up
-    // to mRelationStarts[2n + 2]; each in the order the relations were added.
-    // A departed relation leaves a null that readers skip.
+    // those of the id numbered n stand in mRelationPool from
+    // mRelationStarts[n] up to mRelationStarts[n + 1], in the order the
+    // relations were added, each by its slot, marked kChildEnd where it is a
+    // child relation of the id (by "Left-r"), unmarked where a father relation
+    // (by "Right-r"). A departed relation leaves a null at its slot in
+    // mEntities, which readers skip.
+    static constexpr uint32_t kChildEnd = uint32_t{1} << 31;
     std::vector<uint32_t> mRelationStarts;
-    std::vector<OrvQLNEntity*> mRelationPool;
+    std::vector<uint32_t> mRelationPool;
     OrvQLNEntityList RelationsOf(const OrvQLNEntity* entity, bool fathers) const;
-    void ForgetRelation(uint32_t number, bool fathers, const OrvQLNEntity* relation);
+    // The id numbers of a relation's father (by "Right-r") and child (by
+    // "Left-r"); false when an end is missing, which report traces.
+    bool EndsOf(const OrvQLNEntity* relation, bool report, uint32_t* father, uint32_t* child);
     const IdRecord* FindRecord(const std::string& prefixedId) const;
-    // Which records lead to an added entity, at its slot (the entity knows
-    // it), so that a dying entity leaves without a search.
+    // The record that leads to an added entity, at its slot (the entity
+    // knows it), so that a dying entity leaves without a search.
     struct Slot
     {
         uint32_t own = kNoRecord;
-        uint32_t father = kNoRecord;
-        uint32_t child = kNoRecord;
     };
     std::vector<Slot> mSlots;
     // Records an entity took when it was added again under another id (rare).

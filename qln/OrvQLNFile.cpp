@@ -112,6 +112,27 @@ std::string_view TrimBlanks(std::string_view text)
     return text.substr(first, last - first);
 }
 
+// The double quotes in a text, eight bytes at a time.
+size_t CountQuotes(const char* at, const char* end)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    size_t count = 0;
+    for (; end - at >= 8; at += 8)
+    {
+        uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        const uint64_t x = word ^ (kOnes * static_cast<uint64_t>('"'));
+        // A byte's high bit is set here unless it was a quote; no carry
+        // crosses into the next byte.
+        const uint64_t other = (((x & kLow) + kLow) | x) & ~kLow;
+        count += static_cast<size_t>((((~other & ~kLow) >> 7) * kOnes) >> 56);
+    }
+    for (; at < end; ++at)
+        count += static_cast<size_t>(*at == '"');
+    return count;
+}
+
 std::string_view StripTrailingGt(std::string_view text)
 {
     while (!text.empty() && text.back() == '>')
@@ -202,7 +223,7 @@ void OrvQLNFile::Reset()
 OrvQLNFile::~OrvQLNFile()
 {
     for (EntitySpan& span : m_entitySpans)
-        m_entities[span.entity]->~OrvQLNEntity();
+        EntityOfSpan(static_cast<size_t>(&span - m_entitySpans.data()))->~OrvQLNEntity();
     m_entitySpans.clear();
     mOwnedEntities.clear();
 }
@@ -346,6 +367,15 @@ std::vector<OrvQLNEntity*> OrvQLNFile::GetEntitiesOfTypes(const std::map<std::st
     return result;
 }
 
+OrvQLNEntity* OrvQLNFile::EntityOfSpan(size_t span) const
+{
+    auto base = std::upper_bound(m_spanBases.begin(), m_spanBases.end(), span,
+                                 [](size_t value, const std::pair<size_t, size_t>& candidate)
+                                 { return value < candidate.first; });
+    --base;
+    return m_entities[base->second + (span - base->first)];
+}
+
 OrvQLNEntity* OrvQLNFile::GetEntityAtLine(int line, int isStart) const
 {
     // The last span at or before the line; spans are in file order.
@@ -357,7 +387,9 @@ OrvQLNEntity* OrvQLNFile::GetEntityAtLine(int line, int isStart) const
     if (found == m_entitySpans.begin())
         return nullptr;
     --found;
-    return (isStart != 0 ? found->startLine : found->endLine) == line ? m_entities[found->entity] : nullptr;
+    return (isStart != 0 ? found->startLine : found->endLine) == line
+               ? EntityOfSpan(static_cast<size_t>(found - m_entitySpans.begin()))
+               : nullptr;
 }
 
 size_t OrvQLNFile::LineEnd(size_t start) const
@@ -655,8 +687,14 @@ void OrvQLNFile::ScanPass(int pass)
         if (elementStart)
         {
             const size_t blank = copy.find(' ');
-            possibleType.assign(blank == std::string_view::npos ? copy.substr(1) : copy.substr(1, blank - 1));
-            closingTag.assign("</").append(possibleType).append(">");
+            const std::string_view written =
+                blank == std::string_view::npos ? copy.substr(1) : copy.substr(1, blank - 1);
+            // Files repeat a few element names: the closing tag is made again only for another one.
+            if (written != possibleType)
+            {
+                possibleType.assign(written);
+                closingTag.assign("</").append(possibleType).append(">");
+            }
             if (m_debugLevel >= 2)
                 Debug(context, "possibleType = >" + possibleType + "<");
             bool starts = false;
@@ -851,7 +889,10 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
                                        OrvStringTools::FillUp(std::to_string(m_addedCount), 4, true, ' ') +
                                        " qln entities");
         }
-        m_entitySpans.push_back(EntitySpan{startLine, endLine, static_cast<uint32_t>(m_entities.size())});
+        const size_t span = m_entitySpans.size();
+        if (m_spanBases.empty() || m_entities.size() - m_spanBases.back().second != span - m_spanBases.back().first)
+            m_spanBases.emplace_back(span, m_entities.size());
+        m_entitySpans.push_back(EntitySpan{startLine, endLine});
         m_entities.push_back(raw);
         OrvQLNEntityGrid::GetInstance()->AddEntity(raw);
         m_lastEntityEndLine = endLine;
@@ -999,7 +1040,8 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
     bool suspicious = false;
     // Set once the entity is made when only its end classes are asked for.
     bool classesOnly = false;
-    std::string name;
+    // A view of the name as written, or of its normal form for the element.
+    std::string_view name;
     const size_t end = text.size() - 2;
     for (size_t ic = 1; ic < end; ++ic)
     {
@@ -1046,15 +1088,15 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
         }
         else if (c == ' ' && !itemName.empty())
         {
-            name.assign(itemName);
+            name = itemName;
             if (entity == nullptr)
             {
                 const ElementType& type = ElementTypeOf(itemName);
-                name = type.normal;
+                const std::string& typeName = type.normal;
                 if (!itemVal.empty() || !type.registered)
                 {
-                    OrvQuorel::PrintSevereWarning("Suspicious qln entity scan, itemName/itemVal = >" + name + "<|>" +
-                                                      std::string(itemVal) + "<",
+                    OrvQuorel::PrintSevereWarning("Suspicious qln entity scan, itemName/itemVal = >" + typeName +
+                                                      "<|>" + std::string(itemVal) + "<",
                                                   text);
                     m_errorOccurred = 1;
                     suspicious = true;
@@ -1067,17 +1109,14 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
                 if (m_debugLevel >= 2)
                     Debug(context, "Creating a new OrvQLNEntity");
                 // One attribute per quoted value, and the class the entity is made with.
-                // A plain loop: the compiler counts many bytes at a time.
-                size_t quotes = 0;
-                for (const char* at = text.data() + ic; at < text.data() + text.size(); ++at)
-                    quotes += static_cast<size_t>(*at == '"');
+                const size_t quotes = CountQuotes(text.data() + ic, text.data() + text.size());
                 const int attrCount =
                     static_cast<int>(quotes / 2) + (text.find(" Class=", ic) == std::string::npos ? 1 : 0);
                 if (arena != nullptr)
                     entity.reset(new (arena->Allocate(sizeof(OrvQLNEntity), alignof(OrvQLNEntity)))
-                                     OrvQLNEntity(name, ORV_QLN_SOURCE_INFILE, attrCount, arena));
+                                     OrvQLNEntity(typeName, ORV_QLN_SOURCE_INFILE, attrCount, arena));
                 else
-                    entity.reset(new OrvQLNEntity(name, ORV_QLN_SOURCE_INFILE, attrCount, nullptr));
+                    entity.reset(new OrvQLNEntity(typeName, ORV_QLN_SOURCE_INFILE, attrCount, nullptr));
                 // A relation read only for the classes of its ends, dropped
                 // right after, keeps no other attribute unless something
                 // may show them.
@@ -1090,8 +1129,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
                 // Not kept: the entity goes before anyone asks for it.
             }
             else if (const char* view = FileTextAt(pieces, valueAt, itemVal);
-                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 &&
-                     std::string_view(name) != "Notedata")
+                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 && name != "Notedata")
             {
                 // Standing unchanged in the file: kept as a view, not copied.
                 // Every record the scan makes is marked UTF-8, the class the
@@ -1106,12 +1144,24 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
                 // would also read as UTF-8 ("Ã¤" stays two letters).
                 if (m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859 && OrvStringTools::GetUTF8Conversion() != 0)
                     value = Latin1ToUTF8(value);
+                const std::string nameText(name);
                 const int before = entity->GetAttrCount();
-                entity->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
+                if (arena != nullptr && !value.empty())
+                {
+                    // Kept in the blocks that hold the entity, for as long:
+                    // no heap block of its own.
+                    char* kept = static_cast<char*>(arena->Allocate(value.size(), 1));
+                    std::memcpy(kept, value.data(), value.size());
+                    entity->StoreAttrVal(name, std::string_view(kept, value.size()), ORV_QLN_ATTR_ENCODING_UTF8, true);
+                }
+                else
+                {
+                    entity->SetAttrVal(nameText, value, ORV_QLN_ATTR_ENCODING_UTF8);
+                }
                 // Also over an attribute the constructor marked Latin-1 ("Class");
                 // a new attribute has the encoding it was set with.
                 if (entity->GetAttrCount() == before)
-                    entity->SetAttrEncoding(name, ORV_QLN_ATTR_ENCODING_UTF8);
+                    entity->SetAttrEncoding(nameText, ORV_QLN_ATTR_ENCODING_UTF8);
             }
             itemName = std::string_view();
             joined = false;
@@ -1298,10 +1348,10 @@ void OrvQLNFile::WriteOutFile()
         while (endCursor < m_entitySpans.size() && m_entitySpans[endCursor].endLine < n)
             ++endCursor;
         OrvQLNEntity* start = startCursor < m_entitySpans.size() && m_entitySpans[startCursor].startLine == n
-                                  ? m_entities[m_entitySpans[startCursor].entity]
+                                  ? EntityOfSpan(startCursor)
                                   : nullptr;
         OrvQLNEntity* end = endCursor < m_entitySpans.size() && m_entitySpans[endCursor].endLine == n
-                                ? m_entities[m_entitySpans[endCursor].entity]
+                                ? EntityOfSpan(endCursor)
                                 : nullptr;
         if (m_debugLevel >= 1)
         {
@@ -1472,7 +1522,8 @@ void OrvQLNFile::Dump()
     }
     for (const EntitySpan& span : m_entitySpans)
     {
-        if (m_entities[span.entity] == nullptr)
+        OrvQLNEntity* entity = EntityOfSpan(static_cast<size_t>(&span - m_entitySpans.data()));
+        if (entity == nullptr)
         {
             OrvQuorel::PrintSevereWarning("Empty entity in OrvQLNFile entity list, currline = " +
                                           std::to_string(span.startLine));
@@ -1481,7 +1532,7 @@ void OrvQLNFile::Dump()
         }
         OrvQuorel::DebugOutput(context, "Entity start/end line = " + std::to_string(span.startLine) + "/" +
                                             std::to_string(span.endLine));
-        m_entities[span.entity]->Dump(nullptr, "");
+        entity->Dump(nullptr, "");
         OrvQuorel::DebugOutput(context, " ");
     }
 }

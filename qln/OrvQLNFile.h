@@ -207,11 +207,15 @@ private:
     {
         int startLine = 0;
         int endLine = 0;
-        // Where the entity stands in m_entities, which only ever grows.
-        uint32_t entity = 0;
     };
     // They own the entities they name: these live in the arena.
     std::vector<EntitySpan> m_entitySpans;
+    // m_entities only ever grows, and the entities of a scan follow each
+    // other there: a span's entity stands as far after the entity of the
+    // last span noted here (first span, its entity's place) as the span
+    // after that span.
+    std::vector<std::pair<size_t, size_t>> m_spanBases;
+    OrvQLNEntity* EntityOfSpan(size_t span) const;
     OrvQLNArena m_arena;
     int m_lastEntityEndLine = -1;
     int m_highestEntityId = 2000;

@@ -64,9 +64,12 @@ struct Table
         uint32_t hash = 0;
     };
     std::vector<Slot> slots;
-    // Per number: the value of an id in the array, shifted up by one with the
-    // lowest bit set, or the address of its length and text in a block.
-    std::vector<uintptr_t> entries;
+    // Per number: the value of an id in the array (below 10^9), shifted up
+    // by one with the lowest bit set, or the place of its text in texts,
+    // shifted up by one. Four bytes an id: most files hold numeric ids only.
+    std::vector<uint32_t> entries;
+    // Where each text kept stands in a block: its length, then the text.
+    std::vector<const char*> texts;
     std::vector<std::unique_ptr<char[]>> blocks;
     char* next = nullptr;
     char* end = nullptr;
@@ -139,14 +142,14 @@ std::string_view Upper(Table& table, std::string_view id)
 // The text of an id kept as text (every id in the hash).
 std::string_view Text(const Table& table, uint32_t number)
 {
-    const char* at = reinterpret_cast<const char*>(table.entries[number]);
+    const char* at = table.texts[table.entries[number] >> 1];
     uint32_t size = 0;
     std::memcpy(&size, at, sizeof size);
     return std::string_view(at + sizeof size, size);
 }
 
-// Keeps the text after its length; the address is even (aligned to four).
-uintptr_t KeepText(Table& table, std::string_view text)
+// Keeps the text after its length; the entry of its number.
+uint32_t KeepText(Table& table, std::string_view text)
 {
     const size_t bytes = (sizeof(uint32_t) + text.size() + 3) & ~size_t{3};
     if (table.next == nullptr || static_cast<size_t>(table.end - table.next) < bytes)
@@ -161,7 +164,8 @@ uintptr_t KeepText(Table& table, std::string_view text)
     std::memcpy(at, &size, sizeof size);
     std::memcpy(at + sizeof size, text.data(), text.size());
     table.next += bytes;
-    return reinterpret_cast<uintptr_t>(at);
+    table.texts.push_back(at);
+    return static_cast<uint32_t>((table.texts.size() - 1) << 1);
 }
 
 void Grow(Table& table, size_t wanted)
@@ -217,7 +221,7 @@ uint32_t OrvQLNIdTable::Intern(std::string_view prefixedId)
             table.byValue.Resize(static_cast<size_t>(std::min(limit, std::max(value + 1, 2 * table.byValue.size()))));
         }
         table.byValue.Set(value, number);
-        table.entries.push_back((static_cast<uintptr_t>(value) << 1) | 1);
+        table.entries.push_back(static_cast<uint32_t>((value << 1) | 1));
         return number;
     }
     const std::string_view key = Upper(table, prefixedId);
@@ -254,7 +258,7 @@ std::string OrvQLNIdTable::Key(uint32_t number)
     const Table& table = Ids();
     if (number >= table.entries.size())
         return std::string();
-    const uintptr_t entry = table.entries[number];
+    const uint32_t entry = table.entries[number];
     if ((entry & 1) != 0)
         return "ID" + std::to_string(entry >> 1);
     return std::string(Text(table, number));

@@ -185,13 +185,16 @@ TEST_F(OrvQLNFileTest, EndClassesOfEveryRelationMakeTheirTypesKnown)
     EXPECT_EQ(relation->GetAttrCount(), 6);
 }
 
-// Scanned values are views into the file's text: copies must own theirs, and
-// a second scan must not take the text from under the first one's entities.
+// Scanned values are views into the file's text (or, unescaped, into its
+// blocks): copies must own theirs, and a second scan must not take the text
+// from under the first one's entities, nor mix them up with one the run added
+// in between.
 TEST_F(OrvQLNFileTest, ScannedValuesOutliveTheirText)
 {
     OrvQLNFile* file = Scan(kHead + std::string(kEntities) + kTail);
     ASSERT_EQ(file->GetEntities().size(), 3u);
     OrvQLNEntity* version = file->GetEntities()[1];
+    OrvQLNEntity* added = file->AppendEntity(std::make_unique<OrvQLNEntity>("J0prtmst", ORV_QLN_SOURCE_INTERNAL));
     const std::string second = mDir.Write("second.qln", kHead +
                                                             std::string("<J0prtmst x-id=\"ID201\"\n"
                                                                         "  Class=\"j0PrtMst\"\n"
@@ -199,9 +202,10 @@ TEST_F(OrvQLNFileTest, ScannedValuesOutliveTheirText)
                                                             kTail);
     file->Open(second, "");
     file->ScanInFile();
-    ASSERT_EQ(file->GetEntities().size(), 4u);
+    ASSERT_EQ(file->GetEntities().size(), 5u);
+    EXPECT_EQ(file->GetEntities()[3], added);
     EXPECT_EQ(version->GetAttrVal("Partnumber"), "A100");
-    EXPECT_EQ(file->GetEntities()[3]->GetAttrVal("Obid"), "#201");
+    EXPECT_EQ(file->GetEntities()[4]->GetAttrVal("Obid"), "#201");
 
     std::unique_ptr<OrvQLNEntity> working = version->MakeWorkingCopy();
     auto copy = std::make_unique<OrvQLNEntity>(*file->GetEntities()[2]);
