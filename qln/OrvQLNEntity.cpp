@@ -558,28 +558,6 @@ void OrvQLNEntity::Text::Assign(std::string_view text)
     mOwned = data != nullptr ? 1 : 0;
 }
 
-void OrvQLNEntity::Text::Borrow(std::string_view text)
-{
-    if (text.size() > static_cast<size_t>(INT32_MAX))
-    {
-        Assign(text);
-        return;
-    }
-    Release();
-    mData = text.empty() ? nullptr : text.data();
-    mSize = static_cast<uint32_t>(text.size());
-    mOwned = 0;
-}
-
-void OrvQLNEntity::Text::Release()
-{
-    if (mOwned != 0)
-        delete[] mData;
-    mData = nullptr;
-    mSize = 0;
-    mOwned = 0;
-}
-
 // ---- Attribute records -----------------------------------------------------
 
 OrvQLNEntity::AttrList& OrvQLNEntity::AttrList::operator=(const AttrList& other)
@@ -1901,17 +1879,17 @@ int OrvQLNEntity::IsExportCollection()
 
 int OrvQLNEntity::IsAsmNodeEntity() const
 {
-    return TypeName() == "Internal_entity_type_asmnode" ? 1 : 0;
+    return std::string_view(TypeName()) == "Internal_entity_type_asmnode" ? 1 : 0;
 }
 
 int OrvQLNEntity::IsAsmLinkEntity() const
 {
-    return TypeName() == "Internal_entity_type_asmlink" ? 1 : 0;
+    return std::string_view(TypeName()) == "Internal_entity_type_asmlink" ? 1 : 0;
 }
 
 int OrvQLNEntity::IsJ0Note() const
 {
-    return TypeName() == "J0note" ? 1 : 0;
+    return std::string_view(TypeName()) == "J0note" ? 1 : 0;
 }
 
 int OrvQLNEntity::IsAssemblyFile()

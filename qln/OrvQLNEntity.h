@@ -320,13 +320,32 @@ private:
         Text& operator=(Text&& other) noexcept;
         ~Text() { Release(); }
         void Assign(std::string_view text);
-        // The text must outlive the value.
-        void Borrow(std::string_view text);
+        // The text must outlive the value. Inline: the scanner borrows
+        // nearly every value it reads.
+        void Borrow(std::string_view text)
+        {
+            if (text.size() > static_cast<size_t>(INT32_MAX))
+            {
+                Assign(text);
+                return;
+            }
+            Release();
+            mData = text.empty() ? nullptr : text.data();
+            mSize = static_cast<uint32_t>(text.size());
+            mOwned = 0;
+        }
         std::string_view View() const { return std::string_view(mData, mSize); }
         std::string Str() const { return std::string(mData, mSize); }
 
     private:
-        void Release();
+        void Release()
+        {
+            if (mOwned != 0)
+                delete[] mData;
+            mData = nullptr;
+            mSize = 0;
+            mOwned = 0;
+        }
         const char* mData = nullptr;
         // Twelve bytes in all: a record adds its fields in the rest of the word.
         uint32_t mSize : 31 = 0;

@@ -509,7 +509,7 @@ void OrvQLNFile::ReadLines()
 {
     if (!m_entitySpans.empty() && !m_inText.empty())
         m_retiredTexts.push_back(std::move(m_inText));
-    m_inText = std::vector<char>();
+    m_inText = TextBuffer();
     m_lineMarks.clear();
     m_lineCount = 0;
     m_lineCursor = LineCursor{};

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/system/OrvReplacingFile.h"
@@ -175,8 +176,25 @@ private:
     // The file in one piece; lines the run changed are held apart by index.
     // Scanned entities hold views into the text: it never moves while they
     // live, and the text of an earlier scan is kept as long as the file.
-    std::vector<char> m_inText;
-    std::vector<std::vector<char>> m_retiredTexts;
+    // Its bytes are left as they come when it grows: the file is read over
+    // them at once.
+    template <typename T> struct Uninitialized : std::allocator<T>
+    {
+        template <typename U> struct rebind
+        {
+            using other = Uninitialized<U>;
+        };
+        Uninitialized() = default;
+        template <typename U> Uninitialized(const Uninitialized<U>&) noexcept {}
+        template <typename U> void construct(U* place) noexcept { ::new (static_cast<void*>(place)) U; }
+        template <typename U, typename... Args> void construct(U* place, Args&&... args)
+        {
+            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+        }
+    };
+    using TextBuffer = std::vector<char, Uninitialized<char>>;
+    TextBuffer m_inText;
+    std::vector<TextBuffer> m_retiredTexts;
     // Lines are found in the text when asked for: only every 64th line's
     // start is kept, and the line asked for last, since callers walk the
     // lines in order.
