@@ -1077,6 +1077,32 @@ std::string OrvSystemTools::CorrectPathDelim(const std::string& path)
     return out;
 }
 
+namespace
+{
+// Whether a path is already in the form the normalisation gives: plain
+// components (none empty, "." or "..") between single "/", at most one "/"
+// at the start and none at the end. Most paths of a run are; they need no
+// list of their parts.
+bool IsNormalPath(std::string_view path)
+{
+    if (path.find('\\') != std::string_view::npos)
+        return false;
+    size_t start = !path.empty() && path[0] == '/' ? 1 : 0;
+    while (true)
+    {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (end == path.size())
+            return true;
+        start = end + 1;
+    }
+}
+} // namespace
+
 std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortName: paths have no short form*/)
 {
     // Asked for every node name: the switch is read again only after an
@@ -1095,6 +1121,8 @@ std::string OrvSystemTools::GetUniquePath(const std::string& path, int /*shortNa
     if (path.size() >= 2 && path[0] == '.' && (path[1] == '/' || path[1] == '\\'))
         return path.substr(2);
     if (path.find_first_of("/\\") == std::string::npos)
+        return path;
+    if (IsNormalPath(path))
         return path;
 
     auto isDelim = [](char c) { return c == '/' || c == '\\'; };

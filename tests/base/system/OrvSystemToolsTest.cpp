@@ -239,6 +239,10 @@ TEST_F(OrvSystemToolsTest, UniquePath)
         {"./a/../b", "a/../b"},
         {"a/..", "."},
         {"dir with blank/sub/", "dir with blank/sub"},
+        {"a/.", "a"},
+        {"/a/b/..", "/a"},
+        {"a/.b/..c", "a/.b/..c"},
+        {"///x", "/x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OrvSystemTools::GetUniquePath(c.in, 0), c.out) << c.in;
