@@ -123,29 +123,26 @@ AsmNode::AsmNode(const AsmNode& source, bool copyLinks)
       mExternalNameRefd(source.mExternalNameRefd), mMetaDataEncoding(source.mMetaDataEncoding),
       mFilenameEncoding(source.mFilenameEncoding), mCharacteristicName(source.mCharacteristicName),
       mShortCharacteristicName(source.mShortCharacteristicName), mProductIdentifier(source.mProductIdentifier),
-      mProductIdentifierQuellin(source.mProductIdentifierQuellin), mOriginalSNR(source.mOriginalSNR),
-      mProductLabel(source.mProductLabel), mProductLabelEn(source.mProductLabelEn),
-      mProductRevision(source.mProductRevision), mProductDefinition(source.mProductDefinition),
-      mProductDescription(source.mProductDescription), mDocUUID(source.mDocUUID), mDTDocs(source.mDTDocs),
+      mProductLabel(source.mProductLabel), mProductRevision(source.mProductRevision),
+      mProductDefinition(source.mProductDefinition), mProductDescription(source.mProductDescription),
       mProductIdentifierSet(source.mProductIdentifierSet), mProductLabelSet(source.mProductLabelSet),
-      mProductLabelEnSet(source.mProductLabelEnSet), mProductRevisionSet(source.mProductRevisionSet),
-      mProductDefinitionSet(source.mProductDefinitionSet), mProductDescriptionSet(source.mProductDescriptionSet),
-      mIsAdditionalRep(source.mIsAdditionalRep), mCreateFile(source.mCreateFile), mIsExternal(source.mIsExternal),
-      mIsExternalImported(source.mIsExternalImported), mVisited(source.mVisited),
-      mSubProcessStatus(source.mSubProcessStatus), mIsNewFile(source.mIsNewFile), mIsArtificial(source.mIsArtificial),
-      mId(source.mId), mIsEmitted(source.mIsEmitted), mConverted(source.mConverted), mLU(source.mLU),
-      mIsKTV(source.mIsKTV), mIsSuppressed(source.mIsSuppressed), mIsComponent(source.mIsComponent),
-      mIsOrigRoot(source.mIsOrigRoot), mClassification(source.mClassification), mFileSize(source.mFileSize),
-      mFileSizeNew(source.mFileSizeNew), mPostFixed(source.mPostFixed),
+      mProductRevisionSet(source.mProductRevisionSet), mProductDefinitionSet(source.mProductDefinitionSet),
+      mProductDescriptionSet(source.mProductDescriptionSet), mIsAdditionalRep(source.mIsAdditionalRep),
+      mCreateFile(source.mCreateFile), mIsExternal(source.mIsExternal), mIsExternalImported(source.mIsExternalImported),
+      mVisited(source.mVisited), mSubProcessStatus(source.mSubProcessStatus), mIsNewFile(source.mIsNewFile),
+      mIsArtificial(source.mIsArtificial), mId(source.mId), mIsEmitted(source.mIsEmitted),
+      mConverted(source.mConverted), mLU(source.mLU), mIsKTV(source.mIsKTV), mIsSuppressed(source.mIsSuppressed),
+      mIsComponent(source.mIsComponent), mIsOrigRoot(source.mIsOrigRoot), mClassification(source.mClassification),
+      mFileSize(source.mFileSize), mFileSizeNew(source.mFileSizeNew), mPostFixed(source.mPostFixed),
       mInitialProductIdentifier(source.mInitialProductIdentifier),
       mPendingExtNamePostfix(source.mPendingExtNamePostfix),
       mPendingExtNameNewPostfix(source.mPendingExtNameNewPostfix), mInRoof(source.mInRoof),
       mUniqueExternalFullPath(source.mUniqueExternalFullPath),
       mUniqueExternalFullPathNew(source.mUniqueExternalFullPathNew), mpOrvKTVArchive(source.mpOrvKTVArchive), mHash(0),
       mPLMXMLNodeType(source.mPLMXMLNodeType), mpNXPart(source.mpNXPart), mpKinematics(source.mpKinematics),
-      mExternalNameIt(source.mExternalNameIt), mExternalNameNewIt(source.mExternalNameNewIt),
-      mInvalidations(source.mInvalidations), mMarkers(source.mMarkers), mMetaAttributes(source.mMetaAttributes),
-      mGenAttributes(source.mGenAttributes), mPhysicalMetaAttributes(source.mPhysicalMetaAttributes)
+      mpRare(source.mpRare ? std::make_unique<Rare>(*source.mpRare) : nullptr), mMarkers(source.mMarkers),
+      mMetaAttributes(source.mMetaAttributes), mGenAttributes(source.mGenAttributes),
+      mPhysicalMetaAttributes(source.mPhysicalMetaAttributes)
 {
     // A copy shares the entities but never owns them.
     for (int slot = 0; slot < ASMNODE_QLN_SLOT_COUNT; ++slot)
@@ -212,18 +209,12 @@ void AsmNode::CopyFrom(const AsmNode& source)
     mCharacteristicName = source.mCharacteristicName;
     mShortCharacteristicName = source.mShortCharacteristicName;
     mProductIdentifier = source.mProductIdentifier;
-    mProductIdentifierQuellin = source.mProductIdentifierQuellin;
-    mOriginalSNR = source.mOriginalSNR;
     mProductLabel = source.mProductLabel;
-    mProductLabelEn = source.mProductLabelEn;
     mProductRevision = source.mProductRevision;
     mProductDefinition = source.mProductDefinition;
     mProductDescription = source.mProductDescription;
-    mDocUUID = source.mDocUUID;
-    mDTDocs = source.mDTDocs;
     mProductIdentifierSet = source.mProductIdentifierSet;
     mProductLabelSet = source.mProductLabelSet;
-    mProductLabelEnSet = source.mProductLabelEnSet;
     mProductRevisionSet = source.mProductRevisionSet;
     mProductDefinitionSet = source.mProductDefinitionSet;
     mProductDescriptionSet = source.mProductDescriptionSet;
@@ -260,8 +251,16 @@ void AsmNode::CopyFrom(const AsmNode& source)
     mUniqueExternalFullPathNew = source.mUniqueExternalFullPathNew;
     mpNXPart = source.mpNXPart;
     mpKinematics = source.mpKinematics;
-    mExternalNameIt = source.mExternalNameIt;
-    mExternalNameNewIt = source.mExternalNameNewIt;
+    // Everything of the side record but the invalidations, which stay the
+    // node's own.
+    if (mpRare != nullptr || source.mpRare != nullptr)
+    {
+        std::map<std::string, std::string> invalidations;
+        if (mpRare != nullptr)
+            invalidations.swap(mpRare->mInvalidations);
+        MakeRare() = source.mpRare != nullptr ? *source.mpRare : Rare();
+        mpRare->mInvalidations.swap(invalidations);
+    }
     mSerialNo = g_NextSerialNo++;
     mHash = 0;
 }
@@ -799,18 +798,20 @@ void AsmNode::SetProductIdentifier(const std::string& id)
 
 std::string AsmNode::GetProductIdentifierQuellin() const
 {
-    return mProductIdentifierQuellin.empty() ? mProductIdentifier : mProductIdentifierQuellin;
+    const std::string& quellin = RareOrEmpty().mProductIdentifierQuellin;
+    return quellin.empty() ? mProductIdentifier : quellin;
 }
 
 void AsmNode::SetOriginalSNR(const std::string& snr)
 {
     OrvQuorel::DebugOutput("", "Setting original SNR >" + snr + "< on >" + mExternalName + "<");
-    mOriginalSNR = snr;
+    SetRareText(&Rare::mOriginalSNR, snr);
 }
 
 std::string AsmNode::GetOriginalProductIdentifier() const
 {
-    return mOriginalSNR.empty() ? mProductIdentifier : mOriginalSNR;
+    const std::string& original = RareOrEmpty().mOriginalSNR;
+    return original.empty() ? mProductIdentifier : original;
 }
 
 void AsmNode::SetProductLabel(const std::string& label)
@@ -830,8 +831,8 @@ void AsmNode::SetProductLabel(const std::string& label)
 
 std::string AsmNode::GetProductLabelEn() const
 {
-    if (mProductLabelEnSet == 1)
-        return mProductLabelEn;
+    if (RareOrEmpty().mProductLabelEnSet == 1)
+        return mpRare->mProductLabelEn;
     if (GetQlnVersionEntity() != nullptr)
         return GetQlnVersionEntityAttr("J0nomenclature_en_us");
     return "";
@@ -846,8 +847,9 @@ void AsmNode::SetProductLabelEn(const std::string& label)
             reason += ", productId = >" + mProductIdentifier + "<";
         OrvQuorel::Abort(reason, 1);
     }
-    mProductLabelEn = label;
-    mProductLabelEnSet = 1;
+    Rare& rare = MakeRare();
+    rare.mProductLabelEn = label;
+    rare.mProductLabelEnSet = 1;
 }
 
 void AsmNode::SetProductRevision(const std::string& revision)
@@ -1011,7 +1013,7 @@ void AsmNode::AddDTDoc(const std::string& path, int active)
 {
     const std::string normalized = OrvSystemTools::GetUniquePath(path, 0);
     const std::string fileName = OrvFileTools::ExtractFileName(normalized);
-    for (const auto& [key, flag] : mDTDocs)
+    for (const auto& [key, flag] : RareOrEmpty().mDTDocs)
     {
         if (key != normalized && OrvFileTools::ExtractFileName(key) == fileName && flag == active)
         {
@@ -1021,12 +1023,12 @@ void AsmNode::AddDTDoc(const std::string& path, int active)
             return;
         }
     }
-    mDTDocs[normalized] = active;
+    MakeRare().mDTDocs[normalized] = active;
 }
 
 int AsmNode::HasActiveDTDoc() const
 {
-    for (const auto& [key, flag] : mDTDocs)
+    for (const auto& [key, flag] : RareOrEmpty().mDTDocs)
     {
         (void)key;
         if (flag != 0)
@@ -1537,9 +1539,29 @@ void AsmNode::Rename(const std::string& productId, const std::string& externalNa
     }
 }
 
+AsmNode::Rare& AsmNode::MakeRare()
+{
+    if (mpRare == nullptr)
+        mpRare = std::make_unique<Rare>();
+    return *mpRare;
+}
+
+const AsmNode::Rare& AsmNode::RareOrEmpty() const
+{
+    static const Rare kEmpty;
+    return mpRare != nullptr ? *mpRare : kEmpty;
+}
+
+void AsmNode::SetRareText(std::string Rare::*field, const std::string& value)
+{
+    if (mpRare == nullptr && value.empty())
+        return;
+    MakeRare().*field = value;
+}
+
 void AsmNode::AddInvalidation(const std::string& text)
 {
-    mInvalidations[text] = "1";
+    MakeRare().mInvalidations[text] = "1";
 }
 
 void AsmNode::SetKTVArchive(OrvKTVArchive* archive)
@@ -1850,13 +1872,15 @@ void AsmNode::DumpInfo()
             text += " [" + mInitialProductIdentifier + "]";
         line(text);
     }
-    if (!mProductIdentifierQuellin.empty() && mProductIdentifierQuellin != mProductIdentifier && LineAMinus("NPridS"))
+    const Rare& rare = RareOrEmpty();
+    if (!rare.mProductIdentifierQuellin.empty() && rare.mProductIdentifierQuellin != mProductIdentifier &&
+        LineAMinus("NPridS"))
     {
-        line("prod identqln= " + mProductIdentifierQuellin);
+        line("prod identqln= " + rare.mProductIdentifierQuellin);
     }
-    if (!mOriginalSNR.empty() && mOriginalSNR != mProductIdentifier && LineAMinus("NPridF"))
+    if (!rare.mOriginalSNR.empty() && rare.mOriginalSNR != mProductIdentifier && LineAMinus("NPridF"))
     {
-        line("prod id old  = " + mOriginalSNR);
+        line("prod id old  = " + rare.mOriginalSNR);
     }
     if (LineAMinus("NPlbl"))
         line("prod lbl|rev = " + mProductLabel + "|" + mProductRevision);
@@ -1864,8 +1888,8 @@ void AsmNode::DumpInfo()
         line("prod def     = " + mProductDefinition);
     if (!mProductDescription.empty() && LineAMinus("NPdes"))
         line("prod desc    = " + mProductDescription);
-    if (!mDocUUID.empty() && LineAMinus("NUuid"))
-        line("doc UUID     = " + mDocUUID);
+    if (!rare.mDocUUID.empty() && LineAMinus("NUuid"))
+        line("doc UUID     = " + rare.mDocUUID);
     if (LineAPlus("NIKtv", longDump))
         line("is_ktv       = " + std::to_string(mIsKTV));
     if (mLU != 0 ? LineAMinus("NIslu") : LineAPlus("NIslu", longDump))
@@ -1883,8 +1907,8 @@ void AsmNode::DumpInfo()
             text += " [" + mPendingExtNamePostfix + "]";
         line(text);
     }
-    if (!mExternalNameIt.empty() && LineAMinus("NExtoi"))
-        line("ext_name_it  = " + mExternalNameIt);
+    if (!rare.mExternalNameIt.empty() && LineAMinus("NExtoi"))
+        line("ext_name_it  = " + rare.mExternalNameIt);
     if (!mExternalNameRefd.empty() && mExternalNameRefd != mExternalName && LineAMinus("NExnrfd"))
     {
         line("ext_name_refd= " + mExternalNameRefd);
@@ -1903,8 +1927,8 @@ void AsmNode::DumpInfo()
                 text += " [" + mPendingExtNameNewPostfix + "]";
             line(text);
         }
-        if (!mExternalNameNewIt.empty() && LineAMinus("NExtni"))
-            line("ext_name_newi= " + mExternalNameNewIt);
+        if (!rare.mExternalNameNewIt.empty() && LineAMinus("NExtni"))
+            line("ext_name_newi= " + rare.mExternalNameNewIt);
     }
     if (mExternalPathNew != mExternalPath && LineAPlus("NExpn", longDump))
     {
@@ -2082,14 +2106,14 @@ void AsmNode::DumpQlnEntity(int indentation, int longDump, OrvQLNEntity* entity,
 
 void AsmNode::DumpDTDocs(int)
 {
-    if (mDTDocs.empty())
+    if (RareOrEmpty().mDTDocs.empty())
         return;
     OrvLog& log = *smpFileLog;
     DumpIndent();
     log << "---------" << std::endl;
     DumpIndent();
     log << (HasActiveDTDoc() != 0 ? "At least one active DT" : "Only inactive DTs") << std::endl;
-    for (const auto& [path, active] : mDTDocs)
+    for (const auto& [path, active] : mpRare->mDTDocs)
     {
         DumpIndent();
         log << (active != 0 ? "+" : "-") << " : " << path << std::endl;

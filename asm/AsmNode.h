@@ -161,10 +161,10 @@ public:
     std::string GetUniqueExternalFullPathNew() const { return mUniqueExternalFullPathNew; }
     std::string GetExternalNameRefd() const { return mExternalNameRefd; }
     void SetExternalNameRefd(const std::string& name) { mExternalNameRefd = name; }
-    std::string GetExternalNameIt() const { return mExternalNameIt; }
-    void SetExternalNameIt(const std::string& name) { mExternalNameIt = name; }
-    std::string GetExternalNameNewIt() const { return mExternalNameNewIt; }
-    void SetExternalNameNewIt(const std::string& name) { mExternalNameNewIt = name; }
+    std::string GetExternalNameIt() const { return mpRare ? mpRare->mExternalNameIt : std::string(); }
+    void SetExternalNameIt(const std::string& name) { SetRareText(&Rare::mExternalNameIt, name); }
+    std::string GetExternalNameNewIt() const { return mpRare ? mpRare->mExternalNameNewIt : std::string(); }
+    void SetExternalNameNewIt(const std::string& name) { SetRareText(&Rare::mExternalNameNewIt, name); }
     std::string GetExternalNameNoSuffix() const;
     std::string GetExternalFullPathNoSuffix() const;
     std::string GetExternalFullPathOrDefault() const;
@@ -191,7 +191,7 @@ public:
     void SetProductIdentifier(const std::string& id);
     std::string GetInitialProductIdentifier() const { return mInitialProductIdentifier; }
     std::string GetProductIdentifierQuellin() const;
-    void SetProductIdentifierQuellin(const std::string& id) { mProductIdentifierQuellin = id; }
+    void SetProductIdentifierQuellin(const std::string& id) { SetRareText(&Rare::mProductIdentifierQuellin, id); }
     void SetOriginalSNR(const std::string& snr);
     std::string GetOriginalProductIdentifier() const;
     std::string GetProductLabel() const { return mProductLabel; }
@@ -204,8 +204,8 @@ public:
     void SetProductDefinition(const std::string& definition);
     std::string GetProductDescription() const { return mProductDescription; }
     void SetProductDescription(const std::string& description);
-    std::string GetDocUUID() const { return mDocUUID; }
-    void SetDocUUID(const std::string& uuid) { mDocUUID = uuid; }
+    std::string GetDocUUID() const { return mpRare ? mpRare->mDocUUID : std::string(); }
+    void SetDocUUID(const std::string& uuid) { SetRareText(&Rare::mDocUUID, uuid); }
     int IsProductIdentifierSet() const { return mProductIdentifierSet; }
     int IsProductLabelSet() const { return mProductLabelSet; }
     int IsProductRevisionSet() const { return mProductRevisionSet; }
@@ -228,7 +228,7 @@ public:
 
     // Design-table documents.
     void AddDTDoc(const std::string& path, int active);
-    std::map<std::string, int> GetDTDocs() const { return mDTDocs; }
+    std::map<std::string, int> GetDTDocs() const { return mpRare ? mpRare->mDTDocs : std::map<std::string, int>(); }
     int HasActiveDTDoc() const;
 
     // State.
@@ -365,11 +365,11 @@ public:
     void AddInvalidation(const std::string& text);
     std::map<std::string, std::string> GetInvalidations() const
     {
-        return mInvalidations;
+        return mpRare ? mpRare->mInvalidations : std::map<std::string, std::string>();
     }
     int GetNumInvalidations() const
     {
-        return static_cast<int>(mInvalidations.size());
+        return mpRare ? static_cast<int>(mpRare->mInvalidations.size()) : 0;
     }
     OrvKTVArchive* GetKTVArchive() const
     {
@@ -454,6 +454,26 @@ private:
     void SetSlotAttr(asmnode_qln_slot slot, const std::string& name, const std::string& value, const char* accessor,
                      bool reportAlways);
 
+    // Fields most nodes leave empty, kept in a record made when one of them
+    // is set, so that a node is that much smaller.
+    struct Rare
+    {
+        std::string mProductIdentifierQuellin;
+        std::string mOriginalSNR;
+        std::string mProductLabelEn;
+        int mProductLabelEnSet = 0;
+        std::string mDocUUID;
+        std::map<std::string, int> mDTDocs;
+        std::string mExternalNameIt;
+        std::string mExternalNameNewIt;
+        std::map<std::string, std::string> mInvalidations;
+    };
+    Rare& MakeRare();
+    // The record, or an empty one when none is made.
+    const Rare& RareOrEmpty() const;
+    // An empty text set where there is no record leaves it unmade.
+    void SetRareText(std::string Rare::*field, const std::string& value);
+
     int mSerialNo = 0;
     std::vector<AsmLink*> mFatherLinks;
     std::vector<AsmLink*> mChildLinks;
@@ -469,18 +489,12 @@ private:
     std::string mCharacteristicName;
     std::string mShortCharacteristicName;
     std::string mProductIdentifier;
-    std::string mProductIdentifierQuellin;
-    std::string mOriginalSNR;
     std::string mProductLabel;
-    std::string mProductLabelEn;
     std::string mProductRevision;
     std::string mProductDefinition;
     std::string mProductDescription;
-    std::string mDocUUID;
-    std::map<std::string, int> mDTDocs;
     int mProductIdentifierSet = 0;
     int mProductLabelSet = 0;
-    int mProductLabelEnSet = 0;
     int mProductRevisionSet = 0;
     int mProductDefinitionSet = 0;
     int mProductDescriptionSet = 0;
@@ -521,9 +535,7 @@ private:
     std::string mPLMXMLNodeType;
     ORVNXPart* mpNXPart = nullptr;
     OrvNXKinematics* mpKinematics = nullptr;
-    std::string mExternalNameIt;
-    std::string mExternalNameNewIt;
-    std::map<std::string, std::string> mInvalidations;
+    std::unique_ptr<Rare> mpRare;
     std::map<std::string, std::string> mMarkers;
     OrvMetaAttributeMap mMetaAttributes;
     OrvMetaAttributeMap mGenAttributes;

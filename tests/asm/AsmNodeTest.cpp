@@ -281,6 +281,58 @@ TEST_F(AsmNodeTest, ProductData)
     EXPECT_EQ(node.GetFilenameEncodingAsString(), "[UNDEF]");
 }
 
+// The fields most nodes leave empty travel with a copy; copying another
+// node's data over a node takes them too but keeps the node's own
+// invalidations, also from a node that never set any of them.
+TEST_F(AsmNodeTest, RarelySetFieldsTravelWithCopies)
+{
+    AsmNode source("s", "");
+    source.SetMetaDataEncoding(2);
+    source.SetProductIdentifier("P");
+    source.SetProductIdentifierQuellin("Q");
+    source.SetOriginalSNR("O");
+    source.SetProductLabelEn("label en");
+    source.SetDocUUID("uuid");
+    source.AddDTDoc("/t/dt.xls", 1);
+    source.SetExternalNameIt("it.prt");
+    source.SetExternalNameNewIt("newit.prt");
+    source.AddInvalidation("from source");
+    const auto expectCarried = [](const AsmNode& node)
+    {
+        EXPECT_EQ(node.GetProductIdentifierQuellin(), "Q");
+        EXPECT_EQ(node.GetOriginalProductIdentifier(), "O");
+        EXPECT_EQ(node.GetProductLabelEn(), "label en");
+        EXPECT_EQ(node.GetDocUUID(), "uuid");
+        EXPECT_EQ(node.GetDTDocs(), (std::map<std::string, int>{{"/t/dt.xls", 1}}));
+        EXPECT_EQ(node.HasActiveDTDoc(), 1);
+        EXPECT_EQ(node.GetExternalNameIt(), "it.prt");
+        EXPECT_EQ(node.GetExternalNameNewIt(), "newit.prt");
+    };
+    const AsmNode copy(source, false);
+    expectCarried(copy);
+    EXPECT_EQ(copy.GetInvalidations(), (std::map<std::string, std::string>{{"from source", "1"}}));
+
+    AsmNode target("t", "");
+    target.AddInvalidation("own");
+    target.CopyFrom(source);
+    expectCarried(target);
+    EXPECT_EQ(target.GetInvalidations(), (std::map<std::string, std::string>{{"own", "1"}}));
+
+    AsmNode plain("p", "");
+    plain.SetProductIdentifier("P2");
+    target.CopyFrom(plain);
+    EXPECT_EQ(target.GetProductIdentifierQuellin(), "P2");
+    EXPECT_EQ(target.GetOriginalProductIdentifier(), "P2");
+    EXPECT_EQ(target.GetProductLabelEn(), "");
+    EXPECT_EQ(target.GetDocUUID(), "");
+    EXPECT_TRUE(target.GetDTDocs().empty());
+    EXPECT_EQ(target.GetExternalNameIt(), "");
+    EXPECT_EQ(target.GetNumInvalidations(), 1);
+    plain.CopyFrom(plain);
+    EXPECT_EQ(plain.GetNumInvalidations(), 0);
+    EXPECT_EQ(plain.GetDocUUID(), "");
+}
+
 TEST_F(AsmNodeTest, LongProductIdentifier)
 {
     struct Case
