@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -9,6 +8,7 @@
 
 #include "formats/plmxml/OrvPLMXMLInstanceRecord.h"
 #include "formats/plmxml/OrvPLMXMLPartRecord.h"
+#include "formats/plmxml/OrvPLMXMLRecordList.h"
 #include "formats/xml/OrvXMLReader.h"
 
 // Which program wrote a PLMXML file.
@@ -34,9 +34,9 @@ public:
 
     int GetAuthor() const { return mAuthor; }
     static std::string AuthorAsString(int author);
-    const std::deque<OrvPLMXMLPartRecord>& GetParts() const { return mParts; }
-    const std::deque<OrvPLMXMLInstanceRecord>& GetInstances() const { return mInstances; }
-    const std::deque<OrvPLMXMLPartRecord>& GetProductRevisions() const { return mProductRevisions; }
+    const OrvPLMXMLRecordList<OrvPLMXMLPartRecord>& GetParts() const { return mParts; }
+    const OrvPLMXMLRecordList<OrvPLMXMLInstanceRecord>& GetInstances() const { return mInstances; }
+    const OrvPLMXMLRecordList<OrvPLMXMLPartRecord>& GetProductRevisions() const { return mProductRevisions; }
 
     // Element operations: 0 when the element was taken, 1 when it was skipped.
     // The attributes of one element as the parser gives them; a value is
@@ -107,9 +107,9 @@ private:
     static void TraceLine(const std::string& text);
     static void TraceAttributes(const XML_Char** attributes);
 
-    std::deque<OrvPLMXMLInstanceRecord> mInstances;
-    std::deque<OrvPLMXMLPartRecord> mParts;
-    std::deque<OrvPLMXMLPartRecord> mProductRevisions;
+    OrvPLMXMLRecordList<OrvPLMXMLInstanceRecord> mInstances;
+    OrvPLMXMLRecordList<OrvPLMXMLPartRecord> mParts;
+    OrvPLMXMLRecordList<OrvPLMXMLPartRecord> mProductRevisions;
     OrvPLMXMLPartRecord* mpCurPart = nullptr;
     OrvPLMXMLPartRecord* mpCurCompoundRep = nullptr;
     OrvPLMXMLPartRecord* mpCurProductRevision = nullptr;

@@ -214,4 +214,34 @@ TEST_F(OrvPLMXMLReaderTest, ElementsByLocalNameAndTheirOwnText)
     EXPECT_DOUBLE_EQ(instances[1].mTranslation[0], 250);
     EXPECT_EQ(instances[2].mDescription, "outer  end");
 }
+// Records stay where they are while more are read: a part still open takes
+// the references and values that follow it also when the records around it
+// fill more than one block.
+TEST_F(OrvPLMXMLReaderTest, OpenRecordsKeepTheirPlaceInLargeDocuments)
+{
+    std::string body;
+    const int count = 300;
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string n = std::to_string(i);
+        body += "<Part id=\"p" + n + "\"><CompoundRep id=\"c" + n + "\"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 " + n +
+                " 0 0 1</Transform></CompoundRep><UserValue title=\"T\" value=\"" + n + "\"/></Part>\n";
+    }
+    const OrvPLMXMLReader& reader = Read(Document(body));
+    ASSERT_EQ(reader.GetParts().size(), 2u * count);
+    ASSERT_EQ(reader.GetInstances().size(), static_cast<size_t>(count));
+    size_t i = 0;
+    for (const OrvPLMXMLPartRecord& part : reader.GetParts())
+    {
+        const std::string n = std::to_string(i / 2);
+        if (i++ % 2 == 1)
+        {
+            EXPECT_EQ(part.mId, "c" + n);
+            continue;
+        }
+        EXPECT_EQ(part.mInstanceRefs, std::vector<std::string>{"c" + n});
+        EXPECT_EQ(part.mUserValues.Value("T"), n);
+    }
+    EXPECT_DOUBLE_EQ(reader.GetInstances()[count - 1].mTranslation[0], 1000.0 * (count - 1));
+}
 } // namespace
