@@ -37,6 +37,19 @@ std::string_view LocalName(const XML_Char* name)
     return found == nullptr || found == name ? std::string_view(name) : std::string_view(found + 1);
 }
 
+// The text without the character at its start and end, as often as it
+// stands there.
+std::string_view TrimChar(std::string_view text, char c)
+{
+    size_t start = 0;
+    size_t end = text.size();
+    while (start < end && text[start] == c)
+        ++start;
+    while (end > start && text[end - 1] == c)
+        --end;
+    return text.substr(start, end - start);
+}
+
 bool IsWhite(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -250,8 +263,9 @@ void OrvPLMXMLReader::ResetTrace()
 
 const XML_Char* OrvPLMXMLReader::Attributes::Find(const char* name) const
 {
+    // The first letters tell most names apart without a call.
     for (size_t i = 0; mAttributes != nullptr && mAttributes[i] != nullptr && mAttributes[i + 1] != nullptr; i += 2)
-        if (std::strcmp(mAttributes[i], name) == 0)
+        if (mAttributes[i][0] == name[0] && std::strcmp(mAttributes[i], name) == 0)
             return mAttributes[i + 1];
     return nullptr;
 }
@@ -690,8 +704,8 @@ int OrvPLMXMLReader::AddTransform(const std::string& text)
 
 int OrvPLMXMLReader::AddDescription(const std::string& text)
 {
-    const std::string trimmed = OrvStringTools::Trim(OrvStringTools::Trim(text, "\n"), " ");
+    // Line ends around the text, then blanks around what is left.
     if (mpCurInstance != nullptr)
-        mpCurInstance->mDescription = trimmed;
+        mpCurInstance->mDescription.assign(TrimChar(TrimChar(text, '\n'), ' '));
     return 0;
 }
