@@ -244,7 +244,11 @@ AsmStructServices& AsmStructServices::Get()
 
 void AsmStructServices::Reset()
 {
-    InstallDefaults(Get());
+    // A fresh table: a service without a default must not keep what an
+    // earlier start-up installed.
+    AsmStructServices defaults;
+    InstallDefaults(defaults);
+    Get() = defaults;
 }
 
 // ---------------------------------------------------------------------------

@@ -20,10 +20,12 @@
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
+#include "run/OrvRunState.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvNXToolsTestState.h"
 
 // A fresh option list, driver object and NX stand-in per test; the options
@@ -48,6 +50,10 @@ protected:
         OrvNXToolsTestState::ResetSingleton();
         OrvSubAssManager::Reset();
         OrvSystemTools::ResetTestSwitchCache();
+        // The options are evaluated once per driver: a driver left evaluated
+        // skips the next test's evaluation and keeps its customer mode.
+        OrvRunState::Reset();
+        OrvMainTestState::ResetDriver();
     }
 
     void Given(const std::vector<std::string>& words)
