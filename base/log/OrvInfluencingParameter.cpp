@@ -16,13 +16,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-uint32_t FileSize32(const std::string& path)
-{
-    std::error_code ec;
-    const auto size = fs::file_size(fs::path(path), ec);
-    return ec ? 0u : static_cast<uint32_t>(size);
-}
-
 std::string Extension(const std::string& path)
 {
     const std::size_t dot = path.find_last_of('.');
@@ -109,12 +102,13 @@ void OrvInfluencingParameter::AddInfluencingDirItems(const std::string& input,
 
 double OrvInfluencingParameter::NormalizedSize()
 {
-    uint32_t total = 0;
+    // Summed in 64 bits: a few large files pass 4 GB.
+    uint64_t total = 0;
     int count = 0;
     for (const std::string& item : mItems)
     {
         if (mCategory == ORV_INFLUPARAM_FILESIZE)
-            total += FileSize32(item);
+            total += OrvFileTools::GetFileSize(item);
         else if (mCategory == ORV_INFLUPARAM_FILECOUNT)
             ++count;
         else
@@ -128,7 +122,7 @@ double OrvInfluencingParameter::NormalizedSize()
         if (mCategory == ORV_INFLUPARAM_FILECOUNT)
             Trace("fileCount  = >" + std::to_string(count) + "<");
         else if (mCategory == ORV_INFLUPARAM_FILESIZE)
-            Trace("fileSize   = >" + std::to_string(static_cast<int32_t>(total)) + "<");
+            Trace("fileSize   = >" + std::to_string(total) + "<");
     }
     double normalised = 0.0;
     if (mCategory == ORV_INFLUPARAM_FILESIZE)

@@ -45,6 +45,14 @@ TEST_F(TaskTest, ParameterEstimates)
               std::string::npos);
     EXPECT_EQ(OrvInfluencingParameter::GetCategoryName(0), "<UNKNOWN II>");
     EXPECT_EQ(OrvInfluencingParameter::GetCategoryName(3), "<UNKNOWN II>");
+
+    // Sizes add up past 4 GB (sparse files, no disk space taken).
+    fs::create_directory(dir + "/big");
+    MakeFile(dir + "/big/a.prt", 3000000000u);
+    MakeFile(dir + "/big/b.prt", 3000000000u);
+    OrvInfluencingParameter large("t", "FILESIZE", ORV_INFLUPARAM_FILESIZE, 1);
+    large.AddInfluencingDirItems(dir + "/big");
+    EXPECT_DOUBLE_EQ(large.NormalizedSize(), 60.0);
 }
 
 // Instances below the roots: a part used twice counts twice, the roots do not
