@@ -1,19 +1,37 @@
-# Fails when a shipped binary defines or imports a test entry point of the
-# wrapper library or a reset of its classes' or the program's classes' state:
-# those live in the test-support libraries (tests/support) that only tests
-# and benchmarks link.
+# Fails when a shipped binary defines or imports a test entry point or a
+# reset of a class's process-wide state that only tests call: those live in
+# the test-support libraries (tests/support) that only tests, benchmarks and
+# fuzz targets link.
 #   cmake -DNM=<nm> -DFILES=<binary;...> -P CheckShippedSymbols.cmake
 cmake_minimum_required(VERSION 3.20)
 if(NOT NM OR NOT FILES)
   message(FATAL_ERROR "CheckShippedSymbols: NM and FILES must be set")
 endif()
-set(pattern "ORVNXTesting_|ORVNXTestState|ORVNX[A-Za-z]*::(ResetStatics|ResetForTests|ResetHooks)|ORVNXSysUtils_Reset[A-Za-z]*State|ORVNXOptionManager::Reset\\(")
-# The program's test-state classes, and the resets of the NX tools and the
-# driver layer that moved into them.
-string(APPEND pattern "|OrvNXToolsTestState|OrvMainTestState"
-  "|(OrvNX[A-Za-z]*|OrvDRWTools|OrvMMLTools|OrvQLNExport|OrvQLNImport|OrvExportRegistry|OrvImportRegistry)::"
-  "(ResetForTests|ResetTrace|ResetTCLinks|ResetTemplateRules|ResetSecondExport)\\("
-  "|(OrvNXScanServices|OrvNXSingleton|OrvJtCloneMgr|OrvDriver)::Reset\\(")
+# One extended regular expression per entry, matched against the demangled
+# names. A reset the program calls itself (at a run's start, between the
+# pieces of a run) is not listed: it ships.
+set(patterns
+  # The wrapper library's test entry points and resets.
+  "ORVNXTesting_" "ORVNXTestState" "ORVNX[A-Za-z]*::(ResetStatics|ResetForTests|ResetHooks)"
+  "ORVNXSysUtils_Reset[A-Za-z]*State" "ORVNXOptionManager::Reset\\("
+  # The program's test-state classes, and any reset named for tests.
+  "Orv[A-Za-z]*TestState" "Orv[A-Za-z]*::ResetForTests\\("
+  # base/
+  "OrvHooks::Reset\\(" "OrvScratchBufferPool::ResetInstance\\(" "OrvConfig::Reset\\(" "OrvSystemFault::Reset\\("
+  "OrvZipFileMgr::DeleteInstance\\(" "OrvQuorel::Reset\\(" "OrvLogContext::Reset\\(" "OrvTachometer::Reset\\("
+  "OrvMeasuredTaskMgr::ResetInstance\\("
+  # formats/
+  "(OrvXMLReaderGeneric|OrvXMLAttributeMatchDef|OrvPLMXMLReader)::ResetTrace\\(" "OrvPLMXMLExport::ResetIdCounter\\("
+  "OrvXPDMFile::Reset\\("
+  # qln/ and masterdata/
+  "(OrvQLNRunModes|OrvQLNEntityGrid|OrvQLNFile|OrvQLNIdTable|OrvQLNMappingUtils|OrvQLNMappingUtilsSpec)::Reset\\("
+  "(OrvQLNTypeUtils|OrvMDManager|OrvMDUtils)::Reset\\(" "OrvQLNRunModes::ResetFolderModes\\("
+  "OrvQLNExportUtils::ResetIds\\(" "OrvQLNEntity::ResetRegistry\\(" "OrvQLNTypeUtils::(SaveState|RestoreSavedState)\\("
+  # nxtools/ and main/
+  "(OrvNX[A-Za-z]*|OrvDRWTools|OrvMMLTools|OrvQLNExport|OrvQLNImport|OrvExportRegistry|OrvImportRegistry)::(ResetTrace|ResetTCLinks|ResetTemplateRules|ResetSecondExport)\\("
+  "(OrvNXScanServices|OrvNXSingleton|OrvJtCloneMgr|OrvDriver)::Reset\\("
+)
+list(JOIN patterns "|" pattern)
 set(found "")
 foreach(file IN LISTS FILES)
   get_filename_component(name ${file} NAME)

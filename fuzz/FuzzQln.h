@@ -16,6 +16,8 @@
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
+#include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 // A folder of the fuzzer's own for the files the readers take: below the
 // folder the fuzz script makes for its run (ORV_FUZZ_TMPDIR, removed by the
@@ -82,16 +84,16 @@ inline void FuzzRegisterTypes()
 {
     static const bool saved = []
     {
-        OrvQLNTypeUtils::Reset();
+        OrvQLNTestState::ResetTypeUtils();
         OrvQLNTypeUtils::RegisterAllTypes();
-        OrvQLNTypeUtils::SaveState();
+        OrvQLNTestState::SaveTypeUtils();
         return true;
     }();
     (void)saved;
     static uint64_t registered = OrvQLNTypeUtils::GetGeneration();
     if (OrvQLNTypeUtils::GetGeneration() != registered)
     {
-        OrvQLNTypeUtils::RestoreSavedState();
+        OrvQLNTestState::RestoreTypeUtils();
         registered = OrvQLNTypeUtils::GetGeneration();
     }
 }
@@ -102,12 +104,12 @@ inline void FuzzRegisterTypes()
 // whole heap, which costs many times the run itself.
 inline void FuzzResetQln()
 {
-    OrvQLNFile::Reset();
-    OrvQLNRunModes::ResetFolderModes();
-    OrvQLNEntityGrid::Reset();
-    OrvQLNEntity::ResetRegistry();
+    OrvQLNTestState::ResetFile();
+    OrvQLNTestState::ResetFolderModes();
+    OrvQLNTestState::ResetEntityGrid();
+    OrvQLNTestState::ResetEntityRegistry();
     FuzzRegisterTypes();
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     FuzzQuietLogs();
 }
 

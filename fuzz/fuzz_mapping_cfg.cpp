@@ -10,6 +10,7 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
 #include "qln/OrvQLNMappingUtils.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -48,19 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return name;
     }();
     FuzzWrite("mapping.cfg", data, size);
-    OrvQLNMappingUtils::Reset();
+    OrvQLNTestState::ResetMappingUtils();
     try
     {
         OrvQLNMappingUtils::ScanMappingFile();
     }
     catch (const OrvError&)
     {
-        OrvQLNMappingUtils::Reset();
+        OrvQLNTestState::ResetMappingUtils();
         return 0;
     }
     for (const auto& [hash, entity] : OrvQLNMappingUtils::GetMap())
         CheckItems(hash, entity.items, 1, "");
     // Nothing of the run is kept: a run that frees what it made is no leak suspect.
-    OrvQLNMappingUtils::Reset();
+    OrvQLNTestState::ResetMappingUtils();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
 #include "run/OrvQuorelUtils.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     FUZZ_CHECK(GuardedValues(*list) == before);
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     FuzzQuietLogs();
     return 0;
 }

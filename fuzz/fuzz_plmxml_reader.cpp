@@ -17,12 +17,13 @@
 #include "formats/plmxml/OrvPLMXMLAsmBuilder.h"
 #include "formats/plmxml/OrvPLMXMLReader.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/OrvLogTestState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvProcessStatus::GetInstance()->Reset();
     FuzzQuietLogs();
     g_MasterAsmStruct.Reset();

@@ -19,6 +19,7 @@
 #include "masterdata/OrvMDManager.h"
 #include "options/OrvOptionValue.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvMasterDataTestState.h"
 
 namespace
 {
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ~Run()
         {
             g_MasterAsmStruct.Reset();
-            OrvMDManager::Reset();
+            OrvMasterDataTestState::ResetMDManager();
             OrvMainTestState::ResetQLNImport();
             OrvMainTestState::ResetDriver();
         }

@@ -18,6 +18,7 @@
 #include "formats/xml/OrvXMLEntity.h"
 #include "formats/xml/OrvXMLReaderGeneric.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvProcessStatus::GetInstance()->Reset();
     FuzzQuietLogs();
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);

@@ -16,16 +16,18 @@
 #include "formats/xpdm/OrvXPDMImport.h"
 #include "formats/xpdm/OrvXPDMReader.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvXPDMTestState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvProcessStatus::GetInstance()->Reset();
     FuzzQuietLogs();
     g_MasterAsmStruct.Reset();
-    OrvXPDMImport::ResetForTests();
+    OrvXPDMTestState::ResetXPDMImport();
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     OrvXPDMDocument document;
     OrvXPDMReader reader(document);

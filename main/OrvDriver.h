@@ -31,7 +31,6 @@ public:
     static bool IsInWorkingBaseDir(const std::string& path);
     static bool IsInWorkingSubDir(const std::string& path);
     static bool IsInWorkingDirOrSubDir(const std::string& path);
-    static int GetQLNOutEncoding();
     // The option that a key of a QLN file's option note stands for; empty
     // for a key outside the map, since input files must not name options
     // freely.
@@ -69,7 +68,6 @@ public:
     // ---- Run-state accessors -----------------------------------------------
     static void SetQLNProcessType(int type);
     static int GetQLNProcessType();
-    static void SetQLNOutEncoding(int encoding);
     static void SetQlnExportForSubProc(int flag);
     static int GetQlnExportForSubProc();
     static int IsSendToPerformed();
@@ -86,7 +84,6 @@ private:
     OrvDriver() = default;
     static OrvDriver& Instance();
 
-    bool mTrace = false;
     bool mOptionsEvaluated = false;
     std::string mProgramPath;
     std::string mProgramDir;
@@ -98,6 +95,5 @@ private:
     int mQlnExportForSubProc = 0;
     std::map<std::string, std::string> mIdMap;
     std::map<std::string, std::string> mIdMapReverse;
-    int mQLNOutEncoding = 0;
     std::set<std::string> mRunTempDirs;
 };

@@ -28,6 +28,7 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "options/OrvOptionList.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNFile.h"
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "run/OrvSubAssManager.h"
@@ -575,11 +576,6 @@ bool OrvDriver::IsInWorkingDirOrSubDir(const std::string& path)
     return IsInWorkingDir(path) || IsInWorkingSubDir(path);
 }
 
-int OrvDriver::GetQLNOutEncoding()
-{
-    return Instance().mQLNOutEncoding;
-}
-
 std::string OrvDriver::GetMappedOptName(const std::string& key)
 {
     const auto found = QlnFileOptMap().find(key);
@@ -680,8 +676,8 @@ void OrvDriver::EvaluateOptions()
     InitTransienceSwitches();
     InitWrapperPermission();
 
-    self.mQLNOutEncoding = 2;
+    OrvQLNFile::SetQLNOutEncoding(2);
     self.mCPDeletion = 0;
     RemoveObsoleteErrorFile();
-    self.mTrace = TestSwitch("OrvQuorel");
+    OrvQLNFile::TraceOutEncoding(TestSwitch("OrvQuorel"));
 }

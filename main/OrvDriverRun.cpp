@@ -147,7 +147,7 @@ void OrvDriver::PreProcess()
     OrvSetQlnModes(exportType);
     const int mode = OrvMDManager::GetQlnMode();
     if (mode == ORV_QLN_MODE_IMPORT_CREATE && exportType == ORV_EXPORT_TYPE_QLN)
-        SetQLNOutEncoding(1);
+        OrvQLNFile::SetQLNOutEncoding(1);
     if (fromQln && writeQln && Unique(OrvOpt::QuorelWriteQlnFile()) == unique)
         OrvQuorel::AbortWithCode(211, "-QuorelWriteQlnFile must differ from input qln file", 1);
 
@@ -449,13 +449,6 @@ void OrvDriver::SetQLNProcessType(int type)
 int OrvDriver::GetQLNProcessType()
 {
     return Instance().mQLNProcessType;
-}
-
-void OrvDriver::SetQLNOutEncoding(int encoding)
-{
-    if (Instance().mTrace)
-        OrvQuorel::DebugOutput("OrvQuorel::SetQLNOutEncoding", "Set to value " + std::to_string(encoding));
-    Instance().mQLNOutEncoding = encoding;
 }
 
 void OrvDriver::SetQlnExportForSubProc(int flag)

@@ -216,8 +216,6 @@ void OrvDriver::InstallStructureServices()
     };
     OrvQLNFile::DriverHooks qlnHooks;
     qlnHooks.mapOptName = OrvDriver::GetMappedOptName;
-    qlnHooks.getOutEncoding = OrvDriver::GetQLNOutEncoding;
-    qlnHooks.setOutEncoding = OrvDriver::SetQLNOutEncoding;
     qlnHooks.validate = OrvQLNValidator::Process;
     OrvQLNFile::InstallDriverHooks(qlnHooks);
     OrvNXImport::Install();

@@ -16,27 +16,17 @@ namespace
 {
 using Table = std::map<std::string, std::string>;
 
-struct State
-{
-    bool traceDecided = false;
-    bool trace = false;
-    bool ftrExtMaster = false;
-    Table productSynch;
-    Table partSynch;
-    Table drawingSynch;
-    Table partMapping;
-    Table partDefaults;
-};
+using Statics = OrvMDManager::Statics;
 
-State& GetState()
+Statics& GetState()
 {
-    static State state;
+    static Statics state;
     return state;
 }
 
 bool Trace()
 {
-    State& state = GetState();
+    Statics& state = GetState();
     if (!state.traceDecided)
     {
         state.trace = OrvSystemTools::TestSwitchIsSetTo("OrvMDManager") != 0 ||
@@ -295,7 +285,7 @@ void OrvMDManager::Initialize()
                                "no initialization of internal master data attribute lists");
         return;
     }
-    State& state = GetState();
+    Statics& state = GetState();
     state.ftrExtMaster = OrvOpt::QuorelMetaDataMaster() == "V5FtrExt";
     // The option text follows the built-in text, so an option entry of the
     // same name replaces the built-in one.
@@ -366,9 +356,7 @@ bool OrvMDManager::TraceIsOn()
     return Trace();
 }
 
-void OrvMDManager::Reset()
+OrvMDManager::Statics& OrvMDManager::State()
 {
-    GetState() = State();
-    OrvQLNRunModes::Reset();
-    OrvMDUtils::Reset();
+    return GetState();
 }

@@ -199,8 +199,6 @@ public:
     // Whether the class trace is on (test switch "OrvMDManager" or
     // "ORVQLNDEBUG"), decided on the first call of the run.
     static bool TraceIsOn();
-    // Process-wide state back to its start (tests).
-    static void Reset();
 
     // ---- The structure's entities in the patch mode and the file data.
     // Attaches the entities above a product's file entity (folder, version,
@@ -228,4 +226,22 @@ public:
     // entity (made when it has none).
     static void CreateInstanceLists(AsmNode* father, int childIsProduct, int childIsBBox,
                                     const std::string& childInstName, const std::string& childProdName);
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        bool traceDecided = false;
+        bool trace = false;
+        bool ftrExtMaster = false;
+        std::map<std::string, std::string> productSynch;
+        std::map<std::string, std::string> partSynch;
+        std::map<std::string, std::string> drawingSynch;
+        std::map<std::string, std::string> partMapping;
+        std::map<std::string, std::string> partDefaults;
+    };
+
+private:
+    friend class OrvMasterDataTestState;
+    static Statics& State();
 };

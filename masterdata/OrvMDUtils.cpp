@@ -19,26 +19,17 @@
 
 namespace
 {
-struct State
-{
-    bool traceDecided = false;
-    bool trace = false;
-    std::string separator = ":";
-    // Qlnified name -> the name as the synchronisation lists write it.
-    std::map<std::string, std::string> reverseNames;
-    // Generic name -> default value, filled on first use.
-    std::map<std::string, std::string> defaults;
-};
+using Statics = OrvMDUtils::Statics;
 
-State& GetState()
+Statics& GetState()
 {
-    static State state;
+    static Statics state;
     return state;
 }
 
 bool Trace()
 {
-    State& state = GetState();
+    Statics& state = GetState();
     if (!state.traceDecided)
     {
         state.trace = OrvSystemTools::TestSwitchIsSetTo("OrvMDUtils") != 0 ||
@@ -66,7 +57,7 @@ void InternalWarning(const std::string& tail)
 
 const std::string& Separator()
 {
-    State& state = GetState();
+    Statics& state = GetState();
     state.separator = OrvOpt::QuorelMDStringSep();
     return state.separator;
 }
@@ -799,7 +790,7 @@ std::string OrvMDUtils::GetFolderDescription(int secondary, const std::string& p
     return nomenclature;
 }
 
-void OrvMDUtils::Reset()
+OrvMDUtils::Statics& OrvMDUtils::State()
 {
-    GetState() = State();
+    return GetState();
 }

@@ -57,7 +57,20 @@ public:
     static std::string GetFolderDescription(int secondary, const std::string& partNumber,
                                             const std::string& nomenclature);
 
-    // The run's state (trace decision, reverse names, default cache) back to
-    // its start (tests).
-    static void Reset();
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        bool traceDecided = false;
+        bool trace = false;
+        std::string separator = ":";
+        // Qlnified name -> the name as the synchronisation lists write it.
+        std::map<std::string, std::string> reverseNames;
+        // Generic name -> default value, filled on first use.
+        std::map<std::string, std::string> defaults;
+    };
+
+private:
+    friend class OrvMasterDataTestState;
+    static Statics& State();
 };

@@ -25,6 +25,7 @@
 #include "options/OrvOptionListItf.h"
 #include "qln/OrvQLNArena.h"
 #include "qln/OrvQLNEntityGrid.h"
+#include "qln/OrvQLNEntityRegistry.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNIdTable.h"
@@ -38,155 +39,9 @@ namespace
 constexpr std::string_view kPlaceholderView = "<unknown qln entity ID>";
 const int kQlnModeImportPatch = 3;
 
-// The relations that lead to or from an entity, as found in one entity list:
-// with the entity grid off, searches look here instead of walking the list.
-// The index belongs to one list; it is made again when the list or any entity
-// changed what it would hold.
-struct ListIndex
-{
-    const OrvQLNEntity* const* data = nullptr;
-    size_t size = 0;
-    uint64_t generation = UINT64_MAX;
-    const OrvQLNEntity* samples[3] = {nullptr, nullptr, nullptr};
-    bool hasNull = false;
-    std::unordered_map<std::string, size_t> firstByKey;
-    std::unordered_map<std::string, std::vector<size_t>> childRelations;
-    std::unordered_map<std::string, std::vector<size_t>> fatherRelations;
-};
-
-// The registrations of one key in their order; the last answers. An entity
-// holds at most one registration per key (registered again, it moves to the
-// top), so it leaves by its address. Nearly every key has one, held in place
-// in one word; with more they go to a list, where one that ends is marked
-// gone and dropped once it is the last or when the gone ones are the most,
-// so that ending one costs no shift.
-struct Registrations
-{
-    struct Entry
-    {
-        OrvQLNEntity* entity = nullptr;
-        bool gone = false;
-    };
-    struct List
-    {
-        std::vector<Entry> entries;
-        size_t gone = 0;
-    };
-    // The word: 0 none, kNull a registered miss, an entity's address (entities
-    // are aligned to eight) or a list's with kListed set. Eight bytes a key:
-    // one per id of a large file.
-    static constexpr uintptr_t kNull = 1;
-    static constexpr uintptr_t kListed = 2;
-    uintptr_t word = 0;
-
-    Registrations() = default;
-    Registrations(const Registrations&) = delete;
-    Registrations& operator=(const Registrations&) = delete;
-    Registrations(Registrations&& other) noexcept : word(other.word) { other.word = 0; }
-    Registrations& operator=(Registrations&& other) noexcept
-    {
-        if (this != &other)
-        {
-            Free();
-            word = other.word;
-            other.word = 0;
-        }
-        return *this;
-    }
-    ~Registrations() { Free(); }
-    bool Listed() const { return (word & kListed) != 0; }
-    List* GetList() const { return reinterpret_cast<List*>(word & ~kListed); }
-    OrvQLNEntity* Only() const { return word == kNull ? nullptr : reinterpret_cast<OrvQLNEntity*>(word); }
-    void Free()
-    {
-        if (Listed())
-            delete GetList();
-        word = 0;
-    }
-
-    bool empty() const { return Listed() ? GetList()->entries.empty() : word == 0; }
-    OrvQLNEntity* Answer() const { return Listed() ? GetList()->entries.back().entity : Only(); }
-    void Add(OrvQLNEntity* entity)
-    {
-        static_assert(alignof(OrvQLNEntity) >= 4, "the low bits of an entity's address mark the word");
-        if (word == 0)
-        {
-            word = entity == nullptr ? kNull : reinterpret_cast<uintptr_t>(entity);
-            return;
-        }
-        if (!Listed())
-        {
-            auto* made = new List();
-            made->entries.push_back(Entry{Only(), false});
-            word = reinterpret_cast<uintptr_t>(made) | kListed;
-        }
-        GetList()->entries.push_back(Entry{entity, false});
-    }
-    void Erase(const OrvQLNEntity* entity)
-    {
-        if (!Listed())
-        {
-            if (word != 0 && word != kNull && Only() == entity)
-                word = 0;
-            return;
-        }
-        List* list = GetList();
-        std::vector<Entry>& entries = list->entries;
-        auto found = std::find_if(entries.rbegin(), entries.rend(),
-                                  [entity](const Entry& entry) { return !entry.gone && entry.entity == entity; });
-        if (found == entries.rend())
-            return;
-        found->gone = true;
-        ++list->gone;
-        while (!entries.empty() && entries.back().gone)
-        {
-            entries.pop_back();
-            --list->gone;
-        }
-        if (list->gone > 0 && list->gone * 2 > entries.size())
-        {
-            entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& entry) { return entry.gone; }),
-                          entries.end());
-            list->gone = 0;
-        }
-    }
-    template <typename Visit> void ForEachEntity(Visit visit) const
-    {
-        if (!Listed())
-        {
-            if (Only() != nullptr)
-                visit(Only());
-            return;
-        }
-        for (const Entry& entry : GetList()->entries)
-        {
-            if (!entry.gone && entry.entity != nullptr)
-                visit(entry.entity);
-        }
-    }
-};
-
-struct EntityRegistry
-{
-    // By the number of the id in the id table.
-    std::vector<Registrations> byId;
-    // Gives each entity a number for its address text: artificial ids written
-    // into files must not change from run to run.
-    uint64_t nextSerial = 1;
-    // Grows whenever an entity comes, goes, or changes its id or relation ends.
-    uint64_t generation = 0;
-    int attrAccessTrace = -1;
-    int entityGrid = -1;
-    int validate = -1;
-    int serializationMode = ORV_QLN_SER_UNDEFINED;
-    int inflationUsage = 0;
-    int inflationSwitchCount = 0;
-    // Whether written entities carry the inflation source class as master
-    // file class: decided at the first write (-1 until then).
-    int writeInflationClass = -1;
-    int matrixCellCounter = 0;
-    ListIndex listIndex;
-};
+using ListIndex = OrvQLNEntityListIndex;
+using Registrations = OrvQLNEntityRegistrations;
+using EntityRegistry = OrvQLNEntityRegistry;
 
 // Never destroyed: entities owned by other process-wide objects may die after
 // the end of main and still leave the registry.
@@ -426,33 +281,8 @@ std::string IdOrNone(const OrvQLNEntity* entity)
 // none is left to point into them.
 size_t g_LiveEntities = 0;
 
-// What the type tables say of one entity type, kept until they change: a
-// scanned file makes the same few types over and over.
-struct TypeFacts
-{
-    uint64_t generation = UINT64_MAX;
-    uint32_t type = 0;
-    const std::string* registered = nullptr;
-    bool known = false;
-    int8_t master = 0;
-    int8_t version = 0;
-    int8_t folder = 0;
-    int8_t file = 0;
-    int8_t node = 0;
-    int8_t relation = 0;
-    // While no assembly structure is registered, each relation test tries to
-    // read them from the mapping again: that answer is not kept.
-    bool relationKept = false;
-};
-
-// Type and class names, each held once under a number; entities keep the
-// numbers (four bytes where a pointer takes eight).
-struct TypeNames
-{
-    std::unordered_map<std::string, uint32_t> numbers;
-    std::vector<std::unique_ptr<std::string>> names;
-    std::unordered_map<std::string, TypeFacts> facts;
-};
+using TypeFacts = OrvQLNEntityTypeFacts;
+using TypeNames = OrvQLNEntityTypeNames;
 
 TypeNames& GetTypeNames()
 {
@@ -1046,22 +876,21 @@ OrvQLNEntity* OrvQLNEntity::GetEntityByPrefixedId(const OrvQLNEntityList& list, 
     return result;
 }
 
-void OrvQLNEntity::ResetRegistry()
+OrvQLNEntityRegistry& OrvQLNEntity::RegistryOf()
 {
-    EntityRegistry& registry = Registry();
-    const uint64_t generation = registry.generation + 1;
-    for (const Registrations& registrations : registry.byId)
-        registrations.ForEachEntity([](OrvQLNEntity* entity) { entity->ClearRegistrations(); });
-    registry = EntityRegistry();
-    registry.generation = generation;
-    // Without entities nothing holds an id's number or a name: a process that
-    // reads file after file does not keep the names of all of them.
-    if (g_LiveEntities == 0)
-    {
-        OrvQLNIdTable::Reset();
-        GetTypeNames() = TypeNames();
-    }
+    return Registry();
 }
+
+OrvQLNEntityTypeNames& OrvQLNEntity::TypeNamesOf()
+{
+    return GetTypeNames();
+}
+
+size_t OrvQLNEntity::LiveEntities()
+{
+    return g_LiveEntities;
+}
+
 
 void OrvQLNEntity::ReserveRegistry(size_t count)
 {

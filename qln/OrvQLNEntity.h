@@ -17,6 +17,8 @@
 class OrvComparator;
 class OrvQLNArena;
 class OrvQLNEntity;
+struct OrvQLNEntityRegistry;
+struct OrvQLNEntityTypeNames;
 class OrvXMLEntity;
 
 // A sequence of entities owned by the caller, normally every entity of a QLN
@@ -106,9 +108,6 @@ public:
     static OrvQLNEntity* GetEntityByPrefixedId(const std::string& prefixedId);
     // The registry, then the entity grid, then the list.
     static OrvQLNEntity* GetEntityByPrefixedId(const OrvQLNEntityList& list, const std::string& prefixedId);
-    // Empties the process-wide registry, the switches decided by the first entity,
-    // the serialization mode and the entity numbering (tests).
-    static void ResetRegistry();
     // Room in the registry for about this many ids (a large file to come).
     static void ReserveRegistry(size_t count);
     static const char* GetPlaceholderId() { return "<unknown qln entity ID>"; }
@@ -448,6 +447,12 @@ private:
     uint32_t GetIdNumber();
     static void Register(uint32_t key, OrvQLNEntity* entity);
     void ClearRegistrations();
+    // The process-wide records (qln/OrvQLNEntityRegistry.h) and the number of
+    // entities alive.
+    friend class OrvQLNTestState;
+    static OrvQLNEntityRegistry& RegistryOf();
+    static OrvQLNEntityTypeNames& TypeNamesOf();
+    static size_t LiveEntities();
     // Numbers the entity for its address text.
     uint32_t mSerial = 0;
     // Small members in one word at the end, so that an entity carries no

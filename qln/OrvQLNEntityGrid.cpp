@@ -11,14 +11,6 @@
 namespace
 {
 
-// Never deleted in a run: entities that outlive the end of main may still
-// leave it.
-OrvQLNEntityGrid*& Instance()
-{
-    static OrvQLNEntityGrid* instance = nullptr;
-    return instance;
-}
-
 const char* SourceFileName()
 {
     const char* name = __FILE__;
@@ -41,11 +33,12 @@ OrvQLNEntityGrid* OrvQLNEntityGrid::GetInstance()
     return instance;
 }
 
-void OrvQLNEntityGrid::Reset()
+// Never deleted in a run: entities that outlive the end of main may still
+// leave it.
+OrvQLNEntityGrid*& OrvQLNEntityGrid::Instance()
 {
-    OrvQLNEntityGrid*& instance = Instance();
-    delete instance;
-    instance = nullptr;
+    static OrvQLNEntityGrid* instance = nullptr;
+    return instance;
 }
 
 OrvQLNEntityGrid::OrvQLNEntityGrid()

@@ -19,8 +19,6 @@ class OrvQLNEntityGrid
 {
 public:
     static OrvQLNEntityGrid* GetInstance();
-    // A fresh, open grid (tests).
-    static void Reset();
 
     OrvQLNEntityGrid();
     OrvQLNEntityGrid(const OrvQLNEntityGrid&) = delete;
@@ -44,6 +42,9 @@ public:
     void Forget(OrvQLNEntity* entity);
 
 private:
+    friend class OrvQLNTestState;
+    // The process-wide grid, made at the first GetInstance.
+    static OrvQLNEntityGrid*& Instance();
     // One record per id (ids in one case), at the id's number in the id
     // table: the entity that answers for it. A departed entity leaves a null
     // behind, never a hole.

@@ -13,17 +13,20 @@
 
 namespace
 {
-std::unordered_map<std::string, std::string>& Ids()
+OrvQLNExportUtils::Statics& StateOf()
 {
-    static std::unordered_map<std::string, std::string> ids;
-    return ids;
+    static OrvQLNExportUtils::Statics state;
+    return state;
 }
 
-// Decided at the first id asked for, kept until the ids are forgotten.
+std::unordered_map<std::string, std::string>& Ids()
+{
+    return StateOf().ids;
+}
+
 int& IdDebug()
 {
-    static int debug = -1;
-    return debug;
+    return StateOf().idDebug;
 }
 } // namespace
 
@@ -55,10 +58,9 @@ std::string OrvQLNExportUtils::GetIntQLNID(const std::string& key)
     return id;
 }
 
-void OrvQLNExportUtils::ResetIds()
+OrvQLNExportUtils::Statics& OrvQLNExportUtils::State()
 {
-    Ids().clear();
-    IdDebug() = -1;
+    return StateOf();
 }
 
 // ---------------------------------------------------------------------------

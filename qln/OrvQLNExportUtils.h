@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <unordered_map>
 
 // What the QLN writers share: the fixed head and tail of a QLN file, the note
 // that marks a file written from NX, the entity classes of nodes and links,
@@ -17,8 +18,6 @@ public:
     // after the QLN file's highest entity id (which it raises), a known key
     // its earlier number.
     static std::string GetIntQLNID(const std::string& key);
-    // Forgets every key (tests).
-    static void ResetIds();
 
     // Revision and sequence of a text such as "1,2" or "12.5"; 0 when it
     // parses, 1 when not.
@@ -32,4 +31,17 @@ public:
     static void WriteTrailer(std::ostream* out);
     static void WriteNoteEntity(std::ostream* out);
     static void WriteLine(std::ostream* out, const std::string& text);
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        std::unordered_map<std::string, std::string> ids;
+        // Decided at the first id asked for, kept until the ids are forgotten.
+        int idDebug = -1;
+    };
+
+private:
+    friend class OrvQLNTestState;
+    static Statics& State();
 };

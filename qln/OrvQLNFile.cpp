@@ -36,14 +36,15 @@ const int kQlnModeImportPatch = 3;
 const char* const kRepairTitle = "CAD Repair Options";
 const char* const kRepairTitleV5 = "V5 Repair Options";
 
-std::unique_ptr<OrvQLNFile>& Instance()
+OrvQLNFile::Statics& StateOf()
 {
-    static std::unique_ptr<OrvQLNFile> instance;
-    return instance;
+    static OrvQLNFile::Statics state;
+    return state;
 }
 
 OrvQLNFile::DriverHooks g_Hooks;
-int g_OutEncoding = 0;
+// Set by the driver with its own trace switch.
+bool g_OutEncodingTraced = false;
 
 bool TestSwitch(const char* name)
 {
@@ -187,14 +188,19 @@ const OrvQLNFile::DriverHooks& OrvQLNFile::InstalledDriverHooks()
 
 int OrvQLNFile::GetQLNOutEncoding()
 {
-    return g_Hooks.getOutEncoding != nullptr ? g_Hooks.getOutEncoding() : g_OutEncoding;
+    return StateOf().outEncoding;
 }
 
 void OrvQLNFile::SetQLNOutEncoding(int encoding)
 {
-    g_OutEncoding = encoding;
-    if (g_Hooks.setOutEncoding != nullptr)
-        g_Hooks.setOutEncoding(encoding);
+    if (g_OutEncodingTraced)
+        OrvQuorel::DebugOutput("OrvQuorel::SetQLNOutEncoding", "Set to value " + std::to_string(encoding));
+    StateOf().outEncoding = encoding;
+}
+
+void OrvQLNFile::TraceOutEncoding(bool traced)
+{
+    g_OutEncodingTraced = traced;
 }
 
 std::string OrvQLNFile::MapOptName(const std::string& key)
@@ -206,18 +212,15 @@ std::string OrvQLNFile::MapOptName(const std::string& key)
 
 OrvQLNFile* OrvQLNFile::GetInstance()
 {
-    std::unique_ptr<OrvQLNFile>& instance = Instance();
+    std::unique_ptr<OrvQLNFile>& instance = StateOf().instance;
     if (instance == nullptr)
         instance.reset(new OrvQLNFile());
     return instance.get();
 }
 
-void OrvQLNFile::Reset()
+OrvQLNFile::Statics& OrvQLNFile::State()
 {
-    // Deleted entities leave the registry and the grid themselves.
-    Instance().reset();
-    OrvQLNExportUtils::ResetIds();
-    g_OutEncoding = 0;
+    return StateOf();
 }
 
 OrvQLNFile::~OrvQLNFile()

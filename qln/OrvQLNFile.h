@@ -25,19 +25,22 @@ class OrvQLNFile
 {
 public:
     // What the file needs of the driver, installed at start-up. Until then
-    // the output encoding is kept here and no option key is mapped.
+    // no option key is mapped.
     struct DriverHooks
     {
         std::string (*mapOptName)(const std::string& key) = nullptr;
-        int (*getOutEncoding)() = nullptr;
-        void (*setOutEncoding)(int encoding) = nullptr;
         // Checks a finished QLN file (the validator of the QLN exchange).
         void (*validate)(const std::string& path) = nullptr;
     };
     static void InstallDriverHooks(const DriverHooks& hooks);
     static const DriverHooks& InstalledDriverHooks();
+    // The encoding of the QLN files the run writes (ORV_QLN_ATTR_ENCODING_*),
+    // 0 until the driver or a file read sets it.
     static int GetQLNOutEncoding();
     static void SetQLNOutEncoding(int encoding);
+    // Whether a change of the output encoding writes a debug line; the
+    // driver sets it with its own trace switch.
+    static void TraceOutEncoding(bool traced);
     // The option that a key of the option note stands for; empty for a key
     // outside the driver's option map.
     static std::string MapOptName(const std::string& key);
@@ -48,9 +51,6 @@ public:
     OrvQLNFile& operator=(const OrvQLNFile&) = delete;
 
     static OrvQLNFile* GetInstance();
-    // Deletes the instance and the entities it owns (tests). Nodes that still
-    // point to them must be gone first.
-    static void Reset();
 
     // Takes ownership of an entity made during the run; returns it.
     OrvQLNEntity* AdoptEntity(std::unique_ptr<OrvQLNEntity> entity);
@@ -256,4 +256,16 @@ private:
     std::string m_last121StyleFile;
 
     std::vector<std::unique_ptr<OrvQLNEntity>> mOwnedEntities;
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        std::unique_ptr<OrvQLNFile> instance;
+        int outEncoding = 0;
+    };
+
+private:
+    friend class OrvQLNTestState;
+    static Statics& State();
 };

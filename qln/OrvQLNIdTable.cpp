@@ -51,7 +51,9 @@ private:
     size_t mSize = 0;
 };
 
-struct Table
+} // namespace
+
+struct OrvQLNIdTable::Statics
 {
     ValueArray byValue;
     // The values of numeric ids that went to the hash (the array was too
@@ -76,12 +78,27 @@ struct Table
     std::string upper;
 };
 
+namespace
+{
+using Table = OrvQLNIdTable::Statics;
+using TableHolder = std::unique_ptr<Table, void (*)(Table*)>;
+
 constexpr size_t kBlockSize = size_t{1} << 16;
+
+// Never destroyed: entities that die after the end of main still give their
+// numbers back.
+TableHolder& HolderOf()
+{
+    static TableHolder* holder = new TableHolder(nullptr, [](Table* table) { delete table; });
+    return *holder;
+}
 
 Table& Ids()
 {
-    static Table* table = new Table();
-    return *table;
+    TableHolder& holder = HolderOf();
+    if (holder == nullptr)
+        holder.reset(new Table());
+    return *holder;
 }
 
 const uint64_t kNotNumeric = UINT64_MAX;
@@ -277,7 +294,8 @@ void OrvQLNIdTable::Reserve(size_t count)
     table.entries.reserve(table.entries.size() + count);
 }
 
-void OrvQLNIdTable::Reset()
+std::unique_ptr<OrvQLNIdTable::Statics, void (*)(OrvQLNIdTable::Statics*)>& OrvQLNIdTable::Holder()
 {
-    Ids() = Table();
+    return HolderOf();
 }
+

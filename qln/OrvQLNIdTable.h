@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Process-wide table of entity ids, each held once in one case under a
 // number: the registry and the entity grid key their records by that number,
@@ -27,6 +29,13 @@ public:
     static size_t Size();
     // Room for about this many more ids (a large file to come).
     static void Reserve(size_t count);
-    // Forgets every id: only when nothing holds a number any more.
-    static void Reset();
+
+public:
+    // The table, defined with its code; dropped, the next use makes a fresh
+    // one, the state at process start.
+    struct Statics;
+
+private:
+    friend class OrvQLNTestState;
+    static std::unique_ptr<Statics, void (*)(Statics*)>& Holder();
 };

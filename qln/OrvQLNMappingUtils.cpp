@@ -18,15 +18,9 @@ const char* const kPositionNotPresent = "<position not present>";
 const int kMaxItemDepth = 16;
 const char* const kListLength = "<returning the length of the list>";
 
-struct MappingState
-{
-    std::map<std::string, OrvQLNMapEntity> map;
-    uint64_t generation = 0;
-    int revision = -1;
-    int classTrace = -1;
-};
+using MappingState = OrvQLNMappingUtils::Statics;
 
-MappingState& State()
+MappingState& StateOf()
 {
     static MappingState state;
     return state;
@@ -39,7 +33,7 @@ bool Switch(const char* name)
 
 bool ClassTrace()
 {
-    MappingState& state = State();
+    MappingState& state = StateOf();
     if (state.classTrace == -1)
         state.classTrace = Switch("OrvQLNMappingUtils") ? 1 : 0;
     return state.classTrace == 1;
@@ -150,7 +144,7 @@ void OrvQLNMappingUtils::RetrieveMappingRevision()
 {
     if (ClassTrace())
         Debug("OrvQLNMappingUtils::RetrieveMappingRevision", "Entering");
-    MappingState& state = State();
+    MappingState& state = StateOf();
     state.revision = -1;
     const std::string path = ConfiguredPath();
     if (!path.empty() && OrvFileTools::FileExists(path) != 0)
@@ -161,7 +155,7 @@ void OrvQLNMappingUtils::RetrieveMappingRevision()
 
 int OrvQLNMappingUtils::GetMappingRevision()
 {
-    return State().revision;
+    return StateOf().revision;
 }
 
 void OrvQLNMappingUtils::ScanEntityLine(const std::string& entityText)
@@ -227,7 +221,7 @@ void OrvQLNMappingUtils::ScanEntityLine(const std::string& entityText)
     }
     if (trace)
         Debug(context, "adding a new qln map entity");
-    MappingState& state = State();
+    MappingState& state = StateOf();
     OrvQLNMapEntity& entity = state.map[hashValue];
     entity = OrvQLNMapEntity();
     entity.type = GetEntityType(typeName);
@@ -349,12 +343,12 @@ std::string OrvQLNMappingUtils::StripQuotes(const std::string& text)
 
 const std::map<std::string, OrvQLNMapEntity>& OrvQLNMappingUtils::GetMap()
 {
-    return State().map;
+    return StateOf().map;
 }
 
 uint64_t OrvQLNMappingUtils::GetMapGeneration()
 {
-    return State().generation;
+    return StateOf().generation;
 }
 
 std::string OrvQLNMappingUtils::GetQlnMapItem(const std::string& hashValue, const std::string& accessCode)
@@ -366,7 +360,7 @@ std::string OrvQLNMappingUtils::GetQlnMapItem(const std::string& hashValue, cons
 std::string OrvQLNMappingUtils::GetQlnMapItem(const std::string& hashValue, const std::string& accessCode,
                                               int& isAggregate)
 {
-    const auto& map = State().map;
+    const auto& map = StateOf().map;
     auto found = map.find(hashValue);
     if (found == map.end())
     {
@@ -463,17 +457,14 @@ std::vector<std::string> OrvQLNMappingUtils::GetQlnMapAggrItem(const std::string
 
 void OrvQLNMappingUtils::DumpItems()
 {
-    for (const auto& [hash, entity] : State().map)
+    for (const auto& [hash, entity] : StateOf().map)
     {
         Debug("OrvQLNMappingUtils::DumpItems", "hash  = " + hash);
         Debug("OrvQLNMappingUtils::DumpItems", "type  = " + GetEntityTypeName(entity.type));
     }
 }
 
-void OrvQLNMappingUtils::Reset()
+OrvQLNMappingUtils::Statics& OrvQLNMappingUtils::State()
 {
-    MappingState& state = State();
-    const uint64_t generation = state.generation + 1;
-    state = MappingState();
-    state.generation = generation;
+    return StateOf();
 }

@@ -69,6 +69,17 @@ public:
     static std::vector<std::string> GetQlnMapAggrItem(const std::string& hashValue, const std::string& accessCode);
     static void DumpItems();
 
-    // The map, the revision and the trace switches back to their start (tests).
-    static void Reset();
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        std::map<std::string, OrvQLNMapEntity> map;
+        uint64_t generation = 0;
+        int revision = -1;
+        int classTrace = -1;
+    };
+
+private:
+    friend class OrvQLNTestState;
+    static Statics& State();
 };

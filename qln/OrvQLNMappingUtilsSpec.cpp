@@ -14,43 +14,17 @@ namespace
 {
 
 const char* const kDefaultMaster = "j0PrtMst";
-const int kNoPriority = 99999;
+const int kNoPriority = OrvQLNMappingUtilsSpec::kNoPriority;
 
-struct PartPattern
-{
-    std::string pattern;  // quotes removed, doubled backslashes made single
-    int storedLength = 0; // the element as stored, quotes included
-    std::string element;
-};
+using PartPattern = OrvQLNMappingUtilsSpec::PartPattern;
 
-struct PartInfo
-{
-    std::string hashValue;
-    std::string masterClass;
-    std::string secondaryType;
-    int priority = kNoPriority;
-    std::vector<PartPattern> patterns;
-};
+using PartInfo = OrvQLNMappingUtilsSpec::PartInfo;
 
-struct Match
-{
-    std::string masterClass;
-    std::string secondaryType;
-};
+using Match = OrvQLNMappingUtilsSpec::Match;
 
-struct SpecState
-{
-    bool warnEmptyMap = true;
-    int classTrace = -1;
-    // The PART_INFO entities as read from the map, and the answers given, both
-    // valid while the map and the matcher stay as they were.
-    uint64_t generation = UINT64_MAX;
-    bool oldStyle = false;
-    std::vector<PartInfo> partInfos;
-    std::map<std::string, Match> answers;
-};
+using SpecState = OrvQLNMappingUtilsSpec::Statics;
 
-SpecState& State()
+SpecState& StateOf()
 {
     static SpecState state;
     return state;
@@ -63,7 +37,7 @@ bool Switch(const char* name)
 
 bool ClassTrace()
 {
-    SpecState& state = State();
+    SpecState& state = StateOf();
     if (state.classTrace == -1)
         state.classTrace = Switch("OrvQLNMappingUtilsSpec") || Switch("ORVQLNDEBUG2") ? 1 : 0;
     return state.classTrace == 1;
@@ -191,7 +165,7 @@ std::string OrvQLNMappingUtilsSpec::GetBestPartInfoMatch(const std::string& part
     const bool trace = ClassTrace() || Switch("OrvQLNMappingUtilsSpec::GetBestPartInfoMatch");
     if (trace)
         Debug(context, "entering");
-    SpecState& state = State();
+    SpecState& state = StateOf();
     if (OrvQLNMappingUtils::GetMap().empty())
     {
         if (state.warnEmptyMap)
@@ -327,7 +301,7 @@ void OrvQLNMappingUtilsSpec::DumpAllPartInfo()
         GetPartInfo(entry.first);
 }
 
-void OrvQLNMappingUtilsSpec::Reset()
+OrvQLNMappingUtilsSpec::Statics& OrvQLNMappingUtilsSpec::State()
 {
-    State() = SpecState();
+    return StateOf();
 }

@@ -15,11 +15,7 @@ void NoteFolderChange(const char* context, int current, int mode)
         OrvQuorel::DebugOutput(context, "mode gets overwritten to " + std::to_string(mode));
 }
 
-int g_QlnMode = 0;
-int g_QlnSubMode = 0;
-int g_FolderReadMode = 0;
-int g_FolderWriteMode = 0;
-int g_QLNVersion = 480;
+OrvQLNRunModes::Statics gState;
 // A plain function pointer: constant-initialised, so an installation made
 // while other statics are initialised is never overwritten.
 OrvQLNRunModes::OmitSpecialAttrTest g_OmitSpecialAttr = nullptr;
@@ -27,49 +23,49 @@ OrvQLNRunModes::OmitSpecialAttrTest g_OmitSpecialAttr = nullptr;
 
 int OrvQLNRunModes::GetQlnMode()
 {
-    return g_QlnMode;
+    return gState.qlnMode;
 }
 
 void OrvQLNRunModes::SetQlnMode(int mode)
 {
-    g_QlnMode = mode;
+    gState.qlnMode = mode;
 }
 
 int OrvQLNRunModes::GetQlnSubMode()
 {
-    return g_QlnSubMode;
+    return gState.qlnSubMode;
 }
 
 void OrvQLNRunModes::SetQlnSubMode(int subMode)
 {
-    g_QlnSubMode = subMode;
+    gState.qlnSubMode = subMode;
 }
 
 int OrvQLNRunModes::GetQlnFolderReadMode()
 {
-    return g_FolderReadMode;
+    return gState.folderReadMode;
 }
 
 void OrvQLNRunModes::SetQlnFolderReadMode(int mode)
 {
-    NoteFolderChange("OrvMDManager::SetQlnFolderReadMode", g_FolderReadMode, mode);
-    g_FolderReadMode = mode;
+    NoteFolderChange("OrvMDManager::SetQlnFolderReadMode", gState.folderReadMode, mode);
+    gState.folderReadMode = mode;
 }
 
 int OrvQLNRunModes::GetQlnFolderWriteMode()
 {
-    return g_FolderWriteMode;
+    return gState.folderWriteMode;
 }
 
 void OrvQLNRunModes::SetQlnFolderWriteMode(int mode)
 {
-    NoteFolderChange("OrvMDManager::SetQlnFolderWriteMode", g_FolderWriteMode, mode);
-    g_FolderWriteMode = mode;
+    NoteFolderChange("OrvMDManager::SetQlnFolderWriteMode", gState.folderWriteMode, mode);
+    gState.folderWriteMode = mode;
 }
 
 int OrvQLNRunModes::GetQLNVersion()
 {
-    return g_QLNVersion;
+    return gState.qlnVersion;
 }
 
 void OrvQLNRunModes::SetQLNVersion(const std::string& text)
@@ -87,7 +83,7 @@ void OrvQLNRunModes::SetQLNVersion(const std::string& text)
         version = 460;
     else if (OrvStringTools::Contains(text, "4.7"))
         version = 470;
-    g_QLNVersion = version;
+    gState.qlnVersion = version;
 }
 
 void OrvQLNRunModes::InstallOmitSpecialAttr(OmitSpecialAttrTest test)
@@ -105,16 +101,7 @@ int OrvQLNRunModes::OmitSpecialAttr(const char* name, const OrvQLNEntity* entity
     return g_OmitSpecialAttr != nullptr ? g_OmitSpecialAttr(name, entity) : 0;
 }
 
-void OrvQLNRunModes::ResetFolderModes()
+OrvQLNRunModes::Statics& OrvQLNRunModes::State()
 {
-    g_FolderReadMode = 0;
-    g_FolderWriteMode = 0;
-}
-
-void OrvQLNRunModes::Reset()
-{
-    g_QlnMode = 0;
-    g_QlnSubMode = 0;
-    g_QLNVersion = 480;
-    ResetFolderModes();
+    return gState;
 }

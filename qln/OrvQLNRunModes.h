@@ -56,8 +56,18 @@ public:
     static bool OmitSpecialAttrIsInstalled();
     static int OmitSpecialAttr(const char* name, const OrvQLNEntity* entity);
 
-    // Folder modes back to not set.
-    static void ResetFolderModes();
-    // Every mode back to not set, the hook kept.
-    static void Reset();
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        int qlnMode = 0;
+        int qlnSubMode = 0;
+        int folderReadMode = 0;
+        int folderWriteMode = 0;
+        int qlnVersion = 480;
+    };
+
+private:
+    friend class OrvQLNTestState;
+    static Statics& State();
 };

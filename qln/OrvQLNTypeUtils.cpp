@@ -14,21 +14,12 @@
 namespace
 {
 
-struct RegistryState
-{
-    int registrationChecks = 1;
-    int qlnification = 1;
-    int trace = -1;
-    bool builtinRelationsRegistered = false;
-    OrvQLNTypeTables tables;
-    std::unordered_map<std::string, std::string> normalForms;
-    std::map<std::string, std::string> classes121;
-};
+using RegistryState = OrvQLNTypeUtils::Statics;
 
 // Outside the state: a reset must not bring it back to an earlier value.
 uint64_t g_Generation = 0;
 
-RegistryState& State()
+RegistryState& StateOf()
 {
     static RegistryState state;
     return state;
@@ -40,15 +31,7 @@ RegistryState& SavedState()
     return state;
 }
 
-// What changed the tables since the state was saved, to be undone in reverse
-// order: a file registers a few types, and undoing them costs far less than
-// copying every table back. Without a valid journal (a reset since) the saved
-// state is copied whole.
-struct Journal
-{
-    bool valid = false;
-    std::vector<std::function<void(RegistryState&)>> undo;
-};
+using Journal = OrvQLNTypeUtils::Journal;
 
 Journal& UndoJournal()
 {
@@ -66,7 +49,7 @@ template <typename Undo> void Record(Undo undo)
 // Inserts into a set of the tables; true when the table changed.
 bool Insert(std::set<std::string> OrvQLNTypeTables::*table, const std::string& name)
 {
-    const bool inserted = (State().tables.*table).insert(name).second;
+    const bool inserted = (StateOf().tables.*table).insert(name).second;
     if (inserted)
         Record([table, name](RegistryState& state) { (state.tables.*table).erase(name); });
     return inserted;
@@ -148,7 +131,7 @@ const char* SourceFileName()
 
 bool Trace()
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (state.trace == -1)
     {
         state.trace =
@@ -168,7 +151,7 @@ void Debug(const char* context, const std::string& text)
 // Sets a table entry; true when the table changed.
 bool Put(std::map<std::string, std::string> OrvQLNTypeTables::*table, const std::string& key, const std::string& value)
 {
-    auto [entry, inserted] = (State().tables.*table).try_emplace(key, value);
+    auto [entry, inserted] = (StateOf().tables.*table).try_emplace(key, value);
     if (inserted)
     {
         Record([table, key](RegistryState& state) { (state.tables.*table).erase(key); });
@@ -271,24 +254,24 @@ void OrvQLNTypeUtils::SetRegistrationChecks(int on)
 {
     ++g_Generation;
     DebugSwitch("registration checks", on);
-    State().registrationChecks = on;
+    StateOf().registrationChecks = on;
 }
 
 void OrvQLNTypeUtils::SetQlnification(int on)
 {
     ++g_Generation;
     DebugSwitch("qlnification", on);
-    State().qlnification = on;
+    StateOf().qlnification = on;
 }
 
 int OrvQLNTypeUtils::GetQlnification()
 {
-    return State().qlnification;
+    return StateOf().qlnification;
 }
 
 int OrvQLNTypeUtils::GetRegistrationChecks()
 {
-    return State().registrationChecks;
+    return StateOf().registrationChecks;
 }
 
 void OrvQLNTypeUtils::RegisterAllTypes()
@@ -367,7 +350,7 @@ void OrvQLNTypeUtils::RegisterEntityType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredMasterType(const std::string& type)
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (state.registrationChecks == 0)
         return 1;
     if (state.tables.masters.empty())
@@ -384,7 +367,7 @@ int OrvQLNTypeUtils::IsRegisteredMasterType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredVersionType(const std::string& type)
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (state.registrationChecks == 0)
         return 1;
     if (state.tables.versions.empty())
@@ -401,7 +384,7 @@ int OrvQLNTypeUtils::IsRegisteredVersionType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredFolderType(const std::string& type)
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (state.registrationChecks == 0)
         return 1;
     if (state.tables.folders.empty())
@@ -411,7 +394,7 @@ int OrvQLNTypeUtils::IsRegisteredFolderType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredFileType(const std::string& type)
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (state.registrationChecks == 0)
         return 1;
     if (state.tables.files.empty())
@@ -426,7 +409,7 @@ int OrvQLNTypeUtils::IsRegisteredFileType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredNodeType(const std::string& type)
 {
-    if (State().registrationChecks == 0)
+    if (StateOf().registrationChecks == 0)
         return 1;
     return IsRegisteredMasterType(type) != 0 || IsRegisteredVersionType(type) != 0 || IsRegisteredFileType(type) != 0 ||
                    IsRegisteredFolderType(type) != 0
@@ -436,7 +419,7 @@ int OrvQLNTypeUtils::IsRegisteredNodeType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredAssmStrcType(const std::string& type)
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (state.registrationChecks == 0)
         return 1;
     // A configuration without a usable pair leaves the table empty; the fill
@@ -453,7 +436,7 @@ int OrvQLNTypeUtils::IsRegisteredAssmStrcType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredRelType(const std::string& type)
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (state.registrationChecks == 0)
         return 1;
     if (IsRegisteredAssmStrcType(type) != 0)
@@ -469,7 +452,7 @@ int OrvQLNTypeUtils::IsRegisteredRelType(const std::string& type)
 
 int OrvQLNTypeUtils::IsRegisteredEntityType(const std::string& normalForm)
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (state.registrationChecks == 0)
         return 1;
     return state.tables.entityTypes.count(normalForm) != 0 ? 1 : 0;
@@ -477,7 +460,7 @@ int OrvQLNTypeUtils::IsRegisteredEntityType(const std::string& normalForm)
 
 int OrvQLNTypeUtils::IsItemRevRelType(const std::string& type)
 {
-    if (State().registrationChecks == 0)
+    if (StateOf().registrationChecks == 0)
         return 1;
     const std::string normal = Qlnify(type);
     return normal == Qlnify("ItemRev") || normal == Qlnify("j2DPVRev") ? 1 : 0;
@@ -485,14 +468,14 @@ int OrvQLNTypeUtils::IsItemRevRelType(const std::string& type)
 
 int OrvQLNTypeUtils::IsItmToVisRelType(const std::string& type)
 {
-    if (State().registrationChecks == 0)
+    if (StateOf().registrationChecks == 0)
         return 1;
     return Qlnify(type) == Qlnify("ItmToVis") ? 1 : 0;
 }
 
 int OrvQLNTypeUtils::IsKEMRelType(const std::string& type)
 {
-    if (State().registrationChecks == 0)
+    if (StateOf().registrationChecks == 0)
         return 1;
     const std::string normal = Qlnify(type);
     return normal == Qlnify("j2DINBmi") || normal == Qlnify("j2DINPrt") ? 1 : 0;
@@ -547,7 +530,7 @@ int OrvQLNTypeUtils::CPIsAllowed(const std::string& versionClass)
 
 std::string OrvQLNTypeUtils::Qlnify(const std::string& name)
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (state.qlnification == 0)
         return name;
     auto cached = state.normalForms.find(name);
@@ -576,7 +559,7 @@ std::string OrvQLNTypeUtils::Qlnify(const std::string& name)
 
 std::string OrvQLNTypeUtils::GetRegisteredTypeName(const std::string& normalForm)
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (state.qlnification == 0)
         return normalForm;
     auto found = state.tables.entityTypes.find(normalForm);
@@ -601,7 +584,7 @@ std::string OrvQLNTypeUtils::CheckRelType(const std::string& name, int keepForm)
 
 std::string OrvQLNTypeUtils::GetVersionTypeForMaster(const std::string& masterType)
 {
-    RegistryState& state = State();
+    RegistryState& state = StateOf();
     if (IsRegisteredMasterType(masterType) != 0)
     {
         auto found = state.tables.masters.find(masterType);
@@ -618,7 +601,7 @@ std::string OrvQLNTypeUtils::MakeAssmStrcKey(const std::string& versionType, con
 
 std::string OrvQLNTypeUtils::GetAssmStrcFromVersionMaster(const std::string& versionType, const std::string& masterType)
 {
-    const auto& table = State().tables.assemblyStructures;
+    const auto& table = StateOf().tables.assemblyStructures;
     auto found = table.find(MakeAssmStrcKey(versionType, masterType));
     if (found != table.end())
     {
@@ -682,7 +665,7 @@ std::string OrvQLNTypeUtils::GetCategoryName(int category)
 
 std::string OrvQLNTypeUtils::Get121StyleClass(const std::string& className)
 {
-    auto& table = State().classes121;
+    auto& table = StateOf().classes121;
     if (table.empty())
     {
         for (const auto& row : kClasses121)
@@ -699,7 +682,7 @@ std::string OrvQLNTypeUtils::Get121StyleRelType(const std::string& relType)
 
 const OrvQLNTypeTables& OrvQLNTypeUtils::GetTables()
 {
-    return State().tables;
+    return StateOf().tables;
 }
 
 uint64_t OrvQLNTypeUtils::GetGeneration()
@@ -712,42 +695,22 @@ bool OrvQLNTypeUtils::IsTraced()
     return Trace();
 }
 
-void OrvQLNTypeUtils::Reset()
+OrvQLNTypeUtils::Statics& OrvQLNTypeUtils::State()
 {
-    State() = RegistryState();
-    UndoJournal() = Journal();
-    ++g_Generation;
+    return StateOf();
 }
 
-void OrvQLNTypeUtils::SaveState()
+OrvQLNTypeUtils::Statics& OrvQLNTypeUtils::Saved()
 {
-    SavedState() = State();
-    UndoJournal().undo.clear();
-    UndoJournal().valid = true;
+    return SavedState();
 }
 
-void OrvQLNTypeUtils::RestoreSavedState()
+OrvQLNTypeUtils::Journal& OrvQLNTypeUtils::Undo()
 {
-    Journal& journal = UndoJournal();
-    RegistryState& state = State();
-    const RegistryState& saved = SavedState();
-    if (journal.valid)
-    {
-        for (auto undo = journal.undo.rbegin(); undo != journal.undo.rend(); ++undo)
-            (*undo)(state);
-        state.registrationChecks = saved.registrationChecks;
-        state.qlnification = saved.qlnification;
-        state.trace = saved.trace;
-        state.builtinRelationsRegistered = saved.builtinRelationsRegistered;
-        // Filled at once from fixed rows when first asked.
-        if (state.classes121.size() != saved.classes121.size())
-            state.classes121 = saved.classes121;
-    }
-    else
-    {
-        state = saved;
-    }
-    journal.undo.clear();
-    journal.valid = true;
-    ++g_Generation;
+    return UndoJournal();
+}
+
+uint64_t& OrvQLNTypeUtils::Generation()
+{
+    return g_Generation;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // The tables of the registry. Keys are exact text.
 struct OrvQLNTypeTables
@@ -90,10 +93,33 @@ public:
     // The tables as they are, for inspection.
     static const OrvQLNTypeTables& GetTables();
 
-    // Tables and switches back to their start (tests).
-    static void Reset();
-    // Keeps the registry as it is, and brings it back to that state (tests
-    // and fuzz targets that register every type once).
-    static void SaveState();
-    static void RestoreSavedState();
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        int registrationChecks = 1;
+        int qlnification = 1;
+        int trace = -1;
+        bool builtinRelationsRegistered = false;
+        OrvQLNTypeTables tables;
+        std::unordered_map<std::string, std::string> normalForms;
+        std::map<std::string, std::string> classes121;
+    };
+    // What changed the tables since the state was saved, to be undone in reverse
+    // order: a file registers a few types, and undoing them costs far less than
+    // copying every table back. Without a valid journal (a reset since) the saved
+    // state is copied whole.
+    struct Journal
+    {
+        bool valid = false;
+        std::vector<std::function<void(Statics&)>> undo;
+    };
+
+private:
+    friend class OrvQLNTestState;
+    static Statics& State();
+    // The state kept to come back to, and what changed since.
+    static Statics& Saved();
+    static Journal& Undo();
+    static uint64_t& Generation();
 };

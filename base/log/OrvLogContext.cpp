@@ -60,9 +60,3 @@ void OrvLogContext::SetClock(std::function<int64_t()> milliseconds)
 {
     Clock() = std::move(milliseconds);
 }
-
-void OrvLogContext::Reset()
-{
-    Clock() = nullptr;
-    ORVNXSysUtils_SetConsoleWarningCount(0);
-}

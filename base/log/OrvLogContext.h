@@ -26,7 +26,4 @@ public:
     static int64_t Milliseconds();
     static uint32_t TickMSecs();
     static void SetClock(std::function<int64_t()> milliseconds);
-
-    // Back to the state at process start (tests).
-    static void Reset();
 };

@@ -90,12 +90,6 @@ OrvMeasuredTaskMgr* OrvMeasuredTaskMgr::GetInstance()
     return smpInstance;
 }
 
-void OrvMeasuredTaskMgr::ResetInstance()
-{
-    delete smpInstance;
-    smpInstance = nullptr;
-}
-
 OrvMeasuredTaskMgr::OrvMeasuredTaskMgr() = default;
 
 OrvMeasuredTaskMgr::~OrvMeasuredTaskMgr()

@@ -17,9 +17,6 @@ class OrvMeasuredTaskMgr
 {
 public:
     static OrvMeasuredTaskMgr* GetInstance();
-    // Deletes the instance and its tasks; the next GetInstance starts afresh
-    // (tests).
-    static void ResetInstance();
 
     virtual ~OrvMeasuredTaskMgr();
 
@@ -77,6 +74,7 @@ public:
     int GetDecreasedProgress() const { return mDecreasedProgress; }
 
 private:
+    friend class OrvLogTestState;
     OrvMeasuredTaskMgr();
     OrvMeasuredTaskMgr(const OrvMeasuredTaskMgr&) = delete;
     OrvMeasuredTaskMgr& operator=(const OrvMeasuredTaskMgr&) = delete;

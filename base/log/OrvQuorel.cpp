@@ -31,39 +31,7 @@ const char* const kContinuationPrefix = "@@           ";
 const char* const kErrorTag = "<ERROR         >";
 const char* const kOmitInDiff = "[OMIT-IN-DIFF]";
 
-// Process-wide state of the line writer.
-struct WriterState
-{
-    // Verbosity and strictness and what they let through, worked out once
-    // when they are read, so that deciding a line's logs compares flags.
-    bool levelsRead = false;
-    bool strict = false;
-    bool showsErrors = false;
-    bool showsWarnings = false;
-    bool showsInfo = false;
-    bool showsDebug = false; // the verbosity is "Trace"
-    // Prefixes and heartbeat delta, read with the first line after a reset.
-    bool prefixesRead = false;
-    std::string consolePrefix;
-    std::string filePrefix;
-    int delta = -1;
-    // Test switch and after-line option, kept until an option changes.
-    unsigned debugSwitchGeneration = 0; // 0: not read
-    bool debugToConsole = false;
-    unsigned afterLineGeneration = 0; // 0: not read
-    bool afterLineActive = false;
-    std::string afterLineValue;
-    std::string indentation;
-    int lineNumber = 0;
-    int lineNumberSwitch = -1; // read once per process
-    bool timeStamps = false;
-    int64_t lastHeartbeat = 0;
-    int heartbeatCount = 0;
-    std::vector<std::string> errorList;
-    int stopFlag = 0;
-    int abortCount = 0;
-    bool inAfterLineDump = false;
-};
+using WriterState = OrvQuorel::WriterState;
 
 void ReadLevels(WriterState& w)
 {
@@ -150,17 +118,9 @@ OrvQuorel& OrvQuorel::Instance()
     return instance;
 }
 
-void OrvQuorel::Reset()
+OrvQuorel::WriterState& OrvQuorel::WriterOf()
 {
-    OrvQuorel& self = Instance();
-    self.mStatus = 3;
-    self.mErrorCode = 0;
-    self.mSevereWarnings.clear();
-    self.mNumSevereWarnings = 0;
-    self.mSevereWarningKeys.clear();
-    self.mMaxMemoryUsage = -1;
-    self.mMaxSubProcMemoryUsage = -1;
-    Writer() = WriterState();
+    return Writer();
 }
 
 int64_t OrvQuorel::GetMaxMemoryUsage()

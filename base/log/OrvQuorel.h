@@ -101,14 +101,46 @@ public:
     // class, so that the lower layers report through the driver.
     static void InstallHooks();
 
-    // ---- Tests ------------------------------------------------------------
-    // Back to the state after construction, with every cache and list of
-    // the line writer emptied.
-    static void Reset();
+    // Process-wide state of the line writer; a fresh one is its state at
+    // process start.
+    struct WriterState
+    {
+        // Verbosity and strictness and what they let through, worked out once
+        // when they are read, so that deciding a line's logs compares flags.
+        bool levelsRead = false;
+        bool strict = false;
+        bool showsErrors = false;
+        bool showsWarnings = false;
+        bool showsInfo = false;
+        bool showsDebug = false; // the verbosity is "Trace"
+        // Prefixes and heartbeat delta, read with the first line after a reset.
+        bool prefixesRead = false;
+        std::string consolePrefix;
+        std::string filePrefix;
+        int delta = -1;
+        // Test switch and after-line option, kept until an option changes.
+        unsigned debugSwitchGeneration = 0; // 0: not read
+        bool debugToConsole = false;
+        unsigned afterLineGeneration = 0; // 0: not read
+        bool afterLineActive = false;
+        std::string afterLineValue;
+        std::string indentation;
+        int lineNumber = 0;
+        int lineNumberSwitch = -1; // read once per process
+        bool timeStamps = false;
+        int64_t lastHeartbeat = 0;
+        int heartbeatCount = 0;
+        std::vector<std::string> errorList;
+        int stopFlag = 0;
+        int abortCount = 0;
+        bool inAfterLineDump = false;
+    };
 
 private:
+    friend class OrvLogTestState;
     OrvQuorel();
     static OrvQuorel& Instance();
+    static WriterState& WriterOf();
 
     int mStatus = 3;
     int mErrorCode = 0;

@@ -44,8 +44,7 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines)
     return true;
 }
 
-bool gHaveLastDisplay = false;
-int64_t gLastDisplay = 0;
+OrvTachometer::Statics gState;
 
 // A run of `count` characters; a negative count gives none and the same
 // warning as the fill tool.
@@ -68,14 +67,9 @@ OrvTachometer* OrvTachometer::GetInstance()
     return m_pInstance;
 }
 
-void OrvTachometer::Reset()
+OrvTachometer::Statics& OrvTachometer::State()
 {
-    OrvTachometer* self = GetInstance();
-    self->mEstimatedOverallTime = 0;
-    self->mEstimatedOverallProgress = 0;
-    self->mTachometerFile.clear();
-    gHaveLastDisplay = false;
-    gLastDisplay = 0;
+    return gState;
 }
 
 void OrvTachometer::WriteTachometerFile(ORV_TASKMEASURE_QTY quality)
@@ -205,15 +199,15 @@ void OrvTachometer::DisplayTachometerFile(const std::string& file, int decreased
     OrvQuorel::PrintInfoForced(display, "");
 
     const int64_t now = OrvLogContext::Now();
-    if (!gHaveLastDisplay)
+    if (!gState.haveLastDisplay)
     {
-        gLastDisplay = now;
-        gHaveLastDisplay = true;
+        gState.lastDisplay = now;
+        gState.haveLastDisplay = true;
     }
-    int64_t n = now - gLastDisplay;
+    int64_t n = now - gState.lastDisplay;
     if (n < 1)
         n = 1;
-    gLastDisplay = now;
+    gState.lastDisplay = now;
     const std::string dir = OrvHooks::GetWorkingDir(0);
     // Without a working directory the log goes into the current directory.
     const std::string logPath = dir.empty() ? std::string("TachometerFile.txt") : dir + "/TachometerFile.txt";

@@ -40,8 +40,6 @@ public:
 
     // The display line of a progress-meter line.
     static std::string FormatDisplayLine(const std::string& line, int decreasedProgress);
-    // The whole state back to creation, the last-display time included (tests).
-    static void Reset();
 
 protected:
     static OrvTachometer* m_pInstance;
@@ -53,6 +51,19 @@ private:
     int32_t mEstimatedOverallTime = 0;
     int32_t mEstimatedOverallProgress = 0;
     std::string mTachometerFile;
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        // When a progress line was last shown.
+        bool haveLastDisplay = false;
+        int64_t lastDisplay = 0;
+    };
+
+private:
+    friend class OrvLogTestState;
+    static Statics& State();
 };
 
 // Splits one progress-meter line at "||" into progress, seconds and stars.

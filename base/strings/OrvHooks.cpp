@@ -68,12 +68,6 @@ OrvHooks::Table& OrvHooks::Installed()
     return TableOf();
 }
 
-void OrvHooks::Reset()
-{
-    TableOf() = Table();
-    ResetTestSwitchCache();
-}
-
 void OrvHooks::Output(const std::string& text, const std::string& detail, int type, int target, int frame, int force,
                       int stamp)
 {

@@ -77,9 +77,8 @@ public:
         std::map<std::string, std::function<void()>> afterLineActions;
     };
 
-    // The table to fill; Reset brings back the defaults.
+    // The table to fill; a fresh Table holds the defaults.
     static Table& Installed();
-    static void Reset();
 
     // Calls through the table, shaped like the driver's own.
     static void Output(const std::string& text, const std::string& detail = "", int type = ORV_OUT_INFO, int target = 1,

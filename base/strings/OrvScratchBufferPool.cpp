@@ -2,18 +2,15 @@
 
 #include <cstring>
 
-namespace
-{
-std::unique_ptr<OrvScratchBufferPool>& PoolHolder()
+std::unique_ptr<OrvScratchBufferPool>& OrvScratchBufferPool::Holder()
 {
     static std::unique_ptr<OrvScratchBufferPool> pool;
     return pool;
 }
-} // namespace
 
 OrvScratchBufferPool& OrvScratchBufferPool::GetInstance()
 {
-    std::unique_ptr<OrvScratchBufferPool>& pool = PoolHolder();
+    std::unique_ptr<OrvScratchBufferPool>& pool = Holder();
     if (!pool)
     {
         pool.reset(new OrvScratchBufferPool());
@@ -22,11 +19,6 @@ OrvScratchBufferPool& OrvScratchBufferPool::GetInstance()
         pool->GetBuffer(1, 4096);
     }
     return *pool;
-}
-
-void OrvScratchBufferPool::ResetInstance()
-{
-    PoolHolder().reset();
 }
 
 char* OrvScratchBufferPool::GetBuffer(int slot, size_t size)

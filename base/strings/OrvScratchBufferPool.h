@@ -11,9 +11,6 @@ class OrvScratchBufferPool
 {
 public:
     static OrvScratchBufferPool& GetInstance();
-    // Drops the pool; the next GetInstance builds a fresh one (tests only).
-    static void ResetInstance();
-
     char* GetBuffer(int slot, size_t size);
 
     char* GetNarrowBuffer(size_t characters);
@@ -32,7 +29,10 @@ public:
     static constexpr int UTF32_SLOT = 202;
 
 private:
+    friend class OrvStringsTestState;
     OrvScratchBufferPool() = default;
+    // The process-wide pool, made at the first GetInstance.
+    static std::unique_ptr<OrvScratchBufferPool>& Holder();
 
     struct Block
     {

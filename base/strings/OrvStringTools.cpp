@@ -14,12 +14,7 @@
 
 namespace
 {
-// The class-wide debug flag: -1 until settled by the first tracing function.
-int gDebugFlag = -1;
-// The UTF-8 conversion switch, on at program start.
-int gUTF8Conversion = 1;
-// Numbers the cases of the self test in the order they run.
-int gSelfTestCounter = 0;
+OrvStringTools::Statics gState;
 
 const char* SourceFileName()
 {
@@ -397,20 +392,18 @@ constexpr size_t MAX_TRACED_LENGTH = 512;
 
 bool OrvStringTools::DebugFlag()
 {
-    if (gDebugFlag < 0)
+    if (gState.debugFlag < 0)
     {
         // Settled as off first, so that a lookup that uses the string tools does not come back here.
-        gDebugFlag = 0;
-        gDebugFlag = (TestSwitch("OrvStringTools") || TestSwitch("ORVTOOLSDEBUG")) ? 1 : 0;
+        gState.debugFlag = 0;
+        gState.debugFlag = (TestSwitch("OrvStringTools") || TestSwitch("ORVTOOLSDEBUG")) ? 1 : 0;
     }
-    return gDebugFlag == 1;
+    return gState.debugFlag == 1;
 }
 
-void OrvStringTools::ResetForTests()
+OrvStringTools::Statics& OrvStringTools::State()
 {
-    gDebugFlag = -1;
-    gUTF8Conversion = 1;
-    gSelfTestCounter = 0;
+    return gState;
 }
 
 // ---------------------------------------------------------------------------
@@ -1033,12 +1026,12 @@ void OrvStringTools::SetUTF8Conversion(int value)
 {
     Debug("", std::string("[DBGWARNING] ") + (value != 0 ? "SET" : "UNSET") +
                   " from/to UTF8 conversion, val = " + std::to_string(value));
-    gUTF8Conversion = value;
+    gState.utf8Conversion = value;
 }
 
 int OrvStringTools::GetUTF8Conversion()
 {
-    return gUTF8Conversion;
+    return gState.utf8Conversion;
 }
 
 namespace
@@ -1069,7 +1062,7 @@ std::string OrvStringTools::ConvertToUTF8(const std::string& text)
 {
     const std::string context = "OrvStringTools::ConvertToUTF8";
     const bool trace = DebugFlag() || TestSwitch("OrvStringTools::ConvertToUTF8");
-    if (gUTF8Conversion == 0)
+    if (gState.utf8Conversion == 0)
     {
         if (trace)
             Debug(context, "Do not ConvertToUTF8");
@@ -1114,7 +1107,7 @@ std::string OrvStringTools::ConvertFromUTF8(const std::string& text)
 {
     const std::string context = "OrvStringTools::ConvertFromUTF8";
     const bool trace = DebugFlag() || TestSwitch("OrvStringTools::ConvertFromUTF8");
-    if (gUTF8Conversion == 0)
+    if (gState.utf8Conversion == 0)
     {
         if (trace)
             Debug(context, "Do not ConvertFromUTF8");
@@ -2023,13 +2016,13 @@ const char* BoolText(bool value)
 
 void OrvSelfTestCase(const char* function, bool passed, int line, const std::string& out, const std::string& expected)
 {
-    ++gSelfTestCounter;
+    ++gState.selfTestCounter;
     if (passed)
     {
-        OrvHooks::PrintInfoForced("Test " +
-                                      OrvStringTools::FillUp("#" + std::to_string(gSelfTestCounter), 4, true, ' ') +
-                                      " OK : " + function,
-                                  "");
+        OrvHooks::PrintInfoForced(
+            "Test " + OrvStringTools::FillUp("#" + std::to_string(gState.selfTestCounter), 4, true, ' ') +
+                " OK : " + function,
+            "");
         return;
     }
     OrvHooks::Abort(OrvStringTools::InternalError(function, line, SourceFileName(),

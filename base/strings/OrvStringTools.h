@@ -183,11 +183,20 @@ public:
     // ---- Formatting
     static std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-    // Process-wide state back to its start: the debug flag, the UTF-8 switch and
-    // the self-test case counter (tests).
-    static void ResetForTests();
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        // The class-wide debug flag: -1 until settled by the first tracing function.
+        int debugFlag = -1;
+        // The UTF-8 conversion switch, on at program start.
+        int utf8Conversion = 1;
+        // Numbers the cases of the self test in the order they run.
+        int selfTestCounter = 0;
+    };
 
 private:
+    friend class OrvStringsTestState;
+    static Statics& State();
     static bool DebugFlag();
 };
 

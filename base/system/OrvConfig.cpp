@@ -65,12 +65,6 @@ OrvConfig& OrvConfig::GetInstance()
     return *m_pInstance;
 }
 
-void OrvConfig::Reset()
-{
-    delete m_pInstance;
-    m_pInstance = nullptr;
-}
-
 std::string OrvConfig::GetValue(const std::string& name)
 {
     auto found = mVariables.find(name);

@@ -11,8 +11,6 @@ public:
     // The single instance, created and loaded on first use; throws OrvError
     // when the INI file cannot be read (the instance then keeps the built-in values).
     static OrvConfig& GetInstance();
-    // Drops the instance so that the next GetInstance loads afresh; for tests.
-    static void Reset();
 
     // The value of a variable, "" when it is not defined.
     std::string GetValue(const std::string& name);
@@ -33,6 +31,7 @@ protected:
     static OrvConfig* m_pInstance;
 
 private:
+    friend class OrvSystemTestState;
     OrvConfig() = default;
 
     std::map<std::string, std::string> mVariables;

@@ -26,12 +26,6 @@ OrvFileFactory* OrvFileFactory::GetInstance()
     return m_pInstance;
 }
 
-void OrvFileFactory::ResetForTests()
-{
-    delete m_pInstance;
-    m_pInstance = nullptr;
-}
-
 void ORV_FILE_CHARACTERISTICS::Dump(int indent) const
 {
     std::string pad = Blanks(indent);

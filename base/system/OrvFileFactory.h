@@ -20,8 +20,6 @@ class OrvFileFactory
 {
 public:
     static OrvFileFactory* GetInstance();
-    // Forgets every registered file (tests).
-    static void ResetForTests();
 
     int CreateFile(const std::string& path, ORV_FILE_CHARACTERISTICS characteristics);
     void ZipCreatedFiles(ORV_FILE_CHARACTERISTICS* filter, const std::string& archiveName);
@@ -33,6 +31,7 @@ protected:
     static OrvFileFactory* m_pInstance;
 
 private:
+    friend class OrvSystemTestState;
     OrvFileFactory() = default;
     ~OrvFileFactory() = default;
     OrvFileFactory(const OrvFileFactory&) = delete;

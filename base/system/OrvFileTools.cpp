@@ -33,8 +33,7 @@ namespace
 const char kFile[] = "OrvFileTools.cpp";
 const char kNullLine[] = "ORV_NULL_LINE";
 
-// Decided at the first deletion that gets past the early returns, then kept.
-int gTraceFlag = -1;
+OrvFileTools::Statics gState;
 
 size_t LastDelim(const std::string& path)
 {
@@ -69,9 +68,9 @@ void StripCR(std::string& line)
 }
 } // namespace
 
-void OrvFileTools::ResetForTests()
+OrvFileTools::Statics& OrvFileTools::State()
 {
-    gTraceFlag = -1;
+    return gState;
 }
 
 // ---------------------------------------------------------------------------
@@ -577,12 +576,12 @@ void OrvFileTools::RemoveFile(const std::string& path)
     bool isLink = ::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
     if (!isLink && !FileExists(path))
         return;
-    if (gTraceFlag < 0)
-        gTraceFlag =
+    if (gState.traceFlag < 0)
+        gState.traceFlag =
             (OrvSystemTools::TestSwitchIsSetTo("OrvFileTools") || OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG"))
                 ? 1
                 : 0;
-    if (gTraceFlag == 1)
+    if (gState.traceFlag == 1)
         OrvHooks::DebugOutput("OrvFileTools::RemoveFile", "Deleting " + path);
     // A symbolic link is removed itself; its target is never touched.
     if (!isLink)

@@ -118,9 +118,6 @@ public:
     // Path description
     static int FileExistsInDir(const std::string& path, const std::string& directory);
 
-    // Tests start from an undecided trace flag.
-    static void ResetForTests();
-
     // ---- File names and files as text
     static std::string ExportifyFileName(const std::string& path, const char* characters = nullptr,
                                          const char* replacement = nullptr);
@@ -130,4 +127,16 @@ public:
 
     static int FindInFile(const std::string& path, const std::string& text, std::string* line = nullptr);
     static void WriteTagsAsLines(const std::string& text, const std::string& path);
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        // Decided at the first deletion that gets past the early returns, then kept.
+        int traceFlag = -1;
+    };
+
+private:
+    friend class OrvSystemTestState;
+    static Statics& State();
 };

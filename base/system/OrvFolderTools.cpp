@@ -37,10 +37,7 @@ bool KeepTmpDirs()
     return OrvOpt::KeepBatchConversionTmpDir();
 }
 
-// Files deleted by RemoveDirRec over the whole run; every 25th is announced.
-int gDeletedFiles = 0;
-// Decided at the first CopyToDirList, then kept.
-int gDebugFlag = -1;
+OrvFolderTools::Statics gState;
 
 bool EndsWith(const std::string& text, const std::string& suffix)
 {
@@ -74,10 +71,9 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, char delim)
 }
 } // namespace
 
-void OrvFolderTools::ResetForTests()
+OrvFolderTools::Statics& OrvFolderTools::State()
 {
-    gDeletedFiles = 0;
-    gDebugFlag = -1;
+    return gState;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,7 +343,7 @@ int OrvFolderTools::RemoveDirRec(const std::string& directory)
     {
         if (IsRealDir(entry))
             continue;
-        if (++gDeletedFiles % 25 == 0)
+        if (++gState.deletedFiles % 25 == 0)
             OrvHooks::PrintInfoForced(
                 "Deleting file " +
                 OrvStringTools::FillUp(">" + OrvFileTools::GetFileName(entry) + "<", 25, false, ' ') +
@@ -709,8 +705,8 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
                                                      const std::list<std::string>& files, int move, bool sourceDropped)
 {
     static const char kName[] = "OrvFolderTools::CopyToDirList";
-    if (gDebugFlag < 0)
-        gDebugFlag =
+    if (gState.debugFlag < 0)
+        gState.debugFlag =
             (OrvSystemTools::TestSwitchIsSetTo("OrvFolderTools") || OrvSystemTools::TestSwitchIsSetTo("ORVTOOLSDEBUG"))
                 ? 1
                 : 0;
@@ -723,7 +719,7 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
         removeFirst = 0;
     }
     EnsureDir(targetDir, removeFirst);
-    if (gDebugFlag == 1)
+    if (gState.debugFlag == 1)
     {
         OrvHooks::DebugOutput(kName, "Entering");
         OrvHooks::DebugOutput(kName, "Contents of source directory:");
@@ -789,7 +785,7 @@ std::list<std::string> OrvFolderTools::CopyToDirList(const std::string& sourceDi
         if (!OrvFileTools::FileExists(target))
             OrvHooks::Abort("Target file does not exist after copy/move : " + target);
     }
-    if (gDebugFlag == 1)
+    if (gState.debugFlag == 1)
     {
         OrvHooks::DebugOutput(kName, "Exiting");
         OrvHooks::DebugOutput(kName, "Contents of target directory after copy:");

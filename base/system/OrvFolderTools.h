@@ -73,6 +73,17 @@ public:
     // File existence and directory tests
     static int IsDir(const std::string& path);
 
-    // Tests start with a fresh deletion counter and an undecided debug flag.
-    static void ResetForTests();
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        // Files deleted by RemoveDirRec over the whole run; every 25th is announced.
+        int deletedFiles = 0;
+        // Decided at the first CopyToDirList, then kept.
+        int debugFlag = -1;
+    };
+
+private:
+    friend class OrvSystemTestState;
+    static Statics& State();
 };

@@ -60,11 +60,6 @@ void OrvSTLTools::AbortWrongSizes(const char* function, int line)
     OrvHooks::Abort(OrvStringTools::InternalError(function, line, SourceFileName(), "wrong sizes"), 1);
 }
 
-void OrvSTLTools::ResetForTests()
-{
-    gDumpMessageType = ORV_OUT_INFO;
-}
-
 // ---------------------------------------------------------------------------
 // Set arithmetic
 

@@ -57,9 +57,6 @@ public:
     static void WriteMapToFile(const std::map<std::string, std::string>& map, const std::string& path, bool withValues,
                                const std::string& separator);
 
-    // The dump message type back to its start (tests).
-    static void ResetForTests();
-
 private:
     // The numbered block of the list and map dumps.
     static void DumpTexts(const std::vector<std::string>& texts, const std::string& prefix,

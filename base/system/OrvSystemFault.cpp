@@ -61,8 +61,3 @@ std::string OrvSystemFault::FailedCall()
 {
     return State().failed;
 }
-
-void OrvSystemFault::Reset()
-{
-    FailCall(0);
-}

@@ -19,5 +19,4 @@ public:
     static long Calls();
     // The name of the call that was made to fail, empty while none was.
     static std::string FailedCall();
-    static void Reset();
 };

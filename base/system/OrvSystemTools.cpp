@@ -369,10 +369,15 @@ void OrvSystemTools::Sleep(int amount, int milliseconds)
 
 namespace
 {
+OrvSystemTools::Statics& StateOf()
+{
+    static OrvSystemTools::Statics state;
+    return state;
+}
+
 std::vector<OrvSystemTools::LocaleSettings>& LocaleStack()
 {
-    static std::vector<OrvSystemTools::LocaleSettings> stack;
-    return stack;
+    return StateOf().localeStack;
 }
 
 std::string LocaleName(int category)
@@ -541,15 +546,10 @@ std::set<pid_t>& DetachedChildren()
     return children;
 }
 
-// Exit codes of no-wait children that were collected, so that repeated queries
-// give the same answer.
 std::map<pid_t, int>& CollectedChildren()
 {
-    static std::map<pid_t, int> children;
-    return children;
+    return StateOf().collectedChildren;
 }
-
-int BatchCounter = 0;
 
 void ReapDetached()
 {
@@ -907,13 +907,13 @@ std::string CreateUniqueFile(const std::string& base, const std::string& suffix)
 
 int OrvSystemTools::ExecuteBatch(const std::string& command, ORV_SYS_FLAGS mode)
 {
-    ++BatchCounter;
+    ++StateOf().batchCounter;
     std::string folder;
     GetOSTempFolder(folder);
     if (!IsDirectoryPath(folder))
         folder = TrimPathDelim(OrvHooks::GetWorkingDir());
     const std::string base =
-        (folder.empty() ? std::string(".") : folder) + "/" + Itoa(GetPID()) + "_" + Itoa(BatchCounter);
+        (folder.empty() ? std::string(".") : folder) + "/" + Itoa(GetPID()) + "_" + Itoa(StateOf().batchCounter);
 
     const std::vector<std::string> words = SplitCommandLine(command);
     std::string line;
@@ -1575,10 +1575,8 @@ namespace
 {
 std::map<std::string, ORV_POINT_IN_TIME>& MemoryPoints()
 {
-    static std::map<std::string, ORV_POINT_IN_TIME> points;
-    return points;
+    return StateOf().memoryPoints;
 }
-bool Recording = true;
 } // namespace
 
 void OrvSystemTools::TrackMemoryUsage(const std::string& label)
@@ -1587,12 +1585,12 @@ void OrvSystemTools::TrackMemoryUsage(const std::string& label)
         return;
     char time[32];
     Datim(nullptr, time, 1);
-    if (!Recording)
+    if (!StateOf().recording)
         return;
-    Recording = false;
+    StateOf().recording = false;
     ORV_POINT_IN_TIME point{time, label, GetMemoryUsage()};
     MemoryPoints()[time] = point;
-    Recording = true;
+    StateOf().recording = true;
 }
 
 std::string OrvSystemTools::GetMemoryUsage()
@@ -1977,12 +1975,7 @@ int OrvSystemTools::MergeTZRMsgFile(const std::string& file)
     return 0;
 }
 
-void OrvSystemTools::ResetForTests()
+OrvSystemTools::Statics& OrvSystemTools::State()
 {
-    OrvHooks::ResetTestSwitchCache();
-    LocaleStack().clear();
-    MemoryPoints().clear();
-    Recording = true;
-    BatchCounter = 0;
-    CollectedChildren().clear();
+    return StateOf();
 }

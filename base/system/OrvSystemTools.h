@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "base/system/OrvTime.h"
 
 class GenAttrBase; // only named by DumpGenAttr
@@ -234,10 +236,21 @@ public:
     static int DiffLastFileOf(const std::string& directory);
     static int MergeTZRMsgFile(const std::string& file);
 
-    // Process-wide state back to its start (tests).
-    static void ResetForTests();
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        std::vector<LocaleSettings> localeStack;
+        std::map<std::string, ORV_POINT_IN_TIME> memoryPoints;
+        bool recording = true;
+        int batchCounter = 0;
+        // Exit codes of no-wait children that were collected, so that repeated
+        // queries give the same answer.
+        std::map<pid_t, int> collectedChildren;
+    };
 
 private:
+    friend class OrvSystemTestState;
+    static Statics& State();
     static int UnixExecute(const std::vector<std::string>& argv, const std::string& shownCommand, ORV_SYS_FLAGS mode,
                            void** processHandle, const ExecOptions& options);
 };

@@ -20,12 +20,11 @@ namespace fs = std::filesystem;
 namespace
 {
 
-int DirCounter = 0;
-OrvClassTrace gTrace("OrvTmpDir");
+OrvTmpDir::Statics gState;
 
 bool Debugging()
 {
-    return gTrace.On();
+    return gState.trace.On();
 }
 
 bool KeepEverything()
@@ -44,10 +43,10 @@ bool IsDir(const std::string& path)
 OrvTmpDir::OrvTmpDir(const std::string& name, const std::string& parentDir, int unique)
     : mParentDir(parentDir), mName(name)
 {
-    ++DirCounter;
+    ++gState.dirCounter;
     if (unique)
-        mName +=
-            "_" + std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())) + "_" + OrvSystemTools::Itoa(DirCounter);
+        mName += "_" + std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())) + "_" +
+                 OrvSystemTools::Itoa(gState.dirCounter);
 }
 
 OrvTmpDir::~OrvTmpDir()
@@ -172,8 +171,7 @@ void OrvTmpDir::CopyContents(const std::string& targetDir, int move) const
     }
 }
 
-void OrvTmpDir::ResetForTests()
+OrvTmpDir::Statics& OrvTmpDir::State()
 {
-    DirCounter = 0;
-    gTrace.Forget();
+    return gState;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/system/OrvClassTrace.h"
 #include <map>
 #include <string>
 
@@ -24,12 +25,22 @@ public:
     // The directory stays on disk when the object goes (work that failed half-way).
     void Keep() { mCreated = false; }
 
-    static void ResetForTests();
-
 private:
     bool NameIsSafe() const;
 
     std::string mParentDir;
     std::string mName;
     bool mCreated = false;
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        int dirCounter = 0;
+        OrvClassTrace trace{"OrvTmpDir"};
+    };
+
+private:
+    friend class OrvSystemTestState;
+    static Statics& State();
 };

@@ -16,14 +16,14 @@
 
 namespace
 {
-int FileCounter = 1;
+OrvTmpFile::Statics gState;
 } // namespace
 
 OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
 {
-    mName = std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())) + "_" + OrvSystemTools::Itoa(FileCounter) +
-            "_" + name;
-    ++FileCounter;
+    mName = std::string(OrvSystemTools::Itoa(OrvSystemTools::GetPID())) + "_" +
+            OrvSystemTools::Itoa(gState.fileCounter) + "_" + name;
+    ++gState.fileCounter;
     std::string dir = OrvSystemTools::TrimPathDelim(OrvHooks::GetWorkingDir());
     if (dir.empty())
         dir = ".";
@@ -38,7 +38,7 @@ OrvTmpFile::OrvTmpFile(const std::string& name, int keep) : mKeep(keep)
         // A folder shared with other users: a fresh file under an unpredictable
         // name, created here, instead of a predictable one that someone may hold.
         const std::string stem = dir + "/" + OrvSystemTools::Itoa(OrvSystemTools::GetPID()) + "_" +
-                                 OrvSystemTools::Itoa(FileCounter - 1) + "_XXXXXX_";
+                                 OrvSystemTools::Itoa(gState.fileCounter - 1) + "_XXXXXX_";
         std::string pattern = stem + name;
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
@@ -73,7 +73,7 @@ int OrvTmpFile::AppendLine(const std::string& line)
     return 0;
 }
 
-void OrvTmpFile::ResetForTests()
+OrvTmpFile::Statics& OrvTmpFile::State()
 {
-    FileCounter = 1;
+    return gState;
 }

@@ -15,10 +15,19 @@ public:
     std::string GetPath() const { return mPath; }
     int AppendLine(const std::string& line);
 
-    static void ResetForTests();
-
 private:
     std::string mName;
     std::string mPath;
     int mKeep = 0;
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        int fileCounter = 1;
+    };
+
+private:
+    friend class OrvSystemTestState;
+    static Statics& State();
 };

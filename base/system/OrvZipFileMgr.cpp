@@ -9,22 +9,19 @@
 
 namespace
 {
-OrvZipFileMgr* Instance = nullptr;
-OrvClassTrace gTrace("OrvZipFileMgr");
+OrvZipFileMgr::Statics gState;
 } // namespace
 
 OrvZipFileMgr* OrvZipFileMgr::GetInstance()
 {
-    if (!Instance)
-        Instance = new OrvZipFileMgr();
-    return Instance;
+    if (!gState.instance)
+        gState.instance = new OrvZipFileMgr();
+    return gState.instance;
 }
 
-void OrvZipFileMgr::DeleteInstance()
+OrvZipFileMgr::Statics& OrvZipFileMgr::State()
 {
-    delete Instance;
-    Instance = nullptr;
-    gTrace.Forget();
+    return gState;
 }
 
 OrvZipFileMgr::~OrvZipFileMgr()
@@ -69,6 +66,6 @@ OrvZipFile* OrvZipFileMgr::GetZipFile(const std::string& path)
 
 void OrvZipFileMgr::Dump()
 {
-    if (gTrace.On())
+    if (gState.trace.On())
         OrvHooks::Line(ORV_OUT_DEBUG, "Start    dumping ...");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/system/OrvClassTrace.h"
 #include <map>
 #include <string>
 
@@ -10,7 +11,6 @@ class OrvZipFileMgr
 {
 public:
     static OrvZipFileMgr* GetInstance();
-    static void DeleteInstance(); // tests
 
     virtual ~OrvZipFileMgr();
     OrvZipFileMgr(const OrvZipFileMgr&) = delete;
@@ -22,4 +22,16 @@ public:
 private:
     OrvZipFileMgr() = default;
     std::map<std::string, OrvZipFile*> mArchives;
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        OrvZipFileMgr* instance = nullptr;
+        OrvClassTrace trace{"OrvZipFileMgr"};
+    };
+
+private:
+    friend class OrvSystemTestState;
+    static Statics& State();
 };

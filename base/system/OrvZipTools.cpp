@@ -22,11 +22,11 @@ namespace fs = std::filesystem;
 namespace
 {
 
-OrvClassTrace gTrace("OrvZipTools");
+OrvZipTools::Statics gState;
 
 bool Tracing()
 {
-    return gTrace.On();
+    return gState.trace.On();
 }
 
 bool Exists(const std::string& path)
@@ -584,7 +584,7 @@ int OrvZipTools::ParseZipListing(const std::string& listing, ContentsMap& conten
     return 0;
 }
 
-void OrvZipTools::ResetForTests()
+OrvZipTools::Statics& OrvZipTools::State()
 {
-    gTrace.Forget();
+    return gState;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/system/OrvClassTrace.h"
 #include <list>
 #include <map>
 #include <string>
@@ -31,5 +32,14 @@ public:
     // An entry name that would leave the target folder (absolute, or with "..").
     static bool IsUnsafeEntry(const std::string& entry);
 
-    static void ResetForTests();
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        OrvClassTrace trace{"OrvZipTools"};
+    };
+
+private:
+    friend class OrvSystemTestState;
+    static Statics& State();
 };

@@ -14,6 +14,7 @@
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "main/OrvQLNExport.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -67,8 +68,8 @@ void BM_WriteInternalFile(benchmark::State& state)
     state.SetBytesProcessed(bytes);
     state.SetComplexityN(nodes);
     g_MasterAsmStruct.Reset();
-    OrvQLNFile::Reset();
-    OrvQLNExportUtils::ResetIds();
+    OrvQLNTestState::ResetFile();
+    OrvQLNTestState::ResetExportUtils();
 }
 
 } // namespace

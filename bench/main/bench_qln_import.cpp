@@ -22,6 +22,7 @@
 #include "qln/OrvQLNTypeUtils.h"
 #include "main/OrvQLNImport.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -88,9 +89,9 @@ void BM_CreateAsmStruct(benchmark::State& state)
     const int64_t links = 4 * static_cast<int64_t>(parts) - 3;
     state.counters["nodes"] = g_MasterAsmStruct.GetNumNodes();
     g_MasterAsmStruct.Reset();
-    OrvQLNFile::Reset();
-    OrvQLNEntityGrid::Reset();
-    OrvQLNEntity::ResetRegistry();
+    OrvQLNTestState::ResetFile();
+    OrvQLNTestState::ResetEntityGrid();
+    OrvQLNTestState::ResetEntityRegistry();
     std::remove(path.c_str());
     state.SetComplexityN(links);
     state.SetItemsProcessed(state.iterations() * links);

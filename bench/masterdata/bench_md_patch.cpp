@@ -18,6 +18,8 @@
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "../common/QuietLogs.h"
+#include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -72,8 +74,8 @@ void BM_PatchMasterData(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        OrvQLNEntity::ResetRegistry();
-        OrvMDManager::Reset();
+        OrvQLNTestState::ResetEntityRegistry();
+        OrvMasterDataTestState::ResetMDManager();
         // The patch mode looks relations up in the entity list.
         OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
         OrvMDManager::SetQlnFolderWriteMode(2);
@@ -102,7 +104,7 @@ void BM_PatchMasterData(benchmark::State& state)
 
         state.PauseTiming();
         g_MasterAsmStruct.Reset();
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         state.ResumeTiming();
     }
     state.counters["us_per_document"] = benchmark::Counter(

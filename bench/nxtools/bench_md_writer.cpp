@@ -35,6 +35,8 @@
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "tests/common/TempFolder.h"
+#include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -102,8 +104,8 @@ void BM_SetMasterData(benchmark::State& state)
         const std::string dir = MakeTempFolderOrDie("bench-md-writer-");
         WriteParts(dir, count);
         FreshScanSession();
-        OrvQLNFile::Reset();
-        OrvMDManager::Reset();
+        OrvQLNTestState::ResetFile();
+        OrvMasterDataTestState::ResetMDManager();
         OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
         OrvMDManager::Initialize();
         std::vector<ORVNXPart*> parts;
@@ -139,7 +141,7 @@ void BM_SetMasterData(benchmark::State& state)
         calls = counting.calls;
         writes = counting.writes;
         FreshScanSession();
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         std::filesystem::remove_all(dir);
         state.ResumeTiming();
     }

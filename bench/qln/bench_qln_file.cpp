@@ -30,6 +30,7 @@
 #include "CountingHeap.h"
 #include "../common/QuietLogs.h"
 #include "../common/Xmlwf.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -123,11 +124,11 @@ const Files& GetFiles()
 
 void ResetModel()
 {
-    OrvQLNFile::Reset();
-    OrvQLNRunModes::ResetFolderModes();
-    OrvQLNEntityGrid::Reset();
-    OrvQLNEntity::ResetRegistry();
-    OrvQLNTypeUtils::Reset();
+    OrvQLNTestState::ResetFile();
+    OrvQLNTestState::ResetFolderModes();
+    OrvQLNTestState::ResetEntityGrid();
+    OrvQLNTestState::ResetEntityRegistry();
+    OrvQLNTestState::ResetTypeUtils();
     OrvQLNTypeUtils::RegisterAllTypes();
 }
 

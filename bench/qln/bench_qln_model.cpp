@@ -17,6 +17,7 @@
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "CountingHeap.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -91,9 +92,9 @@ void Start(bool grid)
     smpFileLog->SetStream(&sink);
     // The grid is off in QLN patch mode (3).
     OrvQLNRunModes::SetQlnMode(grid ? 0 : 3);
-    OrvQLNEntityGrid::Reset();
-    OrvQLNEntity::ResetRegistry();
-    OrvQLNTypeUtils::Reset();
+    OrvQLNTestState::ResetEntityGrid();
+    OrvQLNTestState::ResetEntityRegistry();
+    OrvQLNTestState::ResetTypeUtils();
     OrvQLNTypeUtils::RegisterAllTypes();
 }
 
@@ -115,7 +116,7 @@ void BM_BuildLinkAndLookUp(benchmark::State& state)
         state.PauseTiming();
         bytes = static_cast<double>(HeapInUse() - before) / entities;
         model = Model();
-        OrvQLNEntityGrid::Reset();
+        OrvQLNTestState::ResetEntityGrid();
         state.ResumeTiming();
     }
     state.counters["bytes_per_entity"] = bytes;

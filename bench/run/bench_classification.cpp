@@ -22,6 +22,7 @@
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvSubAssManager.h"
+#include "tests/support/OrvStringsTestState.h"
 
 namespace
 {
@@ -54,7 +55,7 @@ public:
         g_MasterAsmStruct.Reset();
         mAssembly.entities.clear();
         OrvOptionList::Set(nullptr);
-        OrvHooks::Reset();
+        OrvStringsTestState::ResetHooks();
         std::error_code ignored;
         std::filesystem::remove_all(mFolder, ignored);
     }

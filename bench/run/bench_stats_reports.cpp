@@ -25,6 +25,7 @@
 #include "options/OrvOptionListImpl.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
+#include "tests/support/OrvStringsTestState.h"
 
 namespace
 {
@@ -95,7 +96,7 @@ public:
         g_MasterAsmStruct.Reset();
         OrvRunState::SetDirections(false, false);
         OrvOptionList::Set(nullptr);
-        OrvHooks::Reset();
+        OrvStringsTestState::ResetHooks();
         std::error_code ignored;
         std::filesystem::remove_all(mFolder, ignored);
     }

@@ -24,13 +24,13 @@ const uint64_t kMaxChildren = 9999;
 const uint32_t kMaxIds = 999999999;
 const int kNXDrawing = 23;
 const int kCatiaDrawing = 11;
+} // namespace
 
-uint32_t& IdCounter()
+uint32_t& OrvPLMXMLExport::IdCounter()
 {
     static uint32_t counter = 0;
     return counter;
 }
-} // namespace
 
 OrvPLMXMLExport::~OrvPLMXMLExport()
 {
@@ -60,11 +60,6 @@ const char* OrvPLMXMLExport::CopyName(const char* name)
     std::strcpy(copy, name);
     mNames.push_back(copy);
     return copy;
-}
-
-void OrvPLMXMLExport::ResetIdCounter()
-{
-    IdCounter() = 0;
 }
 
 uint32_t OrvPLMXMLExport::NextIdNumber()

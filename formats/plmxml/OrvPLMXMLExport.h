@@ -39,10 +39,11 @@ public:
 
     static std::string NextId();
     static uint32_t NextIdNumber();
-    // The process-wide id counter back to its start (tests).
-    static void ResetIdCounter();
 
 private:
+    friend class OrvPLMXMLTestState;
+    // The process-wide id counter, 0 at process start.
+    static uint32_t& IdCounter();
     OrvPLMXMLFile* mpCurrentFile = nullptr;
     std::vector<OrvPLMXMLFile*> mFiles;
     std::vector<char*> mNames;

@@ -17,8 +17,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvXMLCheckContext.h"
 
-bool OrvPLMXMLReader::smTrace = false;
-int OrvPLMXMLReader::smTraceIndent = 0;
+OrvPLMXMLReader::Statics OrvPLMXMLReader::smState;
 
 namespace
 {
@@ -255,12 +254,6 @@ std::vector<std::pair<std::string, int>> AuthorTexts()
 }
 } // namespace
 
-void OrvPLMXMLReader::ResetTrace()
-{
-    smTrace = false;
-    smTraceIndent = 0;
-}
-
 const XML_Char* OrvPLMXMLReader::Attributes::Find(const char* name) const
 {
     // The first letters tell most names apart without a call.
@@ -307,16 +300,16 @@ std::vector<std::string> OrvPLMXMLReader::SplitIdRefs(const std::string& text)
 
 void OrvPLMXMLReader::TraceLine(const std::string& text)
 {
-    OrvQuorel::PrintInfoForced(std::string(static_cast<size_t>(smTraceIndent), ' ') + text);
+    OrvQuorel::PrintInfoForced(std::string(static_cast<size_t>(smState.traceIndent), ' ') + text);
 }
 
 void OrvPLMXMLReader::TraceAttributes(const XML_Char** attributes)
 {
-    smTraceIndent += 2;
+    smState.traceIndent += 2;
     for (int i = 0; attributes != nullptr && attributes[i] != nullptr; ++i)
         TraceLine("Attr[" + std::to_string(i) + "] = >" + attributes[i] + "<");
-    if (smTraceIndent > 1)
-        smTraceIndent -= 2;
+    if (smState.traceIndent > 1)
+        smState.traceIndent -= 2;
 }
 
 // ---------------------------------------------------------------- handlers
@@ -329,7 +322,7 @@ void OrvPLMXMLReader::InstallParseHandlers(XML_Parser parser)
     // Elements left open by an earlier parse that ended early.
     mOpenKinds.clear();
     mTextDepth = 0;
-    smTrace = OrvSystemTools::TestSwitchIsSetTo("OrvPLMXMLScanner") != 0;
+    smState.trace = OrvSystemTools::TestSwitchIsSetTo("OrvPLMXMLScanner") != 0;
 }
 
 void OrvPLMXMLReader::InstallCheckHandlers(XML_Parser parser)
@@ -347,16 +340,16 @@ void XMLCALL OrvPLMXMLReader::PX_StartElementHandlerCheck(void* userData, const 
 {
     auto* context = static_cast<OrvXMLCheckContext*>(userData);
     OrvXMLReader* reader = context->mpReader;
-    if (smTrace)
+    if (smState.trace)
     {
-        smTraceIndent += 2;
+        smState.traceIndent += 2;
         TraceLine(std::string("PX_StartElementHandlerCheck [") + name + "]");
         TraceAttributes(attributes);
     }
     reader->PushElement(name);
     const std::string local = StripNamespace(reader->GetElementStack().back()->mName);
     context->mIsExpectedFileType = local.find("PLMXML") != std::string::npos && reader->GetElementStack().size() == 1;
-    if (smTrace)
+    if (smState.trace)
         TraceLine("  elemName = [" + local + "] mIsExpectedFileType = " + (context->mIsExpectedFileType ? "1" : "0"));
     XML_StopParser(context->mpParser, XML_FALSE);
 }
@@ -364,11 +357,11 @@ void XMLCALL OrvPLMXMLReader::PX_StartElementHandlerCheck(void* userData, const 
 void XMLCALL OrvPLMXMLReader::PX_EndElementHandlerCheck(void* userData, const XML_Char* name)
 {
     auto* context = static_cast<OrvXMLCheckContext*>(userData);
-    if (smTrace)
+    if (smState.trace)
     {
         TraceLine(std::string("PX_EndElementHandlerCheck   [") + name + "]");
-        if (smTraceIndent > 1)
-            smTraceIndent -= 2;
+        if (smState.traceIndent > 1)
+            smState.traceIndent -= 2;
     }
     context->mpReader->PopElement();
 }
@@ -424,9 +417,9 @@ void OrvPLMXMLReader::StartElement(const XML_Char* name, const XML_Char** attrib
             mTexts.emplace_back();
         mTexts[mTextDepth++].clear();
     }
-    if (smTrace)
+    if (smState.trace)
     {
-        smTraceIndent += 2;
+        smState.traceIndent += 2;
         TraceLine("PX_StartElementHandler      [" + convertToISO8859(local) + "]");
         TraceAttributes(attributes);
     }
@@ -450,7 +443,7 @@ void OrvPLMXMLReader::StartElement(const XML_Char* name, const XML_Char** attrib
         result = AddInstanceGraph(read());
     if (result != 0)
     {
-        if (smTrace)
+        if (smState.trace)
             TraceAttributes(attributes);
         OrvQuorel::DebugOutput("PX_StartElementHandler",
                                "[DEBUGWARNING] Failed to process " + convertToISO8859(local) + " element");
@@ -463,11 +456,11 @@ void OrvPLMXMLReader::EndElement(const XML_Char* name)
         return;
     const ElementKind kind = mOpenKinds.back();
     mOpenKinds.pop_back();
-    if (smTrace)
+    if (smState.trace)
     {
         TraceLine("PX_EndElementHandler        [" + convertToISO8859(LocalName(name)) + "]");
-        if (smTraceIndent > 1)
-            smTraceIndent -= 2;
+        if (smState.traceIndent > 1)
+            smState.traceIndent -= 2;
     }
     if (KeepsText(kind))
     {

@@ -72,8 +72,6 @@ public:
     // leading "#".
     static std::vector<std::string> SplitIdRefs(const std::string& text);
 
-    static void ResetTrace();
-
 private:
     static void XMLCALL PX_StartElementHandler(void* userData, const XML_Char* name, const XML_Char** attributes);
     static void XMLCALL PX_EndElementHandler(void* userData, const XML_Char* name);
@@ -124,6 +122,12 @@ private:
     size_t mTextDepth = 0;
     int mAuthor = ORV_PLMXML_AUTHOR_UNDEFINED;
 
-    static bool smTrace;
-    static int smTraceIndent;
+    friend class OrvPLMXMLTestState;
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        bool trace = false;
+        int traceIndent = 0;
+    };
+    static Statics smState;
 };

@@ -25,7 +25,7 @@ const char* const kValuePattern = "ValuePattern";
 const int kCaseSensitive = 1;
 const int kNotCaseSensitive = 2;
 
-OrvClassTrace gTrace("OrvXMLAttributeMatchDef");
+OrvXMLAttributeMatchDef::Statics gState;
 
 std::string Latin1ToUTF8(const std::string& text)
 {
@@ -63,9 +63,9 @@ void OrvXMLAttributeMatchDef::ReleaseBuilt()
     mBuiltComparators.clear();
 }
 
-void OrvXMLAttributeMatchDef::ResetTrace()
+OrvXMLAttributeMatchDef::Statics& OrvXMLAttributeMatchDef::State()
 {
-    gTrace.Forget();
+    return gState;
 }
 
 std::string OrvXMLAttributeMatchDef::RuleText(const std::string& text) const
@@ -78,7 +78,7 @@ std::string OrvXMLAttributeMatchDef::RuleText(const std::string& text) const
 OrvComparatorBag* OrvXMLAttributeMatchDef::GetComparatorBag()
 {
     static const char kName[] = "OrvXMLAttributeMatchDef::GetComparatorBag";
-    const bool trace = gTrace.On();
+    const bool trace = gState.trace.On();
     if (mpXmlResult == nullptr)
     {
         OrvQuorel::Abort(OrvStringTools::InternalError(kName, __LINE__, kFile, "NULL mpXmlResult"));

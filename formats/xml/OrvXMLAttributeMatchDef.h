@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/system/OrvClassTrace.h"
 #include <map>
 #include <string>
 #include <vector>
@@ -43,9 +44,6 @@ public:
     std::map<std::string, std::string> GetAttributeNames() const { return mAttributeNames; }
     void GetAttributeNames(std::map<std::string, std::string>& out) const { out = mAttributeNames; }
 
-    // The trace switch is decided again at the next use (tests).
-    static void ResetTrace();
-
 private:
     // A text of the rule file as the program holds the texts it is compared
     // with (UTF-8).
@@ -61,4 +59,15 @@ private:
     // caller when the build completes.
     std::vector<OrvComparatorBag*> mBuiltBags;
     std::vector<OrvComparator*> mBuiltComparators;
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        OrvClassTrace trace{"OrvXMLAttributeMatchDef"};
+    };
+
+private:
+    friend class OrvXMLTestState;
+    static Statics& State();
 };

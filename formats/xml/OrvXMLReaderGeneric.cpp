@@ -10,8 +10,7 @@
 #include "formats/xml/OrvXMLCheckContext.h"
 #include "formats/xml/OrvXMLEntity.h"
 
-int OrvXMLReaderGeneric::smTrace = 0;
-int OrvXMLReaderGeneric::smTraceIndent = 0;
+OrvXMLReaderGeneric::Statics OrvXMLReaderGeneric::smState;
 
 namespace
 {
@@ -37,18 +36,12 @@ OrvXMLReaderGeneric::~OrvXMLReaderGeneric()
     DeleteEntities();
 }
 
-void OrvXMLReaderGeneric::ResetTrace()
-{
-    smTrace = 0;
-    smTraceIndent = 0;
-}
-
 void OrvXMLReaderGeneric::InstallParseHandlers(XML_Parser parser)
 {
     XML_SetUnknownEncodingHandler(parser, PXG_EncodingHandler, nullptr);
     XML_SetElementHandler(parser, PXG_StartElementHandler, PXG_EndElementHandler);
     XML_SetCharacterDataHandler(parser, PXG_CharacterDataHandler);
-    smTrace = OrvSystemTools::TestSwitchIsSetTo("OrvXMLReaderGeneric");
+    smState.trace = OrvSystemTools::TestSwitchIsSetTo("OrvXMLReaderGeneric");
     // The tree's texts are converted as the reader converts them.
     mXMLFile.SetEncoding(GetEncoding() == ORV_XML_ENCODING_UTF8 ? ORV_XML_ENCODING_UTF8 : ORV_XML_ENCODING_ISO8859);
 }
@@ -128,13 +121,13 @@ void OrvXMLReaderGeneric::PXG_AddAttrs(OrvXMLEntity* entity, const XML_Char** at
 
 void OrvXMLReaderGeneric::TraceLine(const std::string& text)
 {
-    OrvQuorel::PrintInfoForced(std::string(static_cast<size_t>(std::max(smTraceIndent, 0)), ' ') + text);
+    OrvQuorel::PrintInfoForced(std::string(static_cast<size_t>(std::max(smState.traceIndent, 0)), ' ') + text);
 }
 
 void OrvXMLReaderGeneric::IndentLess()
 {
-    if (smTraceIndent > 1)
-        smTraceIndent -= 2;
+    if (smState.traceIndent > 1)
+        smState.traceIndent -= 2;
 }
 
 void OrvXMLReaderGeneric::PXG_TraceAttrs(const XML_Char** attributes)
@@ -149,7 +142,7 @@ void XMLCALL OrvXMLReaderGeneric::PXG_StartElementHandler(void* userData, const 
                                                           const XML_Char** attributes)
 {
     auto* reader = static_cast<OrvXMLReaderGeneric*>(userData);
-    if (smTrace != 0)
+    if (smState.trace != 0)
     {
         IndentMore();
         TraceLine("PXG_StartElementHandler      [" + StripNamespace(name) + "]");
@@ -175,7 +168,7 @@ void XMLCALL OrvXMLReaderGeneric::PXG_EndElementHandler(void* userData, const XM
         if (reader->mpCurrentEntity != nullptr && !text.empty())
         {
             reader->mpCurrentEntity->SetAttr(OrvXMLEntity::kCDataAttr, text);
-            if (smTrace != 0)
+            if (smState.trace != 0)
             {
                 IndentMore();
                 TraceLine("PXG_EndElementHandler        [" + text + "]");
@@ -185,7 +178,7 @@ void XMLCALL OrvXMLReaderGeneric::PXG_EndElementHandler(void* userData, const XM
     }
     reader->CloseEntity();
     reader->PopElement();
-    if (smTrace != 0)
+    if (smState.trace != 0)
     {
         TraceLine("PXG_EndElementHandler        [" + StripNamespace(name) + "]");
         IndentLess();
@@ -211,7 +204,7 @@ void XMLCALL OrvXMLReaderGeneric::PXG_StartElementHandlerCheck(void* userData, c
                                                                const XML_Char** attributes)
 {
     auto* context = static_cast<OrvXMLCheckContext*>(userData);
-    if (smTrace != 0)
+    if (smState.trace != 0)
     {
         IndentMore();
         TraceLine(std::string("PXG_StartElementHandlerCheck [") + name + "]");
@@ -226,7 +219,7 @@ void XMLCALL OrvXMLReaderGeneric::PXG_StartElementHandlerCheck(void* userData, c
 void XMLCALL OrvXMLReaderGeneric::PXG_EndElementHandlerCheck(void* userData, const XML_Char* name)
 {
     auto* context = static_cast<OrvXMLCheckContext*>(userData);
-    if (smTrace != 0)
+    if (smState.trace != 0)
     {
         TraceLine(std::string("PXG_EndElementHandlerCheck   [") + name + "]");
         IndentLess();

@@ -47,22 +47,25 @@ public:
     // Declines every encoding that expat does not know itself.
     static int XMLCALL PXG_EncodingHandler(void* handlerData, const XML_Char* name, XML_Encoding* info);
 
-    // Trace switch and indentation back to their start (tests).
-    static void ResetTrace();
-
 private:
     // The converted pairs of the parser's array into mAttributePairs; their
     // number.
     size_t CollectAttrs(const XML_Char** attributes);
     static void PXG_TraceAttrs(const XML_Char** attributes);
     static void TraceLine(const std::string& text);
-    static void IndentMore() { smTraceIndent += 2; }
+    static void IndentMore() { smState.traceIndent += 2; }
     static void IndentLess();
 
     OrvXMLFileGeneric mXMLFile;
     OrvXMLEntity* mpCurrentEntity = nullptr;
     std::vector<std::pair<std::string, std::string>> mAttributePairs;
 
-    static int smTrace;
-    static int smTraceIndent;
+    friend class OrvXMLTestState;
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        int trace = 0;
+        int traceIndent = 0;
+    };
+    static Statics smState;
 };

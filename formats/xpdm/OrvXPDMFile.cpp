@@ -7,28 +7,20 @@
 #include "formats/xml/OrvXMLReaderGeneric.h"
 #include "formats/xpdm/OrvXPDMReader.h"
 
-namespace
-{
-std::unique_ptr<OrvXPDMFile>& Instance()
+std::unique_ptr<OrvXPDMFile>& OrvXPDMFile::Holder()
 {
     static std::unique_ptr<OrvXPDMFile> instance;
     return instance;
 }
-} // namespace
 
 OrvXPDMFile::~OrvXPDMFile() = default;
 
 OrvXPDMFile* OrvXPDMFile::GetInstance()
 {
-    std::unique_ptr<OrvXPDMFile>& instance = Instance();
+    std::unique_ptr<OrvXPDMFile>& instance = Holder();
     if (!instance)
         instance.reset(new OrvXPDMFile());
     return instance.get();
-}
-
-void OrvXPDMFile::Reset()
-{
-    Instance().reset();
 }
 
 void OrvXPDMFile::Open(const std::string& fileName, const std::string& modifiedCopyName)

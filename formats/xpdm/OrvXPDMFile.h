@@ -28,11 +28,11 @@ public:
     const std::string& GetFileName() const { return mFileName; }
     const std::string& GetModifiedCopyName() const { return mModifiedCopyName; }
 
-    // Back to a fresh singleton without document (tests).
-    static void Reset();
-
 private:
+    friend class OrvXPDMTestState;
     OrvXPDMFile() = default;
+    // The process-wide file, made at the first GetInstance.
+    static std::unique_ptr<OrvXPDMFile>& Holder();
 
     int mCopyFlag = 0;
     int mEncoding = 1;

@@ -65,9 +65,7 @@ std::vector<std::string> SplitOnWhiteSpace(const std::string& text)
 }
 } // namespace
 
-int OrvXPDMImport::smDummyPartNumber = 0;
-int OrvXPDMImport::smDummyNodeCount = 0;
-int OrvXPDMImport::smTraceIndent = 0;
+OrvXPDMImport::Statics OrvXPDMImport::smState;
 
 OrvXPDMImport::OrvXPDMImport() : mRepInstanceId(kUnset) {}
 
@@ -100,28 +98,20 @@ std::string OrvXPDMImport::ProductTypeAsString(int type)
     }
 }
 
-void OrvXPDMImport::ResetForTests()
-{
-    smDummyPartNumber = 0;
-    smDummyNodeCount = 0;
-    smTraceIndent = 0;
-    OrvXPDMFile::Reset();
-}
-
 std::string OrvXPDMImport::Indent()
 {
-    return OrvStringTools::FillUp("", smTraceIndent, true, ' ');
+    return OrvStringTools::FillUp("", smState.traceIndent, true, ' ');
 }
 
 void OrvXPDMImport::IndentMore()
 {
-    smTraceIndent += 2;
+    smState.traceIndent += 2;
 }
 
 void OrvXPDMImport::IndentLess()
 {
-    if (smTraceIndent > 1)
-        smTraceIndent -= 2;
+    if (smState.traceIndent > 1)
+        smState.traceIndent -= 2;
 }
 
 bool OrvXPDMImport::DebugIsWritten()

@@ -96,10 +96,6 @@ public:
     // The document to read, which holds which products are read.
     void SetTree(OrvXPDMDocument* document) { mpDocument = document; }
 
-    // The process-wide state of the readers (dummy counters, trace
-    // indentation, the input file) back to its start (tests).
-    static void ResetForTests();
-
 private:
     // The lists looked up by a key text: by their <Owned> child's text, or
     // (representations) by their "id" attribute.
@@ -239,8 +235,14 @@ private:
     // holds the node.
     std::unordered_map<std::string, AsmNode*> mProductNodes;
 
-    // Process-wide: the dummy counters and the trace indentation.
-    static int smDummyPartNumber;
-    static int smDummyNodeCount;
-    static int smTraceIndent;
+    friend class OrvXPDMTestState;
+    // Process-wide: the dummy counters and the trace indentation; a fresh one
+    // is the state at process start.
+    struct Statics
+    {
+        int dummyPartNumber = 0;
+        int dummyNodeCount = 0;
+        int traceIndent = 0;
+    };
+    static Statics smState;
 };

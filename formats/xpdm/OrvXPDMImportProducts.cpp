@@ -178,7 +178,7 @@ bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
         if (OrvOpt::QuorelIgnoreFilteredXPDMObjects())
         {
             OrvQuorel::Print("Found a product entity with empty 'ID'. This product will be ignored in the structure");
-            identifier = "DUMMY-PARTNUMBER-" + std::to_string(++smDummyPartNumber);
+            identifier = "DUMMY-PARTNUMBER-" + std::to_string(++smState.dummyPartNumber);
             dummy = true;
         }
         else

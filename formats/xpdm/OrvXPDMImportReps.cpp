@@ -118,8 +118,8 @@ AsmNode* OrvXPDMImport::ReadRep3DAggr(Element aggregate, const std::string& iden
 AsmNode* OrvXPDMImport::CreateDummyNode(const std::string& ownerId, const std::string& identifier)
 {
     IndentMore();
-    ++smDummyNodeCount;
-    AsmNode* node = CreateNode("DUMMY" + std::to_string(smDummyNodeCount) + ".CATPart", ownerId, identifier);
+    ++smState.dummyNodeCount;
+    AsmNode* node = CreateNode("DUMMY" + std::to_string(smState.dummyNodeCount) + ".CATPart", ownerId, identifier);
     node->SetMarker("ASM_NODE_DUMMY_XPDM_PARTNODE", "Created in OrvXPDMImport::CreateDummyNode");
     IndentLess();
     return node;

@@ -4,6 +4,7 @@
 #include "asm/AsmNode.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -14,12 +15,12 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
     }
     void TearDown() override
     {
         OrvQLNRunModes::SetQlnMode(0);
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         AsmTest::TearDown();
     }
 };

@@ -9,6 +9,7 @@
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmNodeSerialize.h"
 #include "asm/AsmSerialize.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -327,7 +328,7 @@ TEST_F(AsmSerializeTest, OutputIsTheSameFromRunToRun)
         relation.reset();
         AsmNode::ResetSerialCounter();
         AsmLink::ResetIdCounter();
-        OrvQLNEntity::ResetRegistry();
+        OrvQLNTestState::ResetEntityRegistry();
     }
     EXPECT_FALSE(runs[0].empty());
     EXPECT_EQ(runs[0], runs[1]);

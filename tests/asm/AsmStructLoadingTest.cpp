@@ -15,6 +15,7 @@
 #include "tests/support/ORVNXTesting.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -37,7 +38,7 @@ protected:
         AsmStructServices::Reset();
         // Collectors made in the patch mode leave their entities with the QLN file.
         g_MasterAsmStruct.Reset();
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         AsmTest::TearDown();
     }
 

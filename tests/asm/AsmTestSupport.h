@@ -26,6 +26,7 @@
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/RunStateHooks.h"
+#include "tests/support/OrvQLNTestState.h"
 
 // Every process-wide state of the structure model back to its start, a real
 // option list installed and both logs captured at every level.
@@ -42,10 +43,10 @@ protected:
         AsmLink::ResetIdCounter();
         AsmStructUtils::Reset();
         AsmNodeSerialize::ResetReadNodes();
-        OrvQLNEntity::ResetRegistry();
-        OrvQLNTypeUtils::Reset();
+        OrvQLNTestState::ResetEntityRegistry();
+        OrvQLNTestState::ResetTypeUtils();
         OrvQLNTypeUtils::RegisterAllTypes();
-        OrvQLNRunModes::Reset();
+        OrvQLNTestState::ResetRunModes();
         OrvSystemTools::ResetTestSwitchCache();
         ClearLogs();
     }

@@ -17,6 +17,7 @@
 #include "base/system/OrvZipTools.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -98,7 +99,7 @@ protected:
         mTemp.emplace();
         mDir = mTemp->Path();
         TestRunState::SetWorkingDir(mDir);
-        OrvZipFileMgr::DeleteInstance();
+        OrvSystemTestState::ResetZipFileMgr();
         SetOption("QuorelZipTool", "zip");
         SetOption("QuorelUnzipTool", "unzip");
         AsmStructServices::Get().addDeleteCandidate = [this](const std::string& path, const std::string&)
@@ -107,7 +108,7 @@ protected:
     void TearDown() override
     {
         AsmStructServices::Reset();
-        OrvZipFileMgr::DeleteInstance();
+        OrvSystemTestState::ResetZipFileMgr();
         TestRunState::SetWorkingDir("");
         mTemp.reset();
         AsmTest::TearDown();
@@ -226,7 +227,7 @@ TEST_F(OrvNXKinematicsTest, ValidityByKind)
     {
         fs::remove_all(mDir);
         fs::create_directories(mDir);
-        OrvZipFileMgr::DeleteInstance();
+        OrvSystemTestState::ResetZipFileMgr();
         for (const std::string& file : c.files)
         {
             if (file.back() == '/')
@@ -402,7 +403,7 @@ TEST_F(OrvNXKinematicsTest, ZipThenUnzipRestoresTheDirectoryByteForByte)
     EXPECT_EQ(CountEntries("tmp_archive_packaging"), 0);
 
     fs::remove_all(mDir + "/CELL_A");
-    OrvZipFileMgr::DeleteInstance();
+    OrvSystemTestState::ResetZipFileMgr();
     kinematics.Unzip({});
     EXPECT_EQ(kinematics.IsUnzipped(), 1);
     EXPECT_EQ(Tree("CELL_A"), before);
@@ -468,7 +469,7 @@ TEST_F(OrvNXKinematicsTest, ArchivesWithEntriesOutsideTheDirectoryAreRefusedBefo
     };
     for (const Case& c : cases)
     {
-        OrvZipFileMgr::DeleteInstance();
+        OrvSystemTestState::ResetZipFileMgr();
         Write("CELL_A.zip", StoredZip({{"CELL_A/y.sim", "y"}, {c.entry, "evil"}}));
         OrvNXKinematics kinematics(mDir + "/CELL_A.prt", ORV_NXKIN_UNZIPPED);
         EXPECT_ABORT(kinematics.Unzip({}),
@@ -478,7 +479,7 @@ TEST_F(OrvNXKinematicsTest, ArchivesWithEntriesOutsideTheDirectoryAreRefusedBefo
         EXPECT_FALSE(Exists("evil"));
     }
     // An entry asked for by name is checked the same way.
-    OrvZipFileMgr::DeleteInstance();
+    OrvSystemTestState::ResetZipFileMgr();
     Write("CELL_A.zip", StoredZip({{"CELL_A/y.sim", "y"}}));
     OrvNXKinematics kinematics(mDir + "/CELL_A.prt", ORV_NXKIN_UNZIPPED);
     EXPECT_ABORT(kinematics.Unzip({{"-d/x", "1"}}), "the entry >-d/x< would be taken for an option");

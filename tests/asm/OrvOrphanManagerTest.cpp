@@ -4,6 +4,7 @@
 #include "asm/OrvOrphanManager.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -14,7 +15,7 @@ protected:
     void TearDown() override
     {
         g_MasterAsmStruct.Reset();
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         AsmTest::TearDown();
     }
 };

@@ -9,6 +9,7 @@
 #include "base/log/OrvQuorel.h"
 #include "options/OrvOptionValue.h"
 #include "tests/common/HookOptions.h"
+#include "tests/support/OrvLogTestState.h"
 
 // Captures the console log and the file log (every level, debug lines
 // included) while a test runs; an abort writes no error file. The lower
@@ -19,8 +20,8 @@ class LogCapture
 public:
     LogCapture()
     {
-        OrvQuorel::Reset();
-        OrvLogContext::Reset();
+        OrvLogTestState::ResetQuorel();
+        OrvLogTestState::ResetLogContext();
         OrvQuorel::InstallHooks();
         OrvOptionValue::InstallHooks();
         mOptions.emplace();
@@ -41,8 +42,8 @@ public:
         smpFileLog->SetStream(mOldFile);
         smpConsoleLog->SetVerbosity(mOldConsoleVerbosity);
         smpFileLog->SetVerbosity(mOldFileVerbosity);
-        OrvQuorel::Reset();
-        OrvLogContext::Reset();
+        OrvLogTestState::ResetQuorel();
+        OrvLogTestState::ResetLogContext();
         mOptions.reset();
         OrvHooks::Installed() = mSavedHooks;
     }

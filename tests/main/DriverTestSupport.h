@@ -27,6 +27,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 // A fresh option list, driver object and NX stand-in per test; the options
 // are given as command-line words.
@@ -46,7 +47,7 @@ protected:
     static void ResetAll()
     {
         ORVNXTesting_ResetAll();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         OrvNXToolsTestState::ResetSingleton();
         OrvSubAssManager::Reset();
         OrvSystemTools::ResetTestSwitchCache();

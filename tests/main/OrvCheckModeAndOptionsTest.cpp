@@ -8,6 +8,7 @@
 #include "main/OrvMain.h"
 #include "tests/main/DriverTestSupport.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -62,7 +63,7 @@ TEST_F(OrvCheckModeAndOptionsTest, DirectionFormatMappingAndSuffixMustFit)
     {
         TearDown();
         mLog.Clear();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
         OrvOptionListImpl list;
@@ -114,7 +115,7 @@ TEST_F(OrvCheckModeAndOptionsTest, PatchRunOnlyNeedsAnExistingInput)
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 210);
 
     // An existing input passes whatever format and suffix say.
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     OrvMainTestState::ResetDriver();
     OrvOptionListImpl list;

@@ -24,6 +24,8 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvStringsTestState.h"
 
 namespace
 {
@@ -170,10 +172,8 @@ std::vector<Slot> SubAssSlots(const OrvSubAssManager::Hooks& installed, const Or
 std::vector<Slot> QlnFileSlots()
 {
     const OrvQLNFile::DriverHooks& hooks = OrvQLNFile::InstalledDriverHooks();
-    static_assert(sizeof(OrvQLNFile::DriverHooks) == 4 * sizeof(void (*)()));
+    static_assert(sizeof(OrvQLNFile::DriverHooks) == 2 * sizeof(void (*)()));
     return {{"OrvQLNFile.mapOptName", hooks.mapOptName != nullptr},
-            {"OrvQLNFile.getOutEncoding", hooks.getOutEncoding != nullptr},
-            {"OrvQLNFile.setOutEncoding", hooks.setOutEncoding != nullptr},
             {"OrvQLNFile.validate", hooks.validate != nullptr},
             {"OrvQLNRunModes.omitSpecialAttr", OrvQLNRunModes::OmitSpecialAttrIsInstalled()}};
 }
@@ -181,7 +181,7 @@ std::vector<Slot> QlnFileSlots()
 // Every table as start-up leaves it, each slot compared with the table's default.
 std::vector<Slot> AllSlotsAfterStartUp()
 {
-    OrvHooks::Reset();
+    OrvStringsTestState::ResetHooks();
     AsmStructServices::Reset();
     OrvNXToolsTestState::ResetScanServices();
     OrvQuorelStats::ResetHooks();
@@ -224,7 +224,7 @@ TEST(OrvHookWiringTest, StartUpFillsEveryHook)
     AsmStructServices::Reset();
     OrvNXToolsTestState::ResetScanServices();
     OrvQuorelStats::ResetHooks();
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     OrvMainTestState::ResetDriver();
     OrvRunState::Reset();

@@ -19,6 +19,7 @@
 #include "tests/common/LogCapture.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ protected:
         OrvHooks::Installed() = mSaved;
         AsmStructServices::Reset();
         OrvQuorelStats::ResetHooks();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
     }

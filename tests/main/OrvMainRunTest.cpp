@@ -33,6 +33,9 @@
 #include "qln/OrvQLNFile.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -88,10 +91,10 @@ protected:
     void SetUp() override
     {
         DriverTest::SetUp();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
         g_MasterAsmStruct.Reset();
         OrvMainTestState::ResetExportRegistry();
         // The start-up install registers the NX importer; each test names its own.
@@ -104,7 +107,7 @@ protected:
         g_MasterAsmStruct.Reset();
         OrvMainTestState::ResetExportRegistry();
         OrvMainTestState::ResetImportRegistry();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
         gRecord = nullptr;
@@ -209,7 +212,7 @@ TEST_F(OrvMainRunTest, MainRunReadsConvertsFinishesAndMarksTheProgress)
     Given({"-InFile=" + MakeFile("in.rec"), "-OutFormat=QLN", "-OutFile=out.qln"});
     ASSERT_TRUE(OrvOptionValue::Set("QuorelDoMeasureTasks", "Yes"));
     ASSERT_TRUE(OrvOptionValue::Set("QuorelWriteTachometerFile", tacho));
-    OrvMeasuredTaskMgr::ResetInstance();
+    OrvLogTestState::ResetMeasuredTaskMgr();
     OrvMeasuredTaskMgr::GetInstance()->Initialize();
     OrvMeasuredTaskMgr::GetInstance()->SetupMainTask();
     OrvRunState::SetDirections(false, true);
@@ -219,13 +222,13 @@ TEST_F(OrvMainRunTest, MainRunReadsConvertsFinishesAndMarksTheProgress)
     const std::vector<std::string> expected = {"read in.rec", "open out.qln", "begin B.prt", "end B.prt"};
     EXPECT_EQ(mRecord, expected);
     EXPECT_EQ(OrvMDManager::GetQlnMode(), ORV_QLN_MODE_IMPORT_CREATE);
-    EXPECT_EQ(OrvDriver::GetQLNOutEncoding(), 1);
+    EXPECT_EQ(OrvQLNFile::GetQLNOutEncoding(), 1);
     EXPECT_EQ(OrvGetCurrentImportType(), ORV_IMPORT_TYPE_QLN);
     std::ifstream in(tacho);
     const std::string progress((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(progress.find("98"), std::string::npos) << progress;
-    OrvMeasuredTaskMgr::ResetInstance();
-    OrvTachometer::Reset();
+    OrvLogTestState::ResetMeasuredTaskMgr();
+    OrvLogTestState::ResetTachometer();
     EXPECT_TRUE(Logged("Start    to delete obsolete files"));
     // The exporters went with the run.
     EXPECT_EQ(OrvExportRegistry::GetInstance()->Get("NX")->GetType(), ORV_EXPORT_TYPE_NX);
@@ -321,7 +324,7 @@ TEST_F(OrvMainRunTest, SubmodesComeFirstAndAContradictingModeEndsTheRun)
     };
     for (const auto& c : cases)
     {
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
         for (const std::string& word : c.words)
@@ -340,7 +343,7 @@ TEST_F(OrvMainRunTest, SubmodesComeFirstAndAContradictingModeEndsTheRun)
         }
         OrvOptionList::Set(&mList);
     }
-    OrvMDManager::Reset();
+    OrvMasterDataTestState::ResetMDManager();
 }
 
 TEST_F(OrvMainRunTest, PreProcessRefusesToOverwriteTheInputAndSystemVariables)
@@ -502,7 +505,7 @@ TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
         link->SetRelCount(c.count);
         EXPECT_EQ(AsmInstanceNames::AssembleInstanceName(c.isProduct, child, link, "", 0), c.name) << c.rule << c.base;
         OrvOptionList::Set(&mList);
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
     }
@@ -517,7 +520,7 @@ TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
         AsmInstanceNames::SetRelCountFromInstanceName(link);
         EXPECT_EQ(link->GetRelCount(), count) << instance;
     }
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     OrvMainTestState::ResetDriver();
     OrvRunState::SetCustMode(2);
@@ -704,7 +707,7 @@ TEST_F(OrvMainRunTest, PatchModeBuildsTheDummyStructureAndDetachesItBeforeWritin
     EXPECT_EQ(node->GetQlnV5FileEntity(), nullptr);
     EXPECT_TRUE(Logged("Finished writing the patched QLN file"));
     g_MasterAsmStruct.Reset();
-    OrvQLNFile::Reset();
+    OrvQLNTestState::ResetFile();
 }
 
 // An export repair writes the read QLN file extended by the artificial root
@@ -730,7 +733,7 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     EXPECT_TRUE(Logged("Let the artificial root node be part of the written qln file"));
     EXPECT_TRUE(Logged("Finished writing the extended QLN file"));
     g_MasterAsmStruct.Reset();
-    OrvQLNFile::Reset();
+    OrvQLNTestState::ResetFile();
 }
 
 // The metadata-only update writes metadata, then master data, onto every
@@ -766,7 +769,7 @@ TEST_F(OrvMainRunTest, PatchModeReadsTheQlnFileAndWritesItBack)
     std::ifstream in(qln);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "first line\nsecond line\n");
-    OrvQLNFile::Reset();
+    OrvQLNTestState::ResetFile();
 
     OrvQLNRunModes::SetQlnMode(ORV_QLN_MODE_IMPORT_REPAIR);
     try

@@ -22,6 +22,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -71,8 +72,8 @@ protected:
 
     static void ResetExchange()
     {
-        OrvQLNFile::Reset();
-        OrvQLNExportUtils::ResetIds();
+        OrvQLNTestState::ResetFile();
+        OrvQLNTestState::ResetExportUtils();
         OrvMainTestState::ResetQLNExport();
         OrvMainTestState::ResetDriver();
     }
@@ -347,7 +348,7 @@ TEST_F(QlnExportTest, ConnectorsOfInterpartLinksReserveFileIdsOrWarn)
     OrvQLNExport& qln = Exporter();
     for (const auto& c : cases)
     {
-        OrvQLNExportUtils::ResetIds();
+        OrvQLNTestState::ResetExportUtils();
         AsmConnector connector(subA, part);
         connector.SetMMLType(c.mmlType);
         connector.SetFromNodeName(c.from, 0);
@@ -385,7 +386,7 @@ TEST_F(QlnExportTest, FolderModeOneGivesACgrLinkTheSecondaryFolder)
          {qln.GetPrimFolderID(father), qln.GetSecFolderID(father), qln.GetFileID(cgr), qln.GetFileID(nxPart)})
         EXPECT_LE(std::stoi(id), highest);
     EXPECT_EQ(OrvQLNFile::GetInstance()->GetHighestEntityId(), highest);
-    OrvQLNRunModes::ResetFolderModes();
+    OrvQLNTestState::ResetFolderModes();
 }
 
 // The structure as names: every node's file name with its children's names
@@ -423,8 +424,8 @@ TEST_F(QlnExportTest, InternalFileReadsBackIntoTheSameStructure)
 
     g_MasterAsmStruct.Reset();
     AsmNodeSerialize::ResetReadNodes();
-    OrvQLNFile::Reset();
-    OrvQLNEntity::ResetRegistry();
+    OrvQLNTestState::ResetFile();
+    OrvQLNTestState::ResetEntityRegistry();
     OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(1);
     OrvQLNFile* file = OrvQLNFile::GetInstance();
     file->Open(dir / "quorel_internal_asm.rt.qln", "");

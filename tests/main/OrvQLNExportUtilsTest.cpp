@@ -9,6 +9,7 @@
 #include "qln/OrvQLNExportUtils.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -19,15 +20,15 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvQLNFile::Reset();
-        OrvQLNExportUtils::ResetIds();
+        OrvQLNTestState::ResetFile();
+        OrvQLNTestState::ResetExportUtils();
     }
     void TearDown() override
     {
         OrvRunState::SetDirections(false, false);
         AsmTest::TearDown();
-        OrvQLNExportUtils::ResetIds();
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetExportUtils();
+        OrvQLNTestState::ResetFile();
     }
 };
 

@@ -17,6 +17,7 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/main/QlnImportTestSupport.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -126,7 +127,7 @@ TEST_F(QlnImportTest, ReadFileEndsWithTheCodeOfItsFailure)
     {
         g_MasterAsmStruct.Reset();
         ResetQln();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
         OrvQLNImport import;
@@ -525,7 +526,7 @@ TEST_F(QlnImportTest, RefusedElementsStopTheRunBeforeTheExport)
     // A code set before the read is not the read's doing.
     g_MasterAsmStruct.Reset();
     ResetQln();
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     OrvRunState::SetWorkingDir(mDir.Path());
     OrvMainTestState::ResetDriver();

@@ -14,9 +14,12 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "nxwrapper/ORVNXSysUtilsState.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNFile.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/main/DriverTestSupport.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -140,7 +143,7 @@ TEST_F(OrvQuorelEvaluateTest, CustomerModeRulesGiveRunSpecificDefaults)
         SCOPED_TRACE(c.name);
         OrvOptionList::Set(nullptr);
         ResetAll();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
         mLog.Clear();
@@ -220,7 +223,7 @@ TEST_F(OrvQuorelEvaluateTest, EvaluatesOnceAndSetsTheRunState)
 {
     ASSERT_TRUE(Evaluate({"-InFile=" + mDir.Path() + "/a.qln", "-QuorelSarnic=Add"}));
     EXPECT_TRUE(Logged(" runs in synchronization/update mode"));
-    EXPECT_EQ(OrvDriver::GetQLNOutEncoding(), 2);
+    EXPECT_EQ(OrvQLNFile::GetQLNOutEncoding(), 2);
     EXPECT_EQ(OrvRunState::GetWorkingDir(0), mDir.Path());
     EXPECT_EQ(OrvDriver::GetWorkingBaseDir(), mDir.Path());
     EXPECT_EQ(Value("QuorelWorkingBaseDir"), mDir.Path());
@@ -244,7 +247,7 @@ TEST_F(OrvQuorelEvaluateTest, RelativeInputIsTakenFromTheStartFolder)
 
 TEST_F(OrvQuorelEvaluateTest, NewInflationClassAttributeWinsOverTheOld)
 {
-    OrvQLNEntity::ResetRegistry();
+    OrvQLNTestState::ResetEntityRegistry();
     ASSERT_TRUE(Evaluate(
         {"-InFile=" + mDir.Path() + "/a.qln", "-QuorelGenericTestSwitch=UseOldInflationClass,UseNewInflationClass"}));
     const std::string log = Log();
@@ -252,7 +255,7 @@ TEST_F(OrvQuorelEvaluateTest, NewInflationClassAttributeWinsOverTheOld)
     ASSERT_NE(old, std::string::npos);
     EXPECT_NE(log.find("Activate r+w usage of J0masterfileclass", old), std::string::npos);
     EXPECT_EQ(OrvQLNEntity::GetInflationClassAttrName(), "J0masterfileclass");
-    OrvQLNEntity::ResetRegistry();
+    OrvQLNTestState::ResetEntityRegistry();
 }
 
 TEST_F(OrvQuorelEvaluateTest, FirstForwardQueryEvaluatesTheOptions)
@@ -283,7 +286,7 @@ TEST_F(OrvQuorelEvaluateTest, ProgramModeLine)
     {
         OrvOptionList::Set(nullptr);
         ResetAll();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
         mLog.Clear();
@@ -335,7 +338,7 @@ TEST_F(OrvQuorelEvaluateTest, ConsolePrefixFromTheEnvironmentOnlyAtTopLevel)
 
     OrvOptionList::Set(nullptr);
     ResetAll();
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     OrvMainTestState::ResetDriver();
     OrvOptionListImpl list;

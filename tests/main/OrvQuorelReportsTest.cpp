@@ -17,6 +17,7 @@
 #include "run/OrvQuorelStats.h"
 #include "run/OrvQuorelUtils.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         DriverTest::SetUp();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
         OrvQuorelStats::Reset();
@@ -38,7 +39,7 @@ protected:
     void TearDown() override
     {
         OrvQuorelStats::Reset();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
         DriverTest::TearDown();

@@ -18,6 +18,7 @@
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         DriverTest::SetUp();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
         OrvQuorelStats::Reset();
@@ -38,7 +39,7 @@ protected:
     void TearDown() override
     {
         OrvQuorelStats::Reset();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvMainTestState::ResetDriver();
         DriverTest::TearDown();
@@ -122,7 +123,7 @@ TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
 
     mLog.Clear();
     Given({"-QuorelSubProcLevel=0"});
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     OrvMainTestState::ResetDriver();
     OrvRunState::SetCustMode(1);

@@ -17,6 +17,8 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 // The structure-model fixture plus a fresh QLN model and a working folder for QLN files and their part files.
 class QlnImportTest : public AsmTest
@@ -43,16 +45,16 @@ public:
     static void ResetQln()
     {
         OrvMainTestState::ResetQLNImport();
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         OrvQLNFile::InstallDriverHooks(OrvQLNFile::DriverHooks());
-        OrvQLNRunModes::Reset();
+        OrvQLNTestState::ResetRunModes();
         OrvQLNRunModes::InstallOmitSpecialAttr(nullptr);
-        OrvQLNRunModes::ResetFolderModes();
-        OrvQLNEntityGrid::Reset();
-        OrvQLNEntity::ResetRegistry();
-        OrvQLNTypeUtils::Reset();
+        OrvQLNTestState::ResetFolderModes();
+        OrvQLNTestState::ResetEntityGrid();
+        OrvQLNTestState::ResetEntityRegistry();
+        OrvQLNTestState::ResetTypeUtils();
         OrvQLNTypeUtils::RegisterAllTypes();
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
     }
 
     // The frame of a QLN file around the entity lines.

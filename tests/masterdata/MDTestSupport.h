@@ -9,6 +9,8 @@
 #include "qln/OrvQLNFile.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 // The structure model's fixture with the master-data state and the QLN file
 // (which owns the entities made here) back to their start.
@@ -18,14 +20,14 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvMDManager::Reset();
-        OrvQLNFile::Reset();
+        OrvMasterDataTestState::ResetMDManager();
+        OrvQLNTestState::ResetFile();
     }
     void TearDown() override
     {
         g_MasterAsmStruct.Reset();
-        OrvQLNFile::Reset();
-        OrvMDManager::Reset();
+        OrvQLNTestState::ResetFile();
+        OrvMasterDataTestState::ResetMDManager();
         AsmTest::TearDown();
     }
 

@@ -6,6 +6,7 @@
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNRunModes.h"
 #include "tests/qln/QlnTestSupport.h"
+#include "tests/support/OrvMasterDataTestState.h"
 
 namespace
 {
@@ -16,7 +17,7 @@ class OrvMDManagerAdjustTest : public QlnTest
 protected:
     void TearDown() override
     {
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
         QlnTest::TearDown();
     }
     static Map Adjusted(int mode, Map map)
@@ -71,7 +72,7 @@ TEST_F(OrvMDManagerAdjustTest, TheTraceDumpsTheMapAroundTheAdjustments)
     Adjusted(ORV_QLN_MODE_IMPORT_CREATE, {{"Partnumber", "4 7"}});
     EXPECT_TRUE(Logged("Partnumber = >4 7<"));
     EXPECT_FALSE(Logged("Attribute map before adjustments"));
-    OrvMDManager::Reset();
+    OrvMasterDataTestState::ResetMDManager();
     SetTestSwitch("OrvMDManager");
     Adjusted(ORV_QLN_MODE_IMPORT_CREATE, {{"Partnumber", "4 7"}});
     EXPECT_TRUE(Logged("Attribute map before adjustments"));

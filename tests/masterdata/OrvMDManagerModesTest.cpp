@@ -9,6 +9,7 @@
 #include "masterdata/OrvMDManager.h"
 #include "masterdata/OrvMDUtils.h"
 #include "tests/masterdata/MDTestSupport.h"
+#include "tests/support/OrvMasterDataTestState.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ protected:
     // The tables as Initialize builds them for the mode.
     void InitializeFor(int mode)
     {
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
         OrvMDManager::SetQlnMode(mode);
         OrvMDManager::Initialize();
     }
@@ -52,7 +53,7 @@ TEST_F(OrvMDManagerModesTest, ModeTexts)
                                               {6, "MAXIMUM"},      {7, "<unknown>"},     {-1, "<unknown>"}};
     for (const auto& [mode, text] : texts)
     {
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
         OrvMDManager::SetQlnMode(mode);
         EXPECT_EQ(OrvMDManager::GetQlnModeAsString(), text) << mode;
     }
@@ -276,7 +277,7 @@ TEST_F(OrvMDManagerModesTest, RevSeqGoesIntoTheRevisionOfVersionsWhenFilesAreThe
     fileWithRevision->SetAttrValISO8859("Revision", "A");
     for (int mode : {1, 2, 3, 4})
     {
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
         OrvMDManager::SetQlnMode(mode);
         const std::string expected = mode == 2 || mode == 3 ? "Revision" : "J0revseq";
         EXPECT_EQ(OrvMDManager::GetMappedAttrName("J0revseq", file, version), expected) << mode;

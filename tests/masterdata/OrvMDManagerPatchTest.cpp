@@ -11,6 +11,7 @@
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNTypeUtils.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/support/OrvMasterDataTestState.h"
 
 namespace
 {
@@ -121,7 +122,7 @@ TEST_F(OrvMDManagerPatchTest, ProductsGetTheEntitiesAboveTheirFile)
         SCOPED_TRACE(folderWriteMode);
         g_MasterAsmStruct.Reset();
         mEntities.clear();
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
         // The patch mode looks relations up in the entity list, not the grid.
         OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
         OrvMDManager::SetQlnFolderWriteMode(folderWriteMode);
@@ -174,14 +175,14 @@ TEST_F(OrvMDManagerPatchTest, DetachingLeavesTheRelationsAndFreesNothing)
 
 TEST_F(OrvMDManagerPatchTest, InitializeReadsWhetherTheFeatureExtensionIsTheMaster)
 {
-    OrvMDManager::Reset();
+    OrvMasterDataTestState::ResetMDManager();
     OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
     OrvMDManager::Initialize();
     EXPECT_FALSE(OrvMDManager::IsFtrExtMaster());
     SetOption("QuorelMetaDataMaster", "V5FtrExt");
     OrvMDManager::Initialize();
     EXPECT_TRUE(OrvMDManager::IsFtrExtMaster());
-    OrvMDManager::Reset();
+    OrvMasterDataTestState::ResetMDManager();
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -27,8 +29,8 @@ protected:
     {
         g_MasterAsmStruct.Reset();
         mEntities.clear();
-        OrvQLNFile::Reset();
-        OrvMDManager::Reset();
+        OrvQLNTestState::ResetFile();
+        OrvMasterDataTestState::ResetMDManager();
         AsmTest::TearDown();
     }
     OrvQLNEntity* Entity(const std::string& cls, const std::string& id)
@@ -124,7 +126,7 @@ TEST_F(OrvMDManagerSynchAsmTest, FileEntityDataOfTheNode)
     EXPECT_NE(Log().find("SynchNonV5FileEntityData - node does not have a qln file entity"), std::string::npos);
 
     // Without the CAD files as master nothing is synchronised.
-    OrvMDManager::Reset();
+    OrvMasterDataTestState::ResetMDManager();
     OrvMDManager::SetQlnMode(ORV_QLN_MODE_EXPORT_REPAIR);
     EXPECT_ABORT(OrvMDManager::SynchAsmNode(product), "NYI for v5IsMaster = FALSE");
 }

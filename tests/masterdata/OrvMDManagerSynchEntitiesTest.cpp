@@ -7,6 +7,8 @@
 #include "asm/AsmNodeNXProd.h"
 #include "masterdata/OrvMDManager.h"
 #include "tests/masterdata/MDTestSupport.h"
+#include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -21,7 +23,7 @@ protected:
                   "(Avers,0020)(Aover,0070)(Airev,0050)(Afile,0040)(Anever,0060)(Alist,0040)(J0standardsmatrix,0040)");
         SetOption("QuorelMDSynchAttrsPart", "(Avers,0020)(Afile,0040)");
         SetOption("QuorelMetaDataMaster", master);
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
         OrvMDManager::SetQlnMode(ORV_QLN_MODE_IMPORT_PATCH);
         OrvMDManager::Initialize();
     }
@@ -74,7 +76,7 @@ TEST_F(OrvMDManagerSynchEntitiesTest, EachDigitReachesItsEntityAndOverwritesOnly
             EXPECT_EQ(Value(target, "Anever"), "-"); // 6 names the master, never a target
         EXPECT_EQ(file->GetAttrEncoding("Afile"), ORV_QLN_ATTR_ENCODING_UTF8);
         g_MasterAsmStruct.Reset();
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "masterdata/OrvMDManager.h"
 #include "masterdata/OrvMDUtils.h"
 #include "tests/masterdata/MDTestSupport.h"
+#include "tests/support/OrvMasterDataTestState.h"
 
 namespace
 {
@@ -153,7 +154,7 @@ TEST_F(OrvMDUtilsStringTest, ShortRowsAreReportedAndReadAsEmptyCells)
 TEST_F(OrvMDUtilsStringTest, TheTraceDumpsMatrixValuesOfTheParsedMap)
 {
     SetTestSwitch("OrvMDUtils");
-    OrvMDUtils::Reset();
+    OrvMasterDataTestState::ResetMDUtils();
     OrvMDUtils::DeAssembleMDString("M:a\tb\n:c\td");
     EXPECT_TRUE(Logged("GetMatrixCols : 2"));
     EXPECT_TRUE(Logged("GetMatrixColName[0,1] : b"));

@@ -5,6 +5,7 @@
 #include "masterdata/OrvMDManager.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ protected:
     void TearDown() override
     {
         g_MasterAsmStruct.Reset();
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         AsmStructServices::Reset();
         AsmTest::TearDown();
     }

@@ -7,6 +7,8 @@
 #include "masterdata/OrvTaskEstimates.h"
 #include "masterdata/OrvMDManager.h"
 #include "tests/base/log/TaskTestFixture.h"
+#include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvMasterDataTestState.h"
 
 namespace
 {
@@ -16,13 +18,13 @@ class EstimatesTest : public TaskTest
 protected:
     void SetUp() override
     {
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
         TaskTest::SetUp();
     }
     void TearDown() override
     {
         TaskTest::TearDown();
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
     }
 };
 } // namespace
@@ -67,7 +69,7 @@ TEST_F(EstimatesTest, FileEstimatesByQlnMode)
     EXPECT_EQ(Mgr()->GetEstimateQuality(), 3);
 
     // Patch mode: nothing from the files, the QLN writer from the structure.
-    OrvMeasuredTaskMgr::ResetInstance();
+    OrvLogTestState::ResetMeasuredTaskMgr();
     Mgr()->Initialize();
     Mgr()->SetupEstimatesForFiles(3);
     EXPECT_TRUE(Mgr()->GetTasks().empty());
@@ -79,7 +81,7 @@ TEST_F(EstimatesTest, FileEstimatesByQlnMode)
     EXPECT_EQ(Mgr()->GetEstimateQuality(), 4);
 
     // Create mode: the node-based writer task replaces the file-based one.
-    OrvMeasuredTaskMgr::ResetInstance();
+    OrvLogTestState::ResetMeasuredTaskMgr();
     Mgr()->Initialize();
     Mgr()->SetupEstimatesForFiles(2);
     EXPECT_EQ(Mgr()->GetTasks().size(), 3u);

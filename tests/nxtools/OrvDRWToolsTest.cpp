@@ -23,6 +23,7 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ protected:
         OrvNXToolsTestState::ResetDRWTools();
         OrvNXToolsTestState::ResetNXDRWTools();
         OrvQuorelStats::Reset();
-        OrvFileFactory::ResetForTests();
+        OrvSystemTestState::ResetFileFactory();
         OrvRunState::SetWorkingDir(mDir);
         // Drawings are analysed in the reverse direction, where collectors may be components.
         OrvRunState::SetDirections(false, true);
@@ -46,7 +47,7 @@ protected:
         g_MasterAsmStruct.Reset();
         mEntities.clear();
         OrvQuorelStats::Reset();
-        OrvFileFactory::ResetForTests();
+        OrvSystemTestState::ResetFileFactory();
         OrvRunState::SetWorkingDir("");
         OrvRunState::SetDirections(true, false);
         NXToolsTest::TearDown();

@@ -10,6 +10,7 @@
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNFile.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ protected:
     void TearDown() override
     {
         g_MasterAsmStruct.Reset();
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         NXToolsTest::TearDown();
     }
     // A product (one component) with the given attribute lines.

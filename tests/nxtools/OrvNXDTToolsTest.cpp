@@ -16,6 +16,7 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -358,7 +359,7 @@ TEST_F(OrvNXDTToolsTest, RepairOfUnreadableExpressionsAndOfPartsWithoutTables)
     EXPECT_THROW(OrvNXDTTools::ProcessDTRepair(unreadable), OrvError);
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 293);
     EXPECT_GE(Count("OrvNXDTTools::ProcessDTRepair - Cannot adapt at least one expression of >top.prt<."), 1);
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     SetWorkFolder(mDir);
 

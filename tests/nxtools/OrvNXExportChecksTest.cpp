@@ -18,6 +18,7 @@
 #include "tests/common/ExpectAbort.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ protected:
         OrvNXToolsTestState::ResetJtCloneMgr();
         OrvQuorelStats::Reset();
         OrvSubAssManager::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
@@ -39,7 +40,7 @@ protected:
         OrvNXToolsTestState::ResetJtCloneMgr();
         OrvQuorelStats::Reset();
         OrvSubAssManager::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         NXToolsTest::TearDown();
     }
     // A part with the attributes given as "name=value" words (values escaped as in the file).

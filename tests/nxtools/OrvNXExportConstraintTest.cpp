@@ -15,6 +15,7 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ protected:
         OrvNXToolsTestState::ResetNXCSTTools();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
@@ -41,7 +42,7 @@ protected:
         OrvNXToolsTestState::ResetNXCSTTools();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         NXToolsTest::TearDown();
     }
 

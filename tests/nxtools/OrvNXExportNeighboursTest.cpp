@@ -16,6 +16,7 @@
 #include "qln/OrvQLNFile.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -105,7 +106,7 @@ protected:
     }
     void TearDown() override
     {
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         Neighbours::TearDown();
     }
     std::string mInfoFile;

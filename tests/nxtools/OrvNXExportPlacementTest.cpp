@@ -22,6 +22,7 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ protected:
         OrvNXToolsTestState::ResetNXExportTrace();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         OrvNXToolsTestState::ResetNXExportTCLinks();
         OrvRunState::SetWorkingDir(mDir);
         ORVNXSysUtils_SetAbortCallbackMethod(&AbortRun);
@@ -58,7 +59,7 @@ protected:
         OrvNXToolsTestState::ResetNXExportTrace();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         NXToolsTest::TearDown();
     }
 

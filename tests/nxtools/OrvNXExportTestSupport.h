@@ -7,6 +7,7 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 class OrvNXExportTest : public NXToolsTest
 {
@@ -19,7 +20,7 @@ protected:
         OrvNXToolsTestState::ResetNXExportTrace();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
@@ -27,7 +28,7 @@ protected:
         OrvNXToolsTestState::ResetNXExportTrace();
         OrvSubAssManager::Reset();
         OrvQuorelStats::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         NXToolsTest::TearDown();
     }
 

@@ -20,6 +20,7 @@
 #include "tests/common/ScopedEnv.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/ORVNXTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -40,7 +41,7 @@ protected:
         SetOption("QuorelJtBrepStripperRelPath", "../JtBrepStripper/x64/jtBrepStripper");
         SetOption("QuorelJtBrepStripperRelPathCfg", "test_nxtools");
         OrvQuorelStats::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
         AsmStructServices& services = AsmStructServices::Get();
         services.getPersistifiedFiles = [this] { return mPersistified; };
@@ -49,7 +50,7 @@ protected:
     void TearDown() override
     {
         OrvQuorelStats::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         ORVNXTestState::ResetSession();
         OrvHooks::Installed() = mSavedHooks;
         OrvHooks::ResetTestSwitchCache();

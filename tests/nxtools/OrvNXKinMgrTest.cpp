@@ -18,6 +18,7 @@
 #include "nxtools/OrvNXKinMgr.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -32,13 +33,13 @@ protected:
         NXToolsTest::SetUp();
         OrvRunState::SetWorkingDir(mDir);
         OrvNXToolsTestState::ResetKinTools();
-        OrvZipFileMgr::DeleteInstance();
+        OrvSystemTestState::ResetZipFileMgr();
         SetOption("QuorelZipTool", "zip");
         SetOption("QuorelUnzipTool", "unzip");
     }
     void TearDown() override
     {
-        OrvZipFileMgr::DeleteInstance();
+        OrvSystemTestState::ResetZipFileMgr();
         OrvNXToolsTestState::ResetKinTools();
         OrvRunState::SetDirections(true, false);
         OrvRunState::SetWorkingDir("");

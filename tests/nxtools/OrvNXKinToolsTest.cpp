@@ -13,6 +13,7 @@
 #include "nxtools/OrvNXKinTools.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvNXToolsTestState::ResetKinTools();
-        OrvZipFileMgr::DeleteInstance();
+        OrvSystemTestState::ResetZipFileMgr();
         OrvRunState::SetWorkingDir(mDir);
         SetOption("QuorelZipTool", "zip");
         SetOption("QuorelUnzipTool", "unzip");
@@ -34,7 +35,7 @@ protected:
     void TearDown() override
     {
         OrvRunState::SetWorkingDir("");
-        OrvZipFileMgr::DeleteInstance();
+        OrvSystemTestState::ResetZipFileMgr();
         OrvNXToolsTestState::ResetKinTools();
         NXToolsTest::TearDown();
     }

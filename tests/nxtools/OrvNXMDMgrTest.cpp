@@ -16,6 +16,8 @@
 #include "qln/OrvQLNFile.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
+#include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -26,8 +28,8 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvMDManager::Reset();
-        OrvQLNFile::Reset();
+        OrvMasterDataTestState::ResetMDManager();
+        OrvQLNTestState::ResetFile();
         AsmStructServices::Get().addStats = [this](const std::string& path, int value)
         { mStats.emplace_back(path, value); };
         // Categories are written through the root part of the session.
@@ -37,8 +39,8 @@ protected:
     void TearDown() override
     {
         g_MasterAsmStruct.Reset();
-        OrvQLNFile::Reset();
-        OrvMDManager::Reset();
+        OrvQLNTestState::ResetFile();
+        OrvMasterDataTestState::ResetMDManager();
         NXToolsTest::TearDown();
     }
     void Mode(int mode)

@@ -12,6 +12,7 @@
 #include "qln/OrvQLNFile.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         OrvNXToolsTestState::ResetScannerPDM();
         OrvNXToolsTestState::ResetPDMTools();
         NXToolsTest::TearDown();

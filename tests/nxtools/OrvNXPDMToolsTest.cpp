@@ -12,6 +12,7 @@
 #include "nxwrapper/ORVNXSetup.h"
 #include "tests/support/ORVNXTesting.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -144,7 +145,7 @@ TEST_F(NXSysLogTest, EchoPairsEachExceptionWithTheNextLine)
     };
     for (const Case& c : cases)
     {
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         WriteSysLog(c.lines);
         OrvNXPDMTools::EchoNXSysLog();
@@ -153,7 +154,7 @@ TEST_F(NXSysLogTest, EchoPairsEachExceptionWithTheNextLine)
             texts.push_back(record.mText.substr(std::string("[NX SYSTEM LOGFILE] ").size()));
         EXPECT_EQ(texts, c.texts);
     }
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     WriteSysLog({a, b, "after"});
     OrvNXPDMTools::EchoNXSysLog();
@@ -213,14 +214,14 @@ TEST_F(NXSysLogTest, FinalMessageAddsTheSystemLogAfterWrapperErrorsOrOnRequest)
     OrvQuorel::PrintFinalMessage();
     EXPECT_THAT(mFile.str(), Not(HasSubstr("[NX SYSTEM LOGFILE]")));
 
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     Clear();
     mOptions->Set("QuorelGenericTestSwitch", "AlwaysAddNXSysLog");
     OrvQuorel::PrintFinalMessage();
     EXPECT_THAT(mFile.str(), HasSubstr("[NX SYSTEM LOGFILE] NX started"));
 
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     Clear();
     mOptions->Set("QuorelGenericTestSwitch", ">void<");

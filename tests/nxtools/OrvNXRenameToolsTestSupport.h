@@ -23,6 +23,7 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 // Renaming over stand-in part files in a working folder: the driver's delete
 // candidates and send-to flag are captured, and the NX stand-in's clone runs
@@ -36,7 +37,7 @@ protected:
         OrvNXToolsTestState::ResetRenameTools();
         OrvNXToolsTestState::ResetKinTools();
         OrvQuorelStats::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
         SetOption("QuorelRenameMethod", "UF_Clone");
     }
@@ -45,7 +46,7 @@ protected:
         OrvNXToolsTestState::ResetRenameTools();
         OrvNXToolsTestState::ResetKinTools();
         OrvQuorelStats::Reset();
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir("");
         NXToolsTest::TearDown();
         mKinematics.clear();

@@ -11,6 +11,7 @@
 #include "tests/common/RunStateHooks.h"
 #include "OrvOptionTestSupport.h"
 #include "base/log/OrvProcessorInfo.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ protected:
     void TearDown() override
     {
         OrvProcessorInfo::GetInstance()->Reset();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         TestRunState::Reset();
         OptionListFixture::TearDown();
     }

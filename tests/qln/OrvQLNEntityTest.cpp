@@ -6,6 +6,7 @@
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNEntity.h"
 #include "tests/qln/QlnTestSupport.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -340,7 +341,7 @@ TEST_F(OrvQLNEntityTest, DumpAndValidation)
     EXPECT_TRUE(Logged("Entity is a relation (assy relation )"));
 
     EXPECT_EQ(entity.Validate(), 1); // validation is off
-    OrvQLNEntity::ResetRegistry();
+    OrvQLNTestState::ResetEntityRegistry();
     SetTestSwitch("OrvQLNEntity_Do_Validate");
     OrvQLNEntity fresh("J0prtver", ORV_QLN_SOURCE_INFILE);
     EXPECT_EQ(fresh.Validate(), 0);

@@ -11,6 +11,7 @@
 #include "options/OrvOptionE.h"
 #include "qln/OrvQLNIdTable.h"
 #include "tests/qln/QlnTestSupport.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -601,7 +602,7 @@ TEST_F(OrvQLNFileTest, AdditionalEntitiesFollowTheFolderWriteMode)
                 << entity->GetType();
         }
         OrvQLNEntity::SetSerializationMode(0);
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
     }
 }
 

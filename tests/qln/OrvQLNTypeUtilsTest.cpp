@@ -4,6 +4,7 @@
 
 #include "qln/OrvQLNEntity.h"
 #include "tests/qln/QlnTestSupport.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -47,7 +48,7 @@ TEST_F(OrvQLNTypeUtilsTest, BuiltInTablesWithoutConfiguration)
 TEST_F(OrvQLNTypeUtilsTest, SavedStateComesBack)
 {
     OrvQLNTypeUtils::RegisterAllTypes();
-    OrvQLNTypeUtils::SaveState();
+    OrvQLNTestState::SaveTypeUtils();
     const OrvQLNTypeTables saved = OrvQLNTypeUtils::GetTables();
     OrvQLNTypeUtils::RegisterFileType("j0Fuzzed");
     OrvQLNTypeUtils::RegisterMasterType("j0FuzMst", "j0FuzVer");
@@ -56,7 +57,7 @@ TEST_F(OrvQLNTypeUtilsTest, SavedStateComesBack)
     ASSERT_EQ(OrvQLNTypeUtils::IsRegisteredFileType("j0Fuzzed"), 1);
     const uint64_t before = OrvQLNTypeUtils::GetGeneration();
 
-    OrvQLNTypeUtils::RestoreSavedState();
+    OrvQLNTestState::RestoreTypeUtils();
     EXPECT_GT(OrvQLNTypeUtils::GetGeneration(), before);
     EXPECT_EQ(OrvQLNTypeUtils::GetQlnification(), 1);
     EXPECT_EQ(OrvQLNTypeUtils::GetTables().files, saved.files);
@@ -65,11 +66,11 @@ TEST_F(OrvQLNTypeUtilsTest, SavedStateComesBack)
     EXPECT_EQ(OrvQLNTypeUtils::IsRegisteredFileType("j0Fuzzed"), 0);
 
     OrvQLNTypeUtils::RegisterRelType("j2Fuzzed");
-    OrvQLNTypeUtils::RestoreSavedState();
+    OrvQLNTestState::RestoreTypeUtils();
     EXPECT_EQ(OrvQLNTypeUtils::GetTables().relations, saved.relations);
-    OrvQLNTypeUtils::Reset();
+    OrvQLNTestState::ResetTypeUtils();
     OrvQLNTypeUtils::RegisterFolderType("j0FuzFld");
-    OrvQLNTypeUtils::RestoreSavedState();
+    OrvQLNTestState::RestoreTypeUtils();
     EXPECT_EQ(OrvQLNTypeUtils::GetTables().folders, saved.folders);
     EXPECT_EQ(OrvQLNTypeUtils::GetTables().masters, saved.masters);
     EXPECT_EQ(OrvQLNTypeUtils::GetTables().entityTypes, saved.entityTypes);

@@ -21,6 +21,7 @@
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvQLNTestState.h"
 
 // Every process-wide state of the QLN model back to its start, a real option
 // list installed and both logs captured at every level. The built-in types are
@@ -33,7 +34,7 @@ protected:
         mLogs.emplace();
         OrvOptionList::Set(&mOptions);
         OrvSystemTools::ResetTestSwitchCache();
-        OrvQLNRunModes::Reset();
+        OrvQLNTestState::ResetRunModes();
         OrvQLNRunModes::InstallOmitSpecialAttr(nullptr);
         ResetModel();
         OrvQLNTypeUtils::RegisterAllTypes();
@@ -43,7 +44,7 @@ protected:
     void TearDown() override
     {
         ResetModel();
-        OrvQLNRunModes::Reset();
+        OrvQLNTestState::ResetRunModes();
         OrvQLNRunModes::InstallOmitSpecialAttr(nullptr);
         OrvOptionList::Set(nullptr);
         OrvSystemTools::ResetTestSwitchCache();
@@ -52,14 +53,14 @@ protected:
 
     static void ResetModel()
     {
-        OrvQLNFile::Reset();
+        OrvQLNTestState::ResetFile();
         OrvQLNFile::InstallDriverHooks(OrvQLNFile::DriverHooks());
-        OrvQLNRunModes::ResetFolderModes();
-        OrvQLNEntityGrid::Reset();
-        OrvQLNEntity::ResetRegistry();
-        OrvQLNTypeUtils::Reset();
-        OrvQLNMappingUtils::Reset();
-        OrvQLNMappingUtilsSpec::Reset();
+        OrvQLNTestState::ResetFolderModes();
+        OrvQLNTestState::ResetEntityGrid();
+        OrvQLNTestState::ResetEntityRegistry();
+        OrvQLNTestState::ResetTypeUtils();
+        OrvQLNTestState::ResetMappingUtils();
+        OrvQLNTestState::ResetMappingUtilsSpec();
     }
 
     // Reads the configuration into a fresh registry, as the driver does at start.

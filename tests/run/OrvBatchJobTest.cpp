@@ -20,6 +20,7 @@
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +46,7 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvSubAssManager::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
@@ -54,7 +55,7 @@ protected:
     void TearDown() override
     {
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvSubAssManager::Reset();
         AsmTest::TearDown();
@@ -220,7 +221,7 @@ TEST_F(OrvBatchJobTest, RejectedChildHasItsLogTakenOverBeforeTheRunEnds)
     {
         SCOPED_TRACE(c.name);
         ClearLogs();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvBatchJob job;
         Prepare(job, Script("echo 'last words' > \"$log\"\necho 'x occurred, see summary below.' >> \"$log\"\n"

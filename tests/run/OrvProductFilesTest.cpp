@@ -15,6 +15,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvSubAssManager::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
@@ -40,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvSubAssManager::Reset();
         AsmTest::TearDown();

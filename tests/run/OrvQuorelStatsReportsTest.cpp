@@ -20,6 +20,7 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -32,7 +33,7 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvProcessStatus::GetInstance()->Reset();
         OrvQuorelStats::Reset();
@@ -44,7 +45,7 @@ protected:
     {
         OrvQuorelStats::Reset();
         OrvQuorelStats::ResetHooks();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvProcessStatus::GetInstance()->Reset();
         AsmTest::TearDown();
@@ -195,7 +196,7 @@ TEST_F(RunReportsTest, ReverseRunShowsTheWarningSummaryAndPartNumbers)
     // Matched values list their files, in the group's order, and make the run's status a warning.
     ClearLogs();
     OrvProcessStatus::GetInstance()->Reset();
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     OrvRunState::Reset();
     OrvRunState::SetDirections(false, true);
     OrvRunState::SetWorkingDir(mDir.Path());

@@ -22,6 +22,7 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -479,7 +480,7 @@ TEST(OrvQuorelCstTest, DumpsNameAndEndMarker)
     cst.DumpProductList("roots", nullptr);
     smpFileLog->SetStream(old);
     smpFileLog->SetVerbosity(oldVerbosity);
-    OrvLogContext::Reset();
+    OrvLogTestState::ResetLogContext();
     EXPECT_NE(file.str().find("Dumping product list [roots]"), std::string::npos) << file.str();
     EXPECT_NE(file.str().find("--- "), std::string::npos);
 }

@@ -13,6 +13,8 @@
 #include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvQuorelUtils.h"
 #include "tests/common/LogCapture.h"
+#include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -25,13 +27,13 @@ protected:
         mSaved = OrvOptionList::Peek();
         OrvOptionList::Set(&mList);
         mLog.emplace();
-        OrvQLNEntity::ResetRegistry();
-        OrvQLNTypeUtils::Reset();
+        OrvQLNTestState::ResetEntityRegistry();
+        OrvQLNTestState::ResetTypeUtils();
         OrvQLNTypeUtils::RegisterAllTypes();
     }
     void TearDown() override
     {
-        OrvMDManager::Reset();
+        OrvMasterDataTestState::ResetMDManager();
         mLog.reset();
         OrvOptionList::Set(mSaved);
     }

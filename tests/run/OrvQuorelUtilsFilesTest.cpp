@@ -8,6 +8,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace
 {
@@ -58,7 +59,7 @@ TEST_F(OrvQuorelUtilsFilesTest, ChildFoundOnlyInAnotherCaseIsReportedAsTheModeSa
 
 TEST_F(OrvQuorelUtilsFilesTest, FileEntityBeforeTheQlnFileIsReadIsAnInternalError)
 {
-    OrvQLNFile::Reset();
+    OrvQLNTestState::ResetFile();
     EXPECT_EQ(OrvQuorelUtils::GetFileEntity("a.prt", 1), nullptr);
     EXPECT_NE(Log().find("Internal error in OrvQuorelUtils::GetFileEntity, qln file has not been read"),
               std::string::npos);

@@ -19,6 +19,8 @@
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/TempDir.h"
 #include "tests/run/FakeChild.h"
+#include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvQLNTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -31,19 +33,19 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvSubAssManager::Reset();
-        OrvQLNFile::Reset();
-        OrvQLNEntityGrid::Reset();
+        OrvQLNTestState::ResetFile();
+        OrvQLNTestState::ResetEntityGrid();
         OrvRunState::SetWorkingDir(mDir.Path());
     }
     void TearDown() override
     {
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
-        OrvQLNFile::Reset();
-        OrvQLNEntityGrid::Reset();
-        OrvQuorel::Reset();
+        OrvQLNTestState::ResetFile();
+        OrvQLNTestState::ResetEntityGrid();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvSubAssManager::Reset();
         AsmTest::TearDown();
@@ -138,9 +140,9 @@ TEST_F(OrvQuorelUtilsQlnTest, ParkedFileThatCannotBeHandledGetsNoRelation)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.warning);
-        OrvQLNFile::Reset();
-        OrvQLNEntityGrid::Reset();
-        OrvQLNEntity::ResetRegistry();
+        OrvQLNTestState::ResetFile();
+        OrvQLNTestState::ResetEntityGrid();
+        OrvQLNTestState::ResetEntityRegistry();
         fs::remove_all(mDir.Path());
         fs::create_directories(mDir.Path());
         Touch("arrived.prt");

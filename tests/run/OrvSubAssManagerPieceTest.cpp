@@ -11,6 +11,7 @@
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/TempDir.h"
 #include "tests/run/FakeChild.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvSubAssManager::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
@@ -33,7 +34,7 @@ protected:
     {
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
         OrvSubAssManager::RemoveRunFolder();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvSubAssManager::Reset();
         AsmTest::TearDown();

@@ -16,6 +16,7 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -244,14 +245,14 @@ protected:
     void SetUp() override
     {
         OrvSubAssManagerTest::SetUp();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvRunState::SetWorkingDir(mDir.Path());
     }
     void TearDown() override
     {
         OrvSubAssManager::RemoveRunFolder();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         OrvRunState::Reset();
         OrvSubAssManagerTest::TearDown();
     }

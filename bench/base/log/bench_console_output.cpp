@@ -6,6 +6,8 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvLogContext.h"
 #include "base/log/OrvQuorel.h"
+#include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvStringsTestState.h"
 
 namespace
 {
@@ -15,8 +17,8 @@ struct Sink
     std::ostringstream console, file, compressed;
     explicit Sink(std::string verbosity = "Info", std::string strictness = "Standard")
     {
-        OrvLogContext::Reset();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetLogContext();
+        OrvLogTestState::ResetQuorel();
         OrvQuorel::InstallHooks();
         OrvHooks::Installed().optionText = [verbosity, strictness](const std::string& name)
         {
@@ -36,9 +38,9 @@ struct Sink
         smpConsoleLog->SetStream(nullptr);
         smpFileLog->SetStream(nullptr);
         smpCompressedLog->SetStream(nullptr);
-        OrvQuorel::Reset();
-        OrvLogContext::Reset();
-        OrvHooks::Reset();
+        OrvLogTestState::ResetQuorel();
+        OrvLogTestState::ResetLogContext();
+        OrvStringsTestState::ResetHooks();
     }
     void Drain()
     {

@@ -14,6 +14,8 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "base/log/OrvTachometer.h"
+#include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvStringsTestState.h"
 
 namespace
 {
@@ -31,7 +33,7 @@ static void BM_WriteProgress(benchmark::State& state)
     std::ostringstream sink;
     smpConsoleLog->SetStream(&sink);
     smpFileLog->SetStream(&sink);
-    OrvLogContext::Reset();
+    OrvLogTestState::ResetLogContext();
     OrvHooks::Installed().optionText = [dir](const std::string& name)
     {
         if (name == "QuorelDoMeasureTasks")
@@ -40,7 +42,7 @@ static void BM_WriteProgress(benchmark::State& state)
             return dir + "/tachometer.txt";
         return OrvHooks::DefaultOptionText(name);
     };
-    OrvMeasuredTaskMgr::ResetInstance();
+    OrvLogTestState::ResetMeasuredTaskMgr();
     OrvMeasuredTaskMgr* mgr = OrvMeasuredTaskMgr::GetInstance();
     mgr->Initialize();
     mgr->SetEstimateQuality(4);
@@ -52,10 +54,10 @@ static void BM_WriteProgress(benchmark::State& state)
         progress = progress % 99 + 1;
         sink.str("");
     }
-    OrvMeasuredTaskMgr::ResetInstance();
-    OrvTachometer::Reset();
-    OrvLogContext::Reset();
-    OrvHooks::Reset();
+    OrvLogTestState::ResetMeasuredTaskMgr();
+    OrvLogTestState::ResetTachometer();
+    OrvLogTestState::ResetLogContext();
+    OrvStringsTestState::ResetHooks();
     smpConsoleLog->SetStream(nullptr);
     smpFileLog->SetStream(nullptr);
     std::filesystem::remove_all(dir);

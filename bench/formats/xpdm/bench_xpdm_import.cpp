@@ -32,6 +32,7 @@
 #include "formats/xpdm/OrvXPDMImport.h"
 #include "../../common/QuietLogs.h"
 #include "../../common/Xmlwf.h"
+#include "tests/support/OrvXPDMTestState.h"
 
 namespace
 {
@@ -125,7 +126,7 @@ void BM_XPDMImport(benchmark::State& state)
     {
         state.PauseTiming();
         g_MasterAsmStruct.Reset();
-        OrvXPDMImport::ResetForTests();
+        OrvXPDMTestState::ResetXPDMImport();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = OwnCpuSeconds();
@@ -153,7 +154,7 @@ void BM_XPDMImport(benchmark::State& state)
     state.counters["best_MB_per_cpu_s"] = bestCpu > 0 ? static_cast<double>(file.size) / 1e6 / bestCpu : 0;
     state.counters["read_MB_per_cpu_s"] = bestReadCpu > 0 ? static_cast<double>(file.size) / 1e6 / bestReadCpu : 0;
     g_MasterAsmStruct.Reset();
-    OrvXPDMImport::ResetForTests();
+    OrvXPDMTestState::ResetXPDMImport();
 }
 BENCHMARK(BM_XPDMImport)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

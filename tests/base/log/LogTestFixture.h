@@ -19,6 +19,7 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "tests/common/HookOptions.h"
 #include "tests/support/ORVNXTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 // Points the three logs at string streams and resets the reporting state,
 // with a clock that stands still unless the test moves it.
@@ -28,8 +29,8 @@ protected:
     void SetUp() override
     {
         ORVNXTestState::ResetLog();
-        OrvLogContext::Reset();
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetLogContext();
+        OrvLogTestState::ResetQuorel();
         TestRunState::Reset();
         OrvProcessorInfo::GetInstance()->Reset();
         OrvLogContext::SetClock([this] { return mNowMs; });
@@ -55,9 +56,9 @@ protected:
         smpConsoleLog->SetStream(mSavedConsole);
         smpFileLog->SetStream(mSavedFile);
         smpCompressedLog->SetStream(mSavedCompressed);
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         TestRunState::Reset();
-        OrvLogContext::Reset();
+        OrvLogTestState::ResetLogContext();
         mOptions.reset();
         OrvHooks::Installed() = mSavedHooks;
         ORVNXTestState::ResetLog();

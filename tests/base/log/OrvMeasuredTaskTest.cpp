@@ -3,6 +3,7 @@
 #include "base/system/OrvTime.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/log/OrvMeasuredTask.h"
+#include "tests/support/OrvLogTestState.h"
 
 // ---------------------------------------------------------------------------
 // Influencing parameters
@@ -263,7 +264,7 @@ TEST_F(TaskTest, TriggerRewritesAtMostEveryDelta)
     Mgr()->DeltaWriteTachometerFile();
     EXPECT_FALSE(Exists(mTachometer)); // delta 0: never
 
-    OrvMeasuredTaskMgr::ResetInstance();
+    OrvLogTestState::ResetMeasuredTaskMgr();
     mOptions->Set("QuorelWriteTachometerDelta", "1");
     Mgr()->Initialize();
     Mgr()->DeltaWriteTachometerFile();
@@ -276,7 +277,7 @@ TEST_F(TaskTest, TriggerRewritesAtMostEveryDelta)
     Mgr()->DeltaWriteTachometerFile();
     EXPECT_TRUE(Exists(mTachometer));
 
-    OrvMeasuredTaskMgr::ResetInstance();
+    OrvLogTestState::ResetMeasuredTaskMgr();
     fs::remove(mTachometer);
     mOptions->Set("QuorelTrackTachometerFile", TempDir() + "/other.txt");
     Mgr()->Initialize();
@@ -303,7 +304,7 @@ TEST_F(TaskTest, SumsWithAndWithoutCalibration)
     Mgr()->Calibrate();                          // factor 400/401
     EXPECT_EQ(Mgr()->GetEstimateInSeconds(), 2); // 2.99 truncated
 
-    OrvMeasuredTaskMgr::ResetInstance();
+    OrvLogTestState::ResetMeasuredTaskMgr();
     mOptions->Set("QuorelGenericTestSwitch", "DontCalibrateTasks");
     Mgr()->Initialize();
     Mgr()->GetOrCreateTask("A", 0)->SetEstimate(3);
@@ -389,7 +390,7 @@ TEST_F(TaskTest, ChildMapsIntoItsRange)
     };
     for (const Case& c : cases)
     {
-        OrvMeasuredTaskMgr::ResetInstance();
+        OrvLogTestState::ResetMeasuredTaskMgr();
         Mgr()->Initialize();
         {
             std::ofstream parent(mTachometer);
@@ -402,7 +403,7 @@ TEST_F(TaskTest, ChildMapsIntoItsRange)
         EXPECT_EQ(ReadFile(mTachometer), c.expected) << c.level << " " << c.min << "-" << c.max;
     }
     // A parent file of quality 1 or less is not usable: nothing is written.
-    OrvMeasuredTaskMgr::ResetInstance();
+    OrvLogTestState::ResetMeasuredTaskMgr();
     Mgr()->Initialize();
     {
         std::ofstream parent(mTachometer);
@@ -459,7 +460,7 @@ TEST_F(TaskTest, SubprocessTasksAndRanges)
     {
         tachometer->SetEstimatedOverallTime(c.overallTime);
         if (c.overallTime == 0)
-            OrvTachometer::Reset();
+            OrvLogTestState::ResetTachometer();
         tachometer->SetEstimatedOverallProgress(c.progress);
         Mgr()->GetSubprocTask(2)->SetEstimate(c.taskSeconds);
         EXPECT_EQ(Mgr()->GetSubprocRangeMin(), c.progress);

@@ -4,6 +4,7 @@
 #include "base/system/OrvTime.h"
 #include "base/system/OrvSystemTools.h"
 #include "tests/support/ORVNXTestState.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace
 {
@@ -63,7 +64,7 @@ TEST_F(LogTest, LineRoutingTable)
     };
     for (const Case& c : cases)
     {
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         TestRunState::Reset();
         mOptions->Set("QuorelVerbosity", c.verbosity);
         mOptions->Set("QuorelVerbosityStrictness", c.strict ? "Strict" : "Standard");
@@ -101,7 +102,7 @@ TEST_F(LogTest, DebugLineIsWrittenWhereverDebugOutputWrites)
                 for (int target = 0; target <= 3; ++target)
                     for (int force = 0; force <= 1; ++force)
                     {
-                        OrvQuorel::Reset();
+                        OrvLogTestState::ResetQuorel();
                         TestRunState::Reset();
                         mOptions->Set("QuorelVerbosity", verbosity);
                         mOptions->Set("QuorelVerbosityStrictness", strict ? "Strict" : "Standard");
@@ -150,7 +151,7 @@ TEST_F(LogTest, DroppedLinesWriteNothingButKeepTheirBookkeeping)
     };
     for (const Case& c : cases)
     {
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         TestRunState::Reset();
         OrvLogContext::SetLineCount(0);
         mOptions->Set("QuorelVerbosity", c.verbosity);
@@ -215,13 +216,13 @@ TEST_F(LogTest, RunStatusByMessageType)
     } cases[] = {{1, 1}, {22, 1}, {2, 2}, {21, 3}, {3, 3}, {4, 3}};
     for (const Case& c : cases)
     {
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         TestRunState::Reset();
         OrvQuorel::ConsoleOutput("x", "", c.type);
         EXPECT_EQ(OrvQuorel::GetStatus(), c.status) << c.type;
     }
     // Only ever towards more severe values.
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     OrvQuorel::SetStatus(1);
     OrvQuorel::SetStatus(2);
@@ -398,14 +399,14 @@ TEST_F(LogTest, AbortCodesAndHeadingInCustomerMode)
     }
     EXPECT_EQ(OrvQuorel::GetReturnCode(), 233);
 
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     TestRunState::SetCustMode(1);
     EXPECT_THROW(OrvQuorel::Abort("plain", 1), OrvError);
     EXPECT_EQ(OrvQuorel::GetReturnCode(), 210);
 
     // A sub-process with detailed codes returns 0: no return code part.
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     mOptions->Set("QuorelGenericTestSwitch", "DetailedRCs");
     mOptions->Set("QuorelSubProcLevel", "1");
@@ -439,7 +440,7 @@ TEST_F(LogTest, ContinueSwitches)
     };
     for (const Case& c : cases)
     {
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         TestRunState::Reset();
         mOptions->Set("QuorelWriteErrorFile", "No");
         mOptions->Set("QuorelGenericTestSwitch", c.switches);
@@ -492,7 +493,7 @@ TEST_F(LogTest, ErrorFileNameAndContent)
     EXPECT_EQ(ReadFile(dir + "/sub.txt"), "qln reason\n");
     EXPECT_FALSE(Exists(dir + "/DravonelError.txt"));
 
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     TestRunState::SetWorkingDir(dir);
     mOptions->Set("QuorelErrorFile", "mine.txt");
@@ -527,7 +528,7 @@ TEST_F(LogTest, AbortListsSevereWarningsWhenMoreThanOne)
     EXPECT_THROW(OrvQuorel::Abort("x", 1), OrvError);
     EXPECT_EQ(mConsole.str().find("more severe warnings"), std::string::npos);
 
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     Clear();
     OrvQuorel::PrintSevereWarning("one");
@@ -609,7 +610,7 @@ TEST_F(LogTest, ReturnCodeTable)
     };
     for (const Case& c : cases)
     {
-        OrvQuorel::Reset();
+        OrvLogTestState::ResetQuorel();
         TestRunState::Reset();
         mOptions->Clear();
         mOptions->Set("QuorelConsoleLogDelta", "0");
@@ -652,7 +653,7 @@ TEST_F(LogTest, WrapperFlagsAndSharedLineCounter)
     EXPECT_EQ(OrvQuorel::GetStatus(), 204);
     ORVNXSysUtils_SetAfterDumpCallbackMethod(nullptr);
 
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     ORVNXTestState::ResetLog();
     ORVNXSysUtils_SetLogStream(&mFile, "", "");
@@ -679,7 +680,7 @@ TEST_F(LogTest, FinalMessages)
     EXPECT_EQ(mConsole.str(),
               kSeparator + "\n@@ INFO    : HalvexNX [V399.0-77] finished successfully.\n" + kSeparator + "\n");
 
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     OrvQuorel::Print("w", "", 2);
     Clear();
@@ -689,7 +690,7 @@ TEST_F(LogTest, FinalMessages)
     EXPECT_EQ(Lines(mConsole)[3], "@@           in the console window or the logfile ");
     EXPECT_EQ(Lines(mConsole)[4], "@@           run.log");
 
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     mOptions->Set("QuorelSarnic", "Only");
     OrvQuorel::PrintSevereWarning("only one");
@@ -700,7 +701,7 @@ TEST_F(LogTest, FinalMessages)
     EXPECT_NE(mConsole.str().find("@@ WARNING!: #[1|1] [" + TimeNow(mNowMs) + "] only one\n"), std::string::npos);
 
     // An error line without severe warnings: the count is 0, not 1.
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     mOptions->Set("QuorelSarnic", "Add");
     OrvQuorel::PrintError("e");
@@ -732,7 +733,7 @@ TEST_F(LogTest, AfterLineAbortInTopProcessOnly)
     }
 
     // A sub-process is addressed by its console prefix.
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     OrvLogContext::SetLineCount(0);
     mOptions->Set("QuorelSubProcLevel", "1");
@@ -753,7 +754,7 @@ TEST_F(LogTest, AfterLineHookDoesNotTriggerItself)
     EXPECT_THROW(OrvQuorel::Print("any"), OrvError);
     EXPECT_EQ(OrvQuorel::GetErrorList().size(), 3u); // the error line and the heading on each log
 
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     TestRunState::Reset();
     Clear();
     mOptions->Set("QuorelProcessAfterLineDump", "(NOSUCH::*)(bad item)");

@@ -1,6 +1,7 @@
 #include "LogTestFixture.h"
 
 #include "base/log/OrvSubProcInfoFile.h"
+#include "tests/support/OrvLogTestState.h"
 
 TEST(OrvSubProcInfoFile, RecordLayoutAndEscaping)
 {
@@ -39,7 +40,7 @@ TEST_F(LogTest, ChildRecordsReachTheParentUnchanged)
     EXPECT_NE(content.find("|%|SP3|%|no detail|%||%|\n"), std::string::npos);
 
     // The parent.
-    OrvQuorel::Reset();
+    OrvLogTestState::ResetQuorel();
     mOptions->Clear();
     mOptions->Set("QuorelConsoleLogDelta", "0");
     mOptions->Set("QuorelLogSubProcInfoFile", path);

@@ -9,6 +9,7 @@
 #include "base/log/OrvInfluencingParameter.h"
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvTachometer.h"
+#include "tests/support/OrvLogTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -20,8 +21,8 @@ protected:
     void SetUp() override
     {
         LogTest::SetUp();
-        OrvMeasuredTaskMgr::ResetInstance();
-        OrvTachometer::Reset();
+        OrvLogTestState::ResetMeasuredTaskMgr();
+        OrvLogTestState::ResetTachometer();
         mTachometer = TempDir() + "/tachometer.txt";
         mOptions->Set("QuorelDoMeasureTasks", "1");
         mOptions->Set("QuorelWriteTachometerFile", mTachometer);
@@ -30,8 +31,8 @@ protected:
     }
     void TearDown() override
     {
-        OrvMeasuredTaskMgr::ResetInstance();
-        OrvTachometer::Reset();
+        OrvLogTestState::ResetMeasuredTaskMgr();
+        OrvLogTestState::ResetTachometer();
         LogTest::TearDown();
     }
 

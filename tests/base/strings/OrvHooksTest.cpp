@@ -4,6 +4,7 @@
 
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
+#include "tests/support/OrvStringsTestState.h"
 
 namespace
 {
@@ -15,7 +16,7 @@ protected:
     void SetUp() override
     {
         mSaved = OrvHooks::Installed();
-        OrvHooks::Reset();
+        OrvStringsTestState::ResetHooks();
     }
     void TearDown() override
     {

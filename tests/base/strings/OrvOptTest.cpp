@@ -7,6 +7,7 @@
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvOptionTable.h"
 #include "tests/common/HookOptions.h"
+#include "tests/support/OrvStringsTestState.h"
 
 namespace
 {
@@ -48,7 +49,7 @@ protected:
     void SetUp() override
     {
         mSaved = OrvHooks::Installed();
-        OrvHooks::Reset();
+        OrvStringsTestState::ResetHooks();
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/strings/OrvScratchBufferPool.h"
+#include "tests/support/OrvStringsTestState.h"
 
 namespace
 {
@@ -18,8 +19,8 @@ bool AllZero(const char* block, size_t size)
 class ScratchBufferPoolTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { OrvScratchBufferPool::ResetInstance(); }
-    void TearDown() override { OrvScratchBufferPool::ResetInstance(); }
+    void SetUp() override { OrvStringsTestState::ResetScratchBufferPool(); }
+    void TearDown() override { OrvStringsTestState::ResetScratchBufferPool(); }
 };
 
 TEST_F(ScratchBufferPoolTest, SlotsGrowOnlyAndComeBackZeroed)

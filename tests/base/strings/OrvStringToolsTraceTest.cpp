@@ -3,6 +3,7 @@
 #include <string>
 
 #include "StringsTestFixture.h"
+#include "tests/support/OrvStringsTestState.h"
 
 // The traces and built-in checks that test-switch words turn on.
 class StringToolsTraceTest : public StringsOptionsTest
@@ -11,7 +12,7 @@ protected:
     void SetSwitches(const std::string& words)
     {
         SetOption("QuorelGenericTestSwitch", words);
-        OrvStringTools::ResetForTests();
+        OrvStringsTestState::ResetStringTools();
     }
 };
 

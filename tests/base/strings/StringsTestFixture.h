@@ -9,6 +9,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "tests/common/HookCapture.h"
 #include "tests/common/HookOptions.h"
+#include "tests/support/OrvStringsTestState.h"
 
 // Captures the typed lines and log-file text that the string tools send
 // through OrvHooks, with every message type let through, and resets the
@@ -18,7 +19,7 @@ class StringsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OrvStringTools::ResetForTests();
+        OrvStringsTestState::ResetStringTools();
         mCapture.emplace();
         mOptions.emplace();
     }
@@ -27,7 +28,7 @@ protected:
     {
         mOptions.reset();
         mCapture.reset();
-        OrvStringTools::ResetForTests();
+        OrvStringsTestState::ResetStringTools();
     }
 
     std::string FileLog() const { return mCapture->Log(); }

@@ -7,6 +7,7 @@
 #include "base/system/OrvConfig.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace
 {
@@ -15,8 +16,8 @@ namespace
 class OrvConfigTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { OrvConfig::Reset(); }
-    void TearDown() override { OrvConfig::Reset(); }
+    void SetUp() override { OrvSystemTestState::ResetConfig(); }
+    void TearDown() override { OrvSystemTestState::ResetConfig(); }
 
     ScopedEnv mConfigFile{"ORV_CONFIG_FILE", nullptr};
     ScopedEnv mLogName{"LOGNAME", nullptr};
@@ -101,7 +102,7 @@ TEST_F(OrvConfigTest, AlternativeNameAndExportOfEmptyValue)
         EXPECT_EQ(config.GetValue("ORV_TOOLKIT_DIR"), "/pavix");
         EXPECT_STREQ(getenv("ORV_TOOLKIT_DIR"), "/pavix");
     }
-    OrvConfig::Reset();
+    OrvSystemTestState::ResetConfig();
     ScopedEnv toolkit("ORV_TOOLKIT_DIR", "/set/before");
     OrvConfig::GetInstance();
     EXPECT_EQ(getenv("ORV_TOOLKIT_DIR"), nullptr); // empty value: removed

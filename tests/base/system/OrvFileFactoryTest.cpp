@@ -2,6 +2,7 @@
 
 #include "OrvFileTestSupport.h"
 #include "base/strings/OrvError.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace
 {
@@ -13,11 +14,11 @@ protected:
     void SetUp() override
     {
         FileToolsTest::SetUp();
-        OrvFileFactory::ResetForTests();
+        OrvSystemTestState::ResetFileFactory();
     }
     void TearDown() override
     {
-        OrvFileFactory::ResetForTests();
+        OrvSystemTestState::ResetFileFactory();
         FileToolsTest::TearDown();
     }
 

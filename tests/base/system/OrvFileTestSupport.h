@@ -21,6 +21,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "tests/support/OrvSystemTestState.h"
 
 namespace orvtest
 {
@@ -40,9 +41,9 @@ protected:
         mDir = made;
         mHooks.emplace();
         mOptions.emplace();
-        OrvSystemTools::ResetForTests();
-        OrvFileTools::ResetForTests();
-        OrvFolderTools::ResetForTests();
+        OrvSystemTestState::ResetSystemTools();
+        OrvSystemTestState::ResetFileTools();
+        OrvSystemTestState::ResetFolderTools();
     }
 
     void TearDown() override
@@ -56,7 +57,7 @@ protected:
             if (!it->is_symlink(ec))
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(mDir, ec);
-        OrvSystemTools::ResetForTests();
+        OrvSystemTestState::ResetSystemTools();
     }
 
     // Sets the generic test switch (a word list) for the rest of the test.

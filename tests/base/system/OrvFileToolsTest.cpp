@@ -11,6 +11,7 @@
 #include <map>
 #include <stdexcept>
 #include <unistd.h>
+#include "tests/support/OrvSystemTestState.h"
 
 namespace
 {
@@ -346,7 +347,7 @@ TEST_F(OrvFileToolsTest, HandOverRenamesPlainFilesAndCopiesTheRest)
     OrvSystemFault::FailCall(1);
     FT::HandOverFile(Path("e.txt"), Path("f.txt"));
     EXPECT_EQ(OrvSystemFault::FailedCall(), "rename");
-    OrvSystemFault::Reset();
+    OrvSystemTestState::ResetSystemFault();
     EXPECT_EQ(Read(Path("f.txt")), "epsilon");
     EXPECT_EQ(Read(Path("e.txt")), "epsilon");
     EXPECT_TRUE(mHooks->SevereWarnings().empty());

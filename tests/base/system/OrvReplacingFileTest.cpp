@@ -6,6 +6,7 @@
 #include "base/system/OrvFolderLock.h"
 #include "base/system/OrvReplacingFile.h"
 #include "base/system/OrvSystemFault.h"
+#include "tests/support/OrvSystemTestState.h"
 
 namespace
 {
@@ -15,7 +16,7 @@ class OrvReplacingFileTest : public orvtest::FileToolsTest
 protected:
     void TearDown() override
     {
-        OrvSystemFault::Reset();
+        OrvSystemTestState::ResetSystemFault();
         FileToolsTest::TearDown();
     }
     size_t Entries() const
@@ -54,7 +55,7 @@ TEST_F(OrvReplacingFileTest, EveryFailingCallLeavesTheOldFileWhole)
         out << content;
         const bool committed = out.Commit(true);
         const std::string failed = OrvSystemFault::FailedCall();
-        OrvSystemFault::Reset();
+        OrvSystemTestState::ResetSystemFault();
         if (failed.empty())
         {
             EXPECT_TRUE(committed) << out.Reason();

@@ -11,6 +11,7 @@
 #include "base/system/OrvSTLTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvSystemTestState.h"
 
 using List = std::list<std::string>;
 using TextMap = std::map<std::string, std::string>;
@@ -37,7 +38,7 @@ protected:
     void SetUp() override
     {
         StringsTest::SetUp();
-        OrvSTLTools::ResetForTests();
+        OrvSystemTestState::ResetSTLTools();
     }
 };
 

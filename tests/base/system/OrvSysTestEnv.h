@@ -17,6 +17,7 @@
 #include "base/system/OrvZipTools.h"
 #include "tests/common/HookCapture.h"
 #include "tests/common/HookOptions.h"
+#include "tests/support/OrvSystemTestState.h"
 
 // A fresh option list, fresh process-wide state, a scratch folder, and the file
 // log captured in a string, for the tests of the system services.
@@ -27,11 +28,11 @@ protected:
     {
         mHooks.emplace();
         mOptions.emplace();
-        OrvSystemTools::ResetForTests();
-        OrvTmpDir::ResetForTests();
-        OrvTmpFile::ResetForTests();
-        OrvZipTools::ResetForTests();
-        OrvZipFileMgr::DeleteInstance();
+        OrvSystemTestState::ResetSystemTools();
+        OrvSystemTestState::ResetTmpDir();
+        OrvSystemTestState::ResetTmpFile();
+        OrvSystemTestState::ResetZipTools();
+        OrvSystemTestState::ResetZipFileMgr();
         char pattern[] = "/tmp/orv_sys_test_XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         mDir = pattern;
@@ -40,10 +41,10 @@ protected:
 
     void TearDown() override
     {
-        OrvZipFileMgr::DeleteInstance();
+        OrvSystemTestState::ResetZipFileMgr();
         mOptions.reset();
         mHooks.reset();
-        OrvSystemTools::ResetForTests();
+        OrvSystemTestState::ResetSystemTools();
         std::error_code ec;
         std::filesystem::remove_all(mDir, ec);
     }

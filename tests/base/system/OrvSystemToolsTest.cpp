@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include "tests/support/OrvSystemTestState.h"
 
 namespace
 {
@@ -17,8 +18,8 @@ namespace
 class OrvSystemToolsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { OrvSystemTools::ResetForTests(); }
-    void TearDown() override { OrvSystemTools::ResetForTests(); }
+    void SetUp() override { OrvSystemTestState::ResetSystemTools(); }
+    void TearDown() override { OrvSystemTestState::ResetSystemTools(); }
 };
 
 TEST_F(OrvSystemToolsTest, IntegerFormatters)

@@ -13,6 +13,7 @@
 #include "formats/plmxml/OrvPLMXMLFile.h"
 #include "formats/plmxml/OrvPLMXMLReader.h"
 #include "tests/formats/plmxml/PlmxmlTestSupport.h"
+#include "tests/support/OrvPLMXMLTestState.h"
 
 namespace
 {
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         PlmxmlTest::SetUp();
-        OrvPLMXMLExport::ResetIdCounter();
+        OrvPLMXMLTestState::ResetPLMXMLExport();
         SetOption("OutFile", mDir / "out.stp");
     }
     void TearDown() override
@@ -152,7 +153,7 @@ TEST_F(OrvPLMXMLExportTest, WrittenDocumentReadsBackAsTheSameStructure)
         {
             SCOPED_TRACE(custMode);
             OrvRunState::SetCustMode(custMode);
-            OrvPLMXMLExport::ResetIdCounter();
+            OrvPLMXMLTestState::ResetPLMXMLExport();
             g_MasterAsmStruct.Reset();
             SetOption("QuorelEnableUTF8", utf8);
             BuildStructure();
@@ -283,7 +284,7 @@ TEST_F(OrvPLMXMLExportTest, UserValuesByModeAndOption)
     for (const auto& c : cases)
     {
         g_MasterAsmStruct.Reset();
-        OrvPLMXMLExport::ResetIdCounter();
+        OrvPLMXMLTestState::ResetPLMXMLExport();
         OrvRunState::SetCustMode(c.custMode);
         SetTestSwitch(c.switches);
         SetOption("QuorelPLMXMLRepresentation", c.representation);

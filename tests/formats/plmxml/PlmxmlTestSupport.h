@@ -7,6 +7,7 @@
 #include "formats/plmxml/OrvPLMXMLReader.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvPLMXMLTestState.h"
 
 // The structure-model fixture with a folder for documents and a fresh
 // process status; the example document of two bolts in an assembly.
@@ -17,7 +18,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvProcessStatus::GetInstance()->Reset();
-        OrvPLMXMLReader::ResetTrace();
+        OrvPLMXMLTestState::ResetPLMXMLReader();
     }
     void TearDown() override
     {

@@ -13,6 +13,7 @@
 #include "tests/common/HookOptions.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvXMLTestState.h"
 
 // The XML layer's tests: captured logs, a fresh process status, test
 // switches and a temporary folder for the files read.
@@ -24,16 +25,16 @@ protected:
         mLogs.emplace();
         mSwitches.emplace();
         OrvProcessStatus::GetInstance()->Reset();
-        OrvXMLReaderGeneric::ResetTrace();
-        OrvXMLAttributeMatchDef::ResetTrace();
+        OrvXMLTestState::ResetXMLReaderGeneric();
+        OrvXMLTestState::ResetXMLAttributeMatchDef();
     }
     void TearDown() override
     {
         mSwitches.reset();
         mLogs.reset();
         OrvProcessStatus::GetInstance()->Reset();
-        OrvXMLReaderGeneric::ResetTrace();
-        OrvXMLAttributeMatchDef::ResetTrace();
+        OrvXMLTestState::ResetXMLReaderGeneric();
+        OrvXMLTestState::ResetXMLAttributeMatchDef();
     }
 
     // The file log without the time lines that the log puts in now and then.

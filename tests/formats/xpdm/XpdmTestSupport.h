@@ -9,6 +9,7 @@
 #include "formats/xpdm/OrvXPDMImport.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvXPDMTestState.h"
 
 // An XPDM document read into the master structure, in a fresh working
 // folder. The importer is built up to the structure; the post-processing
@@ -19,14 +20,14 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvXPDMImport::ResetForTests();
+        OrvXPDMTestState::ResetXPDMImport();
         OrvRunState::SetWorkingDir(mDir.Path());
         mImport = std::make_unique<OrvXPDMImport>();
     }
     void TearDown() override
     {
         mImport.reset();
-        OrvXPDMImport::ResetForTests();
+        OrvXPDMTestState::ResetXPDMImport();
         AsmTest::TearDown();
     }
 

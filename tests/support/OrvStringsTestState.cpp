@@ -1,0 +1,21 @@
+#include "tests/support/OrvStringsTestState.h"
+
+#include "base/strings/OrvHooks.h"
+#include "base/strings/OrvScratchBufferPool.h"
+#include "base/strings/OrvStringTools.h"
+
+void OrvStringsTestState::ResetStringTools()
+{
+    OrvStringTools::State() = OrvStringTools::Statics();
+}
+
+void OrvStringsTestState::ResetHooks()
+{
+    OrvHooks::Installed() = OrvHooks::Table();
+    OrvHooks::ResetTestSwitchCache();
+}
+
+void OrvStringsTestState::ResetScratchBufferPool()
+{
+    OrvScratchBufferPool::Holder().reset();
+}
