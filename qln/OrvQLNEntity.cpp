@@ -891,7 +891,6 @@ size_t OrvQLNEntity::LiveEntities()
     return g_LiveEntities;
 }
 
-
 void OrvQLNEntity::ReserveRegistry(size_t count)
 {
     OrvQLNIdTable::Reserve(count);

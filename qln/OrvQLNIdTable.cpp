@@ -298,4 +298,3 @@ std::unique_ptr<OrvQLNIdTable::Statics, void (*)(OrvQLNIdTable::Statics*)>& OrvQ
 {
     return HolderOf();
 }
-
