@@ -121,7 +121,9 @@ bool OrvXPDMImport::DebugIsWritten()
 
 void OrvXPDMImport::DropDebugLine()
 {
-    OrvQuorel::DebugOutput(kEmpty, kEmpty, kEmpty);
+    // Callers have asked already: the line only keeps its number, its
+    // heartbeat and its hook, as any DEBUG line that no log takes.
+    OrvQuorel::ConsoleOutput(kEmpty, kEmpty, ORV_OUT_DEBUG);
 }
 
 void OrvXPDMImport::DebugIndented(std::initializer_list<std::string_view> pieces)
@@ -202,11 +204,13 @@ const std::string& OrvXPDMImport::WorkingDir()
 
 bool OrvXPDMImport::IsPlainFileName(const std::string& name)
 {
-    bool plain = !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    // One pass over the name for every character a plain name may not hold.
     for (char c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            plain = false;
-    return plain;
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
 }
 
 void OrvXPDMImport::RefuseFileName(const std::string& name, const std::string& what)
@@ -605,39 +609,11 @@ void OrvXPDMImport::CreateDirectLinks()
     // whose id, followed by "___", begins its own id. The CATProduct nodes
     // are found by the prefixes of that id instead of by comparing every
     // pair of nodes; the links are made in the order of the pairwise walk.
-    std::unordered_map<std::string, int> productIndex;
-    const int count = g_MasterAsmStruct.GetNumNodes();
-    // Each node's kind is asked once: it is a test of its name.
-    std::vector<char> isProduct(static_cast<size_t>(count), 0);
-    productIndex.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-    {
-        AsmNode* node = g_MasterAsmStruct.GetNode(i);
-        if (node != nullptr && AsmStructUtils::NodeIsA(node, 7) != 0)
-        {
-            isProduct[static_cast<size_t>(i)] = 1;
-            productIndex.emplace(node->GetId(), i);
-        }
-    }
     std::vector<std::pair<int, int>> pairs;
-    std::string prefix;
-    for (int i = 0; i < count; ++i)
-    {
-        AsmNode* node = g_MasterAsmStruct.GetNode(i);
-        if (node == nullptr || isProduct[static_cast<size_t>(i)] != 0 || node->GetNumFathers() != 0)
-            continue;
-        const std::string id = node->GetId();
-        int best = -1;
-        for (size_t at = id.find("___"); at != std::string::npos; at = id.find("___", at + 1))
-        {
-            prefix.assign(id, 0, at);
-            const auto found = productIndex.find(prefix);
-            if (found != productIndex.end() && (best < 0 || found->second < best))
-                best = found->second;
-        }
-        if (best >= 0)
-            pairs.emplace_back(best, i);
-    }
+    if (NodesMadeAreTheStructure())
+        PairDirectLinksByIdIndex(pairs);
+    else
+        PairDirectLinks(pairs);
     std::sort(pairs.begin(), pairs.end());
     for (const auto& [productAt, geometryAt] : pairs)
     {
@@ -661,6 +637,87 @@ void OrvXPDMImport::CreateDirectLinks()
             OrvQuorel::Print("Setting link instance name >" + name + "<");
             link->SetExtInstanceName(name);
         }
+    }
+}
+
+bool OrvXPDMImport::NodesMadeAreTheStructure() const
+{
+    const int count = g_MasterAsmStruct.GetNumNodes();
+    if (count < 0 || static_cast<size_t>(count) != mNodesMade.size())
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (g_MasterAsmStruct.GetNode(i) != mNodesMade[static_cast<size_t>(i)])
+            return false;
+    return true;
+}
+
+void OrvXPDMImport::PairDirectLinks(std::vector<std::pair<int, int>>& pairs) const
+{
+    std::unordered_map<std::string, int> productIndex;
+    const int count = g_MasterAsmStruct.GetNumNodes();
+    // Each node's kind is asked once: it is a test of its name.
+    std::vector<char> isProduct(static_cast<size_t>(count), 0);
+    productIndex.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node != nullptr && AsmStructUtils::NodeIsA(node, 7) != 0)
+        {
+            isProduct[static_cast<size_t>(i)] = 1;
+            productIndex.emplace(node->GetId(), i);
+        }
+    }
+    std::string prefix;
+    for (int i = 0; i < count; ++i)
+    {
+        AsmNode* node = g_MasterAsmStruct.GetNode(i);
+        if (node == nullptr || isProduct[static_cast<size_t>(i)] != 0 || node->GetNumFathers() != 0)
+            continue;
+        const std::string id = node->GetId();
+        int best = -1;
+        for (size_t at = id.find("___"); at != std::string::npos; at = id.find("___", at + 1))
+        {
+            prefix.assign(id, 0, at);
+            const auto found = productIndex.find(prefix);
+            if (found != productIndex.end() && (best < 0 || found->second < best))
+                best = found->second;
+        }
+        if (best >= 0)
+            pairs.emplace_back(best, i);
+    }
+}
+
+void OrvXPDMImport::PairDirectLinksByIdIndex(std::vector<std::pair<int, int>>& pairs) const
+{
+    // Every node of the structure was made here, in the same order, each
+    // under its own id: the index of ids made then gives the node of a
+    // prefix, and only a node that has a prefix is asked for its kind.
+    constexpr signed char kUnknown = -1;
+    std::vector<signed char> isProduct(mNodesMade.size(), kUnknown);
+    auto productAt = [&](size_t at)
+    {
+        if (isProduct[at] == kUnknown)
+            isProduct[at] = AsmStructUtils::NodeIsA(mNodesMade[at], 7) != 0 ? 1 : 0;
+        return isProduct[at] != 0;
+    };
+    for (size_t i = 0; i < mNodesMade.size(); ++i)
+    {
+        AsmNode* node = mNodesMade[i];
+        if (node == nullptr || node->GetNumFathers() != 0)
+            continue;
+        const std::string id = node->GetId();
+        size_t at = id.find("___");
+        if (at == std::string::npos || productAt(i))
+            continue;
+        int best = -1;
+        for (; at != std::string::npos; at = id.find("___", at + 1))
+        {
+            const uint32_t found = mNodeById.Find(std::string_view(id).substr(0, at));
+            if (found != OrvXPDMTextIndex::kNone && (best < 0 || static_cast<int>(found) < best) && productAt(found))
+                best = static_cast<int>(found);
+        }
+        if (best >= 0)
+            pairs.emplace_back(best, static_cast<int>(i));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "asm/OrvSpecImport.h"
@@ -63,10 +64,18 @@ public:
     std::string_view IdOf(Element element) const;
     std::string_view IDChildOf(Element element) const;
     std::string GetNewProductFileName(const std::string& identifier, Element product);
+    // The normalised path of a new CATProduct node's file in the working folder.
+    std::string NewProductPath(const AsmNode* node);
     // The node of that id, made when there is none yet (never null).
     AsmNode* CreateNode(const std::string& fileName, const std::string& refId, const std::string& identifier);
     AsmLink* CreateLink(AsmNode* father, AsmNode* child);
     void CreateDirectLinks();
+    // Whether the structure lists exactly the nodes made here, in order.
+    bool NodesMadeAreTheStructure() const;
+    // The (CATProduct, geometry) positions of the direct links: over the
+    // whole structure, or from the index of the ids made here.
+    void PairDirectLinks(std::vector<std::pair<int, int>>& pairs) const;
+    void PairDirectLinksByIdIndex(std::vector<std::pair<int, int>>& pairs) const;
     std::set<std::string> GetInstanceNames(const std::string& fileName);
     void AddMetaAttributes(AsmNode* node, Element product);
 

@@ -274,9 +274,7 @@ bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
         }
         else
         {
-            const std::string path =
-                OrvSystemTools::GetUniquePath(WorkingDir() + OrvSystemTools::PathDelimStr() + node->GetExternalName());
-            if (OrvFileTools::FileExists(path) != 0)
+            if (OrvFileTools::FileExists(NewProductPath(node)) != 0)
             {
                 OrvQuorel::Print(node->GetExternalName() +
                                      " exists, even though a respective <File> entity does NOT exist",
@@ -290,6 +288,16 @@ bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
     // own file is a CATPart has a node whose id is not the product's.
     SetProductNode(nodeId, productNode);
     return true;
+}
+
+std::string OrvXPDMImport::NewProductPath(const AsmNode* node)
+{
+    const std::string& folder = WorkingDir();
+    // A node in this folder joined the same folder and name when it was made
+    // and holds that path normalised: it is not worked out a second time.
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\' && node->GetExternalPath() == folder)
+        return node->GetUniqueExternalFullPath();
+    return OrvSystemTools::GetUniquePath(folder + OrvSystemTools::PathDelimStr() + node->GetExternalName());
 }
 
 int OrvXPDMImport::ReadProductType(Element product)

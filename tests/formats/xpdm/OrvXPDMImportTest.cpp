@@ -147,6 +147,8 @@ TEST_F(XPDMImportTest, BadDocumentsEndTheRun)
          "names the file >../a.prt<"},
         {"file name with a folder", Product("p9", "A", "<FileRef>f1</FileRef>"), File("f1", "sub/a.prt"),
          "no plain file name"},
+        {"file name with a backslash folder", Product("p9", "A", "<FileRef>f1</FileRef>"), File("f1", "sub\\a.prt"),
+         "no plain file name"},
         {"identifier with a folder", Product("p9", "x/y"), "", "names the file >x/y.CATProduct<"},
         {"two Rep3D of one id",
          Product("p9", "A") + "<Rep3DInst id=\"ri\"><Owned>p9</Owned><Instancing>r</Instancing><ID>N</ID></Rep3DInst>" +
@@ -260,6 +262,39 @@ TEST_F(XPDMImportTest, TwoRepresentationInstancesNameTwoDirectLinks)
     EXPECT_EQ(product->GetChildLink(0)->GetExtInstanceName(), "I1");
     EXPECT_EQ(product->GetChildLink(1)->GetExtInstanceName(), "I2");
     EXPECT_NE(Log().find("Found (at least) two Rep3DInst entities with owner >p1<"), std::string::npos);
+}
+
+TEST_F(XPDMImportTest, DirectLinkGoesBelowTheFirstCATProductWhoseIdBeginsTheGeometryId)
+{
+    // The geometry of product "a___b" has the id "a___b___wheel.CATPart":
+    // both "a" and "a___b" begin it, and "a" was made first.
+    const std::string geometry =
+        "<Rep3DInst id=\"ri\"><Owned>a___b</Owned><Instancing>r</Instancing><ID>RI</ID></Rep3DInst>"
+        "<Rep3D id=\"r\"><ID>R</ID><FileRef>f1</FileRef></Rep3D>";
+    struct Case
+    {
+        const char* name;
+        std::string first;
+        std::string files;
+        const char* father;
+    };
+    const Case cases[] = {
+        {"an earlier CATProduct", Product("a", "A"), "", "a"},
+        {"an earlier CATPart is passed over", Product("a", "A", "", "3DPart") + Aggregate("ra", "a", "f2"),
+         File("f2", "x.CATPart"), "a___b"},
+    };
+    for (const Case& c : cases)
+    {
+        SetUp();
+        Build("a a___b", c.first + Product("a___b", "B") + geometry, File("f1", "wheel.CATPart") + c.files);
+        AsmNode* wheel = Node("a___b___wheel.CATPart");
+        ASSERT_NE(wheel, nullptr) << c.name;
+        EXPECT_EQ(wheel->GetNumFathers(), 1u) << c.name;
+        AsmLink* link = ChildLink(Node(c.father), "RI");
+        ASSERT_NE(link, nullptr) << c.name;
+        EXPECT_EQ(link->GetChild(), wheel) << c.name;
+        TearDown();
+    }
 }
 
 TEST_F(XPDMImportTest, RepresentationInstanceIdNamesTheLinkOfTheFileItWasLastGivenTo)
