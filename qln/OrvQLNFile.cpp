@@ -679,7 +679,12 @@ void OrvQLNFile::ScanPass(int pass)
             copy.remove_suffix(1);
         }
         copy = TrimBlanks(copy);
-        if (pass == 1 && SecondElementAt(copy) != std::string_view::npos)
+        // Whether a "<" stands past the first character (nearly every line
+        // holds none): looked for once in the second pass, for both uses.
+        auto laterLt = [&copy]()
+        { return copy.size() >= 2 && std::memchr(copy.data() + 1, '<', copy.size() - 1) != nullptr; };
+        const bool laterLtSeen = pass == 1 && laterLt();
+        if (laterLtSeen && SecondElementAt(copy) != std::string_view::npos)
             RefuseLayout(n, n);
         const bool elementStart = !copy.empty() && copy[0] == '<' && (copy.size() < 2 || copy[1] != '/');
         // Outside an entity only the start of one matters: the lines of the
@@ -757,7 +762,7 @@ void OrvQLNFile::ScanPass(int pass)
             continue;
         const bool usual = (copy.size() >= 2 && EndsWith(copy, "/>")) || copy == closingTag;
         // Most lines hold no "<" at all: one look for it spares the search.
-        const bool marvo = !copy.empty() && std::memchr(copy.data(), '<', copy.size()) != nullptr &&
+        const bool marvo = !copy.empty() && (copy[0] == '<' || (pass == 1 ? laterLtSeen : laterLt())) &&
                            copy.find(closingTag) != std::string_view::npos;
         const bool osb = EndsWith(copy, "</osb:ctn>");
         if (m_debugLevel >= 2)
@@ -785,9 +790,9 @@ void OrvQLNFile::ScanPass(int pass)
                     }
                     else
                     {
-                        entityText.append(" ");
+                        entityText.push_back(' ');
                         append(copy.substr(0, copy.size() - 2));
-                        entityText.append(" />");
+                        entityText.append(" />", 3);
                     }
                     if (m_debugLevel >= 2)
                         Debug(context, "entityLine 1d = " + entityText);
@@ -801,21 +806,21 @@ void OrvQLNFile::ScanPass(int pass)
                         entityText.clear();
                         pieces.clear();
                         append(StripTrailingGt(TrimBlanks(copy.substr(0, tag))));
-                        entityText.append(" />");
+                        entityText.append(" />", 3);
                     }
                     else if (copy == closingTag)
                     {
                         entityText.resize(StripTrailingGt(entityText).size());
                         clip(entityText.size());
-                        entityText.append(" />");
+                        entityText.append(" />", 3);
                     }
                     else
                     {
                         entityText.resize(StripTrailingGt(entityText).size());
                         clip(entityText.size());
-                        entityText.append(" ");
+                        entityText.push_back(' ');
                         append(StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())));
-                        entityText.append(" />");
+                        entityText.append(" />", 3);
                         if (m_debugLevel >= 2)
                             Debug(context, "entityLine 1f = " + entityText);
                     }
@@ -824,9 +829,9 @@ void OrvQLNFile::ScanPass(int pass)
                 }
                 else
                 {
-                    entityText.append(" ");
+                    entityText.push_back(' ');
                     append(copy.substr(0, copy.size() - 10));
-                    entityText.append(" </osb:ctn>");
+                    entityText.append(" </osb:ctn>", 11);
                     if (m_debugLevel >= 2)
                         Debug(context, "entityLine 1e = " + entityText);
                 }
@@ -851,7 +856,7 @@ void OrvQLNFile::ScanPass(int pass)
         }
         if (within && !startedHere)
         {
-            entityText.append(" ");
+            entityText.push_back(' ');
             append(StripTrailingGt(copy));
             if (m_debugLevel >= 2)
                 Debug(context, "entityLine 1 = " + entityText);
@@ -990,10 +995,13 @@ const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view writte
         m_elementTypesGeneration = generation;
     }
     // "x-id" is warned about at every normalization: never kept.
-    for (const ElementType& known : m_elementTypes)
+    if (written != "x-id")
     {
-        if (known.written == written && written != "x-id")
-            return known;
+        for (const ElementType& known : m_elementTypes)
+        {
+            if (known.written == written)
+                return known;
+        }
     }
     ElementType type;
     type.written.assign(written);
