@@ -7,6 +7,7 @@
 #include "asm/AsmNodeSerialize.h"
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
+#include "base/system/OrvSystemTools.h"
 #include "qln/OrvQLNEntity.h"
 
 namespace
@@ -109,6 +110,72 @@ void AsmLinkSerialize::SynchFromMetaData()
     }
     text("Asm-link-father-key", AsmNodeSerialize::GetNodeKey(mLink->GetFather()));
     text("Asm-link-child-key", AsmNodeSerialize::GetNodeKey(mLink->GetChild()));
+}
+
+void AsmLinkSerialize::Write(std::ostream* out)
+{
+    if (out != nullptr && mLink != nullptr && mEntities.empty() && WriteRecord(*out))
+        return;
+    SynchFromLink();
+    Serialize(out);
+}
+
+bool AsmLinkSerialize::WriteRecord(std::ostream& out)
+{
+    const AsmNode* father = mLink->GetFather();
+    const AsmNode* child = mLink->GetChild();
+    if (father == nullptr || child == nullptr)
+        return false;
+    double rotation[3][3];
+    double translation[3];
+    double scale = 1.0;
+    mLink->GetTransformation(rotation, translation, scale);
+    // The values in the order SynchFromMetaData sets them.
+    std::string numbers[13];
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            numbers[3 * i + j] = OrvSystemTools::Ftoa(rotation[i][j]);
+        numbers[9 + i] = OrvSystemTools::Ftoa(translation[i]);
+    }
+    numbers[12] = OrvSystemTools::Ftoa(scale);
+    const std::string id = std::to_string(static_cast<int>(mLink->GetId()));
+    const std::string fatherId = father->GetId();
+    const std::string childId = child->GetId();
+    const std::string visState = std::to_string(mLink->GetVisState());
+    const std::string instanceName = mLink->GetInstanceName();
+    const std::string description = mLink->GetProductDescription();
+    const std::string relCount = mLink->GetRelCountAsString();
+    OrvQLNEntity* relation = mLink->GetQlnEntity();
+    const std::string relationName = GetEntityTypeAsString(ASM_SER_ENTITY_TYPE_QLN_REL_ENTITY);
+    const std::string relationId = relation != nullptr ? relation->GetOutputId() : std::string();
+    const std::string fatherKey = AsmNodeSerialize::GetNodeKey(father);
+    const std::string childKey = AsmNodeSerialize::GetNodeKey(child);
+    OrvQLNEntity::RecordValue values[25] = {
+        {"Asm-link-id", id}, {"Asm-link-father-id", fatherId}, {"Asm-link-child-id", childId}};
+    size_t count = 3;
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            values[count++] = {kMatrixNames[i][j], numbers[3 * i + j]};
+    }
+    for (int i = 0; i < 3; ++i)
+        values[count++] = {kTranslationNames[i], numbers[9 + i]};
+    values[count++] = {"Scale", numbers[12]};
+    values[count++] = {"Visstate", visState};
+    values[count++] = {"Instancename", instanceName};
+    values[count++] = {"Product_description", description};
+    values[count++] = {"Rel_count", relCount};
+    if (relation != nullptr)
+        values[count++] = {relationName.c_str(), relationId};
+    values[count++] = {"Asm-link-father-key", fatherKey};
+    values[count++] = {"Asm-link-child-key", childKey};
+    if (!OrvQLNEntity::WriteRecord(out, "Internal_entity_type_asmlink", values, count))
+        return false;
+    // Then the link's relation entity, as Serialize takes the roles in turn.
+    if (relation != nullptr)
+        relation->Serialize(out);
+    return true;
 }
 
 void AsmLinkSerialize::AddRelEntity()

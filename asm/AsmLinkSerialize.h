@@ -12,11 +12,15 @@ public:
     explicit AsmLinkSerialize(OrvQLNEntity* metaEntity);
 
     void SynchFromLink();
+    // Writes the link's records as SynchFromLink and Serialize would; a plain
+    // link's meta record is written straight from the link.
+    void Write(std::ostream* out);
     void SynchToLink();
     AsmLink* GetLink() const { return mLink; }
 
 private:
     void SynchFromMetaData();
+    bool WriteRecord(std::ostream& out);
     void AddRelEntity();
     void SynchToFatherAndChild();
     void SynchToMetaData();

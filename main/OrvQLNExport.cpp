@@ -704,8 +704,7 @@ void OrvQLNExport::OutAsmLinkAsAsm(AsmLink* link)
     const char* context = "OrvQLNExport::OutAsmLinkAsAsm";
     TraceLine(context, "Entering with ", link);
     AsmLinkSerialize serializer(link);
-    serializer.SynchFromLink();
-    serializer.Serialize(mInternalStream.get());
+    serializer.Write(mInternalStream.get());
     TraceLine(context, "Exiting for ", link);
 }
 

@@ -2645,6 +2645,114 @@ void OrvQLNEntity::WriteEntity(std::ostream& out, uint64_t serial) const
     SerializeLists(out);
 }
 
+bool OrvQLNEntity::WriteRecord(std::ostream& out, const std::string& type, const RecordValue* values, size_t count)
+{
+    // What would trace the entity or write it from a working copy.
+    static const std::string kTrace = "OrvQLNEntity";
+    static const std::string kDebug = "ORVQLNDEBUG";
+    static const std::string kTrace2 = "OrvQLNEntity2";
+    static const std::string kDebug2 = "ORVQLNDEBUG2";
+    if (OrvSystemTools::TestSwitchIsSetTo(kTrace) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug) != 0 ||
+        OrvSystemTools::TestSwitchIsSetTo(kTrace2) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug2) != 0)
+        return false;
+    EntityRegistry& registry = Registry();
+    if (registry.attrAccessTrace == -1)
+        registry.attrAccessTrace = TestSwitch("DumpEntityAttrAccess") ? 1 : 0;
+    if (registry.entityGrid == -1)
+    {
+        registry.entityGrid =
+            OrvQLNRunModes::GetQlnMode() == kQlnModeImportPatch || TestSwitch("DontUseEntityGrid") ? 0 : 1;
+    }
+    if (registry.attrAccessTrace > 0)
+        return false;
+    const TypeFacts& facts = FactsOf(type);
+    const bool relation =
+        facts.relationKept ? facts.relation != 0 : OrvQLNTypeUtils::IsRegisteredRelType(*facts.registered) != 0;
+    // The class the entity would hold must pass the checks of writing
+    // unchanged, and a relation's missing ends must not hide it.
+    if (!facts.known || *facts.registered != type || IsMatrixAttrName(*facts.type))
+        return false;
+    if (OrvQLNRunModes::GetQlnFolderWriteMode() != 1)
+    {
+        if (facts.file != 0 ? OrvQLNTypeUtils::Get121StyleClass(type) != type
+                            : relation && OrvQLNTypeUtils::Get121StyleRelType(type) != type)
+            return false;
+        if (relation && (type == "j2PProDc" || type == "j2Attach"))
+            return false;
+    }
+    if (relation && EffectivelySerializeById(std::string()) == 0)
+        return false;
+    static const std::string kClass = "Class";
+    static const uint32_t kClassName = InternName(kClass);
+    // The names as the entity would hold them, reused from record to record.
+    static std::vector<std::pair<uint32_t, const std::string*>> names;
+    names.clear();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const std::string given(values[i].name);
+        if (given == "x-id" || given == "Notedata")
+            return false;
+        uint32_t id = 0;
+        if (!FindGivenName(given, &id))
+            id = InternName(NormalizeAttrName(given));
+        const std::string& name = Names().names[id];
+        if (id == kClassName || IsMatrixAttrName(name) ||
+            (relation && (IsRelationEnd(name) || name == "Class1" || name == "Class2")))
+            return false;
+        for (const auto& known : names)
+        {
+            if (known.first == id)
+                return false;
+        }
+        names.emplace_back(id, &name);
+    }
+    // The inflation class would be swapped over on a working copy.
+    uint32_t inflation = 0;
+    if (WriteInflationClassActive() && FindGivenName("J0inflationsourceclass", &inflation))
+    {
+        for (const auto& known : names)
+        {
+            if (known.first == inflation)
+                return false;
+        }
+    }
+    // The entity's own serial names it; writing it would use up the next.
+    const uint64_t serial = registry.nextSerial;
+    registry.nextSerial += 2;
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%016" PRIX64, serial);
+    const std::string prefixedId = std::string("ID") + hex;
+    const bool latin1 = OrvQLNFile::GetQLNOutEncoding() == ORV_QLN_ATTR_ENCODING_ISO8859;
+    std::string text;
+    text.reserve(64 * (count + 3));
+    text.append("<").append(*facts.type).append(" x-id=\"");
+    if (latin1)
+        text.append(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(prefixedId)));
+    else
+        AppendEscaped(AppendEscaped(text, "ID"), hex);
+    text.append("\"\n");
+    const auto append = [&text, &prefixedId, latin1](const std::string& name, std::string_view value)
+    {
+        if (value.starts_with(kPlaceholderStart) && value.find(kPlaceholderMiddle) != std::string_view::npos)
+        {
+            OrvQuorel::PrintSevereWarning("Attribute >" + name + "< of qln entity " + prefixedId +
+                                          " holds no value but >" + std::string(value) + "<, it is not written");
+            return;
+        }
+        text.append("  ").append(name).append("=\"");
+        if (latin1)
+            text.append(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(std::string(value)))).append("\"\n");
+        else
+            AppendEscaped(text, value).append("\"\n");
+    };
+    append(kClass, *facts.registered);
+    for (size_t i = 0; i < count; ++i)
+        append(*names[i].second, values[i].value);
+    text.append("/>\n");
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return true;
+}
+
 void OrvQLNEntity::SerializeLists(std::ostream& out) const
 {
     for (size_t position = 0; position < mAttributes.size(); ++position)

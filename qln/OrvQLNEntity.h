@@ -236,6 +236,19 @@ public:
     // matrix and list attributes; nothing when it is not written in the
     // current serialization mode. The entity itself is not changed.
     void Serialize(std::ostream& out) const;
+    // One value of a record written by WriteRecord.
+    struct RecordValue
+    {
+        const char* name;
+        std::string_view value;
+    };
+    // Writes the record that Serialize would write for a new entity of the
+    // type named by its own serial (as node and link records are) holding
+    // these UTF-8 values set in this order, without making the entity; the
+    // serials it would take are used up all the same. False, writing
+    // nothing, where that entity would be written another way: traced
+    // entities, class checks, matrix, id or repeated names.
+    static bool WriteRecord(std::ostream& out, const std::string& type, const RecordValue* values, size_t count);
     int EffectivelySerialize() const;
     // 1 when no entity is registered under the id (with or without "ID").
     static int EffectivelySerializeById(const std::string& id);

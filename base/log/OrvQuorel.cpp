@@ -392,8 +392,8 @@ bool OrvQuorel::DebugLineIsWritten(int target, int force)
     return (w.showsDebug && target != 3) || (target != 2 && DebugToConsole(w));
 }
 
-void OrvQuorel::DebugOutput(const std::string& context, const std::string& text, const std::string& detail, int,
-                            int target, int frame, int force, int stamp)
+void OrvQuorel::DebugOutput(std::string_view context, std::string_view text, std::string_view detail, int, int target,
+                            int frame, int force, int stamp)
 {
     if (!DebugLineIsWritten(target, force))
     {
@@ -404,10 +404,13 @@ void OrvQuorel::DebugOutput(const std::string& context, const std::string& text,
     }
     if (context.empty())
     {
-        ConsoleOutput(text, detail, ORV_OUT_DEBUG, target, frame, force, stamp);
+        ConsoleOutput(std::string(text), std::string(detail), ORV_OUT_DEBUG, target, frame, force, stamp);
         return;
     }
-    ConsoleOutput(FillUp("[" + context + "] ", 45, false, ' ') + text, detail, ORV_OUT_DEBUG, target, frame, force,
+    std::string head;
+    head.reserve(context.size() + 3);
+    head.append("[").append(context).append("] ");
+    ConsoleOutput(FillUp(head, 45, false, ' ').append(text), std::string(detail), ORV_OUT_DEBUG, target, frame, force,
                   stamp);
 }
 

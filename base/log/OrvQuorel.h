@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/log/OrvSevereWarning.h"
@@ -37,8 +38,9 @@ public:
     static void PrintError(const std::string& text, const std::string& detail = "", int type = 0, int target = 1,
                            int frame = 0, int force = 0, int stamp = 0);
     static void PrintInfoForced(const std::string& text, const std::string& detail = "");
-    static void DebugOutput(const std::string& context, const std::string& text, const std::string& detail = "",
-                            int type = 0, int target = 1, int frame = 0, int force = 0, int stamp = 0);
+    // Views, so a line the verbosity drops makes no string from a literal.
+    static void DebugOutput(std::string_view context, std::string_view text, std::string_view detail = {}, int type = 0,
+                            int target = 1, int frame = 0, int force = 0, int stamp = 0);
     // Whether a debug line of that target reaches any log. A caller whose text
     // is costly builds it only then; DebugOutput counts the line either way.
     static bool DebugLineIsWritten(int target = 1, int force = 0);

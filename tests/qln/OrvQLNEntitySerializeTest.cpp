@@ -1,4 +1,8 @@
+#include <cstdio>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "qln/OrvQLNExportUtils.h"
 #include "tests/qln/QlnTestSupport.h"
@@ -269,5 +273,75 @@ TEST_F(OrvQLNEntitySerializeTest, EscapingRoundTrips)
     OrvQLNEntity entity("J0prtmst", ORV_QLN_SOURCE_INFILE);
     entity.SetId("7\"&\n", 0);
     EXPECT_EQ(Write(entity).rfind("<J0prtmst x-id=\"ID7&quot;&amp;&#xA;\"\n", 0), 0u);
+}
+
+// Link records are written from their values without an entity: the text,
+// the warnings and the serials used up must be those of the entity.
+TEST_F(OrvQLNEntitySerializeTest, ARecordWrittenStraightEqualsItsEntity)
+{
+    const std::vector<std::pair<const char*, std::string>> values = {
+        {"Asm-link-id", "7"},
+        {"Matrix00", "1.0000000"},
+        {"Instancename", "a\"b<c>&\t\n'"},
+        {"Product_description", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"Rel_count", ""},
+        {"Unset", "<x: unknown attrval for attr [y]>"}};
+    const auto serialAfter = [](const OrvQLNEntity& entity, int steps)
+    {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%016llX",
+                      std::stoull(entity.GetAddressAsStr(), nullptr, 16) + static_cast<unsigned long long>(steps));
+        return std::string(hex);
+    };
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    for (const OrvQLNAttrEncoding encoding : {ORV_QLN_ATTR_ENCODING_UTF8, ORV_QLN_ATTR_ENCODING_ISO8859})
+    {
+        SCOPED_TRACE(encoding);
+        OrvQLNFile::SetQLNOutEncoding(encoding);
+        std::string byEntity;
+        std::string entityId;
+        {
+            ClearLogs();
+            OrvQLNEntity entity("Internal_entity_type_asmlink", ORV_QLN_SOURCE_INTERNAL);
+            entityId = entity.GetAddressAsStr();
+            entity.SetId(entityId, 0);
+            for (const auto& [name, value] : values)
+                entity.SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);
+            byEntity = Write(entity);
+            EXPECT_TRUE(Logged("Attribute >Unset< of qln entity ID" + entityId + " holds no value")) << Log();
+        }
+        const OrvQLNEntity before("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+        std::vector<OrvQLNEntity::RecordValue> record;
+        for (const auto& [name, value] : values)
+            record.push_back({name, value});
+        ClearLogs();
+        std::ostringstream out;
+        ASSERT_TRUE(OrvQLNEntity::WriteRecord(out, "Internal_entity_type_asmlink", record.data(), record.size()));
+        const std::string recordId = serialAfter(before, 1);
+        std::string expected = byEntity;
+        for (size_t at = expected.find(entityId); at != std::string::npos; at = expected.find(entityId, at))
+            expected.replace(at, entityId.size(), recordId);
+        EXPECT_EQ(out.str(), expected);
+        EXPECT_TRUE(Logged("Attribute >Unset< of qln entity ID" + recordId + " holds no value")) << Log();
+        // The entity's own serial and the one its writing takes.
+        const OrvQLNEntity after("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+        EXPECT_EQ(after.GetAddressAsStr(), serialAfter(before, 3));
+    }
+
+    // Names an entity would treat otherwise leave the record to the entity.
+    for (const char* name : {"x-id", "Class", "Notedata", "j0StandardsMatrix"})
+    {
+        SCOPED_TRACE(name);
+        const OrvQLNEntity before("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+        const OrvQLNEntity::RecordValue value{name, "1"};
+        std::ostringstream out;
+        EXPECT_FALSE(OrvQLNEntity::WriteRecord(out, "Internal_entity_type_asmlink", &value, 1));
+        EXPECT_EQ(out.str(), "");
+        const OrvQLNEntity after("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+        EXPECT_EQ(after.GetAddressAsStr(), serialAfter(before, 1));
+    }
+    const OrvQLNEntity::RecordValue twice[] = {{"Rel_count", "1"}, {"Rel_count", "2"}};
+    std::ostringstream out;
+    EXPECT_FALSE(OrvQLNEntity::WriteRecord(out, "Internal_entity_type_asmlink", twice, 2));
 }
 } // namespace
