@@ -1,6 +1,10 @@
 #include "asm/AsmLinkSerialize.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "asm/AsmLink.h"
 #include "asm/AsmNode.h"
@@ -120,6 +124,30 @@ void AsmLinkSerialize::Write(std::ostream* out)
     Serialize(out);
 }
 
+namespace
+{
+// The names of a link's meta record in the order SynchFromMetaData sets them,
+// with the relation entity's id or without.
+OrvQLNEntity::RecordLayout& LinkLayout(bool withRelation)
+{
+    static const auto names = [](bool relation)
+    {
+        std::vector<std::string> list = {"Asm-link-id", "Asm-link-father-id", "Asm-link-child-id"};
+        for (const auto& row : kMatrixNames)
+            list.insert(list.end(), std::begin(row), std::end(row));
+        list.insert(list.end(), std::begin(kTranslationNames), std::end(kTranslationNames));
+        list.insert(list.end(), {"Scale", "Visstate", "Instancename", "Product_description", "Rel_count"});
+        if (relation)
+            list.push_back(AsmSerialize::GetEntityTypeAsString(ASM_SER_ENTITY_TYPE_QLN_REL_ENTITY));
+        list.insert(list.end(), {"Asm-link-father-key", "Asm-link-child-key"});
+        return list;
+    };
+    static OrvQLNEntity::RecordLayout with("Internal_entity_type_asmlink", names(true));
+    static OrvQLNEntity::RecordLayout without("Internal_entity_type_asmlink", names(false));
+    return withRelation ? with : without;
+}
+} // namespace
+
 bool AsmLinkSerialize::WriteRecord(std::ostream& out)
 {
     const AsmNode* father = mLink->GetFather();
@@ -130,7 +158,6 @@ bool AsmLinkSerialize::WriteRecord(std::ostream& out)
     double translation[3];
     double scale = 1.0;
     mLink->GetTransformation(rotation, translation, scale);
-    // The values in the order SynchFromMetaData sets them.
     std::string numbers[13];
     for (int i = 0; i < 3; ++i)
     {
@@ -147,30 +174,21 @@ bool AsmLinkSerialize::WriteRecord(std::ostream& out)
     const std::string description = mLink->GetProductDescription();
     const std::string relCount = mLink->GetRelCountAsString();
     OrvQLNEntity* relation = mLink->GetQlnEntity();
-    const std::string relationName = GetEntityTypeAsString(ASM_SER_ENTITY_TYPE_QLN_REL_ENTITY);
     const std::string relationId = relation != nullptr ? relation->GetOutputId() : std::string();
     const std::string fatherKey = AsmNodeSerialize::GetNodeKey(father);
     const std::string childKey = AsmNodeSerialize::GetNodeKey(child);
-    OrvQLNEntity::RecordValue values[25] = {
-        {"Asm-link-id", id}, {"Asm-link-father-id", fatherId}, {"Asm-link-child-id", childId}};
+    std::string_view values[25] = {id, fatherId, childId};
     size_t count = 3;
-    for (int i = 0; i < 3; ++i)
-    {
-        for (int j = 0; j < 3; ++j)
-            values[count++] = {kMatrixNames[i][j], numbers[3 * i + j]};
-    }
-    for (int i = 0; i < 3; ++i)
-        values[count++] = {kTranslationNames[i], numbers[9 + i]};
-    values[count++] = {"Scale", numbers[12]};
-    values[count++] = {"Visstate", visState};
-    values[count++] = {"Instancename", instanceName};
-    values[count++] = {"Product_description", description};
-    values[count++] = {"Rel_count", relCount};
+    for (const std::string& number : numbers)
+        values[count++] = number;
+    for (const std::string* text : {&visState, &instanceName, &description, &relCount})
+        values[count++] = *text;
     if (relation != nullptr)
-        values[count++] = {relationName.c_str(), relationId};
-    values[count++] = {"Asm-link-father-key", fatherKey};
-    values[count++] = {"Asm-link-child-key", childKey};
-    if (!OrvQLNEntity::WriteRecord(out, "Internal_entity_type_asmlink", values, count))
+        values[count++] = relationId;
+    values[count++] = fatherKey;
+    values[count++] = childKey;
+    OrvQLNEntity::RecordLayout& layout = LinkLayout(relation != nullptr);
+    if (count != layout.Size() || !OrvQLNEntity::WriteRecord(out, layout, values))
         return false;
     // Then the link's relation entity, as Serialize takes the roles in turn.
     if (relation != nullptr)

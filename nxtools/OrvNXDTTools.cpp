@@ -162,11 +162,14 @@ void OrvNXDTTools::AddDesignTablesToGlobalAsm(AsmStruct* asmStruct, int useNewNa
     Debug(context, "Exiting");
 }
 
-void OrvNXDTTools::AddDesignTablesToAsmStruct(AsmStruct* asmStruct, AsmNode* node, int useNewNames, int addOnlyDeps,
-                                              std::ostream* infoStream)
+namespace
+{
+// The walk below a node: whether to analyse at all was asked once at its top.
+void AddDesignTablesBelow(AsmStruct* asmStruct, AsmNode* node, int useNewNames, int addOnlyDeps,
+                          std::ostream* infoStream)
 {
     const char* const context = "OrvNXDTTools::AddDesignTablesToAsmStruct";
-    if (node == nullptr || SkipAnalysis(context))
+    if (node == nullptr)
         return;
     if (!Visited().insert(node).second)
     {
@@ -179,11 +182,20 @@ void OrvNXDTTools::AddDesignTablesToAsmStruct(AsmStruct* asmStruct, AsmNode* nod
     for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
         children.push_back(node->GetChildLink(i)->GetChild());
     for (AsmNode* child : children)
-        AddDesignTablesToAsmStruct(asmStruct, child, useNewNames, addOnlyDeps, infoStream);
+        AddDesignTablesBelow(asmStruct, child, useNewNames, addOnlyDeps, infoStream);
     // NX drawings are not analysed.
     if (AsmStructUtils::NodeIsA(node, std::vector<int>{21, 22}) != 0)
-        AddDesignTablesToAsmNode(asmStruct, node, useNewNames, addOnlyDeps, infoStream);
+        OrvNXDTTools::AddDesignTablesToAsmNode(asmStruct, node, useNewNames, addOnlyDeps, infoStream);
     Debug(context, "Exiting");
+}
+} // namespace
+
+void OrvNXDTTools::AddDesignTablesToAsmStruct(AsmStruct* asmStruct, AsmNode* node, int useNewNames, int addOnlyDeps,
+                                              std::ostream* infoStream)
+{
+    if (node == nullptr || SkipAnalysis("OrvNXDTTools::AddDesignTablesToAsmStruct"))
+        return;
+    AddDesignTablesBelow(asmStruct, node, useNewNames, addOnlyDeps, infoStream);
 }
 
 void OrvNXDTTools::AddDesignTablesToAsmNode(AsmStruct* asmStruct, AsmNode* node, int useNewNames, int addOnlyDeps,

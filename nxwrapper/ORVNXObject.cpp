@@ -472,7 +472,7 @@ int ORVNXObject::DoTrackMe()
     return m_trackMe;
 }
 
-void ORVNXObject::TrackObject(const std::string& context, void* address)
+void ORVNXObject::TrackObject(const char* context, void* address)
 {
     ++m_trackCounter;
     if (!DoTrackMe())

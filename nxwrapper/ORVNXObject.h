@@ -76,7 +76,9 @@ public:
     virtual void DumpTimelyValidities(int indent);
     virtual void SetTrackMe();
     virtual int DoTrackMe();
-    virtual void TrackObject(const std::string& context, void* address);
+    // The context is a method name: a call on an object nobody tracks makes no string.
+    virtual void TrackObject(const char* context, void* address);
+    void TrackObject(const std::string& context, void* address) { TrackObject(context.c_str(), address); }
     // Buffers of kNameBuffer bytes.
     virtual void GetClassIdAsStringC(char* buffer);
     virtual void CharacteristicNameC(char* buffer);

@@ -2645,7 +2645,40 @@ void OrvQLNEntity::WriteEntity(std::ostream& out, uint64_t serial) const
     SerializeLists(out);
 }
 
-bool OrvQLNEntity::WriteRecord(std::ostream& out, const std::string& type, const RecordValue* values, size_t count)
+OrvQLNEntity::RecordLayout::RecordLayout(std::string type, std::vector<std::string> names)
+    : mType(std::move(type)), mNames(std::move(names))
+{
+}
+
+namespace
+{
+// The names as an entity would hold them under the current normal form.
+void PrepareLayout(std::vector<std::string>& names, std::vector<uint32_t>& ids, std::vector<std::string>& leads,
+                   bool& plain, bool& relationEnds)
+{
+    static const uint32_t kClassName = InternName("Class");
+    plain = true;
+    relationEnds = false;
+    ids.clear();
+    leads.clear();
+    for (const std::string& given : names)
+    {
+        uint32_t id = 0;
+        if (!FindGivenName(given, &id))
+            id = InternName(OrvQLNEntity::NormalizeAttrName(given));
+        const std::string& name = Names().names[id];
+        if (given == "x-id" || given == "Notedata" || id == kClassName || IsMatrixAttrName(name) ||
+            std::find(ids.begin(), ids.end(), id) != ids.end())
+            plain = false;
+        if (IsRelationEnd(name) || name == "Class1" || name == "Class2")
+            relationEnds = true;
+        ids.push_back(id);
+        leads.push_back("  " + name + "=\"");
+    }
+}
+} // namespace
+
+bool OrvQLNEntity::WriteRecord(std::ostream& out, RecordLayout& layout, const std::string_view* values)
 {
     // What would trace the entity or write it from a working copy.
     static const std::string kTrace = "OrvQLNEntity";
@@ -2665,12 +2698,13 @@ bool OrvQLNEntity::WriteRecord(std::ostream& out, const std::string& type, const
     }
     if (registry.attrAccessTrace > 0)
         return false;
+    const std::string& type = layout.mType;
     const TypeFacts& facts = FactsOf(type);
     const bool relation =
         facts.relationKept ? facts.relation != 0 : OrvQLNTypeUtils::IsRegisteredRelType(*facts.registered) != 0;
     // The class the entity would hold must pass the checks of writing
     // unchanged, and a relation's missing ends must not hide it.
-    if (!facts.known || *facts.registered != type || IsMatrixAttrName(*facts.type))
+    if (!facts.known || *facts.registered != type || IsMatrixAttrName(TypeNameOf(facts.type)))
         return false;
     if (OrvQLNRunModes::GetQlnFolderWriteMode() != 1)
     {
@@ -2682,72 +2716,52 @@ bool OrvQLNEntity::WriteRecord(std::ostream& out, const std::string& type, const
     }
     if (relation && EffectivelySerializeById(std::string()) == 0)
         return false;
-    static const std::string kClass = "Class";
-    static const uint32_t kClassName = InternName(kClass);
-    // The names as the entity would hold them, reused from record to record.
-    static std::vector<std::pair<uint32_t, const std::string*>> names;
-    names.clear();
-    for (size_t i = 0; i < count; ++i)
+    const int qlnification = OrvQLNTypeUtils::GetQlnification();
+    if (layout.mQlnification != qlnification)
     {
-        const std::string given(values[i].name);
-        if (given == "x-id" || given == "Notedata")
-            return false;
-        uint32_t id = 0;
-        if (!FindGivenName(given, &id))
-            id = InternName(NormalizeAttrName(given));
-        const std::string& name = Names().names[id];
-        if (id == kClassName || IsMatrixAttrName(name) ||
-            (relation && (IsRelationEnd(name) || name == "Class1" || name == "Class2")))
-            return false;
-        for (const auto& known : names)
-        {
-            if (known.first == id)
-                return false;
-        }
-        names.emplace_back(id, &name);
+        PrepareLayout(layout.mNames, layout.mIds, layout.mLeads, layout.mPlain, layout.mNamesRelationEnds);
+        layout.mQlnification = qlnification;
     }
+    if (!layout.mPlain || (relation && layout.mNamesRelationEnds))
+        return false;
     // The inflation class would be swapped over on a working copy.
     uint32_t inflation = 0;
-    if (WriteInflationClassActive() && FindGivenName("J0inflationsourceclass", &inflation))
-    {
-        for (const auto& known : names)
-        {
-            if (known.first == inflation)
-                return false;
-        }
-    }
+    if (WriteInflationClassActive() && FindGivenName("J0inflationsourceclass", &inflation) &&
+        std::find(layout.mIds.begin(), layout.mIds.end(), inflation) != layout.mIds.end())
+        return false;
     // The entity's own serial names it; writing it would use up the next.
     const uint64_t serial = registry.nextSerial;
     registry.nextSerial += 2;
     char hex[32];
     std::snprintf(hex, sizeof hex, "%016" PRIX64, serial);
-    const std::string prefixedId = std::string("ID") + hex;
     const bool latin1 = OrvQLNFile::GetQLNOutEncoding() == ORV_QLN_ATTR_ENCODING_ISO8859;
-    std::string text;
-    text.reserve(64 * (count + 3));
-    text.append("<").append(*facts.type).append(" x-id=\"");
+    // One text for every record: its room is kept from record to record.
+    static std::string text;
+    text.clear();
+    text.append("<").append(TypeNameOf(facts.type)).append(" x-id=\"");
     if (latin1)
-        text.append(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(prefixedId)));
+        text.append(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(std::string("ID") + hex)));
     else
-        AppendEscaped(AppendEscaped(text, "ID"), hex);
+        text.append("ID").append(hex);
     text.append("\"\n");
-    const auto append = [&text, &prefixedId, latin1](const std::string& name, std::string_view value)
+    const auto append = [latin1, &hex](std::string_view lead, const std::string& name, std::string_view value)
     {
         if (value.starts_with(kPlaceholderStart) && value.find(kPlaceholderMiddle) != std::string_view::npos)
         {
-            OrvQuorel::PrintSevereWarning("Attribute >" + name + "< of qln entity " + prefixedId +
-                                          " holds no value but >" + std::string(value) + "<, it is not written");
+            OrvQuorel::PrintSevereWarning("Attribute >" + name + "< of qln entity ID" + hex + " holds no value but >" +
+                                          std::string(value) + "<, it is not written");
             return;
         }
-        text.append("  ").append(name).append("=\"");
+        text.append(lead);
         if (latin1)
             text.append(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(std::string(value)))).append("\"\n");
         else
             AppendEscaped(text, value).append("\"\n");
     };
-    append(kClass, *facts.registered);
-    for (size_t i = 0; i < count; ++i)
-        append(*names[i].second, values[i].value);
+    static const std::string kClass = "Class";
+    append("  Class=\"", kClass, *facts.registered);
+    for (size_t i = 0; i < layout.mIds.size(); ++i)
+        append(layout.mLeads[i], Names().names[layout.mIds[i]], values[i]);
     text.append("/>\n");
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     return true;

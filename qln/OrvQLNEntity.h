@@ -236,19 +236,36 @@ public:
     // matrix and list attributes; nothing when it is not written in the
     // current serialization mode. The entity itself is not changed.
     void Serialize(std::ostream& out) const;
-    // One value of a record written by WriteRecord.
-    struct RecordValue
+    // The type and attribute names of records written by WriteRecord. The
+    // names' normal form is looked up at the first record and again only when
+    // the way names are normalized changes.
+    class RecordLayout
     {
-        const char* name;
-        std::string_view value;
+    public:
+        RecordLayout(std::string type, std::vector<std::string> names);
+        size_t Size() const { return mNames.size(); }
+
+    private:
+        friend class OrvQLNEntity;
+        std::string mType;
+        std::vector<std::string> mNames;
+        int mQlnification = -1;
+        // False when an entity would hold or treat one of the names otherwise.
+        bool mPlain = false;
+        // Names a relation entity treats otherwise.
+        bool mNamesRelationEnds = false;
+        std::vector<uint32_t> mIds;
+        // "  Name=\"" per name, as the entity would write it.
+        std::vector<std::string> mLeads;
     };
     // Writes the record that Serialize would write for a new entity of the
-    // type named by its own serial (as node and link records are) holding
-    // these UTF-8 values set in this order, without making the entity; the
-    // serials it would take are used up all the same. False, writing
-    // nothing, where that entity would be written another way: traced
-    // entities, class checks, matrix, id or repeated names.
-    static bool WriteRecord(std::ostream& out, const std::string& type, const RecordValue* values, size_t count);
+    // layout's type named by its own serial (as node and link records are)
+    // holding the layout's names with these UTF-8 values (one per name, set
+    // in that order), without making the entity; the serials it would take
+    // are used up all the same. False, writing nothing, where that entity
+    // would be written another way: traced entities, class checks, matrix,
+    // id or repeated names.
+    static bool WriteRecord(std::ostream& out, RecordLayout& layout, const std::string_view* values);
     int EffectivelySerialize() const;
     // 1 when no entity is registered under the id (with or without "ID").
     static int EffectivelySerializeById(const std::string& id);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cinttypes>
 #include <clocale>
@@ -119,15 +120,17 @@ bool PathExists(const std::string& path)
 
 char* OrvSystemTools::Lltoa(int64_t value)
 {
+    // The same digits printf gives, without parsing a format.
     char* b = NextBuffer();
-    std::snprintf(b, kBufferSize, "%" PRId64, value);
+    *std::to_chars(b, b + kBufferSize - 1, value).ptr = '\0';
     return b;
 }
 
 char* OrvSystemTools::Ultoa(uint32_t value)
 {
+    // The same digits printf gives, without parsing a format.
     char* b = NextBuffer();
-    std::snprintf(b, kBufferSize, "%" PRIu32, value);
+    *std::to_chars(b, b + kBufferSize - 1, value).ptr = '\0';
     return b;
 }
 
@@ -1047,7 +1050,7 @@ int64_t OrvSystemTools::GetHash(const std::string& text)
 
 std::string OrvSystemTools::GetHashAsStr(const std::string& text)
 {
-    return Lltoa(GetHash(text));
+    return std::to_string(GetHash(text));
 }
 
 // Paths are written with '/' on this platform; '\' is only read in incoming paths.

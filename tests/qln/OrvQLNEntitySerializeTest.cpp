@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -279,7 +280,7 @@ TEST_F(OrvQLNEntitySerializeTest, EscapingRoundTrips)
 // the warnings and the serials used up must be those of the entity.
 TEST_F(OrvQLNEntitySerializeTest, ARecordWrittenStraightEqualsItsEntity)
 {
-    const std::vector<std::pair<const char*, std::string>> values = {
+    const std::vector<std::pair<std::string, std::string>> values = {
         {"Asm-link-id", "7"},
         {"Matrix00", "1.0000000"},
         {"Instancename", "a\"b<c>&\t\n'"},
@@ -293,6 +294,14 @@ TEST_F(OrvQLNEntitySerializeTest, ARecordWrittenStraightEqualsItsEntity)
                       std::stoull(entity.GetAddressAsStr(), nullptr, 16) + static_cast<unsigned long long>(steps));
         return std::string(hex);
     };
+    std::vector<std::string> names;
+    std::vector<std::string_view> texts;
+    for (const auto& [name, value] : values)
+    {
+        names.push_back(name);
+        texts.push_back(value);
+    }
+    OrvQLNEntity::RecordLayout layout("Internal_entity_type_asmlink", names);
     OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
     for (const OrvQLNAttrEncoding encoding : {ORV_QLN_ATTR_ENCODING_UTF8, ORV_QLN_ATTR_ENCODING_ISO8859})
     {
@@ -310,38 +319,39 @@ TEST_F(OrvQLNEntitySerializeTest, ARecordWrittenStraightEqualsItsEntity)
             byEntity = Write(entity);
             EXPECT_TRUE(Logged("Attribute >Unset< of qln entity ID" + entityId + " holds no value")) << Log();
         }
-        const OrvQLNEntity before("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
-        std::vector<OrvQLNEntity::RecordValue> record;
-        for (const auto& [name, value] : values)
-            record.push_back({name, value});
-        ClearLogs();
-        std::ostringstream out;
-        ASSERT_TRUE(OrvQLNEntity::WriteRecord(out, "Internal_entity_type_asmlink", record.data(), record.size()));
-        const std::string recordId = serialAfter(before, 1);
-        std::string expected = byEntity;
-        for (size_t at = expected.find(entityId); at != std::string::npos; at = expected.find(entityId, at))
-            expected.replace(at, entityId.size(), recordId);
-        EXPECT_EQ(out.str(), expected);
-        EXPECT_TRUE(Logged("Attribute >Unset< of qln entity ID" + recordId + " holds no value")) << Log();
-        // The entity's own serial and the one its writing takes.
-        const OrvQLNEntity after("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
-        EXPECT_EQ(after.GetAddressAsStr(), serialAfter(before, 3));
+        // Twice: the second record takes the names as the first found them.
+        for (int round = 0; round < 2; ++round)
+        {
+            const OrvQLNEntity before("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+            ClearLogs();
+            std::ostringstream out;
+            ASSERT_TRUE(OrvQLNEntity::WriteRecord(out, layout, texts.data()));
+            const std::string recordId = serialAfter(before, 1);
+            std::string expected = byEntity;
+            for (size_t at = expected.find(entityId); at != std::string::npos; at = expected.find(entityId, at))
+                expected.replace(at, entityId.size(), recordId);
+            EXPECT_EQ(out.str(), expected);
+            EXPECT_TRUE(Logged("Attribute >Unset< of qln entity ID" + recordId + " holds no value")) << Log();
+            // The entity's own serial and the one its writing takes.
+            const OrvQLNEntity after("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
+            EXPECT_EQ(after.GetAddressAsStr(), serialAfter(before, 3));
+        }
     }
 
     // Names an entity would treat otherwise leave the record to the entity.
-    for (const char* name : {"x-id", "Class", "Notedata", "j0StandardsMatrix"})
+    const std::vector<std::vector<std::string>> others = {
+        {"x-id"}, {"Class"}, {"Notedata"}, {"j0StandardsMatrix"}, {"Rel_count", "Rel_count"}};
+    for (const std::vector<std::string>& list : others)
     {
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(list.front());
+        OrvQLNEntity::RecordLayout other("Internal_entity_type_asmlink", list);
+        const std::vector<std::string_view> ones(list.size(), "1");
         const OrvQLNEntity before("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
-        const OrvQLNEntity::RecordValue value{name, "1"};
         std::ostringstream out;
-        EXPECT_FALSE(OrvQLNEntity::WriteRecord(out, "Internal_entity_type_asmlink", &value, 1));
+        EXPECT_FALSE(OrvQLNEntity::WriteRecord(out, other, ones.data()));
         EXPECT_EQ(out.str(), "");
         const OrvQLNEntity after("J0prtmst", ORV_QLN_SOURCE_INTERNAL);
         EXPECT_EQ(after.GetAddressAsStr(), serialAfter(before, 1));
     }
-    const OrvQLNEntity::RecordValue twice[] = {{"Rel_count", "1"}, {"Rel_count", "2"}};
-    std::ostringstream out;
-    EXPECT_FALSE(OrvQLNEntity::WriteRecord(out, "Internal_entity_type_asmlink", twice, 2));
 }
 } // namespace
