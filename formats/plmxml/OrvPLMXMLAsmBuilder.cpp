@@ -277,6 +277,8 @@ int OrvPLMXMLAsmBuilder::BuildAsmNodes()
     const bool any = !mpReader->GetParts().empty();
     const std::string inFileDir = any ? OrvFolderTools::GetInFileDir() : std::string();
     const std::string outFileDir = any ? OrvFolderTools::GetOutFileDir() : std::string();
+    // Appending the nodes then grows nothing.
+    g_MasterAsmStruct.ReserveNodes(static_cast<size_t>(g_MasterAsmStruct.GetNumNodes()) + descriptions.size());
     size_t index = 0;
     for (NodeDescription& description : descriptions)
     {

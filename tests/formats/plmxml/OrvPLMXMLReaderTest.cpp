@@ -92,7 +92,8 @@ TEST_F(OrvPLMXMLReaderTest, ReferencesAndTransformsInEveryLayout)
 }
 
 // Every number form strtod reads gives strtod's value to the last bit,
-// whichever way it is read; the forms it refuses refuse the transform.
+// whichever way it is read (near the end of the text and with more text
+// after it); the forms it refuses refuse the transform.
 TEST_F(OrvPLMXMLReaderTest, TransformNumbersReadAsStrtodReadsThem)
 {
     const char* const read[] = {"-0.0400000000",
@@ -113,30 +114,48 @@ TEST_F(OrvPLMXMLReaderTest, TransformNumbersReadAsStrtodReadsThem)
                                 "-99999999.9999999",
                                 "0.12345678",
                                 "1.23456789012345",
-                                "87654321"};
-    const char* const refused[] = {"1.2.3", "-", ".", "1e999", "1,5", "--1", "1234567a", "0.1234567:"};
+                                "87654321",
+                                "-0.0000000000",
+                                "1234567.12345678",
+                                "1234567.123456789",
+                                "7.123456789012345",
+                                "0.00000000",
+                                "19.9990000000"};
+    const char* const refused[] = {"1.2.3", "-", ".", "1e999", "1,5", "--1", "1234567a", "0.1234567:", "1.00000000x"};
+    // The number last but three, and first.
+    const auto transforms = [](const std::string& number, const char* next)
+    {
+        return "<Instance><Transform>1 0 0 0 0 1 0 0 0 0 1 0 " + number + " " + next +
+               " 0 1</Transform></Instance>\n<Instance><Transform>" + number +
+               " 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</Transform></Instance>\n";
+    };
     std::string document = "<InstanceGraph rootRefs=\"\"/>\n";
     for (const char* number : read)
-        document +=
-            std::string("<Instance><Transform>1 0 0 0 0 1 0 0 0 0 1 0 ") + number + " 0 0 1</Transform></Instance>\n";
+        document += transforms(number, "0");
     for (const char* number : refused)
-        document +=
-            std::string("<Instance><Transform>1 0 0 0 0 1 0 0 0 0 1 0 ") + number + " 7 0 1</Transform></Instance>\n";
+        document += transforms(number, "7");
     const auto& instances = Read(Document(document)).GetInstances();
-    ASSERT_EQ(instances.size(), std::size(read) + std::size(refused));
+    ASSERT_EQ(instances.size(), 2 * (std::size(read) + std::size(refused)));
     size_t i = 0;
     for (const char* number : read)
     {
-        const double expected = std::strtod(number, nullptr) * 1000.0;
-        const double got = instances[i++].mTranslation[0];
-        EXPECT_EQ(got, expected) << number;
-        EXPECT_EQ(std::signbit(got), std::signbit(expected)) << number;
+        const double expected = std::strtod(number, nullptr);
+        const std::pair<double, double> pairs[] = {{instances[i].mTranslation[0], expected * 1000.0},
+                                                   {instances[i + 1].mRotation[0], expected}};
+        for (const auto& [got, want] : pairs)
+        {
+            EXPECT_EQ(got, want) << number;
+            EXPECT_EQ(std::signbit(got), std::signbit(want)) << number;
+        }
+        i += 2;
     }
     for (const char* number : refused)
     {
-        EXPECT_EQ(instances[i++].mTranslation[1], 0) << number;
+        EXPECT_EQ(instances[i].mTranslation[1], 0) << number;
+        EXPECT_EQ(instances[i + 1].mRotation[0], 1) << number;
         EXPECT_NE(FileLog().find(std::string("Transform number >") + number + "< is no number!"), std::string::npos)
             << number;
+        i += 2;
     }
 }
 
