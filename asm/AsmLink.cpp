@@ -18,7 +18,7 @@ namespace
 {
 
 constexpr double kTolerance = 1e-7;
-int64_t g_NextLinkId = 400000;
+AsmLink::Statics gState;
 
 bool Differs(double a, double b)
 {
@@ -74,7 +74,7 @@ void AsmLink::AttachAndNumber(int attach)
             AsmStructUtils::ClearHasChildWithNameCaches();
         }
     }
-    mId = g_NextLinkId++;
+    mId = gState.nextLinkId++;
 }
 
 AsmLink::AsmLink(const AsmLink& other)
@@ -84,7 +84,7 @@ AsmLink::AsmLink(const AsmLink& other)
       mVisState(other.mVisState), mInstPID(other.mInstPID), mInstanceName(other.mInstanceName),
       mExtInstanceName(other.mExtInstanceName),
       mNotes(other.mNotes == nullptr ? nullptr : std::make_unique<Notes>(*other.mNotes)), mRelCount(other.mRelCount),
-      mId(g_NextLinkId++), mQlnEntity(other.mQlnEntity), mLocalOccComponentTag(other.mLocalOccComponentTag),
+      mId(gState.nextLinkId++), mQlnEntity(other.mQlnEntity), mLocalOccComponentTag(other.mLocalOccComponentTag),
       mLocalInstComponentTag(other.mLocalInstComponentTag)
 {
     for (int i = 0; i < 3; ++i)
@@ -109,9 +109,9 @@ AsmLink::~AsmLink()
     mChild = nullptr;
 }
 
-void AsmLink::ResetIdCounter()
+AsmLink::Statics& AsmLink::State()
 {
-    g_NextLinkId = 400000;
+    return gState;
 }
 
 void AsmLink::SetFather(AsmNode* father)

@@ -22,9 +22,6 @@ public:
     AsmLink& operator=(const AsmLink&) = delete;
     ~AsmLink();
 
-    // Restarts the link ids at 400000 (tests).
-    static void ResetIdCounter();
-
     AsmNode* GetFather() const { return mFather; }
     AsmNode* GetChild() const { return mChild; }
     void SetFather(AsmNode* father);
@@ -148,4 +145,16 @@ private:
     std::vector<std::unique_ptr<OrvQLNEntity>> mOwnedQlnEntities;
     int mLocalOccComponentTag = -1;
     int mLocalInstComponentTag = -1;
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        // Link ids start at 400000.
+        int64_t nextLinkId = 400000;
+    };
+
+private:
+    friend class OrvAsmTestState;
+    static Statics& State();
 };

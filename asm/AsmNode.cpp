@@ -36,7 +36,7 @@
 namespace
 {
 
-int g_NextSerialNo = 0;
+AsmNode::Statics gState;
 int g_DumpDepth = 0;
 
 const char* const kNullName = "/NULL";
@@ -89,7 +89,7 @@ std::string EncodingAsString(int encoding)
 // Construction, copy, destruction
 
 AsmNode::AsmNode(const std::string& name, const std::string& localName)
-    : mSerialNo(g_NextSerialNo++), mFilename(name), mLocalname(localName)
+    : mSerialNo(gState.nextSerialNo++), mFilename(name), mLocalname(localName)
 {
     if (mLocalname.empty())
         mLocalname = OrvFileTools::StripPath(name);
@@ -97,7 +97,7 @@ AsmNode::AsmNode(const std::string& name, const std::string& localName)
 }
 
 AsmNode::AsmNode(const std::string& path, int)
-    : mSerialNo(g_NextSerialNo++), mFilename(path), mLocalname(OrvFileTools::StripPath(path)),
+    : mSerialNo(gState.nextSerialNo++), mFilename(path), mLocalname(OrvFileTools::StripPath(path)),
       mExternalName(OrvFileTools::GetFileName(path)), mExternalPath(OrvFileTools::GetDirPath(path))
 {
     mExternalNameNew = mExternalName;
@@ -108,7 +108,7 @@ AsmNode::AsmNode(const std::string& path, int)
 }
 
 AsmNode::AsmNode(const std::string& fileName, const std::string& folder, int)
-    : mSerialNo(g_NextSerialNo++), mFilename(fileName), mLocalname(fileName), mExternalName(fileName),
+    : mSerialNo(gState.nextSerialNo++), mFilename(fileName), mLocalname(fileName), mExternalName(fileName),
       mExternalPath(folder), mExternalNameNew(fileName)
 {
     mId = mLocalname;
@@ -117,7 +117,7 @@ AsmNode::AsmNode(const std::string& fileName, const std::string& folder, int)
 }
 
 AsmNode::AsmNode(const AsmNode& source, bool copyLinks)
-    : mClassId(source.mClassId), mSerialNo(g_NextSerialNo++), mFilename(source.mFilename),
+    : mClassId(source.mClassId), mSerialNo(gState.nextSerialNo++), mFilename(source.mFilename),
       mLocalname(source.mLocalname), mExternalName(source.mExternalName), mExternalPath(source.mExternalPath),
       mExternalNameNew(source.mExternalNameNew), mExternalPathNew(source.mExternalPathNew),
       mExternalNameRefd(source.mExternalNameRefd), mMetaDataEncoding(source.mMetaDataEncoding),
@@ -261,13 +261,13 @@ void AsmNode::CopyFrom(const AsmNode& source)
         MakeRare() = source.mpRare != nullptr ? *source.mpRare : Rare();
         mpRare->mInvalidations.swap(invalidations);
     }
-    mSerialNo = g_NextSerialNo++;
+    mSerialNo = gState.nextSerialNo++;
     mHash = 0;
 }
 
-void AsmNode::ResetSerialCounter()
+AsmNode::Statics& AsmNode::State()
 {
-    g_NextSerialNo = 0;
+    return gState;
 }
 
 // ---------------------------------------------------------------------------

@@ -93,8 +93,6 @@ public:
 
     static AsmNode* Create(const AsmNode& source, bool copyLinks);
     void CopyFrom(const AsmNode& source);
-    // Restarts the serial numbers (tests).
-    static void ResetSerialCounter();
     // Counts every change of links, names, ids, component flags and
     // classifications of any node, so that indexes and cached answers over
     // nodes know when they are stale.
@@ -544,4 +542,15 @@ private:
     friend class AsmNodeSerialize;
     static inline uint64_t sNameEpoch = 0;
     static inline uint64_t sLinkEpoch = 0;
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        int nextSerialNo = 0;
+    };
+
+private:
+    friend class OrvAsmTestState;
+    static Statics& State();
 };

@@ -37,16 +37,7 @@ const char* const kArtificialBase = "ARR00000000";
 const char* const kUuidBase = "UUID0000000";
 const char* const kTitleBlockFileClass = "j0TBPar";
 
-// Node ids of the root LU product pass: 0 before, 1 once entered.
-std::unordered_map<std::string, int> s_VisitedNodeMap;
-// Number of the last product made by the model repair.
-int s_ReplaceCount = 0;
-// Suffixes of artificial top nodes made while an artificial root exists; a
-// counter keeps the names the same from run to run.
-int s_TopNodeCount = 0;
-// Copies made by the component split and part numbers given to ambiguous
-// components, counted for names that do not depend on addresses.
-int s_AmbiguousCompCount = 0;
+AsmStruct::Statics gState;
 // Nodes whose sub-tree the component worker has handled without a merge in
 // this run of the pass: a shared sub-assembly is not handled once per path.
 std::unordered_set<AsmNode*> s_ComponentsSettled;
@@ -144,10 +135,7 @@ std::vector<AsmNode*> DistinctChildren(const AsmNode* node)
 // ---------------------------------------------------------------------------
 // Services of the upper layers
 
-namespace
-{
-
-void InstallDefaults(AsmStructServices& services)
+void AsmStructServices::InstallDefaults(AsmStructServices& services)
 {
     services.retrieveDummyProduct = [](AsmNode* node)
     {
@@ -229,8 +217,6 @@ void InstallDefaults(AsmStructServices& services)
     services.addTbsvToProduct = [](AsmNode*, const std::string&) { return 0; };
 }
 
-} // namespace
-
 AsmStructServices& AsmStructServices::Get()
 {
     static AsmStructServices services = []
@@ -240,15 +226,6 @@ AsmStructServices& AsmStructServices::Get()
         return defaults;
     }();
     return services;
-}
-
-void AsmStructServices::Reset()
-{
-    // A fresh table: a service without a default must not keep what an
-    // earlier start-up installed.
-    AsmStructServices defaults;
-    InstallDefaults(defaults);
-    Get() = defaults;
 }
 
 // ---------------------------------------------------------------------------
@@ -868,26 +845,6 @@ void AsmStruct::Clear()
     Touch();
 }
 
-void AsmStruct::Reset()
-{
-    Clear();
-    for (AsmConnector* connector : mConnectors)
-        delete connector;
-    mConnectors.clear();
-    mCycleFound = false;
-    mName.clear();
-    mHasLUNodes = 0;
-    mNXDrawingNodesStatus = -1;
-    if (this == &g_MasterAsmStruct)
-    {
-        s_ArtificialRoot = nullptr;
-        s_VisitedNodeMap.clear();
-        s_ReplaceCount = 0;
-        s_TopNodeCount = 0;
-        s_AmbiguousCompCount = 0;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Dumps
 
@@ -1214,7 +1171,7 @@ AsmNode* AsmStruct::CreateArtificialTopNode(AsmNode* below, int uuidMode, int in
     else if (g_MasterAsmStruct.FindNodeByExtName(std::string(kArtificialBase) + ".prt", 0, 0) != nullptr)
     {
         // A counter rather than an address, so that two runs name it alike.
-        suffix = "_" + Itoa(++s_TopNodeCount);
+        suffix = "_" + Itoa(++gState.topNodeCount);
         AsmStructServices::Get().addDeleteCandidate(
             OrvSystemTools::GetUniquePath(dir + delim + base + suffix + ".prt", 0), "DELETE_EVENTUALLY");
     }
@@ -1319,7 +1276,7 @@ void AsmStruct::HandleRootLUProducts(AsmNode* node, int flag)
         // A node removed below another father is no longer in the structure.
         if (isRemoved(father))
             continue;
-        s_VisitedNodeMap[father->GetId()] = 1;
+        gState.visitedNodeMap[father->GetId()] = 1;
         RemoveUnsupportedChildren(father);
         if (isRemoved(father))
             continue;
@@ -1382,7 +1339,7 @@ void AsmStruct::HandleRootLUProducts(AsmNode* node, int flag)
                     g_MasterAsmStruct.DiscardNode(child);
                 }
                 else if (AsmStructUtils::NodeIsA(child, 21) != 0 && child->GetExternalName() != "/NULL" &&
-                         child->GetNumChildren() == 0 && s_VisitedNodeMap[id] != 1 &&
+                         child->GetNumChildren() == 0 && gState.visitedNodeMap[id] != 1 &&
                          (luCount == 0 || (luCount == 1 && id == ktvId)))
                 {
                     father->SetExternalName(child->GetExternalName(), 0);
@@ -1568,7 +1525,7 @@ void DumpTraced(AsmStruct& structure, bool trace, const char* context, const std
 // above the shared copy C.
 void replace_X_with_YcopyX(bool append, AsmNode* copy, AsmNode* x)
 {
-    const int count = ++s_ReplaceCount;
+    const int count = ++gState.replaceCount;
     auto* y = new AsmNodeProdV5(x->GetFilename(), x->GetLocalname());
     y->AddFilenamePostfix(count);
     y->AddLocalnamePostfix(count);
@@ -1685,7 +1642,7 @@ void AsmStruct::ResolveExtNameAmbiguities()
 
 int AsmStruct::ResolveExtModelNameAmbiguities(const std::string& name)
 {
-    s_ReplaceCount = 0;
+    gState.replaceCount = 0;
     if (name.empty())
     {
         // Only a name held by two nodes can be repaired; names are counted
@@ -1710,7 +1667,7 @@ int AsmStruct::ResolveExtModelNameAmbiguities(const std::string& name)
                 again = ResolveExtModelNameAmbiguities(extName) == 1;
             }
         }
-        s_ReplaceCount = 0;
+        gState.replaceCount = 0;
         return 0;
     }
     AsmNode* copy = nullptr;
@@ -2028,7 +1985,8 @@ int AsmStruct::ResolveComponentAmbiguities(AsmNode* node)
             if (OrvOpt::QuorelAllowAmbiguousComps())
             {
                 // A counter, so that the repaired part number is the same in every run.
-                const std::string newId = other->GetProductIdentifier() + "___AAC___" + Itoa(++s_AmbiguousCompCount);
+                const std::string newId =
+                    other->GetProductIdentifier() + "___AAC___" + Itoa(++gState.ambiguousCompCount);
                 OrvQuorel::PrintSevereWarning(
                     message,
                     "Structure will be 'repaired' by changing the partnumber of one component to >" + newId + "<");
@@ -2091,7 +2049,7 @@ void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
         g_MasterAsmStruct.Dump(1);
     }
     for (AsmNode* node : mNodes)
-        s_VisitedNodeMap[node->GetId()] = 0;
+        gState.visitedNodeMap[node->GetId()] = 0;
     AsmStructServices::Get().removeParkedDuplicates(g_MasterAsmStruct);
     for (size_t i = 0; i < mNodes.size(); ++i)
         mNodes[i]->ExportifyProdId();
@@ -2121,7 +2079,7 @@ void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
         if (node->GetExternalNameNew().empty())
             node->SetExternalNameNew(node->GetExternalName(), 0);
     }
-    s_VisitedNodeMap.clear();
+    gState.visitedNodeMap.clear();
 }
 
 void AsmStruct::RemoveDummyTbsvNodes()
@@ -4148,4 +4106,9 @@ void AsmStruct::ExportifyNames()
             node->SetProductRevision(clean(node->GetProductRevision()));
         }
     }
+}
+
+AsmStruct::Statics& AsmStruct::State()
+{
+    return gState;
 }

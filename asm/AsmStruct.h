@@ -94,8 +94,11 @@ struct AsmStructServices
     std::function<int(AsmNode*, const std::string&)> addTbsvToProduct;
 
     static AsmStructServices& Get();
-    // Back to the defaults (tests).
-    static void Reset();
+
+private:
+    friend class OrvAsmTestState;
+    // The defaults of the lower layers' stand-ins.
+    static void InstallDefaults(AsmStructServices& services);
 };
 
 // One product structure: the nodes (owned unless the structure is a view) and
@@ -176,8 +179,6 @@ public:
     // Deletes the nodes that the structure owns, the connectors that touch
     // them and the removed nodes it keeps, and starts afresh.
     void Clear();
-    // Clear plus the flags and connectors back to their start (tests).
-    void Reset();
 
     // Component scan and the passes that follow it.
     void ScanForQuorelComponents();
@@ -326,6 +327,26 @@ private:
     // Structure-local changes (node list) that the indexes follow.
     uint64_t mVersion = 0;
     mutable std::unique_ptr<Index> mIndex;
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        // Node ids of the root LU product pass: 0 before, 1 once entered.
+        std::unordered_map<std::string, int> visitedNodeMap;
+        // Number of the last product made by the model repair.
+        int replaceCount = 0;
+        // Suffixes of artificial top nodes made while an artificial root exists; a counter keeps the names the same
+        // from run to run.
+        int topNodeCount = 0;
+        // Copies made by the component split and part numbers given to ambiguous components, counted for names that do
+        // not depend on addresses.
+        int ambiguousCompCount = 0;
+    };
+
+private:
+    friend class OrvAsmTestState;
+    static Statics& State();
 };
 
 // The one process-wide master structure of the run.

@@ -37,49 +37,10 @@
 namespace
 {
 
-struct TagMaps
-{
-    std::map<int, AsmLink*> occurrences;
-    std::map<int, AsmLink*> instances;
-    int transientifications = -1;
-    int kinematicLoadAndSave = -1;
-    // Nodes handled during the current outermost loading call.
-    std::set<AsmNode*> loadVisited;
-    std::set<AsmNode*> preProcessVisited;
-};
-
-// Node serial number, searched name, include-components and recursive flag.
-using ChildNameKey = std::tuple<int, std::string, int, int>;
-
-// Caches of the child-name queries and the node sizes: process-wide, emptied
-// by the clear operations and whenever links or names changed since they
-// were filled.
-struct QueryCaches
-{
-    std::map<ChildNameKey, int> hasChildWithNameI;  // searches that stop at classified nodes
-    std::map<ChildNameKey, int> hasChildWithNameII; // all other searches
-    std::map<std::string, int64_t> nodeSizesI;      // sizes that stop at classified nodes
-    std::map<std::string, int64_t> nodeSizesII;     // sizes over the whole sub-tree
-    // What the size caches and the name index were filled from.
-    uint64_t sizeNameEpoch = UINT64_MAX;
-    uint64_t sizeLinkEpoch = UINT64_MAX;
-    uint64_t sizeMasterVersion = UINT64_MAX;
-    // Master nodes by external name, for the sub-assembly sizes.
-    std::unordered_map<std::string, std::vector<AsmNode*>> masterByExtName;
-    uint64_t nameEpoch = 0;
-    uint64_t linkEpoch = 0;
-    int traceSettled = 0;
-    int traceOn = 0;
-};
-
-// Send-to registry: exact maps and their upper-case copies.
-struct SendtoMaps
-{
-    std::map<std::string, std::string> oldToNew;
-    std::map<std::string, std::string> newToOld;
-    std::map<std::string, std::string> oldToNewUpper;
-    std::map<std::string, std::string> newToOldUpper;
-};
+using TagMaps = AsmStructUtils::TagMaps;
+using ChildNameKey = AsmStructUtils::ChildNameKey;
+using QueryCaches = AsmStructUtils::QueryCaches;
+using SendtoMaps = AsmStructUtils::SendtoMaps;
 
 SendtoMaps& Sendto()
 {
@@ -567,13 +528,19 @@ int AsmStructUtils::NeedsTransientifications()
     return count;
 }
 
-void AsmStructUtils::Reset()
+AsmStructUtils::TagMaps& AsmStructUtils::TagsOf()
 {
-    Tags().occurrences.clear();
-    Tags().instances.clear();
-    Tags() = TagMaps();
-    Caches() = QueryCaches();
-    Sendto() = SendtoMaps();
+    return Tags();
+}
+
+AsmStructUtils::QueryCaches& AsmStructUtils::CachesOf()
+{
+    return Caches();
+}
+
+AsmStructUtils::SendtoMaps& AsmStructUtils::SendtoOf()
+{
+    return Sendto();
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -180,14 +182,61 @@ public:
     // Lists the occurrence tag map.
     static void DumpLocalComponentTagMap();
 
-    // Process-wide state back to its start (tests).
-    static void Reset();
-
     // A design table: the class of the node's QLN file entity, else the file extension.
     static int IsXLSNode(AsmNode* node);
     // The path below the folder of the master structure's root part.
     static std::string AddRootPath(const std::string& path);
 
+    // Process-wide state, in three parts: fresh ones are the state at process
+    // start. The tag maps of the local components:
+    struct TagMaps
+    {
+        std::map<int, AsmLink*> occurrences;
+        std::map<int, AsmLink*> instances;
+        int transientifications = -1;
+        int kinematicLoadAndSave = -1;
+        // Nodes handled during the current outermost loading call.
+        std::set<AsmNode*> loadVisited;
+        std::set<AsmNode*> preProcessVisited;
+    };
+
+    // Node serial number, searched name, include-components and recursive flag.
+    using ChildNameKey = std::tuple<int, std::string, int, int>;
+
+    // Caches of the child-name queries and the node sizes: process-wide, emptied
+    // by the clear operations and whenever links or names changed since they
+    // were filled.
+    struct QueryCaches
+    {
+        std::map<ChildNameKey, int> hasChildWithNameI;  // searches that stop at classified nodes
+        std::map<ChildNameKey, int> hasChildWithNameII; // all other searches
+        std::map<std::string, int64_t> nodeSizesI;      // sizes that stop at classified nodes
+        std::map<std::string, int64_t> nodeSizesII;     // sizes over the whole sub-tree
+        // What the size caches and the name index were filled from.
+        uint64_t sizeNameEpoch = UINT64_MAX;
+        uint64_t sizeLinkEpoch = UINT64_MAX;
+        uint64_t sizeMasterVersion = UINT64_MAX;
+        // Master nodes by external name, for the sub-assembly sizes.
+        std::unordered_map<std::string, std::vector<AsmNode*>> masterByExtName;
+        uint64_t nameEpoch = 0;
+        uint64_t linkEpoch = 0;
+        int traceSettled = 0;
+        int traceOn = 0;
+    };
+
+    // Send-to registry: exact maps and their upper-case copies.
+    struct SendtoMaps
+    {
+        std::map<std::string, std::string> oldToNew;
+        std::map<std::string, std::string> newToOld;
+        std::map<std::string, std::string> oldToNewUpper;
+        std::map<std::string, std::string> newToOldUpper;
+    };
+
 private:
+    friend class OrvAsmTestState;
     static int64_t GetNodeSize(AsmNode& node, int current, int nodeType);
+    static TagMaps& TagsOf();
+    static QueryCaches& CachesOf();
+    static SendtoMaps& SendtoOf();
 };

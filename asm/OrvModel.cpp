@@ -5,11 +5,11 @@
 
 namespace
 {
-int64_t gLastModelId = 0;
+OrvModel::Statics gState;
 }
 
 OrvModel::OrvModel(int type, const std::string& key, bool isDefault)
-    : mType(type), mKey(key), mId(++gLastModelId), mDefault(isDefault)
+    : mType(type), mKey(key), mId(++gState.lastModelId), mDefault(isDefault)
 {
 }
 
@@ -58,7 +58,7 @@ void OrvModel::Dump(OrvLog* log) const
     *log << "\n";
 }
 
-void OrvModel::ResetIdCounter()
+OrvModel::Statics& OrvModel::State()
 {
-    gLastModelId = 0;
+    return gState;
 }

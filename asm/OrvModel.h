@@ -34,9 +34,6 @@ public:
     const OrvStyling* GetStyling(int id) const;
     void Dump(OrvLog* log) const;
 
-    // Ids count from 1 again (tests).
-    static void ResetIdCounter();
-
 private:
     std::map<int, OrvStyling*> mStylings;
     int mType;
@@ -46,4 +43,15 @@ private:
     int64_t mId;
     int mNumberCounter = 1000000;
     bool mDefault;
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        int64_t lastModelId = 0;
+    };
+
+private:
+    friend class OrvAsmTestState;
+    static Statics& State();
 };

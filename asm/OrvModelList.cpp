@@ -11,15 +11,6 @@ OrvModelList* OrvModelList::GetInstance()
     return smpInstance;
 }
 
-void OrvModelList::DestroyInstance()
-{
-    if (smpInstance == nullptr)
-        return;
-    smpInstance->Clear();
-    delete smpInstance;
-    smpInstance = nullptr;
-}
-
 OrvModelList::~OrvModelList()
 {
     Clear();

@@ -10,7 +10,6 @@ class OrvModelList
 {
 public:
     static OrvModelList* GetInstance();
-    static void DestroyInstance();
 
     ~OrvModelList();
     OrvModelList(const OrvModelList&) = delete;
@@ -31,6 +30,7 @@ public:
     int GetNumModels() const { return static_cast<int>(mModels.size()); }
 
 private:
+    friend class OrvAsmTestState;
     OrvModelList() = default;
 
     std::vector<OrvModel*> mModels;

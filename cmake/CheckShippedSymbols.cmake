@@ -27,6 +27,10 @@ set(patterns
   "(OrvQLNRunModes|OrvQLNEntityGrid|OrvQLNFile|OrvQLNIdTable|OrvQLNMappingUtils|OrvQLNMappingUtilsSpec)::Reset\\("
   "(OrvQLNTypeUtils|OrvMDManager|OrvMDUtils)::Reset\\(" "OrvQLNRunModes::ResetFolderModes\\("
   "OrvQLNExportUtils::ResetIds\\(" "OrvQLNEntity::ResetRegistry\\(" "OrvQLNTypeUtils::(SaveState|RestoreSavedState)\\("
+  # options/, asm/ and run/
+  "OrvOption::ResetIsSet\\(" "(AsmLink|OrvModel)::ResetIdCounter\\(" "AsmNode::ResetSerialCounter\\("
+  "(AsmStruct|AsmStructUtils|AsmStructServices|OrvRunState|OrvSubAssManager|OrvQuorelStats)::Reset\\("
+  "OrvModelList::DestroyInstance\\(" "OrvSubAssManager::Reset(Classification|Copy|Roof)\\(" "OrvQuorelStats::ResetHooks\\("
   # nxtools/ and main/
   "(OrvNX[A-Za-z]*|OrvDRWTools|OrvMMLTools|OrvQLNExport|OrvQLNImport|OrvExportRegistry|OrvImportRegistry)::(ResetTrace|ResetTCLinks|ResetTemplateRules|ResetSecondExport)\\("
   "(OrvNXScanServices|OrvNXSingleton|OrvJtCloneMgr|OrvDriver)::Reset\\("

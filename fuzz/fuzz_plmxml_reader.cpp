@@ -18,6 +18,7 @@
 #include "formats/plmxml/OrvPLMXMLReader.h"
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OrvLogTestState::ResetQuorel();
     OrvProcessStatus::GetInstance()->Reset();
     FuzzQuietLogs();
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     OrvPLMXMLReader reader;
     reader.SetEncoding((data[0] & 1) != 0 ? 2 : 1);
@@ -90,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         FUZZ_CHECK(links == refs);
     }
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "options/OrvOptionValue.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -109,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzQlnRun model;
         ~Run()
         {
-            g_MasterAsmStruct.Reset();
+            OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
             OrvMasterDataTestState::ResetMDManager();
             OrvMainTestState::ResetQLNImport();
             OrvMainTestState::ResetDriver();

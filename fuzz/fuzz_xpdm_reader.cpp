@@ -18,6 +18,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvXPDMTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OrvLogTestState::ResetQuorel();
     OrvProcessStatus::GetInstance()->Reset();
     FuzzQuietLogs();
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvXPDMTestState::ResetXPDMImport();
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     OrvXPDMDocument document;
@@ -62,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(link->GetFather() == node && nodes.count(link->GetChild()) == 1);
         }
     }
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     return 0;
 }

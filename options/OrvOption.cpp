@@ -184,16 +184,6 @@ OrvOption& OrvOption::SwitchBack()
     return *this;
 }
 
-void OrvOption::ResetIsSet()
-{
-    OrvOptionGeneration::Note();
-    mIsSet = false;
-    if (mState == 4)
-        mState = 3;
-    else if (mState == 2)
-        mState = 1;
-}
-
 std::ostream& operator<<(std::ostream& os, const OrvOption& option)
 {
     return os << option.GetValue();

@@ -59,9 +59,9 @@ public:
     virtual bool IsLocked() const;
 
     int32_t GetType() const { return mType; }
-    void ResetIsSet();
 
 protected:
+    friend class OrvOptionsTestState;
     // True (after the debug line) when the option is locked and must refuse the offered text.
     bool RefuseLocked(const std::string& offered) const;
     // The same for the typed setters, whose line does not name the values.

@@ -22,19 +22,19 @@ OrvQuorelStats::NameList SortedUnique(OrvQuorelStats::NameList texts)
     return texts;
 }
 
-OrvQuorelStats::Hooks DefaultHooks()
-{
-    OrvQuorelStats::Hooks hooks;
-    hooks.partType = [](const std::string&, AsmNode*) { return std::string("<PARTTYPE : NOT_RETRIEVABLE>"); };
-    return hooks;
-}
-
 const char* const kAddStats = "OrvQuorelStats::AddStats";
 const char* const kMatchStats = "OrvQuorelStats::MatchStats";
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Instance
+
+OrvQuorelStats::Hooks OrvQuorelStats::DefaultHooks()
+{
+    Hooks hooks;
+    hooks.partType = [](const std::string&, AsmNode*) { return std::string("<PARTTYPE : NOT_RETRIEVABLE>"); };
+    return hooks;
+}
 
 OrvQuorelStats::OrvQuorelStats() : mHooks(DefaultHooks())
 {
@@ -102,19 +102,9 @@ void OrvQuorelStats::Init()
     mCategoryGroup.push_back(QUOR_STATS_NONASSOC_DRAW);
 }
 
-void OrvQuorelStats::Reset()
-{
-    Instance().Init();
-}
-
 OrvQuorelStats::Hooks& OrvQuorelStats::InstalledHooks()
 {
     return Instance().mHooks;
-}
-
-void OrvQuorelStats::ResetHooks()
-{
-    Instance().mHooks = DefaultHooks();
 }
 
 // ---------------------------------------------------------------------------

@@ -158,14 +158,12 @@ public:
 
     static Hooks& InstalledHooks();
 
-    // ---- Tests ----------------------------------------------------------------
-    // Back to the state after construction (the hooks stay).
-    static void Reset();
-    static void ResetHooks();
-
 private:
+    friend class OrvRunTestState;
     OrvQuorelStats();
     static OrvQuorelStats& Instance();
+    // The hooks until the driver installs its own.
+    static Hooks DefaultHooks();
     void Init();
 
     // The key under which a file name is recorded; its path is also the path

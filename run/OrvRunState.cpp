@@ -9,21 +9,11 @@
 
 namespace
 {
-struct State
-{
-    bool forwardActive = true;
-    bool reverseActive = false;
-    int custMode = 0;
-    std::string workingDir;
-    ORVNXPart* rootPart = nullptr;
-    std::map<std::string, std::string> deleteCandidates;
-    std::set<std::string> conflictCandidates;
-    int sendToRequired = 0;
-};
+using Statics = OrvRunState::Statics;
 
-State& Run()
+Statics& Run()
 {
-    static State state;
+    static Statics state;
     return state;
 }
 } // namespace
@@ -46,13 +36,13 @@ void OrvRunState::SetWorkingDir(const std::string& dir)
 
 int OrvRunState::GetCustMode()
 {
-    const State& run = Run();
+    const Statics& run = Run();
     return (run.forwardActive || run.reverseActive) ? run.custMode : 0;
 }
 
 void OrvRunState::SetCustMode(int mode)
 {
-    State& run = Run();
+    Statics& run = Run();
     if (run.custMode != 0 && run.custMode != mode)
         OrvQuorel::PrintSevereWarning("Resetting the customer mode form >" + GetCustModeName(run.custMode) + "< to " +
                                           GetCustModeName(mode),
@@ -193,7 +183,7 @@ void OrvRunState::InstallHooks()
     table.reverseActive = &OrvRunState::IsReverseActive;
 }
 
-void OrvRunState::Reset()
+OrvRunState::Statics& OrvRunState::State()
 {
-    Run() = State();
+    return Run();
 }

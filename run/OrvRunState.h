@@ -55,7 +55,22 @@ public:
     // Points the working-folder, customer-mode and direction hooks of the
     // lower layers at this state.
     static void InstallHooks();
-    // Back to the state at start (forward, no folder, mode 0, nothing
-    // registered); the hooks stay.
-    static void Reset();
+
+public:
+    // Process-wide state; a fresh one is the state at process start.
+    struct Statics
+    {
+        bool forwardActive = true;
+        bool reverseActive = false;
+        int custMode = 0;
+        std::string workingDir;
+        ORVNXPart* rootPart = nullptr;
+        std::map<std::string, std::string> deleteCandidates;
+        std::set<std::string> conflictCandidates;
+        int sendToRequired = 0;
+    };
+
+private:
+    friend class OrvRunTestState;
+    static Statics& State();
 };

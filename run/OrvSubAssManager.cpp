@@ -11,22 +11,9 @@
 
 namespace
 {
-// One set per process; the later stages of sub-assembly processing read and
-// write it directly.
-struct SubAssState
-{
-    int subAssMode = SUBASS_MODE_NONE;
-    int mdProcessingGivenExternally = 0;
-    int metaDataProcessingGivenExternally = 0;
-    int numSubProcs = 1;
-    int runCounter = 0;
-    int mainProcCounter = 0;
-    bool infoFileSetUp = false;
-    bool trace = false;
-    std::string runFolder;
-};
+using SubAssState = OrvSubAssManager::Statics;
 
-SubAssState& State()
+SubAssState& StateOf()
 {
     static SubAssState state;
     return state;
@@ -66,7 +53,7 @@ const char* const kClassificationNames[] = {"CLASSIF_ERROR", "CLASSIF_NOT_DEFINE
 
 OrvSubAssManager::OrvSubAssManager()
 {
-    SubAssState& state = State();
+    SubAssState& state = StateOf();
     state.subAssMode = SUBASS_MODE_NONE;
     state.mdProcessingGivenExternally = 0;
     state.metaDataProcessingGivenExternally = 0;
@@ -76,7 +63,7 @@ OrvSubAssManager::~OrvSubAssManager() = default;
 
 bool OrvSubAssManager::IsTracing()
 {
-    SubAssState& state = State();
+    SubAssState& state = StateOf();
     if (!state.trace)
         state.trace = OrvSystemTools::ClassIsTraced("OrvSubAssManager");
     return state.trace;
@@ -89,13 +76,13 @@ void OrvSubAssManager::SetSubAssMode(int mode)
                                "Setting subassmode to >" + std::to_string(mode) + "<");
     if (mode < SUBASS_MODE_MML_ANALYSIS || mode > SUBASS_MODE_WORK_LOCALLY)
         OrvQuorel::Abort("Externally setting this subassmode is NYI", 1);
-    State().subAssMode = mode;
+    StateOf().subAssMode = mode;
 }
 
 int OrvSubAssManager::GetSubAssMode()
 {
     IsTracing();
-    return State().subAssMode;
+    return StateOf().subAssMode;
 }
 
 void OrvSubAssManager::SetNumSubProcs(int count)
@@ -103,23 +90,23 @@ void OrvSubAssManager::SetNumSubProcs(int count)
     if (IsTracing())
         OrvQuorel::DebugOutput("OrvSubAssManager::SetNumSubProcs",
                                "Setting number of subprocesses to >" + std::to_string(count) + "<");
-    State().numSubProcs = count;
+    StateOf().numSubProcs = count;
 }
 
 void OrvSubAssManager::SetMDOptionsGivenExternally(int mdProcessing, int metaDataProcessing)
 {
-    State().mdProcessingGivenExternally = mdProcessing;
-    State().metaDataProcessingGivenExternally = metaDataProcessing;
+    StateOf().mdProcessingGivenExternally = mdProcessing;
+    StateOf().metaDataProcessingGivenExternally = metaDataProcessing;
 }
 
 int OrvSubAssManager::GetMDProcessingGivenExternally()
 {
-    return State().mdProcessingGivenExternally;
+    return StateOf().mdProcessingGivenExternally;
 }
 
 int OrvSubAssManager::GetMetaDataProcessingGivenExternally()
 {
-    return State().metaDataProcessingGivenExternally;
+    return StateOf().metaDataProcessingGivenExternally;
 }
 
 int OrvSubAssManager::GetSubProcMode()
@@ -152,45 +139,45 @@ std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)
 
 int OrvSubAssManager::GetRunCounter()
 {
-    return State().runCounter;
+    return StateOf().runCounter;
 }
 
 int OrvSubAssManager::GetMainProcCounter()
 {
-    return State().mainProcCounter;
+    return StateOf().mainProcCounter;
 }
 
 int OrvSubAssManager::GetNumSubProcs()
 {
-    return State().numSubProcs;
+    return StateOf().numSubProcs;
 }
 
 void OrvSubAssManager::ResetCounters()
 {
-    State().runCounter = 0;
-    State().mainProcCounter = 0;
+    StateOf().runCounter = 0;
+    StateOf().mainProcCounter = 0;
 }
 
 void OrvSubAssManager::CountPiece(bool mainProcess)
 {
-    ++State().runCounter;
+    ++StateOf().runCounter;
     if (mainProcess)
-        ++State().mainProcCounter;
+        ++StateOf().mainProcCounter;
 }
 
 bool OrvSubAssManager::InfoFileIsSetUp()
 {
-    return State().infoFileSetUp;
+    return StateOf().infoFileSetUp;
 }
 
 void OrvSubAssManager::MarkInfoFileSetUp()
 {
-    State().infoFileSetUp = true;
+    StateOf().infoFileSetUp = true;
 }
 
 void OrvSubAssManager::SetSubAssModeInternal(int mode)
 {
-    State().subAssMode = mode;
+    StateOf().subAssMode = mode;
 }
 
 int OrvSubAssManager::CurrentModeRequires(int kind)
@@ -259,7 +246,7 @@ std::string OrvSubAssManager::ClassificationAsStr(int classification)
 
 std::string OrvSubAssManager::GetRunFolder()
 {
-    SubAssState& state = State();
+    SubAssState& state = StateOf();
     if (!state.runFolder.empty() && OrvFolderTools::IsDir(state.runFolder) != 0)
         return state.runFolder;
     std::string parent = OrvSystemTools::TrimPathDelim(OrvRunState::GetWorkingDir(0));
@@ -275,7 +262,7 @@ std::string OrvSubAssManager::GetRunFolder()
 
 void OrvSubAssManager::RemoveRunFolder()
 {
-    SubAssState& state = State();
+    SubAssState& state = StateOf();
     if (state.runFolder.empty())
         return;
     if (!OrvOpt::KeepBatchConversionTmpDir() && !OrvSystemTools::TestSwitchIsSetTo("KeepEverything") &&
@@ -284,12 +271,9 @@ void OrvSubAssManager::RemoveRunFolder()
     state.runFolder.clear();
 }
 
-void OrvSubAssManager::Reset()
+OrvSubAssManager::Statics& OrvSubAssManager::State()
 {
-    State() = SubAssState();
-    ResetClassification();
-    ResetCopy();
-    ResetRoof();
+    return StateOf();
 }
 
 OrvSubAssManager::Hooks& OrvSubAssManager::GetHooks()

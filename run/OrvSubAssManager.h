@@ -4,7 +4,9 @@
 #include <fstream>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -264,13 +266,7 @@ public:
     // The class's trace switch, kept on once found.
     static bool IsTracing();
 
-    // Back to the state at process start (tests).
-    static void Reset();
-
 private:
-    static void ResetClassification();
-    static void ResetCopy();
-    static void ResetRoof();
     static void ResetCounters();
     // The info file is set up once per run: a second set-up would remove
     // the records children have written.
@@ -279,4 +275,52 @@ private:
     static void CountPiece(bool mainProcess);
     // The decision sets any mode; from outside only the special ones.
     static void SetSubAssModeInternal(int mode);
+
+public:
+    // Process-wide state, in four parts: a fresh one is the state at process
+    // start. One set per process; the later stages of sub-assembly processing
+    // read and write it directly.
+    struct Statics
+    {
+        int subAssMode = SUBASS_MODE_NONE;
+        int mdProcessingGivenExternally = 0;
+        int metaDataProcessingGivenExternally = 0;
+        int numSubProcs = 1;
+        int runCounter = 0;
+        int mainProcCounter = 0;
+        bool infoFileSetUp = false;
+        bool trace = false;
+        std::string runFolder;
+    };
+    // The classification's, defined with its code; dropped, the next use
+    // makes a fresh one.
+    struct ClassifyStatics;
+    // The copy of the sub-assemblies'.
+    struct CopyStatics
+    {
+        // Source path -> target path of every file copied since the top-level call.
+        std::map<std::string, std::string> copied;
+        int counter = 0;
+        // Nodes already walked since the top-level call, with the classified
+        // depth (0, 1, 2 or more) they were walked at: what is copied below a
+        // node depends on nothing else.
+        std::set<std::pair<AsmNode*, int>> walked;
+        // The source folder goes after the copy: files are renamed into place.
+        bool sourceDropped = false;
+        // Holds every copy made, when set.
+        OrvDeferredRelease* holder = nullptr;
+    };
+    // The roof's.
+    struct RoofStatics
+    {
+        // Address texts of the classified nodes already pruned.
+        std::set<std::string> pruned;
+    };
+
+private:
+    friend class OrvRunTestState;
+    static Statics& State();
+    static std::unique_ptr<ClassifyStatics, void (*)(ClassifyStatics*)>& ClassifyHolder();
+    static CopyStatics& CopyStateOf();
+    static RoofStatics& RoofStateOf();
 };

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -285,7 +286,10 @@ void SubAssSizes::Classified(AsmNode* node, bool namesChanged)
     Sync();
 }
 
-struct ClassifyState
+} // namespace
+
+// Defined here, beside the sizes it holds.
+struct OrvSubAssManager::ClassifyStatics
 {
     std::vector<AsmNode*> classified;
     std::map<std::string, int> classifiedProducts;
@@ -295,10 +299,24 @@ struct ClassifyState
     bool bySize = false;
 };
 
+namespace
+{
+using ClassifyState = OrvSubAssManager::ClassifyStatics;
+using ClassifyHolderType = std::unique_ptr<ClassifyState, void (*)(ClassifyState*)>;
+
+// Made at the first use, and again after it is dropped.
+ClassifyHolderType& ClassifyHolderOf()
+{
+    static ClassifyHolderType holder(nullptr, [](ClassifyState* state) { delete state; });
+    return holder;
+}
+
 ClassifyState& Classify()
 {
-    static ClassifyState state;
-    return state;
+    ClassifyHolderType& holder = ClassifyHolderOf();
+    if (holder == nullptr)
+        holder.reset(new ClassifyState());
+    return *holder;
 }
 
 void Debug(const char* context, const std::string& text)
@@ -723,12 +741,8 @@ void OrvSubAssManager::DumpClassifiedRootNodes()
     }
 }
 
-void OrvSubAssManager::ResetClassification()
+std::unique_ptr<OrvSubAssManager::ClassifyStatics, void (*)(OrvSubAssManager::ClassifyStatics*)>&
+OrvSubAssManager::ClassifyHolder()
 {
-    ClassifyState& state = Classify();
-    state.classified.clear();
-    state.classifiedProducts.clear();
-    state.sizes.Clear();
-    state.walked.clear();
-    state.bySize = false;
+    return ClassifyHolderOf();
 }

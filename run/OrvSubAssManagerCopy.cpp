@@ -19,20 +19,7 @@
 
 namespace
 {
-struct CopyState
-{
-    // Source path -> target path of every file copied since the top-level call.
-    std::map<std::string, std::string> copied;
-    int counter = 0;
-    // Nodes already walked since the top-level call, with the classified
-    // depth (0, 1, 2 or more) they were walked at: what is copied below a
-    // node depends on nothing else.
-    std::set<std::pair<AsmNode*, int>> walked;
-    // The source folder goes after the copy: files are renamed into place.
-    bool sourceDropped = false;
-    // Holds every copy made, when set.
-    OrvDeferredRelease* holder = nullptr;
-};
+using CopyState = OrvSubAssManager::CopyStatics;
 
 CopyState& Copy()
 {
@@ -323,7 +310,7 @@ void OrvSubAssManager::SetCopyHolder(OrvDeferredRelease* holder)
     Copy().holder = holder;
 }
 
-void OrvSubAssManager::ResetCopy()
+OrvSubAssManager::CopyStatics& OrvSubAssManager::CopyStateOf()
 {
-    Copy() = CopyState();
+    return Copy();
 }

@@ -18,11 +18,7 @@
 
 namespace
 {
-struct RoofState
-{
-    // Address texts of the classified nodes already pruned.
-    std::set<std::string> pruned;
-};
+using RoofState = OrvSubAssManager::RoofStatics;
 
 RoofState& Roof()
 {
@@ -272,7 +268,7 @@ int OrvSubAssManager::RetrieveDummyProductInt(const std::string& path)
     return 0;
 }
 
-void OrvSubAssManager::ResetRoof()
+OrvSubAssManager::RoofStatics& OrvSubAssManager::RoofStateOf()
 {
-    Roof() = RoofState();
+    return Roof();
 }

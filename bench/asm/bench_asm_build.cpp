@@ -11,6 +11,7 @@
 #include "asm/AsmLink.h"
 #include "asm/AsmNodeNXProd.h"
 #include "asm/AsmStruct.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -52,7 +53,7 @@ void BM_BuildNodesAndLinks(benchmark::State& state)
         BuildStructure(structure, nodes);
         benchmark::DoNotOptimize(structure.GetNumNodes());
         state.PauseTiming();
-        structure.Reset();
+        OrvAsmTestState::ResetStruct(structure);
         // Hand the freed blocks back, so each round starts from a tidy heap and
         // the allocator's bookkeeping of earlier rounds does not count here.
         malloc_trim(0);
@@ -88,7 +89,7 @@ void BM_MemoryPerObject(benchmark::State& state)
         state.counters["bytes_per_link"] = static_cast<double>(afterLinks - afterNodes) / (2.0 * (nodes - 1));
         state.counters["sizeof_node"] = sizeof(AsmNode);
         state.counters["sizeof_link"] = sizeof(AsmLink);
-        structure.Reset();
+        OrvAsmTestState::ResetStruct(structure);
     }
 }
 BENCHMARK(BM_MemoryPerObject)->Iterations(1)->Unit(benchmark::kMillisecond);

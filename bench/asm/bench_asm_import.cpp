@@ -15,6 +15,7 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -95,13 +96,13 @@ void BM_ImportPasses(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         malloc_trim(0);
         BuildImport(nodes);
         state.ResumeTiming();
         RunImportPasses();
     }
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     state.SetComplexityN(nodes);
     state.SetItemsProcessed(state.iterations() * nodes);
 }

@@ -13,6 +13,7 @@
 #include "asm/AsmStruct.h"
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -28,7 +29,7 @@ size_t HeapInUse()
 // every 1000 nodes in a second folder.
 void BuildMaster(int nodes)
 {
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     std::vector<AsmNode*> products;
     for (int i = 0; i < nodes; ++i)
     {
@@ -60,14 +61,14 @@ void BM_AssemblySizeOfTheTop(benchmark::State& state)
     size_t cacheBytes = 0;
     for (auto _ : state)
     {
-        AsmStructUtils::Reset();
+        OrvAsmTestState::ResetStructUtils();
         const size_t before = HeapInUse();
         benchmark::DoNotOptimize(AsmStructUtils::GetAssemblySize(*top, 1, 19, 1, ""));
         cacheBytes = HeapInUse() - before;
     }
     state.counters["heap_bytes_after_query"] = static_cast<double>(cacheBytes);
     state.SetComplexityN(nodes);
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
 }
 BENCHMARK(BM_AssemblySizeOfTheTop)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 
@@ -80,7 +81,7 @@ void BM_AssemblySizeOfEveryProduct(benchmark::State& state)
     size_t peak = 0;
     for (auto _ : state)
     {
-        AsmStructUtils::Reset();
+        OrvAsmTestState::ResetStructUtils();
         const size_t before = HeapInUse();
         int64_t total = 0;
         for (int i = 4; i < g_MasterAsmStruct.GetNumNodes(); i += 4)
@@ -94,7 +95,7 @@ void BM_AssemblySizeOfEveryProduct(benchmark::State& state)
     }
     state.counters["heap_bytes_after_queries"] = static_cast<double>(peak);
     state.SetComplexityN(nodes);
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
 }
 BENCHMARK(BM_AssemblySizeOfEveryProduct)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();
 
@@ -107,12 +108,12 @@ void BM_PostProcess(benchmark::State& state)
     {
         state.PauseTiming();
         BuildMaster(nodes);
-        AsmStructUtils::Reset();
+        OrvAsmTestState::ResetStructUtils();
         state.ResumeTiming();
         g_MasterAsmStruct.PostProcess();
     }
     state.SetComplexityN(nodes);
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     TestRunState::SetDirections(false, false);
 }
 BENCHMARK(BM_PostProcess)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -15,6 +15,7 @@
 #include "main/OrvExportRegistry.h"
 #include "asm/OrvSpecExport.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ public:
 // products, so sub-assemblies are shared.
 void Build(int nodes)
 {
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     for (int i = 0; i < nodes; ++i)
     {
         const std::string path = "/work/N" + std::to_string(i) + ".prt";
@@ -74,7 +75,7 @@ void BM_ConverterWalk(benchmark::State& state)
         benchmark::DoNotOptimize(gHooks);
     }
     state.counters["hooks"] = static_cast<double>(gHooks);
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvMainTestState::ResetExportRegistry();
 }
 BENCHMARK(BM_ConverterWalk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "qln/OrvQLNTypeUtils.h"
 #include "main/OrvQLNExport.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -67,7 +68,7 @@ void BM_WriteInternalFile(benchmark::State& state)
     }
     state.SetBytesProcessed(bytes);
     state.SetComplexityN(nodes);
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvQLNTestState::ResetFile();
     OrvQLNTestState::ResetExportUtils();
 }

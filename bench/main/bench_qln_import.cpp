@@ -23,6 +23,7 @@
 #include "main/OrvQLNImport.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -80,7 +81,7 @@ void BM_CreateAsmStruct(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvMainTestState::ResetQLNImport();
         malloc_trim(0);
         state.ResumeTiming();
@@ -88,7 +89,7 @@ void BM_CreateAsmStruct(benchmark::State& state)
     }
     const int64_t links = 4 * static_cast<int64_t>(parts) - 3;
     state.counters["nodes"] = g_MasterAsmStruct.GetNumNodes();
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvQLNTestState::ResetFile();
     OrvQLNTestState::ResetEntityGrid();
     OrvQLNTestState::ResetEntityRegistry();

@@ -20,6 +20,7 @@
 #include "../common/QuietLogs.h"
 #include "tests/support/OrvMasterDataTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -103,7 +104,7 @@ void BM_PatchMasterData(benchmark::State& state)
         OrvMDManager::DetachFromAsm();
 
         state.PauseTiming();
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvQLNTestState::ResetFile();
         state.ResumeTiming();
     }

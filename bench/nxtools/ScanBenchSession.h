@@ -11,12 +11,13 @@
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "tests/support/ORVNXTesting.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 // Each scan starts from an empty structure and a fresh stand-in session
 // whose lines are swallowed, with the freed memory handed back.
 inline void FreshScanSession()
 {
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     ORVNXObjectManager::Cleanup();
     ORVNXTesting_ResetAll();
     ORVNXSysUtils_SetLogStream(&NullSink(), "", "");

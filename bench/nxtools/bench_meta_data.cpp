@@ -39,6 +39,7 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/common/TempFolder.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -162,7 +163,7 @@ void BM_AddMetaData(benchmark::State& state)
                 index.emplace();
             if (again)
                 AddMetaDatas(parts);
-            OrvQuorelStats::Reset();
+            OrvRunTestState::ResetStats();
             state.ResumeTiming();
             AddMetaDatas(parts);
             state.PauseTiming();

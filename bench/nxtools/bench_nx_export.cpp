@@ -42,6 +42,7 @@
 #include "nxwrapper/ORVNXTransform.h"
 #include "../common/NullSink.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -83,8 +84,8 @@ void WriteAssembly(const std::string& dir, int subs)
 
 void FreshSession(const std::string& dir)
 {
-    g_MasterAsmStruct.Reset();
-    AsmStructUtils::Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    OrvAsmTestState::ResetStructUtils();
     ORVNXObjectManager::Cleanup();
     ORVNXTesting_ResetAll();
     ORVNXSysUtils_SetLogStream(&NullSink(), "", "");

@@ -23,6 +23,8 @@
 #include "qln/OrvQLNTypeUtils.h"
 #include "run/OrvSubAssManager.h"
 #include "tests/support/OrvStringsTestState.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -51,8 +53,8 @@ public:
     }
     ~Setting()
     {
-        OrvSubAssManager::Reset();
-        g_MasterAsmStruct.Reset();
+        OrvRunTestState::ResetSubAssManager();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         mAssembly.entities.clear();
         OrvOptionList::Set(nullptr);
         OrvStringsTestState::ResetHooks();
@@ -64,7 +66,7 @@ public:
 
     void Unclassify()
     {
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
         for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
             g_MasterAsmStruct.GetNode(i)->SetClassification(CLASSIF_NOT_DEFINED);
     }

@@ -26,6 +26,8 @@
 #include "options/OrvOptionValue.h"
 #include "run/OrvQuorelStats.h"
 #include "tests/support/OrvStringsTestState.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -36,8 +38,8 @@ namespace
 // change, a few with warnings; the structure holds a node per file.
 void Record(int files)
 {
-    OrvQuorelStats::Reset();
-    g_MasterAsmStruct.Reset();
+    OrvRunTestState::ResetStats();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     std::vector<AsmNode*> products;
     for (int i = 0; i < files; ++i)
     {
@@ -91,9 +93,9 @@ public:
     }
     ~Setting()
     {
-        OrvQuorelStats::Reset();
-        OrvQuorelStats::ResetHooks();
-        g_MasterAsmStruct.Reset();
+        OrvRunTestState::ResetStats();
+        OrvRunTestState::ResetStatsHooks();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvRunState::SetDirections(false, false);
         OrvOptionList::Set(nullptr);
         OrvStringsTestState::ResetHooks();

@@ -10,6 +10,7 @@
 #include "asm/AsmNodeSerialize.h"
 #include "asm/AsmSerialize.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -326,8 +327,8 @@ TEST_F(AsmSerializeTest, OutputIsTheSameFromRunToRun)
         version.reset();
         master.reset();
         relation.reset();
-        AsmNode::ResetSerialCounter();
-        AsmLink::ResetIdCounter();
+        OrvAsmTestState::ResetNodeSerials();
+        OrvAsmTestState::ResetLinkIds();
         OrvQLNTestState::ResetEntityRegistry();
     }
     EXPECT_FALSE(runs[0].empty());

@@ -19,6 +19,7 @@
 #include "asm/AsmNodeProdV5.h"
 #include "base/system/OrvFileTools.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -42,7 +43,7 @@ protected:
     {
         TestRunState::SetDirections(false, false);
         TestRunState::SetCustMode(0);
-        AsmStructServices::Reset();
+        OrvAsmTestState::ResetStructServices();
         AsmTest::TearDown();
     }
 
@@ -140,7 +141,7 @@ TEST_F(AsmStructComponentsTest, ComponentScanInSubProcessesAndForAComponentRoot)
     EXPECT_TRUE(Logged("Top assembly node is a component node in the master structure!")) << Log();
 
     // Other customer modes leave missing products alone; the reverse direction skips the scan.
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     TestRunState::SetCustMode(7);
     AsmNode* other = Add("A.CATProduct");
     Link(Add("R.CATProduct", 1), other);
@@ -205,7 +206,7 @@ TEST_F(AsmStructComponentsTest, MixedV4ChildrenAndBlankOnlyPartNumbers)
     EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 4);
     EXPECT_TRUE(Logged("The V4 child  b.model of P will be removed")) << Log();
 
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     for (const char* id : {"A 100", "A100", "A1 00", "A100"})
         Add("n.prt")->SetProductIdentifier(id);
     g_MasterAsmStruct.CheckBlankOnlyPartNumbers();
@@ -255,8 +256,8 @@ TEST_F(AsmStructComponentsTest, RenameConflictsAbortAndMovesNeverOverwrite)
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 300);
 
     // Components exchanging names are no conflict; an NX part's old file goes at the end.
-    g_MasterAsmStruct.Reset();
-    AsmStructUtils::Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    OrvAsmTestState::ResetStructUtils();
     AsmNode* c1 = Add("c1.prt");
     AsmNode* c2 = Add("c2.prt");
     c1->SetIsComponent(1);
@@ -274,8 +275,8 @@ TEST_F(AsmStructComponentsTest, RenameConflictsAbortAndMovesNeverOverwrite)
     EXPECT_FALSE(TempDir::Exists(mDir / "m.model"));
 
     // A model whose new name is an unrelated existing file is not moved over it.
-    g_MasterAsmStruct.Reset();
-    AsmStructUtils::Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+    OrvAsmTestState::ResetStructUtils();
     AsmNode* second = Add<AsmLeafV4>("s.model", 5);
     mDir.Write("taken.model", "keep me");
     second->SetExternalNameNew("taken.model", 0);
@@ -298,7 +299,7 @@ TEST_F(AsmStructComponentsTest, LetterCaseAndIdenticalPartNumbers)
               1u)
         << Log();
 
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     std::vector<AsmNode*> products;
     for (const char* name : {"p1.prt", "p2.prt", "q.prt", "p3.prt"})
     {
@@ -363,7 +364,7 @@ TEST_F(AsmStructComponentsTest, PostProcessingThresholdsAndPostfixes)
     EXPECT_TRUE(Logged("@@ INFO    : NX geom parts of the assembly have an overall size of >2.500< Bytes"));
 
     // Customer mode 2: missing products take the postfix, existing ones stay.
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     ClearLogs();
     TestRunState::SetCustMode(2);
     SetOption("QuorelProdNamePostfix", "_X");

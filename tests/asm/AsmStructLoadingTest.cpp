@@ -16,6 +16,7 @@
 #include "qln/OrvQLNFile.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -35,9 +36,9 @@ protected:
     {
         ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
         ORVNXTesting_ResetAll();
-        AsmStructServices::Reset();
+        OrvAsmTestState::ResetStructServices();
         // Collectors made in the patch mode leave their entities with the QLN file.
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvQLNTestState::ResetFile();
         AsmTest::TearDown();
     }

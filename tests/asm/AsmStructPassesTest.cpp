@@ -15,6 +15,7 @@
 #include "base/system/OrvFileTools.h"
 #include "qln/OrvQLNEntity.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -406,7 +407,7 @@ TEST_F(AsmStructPassesTest, SuppressedNodesAndNodePreparation)
     EXPECT_TRUE(Logged(">F.prt< has at least one suppressed child"));
     EXPECT_TRUE(Logged(">M.prt< does not exist, retrieve a product template"));
     EXPECT_EQ(templates, std::vector<AsmNode*>{missing});
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
 
     // Node preparation: names from the product identifier, unsupported
     // children removed, a childless NX product child merged into its father.
@@ -544,7 +545,7 @@ TEST_F(AsmStructPassesTest, DummyTbsvNodesDrawingOnlyStructuresSendtoAndComponen
     EXPECT_EQ(OrvFileTools::FileExists(dir / "n1.prt"), 1);
     Add<AsmLeafNXPart>("p.prt");
     EXPECT_EQ(g_MasterAsmStruct.HandleStandaloneDrawings(1), 0);
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
 
     // Send-to pairs of every node; a real rename needs the old file.
     int required = 0;
@@ -556,7 +557,7 @@ TEST_F(AsmStructPassesTest, DummyTbsvNodesDrawingOnlyStructuresSendtoAndComponen
     dir.Write("d1.prt", "again");
     g_MasterAsmStruct.ActivateSendTo();
     EXPECT_EQ(required, 1);
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
     TestRunState::SetWorkingDir("");
 
     // The physical father of a component is its nearest non-component ancestor.

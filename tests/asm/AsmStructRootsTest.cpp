@@ -9,6 +9,7 @@
 #include "asm/AsmConnector.h"
 #include "asm/AsmLeafNXPart.h"
 #include "asm/AsmNodeNXProd.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -141,7 +142,7 @@ TEST_F(AsmStructRootsTest, NoRootAbortsWith260AndTopNodeNamesAreCounted)
     EXPECT_EQ(indexed->GetProductRevision(), "ARR00000000_2 - NO revision");
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_NE(candidates[0].find("UUID0000000_1.prt|DELETE_EVENTUALLY"), std::string::npos);
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
 }
 
 TEST_F(AsmStructRootsTest, IndexedFindersFollowEveryChange)

@@ -3,6 +3,7 @@
 #include "tests/common/RunStateHooks.h"
 #include "asm/AsmStructUtils.h"
 #include "tests/asm/AsmTestSupport.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -14,7 +15,7 @@ bool Logged(const std::string& log, const std::string& text)
 
 TEST_F(AsmTest, RootPathAndDesignTablesFromTheMasterStructure)
 {
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     EXPECT_EQ(AsmStructUtils::AddRootPath("a.prt"), "a.prt");
     EXPECT_TRUE(Logged(Log(), "No Asm Root in AsmStructUtils::AddRootPath"));
 

@@ -27,6 +27,7 @@
 #include "tests/common/LogCapture.h"
 #include "tests/common/RunStateHooks.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 // Every process-wide state of the structure model back to its start, a real
 // option list installed and both logs captured at every level.
@@ -38,10 +39,10 @@ protected:
         mLogs.emplace();
         OrvOptionList::Set(&mOptions);
         TestRunState::Reset();
-        g_MasterAsmStruct.Reset();
-        AsmNode::ResetSerialCounter();
-        AsmLink::ResetIdCounter();
-        AsmStructUtils::Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        OrvAsmTestState::ResetNodeSerials();
+        OrvAsmTestState::ResetLinkIds();
+        OrvAsmTestState::ResetStructUtils();
         AsmNodeSerialize::ResetReadNodes();
         OrvQLNTestState::ResetEntityRegistry();
         OrvQLNTestState::ResetTypeUtils();
@@ -53,9 +54,9 @@ protected:
 
     void TearDown() override
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         AsmNodeSerialize::ResetReadNodes();
-        AsmStructUtils::Reset();
+        OrvAsmTestState::ResetStructUtils();
         OrvOptionList::Set(nullptr);
         OrvSystemTools::ResetTestSwitchCache();
         // The driver's option evaluation points the wrapper's log at the

@@ -8,6 +8,7 @@
 #include "base/strings/OrvStyling.h"
 #include "asm/OrvModel.h"
 #include "asm/OrvModelList.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -17,10 +18,10 @@ class OrvModelListTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        OrvModelList::DestroyInstance();
-        OrvModel::ResetIdCounter();
+        OrvAsmTestState::ResetModelList();
+        OrvAsmTestState::ResetModelIds();
     }
-    void TearDown() override { OrvModelList::DestroyInstance(); }
+    void TearDown() override { OrvAsmTestState::ResetModelList(); }
     OrvModelList& List() { return *OrvModelList::GetInstance(); }
 };
 

@@ -18,6 +18,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvSystemTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -107,7 +108,7 @@ protected:
     }
     void TearDown() override
     {
-        AsmStructServices::Reset();
+        OrvAsmTestState::ResetStructServices();
         OrvSystemTestState::ResetZipFileMgr();
         TestRunState::SetWorkingDir("");
         mTemp.reset();

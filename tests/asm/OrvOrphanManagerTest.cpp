@@ -5,6 +5,7 @@
 #include "qln/OrvQLNFile.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -14,7 +15,7 @@ class OrvOrphanManagerTest : public AsmTest
 protected:
     void TearDown() override
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvQLNTestState::ResetFile();
         AsmTest::TearDown();
     }

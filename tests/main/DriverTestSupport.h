@@ -28,6 +28,8 @@
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvAsmTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 // A fresh option list, driver object and NX stand-in per test; the options
 // are given as command-line words.
@@ -49,11 +51,11 @@ protected:
         ORVNXTesting_ResetAll();
         OrvLogTestState::ResetMeasuredTaskMgr();
         OrvNXToolsTestState::ResetSingleton();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
         OrvSystemTools::ResetTestSwitchCache();
         // The options are evaluated once per driver: a driver left evaluated
         // skips the next test's evaluation and keeps its customer mode.
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
     }
 
@@ -81,7 +83,7 @@ protected:
         ~ProgramHooks()
         {
             OrvHooks::Installed() = mSaved;
-            AsmStructServices::Reset();
+            OrvAsmTestState::ResetStructServices();
         }
         OrvHooks::Table mSaved = OrvHooks::Installed();
     };

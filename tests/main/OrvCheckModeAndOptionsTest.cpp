@@ -9,6 +9,7 @@
 #include "tests/main/DriverTestSupport.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -64,7 +65,7 @@ TEST_F(OrvCheckModeAndOptionsTest, DirectionFormatMappingAndSuffixMustFit)
         TearDown();
         mLog.Clear();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
         OrvOptionListImpl list;
         OrvOptionList::Set(&list);
@@ -116,7 +117,7 @@ TEST_F(OrvCheckModeAndOptionsTest, PatchRunOnlyNeedsAnExistingInput)
 
     // An existing input passes whatever format and suffix say.
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     OrvMainTestState::ResetDriver();
     OrvOptionListImpl list;
     OrvOptionList::Set(&list);

@@ -18,6 +18,7 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
 #include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -28,8 +29,8 @@ protected:
     void SetUp() override
     {
         OrvMainTestState::ResetExportRegistry();
-        OrvModelList::DestroyInstance();
-        OrvModel::ResetIdCounter();
+        OrvAsmTestState::ResetModelList();
+        OrvAsmTestState::ResetModelIds();
         mSavedConsole = smpConsoleLog->GetStream();
         smpConsoleLog->SetStream(&mConsole);
     }
@@ -37,7 +38,7 @@ protected:
     {
         smpConsoleLog->SetStream(mSavedConsole);
         OrvMainTestState::ResetExportRegistry();
-        OrvModelList::DestroyInstance();
+        OrvAsmTestState::ResetModelList();
         OrvOptionList::Set(nullptr);
     }
     std::ostringstream mConsole;

@@ -26,6 +26,8 @@
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvStringsTestState.h"
+#include "tests/support/OrvAsmTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -182,9 +184,9 @@ std::vector<Slot> QlnFileSlots()
 std::vector<Slot> AllSlotsAfterStartUp()
 {
     OrvStringsTestState::ResetHooks();
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
     OrvNXToolsTestState::ResetScanServices();
-    OrvQuorelStats::ResetHooks();
+    OrvRunTestState::ResetStatsHooks();
     OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
     OrvMDManager::Properties() = OrvMDManager::PropertyHooks();
     OrvQLNFile::InstallDriverHooks(OrvQLNFile::DriverHooks());
@@ -221,11 +223,11 @@ TEST(OrvHookWiringTest, StartUpFillsEveryHook)
             EXPECT_TRUE(slot.filled) << slot.name << " is not filled at start-up";
     }
     OrvHooks::Installed() = saved;
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
     OrvNXToolsTestState::ResetScanServices();
-    OrvQuorelStats::ResetHooks();
+    OrvRunTestState::ResetStatsHooks();
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     OrvMainTestState::ResetDriver();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
 }

@@ -20,6 +20,8 @@
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvAsmTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -31,16 +33,16 @@ protected:
     {
         mSaved = OrvHooks::Installed();
         OrvInstallHooks();
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     }
     void TearDown() override
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvHooks::Installed() = mSaved;
-        AsmStructServices::Reset();
-        OrvQuorelStats::ResetHooks();
+        OrvAsmTestState::ResetStructServices();
+        OrvRunTestState::ResetStatsHooks();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
     }
 

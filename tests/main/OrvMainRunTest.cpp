@@ -36,6 +36,8 @@
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvMasterDataTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -92,10 +94,10 @@ protected:
     {
         DriverTest::SetUp();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
         OrvMasterDataTestState::ResetMDManager();
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvMainTestState::ResetExportRegistry();
         // The start-up install registers the NX importer; each test names its own.
         OrvMainTestState::ResetImportRegistry();
@@ -104,11 +106,11 @@ protected:
     }
     void TearDown() override
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvMainTestState::ResetExportRegistry();
         OrvMainTestState::ResetImportRegistry();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
         gRecord = nullptr;
         DriverTest::TearDown();
@@ -141,7 +143,7 @@ TEST_F(OrvMainRunTest, ConverterCallsTheHooksInChildOrderAndConvertsASharedNodeO
     {
         SCOPED_TRACE(reverse);
         mRecord.clear();
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         if (reverse)
             Given({"-QuorelGenericTestSwitch=ReverseLinkTraversal"});
         Given({"-OutFile=out.qln"});
@@ -506,7 +508,7 @@ TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
         EXPECT_EQ(AsmInstanceNames::AssembleInstanceName(c.isProduct, child, link, "", 0), c.name) << c.rule << c.base;
         OrvOptionList::Set(&mList);
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
     }
 
@@ -521,7 +523,7 @@ TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
         EXPECT_EQ(link->GetRelCount(), count) << instance;
     }
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     OrvMainTestState::ResetDriver();
     OrvRunState::SetCustMode(2);
     link->SetInstanceName("P1_5");
@@ -602,7 +604,7 @@ TEST_F(OrvMainRunTest, ModesThatStopBeforeTheConversion)
     {
         OrvMainTestState::ResetExportRegistry();
         OrvMainTestState::ResetImportRegistry();
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         mRecord.clear();
         RegisterRecorders();
         OrvOptionListImpl list;
@@ -706,7 +708,7 @@ TEST_F(OrvMainRunTest, PatchModeBuildsTheDummyStructureAndDetachesItBeforeWritin
     EXPECT_EQ(node->GetQlnFileEntity(), nullptr);
     EXPECT_EQ(node->GetQlnV5FileEntity(), nullptr);
     EXPECT_TRUE(Logged("Finished writing the patched QLN file"));
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvQLNTestState::ResetFile();
 }
 
@@ -732,7 +734,7 @@ TEST_F(OrvMainRunTest, WrittenQlnFileTakesInTheArtificialRoot)
     OrvDriver::ProcessWriteQLNFile(0);
     EXPECT_TRUE(Logged("Let the artificial root node be part of the written qln file"));
     EXPECT_TRUE(Logged("Finished writing the extended QLN file"));
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvQLNTestState::ResetFile();
 }
 

@@ -23,6 +23,8 @@
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -328,7 +330,7 @@ TEST_F(QlnExportTest, ReverseWriteRunsThePostProcessingOfImportCreate)
     qln.OutOpen(nullptr, dir / "x.qln");
     qln.WriteAllFiles();
     EXPECT_FALSE(std::filesystem::exists(obsolete));
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
 }
 
 TEST_F(QlnExportTest, ConnectorsOfInterpartLinksReserveFileIdsOrWarn)
@@ -422,7 +424,7 @@ TEST_F(QlnExportTest, InternalFileReadsBackIntoTheSameStructure)
     qln.WriteAllFiles();
     exporter.reset();
 
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     AsmNodeSerialize::ResetReadNodes();
     OrvQLNTestState::ResetFile();
     OrvQLNTestState::ResetEntityRegistry();

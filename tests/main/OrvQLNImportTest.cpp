@@ -18,6 +18,8 @@
 #include "tests/main/QlnImportTestSupport.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -125,10 +127,10 @@ TEST_F(QlnImportTest, ReadFileEndsWithTheCodeOfItsFailure)
     };
     for (const Case& c : cases)
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         ResetQln();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
         OrvQLNImport import;
         EXPECT_ABORT(import.ReadFile(c.file), c.text);
@@ -177,7 +179,7 @@ TEST_F(QlnImportTest, InternalStructureFileReadsBackTheSerialisedStructure)
         }
     }
     const std::string internal = WriteQln("quorel_internal_asm.a.qln", body.str());
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     ResetQln();
     SetOption("QuorelRenameMethod", "UF_Clone");
 
@@ -233,7 +235,7 @@ TEST_F(QlnImportTest, LinkTransformsAndCountsComeFromTheRelation)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         ResetQln();
         ClearLogs();
         const OrvQLNEntityList& entities =
@@ -524,10 +526,10 @@ TEST_F(QlnImportTest, RefusedElementsStopTheRunBeforeTheExport)
     EXPECT_ABORT(import.ReadFile(input), "< holds elements that cannot be used, no part is changed");
     EXPECT_TRUE(Logged("which is no plain file name")) << Log();
     // A code set before the read is not the read's doing.
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     ResetQln();
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     OrvRunState::SetWorkingDir(mDir.Path());
     OrvMainTestState::ResetDriver();
     OrvQuorel::SetErrorCodeIfUnset(299);
@@ -556,7 +558,7 @@ TEST_F(QlnImportTest, APieceWrittenForItsChildReadsBackAsItsStructure)
     OrvSubAssManager::CreateQLNForSubassembly(SUBPROC_MODE_ASM_MD, assembly, piece + "/4711_1.qln", &input);
     EXPECT_EQ(input, piece + "/quorel_internal_asm.4711_1.qln");
     EXPECT_TRUE(Logged("[OMIT-IN-DIFF] <subdir>/quorel_internal_asm.4711_1.qln"));
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     ResetQln();
     SetOption("QuorelRenameMethod", "UF_Clone");
     // The child of the piece: its parent made the missing product files.

@@ -20,6 +20,7 @@
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -144,7 +145,7 @@ TEST_F(OrvQuorelEvaluateTest, CustomerModeRulesGiveRunSpecificDefaults)
         OrvOptionList::Set(nullptr);
         ResetAll();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
         mLog.Clear();
         OrvOptionListImpl list;
@@ -287,7 +288,7 @@ TEST_F(OrvQuorelEvaluateTest, ProgramModeLine)
         OrvOptionList::Set(nullptr);
         ResetAll();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
         mLog.Clear();
         OrvOptionListImpl list;
@@ -339,7 +340,7 @@ TEST_F(OrvQuorelEvaluateTest, ConsolePrefixFromTheEnvironmentOnlyAtTopLevel)
     OrvOptionList::Set(nullptr);
     ResetAll();
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     OrvMainTestState::ResetDriver();
     OrvOptionListImpl list;
     OrvOptionList::Set(&list);
@@ -452,10 +453,10 @@ TEST_F(OrvQuorelEvaluateTest, WrapperAbortsAndFileTestsReachTheProgram)
     std::filesystem::resize_file(MakeFile("big.prt", ""), (5ULL << 30) + 7);
     EXPECT_EQ(ORVNXSysUtils_GetFileSize(big), (5ULL << 30) + 7);
     // A fact the library finds about a part file reaches the run's statistics.
-    OrvQuorelStats::Reset();
+    OrvRunTestState::ResetStats();
     ORVNXSysUtils_ReportStats(file, QUOR_STATS_IS_FAMILY_PART);
     EXPECT_EQ(OrvQuorelStats::HasFile(QUOR_STATS_IS_FAMILY_PART, file), 1);
-    OrvQuorelStats::Reset();
+    OrvRunTestState::ResetStats();
 
     // A fatal stop of the library ends the run through the driver's abort,
     // with the library's return code registered.

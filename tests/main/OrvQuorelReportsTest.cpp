@@ -18,6 +18,8 @@
 #include "run/OrvQuorelUtils.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -31,16 +33,16 @@ protected:
     {
         DriverTest::SetUp();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvRunState::SetWorkingDir(mDir.Path());
     }
     void TearDown() override
     {
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
         DriverTest::TearDown();
     }
@@ -58,7 +60,7 @@ TEST_F(OrvQuorelReportsTest, ReverseRunWritesTheCheckReportOnRequest)
     Given({"-QuorelGenericTestSwitch=SarnicStats"});
     OrvQuorelStats::DumpProcessedFiles();
     EXPECT_TRUE(fs::exists(mDir.Path() + "/Sarnic_top.txt"));
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
 }
 
 TEST_F(OrvQuorelReportsTest, EnvironmentDumpMasksSecretsAndListsThePath)

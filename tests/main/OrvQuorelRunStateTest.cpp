@@ -19,6 +19,7 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -32,15 +33,15 @@ protected:
     {
         DriverTest::SetUp();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
     }
     void TearDown() override
     {
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvMainTestState::ResetDriver();
         DriverTest::TearDown();
     }
@@ -124,7 +125,7 @@ TEST_F(OrvQuorelRunStateTest, RunFinishClosingLines)
     mLog.Clear();
     Given({"-QuorelSubProcLevel=0"});
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     OrvMainTestState::ResetDriver();
     OrvRunState::SetCustMode(1);
     OrvFinishRun(1);

@@ -15,6 +15,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -80,7 +81,7 @@ TEST_F(OrvQuorelServicesJtTest, MirroredJtInstanceGetsAMirroredFileInAnExport)
 
     OrvNXToolsTestState::ResetJtCloneMgr();
     OrvRunState::SetWorkingDir("");
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
 }
 
 TEST_F(OrvQuorelServicesJtTest, DriverStateReachesTheStructurePasses)
@@ -110,7 +111,7 @@ TEST_F(OrvQuorelServicesJtTest, DriverStateReachesTheStructurePasses)
     services.setOrUnsetQlnMirrorAttribute(node, 0, ""); // already off: nothing
     EXPECT_EQ(Log().find("Deactivating"), std::string::npos);
     node->ResetQlnFileEntity();
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
 }
 
 } // namespace

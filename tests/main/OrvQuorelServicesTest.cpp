@@ -13,6 +13,7 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -53,7 +54,7 @@ TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
     EXPECT_NE(Log().find("outside the run's folders"), std::string::npos);
     EXPECT_EQ(OrvFileTools::FileExists(work / "../escaped.prt"), 0);
     OrvRunState::SetWorkingDir("");
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
 }
 
 // The standalone drawing is opened, gets its node's metadata and is saved.
@@ -74,7 +75,7 @@ TEST_F(OrvQuorelServicesTest, StandaloneDrawingGetsItsMetaData)
     EXPECT_NE(saved.str().find("4711"), std::string::npos) << saved.str();
     EXPECT_FALSE(AsmStructServices::Get().updateStandaloneDrawing(node, work / "missing.prt"));
     ORVNXTesting_ResetAll();
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
 }
 
 } // namespace

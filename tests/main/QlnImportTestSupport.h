@@ -19,6 +19,8 @@
 #include "tests/support/OrvMainTestState.h"
 #include "tests/support/OrvMasterDataTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 // The structure-model fixture plus a fresh QLN model and a working folder for QLN files and their part files.
 class QlnImportTest : public AsmTest
@@ -33,13 +35,13 @@ public:
     void TearDown() override
     {
         // Nodes refer to the file's entities: they go first.
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         ResetQln();
-        AsmStructServices::Reset();
+        OrvAsmTestState::ResetStructServices();
         // The import switches the driver's process type and final deletion
         // and registers files for deletion.
         OrvMainTestState::ResetDriver();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         AsmTest::TearDown();
     }
     static void ResetQln()

@@ -11,6 +11,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/support/OrvMasterDataTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 // The structure model's fixture with the master-data state and the QLN file
 // (which owns the entities made here) back to their start.
@@ -25,7 +26,7 @@ protected:
     }
     void TearDown() override
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvQLNTestState::ResetFile();
         OrvMasterDataTestState::ResetMDManager();
         AsmTest::TearDown();

@@ -12,6 +12,7 @@
 #include "qln/OrvQLNTypeUtils.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -48,7 +49,7 @@ protected:
     void TearDown() override
     {
         // The nodes point to the entities: they go first.
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         mEntities.clear();
         AsmTest::TearDown();
     }
@@ -120,7 +121,7 @@ TEST_F(OrvMDManagerPatchTest, ProductsGetTheEntitiesAboveTheirFile)
     for (const int folderWriteMode : {1, 2})
     {
         SCOPED_TRACE(folderWriteMode);
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         mEntities.clear();
         OrvMasterDataTestState::ResetMDManager();
         // The patch mode looks relations up in the entity list, not the grid.

@@ -13,6 +13,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/support/OrvMasterDataTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -27,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         mEntities.clear();
         OrvQLNTestState::ResetFile();
         OrvMasterDataTestState::ResetMDManager();

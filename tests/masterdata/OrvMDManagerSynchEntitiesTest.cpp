@@ -9,6 +9,7 @@
 #include "tests/masterdata/MDTestSupport.h"
 #include "tests/support/OrvMasterDataTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -75,7 +76,7 @@ TEST_F(OrvMDManagerSynchEntitiesTest, EachDigitReachesItsEntityAndOverwritesOnly
         for (OrvQLNEntity* target : {itemRev, version, file})
             EXPECT_EQ(Value(target, "Anever"), "-"); // 6 names the master, never a target
         EXPECT_EQ(file->GetAttrEncoding("Afile"), ORV_QLN_ATTR_ENCODING_UTF8);
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvQLNTestState::ResetFile();
     }
 }

@@ -6,6 +6,7 @@
 #include "qln/OrvQLNFile.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -20,9 +21,9 @@ protected:
     }
     void TearDown() override
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvQLNTestState::ResetFile();
-        AsmStructServices::Reset();
+        OrvAsmTestState::ResetStructServices();
         AsmTest::TearDown();
     }
 };

@@ -9,6 +9,7 @@
 #include "tests/base/log/TaskTestFixture.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvMasterDataTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ protected:
 
 TEST_F(EstimatesTest, InstanceItemsOfTheMasterStructure)
 {
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     AsmNode* root = new AsmNodeNXProd("/w/R.prt");
     AsmNode* sub = new AsmNodeNXProd("/w/S.prt");
     AsmNode* part = new AsmLeafNXPart("/w/P.prt");
@@ -55,7 +56,7 @@ TEST_F(EstimatesTest, InstanceItemsOfTheMasterStructure)
     EXPECT_EQ(AsmTaskParameters::NodeItems(nullptr).size(), 4u);
     const std::vector<int> noTypes;
     EXPECT_TRUE(AsmTaskParameters::NodeItems(&noTypes).empty());
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
 }
 
 TEST_F(EstimatesTest, FileEstimatesByQlnMode)

@@ -24,6 +24,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -45,7 +46,7 @@ protected:
     void TearDown() override
     {
         ORVNXObjectManager::Cleanup();
-        AsmStructServices::Reset();
+        OrvAsmTestState::ResetStructServices();
         ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
         ORVNXTesting_ResetAll();
         OrvNXToolsTestState::ResetSingleton();

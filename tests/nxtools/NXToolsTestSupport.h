@@ -21,6 +21,8 @@
 #include "tests/common/TempDir.h"
 #include "tests/support/ORVNXTestState.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvAsmTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 // The structure-model fixture plus a fresh NX stand-in session, the wrapper
 // library's lines captured and a folder for part files.
@@ -39,8 +41,8 @@ protected:
         ORVNXSysUtils_SetLogStream(&mWrapperLog, "", "");
         OrvNXToolsTestState::ResetSingleton();
         // The NX tools record into the run's state and statistics directly.
-        OrvRunState::Reset();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetStats();
         mTemp.emplace();
         mDir = mTemp->Path();
         ASSERT_FALSE(mDir.empty());
@@ -48,13 +50,13 @@ protected:
     void TearDown() override
     {
         ORVNXObjectManager::Cleanup();
-        AsmStructServices::Reset();
+        OrvAsmTestState::ResetStructServices();
         ORVNXSysUtils_SetLogStream(nullptr, nullptr, nullptr);
         ORVNXTestState::ResetOptions();
         ORVNXTesting_ResetAll();
         OrvNXToolsTestState::ResetSingleton();
-        OrvQuorelStats::Reset();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetStats();
+        OrvRunTestState::ResetRunState();
         mTemp.reset();
         AsmTest::TearDown();
     }

@@ -24,6 +24,8 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvSystemTestState.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -36,7 +38,7 @@ protected:
         NXToolsTest::SetUp();
         OrvNXToolsTestState::ResetDRWTools();
         OrvNXToolsTestState::ResetNXDRWTools();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvSystemTestState::ResetFileFactory();
         OrvRunState::SetWorkingDir(mDir);
         // Drawings are analysed in the reverse direction, where collectors may be components.
@@ -44,9 +46,9 @@ protected:
     }
     void TearDown() override
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         mEntities.clear();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvSystemTestState::ResetFileFactory();
         OrvRunState::SetWorkingDir("");
         OrvRunState::SetDirections(true, false);
@@ -280,7 +282,7 @@ TEST_F(OrvDRWToolsTest, ADrawingTakesThePlaceOfTheArtificialRootOnly)
     EXPECT_EQ(Count("No artificial root node"), 1);
     EXPECT_EQ(drawing->GetExternalName(), "d.prt");
 
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     AsmNode* artificial = Product("ARR00000000.prt");
     top = Product("top.prt");
     new AsmLink(artificial, top, 1);
@@ -313,7 +315,7 @@ TEST_F(OrvDRWToolsTest, WhereADrawingIsLinked)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.assignments) + " " + c.labels);
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         SetOption("QuorelDrawingAssignments", c.assignments);
         SetOption("QuorelDrawingLabels", c.labels);
         AsmNode* root = Product("root.prt");

@@ -11,6 +11,7 @@
 #include "qln/OrvQLNFile.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ class OrvMDManagerPRTTest : public NXToolsTest
 protected:
     void TearDown() override
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvQLNTestState::ResetFile();
         NXToolsTest::TearDown();
     }

@@ -17,6 +17,8 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -35,7 +37,7 @@ protected:
     void TearDown() override
     {
         SetWorkFolder("");
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvNXToolsTestState::ResetDTTools();
         NXToolsTest::TearDown();
     }
@@ -191,7 +193,7 @@ TEST_F(OrvNXDTToolsTest, DocumentsOutsideTheRootFolder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.workFolder + " " + c.allowSubFolder);
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         AsmNode* product = Product("top.prt", "expr 1|d1|Number|1|1|" + kGetenv + " + \"t.xls\"|1|-\n");
         std::filesystem::remove(c.workFolder + "/t.xls");
         if (c.present)
@@ -283,7 +285,7 @@ TEST_F(OrvNXDTToolsTest, SubProcessRecordsAndTheirReader)
 
     // The reader: equal records once, in text order; a tag inside another
     // record is no record; unknown nodes and broken records are reported.
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     AsmNode* top = Append(new AsmNodeNXProd(mDir + "/top.prt"));
     std::ofstream(info) << record << "\n"
                         << record << "\n"
@@ -360,7 +362,7 @@ TEST_F(OrvNXDTToolsTest, RepairOfUnreadableExpressionsAndOfPartsWithoutTables)
     EXPECT_EQ(OrvQuorel::GetErrorCode(), 293);
     EXPECT_GE(Count("OrvNXDTTools::ProcessDTRepair - Cannot adapt at least one expression of >top.prt<."), 1);
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     SetWorkFolder(mDir);
 
     SetTestSwitch("OmitCanInternalizeExpressions");

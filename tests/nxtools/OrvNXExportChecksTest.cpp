@@ -19,6 +19,7 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -30,16 +31,16 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvNXToolsTestState::ResetJtCloneMgr();
-        OrvQuorelStats::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetStats();
+        OrvRunTestState::ResetSubAssManager();
         OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
     {
         OrvNXToolsTestState::ResetJtCloneMgr();
-        OrvQuorelStats::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetStats();
+        OrvRunTestState::ResetSubAssManager();
         OrvLogTestState::ResetMeasuredTaskMgr();
         NXToolsTest::TearDown();
     }
@@ -84,7 +85,7 @@ TEST_F(OrvNXExportChecksTest, TemplatePartsAreFoundByTheirAttributes)
     {
         SCOPED_TRACE(n);
         ClearLogs();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         ForgetDeleteCandidates();
         SetOption("QuorelTemplateCaseSensitivity", c.caseSensitivity);
         SetOption("QuorelTemplateToleration", c.toleration);
@@ -125,7 +126,7 @@ TEST_F(OrvNXExportChecksTest, RuleFileDecidesTemplatesAndTheWholeScanEndsWith231
 
     // Once read, the rules stay whatever file the option names later.
     ClearLogs();
-    OrvQuorelStats::Reset();
+    OrvRunTestState::ResetStats();
     SetOption("QuorelTemplateDefinitionFile", mDir + "/gone.xml");
     OrvNXExportChecks::CheckForDisallowedNXPrt(PartWith("tpl2.prt", {"DB_PART_TYPE=Template"}));
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_C_STRUCT_HAS_TEMPLATE), 1);
@@ -181,7 +182,7 @@ TEST_F(OrvNXExportChecksTest, OpenPostProcessingRunsItsStepsInOrderOnceAndNotFor
     // connectors' and design tables' records after saving instead.
     ClearLogs();
     SetOption("QuorelSubProcMode", "6");
-    OrvSubAssManager::Reset();
+    OrvRunTestState::ResetSubAssManager();
     ASSERT_EQ(OrvSubAssManager::GetSubProcMode(), 6);
     exporter.PostProcessOpen();
     EXPECT_EQ(FileLog(), "");

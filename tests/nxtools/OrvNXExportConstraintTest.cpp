@@ -16,6 +16,7 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -30,8 +31,8 @@ protected:
         NXToolsTest::SetUp();
         OrvNXToolsTestState::ResetNXExportTrace();
         OrvNXToolsTestState::ResetNXCSTTools();
-        OrvSubAssManager::Reset();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
     }
@@ -40,8 +41,8 @@ protected:
         OrvRunState::SetRootPart(nullptr);
         OrvNXToolsTestState::ResetNXExportTrace();
         OrvNXToolsTestState::ResetNXCSTTools();
-        OrvSubAssManager::Reset();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         NXToolsTest::TearDown();
     }

@@ -17,6 +17,7 @@
 #include "tests/common/ExpectAbort.h"
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ TEST_F(Neighbours, LoadKinsDoesNothingWhenSwitchedOffOrNotNeeded)
     OrvNXKinMgr::GetInstance().LoadKins(g_MasterAsmStruct);
     EXPECT_EQ(Count("simulation file"), 0);
 
-    AsmStructUtils::Reset();
+    OrvAsmTestState::ResetStructUtils();
     AsmStructServices::Get().hasStats = [](int) { return true; };
     SetTestSwitch("DontPreLoadKins");
     OrvNXKinMgr::GetInstance().LoadKins(g_MasterAsmStruct);

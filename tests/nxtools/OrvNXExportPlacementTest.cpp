@@ -23,6 +23,7 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -42,8 +43,8 @@ protected:
     {
         NXToolsTest::SetUp();
         OrvNXToolsTestState::ResetNXExportTrace();
-        OrvSubAssManager::Reset();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         OrvNXToolsTestState::ResetNXExportTCLinks();
         OrvRunState::SetWorkingDir(mDir);
@@ -57,8 +58,8 @@ protected:
         mNodes.clear();
         OrvRunState::SetRootPart(nullptr);
         OrvNXToolsTestState::ResetNXExportTrace();
-        OrvSubAssManager::Reset();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         NXToolsTest::TearDown();
     }

@@ -8,6 +8,7 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 class OrvNXExportTest : public NXToolsTest
 {
@@ -18,16 +19,16 @@ protected:
         // Drawings count as drawings, not as the products they also are.
         ORVNXOptionManager::GetInstance().Set("QuorelDrawingClassification", "Standard");
         OrvNXToolsTestState::ResetNXExportTrace();
-        OrvSubAssManager::Reset();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
     }
     void TearDown() override
     {
         OrvNXToolsTestState::ResetNXExportTrace();
-        OrvSubAssManager::Reset();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetSubAssManager();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         NXToolsTest::TearDown();
     }

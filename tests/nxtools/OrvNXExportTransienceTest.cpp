@@ -21,6 +21,7 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/ORVNXTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -40,7 +41,7 @@ protected:
         OrvOptionValue::InstallHooks();
         SetOption("QuorelJtBrepStripperRelPath", "../JtBrepStripper/x64/jtBrepStripper");
         SetOption("QuorelJtBrepStripperRelPathCfg", "test_nxtools");
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
         AsmStructServices& services = AsmStructServices::Get();
@@ -49,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         ORVNXTestState::ResetSession();
         OrvHooks::Installed() = mSavedHooks;

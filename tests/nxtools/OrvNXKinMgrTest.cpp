@@ -19,6 +19,7 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvSystemTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +44,7 @@ protected:
         OrvNXToolsTestState::ResetKinTools();
         OrvRunState::SetDirections(true, false);
         OrvRunState::SetWorkingDir("");
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvNXToolsTestState::ResetKinMgr();
         NXToolsTest::TearDown();
     }

@@ -18,6 +18,7 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvMasterDataTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvQLNTestState::ResetFile();
         OrvMasterDataTestState::ResetMDManager();
         NXToolsTest::TearDown();

@@ -15,6 +15,7 @@
 #include "tests/common/ScopedEnv.h"
 #include "tests/support/ORVNXTestState.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -25,13 +26,13 @@ protected:
     void SetUp() override
     {
         NXToolsTest::SetUp();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvNXToolsTestState::ResetMetaDataMgr();
     }
     void TearDown() override
     {
         OrvNXToolsTestState::ResetMetaDataMgr();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         NXToolsTest::TearDown();
     }
     AsmNode* Node(const std::string& name, const std::string& number, int component = 0)
@@ -104,7 +105,7 @@ TEST_F(OrvNXMetaDataMgrTest, WritesTheNodesMetaData)
     EXPECT_NE(FileLog().find("Finished to set part meta data on >d.prt<"), std::string::npos);
 
     // Nothing differs the second time: not recorded again.
-    OrvQuorelStats::Reset();
+    OrvRunTestState::ResetStats();
     OrvNXMetaDataMgr::AddPartMetaData(part);
     EXPECT_EQ(Changed(), 0);
 
@@ -210,7 +211,7 @@ TEST_F(OrvNXMetaDataMgrTest, OwnedComponentsGetTheirInstanceNamesOnce)
     EXPECT_EQ(InstChanged(), 1); // the context part, once
     EXPECT_EQ(Count("Finished to set meta data on all owned components of >asm.prt<"), 1);
 
-    OrvQuorelStats::Reset();
+    OrvRunTestState::ResetStats();
     OrvNXMetaDataMgr::AddOwnedCompMetaData(part);
     EXPECT_EQ(InstChanged(), 0);
 }

@@ -19,6 +19,7 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ protected:
         NXToolsTest::SetUp();
         OrvNXToolsTestState::ResetPDMTools();
         OrvNXToolsTestState::ResetScannerPDM();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
         OrvSubAssManager::GetHooks().createArtificialNXFather = &OrvNXPDMTools::CreateArtificialNXFather;
         OrvRunState::SetWorkingDir(mDir);
     }
@@ -38,7 +39,7 @@ protected:
     {
         OrvRunState::SetWorkingDir("");
         OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
         OrvNXToolsTestState::ResetScannerPDM();
         OrvNXToolsTestState::ResetPDMTools();
         NXToolsTest::TearDown();

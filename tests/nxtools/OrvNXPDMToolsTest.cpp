@@ -13,6 +13,7 @@
 #include "tests/support/ORVNXTesting.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -146,7 +147,7 @@ TEST_F(NXSysLogTest, EchoPairsEachExceptionWithTheNextLine)
     for (const Case& c : cases)
     {
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         WriteSysLog(c.lines);
         OrvNXPDMTools::EchoNXSysLog();
         std::vector<std::string> texts;
@@ -155,7 +156,7 @@ TEST_F(NXSysLogTest, EchoPairsEachExceptionWithTheNextLine)
         EXPECT_EQ(texts, c.texts);
     }
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     WriteSysLog({a, b, "after"});
     OrvNXPDMTools::EchoNXSysLog();
     ASSERT_EQ(OrvQuorel::GetSevereWarnings().size(), 2u);
@@ -215,14 +216,14 @@ TEST_F(NXSysLogTest, FinalMessageAddsTheSystemLogAfterWrapperErrorsOrOnRequest)
     EXPECT_THAT(mFile.str(), Not(HasSubstr("[NX SYSTEM LOGFILE]")));
 
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     Clear();
     mOptions->Set("QuorelGenericTestSwitch", "AlwaysAddNXSysLog");
     OrvQuorel::PrintFinalMessage();
     EXPECT_THAT(mFile.str(), HasSubstr("[NX SYSTEM LOGFILE] NX started"));
 
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     Clear();
     mOptions->Set("QuorelGenericTestSwitch", ">void<");
     ORVNXSysUtils_LogError("severe in the library");

@@ -1,6 +1,7 @@
 // Design tables, kinematics archives and file casing around a rename.
 
 #include "tests/nxtools/OrvNXRenameToolsTestSupport.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -23,7 +24,7 @@ TEST_F(OrvNXRenameToolsFilesTest, DesignTablesThatExchangeNamesExchangeContents)
     EXPECT_EQ(Read("T4.xls"), "three\n");
     EXPECT_EQ(Read("T3.xls"), "three\n");
 
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     ClearLogs();
     EXPECT_TRUE(OrvNXRenameTools::RenameDTs(g_MasterAsmStruct).empty());
     EXPECT_NE(FileLog().find("...is unemployed (empty src/tgt map)"), std::string::npos);

@@ -24,6 +24,7 @@
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 // Renaming over stand-in part files in a working folder: the driver's delete
 // candidates and send-to flag are captured, and the NX stand-in's clone runs
@@ -36,7 +37,7 @@ protected:
         NXToolsTest::SetUp();
         OrvNXToolsTestState::ResetRenameTools();
         OrvNXToolsTestState::ResetKinTools();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir(mDir);
         SetOption("QuorelRenameMethod", "UF_Clone");
@@ -45,7 +46,7 @@ protected:
     {
         OrvNXToolsTestState::ResetRenameTools();
         OrvNXToolsTestState::ResetKinTools();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvLogTestState::ResetMeasuredTaskMgr();
         OrvRunState::SetWorkingDir("");
         NXToolsTest::TearDown();

@@ -11,6 +11,8 @@
 #include "nxwrapper/ORVNXLoadOptions.h"
 #include "tests/nxtools/NXToolsTestSupport.h"
 #include "tests/support/OrvNXToolsTestState.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -132,7 +134,7 @@ TEST_F(OrvNXScannerPDMTest, PartiallyLoadedSubAssembliesAreExpanded)
     EXPECT_EQ(Node("sub.prt")->HasClassId(ASMNODE_NXPROD), 1);
     EXPECT_EQ(Node("bolt.prt")->HasClassId(ASMNODE_LEAF_NXPART), 1);
 
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvNXToolsTestState::ResetScannerPDM();
     OrvNXScannerPDM cyclic;
     Write("x.prt", {{"y.prt", "Y_1"}});
@@ -201,7 +203,7 @@ TEST_F(OrvNXScannerPDMTest, BrokenLinksFollowTheScanOption)
 {
     for (const char* value : {"No", "UUIDBroken"})
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         ClearLogs();
         OrvNXScannerPDM scanner;
         Write("top.prt", {{"gone.prt", "GONE_1"}});
@@ -213,7 +215,7 @@ TEST_F(OrvNXScannerPDMTest, BrokenLinksFollowTheScanOption)
     SetOption("QuorelScanBrokenLinks", "All");
     SetOption("QuorelBrokenLinkToleration", "Abort");
     OrvNXScannerPDM scanner;
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     EXPECT_ABORT(scanner.CreateAsmStruct(mDir + "/top.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1),
                  "Cannot get prototype from child occurrence >gone.prt<");
 }
@@ -362,7 +364,7 @@ TEST_F(OrvNXScannerPDMTest, UserPropertiesOnlyForTheKindsWhoseOptionIsAStar)
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.partOption);
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         ORVNXObjectManager::Cleanup();
         OrvNXToolsTestState::ResetScannerPDM();
         SetOption("QuorelMetaDataAddtlPropsPart", test.partOption);
@@ -429,11 +431,11 @@ TEST_F(OrvNXScannerPDMTest, UnloadableExistingChildIsRetriedOnceUnlessSwitchedOf
     for (const bool retry : {true, false})
     {
         SCOPED_TRACE(retry);
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         ORVNXObjectManager::Cleanup();
         ClearLogs();
         SetTestSwitch(retry ? ">void<" : "Jira6974");
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvNXScannerPDM scanner;
         scanner.CreateAsmStruct(mDir + "/top.prt", 0, 0, g_MasterAsmStruct, nullptr, 0, 0, 0, 0, 0, 1);
         EXPECT_EQ(Count("Try to explicitly open the exisiting file >bad.prt<"), retry ? 1 : 0);

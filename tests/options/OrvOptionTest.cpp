@@ -16,6 +16,7 @@
 #include "nxwrapper/ORVNXOptionManager.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "tests/support/ORVNXTestState.h"
+#include "tests/support/OrvOptionsTestState.h"
 
 namespace
 {
@@ -226,7 +227,7 @@ TEST(OrvOptionTest, SwitchAndSwitchBackFollowTheStateCodes)
     EXPECT_EQ(option.GetValue(), "base");
     EXPECT_TRUE(option.IsSet());
     EXPECT_EQ(option.GetState(), 2);
-    option.ResetIsSet();
+    OrvOptionsTestState::ResetIsSet(option);
     EXPECT_FALSE(option.IsSet());
     EXPECT_EQ(option.GetState(), 1);
 

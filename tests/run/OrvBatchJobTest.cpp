@@ -21,6 +21,8 @@
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvOptionsTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -47,8 +49,8 @@ protected:
     {
         AsmTest::SetUp();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetSubAssManager();
         OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("QuorelLogSubProcInfoFile", Work("info.log"));
     }
@@ -56,8 +58,8 @@ protected:
     {
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetSubAssManager();
         AsmTest::TearDown();
     }
     std::string Work(const std::string& name) const { return mDir.Path() + "/" + name; }
@@ -222,7 +224,7 @@ TEST_F(OrvBatchJobTest, RejectedChildHasItsLogTakenOverBeforeTheRunEnds)
         SCOPED_TRACE(c.name);
         ClearLogs();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvBatchJob job;
         Prepare(job, Script("echo 'last words' > \"$log\"\necho 'x occurred, see summary below.' >> \"$log\"\n"
                             "printf '%s\\n' '" +
@@ -247,7 +249,7 @@ TEST_F(OrvBatchJobTest, RejectedChildHasItsLogTakenOverBeforeTheRunEnds)
 TEST_F(OrvBatchJobTest, InfoFileSetUpAndOpening)
 {
     // Not given: a file in the run's private folder, an old one there removed.
-    mOptions.GetOption("QuorelLogSubProcInfoFile")->ResetIsSet();
+    OrvOptionsTestState::ResetIsSet(*mOptions.GetOption("QuorelLogSubProcInfoFile"));
     OrvSubAssManager::SetupSubProcInfoFile();
     const std::string path = OrvOptionValue::Text("QuorelLogSubProcInfoFile");
     EXPECT_EQ(path, OrvSubAssManager::GetRunFolder() + "/QuorSubProcInfo.log");

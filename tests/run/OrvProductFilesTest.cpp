@@ -16,6 +16,7 @@
 #include "tests/common/ExpectAbort.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -31,8 +32,8 @@ protected:
     {
         AsmTest::SetUp();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetSubAssManager();
         OrvRunState::SetWorkingDir(mDir.Path());
         mTemplate = mTemplateDir.Path() + "/empty.prt";
         std::ofstream(mTemplate) << "template\n";
@@ -42,8 +43,8 @@ protected:
     void TearDown() override
     {
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetSubAssManager();
         AsmTest::TearDown();
     }
     std::string Work(const std::string& name) const { return mDir.Path() + "/" + name; }

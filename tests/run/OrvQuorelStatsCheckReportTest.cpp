@@ -13,6 +13,8 @@
 #include "run/OrvQuorelStats.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -24,7 +26,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvProcessStatus::GetInstance()->Reset();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         SetOption("OutFile", mDir.Path() + "/out.qln");
         AsmNode* root = Append(new AsmNodeNXProd(mDir.Path() + "/top.prt"), "TOP-1");
         root->SetMetaDataEncoding(1);
@@ -34,7 +36,7 @@ protected:
     }
     void TearDown() override
     {
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvProcessStatus::GetInstance()->Reset();
         AsmTest::TearDown();
     }
@@ -175,7 +177,7 @@ TEST_F(OrvCheckReportTest, AnOlderReportIsReplacedWhole)
 
 TEST_F(OrvCheckReportTest, WithoutRootNoReportIsWritten)
 {
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     Record("top.prt", QUOR_STATS_ATTR_CHANGED, "a");
     OrvQuorelStats::WriteCheckReport();
     EXPECT_FALSE(std::filesystem::exists(mDir.Path() + "/Sarnic_top.txt"));

@@ -21,6 +21,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -34,19 +35,19 @@ protected:
     {
         AsmTest::SetUp();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvProcessStatus::GetInstance()->Reset();
-        OrvQuorelStats::Reset();
-        OrvQuorelStats::ResetHooks();
+        OrvRunTestState::ResetStats();
+        OrvRunTestState::ResetStatsHooks();
         OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("InFile", mDir.Path() + "/in.qln");
     }
     void TearDown() override
     {
-        OrvQuorelStats::Reset();
-        OrvQuorelStats::ResetHooks();
+        OrvRunTestState::ResetStats();
+        OrvRunTestState::ResetStatsHooks();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvProcessStatus::GetInstance()->Reset();
         AsmTest::TearDown();
     }
@@ -197,7 +198,7 @@ TEST_F(RunReportsTest, ReverseRunShowsTheWarningSummaryAndPartNumbers)
     ClearLogs();
     OrvProcessStatus::GetInstance()->Reset();
     OrvLogTestState::ResetQuorel();
-    OrvRunState::Reset();
+    OrvRunTestState::ResetRunState();
     OrvRunState::SetDirections(false, true);
     OrvRunState::SetWorkingDir(mDir.Path());
     OrvQuorel::SetStatus(3);

@@ -23,6 +23,7 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ protected:
     {
         AsmTest::SetUp();
         OrvProcessStatus::GetInstance()->Reset();
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
 
         mDir = mTemp.Path();
         ASSERT_FALSE(mDir.empty());
@@ -47,7 +48,7 @@ protected:
 
     void TearDown() override
     {
-        OrvQuorelStats::Reset();
+        OrvRunTestState::ResetStats();
         OrvProcessStatus::GetInstance()->Reset();
         AsmTest::TearDown();
     }
@@ -460,7 +461,7 @@ TEST_F(StatsTest, PartNumberMapAppendsOnEveryBuild)
     OrvQuorelStats::BuildPartNumberMap();
     EXPECT_EQ(OrvQuorelStats::GetPartNumberMap().at("4711"), (Names{p1, p2, p1, p2}));
 
-    OrvQuorelStats::Reset();
+    OrvRunTestState::ResetStats();
     EXPECT_TRUE(OrvQuorelStats::GetPartNumberMap().empty());
     EXPECT_TRUE(OrvQuorelStats::GetFileStatsMap().empty());
     EXPECT_EQ(OrvQuorelStats::HasStats(QUOR_STATS_FILEEXISTS), 0);

@@ -21,6 +21,7 @@
 #include "tests/run/FakeChild.h"
 #include "tests/support/OrvLogTestState.h"
 #include "tests/support/OrvQLNTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -34,8 +35,8 @@ protected:
     {
         AsmTest::SetUp();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetSubAssManager();
         OrvQLNTestState::ResetFile();
         OrvQLNTestState::ResetEntityGrid();
         OrvRunState::SetWorkingDir(mDir.Path());
@@ -46,8 +47,8 @@ protected:
         OrvQLNTestState::ResetFile();
         OrvQLNTestState::ResetEntityGrid();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetSubAssManager();
         AsmTest::TearDown();
     }
 

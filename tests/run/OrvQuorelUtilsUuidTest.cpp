@@ -15,6 +15,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/run/FakeChild.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +29,8 @@ protected:
     {
         AsmTest::SetUp();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetSubAssManager();
         OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("InFile", mDir.Write("in.qln", "qln\n"));
         WriteFakeChild(mChildDir.Path());
@@ -39,8 +40,8 @@ protected:
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
         OrvSubAssManager::RemoveRunFolder();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetSubAssManager();
         AsmTest::TearDown();
     }
     bool ChildRan() const { return fs::exists(mChildDir.Path() + "/args.txt"); }

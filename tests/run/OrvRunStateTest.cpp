@@ -5,14 +5,15 @@
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvHooks.h"
 #include "tests/common/LogCapture.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
 class OrvRunStateTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { OrvRunState::Reset(); }
-    void TearDown() override { OrvRunState::Reset(); }
+    void SetUp() override { OrvRunTestState::ResetRunState(); }
+    void TearDown() override { OrvRunTestState::ResetRunState(); }
     LogCapture mLog;
 };
 } // namespace

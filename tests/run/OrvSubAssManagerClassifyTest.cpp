@@ -16,6 +16,8 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/SharedSubAssemblies.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvRunTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -39,13 +41,13 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
         SetOption("QuorelSubAssHandling", "PerGenericLDH");
         SetOption("QuorelClassifiedRootQLNVersions", Listed());
     }
     void TearDown() override
     {
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
         AsmTest::TearDown();
     }
 
@@ -100,8 +102,8 @@ TEST_F(OrvSubAssManagerClassifyTest, SameNodesInTheSameOrderAsPassesThatFollowEv
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.handling) + " seed " + std::to_string(c.seed));
-        g_MasterAsmStruct.Reset();
-        OrvSubAssManager::Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        OrvRunTestState::ResetSubAssManager();
         mEntities.clear();
         SetOption("QuorelSubAssHandling", c.handling);
         shared::Shape shape;
@@ -168,8 +170,8 @@ TEST_F(OrvSubAssManagerClassifyTest, SizeWindowIsStrictOnEverySide)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.critical) + "/" + c.minimal);
-        g_MasterAsmStruct.Reset();
-        OrvSubAssManager::Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        OrvRunTestState::ResetSubAssManager();
         AsmNode* root = Product("R", 1000);
         AsmNode* father = Product("F", 2000);
         new AsmLink(root, father, 1);
@@ -227,7 +229,7 @@ TEST_F(OrvSubAssManagerClassifyTest, ListedTypeClassifiesUnlessItsSizeIsBeyondTh
                                           "), but it's subass size 600 is beyond the threshold 599"));
 
     // At exactly the critical size the type decides.
-    OrvSubAssManager::Reset();
+    OrvRunTestState::ResetSubAssManager();
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
         g_MasterAsmStruct.GetNode(i)->SetClassification(CLASSIF_NOT_DEFINED);
     Thresholds("600", "1");

@@ -12,6 +12,7 @@
 #include "tests/common/TempDir.h"
 #include "tests/run/FakeChild.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace fs = std::filesystem;
 
@@ -25,8 +26,8 @@ protected:
     {
         AsmTest::SetUp();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetSubAssManager();
         OrvRunState::SetWorkingDir(mDir.Path());
         SetOption("InFile", mDir.Write("in.qln", "qln\n"));
     }
@@ -35,8 +36,8 @@ protected:
         OrvConfig::GetInstance().Add("ORV_EXECUTABLE", "");
         OrvSubAssManager::RemoveRunFolder();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetRunState();
+        OrvRunTestState::ResetSubAssManager();
         AsmTest::TearDown();
     }
     // The product-creation piece: one child without a node.

@@ -20,6 +20,8 @@
 #include "run/OrvSubAssManager.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvAsmTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -80,7 +82,7 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
         OrvSubAssManager::GetHooks().getExporter = [this](const std::string& format)
         { return format == "QLN" ? &mExport : nullptr; };
         std::filesystem::create_directories(mDir / "work");
@@ -88,7 +90,7 @@ protected:
     void TearDown() override
     {
         OrvSubAssManager::GetHooks() = OrvSubAssManager::Hooks();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
         AsmTest::TearDown();
     }
 
@@ -403,7 +405,7 @@ TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
     std::ofstream(Work("empty.prt")) << "template\n";
     OrvRunState::SetWorkingDir(mDir / "work");
     OrvSubAssManager::GetHooks().getProgramDir = [this] { return mDir / "work/bin"; };
-    OrvQuorelStats::Reset();
+    OrvRunTestState::ResetStats();
 
     // A template given relative to the program folder; an existing file is never overwritten.
     SetOption("QuorelCPTemplate", "./../empty.prt");
@@ -429,8 +431,8 @@ TEST_F(OrvSubAssManagerPiecesTest, DummyProductsFromTheTemplate)
     AsmStructServices::Get().getQlnProcessType = [] { return 1; };
     OrvSubAssManager::RetrieveDummyProductInt(Work("dropped.prt"));
     EXPECT_FALSE(std::filesystem::exists(Work("dropped.prt")));
-    AsmStructServices::Reset();
-    OrvQuorelStats::Reset();
+    OrvAsmTestState::ResetStructServices();
+    OrvRunTestState::ResetStats();
     OrvRunState::SetWorkingDir("");
 }
 

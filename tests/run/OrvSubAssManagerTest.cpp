@@ -17,6 +17,8 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvLogTestState.h"
+#include "tests/support/OrvAsmTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
@@ -27,11 +29,11 @@ protected:
     void SetUp() override
     {
         AsmTest::SetUp();
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
     }
     void TearDown() override
     {
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
         AsmTest::TearDown();
     }
     void SetSubProcMode(int mode) { SetOption("QuorelSubProcMode", std::to_string(mode)); }
@@ -166,7 +168,7 @@ TEST_F(OrvSubAssManagerTest, TraceStaysOnOnceFound)
     for (const char* word : {"OrvSubAssManager", "ORVQUORDEBUG"})
     {
         SCOPED_TRACE(word);
-        OrvSubAssManager::Reset();
+        OrvRunTestState::ResetSubAssManager();
         SetTestSwitch(word);
         OrvSubAssManager::SetSubAssMode(7);
         EXPECT_NE(Log().find("[OrvSubAssManager::SetSubAssMode]"), std::string::npos);
@@ -231,7 +233,7 @@ TEST_F(OrvSubAssManagerTest, RoofComponentsBecomePhysicalProducts)
     // A non-component is only reported.
     EXPECT_EQ(OrvSubAssManager::MakePhysical(root), 0);
     EXPECT_NE(Log().find("Called OrvSubAssManager::MakePhysical for non-component node >R</>"), std::string::npos);
-    AsmStructServices::Reset();
+    OrvAsmTestState::ResetStructServices();
 }
 
 } // namespace
@@ -246,14 +248,14 @@ protected:
     {
         OrvSubAssManagerTest::SetUp();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvRunState::SetWorkingDir(mDir.Path());
     }
     void TearDown() override
     {
         OrvSubAssManager::RemoveRunFolder();
         OrvLogTestState::ResetQuorel();
-        OrvRunState::Reset();
+        OrvRunTestState::ResetRunState();
         OrvSubAssManagerTest::TearDown();
     }
     AsmNode* Root(const std::string& name, int size = 10)

@@ -28,12 +28,13 @@
 #include "options/OrvOptionListImpl.h"
 #include "../../common/QuietLogs.h"
 #include "../../common/Xmlwf.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
 void BuildStructure(int parts)
 {
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     auto* top = new AsmNodeNXProd("top.prt");
     g_MasterAsmStruct.AppendNode(top);
     top->SetProductIdentifier("TOP");
@@ -86,7 +87,7 @@ void BM_PLMXML(benchmark::State& state)
             exporter.OutOpen(nullptr, "");
         }
         writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         start = std::chrono::steady_clock::now();
         double cpu = OwnCpuSeconds();
         {
@@ -98,7 +99,7 @@ void BM_PLMXML(benchmark::State& state)
         }
         readCpu = OwnCpuSeconds() - cpu;
         readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     }
     rusage xmlwf{};
     double xmlwfCpu = 0;

@@ -33,6 +33,7 @@
 #include "../../common/QuietLogs.h"
 #include "../../common/Xmlwf.h"
 #include "tests/support/OrvXPDMTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -125,7 +126,7 @@ void BM_XPDMImport(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvXPDMTestState::ResetXPDMImport();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
@@ -153,7 +154,7 @@ void BM_XPDMImport(benchmark::State& state)
     state.counters["best_us_per_product"] = best * 1e6 / products;
     state.counters["best_MB_per_cpu_s"] = bestCpu > 0 ? static_cast<double>(file.size) / 1e6 / bestCpu : 0;
     state.counters["read_MB_per_cpu_s"] = bestReadCpu > 0 ? static_cast<double>(file.size) / 1e6 / bestReadCpu : 0;
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     OrvXPDMTestState::ResetXPDMImport();
 }
 BENCHMARK(BM_XPDMImport)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

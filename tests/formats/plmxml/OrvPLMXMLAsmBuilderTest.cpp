@@ -5,6 +5,7 @@
 #include "formats/plmxml/OrvPLMXMLAsmBuilder.h"
 #include "formats/plmxml/OrvPLMXMLReader.h"
 #include "tests/formats/plmxml/PlmxmlTestSupport.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -93,7 +94,7 @@ TEST_F(OrvPLMXMLAsmBuilderTest, UserValuesGiveProductData)
     };
     for (const auto& c : cases)
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         ASSERT_EQ(Build(Document(std::string("<InstanceGraph rootRefs=\"r\"/><Instance id=\"r\" partRef=\"p\"/>"
                                              "<Part id=\"p\" name=\"nm\"><Representation location=\"x.prt\"/>") +
                                  c.values + "</Part>")),
@@ -179,7 +180,7 @@ TEST_F(OrvPLMXMLAsmBuilderTest, BrokenReferencesAreReported)
     EXPECT_EQ(Node("top.prt")->GetNumChildren(), 1u);
     EXPECT_TRUE(LogHas("PLMXML error: Instance with id [missing] not found!"));
 
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     EXPECT_EQ(Build(Document(R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="a"/>
 <Part id="a" name="a.prt" instanceRefs="i1"/><Instance id="i1" partRef="b"/>
 <Part id="b" name="b.prt" instanceRefs="i2"/><Instance id="i2" partRef="a"/>)")),
@@ -201,7 +202,7 @@ TEST_F(OrvPLMXMLAsmBuilderTest, InstanceReferencesResolveInAnyOrder)
     };
     for (const char* document : documents)
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         ASSERT_EQ(Build(Document(std::string(R"(<InstanceGraph rootRefs="r"/><Instance id="r" partRef="top"/>)") +
                                  document + R"(<Part id="a" name="a.prt" type="part"/>
 <Part id="b" name="b.prt" type="part"/><Part id="c" name="c.prt" type="part"/>)")),

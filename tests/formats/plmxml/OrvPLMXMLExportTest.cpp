@@ -14,6 +14,7 @@
 #include "formats/plmxml/OrvPLMXMLReader.h"
 #include "tests/formats/plmxml/PlmxmlTestSupport.h"
 #include "tests/support/OrvPLMXMLTestState.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -154,7 +155,7 @@ TEST_F(OrvPLMXMLExportTest, WrittenDocumentReadsBackAsTheSameStructure)
             SCOPED_TRACE(custMode);
             OrvRunState::SetCustMode(custMode);
             OrvPLMXMLTestState::ResetPLMXMLExport();
-            g_MasterAsmStruct.Reset();
+            OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
             SetOption("QuorelEnableUTF8", utf8);
             BuildStructure();
             const std::string text = Export();
@@ -163,7 +164,7 @@ TEST_F(OrvPLMXMLExportTest, WrittenDocumentReadsBackAsTheSameStructure)
             EXPECT_EQ(text.find("<Instance id=\"id5\" partRef=\"id3\" name=\"b &amp; 2\">") != std::string::npos,
                       custMode == 1);
             EXPECT_EQ(text.find("<Description>b &amp; 2</Description>") != std::string::npos, custMode != 1);
-            g_MasterAsmStruct.Reset();
+            OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
             OrvPLMXMLReader reader;
             ASSERT_EQ(reader.ParseFile(mDir / "out.plmxml"), 0);
             OrvPLMXMLAsmBuilder builder(&reader);
@@ -283,7 +284,7 @@ TEST_F(OrvPLMXMLExportTest, UserValuesByModeAndOption)
     };
     for (const auto& c : cases)
     {
-        g_MasterAsmStruct.Reset();
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
         OrvPLMXMLTestState::ResetPLMXMLExport();
         OrvRunState::SetCustMode(c.custMode);
         SetTestSwitch(c.switches);

@@ -8,6 +8,7 @@
 #include "asm/AsmLink.h"
 #include "asm/OrvMetaAttribute.h"
 #include "tests/formats/xpdm/XpdmTestSupport.h"
+#include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
@@ -416,7 +417,7 @@ TEST_F(XPDMImportTest, ProductPropertiesFollowTheRoutingRulesOfEachImport)
         EXPECT_EQ(node->GetMetaAttribute(dropped), nullptr) << dropped;
 
     // The next import reads the rules as they are then.
-    g_MasterAsmStruct.Reset();
+    OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
     mImport = std::make_unique<OrvXPDMImport>();
     SetOption("QuorelMetaDataAddtlPropsProduct", "(ID::<Omit>)(*::<Added Properties>)");
     Build("p1", Product("p1", "A", body));

@@ -1,0 +1,14 @@
+#include "tests/support/OrvOptionsTestState.h"
+
+#include "base/strings/OrvOptionGeneration.h"
+#include "options/OrvOption.h"
+
+void OrvOptionsTestState::ResetIsSet(OrvOption& option)
+{
+    OrvOptionGeneration::Note();
+    option.mIsSet = false;
+    if (option.mState == 4)
+        option.mState = 3;
+    else if (option.mState == 2)
+        option.mState = 1;
+}

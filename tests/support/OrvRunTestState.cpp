@@ -1,0 +1,28 @@
+#include "tests/support/OrvRunTestState.h"
+
+#include "run/OrvQuorelStats.h"
+#include "run/OrvRunState.h"
+#include "run/OrvSubAssManager.h"
+
+void OrvRunTestState::ResetRunState()
+{
+    OrvRunState::State() = OrvRunState::Statics();
+}
+
+void OrvRunTestState::ResetSubAssManager()
+{
+    OrvSubAssManager::State() = OrvSubAssManager::Statics();
+    OrvSubAssManager::ClassifyHolder().reset();
+    OrvSubAssManager::CopyStateOf() = OrvSubAssManager::CopyStatics();
+    OrvSubAssManager::RoofStateOf() = OrvSubAssManager::RoofStatics();
+}
+
+void OrvRunTestState::ResetStats()
+{
+    OrvQuorelStats::Instance().Init();
+}
+
+void OrvRunTestState::ResetStatsHooks()
+{
+    OrvQuorelStats::Instance().mHooks = OrvQuorelStats::DefaultHooks();
+}
