@@ -779,8 +779,16 @@ void CollectChildren(ORVNXComponent* component, int allLevels, std::vector<ORVNX
 
 } // namespace
 
+namespace
+{
+// Counts the child queries of all components, so that a list kept from a
+// count is known to be the latest answer.
+std::uint64_t s_childQueries = 0;
+} // namespace
+
 ORVNXComponentList* ORVNXComponent::GetChildren(int allLevels, int countOnly, int& count)
 {
+    ++s_childQueries;
     const char* const method = "ORVNXComponent::GetChildren";
     TrackObject(method, this);
     if (RemovalGuardStops(method, true))
@@ -843,7 +851,18 @@ int ORVNXComponent::GetNumAllChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
 int ORVNXComponent::GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
 {
     int count = 0;
-    GetChildren(0, 1, count);
+    if (mWalkList)
+    {
+        GetChildren(0, 1, count);
+        return count;
+    }
+    // Walks ask for the count and then for child 0, 1, ...: the list the
+    // count wraps anyway serves the walk, instead of asking NX again.
+    ORVNXComponentList* list = GetChildren(0, 0, count);
+    mWalkList = list;
+    mWalkIndex = -1;
+    mWalkQuery = s_childQueries;
+    mWalkGeneration = ORVNXObjectManager::GetStructureGeneration();
     return count;
 }
 
@@ -859,7 +878,10 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
     TrackObject(method, this);
     // A walk over the indices 0, 1, 2, ... (each maybe asked in several forms) is served
     // from the list its first call built.
-    const bool continuesWalk = mWalkList && (index == mWalkIndex || index == mWalkIndex + 1) &&
+    const bool fromCount = mWalkList && mWalkIndex == -1;
+    const bool countStillHolds = !fromCount || (index == 0 && mWalkQuery == s_childQueries &&
+                                                mWalkGeneration == ORVNXObjectManager::GetStructureGeneration());
+    const bool continuesWalk = mWalkList && countStillHolds && (index == mWalkIndex || index == mWalkIndex + 1) &&
                                index < mWalkList->mCount && mWalkList->mOccurrences[index] &&
                                !mWalkList->mOccurrences[index]->WasRemoved();
     if (!continuesWalk)

@@ -236,6 +236,10 @@ private:
     // so that a walk builds the list once, not once per index.
     ORVNXComponentList* mWalkList = nullptr;
     int mWalkIndex = -1;
+    // A list made by GetNumDirectChildren serves only the walk that starts
+    // right after it: no other child query and no structure change between.
+    std::uint64_t mWalkQuery = 0;
+    std::uint64_t mWalkGeneration = 0;
 };
 
 // Writes the old, target and new transform of a repositioning (as warnings when asWarning is set).
