@@ -104,6 +104,7 @@ int g_existsCalls = 0;
 
 TEST_F(ORVNXSysUtilsFilesTest, CallbacksAnswerFirst)
 {
+    g_existsCalls = 0;
     ORVNXSysUtils_SetFileExists(
         [](const char*)
         {
