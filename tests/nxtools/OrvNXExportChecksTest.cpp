@@ -161,13 +161,13 @@ TEST_F(OrvNXExportChecksTest, OpenPostProcessingRunsItsStepsInOrderOnceAndNotFor
     OrvRunState::SetRootPart(root);
     OrvNXExport exporter;
     exporter.PostProcessOpen();
-    const std::vector<std::string> steps = {"Start    to unset master data for : asm.prt",
-                                            "No MDProcessing (per option) for leaf.prt",
-                                            "Start    removing all obsolete links",
-                                            "Start    checking for MML relations",
-                                            "Start    checking for design table associations",
-                                            "HalvexNX processed the following structure",
-                                            "Start    checking link status 'After post-processing'"};
+    // The parts' own master-data lines follow the registry's order, which
+    // follows where the stand-in's objects lie in memory: the leaf's line is
+    // only checked to come before the next step.
+    const std::vector<std::string> steps = {
+        "Start    to unset master data for : asm.prt", "Start    removing all obsolete links",
+        "Start    checking for MML relations",         "Start    checking for design table associations",
+        "HalvexNX processed the following structure",  "Start    checking link status 'After post-processing'"};
     const std::string log = FileLog();
     size_t at = 0;
     for (const std::string& step : steps)
@@ -177,6 +177,8 @@ TEST_F(OrvNXExportChecksTest, OpenPostProcessingRunsItsStepsInOrderOnceAndNotFor
         EXPECT_TRUE(found != std::string::npos && found >= at) << step << "\n" << log;
         at = found == std::string::npos ? at : found;
     }
+    EXPECT_EQ(Count("No MDProcessing (per option) for leaf.prt"), 1);
+    EXPECT_LT(log.find("No MDProcessing (per option) for leaf.prt"), log.find("Start    removing all obsolete links"));
 
     // The renaming sub-process changes no part while open; it picks up the
     // connectors' and design tables' records after saving instead.

@@ -2,6 +2,8 @@
 // save passes, the switches that omit or replace them and the time-stamp
 // check after saving.
 
+#include <algorithm>
+
 #include "tests/nxtools/OrvNXExportTestSupport.h"
 
 namespace
@@ -88,7 +90,12 @@ TEST_F(OrvNXExportTest, SkipSetKeepsAPartFromBeingSaved)
     std::set<std::string> skip{"sheet.prt"};
     OrvNXExport::SaveAllParts(ORV_NXPART_TYPE_ANY, skip, static_cast<ORV_NXOBJECT_MARKER>(0),
                               ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
-    EXPECT_EQ(SavedInOrder(), (std::vector<std::string>{"asm.prt", "geo.prt"}));
+    // One pass over every part goes in the registry's order, which follows
+    // where the stand-in's objects happen to lie in memory: only which parts
+    // were saved counts.
+    std::vector<std::string> saved = SavedInOrder();
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{"asm.prt", "geo.prt"}));
 }
 
 TEST_F(OrvNXExportTest, UnchangedTimeStampIsReportedAndChangedAttributesCounted)
