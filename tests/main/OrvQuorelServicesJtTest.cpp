@@ -14,13 +14,26 @@
 #include "qln/OrvQLNEntity.h"
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
+#include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvRunTestState.h"
 #include "tests/support/OrvNXToolsTestState.h"
 #include "tests/support/OrvAsmTestState.h"
 
 namespace
 {
 
-using OrvQuorelServicesJtTest = AsmTest;
+// The services answer from the driver's and the run's state: each test
+// starts from fresh ones.
+class OrvQuorelServicesJtTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        OrvRunTestState::ResetRunState();
+        OrvMainTestState::ResetDriver();
+    }
+};
 
 AsmLink* Placed(AsmNode* father, AsmNode* child, double z)
 {

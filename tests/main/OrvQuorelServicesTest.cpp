@@ -14,11 +14,24 @@
 #include "tests/asm/AsmTestSupport.h"
 #include "tests/common/TempDir.h"
 #include "tests/support/OrvAsmTestState.h"
+#include "tests/support/OrvMainTestState.h"
+#include "tests/support/OrvRunTestState.h"
 
 namespace
 {
 
-using OrvQuorelServicesTest = AsmTest;
+// The services answer from the driver's and the run's state: each test
+// starts from fresh ones.
+class OrvQuorelServicesTest : public AsmTest
+{
+protected:
+    void SetUp() override
+    {
+        AsmTest::SetUp();
+        OrvRunTestState::ResetRunState();
+        OrvMainTestState::ResetDriver();
+    }
+};
 
 TEST_F(OrvQuorelServicesTest, ServicesOfTheStructurePasses)
 {
