@@ -66,6 +66,20 @@ bool TestSwitch(const char* name)
     return OrvSystemTools::TestSwitchIsSetTo(name) != 0;
 }
 
+// The registry with its two switches read on first use after a reset.
+EntityRegistry& RegistryWithSwitches()
+{
+    EntityRegistry& registry = Registry();
+    if (registry.attrAccessTrace == -1)
+        registry.attrAccessTrace = TestSwitch("DumpEntityAttrAccess") ? 1 : 0;
+    if (registry.entityGrid == -1)
+    {
+        registry.entityGrid =
+            OrvQLNRunModes::GetQlnMode() == kQlnModeImportPatch || TestSwitch("DontUseEntityGrid") ? 0 : 1;
+    }
+    return registry;
+}
+
 bool IsMatrixAttrName(const std::string& normalized)
 {
     // The normal form keeps the length: most names are told apart by it alone.
@@ -522,14 +536,7 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, i
         attribute.encoding = ORV_QLN_ATTR_ENCODING_UTF8;
         mAttributes.push_back(std::move(attribute));
     }
-    EntityRegistry& registry = Registry();
-    if (registry.attrAccessTrace == -1)
-        registry.attrAccessTrace = TestSwitch("DumpEntityAttrAccess") ? 1 : 0;
-    if (registry.entityGrid == -1)
-    {
-        registry.entityGrid =
-            OrvQLNRunModes::GetQlnMode() == kQlnModeImportPatch || TestSwitch("DontUseEntityGrid") ? 0 : 1;
-    }
+    RegistryWithSwitches();
     // Last: a constructor that throws leaves no entity to count.
     ++g_LiveEntities;
 }
@@ -2688,14 +2695,7 @@ bool OrvQLNEntity::WriteRecord(std::ostream& out, RecordLayout& layout, const st
     if (OrvSystemTools::TestSwitchIsSetTo(kTrace) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug) != 0 ||
         OrvSystemTools::TestSwitchIsSetTo(kTrace2) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug2) != 0)
         return false;
-    EntityRegistry& registry = Registry();
-    if (registry.attrAccessTrace == -1)
-        registry.attrAccessTrace = TestSwitch("DumpEntityAttrAccess") ? 1 : 0;
-    if (registry.entityGrid == -1)
-    {
-        registry.entityGrid =
-            OrvQLNRunModes::GetQlnMode() == kQlnModeImportPatch || TestSwitch("DontUseEntityGrid") ? 0 : 1;
-    }
+    EntityRegistry& registry = RegistryWithSwitches();
     if (registry.attrAccessTrace > 0)
         return false;
     const std::string& type = layout.mType;

@@ -412,35 +412,30 @@ std::span<const OrvXPDMImport::Element> OrvXPDMImport::Matches(KeyedList list, s
 
 OrvXPDMImport::Element OrvXPDMImport::FindFileEntity(const std::string& id)
 {
-    if (mpDocument == nullptr)
-        return kNone;
-    if (!mFilesIndexed)
-    {
-        mFilesIndexed = true;
-        // A file without "id" cannot be referred to; of two with the same id
-        // the later one counts.
-        for (Element element : mpDocument->GetList(OrvXPDMDocument::kFiles))
-            if (mpDocument->HasAttr(element, "id"))
-                mSlots[SlotFor(mpDocument->GetAttrIfPresent(element, "id"))].file = element;
-    }
-    const uint32_t slot = FindSlot(id);
-    return slot == kNone ? kNone : mSlots[slot].file;
+    return FindById(id, OrvXPDMDocument::kFiles, mFilesIndexed, &Slot::file);
 }
 
 OrvXPDMImport::Element OrvXPDMImport::FindProductEntity(const std::string& id)
 {
+    return FindById(id, OrvXPDMDocument::kProducts, mProductsIndexed, &Slot::product);
+}
+
+OrvXPDMImport::Element OrvXPDMImport::FindById(const std::string& id, OrvXPDMDocument::List list, bool& indexed,
+                                               Element Slot::*field)
+{
     if (mpDocument == nullptr)
         return kNone;
-    if (!mProductsIndexed)
+    if (!indexed)
     {
-        mProductsIndexed = true;
-        // The same for products.
-        for (Element element : mpDocument->GetList(OrvXPDMDocument::kProducts))
+        indexed = true;
+        // An element without "id" cannot be referred to; of two with the same
+        // id the later one counts.
+        for (Element element : mpDocument->GetList(list))
             if (mpDocument->HasAttr(element, "id"))
-                mSlots[SlotFor(mpDocument->GetAttrIfPresent(element, "id"))].product = element;
+                mSlots[SlotFor(mpDocument->GetAttrIfPresent(element, "id"))].*field = element;
     }
     const uint32_t slot = FindSlot(id);
-    return slot == kNone ? kNone : mSlots[slot].product;
+    return slot == kNone ? kNone : mSlots[slot].*field;
 }
 
 std::string OrvXPDMImport::GetIdAttribute(Element element) const

@@ -159,6 +159,9 @@ private:
     static bool IsPlainFileName(const std::string& name);
     static void RefuseFileName(const std::string& name, const std::string& what);
     void SetProductNode(const std::string& productId, AsmNode* node);
+    // The element of a list by its "id", the list indexed into its slot field
+    // on the first look-up.
+    Element FindById(const std::string& id, OrvXPDMDocument::List list, bool& indexed, Element Slot::*field);
     // The product up to its instances; true when they are to be read, with
     // the product's id.
     bool ReadProductHead(Element product, std::string& id);
