@@ -613,9 +613,18 @@ ORVNXObjectList ORVNXObjectManager::GetOccurrencesOfPrototype(int prototypeTag)
         m_prototypeTagOfHandle[handle] = tag;
     }
     const auto group = m_occurrencesByPrototype.find(prototypeTag);
-    if (group != m_occurrencesByPrototype.end())
-        for (const auto& entry : group->second)
-            list.Add(entry.second);
+    if (group == m_occurrencesByPrototype.end())
+        return list;
+    // The same order as the registry's class lists (by tag): handle order
+    // changes with the addresses NX hands out, so would every pass over it.
+    std::vector<ORVNXObject*> found;
+    found.reserve(group->second.size());
+    for (const auto& entry : group->second)
+        found.push_back(entry.second);
+    std::stable_sort(found.begin(), found.end(),
+                     [](ORVNXObject* left, ORVNXObject* right) { return left->GetTag() < right->GetTag(); });
+    for (ORVNXObject* object : found)
+        list.Add(object);
     return list;
 }
 

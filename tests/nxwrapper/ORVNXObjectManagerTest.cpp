@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ObjectModelTestSupport.h"
@@ -106,6 +107,34 @@ TEST_F(ORVNXObjectManagerTest, ClassListsFollowTagOrderAndDropRemovedWrappers)
     // A new wrapper of a class whose list had emptied is listed again.
     auto* again = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXCOMPASSY, "asm2", 900001);
     EXPECT_EQ(list(ORV_NXOBJECT_CLASSID_NXCOMPASSY), (std::vector<ORVNXObject*>{again}));
+}
+
+// The occurrences placing a part come in the class list's order too: by
+// tag, whatever the order of the handles NX hands out.
+TEST_F(ORVNXObjectManagerTest, OccurrencesOfAPrototypeFollowTagOrder)
+{
+    static ORVNXObject* prototype = nullptr;
+    prototype = new TestWrapper(FakeHandle(1), ORV_NXOBJECT_CLASSID_NXPART, "bolt.prt", 900001);
+    ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
+    hooks.isOccurrence = [](ORVNXObject*) { return 1; };
+    hooks.getPrototype = [](ORVNXObject*) { return prototype; };
+    std::vector<ORVNXObject*> byTag;
+    for (int i = 0; i < 4; ++i)
+        byTag.push_back(
+            new TestWrapper(FakeHandle(9 - i), ORV_NXOBJECT_CLASSID_NXCOMPONENT, "c" + std::to_string(i), 900010 + i));
+    const auto items = [](const ORVNXObjectList& found)
+    {
+        std::vector<ORVNXObject*> objects;
+        for (std::uint64_t i = 0; i < found.Size(); ++i)
+            objects.push_back(found.Get(i));
+        return objects;
+    };
+    EXPECT_EQ(items(Manager().Get(ORV_NXOBJECT_CLASSID_NXCOMPONENT, ORV_NXOBJECT_MARKER_VOID,
+                                  ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET)),
+              byTag);
+    EXPECT_EQ(items(Manager().GetOccurrencesOfPrototype(900001)), byTag);
+    // Asked again, from the index alone.
+    EXPECT_EQ(items(Manager().GetOccurrencesOfPrototype(900001)), byTag);
 }
 
 TEST_F(ORVNXObjectManagerTest, NameLookupFollowsRenamesAndRemovals)
