@@ -15,7 +15,68 @@ void InfoLine(const std::string& text)
 {
     OrvQuorel::Output(text, "", ORV_OUT_INFO, 1, 0, 0, 0);
 }
+
+// The names of the kinds, by kind.
+constexpr std::string_view kKindNames[OrvXPDMDocument::kKindCount] = {"",
+                                                                      "XPDMXML",
+                                                                      "ProductStructure",
+                                                                      "File",
+                                                                      "Product",
+                                                                      "ProductInst",
+                                                                      "Rep3DAggr",
+                                                                      "Rep3DInst",
+                                                                      "Rep3D",
+                                                                      "ID",
+                                                                      "Owned",
+                                                                      "Instancing",
+                                                                      "FileRef",
+                                                                      "Name",
+                                                                      "Property",
+                                                                      "Value",
+                                                                      "RelativeTransformation3D",
+                                                                      "Rotation3D",
+                                                                      "Translation3D"};
 } // namespace
+
+OrvXPDMDocument::Kind OrvXPDMDocument::KindOf(std::string_view name)
+{
+    // Told apart by length and first letter before any text is compared.
+    const auto is = [name](Kind kind) { return name == kKindNames[kind] ? kind : kOther; };
+    switch (name.size())
+    {
+    case 2: return is(kID);
+    case 4: return name[0] == 'F' ? is(kFile) : is(kName);
+    case 5:
+        if (name[0] == 'O')
+            return is(kOwned);
+        return name[0] == 'V' ? is(kValue) : is(kRep3D);
+    case 7: return name[0] == 'X' ? is(kXPDMXML) : name[0] == 'P' ? is(kProduct) : is(kFileRef);
+    case 8: return is(kProperty);
+    case 9: return name[5] == 'A' ? is(kRep3DAggr) : is(kRep3DInst);
+    case 10: return name[0] == 'I' ? is(kInstancing) : is(kRotation3D);
+    case 11: return is(kProductInst);
+    case 13: return is(kTranslation3D);
+    case 16: return is(kProductStructure);
+    case 24: return is(kRelativeTransformation3D);
+    default: return kOther;
+    }
+}
+
+std::string_view OrvXPDMDocument::KindName(Kind kind)
+{
+    return kKindNames[kind < kKindCount ? kind : kOther];
+}
+
+void OrvXPDMDocument::ReserveFor(size_t fileSize)
+{
+    // An element takes some 40 bytes of the file, its kept texts less than
+    // half of them; a smaller file only leaves room unused. The room is
+    // bounded: a larger file grows the tables as it is read.
+    const size_t size = std::min(fileSize, size_t(1) << 28);
+    mElements.reserve(size / 40);
+    mAttrs.reserve(size / 80);
+    mText.reserve(size / 2);
+}
 
 uint32_t OrvXPDMDocument::Store(std::string_view text)
 {
@@ -24,12 +85,16 @@ uint32_t OrvXPDMDocument::Store(std::string_view text)
     return at;
 }
 
-OrvXPDMDocument::Element OrvXPDMDocument::Open(Element father, std::string_view name, List list)
+OrvXPDMDocument::Element OrvXPDMDocument::Open(Element father, std::string_view name, Kind kind, List list)
 {
     const auto element = static_cast<Element>(mElements.size());
     Record& record = mElements.emplace_back();
-    record.name = Store(name);
-    record.nameLength = static_cast<uint32_t>(name.size());
+    record.kind = kind;
+    if (kind == kOther)
+    {
+        record.name = Store(name);
+        record.nameLength = static_cast<uint32_t>(name.size());
+    }
     record.firstAttr = static_cast<uint32_t>(mAttrs.size());
     if (father != kNone)
     {
@@ -50,7 +115,10 @@ void OrvXPDMDocument::AddAttr(Element element, std::string_view name, std::strin
     const uint32_t nameAt = Store(name);
     const uint32_t valueAt = Store(value);
     mAttrs.push_back({nameAt, static_cast<uint32_t>(name.size()), valueAt, static_cast<uint32_t>(value.size())});
-    ++mElements[element].attrCount;
+    Record& record = mElements[element];
+    ++record.attrCount;
+    if (record.idAttr == 0 && name == "id")
+        record.idAttr = static_cast<uint32_t>(mAttrs.size());
 }
 
 void OrvXPDMDocument::SetCData(Element element, std::string_view text)
@@ -90,12 +158,14 @@ void OrvXPDMDocument::SetCData(Element element, std::string_view text)
 std::string_view OrvXPDMDocument::GetName(Element element) const
 {
     const Record& record = mElements[element];
-    return Text(record.name, record.nameLength);
+    return record.kind != kOther ? kKindNames[record.kind] : Text(record.name, record.nameLength);
 }
 
 const OrvXPDMDocument::Attr* OrvXPDMDocument::FindAttr(Element element, std::string_view name) const
 {
     const Record& record = mElements[element];
+    if (name.size() == 2 && name[0] == 'i' && name[1] == 'd')
+        return record.idAttr == 0 ? nullptr : &mAttrs[record.idAttr - 1];
     for (uint32_t i = record.firstAttr; i < record.firstAttr + record.attrCount; ++i)
         if (Text(mAttrs[i].name, mAttrs[i].nameLength) == name)
             return &mAttrs[i];
@@ -139,10 +209,13 @@ std::string_view OrvXPDMDocument::GetCData(Element element) const
 
 OrvXPDMDocument::Element OrvXPDMDocument::GetUniqueChild(Element element, std::string_view name) const
 {
+    const Kind kind = KindOf(name);
+    if (kind != kOther)
+        return GetUniqueChild(element, kind);
     Element found = kNone;
     for (Element child = GetFirstChild(element); child != kNone; child = GetNextSibling(child))
     {
-        if (GetName(child) != name)
+        if (!IsNamed(child, kOther, name))
             continue;
         if (found != kNone)
         {
@@ -154,14 +227,48 @@ OrvXPDMDocument::Element OrvXPDMDocument::GetUniqueChild(Element element, std::s
     return found;
 }
 
+OrvXPDMDocument::Element OrvXPDMDocument::GetUniqueChild(Element element, Kind kind) const
+{
+    Element found = kNone;
+    for (Element child = GetFirstChild(element); child != kNone; child = GetNextSibling(child))
+    {
+        if (mElements[child].kind != kind)
+            continue;
+        if (found != kNone)
+        {
+            OrvQuorel::Output("Found two child entities with name >" + std::string(KindName(kind)) + "<", "",
+                              ORV_OUT_WARNING);
+            Dump(element, 0, 1);
+        }
+        found = child;
+    }
+    return found;
+}
+
 OrvXPDMDocument::ChildPair OrvXPDMDocument::GetUniqueChildren(Element element, std::string_view first,
                                                               std::string_view second) const
+{
+    const Kind firstKind = KindOf(first);
+    const Kind secondKind = KindOf(second);
+    ChildPair pair;
+    for (Element child = GetFirstChild(element); child != kNone; child = GetNextSibling(child))
+    {
+        const int which = IsNamed(child, firstKind, first) ? 0 : IsNamed(child, secondKind, second) ? 1 : -1;
+        if (which < 0)
+            continue;
+        pair.last[which] = child;
+        ++pair.count[which];
+    }
+    return pair;
+}
+
+OrvXPDMDocument::ChildPair OrvXPDMDocument::GetUniqueChildren(Element element, Kind first, Kind second) const
 {
     ChildPair pair;
     for (Element child = GetFirstChild(element); child != kNone; child = GetNextSibling(child))
     {
-        const std::string_view name = GetName(child);
-        const int which = name == first ? 0 : name == second ? 1 : -1;
+        const Kind kind = mElements[child].kind;
+        const int which = kind == first ? 0 : kind == second ? 1 : -1;
         if (which < 0)
             continue;
         pair.last[which] = child;
@@ -189,6 +296,11 @@ std::string OrvXPDMDocument::GetChildCData(Element element, std::string_view chi
 std::string_view OrvXPDMDocument::GetChildCDataView(Element element, std::string_view childName, int optional) const
 {
     return GetChildCDataView(element, GetUniqueChild(element, childName), childName, optional);
+}
+
+std::string_view OrvXPDMDocument::GetChildCDataView(Element element, Kind child, int optional) const
+{
+    return GetChildCDataView(element, GetUniqueChild(element, child), KindName(child), optional);
 }
 
 std::string_view OrvXPDMDocument::GetChildCDataView(Element element, Element child, std::string_view childName,

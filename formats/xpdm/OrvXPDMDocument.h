@@ -34,6 +34,34 @@ public:
         kListCount
     };
 
+    // The element names that the import asks for, each told by a number
+    // instead of by its text (exact letter case); kOther for any other name.
+    enum Kind : uint8_t
+    {
+        kOther = 0,
+        kXPDMXML,
+        kProductStructure,
+        kFile,
+        kProduct,
+        kProductInst,
+        kRep3DAggr,
+        kRep3DInst,
+        kRep3D,
+        kID,
+        kOwned,
+        kInstancing,
+        kFileRef,
+        kName,
+        kProperty,
+        kValue,
+        kRelativeTransformation3D,
+        kRotation3D,
+        kTranslation3D,
+        kKindCount
+    };
+    static Kind KindOf(std::string_view name);
+    static std::string_view KindName(Kind kind);
+
     OrvXPDMDocument() = default;
     OrvXPDMDocument(const OrvXPDMDocument&) = delete;
     OrvXPDMDocument& operator=(const OrvXPDMDocument&) = delete;
@@ -50,6 +78,7 @@ public:
 
     // ---- Reading an element
     std::string_view GetName(Element element) const;
+    Kind GetKind(Element element) const { return mElements[element].kind; }
     bool HasAttr(Element element, std::string_view name) const;
     // The value, empty when there is no such attribute.
     std::string_view GetAttrIfPresent(Element element, std::string_view name) const;
@@ -64,6 +93,7 @@ public:
     // The last child of that name (a warning and a dump of the element for
     // each further one), kNone when there is none.
     Element GetUniqueChild(Element element, std::string_view name) const;
+    Element GetUniqueChild(Element element, Kind kind) const;
     // GetUniqueChild for two names in one walk over the children: the last
     // child of each name, and how many there are. Warn then reports the
     // further ones of a name as GetUniqueChild does, where the caller would
@@ -74,12 +104,14 @@ public:
         uint32_t count[2] = {0, 0};
     };
     ChildPair GetUniqueChildren(Element element, std::string_view first, std::string_view second) const;
+    ChildPair GetUniqueChildren(Element element, Kind first, Kind second) const;
     Element Warn(Element element, const ChildPair& pair, int which, std::string_view name) const;
     // The character data of that child; a missing child gives an empty text
     // and a DEBUG line when optional, else a dump and a severe warning.
     std::string GetChildCData(Element element, std::string_view childName, int optional) const;
     // The same as a view into the document.
     std::string_view GetChildCDataView(Element element, std::string_view childName, int optional) const;
+    std::string_view GetChildCDataView(Element element, Kind child, int optional) const;
     // The same for a child found by GetUniqueChildren.
     std::string_view GetChildCDataView(Element element, Element child, std::string_view childName, int optional) const;
     // The element as the XML layer dumps an entity: INFO lines of its name,
@@ -92,8 +124,11 @@ public:
 
     // ---- Building (the reader), in document order
     // A new element below the open one (kNone: a root), in a list unless
-    // list is kListCount.
-    Element Open(Element father, std::string_view name, List list);
+    // list is kListCount. The name's text is kept for a kind of kOther only.
+    Element Open(Element father, std::string_view name, Kind kind, List list);
+    // Room for the elements of a file of that size, so that the tables are
+    // not copied while they grow.
+    void ReserveFor(size_t fileSize);
     void AddAttr(Element element, std::string_view name, std::string_view value);
     // The element's character data, cleaned as the XML layer cleans it.
     void SetCData(Element element, std::string_view text);
@@ -101,6 +136,7 @@ public:
 private:
     struct Record
     {
+        // The name's text, kept for a kind of kOther only.
         uint32_t name = 0;
         uint32_t nameLength = 0;
         uint32_t firstAttr = 0;
@@ -110,7 +146,11 @@ private:
         Element firstChild = kNone;
         Element lastChild = kNone;
         Element nextSibling = kNone;
-        uint32_t processed = 0;
+        // The "id" attribute's record plus one, 0 when there is none: ids
+        // are asked for more than any other attribute.
+        uint32_t idAttr = 0;
+        Kind kind = kOther;
+        uint8_t processed = 0;
     };
     struct Attr
     {
@@ -120,6 +160,13 @@ private:
         uint32_t valueLength;
     };
     uint32_t Store(std::string_view text);
+    // Whether the element is named name, whose kind is kind.
+    bool IsNamed(Element element, Kind kind, std::string_view name) const
+    {
+        const Record& record = mElements[element];
+        return kind != kOther ? record.kind == kind
+                              : record.kind == kOther && Text(record.name, record.nameLength) == name;
+    }
     std::string_view Text(uint32_t at, uint32_t length) const { return std::string_view(mText).substr(at, length); }
     // The attribute record of that name, null when there is none.
     const Attr* FindAttr(Element element, std::string_view name) const;

@@ -1,5 +1,8 @@
 #include "formats/xpdm/OrvXPDMFile.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "base/log/OrvQuorel.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -37,6 +40,10 @@ void OrvXPDMFile::Open(const std::string& fileName, const std::string& modifiedC
 void OrvXPDMFile::Read()
 {
     mDocument = std::make_unique<OrvXPDMDocument>();
+    std::error_code sizeUnknown;
+    const auto size = std::filesystem::file_size(mFileName, sizeUnknown);
+    if (!sizeUnknown)
+        mDocument->ReserveFor(static_cast<size_t>(size));
     OrvXPDMReader reader(*mDocument);
     const int failed = reader.ParseFile(mFileName);
     mEncoding = reader.GetEncoding() == 2 ? 2 : 1;

@@ -33,15 +33,17 @@ std::string_view LocalName(std::string_view name)
 
 struct Kind
 {
-    const char* name;
+    OrvXPDMDocument::Kind kind;
     OrvXPDMDocument::List list;
 };
 
 // The elements of a ProductStructure that the import reads.
 const Kind kStructureKinds[] = {
-    {"Product", OrvXPDMDocument::kProducts},     {"ProductInst", OrvXPDMDocument::kProductInsts},
-    {"Rep3DAggr", OrvXPDMDocument::kRep3DAggrs}, {"Rep3DInst", OrvXPDMDocument::kRep3DInsts},
-    {"Rep3D", OrvXPDMDocument::kRep3Ds},
+    {OrvXPDMDocument::kProduct, OrvXPDMDocument::kProducts},
+    {OrvXPDMDocument::kProductInst, OrvXPDMDocument::kProductInsts},
+    {OrvXPDMDocument::kRep3DAggr, OrvXPDMDocument::kRep3DAggrs},
+    {OrvXPDMDocument::kRep3DInst, OrvXPDMDocument::kRep3DInsts},
+    {OrvXPDMDocument::kRep3D, OrvXPDMDocument::kRep3Ds},
 };
 } // namespace
 
@@ -129,47 +131,63 @@ void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
         XML_StopParser(mpParser, XML_FALSE);
         return;
     }
+    const Scope outer = mOpen.empty() ? kRoot : mOpen.back().scope;
+    // Nothing inside a skipped element is kept: its name is not looked at.
+    if (!mOpen.empty() && outer == kSkipped)
+    {
+        mOpen.push_back({OrvXPDMDocument::kNone, kSkipped});
+        if (mTexts.size() < mOpen.size())
+            mTexts.emplace_back();
+        return;
+    }
     const std::string_view local = Converted(LocalName(name), mNameScratch);
+    const OrvXPDMDocument::Kind kind = OrvXPDMDocument::KindOf(local);
+    // Lists take their names in any letter case: a name of another case
+    // is a kind of its own.
+    const auto named = [&local, kind](OrvXPDMDocument::Kind wanted)
+    {
+        return kind == wanted ||
+               (kind == OrvXPDMDocument::kOther && SameNameIgnoringCase(local, OrvXPDMDocument::KindName(wanted)));
+    };
     OrvXPDMDocument::Element element = OrvXPDMDocument::kNone;
     Scope scope = kSkipped;
-    const Scope outer = mOpen.empty() ? kRoot : mOpen.back().scope;
     const OrvXPDMDocument::Element father = mOpen.empty() ? OrvXPDMDocument::kNone : mOpen.back().element;
     if (mOpen.empty())
     {
-        if (SameNameIgnoringCase(local, "XPDMXML"))
+        if (named(OrvXPDMDocument::kXPDMXML))
         {
-            element = mDocument.Open(father, local, OrvXPDMDocument::kListCount);
+            element = mDocument.Open(father, local, kind, OrvXPDMDocument::kListCount);
             scope = kRoot;
         }
     }
     else if (outer == kRoot)
     {
-        if (SameNameIgnoringCase(local, "ProductStructure"))
+        if (named(OrvXPDMDocument::kProductStructure))
         {
-            element = mDocument.Open(father, local, OrvXPDMDocument::kStructures);
+            element = mDocument.Open(father, local, kind, OrvXPDMDocument::kStructures);
             scope = kStructure;
         }
-        else if (SameNameIgnoringCase(local, "File"))
+        else if (named(OrvXPDMDocument::kFile))
         {
-            element = mDocument.Open(father, local, OrvXPDMDocument::kFiles);
+            element = mDocument.Open(father, local, kind, OrvXPDMDocument::kFiles);
             scope = kInside;
         }
     }
     else if (outer == kStructure)
     {
-        for (const Kind& kind : kStructureKinds)
+        for (const Kind& structureKind : kStructureKinds)
         {
-            if (SameNameIgnoringCase(local, kind.name))
+            if (named(structureKind.kind))
             {
-                element = mDocument.Open(father, local, kind.list);
+                element = mDocument.Open(father, local, kind, structureKind.list);
                 scope = kInside;
                 break;
             }
         }
     }
-    else if (outer == kInside)
+    else
     {
-        element = mDocument.Open(father, local, OrvXPDMDocument::kListCount);
+        element = mDocument.Open(father, local, kind, OrvXPDMDocument::kListCount);
         scope = kInside;
     }
     if (element != OrvXPDMDocument::kNone)

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -177,4 +178,46 @@ TEST_F(XPDMDocumentTest, ChildLookupsWarnAsTheTreeDoes)
     OrvXPDMReader otherReader(other);
     ASSERT_EQ(otherReader.ParseString("<Other><ProductStructure rootRefs=\"p\"/></Other>"), 0);
     EXPECT_EQ(other.GetElementCount(), 0u);
+}
+
+TEST_F(XPDMDocumentTest, ElementKindsAreTheExactNamesOnly)
+{
+    for (int at = OrvXPDMDocument::kOther + 1; at < OrvXPDMDocument::kKindCount; ++at)
+    {
+        const auto kind = static_cast<OrvXPDMDocument::Kind>(at);
+        const std::string name(OrvXPDMDocument::KindName(kind));
+        EXPECT_EQ(OrvXPDMDocument::KindOf(name), kind) << name;
+        std::string lower = name;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(OrvXPDMDocument::KindOf(lower), OrvXPDMDocument::kOther) << lower;
+        EXPECT_EQ(OrvXPDMDocument::KindOf(name + "s"), OrvXPDMDocument::kOther) << name;
+        EXPECT_EQ(OrvXPDMDocument::KindOf(name.substr(1)), OrvXPDMDocument::kOther) << name;
+    }
+
+    // Names of another letter case are names of their own, for lookups by
+    // kind and by text alike; so are attribute names.
+    const std::string text =
+        "<XPDMXML><ProductStructure><Product ID=\"upper\" id=\"p\"><owned>x</owned><Owned>y</Owned>"
+        "<OWNED>z</OWNED><IDs>q</IDs></Product></ProductStructure></XPDMXML>";
+    OrvXPDMDocument document;
+    OrvXPDMReader reader(document);
+    ASSERT_EQ(reader.ParseString(text), 0);
+    const OrvXPDMDocument::Element product = document.GetList(OrvXPDMDocument::kProducts).front();
+    EXPECT_EQ(document.GetAttrIfPresent(product, "id"), "p");
+    EXPECT_EQ(document.GetAttrIfPresent(product, "ID"), "upper");
+    EXPECT_EQ(document.GetCData(document.GetUniqueChild(product, OrvXPDMDocument::kOwned)), "y");
+    EXPECT_EQ(document.GetCData(document.GetUniqueChild(product, "Owned")), "y");
+    EXPECT_EQ(document.GetCData(document.GetUniqueChild(product, "owned")), "x");
+    EXPECT_EQ(document.GetCData(document.GetUniqueChild(product, "OWNED")), "z");
+    EXPECT_EQ(document.GetCData(document.GetUniqueChild(product, "IDs")), "q");
+    EXPECT_EQ(document.GetUniqueChild(product, OrvXPDMDocument::kID), OrvXPDMDocument::kNone);
+    const OrvXPDMDocument::ChildPair pair = document.GetUniqueChildren(product, "owned", "Owned");
+    EXPECT_EQ(pair.count[0], 1u);
+    EXPECT_EQ(pair.count[1], 1u);
+    std::vector<std::string> names;
+    for (OrvXPDMDocument::Element child = document.GetFirstChild(product); child != OrvXPDMDocument::kNone;
+         child = document.GetNextSibling(child))
+        names.emplace_back(document.GetName(child));
+    EXPECT_EQ(names, (std::vector<std::string>{"owned", "Owned", "OWNED", "IDs"}));
 }
