@@ -32,14 +32,26 @@ char LowerChar(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string LowerAscii(std::string text)
+// The text in lower case into out.
+const std::string& LowerAscii(std::string_view text, std::string& out)
 {
-    for (char& c : text)
-        c = LowerChar(c);
-    return text;
+    out.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        out[i] = LowerChar(text[i]);
+    return out;
 }
 
 const std::string kEmpty;
+
+// A key text of the document with its hash, for a pass over a list.
+struct Key
+{
+    std::string_view text;
+    uint32_t hash = 0;
+    bool used = false;
+};
+// How many keys ahead a pass asks for their entries.
+constexpr size_t kAhead = 16;
 
 void Debug(const std::string& text)
 {
@@ -148,22 +160,28 @@ void OrvXPDMImport::InternalError(const char* method, int line, const std::strin
 
 std::string OrvXPDMImport::ToProgram(std::string_view text) const
 {
-    if (mpDocument != nullptr && mpDocument->GetEncoding() == 2)
-        return std::string(text);
     std::string result;
-    result.reserve(text.size());
+    return std::string(ToProgram(text, result));
+}
+
+std::string_view OrvXPDMImport::ToProgram(std::string_view text, std::string& scratch) const
+{
+    if (mpDocument != nullptr && mpDocument->GetEncoding() == 2)
+        return text;
+    scratch.clear();
+    scratch.reserve(text.size());
     for (char c : text)
     {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x80)
         {
-            result += c;
+            scratch += c;
             continue;
         }
-        result += static_cast<char>(0xC0 | (byte >> 6));
-        result += static_cast<char>(0x80 | (byte & 0x3F));
+        scratch += static_cast<char>(0xC0 | (byte >> 6));
+        scratch += static_cast<char>(0x80 | (byte & 0x3F));
     }
-    return result;
+    return scratch;
 }
 
 bool OrvXPDMImport::IgnoreMissingFiles()
@@ -324,13 +342,27 @@ void OrvXPDMImport::ReadProduct(const std::string& id)
     ReadProduct(product);
 }
 
+void OrvXPDMImport::SetProductNode(uint32_t slot, AsmNode* node)
+{
+    if (node != nullptr && slot != kNone)
+        mSlots[slot].productNode = node;
+}
+
+AsmNode* OrvXPDMImport::ProductNodeOf(uint32_t slot, std::string_view id) const
+{
+    if (slot != kNone && mSlots[slot].productNode != nullptr)
+        return mSlots[slot].productNode;
+    std::string scratch;
+    return g_MasterAsmStruct.FindNodeById(std::string(ToProgram(id, scratch)));
+}
+
 // ---------------------------------------------------------------------------
 // Element lists and lookups
 
-uint32_t OrvXPDMImport::SlotFor(std::string_view key)
+uint32_t OrvXPDMImport::SlotFor(std::string_view key, uint32_t hash)
 {
     bool added = false;
-    const uint32_t slot = mSlotByKey.Insert(key, static_cast<uint32_t>(mSlots.size()), added);
+    const uint32_t slot = mSlotByKey.Insert(key, hash, static_cast<uint32_t>(mSlots.size()), added);
     if (added)
         mSlots.emplace_back();
     return slot;
@@ -359,27 +391,39 @@ void OrvXPDMImport::IndexKeyedList(KeyedList list)
     // without the key text is reported here, once.
     const std::vector<Element>& elements = mpDocument->GetList(kLists[list]);
     std::vector<uint32_t> slotOf(elements.size(), kNone);
+    // The keys first, then their slots: the slots' entries are asked for
+    // ahead of their look-ups.
+    std::vector<Key> keys(elements.size());
     for (size_t i = 0; i < elements.size(); ++i)
     {
         const Element element = elements[i];
-        std::string_view key;
+        Key& key = keys[i];
         if (list == kRepsById)
         {
             if (!mpDocument->HasAttr(element, "id"))
                 continue;
-            key = mpDocument->GetAttrIfPresent(element, "id");
+            key.text = mpDocument->GetAttrIfPresent(element, "id");
         }
         else
         {
             // The key must outlive this pass: the child's text in the
             // document, or the empty text of a missing child.
-            const Element child = mpDocument->GetUniqueChild(element, "Owned");
+            const Element child = mpDocument->GetUniqueChild(element, OrvXPDMDocument::kOwned);
             if (child == kNone)
-                mpDocument->GetChildCData(element, "Owned", 0);
+                mpDocument->GetChildCDataView(element, OrvXPDMDocument::kOwned, 0);
             else
-                key = mpDocument->GetCData(child);
+                key.text = mpDocument->GetCData(child);
         }
-        slotOf[i] = SlotFor(key);
+        key.used = true;
+        key.hash = OrvXPDMTextIndex::Hash(key.text);
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        if (i + kAhead < keys.size() && keys[i + kAhead].used)
+            mSlotByKey.Prefetch(keys[i + kAhead].hash);
+        if (!keys[i].used)
+            continue;
+        slotOf[i] = SlotFor(keys[i].text, keys[i].hash);
         ++mSlots[slotOf[i]].count[list];
     }
     // Each key's elements one after the other, in document order.
@@ -403,38 +447,63 @@ std::span<const OrvXPDMImport::Element> OrvXPDMImport::Matches(KeyedList list, s
         return {};
     if (!mKeyed[list].indexed)
         IndexKeyedList(list);
-    const uint32_t slot = FindSlot(text);
+    return MatchesOf(list, FindSlot(text));
+}
+
+std::span<const OrvXPDMImport::Element> OrvXPDMImport::MatchesOf(KeyedList list, uint32_t slot)
+{
+    if (mpDocument == nullptr)
+        return {};
+    if (!mKeyed[list].indexed)
+        IndexKeyedList(list);
     if (slot == kNone)
         return {};
     const Slot& found = mSlots[slot];
     return std::span<const Element>(mKeyed[list].elements).subspan(found.begin[list], found.count[list]);
 }
 
-OrvXPDMImport::Element OrvXPDMImport::FindFileEntity(const std::string& id)
+OrvXPDMImport::Element OrvXPDMImport::FindFileEntity(std::string_view id)
 {
-    return FindById(id, OrvXPDMDocument::kFiles, mFilesIndexed, &Slot::file);
+    uint32_t slot = kNone;
+    return FindById(id, OrvXPDMDocument::kFiles, mFilesIndexed, &Slot::file, slot);
 }
 
-OrvXPDMImport::Element OrvXPDMImport::FindProductEntity(const std::string& id)
+OrvXPDMImport::Element OrvXPDMImport::FindProductEntity(std::string_view id)
 {
-    return FindById(id, OrvXPDMDocument::kProducts, mProductsIndexed, &Slot::product);
+    uint32_t slot = kNone;
+    return FindById(id, OrvXPDMDocument::kProducts, mProductsIndexed, &Slot::product, slot);
 }
 
-OrvXPDMImport::Element OrvXPDMImport::FindById(const std::string& id, OrvXPDMDocument::List list, bool& indexed,
-                                               Element Slot::*field)
+OrvXPDMImport::Element OrvXPDMImport::FindById(std::string_view id, OrvXPDMDocument::List list, bool& indexed,
+                                               Element Slot::*field, uint32_t& slot)
 {
+    slot = kNone;
     if (mpDocument == nullptr)
         return kNone;
     if (!indexed)
     {
         indexed = true;
         // An element without "id" cannot be referred to; of two with the same
-        // id the later one counts.
-        for (Element element : mpDocument->GetList(list))
-            if (mpDocument->HasAttr(element, "id"))
-                mSlots[SlotFor(mpDocument->GetAttrIfPresent(element, "id"))].*field = element;
+        // id the later one counts. The slots' entries are asked for ahead.
+        const std::vector<Element>& elements = mpDocument->GetList(list);
+        std::vector<Key> keys(elements.size());
+        for (size_t i = 0; i < elements.size(); ++i)
+        {
+            if (!mpDocument->HasAttr(elements[i], "id"))
+                continue;
+            keys[i].text = mpDocument->GetAttrIfPresent(elements[i], "id");
+            keys[i].hash = OrvXPDMTextIndex::Hash(keys[i].text);
+            keys[i].used = true;
+        }
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            if (i + kAhead < keys.size() && keys[i + kAhead].used)
+                mSlotByKey.Prefetch(keys[i + kAhead].hash);
+            if (keys[i].used)
+                mSlots[SlotFor(keys[i].text, keys[i].hash)].*field = elements[i];
+        }
     }
-    const uint32_t slot = FindSlot(id);
+    slot = FindSlot(id);
     return slot == kNone ? kNone : mSlots[slot].*field;
 }
 
@@ -463,7 +532,7 @@ std::string OrvXPDMImport::GetIDChild(Element element) const
 std::string_view OrvXPDMImport::IDChildOf(Element element) const
 {
     return element == kNone || mpDocument == nullptr ? std::string_view()
-                                                     : mpDocument->GetChildCDataView(element, "ID", 0);
+                                                     : mpDocument->GetChildCDataView(element, OrvXPDMDocument::kID, 0);
 }
 
 void OrvXPDMImport::WarnPropertyWithoutName(Element property) const
@@ -523,19 +592,36 @@ std::string OrvXPDMImport::GetNewProductFileName(const std::string& identifier, 
     return result;
 }
 
-AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::string& refId, const std::string& identifier)
+AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, std::string_view refId, const std::string& identifier)
 {
     const bool geometry = mProductType == 0 && OrvStringTools::EndsWith(fileName, "CATPart", true);
-    std::string nodeId = geometry ? refId + "___" + fileName : refId;
+    std::string& nodeId = mNodeIdScratch;
+    nodeId.assign(refId);
+    if (geometry)
+    {
+        nodeId += "___";
+        nodeId += fileName;
+    }
+    // The look-ups below each read an entry far apart in memory: their
+    // entries are asked for at once.
+    const uint32_t idHash = OrvXPDMTextIndex::Hash(nodeId);
+    mNodeById.Prefetch(idHash);
+    const std::string& lowerName = LowerAscii(fileName, mNameScratch);
+    const uint32_t nameHash = OrvXPDMTextIndex::Hash(lowerName);
+    mNodeByName.Prefetch(nameHash);
     if (mRepInstanceId != kUnset)
     {
+        const uint32_t instanceHash = OrvXPDMTextIndex::Hash(mRepInstanceId);
+        mInstanceNameIndex.Prefetch(instanceHash);
+        const uint32_t fileHash = OrvXPDMTextIndex::Hash(fileName);
+        mInstanceFileIndex.Prefetch(fileHash);
         bool added = false;
-        const uint32_t name =
-            mInstanceNameIndex.Insert(mRepInstanceId, static_cast<uint32_t>(mInstanceNames.size()), added);
+        const uint32_t name = mInstanceNameIndex.Insert(mRepInstanceId, instanceHash,
+                                                        static_cast<uint32_t>(mInstanceNames.size()), added);
         if (added)
             mInstanceNames.push_back({mRepInstanceId, kNone});
         const uint32_t file =
-            mInstanceFileIndex.Insert(fileName, static_cast<uint32_t>(mInstancesOfFile.size()), added);
+            mInstanceFileIndex.Insert(fileName, fileHash, static_cast<uint32_t>(mInstancesOfFile.size()), added);
         if (added)
             mInstancesOfFile.emplace_back();
         mInstanceNames[name].file = file;
@@ -543,28 +629,28 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, const std::strin
     }
     // Each index is searched once: the entry is made here and filled below.
     bool added = false;
-    uint32_t& byId = mNodeById.Insert(nodeId, kNone, added);
+    uint32_t& byId = mNodeById.Insert(nodeId, idHash, kNone, added);
     if (byId != kNone)
     {
         DebugIndented({"Node for >", nodeId, "< already exists, do not recreate. fileName = >", fileName, "<"});
         return mNodesMade[byId];
     }
     std::string effective = fileName;
-    uint32_t* byName = &mNodeByName.Insert(LowerAscii(fileName), kNone, added);
+    uint32_t* byName = &mNodeByName.Insert(lowerName, nameHash, kNone, added);
     if (*byName != kNone)
     {
         effective = OrvFileTools::AddPostfix(fileName, "___" + nodeId);
         // The first node of a name stays the one found by it.
-        byName = &mNodeByName.Insert(LowerAscii(effective), kNone, added);
+        byName = &mNodeByName.Insert(LowerAscii(effective, mNameScratch), kNone, added);
         OrvQuorel::Print("Node for >" + nodeId + "< does NOT YET exist, but node for >" + fileName + "< already exists",
                          "Using effective file name >" + effective + "< instead (but keeping the product identifier)",
                          ORV_OUT_WARNING);
     }
-    CheckPlainFileName(effective, [&refId] { return "the product id >" + refId + "<"; });
+    CheckPlainFileName(effective, [&refId] { return "the product id >" + std::string(refId) + "<"; });
     DebugIndentedMade(
         [&]
         {
-            return "Creating a node for >" + effective + "<, refId = " + refId +
+            return "Creating a node for >" + effective + "<, refId = " + std::string(refId) +
                    (nodeId != refId ? ", nodeId " + nodeId : std::string());
         });
     // The documents lie beside the input file, wherever the run was started.
@@ -761,7 +847,7 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
         std::string_view name;
         std::string_view value;
         int kind = 1;
-        if (mpDocument->GetName(child) == "Property")
+        if (mpDocument->GetKind(child) == OrvXPDMDocument::kProperty)
         {
             if (!mpDocument->HasAttr(child, "name"))
             {
@@ -769,7 +855,7 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
                 continue;
             }
             name = mpDocument->GetAttrIfPresent(child, "name");
-            value = mpDocument->GetChildCDataView(child, "Value", 1);
+            value = mpDocument->GetChildCDataView(child, OrvXPDMDocument::kValue, 1);
             kind = 2;
         }
         else
@@ -784,34 +870,4 @@ void OrvXPDMImport::AddMetaAttributes(AsmNode* node, Element product)
         attribute->SetPropertyOrigin(kind);
         node->AddMetaAttributePerOption(attribute, routing);
     }
-}
-
-AsmNode* OrvXPDMImport::GetProductNode(const std::string& productId) const
-{
-    // A UTF-8 document's ids are the program's: the product's slot holds its
-    // node.
-    if (mpDocument != nullptr && mpDocument->GetEncoding() == 2)
-    {
-        const uint32_t slot = FindSlot(productId);
-        if (slot != kNone && mSlots[slot].productNode != nullptr)
-            return mSlots[slot].productNode;
-    }
-    const auto found = mProductNodes.find(productId);
-    return found == mProductNodes.end() ? nullptr : found->second;
-}
-
-void OrvXPDMImport::SetProductNode(const std::string& productId, AsmNode* node)
-{
-    if (node == nullptr)
-        return;
-    if (mpDocument != nullptr && mpDocument->GetEncoding() == 2)
-    {
-        const uint32_t slot = FindSlot(productId);
-        if (slot != kNone)
-        {
-            mSlots[slot].productNode = node;
-            return;
-        }
-    }
-    mProductNodes[productId] = node;
 }

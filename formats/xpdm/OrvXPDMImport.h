@@ -56,8 +56,8 @@ public:
     // Elements of the document; kNone when there is none.
     using Element = OrvXPDMDocument::Element;
     static constexpr Element kNone = OrvXPDMDocument::kNone;
-    Element FindFileEntity(const std::string& id);
-    Element FindProductEntity(const std::string& id);
+    Element FindFileEntity(std::string_view id);
+    Element FindProductEntity(std::string_view id);
     std::string GetIdAttribute(Element element) const;
     std::string GetIDChild(Element element) const;
     // The same as views into the document, with the same warnings and lines.
@@ -67,7 +67,7 @@ public:
     // The normalised path of a new CATProduct node's file in the working folder.
     std::string NewProductPath(const AsmNode* node);
     // The node of that id, made when there is none yet (never null).
-    AsmNode* CreateNode(const std::string& fileName, const std::string& refId, const std::string& identifier);
+    AsmNode* CreateNode(const std::string& fileName, std::string_view refId, const std::string& identifier);
     AsmLink* CreateLink(AsmNode* father, AsmNode* child);
     void CreateDirectLinks();
     // Whether the structure lists exactly the nodes made here, in order.
@@ -86,22 +86,20 @@ public:
     int ReadProductType(Element product);
 
     // ---- Files and representations
-    AsmNode* ReadFileEntity(const std::string& fileId, const std::string& productId, const std::string& identifier);
-    AsmNode* ReadFileEntity(Element file, const std::string& productId, const std::string& identifier);
-    std::vector<AsmNode*> ReadRep3DAggr(const std::string& productId, const std::string& identifier, int& ignored);
+    // productId: the id in the program's encoding.
+    AsmNode* ReadFileEntity(std::string_view fileId, std::string_view productId, const std::string& identifier);
+    AsmNode* ReadFileEntity(Element file, std::string_view productId, const std::string& identifier);
     AsmNode* ReadRep3DAggr(Element aggregate, const std::string& identifier, int& ignored);
-    AsmNode* CreateDummyNode(const std::string& ownerId, const std::string& identifier);
-    AsmNode* ReadRep3DInst(const std::string& productId, const std::string& identifier);
+    AsmNode* CreateDummyNode(std::string_view ownerId, const std::string& identifier);
     AsmNode* ReadRep3DInst(Element instance, const std::string& identifier);
-    AsmNode* ReadRep3D(const std::string& id, const std::string& ownerId, const std::string& identifier);
-    AsmNode* ReadRep3D(Element representation, const std::string& ownerId, const std::string& identifier);
+    // id and ownerId: texts of the document.
+    AsmNode* ReadRep3D(std::string_view id, std::string_view ownerId, const std::string& identifier);
+    AsmNode* ReadRep3D(Element representation, std::string_view ownerId, const std::string& identifier);
 
     // ---- New products
     static void HandleNewFiles();
     static void WriteNewFileInfo(const std::list<std::string>& fileNames);
 
-    // The node that stands for the product of that id, null before it is read.
-    AsmNode* GetProductNode(const std::string& productId) const;
     // The document to read, which holds which products are read.
     void SetTree(OrvXPDMDocument* document) { mpDocument = document; }
 
@@ -137,9 +135,12 @@ private:
     };
     // The list's elements with that key text, in document order.
     std::span<const Element> Matches(KeyedList list, std::string_view text);
+    // The same for the key of that slot.
+    std::span<const Element> MatchesOf(KeyedList list, uint32_t slot);
     void IndexKeyedList(KeyedList list);
-    // The slot of that key; the key must be a text of the document.
-    uint32_t SlotFor(std::string_view key);
+    // The slot of that key (hash: its hash in the index); the key must be a
+    // text of the document.
+    uint32_t SlotFor(std::string_view key, uint32_t hash);
     // The slot of that key text, kNone when there is none.
     uint32_t FindSlot(std::string_view key) const;
     // Warns of a <Property> without "name" with its dump.
@@ -148,6 +149,9 @@ private:
     // Texts of the document in the program's UTF-8: an ISO 8859-1 document's
     // texts are converted where they become names.
     std::string ToProgram(std::string_view text) const;
+    // The same without a copy for a UTF-8 document: the text itself, else
+    // converted into scratch.
+    std::string_view ToProgram(std::string_view text, std::string& scratch) const;
     // A file name taken from the document must name a file of the run's
     // folder; anything else ends the run.
     // what: the text naming what the file is for, made only for the error.
@@ -158,20 +162,29 @@ private:
     }
     static bool IsPlainFileName(const std::string& name);
     static void RefuseFileName(const std::string& name, const std::string& what);
-    void SetProductNode(const std::string& productId, AsmNode* node);
+    // The node that stands for the product of that slot's id.
+    void SetProductNode(uint32_t slot, AsmNode* node);
+    // That node, else the structure's node of the id (a text of the
+    // document); null when there is none.
+    AsmNode* ProductNodeOf(uint32_t slot, std::string_view id) const;
     // The element of a list by its "id", the list indexed into its slot field
-    // on the first look-up.
-    Element FindById(const std::string& id, OrvXPDMDocument::List list, bool& indexed, Element Slot::*field);
-    // The product up to its instances; true when they are to be read, with
-    // the product's id.
-    bool ReadProductHead(Element product, std::string& id);
-    // The <ProductInst> elements of a father product, in document order;
-    // the index they come from is complete and stays unchanged.
-    std::span<const Element> ReadProductInsts(const std::string& fatherId);
+    // on the first look-up; slot tells the id's slot (kNone: none).
+    Element FindById(std::string_view id, OrvXPDMDocument::List list, bool& indexed, Element Slot::*field,
+                     uint32_t& slot);
+    // The product up to its instances, slot being the slot of its id; true
+    // when they are to be read.
+    bool ReadProductHead(Element product, uint32_t slot);
+    // The product's Rep3DAggr and Rep3DInst nodes (productId: its id as a
+    // text of the document).
+    std::vector<AsmNode*> ReadRep3DAggr(uint32_t slot, std::string_view productId, const std::string& identifier,
+                                        int& ignored);
+    AsmNode* ReadRep3DInst(uint32_t slot, std::string_view productId, const std::string& identifier);
     // An instance before its child product is read (false: not to go on),
-    // and after.
-    bool ReadProductInstHead(Element instance, std::string& owned, std::string& instancing);
-    void ReadProductInstTail(Element instance, const std::string& owned, const std::string& instancing);
+    // and after; owned and instancing are texts of the document, the slots
+    // those of the father's and the child's ids.
+    bool ReadProductInstHead(Element instance, std::string_view& owned, std::string_view& instancing);
+    void ReadProductInstTail(Element instance, std::string_view owned, std::string_view instancing, uint32_t fatherSlot,
+                             uint32_t childSlot);
     void PostProcess();
     // Settings read once while the structure is built (each option read is
     // a search by name, each working-folder read a copy), else each time.
@@ -242,10 +255,9 @@ private:
     OrvXPDMTextIndex mNodeById;
     OrvXPDMTextIndex mNodeByName;
     std::vector<AsmNode*> mNodesMade;
-    // Product id -> the node that stands for the product, where the id is
-    // not a text of the document (converted from ISO 8859-1): else its slot
-    // holds the node.
-    std::unordered_map<std::string, AsmNode*> mProductNodes;
+    // Scratch texts of the node being made.
+    std::string mNodeIdScratch;
+    std::string mNameScratch;
 
     friend class OrvXPDMTestState;
     // Process-wide: the dummy counters and the trace indentation; a fresh one

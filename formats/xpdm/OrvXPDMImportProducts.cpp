@@ -104,19 +104,37 @@ void OrvXPDMImport::ReadProduct(Element product)
 {
     // Depth first with a stack of its own instead of recursion: a structure
     // nested thousands of levels deep must not exhaust the program's stack.
+    // Each product's id is looked up once: its instances, representations
+    // and node are reached through its slot.
     struct Frame
     {
         std::span<const Element> instances;
         size_t next = 0;
+        uint32_t slot = kNone;
         // The instance whose child product is being read, to be linked next.
         Element open = kNone;
-        std::string owned;
-        std::string instancing;
+        std::string_view owned;
+        std::string_view instancing;
+        uint32_t childSlot = kNone;
     };
     std::vector<Frame> stack;
-    std::string id;
-    if (ReadProductHead(product, id))
-        stack.emplace_back().instances = ReadProductInsts(id);
+    if (product != kNone && mpDocument != nullptr)
+    {
+        uint32_t slot = kNone;
+        const std::string_view id = mpDocument->GetAttrIfPresent(product, "id");
+        if (!id.empty())
+            FindById(id, OrvXPDMDocument::kProducts, mProductsIndexed, &Slot::product, slot);
+        if (ReadProductHead(product, slot))
+        {
+            Frame& frame = stack.emplace_back();
+            frame.slot = slot;
+            frame.instances = MatchesOf(kInstsByOwner, slot);
+        }
+    }
+    else
+    {
+        ReadProductHead(product, kNone);
+    }
     while (!stack.empty())
     {
         Frame& frame = stack.back();
@@ -124,7 +142,7 @@ void OrvXPDMImport::ReadProduct(Element product)
         {
             const Element instance = frame.open;
             frame.open = kNone;
-            ReadProductInstTail(instance, frame.owned, frame.instancing);
+            ReadProductInstTail(instance, frame.owned, frame.instancing, frame.slot, frame.childSlot);
             continue;
         }
         if (frame.next == frame.instances.size())
@@ -134,36 +152,42 @@ void OrvXPDMImport::ReadProduct(Element product)
             continue;
         }
         const Element instance = frame.instances[frame.next++];
-        std::string owned;
-        std::string instancing;
+        std::string_view owned;
+        std::string_view instancing;
         if (!ReadProductInstHead(instance, owned, instancing))
             continue;
         frame.open = instance;
-        const Element child = FindProductEntity(instancing);
+        uint32_t childSlot = kNone;
+        const Element child =
+            FindById(instancing, OrvXPDMDocument::kProducts, mProductsIndexed, &Slot::product, childSlot);
         if (child == kNone)
         {
             InternalError("OrvXPDMImport::ReadProduct", __LINE__,
-                          "Did not find <Product> entity with ID >" + instancing + "<");
+                          "Did not find <Product> entity with ID >" + std::string(instancing) + "<");
             return;
         }
-        frame.owned = std::move(owned);
-        frame.instancing = std::move(instancing);
-        std::string childId;
-        if (ReadProductHead(child, childId))
-            stack.emplace_back().instances = ReadProductInsts(childId);
+        frame.owned = owned;
+        frame.instancing = instancing;
+        frame.childSlot = childSlot;
+        if (ReadProductHead(child, childSlot))
+        {
+            Frame& next = stack.emplace_back();
+            next.slot = childSlot;
+            next.instances = MatchesOf(kInstsByOwner, childSlot);
+        }
     }
 }
 
-bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
+bool OrvXPDMImport::ReadProductHead(Element product, uint32_t slot)
 {
     const char* const method = "OrvXPDMImport::ReadProduct";
     IndentMore();
-    if (product == kNone || mpDocument == nullptr || mpDocument->GetName(product) != "Product")
+    if (product == kNone || mpDocument == nullptr || mpDocument->GetKind(product) != OrvXPDMDocument::kProduct)
     {
         InternalError(method, __LINE__, "No <Product> entity");
         return false;
     }
-    id = GetIdAttribute(product);
+    const std::string_view id = IdOf(product);
     std::string identifier = ToProgram(IDChildOf(product));
     if (id.empty())
     {
@@ -171,6 +195,10 @@ bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
         InternalError(method, __LINE__, "Found a product entity with empty 'id'");
         return false;
     }
+    // The product's own slot: looked up once more only where it was not
+    // known to the caller.
+    if (slot == kNone)
+        FindById(id, OrvXPDMDocument::kProducts, mProductsIndexed, &Slot::product, slot);
     bool dummy = false;
     if (identifier.empty())
     {
@@ -187,27 +215,38 @@ bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
             return false;
         }
     }
-    const std::string nodeId = ToProgram(id);
+    std::string nodeIdScratch;
+    const std::string_view nodeId = ToProgram(id, nodeIdScratch);
     if (mpDocument->IsProcessed(product))
     {
         DebugIndented({"Already processed <Product> >", id, "< >", identifier, "<"});
         IndentLess();
         return false;
     }
-    OrvQuorel::Print("XPDM-processing <Product> " + OrvStringTools::FillUp(">" + id + "<", 10, false, ' ') + " >" +
-                         identifier + "<",
-                     "", ORV_OUT_INFO, 3);
+    {
+        // The id is shown in a column of at least ten characters.
+        std::string line = "XPDM-processing <Product> >";
+        line.reserve(line.size() + id.size() + identifier.size() + 16);
+        line += id;
+        line += '<';
+        if (id.size() + 2 < 10)
+            line.append(10 - id.size() - 2, ' ');
+        line += " >";
+        line += identifier;
+        line += '<';
+        OrvQuorel::Print(line, "", ORV_OUT_INFO, 3);
+    }
     mpDocument->SetProcessed(product);
     SetProductType(ReadProductType(product));
 
-    const Element fileRef = mpDocument->GetUniqueChild(product, "FileRef");
+    const Element fileRef = mpDocument->GetUniqueChild(product, OrvXPDMDocument::kFileRef);
     DebugIndented({"<Product> ", id, " does ", (fileRef != kNone ? "" : "not"), " have a <File> entity attached"});
     AsmNode* fileNode = nullptr;
     if (fileRef != kNone)
     {
         if (mProductType == 1)
         {
-            OrvQuorel::Abort("<Product> entity >" + id +
+            OrvQuorel::Abort("<Product> entity >" + std::string(id) +
                                  "< has 'product type' <3DPart> AND a <FileRef>. This is not "
                                  "as expected.",
                              1);
@@ -215,18 +254,17 @@ bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
         }
         // An empty <FileRef> names no <File>; the XML layer's placeholder
         // text would only make the message unreadable.
-        const std::string fileId = std::string(mpDocument->GetCData(fileRef));
-        fileNode = ReadFileEntity(fileId, nodeId, identifier);
+        fileNode = ReadFileEntity(mpDocument->GetCData(fileRef), nodeId, identifier);
         AddMetaAttributes(fileNode, product);
     }
 
     int ignored = 0;
-    const std::vector<AsmNode*> aggregates = ReadRep3DAggr(id, identifier, ignored);
+    const std::vector<AsmNode*> aggregates = ReadRep3DAggr(slot, id, identifier, ignored);
     DebugIndentedMade(
         [&]
         {
-            return "<Product> " + id + " does have " + std::to_string(aggregates.size()) + " <Rep3DAggr> " +
-                   (aggregates.size() == 1 ? "entity" : "entities") + " attached";
+            return "<Product> " + std::string(id) + " does have " + std::to_string(aggregates.size()) +
+                   " <Rep3DAggr> " + (aggregates.size() == 1 ? "entity" : "entities") + " attached";
         });
     AsmNode* firstAggregate = aggregates.empty() ? nullptr : aggregates.front();
     for (AsmNode* node : aggregates)
@@ -238,12 +276,12 @@ bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
              " does have a <Rep3DAggr> entity attached, but this does not have a <FileRef>. Ignore this node"});
         // Instances of it still find a node, which the post-processing
         // removes with the dummy.
-        SetProductNode(nodeId, fileNode != nullptr ? fileNode : firstAggregate);
+        SetProductNode(slot, fileNode != nullptr ? fileNode : firstAggregate);
         IndentLess();
         return false;
     }
 
-    AsmNode* instanceNode = ReadRep3DInst(id, identifier);
+    AsmNode* instanceNode = ReadRep3DInst(slot, id, identifier);
     DebugIndented(
         {"<Product> ", id, " does", (instanceNode != nullptr ? " " : " not "), "have a <Rep3DInst> entity attached"});
     AddMetaAttributes(instanceNode, product);
@@ -286,7 +324,7 @@ bool OrvXPDMImport::ReadProductHead(Element product, std::string& id)
     }
     // Instances find the product's node through this map: a product whose
     // own file is a CATPart has a node whose id is not the product's.
-    SetProductNode(nodeId, productNode);
+    SetProductNode(slot, productNode);
     return true;
 }
 
@@ -318,29 +356,26 @@ int OrvXPDMImport::ReadProductType(Element product)
     return 0;
 }
 
-std::span<const OrvXPDMImport::Element> OrvXPDMImport::ReadProductInsts(const std::string& fatherId)
-{
-    return Matches(kInstsByOwner, fatherId);
-}
-
-bool OrvXPDMImport::ReadProductInstHead(Element instance, std::string& owned, std::string& instancing)
+bool OrvXPDMImport::ReadProductInstHead(Element instance, std::string_view& owned, std::string_view& instancing)
 {
     IndentMore();
-    if (instance == kNone || mpDocument == nullptr || mpDocument->GetName(instance) != "ProductInst")
+    if (instance == kNone || mpDocument == nullptr || mpDocument->GetKind(instance) != OrvXPDMDocument::kProductInst)
     {
         InternalError("OrvXPDMImport::ReadProductInst", __LINE__, "No <ProductInst> entity");
         return false;
     }
     DebugIndented({"Processing <ProductInst> >", IdOf(instance), "<"});
     // One walk over the instance's children finds both.
-    const OrvXPDMDocument::ChildPair children = mpDocument->GetUniqueChildren(instance, "Owned", "Instancing");
+    const OrvXPDMDocument::ChildPair children =
+        mpDocument->GetUniqueChildren(instance, OrvXPDMDocument::kOwned, OrvXPDMDocument::kInstancing);
     owned = mpDocument->GetChildCDataView(instance, mpDocument->Warn(instance, children, 0, "Owned"), "Owned", 0);
     instancing =
         mpDocument->GetChildCDataView(instance, mpDocument->Warn(instance, children, 1, "Instancing"), "Instancing", 0);
     return true;
 }
 
-void OrvXPDMImport::ReadProductInstTail(Element instance, const std::string& owned, const std::string& instancing)
+void OrvXPDMImport::ReadProductInstTail(Element instance, std::string_view owned, std::string_view instancing,
+                                        uint32_t fatherSlot, uint32_t childSlot)
 {
     const char* const method = "OrvXPDMImport::ReadProductInst";
     OrvXPDMDocument& document = *mpDocument;
@@ -350,30 +385,21 @@ void OrvXPDMImport::ReadProductInstTail(Element instance, const std::string& own
         InternalError(method, __LINE__, text);
     };
 
-    // A UTF-8 document's ids are the program's already: no copy.
-    const bool converted = document.GetEncoding() != 2;
-    auto nodeOf = [this, converted](const std::string& productId)
-    {
-        std::string scratch;
-        if (converted)
-            scratch = ToProgram(productId);
-        const std::string& id = converted ? scratch : productId;
-        AsmNode* node = GetProductNode(id);
-        return node != nullptr ? node : g_MasterAsmStruct.FindNodeById(id);
-    };
-    AsmNode* father = nodeOf(owned);
-    AsmNode* child = nodeOf(instancing);
+    // The father's instances are grouped under its id: owned is its id.
+    AsmNode* father = ProductNodeOf(fatherSlot, owned);
+    AsmNode* child = ProductNodeOf(childSlot, instancing);
     if (father == nullptr)
-        return fail("<ProductInst.Owned> : did not find a node with ID >" + owned + "<");
+        return fail("<ProductInst.Owned> : did not find a node with ID >" + std::string(owned) + "<");
     if (child == nullptr)
-        return fail("<ProductInst.Instancing> : did not find a node with ID >" + instancing + "<");
+        return fail("<ProductInst.Instancing> : did not find a node with ID >" + std::string(instancing) + "<");
     // The structure cannot hold a link of a node to itself.
     if (father == child)
-        return fail("Cyclic assembly structure: <ProductInst> >" + GetIdAttribute(instance) + "< places >" + owned +
-                    "< below itself");
+        return fail("Cyclic assembly structure: <ProductInst> >" + GetIdAttribute(instance) + "< places >" +
+                    std::string(owned) + "< below itself");
     AsmLink* link = CreateLink(father, child);
 
-    const OrvXPDMDocument::ChildPair children = document.GetUniqueChildren(instance, "ID", "RelativeTransformation3D");
+    const OrvXPDMDocument::ChildPair children =
+        document.GetUniqueChildren(instance, OrvXPDMDocument::kID, OrvXPDMDocument::kRelativeTransformation3D);
     const Element idChild = document.Warn(instance, children, 0, "ID");
     if (idChild == kNone)
         return fail("<ProductInst.ID> : not present");
@@ -388,7 +414,8 @@ void OrvXPDMImport::ReadProductInstTail(Element instance, const std::string& own
     const Element placement = document.Warn(instance, children, 1, "RelativeTransformation3D");
     if (placement == kNone)
         return fail("<ProductInst.RelativeTransformation3D> : not present");
-    const OrvXPDMDocument::ChildPair parts = document.GetUniqueChildren(placement, "Rotation3D", "Translation3D");
+    const OrvXPDMDocument::ChildPair parts =
+        document.GetUniqueChildren(placement, OrvXPDMDocument::kRotation3D, OrvXPDMDocument::kTranslation3D);
     const Element rotationElement = document.Warn(placement, parts, 0, "Rotation3D");
     if (rotationElement == kNone)
         return fail("<ProductInst.RelativeTransformation3D.Rotation3D> : not present");
@@ -431,7 +458,7 @@ void OrvXPDMImport::ReadProductInstTail(Element instance, const std::string& own
     for (Element property = document.GetFirstChild(instance); property != kNone;
          property = document.GetNextSibling(property))
     {
-        if (document.GetName(property) != "Property")
+        if (document.GetKind(property) != OrvXPDMDocument::kProperty)
             continue;
         if (!document.HasAttr(property, "name"))
         {

@@ -12,13 +12,13 @@ namespace
 const char* const kUnset = "<ORV_UNSET_STRING>";
 } // namespace
 
-AsmNode* OrvXPDMImport::ReadFileEntity(const std::string& fileId, const std::string& productId,
+AsmNode* OrvXPDMImport::ReadFileEntity(std::string_view fileId, std::string_view productId,
                                        const std::string& identifier)
 {
     const Element file = FindFileEntity(fileId);
     if (file != kNone)
         return ReadFileEntity(file, productId, identifier);
-    const std::string text = "Did not find <File> entity with ID >" + fileId + "<";
+    const std::string text = "Did not find <File> entity with ID >" + std::string(fileId) + "<";
     if (IgnoreMissingFiles())
         OrvQuorel::Print(text);
     else
@@ -26,40 +26,40 @@ AsmNode* OrvXPDMImport::ReadFileEntity(const std::string& fileId, const std::str
     return nullptr;
 }
 
-AsmNode* OrvXPDMImport::ReadFileEntity(Element file, const std::string& productId, const std::string& identifier)
+AsmNode* OrvXPDMImport::ReadFileEntity(Element file, std::string_view productId, const std::string& identifier)
 {
     IndentMore();
-    if (file == kNone || mpDocument == nullptr || mpDocument->GetName(file) != "File")
+    if (file == kNone || mpDocument == nullptr || mpDocument->GetKind(file) != OrvXPDMDocument::kFile)
     {
         InternalError("OrvXPDMImport::ReadFileEntity", __LINE__, "No <File> entity");
         return nullptr;
     }
     DebugIndented({"Processing <File> >", IdOf(file), "<"});
-    const std::string fileName = ToProgram(mpDocument->GetChildCDataView(file, "Name", 0));
+    const std::string fileName = ToProgram(mpDocument->GetChildCDataView(file, OrvXPDMDocument::kName, 0));
     AsmNode* node = CreateNode(fileName, productId, identifier);
     IndentLess();
     return node;
 }
 
-std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(const std::string& productId, const std::string& identifier,
-                                                   int& ignored)
+std::vector<AsmNode*> OrvXPDMImport::ReadRep3DAggr(uint32_t slot, std::string_view productId,
+                                                   const std::string& identifier, int& ignored)
 {
     std::vector<AsmNode*> nodes;
-    const std::span<const Element> matches = Matches(kAggrsByOwner, productId);
+    const std::span<const Element> matches = MatchesOf(kAggrsByOwner, slot);
     for (size_t i = 0; i < matches.size(); ++i)
     {
         if (i > 0)
         {
-            const Element owner = FindProductEntity(productId);
+            const Element owner = mSlots[slot].product;
             if (owner == kNone)
             {
                 InternalError("OrvXPDMImport::ReadRep3DAggr", __LINE__,
-                              "Cannot find <Product> with id >" + productId + "<");
+                              "Cannot find <Product> with id >" + std::string(productId) + "<");
                 return nodes;
             }
             if (ReadProductType(owner) == 1)
             {
-                OrvQuorel::Abort("Found two Rep3DAggr entities with owner >" + productId +
+                OrvQuorel::Abort("Found two Rep3DAggr entities with owner >" + std::string(productId) +
                                      "<, which is not allowed for <Product> of type [<3DPart>]",
                                  1);
                 return nodes;
@@ -76,7 +76,7 @@ AsmNode* OrvXPDMImport::ReadRep3DAggr(Element aggregate, const std::string& iden
 {
     const char* const method = "OrvXPDMImport::ReadRep3DAggr";
     IndentMore();
-    if (aggregate == kNone || mpDocument == nullptr || mpDocument->GetName(aggregate) != "Rep3DAggr")
+    if (aggregate == kNone || mpDocument == nullptr || mpDocument->GetKind(aggregate) != OrvXPDMDocument::kRep3DAggr)
     {
         InternalError(method, __LINE__, "No <Rep3DAggr> entity");
         return nullptr;
@@ -85,8 +85,11 @@ AsmNode* OrvXPDMImport::ReadRep3DAggr(Element aggregate, const std::string& iden
     const std::string_view id = IdOf(aggregate);
     DebugIndented({"Processing <Rep3DAggr> >", id, "<"});
     const bool tolerate = IgnoreMissingFiles();
-    const std::string fileRef = mpDocument->GetChildCData(aggregate, "FileRef", tolerate ? 1 : 0);
-    const std::string owned = ToProgram(mpDocument->GetChildCDataView(aggregate, "Owned", 0));
+    const std::string_view fileRef =
+        mpDocument->GetChildCDataView(aggregate, OrvXPDMDocument::kFileRef, tolerate ? 1 : 0);
+    std::string ownedScratch;
+    const std::string_view owned =
+        ToProgram(mpDocument->GetChildCDataView(aggregate, OrvXPDMDocument::kOwned, 0), ownedScratch);
     AsmNode* node = nullptr;
     if (fileRef.empty())
     {
@@ -115,7 +118,7 @@ AsmNode* OrvXPDMImport::ReadRep3DAggr(Element aggregate, const std::string& iden
     return node;
 }
 
-AsmNode* OrvXPDMImport::CreateDummyNode(const std::string& ownerId, const std::string& identifier)
+AsmNode* OrvXPDMImport::CreateDummyNode(std::string_view ownerId, const std::string& identifier)
 {
     IndentMore();
     ++smState.dummyNodeCount;
@@ -125,14 +128,14 @@ AsmNode* OrvXPDMImport::CreateDummyNode(const std::string& ownerId, const std::s
     return node;
 }
 
-AsmNode* OrvXPDMImport::ReadRep3DInst(const std::string& productId, const std::string& identifier)
+AsmNode* OrvXPDMImport::ReadRep3DInst(uint32_t slot, std::string_view productId, const std::string& identifier)
 {
-    const std::span<const Element> matches = Matches(kRepInstsByOwner, productId);
+    const std::span<const Element> matches = MatchesOf(kRepInstsByOwner, slot);
     AsmNode* node = nullptr;
     for (size_t i = 0; i < matches.size(); ++i)
     {
         if (i > 0)
-            OrvQuorel::Print("Found (at least) two Rep3DInst entities with owner >" + productId + "<");
+            OrvQuorel::Print("Found (at least) two Rep3DInst entities with owner >" + std::string(productId) + "<");
         node = ReadRep3DInst(matches[i], identifier);
     }
     if (matches.empty())
@@ -143,14 +146,14 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(const std::string& productId, const std::s
 AsmNode* OrvXPDMImport::ReadRep3DInst(Element instance, const std::string& identifier)
 {
     IndentMore();
-    if (instance == kNone || mpDocument == nullptr || mpDocument->GetName(instance) != "Rep3DInst")
+    if (instance == kNone || mpDocument == nullptr || mpDocument->GetKind(instance) != OrvXPDMDocument::kRep3DInst)
     {
         InternalError("OrvXPDMImport::ReadRep3DInst", __LINE__, "No <Rep3DInst> entity");
         return nullptr;
     }
     DebugIndented({"Processing <Rep3DInst> >", IdOf(instance), "<"});
-    const std::string instancing = mpDocument->GetChildCData(instance, "Instancing", 0);
-    const std::string owned = mpDocument->GetChildCData(instance, "Owned", 0);
+    const std::string_view instancing = mpDocument->GetChildCDataView(instance, OrvXPDMDocument::kInstancing, 0);
+    const std::string_view owned = mpDocument->GetChildCDataView(instance, OrvXPDMDocument::kOwned, 0);
     const std::string name = ToProgram(IDChildOf(instance));
     if (!name.empty())
         mRepInstanceId = name;
@@ -160,7 +163,7 @@ AsmNode* OrvXPDMImport::ReadRep3DInst(Element instance, const std::string& ident
     return node;
 }
 
-AsmNode* OrvXPDMImport::ReadRep3D(const std::string& id, const std::string& ownerId, const std::string& identifier)
+AsmNode* OrvXPDMImport::ReadRep3D(std::string_view id, std::string_view ownerId, const std::string& identifier)
 {
     const std::span<const Element> matches = Matches(kRepsById, id);
     AsmNode* node = nullptr;
@@ -168,7 +171,7 @@ AsmNode* OrvXPDMImport::ReadRep3D(const std::string& id, const std::string& owne
     {
         if (i > 0)
         {
-            OrvQuorel::Abort("Found two Rep3D entities with ID >" + id + "<", 1);
+            OrvQuorel::Abort("Found two Rep3D entities with ID >" + std::string(id) + "<", 1);
             return node;
         }
         node = ReadRep3D(matches[i], ownerId, identifier);
@@ -185,17 +188,19 @@ AsmNode* OrvXPDMImport::ReadRep3D(const std::string& id, const std::string& owne
     return node;
 }
 
-AsmNode* OrvXPDMImport::ReadRep3D(Element representation, const std::string& ownerId, const std::string& identifier)
+AsmNode* OrvXPDMImport::ReadRep3D(Element representation, std::string_view ownerId, const std::string& identifier)
 {
     IndentMore();
-    if (representation == kNone || mpDocument == nullptr || mpDocument->GetName(representation) != "Rep3D")
+    if (representation == kNone || mpDocument == nullptr ||
+        mpDocument->GetKind(representation) != OrvXPDMDocument::kRep3D)
     {
         InternalError("OrvXPDMImport::ReadRep3D", __LINE__, "No <Rep3D> entity");
         return nullptr;
     }
     DebugIndented({"Processing <Rep3D> >", IdOf(representation), "<"});
-    const std::string fileRef = mpDocument->GetChildCData(representation, "FileRef", 0);
-    AsmNode* node = ReadFileEntity(fileRef, ToProgram(ownerId), identifier);
+    const std::string_view fileRef = mpDocument->GetChildCDataView(representation, OrvXPDMDocument::kFileRef, 0);
+    std::string ownerScratch;
+    AsmNode* node = ReadFileEntity(fileRef, ToProgram(ownerId, ownerScratch), identifier);
     IndentLess();
     return node;
 }

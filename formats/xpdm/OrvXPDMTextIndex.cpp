@@ -42,19 +42,18 @@ size_t OrvXPDMTextIndex::Probe(std::string_view text, uint32_t hash) const
     }
 }
 
-uint32_t OrvXPDMTextIndex::Find(std::string_view text) const
+uint32_t OrvXPDMTextIndex::Find(std::string_view text, uint32_t hash) const
 {
     if (mCount == 0)
         return kNone;
-    const Entry& entry = mEntries[Probe(text, Hash(text))];
+    const Entry& entry = mEntries[Probe(text, hash)];
     return entry.length == kNone ? kNone : entry.value;
 }
 
-uint32_t& OrvXPDMTextIndex::Insert(std::string_view text, uint32_t value, bool& added)
+uint32_t& OrvXPDMTextIndex::Insert(std::string_view text, uint32_t hash, uint32_t value, bool& added)
 {
     if (2 * (mCount + 1) > mEntries.size())
         Grow(mEntries.empty() ? 16 : 2 * mEntries.size());
-    const uint32_t hash = Hash(text);
     Entry& entry = mEntries[Probe(text, hash)];
     added = entry.length == kNone;
     if (added)

@@ -18,10 +18,25 @@ public:
     // Room for that many texts without growing.
     void Reserve(size_t count);
     // The number of that text, kNone when it has none.
-    uint32_t Find(std::string_view text) const;
+    uint32_t Find(std::string_view text) const { return Find(text, Hash(text)); }
     // The number of that text, given the number value when it had none;
     // added tells which.
-    uint32_t& Insert(std::string_view text, uint32_t value, bool& added);
+    uint32_t& Insert(std::string_view text, uint32_t value, bool& added)
+    {
+        return Insert(text, Hash(text), value, added);
+    }
+    // The same with the text's hash given. A large index lies far beyond the
+    // processor's caches: a caller with several look-ups to make hashes their
+    // texts and prefetches their entries first, so that the memory is read
+    // for all of them at once instead of one after the other.
+    static uint32_t Hash(std::string_view text);
+    void Prefetch(uint32_t hash) const
+    {
+        if (!mEntries.empty())
+            __builtin_prefetch(&mEntries[hash & (mEntries.size() - 1)]);
+    }
+    uint32_t Find(std::string_view text, uint32_t hash) const;
+    uint32_t& Insert(std::string_view text, uint32_t hash, uint32_t value, bool& added);
     size_t Size() const { return mCount; }
 
 private:
@@ -33,7 +48,6 @@ private:
         // kNone: a free entry.
         uint32_t length = kNone;
     };
-    static uint32_t Hash(std::string_view text);
     // The entry of that text, or the free one where it would go.
     size_t Probe(std::string_view text, uint32_t hash) const;
     void Grow(size_t capacity);
