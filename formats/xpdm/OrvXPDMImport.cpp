@@ -670,6 +670,8 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, std::string_view
     if (*byName == kNone)
         *byName = byId;
     mNodesMade.push_back(node);
+    if (nodeId.find("___") != std::string::npos)
+        mMadeWithPrefix.push_back(byId);
     return node;
 }
 
@@ -700,21 +702,32 @@ void OrvXPDMImport::CreateDirectLinks()
     {
         AsmNode* product = g_MasterAsmStruct.GetNode(productAt);
         AsmNode* geometry = g_MasterAsmStruct.GetNode(geometryAt);
-        const std::string between = " link between >" + product->GetExternalName() + "<  (id = " + product->GetId() +
-                                    ") and >" + geometry->GetExternalName() + "< (id = " + geometry->GetId() + ")";
-        const std::set<std::string> names = GetInstanceNames(geometry->GetExternalName());
+        const std::string geometryName = geometry->GetExternalName();
+        std::string between = " link between >";
+        between += product->GetExternalName();
+        between += "<  (id = ";
+        between += product->GetId();
+        between += ") and >";
+        between += geometryName;
+        between += "< (id = ";
+        between += geometry->GetId();
+        between += ')';
+        const std::set<std::string> names = GetInstanceNames(geometryName);
+        // The marker's texts are made once, not for every link.
+        static const std::string kMarker = "ASM_LINK_IGNORE_CONTENTS";
+        static const std::string kMarkerValue = "OrvXPDMImport::CreateDirectLinks";
         if (names.empty())
         {
             OrvQuorel::Print("Creating a 'direct' Rep3DAggr" + between);
             auto* link = new AsmLink(product, geometry, 1);
-            link->SetMarker("ASM_LINK_IGNORE_CONTENTS", "OrvXPDMImport::CreateDirectLinks");
+            link->SetMarker(kMarker, kMarkerValue);
             continue;
         }
         for (const std::string& name : names)
         {
             OrvQuorel::Print("Creating a 'direct' Rep3DInst" + between);
             auto* link = new AsmLink(product, geometry, 1);
-            link->SetMarker("ASM_LINK_IGNORE_CONTENTS", "OrvXPDMImport::CreateDirectLinks");
+            link->SetMarker(kMarker, kMarkerValue);
             OrvQuorel::Print("Setting link instance name >" + name + "<");
             link->SetExtInstanceName(name);
         }
@@ -781,7 +794,9 @@ void OrvXPDMImport::PairDirectLinksByIdIndex(std::vector<std::pair<int, int>>& p
             isProduct[at] = AsmStructUtils::NodeIsA(mNodesMade[at], 7) != 0 ? 1 : 0;
         return isProduct[at] != 0;
     };
-    for (size_t i = 0; i < mNodesMade.size(); ++i)
+    // A node whose id holds no "___" has no prefix: only the others are
+    // looked at.
+    for (const uint32_t i : mMadeWithPrefix)
     {
         AsmNode* node = mNodesMade[i];
         if (node == nullptr || node->GetNumFathers() != 0)

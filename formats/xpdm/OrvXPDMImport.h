@@ -255,6 +255,9 @@ private:
     OrvXPDMTextIndex mNodeById;
     OrvXPDMTextIndex mNodeByName;
     std::vector<AsmNode*> mNodesMade;
+    // The places in mNodesMade of the nodes whose id holds "___", in order:
+    // the only ones that a direct link can lead to.
+    std::vector<uint32_t> mMadeWithPrefix;
     // Scratch texts of the node being made.
     std::string mNodeIdScratch;
     std::string mNameScratch;
