@@ -85,7 +85,8 @@ uint32_t OrvXPDMDocument::Store(std::string_view text)
     return at;
 }
 
-OrvXPDMDocument::Element OrvXPDMDocument::Open(Element father, std::string_view name, Kind kind, List list)
+OrvXPDMDocument::Element OrvXPDMDocument::Open(Element father, Element previous, std::string_view name, Kind kind,
+                                               List list)
 {
     const auto element = static_cast<Element>(mElements.size());
     Record& record = mElements.emplace_back();
@@ -96,15 +97,12 @@ OrvXPDMDocument::Element OrvXPDMDocument::Open(Element father, std::string_view 
         record.nameLength = static_cast<uint32_t>(name.size());
     }
     record.firstAttr = static_cast<uint32_t>(mAttrs.size());
-    if (father != kNone)
-    {
-        Record& parent = mElements[father];
-        if (parent.lastChild == kNone)
-            parent.firstChild = element;
-        else
-            mElements[parent.lastChild].nextSibling = element;
-        parent.lastChild = element;
-    }
+    // Everything between a father and its first child lies inside that
+    // child: the first child is the element made right after its father.
+    if (previous != kNone)
+        mElements[previous].nextSibling = element;
+    else if (father != kNone)
+        mElements[father].hasChild = 1;
     if (list != kListCount)
         mLists[static_cast<size_t>(list)].push_back(element);
     return element;

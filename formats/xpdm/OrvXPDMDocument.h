@@ -74,6 +74,9 @@ public:
     // Records and texts are found by 32-bit offsets: a document that holds
     // this much must not grow further (its reader stops).
     static constexpr size_t kRoom = size_t(1) << 30;
+    // How much of the records Prefetch asks for: an element with a handful
+    // of children.
+    static constexpr size_t kPrefetchBytes = 320;
     bool IsFull() const { return mText.size() >= kRoom || mElements.size() >= kRoom || mAttrs.size() >= kRoom; }
 
     // ---- Reading an element
@@ -88,8 +91,19 @@ public:
     // The cleaned character data (the XML layer's OrvInternalValueCData),
     // empty when there is none.
     std::string_view GetCData(Element element) const;
-    Element GetFirstChild(Element element) const { return mElements[element].firstChild; }
+    // Elements are made in the file's order: a first child follows its father.
+    Element GetFirstChild(Element element) const { return mElements[element].hasChild != 0 ? element + 1 : kNone; }
     Element GetNextSibling(Element element) const { return mElements[element].nextSibling; }
+    // Asks for the records of the element and of what follows it in the
+    // file, its children first, before they are read: a walk over the
+    // children then finds them at hand instead of waiting for each in turn.
+    void Prefetch(Element element) const
+    {
+        const char* at = reinterpret_cast<const char*>(mElements.data() + element);
+        const char* end = reinterpret_cast<const char*>(mElements.data() + mElements.size());
+        for (size_t line = 0; line < kPrefetchBytes && at + line < end; line += 64)
+            __builtin_prefetch(at + line);
+    }
     // The last child of that name (a warning and a dump of the element for
     // each further one), kNone when there is none.
     Element GetUniqueChild(Element element, std::string_view name) const;
@@ -123,9 +137,10 @@ public:
     void SetProcessed(Element element) { mElements[element].processed = 1; }
 
     // ---- Building (the reader), in document order
-    // A new element below the open one (kNone: a root), in a list unless
-    // list is kListCount. The name's text is kept for a kind of kOther only.
-    Element Open(Element father, std::string_view name, Kind kind, List list);
+    // A new element below the open one (kNone: a root) after its last child
+    // so far (previous; kNone: none), in a list unless list is kListCount.
+    // The name's text is kept for a kind of kOther only.
+    Element Open(Element father, Element previous, std::string_view name, Kind kind, List list);
     // Room for the elements of a file of that size, so that the tables are
     // not copied while they grow.
     void ReserveFor(size_t fileSize);
@@ -143,14 +158,13 @@ private:
         uint32_t attrCount = 0;
         uint32_t cdata = 0;
         uint32_t cdataLength = 0;
-        Element firstChild = kNone;
-        Element lastChild = kNone;
         Element nextSibling = kNone;
         // The "id" attribute's record plus one, 0 when there is none: ids
         // are asked for more than any other attribute.
         uint32_t idAttr = 0;
         Kind kind = kOther;
         uint8_t processed = 0;
+        uint8_t hasChild = 0;
     };
     struct Attr
     {

@@ -183,6 +183,8 @@ private:
     // and after; owned and instancing are texts of the document, the slots
     // those of the father's and the child's ids.
     bool ReadProductInstHead(Element instance, std::string_view& owned, std::string_view& instancing);
+    // Asks for the records of a father's first instances ahead of the walk.
+    void PrefetchInstances(std::span<const Element> instances) const;
     void ReadProductInstTail(Element instance, std::string_view owned, std::string_view instancing, uint32_t fatherSlot,
                              uint32_t childSlot);
     void PostProcess();

@@ -100,6 +100,13 @@ bool ReadPlainNumbers(std::string_view text, double* values, size_t count)
 }
 } // namespace
 
+void OrvXPDMImport::PrefetchInstances(std::span<const Element> instances) const
+{
+    // The first few only: the others are far off in the walk.
+    for (size_t i = 0; i < instances.size() && i < 8; ++i)
+        mpDocument->Prefetch(instances[i]);
+}
+
 void OrvXPDMImport::ReadProduct(Element product)
 {
     // Depth first with a stack of its own instead of recursion: a structure
@@ -129,6 +136,7 @@ void OrvXPDMImport::ReadProduct(Element product)
             Frame& frame = stack.emplace_back();
             frame.slot = slot;
             frame.instances = MatchesOf(kInstsByOwner, slot);
+            PrefetchInstances(frame.instances);
         }
     }
     else
@@ -174,6 +182,7 @@ void OrvXPDMImport::ReadProduct(Element product)
             Frame& next = stack.emplace_back();
             next.slot = childSlot;
             next.instances = MatchesOf(kInstsByOwner, childSlot);
+            PrefetchInstances(next.instances);
         }
     }
 }

@@ -135,7 +135,7 @@ void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
     // Nothing inside a skipped element is kept: its name is not looked at.
     if (!mOpen.empty() && outer == kSkipped)
     {
-        mOpen.push_back({OrvXPDMDocument::kNone, kSkipped});
+        mOpen.push_back({OrvXPDMDocument::kNone, kSkipped, OrvXPDMDocument::kNone});
         if (mTexts.size() < mOpen.size())
             mTexts.emplace_back();
         return;
@@ -152,11 +152,12 @@ void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
     OrvXPDMDocument::Element element = OrvXPDMDocument::kNone;
     Scope scope = kSkipped;
     const OrvXPDMDocument::Element father = mOpen.empty() ? OrvXPDMDocument::kNone : mOpen.back().element;
+    const OrvXPDMDocument::Element previous = mOpen.empty() ? OrvXPDMDocument::kNone : mOpen.back().lastChild;
     if (mOpen.empty())
     {
         if (named(OrvXPDMDocument::kXPDMXML))
         {
-            element = mDocument.Open(father, local, kind, OrvXPDMDocument::kListCount);
+            element = mDocument.Open(father, previous, local, kind, OrvXPDMDocument::kListCount);
             scope = kRoot;
         }
     }
@@ -164,12 +165,12 @@ void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
     {
         if (named(OrvXPDMDocument::kProductStructure))
         {
-            element = mDocument.Open(father, local, kind, OrvXPDMDocument::kStructures);
+            element = mDocument.Open(father, previous, local, kind, OrvXPDMDocument::kStructures);
             scope = kStructure;
         }
         else if (named(OrvXPDMDocument::kFile))
         {
-            element = mDocument.Open(father, local, kind, OrvXPDMDocument::kFiles);
+            element = mDocument.Open(father, previous, local, kind, OrvXPDMDocument::kFiles);
             scope = kInside;
         }
     }
@@ -179,7 +180,7 @@ void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
         {
             if (named(structureKind.kind))
             {
-                element = mDocument.Open(father, local, kind, structureKind.list);
+                element = mDocument.Open(father, previous, local, kind, structureKind.list);
                 scope = kInside;
                 break;
             }
@@ -187,11 +188,13 @@ void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
     }
     else
     {
-        element = mDocument.Open(father, local, kind, OrvXPDMDocument::kListCount);
+        element = mDocument.Open(father, previous, local, kind, OrvXPDMDocument::kListCount);
         scope = kInside;
     }
     if (element != OrvXPDMDocument::kNone)
     {
+        if (!mOpen.empty())
+            mOpen.back().lastChild = element;
         for (size_t i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i + 1] != nullptr; i += 2)
         {
             const std::string_view attrName = Converted(attributes[i], mNameScratch);
@@ -199,7 +202,7 @@ void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
             mDocument.AddAttr(element, attrName, value);
         }
     }
-    mOpen.push_back({element, scope});
+    mOpen.push_back({element, scope, OrvXPDMDocument::kNone});
     if (mTexts.size() < mOpen.size())
         mTexts.emplace_back();
 }

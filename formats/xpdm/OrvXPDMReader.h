@@ -32,6 +32,8 @@ private:
     {
         OrvXPDMDocument::Element element;
         Scope scope;
+        // Its last child so far.
+        OrvXPDMDocument::Element lastChild = OrvXPDMDocument::kNone;
     };
 
     static void XMLCALL StartElement(void* userData, const XML_Char* name, const XML_Char** attributes);
