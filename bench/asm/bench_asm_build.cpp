@@ -31,7 +31,9 @@ void BuildStructure(AsmStruct& structure, int nodes)
     {
         const std::string path = "/work/assembly/N" + std::to_string(i) + ".prt";
         AsmNode* node = i % 4 == 0 ? static_cast<AsmNode*>(new AsmNodeNXProd(path)) : new AsmLeafNXPart(path);
-        node->SetProductIdentifier("P" + std::to_string(i));
+        // Appended, not "P" + text: g++ 12 warns of an impossible overflow in
+        // that form when it inlines it here.
+        node->SetProductIdentifier(std::string("P").append(std::to_string(i)));
         structure.AppendNode(node);
         if (i == 0)
             continue;
