@@ -101,66 +101,58 @@ uint64_t EightDigits(const char* at)
            32;
 }
 
-// A number in the plain form the writers use ("-0.0400000000": a sign,
-// digits, a point, digits, ended by white space or the end of the text) read
-// exactly, without a library call: up to 15 digits make a whole number below
-// 2^53 that one division by an exact power of ten rounds correctly. The end
-// of the number, or null for every other form.
-const char* ReadPlainNumber(const char* at, const char* end, double& number)
+// The 16 numbers of a transform when all stand in the plain form the
+// writers use ("-0.0400000000": a sign, digits, a point, digits, each ended
+// by white space or the end of the text); false otherwise (the caller then
+// reads them the thorough way). They are read exactly, without a library
+// call: up to 15 digits make a whole number below 2^53 that one division by
+// an exact power of ten rounds correctly. One loop over the text: the
+// terminating NUL of the string stops every scan that is not bounded by the
+// end, and a NUL inside the text is no plain form.
+bool ReadPlainTransform(const std::string& text, double numbers[16])
 {
     static const double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const auto digitAt = [](const char* c) { return static_cast<unsigned>(static_cast<unsigned char>(*c)) - '0'; };
-    const bool negative = at < end && *at == '-';
-    if (negative)
-        ++at;
-    // Digits beyond 15 may wrap the whole number; such a number is refused
-    // below anyway.
-    uint64_t whole = 0;
-    const char* const first = at;
-    for (; end - at >= 8 && AreEightDigits(at); at += 8)
-        whole = whole * 100000000 + EightDigits(at);
-    for (; at < end && digitAt(at) <= 9; ++at)
-        whole = whole * 10 + digitAt(at);
-    ptrdiff_t digits = at - first;
-    ptrdiff_t decimals = 0;
-    if (at < end && *at == '.')
-    {
-        const char* const fraction = ++at;
-        for (; end - at >= 8 && AreEightDigits(at); at += 8)
-            whole = whole * 100000000 + EightDigits(at);
-        for (; at < end && digitAt(at) <= 9; ++at)
-            whole = whole * 10 + digitAt(at);
-        decimals = at - fraction;
-        digits += decimals;
-    }
-    if (digits == 0 || digits > 15 || (at < end && !IsWhite(*at)))
-        return nullptr;
-    number = static_cast<double>(whole) / kPowers[decimals];
-    if (negative)
-        number = -number;
-    return at;
-}
-
-// The 16 numbers of a transform when all stand in the plain form; false
-// otherwise (the caller then reads them the thorough way).
-bool ReadPlainTransform(const std::string& text, double numbers[16])
-{
-    const char* at = text.data();
+    const char* at = text.c_str();
     const char* const end = at + text.size();
-    int count = 0;
-    while (true)
+    for (int count = 0; count < 16; ++count)
     {
-        while (at < end && IsWhite(*at))
+        while (IsWhite(*at))
             ++at;
-        if (at == end)
-            return count == 16;
-        if (count == 16)
+        const bool negative = *at == '-';
+        if (negative)
+            ++at;
+        // Digits beyond 15 may wrap the whole number; such a number is
+        // refused below anyway.
+        uint64_t whole = 0;
+        const char* const first = at;
+        for (; digitAt(at) <= 9; ++at)
+            whole = whole * 10 + digitAt(at);
+        ptrdiff_t digits = at - first;
+        ptrdiff_t decimals = 0;
+        if (*at == '.')
+        {
+            const char* const fraction = ++at;
+            // The writers give ten decimals: eight at once, the rest one by one.
+            if (end - at >= 8 && AreEightDigits(at))
+            {
+                whole = whole * 100000000 + EightDigits(at);
+                at += 8;
+            }
+            for (; digitAt(at) <= 9; ++at)
+                whole = whole * 10 + digitAt(at);
+            decimals = at - fraction;
+            digits += decimals;
+        }
+        if (digits == 0 || digits > 15 || (at != end && !IsWhite(*at)))
             return false;
-        at = ReadPlainNumber(at, end, numbers[count++]);
-        if (at == nullptr)
-            return false;
+        const double number = static_cast<double>(whole) / kPowers[decimals];
+        numbers[count] = negative ? -number : number;
     }
+    while (IsWhite(*at))
+        ++at;
+    return at == end;
 }
 
 // The 16 numbers of a transform in any form strtod reads ("+",

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -155,8 +157,18 @@ void OrvXMLReader::AppendISO8859(std::string_view text, std::string& out) const
 {
     size_t i = 0;
     if (mEncoding != ORV_XML_ENCODING_UTF8)
+    {
+        // The ASCII start of the text eight bytes at a time: names, ids and
+        // numbers are mostly nothing else.
+        for (uint64_t word = 0; i + sizeof(word) <= text.size(); i += sizeof(word))
+        {
+            std::memcpy(&word, text.data() + i, sizeof(word));
+            if ((word & 0x8080808080808080) != 0)
+                break;
+        }
         while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80)
             ++i;
+    }
     out.append(text.substr(0, i == text.size() || mEncoding == ORV_XML_ENCODING_UTF8 ? text.size() : i));
     if (mEncoding == ORV_XML_ENCODING_UTF8)
         return;

@@ -92,8 +92,9 @@ TEST_F(OrvPLMXMLReaderTest, ReferencesAndTransformsInEveryLayout)
 }
 
 // Every number form strtod reads gives strtod's value to the last bit,
-// whichever way it is read (near the end of the text and with more text
-// after it); the forms it refuses refuse the transform.
+// whichever way it is read (near the end of the text, with more text after
+// it, and as the very last characters of the text); the forms it refuses
+// refuse the transform.
 TEST_F(OrvPLMXMLReaderTest, TransformNumbersReadAsStrtodReadsThem)
 {
     const char* const read[] = {"-0.0400000000",
@@ -122,12 +123,15 @@ TEST_F(OrvPLMXMLReaderTest, TransformNumbersReadAsStrtodReadsThem)
                                 "0.00000000",
                                 "19.9990000000"};
     const char* const refused[] = {"1.2.3", "-", ".", "1e999", "1,5", "--1", "1234567a", "0.1234567:", "1.00000000x"};
-    // The number last but three, and first.
+    // The number last but three, first, and last (where only whether the
+    // transform is taken shows).
     const auto transforms = [](const std::string& number, const char* next)
     {
         return "<Instance><Transform>1 0 0 0 0 1 0 0 0 0 1 0 " + number + " " + next +
                " 0 1</Transform></Instance>\n<Instance><Transform>" + number +
-               " 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</Transform></Instance>\n";
+               " 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</Transform></Instance>\n<Instance><Transform>1 0 0 0 0 1 0 0 0 0 1 0 "
+               "0 0 9 " +
+               number + "</Transform></Instance>\n";
     };
     std::string document = "<InstanceGraph rootRefs=\"\"/>\n";
     for (const char* number : read)
@@ -135,7 +139,7 @@ TEST_F(OrvPLMXMLReaderTest, TransformNumbersReadAsStrtodReadsThem)
     for (const char* number : refused)
         document += transforms(number, "7");
     const auto& instances = Read(Document(document)).GetInstances();
-    ASSERT_EQ(instances.size(), 2 * (std::size(read) + std::size(refused)));
+    ASSERT_EQ(instances.size(), 3 * (std::size(read) + std::size(refused)));
     size_t i = 0;
     for (const char* number : read)
     {
@@ -147,15 +151,17 @@ TEST_F(OrvPLMXMLReaderTest, TransformNumbersReadAsStrtodReadsThem)
             EXPECT_EQ(got, want) << number;
             EXPECT_EQ(std::signbit(got), std::signbit(want)) << number;
         }
-        i += 2;
+        EXPECT_EQ(instances[i + 2].mTranslation[2], 9000) << number;
+        i += 3;
     }
     for (const char* number : refused)
     {
         EXPECT_EQ(instances[i].mTranslation[1], 0) << number;
         EXPECT_EQ(instances[i + 1].mRotation[0], 1) << number;
+        EXPECT_EQ(instances[i + 2].mTranslation[2], 0) << number;
         EXPECT_NE(FileLog().find(std::string("Transform number >") + number + "< is no number!"), std::string::npos)
             << number;
-        i += 2;
+        i += 3;
     }
 }
 

@@ -77,6 +77,11 @@ TEST_F(OrvXMLReaderTest, ParserTextBecomesLatin1UnlessTheDocumentIsUTF8)
         {1, "\xF0\x9F\x98\x80.", "?."},          // four bytes
         {0, "\xC3\xA9", "\xE9"},                 // no encoding detected: as ISO 8859-1
         {2, "\xC3\xA9\xE2\x82\xAC", "\xC3\xA9\xE2\x82\xAC"},
+        // Longer ASCII starts, whole words of eight bytes and a rest.
+        {1, "12345678", "12345678"},
+        {1, "Bolt M8 x 40 mm \xC3\xA9", "Bolt M8 x 40 mm \xE9"},
+        {1, "1234567\xC3\xA9-rest of it", "1234567\xE9-rest of it"},
+        {1, "12345678\xE2\x82\xAC", "12345678?"},
         // Not what the parser delivers, but never read past the end.
         {1, "x\xC3", "x?"},
         {1, "\xE2\x82", "?"},
