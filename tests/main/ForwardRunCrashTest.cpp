@@ -55,10 +55,19 @@ std::string Program()
     return std::string(dir != nullptr && *dir != '\0' ? dir : ORV_BINARY_DIR) + "/ORVNXMain";
 }
 
+// The temporary folder of the runs in `dir`: beside it, so that a killed
+// run's own folder stays inside the test's folder.
+std::string TmpFolderOf(const std::string& dir)
+{
+    return (fs::path(dir).parent_path() / "tmp").string();
+}
+
 // Runs the forward update in `dir`, in its own process group, output dropped.
 RunResult RunForward(const std::string& dir, const KillPoint& kill)
 {
     RunResult result;
+    const std::string tmp = TmpFolderOf(dir);
+    fs::create_directories(tmp);
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
     const std::string program = Program();
@@ -76,6 +85,7 @@ RunResult RunForward(const std::string& dir, const KillPoint& kill)
         dup2(null, 2);
         setenv("UGII_ENABLE_NATIVE_MULTICAD", "1", 1);
         setenv("NXSIM_TIME", "1700000000", 1);
+        setenv("TMPDIR", tmp.c_str(), 1);
         execl(program.c_str(), program.c_str(), inFile.c_str(), "-OutFormat=NX", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -177,6 +187,7 @@ TEST(ForwardRunCrash, EveryPartFileIsOldOrNewAfterAKillAndARerunFinishesTheUpdat
     CopyFolder(pristine, reference);
     const RunResult full = RunForward(reference, {});
     ASSERT_EQ(full.exitCode, 0);
+    EXPECT_TRUE(fs::is_empty(TmpFolderOf(reference))) << "an uninterrupted run leaves its temporary folder";
     const std::map<std::string, std::string> after = PartFiles(reference);
     ASSERT_EQ(after.size(), before.size()) << "an uninterrupted run leaves other part files";
     int changed = 0;

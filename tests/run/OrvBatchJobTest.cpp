@@ -292,6 +292,7 @@ protected:
         // folder, and name the product of its customer mode.
         SetOption("QuorelWorkingBaseDir", mDir.Path());
         OrvRunState::SetCustMode(1);
+        fs::create_directory(mTmp);
     }
     static std::string Program() { return std::string(ORV_BINARY_DIR) + "/ORVNXMain"; }
 
@@ -309,6 +310,10 @@ protected:
     }
 
     ScopedEnv mMultiCad{"UGII_ENABLE_NATIVE_MULTICAD", "1"};
+    // A parent run's own temporary folder, which children inherit: a child
+    // that is killed leaves its folder in there, for the parent to remove.
+    const std::string mTmp = Work("tmp");
+    ScopedEnv mTmpDir{"TMPDIR", mTmp.c_str()};
 };
 
 TEST_F(OrvBatchJobChildTest, ChildThatSucceeds)
@@ -332,6 +337,8 @@ TEST_F(OrvBatchJobChildTest, ChildThatSucceeds)
     EXPECT_NE(log.find("[MAJORPROC] Finished the subprocess [Return code = 0]"), std::string::npos);
     EXPECT_NE(log.find("[ASM-MD] " + SuccessLine()), std::string::npos) << log;
     EXPECT_NE(log.find("Successfully processed subprocess with root : gearbox"), std::string::npos);
+    // The child's temporary folder went with it.
+    EXPECT_TRUE(fs::is_empty(mTmp));
 }
 
 TEST_F(OrvBatchJobChildTest, HungChildIsEndedWithItsGroup)
