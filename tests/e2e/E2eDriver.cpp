@@ -20,6 +20,9 @@
 //   absent         optional, paths relative to the work folder (one a line)
 //                  that the run must not leave behind
 //   unexpected.log optional, lines none of which may appear in stdout+stderr
+//   temp-kept      optional (its text says why): the run is asked to keep
+//                  its temporary folder ("quorel_*" in TMPDIR), which every
+//                  other run that ends by itself (not by a signal) removes
 //
 // Each run is sealed: it starts in a fresh temporary folder, with stdin empty,
 // in its own process group, and sees only PATH, HOME, TMPDIR, LANG,
@@ -248,9 +251,10 @@ int ReadTimeout(const fs::path& caseDir, std::ostream& report, bool& ok)
 }
 
 // Starts the command and waits for it at most `seconds`; then its whole
-// process group is killed. Returns the exit status, 128 + signal when killed.
+// process group is killed. Returns the exit status, 128 + signal when killed
+// (and sets `signalled`).
 int RunSealed(std::vector<std::string> args, std::vector<std::string> environment, const Sealed& run, int seconds,
-              std::ostream& report, bool& timedOut)
+              std::ostream& report, bool& timedOut, bool& signalled)
 {
     std::vector<char*> argv;
     for (auto& arg : args)
@@ -302,6 +306,7 @@ int RunSealed(std::vector<std::string> args, std::vector<std::string> environmen
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    signalled = !WIFEXITED(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -334,7 +339,8 @@ bool RunCase(const fs::path& caseDir, const fs::path& buildDir, const Sealed& ru
         return false;
 
     bool timedOut = false;
-    const int rc = RunSealed(args, environment, run, seconds, report, timedOut);
+    bool signalled = false;
+    const int rc = RunSealed(args, environment, run, seconds, report, timedOut, signalled);
     output = ReadLines(run.output);
     if (rc < 0 || timedOut)
         return false;
@@ -381,6 +387,16 @@ bool RunCase(const fs::path& caseDir, const fs::path& buildDir, const Sealed& ru
             ok = MatchInOrder(WithoutOmitted(ReadLines(actual)), WithoutOmitted(ReadLines(entry.path())),
                               actual.filename().string(), report) &&
                  ok;
+        }
+    }
+    // A run that ends by itself, with success or not, removes its own
+    // temporary folder unless it was asked to keep it.
+    for (const auto& entry : fs::directory_iterator(run.root / "tmp"))
+    {
+        if (!signalled && !fs::exists(caseDir / "temp-kept") && entry.path().filename().string().starts_with("quorel_"))
+        {
+            report << "temporary folder of the run left behind: " << entry.path().filename().string() << "\n";
+            ok = false;
         }
     }
     if (fs::exists(caseDir / "absent"))

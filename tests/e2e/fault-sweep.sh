@@ -5,7 +5,7 @@
 # must either succeed with every part updated (or named as left unsaved) or
 # end with an error line and a failing exit status; every part file must be
 # whole (its bytes before the run or those the run writes) and no file of a
-# save may stay behind.
+# save, nor the run's temporary folder, may stay behind.
 #   fault-sweep.sh <case folder with input/ and expected/> <build folder>
 set -u
 case_dir=$1
@@ -65,6 +65,11 @@ sweep() {
         failures=$((failures + 1))
       fi
     done
+    # However the run ended, its own temporary folder goes with it.
+    if ls -A "$scratch/tmp" | grep -q '^quorel_'; then
+      echo "$marker $n ($call): exit status $rc, the run's temporary folder stayed behind"
+      failures=$((failures + 1))
+    fi
     if ls -A "$work" | grep -q '\.nxsim-'; then
       echo "$marker $n ($call): a file of a save stayed behind: $(ls -A "$work" | grep '\.nxsim-' | tr '\n' ' ')"
       failures=$((failures + 1))
