@@ -35,6 +35,24 @@ std::string NullHandleText(const char* context, int line)
            " of file >ORVNXExpression< --- NULL ptr";
 }
 
+// Every occurrence, left to right. The library's ReplaceAll resumes its
+// search inside the inserted text and stops early when the replacement is
+// shorter than the search text: a formula naming a long folder twice would
+// keep its second absolute reference.
+std::string ReplaceEvery(const std::string& text, const std::string& search, const std::string& replacement)
+{
+    if (search.empty())
+        return text;
+    std::string result;
+    std::size_t from = 0;
+    for (std::size_t at = text.find(search); at != std::string::npos; at = text.find(search, from))
+    {
+        result.append(text, from, at - from).append(replacement);
+        from = at + search.size();
+    }
+    return result.append(text, from, std::string::npos);
+}
+
 std::string Blanks(int count)
 {
     return std::string(static_cast<std::size_t>(count > 0 ? count : 0), ' ');
@@ -602,7 +620,7 @@ int ORVNXExpression::InternalizeFormula(const char* prefix, bool* frozen)
         const std::string& dir = entry.first;
         ORVNXSysUtils_LogTrace("ORVNXExpression::InternalizeFormula",
                                "'vlmify' formula >" + oldFormula + "< with >" + dir + "<");
-        newFormula = ORVNXSysUtils_ReplaceAll(newFormula, "\"" + dir, "getenv(\"" + variable + "\") + \"", nullptr);
+        newFormula = ReplaceEvery(newFormula, "\"" + dir, "getenv(\"" + variable + "\") + \"");
     }
     if (newFormula == oldFormula)
         return 0;
@@ -654,7 +672,7 @@ int ORVNXExpression::RerouteFormula(const char* oldText, const char* newText)
     const std::string to = newText ? newText : "";
     if (from == to)
         return 0;
-    SetFormula(ORVNXSysUtils_ReplaceAll(m_formula, from, to, nullptr));
+    SetFormula(ReplaceEvery(m_formula, from, to));
     return -1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -285,6 +286,29 @@ TEST_F(ORVNXExpressionTest, InternalizeFreezesSuspiciousReferencesOnce)
     }
     EXPECT_TRUE(LogHas("Do not invalidate the expression >useless< within >p.prt<, swap would be useless"));
     EXPECT_EQ(part->InternalizeExpressions("VLM_DESIGNTABLE_DIR"), 4711);
+}
+
+// A text longer than what replaces it, named twice near the formula's start:
+// both occurrences are rewritten.
+TEST_F(ORVNXExpressionTest, RewritesReachEveryOccurrenceOfALongerText)
+{
+    const std::string deep = Path("a-folder-name-longer-than-the-getenv-form/sheet.xlsx");
+    std::filesystem::create_directories(Path("a-folder-name-longer-than-the-getenv-form"));
+    nxwrappertest::WriteFile(deep, "");
+    nxwrappertest::WriteFile(Path("sheet.xlsx"), ""); // beside the part, where it is looked for
+    const std::string formula = "cellread(\"" + deep + "\",\"A1\")+cellread(\"" + deep + "\",\"A2\")";
+    ORVNXPart* part = Part("expr 1|d|Number|1|1|" + formula + "|1|-\nexpr 2|r|Number|1|1|" + formula + "|1|-\n");
+    ASSERT_NE(part, nullptr);
+
+    EXPECT_EQ(Find(part, "d")->Internalize("V"), -1);
+    EXPECT_EQ(Find(part, "d")->GetFormula(),
+              "cellread(getenv(\"V\") + \"sheet.xlsx\",\"A1\")+cellread(getenv(\"V\") + \"sheet.xlsx\",\"A2\")");
+    EXPECT_EQ(Find(part, "d")->Internalize("V"), 0);
+
+    const std::string shallow = Path("s.xlsx");
+    EXPECT_EQ(Find(part, "r")->Reroute(deep.c_str(), shallow.c_str()), -1);
+    EXPECT_EQ(Find(part, "r")->GetFormula(),
+              "cellread(\"" + shallow + "\",\"A1\")+cellread(\"" + shallow + "\",\"A2\")");
 }
 
 TEST_F(ORVNXExpressionTest, RerouteReplacesEveryOccurrenceAndWritesOnce)
