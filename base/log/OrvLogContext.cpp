@@ -1,5 +1,7 @@
 #include "base/log/OrvLogContext.h"
 
+#include <time.h>
+
 #include <chrono>
 
 #include "nxwrapper/ORVNXSysUtils.h"
@@ -40,6 +42,17 @@ int64_t OrvLogContext::Now()
         return clock() / 1000;
     using namespace std::chrono;
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t OrvLogContext::NowCoarse()
+{
+    auto& clock = Clock();
+    if (clock)
+        return clock() / 1000;
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0)
+        return Now();
+    return static_cast<int64_t>(now.tv_sec);
 }
 
 int64_t OrvLogContext::Milliseconds()

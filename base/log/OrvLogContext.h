@@ -23,6 +23,11 @@ public:
     // bits (a tick that wraps like the system's millisecond counter). A
     // replacement clock gives milliseconds since the epoch and drives all three.
     static int64_t Now();
+    // Seconds since the epoch from the clock the kernel keeps per tick: it
+    // may be a few milliseconds behind Now(), and reading it costs next to
+    // nothing, so a check made for every log line can afford it. A
+    // replacement clock drives it like the others.
+    static int64_t NowCoarse();
     static int64_t Milliseconds();
     static uint32_t TickMSecs();
     static void SetClock(std::function<int64_t()> milliseconds);

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 #include "base/strings/OrvError.h"
 #include "base/log/OrvLog.h"
@@ -97,11 +99,37 @@ std::string Separator79()
     return std::string(79, '=');
 }
 
-void WriteLine(OrvLog* log, const std::string& a, const std::string& b, const std::string& c, const std::string& d)
+// One line of a log: the pieces, a line end and a flush.
+void WriteLine(OrvLog* log, std::initializer_list<std::string_view> pieces)
 {
     if (log == nullptr)
         return;
-    *log << OrvLogAlways << a << b << c << d << std::endl << std::flush;
+    // The line is joined in a buffer kept for the process and goes into the
+    // stream in one insertion with one flush: the same bytes reach the file
+    // at the same moment as with the pieces one by one. A field width left
+    // on the stream would pad the first piece only, and a line written while
+    // the buffer is in use must not overwrite it: both keep the pieces.
+    static std::string line;
+    static bool inUse = false;
+    const std::ostream* stream = log->GetStream();
+    if (inUse || stream == nullptr || stream->width() != 0)
+    {
+        *log << OrvLogAlways;
+        for (std::string_view piece : pieces)
+            *log << std::string(piece);
+        *log << std::endl << std::flush;
+        return;
+    }
+    struct Use
+    {
+        Use() { inUse = true; }
+        ~Use() { inUse = false; }
+    } use;
+    line.clear();
+    for (std::string_view piece : pieces)
+        line.append(piece);
+    line.push_back('\n');
+    *log << OrvLogAlways << line << std::flush;
 }
 } // namespace
 
@@ -239,7 +267,9 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     bool heartbeat = false;
     if (!strict && w.delta > 0)
     {
-        const int64_t now = OrvLogContext::Now();
+        // Asked for every line, written or not: the tick clock is exact
+        // enough for a delta of whole seconds.
+        const int64_t now = OrvLogContext::NowCoarse();
         int64_t elapsed = now - w.lastHeartbeat;
         if (elapsed < 1)
             elapsed = 1;
@@ -299,21 +329,20 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
     {
         const std::string separator = "@@ " + std::string(62, '-');
         if (console)
-            WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, separator, "");
+            WriteLine(smpConsoleLog, {linePrefix, w.consolePrefix, separator});
         if (file)
-            WriteLine(smpFileLog, linePrefix, w.filePrefix, separator, "");
+            WriteLine(smpFileLog, {linePrefix, w.filePrefix, separator});
         if (compressed)
-            WriteLine(smpCompressedLog, linePrefix, w.filePrefix, separator, "");
+            WriteLine(smpCompressedLog, {linePrefix, w.filePrefix, separator});
         return;
     }
 
-    const std::string fullTypePrefix = typePrefix + w.indentation;
     if (console)
-        WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, fullTypePrefix, lineText);
+        WriteLine(smpConsoleLog, {linePrefix, w.consolePrefix, typePrefix, w.indentation, lineText});
     if (file)
-        WriteLine(smpFileLog, linePrefix, w.filePrefix, fullTypePrefix, lineText);
+        WriteLine(smpFileLog, {linePrefix, w.filePrefix, typePrefix, w.indentation, lineText});
     if (compressed)
-        WriteLine(smpCompressedLog, linePrefix, w.filePrefix, fullTypePrefix, lineText);
+        WriteLine(smpCompressedLog, {linePrefix, w.filePrefix, typePrefix, w.indentation, lineText});
 
     if (!detail.empty() || !timeNote.empty())
     {
@@ -322,17 +351,18 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
             w.indentation;
         // Made only for a log that takes the line.
         if (console && !detail.empty())
-            WriteLine(smpConsoleLog, linePrefix, w.consolePrefix, continuationPrefix,
-                      OrvStringTools::ReplaceSubString(detail, kContinuationMarker,
-                                                       "\n" + linePrefix + w.consolePrefix + continuationPrefix));
+            WriteLine(smpConsoleLog,
+                      {linePrefix, w.consolePrefix, continuationPrefix,
+                       OrvStringTools::ReplaceSubString(detail, kContinuationMarker,
+                                                        "\n" + linePrefix + w.consolePrefix + continuationPrefix)});
         if (file || compressed)
         {
             const std::string fileDetail = OrvStringTools::ReplaceSubString(
                 detail, kContinuationMarker, "\n" + linePrefix + w.filePrefix + continuationPrefix + timeNote);
             if (file)
-                WriteLine(smpFileLog, linePrefix, w.filePrefix, continuationPrefix, timeNote + fileDetail);
+                WriteLine(smpFileLog, {linePrefix, w.filePrefix, continuationPrefix, timeNote, fileDetail});
             if (compressed)
-                WriteLine(smpCompressedLog, linePrefix, w.filePrefix, continuationPrefix, timeNote + fileDetail);
+                WriteLine(smpCompressedLog, {linePrefix, w.filePrefix, continuationPrefix, timeNote, fileDetail});
         }
     }
 

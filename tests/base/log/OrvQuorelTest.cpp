@@ -263,6 +263,27 @@ TEST_F(LogTest, FramesAndIndentation)
     EXPECT_EQ(mConsole.str(), "@@ INFO    :     deep\n@@               more\n@@ INFO    :   less\n@@ INFO    : flat\n");
 }
 
+// Each line, detail lines included, stands in the log file when the call
+// returns; the log's own indentation starts it, and a field width left on the
+// stream pads only what comes first, as with the pieces written one by one.
+TEST_F(LogTest, LinesReachTheFileAtOnceWithTheLogsIndentationAndWidth)
+{
+    const std::string path = TempDir() + "/run.log";
+    std::ofstream file(path);
+    smpFileLog->SetStream(&file);
+    OrvQuorel::Print("text", "one\n@@           two");
+    EXPECT_EQ(ReadFile(path), "@@ INFO    : text\n@@           one\n@@           two\n");
+    smpFileLog->PushIndent(2);
+    *smpFileLog << std::endl;
+    OrvQuorel::Print("indented");
+    smpFileLog->PopIndent();
+    file.width(4);
+    OrvQuorel::Print("wide");
+    EXPECT_EQ(ReadFile(path), "@@ INFO    : text\n@@           one\n@@           two\n\n  @@ INFO    : indented\n"
+                              "    @@ INFO    : wide\n");
+    smpFileLog->SetStream(&mFile);
+}
+
 TEST_F(LogTest, TimeStampsOnLinesAndInText)
 {
     mOptions->Set("QuorelVerbosity", "Info");
