@@ -1,6 +1,7 @@
 #include "asm/AsmNode.h"
 
 #include <set>
+#include <string_view>
 
 #include "asm/AsmLeafCGR.h"
 #include "asm/AsmLeafNXDrw.h"
@@ -20,6 +21,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
@@ -70,6 +72,63 @@ std::string TrimTrailingDelims(const std::string& path)
     while (end > 0 && path[end - 1] == delimiter)
         --end;
     return path.substr(0, end);
+}
+
+bool HasDelimiter(const std::string& name)
+{
+    for (char c : name)
+        if (c == '/' || c == '\\')
+            return true;
+    return false;
+}
+
+// The unique form of folder + delimiter + name. For a name of one plain
+// component the unique form ends with the name as it stands and what comes
+// before it depends on the folder alone, so that head is worked out once per
+// folder (and again after an option change, which may switch the
+// normalisation off) and every node of the folder only appends its name.
+std::string UniqueJoin(std::string_view folder, const std::string& name)
+{
+    const std::string& delimiter = OrvSystemTools::PathDelimStr();
+    if (name.empty() || name == "." || name == ".." || HasDelimiter(name))
+    {
+        std::string path;
+        path.reserve(folder.size() + delimiter.size() + name.size());
+        path.append(folder).append(delimiter).append(name);
+        return OrvSystemTools::GetUniquePath(path, 0);
+    }
+    struct Head
+    {
+        bool known = false;
+        unsigned generation = 0;
+        std::string folder;
+        std::string head;
+    };
+    static Head cached;
+    const unsigned generation = OrvOptionGeneration::Current();
+    if (!cached.known || cached.generation != generation || cached.folder != folder)
+    {
+        std::string probe;
+        probe.reserve(folder.size() + delimiter.size() + 1);
+        probe.append(folder).append(delimiter).push_back('x');
+        std::string head = OrvSystemTools::GetUniquePath(probe, 0);
+        head.pop_back();
+        cached.known = true;
+        cached.generation = generation;
+        cached.folder.assign(folder);
+        cached.head = std::move(head);
+    }
+    std::string unique;
+    unique.reserve(cached.head.size() + name.size());
+    unique.append(cached.head).append(name);
+    return unique;
+}
+
+// The unique form of a path without a folder: a name without a delimiter is
+// its own unique form.
+std::string UniqueOfName(const std::string& name)
+{
+    return HasDelimiter(name) ? OrvSystemTools::GetUniquePath(name, 0) : name;
 }
 
 std::string EncodingAsString(int encoding)
@@ -480,14 +539,28 @@ std::string AsmNode::GetExternalFullPathNew() const
     return mExternalPathNew + OrvSystemTools::PathDelimStr() + mExternalNameNew;
 }
 
+// Both are asked for every node made: the unique forms are joined from the
+// parts without building the full path first.
 void AsmNode::RefreshUniqueFullPath()
 {
-    mUniqueExternalFullPath = OrvSystemTools::GetUniquePath(GetExternalFullPath(), 0);
+    if (mExternalPath.empty())
+    {
+        mUniqueExternalFullPath = UniqueOfName(mExternalName);
+        return;
+    }
+    const char delimiter = OrvSystemTools::PathDelimChar();
+    size_t end = mExternalPath.size();
+    while (end > 0 && mExternalPath[end - 1] == delimiter)
+        --end;
+    mUniqueExternalFullPath = UniqueJoin(std::string_view(mExternalPath).substr(0, end), mExternalName);
 }
 
 void AsmNode::RefreshUniqueFullPathNew()
 {
-    mUniqueExternalFullPathNew = OrvSystemTools::GetUniquePath(GetExternalFullPathNew(), 0);
+    if (mExternalPathNew.empty())
+        mUniqueExternalFullPathNew = UniqueOfName(mExternalNameNew);
+    else
+        mUniqueExternalFullPathNew = UniqueJoin(mExternalPathNew, mExternalNameNew);
 }
 
 std::string AsmNode::StoreExternalName(const std::string& name, std::string& pendingPostfix)
@@ -1146,13 +1219,16 @@ int64_t AsmNode::GetFileSize(int current, int refresh)
 
 void AsmNode::SetMarker(const std::string& name, const std::string& value)
 {
-    auto found = mMarkers.find(name);
-    if (found != mMarkers.end() && found->second != value)
+    // One search: a new marker is made in place.
+    auto [found, made] = mMarkers.try_emplace(name, value);
+    if (made)
+        return;
+    if (found->second != value)
     {
         OrvQuorel::Print("Resetting marker on >" + mExternalName + "< from >" + found->second + "< to >" + value + "<",
                          "", ORV_OUT_INFO);
     }
-    mMarkers[name] = value;
+    found->second = value;
 }
 
 int AsmNode::GetMarker(const std::string& name, std::string& value) const

@@ -303,8 +303,6 @@ void AsmStruct::AppendNode(AsmNode* node)
     const uint64_t key = mNextNodeKey++;
     mNodes.push_back(node);
     mNodeKeys.push_back(key);
-    if (!mKeyOfNode.emplace(node, key).second)
-        mHasTwiceListed = true;
     Touch();
 }
 
@@ -312,24 +310,36 @@ void AsmStruct::ReserveNodes(size_t count)
 {
     mNodes.reserve(count);
     mNodeKeys.reserve(count);
-    mKeyOfNode.reserve(count);
+}
+
+void AsmStruct::KeyNewNodes() const
+{
+    if (mKeyedUpTo == mNodes.size())
+        return;
+    mKeyOfNode.Reserve(mNodes.size());
+    for (; mKeyedUpTo < mNodes.size(); ++mKeyedUpTo)
+        if (!mKeyOfNode.Insert(mNodes[mKeyedUpTo], mNodeKeys[mKeyedUpTo]))
+            mHasTwiceListed = true;
 }
 
 std::ptrdiff_t AsmStruct::PositionOf(const AsmNode* node) const
 {
-    auto found = mKeyOfNode.find(node);
-    if (found == mKeyOfNode.end())
+    KeyNewNodes();
+    const uint64_t* found = mKeyOfNode.Find(node);
+    if (found == nullptr)
         return -1;
-    auto entry = std::lower_bound(mNodeKeys.begin(), mNodeKeys.end(), found->second);
+    auto entry = std::lower_bound(mNodeKeys.begin(), mNodeKeys.end(), *found);
     return entry - mNodeKeys.begin();
 }
 
 void AsmStruct::EraseNodeAt(std::ptrdiff_t position)
 {
+    KeyNewNodes();
     AsmNode* node = mNodes[static_cast<size_t>(position)];
     mNodes.erase(mNodes.begin() + position);
     mNodeKeys.erase(mNodeKeys.begin() + position);
-    mKeyOfNode.erase(node);
+    --mKeyedUpTo;
+    mKeyOfNode.Erase(node);
     if (mHasTwiceListed)
     {
         // A later occurrence of the same node becomes its first one.
@@ -337,7 +347,7 @@ void AsmStruct::EraseNodeAt(std::ptrdiff_t position)
         {
             if (mNodes[i] == node)
             {
-                mKeyOfNode.emplace(node, mNodeKeys[i]);
+                mKeyOfNode.Insert(node, mNodeKeys[i]);
                 break;
             }
         }
@@ -348,7 +358,8 @@ void AsmStruct::ForgetNodeList()
 {
     mNodes.clear();
     mNodeKeys.clear();
-    mKeyOfNode.clear();
+    mKeyOfNode.Clear();
+    mKeyedUpTo = 0;
     mHasTwiceListed = false;
 }
 
@@ -2959,6 +2970,8 @@ void AsmStruct::FilterNodes()
 {
     // The node-name filter is empty: nothing is removed.
     const std::set<std::string> filter;
+    if (filter.empty())
+        return;
     for (bool again = true; again;)
     {
         again = false;

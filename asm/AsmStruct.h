@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "asm/AsmNodeKeys.h"
+
 class AsmNode;
 class AsmLink;
 class AsmConnector;
@@ -298,6 +300,7 @@ private:
     void Touch();
     // Position of the node's first occurrence in the node list, or -1.
     std::ptrdiff_t PositionOf(const AsmNode* node) const;
+    void KeyNewNodes() const;
     bool Holds(const AsmNode* node) const { return PositionOf(node) >= 0; }
     void EraseNodeAt(std::ptrdiff_t position);
     void ForgetNodeList();
@@ -310,11 +313,15 @@ private:
     // Position index: every entry of mNodes has a key, strictly growing
     // along the list, so a node's position is a binary search for its key.
     // Keyed by address: serial numbers start afresh between runs of tests.
+    // Nodes are entered in it when a position is first asked for, not while
+    // a structure is being built: the entries before mKeyedUpTo are in.
     std::vector<uint64_t> mNodeKeys;
-    std::unordered_map<const AsmNode*, uint64_t> mKeyOfNode;
+    mutable AsmNodeKeys mKeyOfNode;
+    mutable size_t mKeyedUpTo = 0;
     uint64_t mNextNodeKey = 0;
-    // Some node is listed twice (its key is that of its first occurrence).
-    bool mHasTwiceListed = false;
+    // Some node is listed twice (its key is that of its first occurrence);
+    // known for the keyed entries.
+    mutable bool mHasTwiceListed = false;
     std::vector<AsmConnector*> mConnectors;
     int mTag = 0;
     bool mIsView = false;

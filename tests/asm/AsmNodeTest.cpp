@@ -241,6 +241,33 @@ TEST_F(AsmNodeTest, FullPathsAndUniquePaths)
     }
 }
 
+// The unique forms are joined from folder and name; they must equal the
+// normalised full path for every kind of folder and name, also when many
+// nodes share a folder and after the normalisation is switched off.
+TEST_F(AsmNodeTest, UniquePathsEqualTheNormalisedFullPaths)
+{
+    const char* folders[] = {"/work", "/work/",  "/work/sub/../x", "./rel", ".",     "/",
+                             "a",     "\\share", "//net/dir",      "../up", "x/./y/"};
+    const char* names[] = {"a.prt", "b.prt", "..", ".", "sub/c.prt", "d\\e.prt", "..."};
+    for (const char* switches : {"", "OmitGetUniquePath"})
+    {
+        SetTestSwitch(switches);
+        for (const char* folder : folders)
+            for (const char* name : names)
+            {
+                SCOPED_TRACE(std::string(switches) + " " + folder + " " + name);
+                AsmNode node(name, folder, 0);
+                EXPECT_EQ(node.GetUniqueExternalFullPath(),
+                          OrvSystemTools::GetUniquePath(node.GetExternalFullPath(), 0));
+                node.SetExternalPathNew(folder, 0);
+                EXPECT_EQ(node.GetUniqueExternalFullPathNew(),
+                          OrvSystemTools::GetUniquePath(node.GetExternalFullPathNew(), 0));
+            }
+    }
+    SetTestSwitch("");
+    EXPECT_EQ(AsmNode("a.prt", "/work/sub/..", 0).GetUniqueExternalFullPath(), "/work/a.prt");
+}
+
 TEST_F(AsmNodeTest, ExternalNameSetters)
 {
     AsmNode node("n", "");
