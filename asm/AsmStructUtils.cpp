@@ -148,24 +148,35 @@ int AsmStructUtils::NodeIsA(AsmNode* node, int nodeType)
         }
         return 0;
     };
-    const std::string suffix = Suffix(node);
+    // The suffix only for the kinds that test it: the others ask nothing of the name.
+    std::string suffixText;
+    bool suffixRead = false;
+    auto suffixIs = [&](const char* wanted)
+    {
+        if (!suffixRead)
+        {
+            suffixText = Suffix(node);
+            suffixRead = true;
+        }
+        return suffixText == wanted;
+    };
     switch (nodeType)
     {
     case 2: return any({7, 10, 13, 16});
     case 3: return any({8, 10, 13, 16});
     case 4: return any({10, 13, 16});
-    case 5: return suffix == "model" ? 1 : 0;
+    case 5: return suffixIs("model") ? 1 : 0;
     case 6: return any({7, 10, 12, 16});
-    case 7: return suffix == "CATProduct" ? 1 : 0;
-    case 8: return suffix == "CATProduct" && node->IsComponent() == 0 ? 1 : 0;
-    case 9: return suffix == "CATProduct" && node->IsComponent() != 0 ? 1 : 0;
-    case 10: return suffix == "CATPart" ? 1 : 0;
+    case 7: return suffixIs("CATProduct") ? 1 : 0;
+    case 8: return suffixIs("CATProduct") && node->IsComponent() == 0 ? 1 : 0;
+    case 9: return suffixIs("CATProduct") && node->IsComponent() != 0 ? 1 : 0;
+    case 10: return suffixIs("CATPart") ? 1 : 0;
     case 11: return any({12, 14});
-    case 12: return suffix == "CATDrawing" ? 1 : 0;
-    case 13: return suffix == "model" && NodeIsA(node, "V4model_drawing", false) == 0 ? 1 : 0;
-    case 14: return suffix == "model" && NodeIsA(node, "V4model_drawing", false) != 0 ? 1 : 0;
+    case 12: return suffixIs("CATDrawing") ? 1 : 0;
+    case 13: return suffixIs("model") && NodeIsA(node, "V4model_drawing", false) == 0 ? 1 : 0;
+    case 14: return suffixIs("model") && NodeIsA(node, "V4model_drawing", false) != 0 ? 1 : 0;
     case 15: return any({10, 13});
-    case 16: return suffix == "cgr" ? 1 : 0;
+    case 16: return suffixIs("cgr") ? 1 : 0;
     case 17: return NodeIsA(node, 7) == 0 ? 1 : 0;
     case 18: return node->GetLU() != 0 ? 1 : 0;
     case 19: return any({21, 22, 24, 25, 23});
