@@ -104,20 +104,28 @@ std::string UniqueJoin(std::string_view folder, const std::string& name)
         std::string folder;
         std::string head;
     };
-    static Head cached;
+    // Two folders: a node is made in one and its new path is often set to
+    // the same folder with a trailing delimiter.
+    static Head heads[2];
+    static int older = 0;
     const unsigned generation = OrvOptionGeneration::Current();
-    if (!cached.known || cached.generation != generation || cached.folder != folder)
+    auto fits = [&](const Head& head) { return head.known && head.generation == generation && head.folder == folder; };
+    int at = fits(heads[0]) ? 0 : fits(heads[1]) ? 1 : -1;
+    if (at < 0)
     {
+        at = older;
         std::string probe;
         probe.reserve(folder.size() + delimiter.size() + 1);
         probe.append(folder).append(delimiter).push_back('x');
         std::string head = OrvSystemTools::GetUniquePath(probe, 0);
         head.pop_back();
-        cached.known = true;
-        cached.generation = generation;
-        cached.folder.assign(folder);
-        cached.head = std::move(head);
+        heads[at].known = true;
+        heads[at].generation = generation;
+        heads[at].folder.assign(folder);
+        heads[at].head = std::move(head);
     }
+    older = 1 - at;
+    const Head& cached = heads[at];
     std::string unique;
     unique.reserve(cached.head.size() + name.size());
     unique.append(cached.head).append(name);
@@ -402,16 +410,28 @@ std::string AsmNode::GetAddressText() const
 // ---------------------------------------------------------------------------
 // Links
 
+namespace
+{
+// A list's first link makes room for four: most lists stay that short, and
+// growing one by one from a single link copies the list three times.
+void AppendLink(std::vector<AsmLink*>& links, AsmLink* link)
+{
+    if (links.capacity() == 0)
+        links.reserve(4);
+    links.push_back(link);
+}
+} // namespace
+
 void AsmNode::AddFatherLink(AsmLink* link)
 {
     TouchLinks();
-    mFatherLinks.push_back(link);
+    AppendLink(mFatherLinks, link);
 }
 
 void AsmNode::AddChildLink(AsmLink* link)
 {
     TouchLinks();
-    mChildLinks.push_back(link);
+    AppendLink(mChildLinks, link);
 }
 
 void AsmNode::RemoveFather(int64_t index, int keep)
