@@ -113,18 +113,31 @@ bool IsLeafName(const std::string& name)
 
 } // namespace
 
+struct ORVNXComponent::Texts
+{
+    std::string nxName;
+    bool nxNameKnown = false;
+    std::string effPartNum = kNotAsked;
+    std::string preferredReferenceSet;
+    bool preferredReferenceSetKnown = false;
+    std::string context = kNotAsked;
+    std::string displayName = kNotAsked;
+    std::map<int, ORVNXComponent*> childOccurrences;
+};
+
+ORVNXComponent::Texts& ORVNXComponent::TextCache()
+{
+    if (!mTexts)
+        mTexts = std::make_unique<Texts>();
+    return *mTexts;
+}
+
 // ---------------------------------------------------------------- construction
 
 ORVNXComponent::ORVNXComponent(void* handle) : ORVNXObject(nullptr)
 {
     TrackObject("ORVNXComponent::ORVNXComponent", this);
-    m_characteristicName = kNotAsked;
-    m_shortCharacteristicName = kNotAsked;
-    m_veryShortCharacteristicName = kNotAsked;
-    m_displayName = kNotAsked;
     mInstanceName = kNotAsked;
-    mEffPartNum = kNotAsked;
-    mContext = kNotAsked;
     m_classId = ORV_NXOBJECT_CLASSID_NXCOMPONENT;
     m_initialized = 1;
     mIsLocalEquivalent = -1;
@@ -154,7 +167,8 @@ void ORVNXComponent::ResetPointerCaches()
     mInstanceAsLocalOccurrence = NotAsked<ORVNXComponent>();
     mDirectOwnerPart = NotAsked<ORVNXPart>();
     mDirectOwnerAssembly = NotAsked<ORVNXComponentAssembly>();
-    mChildOccurrences.clear();
+    if (mTexts)
+        mTexts->childOccurrences.clear();
     DropWalkList();
     // A registered component being reset was edited: what walks found may differ now.
     ORVNXObjectManager& manager = ORVNXObjectManager::GetInstance();
@@ -507,7 +521,7 @@ ORVNXTransform ORVNXComponent::GetTransform()
     // Any reposition may move this occurrence (another occurrence of its instance, or one
     // of its fathers): a transform read before it is asked again.
     if (mTransformIsValid == 1 && mTransformGeneration == s_placementGeneration)
-        return mTransform;
+        return *mTransform;
     if (!GetHandle(0))
     {
         ORVNXSysUtils_LogError(method + " : handle == NULL");
@@ -524,18 +538,20 @@ ORVNXTransform ORVNXComponent::GetTransform()
     {
         // The last good transform stays as it is: it already carries the units factor.
         ORVNXSysUtils_LogError(ORVNXError::UFGetFailMessage(code));
-        return mTransform;
+        return mTransform ? *mTransform : ORVNXTransform();
     }
-    mTransform.Set(matrix);
+    if (!mTransform)
+        mTransform = std::make_unique<ORVNXTransform>();
+    mTransform->Set(matrix);
     mTransformIsValid = 1;
     mTransformGeneration = s_placementGeneration;
     if (trace)
-        mTransform.Dump(0, 0, 1);
+        mTransform->Dump(0, 0, 1);
     ORVNXComponent* occurrence = IsOccurrence() == 1 ? this : GetInstanceAsLocalOccurrence();
     if (!occurrence)
     {
         ORVNXSysUtils_LogError(method + " - cannot get occurrence from instance");
-        return mTransform;
+        return *mTransform;
     }
     ORVNXPart* owner = occurrence->GetDirectOwnerPart();
     if (owner && owner->NeedsUnitsFactor())
@@ -543,9 +559,9 @@ ORVNXTransform ORVNXComponent::GetTransform()
         const double factor = owner->GetUnitsFactor();
         ORVNXSysUtils_LogInfo(method + " - multiply translation portion with unit factor " +
                               ORVNXSysUtils_DoubleToString(factor, "%.7f"));
-        mTransform.ApplyUnitsFactor(factor);
+        mTransform->ApplyUnitsFactor(factor);
     }
-    return mTransform;
+    return *mTransform;
 }
 
 int ORVNXComponent::SetTransform(ORVNXTransform& target)
@@ -669,14 +685,15 @@ int ORVNXComponent::SetReferenceSet(const std::string& name)
 
 void ORVNXComponent::SetPreferredReferenceSet(const std::string& name)
 {
-    mPreferredReferenceSet = name;
-    mPreferredReferenceSetKnown = true;
+    TextCache().preferredReferenceSet = name;
+    TextCache().preferredReferenceSetKnown = true;
 }
 
 void ORVNXComponent::GetPreferredReferenceSetC(char* buffer)
 {
-    CopyToBuffer(mPreferredReferenceSetKnown ? mPreferredReferenceSet : std::string(kUndefined), buffer,
-                 kNameBufferSize, "Reference set name");
+    const bool known = mTexts && mTexts->preferredReferenceSetKnown;
+    CopyToBuffer(known ? mTexts->preferredReferenceSet : std::string(kUndefined), buffer, kNameBufferSize,
+                 "Reference set name");
 }
 
 void DumpTrafos(const ORVNXTransform& oldTrafo, const ORVNXTransform& target, const ORVNXTransform& newTrafo,
@@ -1116,14 +1133,14 @@ std::string ORVNXComponent::Name()
         return unknown;
     try
     {
-        mNXName = AsComponent(handle)->Name().str();
-        mNXNameKnown = true;
+        TextCache().nxName = AsComponent(handle)->Name().str();
+        TextCache().nxNameKnown = true;
     }
     catch (const NXOpen::NXException& exception)
     {
         ORVNXException::HandleException(exception, 0);
     }
-    return mNXNameKnown ? mNXName : std::string(kUndefined);
+    return mTexts && mTexts->nxNameKnown ? mTexts->nxName : std::string(kUndefined);
 }
 
 std::string ORVNXComponent::CharacteristicName()
@@ -1145,8 +1162,8 @@ std::string ORVNXComponent::CharacteristicName()
                     "[INST:" + (instance ? instance->GetTagAsString() : std::string("<none>")) + "]";
     }
     const std::string suppressed = IsNXSuppressed() ? " [SUPPRESSED!]" : "";
-    m_characteristicName = displayPiece + relations + tagPiece + suppressed;
-    return m_characteristicName;
+    CharacteristicNameCache() = displayPiece + relations + tagPiece + suppressed;
+    return CharacteristicNameCache();
 }
 
 std::string ORVNXComponent::ShortCharacteristicName()
@@ -1155,49 +1172,49 @@ std::string ORVNXComponent::ShortCharacteristicName()
     if (IsOccurrence() == 1)
     {
         void* handle = GetHandle(1);
-        m_shortCharacteristicName =
+        ShortCharacteristicNameCache() =
             "[" + (handle ? AsComponent(handle)->DisplayName().str() : std::string()) + "]" + tagPiece;
     }
     else if (ORVNXComponent* local = GetInstanceAsLocalOccurrence())
-        m_shortCharacteristicName = local->ShortCharacteristicName() + "I:" + tagPiece;
+        ShortCharacteristicNameCache() = local->ShortCharacteristicName() + "I:" + tagPiece;
     else
-        m_shortCharacteristicName = kNoDisplayName + tagPiece;
-    return m_shortCharacteristicName;
+        ShortCharacteristicNameCache() = kNoDisplayName + tagPiece;
+    return ShortCharacteristicNameCache();
 }
 
 std::string ORVNXComponent::VeryShortCharacteristicName()
 {
-    if (m_veryShortCharacteristicName == kNotAsked)
+    if (VeryShortCharacteristicNameCache() == kNotAsked)
     {
         if (IsOccurrence() == 1)
         {
             void* handle = GetHandle(1);
-            m_veryShortCharacteristicName =
+            VeryShortCharacteristicNameCache() =
                 "[" + (handle ? AsComponent(handle)->DisplayName().str() : std::string()) + "]";
         }
         else if (ORVNXComponent* local = GetInstanceAsLocalOccurrence())
-            m_veryShortCharacteristicName = local->ShortCharacteristicName() + "I:";
+            VeryShortCharacteristicNameCache() = local->ShortCharacteristicName() + "I:";
         else
-            m_veryShortCharacteristicName = kNoDisplayName;
+            VeryShortCharacteristicNameCache() = kNoDisplayName;
     }
-    return m_veryShortCharacteristicName;
+    return VeryShortCharacteristicNameCache();
 }
 
 std::string ORVNXComponent::DisplayName()
 {
-    if (m_displayName == kNotAsked)
+    if (TextCache().displayName == kNotAsked)
     {
         if (IsOccurrence() == 1)
         {
             void* handle = GetHandle(1);
-            m_displayName = handle ? AsComponent(handle)->DisplayName().str() : std::string();
+            TextCache().displayName = handle ? AsComponent(handle)->DisplayName().str() : std::string();
         }
         else if (ORVNXComponent* local = GetInstanceAsLocalOccurrence())
-            m_displayName = local->DisplayName();
+            TextCache().displayName = local->DisplayName();
         else
-            m_displayName = kNoDisplayName;
+            TextCache().displayName = kNoDisplayName;
     }
-    return m_displayName;
+    return TextCache().displayName;
 }
 
 void ORVNXComponent::DisplayNameC(char* buffer)
@@ -1207,7 +1224,7 @@ void ORVNXComponent::DisplayNameC(char* buffer)
 
 void ORVNXComponent::ResetShortCharacteristicName()
 {
-    m_shortCharacteristicName = kNotAsked;
+    ShortCharacteristicNameCache() = kNotAsked;
     ORVNXObjectManager::GetInstance().NameChanged(this);
 }
 
@@ -1225,9 +1242,10 @@ void ORVNXComponent::GetInstanceNameC(char* buffer)
 
 std::string ORVNXComponent::GetEffPartNum()
 {
-    if (mEffPartNum == kNotAsked)
-        mEffPartNum = GetAttributeAsString("EFFECTIVE_PART_NUMBER");
-    return mEffPartNum;
+    std::string& effPartNum = TextCache().effPartNum;
+    if (effPartNum == kNotAsked)
+        effPartNum = GetAttributeAsString("EFFECTIVE_PART_NUMBER");
+    return effPartNum;
 }
 
 void ORVNXComponent::GetEffPartNumC(char* buffer)
@@ -1346,15 +1364,15 @@ void ORVNXComponent::GetGlobalOwnerPartNameC(char* buffer)
 
 std::string ORVNXComponent::GetContext()
 {
-    if (mContext == kNotAsked)
+    if (TextCache().context == kNotAsked)
     {
-        mContext = "<unknown context>";
+        TextCache().context = "<unknown context>";
         if (ORVNXPart* owner = GetGlobalOwnerPart())
-            mContext = owner->GetFileName();
+            TextCache().context = owner->GetFileName();
         else
             ORVNXSysUtils_LogError("Cannot get context for >" + CharacteristicName() + "<");
     }
-    return mContext;
+    return TextCache().context;
 }
 
 void ORVNXComponent::GetContextC(char* buffer)
@@ -1438,9 +1456,12 @@ ORVNXComponent* ORVNXComponent::GetInstanceAsOccurrence(ORVNXComponent& child)
 {
     const char* const method = "ORVNXComponent::GetInstanceAsOccurrence";
     const int key = child.GetTag();
-    auto found = mChildOccurrences.find(key);
-    if (found != mChildOccurrences.end())
-        return found->second;
+    if (mTexts)
+    {
+        const auto found = mTexts->childOccurrences.find(key);
+        if (found != mTexts->childOccurrences.end())
+            return found->second;
+    }
     if (RemovalGuardStops(method, true))
         return nullptr;
     void* parentHandle = GetHandle(1);
@@ -1471,7 +1492,7 @@ ORVNXComponent* ORVNXComponent::GetInstanceAsOccurrence(ORVNXComponent& child)
     }
     ORVNXComponent* result = WrapComponent(object);
     if (result)
-        mChildOccurrences[key] = result;
+        TextCache().childOccurrences[key] = result;
     return result;
 }
 

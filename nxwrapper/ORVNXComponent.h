@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -205,32 +206,31 @@ private:
     bool RemovalGuardStops(const char* method, bool needsOccurrence);
     void DropWalkList();
 
+    // Texts and tables most components are never asked for (a scan wraps
+    // two components per occurrence): made on first use.
+    struct Texts;
+    Texts& TextCache();
+
     ORVNXPart* mPrototype;
-    // Empty until known: the placeholder text is longer than a string holds
-    // without allocating, and most components are never asked.
-    std::string mNXName;
-    bool mNXNameKnown = false;
-    std::string mInstanceName;
-    std::string mEffPartNum;
     ORVNXPart* mGlobalOwnerPart;
     ORVNXComponent* mLocalEquivalent;
-    int mIsLocalEquivalent;
-    std::string mPreferredReferenceSet;
-    bool mPreferredReferenceSetKnown = false;
-    int mIsOccurrence;
     ORVNXComponent* mOccurrenceAsInstance;
     ORVNXComponent* mInstanceAsLocalOccurrence;
-    std::map<int, ORVNXComponent*> mChildOccurrences;
+    ORVNXComponentAssembly* mDirectOwnerAssembly;
+    ORVNXPart* mDirectOwnerPart;
+    std::unique_ptr<Texts> mTexts;
+    // Read when first asked: in a scan only instances are.
+    std::unique_ptr<ORVNXTransform> mTransform;
+    // The count of repositions when mTransform was read.
+    std::uint64_t mTransformGeneration = 0;
+    // Asked of every instance in a scan.
+    std::string mInstanceName;
+    int mIsLocalEquivalent;
+    int mIsOccurrence;
     int mJTWrapperType;
     int mIsDraftingComponent;
     ORV_NXPART_LOAD_FAILURE_CAUSE mLoadFailureCause;
-    ORVNXTransform mTransform;
     int mTransformIsValid;
-    // The count of repositions when mTransform was read.
-    std::uint64_t mTransformGeneration = 0;
-    ORVNXComponentAssembly* mDirectOwnerAssembly;
-    ORVNXPart* mDirectOwnerPart;
-    std::string mContext;
 
     // The direct children list of an index walk (GetDirectChild with 0, 1, 2, ...),
     // so that a walk builds the list once, not once per index.

@@ -92,7 +92,7 @@ ORVNXComponentAssembly::ORVNXComponentAssembly(void* handle) : ORVNXObject(nullp
     m_classId = ORV_NXOBJECT_CLASSID_NXCOMPASSY;
     m_initialized = 1;
     mName = kUndefined;
-    m_characteristicName = kNotAsked;
+    CharacteristicNameCache() = kNotAsked;
     SetHandle(handle);
     if (!GetOwnerPart())
         SetMarker(WO_OWNERPART);
@@ -166,12 +166,12 @@ std::string ORVNXComponentAssembly::Name()
 
 std::string ORVNXComponentAssembly::CharacteristicName()
 {
-    if (m_characteristicName == kNotAsked)
+    if (CharacteristicNameCache() == kNotAsked)
     {
         ORVNXPart* owner = GetOwnerPart();
-        m_characteristicName = "ComponentAssembly of [" + (owner ? owner->GetFileName() : "<no owner>") + "]";
+        CharacteristicNameCache() = "ComponentAssembly of [" + (owner ? owner->GetFileName() : "<no owner>") + "]";
     }
-    return m_characteristicName;
+    return CharacteristicNameCache();
 }
 
 std::string ORVNXComponentAssembly::ShortCharacteristicName()

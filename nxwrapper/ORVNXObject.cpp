@@ -226,10 +226,8 @@ void ORVNXObject::BaseInit()
     m_classId = ORV_NXOBJECT_CLASSID_UNDEFINED;
     m_tag = -1;
     m_persistentId = -1;
-    m_markers.clear();
-    m_characteristicName = kNotAsked;
-    m_shortCharacteristicName = kNotAsked;
-    m_veryShortCharacteristicName = kNotAsked;
+    m_markerBits = 0;
+    m_rare.reset();
     m_ordinalNumber = 0;
     m_trackMe = 0;
     m_trackCounter = 0;
@@ -239,6 +237,19 @@ void ORVNXObject::BaseInit()
     m_initialized = 0;
     m_attrCategoriesRead = 0;
     m_wasRemoved = 0;
+}
+
+ORVNXObject::Rare& ORVNXObject::More()
+{
+    if (!m_rare.get())
+    {
+        auto rare = std::make_unique<Rare>();
+        rare->characteristicName = kNotAsked;
+        rare->shortCharacteristicName = kNotAsked;
+        rare->veryShortCharacteristicName = kNotAsked;
+        m_rare.reset(std::move(rare));
+    }
+    return *m_rare.get();
 }
 
 // ---------------------------------------------------------------- identity
@@ -624,14 +635,36 @@ std::string ORVNXObject::GetMarkerAsFullString(ORV_NXOBJECT_MARKER_STRUCT_S cond
     return GetMarkerAsFullString(condition.marker, condition.filtering);
 }
 
+namespace
+{
+bool HasMarkerBit(ORV_NXOBJECT_MARKER marker)
+{
+    return static_cast<int>(marker) >= 0 && static_cast<int>(marker) < 64;
+}
+std::uint64_t MarkerBit(ORV_NXOBJECT_MARKER marker)
+{
+    return std::uint64_t(1) << static_cast<int>(marker);
+}
+} // namespace
+
+bool ORVNXObject::MarkerIsSet(ORV_NXOBJECT_MARKER marker) const
+{
+    if (HasMarkerBit(marker))
+        return (m_markerBits & MarkerBit(marker)) != 0;
+    return m_rare.get() && m_rare.get()->otherMarkers.count(static_cast<int>(marker)) != 0;
+}
+
 void ORVNXObject::UnsetMarker(ORV_NXOBJECT_MARKER marker)
 {
-    m_markers.erase(marker);
+    if (HasMarkerBit(marker))
+        m_markerBits &= ~MarkerBit(marker);
+    else if (m_rare.get())
+        m_rare.get()->otherMarkers.erase(static_cast<int>(marker));
 }
 
 void ORVNXObject::SetMarker(ORV_NXOBJECT_MARKER marker)
 {
-    if (m_markers.count(marker))
+    if (MarkerIsSet(marker))
         return;
     TrackObject("ORVNXObject::SetMarker", this);
     if (s_statics.traceAllMarkers == -1)
@@ -646,7 +679,10 @@ void ORVNXObject::SetMarker(ORV_NXOBJECT_MARKER marker)
             ownerSuffix = " within >" + hooks.getGlobalOwnerPartName(this) + "<";
     }
 
-    m_markers[marker] = 1;
+    if (HasMarkerBit(marker))
+        m_markerBits |= MarkerBit(marker);
+    else
+        More().otherMarkers.insert(static_cast<int>(marker));
     if (marker == WAS_REMOVED || marker == WAS_IMPLICITLY_REMOVED || marker == WAS_CLOSED)
     {
         m_wasRemoved = 1;
@@ -671,7 +707,7 @@ void ORVNXObject::SetImplicitMarker(ORV_NXOBJECT_MARKER) {}
 
 int ORVNXObject::IsMarked(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
-    const bool set = m_markers.count(marker) != 0;
+    const bool set = MarkerIsSet(marker);
     const bool want = filtering == ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET;
     return set == want ? 1 : 0;
 }
@@ -768,22 +804,25 @@ const char* ORVNXObject::GetValidityAsStringC()
 ORV_OBJECT_VALIDITY_CHANGE ORVNXObject::AddTimelyValidity(const char* reason, ORV_OBJECT_VALIDITY validity)
 {
     ORV_OBJECT_VALIDITY_CHANGE change = ORV_OBJECT_VALIDITY_CHANGE_NONE;
-    if (!m_timelyValidities.empty())
+    std::vector<std::pair<std::string, ORV_OBJECT_VALIDITY>>& validities = More().timelyValidities;
+    if (!validities.empty())
     {
-        const ORV_OBJECT_VALIDITY last = m_timelyValidities.back().second;
+        const ORV_OBJECT_VALIDITY last = validities.back().second;
         if (validity < last)
             change = ORV_OBJECT_VALIDITY_CHANGE_BETTER;
         else if (validity > last)
             change = ORV_OBJECT_VALIDITY_CHANGE_WORSE;
     }
     const std::string text = "[" + ORVNXSysUtils_GetTime(1) + "] [" + std::string(reason ? reason : "") + "]";
-    m_timelyValidities.emplace_back(ORVNXSysUtils_PadString(text, 50, 0, " "), validity);
+    validities.emplace_back(ORVNXSysUtils_PadString(text, 50, 0, " "), validity);
     return change;
 }
 
 void ORVNXObject::DumpTimelyValidities(int indent)
 {
-    for (const auto& [text, validity] : m_timelyValidities)
+    if (!MoreIfMade())
+        return;
+    for (const auto& [text, validity] : MoreIfMade()->timelyValidities)
         ORVNXSysUtils_LogInfoAlways(Blanks(indent) + text + " ===> " + GetValidityAsString(validity), "");
 }
 
@@ -955,13 +994,16 @@ std::string ORVNXObject::GetAttributeCategory(const std::string& name)
             const std::string shownTitle = title.empty() ? "<EMPTY ALIAS>" : title;
             const std::string shownCategory = category.empty() ? kNoCategory : category;
             ORVNXSysUtils_LogTrace(context, "Adding " + shownTitle + " => [" + shownCategory + "]", "");
-            m_attrCategories[shownTitle] = shownCategory;
+            More().attrCategories[shownTitle] = shownCategory;
         }
         m_attrCategoriesRead = 1;
     }
-    const auto found = m_attrCategories.find(name);
-    if (found != m_attrCategories.end())
-        return found->second;
+    if (const Rare* rare = MoreIfMade())
+    {
+        const auto found = rare->attrCategories.find(name);
+        if (found != rare->attrCategories.end())
+            return found->second;
+    }
     ORVNXSysUtils_LogTrace(context, "attribute is not set : >" + name + "<", "");
     return kNoCategory;
 }
@@ -1116,15 +1158,18 @@ void ORVNXObject::SetPseudoAttribute(const char* name, const char* value)
 {
     if (!name)
         return;
-    m_pseudoAttributes[name] = value ? value : "";
+    More().pseudoAttributes[name] = value ? value : "";
 }
 
 int ORVNXObject::GetPseudoAttribute(const char* name, char* value)
 {
     if (value)
         value[0] = '\0';
-    const auto found = name ? m_pseudoAttributes.find(name) : m_pseudoAttributes.end();
-    if (found == m_pseudoAttributes.end())
+    const Rare* rare = MoreIfMade();
+    if (!name || !rare)
+        return 0;
+    const auto found = rare->pseudoAttributes.find(name);
+    if (found == rare->pseudoAttributes.end())
         return 0;
     if (value)
         CopyToBuffer(found->second, value, kMaxAttrValueBuffer, "Pseudo attribute value");
@@ -1134,8 +1179,11 @@ int ORVNXObject::GetPseudoAttribute(const char* name, char* value)
 int ORVNXObject::GetPseudoAttributeText(const char* name, std::string& value) const
 {
     value.clear();
-    const auto found = name ? m_pseudoAttributes.find(name) : m_pseudoAttributes.end();
-    if (found == m_pseudoAttributes.end())
+    const Rare* rare = MoreIfMade();
+    if (!name || !rare)
+        return 0;
+    const auto found = rare->pseudoAttributes.find(name);
+    if (found == rare->pseudoAttributes.end())
         return 0;
     value = found->second;
     return 1;
@@ -1143,13 +1191,13 @@ int ORVNXObject::GetPseudoAttributeText(const char* name, std::string& value) co
 
 void ORVNXObject::RemovePseudoAttribute(const char* name)
 {
-    if (name)
-        m_pseudoAttributes.erase(name);
+    if (name && m_rare.get())
+        m_rare.get()->pseudoAttributes.erase(name);
 }
 
 int ORVNXObject::HasPseudoAttribute(const char* name)
 {
-    return (name && m_pseudoAttributes.count(name)) ? 1 : 0;
+    return (name && MoreIfMade() && MoreIfMade()->pseudoAttributes.count(name)) ? 1 : 0;
 }
 
 // The base's attribute cache is kept for the object's life; only components cache a value to reset.

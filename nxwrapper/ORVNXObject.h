@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,26 +177,64 @@ protected:
     // set and the object has no handle); writes "<method> : handle == NULL".
     bool HandleGuardFails(const char* method);
 
+    // Texts and tables that few wrappers ever fill, made on first use: a
+    // scan wraps two components per occurrence, and most of them are never
+    // named, given a pseudo attribute or a validity.
+    struct Rare
+    {
+        std::string characteristicName;
+        std::string shortCharacteristicName;
+        std::string veryShortCharacteristicName;
+        std::vector<std::pair<std::string, ORV_OBJECT_VALIDITY>> timelyValidities;
+        std::map<std::string, std::string> pseudoAttributes;
+        std::map<std::string, std::string> attrCategories;
+        // Markers outside the bits of m_markerBits.
+        std::set<int> otherMarkers;
+    };
+    // The rare part, made (names not asked yet) when first needed.
+    Rare& More();
+    const Rare* MoreIfMade() const { return m_rare.get(); }
+    std::string& CharacteristicNameCache() { return More().characteristicName; }
+    std::string& ShortCharacteristicNameCache() { return More().shortCharacteristicName; }
+    std::string& VeryShortCharacteristicNameCache() { return More().veryShortCharacteristicName; }
+
     void* m_pHandle = nullptr;
     ORV_NXOBJECT_CLASSID m_classId = ORV_NXOBJECT_CLASSID_UNDEFINED;
     int m_initialized = 0;
     int m_tag = -1;
     int m_persistentId = -1;
     std::uint32_t m_ordinalNumber = 0;
-    std::string m_characteristicName;
-    std::string m_shortCharacteristicName;
-    std::string m_veryShortCharacteristicName;
-    std::string m_displayName;
     int m_wasRemoved = 0;
-    std::vector<std::pair<std::string, ORV_OBJECT_VALIDITY>> m_timelyValidities;
     int m_trackCounter = 0;
     int m_checkForRemoved = 0;
-    std::map<ORV_NXOBJECT_MARKER, int> m_markers;
-    std::map<std::string, std::string> m_pseudoAttributes;
-    std::map<std::string, std::string> m_attrCategories;
     int m_attrCategoriesRead = 0;
     int m_trackMe = 0;
+    // One bit per marker below 64 (every marker the enumeration names).
+    std::uint64_t m_markerBits = 0;
 
+private:
+    // Owns the rare part; a copied wrapper gets a copy of its own.
+    class RareHolder
+    {
+    public:
+        RareHolder() = default;
+        RareHolder(const RareHolder& other) : m_rare(other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr) {}
+        RareHolder& operator=(const RareHolder& other)
+        {
+            if (this != &other)
+                m_rare = other.m_rare ? std::make_unique<Rare>(*other.m_rare) : nullptr;
+            return *this;
+        }
+        Rare* get() const { return m_rare.get(); }
+        void reset(std::unique_ptr<Rare> rare = nullptr) { m_rare = std::move(rare); }
+
+    private:
+        std::unique_ptr<Rare> m_rare;
+    };
+    RareHolder m_rare;
+    bool MarkerIsSet(ORV_NXOBJECT_MARKER marker) const;
+
+protected:
     // Process-wide state, in one struct whose defaults are its state at load;
     // the test-support library puts it back between tests.
     friend class ORVNXTestState;

@@ -179,7 +179,7 @@ void ORVNXPart::InitNonOpenPart()
     m_unitsNoticeGiven = 0;
     m_pSameFileWrapper = nullptr;
     m_saveFailed = 0;
-    m_shortCharacteristicName = kNotAsked;
+    ShortCharacteristicNameCache() = kNotAsked;
 }
 
 void ORVNXPart::SetFullPath(const std::string& path)
@@ -342,14 +342,14 @@ std::string ORVNXPart::CharacteristicName()
 
 std::string ORVNXPart::ShortCharacteristicName()
 {
-    if (m_shortCharacteristicName == kNotAsked)
+    if (ShortCharacteristicNameCache() == kNotAsked)
     {
         const std::string fileName = GetFileName();
         if (fileName == kUnknownFullPath)
             return fileName;
-        m_shortCharacteristicName = fileName;
+        ShortCharacteristicNameCache() = fileName;
     }
-    return m_shortCharacteristicName;
+    return ShortCharacteristicNameCache();
 }
 
 void ORVNXPart::GetFullPathC(char* buffer)

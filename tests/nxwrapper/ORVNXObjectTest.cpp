@@ -336,6 +336,29 @@ TEST_F(ORVNXObjectTest, MarkerTestsAndFiltering)
     EXPECT_EQ(failed[1].marker, IS_MIRROR);
 }
 
+// Markers are bits for the named values; any other value is kept on its own
+// and never taken for a named one (64 + 1 is not WAS_REMOVED).
+TEST_F(ORVNXObjectTest, MarkersWithoutAnEnumeratorAreKeptApart)
+{
+    const int values[] = {62, 63, 64, 65, 100, -1};
+    for (int value : values)
+        m_wrapper->SetMarker(static_cast<ORV_NXOBJECT_MARKER>(value));
+    for (int value : values)
+        EXPECT_EQ(
+            m_wrapper->IsMarked(static_cast<ORV_NXOBJECT_MARKER>(value), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1)
+            << value;
+    EXPECT_EQ(m_wrapper->WasRemoved(), 0);
+    EXPECT_TRUE(ORVNXObjectManager::GetInstance().IsRegistered(m_wrapper));
+    for (ORV_NXOBJECT_MARKER named : {ORV_NXOBJECT_MARKER_VOID, WAS_REMOVED, IS_BROKEN, WO_OWNERPART})
+        EXPECT_EQ(m_wrapper->IsMarked(named, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0) << named;
+    m_wrapper->UnsetMarker(static_cast<ORV_NXOBJECT_MARKER>(65));
+    m_wrapper->UnsetMarker(static_cast<ORV_NXOBJECT_MARKER>(63));
+    EXPECT_EQ(m_wrapper->IsMarked(static_cast<ORV_NXOBJECT_MARKER>(65), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
+    EXPECT_EQ(m_wrapper->IsMarked(static_cast<ORV_NXOBJECT_MARKER>(63), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 0);
+    EXPECT_EQ(m_wrapper->IsMarked(static_cast<ORV_NXOBJECT_MARKER>(64), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
+    EXPECT_EQ(m_wrapper->IsMarked(static_cast<ORV_NXOBJECT_MARKER>(62), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
+}
+
 TEST_F(ORVNXObjectTest, SettingAMarkerTwiceDoesNothingTheSecondTime)
 {
     struct Hooked : Wrapper
@@ -640,6 +663,30 @@ TEST_F(ORVNXObjectTest, PseudoAttributesLiveOnlyInMemory)
     EXPECT_EQ(m_wrapper->GetPseudoAttributeText("MIRROR_SOURCE", text), 0);
     EXPECT_EQ(text, "");
     EXPECT_EQ(m_wrapper->HasPseudoAttribute("MIRROR_SOURCE"), 0);
+}
+
+TEST_F(ORVNXObjectTest, ACopiedWrapperKeepsItsOwnInMemoryState)
+{
+    struct Copy : Wrapper
+    {
+        explicit Copy(const Wrapper& other) : Wrapper(other) {}
+    };
+    m_wrapper->SetPseudoAttribute("MIRROR_SOURCE", "a.prt");
+    m_wrapper->SetMarker(static_cast<ORV_NXOBJECT_MARKER>(70));
+    m_wrapper->AddTimelyValidity("first", ORV_OBJECT_VALIDITY_VALID);
+    Copy copy(*m_wrapper);
+    copy.SetPseudoAttribute("MIRROR_SOURCE", "b.prt");
+    copy.UnsetMarker(static_cast<ORV_NXOBJECT_MARKER>(70));
+    EXPECT_EQ(copy.AddTimelyValidity("second", ORV_OBJECT_VALIDITY_INVALID_1), ORV_OBJECT_VALIDITY_CHANGE_WORSE);
+
+    std::string text;
+    EXPECT_EQ(m_wrapper->GetPseudoAttributeText("MIRROR_SOURCE", text), 1);
+    EXPECT_EQ(text, "a.prt");
+    EXPECT_EQ(copy.GetPseudoAttributeText("MIRROR_SOURCE", text), 1);
+    EXPECT_EQ(text, "b.prt");
+    EXPECT_EQ(m_wrapper->IsMarked(static_cast<ORV_NXOBJECT_MARKER>(70), ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET), 1);
+    // The original's history still ends with its own entry.
+    EXPECT_EQ(m_wrapper->AddTimelyValidity("third", ORV_OBJECT_VALIDITY_VALID), ORV_OBJECT_VALIDITY_CHANGE_NONE);
 }
 
 // ---------------------------------------------------------------- attributes: writing
