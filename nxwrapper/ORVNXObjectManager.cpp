@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "nxsim/NXException.h"
@@ -97,8 +99,7 @@ ORVNXObjectManager::~ORVNXObjectManager()
 {
     // Detach the registry first, so that nothing a destructor does can reach
     // a wrapper that is being released.
-    std::pmr::map<void*, ORVNXObject*> objects(&m_indexPool);
-    objects.swap(m_objectsByHandle);
+    const std::vector<std::pair<void*, ORVNXObject*>> objects = ByHandle();
     m_objectOfHandle.clear();
     m_objectsByTag.clear();
     m_displacedByTag.clear();
@@ -107,7 +108,6 @@ ORVNXObjectManager::~ORVNXObjectManager()
     m_nameKeyOfHandle.clear();
     m_namesPending.clear();
     m_occurrencesByPrototype.clear();
-    m_prototypeTagOfHandle.clear();
     m_prototypesPending.clear();
     NoteStructureChange();
     s_cleaningUp = true;
@@ -143,9 +143,10 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         return;
     }
     // One search per index: a scan registers two wrappers per component.
-    if (!m_objectsByHandle.try_emplace(handle, object).second)
+    const auto [entry, added] = m_objectOfHandle.try_emplace(handle);
+    if (!added)
         return;
-    m_objectOfHandle.emplace(handle, object);
+    entry->second.object = object;
     IndexClass(handle, object);
     const int tag = object->GetTag();
     const auto [byTag, fresh] = m_objectsByTag.try_emplace(tag, object);
@@ -155,14 +156,33 @@ void ORVNXObjectManager::Add(ORVNXObject* object)
         // The earlier wrapper stays findable by the fallback while it is registered.
         ORVNXObject* earlier = byTag->second;
         void* earlierHandle = earlier ? earlier->GetHandle(1) : nullptr;
-        const auto registered = m_objectsByHandle.find(earlierHandle);
-        if (registered != m_objectsByHandle.end() && registered->second == earlier)
+        const auto registered = m_objectOfHandle.find(earlierHandle);
+        if (registered != m_objectOfHandle.end() && registered->second.object == earlier)
             m_displacedByTag[tag][earlierHandle] = earlier;
         byTag->second = object;
     }
     QueueName(handle, object);
     if (object->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
-        m_prototypesPending[handle] = object;
+    {
+        // Looked up again: nothing above may have kept the entry where it was.
+        const auto registered = m_objectOfHandle.find(handle);
+        if (registered != m_objectOfHandle.end() && registered->second.object == object)
+        {
+            registered->second.prototypePending = true;
+            m_prototypesPending.push_back(handle);
+        }
+    }
+}
+
+std::vector<std::pair<void*, ORVNXObject*>> ORVNXObjectManager::ByHandle() const
+{
+    std::vector<std::pair<void*, ORVNXObject*>> objects;
+    objects.reserve(m_objectOfHandle.size());
+    for (const auto& [handle, entry] : m_objectOfHandle)
+        objects.emplace_back(handle, entry.object);
+    std::sort(objects.begin(), objects.end(),
+              [](const auto& left, const auto& right) { return std::less<void*>()(left.first, right.first); });
+    return objects;
 }
 
 void ORVNXObjectManager::IndexClass(void* handle, ORVNXObject* object)
@@ -208,7 +228,7 @@ bool ORVNXObjectManager::IsRegistered(ORVNXObject* object) const
 {
     void* handle = object ? object->GetHandle(1) : nullptr;
     const auto found = handle ? m_objectOfHandle.find(handle) : m_objectOfHandle.end();
-    return found != m_objectOfHandle.end() && found->second == object;
+    return found != m_objectOfHandle.end() && found->second.object == object;
 }
 
 void ORVNXObjectManager::Retire(ORVNXObject* object)
@@ -231,8 +251,8 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
         ORVNXSysUtils_LogError("Cannot remove managed object with NULL handle");
         return;
     }
-    const auto byHandle = m_objectsByHandle.find(handle);
-    if (byHandle == m_objectsByHandle.end())
+    const auto byHandle = m_objectOfHandle.find(handle);
+    if (byHandle == m_objectOfHandle.end())
     {
         ORVNXSysUtils_Abort("Cannot remove unmanaged object", 210);
         return;
@@ -240,7 +260,7 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
     const int tag = object->GetTag();
     // A stale wrapper (replaced under its handle, or a second wrapper of the
     // same NX object) must not unregister the live one.
-    if (byHandle->second != object)
+    if (byHandle->second.object != object)
     {
         ORVNXSysUtils_LogTrace(
             context, "Not removing >" + ORVNXSysUtils_PtrToString(object) + "<: its handle belongs to another wrapper",
@@ -250,12 +270,11 @@ void ORVNXObjectManager::Remove(ORVNXObject* object)
             m_objectsByTag.erase(byTag);
         return;
     }
-    m_objectsByHandle.erase(byHandle);
-    m_objectOfHandle.erase(handle);
+    UnindexPrototype(handle, byHandle->second);
+    m_objectOfHandle.erase(byHandle);
     UnindexClass(handle, object);
     EraseTagIndexEntry(tag, handle);
     UnindexName(handle);
-    UnindexPrototype(handle);
     NoteStructureChange();
     const auto byTag = m_objectsByTag.find(tag);
     if (byTag == m_objectsByTag.end())
@@ -292,7 +311,7 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
     const auto found = m_objectOfHandle.find(handle);
     if (found != m_objectOfHandle.end())
     {
-        ORVNXObject* old = found->second;
+        ORVNXObject* old = found->second.object;
         if (old)
         {
             if (old->GetClassId() == classId)
@@ -304,8 +323,8 @@ ORVNXObject& ORVNXObjectManager::Get(void* handle, ORV_NXOBJECT_CLASSID classId)
             {
                 // The old wrapper stays valid but unmanaged; it keeps its tag
                 // entry until the new wrapper takes it over.
+                UnindexPrototype(handle, found->second);
                 m_objectOfHandle.erase(found);
-                m_objectsByHandle.erase(handle);
                 UnindexClass(handle, old);
                 EraseTagIndexEntry(old->GetTag(), handle);
                 UnindexName(handle);
@@ -451,9 +470,9 @@ void ORVNXObjectManager::IndexPendingNames(ORV_NXOBJECT_CLASSID classId)
             return;
         for (void* handle : pending)
         {
-            const auto found = m_objectsByHandle.find(handle);
-            if (found != m_objectsByHandle.end() && found->second && !m_nameKeyOfHandle.count(handle))
-                IndexName(handle, found->second);
+            const auto found = m_objectOfHandle.find(handle);
+            if (found != m_objectOfHandle.end() && found->second.object && !m_nameKeyOfHandle.count(handle))
+                IndexName(handle, found->second.object);
         }
     }
 }
@@ -463,8 +482,8 @@ void ORVNXObjectManager::NameChanged(ORVNXObject* object)
     if (!object)
         return;
     void* handle = object->GetHandle(1);
-    const auto found = m_objectsByHandle.find(handle);
-    if (found == m_objectsByHandle.end() || found->second != object)
+    const auto found = m_objectOfHandle.find(handle);
+    if (found == m_objectOfHandle.end() || found->second.object != object)
         return;
     UnindexName(handle);
     QueueName(handle, object);
@@ -491,9 +510,9 @@ ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASS
     for (void* handle : stale)
     {
         UnindexName(handle);
-        const auto registered = m_objectsByHandle.find(handle);
-        if (registered != m_objectsByHandle.end() && registered->second)
-            QueueName(handle, registered->second);
+        const auto registered = m_objectOfHandle.find(handle);
+        if (registered != m_objectOfHandle.end() && registered->second.object)
+            QueueName(handle, registered->second.object);
     }
     if (!result && !stale.empty())
         return Get(name, classId);
@@ -521,7 +540,7 @@ ORVNXObjectList ORVNXObjectManager::Get(ORV_NXOBJECT_CLASSID classId, ORV_NXOBJE
         }
     };
     if (classId == ORV_NXOBJECT_CLASSID_ANY || classId == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
-        add(m_objectsByHandle);
+        add(ByHandle());
     else if (const auto group = m_objectsByClass.find(static_cast<int>(classId)); group != m_objectsByClass.end())
         add(group->second);
     // Handles are addresses: their order differs from run to run, and so
@@ -551,20 +570,19 @@ void ORVNXObjectManager::NoteStructureChange()
     ++s_structureGeneration;
 }
 
-void ORVNXObjectManager::UnindexPrototype(void* handle)
+void ORVNXObjectManager::UnindexPrototype(void* handle, Entry& entry)
 {
-    m_prototypesPending.erase(handle);
-    const auto indexed = m_prototypeTagOfHandle.find(handle);
-    if (indexed == m_prototypeTagOfHandle.end())
+    entry.prototypePending = false;
+    if (entry.prototypeTag == -1)
         return;
-    const auto group = m_occurrencesByPrototype.find(indexed->second);
+    const auto group = m_occurrencesByPrototype.find(entry.prototypeTag);
     if (group != m_occurrencesByPrototype.end())
     {
         group->second.erase(handle);
         if (group->second.empty())
             m_occurrencesByPrototype.erase(group);
     }
-    m_prototypeTagOfHandle.erase(indexed);
+    entry.prototypeTag = -1;
 }
 
 void ORVNXObjectManager::PrototypeMayHaveChanged(ORVNXObject* component)
@@ -572,9 +590,13 @@ void ORVNXObjectManager::PrototypeMayHaveChanged(ORVNXObject* component)
     if (!IsRegistered(component))
         return;
     void* handle = component->GetHandle(1);
-    UnindexPrototype(handle);
+    Entry& entry = m_objectOfHandle.find(handle)->second;
+    UnindexPrototype(handle, entry);
     if (component->GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)
-        m_prototypesPending[handle] = component;
+    {
+        entry.prototypePending = true;
+        m_prototypesPending.push_back(handle);
+    }
 }
 
 ORVNXObjectList ORVNXObjectManager::GetOccurrencesOfPrototype(int prototypeTag)
@@ -583,34 +605,47 @@ ORVNXObjectList ORVNXObjectManager::GetOccurrencesOfPrototype(int prototypeTag)
     const Hooks& hooks = GetHooks();
     if (!hooks.isOccurrence || !hooks.getPrototype)
         return list;
-    // The queries may wrap parts or drop wrappers: work on a copy and skip
-    // what left the registry meanwhile.
-    const std::vector<std::pair<void*, ORVNXObject*>> pending(m_prototypesPending.begin(), m_prototypesPending.end());
-    // By handle, without touching a wrapper that may have been released.
-    auto stillPending = [this](void* handle, ORVNXObject* component)
+    // The queries may wrap parts or drop wrappers: work on the list taken
+    // and look each entry up again after every query.
+    std::vector<void*> pending;
+    pending.swap(m_prototypesPending);
+    auto stillPending = [this](void* handle, ORVNXObject* component) -> Entry*
     {
-        const auto found = m_prototypesPending.find(handle);
-        return found != m_prototypesPending.end() && found->second == component;
+        const auto found = m_objectOfHandle.find(handle);
+        if (found == m_objectOfHandle.end() || !found->second.prototypePending || found->second.object != component)
+            return nullptr;
+        return &found->second;
     };
-    for (const auto& [handle, component] : pending)
+    // Components whose prototype is not known yet stay pending, once each.
+    std::unordered_set<void*> kept;
+    for (void* handle : pending)
     {
-        if (!stillPending(handle, component))
+        const auto found = m_objectOfHandle.find(handle);
+        if (found == m_objectOfHandle.end() || !found->second.prototypePending)
             continue;
+        ORVNXObject* component = found->second.object;
         if (!hooks.isOccurrence(component))
         {
             // Being an occurrence does not change: instances never count.
-            if (stillPending(handle, component))
-                m_prototypesPending.erase(handle);
+            if (Entry* entry = stillPending(handle, component))
+                entry->prototypePending = false;
             continue;
         }
         ORVNXObject* prototype = stillPending(handle, component) ? hooks.getPrototype(component) : nullptr;
         // A prototype not known yet (or without tag) may come when its part loads.
         const int tag = prototype ? prototype->GetTag() : -1;
-        if (tag == -1 || !stillPending(handle, component))
+        Entry* entry = stillPending(handle, component);
+        if (!entry)
             continue;
-        m_prototypesPending.erase(handle);
+        if (tag == -1)
+        {
+            if (kept.insert(handle).second)
+                m_prototypesPending.push_back(handle);
+            continue;
+        }
+        entry->prototypePending = false;
+        entry->prototypeTag = tag;
         m_occurrencesByPrototype[tag][handle] = component;
-        m_prototypeTagOfHandle[handle] = tag;
     }
     const auto group = m_occurrencesByPrototype.find(prototypeTag);
     if (group == m_occurrencesByPrototype.end())
@@ -637,7 +672,7 @@ int ORVNXObjectManager::GetNumberOfObjects(ORV_NXOBJECT_CLASSID classId, ORV_NXO
 void ORVNXObjectManager::Dump(int level, ORV_NXOBJECT_CLASSID classId)
 {
     int n = 0;
-    for (const auto& entry : m_objectsByHandle)
+    for (const auto& entry : ByHandle())
     {
         ORVNXObject* object = entry.second;
         if (!object || !ClassMatches(object, classId))

@@ -103,7 +103,7 @@ public:
     // Whether the wrapper is the one registered under its handle.
     bool IsRegistered(ORVNXObject* object) const;
     // Number of registered wrappers (handle index).
-    std::size_t GetRegistrySize() const { return m_objectsByHandle.size(); }
+    std::size_t GetRegistrySize() const { return m_objectOfHandle.size(); }
 
     // The registered occurrence components whose prototype has the tag, in
     // registry order (the order of Get without sorting). Answered from an
@@ -133,15 +133,27 @@ private:
     void IndexClass(void* handle, ORVNXObject* object);
     void UnindexClass(void* handle, ORVNXObject* object);
 
+    // One entry per registered handle. For a component it also says whether
+    // the prototype index must ask it (again) and under which prototype tag
+    // (-1: none) the index holds it.
+    struct Entry
+    {
+        ORVNXObject* object = nullptr;
+        int prototypeTag = -1;
+        bool prototypePending = false;
+    };
+    using EntryMap = std::pmr::unordered_map<void*, Entry>;
+    // The registered handles in handle order, for the walks and dumps that
+    // keep that order (rare: registering stays one hashed insert).
+    std::vector<std::pair<void*, ORVNXObject*>> ByHandle() const;
+    void UnindexPrototype(void* handle, Entry& entry);
+
     // The entries of the indexes that grow with every wrapped component come
     // from one pool: two wrappers per occurrence made some five allocations
     // each. Declared first: it outlives the indexes that use it.
     std::pmr::unsynchronized_pool_resource m_indexPool;
-    std::pmr::map<void*, ORVNXObject*> m_objectsByHandle{&m_indexPool};
-    // The same entries hashed: wrapping a component's children looks each
-    // handle up, and the ordered map serves only the walks in handle order.
-    std::pmr::unordered_map<void*, ORVNXObject*> m_objectOfHandle{&m_indexPool};
-    std::pmr::map<int, ORVNXObject*> m_objectsByTag{&m_indexPool};
+    EntryMap m_objectOfHandle{&m_indexPool};
+    std::pmr::unordered_map<int, ORVNXObject*> m_objectsByTag{&m_indexPool};
     std::map<int, int> m_trackedTags;
     std::map<std::string, int> m_trackedPtrs;
     ORVNXSession* m_pSession = nullptr;
@@ -169,10 +181,9 @@ private:
     std::unordered_map<int, std::map<void*, ORVNXObject*>> m_objectsByClass;
 
     // Occurrence components by the tag of their prototype (handle order),
-    // the tag each indexed handle sits under, and the components not yet
-    // indexed (new, prototype unknown, or asked to be looked at again).
+    // and the handles of the components not yet indexed (new, prototype
+    // unknown, or asked to be looked at again) in the order they came; an
+    // entry whose pending flag is off is skipped.
     std::pmr::unordered_map<int, std::pmr::map<void*, ORVNXObject*>> m_occurrencesByPrototype{&m_indexPool};
-    std::pmr::unordered_map<void*, int> m_prototypeTagOfHandle{&m_indexPool};
-    std::pmr::map<void*, ORVNXObject*> m_prototypesPending{&m_indexPool};
-    void UnindexPrototype(void* handle);
+    std::vector<void*> m_prototypesPending;
 };
