@@ -713,7 +713,7 @@ void DumpTrafos(const ORVNXTransform& oldTrafo, const ORVNXTransform& target, co
 
 // ---------------------------------------------------------------- children
 
-HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles()
+HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles(std::vector<ORVNXComponent*>* occurrences)
 {
     const char* const method = "ORVNXComponent::GetDirectChildrenHandles";
     HNXCOMPONENTLIST handles{nullptr, nullptr, 0};
@@ -731,6 +731,8 @@ HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles()
         {
             handles.mInstanceHandles[i] = nullptr;
             handles.mOccurrenceHandles[i] = nullptr;
+            if (occurrences)
+                occurrences->push_back(nullptr);
             NXOpen::Assemblies::Component* child = ComponentOfTag(children[i]);
             if (!child)
             {
@@ -744,6 +746,8 @@ HNXCOMPONENTLIST ORVNXComponent::GetDirectChildrenHandles()
                 handles.mInstanceHandles[i] = ComponentOfTag(instance);
             ORVNXComponent* wrapper = WrapComponent(child);
             handles.mOccurrenceHandles[i] = wrapper ? wrapper->GetHandle(1) : nullptr;
+            if (occurrences)
+                occurrences->back() = wrapper;
         }
     }
     UF_free(children);
@@ -759,15 +763,14 @@ namespace
 // remembered: an assembly that contains itself is not descended again.
 void CollectChildren(ORVNXComponent* component, int allLevels, std::vector<ORVNXComponent*>& instances,
                      std::vector<ORVNXComponent*>& occurrences, std::vector<ORVNXPart*>& path,
-                     HNXCOMPONENTLIST (*handlesOf)(ORVNXComponent*))
+                     HNXCOMPONENTLIST (*handlesOf)(ORVNXComponent*, std::vector<ORVNXComponent*>*))
 {
-    HNXCOMPONENTLIST handles = handlesOf(component);
     const std::size_t first = occurrences.size();
+    // The occurrences come wrapped already: looking each up again cost a
+    // search of the registry per occurrence.
+    HNXCOMPONENTLIST handles = handlesOf(component, &occurrences);
     for (int i = 0; i < handles.mSize; ++i)
-    {
-        occurrences.push_back(WrapComponent(handles.mOccurrenceHandles[i]));
         instances.push_back(WrapComponent(handles.mInstanceHandles[i]));
-    }
     delete[] handles.mInstanceHandles;
     delete[] handles.mOccurrenceHandles;
     if (!allLevels)
@@ -816,7 +819,8 @@ ORVNXComponentList* ORVNXComponent::GetChildren(int allLevels, int countOnly, in
     if (allLevels)
         path.push_back(GetPrototype());
     CollectChildren(this, allLevels, instances, occurrences, path,
-                    [](ORVNXComponent* component) { return component->GetDirectChildrenHandles(); });
+                    [](ORVNXComponent* component, std::vector<ORVNXComponent*>* wrappers)
+                    { return component->GetDirectChildrenHandles(wrappers); });
     count = static_cast<int>(occurrences.size());
     if (countOnly)
         return nullptr;

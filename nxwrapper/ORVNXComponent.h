@@ -197,7 +197,8 @@ private:
     // The direct children of a root occurrence are the local occurrences of their
     // instances: telling the instances spares each a search through the whole list.
     static void KnowLocalOccurrences(ORVNXComponentList* directChildrenOfRoot);
-    HNXCOMPONENTLIST GetDirectChildrenHandles();
+    // The occurrences' wrappers, one per handle (null where the handle is), go to occurrences when given.
+    HNXCOMPONENTLIST GetDirectChildrenHandles(std::vector<ORVNXComponent*>* occurrences = nullptr);
     ORVNXComponentAssembly* GetDirectOwnerAssembly();
     ORVNXComponent* GetInstanceAsOccurrence(ORVNXComponent& child);
     void SetIsJTWrapper();
