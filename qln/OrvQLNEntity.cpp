@@ -12,6 +12,7 @@
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvBufferedStreamWriter.h"
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvOpt.h"
@@ -328,7 +329,26 @@ const std::string& TypeNameOf(uint32_t number)
 
 const TypeFacts& FactsOf(const std::string& type)
 {
-    TypeFacts& facts = GetTypeNames().facts[type];
+    TypeNames& names = GetTypeNames();
+    TypeFacts* found = nullptr;
+    for (const TypeNames::Recent& recent : names.recent)
+    {
+        if (recent.type != nullptr && recent.type->size() == type.size() &&
+            std::memcmp(recent.type->data(), type.data(), type.size()) == 0)
+        {
+            found = recent.facts;
+            break;
+        }
+    }
+    if (found == nullptr)
+    {
+        // Entries of the map stay where they are while it grows.
+        auto entry = names.facts.try_emplace(type).first;
+        found = &entry->second;
+        names.recent[names.recentNext] = TypeNames::Recent{&entry->first, found};
+        names.recentNext = (names.recentNext + 1) % names.recent.size();
+    }
+    TypeFacts& facts = *found;
     if (facts.generation == OrvQLNTypeUtils::GetGeneration())
         return facts;
     facts.type = InternTypeNumber(type);
@@ -491,10 +511,20 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, i
     static const std::string kDebug = "ORVQLNDEBUG";
     static const std::string kTrace2 = "OrvQLNEntity2";
     static const std::string kDebug2 = "ORVQLNDEBUG2";
-    if (OrvSystemTools::TestSwitchIsSetTo(kTrace) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug) != 0)
-        mDebugLevel = 1;
-    if (OrvSystemTools::TestSwitchIsSetTo(kTrace2) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug2) != 0)
-        mDebugLevel = 2;
+    // Read again only when an option may have changed.
+    static unsigned switchesRead = 0;
+    static int8_t switchedLevel = 0;
+    if (switchesRead != OrvOptionGeneration::Current())
+    {
+        switchedLevel = 0;
+        if (OrvSystemTools::TestSwitchIsSetTo(kTrace) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug) != 0)
+            switchedLevel = 1;
+        if (OrvSystemTools::TestSwitchIsSetTo(kTrace2) != 0 || OrvSystemTools::TestSwitchIsSetTo(kDebug2) != 0)
+            switchedLevel = 2;
+        switchesRead = OrvOptionGeneration::Current();
+    }
+    if (switchedLevel != 0)
+        mDebugLevel = switchedLevel;
     mType = facts.type;
     mSource = static_cast<uint32_t>(source);
     mAttributes.reserve(attrCount > 0 ? static_cast<size_t>(attrCount) : 1, arena);
@@ -1169,12 +1199,21 @@ void OrvQLNEntity::SetAttrVal(const std::string& name, const std::string& value,
     StoreAttrVal(name, value, encoding, false);
 }
 
-void OrvQLNEntity::BorrowAttrVal(std::string_view name, std::string_view value)
+void OrvQLNEntity::StoreAttrVal(std::string_view name, std::string_view value, OrvQLNAttrEncoding encoding, bool borrow)
 {
-    StoreAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8, true);
+    StoreNumberedAttrVal(kUnnumbered, name, value, encoding, borrow);
 }
 
-void OrvQLNEntity::StoreAttrVal(std::string_view name, std::string_view value, OrvQLNAttrEncoding encoding, bool borrow)
+uint32_t OrvQLNEntity::AttrNameNumber(std::string_view name)
+{
+    uint32_t number = 0;
+    if (FindGivenName(name, &number))
+        return number;
+    return InternName(NormalizeAttrName(std::string(name)));
+}
+
+void OrvQLNEntity::StoreNumberedAttrVal(uint32_t nameId, std::string_view name, std::string_view value,
+                                        OrvQLNAttrEncoding encoding, bool borrow)
 {
     const char* context = "OrvQLNEntity::SetAttrVal";
     if (mDebugLevel >= 1)
@@ -1190,28 +1229,19 @@ void OrvQLNEntity::StoreAttrVal(std::string_view name, std::string_view value, O
     }
     if (name == "x-id")
         SetIdText(value, borrow, 0);
-    // The name's number once: it finds the record, or names the new one.
-    uint32_t nameId = 0;
-    const bool known = FindGivenName(name, &nameId);
+    // The name's number finds the record, or names the new one.
+    if (nameId == kUnnumbered)
+        nameId = AttrNameNumber(name);
     Attribute* found = nullptr;
-    if (known)
+    for (Attribute& attribute : mAttributes)
     {
-        for (Attribute& attribute : mAttributes)
+        if (attribute.name == nameId)
         {
-            if (attribute.name == nameId)
-            {
-                found = &attribute;
-                break;
-            }
+            found = &attribute;
+            break;
         }
     }
-    std::string computed;
-    if (!known)
-    {
-        computed = NormalizeAttrName(std::string(name));
-        nameId = InternName(computed);
-    }
-    const std::string& normalized = known ? Names().names[nameId] : computed;
+    const std::string& normalized = Names().names[nameId];
     if (mDebugLevel >= 2)
         Trace(context, "intAttrName = " + normalized);
     const char* action = "re-setting";
@@ -1493,13 +1523,25 @@ std::string OrvQLNEntity::GetRelationAttr(const char* attribute, const char* wha
 
 bool OrvQLNEntity::RelationEndView(const std::string& name, std::string_view* value) const
 {
+    uint32_t number = 0;
+    const bool named = GivenAttrNameNumber(name, &number);
+    return RelationEndView(named, number, value);
+}
+
+bool OrvQLNEntity::RelationEndView(bool named, uint32_t number, std::string_view* value) const
+{
     if (mIsRelation == 0 || Registry().attrAccessTrace > 0)
         return false;
-    const Attribute* attribute = FindRawAttr(name);
+    const Attribute* attribute = named ? FindAttrById(number) : nullptr;
     if (attribute == nullptr)
         return false;
     *value = attribute->View();
     return true;
+}
+
+bool OrvQLNEntity::GivenAttrNameNumber(std::string_view name, uint32_t* number)
+{
+    return FindGivenName(name, number);
 }
 
 std::string OrvQLNEntity::GetLeftId() const

@@ -508,15 +508,25 @@ private:
     // entity is no relation, lacks it, or attribute reads are traced, and the
     // caller takes the accessor's answer instead.
     bool RelationEndView(const std::string& name, std::string_view* value) const;
+    // The same with the name's number taken once by the caller from
+    // GivenAttrNameNumber (false there: no attribute ever had the name).
+    bool RelationEndView(bool named, uint32_t number, std::string_view* value) const;
+    static bool GivenAttrNameNumber(std::string_view name, uint32_t* number);
 
     // Whether traces, attribute-access dumps or validation may show every
     // attribute of the entity (the scanner then stores each of them).
     bool ShowsAllAttributes() const;
 
-    // A value of a scanned entity as it stands in the file's text, taken as
-    // a view: the scanner alone, for the entities its file owns.
-    void BorrowAttrVal(std::string_view name, std::string_view value);
+    // A value set, or with borrow a value of a scanned entity taken as a view
+    // of the file's text: the scanner alone, for the entities its file owns.
     void StoreAttrVal(std::string_view name, std::string_view value, OrvQLNAttrEncoding encoding, bool borrow);
+    // The number of an attribute name as a caller gives it (made for a name
+    // no attribute had yet), and StoreAttrVal with that number known: the
+    // scanner meets the same few names again and again.
+    static uint32_t AttrNameNumber(std::string_view name);
+    static constexpr uint32_t kUnnumbered = UINT32_MAX;
+    void StoreNumberedAttrVal(uint32_t number, std::string_view name, std::string_view value,
+                              OrvQLNAttrEncoding encoding, bool borrow);
 
     friend class OrvQLNEntityGrid;
     friend class OrvQLNFile;

@@ -124,22 +124,21 @@ void OrvQLNEntityGrid::AddEntity(OrvQLNEntity* entity)
     mEntities.push_back(entity);
 }
 
-bool OrvQLNEntityGrid::EndsOf(const OrvQLNEntity* relation, bool report, uint32_t* father, uint32_t* child)
+bool OrvQLNEntityGrid::EndsOf(const OrvQLNEntity* relation, const EndNames& names, bool report, uint32_t* father,
+                              uint32_t* child)
 {
     const char* function = "OrvQLNEntityGrid::Complete";
     // The ends as views where the relation has them: no copy per relation.
-    static const std::string kLeft = "Left-r";
-    static const std::string kRight = "Right-r";
     std::string leftText;
     std::string rightText;
     std::string_view leftId;
     std::string_view rightId;
-    if (!relation->RelationEndView(kLeft, &leftId))
+    if (!relation->RelationEndView(names.leftNamed, names.left, &leftId))
     {
         leftText = relation->GetLeftId();
         leftId = leftText;
     }
-    if (!relation->RelationEndView(kRight, &rightId))
+    if (!relation->RelationEndView(names.rightNamed, names.right, &rightId))
     {
         rightText = relation->GetRightId();
         rightId = rightText;
@@ -189,6 +188,9 @@ void OrvQLNEntityGrid::Complete()
     // Counted first, then laid out in one block: a record of its own per id
     // would cost more than the relations themselves.
     mRelationStarts.clear();
+    EndNames names;
+    names.leftNamed = OrvQLNEntity::GivenAttrNameNumber("Left-r", &names.left);
+    names.rightNamed = OrvQLNEntity::GivenAttrNameNumber("Right-r", &names.right);
     int count = 0;
     for (OrvQLNEntity* relation : mEntities)
     {
@@ -199,7 +201,7 @@ void OrvQLNEntityGrid::Complete()
             OrvQuorel::PrintInfoForced("Finished " + what + " for the first " + std::to_string(count) + " relations");
         uint32_t father = kNoRecord;
         uint32_t child = kNoRecord;
-        if (!EndsOf(relation, true, &father, &child))
+        if (!EndsOf(relation, names, true, &father, &child))
             continue;
         RecordAt(std::max(father, child));
         if (mRelationStarts.size() < mIds.size() + 1)
@@ -218,7 +220,7 @@ void OrvQLNEntityGrid::Complete()
         const OrvQLNEntity* relation = *it;
         uint32_t father = kNoRecord;
         uint32_t child = kNoRecord;
-        if (relation == nullptr || relation->IsRelation() == 0 || !EndsOf(relation, false, &father, &child))
+        if (relation == nullptr || relation->IsRelation() == 0 || !EndsOf(relation, names, false, &father, &child))
             continue;
         mRelationPool[--mRelationStarts[father]] = relation->mGridSlot;
         mRelationPool[--mRelationStarts[child]] = relation->mGridSlot | kChildEnd;

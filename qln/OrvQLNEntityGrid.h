@@ -68,7 +68,15 @@ private:
     OrvQLNEntityList RelationsOf(const OrvQLNEntity* entity, bool fathers) const;
     // The id numbers of a relation's father (by "Right-r") and child (by
     // "Left-r"); false when an end is missing, which report traces.
-    bool EndsOf(const OrvQLNEntity* relation, bool report, uint32_t* father, uint32_t* child);
+    // The numbers of the ends' attribute names, taken once for all relations.
+    struct EndNames
+    {
+        bool leftNamed = false;
+        uint32_t left = 0;
+        bool rightNamed = false;
+        uint32_t right = 0;
+    };
+    bool EndsOf(const OrvQLNEntity* relation, const EndNames& names, bool report, uint32_t* father, uint32_t* child);
     const IdRecord* FindRecord(const std::string& prefixedId) const;
     // The record that leads to an added entity, at its slot (the entity
     // knows it), so that a dying entity leaves without a search.

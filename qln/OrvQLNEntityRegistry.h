@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -192,4 +193,13 @@ struct OrvQLNEntityTypeNames
     std::unordered_map<std::string, uint32_t> numbers;
     std::vector<std::unique_ptr<std::string>> names;
     std::unordered_map<std::string, OrvQLNEntityTypeFacts> facts;
+    // The entries of facts asked for last: a scan asks for the same few
+    // types in turn, and a comparison costs less than hashing the name.
+    struct Recent
+    {
+        const std::string* type = nullptr;
+        OrvQLNEntityTypeFacts* facts = nullptr;
+    };
+    std::array<Recent, 8> recent{};
+    size_t recentNext = 0;
 };

@@ -1,6 +1,7 @@
 #include "qln/OrvQLNFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -111,6 +112,51 @@ std::string_view TrimBlanks(std::string_view text)
     while (last > first && text[last - 1] == ' ')
         --last;
     return text.substr(first, last - first);
+}
+
+// Equal texts; names are short, so compared here rather than in the library.
+bool SameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    size_t at = 0;
+    for (; at + 8 <= a.size(); at += 8)
+    {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a.data() + at, 8);
+        std::memcpy(&y, b.data() + at, 8);
+        if (x != y)
+            return false;
+    }
+    for (; at < a.size(); ++at)
+    {
+        if (a[at] != b[at])
+            return false;
+    }
+    return true;
+}
+
+// A line as the passes read it: without its carriage return and the blanks
+// around it.
+std::string_view LineBody(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return TrimBlanks(line);
+}
+
+// A "<" first, not followed by "/".
+bool IsElementStart(std::string_view body)
+{
+    return !body.empty() && body[0] == '<' && (body.size() < 2 || body[1] != '/');
+}
+
+// The element name as written: up to the first blank.
+std::string_view ElementNameOf(std::string_view body)
+{
+    const size_t blank = body.find(' ');
+    return blank == std::string_view::npos ? body.substr(1) : body.substr(1, blank - 1);
 }
 
 // The double quotes in a text, eight bytes at a time.
@@ -402,7 +448,7 @@ size_t OrvQLNFile::LineEnd(size_t start) const
                               : static_cast<size_t>(static_cast<const char*>(newline) - m_inText.data());
 }
 
-std::string_view OrvQLNFile::Line(size_t index) const
+std::string_view OrvQLNFile::LineAt(size_t index) const
 {
     if (!m_changedLines.empty())
     {
@@ -479,6 +525,9 @@ void OrvQLNFile::ScanInFile()
         OrvQLNRegistryPause pause;
         ScanPass(0);
     }
+    // Only the first pass goes by them.
+    std::vector<LineStart>().swap(m_firstPassStarts);
+    m_firstPassStartsNoted = false;
     ScanPass(1);
     if (!m_lastOldStyleFile.empty() && !m_last121StyleFile.empty())
     {
@@ -555,6 +604,11 @@ void OrvQLNFile::ReadLines()
     // line feed has one line more. Lines past the limit are rare: noted
     // here, cut below.
     m_elementStarts = 0;
+    m_firstPassStarts.clear();
+    m_firstPassStartsNoted = true;
+    // Element names and whether the first pass reads them: a file repeats a
+    // few names, and the answer depends on the name alone.
+    std::vector<std::pair<std::string, bool>> firstPassNames;
     std::vector<size_t> longLines;
     size_t pos = 0;
     while (pos < size)
@@ -567,6 +621,32 @@ void OrvQLNFile::ReadLines()
             ++first;
         if (first + 1 < end && text[first] == '<' && text[first + 1] != '/')
             ++m_elementStarts;
+        if (first < end && text[first] == '<')
+        {
+            // Told as the passes tell it, from the line as they see it.
+            const std::string_view body = LineBody(std::string_view(text + pos, end - pos));
+            if (IsElementStart(body))
+            {
+                const std::string_view written = ElementNameOf(body);
+                auto known = std::find_if(firstPassNames.begin(), firstPassNames.end(),
+                                          [written](const auto& entry) { return entry.first == written; });
+                bool reads = false;
+                if (known != firstPassNames.end())
+                {
+                    reads = known->second;
+                }
+                else
+                {
+                    const std::string name(written);
+                    reads =
+                        OrvQLNTypeUtils::IsItemRevRelType(name) != 0 || OrvQLNTypeUtils::IsItmToVisRelType(name) != 0;
+                    if (firstPassNames.size() < 64)
+                        firstPassNames.emplace_back(name, reads);
+                }
+                if (reads)
+                    m_firstPassStarts.push_back(LineStart{m_lineCount, pos});
+            }
+        }
         if (end - pos > kMaxLineLength)
             longLines.push_back(m_lineCount);
         ++m_lineCount;
@@ -661,13 +741,40 @@ void OrvQLNFile::ScanPass(int pass)
     };
     bool within = false;
     int startLine = -1;
-    std::string possibleType;
-    std::string closingTag = "</>";
-    // Element names seen in this pass that start an entity. Registration only
-    // ever adds types, so a name that did not start one is asked again.
-    std::unordered_map<std::string, bool> starters;
+    // Element names seen in this pass, with their closing tag and whether
+    // they start an entity. Registration only ever adds types, so in the
+    // second pass a name that did not start one is asked again.
+    struct Starter
+    {
+        std::string written;
+        std::string closingTag;
+        bool starts = false;
+        bool known = false;
+    };
+    std::unordered_map<std::string, Starter> starters;
+    // The names met last: a file repeats a few in turn. Map entries stay put.
+    std::array<Starter*, 8> recent{};
+    size_t recentNext = 0;
+    const Starter none{std::string(), "</>", false, false};
+    const Starter* current = &none;
+    // Outside an entity the first pass goes straight to the next line
+    // starting an element it reads (lines it skips do nothing there). Not
+    // while lines are traced or cut: both need every line as read.
+    const bool jump = pass == 0 && m_firstPassStartsNoted && m_debugLevel < 2 && m_changedLines.empty();
+    size_t nextStart = 0;
     for (size_t index = 0; index < LineCount(); ++index)
     {
+        if (jump && !within)
+        {
+            while (nextStart < m_firstPassStarts.size() && m_firstPassStarts[nextStart].index < index)
+                ++nextStart;
+            if (nextStart == m_firstPassStarts.size())
+                break;
+            index = m_firstPassStarts[nextStart].index;
+            m_lineCursor.index = index;
+            m_lineCursor.start = m_firstPassStarts[nextStart].start;
+            m_lineCursor.end = LineEnd(m_lineCursor.start);
+        }
         const int n = static_cast<int>(index) + 1;
         std::string_view copy = Line(index);
         if (m_debugLevel >= 2)
@@ -686,7 +793,7 @@ void OrvQLNFile::ScanPass(int pass)
         const bool laterLtSeen = pass == 1 && laterLt();
         if (laterLtSeen && SecondElementAt(copy) != std::string_view::npos)
             RefuseLayout(n, n);
-        const bool elementStart = !copy.empty() && copy[0] == '<' && (copy.size() < 2 || copy[1] != '/');
+        const bool elementStart = IsElementStart(copy);
         // Outside an entity only the start of one matters: the lines of the
         // elements a pass does not read go by at once.
         if (!within && !elementStart && m_debugLevel < 2)
@@ -694,36 +801,44 @@ void OrvQLNFile::ScanPass(int pass)
         bool startedHere = false;
         if (elementStart)
         {
-            const size_t blank = copy.find(' ');
-            const std::string_view written =
-                blank == std::string_view::npos ? copy.substr(1) : copy.substr(1, blank - 1);
-            // Files repeat a few element names: the closing tag is made again only for another one.
-            if (written != possibleType)
+            const std::string_view written = ElementNameOf(copy);
+            Starter* entry = nullptr;
+            for (Starter* candidate : recent)
             {
-                possibleType.assign(written);
-                closingTag.assign("</").append(possibleType).append(">");
+                if (candidate != nullptr && SameText(candidate->written, written))
+                {
+                    entry = candidate;
+                    break;
+                }
             }
+            if (entry == nullptr)
+            {
+                entry = &starters.try_emplace(std::string(written)).first->second;
+                if (entry->closingTag.empty())
+                {
+                    entry->written.assign(written);
+                    entry->closingTag.assign("</").append(written).append(">");
+                }
+                recent[recentNext] = entry;
+                recentNext = (recentNext + 1) % recent.size();
+            }
+            current = entry;
+            const std::string& possibleType = entry->written;
             if (m_debugLevel >= 2)
                 Debug(context, "possibleType = >" + possibleType + "<");
-            bool starts = false;
-            auto known = starters.find(possibleType);
-            if (known != starters.end())
+            if (!entry->known && pass == 0)
             {
-                starts = known->second;
+                entry->starts = OrvQLNTypeUtils::IsItemRevRelType(possibleType) != 0 ||
+                                OrvQLNTypeUtils::IsItmToVisRelType(possibleType) != 0;
+                entry->known = true;
             }
-            else if (pass == 0)
-            {
-                starts = OrvQLNTypeUtils::IsItemRevRelType(possibleType) != 0 ||
-                         OrvQLNTypeUtils::IsItmToVisRelType(possibleType) != 0;
-                starters.emplace(possibleType, starts);
-            }
-            else
+            else if (!entry->known)
             {
                 // Element names are compared in their normal form: "j0PrtMst" reads as "J0prtmst".
-                starts = OrvQLNTypeUtils::IsRegisteredEntityType(OrvQLNTypeUtils::Qlnify(possibleType)) != 0;
-                if (starts)
-                    starters.emplace(possibleType, true);
+                entry->starts = OrvQLNTypeUtils::IsRegisteredEntityType(OrvQLNTypeUtils::Qlnify(possibleType)) != 0;
+                entry->known = entry->starts;
             }
+            const bool starts = entry->starts;
             if (m_debugLevel >= 2)
             {
                 if (pass == 0)
@@ -760,6 +875,7 @@ void OrvQLNFile::ScanPass(int pass)
         // An element the pass does not read: nothing below acts on it.
         if (!within && m_debugLevel < 2)
             continue;
+        const std::string& closingTag = current->closingTag;
         const bool usual = (copy.size() >= 2 && EndsWith(copy, "/>")) || copy == closingTag;
         // Most lines hold no "<" at all: one look for it spares the search.
         const bool marvo = !copy.empty() && (copy[0] == '<' || (pass == 1 ? laterLtSeen : laterLt())) &&
@@ -965,15 +1081,20 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
     return ScanEntityText(text, nullptr, nullptr, false).release();
 }
 
-const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value) const
+const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value,
+                                   size_t* hint) const
 {
-    if (pieces == nullptr || value.empty() || value.find('&') != std::string::npos)
+    if (pieces == nullptr || value.empty() || std::memchr(value.data(), '&', value.size()) != nullptr)
         return nullptr;
-    auto piece = std::upper_bound(pieces->begin(), pieces->end(), at,
-                                  [](size_t where, const TextPiece& candidate) { return where < candidate.at; });
-    if (piece == pieces->begin())
+    // The last piece starting at or before the place: values are asked for
+    // from left to right, so the search goes on from the piece found last.
+    size_t index = *hint < pieces->size() && (*pieces)[*hint].at <= at ? *hint : 0;
+    if (index >= pieces->size() || (*pieces)[index].at > at)
         return nullptr;
-    --piece;
+    while (index + 1 < pieces->size() && (*pieces)[index + 1].at <= at)
+        ++index;
+    *hint = index;
+    const TextPiece* piece = &(*pieces)[index];
     if (at + value.size() > piece->at + piece->size)
         return nullptr;
     const char* source = piece->source + (at - piece->at);
@@ -999,7 +1120,7 @@ const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view writte
     {
         for (const ElementType& known : m_elementTypes)
         {
-            if (known.written == written)
+            if (SameText(known.written, written))
                 return known;
         }
     }
@@ -1015,6 +1136,24 @@ const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view writte
     }
     m_elementTypes.push_back(std::move(type));
     return m_elementTypes.back();
+}
+
+uint32_t OrvQLNFile::AttrNameNumber(std::string_view written)
+{
+    const size_t size = written.size();
+    const size_t slot = size == 0 ? 0
+                                  : (size * 5 + static_cast<unsigned char>(written[0]) +
+                                     3 * static_cast<unsigned char>(written[size - 1]) +
+                                     static_cast<unsigned char>(written[size / 2])) %
+                                        m_attrNames.size();
+    AttrNameSlot& entry = m_attrNames[slot];
+    if (!entry.used || !SameText(entry.written, written))
+    {
+        entry.written.assign(written);
+        entry.number = OrvQLNEntity::AttrNameNumber(written);
+        entry.used = true;
+    }
+    return entry.number;
 }
 
 OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces,
@@ -1036,6 +1175,12 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
         return nullptr;
     }
     m_secondElement = false;
+    if (OrvQLNTypeUtils::GetQlnification() != m_attrNamesQlnification)
+    {
+        for (AttrNameSlot& slot : m_attrNames)
+            slot.used = false;
+        m_attrNamesQlnification = OrvQLNTypeUtils::GetQlnification();
+    }
     ScannedEntity entity(nullptr, ScannedDelete{arena != nullptr});
     const std::string_view whole(text);
     // The name gathered since the last attribute: normally one run of the
@@ -1053,6 +1198,8 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
     bool classesOnly = false;
     // A view of the name as written, or of its normal form for the element.
     std::string_view name;
+    // The piece of the text the last value stood in.
+    size_t pieceHint = 0;
     const size_t end = text.size() - 2;
     for (size_t ic = 1; ic < end; ++ic)
     {
@@ -1139,13 +1286,14 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
             {
                 // Not kept: the entity goes before anyone asks for it.
             }
-            else if (const char* view = FileTextAt(pieces, valueAt, itemVal);
+            else if (const char* view = FileTextAt(pieces, valueAt, itemVal, &pieceHint);
                      view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 && name != "Notedata")
             {
                 // Standing unchanged in the file: kept as a view, not copied.
                 // Every record the scan makes is marked UTF-8, the class the
                 // constructor set as well.
-                entity->BorrowAttrVal(name, std::string_view(view, itemVal.size()));
+                entity->StoreNumberedAttrVal(AttrNameNumber(name), name, std::string_view(view, itemVal.size()),
+                                             ORV_QLN_ATTR_ENCODING_UTF8, true);
             }
             else
             {
@@ -1163,7 +1311,8 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
                     // no heap block of its own.
                     char* kept = static_cast<char*>(arena->Allocate(value.size(), 1));
                     std::memcpy(kept, value.data(), value.size());
-                    entity->StoreAttrVal(name, std::string_view(kept, value.size()), ORV_QLN_ATTR_ENCODING_UTF8, true);
+                    entity->StoreNumberedAttrVal(AttrNameNumber(name), name, std::string_view(kept, value.size()),
+                                                 ORV_QLN_ATTR_ENCODING_UTF8, true);
                 }
                 else
                 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -148,11 +150,23 @@ private:
         bool registered = false;
     };
     const ElementType& ElementTypeOf(std::string_view written);
+    // Attribute names as written with their numbers, a slot per name picked
+    // from its length and letters: a file repeats a few names. Numbers stay
+    // for good; what a name stands for changes only with normalizing.
+    struct AttrNameSlot
+    {
+        std::string written;
+        uint32_t number = 0;
+        bool used = false;
+    };
+    std::array<AttrNameSlot, 64> m_attrNames;
+    int m_attrNamesQlnification = -1;
+    uint32_t AttrNameNumber(std::string_view written);
     std::vector<ElementType> m_elementTypes;
     uint64_t m_elementTypesGeneration = UINT64_MAX;
     // Where a value found at this place of a gathered entity text stands
     // unchanged in the file's text (no reference to resolve), or null.
-    const char* FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value) const;
+    const char* FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value, size_t* hint) const;
     // Where a line holds, outside quoted values and after its first
     // character, the start of an element of a registered type; npos when not.
     size_t SecondElementAt(std::string_view line) const;
@@ -211,10 +225,36 @@ private:
     std::map<size_t, std::string> m_changedLines;
     // Lines of the text that start an element, counted while reading it.
     size_t m_elementStarts = 0;
+    // The lines that start an element the first pass reads (an item-revision
+    // or visualization relation), noted while reading the text: that pass
+    // goes from one to the next instead of over every line.
+    struct LineStart
+    {
+        size_t index = 0;
+        size_t start = 0;
+    };
+    std::vector<LineStart> m_firstPassStarts;
+    bool m_firstPassStartsNoted = false;
     size_t LineCount() const { return m_lineCount; }
     // Where the line starting at this offset ends (its line feed or the end of the text).
     size_t LineEnd(size_t start) const;
-    std::string_view Line(size_t index) const;
+    // The line after the one asked for last, found here: the passes walk
+    // the lines in order.
+    std::string_view Line(size_t index) const
+    {
+        if (index != 0 && index == m_lineCursor.index + 1 && index < m_lineCount && m_changedLines.empty())
+        {
+            const size_t start = m_lineCursor.end + 1;
+            const void* newline = std::memchr(m_inText.data() + start, '\n', m_inText.size() - start);
+            const size_t end = newline == nullptr
+                                   ? m_inText.size()
+                                   : static_cast<size_t>(static_cast<const char*>(newline) - m_inText.data());
+            m_lineCursor = LineCursor{index, start, end};
+            return std::string_view(m_inText.data() + start, end - start);
+        }
+        return LineAt(index);
+    }
+    std::string_view LineAt(size_t index) const;
     mutable std::vector<std::string> m_inLines;
     mutable bool m_inLinesMade = false;
     std::vector<OrvQLNEntity*> m_addtlEntities;

@@ -186,6 +186,73 @@ TEST_F(OrvQLNFileTest, EndClassesOfEveryRelationMakeTheirTypesKnown)
     EXPECT_EQ(relation->GetAttrCount(), 6);
 }
 
+// The first pass goes only to the lines that start a relation it reads: it
+// must find them however the file lays them out, or the types their end
+// classes name stay unknown and those entities are lost.
+TEST_F(OrvQLNFileTest, FirstPassFindsRelationsInEveryLayout)
+{
+    const std::string nodes = "<J5mst x-id=\"ID201\"\n  Obid=\"#201\"\n/>\n<J5ver x-id=\"ID202\" Obid=\"#202\"/>\n";
+    const std::string ends = "Left-r=\"ID201\" Right-r=\"ID202\" Class1=\"j5Mst\" Class2=\"j5Ver\"";
+    auto crlf = [](std::string text)
+    {
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.insert(at, 1, '\r');
+        return text;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"over lines", nodes + "<Itemrev x-id=\"ID301\"\n  Class=\"ItemRev\"\n  " + ends + "\n/>\n"},
+        {"one line", nodes + "<Itemrev x-id=\"ID301\" Class=\"ItemRev\" " + ends + "/>\n"},
+        {"end tag", nodes + "<Itemrev x-id=\"ID301\" Class=\"ItemRev\"\n  " + ends + ">\n</Itemrev>\n"},
+        {"indented", nodes + "    <Itemrev x-id=\"ID301\" Class=\"ItemRev\"  \n    " + ends + "  \n    />\n"},
+        {"carriage returns", crlf(nodes + "<Itemrev x-id=\"ID301\"\n  Class=\"ItemRev\"\n  " + ends + "\n/>\n")},
+        {"name in capitals", nodes + "<ITEMREV x-id=\"ID301\" Class=\"ItemRev\" " + ends + "/>\n"},
+        {"relation first", "<Itemrev x-id=\"ID301\" Class=\"ItemRev\" " + ends + "/>\n" + nodes},
+        // An element neither pass reads, left open, does not hide the relation.
+        {"after an open element",
+         nodes + "<Unread x=\"1\"\n<Itemrev x-id=\"ID301\" Class=\"ItemRev\" " + ends + "/>\n"},
+    };
+    for (const Case& c : cases)
+    {
+        OrvQLNFile* file = Scan(kHead + c.body + kTail);
+        EXPECT_EQ(file->GetEntities().size(), 3u) << c.name;
+        for (const char* id : {"ID201", "ID202", "ID301"})
+            EXPECT_NE(OrvQLNEntity::GetEntityByPrefixedId(id), nullptr) << c.name << " " << id;
+        EXPECT_EQ(OrvQLNTypeUtils::IsRegisteredMasterType("j5Mst"), 1) << c.name;
+    }
+}
+
+// The scanner keeps the numbers of the attribute names it met: names alike in
+// length and letters stay apart, names alike but for their case are one while
+// names are normalized and two when not, also in a second scan of the same file
+// object.
+TEST_F(OrvQLNFileTest, AttributeNamesKeepTheirOwnValues)
+{
+    const std::string body = "<J0prtver x-id=\"ID7\"\n  Partnumber=\"A\"\n  Pastnumber=\"B\"\n  PARTNUMBER=\"C\"\n/>\n";
+    OrvQLNFile* file = Scan(kHead + body + kTail);
+    ASSERT_EQ(file->GetEntities().size(), 1u);
+    const OrvQLNEntity* first = file->GetEntities()[0];
+    EXPECT_EQ(first->GetAttrCount(), 4);
+    EXPECT_EQ(first->GetOptAttrVal("Partnumber"), "C");
+    EXPECT_EQ(first->GetOptAttrVal("Pastnumber"), "B");
+
+    OrvQLNTypeUtils::SetQlnification(0);
+    const std::string capitalsFirst =
+        "<J0prtver x-id=\"ID7\"\n  PARTNUMBER=\"C\"\n  Partnumber=\"A\"\n  Pastnumber=\"B\"\n/>\n";
+    file->Open(mDir.Write("second.qln", kHead + capitalsFirst + kTail), "");
+    file->ScanInFile();
+    ASSERT_EQ(file->GetEntities().size(), 2u);
+    const OrvQLNEntity* second = file->GetEntities()[1];
+    EXPECT_EQ(second->GetAttrCount(), 5);
+    EXPECT_EQ(second->GetOptAttrVal("Partnumber"), "A");
+    EXPECT_EQ(second->GetOptAttrVal("PARTNUMBER"), "C");
+    EXPECT_EQ(second->GetOptAttrVal("Pastnumber"), "B");
+}
+
 // Scanned values are views into the file's text (or, unescaped, into its
 // blocks): copies must own theirs, and a second scan must not take the text
 // from under the first one's entities, nor mix them up with one the run added
