@@ -635,17 +635,21 @@ AsmNode* OrvXPDMImport::CreateNode(const std::string& fileName, std::string_view
         DebugIndented({"Node for >", nodeId, "< already exists, do not recreate. fileName = >", fileName, "<"});
         return mNodesMade[byId];
     }
-    std::string effective = fileName;
+    // The file name itself unless it is taken: no copy of it.
+    std::string postfixed;
+    const std::string* effectiveName = &fileName;
     uint32_t* byName = &mNodeByName.Insert(lowerName, nameHash, kNone, added);
     if (*byName != kNone)
     {
-        effective = OrvFileTools::AddPostfix(fileName, "___" + nodeId);
+        postfixed = OrvFileTools::AddPostfix(fileName, "___" + nodeId);
+        effectiveName = &postfixed;
         // The first node of a name stays the one found by it.
-        byName = &mNodeByName.Insert(LowerAscii(effective, mNameScratch), kNone, added);
+        byName = &mNodeByName.Insert(LowerAscii(postfixed, mNameScratch), kNone, added);
         OrvQuorel::Print("Node for >" + nodeId + "< does NOT YET exist, but node for >" + fileName + "< already exists",
-                         "Using effective file name >" + effective + "< instead (but keeping the product identifier)",
+                         "Using effective file name >" + postfixed + "< instead (but keeping the product identifier)",
                          ORV_OUT_WARNING);
     }
+    const std::string& effective = *effectiveName;
     CheckPlainFileName(effective, [&refId] { return "the product id >" + std::string(refId) + "<"; });
     DebugIndentedMade(
         [&]

@@ -10,6 +10,8 @@
 namespace
 {
 const char* const kUnset = "<ORV_UNSET_STRING>";
+// The marker of a geometry node, made once instead of for every look-up.
+const std::string kGeometryMarker = "ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART";
 } // namespace
 
 AsmNode* OrvXPDMImport::ReadFileEntity(std::string_view fileId, std::string_view productId,
@@ -106,7 +108,7 @@ AsmNode* OrvXPDMImport::ReadRep3DAggr(Element aggregate, const std::string& iden
     else
     {
         node = ReadFileEntity(fileRef, owned, identifier);
-        if (node != nullptr && node->HasMarker("ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART") != 0)
+        if (node != nullptr && node->HasMarker(kGeometryMarker) != 0)
         {
             const std::string converted = ToProgram(representationId);
             OrvQuorel::Print("Setting product identifier Rep3DAggr::ID >" + converted + "< on >" +
@@ -175,7 +177,7 @@ AsmNode* OrvXPDMImport::ReadRep3D(std::string_view id, std::string_view ownerId,
             return node;
         }
         node = ReadRep3D(matches[i], ownerId, identifier);
-        if (node != nullptr && node->HasMarker("ASM_NODE_XPDM_GEO_NODE_FOR_NON_3DPART") != 0)
+        if (node != nullptr && node->HasMarker(kGeometryMarker) != 0)
         {
             const std::string representationId = ToProgram(GetIDChild(matches[i]));
             OrvQuorel::Print("Setting product identifier Rep3D::ID >" + representationId + "< on >" +
