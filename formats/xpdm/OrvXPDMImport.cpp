@@ -396,6 +396,8 @@ void OrvXPDMImport::IndexKeyedList(KeyedList list)
     std::vector<Key> keys(elements.size());
     for (size_t i = 0; i < elements.size(); ++i)
     {
+        if (i + kAhead / 4 < elements.size())
+            mpDocument->Prefetch(elements[i + kAhead / 4]);
         const Element element = elements[i];
         Key& key = keys[i];
         if (list == kRepsById)
@@ -489,6 +491,8 @@ OrvXPDMImport::Element OrvXPDMImport::FindById(std::string_view id, OrvXPDMDocum
         std::vector<Key> keys(elements.size());
         for (size_t i = 0; i < elements.size(); ++i)
         {
+            if (i + kAhead / 4 < elements.size())
+                mpDocument->Prefetch(elements[i + kAhead / 4]);
             if (!mpDocument->HasAttr(elements[i], "id"))
                 continue;
             keys[i].text = mpDocument->GetAttrIfPresent(elements[i], "id");
