@@ -58,6 +58,13 @@ struct OptionListInstallation
     ~OptionListInstallation() { OrvOptionList::Set(nullptr); }
 };
 
+// Asked to leave every temporary result on disk for inspection.
+bool KeepsTemporaryFiles()
+{
+    return OrvSystemTools::TestSwitchIsSetTo("KeepBatchConversionTmpDir") ||
+           OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
+}
+
 // The end-of-process clean-up: wrapper objects (left to the process's end),
 // call statistics, vacuum cleaners and the final progress mark. It runs on every way out of the
 // run, early returns included, so that no temporary file is left behind.
@@ -100,8 +107,7 @@ public:
         mCleaners.clear();
         OrvSubAssManager::RemoveRunFolder();
         OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(100);
-        if (!OrvSystemTools::TestSwitchIsSetTo("KeepBatchConversionTmpDir") &&
-            !OrvSystemTools::TestSwitchIsSetTo("KeepEverything"))
+        if (!KeepsTemporaryFiles())
             OrvRunTempFolder::Remove();
     }
 
@@ -249,7 +255,8 @@ extern "C" int OrvMain(int argc, char** argv)
             end.Skip();
             return 204;
         }
-        OrvRunTempFolder::Create();
+        if (OrvRunTempFolder::Create() && !KeepsTemporaryFiles())
+            OrvRunTempFolder::RemoveOnSignals();
         optList.SwitchAsmMap();
         optList.PerformChecks(0);
         optList.SetLogStream(2);

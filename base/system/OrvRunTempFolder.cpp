@@ -1,7 +1,16 @@
 #include "base/system/OrvRunTempFolder.h"
 #include "base/system/OrvSystemFault.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -21,6 +30,93 @@ RunFolderState& State()
 {
     static RunFolderState state;
     return state;
+}
+
+// ---- Removal from a signal handler: only async-signal-safe calls, no
+// allocation, the path kept in a fixed buffer.
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kMaxDepth = 32;
+
+char s_signalFolder[4096];
+volatile sig_atomic_t s_signalArmed = 0;
+struct sigaction s_previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+bool s_installed[sizeof kEndingSignals / sizeof kEndingSignals[0]] = {};
+
+struct DirEntry64
+{
+    std::uint64_t ino;
+    std::int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+bool IsDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Removes `name` below the open folder `parent` with all it holds; links are
+// removed, never followed. True when it is gone.
+bool RemoveTreeAt(int parent, const char* name, int depth)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return ::unlinkat(parent, name, 0) == 0;
+    // Removing entries while reading may skip some: read again from the
+    // start until a pass removes nothing more.
+    for (bool removed = depth < kMaxDepth; removed;)
+    {
+        removed = false;
+        ::lseek(fd, 0, SEEK_SET);
+        alignas(8) char buffer[4096];
+        for (long n; (n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;)
+        {
+            for (long at = 0; at < n;)
+            {
+                const auto* entry = reinterpret_cast<const DirEntry64*>(buffer + at);
+                at += entry->reclen;
+                if (IsDotOrDotDot(entry->name))
+                    continue;
+                if (entry->type != DT_DIR && ::unlinkat(fd, entry->name, 0) == 0)
+                    removed = true;
+                else if ((entry->type == DT_DIR || errno == EISDIR) && RemoveTreeAt(fd, entry->name, depth + 1))
+                    removed = true;
+            }
+        }
+    }
+    ::close(fd);
+    return ::unlinkat(parent, name, AT_REMOVEDIR) == 0;
+}
+
+void RemoveOnSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    if (s_signalArmed != 0)
+    {
+        s_signalArmed = 0;
+        RemoveTreeAt(AT_FDCWD, s_signalFolder, 0);
+    }
+    // The default action once the handler returns: the run ends by the
+    // signal, as its parent expects.
+    struct sigaction standard;
+    std::memset(&standard, 0, sizeof standard);
+    standard.sa_handler = SIG_DFL;
+    ::sigaction(signalNumber, &standard, nullptr);
+    ::raise(signalNumber);
+    errno = savedErrno;
+}
+
+void RestoreSignals()
+{
+    s_signalArmed = 0;
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+    {
+        if (s_installed[i])
+            ::sigaction(kEndingSignals[i], &s_previous[i], nullptr);
+        s_installed[i] = false;
+    }
 }
 
 std::string SharedTempFolder()
@@ -63,9 +159,30 @@ std::string OrvRunTempFolder::SharedFolder()
     return state.folder.empty() ? SharedTempFolder() : state.shared;
 }
 
+void OrvRunTempFolder::RemoveOnSignals()
+{
+    const std::string& folder = State().folder;
+    if (folder.empty() || folder.size() >= sizeof s_signalFolder || s_signalArmed != 0)
+        return;
+    std::memcpy(s_signalFolder, folder.c_str(), folder.size() + 1);
+    s_signalArmed = 1;
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+    {
+        struct sigaction current;
+        if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = &RemoveOnSignal;
+        sigfillset(&action.sa_mask);
+        s_installed[i] = ::sigaction(kEndingSignals[i], &action, &s_previous[i]) == 0;
+    }
+}
+
 void OrvRunTempFolder::Remove()
 {
     RunFolderState& state = State();
+    RestoreSignals();
     if (state.folder.empty())
         return;
     // The folder was made by this run under a name of its own: all of it is ours.

@@ -1,0 +1,122 @@
+// The run's own temporary folder: made private under the shared one, handed to
+// what the run starts through TMPDIR, and gone when the run ends, also when a
+// signal ends it.
+#include "base/system/OrvRunTempFolder.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/system/OrvSystemTools.h"
+#include "tests/common/ScopedEnv.h"
+#include "tests/common/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Fills the run folder: files enough to need more than one directory read, a
+// nested folder, and links to a file and a folder outside that must survive.
+void Fill(const std::string& folder, const std::string& outside)
+{
+    for (int i = 0; i < 300; ++i)
+        TempDir::WriteFile(folder + "/file-with-a-name-of-some-length-" + std::to_string(i) + ".tmp", "x");
+    fs::create_directories(folder + "/a/b/c");
+    TempDir::WriteFile(folder + "/a/b/c/deep.txt", "x");
+    fs::create_directory(outside + "/kept");
+    TempDir::WriteFile(outside + "/kept/file.txt", "kept");
+    fs::create_symlink(outside + "/kept/file.txt", folder + "/link-to-file");
+    fs::create_directory_symlink(outside + "/kept", folder + "/a/link-to-folder");
+}
+
+class OrvRunTempFolderTest : public ::testing::Test
+{
+protected:
+    TempDir mShared;
+    TempDir mOutside;
+    ScopedEnv mTmpDir{"TMPDIR", (mShared.Path() + "/").c_str()};
+};
+
+TEST_F(OrvRunTempFolderTest, PrivateFolderIsTMPDIRUntilRemovedWithItsContents)
+{
+    ASSERT_TRUE(OrvRunTempFolder::Create());
+    const std::string folder = OrvRunTempFolder::Get();
+    EXPECT_EQ(OrvRunTempFolder::SharedFolder(), mShared.Path());
+    EXPECT_EQ(fs::path(folder).parent_path().string(), mShared.Path());
+    EXPECT_EQ(fs::path(folder).filename().string().rfind("quorel_" + OrvSystemTools::GetLoginName() + "_", 0), 0u);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(std::string(std::getenv("TMPDIR")), folder);
+    ASSERT_TRUE(OrvRunTempFolder::Create()); // once per run
+    EXPECT_EQ(OrvRunTempFolder::Get(), folder);
+
+    OrvRunTempFolder::RemoveOnSignals();
+    Fill(folder, mOutside.Path());
+    OrvRunTempFolder::Remove();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(TempDir::ReadFile(mOutside / "kept/file.txt"), "kept");
+    EXPECT_EQ(std::string(std::getenv("TMPDIR")), mShared.Path() + "/");
+    EXPECT_TRUE(OrvRunTempFolder::Get().empty());
+    // The signals act as before again.
+    struct sigaction current
+    {
+    };
+    ASSERT_EQ(::sigaction(SIGTERM, nullptr, &current), 0);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// A run ended by a signal removes its folder and still ends by that signal;
+// one started to ignore the signal goes on with its folder.
+TEST_F(OrvRunTempFolderTest, RunEndedBySignalRemovesItsFolderFirst)
+{
+    const struct
+    {
+        int signal;
+        bool ignored;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGHUP, true}};
+    for (const auto& c : cases)
+    {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            if (c.ignored)
+                ::signal(c.signal, SIG_IGN);
+            if (!OrvRunTempFolder::Create())
+                ::_exit(2);
+            OrvRunTempFolder::RemoveOnSignals();
+            Fill(OrvRunTempFolder::Get(), mOutside.Path());
+            ::raise(c.signal);
+            ::_exit(fs::exists(OrvRunTempFolder::Get()) ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        if (c.ignored)
+        {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_FALSE(fs::is_empty(mShared.Path()));
+        }
+        else
+        {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.signal << ": " << status;
+            EXPECT_TRUE(fs::is_empty(mShared.Path())) << c.signal;
+        }
+        EXPECT_EQ(TempDir::ReadFile(mOutside / "kept/file.txt"), "kept") << c.signal;
+        for (const auto& entry : fs::directory_iterator(mShared.Path()))
+            fs::remove_all(entry.path());
+        fs::remove_all(mOutside / "kept");
+    }
+}
+
+} // namespace
