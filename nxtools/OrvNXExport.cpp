@@ -12,6 +12,7 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
@@ -62,9 +63,17 @@ std::string LeafRefsetName()
     return name.empty() ? OrvOpt::DefaultText(OrvOptId::QuorelInsertionRefsetNameLeaf) : name;
 }
 
+// Asked several times for every link: read again only after an option changed.
 bool OnlyReplaceComponent()
 {
-    return OrvOpt::QuorelStructureProcessing() == "OnlyReplaceComponent";
+    static unsigned generation = 0;
+    static bool only = false;
+    if (generation != OrvOptionGeneration::Current())
+    {
+        only = OrvOpt::QuorelStructureProcessing() == "OnlyReplaceComponent";
+        generation = OrvOptionGeneration::Current();
+    }
+    return only;
 }
 
 bool Switch(const std::string& name)
@@ -101,9 +110,12 @@ bool HasToken(const std::string& name, const std::string& token)
 // transient owner belong to the instance all occurrences of it share: below an occurrence
 // of a part whose instances were walked already (now or for an earlier part) nothing is
 // new, so a deep structure costs each part's instances once, not once per path to them.
-template <typename Visit> void WalkComponents(ORVNXComponent* top, Visit& visit, std::set<ORVNXPart*>& walked)
+// childrenOf gives a component's direct children (null: none known).
+template <typename Visit, typename ChildrenOf>
+void WalkComponents(ORVNXComponent* top, Visit& visit, std::set<ORVNXPart*>& walked, ChildrenOf childrenOf)
 {
     std::vector<ORVNXComponent*> pending{top};
+    std::vector<ORVNXComponent*> own;
     while (!pending.empty())
     {
         ORVNXComponent* component = pending.back();
@@ -113,14 +125,13 @@ template <typename Visit> void WalkComponents(ORVNXComponent* top, Visit& visit,
         const bool fresh = part == nullptr || walked.insert(part).second;
         if (component != top && !fresh)
             continue;
-        ORVNXComponentList* children = component->GetDirectChildren();
+        const std::vector<ORVNXComponent*>* children = childrenOf(component, own);
         if (children == nullptr)
             continue;
         // Reversed onto the stack, so the occurrences are visited in their file order.
-        for (std::int32_t i = children->mCount; i-- > 0;)
-            if (children->mOccurrences[i] != nullptr)
-                pending.push_back(children->mOccurrences[i]);
-        ORVNXComponent::TidyChildrenList(children);
+        for (std::size_t i = children->size(); i-- > 0;)
+            if ((*children)[i] != nullptr)
+                pending.push_back((*children)[i]);
     }
 }
 
@@ -205,17 +216,18 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     }
     AsmNode* father = link->GetFather();
     AsmNode* child = link->GetChild();
-    const std::string fatherName = father->GetExternalName();
-    const std::string childName = child->GetExternalName();
-    const std::string forText = "for f/c = " + fatherName + "/" + childName;
+    // The names go into messages of rare paths and the trace only.
+    const auto fatherName = [father] { return father->GetExternalName(); };
+    const auto childName = [child] { return child->GetExternalName(); };
+    const auto forText = [&] { return "for f/c = " + fatherName() + "/" + childName(); };
     const bool trace = Switch(kMethod);
     if (trace)
-        OrvQuorel::DebugOutput(kMethod, "Entering " + forText);
+        OrvQuorel::DebugOutput(kMethod, "Entering " + forText());
     if (OrvSubAssManager::CurrentModeRequires(1) == 0)
         return;
     if (child->IsComponent() != 0)
     {
-        OrvQuorel::Abort("NX 'components' are NYI, child = >" + childName + "<");
+        OrvQuorel::Abort("NX 'components' are NYI, child = >" + childName() + "<");
         return;
     }
     const std::string fatherPath = father->GetExternalFullPath();
@@ -225,13 +237,13 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     if (AsmStructUtils::IsXLSNode(child) != 0)
         return OrvQuorel::DebugOutput(kMethod, "Do not add a child of type 'MS Excel'");
     if (OrvNXPartFileCheck::CanBeOpened(childPath, 0) == 0)
-        return OrvQuorel::DebugOutput(kMethod,
-                                      ">" + childName + "< cannot be opened in NX (as per type), do not add as child");
+        return OrvQuorel::DebugOutput(kMethod, ">" + childName() +
+                                                   "< cannot be opened in NX (as per type), do not add as child");
     if (father->IsArtificial() == 0 && child->GetClassId() == ASMNODE_LEAF_NXDRW &&
         OrvNXPartFileCheck::CanBeOpened(childPath, 1) != 0)
     {
-        OrvQuorel::PrintSevereWarning("Do not add the (existing) child >" + childName + "< of type 'DRW' to " +
-                                      fatherName);
+        OrvQuorel::PrintSevereWarning("Do not add the (existing) child >" + childName() + "< of type 'DRW' to " +
+                                      fatherName());
         return;
     }
 
@@ -265,8 +277,6 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     const std::string newName = link->GetAssembledInstanceName(0, 0);
     const std::string insertName = link->GetAssembledInstanceName(0, 2);
     const bool transient = child->HasMarker("ORV_NXPART_CREATION_AS_TRANSIENT_ASM") != 0;
-    const std::string action = "add child component >" + OrvFileTools::GetFileName(childPath) + "< to >" +
-                               OrvFileTools::GetFileName(fatherPath) + "<";
 
     int byNewName = 0;
     ORVNXComponent* component = nullptr;
@@ -278,6 +288,8 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
 
     if (component == nullptr && assembly != nullptr && !OnlyReplaceComponent())
     {
+        const std::string action = "add child component >" + OrvFileTools::GetFileName(childPath) + "< to >" +
+                                   OrvFileTools::GetFileName(fatherPath) + "<";
         const bool isProduct = AsmStructUtils::NodeIsA(child, 21) != 0 || AsmStructUtils::NodeIsA(child, 23) != 0;
         const std::string refset = isProduct ? OrvOpt::QuorelInsertionRefsetNameProduct() : LeafRefsetName();
         assembly->SetInsertionRefsetName(refset);
@@ -293,7 +305,7 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
                     OrvQuorel::AbortWithCode(
                         270, InternalError(kMethod, __LINE__,
                                            "A mirror trafo should no longer be present in the AsmStruct, father = >" +
-                                               fatherName + "<, child = >" + childName + "<"));
+                                               fatherName() + "<, child = >" + childName() + "<"));
                     EndTask(task, 0);
                     return;
                 }
@@ -360,7 +372,11 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     if (component != nullptr && !OnlyReplaceComponent())
         TransformComponent(
             part, component, transform,
-            ">" + (byNewName != 0 ? newName : oldName) + "< within >" + OrvFileTools::GetFileName(fatherPath) + "<", 1);
+            [&] {
+                return ">" + (byNewName != 0 ? newName : oldName) + "< within >" +
+                       OrvFileTools::GetFileName(fatherPath) + "<";
+            },
+            1);
     if (component != nullptr)
     {
         component->SetMarker(HAS_MASTER_EQUIVALENCE);
@@ -380,8 +396,8 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     {
         OrvQuorel::Print(">" + fatherPath + "< in the end of " + kMethod);
         part->Dump(0, dump_only_direct_children);
-        OrvNXExportChecks::CheckLinkStatus("When exiting " + forText);
-        OrvQuorel::DebugOutput(kMethod, "Exiting  " + forText);
+        OrvNXExportChecks::CheckLinkStatus("When exiting " + forText());
+        OrvQuorel::DebugOutput(kMethod, "Exiting  " + forText());
     }
 }
 
@@ -447,13 +463,15 @@ ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, cons
 }
 
 int OrvNXExport::TransformComponent(ORVNXPart* part, ORVNXComponent* component, ORVNXTransform& target,
-                                    std::string label, int allowSuppression)
+                                    const std::function<std::string()>& makeLabel, int allowSuppression)
 {
     if (Switch("OmitSetTrafo") || OnlyReplaceComponent())
         return 0;
     const ORVNXTransform before = component->GetTransform();
     const int changed = component->SetTransform(target);
     int result = changed;
+    // Most placements stay as they are: their label is never written.
+    const std::string label = changed != 0 ? makeLabel() : std::string();
     if (changed == 1)
         OrvQuorel::Print("Successfully changed child trafo on " + label);
     else if (changed == -1)
@@ -481,7 +499,8 @@ int OrvNXExport::TransformComponent(ORVNXPart* part, ORVNXComponent* component, 
             {
                 OrvQuorel::Print("After suppression of " + std::to_string(suppressed) +
                                  " constraint(s), retry to change child trafo on " + label);
-                result = TransformComponent(part, component, target, label, 0);
+                result = TransformComponent(
+                    part, component, target, [&label] { return label; }, 0);
             }
             // Without the new place the model keeps its constraints.
             if (result != 1)
@@ -528,6 +547,10 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
     {
         if (Switch("PAVIX-7334") && node != nullptr)
             ReplaceTCBasedLinks(part, node);
+        // The steps below walk the same components: NX is asked once for
+        // each one's children.
+        ForgetChildLists();
+        mChildLists.active = true;
         SetInitialChildMarkers(part);
         OrvNXExportChecks::CheckForDisallowedNXPrt(part);
         OrvNXExportChecks::CheckLinkStatusOfPart(part, "After initial file/open");
@@ -537,6 +560,7 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
             RemoveTZrSuppressions(part);
             RemoveHideStatus(part);
         }
+        ForgetChildLists();
     }
     EndTask(task, 0);
     if (trace)
@@ -546,21 +570,65 @@ void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
     }
 }
 
+const std::vector<ORVNXComponent*>* OrvNXExport::DirectChildren(ORVNXComponent* component,
+                                                                std::vector<ORVNXComponent*>& own)
+{
+    if (mChildLists.active && mChildLists.generation != ORVNXObjectManager::GetStructureGeneration())
+    {
+        // Components were added, removed or changed: every list is asked again.
+        DropChildLists();
+        mChildLists.generation = ORVNXObjectManager::GetStructureGeneration();
+    }
+    if (mChildLists.active)
+    {
+        const auto known = mChildLists.of.find(component);
+        if (known != mChildLists.of.end())
+            return &known->second;
+    }
+    ORVNXComponentList* list = component->GetDirectChildren();
+    // A failed question is not kept: the next step asks (and reports) again.
+    if (list == nullptr)
+        return nullptr;
+    std::vector<ORVNXComponent*> children(list->mOccurrences, list->mOccurrences + list->mCount);
+    ORVNXComponent::TidyChildrenList(list);
+    if (!mChildLists.active)
+    {
+        own = std::move(children);
+        return &own;
+    }
+    return &(mChildLists.of[component] = std::move(children));
+}
+
+void OrvNXExport::DropChildLists()
+{
+    // Released, not cleared: a cleared table keeps the buckets of its
+    // largest part and would sweep them for every small one after it.
+    if (!mChildLists.of.empty())
+        mChildLists.of = {};
+}
+
+void OrvNXExport::ForgetChildLists()
+{
+    mChildLists.active = false;
+    DropChildLists();
+    mChildLists.generation = ORVNXObjectManager::GetStructureGeneration();
+}
+
 void OrvNXExport::SetInitialChildMarkers(ORVNXPart* part)
 {
     ORVNXComponent* root = part != nullptr ? part->GetRootComponent() : nullptr;
     if (root == nullptr)
         return;
     root->SetMarker(IS_IN_ORIGINAL);
-    ORVNXComponentList* children = root->GetDirectChildren();
+    std::vector<ORVNXComponent*> own;
+    const std::vector<ORVNXComponent*>* children = DirectChildren(root, own);
     if (children == nullptr)
     {
         OrvQuorel::PrintSevereWarning("Cannot get child list from >" + part->CharacteristicName() + "<", "", 1);
         return;
     }
-    for (std::int32_t i = 0; i < children->mCount; ++i)
+    for (ORVNXComponent* child : *children)
     {
-        ORVNXComponent* child = children->mOccurrences[i];
         if (child == nullptr)
             continue;
         child->SetMarker(IS_IN_ORIGINAL);
@@ -574,7 +642,6 @@ void OrvNXExport::SetInitialChildMarkers(ORVNXPart* part)
         else if (static_cast<int>(jt) == 3)
             child->SetMarker(IS_JTWRAPPER_UNWRP);
     }
-    ORVNXComponent::TidyChildrenList(children);
 }
 
 void OrvNXExport::RemoveBrokenWrapperLinks(ORVNXPart* part)
@@ -597,7 +664,7 @@ void OrvNXExport::RemoveTZrSuppressions(ORVNXPart* part)
         return;
     // Most components are not suppressed: their names are built only for
     // the lines written about the others.
-    auto clear = [](ORVNXComponent* component)
+    auto clear = [this](ORVNXComponent* component)
     {
         const auto label = [component]
         { return OrvStringTools::FillUp(">" + component->VeryShortCharacteristicName() + "<", 34, false, ' '); };
@@ -625,8 +692,15 @@ void OrvNXExport::RemoveTZrSuppressions(ORVNXPart* part)
             break;
         }
         component->SetSuppression(ORV_NXCOMP_NOT_SUPPRESSED);
+        // What NX lists below a component it no longer suppresses is asked again.
+        if (mChildLists.active)
+        {
+            DropChildLists();
+            mChildLists.generation = ORVNXObjectManager::GetStructureGeneration();
+        }
     };
-    WalkComponents(root, clear, mSuppressionWalked);
+    WalkComponents(root, clear, mSuppressionWalked,
+                   [this](ORVNXComponent* component, auto& own) { return DirectChildren(component, own); });
 }
 
 void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
@@ -637,7 +711,8 @@ void OrvNXExport::RemoveHideStatus(ORVNXPart* part)
     if (root == nullptr)
         return;
     auto show = [](ORVNXComponent* component) { component->SetNXHidden(0); };
-    WalkComponents(root, show, mHideWalked);
+    WalkComponents(root, show, mHideWalked,
+                   [this](ORVNXComponent* component, auto& own) { return DirectChildren(component, own); });
 }
 
 void OrvNXExport::ReplaceTCBasedLinks(ORVNXPart* part, AsmNode* node)

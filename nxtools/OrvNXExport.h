@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "asm/OrvSpecExport.h"
 #include "base/system/OrvClassTrace.h"
@@ -90,8 +94,9 @@ public:
     // No replacement candidate is sought.
     static ORVNXComponent* GetBestReplaceMatch(ORVNXPart*, AsmNode*) { return nullptr; }
     // 1 moved, 0 unchanged or switched off, -1 failed.
-    static int TransformComponent(ORVNXPart* part, ORVNXComponent* component, ORVNXTransform& target, std::string label,
-                                  int allowSuppression);
+    // The label names the component in the lines written about a change.
+    static int TransformComponent(ORVNXPart* part, ORVNXComponent* component, ORVNXTransform& target,
+                                  const std::function<std::string()>& makeLabel, int allowSuppression);
 
     // Saves every managed part of the type (ANY: all) that passes the marker
     // filter and is not named in the skip set.
@@ -119,6 +124,20 @@ private:
     // Parts whose instances the suppression and the hiding clean-up have walked.
     std::set<ORVNXPart*> mSuppressionWalked;
     std::set<ORVNXPart*> mHideWalked;
+    // The direct children (occurrences) of components as the preparation of
+    // one part asked NX for them: its later steps walk the same components,
+    // and are served from here while nothing changed the structure.
+    struct ChildLists
+    {
+        bool active = false;
+        std::uint64_t generation = 0;
+        std::unordered_map<ORVNXComponent*, std::vector<ORVNXComponent*>> of;
+    };
+    ChildLists mChildLists;
+    // The component's direct children (null where NX gave no list).
+    const std::vector<ORVNXComponent*>* DirectChildren(ORVNXComponent* component, std::vector<ORVNXComponent*>& own);
+    void ForgetChildLists();
+    void DropChildLists();
     // True for the parts of the structure this run walked (and prepared).
     bool HoldsPart(ORVNXPart* part) const;
     // The fathers' children while the structure is placed.

@@ -13,6 +13,7 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -252,10 +253,38 @@ int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
     return changes;
 }
 
+namespace
+{
+// The options every component's synchronisation asks, read again only after
+// an option changed.
+struct LinkSynchOptions
+{
+    bool markMirrorComps = false;
+    bool touchInstanceName = false;
+    bool setStableIds = false;
+};
+
+const LinkSynchOptions& CurrentLinkSynchOptions()
+{
+    static unsigned generation = 0;
+    static LinkSynchOptions options;
+    if (generation != OrvOptionGeneration::Current())
+    {
+        options.markMirrorComps = OrvOpt::QuorelMarkMirrorComps();
+        options.touchInstanceName = OrvOpt::QuorelAssembleInstanceName() != "DontTouch";
+        options.setStableIds = OrvOpt::QuorelSetStableIDs();
+        generation = OrvOptionGeneration::Current();
+    }
+    return options;
+}
+} // namespace
+
 int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
 {
-    const std::string context = "OrvNXMetaDataMgr::SynchFromLink";
-    if (Switch("Omit" + context))
+    static const std::string context = "OrvNXMetaDataMgr::SynchFromLink";
+    static const std::string omitSwitch = "Omit" + context;
+    const LinkSynchOptions& options = CurrentLinkSynchOptions();
+    if (Switch(omitSwitch))
     {
         OrvQuorel::Print("Omitting " + context);
         return 0;
@@ -278,7 +307,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
     std::string name = link->GetAssembledInstanceName(0, 0);
     if (Switch("AddComponentTags"))
         name += "  [" + std::to_string(component->GetTag()) + "]";
-    if (OrvOpt::QuorelMarkMirrorComps())
+    if (options.markMirrorComps)
     {
         bool mirrored = component->IsMarked(IS_MIRROR, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET) != 0;
         if (!mirrored)
@@ -290,18 +319,19 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
             name += "  [USE REFSET MIRRORED]";
     }
 
-    auto count = [&](int result, const std::string& line)
+    // Asked for every component: a line is made only for a change a log takes.
+    auto count = [&](int result, const auto& line)
     {
         if (result == 0)
             return;
-        OrvQuorel::DebugOutput(context, line);
+        OrvQuorel::DebugOutput(context, OrvQuorel::DebugLineIsWritten() ? line() : std::string());
         ++changes;
     };
-    if (OrvOpt::QuorelAssembleInstanceName() != "DontTouch")
+    if (options.touchInstanceName)
         count(OrvNXPDMTools::SetCompInstanceName(component, name, EncodingOf(father)),
-              "Updated (and/or changed lockstatus) the instname   to >" + name + "<");
+              [&] { return std::string("Updated (and/or changed lockstatus) the instname   to >" + name + "<"); });
 
-    if (ORVNXSession::MultiCADIsEnabled() != 0 && !Switch("DontSetStableIDs") && OrvOpt::QuorelSetStableIDs())
+    if (ORVNXSession::MultiCADIsEnabled() != 0 && !Switch("DontSetStableIDs") && options.setStableIds)
     {
         if (AsmStructUtils::NodeIsA(father, 23) != 0)
             OrvQuorel::DebugOutput(context, "Do not update the stable ID to >" + name + "< for DWG father");
@@ -324,7 +354,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
         {
             const std::string value = Switch("TestSetTzrTransient") ? "OUI" : "YES";
             count(OrvNXPDMTools::SetCompTransient(component, value, EncodingOf(father)),
-                  "Updated (and/or changed lockstatus) TZR_TRANSIENT to >" + value + "<");
+                  [&] { return std::string("Updated (and/or changed lockstatus) TZR_TRANSIENT to >" + value + "<"); });
         }
     }
 
@@ -334,7 +364,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
     {
         const std::string number = father->GetProductIdentifier();
         count(OrvNXPDMTools::SetCompEffectivePartNumber(component, number, EncodingOf(father)),
-              "Updated (and/or changed lockstatus) the effpartnum to >" + number + "<");
+              [&] { return std::string("Updated (and/or changed lockstatus) the effpartnum to >" + number + "<"); });
     }
 
     if (childType == ORV_NXPART_TYPE_JTPRT && !Switch("OmitJTInstanceMetaData"))
@@ -344,11 +374,20 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
         const std::string label = child->GetProductLabel();
         const std::string revision = child->GetProductRevision();
         count(OrvNXPDMTools::SetCompPartNumber(component, number, encoding),
-              "Updated (and/or changed lockstatus) the component partnumber   to >" + number + "<");
+              [&] {
+                  return std::string("Updated (and/or changed lockstatus) the component partnumber   to >" + number +
+                                     "<");
+              });
         count(OrvNXPDMTools::SetCompNomenclature(component, label, encoding),
-              "Updated (and/or changed lockstatus) the component nomenclature to >" + label + "<");
+              [&] {
+                  return std::string("Updated (and/or changed lockstatus) the component nomenclature to >" + label +
+                                     "<");
+              });
         count(OrvNXPDMTools::SetCompRevision(component, revision, encoding),
-              "Updated (and/or changed lockstatus) the component revision     to >" + revision + "<");
+              [&] {
+                  return std::string("Updated (and/or changed lockstatus) the component revision     to >" + revision +
+                                     "<");
+              });
     }
     return changes;
 }

@@ -5,6 +5,7 @@
 #include "asm/AsmStruct.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -112,9 +113,17 @@ int OrvSubAssManager::GetMetaDataProcessingGivenExternally()
 int OrvSubAssManager::GetSubProcMode()
 {
     IsTracing();
-    if (!OrvOpt::IsSet(OrvOptId::QuorelSubProcMode))
-        return SUBPROC_MODE_MAIN;
-    return OrvOpt::Int(OrvOptId::QuorelSubProcMode, SUBPROC_MODE_MAIN);
+    // Asked for every link of a run: the option is read again only after an
+    // option changed.
+    static unsigned generation = 0;
+    static int mode = SUBPROC_MODE_MAIN;
+    if (generation != OrvOptionGeneration::Current())
+    {
+        mode = OrvOpt::IsSet(OrvOptId::QuorelSubProcMode) ? OrvOpt::Int(OrvOptId::QuorelSubProcMode, SUBPROC_MODE_MAIN)
+                                                          : SUBPROC_MODE_MAIN;
+        generation = OrvOptionGeneration::Current();
+    }
+    return mode;
 }
 
 std::string OrvSubAssManager::RetrieveDummyProduct(AsmNode* node)

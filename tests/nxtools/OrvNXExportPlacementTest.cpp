@@ -380,6 +380,31 @@ TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponen
     EXPECT_EQ(Read("asm.prt").find("|MODEL|1|"), std::string::npos);
 }
 
+// The clean-up after the child markers walks the part's components again: a
+// broken JT wrapper removed in between is not among them, and what was
+// suppressed or hidden next to it is still reset.
+TEST_F(OrvNXExportPlacementTest, PreProcessingWalksThePartAsItIsAfterBrokenWrappersAreRemoved)
+{
+    WritePart("bolt.prt");
+    WritePart("asm.prt", {"bolt.prt", "gone_jt.prt", "bolt.prt"});
+    std::ofstream(mDir + "/asm.prt", std::ios::app) << "cblank 3\n";
+    {
+        std::string text = Read("asm.prt");
+        text.replace(text.find("|MODEL|0|"), 9, "|MODEL|1|");
+        std::ofstream(mDir + "/asm.prt") << text;
+    }
+    mRoot = Node("asm.prt");
+    SetTestSwitch("PAVIX-6495 DoRemoveBrokenWrapperLinks");
+    ASSERT_EQ(mExport.OutOpen(mRoot, ""), 1);
+    EXPECT_EQ(Count("is natively suppressed, this is not allowed and will be reset"), 1) << All();
+    EXPECT_EQ(All().find("was removed"), std::string::npos) << All();
+    ORVNXPart* part = OrvRunState::GetRootPart();
+    part->Save();
+    EXPECT_EQ(Record("gone_jt.prt"), "") << Read("asm.prt");
+    EXPECT_EQ(Read("asm.prt").find("cblank"), std::string::npos) << Read("asm.prt");
+    EXPECT_EQ(Read("asm.prt").find("|MODEL|1|"), std::string::npos) << Read("asm.prt");
+}
+
 // Pre-processing every part of a chain (as a forward run does) makes component
 // wrappers in proportion to the chain, not to its square: the clean-up does not
 // walk again below a part it has walked. Part files that hold each other end too.
