@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -2065,6 +2066,15 @@ void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
     for (size_t i = 0; i < mNodes.size(); ++i)
         mNodes[i]->ExportifyProdId();
     HandleRootLUProducts(GetRootNode(), lookForRootLU);
+    // The input file's folder is asked for once: finding it looks at the disk,
+    // and nothing in this loop moves the input file.
+    std::optional<std::string> inFileDir;
+    auto inFileDirOnce = [&inFileDir]() -> const std::string&
+    {
+        if (!inFileDir)
+            inFileDir = OrvFolderTools::GetInFileDir();
+        return *inFileDir;
+    };
     for (size_t i = 0; i < mNodes.size(); ++i)
     {
         AsmNode* node = mNodes[i];
@@ -2072,7 +2082,7 @@ void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
         if (name.empty() || name == "/NULL")
         {
             const std::string newName = node->GetProductIdentifier() + ".prt";
-            const std::string dir = OrvFolderTools::GetInFileDir();
+            const std::string& dir = inFileDirOnce();
             node->SetExternalName(newName, 0);
             node->SetExternalNameNew(newName, 0);
             node->SetExternalPath(dir, 0);
@@ -2082,7 +2092,7 @@ void AsmStruct::ScanForQuorelNodes(int lookForRootLU)
         const std::string fullPath = node->GetExternalFullPath();
         if (OrvStringTools::EndsWith(fullPath, "CATProduct", true))
             node->SetCreateFile(OrvFileTools::FileExists(fullPath) != 0 ? 1 : 0);
-        const std::string dir = OrvFolderTools::GetInFileDir();
+        const std::string& dir = inFileDirOnce();
         if (node->GetExternalPath().empty())
             node->SetExternalPath(dir, 0);
         if (node->GetExternalPathNew().empty())

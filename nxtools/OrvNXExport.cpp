@@ -1008,9 +1008,11 @@ void OrvNXExport::WriteAllFiles()
             auto* part = static_cast<ORVNXPart*>(parts.Get(i));
             if (part == nullptr)
                 continue;
+            // One look at the file: a missing file has no time stamp.
             const std::string path = OrvNXPDMTools::GetFullPath(part);
-            if (OrvFileTools::FileExists(path))
-                stampsBefore[path] = OrvFileTools::GetModificationTimeStr(path);
+            std::string stamp = OrvFileTools::GetModificationTimeStr(path);
+            if (!stamp.empty())
+                stampsBefore[path] = std::move(stamp);
         }
     }
 

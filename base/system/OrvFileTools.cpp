@@ -803,6 +803,22 @@ bool FolderIsCaseSensitive(const std::string& folder)
     ::close(fd);
     return !folds;
 }
+
+// The same answer, asked of the system once per folder: a large assembly
+// asks it for every file of one folder. Setting the casefold flag changes
+// the folder's change time, and so does every file made or removed in it,
+// so a folder that changed is asked again.
+bool FolderIsCaseSensitive(const std::string& folder, const struct stat& info)
+{
+    const int64_t changeNs = static_cast<int64_t>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+    auto& known = gState.folderCase[{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)}];
+    if (known.changeNs != changeNs || changeNs == 0)
+    {
+        known.caseSensitive = FolderIsCaseSensitive(folder);
+        known.changeNs = changeNs;
+    }
+    return known.caseSensitive;
+}
 } // namespace
 
 int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& physicalPath)
@@ -813,13 +829,14 @@ int OrvFileTools::FileHasCaseConflict(const std::string& path, std::string& phys
     std::string scanDir = dirPart.empty() ? "." : dirPart;
     // The names on disk are compared, not the existence of the given spelling:
     // on a case-sensitive file system the wrongly cased path does not exist.
-    if (!OrvFolderTools::IsDir(scanDir))
+    struct stat folder;
+    if (!OrvFolderTools::IsDir(scanDir, folder))
         return 0;
     // Listing the folder for every file of a large assembly costs time
     // squared in the number of files; where the exact spelling exists on a
     // folder that tells case apart, there is nothing to find.
     struct stat info;
-    if (!name.empty() && ::lstat((scanDir + "/" + name).c_str(), &info) == 0 && FolderIsCaseSensitive(scanDir))
+    if (!name.empty() && ::lstat((scanDir + "/" + name).c_str(), &info) == 0 && FolderIsCaseSensitive(scanDir, folder))
     {
         physicalPath =
             dirPart.empty() ? name : OrvSystemTools::GetUniquePath(dirPart + OrvSystemTools::PathDelimStr() + name);

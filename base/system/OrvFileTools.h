@@ -134,6 +134,14 @@ public:
     {
         // Decided at the first deletion that gets past the early returns, then kept.
         int traceFlag = -1;
+        // Whether a folder tells case apart, by device and inode; kept while
+        // the folder's change time stays the same.
+        struct FolderCase
+        {
+            int64_t changeNs = 0;
+            bool caseSensitive = false;
+        };
+        std::map<std::pair<uint64_t, uint64_t>, FolderCase> folderCase;
     };
 
 private:

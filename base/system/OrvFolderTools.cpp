@@ -81,13 +81,18 @@ OrvFolderTools::Statics& OrvFolderTools::State()
 
 int OrvFolderTools::IsDir(const std::string& path)
 {
+    struct stat st;
+    return IsDir(path, st);
+}
+
+int OrvFolderTools::IsDir(const std::string& path, struct stat& info)
+{
     std::string trimmed = path;
     while (!trimmed.empty() && (trimmed.back() == '/' || trimmed.back() == '\\'))
         trimmed.pop_back();
     if (trimmed.empty() || !OrvFilePort::IsValidUTF8(trimmed))
         return 0;
-    struct stat st;
-    return (::stat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? 1 : 0;
+    return (::stat(trimmed.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

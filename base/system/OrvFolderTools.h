@@ -6,6 +6,7 @@
 #include <vector>
 
 struct OrvMatchPattern;
+struct stat;
 
 // The program's folder tools: listing, creating, removing, relating, copying
 // and dumping directories. Listings are sorted by name (byte order) and complete.
@@ -72,6 +73,8 @@ public:
 
     // File existence and directory tests
     static int IsDir(const std::string& path);
+    // The same test; info gets what the one look at the folder found.
+    static int IsDir(const std::string& path, struct stat& info);
 
 public:
     // Process-wide state; a fresh one is the state at process start.
