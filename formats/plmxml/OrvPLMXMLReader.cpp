@@ -54,24 +54,6 @@ bool IsWhite(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-std::vector<std::string> SplitWhite(const std::string& text)
-{
-    std::vector<std::string> pieces;
-    size_t at = 0;
-    while (at < text.size())
-    {
-        while (at < text.size() && IsWhite(text[at]))
-            ++at;
-        size_t end = at;
-        while (end < text.size() && !IsWhite(text[end]))
-            ++end;
-        if (end > at)
-            pieces.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return pieces;
-}
-
 // The eight bytes at the place as a little-endian word.
 uint64_t EightBytes(const char* at)
 {
@@ -260,9 +242,11 @@ std::string OrvPLMXMLReader::Attributes::Get(const char* name) const
     const XML_Char* raw = Find(name);
     if (raw == nullptr)
         return std::string();
-    std::string value = mReader.convertToISO8859(raw);
-    if (value.size() >= 3 && value[0] == '#' && value[1] == 'i' && value[2] == 'd')
-        value.erase(0, 1);
+    // A reference "#id..." loses its "#" before it is copied.
+    if (raw[0] == '#' && raw[1] == 'i' && raw[2] == 'd')
+        ++raw;
+    std::string value;
+    mReader.AppendISO8859(std::string_view(raw), value);
     return value;
 }
 
@@ -281,10 +265,30 @@ std::string OrvPLMXMLReader::AuthorAsString(int author)
 
 std::vector<std::string> OrvPLMXMLReader::SplitIdRefs(const std::string& text)
 {
-    std::vector<std::string> refs = SplitWhite(text);
-    for (std::string& ref : refs)
-        if (ref.size() > 1 && ref[0] == '#')
-            ref.erase(0, 1);
+    // Counted first, so that the list is made once: an assembly's list holds
+    // an id for each of its instances.
+    size_t count = 0;
+    for (size_t at = 0; at < text.size(); ++at)
+        if (!IsWhite(text[at]) && (at == 0 || IsWhite(text[at - 1])))
+            ++count;
+    std::vector<std::string> refs;
+    refs.reserve(count);
+    size_t at = 0;
+    while (at < text.size())
+    {
+        while (at < text.size() && IsWhite(text[at]))
+            ++at;
+        size_t end = at;
+        while (end < text.size() && !IsWhite(text[end]))
+            ++end;
+        if (end > at)
+        {
+            // A "#" alone stays.
+            const size_t start = end - at > 1 && text[at] == '#' ? at + 1 : at;
+            refs.emplace_back(text, start, end - start);
+        }
+        at = end;
+    }
     return refs;
 }
 
@@ -493,8 +497,10 @@ void OrvPLMXMLReader::DetectAuthor(const XML_Char** attributes)
         case 'T': break;
         default: continue;
         }
+        // Only a text with the same first letter can match: "Product ..."
+        // titles are compared with one text, not all.
         for (const auto& [start, author] : texts)
-            if (std::strncmp(text, start.c_str(), start.size()) == 0)
+            if (text[0] == start[0] && std::strncmp(text, start.c_str(), start.size()) == 0)
                 SetAuthor(author);
     }
 }
@@ -550,7 +556,12 @@ int OrvPLMXMLReader::AddInstance(const Attributes& attributes)
     // Our own files carry the name here where they write no Description;
     // a Description read later replaces it.
     if (mAuthor == ORV_PLMXML_AUTHOR_OWN)
-        instance.mDescription = OrvStringTools::Trim(Attribute(attributes, "name"), " ");
+    {
+        // Mostly not given: nothing to trim then.
+        const std::string name = Attribute(attributes, "name");
+        if (!name.empty())
+            instance.mDescription = OrvStringTools::Trim(name, " ");
+    }
     return 0;
 }
 
@@ -604,7 +615,7 @@ int OrvPLMXMLReader::AddUserValue(const Attributes& attributes)
         if (owners[i] != nullptr)
             owners[i]->Set(key, value, type, category);
     if (last >= 0)
-        owners[last]->Set(key, std::move(value), type, last == 2 ? std::string() : std::move(category));
+        owners[last]->Set(std::move(key), std::move(value), type, last == 2 ? std::string() : std::move(category));
     return 0;
 }
 

@@ -22,7 +22,7 @@ const std::string& OrvPLMXMLUserValues::Value(std::string_view title) const
     return entry == nullptr ? kNone : entry->mValue;
 }
 
-void OrvPLMXMLUserValues::Set(std::string_view title, std::string value, int type, std::string category)
+void OrvPLMXMLUserValues::Set(std::string title, std::string value, int type, std::string category)
 {
     const size_t at = static_cast<size_t>(LowerBound(title) - mEntries.begin());
     if (at < mEntries.size() && mEntries[at].mTitle == title)
@@ -37,5 +37,5 @@ void OrvPLMXMLUserValues::Set(std::string_view title, std::string value, int typ
     if (mEntries.empty())
         mEntries.reserve(4);
     mEntries.insert(mEntries.begin() + static_cast<std::ptrdiff_t>(at),
-                    Entry{std::string(title), std::move(value), type, std::move(category)});
+                    Entry{std::move(title), std::move(value), type, std::move(category)});
 }

@@ -24,8 +24,8 @@ public:
     // The value of the title; the empty text when there is none.
     const std::string& Value(std::string_view title) const;
     // Sets the title's value, type and category; a title given again keeps
-    // its place and takes the new ones.
-    void Set(std::string_view title, std::string value, int type, std::string category);
+    // its place and takes the new ones. A new entry takes the title's text.
+    void Set(std::string title, std::string value, int type, std::string category);
 
     bool empty() const { return mEntries.empty(); }
     size_t size() const { return mEntries.size(); }

@@ -70,7 +70,7 @@ TEST_F(OrvPLMXMLReaderTest, ReferencesAndTransformsInEveryLayout)
 {
     const OrvPLMXMLReader& reader = Read(Document(R"(
 <InstanceGraph rootRefs="#i1  #i2"/>
-<Part id="p" instanceRefs="#id7  #id9	x"/>
+<Part id="p" instanceRefs=" #id7  #id9	x # "/>
 <Instance id="i1" partRef="#id3"><Transform>1 0 0 0
 	0 1 0 0
 	0 0 1 0
@@ -78,7 +78,8 @@ TEST_F(OrvPLMXMLReaderTest, ReferencesAndTransformsInEveryLayout)
 <Instance id="i2" partRef="#x3"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 0 0 0</Transform></Instance>
 <Instance id="i3" partRef="p"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 12abc 0 0 1</Transform></Instance>
 )"));
-    EXPECT_EQ(reader.GetParts()[0].mInstanceRefs, (std::vector<std::string>{"id7", "id9", "x"}));
+    // A "#" alone is kept as it is.
+    EXPECT_EQ(reader.GetParts()[0].mInstanceRefs, (std::vector<std::string>{"id7", "id9", "x", "#"}));
     const auto& instances = reader.GetInstances();
     EXPECT_TRUE(instances[0].mIsRoot);
     EXPECT_TRUE(instances[1].mIsRoot);
