@@ -32,6 +32,7 @@ const char* const kContinuationMarker = "\n@@           ";
 const char* const kContinuationPrefix = "@@           ";
 const char* const kErrorTag = "<ERROR         >";
 const char* const kOmitInDiff = "[OMIT-IN-DIFF]";
+constexpr size_t kKeptLineRoom = 64 * 1024;
 
 using WriterState = OrvQuorel::WriterState;
 
@@ -130,6 +131,9 @@ void WriteLine(OrvLog* log, std::initializer_list<std::string_view> pieces)
         line.append(piece);
     line.push_back('\n');
     *log << OrvLogAlways << line << std::flush;
+    // A long dump once must not hold its room for the rest of the run.
+    if (line.capacity() > kKeptLineRoom)
+        std::string().swap(line);
 }
 } // namespace
 

@@ -249,10 +249,12 @@ TEST_F(AsmNodeTest, UniquePathsEqualTheNormalisedFullPaths)
     const char* folders[] = {"/work", "/work/",  "/work/sub/../x", "./rel", ".",     "/",
                              "a",     "\\share", "//net/dir",      "../up", "x/./y/"};
     const char* names[] = {"a.prt", "b.prt", "..", ".", "sub/c.prt", "d\\e.prt", "..."};
-    for (const char* switches : {"", "OmitGetUniquePath"})
-    {
-        SetTestSwitch(switches);
-        for (const char* folder : folders)
+    // The same folder on and off in turn: a head worked out before the
+    // switch changed must not be used after.
+    for (const char* folder : folders)
+        for (const char* switches : {"", "OmitGetUniquePath", ""})
+        {
+            SetTestSwitch(switches);
             for (const char* name : names)
             {
                 SCOPED_TRACE(std::string(switches) + " " + folder + " " + name);
@@ -263,7 +265,7 @@ TEST_F(AsmNodeTest, UniquePathsEqualTheNormalisedFullPaths)
                 EXPECT_EQ(node.GetUniqueExternalFullPathNew(),
                           OrvSystemTools::GetUniquePath(node.GetExternalFullPathNew(), 0));
             }
-    }
+        }
     SetTestSwitch("");
     EXPECT_EQ(AsmNode("a.prt", "/work/sub/..", 0).GetUniqueExternalFullPath(), "/work/a.prt");
 }
