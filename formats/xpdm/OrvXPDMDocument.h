@@ -100,8 +100,8 @@ public:
     void Prefetch(Element element) const
     {
         const char* at = reinterpret_cast<const char*>(mElements.data() + element);
-        const char* end = reinterpret_cast<const char*>(mElements.data() + mElements.size());
-        for (size_t line = 0; line < kPrefetchBytes && at + line < end; line += 64)
+        const size_t room = (mElements.size() - element) * sizeof(Record);
+        for (size_t line = 0; line < kPrefetchBytes && line < room; line += 64)
             __builtin_prefetch(at + line);
     }
     // The last child of that name (a warning and a dump of the element for

@@ -31,14 +31,14 @@ std::string_view LocalName(std::string_view name)
     return at == std::string_view::npos || at == 0 ? name : name.substr(at + 1);
 }
 
-struct Kind
+struct StructureKind
 {
     OrvXPDMDocument::Kind kind;
     OrvXPDMDocument::List list;
 };
 
 // The elements of a ProductStructure that the import reads.
-const Kind kStructureKinds[] = {
+const StructureKind kStructureKinds[] = {
     {OrvXPDMDocument::kProduct, OrvXPDMDocument::kProducts},
     {OrvXPDMDocument::kProductInst, OrvXPDMDocument::kProductInsts},
     {OrvXPDMDocument::kRep3DAggr, OrvXPDMDocument::kRep3DAggrs},
@@ -142,8 +142,8 @@ void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
     }
     const std::string_view local = Converted(LocalName(name), mNameScratch);
     const OrvXPDMDocument::Kind kind = OrvXPDMDocument::KindOf(local);
-    // Lists take their names in any letter case: a name of another case
-    // is a kind of its own.
+    // Lists take their names in any letter case; a name that differs from
+    // a kind's in case keeps its own text (kOther).
     const auto named = [&local, kind](OrvXPDMDocument::Kind wanted)
     {
         return kind == wanted ||
@@ -176,7 +176,7 @@ void OrvXPDMReader::Start(const XML_Char* name, const XML_Char** attributes)
     }
     else if (outer == kStructure)
     {
-        for (const Kind& structureKind : kStructureKinds)
+        for (const StructureKind& structureKind : kStructureKinds)
         {
             if (named(structureKind.kind))
             {
