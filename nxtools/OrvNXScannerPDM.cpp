@@ -365,7 +365,7 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
         Debug("Cannot get root component for >" + fileName + "<");
     else
     {
-        ORVNXComponentList* children = root->GetDirectChildren();
+        ORVNXComponentList* children = root->GetDirectChildrenOfRoot();
         if (children == nullptr)
         {
             OrvQuorel::PrintSevereWarning("Cannot get child list from >" + path + "<");

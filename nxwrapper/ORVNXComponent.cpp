@@ -841,6 +841,14 @@ ORVNXComponentList* ORVNXComponent::GetDirectChildren()
     return GetChildren(0, 0, count);
 }
 
+ORVNXComponentList* ORVNXComponent::GetDirectChildrenOfRoot()
+{
+    ORVNXComponentList* list = GetDirectChildren();
+    if (list && IsRootOccurrence() == 1)
+        KnowLocalOccurrences(list);
+    return list;
+}
+
 ORVNXComponentList* ORVNXComponent::GetAllChildren()
 {
     int count = 0;

@@ -93,6 +93,10 @@ public:
     ORVNXComponentList* GetChildren(int allLevels, int countOnly, int& count);
     ORVNXComponentList* GetDirectChildren();
     ORVNXComponentList* GetAllChildren();
+    // GetDirectChildren of a part's root component; the occurrences listed
+    // are the local occurrences of their instances, which learn so here
+    // instead of each walking its owner's children once asked.
+    ORVNXComponentList* GetDirectChildrenOfRoot();
     static void TidyChildrenList(ORVNXComponentList*& list);
     int GetNumChildren(ORV_NXOBJECT_CHILDTYPE childType, int allLevels);
     int GetNumAllChildren(ORV_NXOBJECT_CHILDTYPE childType);

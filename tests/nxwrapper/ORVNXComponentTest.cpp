@@ -294,6 +294,36 @@ TEST_F(ComponentTreeTest, ChildListsAtOneAndAllLevels)
     EXPECT_EQ(ORVNXComponent::DumpComponentListOneLine(children_).substr(0, 6), "<[sub]");
 }
 
+// Only a root occurrence's children are the local occurrences of their
+// instances: below any other occurrence they are global ones.
+TEST_F(ComponentTreeTest, DirectChildrenOfARootTellTheInstancesTheirLocalOccurrences)
+{
+    ORVNXComponentList* belowSub = Occurrence(0)->GetDirectChildrenOfRoot();
+    ASSERT_NE(belowSub, nullptr);
+    ASSERT_EQ(belowSub->mCount, 1);
+    EXPECT_EQ(belowSub->mOccurrences[0], BoltBelow(0));
+    ORVNXPart* sub = Open("sub.prt");
+    ORVNXComponentList* ofSub = sub->GetRootComponent()->GetDirectChildrenOfRoot();
+    ASSERT_NE(ofSub, nullptr);
+    ASSERT_EQ(ofSub->mCount, 1);
+    EXPECT_EQ(ofSub->mInstances[0], belowSub->mInstances[0]);
+    EXPECT_NE(ofSub->mOccurrences[0], BoltBelow(0));
+    EXPECT_EQ(belowSub->mInstances[0]->GetInstanceAsLocalOccurrence(), ofSub->mOccurrences[0]);
+    ORVNXComponent::TidyChildrenList(belowSub);
+    ORVNXComponent::TidyChildrenList(ofSub);
+
+    ORVNXComponentList* ofTop = root_->GetDirectChildrenOfRoot();
+    ASSERT_NE(ofTop, nullptr);
+    ASSERT_EQ(ofTop->mCount, children_->mCount);
+    for (int i = 0; i < ofTop->mCount; ++i)
+    {
+        EXPECT_EQ(ofTop->mOccurrences[i], Occurrence(i));
+        EXPECT_EQ(ofTop->mInstances[i], Instance(i));
+        EXPECT_EQ(Instance(i)->GetInstanceAsLocalOccurrence(), Occurrence(i));
+    }
+    ORVNXComponent::TidyChildrenList(ofTop);
+}
+
 TEST_F(ComponentTreeTest, ComponentAssemblyOfAPart)
 {
     ORVNXComponentAssembly* assembly = top_->GetComponentAssembly();
