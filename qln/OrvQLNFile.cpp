@@ -1373,12 +1373,28 @@ void OrvQLNFile::RegisterLeftRightType(OrvQLNEntity* relation)
         m_errorOccurred = 1;
         return;
     }
-    const std::string leftClass = relation->GetLeftClass();
-    const std::string rightClass = relation->GetRightClass();
+    // The classes as views where the relation has them: most relations
+    // repeat the last pair and need no copy.
+    static const std::string kLeft = "Class1";
+    static const std::string kRight = "Class2";
+    std::string leftText;
+    std::string rightText;
+    std::string_view leftClass;
+    std::string_view rightClass;
+    if (!relation->RelationEndView(kLeft, &leftClass))
+    {
+        leftText = relation->GetLeftClass();
+        leftClass = leftText;
+    }
+    if (!relation->RelationEndView(kRight, &rightClass))
+    {
+        rightText = relation->GetRightClass();
+        rightClass = rightText;
+    }
     if (m_debugLevel >= 1)
-        Debug(context, "leftClass  = " + leftClass);
+        Debug(context, "leftClass  = " + std::string(leftClass));
     if (m_debugLevel >= 1)
-        Debug(context, "rightClass = " + rightClass);
+        Debug(context, "rightClass = " + std::string(rightClass));
     // A file repeats the same few relation types and pairs of classes: a
     // relation like the last one, with nothing changed in the type tables
     // since, registers nothing new.
@@ -1387,17 +1403,19 @@ void OrvQLNFile::RegisterLeftRightType(OrvQLNEntity* relation)
         m_lastEndClasses.right == rightClass)
         return;
     const std::string type = relation->GetType();
+    const std::string left(leftClass);
+    const std::string right(rightClass);
     const bool itemRev = OrvQLNTypeUtils::IsItemRevRelType(type) != 0;
     const bool itmToVis = !itemRev && OrvQLNTypeUtils::IsItmToVisRelType(type) != 0;
     if (itemRev)
     {
-        OrvQLNTypeUtils::RegisterMasterType(leftClass, rightClass);
-        OrvQLNTypeUtils::RegisterVersionType(rightClass, leftClass);
+        OrvQLNTypeUtils::RegisterMasterType(left, right);
+        OrvQLNTypeUtils::RegisterVersionType(right, left);
     }
     else if (itmToVis)
     {
-        OrvQLNTypeUtils::RegisterFileType(leftClass);
-        OrvQLNTypeUtils::RegisterFileType(rightClass);
+        OrvQLNTypeUtils::RegisterFileType(left);
+        OrvQLNTypeUtils::RegisterFileType(right);
     }
     else
     {
@@ -1407,7 +1425,7 @@ void OrvQLNFile::RegisterLeftRightType(OrvQLNEntity* relation)
         m_errorOccurred = 1;
         return;
     }
-    m_lastEndClasses = EndClasses{OrvQLNTypeUtils::GetGeneration(), relation->mType, leftClass, rightClass};
+    m_lastEndClasses = EndClasses{OrvQLNTypeUtils::GetGeneration(), relation->mType, left, right};
 }
 
 void OrvQLNFile::MapFrom121Style()
