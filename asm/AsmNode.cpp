@@ -105,8 +105,9 @@ std::string UniqueJoin(std::string_view folder, const std::string& name)
         std::string head;
     };
     // Two folders: a node is made in one and its new path is often set to
-    // the same folder with a trailing delimiter.
-    static Head heads[2];
+    // the same folder with a trailing delimiter. Never destroyed, as a node
+    // may still be made while the process ends.
+    static Head* const heads = new Head[2];
     static int older = 0;
     const unsigned generation = OrvOptionGeneration::Current();
     auto fits = [&](const Head& head) { return head.known && head.generation == generation && head.folder == folder; };

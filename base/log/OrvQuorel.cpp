@@ -110,7 +110,8 @@ void WriteLine(OrvLog* log, std::initializer_list<std::string_view> pieces)
     // at the same moment as with the pieces one by one. A field width left
     // on the stream would pad the first piece only, and a line written while
     // the buffer is in use must not overwrite it: both keep the pieces.
-    static std::string line;
+    // Never destroyed: objects that end after it may still write lines at exit.
+    static std::string& line = *new std::string;
     static bool inUse = false;
     const std::ostream* stream = log->GetStream();
     if (inUse || stream == nullptr || stream->width() != 0)
