@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "run/OrvRunState.h"
@@ -16,6 +17,7 @@
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSTLTools.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvDRWTools.h"
 #include "nxtools/OrvNXPDMTools.h"
@@ -217,6 +219,8 @@ std::list<std::string> OrvNXDRWTools::GetAllDrawingsToScan()
     const std::string directory = OrvRunState::GetWorkingDir(0);
     const ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
     std::list<std::string> result;
+    // Telling drawings from other parts opens and writes nothing.
+    std::optional<OrvStatCache::Scope> listing(std::in_place);
     for (const std::string& path : OrvFolderTools::ScanDir(directory, "prt$", 1, 0, nullptr))
     {
         const std::string fileName = OrvFileTools::GetFileName(path);
@@ -236,6 +240,7 @@ std::list<std::string> OrvNXDRWTools::GetAllDrawingsToScan()
         else
             OrvQuorel::DebugOutput("OrvNXDRWTools::GetAllDrawingsToScan", ">" + fileName + "< is not a drawing");
     }
+    listing.reset();
     OrvDRWTools::AddTiffsToScanList(directory, result);
     if (!result.empty())
     {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "asm/AsmLeafNXDrw.h"
 #include "asm/AsmLeafNXJT.h"
@@ -24,6 +25,7 @@
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTime.h"
 #include "masterdata/OrvMDManager.h"
@@ -292,6 +294,13 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
         return;
     }
 
+    // The walk below the top file only reads the part files: what the file
+    // system said about one holds until the walk ends. The steps after it
+    // may write files and ask afresh.
+    std::optional<OrvStatCache::Scope> walk;
+    if (father == nullptr)
+        walk.emplace();
+
     OrvQuorelStats::AddStats(path, QUOR_STATS_FILEEXISTS);
     ORVNXPart* part = OrvFileTools::FileExists(path) != 0
                           ? ORVNXPart::Open(path.c_str(), nullptr, 0, 0,
@@ -392,6 +401,7 @@ void OrvNXScannerPDM::CreateAsmStruct(const std::string& path, int broken, int s
         }
     }
 
+    walk.reset();
     if (top)
         FinishTopFile(part, structure, drawings, designTables, kinematics, masterData, disallowed);
     if (Switch("REALLYDumpManagedNXObjects"))

@@ -1,6 +1,7 @@
 #include "base/system/OrvFilePort.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvReplacingFile.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
 #include <cerrno>
@@ -324,6 +325,7 @@ bool RenameRegularFile(const std::string& source, const std::string& target)
     struct stat st;
     if (::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || SameFile(source, target))
         return false;
+    OrvStatCache::Forget();
     return !OrvSystemFault::Fails("rename") && ::rename(source.c_str(), target.c_str()) == 0;
 }
 

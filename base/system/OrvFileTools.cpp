@@ -8,6 +8,7 @@
 #include "base/system/OrvBinaryString.h"
 #include "base/system/OrvDeferredRelease.h"
 #include "base/system/OrvFilePort.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -82,7 +83,7 @@ int OrvFileTools::FileExists(const std::string& path)
     if (trimmed.empty() || !OrvFilePort::IsValidUTF8(trimmed))
         return 0;
     struct stat st;
-    return ::stat(trimmed.c_str(), &st) == 0 ? 1 : 0;
+    return OrvStatCache::Stat(trimmed, st) == 0 ? 1 : 0;
 }
 
 int OrvFileTools::IsExistingDir(const std::string& path)
@@ -442,7 +443,7 @@ uint64_t OrvFileTools::GetFileSize(const std::string& path)
     if (!OrvFilePort::IsValidUTF8(path))
         return 0;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
+    if (OrvStatCache::Stat(path, st) != 0)
         return 0;
     return static_cast<uint64_t>(st.st_size);
 }
@@ -588,6 +589,7 @@ void OrvFileTools::RemoveFile(const std::string& path)
         UnsetReadOnly(path);
     if (!OrvSystemFault::Fails("unlink"))
         ::unlink(path.c_str());
+    OrvStatCache::Forget();
     if (::lstat(path.c_str(), &lst) == 0 && path.find("TaskList") == std::string::npos)
         OrvHooks::Output("File could not be removed: >" + path + "<", "", ORV_OUT_WARNING);
 }

@@ -1,5 +1,6 @@
 #include "base/system/OrvFolderTools.h"
 #include "base/strings/OrvOpt.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
 #include "base/strings/OrvError.h"
@@ -92,7 +93,7 @@ int OrvFolderTools::IsDir(const std::string& path, struct stat& info)
         trimmed.pop_back();
     if (trimmed.empty() || !OrvFilePort::IsValidUTF8(trimmed))
         return 0;
-    return (::stat(trimmed.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) ? 1 : 0;
+    return (OrvStatCache::Stat(trimmed, info) == 0 && S_ISDIR(info.st_mode)) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

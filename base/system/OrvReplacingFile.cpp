@@ -1,5 +1,6 @@
 #include "base/system/OrvReplacingFile.h"
 
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
 #include <algorithm>
@@ -158,6 +159,8 @@ bool OrvReplacingFile::Commit(bool sync)
         mReason = std::strerror(errno != 0 ? errno : EIO);
         ok = false;
     }
+    // A file replaced here may have been asked about while unchanged.
+    OrvStatCache::Forget();
     if (ok && (OrvSystemFault::Fails("rename") || ::rename(mTempPath.c_str(), mFinalPath.c_str()) != 0))
     {
         mReason = std::strerror(errno != 0 ? errno : EIO);

@@ -1,6 +1,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "base/strings/OrvOpt.h"
 #include "base/system/OrvFilePort.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemFault.h"
 
 #include <dlfcn.h>
@@ -784,6 +785,8 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
+    // Another program writes files this one knows nothing of.
+    OrvStatCache::Forget();
     if (outFd >= 0)
         ::close(outFd);
 

@@ -1,0 +1,68 @@
+// The answers the file system gave, kept while a reading walk is open and
+// dropped whenever the program changes a file.
+
+#include <unistd.h>
+
+#include "OrvFileTestSupport.h"
+#include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
+#include "base/system/OrvReplacingFile.h"
+#include "base/system/OrvStatCache.h"
+
+namespace
+{
+
+using OrvStatCacheTest = orvtest::FileToolsTest;
+
+// Inside a scope a file asked about once keeps its answer; when the last
+// scope ends the file system is asked again.
+TEST_F(OrvStatCacheTest, AnswersHoldUntilTheOutermostScopeEnds)
+{
+    const std::string file = Path("a.prt");
+    Write(file, "12345");
+    {
+        OrvStatCache::Scope outer;
+        {
+            OrvStatCache::Scope inner;
+            EXPECT_EQ(OrvFileTools::FileExists(file), 1);
+            EXPECT_EQ(OrvFileTools::GetFileSize(file), 5u);
+        }
+        ASSERT_EQ(::unlink(file.c_str()), 0); // behind the program's back
+        EXPECT_EQ(OrvFileTools::FileExists(file), 1);
+        EXPECT_EQ(OrvFileTools::GetFileSize(file), 5u);
+    }
+    EXPECT_EQ(OrvFileTools::FileExists(file), 0);
+    EXPECT_EQ(OrvFileTools::GetFileSize(file), 0u);
+}
+
+// A missing path is not kept: a file that appears later is seen at once.
+TEST_F(OrvStatCacheTest, AMissingFileIsAskedAgain)
+{
+    const std::string file = Path("late.prt");
+    OrvStatCache::Scope scope;
+    EXPECT_EQ(OrvFileTools::FileExists(file), 0);
+    Write(file, "x");
+    EXPECT_EQ(OrvFileTools::FileExists(file), 1);
+    EXPECT_EQ(OrvFolderTools::IsDir(file), 0);
+    EXPECT_EQ(OrvFolderTools::IsDir(mDir), 1);
+}
+
+// Files the program writes or removes are asked about afresh, even inside a
+// scope.
+TEST_F(OrvStatCacheTest, TheProgramsOwnChangesDropTheAnswers)
+{
+    const std::string file = Path("b.prt");
+    Write(file, "12345");
+    OrvStatCache::Scope scope;
+    ASSERT_EQ(OrvFileTools::GetFileSize(file), 5u);
+
+    OrvReplacingFile out(file);
+    out << "123456789";
+    ASSERT_TRUE(out.Commit()) << out.Reason();
+    EXPECT_EQ(OrvFileTools::GetFileSize(file), 9u);
+
+    OrvFileTools::RemoveFile(file);
+    EXPECT_EQ(OrvFileTools::FileExists(file), 0);
+}
+
+} // namespace
