@@ -8,8 +8,10 @@ struct stat;
 // writes none is open: a part used by many components is asked about once
 // instead of on every check of every use. Only answers for paths that exist
 // are kept; a missing file is asked again. The kept answers go when the
-// outermost scope ends and whenever this program writes a file or starts
-// another program, so no answer outlives a change the program makes.
+// outermost scope ends, whenever this program writes or removes a file
+// through base/system and when another program it started begins and ends.
+// A scope never spans a step that writes part files by other means (NX saves)
+// or leaves another program running beside it.
 class OrvStatCache
 {
 public:

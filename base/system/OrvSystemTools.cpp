@@ -843,6 +843,7 @@ int OrvSystemTools::UnixExecute(const std::vector<std::string>& argv, const std:
     }
     if (pidfd >= 0)
         ::close(pidfd);
+    OrvStatCache::Forget();
     outcome.timedOut = killed;
     if (killed)
         return ORV_EXEC_KILLED;
