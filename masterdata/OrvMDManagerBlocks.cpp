@@ -13,7 +13,7 @@
 
 namespace
 {
-const char kMasterStyle[] = "NXFTREXT_STYLE_MASTERDATA";
+// Any other style, "NXFTREXT_STYLE_MASTERDATA" among them, is the master-data block.
 const char kTbsvStyle[] = "NXFTREXT_STYLE_TBSVDATA";
 const char kDsdzStyle[] = "NXFTREXT_STYLE_DSDZDATA";
 const char kMasterAttr[] = "RUR_MasterData";

@@ -41,5 +41,4 @@ private:
     std::string FileNameOf(AsmNode* node) const;
 
     int mTransformAsFloat = 0;
-    bool mRootClosed = false;
 };
