@@ -1653,16 +1653,16 @@ int ORVNXComponent::IsNXSuppressed()
     logical suppressed = 0;
     if (IsOccurrence() == 1)
     {
-        ORVNXError::UFReportError("ORVNXComponent", __LINE__,
-                                  "UF_ASSEM_ask_part_occ_suppress_state(GetTag(), &isSupp, NULL)",
-                                  UF_ASSEM_ask_part_occ_suppress_state(GetTag(), &suppressed, nullptr));
+        ORVNXError::UFReport("ORVNXComponent", __LINE__,
+                             "UF_ASSEM_ask_part_occ_suppress_state(GetTag(), &isSupp, NULL)",
+                             UF_ASSEM_ask_part_occ_suppress_state(GetTag(), &suppressed, nullptr));
     }
     else
     {
         const tag_t instance = UF_ASSEM_ask_inst_of_part_occ(GetTag());
         if (instance > 0)
-            ORVNXError::UFReportError("ORVNXComponent", __LINE__, "UF_ASSEM_ask_suppress_state(insttag, &isSupp)",
-                                      UF_ASSEM_ask_suppress_state(instance, &suppressed));
+            ORVNXError::UFReport("ORVNXComponent", __LINE__, "UF_ASSEM_ask_suppress_state(insttag, &isSupp)",
+                                 UF_ASSEM_ask_suppress_state(instance, &suppressed));
     }
     return suppressed == 1 ? 1 : 0;
 }

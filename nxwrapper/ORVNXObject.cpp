@@ -669,7 +669,10 @@ void ORVNXObject::SetMarker(ORV_NXOBJECT_MARKER marker)
     TrackObject("ORVNXObject::SetMarker", this);
     if (s_statics.traceAllMarkers == -1)
         s_statics.traceAllMarkers = ORVNXSysUtils_HasTestSwitch("ORVNXWrapper") ? 1 : 0;
-    const bool trace = s_statics.traceAllMarkers == 1 || ORVNXSysUtils_HasTestSwitch("ORVNXObject::SetMarker");
+    // The switch's name is made once, as a scan marks every component it
+    // wraps; never destroyed, as wrappers released at exit still mark.
+    static const std::string& kTraceSwitch = *new std::string("ORVNXObject::SetMarker");
+    const bool trace = s_statics.traceAllMarkers == 1 || ORVNXSysUtils_HasTestSwitch(kTraceSwitch);
 
     std::string ownerSuffix;
     if (trace && GetClassId() == ORV_NXOBJECT_CLASSID_NXCOMPONENT)

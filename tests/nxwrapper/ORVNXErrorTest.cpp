@@ -43,9 +43,11 @@ TEST_F(ORVNXErrorTest, WarningsOnlyAndToleratedMessages)
 TEST_F(ORVNXErrorTest, AFailedUFCallGoesToTheSystemLogAndTheLog)
 {
     EXPECT_EQ(ORVNXError::UFReportError("a.cpp", 7, "UF_x()", 0), 0);
+    EXPECT_EQ(ORVNXError::UFReport("a.cpp", 8, "UF_x()", 0), 0);
     EXPECT_TRUE(nxsim::Simulator::Get().syslog.empty());
     EXPECT_TRUE(Lines().empty());
-    EXPECT_EQ(ORVNXError::UFReportError("a.cpp", 12, "UF_PART_save()", UF_err_save_failed), UF_err_save_failed);
+    // The entry the UF call sites use reports a failure in full.
+    EXPECT_EQ(ORVNXError::UFReport("a.cpp", 12, "UF_PART_save()", UF_err_save_failed), UF_err_save_failed);
     ASSERT_EQ(nxsim::Simulator::Get().syslog.size(), 1u);
     EXPECT_EQ(nxsim::Simulator::Get().syslog[0],
               "ERROR:\nError [Part could not be saved] [900004] at line 12 in a.cpp [UF_PART_save()]");
