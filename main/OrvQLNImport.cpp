@@ -294,25 +294,37 @@ void ReportUnknownElements(const OrvQLNFile& file)
 // A decimal matrix value; a text that is not wholly a number counts as 0.
 double MatrixValue(OrvQLNEntity* relation, const std::string& name, double fallback)
 {
-    if (relation->HasAttr(name) == 0)
+    std::string_view value;
+    if (!relation->FindAttrVal(name, &value) || value.empty())
         return fallback;
-    const std::string text = relation->GetAttrVal(name);
-    if (text.empty())
-        return fallback;
-    const char* begin = text.c_str();
+    // strtod wants the text closed by a NUL: short values, the rule, go
+    // through a buffer on the stack.
+    char buffer[64];
+    std::string text;
+    const char* begin = buffer;
+    if (value.size() < sizeof buffer)
+    {
+        value.copy(buffer, value.size());
+        buffer[value.size()] = '\0';
+    }
+    else
+    {
+        text.assign(value);
+        begin = text.c_str();
+    }
     char* end = nullptr;
     errno = 0;
-    const double value = std::strtod(begin, &end);
+    const double number = std::strtod(begin, &end);
     while (end != nullptr && (*end == ' ' || *end == '\t'))
         ++end;
     if (end == begin || *end != '\0' || errno == ERANGE)
     {
         OrvQuorel::PrintSevereWarning("Attribute >" + name + "< of QLN entity " + relation->GetPrefixedId() +
-                                          " holds no number >" + text + "<",
+                                          " holds no number >" + std::string(value) + "<",
                                       "0 is taken instead");
         return 0.0;
     }
-    return value;
+    return number;
 }
 
 void CreateNodeTable(OrvQLNEntity* file, const std::string& fullBase, const std::string& baseName, AsmNode*& node)
@@ -1028,10 +1040,11 @@ AsmLink* OrvQLNImport::CreateLinkForRelEntity(OrvQLNEntity* relation, const OrvQ
     if (father != nullptr && child != nullptr)
     {
         link = new AsmLink(father, child, 1);
-        static const char* const kCells[3][3] = {{"Tmatrix11", "Tmatrix12", "Tmatrix13"},
+        static const std::string kCells[3][3] = {{"Tmatrix11", "Tmatrix12", "Tmatrix13"},
                                                  {"Tmatrix21", "Tmatrix22", "Tmatrix23"},
                                                  {"Tmatrix31", "Tmatrix32", "Tmatrix33"}};
-        static const char* const kTranslation[3] = {"Tmatrix41", "Tmatrix42", "Tmatrix43"};
+        static const std::string kTranslation[3] = {"Tmatrix41", "Tmatrix42", "Tmatrix43"};
+        static const std::string kScale = "Tmatrix44";
         double rotation[3][3];
         double translation[3];
         for (int r = 0; r < 3; ++r)
@@ -1039,9 +1052,12 @@ AsmLink* OrvQLNImport::CreateLinkForRelEntity(OrvQLNEntity* relation, const OrvQ
                 rotation[r][c] = MatrixValue(relation, kCells[r][c], r == c ? 1.0 : 0.0);
         for (int i = 0; i < 3; ++i)
             translation[i] = MatrixValue(relation, kTranslation[i], 0.0);
-        const double scale = MatrixValue(relation, "Tmatrix44", 1.0);
+        const double scale = MatrixValue(relation, kScale, 1.0);
         link->SetTransformation(rotation, translation, scale);
-        std::string relCount = relation->HasAttr("J0relcount") != 0 ? relation->GetAttrVal("J0relcount") : "";
+        static const std::string kRelCount = "J0relcount";
+        static const std::string kFindNumber = "Findnumber";
+        std::string_view found;
+        std::string relCount = relation->FindAttrVal(kRelCount, &found) ? std::string(found) : "";
         if (!relCount.empty() && OrvSystemTools::IsInteger(relCount) == 0)
         {
             OrvQuorel::PrintSevereWarning("Attribute >J0relcount< of QLN entity " + relation->GetPrefixedId() +
@@ -1050,8 +1066,8 @@ AsmLink* OrvQLNImport::CreateLinkForRelEntity(OrvQLNEntity* relation, const OrvQ
             relCount.clear();
         }
         link->SetRelCountFromString(relCount.empty() ? "0" : relCount);
-        if (relation->HasAttr("Findnumber") != 0)
-            link->SetProductDescription(relation->GetAttrVal("Findnumber"));
+        if (relation->FindAttrVal(kFindNumber, &found))
+            link->SetProductDescription(std::string(found));
         link->SetQlnEntity(relation);
         link->CheckTransformation();
         if (trace)

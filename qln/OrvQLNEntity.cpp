@@ -1132,17 +1132,33 @@ std::string OrvQLNEntity::GetKindAsStr() const
 
 // ---- Attribute access ------------------------------------------------------
 
+void OrvQLNEntity::TraceAttrAccess(const char* context, const std::string& name) const
+{
+    if (Registry().attrAccessTrace <= 0)
+        return;
+    std::string kind = GetKindAsStr();
+    if (kind.empty())
+        kind = TypeName();
+    else if (kind == "<file>")
+        kind = "<file " + TypeName() + ">";
+    OrvQuorel::DebugOutput(context, "accessing attribute [" + kind + "][" + name + "]");
+}
+
+bool OrvQLNEntity::FindAttrVal(const std::string& name, std::string_view* value) const
+{
+    const Attribute* attribute = FindRawAttr(name);
+    if (attribute == nullptr)
+        return false;
+    // Traced as the GetAttrVal it stands for, which only ran once the
+    // attribute was known to be there.
+    TraceAttrAccess("OrvQLNEntity::GetAttrVal", name);
+    *value = attribute->View();
+    return true;
+}
+
 std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
 {
-    if (Registry().attrAccessTrace > 0)
-    {
-        std::string kind = GetKindAsStr();
-        if (kind.empty())
-            kind = TypeName();
-        else if (kind == "<file>")
-            kind = "<file " + TypeName() + ">";
-        OrvQuorel::DebugOutput("OrvQLNEntity::GetAttrVal", "accessing attribute [" + kind + "][" + name + "]");
-    }
+    TraceAttrAccess("OrvQLNEntity::GetAttrVal", name);
     if (const Attribute* attribute = FindRawAttr(name))
         return attribute->Str();
     Trace("OrvQLNEntity::GetAttrVal",
@@ -1153,15 +1169,7 @@ std::string OrvQLNEntity::GetAttrVal(const std::string& name) const
 
 std::string OrvQLNEntity::GetOptAttrVal(const std::string& name) const
 {
-    if (Registry().attrAccessTrace > 0)
-    {
-        std::string kind = GetKindAsStr();
-        if (kind.empty())
-            kind = TypeName();
-        else if (kind == "<file>")
-            kind = "<file " + TypeName() + ">";
-        OrvQuorel::DebugOutput("OrvQLNEntity::GetOptAttrVal", "accessing attribute [" + kind + "][" + name + "]");
-    }
+    TraceAttrAccess("OrvQLNEntity::GetOptAttrVal", name);
     const Attribute* attribute = FindRawAttr(name);
     return attribute == nullptr ? std::string() : attribute->Str();
 }

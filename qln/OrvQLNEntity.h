@@ -133,6 +133,10 @@ public:
     // Attribute access.
     std::string GetAttrVal(const std::string& name) const;
     std::string GetOptAttrVal(const std::string& name) const;
+    // The value of an attribute the entity has, read as GetAttrVal reads it,
+    // in one search where HasAttr and GetAttrVal take two; false when it
+    // lacks the attribute. The view lives as long as the value is unchanged.
+    bool FindAttrVal(const std::string& name, std::string_view* value) const;
     std::string GetAttrValISO8859(const std::string& name) const;
     std::string GetAttrValUTF8(const std::string& name) const;
     std::string GetOptAttrValISO8859(const std::string& name) const;
@@ -450,6 +454,8 @@ private:
     Attribute* FindAttr(const std::string& normalized);
     // The same by a name as callers give it, normalized only at its first use.
     const Attribute* FindRawAttr(const std::string& name) const;
+    // The debug line of an attribute read, when reads are traced.
+    void TraceAttrAccess(const char* context, const std::string& name) const;
     Attribute* FindRawAttr(const std::string& name);
     // What few entities need, made on first use.
     struct Extras

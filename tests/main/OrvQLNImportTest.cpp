@@ -231,6 +231,11 @@ TEST_F(QlnImportTest, LinkTransformsAndCountsComeFromTheRelation)
         {"trailing text", "  Tmatrix41=\"12abc\"\n", 0, 0, 0, 1, 1, 0, "holds no number >12abc<"},
         {"scale", "  Tmatrix44=\"2\"\n  J0relcount=\"3\"\n", 0, 0, 0, 2, 1, 3, "Bad trafo scale >"},
         {"count no number", "  J0relcount=\"3x\"\n", 0, 0, 0, 1, 1, 0, "holds no whole number >3x<"},
+        {"trailing blanks", "  Tmatrix43=\"3.5  \"\n", 0, 0, 3.5, 1, 1, 0, nullptr},
+        // Values longer than a short number are read whole.
+        {"long value", "  Tmatrix42=\"" + std::string(70, '0') + "7\"\n", 0, 7, 0, 1, 1, 0, nullptr},
+        {"long value, trailing text", "  Tmatrix43=\"" + std::string(70, '1') + "x\"\n", 0, 0, 0, 1, 1, 0,
+         "holds no number >1111111111111111111111111111111111111111111111111111111111111111111111x<"},
     };
     for (const Case& c : cases)
     {

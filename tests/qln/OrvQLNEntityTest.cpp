@@ -2,6 +2,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNEntity.h"
@@ -92,6 +93,17 @@ TEST_F(OrvQLNEntityTest, AttributeStore)
     entity.SetAttrEncoding("missing", ORV_QLN_ATTR_ENCODING_UTF8);
     EXPECT_NE(Log().find("Trying to SetAttrEncoding for non-existing attribute missing"), std::string::npos);
     EXPECT_EQ(entity.HasAttr("missing"), 0);
+
+    // One search that checks and reads: any spelling of the name, an empty
+    // value is there, a missing attribute leaves the view alone.
+    std::string_view value = "untouched";
+    EXPECT_FALSE(entity.FindAttrVal("missing", &value));
+    EXPECT_EQ(value, "untouched");
+    ASSERT_TRUE(entity.FindAttrVal("A", &value));
+    EXPECT_EQ(value, "3");
+    entity.SetAttrVal("empty", "", ORV_QLN_ATTR_ENCODING_UTF8);
+    ASSERT_TRUE(entity.FindAttrVal("empty", &value));
+    EXPECT_TRUE(value.empty());
 
     entity.SetAttrVal("x-id", "ID42", ORV_QLN_ATTR_ENCODING_UTF8);
     EXPECT_EQ(entity.GetId(), "42");
