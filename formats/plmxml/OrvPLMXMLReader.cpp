@@ -137,14 +137,9 @@ bool ReadPlainTransform(const std::string& text, double numbers[16])
     return at == end;
 }
 
-// The 16 numbers of a transform in any form strtod reads ("+",
-// hexadecimal, exponents), split on any white space; 1 with a warning when
-// there are more or fewer or one is no number.
-int ReadTransformNumbers(const std::string& text, double numbers[16])
+// Calls `word(begin, end)` for each run of characters between white space.
+template <class Word> void ForEachWord(const std::string& text, Word&& word)
 {
-    size_t starts[16];
-    size_t ends[16];
-    size_t count = 0;
     for (size_t at = 0; at < text.size();)
     {
         while (at < text.size() && IsWhite(text[at]))
@@ -153,16 +148,29 @@ int ReadTransformNumbers(const std::string& text, double numbers[16])
         while (end < text.size() && !IsWhite(text[end]))
             ++end;
         if (end > at)
-        {
-            if (count < 16)
-            {
-                starts[count] = at;
-                ends[count] = end;
-            }
-            ++count;
-        }
+            word(at, end);
         at = end;
     }
+}
+
+// The 16 numbers of a transform in any form strtod reads ("+",
+// hexadecimal, exponents), split on any white space; 1 with a warning when
+// there are more or fewer or one is no number.
+int ReadTransformNumbers(const std::string& text, double numbers[16])
+{
+    size_t starts[16];
+    size_t ends[16];
+    size_t count = 0;
+    ForEachWord(text,
+                [&](size_t at, size_t end)
+                {
+                    if (count < 16)
+                    {
+                        starts[count] = at;
+                        ends[count] = end;
+                    }
+                    ++count;
+                });
     if (count != 16)
     {
         OrvQuorel::Output("Transform has more or less than 16 elements!", "", ORV_OUT_WARNING);
@@ -273,22 +281,13 @@ std::vector<std::string> OrvPLMXMLReader::SplitIdRefs(const std::string& text)
             ++count;
     std::vector<std::string> refs;
     refs.reserve(count);
-    size_t at = 0;
-    while (at < text.size())
-    {
-        while (at < text.size() && IsWhite(text[at]))
-            ++at;
-        size_t end = at;
-        while (end < text.size() && !IsWhite(text[end]))
-            ++end;
-        if (end > at)
-        {
-            // A "#" alone stays.
-            const size_t start = end - at > 1 && text[at] == '#' ? at + 1 : at;
-            refs.emplace_back(text, start, end - start);
-        }
-        at = end;
-    }
+    ForEachWord(text,
+                [&](size_t at, size_t end)
+                {
+                    // A "#" alone stays.
+                    const size_t start = end - at > 1 && text[at] == '#' ? at + 1 : at;
+                    refs.emplace_back(text, start, end - start);
+                });
     return refs;
 }
 
