@@ -61,8 +61,7 @@ struct OptionListInstallation
 // Asked to leave every temporary result on disk for inspection.
 bool KeepsTemporaryFiles()
 {
-    return OrvSystemTools::TestSwitchIsSetTo("KeepBatchConversionTmpDir") ||
-           OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
+    return OrvOpt::KeepBatchConversionTmpDir() || OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
 }
 
 // The end-of-process clean-up: wrapper objects (left to the process's end),
