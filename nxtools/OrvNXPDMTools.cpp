@@ -15,6 +15,7 @@
 #include "base/strings/OrvHooks.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvClassTrace.h"
@@ -276,21 +277,48 @@ std::string PlainProperty(ORVNXPart* part, const std::string& attribute, const s
 
 // "NAME: choice; NAME: choice; " -> name -> choice. Blanks around names and
 // choices are kept, so a last pair without ";" keeps its trailing blank.
-std::map<std::string, std::string> ReadChoices(const std::string& text)
+// Reads the choices up to the first malformed piece; malformed tells whether there was one.
+std::map<std::string, std::string> ReadChoices(const std::string& text, bool& malformed)
 {
     std::map<std::string, std::string> choices;
+    malformed = false;
     for (const std::string& piece : OrvStringTools::Tokenize(text, "; ", 1))
     {
         const size_t colon = piece.find(": ");
         if (colon == std::string::npos || piece.find(": ", colon + 2) != std::string::npos)
         {
-            OrvQuorel::PrintSevereWarning("Internal error in OrvStringTools::DblTokenize. Cannot handle >" + text + "<",
-                                          "");
+            malformed = true;
             break;
         }
         choices[piece.substr(0, colon)] = piece.substr(colon + 2);
     }
     return choices;
+}
+
+// The -QuorelMetaDataEmptyExit choices, asked for every empty attribute of
+// every part: read again only after an option changed. A malformed text is
+// still reported on every call, as when it was read each time.
+struct EmptyExitChoices
+{
+    std::string text;
+    std::map<std::string, std::string> choices;
+    bool malformed = false;
+};
+
+const EmptyExitChoices& CurrentEmptyExitChoices()
+{
+    static unsigned generation = 0;
+    static EmptyExitChoices current;
+    if (generation != OrvOptionGeneration::Current())
+    {
+        current.text = OrvStringTools::Trim(OrvOpt::QuorelMetaDataEmptyExit(), " ", 2) + " ";
+        current.choices = ReadChoices(current.text, current.malformed);
+        generation = OrvOptionGeneration::Current();
+    }
+    if (current.malformed)
+        OrvQuorel::PrintSevereWarning(
+            "Internal error in OrvStringTools::DblTokenize. Cannot handle >" + current.text + "<", "");
+    return current;
 }
 
 std::string OwnerSuffix(ORVNXComponent* component)
@@ -982,8 +1010,9 @@ std::string OrvNXPDMTools::GetEmptyExitValue(ORVNXPart* part, const std::string&
             return masterData;
         }
     }
-    const std::string text = OrvStringTools::Trim(OrvOpt::QuorelMetaDataEmptyExit(), " ", 2) + " ";
-    const std::map<std::string, std::string> choices = ReadChoices(text);
+    const EmptyExitChoices& current = CurrentEmptyExitChoices();
+    const std::string& text = current.text;
+    const std::map<std::string, std::string>& choices = current.choices;
     const auto it = choices.find(attribute);
     if (it == choices.end())
         return std::string();

@@ -2250,7 +2250,7 @@ int OrvQLNEntity::EffectivelySerializeById(const std::string& id)
 namespace
 {
 // What GetAttrVal gives for a missing attribute begins and goes on so.
-const char* const kPlaceholderStart = "<";
+constexpr char kPlaceholderStart = '<';
 const char* const kPlaceholderMiddle = ": unknown attrval for attr [";
 
 // Reading a note of feature data puts a line feed after every ">"; writing
@@ -2268,30 +2268,99 @@ bool OrvQLNEntity::IsFeatureDataNote(const std::string& name) const
 
 namespace
 {
-// The value as EscapeAttrValue gives it, added to the text.
+// The reference that stands for a character in a value, or null where the
+// character stands for itself.
+struct EscapeTable
+{
+    const char* reference[256] = {};
+    unsigned char length[256] = {};
+    constexpr EscapeTable()
+    {
+        const auto set = [this](char c, const char* text)
+        {
+            const auto index = static_cast<unsigned char>(c);
+            reference[index] = text;
+            length[index] = static_cast<unsigned char>(std::char_traits<char>::length(text));
+        };
+        set('&', "&amp;");
+        set('"', "&quot;");
+        set('<', "&lt;");
+        set('>', "&gt;");
+        set('\'', "&apos;");
+        set('\t', "&#x9;");
+        set('\n', "&#xA;");
+        set('\r', "&#xD;");
+    }
+};
+constexpr EscapeTable kEscapes;
+// The longest reference a character turns into.
+constexpr size_t kLongestEscape = 6;
+
+// Index of the first character of value from start on that needs a reference.
+size_t NextToEscape(std::string_view value, size_t start)
+{
+    while (start < value.size() && kEscapes.reference[static_cast<unsigned char>(value[start])] == nullptr)
+        ++start;
+    return start;
+}
+
+// The value as EscapeAttrValue gives it, added to the text: clean runs are
+// copied whole, most values are one.
 std::string& AppendEscaped(std::string& out, std::string_view value)
 {
     size_t start = 0;
-    for (size_t i = 0; i < value.size(); ++i)
+    for (size_t i = NextToEscape(value, 0); i < value.size(); i = NextToEscape(value, start))
     {
-        const char* reference = nullptr;
-        switch (value[i])
-        {
-        case '&': reference = "&amp;"; break;
-        case '"': reference = "&quot;"; break;
-        case '<': reference = "&lt;"; break;
-        case '>': reference = "&gt;"; break;
-        case '\'': reference = "&apos;"; break;
-        case '\t': reference = "&#x9;"; break;
-        case '\n': reference = "&#xA;"; break;
-        case '\r': reference = "&#xD;"; break;
-        default: continue;
-        }
-        out.append(value.substr(start, i - start)).append(reference);
+        const auto index = static_cast<unsigned char>(value[i]);
+        out.append(value.data() + start, i - start).append(kEscapes.reference[index], kEscapes.length[index]);
         start = i + 1;
     }
-    return out.append(value.substr(start));
+    return out.append(value.data() + start, value.size() - start);
 }
+
+// The text of one record, grown in place: its room is kept from record to
+// record, and a value is written with a single check for room.
+class RecordText
+{
+public:
+    void Clear() { mSize = 0; }
+    std::string_view View() const { return {mData.data(), mSize}; }
+    void Put(std::string_view text) { mSize = static_cast<size_t>(Copy(Room(text.size()), text) - mData.data()); }
+    // A value between its lead and the closing quote and line end.
+    void PutValue(std::string_view lead, std::string_view value)
+    {
+        char* at = Copy(Room(lead.size() + value.size() * kLongestEscape + 2), lead);
+        size_t start = 0;
+        for (size_t i = NextToEscape(value, 0); i < value.size(); i = NextToEscape(value, start))
+        {
+            const auto index = static_cast<unsigned char>(value[i]);
+            at = Copy(at, value.substr(start, i - start));
+            at = Copy(at, std::string_view(kEscapes.reference[index], kEscapes.length[index]));
+            start = i + 1;
+        }
+        at = Copy(at, value.substr(start));
+        *at++ = '"';
+        *at++ = '\n';
+        mSize = static_cast<size_t>(at - mData.data());
+    }
+
+private:
+    static char* Copy(char* at, std::string_view text)
+    {
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+    // Where count more characters go.
+    char* Room(size_t count)
+    {
+        if (mData.size() - mSize < count)
+            mData.resize(std::max(mData.size() * 2, mSize + count));
+        return mData.data() + mSize;
+    }
+    std::vector<char> mData;
+    size_t mSize = 0;
+};
 } // namespace
 
 std::string OrvQLNEntity::EscapeAttrValue(const std::string& value)
@@ -2782,18 +2851,26 @@ bool OrvQLNEntity::WriteRecord(std::ostream& out, RecordLayout& layout, const st
     // The entity's own serial names it; writing it would use up the next.
     const uint64_t serial = registry.nextSerial;
     registry.nextSerial += 2;
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "%016" PRIX64, serial);
+    // The serial as "%016" PRIX64 gives it.
+    char hex[17];
+    for (int i = 15; i >= 0; --i)
+        hex[15 - i] = "0123456789ABCDEF"[(serial >> (4 * i)) & 0xF];
+    hex[16] = '\0';
     const bool latin1 = OrvQLNFile::GetQLNOutEncoding() == ORV_QLN_ATTR_ENCODING_ISO8859;
     // One text for every record: its room is kept from record to record.
-    static std::string text;
-    text.clear();
-    text.append("<").append(TypeNameOf(facts.type)).append(" x-id=\"");
+    static RecordText text;
+    text.Clear();
+    text.Put("<");
+    text.Put(TypeNameOf(facts.type));
+    text.Put(" x-id=\"");
     if (latin1)
-        text.append(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(std::string("ID") + hex)));
+        text.Put(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(std::string("ID") + hex)));
     else
-        text.append("ID").append(hex);
-    text.append("\"\n");
+    {
+        text.Put("ID");
+        text.Put(hex);
+    }
+    text.Put("\"\n");
     const auto append = [latin1, &hex](std::string_view lead, const std::string& name, std::string_view value)
     {
         if (value.starts_with(kPlaceholderStart) && value.find(kPlaceholderMiddle) != std::string_view::npos)
@@ -2802,18 +2879,22 @@ bool OrvQLNEntity::WriteRecord(std::ostream& out, RecordLayout& layout, const st
                                           std::string(value) + "<, it is not written");
             return;
         }
-        text.append(lead);
         if (latin1)
-            text.append(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(std::string(value)))).append("\"\n");
+        {
+            text.Put(lead);
+            text.Put(OrvStringTools::ConvertFromUTF8(EscapeAttrValue(std::string(value))));
+            text.Put("\"\n");
+        }
         else
-            AppendEscaped(text, value).append("\"\n");
+            text.PutValue(lead, value);
     };
     static const std::string kClass = "Class";
     append("  Class=\"", kClass, *facts.registered);
     for (size_t i = 0; i < layout.mIds.size(); ++i)
         append(layout.mLeads[i], Names().names[layout.mIds[i]], values[i]);
-    text.append("/>\n");
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.Put("/>\n");
+    const std::string_view written = text.View();
+    out.write(written.data(), static_cast<std::streamsize>(written.size()));
     return true;
 }
 

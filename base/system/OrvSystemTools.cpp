@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -171,7 +172,8 @@ static bool WholeFtoa(double value, char* b, int decimals = 7)
 {
     if (!(std::fabs(value) < 1e15) || std::trunc(value) != value)
         return false;
-    const char* point = std::localeconv()->decimal_point;
+    // The same point as localeconv gives, without copying its whole table.
+    const char* point = nl_langinfo(RADIXCHAR);
     if (point == nullptr || std::strlen(point) != 1)
         return false;
     char digits[24];

@@ -94,8 +94,14 @@ TEST_F(OrvNXPDMToolsAttributeTest, EmptyExitChoices)
         EXPECT_EQ(OrvNXPDMTools::GetEmptyExitValue(part, test.attribute, label), test.value);
         EXPECT_EQ(label, test.label);
     }
-    SetOption("QuorelMetaDataEmptyExit", "REVISION: <abort>; ");
+    // A malformed text keeps the choices before it and is reported on every call.
+    SetOption("QuorelMetaDataEmptyExit", "REVISION: A; broken; ");
+    ClearLogs();
     std::string label;
+    for (int call = 0; call < 2; ++call)
+        EXPECT_EQ(OrvNXPDMTools::GetEmptyExitValue(part, "REVISION", label), "A");
+    EXPECT_EQ(Count("Cannot handle >REVISION: A; broken; <"), 2);
+    SetOption("QuorelMetaDataEmptyExit", "REVISION: <abort>; ");
     EXPECT_ABORT(OrvNXPDMTools::GetEmptyExitValue(part, "REVISION", label),
                  "Encountered an empty attribute (REVISION) on >wheel.prt<");
 }

@@ -286,6 +286,9 @@ TEST_F(OrvQLNEntitySerializeTest, ARecordWrittenStraightEqualsItsEntity)
         {"Instancename", "a\"b<c>&\t\n'"},
         {"Product_description", "caf\xC3\xA9 \xE2\x82\xAC"},
         {"Rel_count", ""},
+        {"Note", "&at both ends>"},
+        // Longer than any record before it once escaped: the text must grow.
+        {"Text", std::string(4000, '\'') + "\r"},
         {"Unset", "<x: unknown attrval for attr [y]>"}};
     const auto serialAfter = [](const OrvQLNEntity& entity, int steps)
     {
