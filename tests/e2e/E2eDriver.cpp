@@ -430,7 +430,9 @@ int main(int argc, char** argv)
         std::cerr << "no case folder " << caseDir << "\n";
         return 2;
     }
-    std::string tmpl = (fs::temp_directory_path() / "orv_e2e_XXXXXX").string();
+    // An empty TMPDIR means the system's folder, as the program reads it.
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") + "/orv_e2e_XXXXXX";
     if (!mkdtemp(tmpl.data()))
     {
         std::perror("mkdtemp");
