@@ -25,6 +25,9 @@ trap 'rm -rf "$TMPDIR"' EXIT
 if [ -n "$qln_bench" ]; then
   echo
   echo "QLN scan against xmlwf (floor: at least xmlwf's speed):"
-  # The scan's own progress lines are left out.
-  "$qln_bench" --benchmark_counters_tabular=true | grep -v '^@@'
+  # The scan's own progress lines go to a file, as a run's output would, and
+  # are left out of what is shown: written into a pipe they cost the scan
+  # about a sixth of its time.
+  "$qln_bench" --benchmark_counters_tabular=true >"$TMPDIR/qln-scan.txt"
+  grep -v '^@@' "$TMPDIR/qln-scan.txt"
 fi
