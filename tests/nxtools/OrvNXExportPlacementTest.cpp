@@ -85,6 +85,16 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+    // asm.prt over `children`, its component number `hidden` hidden and its
+    // first component suppressed in NX.
+    void WriteAsmWithHiddenAndSuppressed(const std::vector<std::string>& children, int hidden)
+    {
+        WritePart("asm.prt", children);
+        std::ofstream(mDir + "/asm.prt", std::ios::app) << "cblank " << hidden << "\n";
+        std::string text = Read("asm.prt");
+        text.replace(text.find("|MODEL|0|"), 9, "|MODEL|1|");
+        std::ofstream(mDir + "/asm.prt") << text;
+    }
     // The asm.prt record of the component for the file, or empty.
     std::string Record(const std::string& file) const
     {
@@ -360,14 +370,7 @@ TEST_F(OrvNXExportPlacementTest, SecondFailedTCReplacementInAHeldPartIsNotCounte
 TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponentsOncePerPart)
 {
     WritePart("bolt.prt");
-    WritePart("asm.prt", {"bolt.prt", "bolt.prt"});
-    std::ofstream(mDir + "/asm.prt", std::ios::app) << "cblank 2\n";
-    {
-        // The first component is suppressed in NX.
-        std::string text = Read("asm.prt");
-        text.replace(text.find("|MODEL|0|"), 9, "|MODEL|1|");
-        std::ofstream(mDir + "/asm.prt") << text;
-    }
+    WriteAsmWithHiddenAndSuppressed({"bolt.prt", "bolt.prt"}, 2);
     mRoot = Node("asm.prt");
     SetTestSwitch("PAVIX-6495");
     ASSERT_EQ(mExport.OutOpen(mRoot, ""), 1);
@@ -386,13 +389,7 @@ TEST_F(OrvNXExportPlacementTest, PreProcessingShowsHiddenAndUnsuppressesComponen
 TEST_F(OrvNXExportPlacementTest, PreProcessingWalksThePartAsItIsAfterBrokenWrappersAreRemoved)
 {
     WritePart("bolt.prt");
-    WritePart("asm.prt", {"bolt.prt", "gone_jt.prt", "bolt.prt"});
-    std::ofstream(mDir + "/asm.prt", std::ios::app) << "cblank 3\n";
-    {
-        std::string text = Read("asm.prt");
-        text.replace(text.find("|MODEL|0|"), 9, "|MODEL|1|");
-        std::ofstream(mDir + "/asm.prt") << text;
-    }
+    WriteAsmWithHiddenAndSuppressed({"bolt.prt", "gone_jt.prt", "bolt.prt"}, 3);
     mRoot = Node("asm.prt");
     SetTestSwitch("PAVIX-6495 DoRemoveBrokenWrapperLinks");
     ASSERT_EQ(mExport.OutOpen(mRoot, ""), 1);
