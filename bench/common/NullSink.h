@@ -11,6 +11,9 @@ inline std::ostream& NullSink()
     {
     protected:
         int overflow(int c) override { return c; }
+        // Taken whole: the stream's default hands a text over one character
+        // at a time, which a log file's buffer never costs.
+        std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
     };
     static NullBuffer nothing;
     static std::ostream sink(&nothing);
