@@ -160,6 +160,34 @@ std::list<std::string> OrvFolderTools::Win32ScanDir(const char* directory, const
     return result;
 }
 
+bool OrvFolderTools::ListNames(const std::string& directory, std::vector<std::string>& names)
+{
+    names.clear();
+    DIR* handle = ::opendir(directory.empty() ? "/" : directory.c_str());
+    if (handle == nullptr)
+        return false;
+    // A read that fails part way leaves no list: a missing name must mean
+    // that the folder does not hold it.
+    bool complete = true;
+    for (;;)
+    {
+        errno = 0;
+        const struct dirent* entry = ::readdir(handle);
+        if (entry == nullptr)
+        {
+            complete = errno == 0;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.emplace_back(name);
+    }
+    ::closedir(handle);
+    if (!complete)
+        names.clear();
+    return complete;
+}
+
 std::list<std::string> OrvFolderTools::ScanDir(const std::string& directory, const std::string& pattern, int kind,
                                                int namesOnly, std::list<std::string>* markers)
 {

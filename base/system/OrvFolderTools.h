@@ -18,6 +18,9 @@ public:
     static std::list<std::string> ScanDir(const std::string& directory, const std::string& pattern, int kind,
                                           int namesOnly, std::list<std::string>* markers);
     static std::list<std::string> Win32ScanDir(const char* directory, const char* pattern, int kind);
+    // Every name the folder holds as it is read (no "." or "..", unsorted,
+    // nothing asked about the entries); false when it cannot be read.
+    static bool ListNames(const std::string& directory, std::vector<std::string>& names);
     static uint64_t GetTotalSize(const std::list<std::string>& files);
     static std::list<std::string> GetSubdirectories(const std::string& path, int recursive, int includeSelf,
                                                     std::vector<OrvMatchPattern>* filter);

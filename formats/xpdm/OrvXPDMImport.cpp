@@ -285,6 +285,10 @@ void OrvXPDMImport::ReadProductStructure()
             import.mHasNewFileNameConfig = false;
             import.mHasWorkingDir = false;
             import.mRouting.reset();
+            import.mProductFolder.clear();
+            import.mProductFolderChecks = 0;
+            import.mProductFolderListed = false;
+            import.mProductFolderNames = OrvXPDMTextIndex();
             import.mHoldSettings = true;
         }
         ~HoldSettings() { import.mHoldSettings = false; }

@@ -65,6 +65,9 @@ public:
     std::string GetNewProductFileName(const std::string& identifier, Element product);
     // The normalised path of a new CATProduct node's file in the working folder.
     std::string NewProductPath(const AsmNode* node);
+    // Whether the file of that normalised path exists, as the file tools
+    // answer it.
+    bool NewProductFileExists(const std::string& path);
     // The node of that id, made when there is none yet (never null).
     AsmNode* CreateNode(const std::string& fileName, std::string_view refId, const std::string& identifier);
     AsmLink* CreateLink(AsmNode* father, AsmNode* child);
@@ -259,6 +262,13 @@ private:
     // The places in mNodesMade of the nodes whose id holds "___", in order:
     // the only ones that a direct link can lead to.
     std::vector<uint32_t> mMadeWithPrefix;
+    // The folder that new CATProducts' files were last looked for in, how
+    // often, and once that is more than a few, the names it holds: a name it
+    // does not hold needs no look at the file system.
+    std::string mProductFolder;
+    int mProductFolderChecks = 0;
+    bool mProductFolderListed = false;
+    OrvXPDMTextIndex mProductFolderNames;
     // Scratch texts of the node being made.
     std::string mNodeIdScratch;
     std::string mNameScratch;

@@ -15,6 +15,7 @@
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvFolderTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xpdm/OrvXPDMImport.h"
 
@@ -321,7 +322,7 @@ bool OrvXPDMImport::ReadProductHead(Element product, uint32_t slot)
         }
         else
         {
-            if (OrvFileTools::FileExists(NewProductPath(node)) != 0)
+            if (NewProductFileExists(NewProductPath(node)))
             {
                 OrvQuorel::Print(node->GetExternalName() +
                                      " exists, even though a respective <File> entity does NOT exist",
@@ -345,6 +346,40 @@ std::string OrvXPDMImport::NewProductPath(const AsmNode* node)
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\' && node->GetExternalPath() == folder)
         return node->GetUniqueExternalFullPath();
     return OrvSystemTools::GetUniquePath(folder + OrvSystemTools::PathDelimStr() + node->GetExternalName());
+}
+
+bool OrvXPDMImport::NewProductFileExists(const std::string& path)
+{
+    // New CATProducts usually do not exist yet and mostly go to one folder:
+    // after a few look-ups that folder is listed once, and a name it does
+    // not hold is answered from the list. A name it holds is still asked
+    // for, so that links and access rights count as before. The import
+    // writes no file while it runs.
+    constexpr int kLookUpsBeforeListing = 32;
+    const size_t cut = path.rfind(OrvSystemTools::PathDelimChar());
+    if (cut == std::string::npos || cut + 1 == path.size())
+        return OrvFileTools::FileExists(path) != 0;
+    const std::string_view folder = std::string_view(path).substr(0, cut);
+    if (folder != mProductFolder)
+    {
+        mProductFolder.assign(folder);
+        mProductFolderChecks = 0;
+        mProductFolderListed = false;
+        mProductFolderNames = OrvXPDMTextIndex();
+    }
+    if (!mProductFolderListed && ++mProductFolderChecks == kLookUpsBeforeListing)
+    {
+        std::vector<std::string> names;
+        mProductFolderListed = OrvFolderTools::ListNames(mProductFolder.empty() ? "/" : mProductFolder, names);
+        mProductFolderNames.Reserve(names.size());
+        bool added = false;
+        for (const std::string& name : names)
+            mProductFolderNames.Insert(name, 0, added);
+    }
+    if (mProductFolderListed &&
+        mProductFolderNames.Find(std::string_view(path).substr(cut + 1)) == OrvXPDMTextIndex::kNone)
+        return false;
+    return OrvFileTools::FileExists(path) != 0;
 }
 
 int OrvXPDMImport::ReadProductType(Element product)

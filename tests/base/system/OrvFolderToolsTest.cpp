@@ -4,10 +4,12 @@
 #include "base/strings/OrvError.h"
 #include "base/strings/OrvStringTools.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <list>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -49,6 +51,20 @@ TEST_F(OrvFolderToolsTest, ScanDirPatternsAndKinds)
     EXPECT_EQ(FO::ScanDir(dir, "zip$", 1, 0, nullptr), L{dir + "/x.zip"});
     EXPECT_EQ(FO::ScanDir(dir + "/", "zip$", 1, 0, nullptr), L{dir + "//x.zip"});
     EXPECT_TRUE(FO::ScanDir(Path("missing"), "*", 0, 0, nullptr).empty());
+}
+
+TEST_F(OrvFolderToolsTest, ListNamesGivesEveryEntryAsItIs)
+{
+    for (const char* name : {"b.prt", "A.PRT"})
+        Write(Path(std::string("d/") + name), "x");
+    ::mkdir(Path("d/sub").c_str(), 0755);
+    std::filesystem::create_symlink(Path("d/gone"), Path("d/dangling"));
+    std::vector<std::string> names = {"left over"};
+    ASSERT_TRUE(FO::ListNames(Path("d"), names));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"A.PRT", "b.prt", "dangling", "sub"}));
+    EXPECT_FALSE(FO::ListNames(Path("no such folder"), names));
+    EXPECT_TRUE(names.empty());
 }
 
 TEST_F(OrvFolderToolsTest, SubdirectoriesDepthFirst)

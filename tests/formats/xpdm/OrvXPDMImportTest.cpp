@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -473,5 +474,29 @@ TEST_F(XPDMImportTest, PlacementNumbersAreReadExactly)
         link->GetTransformation(r, t, scale);
         EXPECT_EQ(t[1], expected * 1000.0);
         EXPECT_EQ(std::signbit(t[1]), std::signbit(expected));
+    }
+}
+
+TEST_F(XPDMImportTest, NewProductsAreMarkedWhereTheirFileExistsWhetherLookedUpOrListed)
+{
+    // Enough products without a file that the working folder is listed part
+    // way; files exist for some before and some after that point, through a
+    // link too, and a dangling link counts as no file.
+    const int products = 80;
+    std::string structure = Product("p0", "P0");
+    for (int i = 1; i < products; ++i)
+        structure += Product("p" + std::to_string(i), "P" + std::to_string(i)) +
+                     Instance("p0", "p" + std::to_string(i), "I" + std::to_string(i));
+    for (const int i : {3, 40, 79})
+        mDir.Write("P" + std::to_string(i) + ".CATProduct", "");
+    const std::string target = mDir.Write("elsewhere.txt", "");
+    std::filesystem::create_symlink(target, mDir.Path() + "/P50.CATProduct");
+    std::filesystem::create_symlink(mDir.Path() + "/missing.txt", mDir.Path() + "/P60.CATProduct");
+    Build("p0", structure);
+    ASSERT_EQ(g_MasterAsmStruct.GetNumNodes(), products);
+    for (int i = 0; i < products; ++i)
+    {
+        const bool exists = i == 3 || i == 40 || i == 50 || i == 79;
+        EXPECT_EQ(NodeMarked("p" + std::to_string(i), "ORV_XPDM_EXISTING_PRODUCT_WITHOUT_FILE"), exists) << i;
     }
 }
