@@ -69,11 +69,14 @@ std::string_view OrvXPDMDocument::KindName(Kind kind)
 
 void OrvXPDMDocument::ReserveFor(size_t fileSize)
 {
-    // An element takes some 40 bytes of the file, its kept texts less than
-    // half of them; a smaller file only leaves room unused. The room is
-    // bounded: a larger file grows the tables as it is read.
+    // An element takes some 35 bytes of an indented file, fewer of a dense
+    // one, its kept texts less than half of them. Growing the table near the
+    // end would copy every record and touch twice the memory, while room
+    // that is never used is never touched: the tables are sized for 20 bytes
+    // an element. The room is bounded: a larger file grows the tables as it
+    // is read.
     const size_t size = std::min(fileSize, size_t(1) << 28);
-    mElements.reserve(size / 40);
+    mElements.reserve(size / 20);
     mAttrs.reserve(size / 80);
     mText.reserve(size / 2);
 }
