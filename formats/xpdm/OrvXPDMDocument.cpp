@@ -138,10 +138,8 @@ void OrvXPDMDocument::SetCData(Element element, std::string_view text)
         --last;
     text = text.substr(first, last - first);
     Record& record = mElements[element];
-    if (FindAttr(element, kCDataAttr) != nullptr)
-        OrvQuorel::Output("Resetting attribute >" + std::string(kCDataAttr) + "< on xml entity >" +
-                              std::string(GetName(element)) + "<",
-                          "", ORV_OUT_WARNING);
+    if (record.attrCount != 0 && FindAttr(element, kCDataAttr) != nullptr)
+        WarnCDataReset(element);
     record.cdata = static_cast<uint32_t>(mText.size());
     if (text.find('\n') == std::string_view::npos)
     {
@@ -154,6 +152,13 @@ void OrvXPDMDocument::SetCData(Element element, std::string_view text)
                 mText += c;
     }
     record.cdataLength = static_cast<uint32_t>(mText.size() - record.cdata);
+}
+
+void OrvXPDMDocument::WarnCDataReset(Element element) const
+{
+    OrvQuorel::Output("Resetting attribute >" + std::string(kCDataAttr) + "< on xml entity >" +
+                          std::string(GetName(element)) + "<",
+                      "", ORV_OUT_WARNING);
 }
 
 std::string_view OrvXPDMDocument::GetName(Element element) const

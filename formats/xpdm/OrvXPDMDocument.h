@@ -182,6 +182,9 @@ private:
                               : record.kind == kOther && Text(record.name, record.nameLength) == name;
     }
     std::string_view Text(uint32_t at, uint32_t length) const { return std::string_view(mText).substr(at, length); }
+    // The warning of an element whose text replaces an attribute of the
+    // text's name; kept apart from SetCData, which runs for every text.
+    [[gnu::noinline, gnu::cold]] void WarnCDataReset(Element element) const;
     // The attribute record of that name, null when there is none.
     const Attr* FindAttr(Element element, std::string_view name) const;
 

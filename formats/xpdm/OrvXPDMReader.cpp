@@ -1,5 +1,6 @@
 #include "formats/xpdm/OrvXPDMReader.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "formats/xml/OrvXMLCheckContext.h"
@@ -24,11 +25,12 @@ bool SameNameIgnoringCase(std::string_view name, std::string_view wanted)
     return true;
 }
 
-// The local part of an expanded name (after the last ">").
-std::string_view LocalName(std::string_view name)
+// The local part of an expanded name (after the last ">"; a name whose only
+// ">" leads it stays whole). Most names hold none.
+std::string_view LocalName(const XML_Char* name)
 {
-    const size_t at = name.rfind('>');
-    return at == std::string_view::npos || at == 0 ? name : name.substr(at + 1);
+    const XML_Char* last = std::strrchr(name, '>');
+    return std::string_view(last == nullptr || last == name ? name : last + 1);
 }
 
 struct StructureKind
