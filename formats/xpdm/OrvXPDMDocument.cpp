@@ -5,6 +5,7 @@
 
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
+#include "base/system/OrvMemoryPort.h"
 
 namespace
 {
@@ -79,6 +80,9 @@ void OrvXPDMDocument::ReserveFor(size_t fileSize)
     mElements.reserve(size / 20);
     mAttrs.reserve(size / 80);
     mText.reserve(size / 2);
+    OrvMemoryPort::AdviseHugePages(mElements.data(), mElements.capacity() * sizeof(Record));
+    OrvMemoryPort::AdviseHugePages(mAttrs.data(), mAttrs.capacity() * sizeof(Attr));
+    OrvMemoryPort::AdviseHugePages(mText.data(), mText.capacity());
 }
 
 uint32_t OrvXPDMDocument::Store(std::string_view text)

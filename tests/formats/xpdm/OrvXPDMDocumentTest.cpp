@@ -129,6 +129,27 @@ TEST_F(XPDMDocumentTest, KeepsTheElementsTheImportReadsAsTheGenericTreeHoldsThem
     }
 }
 
+TEST_F(XPDMDocumentTest, TablesSizedForALargeFileHoldWhatGrownOnesDo)
+{
+    // Room for a file of 16 MB (tables of megabytes, backed by huge pages
+    // where the system offers them) against tables that grow as they fill.
+    std::string dumps[2];
+    for (int sized = 0; sized < 2; ++sized)
+    {
+        OrvXPDMDocument document;
+        if (sized != 0)
+            document.ReserveFor(size_t(16) << 20);
+        OrvXPDMReader reader(document);
+        reader.SetEncoding(2);
+        ASSERT_EQ(reader.ParseString(kMixed), 0);
+        ClearLogs();
+        document.Dump(0, 0, 1);
+        dumps[sized] = Log();
+    }
+    EXPECT_NE(dumps[0].find("tail"), std::string::npos);
+    EXPECT_EQ(dumps[0], dumps[1]);
+}
+
 TEST_F(XPDMDocumentTest, ChildLookupsWarnAsTheTreeDoes)
 {
     OrvXPDMDocument document;
