@@ -81,13 +81,19 @@ EntityRegistry& RegistryWithSwitches()
     return registry;
 }
 
-bool IsMatrixAttrName(const std::string& normalized)
+bool IsMatrixAttrNameOfItsLength(const std::string& normalized)
+{
+    return normalized == Qlnify("j0StandardsMatrix") || normalized == Qlnify("j0MaterialDetailMatrix");
+}
+
+// Asked for every new record: the length is tested without a call.
+inline bool IsMatrixAttrName(const std::string& normalized)
 {
     // The normal form keeps the length: most names are told apart by it alone.
     if (normalized.size() != std::strlen("j0StandardsMatrix") &&
         normalized.size() != std::strlen("j0MaterialDetailMatrix"))
         return false;
-    return normalized == Qlnify("j0StandardsMatrix") || normalized == Qlnify("j0MaterialDetailMatrix");
+    return IsMatrixAttrNameOfItsLength(normalized);
 }
 
 // Both names are their own normal form.
@@ -559,12 +565,11 @@ OrvQLNEntity::OrvQLNEntity(const std::string& type, OrvQLNEntitySource source, i
         // The first record of a new entity: "Class" is its own normal form
         // with names normalized or not, and keeps its number for good.
         static const uint32_t kClassName = InternName(kClass);
-        Attribute attribute;
+        Attribute& attribute = mAttributes.emplace_back();
         attribute.Borrow(*facts.registered);
         attribute.name = kClassName;
         attribute.valType = ORV_QLN_ATTR_VAL_PLAIN;
         attribute.encoding = ORV_QLN_ATTR_ENCODING_UTF8;
-        mAttributes.push_back(std::move(attribute));
     }
     RegistryWithSwitches();
     // Last: a constructor that throws leaves no entity to count.

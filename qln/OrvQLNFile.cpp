@@ -114,22 +114,37 @@ std::string_view TrimBlanks(std::string_view text)
     return text.substr(first, last - first);
 }
 
-// Equal texts; names are short, so compared here rather than in the library.
+// Equal texts; names are short, so compared here rather than in the library,
+// in words that may overlap rather than byte by byte.
 bool SameText(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
+    const size_t size = a.size();
+    if (size != b.size())
         return false;
-    size_t at = 0;
-    for (; at + 8 <= a.size(); at += 8)
+    auto word8 = [](const char* at)
     {
-        uint64_t x = 0;
-        uint64_t y = 0;
-        std::memcpy(&x, a.data() + at, 8);
-        std::memcpy(&y, b.data() + at, 8);
-        if (x != y)
-            return false;
+        uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    auto word4 = [](const char* at)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (size >= 8)
+    {
+        for (size_t at = 0; at + 8 < size; at += 8)
+        {
+            if (word8(a.data() + at) != word8(b.data() + at))
+                return false;
+        }
+        return word8(a.data() + size - 8) == word8(b.data() + size - 8);
     }
-    for (; at < a.size(); ++at)
+    if (size >= 4)
+        return word4(a.data()) == word4(b.data()) && word4(a.data() + size - 4) == word4(b.data() + size - 4);
+    for (size_t at = 0; at < size; ++at)
     {
         if (a[at] != b[at])
             return false;
@@ -728,7 +743,10 @@ void OrvQLNFile::ScanPass(int pass)
     // Appends a piece of a line and notes where it came from.
     auto append = [&](std::string_view piece)
     {
-        pieces.push_back(TextPiece{entityText.size(), piece.data(), piece.size()});
+        const auto begin = reinterpret_cast<uintptr_t>(m_inText.data());
+        const auto where = reinterpret_cast<uintptr_t>(piece.data());
+        const bool inFile = where >= begin && where + piece.size() <= begin + m_inText.size();
+        pieces.push_back(TextPiece{entityText.size(), piece.data(), piece.size(), inFile});
         entityText.append(piece);
     };
     // Forgets what the entity text no longer holds after it was cut.
@@ -880,7 +898,8 @@ void OrvQLNFile::ScanPass(int pass)
         // Most lines hold no "<" at all: one look for it spares the search.
         const bool marvo = !copy.empty() && (copy[0] == '<' || (pass == 1 ? laterLtSeen : laterLt())) &&
                            copy.find(closingTag) != std::string_view::npos;
-        const bool osb = EndsWith(copy, "</osb:ctn>");
+        // Only asked when neither other end form holds, or when traced.
+        const bool osb = (m_debugLevel >= 2 || (!usual && !marvo)) && EndsWith(copy, "</osb:ctn>");
         if (m_debugLevel >= 2)
         {
             Debug(context, "entityLine 1b = >" + entityText + "<");
@@ -1084,27 +1103,26 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
 const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value,
                                    size_t* hint) const
 {
-    if (pieces == nullptr || value.empty() || std::memchr(value.data(), '&', value.size()) != nullptr)
+    if (pieces == nullptr || value.empty())
         return nullptr;
     // The last piece starting at or before the place: values are asked for
     // from left to right, so the search goes on from the piece found last.
-    size_t index = *hint < pieces->size() && (*pieces)[*hint].at <= at ? *hint : 0;
-    if (index >= pieces->size() || (*pieces)[index].at > at)
+    const TextPiece* const first = pieces->data();
+    const size_t count = pieces->size();
+    size_t index = *hint < count && first[*hint].at <= at ? *hint : 0;
+    if (index >= count || first[index].at > at)
         return nullptr;
-    while (index + 1 < pieces->size() && (*pieces)[index + 1].at <= at)
+    while (index + 1 < count && first[index + 1].at <= at)
         ++index;
     *hint = index;
-    const TextPiece* piece = &(*pieces)[index];
-    if (at + value.size() > piece->at + piece->size)
-        return nullptr;
-    const char* source = piece->source + (at - piece->at);
+    const TextPiece& piece = first[index];
     // Only the file's own text stays: lines the run changed are held apart.
     // Each piece is a copy of its source, so the value stands there as it is.
-    const auto begin = reinterpret_cast<uintptr_t>(m_inText.data());
-    const auto where = reinterpret_cast<uintptr_t>(source);
-    if (where < begin || where + value.size() > begin + m_inText.size())
+    if (!piece.inFile || at + value.size() > piece.at + piece.size)
         return nullptr;
-    return source;
+    if (std::memchr(value.data(), '&', value.size()) != nullptr)
+        return nullptr;
+    return piece.source + (at - piece.at);
 }
 
 const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view written)
@@ -1182,7 +1200,6 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
         m_attrNamesQlnification = OrvQLNTypeUtils::GetQlnification();
     }
     ScannedEntity entity(nullptr, ScannedDelete{arena != nullptr});
-    const std::string_view whole(text);
     // The name gathered since the last attribute: normally one run of the
     // text; runs split by "=" or a value are joined in a copy.
     std::string_view itemName;
@@ -1209,7 +1226,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
             // The value up to its closing quote in one piece.
             const size_t quote = std::min(text.find('"', ic), end);
             valueAt = ic;
-            itemVal = whole.substr(ic, quote - ic);
+            itemVal = std::string_view(text.data() + ic, quote - ic);
             withinVal = quote == end;
             ic = quote;
         }
@@ -1226,10 +1243,11 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
         }
         else if (c != '=' && c != ' ')
         {
-            size_t stop = ic;
-            while (stop < end && !EndsName(text[stop]))
+            const char* const data = text.data();
+            size_t stop = ic + 1;
+            while (stop < end && !EndsName(data[stop]))
                 ++stop;
-            const std::string_view run = whole.substr(ic, stop - ic);
+            const std::string_view run(data + ic, stop - ic);
             if (itemName.empty() && !joined)
             {
                 itemName = run;

@@ -133,6 +133,8 @@ private:
         size_t at = 0;
         const char* source = nullptr;
         size_t size = 0;
+        // Whether the piece stands in the file's own text.
+        bool inFile = false;
     };
     // Null pieces: every value is copied. With an arena, the entity and its
     // records are placed there.

@@ -35,7 +35,13 @@
 namespace
 {
 
-const int kParts = 100000;
+// ORV_BENCH_QLN_PARTS makes a smaller file, for a profile under valgrind.
+int Parts()
+{
+    const char* given = getenv("ORV_BENCH_QLN_PARTS");
+    const int parts = given != nullptr ? atoi(given) : 0;
+    return parts > 0 ? parts : 100000;
+}
 
 // The scan's best times and peak heap, for xmlwf's line.
 double g_ScanSeconds = 0;
@@ -88,7 +94,7 @@ void MakeFiles(Files& made)
            "  xmlns=\"urn:iso10303-28:oseb/Quellin_pdm_schema\"\n"
            "  xmlns:osb=\"urn:iso10303-28:oseb\"\n"
            "  c=\"\">\n";
-    for (int i = 0; i < kParts; ++i)
+    for (int i = 0, parts = Parts(); i < parts; ++i)
     {
         const int base = 10 * i + 100;
         const std::string number = "P" + std::to_string(100000 + i);

@@ -253,6 +253,36 @@ TEST_F(OrvQLNFileTest, AttributeNamesKeepTheirOwnValues)
     EXPECT_EQ(second->GetOptAttrVal("Pastnumber"), "B");
 }
 
+// Names are told apart in words: two names of one length that differ in one
+// letter, wherever it stands, keep their own values.
+TEST_F(OrvQLNFileTest, NamesDifferingInOneLetterKeepTheirOwnValues)
+{
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::string body = "<J0prtver x-id=\"ID7\"\n";
+    for (size_t length = 1; length <= 18; ++length)
+    {
+        const std::string base = "Q" + std::string(length - 1, 'a');
+        for (size_t place = 0; place <= length; ++place)
+        {
+            std::string name = base;
+            if (place < length)
+                name[place] = place == 0 ? 'R' : 'z';
+            const std::string value = "v" + std::to_string(length) + "_" + std::to_string(place);
+            if (std::find_if(expected.begin(), expected.end(), [&](const auto& e) { return e.first == name; }) !=
+                expected.end())
+                continue;
+            expected.emplace_back(name, value);
+            body += "  " + name + "=\"" + value + "\"\n";
+        }
+    }
+    body += "/>\n";
+    OrvQLNFile* file = Scan(kHead + body + kTail);
+    ASSERT_EQ(file->GetEntities().size(), 1u);
+    const OrvQLNEntity* entity = file->GetEntities()[0];
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(entity->GetOptAttrVal(name), value) << name;
+}
+
 // Scanned values are views into the file's text (or, unescaped, into its
 // blocks): copies must own theirs, and a second scan must not take the text
 // from under the first one's entities, nor mix them up with one the run added
