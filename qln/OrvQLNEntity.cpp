@@ -3154,14 +3154,35 @@ std::string OrvQLNEntity::GetInflationClass()
     return result;
 }
 
+namespace
+{
+// Asked of every file entity a scan reads: kept by the class name's number.
+int ClassStyle(uint32_t number)
+{
+    std::vector<int8_t>& styles = GetTypeNames().classStyles;
+    if (number >= styles.size())
+        styles.resize(static_cast<size_t>(number) + 1, -1);
+    if (styles[number] < 0)
+    {
+        const std::string& name = TypeNameOf(number);
+        styles[number] = static_cast<int8_t>((OrvQLNTypeUtils::IsOldStyleClass(name) != 0 ? 1 : 0) |
+                                             (OrvQLNTypeUtils::Is121StyleClass(name) != 0 ? 2 : 0));
+    }
+    return styles[number];
+}
+} // namespace
+
 int OrvQLNEntity::Has121StyleClass()
 {
-    return OrvQLNTypeUtils::Is121StyleClass(ClassName());
+    // Sets the number of the class name.
+    ClassName();
+    return (ClassStyle(mClassCache) & 2) != 0 ? 1 : 0;
 }
 
 int OrvQLNEntity::HasOldStyleClass()
 {
-    return OrvQLNTypeUtils::IsOldStyleClass(ClassName());
+    ClassName();
+    return (ClassStyle(mClassCache) & 1) != 0 ? 1 : 0;
 }
 
 int OrvQLNEntity::HasNoPre121RelClass()

@@ -202,4 +202,7 @@ struct OrvQLNEntityTypeNames
     };
     std::array<Recent, 8> recent{};
     size_t recentNext = 0;
+    // Per class name's number: 1 an old-style file class, 2 a 12.1-style
+    // one, 0 neither, -1 not asked yet. The lists are fixed, so an answer holds.
+    std::vector<int8_t> classStyles;
 };

@@ -13,6 +13,7 @@
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
@@ -1052,7 +1053,13 @@ void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLi
             const int mode = style121 ? 2 : 1;
             (style121 ? m_last121StyleFile : m_lastOldStyleFile) = raw->GetPrefixedId();
             OrvQLNRunModes::SetQlnFolderReadMode(mode);
-            if (!OrvOpt::IsSet(OrvOptId::QuorelUseQlnFolder))
+            // Read again only when an option may have changed.
+            if (m_useQlnFolderRead != OrvOptionGeneration::Current())
+            {
+                m_useQlnFolder = OrvOpt::IsSet(OrvOptId::QuorelUseQlnFolder);
+                m_useQlnFolderRead = OrvOptionGeneration::Current();
+            }
+            if (!m_useQlnFolder)
                 OrvQLNRunModes::SetQlnFolderWriteMode(mode);
         }
     }

@@ -182,6 +182,9 @@ private:
     bool CheckOutStream(const char* where);
 
     int m_debugLevel = 0;
+    // Whether QuorelUseQlnFolder is set, as read at the option generation noted.
+    unsigned m_useQlnFolderRead = 0;
+    bool m_useQlnFolder = false;
     int m_hasBeenScanned = 0;
     int m_errorOccurred = 0;
     std::string m_inFileName;
