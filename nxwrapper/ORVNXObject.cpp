@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "nxsim/NXException.h"
@@ -846,15 +847,49 @@ bool ORVNXObject::HandleGuardFails(const char* method)
     return false;
 }
 
+namespace
+{
+constexpr std::string_view kUnsetSuffix = " : UNSET_ATTRIBUTE>";
+
+// Whether a text is the unset marker of the title, without making the marker.
+bool IsUnsetMarker(const std::string& text, const std::string& title)
+{
+    return text.size() == title.size() + 1 + kUnsetSuffix.size() && text.front() == '<' &&
+           text.compare(1, title.size(), title) == 0 &&
+           text.compare(1 + title.size(), kUnsetSuffix.size(), kUnsetSuffix) == 0;
+}
+
+// The first `count` characters of the unset marker of the title.
+void CopyUnsetMarker(const std::string& title, char* value, std::size_t count)
+{
+    std::size_t at = 0;
+    auto put = [&](std::string_view piece)
+    {
+        const std::size_t take = piece.size() < count - at ? piece.size() : count - at;
+        std::memcpy(value + at, piece.data(), take);
+        at += take;
+    };
+    put("<");
+    put(title);
+    put(kUnsetSuffix);
+    value[at] = '\0';
+}
+} // namespace
+
 std::string ORVNXObject::GetAttributeAsStringInt(void* nxObject, const std::string& name)
+{
+    std::string result;
+    return ReadAttributeText(nxObject, name, result) ? result : GetUnsetMarker(name);
+}
+
+bool ORVNXObject::ReadAttributeText(void* nxObject, const std::string& name, std::string& result)
 {
     // The first attribute of the title, asked for directly: listing every
     // attribute of the object for each read cost most of the read.
     NXOpen::NXObject* object = AsNXObject(nxObject);
     const NXOpen::NXString wanted(name);
     if (!object || !object->HasUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1))
-        return GetUnsetMarker(name);
-    std::string result;
+        return false;
     {
         const NXOpen::NXObject::AttributeInformation info =
             object->GetUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1);
@@ -882,50 +917,57 @@ std::string ORVNXObject::GetAttributeAsStringInt(void* nxObject, const std::stri
         default: result = kUnknownAttrValue; break;
         }
     }
-    return result;
+    return true;
 }
 
-std::string ORVNXObject::GetAttributeAsString(const std::string& name)
+bool ORVNXObject::ReadAttribute(const std::string& name, std::string& text)
 {
     if (m_checkForRemoved)
     {
         if (!GetHandle(0))
         {
             ORVNXSysUtils_LogError("ORVNXObject::GetAttributeAsString : handle == NULL");
-            return GetUnsetMarker(name);
+            return false;
         }
         if (WasRemoved())
         {
             ORVNXSysUtils_LogError("ORVNXObject::GetAttributeAsString : accessing removed object " + GetTagAsString());
-            return GetUnsetMarker(name);
+            return false;
         }
     }
-    return GetAttributeAsStringInt(GetHandle(0), name);
+    return ReadAttributeText(GetHandle(0), name, text);
+}
+
+std::string ORVNXObject::GetAttributeAsString(const std::string& name)
+{
+    std::string text;
+    return ReadAttribute(name, text) ? text : GetUnsetMarker(name);
 }
 
 int ORVNXObject::GetAttributeAsStringC(const char* name, char* value, int length)
 {
     const std::string title = name ? name : "";
-    const std::string marker = GetUnsetMarker(title);
     const std::size_t limit = length >= 1 ? static_cast<std::size_t>(length) - 1 : kMaxAttrValueBuffer - 1;
     // The marker is longer than the title: never write beyond the caller's buffer.
     if (value)
-    {
-        const std::size_t count = marker.size() < limit ? marker.size() : limit;
-        std::memcpy(value, marker.data(), count);
-        value[count] = '\0';
-    }
-    const std::string text = GetAttributeAsString(title);
-    if (text.size() > limit)
+        CopyUnsetMarker(title, value, limit);
+    // Most reads find no attribute: their answer is the marker, made only
+    // where a too long one must be reported.
+    std::string text;
+    const bool set = ReadAttribute(title, text);
+    const std::size_t size = set ? text.size() : title.size() + 1 + kUnsetSuffix.size();
+    if (size > limit)
     {
         ORVNXSysUtils_LogTrace(
             "ORVNXObject::GetAttributeAsStringC",
             "Attribute value for >" + title + "< number exceeds maximum size of " + std::to_string(limit), "");
         return -3;
     }
+    if (!set)
+        return -1;
     if (value)
         std::memcpy(value, text.c_str(), text.size() + 1);
-    return text == marker ? -1 : 1;
+    return IsUnsetMarker(text, title) ? -1 : 1;
 }
 
 int ORVNXObject::HasAttribute(const char* name)

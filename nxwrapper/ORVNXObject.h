@@ -56,6 +56,9 @@ public:
     virtual ORV_ATTR_LOCK_VAL GetAttributeLock(const char* name);
     virtual int SetAttributeLock(const char* name, ORV_ATTR_LOCK_VAL lock);
     virtual std::string GetAttributeAsString(const std::string& name);
+    // The value as GetAttributeAsString gives it; false where the attribute is
+    // not set or the object cannot be read (the text then stays as it was).
+    bool ReadAttribute(const std::string& name, std::string& text);
     virtual int GetAttributeCount();
     virtual std::map<std::string, int> GetAttributeNames();
     // names[0..n-1] point to buffers of GetMaxAttrNameLength() + 1 bytes; names[n] becomes NULL.
@@ -158,6 +161,8 @@ public:
     // The buffer holds at least 19 bytes.
     static void GetAttributeTypeAsString(orv_attr_type type, char* name);
     static std::string GetAttributeAsStringInt(void* nxObject, const std::string& name);
+    // False, and the text untouched, where the object holds no such attribute.
+    static bool ReadAttributeText(void* nxObject, const std::string& name, std::string& text);
     static void DumpAttributesInt(void* nxObject, int indent);
     static std::string GetUnsetMarker(const std::string& name);
 

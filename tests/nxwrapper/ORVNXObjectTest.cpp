@@ -549,6 +549,18 @@ TEST_F(ORVNXObjectTest, ValueBufferContract)
     std::memset(small, 'x', sizeof(small));
     EXPECT_EQ(m_wrapper->GetAttributeAsStringC("ABSENT", small, sizeof(small)), -3);
     EXPECT_STREQ(small, "<ABSENT");
+
+    // An absent attribute's marker (22 characters here) just fits or is cut;
+    // a value that reads like its own marker counts as unset.
+    AddRecord(*m_nxObject, "SELF", 5, "<SELF : UNSET_ATTRIBUTE>");
+    char marker[32];
+    EXPECT_EQ(m_wrapper->GetAttributeAsStringC("AB", marker, 23), -1);
+    EXPECT_STREQ(marker, "<AB : UNSET_ATTRIBUTE>");
+    EXPECT_EQ(m_wrapper->GetAttributeAsStringC("AB", marker, 22), -3);
+    EXPECT_STREQ(marker, "<AB : UNSET_ATTRIBUTE");
+    EXPECT_EQ(m_wrapper->GetAttributeAsStringC("SELF", marker, sizeof(marker)), -1);
+    EXPECT_STREQ(marker, "<SELF : UNSET_ATTRIBUTE>");
+    EXPECT_EQ(m_wrapper->GetAttributeAsStringC("SELF", nullptr, -1), -1);
 }
 
 TEST_F(ORVNXObjectTest, LockStateAndLongNames)
