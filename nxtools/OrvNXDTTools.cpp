@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "run/OrvRunState.h"
 #include "asm/AsmLeafOther.h"
@@ -47,7 +48,7 @@ bool Trace()
     return trace == 1;
 }
 
-void Debug(const char* context, const std::string& text, const std::string& detail = "")
+void Debug(const char* context, std::string_view text, std::string_view detail = {})
 {
     if (Trace())
         OrvQuorel::DebugOutput(context, text, detail);
@@ -184,7 +185,8 @@ void AddDesignTablesBelow(AsmStruct* asmStruct, AsmNode* node, int useNewNames, 
     for (AsmNode* child : children)
         AddDesignTablesBelow(asmStruct, child, useNewNames, addOnlyDeps, infoStream);
     // NX drawings are not analysed.
-    if (AsmStructUtils::NodeIsA(node, std::vector<int>{21, 22}) != 0)
+    static const std::vector<int> kDrawingKinds{21, 22};
+    if (AsmStructUtils::NodeIsA(node, kDrawingKinds) != 0)
         OrvNXDTTools::AddDesignTablesToAsmNode(asmStruct, node, useNewNames, addOnlyDeps, infoStream);
     Debug(context, "Exiting");
 }

@@ -31,6 +31,13 @@ const char* const kHeal = "OrvNXInvDataMgr::HealInvalidations";
 const char* const kSynchNodes = "OrvNXInvDataMgr::SynchToNodes";
 const char* const kSynchNode = "OrvNXInvDataMgr::SynchToNode";
 
+// The walk passes every link: its lines are made only where they are
+// written, and counted either way.
+template <typename MakeText> void DebugLazy(const char* context, MakeText makeText)
+{
+    OrvQuorel::DebugOutput(context, OrvQuorel::DebugLineIsWritten() ? makeText() : std::string());
+}
+
 // The nodes handled in the current structure walk.
 std::unordered_set<const AsmNode*>& Visited()
 {
@@ -97,9 +104,13 @@ void OrvNXInvDataMgr::SynchToNodes(AsmNode* node, ORV_CLASSIFY_VALIDATE_MODE mod
 {
     if (node == nullptr)
         return;
-    const std::string name = node->GetExternalName();
-    OrvQuorel::DebugOutput(kSynchNodes, "Entering for >" + name + "< with >" +
-                                            ORVNXPartClassificator::GetClassifyValidateModeAsString(mode) + "<");
+    // The name as the walk finds the node, made only where its lines are written.
+    const std::string name = OrvQuorel::DebugLineIsWritten() ? node->GetExternalName() : std::string();
+    DebugLazy(kSynchNodes,
+              [&] {
+                  return "Entering for >" + name + "< with >" +
+                         ORVNXPartClassificator::GetClassifyValidateModeAsString(mode) + "<";
+              });
     if (!Visited().insert(node).second)
         return;
     if (AsmStructUtils::NodeIsA(node, 19) == 0)
@@ -107,19 +118,19 @@ void OrvNXInvDataMgr::SynchToNodes(AsmNode* node, ORV_CLASSIFY_VALIDATE_MODE mod
     ORVNXPart* part = node->GetNXPart();
     if (part == nullptr)
     {
-        OrvQuorel::DebugOutput(kSynchNodes, "Asmnode >" + name + "< does not have an attached ORVNXPart");
+        DebugLazy(kSynchNodes, [&] { return "Asmnode >" + name + "< does not have an attached ORVNXPart"; });
         return;
     }
     OrvNXInvDataMgr(part, refresh).SynchToNode(node, mode);
     for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
         if (AsmLink* link = node->GetChildLink(i))
             SynchToNodes(link->GetChild(), mode, refresh);
-    OrvQuorel::DebugOutput(kSynchNodes, "Exiting  for >" + name + "<");
+    DebugLazy(kSynchNodes, [&] { return "Exiting  for >" + name + "<"; });
 }
 
 int OrvNXInvDataMgr::SynchToNode(AsmNode* node, ORV_CLASSIFY_VALIDATE_MODE mode)
 {
-    OrvQuorel::DebugOutput(kSynchNode, "Entering for >" + (node != nullptr ? node->GetExternalName() : "") + "<");
+    DebugLazy(kSynchNode, [&] { return "Entering for >" + (node != nullptr ? node->GetExternalName() : "") + "<"; });
     if (mObject->GetClassId() != ORV_NXOBJECT_CLASSID_NXPART)
     {
         OrvQuorel::Abort("Cannot synch !ORVNXPart -> AsmNode");

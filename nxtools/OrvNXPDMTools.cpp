@@ -1054,6 +1054,11 @@ std::string OrvNXPDMTools::GetComponentAttribute(ORVNXPart* part, const std::str
         auto* component = dynamic_cast<ORVNXComponent*>(components.Get(index));
         if (component == nullptr)
             continue;
+        // Most referencing components lack the attribute: one question
+        // answers those; a set one is read as every attribute is.
+        std::string text;
+        if (!component->ReadAttribute(attribute, text))
+            continue;
         const std::string found = ReadProperty(component, attribute);
         if (found.empty())
             continue;

@@ -207,15 +207,19 @@ std::string ORVNXSysUtils_Trim(const std::string& text, const std::string& chara
 
 std::string ORVNXSysUtils_PadString(const std::string& text, int width, int atFront, const std::string& fill)
 {
-    std::string out = text;
-    if (fill.empty())
-    {
-        return out;
-    }
-    while (static_cast<long>(out.size() + fill.size()) <= width)
-    {
-        out = atFront != 0 ? fill + out : out + fill;
-    }
+    if (fill.empty() || static_cast<long>(text.size() + fill.size()) > width)
+        return text;
+    // Whole fills only: as many as keep the text within the width. Built in
+    // one piece, a log line padded to 70 columns made 50 strings.
+    const std::size_t fills = (static_cast<std::size_t>(width) - text.size()) / fill.size();
+    std::string out;
+    out.reserve(text.size() + fills * fill.size());
+    if (atFront == 0)
+        out += text;
+    for (std::size_t i = 0; i < fills; ++i)
+        out += fill;
+    if (atFront != 0)
+        out += text;
     return out;
 }
 

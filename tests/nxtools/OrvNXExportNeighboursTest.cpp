@@ -286,6 +286,7 @@ TEST_F(Validation, AStructureWalkHandlesEachNodeOnce)
         OrvNXInvDataMgr::SynchToNodes(g_MasterAsmStruct, ORV_NXPART_INVDATA_REFRESH_MODE_OMIT);
         EXPECT_EQ(Count("[OrvNXInvDataMgr::SynchToNode]"), 4 * 2 * walk) << FileLog();
         EXPECT_EQ(Count("Entering for >a.prt< with >"), 2 * walk);
+        EXPECT_EQ(Count("Exiting  for >a.prt<"), walk);
     }
     EXPECT_ABORT(OrvNXInvDataMgr(nullptr, ORV_NXPART_INVDATA_REFRESH_MODE_OMIT),
                  "Internal error in OrvNXInvDataMgr::OrvNXInvDataMgr()");

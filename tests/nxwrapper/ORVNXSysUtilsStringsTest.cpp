@@ -16,6 +16,20 @@ TEST_F(ORVNXSysUtilsStringsTest, TextHelpers)
     EXPECT_EQ(ORVNXSysUtils_GetCounterString(3, -1), "[3|?]");
     EXPECT_EQ(ORVNXSysUtils_PadString("ab", 5, 0, "xy"), "abxy");
     EXPECT_EQ(ORVNXSysUtils_PadString("ab", 5, 1, " "), "   ab");
+    struct PadCase
+    {
+        const char* text;
+        int width;
+        int atFront;
+        const char* fill;
+        const char* padded;
+    } pads[] = {
+        {"ab", 6, 0, "xy", "abxyxy"}, {"ab", 7, 1, "xy", "xyxyab"}, {"ab", 3, 0, "xy", "ab"}, {"abc", 2, 0, " ", "abc"},
+        {"ab", 2, 1, " ", "ab"},      {"ab", 9, 0, "", "ab"},       {"", 3, 0, "-", "---"},   {"ab", -1, 1, " ", "ab"},
+    };
+    for (const PadCase& c : pads)
+        EXPECT_EQ(ORVNXSysUtils_PadString(c.text, c.width, c.atFront, c.fill), c.padded)
+            << c.text << " " << c.width << " " << c.atFront << " >" << c.fill << "<";
     EXPECT_EQ(ORVNXSysUtils_Trim("xxx", "x", 0), "");
     EXPECT_EQ(ORVNXSysUtils_Trim("xaxx", "x", 2), "xa");
     EXPECT_EQ(ORVNXSysUtils_Trim("xax", "xx", 0), "xax");
