@@ -11,6 +11,7 @@
 #include "asm/AsmStructUtils.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvSystemTools.h"
 #include "qln/OrvQLNFile.h"
@@ -54,17 +55,27 @@ bool IsStructureLink(AsmLink* link)
 // File classes by node test, in the order they are tried.
 struct FileTypeRule
 {
-    const char* typeText; // null: test the node kind instead
+    std::string typeText; // empty: test the node kind instead
     int nodeType;
     const char* fileClass;
     bool orLu = false; // an LU file (kinds 2 and 3) also takes this class
 };
 const FileTypeRule kFileTypeRules[] = {
-    {"CATPart", 0, "j0CatPrt"}, {"CATDrawing", 0, "j0CatDrw"}, {"model", 0, "j0CTMod"},
-    {"cgr", 0, "j0CatCgr"},     {"txt", 0, "j0CatTxt"},        {"xml", 0, "j0TBPar"},
-    {"tif", 0, "TIFF"},         {"tiff", 0, "TIFF"},           {"KTVArchive", 0, "j0CatArc", true},
-    {nullptr, 21, "j0NXAsm"},   {nullptr, 22, "j0NXPrt"},      {nullptr, 23, "j0NXDrw"},
-    {nullptr, 25, "j0JTAsm"},   {nullptr, 24, "JT"},           {nullptr, 28, "j0NXKin"},
+    {"CATPart", 0, "j0CatPrt"},
+    {"CATDrawing", 0, "j0CatDrw"},
+    {"model", 0, "j0CTMod"},
+    {"cgr", 0, "j0CatCgr"},
+    {"txt", 0, "j0CatTxt"},
+    {"xml", 0, "j0TBPar"},
+    {"tif", 0, "TIFF"},
+    {"tiff", 0, "TIFF"},
+    {"KTVArchive", 0, "j0CatArc", true},
+    {"", 21, "j0NXAsm"},
+    {"", 22, "j0NXPrt"},
+    {"", 23, "j0NXDrw"},
+    {"", 25, "j0JTAsm"},
+    {"", 24, "JT"},
+    {"", 28, "j0NXKin"},
     {"zip", 0, "j0CatArc"},
 };
 
@@ -103,11 +114,16 @@ std::string OrvQLNExportTypes::GetNodeFileType(AsmNode* node, int readFromNode)
     if (readFromNode != 0)
         OrvQuorel::Abort("OrvQLNExportTypes::GetNodeFileType - readFromNode is NYI");
     const bool lu = node->GetLU() == 2 || node->GetLU() == 3;
-    if (IsA(node, "CATProduct") && !lu)
+    // Every link asks for its child's class: the name is read once and the
+    // suffixes tested on it, as the node test by type name does.
+    const std::string name = node->GetExternalName();
+    const auto endsIn = [&name](const std::string& suffix) { return OrvStringTools::EndsWith(name, suffix, false); };
+    static const std::string kProduct = "CATProduct";
+    if (endsIn(kProduct) && !lu)
         return "j0CatPrd";
     for (const FileTypeRule& rule : kFileTypeRules)
     {
-        const bool holds = rule.typeText != nullptr ? IsA(node, rule.typeText) : IsA(node, rule.nodeType);
+        const bool holds = !rule.typeText.empty() ? endsIn(rule.typeText) : IsA(node, rule.nodeType);
         if (holds || (rule.orLu && lu))
             return rule.fileClass;
     }

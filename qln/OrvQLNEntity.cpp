@@ -2258,6 +2258,11 @@ namespace
 constexpr char kPlaceholderStart = '<';
 const char* const kPlaceholderMiddle = ": unknown attrval for attr [";
 
+bool IsAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Reading a note of feature data puts a line feed after every ">"; writing
 // takes one off again, so that a file patched unchanged keeps its bytes.
 std::string FeatureDataAsRead(const std::string& value)
@@ -2716,7 +2721,10 @@ void OrvQLNEntity::WriteEntity(std::ostream& out, uint64_t serial) const
                 const bool toLatin1 =
                     attribute.encoding == ORV_QLN_ATTR_ENCODING_UTF8 && outEncoding == ORV_QLN_ATTR_ENCODING_ISO8859;
                 xml.text.append("  ").append(name).append("=\"");
-                if (!featureData && !toUTF8 && !toLatin1)
+                // An ASCII value reads the same in both encodings: converting it
+                // to UTF-8 would give it back unchanged.
+                if (!featureData && !toLatin1 &&
+                    (!toUTF8 || (IsAscii(val) && OrvStringTools::GetUTF8Conversion() != 0)))
                 {
                     // The common case: escaped straight into the entity's text.
                     AppendEscaped(xml.text, val).append("\"\n");

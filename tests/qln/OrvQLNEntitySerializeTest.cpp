@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/strings/OrvStringTools.h"
 #include "qln/OrvQLNExportUtils.h"
 #include "tests/qln/QlnTestSupport.h"
 
@@ -225,6 +226,7 @@ TEST_F(OrvQLNEntitySerializeTest, EncodingsOfWrittenValues)
     OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INTERNAL);
     entity.SetId("8", 0);
     entity.SetAttrValISO8859("Latin", "caf\xE9");
+    entity.SetAttrValISO8859("Plain", "a<b & \"c\"\t");
     entity.SetAttrVal("Wide",
                       "a\xE2\x82\xAC"
                       "b",
@@ -241,6 +243,15 @@ TEST_F(OrvQLNEntitySerializeTest, EncodingsOfWrittenValues)
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  Text=\"x&#x9;y&#xA;z &apos;q&apos; &quot;&amp;lt;&quot;\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Plain=\"a&lt;b &amp; &quot;c&quot;&#x9;\"\n"), std::string::npos) << text;
+    EXPECT_FALSE(Logged("changed to >a")) << Log();
+
+    // With the conversion off, Latin-1 values are written as they are.
+    OrvStringTools::SetUTF8Conversion(0);
+    text = Write(entity);
+    OrvStringTools::SetUTF8Conversion(1);
+    EXPECT_NE(text.find("  Latin=\"caf\xE9\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  Plain=\"a&lt;b &amp; &quot;c&quot;&#x9;\"\n"), std::string::npos) << text;
 
     // A Latin-1 file cannot hold the euro sign: replaced, with a warning.
     OrvQLNFile::SetQLNOutEncoding(ORV_QLN_ATTR_ENCODING_ISO8859);
