@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -45,14 +46,15 @@ bool Trace()
     return gState.trace != 0;
 }
 
-void TraceLine(const std::string& context, const std::string& text, const std::string& detail = "")
+// The contexts are literals: no text is made unless the trace is on.
+void TraceLine(std::string_view context, std::string_view text, std::string_view detail = {})
 {
     if (Trace())
         OrvQuorel::DebugOutput(context, text, detail);
 }
 
 // The address texts of nodes and links are formatted only for a trace.
-template <typename Item> void TraceLine(const std::string& context, const char* text, Item* item)
+template <typename Item> void TraceLine(std::string_view context, const char* text, Item* item)
 {
     if (Trace())
         OrvQuorel::DebugOutput(context, text + item->GetAddressText(), "");

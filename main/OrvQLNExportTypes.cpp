@@ -33,6 +33,13 @@ void RefuseFromLink(int readFromLink)
         OrvQuorel::Abort("QLN Export : readFromLink is NYI");
 }
 
+// Asked for every link: the marker's name is made once.
+bool IsCollector(AsmNode* node)
+{
+    static const std::string kCollector = "ASM-NODE-IS-COLLECTOR";
+    return node->HasMarker(kCollector) != 0;
+}
+
 bool IsA(AsmNode* node, const char* typeText)
 {
     return AsmStructUtils::NodeIsA(node, typeText, false) != 0;
@@ -96,13 +103,13 @@ std::string OrvQLNExportTypes::GetQlnMasterType(AsmNode* node, int readFromNode,
 {
     RefuseFromNode(readFromNode);
     const std::string best = OrvQLNMappingUtilsSpec::GetBestPartInfoMatch(node->GetProductIdentifier(), partInfo);
-    return node->HasMarker("ASM-NODE-IS-COLLECTOR") != 0 ? "j0PrtMst" : best;
+    return IsCollector(node) ? "j0PrtMst" : best;
 }
 
 std::string OrvQLNExportTypes::GetQlnVersionType(AsmNode* node, int readFromNode)
 {
     RefuseFromNode(readFromNode);
-    if (node->HasMarker("ASM-NODE-IS-COLLECTOR") != 0)
+    if (IsCollector(node))
         return "j0PrtVer";
     std::string partInfo;
     const std::string version = OrvQLNTypeUtils::GetVersionTypeForMaster(GetQlnMasterType(node, 0, partInfo));

@@ -491,7 +491,8 @@ int OrvQLNTypeUtils::IsAssemblyRelType(const std::string& type)
     int answer = IsRegisteredAssmStrcType(type);
     if (Contains(kNoAssemblyRelTypes, std::size(kNoAssemblyRelTypes), type))
         answer = 0;
-    Debug("OrvQLNTypeUtils::IsAssemblyRelType", type + (answer != 0 ? " is assyrel" : " is NO assyrel"));
+    if (Trace())
+        Debug("OrvQLNTypeUtils::IsAssemblyRelType", type + (answer != 0 ? " is assyrel" : " is NO assyrel"));
     return answer;
 }
 
