@@ -1,6 +1,10 @@
 #include "asm/AsmNodeSerialize.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 #include "asm/AsmNode.h"
 #include "base/log/OrvQuorel.h"
@@ -129,6 +133,132 @@ void AsmNodeSerialize::SynchFromMetaData()
     }
     // Links find their ends by this key when read back; node ids need not be unique.
     text("Asm-node-key", GetNodeKey(mNode));
+}
+
+void AsmNodeSerialize::Write(std::ostream* out)
+{
+    if (out != nullptr && mNode != nullptr && mEntities.empty() && WriteRecord(*out))
+        return;
+    SynchFromNode();
+    Serialize(out);
+}
+
+namespace
+{
+constexpr size_t kRoleCount = std::size(kRoles);
+
+// The names of a node's meta record in the order SynchFromMetaData sets them:
+// with the node kind or without, with the roles whose bits are set.
+OrvQLNEntity::RecordLayout& NodeLayout(bool withKind, unsigned roles)
+{
+    static std::map<unsigned, OrvQLNEntity::RecordLayout> layouts;
+    const unsigned key = roles << 1 | (withKind ? 1U : 0U);
+    auto found = layouts.find(key);
+    if (found != layouts.end())
+        return found->second;
+    std::vector<std::string> names = {"Asm-node-id",
+                                      "Filename",
+                                      "Localname",
+                                      "External_name",
+                                      "External_path",
+                                      "External_name_new",
+                                      "External_path_new",
+                                      "Product_identifier",
+                                      "Product_identifier_quellin",
+                                      "Product_label",
+                                      "Product_revision",
+                                      "Product_definition",
+                                      "Product_description",
+                                      "Doc_uuid",
+                                      "Is_additional_rep",
+                                      "Create_file",
+                                      "Is_external",
+                                      "Is_external_imported",
+                                      "Orv_is_lu",
+                                      "Is_ktv",
+                                      "Is_suppr",
+                                      "Is_comp",
+                                      "Is_orig_root",
+                                      "Node_classification"};
+    if (withKind)
+        names.push_back("Node_kind");
+    for (size_t i = 0; i < kRoleCount; ++i)
+    {
+        if ((roles & (1U << i)) != 0)
+            names.push_back(AsmSerialize::GetEntityTypeAsString(kRoles[i]));
+    }
+    names.push_back("Asm-node-key");
+    return layouts.emplace(key, OrvQLNEntity::RecordLayout("Internal_entity_type_asmnode", std::move(names)))
+        .first->second;
+}
+} // namespace
+
+bool AsmNodeSerialize::WriteRecord(std::ostream& out)
+{
+    const AsmNode& node = *mNode;
+    OrvQLNEntity* entities[kRoleCount];
+    unsigned roles = 0;
+    for (size_t i = 0; i < kRoleCount; ++i)
+    {
+        entities[i] = EntityOfRole(mNode, kRoles[i]);
+        if (entities[i] != nullptr)
+            roles |= 1U << i;
+    }
+    const bool withKind = OrvQLNEntity::GetSerializationMode() != ORV_QLN_SER_UNDEFINED;
+    const std::string texts[] = {node.GetId(),
+                                 node.GetFilename(),
+                                 node.GetLocalname(),
+                                 node.GetExternalName(),
+                                 node.GetExternalPath(),
+                                 node.GetExternalNameNew(),
+                                 node.GetExternalPathNew(),
+                                 node.GetProductIdentifier(),
+                                 node.GetProductIdentifierQuellin(),
+                                 node.GetProductLabel(),
+                                 node.GetProductRevision(),
+                                 node.GetProductDefinition(),
+                                 node.GetProductDescription(),
+                                 node.GetDocUUID(),
+                                 std::to_string(node.IsAdditionalRep()),
+                                 std::to_string(node.GetCreateFile()),
+                                 std::to_string(node.IsExternal()),
+                                 std::to_string(node.IsExternalImported()),
+                                 std::to_string(node.GetLU()),
+                                 std::to_string(node.IsKTV()),
+                                 std::to_string(node.IsSuppressed()),
+                                 std::to_string(node.IsComponent()),
+                                 std::to_string(node.IsOrigRoot()),
+                                 std::to_string(node.GetClassification()),
+                                 withKind ? std::to_string(node.mClassId) : std::string()};
+    std::string outputIds[kRoleCount];
+    const std::string key = GetNodeKey(mNode);
+    std::string_view values[std::size(texts) + kRoleCount + 1];
+    size_t count = 0;
+    for (size_t i = 0; i + 1 < std::size(texts); ++i)
+        values[count++] = texts[i];
+    if (withKind)
+        values[count++] = texts[std::size(texts) - 1];
+    for (size_t i = 0; i < kRoleCount; ++i)
+    {
+        if (entities[i] == nullptr)
+            continue;
+        outputIds[i] = entities[i]->GetOutputId();
+        values[count++] = outputIds[i];
+    }
+    values[count++] = key;
+    OrvQLNEntity::RecordLayout& layout = NodeLayout(withKind, roles);
+    if (count != layout.Size() || !OrvQLNEntity::WriteRecord(out, layout, values))
+        return false;
+    // Then the node's entities by role, as Serialize takes them; an entity
+    // held in several roles is written once, in the last of them.
+    for (size_t i = 0; i < kRoleCount; ++i)
+    {
+        if (entities[i] == nullptr ||
+            std::find(entities + i + 1, entities + kRoleCount, entities[i]) != entities + kRoleCount)
+            continue;
+        entities[i]->Serialize(out);
+    }
+    return true;
 }
 
 void AsmNodeSerialize::AddQlnEntities()

@@ -15,6 +15,9 @@ public:
     explicit AsmNodeSerialize(OrvQLNEntity* metaEntity);
 
     void SynchFromNode();
+    // Writes the node's records as SynchFromNode and Serialize would; the
+    // meta record is written straight from the node.
+    void Write(std::ostream* out);
     void SynchToNode();
     AsmNode* GetNode() const { return mNode; }
     void Dump() override;
@@ -32,6 +35,7 @@ private:
     // A node of the kind the meta entity names; a plain node without one.
     static AsmNode* NewNodeOfKind(const OrvQLNEntity* meta);
     void SynchFromMetaData();
+    bool WriteRecord(std::ostream& out);
     void AddQlnEntities();
     void SynchToMetaData();
     void AttachQlnEntities();

@@ -689,8 +689,7 @@ void OrvQLNExport::OutAsmNodeAsAsm(AsmNode* node)
                                    " assembly nodes (as asm)");
     {
         AsmNodeSerialize serializer(node);
-        serializer.SynchFromNode();
-        serializer.Serialize(mInternalStream.get());
+        serializer.Write(mInternalStream.get());
     }
     for (uint64_t i = 0; i < node->GetNumChildren(); ++i)
     {

@@ -336,4 +336,57 @@ TEST_F(AsmSerializeTest, OutputIsTheSameFromRunToRun)
     EXPECT_EQ(runs[0].find("IDARTIFIC"), std::string::npos);
 }
 
+// A node's record written straight from the node holds the bytes its meta
+// entity would: with the node kind and without, an entity held in two roles
+// written once.
+TEST_F(AsmSerializeTest, NodeRecordsWrittenStraightAreTheMetaEntitysBytes)
+{
+    for (const OrvQLNSerializationMode mode : {ORV_QLN_SER_UNDEFINED, ORV_QLN_SER_SUBPROC_INFILE})
+    {
+        SCOPED_TRACE(mode);
+        std::string runs[2];
+        for (int straight = 0; straight < 2; ++straight)
+        {
+            BuildStructure();
+            partB->SetQlnFileEntity(master.get(), 0);
+            partB->SetQlnV5FileEntity(master.get(), 0);
+            OrvQLNEntity::SetSerializationMode(mode);
+            std::ostringstream out;
+            for (AsmNode* node : original.nodes)
+            {
+                AsmNodeSerialize writer(node);
+                if (straight != 0)
+                {
+                    writer.Write(&out);
+                    EXPECT_EQ(writer.GetEntity(ASM_SER_ENTITY_TYPE_META, 1, 0), nullptr);
+                }
+                else
+                {
+                    writer.SynchFromNode();
+                    writer.Serialize(&out);
+                }
+            }
+            runs[straight] = out.str();
+            OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_UNDEFINED);
+            owned.clear();
+            original.nodes.clear();
+            original.links.clear();
+            version.reset();
+            master.reset();
+            relation.reset();
+            OrvAsmTestState::ResetNodeSerials();
+            OrvAsmTestState::ResetLinkIds();
+            OrvQLNTestState::ResetEntityRegistry();
+        }
+        EXPECT_EQ(runs[1], runs[0]);
+        EXPECT_EQ(runs[0].find("Node_kind") != std::string::npos, mode != ORV_QLN_SER_UNDEFINED);
+        EXPECT_NE(runs[0].find("Asm_ser_entity_type_qln_v5file_entity=\"ID101\""), std::string::npos) << runs[0];
+        // Once for part A, once for part B's two roles.
+        size_t masters = 0;
+        for (size_t at = runs[0].find("<J0prtmst "); at != std::string::npos; at = runs[0].find("<J0prtmst ", at + 1))
+            ++masters;
+        EXPECT_EQ(masters, 2u) << runs[0];
+    }
+}
+
 } // namespace
