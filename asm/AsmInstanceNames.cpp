@@ -11,10 +11,37 @@
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvOpt.h"
+#include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
 #include "options/OrvOptionValue.h"
 #include "qln/OrvQLNRunModes.h"
+
+namespace
+{
+enum class Rule
+{
+    Exchange, // PLMXML, XPDM: the exchange file's instance name first
+    Kept,     // Catia, DontTouch
+    Other
+};
+
+// Asked three times for every link: read again only after an option changed.
+Rule CurrentRule()
+{
+    static unsigned generation = 0;
+    static Rule rule = Rule::Other;
+    if (generation != OrvOptionGeneration::Current())
+    {
+        const std::string text = OrvOpt::QuorelAssembleInstanceName();
+        rule = text == "PLMXML" || text == "XPDM"       ? Rule::Exchange
+               : text == "Catia" || text == "DontTouch" ? Rule::Kept
+                                                        : Rule::Other;
+        generation = OrvOptionGeneration::Current();
+    }
+    return rule;
+}
+} // namespace
 
 std::string AsmInstanceNames::AssembleInstanceName(int isProduct, AsmNode* node, AsmLink* link, const std::string&,
                                                    int variant)
@@ -36,12 +63,12 @@ std::string AsmInstanceNames::AssembleInstanceName(int isProduct, AsmNode* node,
     }
     const std::string external = link->GetExtInstanceName();
     std::string count = link->GetRelCountAsString();
-    const std::string rule = OrvOpt::QuorelAssembleInstanceName();
+    const Rule rule = CurrentRule();
 
-    const bool fromExchange = rule == "PLMXML" || rule == "XPDM";
+    const bool fromExchange = rule == Rule::Exchange;
     if (fromExchange && !external.empty())
         return external;
-    if (fromExchange || rule == "Catia" || rule == "DontTouch")
+    if (fromExchange || rule == Rule::Kept)
     {
         if (link->GetRelCount() < 0)
         {
@@ -60,10 +87,15 @@ std::string AsmInstanceNames::AssembleInstanceName(int isProduct, AsmNode* node,
     {
         if (OrvQLNRunModes::GetQLNVersion() > 441)
         {
-            // Right-aligned in 24 and 10 columns, then trimmed; long names are never cut.
-            auto rightAligned = [](const std::string& text, size_t width)
-            { return text.size() >= width ? text : std::string(width - text.size(), ' ') + text; };
-            return OrvStringTools::Trim(" " + rightAligned(base, 24) + rightAligned(number, 10), " ", 0);
+            // Right-aligned in 24 and 10 columns, then trimmed; long names
+            // are never cut. The blanks in front of the name go with the trim.
+            std::string aligned;
+            aligned.reserve(base.size() + std::max<size_t>(number.size(), 10));
+            aligned.append(base);
+            if (number.size() < 10)
+                aligned.append(10 - number.size(), ' ');
+            aligned.append(number);
+            return OrvStringTools::Trim(aligned, " ", 0);
         }
         const size_t width = number.size() > 9 ? 1 : number.size();
         AsmNode* father = link->GetFather();

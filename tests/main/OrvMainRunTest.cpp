@@ -496,6 +496,16 @@ TEST_F(OrvMainRunTest, AssembleInstanceNameAndRelationCounts)
         {"Quellin", 1, 1, "P1", 12, "P1        12"},
         // No length limit: a long part number keeps every character.
         {"Quellin", 1, 1, std::string(300, 'L'), 5, std::string(300, 'L') + "         5"},
+        // Blanks around the aligned name go, those inside stay.
+        {"Quellin", 1, 1, "  P1", 12, "P1        12"},
+        {"Quellin", 1, 1, "P1 ", 1234567890, "P1 1234567890"},
+        {"Quellin", 1, 1, "   ", 3, "3"},
+        {"Quellin", 1, 1, "", 12, "12"},
+        // The rule is read anew after every option change.
+        {"Catia", 1, 1, "P1", 2, "P1.2"},
+        {"XPDM", 2, 0, "P1", 2, "P1.2"},
+        {"PLMXML", 1, 1, "P1", -1, "P1.1"},
+        {"Quellin", 1, 1, "P1", 2, "P1         2"},
     };
     for (const auto& c : cases)
     {
