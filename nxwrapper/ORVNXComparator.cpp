@@ -70,7 +70,9 @@ void ORVNXComparator::SetRightMarkersObject(ORVNXObject* object)
     // An object without a local equivalent of its own (suppressed component,
     // no component at all) is judged itself, never by an earlier candidate's.
     m_rightLocalEquivalent = object;
-    if (!object || object->GetClassId() != ORV_NXOBJECT_CLASSID_NXCOMPONENT)
+    // Only the local-equivalent mode judges by the equivalent; matching a
+    // link's component asks for every candidate and never needs it.
+    if (!m_localEquivalentMode || !object || object->GetClassId() != ORV_NXOBJECT_CLASSID_NXCOMPONENT)
         return;
     const ORVNXObjectManager::Hooks& hooks = ORVNXObjectManager::GetHooks();
     const bool suppressed = hooks.isNXSuppressed && hooks.isNXSuppressed(object);
