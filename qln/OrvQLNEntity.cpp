@@ -167,20 +167,17 @@ class NameIndex
 public:
     bool Find(std::string_view name, uint32_t* value) const
     {
-        if (mSlots.empty())
+        const Slot* slot = Locate(name);
+        if (slot == nullptr)
             return false;
-        const uint64_t hash = Hash(name);
-        for (size_t at = static_cast<size_t>(hash) & mMask;; at = (at + 1) & mMask)
-        {
-            const Slot& slot = mSlots[at];
-            if (slot.key == kEmpty)
-                return false;
-            if (slot.hash == hash && mKeys[slot.key] == name)
-            {
-                *value = slot.value;
-                return true;
-            }
-        }
+        *value = slot->value;
+        return true;
+    }
+    // The value of a name in the index, to be changed in place; null when absent.
+    uint32_t* FindValue(std::string_view name)
+    {
+        const Slot* slot = Locate(name);
+        return slot != nullptr ? &mSlots[static_cast<size_t>(slot - mSlots.data())].value : nullptr;
     }
     // The name must not be in the index yet.
     void Insert(std::string_view name, uint32_t value)
@@ -202,6 +199,20 @@ private:
         uint32_t key = kEmpty;
         uint32_t value = 0;
     };
+    const Slot* Locate(std::string_view name) const
+    {
+        if (mSlots.empty())
+            return nullptr;
+        const uint64_t hash = Hash(name);
+        for (size_t at = static_cast<size_t>(hash) & mMask;; at = (at + 1) & mMask)
+        {
+            const Slot& slot = mSlots[at];
+            if (slot.key == kEmpty)
+                return nullptr;
+            if (slot.hash == hash && mKeys[slot.key] == name)
+                return &slot;
+        }
+    }
     // Attribute names are short: a byte loop beats the general string hash.
     static uint64_t Hash(std::string_view name)
     {
@@ -247,6 +258,10 @@ struct NameTable
     // normal form of a name depends on nothing but the name while names are
     // normalized at all; with normalizing off a name stands for itself.
     NameIndex given;
+    // Names as callers give them whose normal form no attribute had, with
+    // the number of names there were then: asked again only once more
+    // names exist. Entities are asked for optional attributes all the time.
+    NameIndex missing;
 };
 
 NameTable& Names()
@@ -287,8 +302,18 @@ bool FindGivenName(std::string_view name, uint32_t* id)
     NameTable& table = Names();
     if (table.given.Find(name, id))
         return true;
-    if (!FindName(OrvQLNEntity::NormalizeAttrName(std::string(name)), id))
+    const auto known = static_cast<uint32_t>(table.names.size());
+    uint32_t* missedAt = table.missing.FindValue(name);
+    if (missedAt != nullptr && *missedAt == known)
         return false;
+    if (!FindName(OrvQLNEntity::NormalizeAttrName(std::string(name)), id))
+    {
+        if (missedAt != nullptr)
+            *missedAt = known;
+        else
+            table.missing.Insert(name, known);
+        return false;
+    }
     table.given.Insert(name, *id);
     return true;
 }

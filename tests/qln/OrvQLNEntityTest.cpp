@@ -105,6 +105,14 @@ TEST_F(OrvQLNEntityTest, AttributeStore)
     ASSERT_TRUE(entity.FindAttrVal("empty", &value));
     EXPECT_TRUE(value.empty());
 
+    // A name asked for before any attribute had it is found once one has,
+    // under either spelling.
+    EXPECT_EQ(entity.HasAttr("ASKEDBEFOREITSFIRSTUSE"), 0);
+    EXPECT_EQ(entity.HasAttr("ASKEDBEFOREITSFIRSTUSE"), 0);
+    entity.SetAttrVal("askedBeforeItsFirstUse", "v", ORV_QLN_ATTR_ENCODING_UTF8);
+    EXPECT_EQ(entity.HasAttr("ASKEDBEFOREITSFIRSTUSE"), 1);
+    EXPECT_EQ(entity.GetAttrVal("ASKEDBEFOREITSFIRSTUSE"), "v");
+
     entity.SetAttrVal("x-id", "ID42", ORV_QLN_ATTR_ENCODING_UTF8);
     EXPECT_EQ(entity.GetId(), "42");
     EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID42"), &entity);
