@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -215,16 +216,28 @@ std::string FormatNumber(double value)
     {
         return "0"; // also for -0, so that saves are stable
     }
+    // The shortest of 15 to 17 digits that reads back as the same number, in
+    // printf's %g style; to_chars and from_chars give printf's and strtod's
+    // results in the "C" locale without their cost on every saved placement.
     char buffer[64];
+    char* end = buffer;
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+    {
+        // Placements are mostly whole numbers, which %.15g writes as their digits.
+        end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
+        return std::string(buffer, end);
+    }
     for (int precision = 15; precision <= 17; ++precision)
     {
-        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-        if (std::strtod(buffer, nullptr) == value)
+        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision).ptr;
+        double back = 0;
+        std::from_chars(buffer, end, back);
+        if (back == value)
         {
             break;
         }
     }
-    return buffer;
+    return std::string(buffer, end);
 }
 
 ReadResult ParsePartText(const std::string& text, PartRecord& record, std::string& error)

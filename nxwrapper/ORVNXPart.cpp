@@ -5,9 +5,10 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
-#include <iterator>
+#include <sstream>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "nxsim/NXOpen.h"
 #include "nxsim/Annotations.h"
@@ -125,7 +126,10 @@ std::size_t ContentHash(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return 0;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in blocks: byte by byte through the stream cost more than the save itself.
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    const std::string content = std::move(buffer).str();
     return std::hash<std::string>()(content) ^ (content.size() * 0x9e3779b97f4a7c15ULL);
 }
 

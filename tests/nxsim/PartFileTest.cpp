@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "NxsimTestSupport.h"
 #include "nxsim/Simulator.h"
@@ -67,6 +74,64 @@ TEST(PartFileTest, AnyTextRoundTrips)
     EXPECT_EQ(read.motionLinks[0].geometries, "BODY(1)@1,FACE(2)");
     EXPECT_EQ(read.motionLinks[1].geometries, "");
     EXPECT_EQ(nxsim::FormatPartText(read), text);
+}
+
+// Saved numbers must not change between versions of the writer: each is the
+// shortest of printf's %.15g, %.16g and %.17g that strtod reads back exactly.
+TEST(PartFileTest, NumbersAreWrittenAsPrintfWritesThem)
+{
+    const auto printfText = [](double value)
+    {
+        char buffer[64];
+        for (int precision = 15; precision <= 17; ++precision)
+        {
+            std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+            if (std::strtod(buffer, nullptr) == value)
+                break;
+        }
+        return std::string(buffer);
+    };
+    std::vector<double> values = {1,
+                                  -1,
+                                  5,
+                                  999999999999999,
+                                  -999999999999999,
+                                  1e15 - 0.5,
+                                  0.1,
+                                  1.0 / 3,
+                                  2.0 / 3,
+                                  100000,
+                                  1e14,
+                                  1e15,
+                                  1e16,
+                                  123456789012345678.0,
+                                  1e-4,
+                                  1e-5,
+                                  9.9999999999999995e-5,
+                                  -1e-300,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  0.30000000000000004,
+                                  1234.5678,
+                                  -2.5e-7,
+                                  std::nan(""),
+                                  -std::nan(""),
+                                  HUGE_VAL,
+                                  -HUGE_VAL};
+    std::mt19937_64 random(53);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const std::uint64_t bits = random();
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(bits >> 40)) / 1000.0);
+        values.push_back(static_cast<double>(static_cast<std::int64_t>(bits) >> (i % 64)));
+    }
+    EXPECT_EQ(nxsim::FormatNumber(0.0), "0");
+    EXPECT_EQ(nxsim::FormatNumber(-0.0), "0");
+    for (double value : values)
+        ASSERT_EQ(nxsim::FormatNumber(value), printfText(value)) << value;
 }
 
 TEST(PartFileTest, AssembliesCarryTheArrangementsLine)
