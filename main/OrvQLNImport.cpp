@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 #include "asm/AsmLeafNXDrw.h"
@@ -297,6 +300,21 @@ double MatrixValue(OrvQLNEntity* relation, const std::string& name, double fallb
     std::string_view value;
     if (!relation->FindAttrVal(name, &value) || value.empty())
         return fallback;
+    // The plain decimal numbers a file holds are read without strtod, which
+    // gives the same value; anything else (blanks in front, signs, hex, range
+    // errors, the smallest magnitudes) goes the strtod way below.
+    double plain = 0;
+    const std::from_chars_result read = std::from_chars(value.data(), value.data() + value.size(), plain);
+    if (read.ec == std::errc())
+    {
+        const char* rest = read.ptr;
+        while (rest != value.data() + value.size() && (*rest == ' ' || *rest == '\t'))
+            ++rest;
+        const bool zero =
+            plain == 0 && std::none_of(value.data(), read.ptr, [](char c) { return c >= '1' && c <= '9'; });
+        if (rest == value.data() + value.size() && (zero || (std::isfinite(plain) && std::fabs(plain) >= 1e-300)))
+            return plain;
+    }
     // strtod wants the text closed by a NUL: short values, the rule, go
     // through a buffer on the stack.
     char buffer[64];

@@ -232,6 +232,14 @@ TEST_F(QlnImportTest, LinkTransformsAndCountsComeFromTheRelation)
         {"scale", "  Tmatrix44=\"2\"\n  J0relcount=\"3\"\n", 0, 0, 0, 2, 1, 3, "Bad trafo scale >"},
         {"count no number", "  J0relcount=\"3x\"\n", 0, 0, 0, 1, 1, 0, "holds no whole number >3x<"},
         {"trailing blanks", "  Tmatrix43=\"3.5  \"\n", 0, 0, 3.5, 1, 1, 0, nullptr},
+        // Numbers in any spelling strtod takes, and its range errors.
+        {"spellings", "  Tmatrix41=\" 4.25\"\n  Tmatrix42=\"+1.5e2\"\n  Tmatrix43=\"0x10\"\n", 4.25, 150, 16, 1, 1, 0,
+         nullptr},
+        {"zero and tiny", "  Tmatrix41=\"-0.000\"\n  Tmatrix42=\"0.1\"\n  Tmatrix43=\"2.5e-308\"\n", 0, 0.1, 2.5e-308,
+         1, 1, 0, nullptr},
+        {"too small", "  Tmatrix41=\"1e-400\"\n", 0, 0, 0, 1, 1, 0, "holds no number >1e-400<"},
+        {"too large", "  Tmatrix42=\"1e400\"\n", 0, 0, 0, 1, 1, 0, "holds no number >1e400<"},
+        {"leading text", "  Tmatrix43=\"x1\"\n", 0, 0, 0, 1, 1, 0, "holds no number >x1<"},
         // Values longer than a short number are read whole.
         {"long value", "  Tmatrix42=\"" + std::string(70, '0') + "7\"\n", 0, 7, 0, 1, 1, 0, nullptr},
         {"long value, trailing text", "  Tmatrix43=\"" + std::string(70, '1') + "x\"\n", 0, 0, 0, 1, 1, 0,
