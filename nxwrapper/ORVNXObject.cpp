@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -859,6 +860,29 @@ bool IsUnsetMarker(const std::string& text, const std::string& title)
            text.compare(1 + title.size(), kUnsetSuffix.size(), kUnsetSuffix) == 0;
 }
 
+// The text of an attribute the object is known to have, of the first
+// attribute of its title.
+std::string AttributeText(NXOpen::NXObject* object, const NXOpen::NXString& wanted)
+{
+    const NXOpen::NXObject::AttributeInformation info =
+        object->GetUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1);
+    const NXOpen::NXString& title = info.Title;
+    switch (info.Type)
+    {
+    case NXOpen::NXObject::AttributeTypeBoolean: return object->GetBooleanUserAttribute(title, -1) ? "1" : "0";
+    case NXOpen::NXObject::AttributeTypeInteger: return ORVNXSysUtils_IntToString(object->GetIntegerAttribute(title));
+    case NXOpen::NXObject::AttributeTypeReal: return ORVNXSysUtils_DoubleToString(object->GetRealAttribute(title), "");
+    case NXOpen::NXObject::AttributeTypeString: return TextOf(object->GetStringAttribute(title));
+    case NXOpen::NXObject::AttributeTypeTime:
+        return TextOf(object->GetTimeAttribute(NXOpen::NXObject::DateAndTimeFormatText, title));
+    case NXOpen::NXObject::AttributeTypeReference: return TextOf(object->GetReferenceAttribute(title));
+    case NXOpen::NXObject::AttributeTypeNull:
+        ORVNXSysUtils_LogError("Attr type NXOpen::NXObject::AttributeTypeNull is not impl");
+        return kUnknownAttrValue;
+    default: return kUnknownAttrValue;
+    }
+}
+
 // The first `count` characters of the unset marker of the title.
 void CopyUnsetMarker(const std::string& title, char* value, std::size_t count)
 {
@@ -890,33 +914,7 @@ bool ORVNXObject::ReadAttributeText(void* nxObject, const std::string& name, std
     const NXOpen::NXString wanted(name);
     if (!object || !object->HasUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1))
         return false;
-    {
-        const NXOpen::NXObject::AttributeInformation info =
-            object->GetUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1);
-        const NXOpen::NXString& title = info.Title;
-        switch (info.Type)
-        {
-        case NXOpen::NXObject::AttributeTypeBoolean:
-            result = object->GetBooleanUserAttribute(title, -1) ? "1" : "0";
-            break;
-        case NXOpen::NXObject::AttributeTypeInteger:
-            result = ORVNXSysUtils_IntToString(object->GetIntegerAttribute(title));
-            break;
-        case NXOpen::NXObject::AttributeTypeReal:
-            result = ORVNXSysUtils_DoubleToString(object->GetRealAttribute(title), "");
-            break;
-        case NXOpen::NXObject::AttributeTypeString: result = TextOf(object->GetStringAttribute(title)); break;
-        case NXOpen::NXObject::AttributeTypeTime:
-            result = TextOf(object->GetTimeAttribute(NXOpen::NXObject::DateAndTimeFormatText, title));
-            break;
-        case NXOpen::NXObject::AttributeTypeReference: result = TextOf(object->GetReferenceAttribute(title)); break;
-        case NXOpen::NXObject::AttributeTypeNull:
-            result = kUnknownAttrValue;
-            ORVNXSysUtils_LogError("Attr type NXOpen::NXObject::AttributeTypeNull is not impl");
-            break;
-        default: result = kUnknownAttrValue; break;
-        }
-    }
+    result = AttributeText(object, wanted);
     return true;
 }
 
@@ -974,13 +972,28 @@ int ORVNXObject::HasAttribute(const char* name)
 {
     // Most questions are about attributes that are not there (suppression
     // and lock markers): NX answers those without reading any value. One
-    // that is there is read as before.
+    // that is there counts unless its value reads as the unset marker; the
+    // value is read once, straight from NX.
     if (!m_checkForRemoved)
     {
-        const NXOpen::NXObject* object = AsNXObject(GetHandle(0));
-        if (object != nullptr &&
-            !object->HasUserAttribute(NXOpen::NXString(name ? name : ""), NXOpen::NXObject::AttributeTypeAny, -1))
-            return 0;
+        NXOpen::NXObject* object = AsNXObject(GetHandle(0));
+        if (object != nullptr)
+        {
+            const std::string title = name ? name : "";
+            const NXOpen::NXString wanted(title);
+            if (!object->HasUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1))
+                return 0;
+            const std::string text = AttributeText(object, wanted);
+            const std::size_t limit = kMaxAttrValueBuffer - 1;
+            if (text.size() > limit)
+            {
+                ORVNXSysUtils_LogTrace(
+                    "ORVNXObject::GetAttributeAsStringC",
+                    "Attribute value for >" + title + "< number exceeds maximum size of " + std::to_string(limit), "");
+                return 1;
+            }
+            return IsUnsetMarker(text, title) ? 0 : 1;
+        }
     }
     const int result = GetAttributeAsStringC(name, nullptr, -1);
     return (result == 1 || result == -3) ? 1 : 0;

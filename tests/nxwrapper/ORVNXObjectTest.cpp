@@ -542,7 +542,20 @@ TEST_F(ORVNXObjectTest, ValueBufferContract)
         }
     }
     EXPECT_TRUE(LogHas("Attribute value for >TEN< number exceeds maximum size of 9"));
+    ClearLog();
     EXPECT_EQ(m_wrapper->HasAttribute("OVER"), 1);
+    EXPECT_TRUE(LogHas("Attribute value for >OVER< number exceeds maximum size of 131071"));
+
+    // An attribute whose value reads as its own unset marker counts as not there.
+    AddRecord(*m_nxObject, "SELF", 5, "<SELF : UNSET_ATTRIBUTE>");
+    AddRecord(*m_nxObject, "OTHER", 5, "<SELF : UNSET_ATTRIBUTE>");
+    AddRecord(*m_nxObject, "NEAR", 5, "<NEAR : UNSET_ATTRIBUTE> ");
+    AddRecord(*m_nxObject, "SEVEN", 3, "7");
+    EXPECT_EQ(m_wrapper->HasAttribute("SELF"), 0);
+    EXPECT_EQ(m_wrapper->GetAttributeLock("SELF"), ORV_ATTR_LOCK_VAL_UNLOCKED);
+    EXPECT_EQ(m_wrapper->HasAttribute("OTHER"), 1);
+    EXPECT_EQ(m_wrapper->HasAttribute("NEAR"), 1);
+    EXPECT_EQ(m_wrapper->HasAttribute("SEVEN"), 1);
 
     // A marker longer than a small buffer is cut, never written beyond it.
     char small[8];
