@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "nxsim/Simulator.h"
@@ -123,32 +124,62 @@ std::string TypeNameOfCode(int code)
     return std::to_string(code);
 }
 
-bool ParseAttribute(const std::vector<std::string>& f, AttributeRecord& attribute)
+// The text of a field that is read no further: one without escapes is taken as it is.
+std::string TakeUnescaped(std::string& field)
 {
-    if (f.size() != 5)
+    return field.find('\\') == std::string::npos ? std::move(field) : UnescapeField(field);
+}
+
+// The five fields of an attr record, from `first` on; they are used up.
+bool ParseAttribute(std::vector<std::string>& fields, std::size_t first, AttributeRecord& attribute)
+{
+    if (fields.size() != first + 5)
     {
         return false;
     }
-    attribute.title = UnescapeField(f[0]);
-    attribute.type = TypeCodeOfName(UnescapeField(f[1]));
+    std::string* f = fields.data() + first;
+    attribute.title = TakeUnescaped(f[0]);
+    attribute.type = TypeCodeOfName(TakeUnescaped(f[1]));
     attribute.locked = ParseBool(f[2]);
-    attribute.category = f[3] == "-" ? "" : UnescapeField(f[3]);
-    attribute.value = UnescapeField(f[4]);
+    attribute.category = f[3] == "-" ? "" : TakeUnescaped(f[3]);
+    attribute.value = TakeUnescaped(f[4]);
     return attribute.type > 0;
 }
 
-std::string FormatAttribute(const AttributeRecord& a)
+// The component of an instance id. Ids are unique within a part and the
+// records of one component follow each other, in the order of the components:
+// the search starts at the component found last.
+ComponentRecord* FindComponent(PartRecord& record, const std::string& id, std::size_t& last)
 {
-    return EscapeField(a.title) + "|" + TypeNameOfCode(a.type) + "|" + (a.locked ? "1" : "0") + "|" +
-           (a.category.empty() ? "-" : EscapeField(a.category)) + "|" + EscapeField(a.value);
+    std::vector<ComponentRecord>& components = record.components;
+    const std::size_t count = components.size();
+    for (std::size_t step = 0; step < count; ++step)
+    {
+        const std::size_t at = (last + step) % count;
+        if (components[at].id == id)
+        {
+            last = at;
+            return &components[at];
+        }
+    }
+    return nullptr;
 }
 
-} // namespace
-
-std::string EscapeField(const std::string& text)
+// EscapeField's text, appended: a save writes every field of every record.
+void AppendEscaped(std::string& out, const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size());
+    // "-" alone stands for "none" in optional fields.
+    if (text == "-")
+    {
+        out += "\\-";
+        return;
+    }
+    const auto plain = [](char c) { return c != '\\' && c != '|' && static_cast<unsigned char>(c) >= 0x20; };
+    if (std::all_of(text.begin(), text.end(), plain))
+    {
+        out += text;
+        return;
+    }
     for (char c : text)
     {
         switch (c)
@@ -171,11 +202,30 @@ std::string EscapeField(const std::string& text)
             }
         }
     }
-    // "-" alone stands for "none" in optional fields.
-    if (out == "-")
-    {
-        out = "\\-";
-    }
+}
+
+// The fields of an attr record, appended.
+void AppendAttribute(std::string& out, const AttributeRecord& a)
+{
+    AppendEscaped(out, a.title);
+    out += '|';
+    out += TypeNameOfCode(a.type);
+    out += a.locked ? "|1|" : "|0|";
+    if (a.category.empty())
+        out += '-';
+    else
+        AppendEscaped(out, a.category);
+    out += '|';
+    AppendEscaped(out, a.value);
+}
+
+} // namespace
+
+std::string EscapeField(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    AppendEscaped(out, text);
     return out;
 }
 
@@ -274,6 +324,7 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
         return ReadResult::Newer;
     }
     int lineNumber = 1;
+    std::size_t lastOwner = 0;
     while (std::getline(in, line))
     {
         ++lineNumber;
@@ -335,36 +386,27 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
         else if (keyword == "attr")
         {
             AttributeRecord a;
-            ok = ParseAttribute(f, a);
+            ok = ParseAttribute(f, 0, a);
             if (ok)
-                record.attributes.push_back(a);
+                record.attributes.push_back(std::move(a));
         }
         else if (keyword == "cattr" || keyword == "oattr")
         {
             // "<component id>|" followed by the fields of an attr record; the component comes first.
             AttributeRecord a;
-            ok = f.size() == 6 && ParseAttribute(std::vector<std::string>(f.begin() + 1, f.end()), a);
-            std::string id = ok ? UnescapeField(f[0]) : "";
-            ComponentRecord* owner = nullptr;
-            for (ComponentRecord& c : record.components)
-            {
-                if (c.id == id)
-                    owner = &c;
-            }
+            ok = f.size() == 6 && ParseAttribute(f, 1, a);
+            ComponentRecord* owner = ok ? FindComponent(record, UnescapeField(f[0]), lastOwner) : nullptr;
             ok = ok && owner != nullptr;
             if (ok)
-                (keyword == "cattr" ? owner->instanceAttributes : owner->occurrenceAttributes).push_back(a);
+                (keyword == "cattr" ? owner->instanceAttributes : owner->occurrenceAttributes).push_back(std::move(a));
         }
         else if (keyword == "cblank")
         {
             // "<component id>": the component is blanked; the component comes first.
-            const std::string id = UnescapeField(rest);
-            ok = false;
-            for (ComponentRecord& c : record.components)
-            {
-                if (c.id == id)
-                    ok = c.blanked = true;
-            }
+            ComponentRecord* owner = FindComponent(record, UnescapeField(rest), lastOwner);
+            ok = owner != nullptr;
+            if (ok)
+                owner->blanked = true;
         }
         else if (keyword == "refset")
         {
@@ -604,7 +646,9 @@ std::string FormatPartText(const PartRecord& r)
     }
     for (const AttributeRecord& a : r.attributes)
     {
-        out += "attr " + FormatAttribute(a) + "\n";
+        out += "attr ";
+        AppendAttribute(out, a);
+        out += '\n';
     }
     for (const std::string& name : r.referenceSets)
     {
@@ -614,8 +658,13 @@ std::string FormatPartText(const PartRecord& r)
     {
         if (c.removed)
             continue;
-        out += "comp " + EscapeField(c.id) + "|" + EscapeField(c.name) + "|" + EscapeField(c.file) + "|" +
-               EscapeField(c.referenceSet) + "|" + (c.suppressed ? "1" : "0") + "|";
+        out += "comp ";
+        for (const std::string* field : {&c.id, &c.name, &c.file, &c.referenceSet})
+        {
+            AppendEscaped(out, *field);
+            out += '|';
+        }
+        out += c.suppressed ? "1|" : "0|";
         for (int i = 0; i < 9; ++i)
         {
             if (i)
@@ -645,13 +694,17 @@ std::string FormatPartText(const PartRecord& r)
     {
         if (c.removed)
             continue;
-        for (const AttributeRecord& a : c.instanceAttributes)
+        for (const auto& [keyword, attributes] :
+             {std::pair{"cattr ", &c.instanceAttributes}, std::pair{"oattr ", &c.occurrenceAttributes}})
         {
-            out += "cattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
-        }
-        for (const AttributeRecord& a : c.occurrenceAttributes)
-        {
-            out += "oattr " + EscapeField(c.id) + "|" + FormatAttribute(a) + "\n";
+            for (const AttributeRecord& a : *attributes)
+            {
+                out += keyword;
+                AppendEscaped(out, c.id);
+                out += '|';
+                AppendAttribute(out, a);
+                out += '\n';
+            }
         }
         if (c.blanked)
             out += "cblank " + EscapeField(c.id) + "\n";

@@ -30,6 +30,11 @@ namespace
 int ScriptedCode(const char* function)
 {
     nxsim::Simulator& sim = nxsim::Simulator::Get();
+    // Asked by every call; most runs script no fault.
+    if (!sim.HasFaults())
+    {
+        return 0;
+    }
     const nxsim::Fault* f = sim.Take(std::string("uf-") + function);
     if (f == nullptr)
     {
@@ -470,6 +475,10 @@ namespace
 // A scripted UF failure for one part: "<file glob> uf-<function> <code>".
 int ScriptedCodeFor(const char* function, NXOpen::BasePart* part)
 {
+    if (!nxsim::Simulator::Get().HasFaults())
+    {
+        return 0;
+    }
     const std::string name = part != nullptr ? part->FullPath().str() : std::string("*");
     const nxsim::Fault* f = nxsim::Simulator::Get().Take(std::string("uf-") + function, name);
     if (f == nullptr)

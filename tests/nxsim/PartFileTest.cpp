@@ -76,6 +76,38 @@ TEST(PartFileTest, AnyTextRoundTrips)
     EXPECT_EQ(nxsim::FormatPartText(read), text);
 }
 
+// The saved text itself, escapes and all, so that a faster writer cannot
+// change a byte of what earlier saves wrote.
+TEST(PartFileTest, SavedTextIsExact)
+{
+    nxsim::PartRecord r;
+    r.uid = "U|1";
+    r.attributes.push_back({"A|B", 5, true, "PDM", "x\ty"});
+    r.attributes.push_back({"-", 42, false, "", "-"});
+    r.attributes.push_back({"E", 5, false, "", ""});
+    nxsim::ComponentRecord c;
+    c.id = "1";
+    c.name = "N|1";
+    c.file = "n.prt";
+    c.referenceSet = "-";
+    c.translation[0] = 10;
+    c.translation[2] = 0.5;
+    c.instanceAttributes.push_back({"TZR", 5, true, "", "a\\b"});
+    c.occurrenceAttributes.push_back({"O", 3, false, "C|1", "\x01"});
+    c.blanked = true;
+    r.components.push_back(c);
+    EXPECT_EQ(nxsim::FormatPartText(r), "NXSIM-PART 1\n"
+                                        "part uid=U\\|1|units=MM|piece=0|family=0|jt_source=-|ood=0\n"
+                                        "Arrangements\n"
+                                        "attr A\\|B|String|1|PDM|x\\ty\n"
+                                        "attr \\-|42|0|-|\\-\n"
+                                        "attr E|String|0|-|\n"
+                                        "comp 1|N\\|1|n.prt|\\-|0|1 0 0 0 1 0 0 0 1|10 0 0.5\n"
+                                        "cattr 1|TZR|String|1|-|a\\\\b\n"
+                                        "oattr 1|O|Integer|0|C\\|1|\\x01\n"
+                                        "cblank 1\n");
+}
+
 // Saved numbers must not change between versions of the writer: each is the
 // shortest of printf's %.15g, %.16g and %.17g that strtod reads back exactly.
 TEST(PartFileTest, NumbersAreWrittenAsPrintfWritesThem)
@@ -181,6 +213,45 @@ TEST(PartFileTest, KeptRecordsRoundTripByteForByte)
             text = nxsim::FormatPartText(read);
             EXPECT_NE(text.find("\n" + record + "\n"), std::string::npos) << "save " << save;
         }
+    }
+}
+
+// The records of a component name it by its instance id, in any order and
+// also before later components; one that names no component is refused.
+TEST(PartFileTest, ComponentRecordsFindTheirComponentInAnyOrder)
+{
+    const std::string comps = "NXSIM-PART 1\n"
+                              "comp 1|A|a.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                              "comp 2|B|b.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                              "comp 3|C|c.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n";
+    const std::string text = comps + "cattr 3|X|String|0|-|x3\n"
+                                     "cattr 1|X|String|0|-|x1\n"
+                                     "oattr 3|Y|String|0|-|y3\n"
+                                     "cblank 2\n"
+                                     "cattr 2|X|String|0|-|x2\n"
+                                     "cattr 2|Z|String|0|-|z2\n"
+                                     "comp 4|D|d.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n"
+                                     "cattr 4|X|String|0|-|x4\n"
+                                     "cattr 1|Z|String|0|-|z1\n";
+    nxsim::PartRecord read;
+    std::string error;
+    ASSERT_EQ(nxsim::ParsePartText(text, read, error), nxsim::ReadResult::Ok) << error;
+    ASSERT_EQ(read.components.size(), 4u);
+    const char* const instance[4] = {"x1 z1", "x2 z2", "x3", "x4"};
+    for (std::size_t i = 0; i < 4; ++i)
+    {
+        const nxsim::ComponentRecord& c = read.components[i];
+        std::string values;
+        for (const nxsim::AttributeRecord& a : c.instanceAttributes)
+            values += (values.empty() ? "" : " ") + a.value;
+        EXPECT_EQ(values, instance[i]) << c.id;
+        EXPECT_EQ(c.blanked, c.id == "2") << c.id;
+        EXPECT_EQ(c.occurrenceAttributes.size(), c.id == "3" ? 1u : 0u) << c.id;
+    }
+    for (const char* stray : {"cattr 5|X|String|0|-|v\n", "oattr 0|X|String|0|-|v\n", "cblank 9\n", "cblank 1\n"})
+    {
+        const std::string bad = (std::string(stray) == "cblank 1\n" ? "NXSIM-PART 1\n" : comps) + stray;
+        EXPECT_EQ(nxsim::ParsePartText(bad, read, error), nxsim::ReadResult::Invalid) << stray;
     }
 }
 
