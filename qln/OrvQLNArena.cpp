@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/system/OrvMemoryPort.h"
+
 void OrvQLNArena::Rewind()
 {
     char* const current = mNext != nullptr ? mEnd - kBlockSize : nullptr;
@@ -40,6 +42,8 @@ void* OrvQLNArena::Allocate(size_t size, size_t alignment)
     mBlocks.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(units));
     mReserved += units * sizeof(std::max_align_t);
     char* block = reinterpret_cast<char*>(mBlocks.back().get());
+    // Blocks are filled from end to end: see the block size.
+    OrvMemoryPort::AdviseHugePages(block, units * sizeof(std::max_align_t));
     if (own)
         return block;
     mNext = block + size;

@@ -26,8 +26,13 @@ public:
     // Bytes taken from the heap so far.
     size_t GetReservedBytes() const { return mReserved; }
 
+    // Large enough to hold a whole aligned huge page wherever the heap puts
+    // it: a scan fills its blocks once, and a fault per page of a few
+    // kilobytes cost a large file as much as reading it. A piece above an
+    // eighth of it takes a block of its own.
+    static constexpr size_t kBlockSize = size_t{4} << 20;
+
 private:
-    static constexpr size_t kBlockSize = size_t{1} << 20;
     std::vector<std::unique_ptr<std::max_align_t[]>> mBlocks;
     char* mNext = nullptr;
     char* mEnd = nullptr;

@@ -16,6 +16,7 @@
 #include "base/strings/OrvOptionGeneration.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvMemoryPort.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionE.h"
@@ -589,7 +590,12 @@ void OrvQLNFile::ReadLines()
     std::error_code ignored;
     const std::uintmax_t expected = std::filesystem::file_size(m_inFileName, ignored);
     if (!ignored && expected < static_cast<std::uintmax_t>(SIZE_MAX / 2))
+    {
         m_inText.resize(static_cast<size_t>(expected));
+        // Filled at once: brought in a huge page at a time where the system
+        // offers them, not in thousands of faults of a few kilobytes.
+        OrvMemoryPort::AdviseHugePages(m_inText.data(), m_inText.size());
+    }
     std::streambuf* buffer = m_inStream->rdbuf();
     size_t filled = 0;
     for (;;)

@@ -47,6 +47,15 @@ int Parts()
 double g_ScanSeconds = 0;
 double g_ScanCpuSeconds = 0;
 double g_ScanHeapPerFileSize = 0;
+// Of the scan with the best processor time: its share of system time and the
+// page faults it took (fresh memory comes a page at a time).
+double g_ScanSysSeconds = 0;
+long g_ScanPageFaults = 0;
+
+double SystemSeconds(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+}
 
 double Seconds(clockid_t clock)
 {
@@ -167,12 +176,22 @@ void BM_ScanQlnFile(benchmark::State& state)
         const int64_t before = g_Heap.load();
         g_HeapPeak = before;
         state.ResumeTiming();
+        rusage usageBefore{};
+        getrusage(RUSAGE_SELF, &usageBefore);
         const double start = Seconds(CLOCK_MONOTONIC);
         const double startCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
         OrvQLNFile* file = Scan(files, "");
         benchmark::DoNotOptimize(file);
         best = std::min(best, Seconds(CLOCK_MONOTONIC) - start);
-        bestCpu = std::min(bestCpu, Seconds(CLOCK_PROCESS_CPUTIME_ID) - startCpu);
+        const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - startCpu;
+        rusage usageAfter{};
+        getrusage(RUSAGE_SELF, &usageAfter);
+        if (cpu < bestCpu)
+        {
+            bestCpu = cpu;
+            g_ScanSysSeconds = SystemSeconds(usageAfter) - SystemSeconds(usageBefore);
+            g_ScanPageFaults = usageAfter.ru_minflt - usageBefore.ru_minflt;
+        }
         state.PauseTiming();
         heldMax = std::max(heldMax, g_HeapPeak.load() - before);
         state.ResumeTiming();
@@ -187,6 +206,8 @@ void BM_ScanQlnFile(benchmark::State& state)
     state.counters["best_MB_per_s"] = size / 1e6 / best;
     state.counters["best_cpu_MB_per_s"] = size / 1e6 / bestCpu;
     state.counters["peak_heap_per_file_size"] = g_ScanHeapPerFileSize;
+    state.counters["best_cpu_sys_share"] = g_ScanSysSeconds / bestCpu;
+    state.counters["best_cpu_page_faults"] = static_cast<double>(g_ScanPageFaults);
     // The process's high-water mark so far; the scan runs first, so this is
     // its peak (with the program's own few megabytes).
     rusage usage{};

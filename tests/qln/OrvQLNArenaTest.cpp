@@ -19,7 +19,8 @@ TEST(OrvQLNArenaTest, PiecesAreAlignedAndApart)
         size_t size;
         size_t alignment;
     };
-    const Case cases[] = {{1, 1}, {3, 2}, {24, 8}, {104, 8}, {16, 16}, {7, 4}, {200000, 8}, {(1u << 20) + 5, 16}};
+    constexpr size_t kBlock = OrvQLNArena::kBlockSize;
+    const Case cases[] = {{1, 1}, {3, 2}, {24, 8}, {104, 8}, {16, 16}, {7, 4}, {kBlock / 5, 8}, {kBlock + 5, 16}};
     OrvQLNArena arena;
     struct Piece
     {
@@ -42,9 +43,9 @@ TEST(OrvQLNArenaTest, PiecesAreAlignedAndApart)
         EXPECT_LE(pieces[i - 1].end, pieces[i].begin);
     // The large pieces take blocks of their own and leave the small ones
     // sharing one block: little more is held than the large pieces need.
-    const size_t large = 10 * (200000 + (1u << 20) + 16);
+    const size_t large = 10 * (kBlock / 5 + kBlock + 16);
     EXPECT_GE(arena.GetReservedBytes(), large);
-    EXPECT_LE(arena.GetReservedBytes(), large + (2u << 20));
+    EXPECT_LE(arena.GetReservedBytes(), large + 2 * kBlock);
 }
 
 // A rewound arena keeps one block and hands its room out again.
@@ -53,15 +54,16 @@ TEST(OrvQLNArenaTest, RewindKeepsOneBlock)
     OrvQLNArena arena;
     arena.Rewind();
     EXPECT_EQ(arena.GetReservedBytes(), 0u);
+    constexpr size_t kBlock = OrvQLNArena::kBlockSize;
     arena.Allocate(100, 8);
-    for (int i = 0; i < 20000; ++i)
+    for (size_t i = 0; i < 2 * kBlock / 100; ++i)
         std::memset(arena.Allocate(100, 8), 1, 100);
-    arena.Allocate(300000, 16);
-    EXPECT_GT(arena.GetReservedBytes(), 2u << 20);
+    arena.Allocate(kBlock / 4, 16);
+    EXPECT_GT(arena.GetReservedBytes(), 2 * kBlock);
     arena.Rewind();
     const size_t kept = arena.GetReservedBytes();
     EXPECT_GT(kept, 0u);
-    EXPECT_LE(kept, 1u << 20);
+    EXPECT_LE(kept, kBlock);
     void* again = arena.Allocate(100, 8);
     std::memset(again, 2, 100);
     EXPECT_NE(again, nullptr);
