@@ -1,27 +1,32 @@
 #include "qln/OrvQLNArena.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "base/system/OrvMemoryPort.h"
 
 void OrvQLNArena::Rewind()
 {
-    char* const current = mNext != nullptr ? mEnd - kBlockSize : nullptr;
     std::unique_ptr<std::max_align_t[]> kept;
     for (auto& block : mBlocks)
     {
-        if (reinterpret_cast<char*>(block.get()) == current)
+        if (mBlock != nullptr && reinterpret_cast<char*>(block.get()) == mBlock)
             kept = std::move(block);
     }
     mBlocks.clear();
     mReserved = 0;
     mNext = nullptr;
     mEnd = nullptr;
+    mExpected = SIZE_MAX;
     if (kept == nullptr)
+    {
+        mBlock = nullptr;
+        mBlockBytes = 0;
         return;
-    mNext = current;
-    mEnd = current + kBlockSize;
-    mReserved = kBlockSize;
+    }
+    mNext = mBlock;
+    mEnd = mBlock + mBlockBytes;
+    mReserved = mBlockBytes;
     mBlocks.push_back(std::move(kept));
 }
 
@@ -37,7 +42,9 @@ void* OrvQLNArena::Allocate(size_t size, size_t alignment)
     // A large request takes a block of its own, so that the rest of the
     // current block stays in use.
     const bool own = size > kBlockSize / 8;
-    const size_t bytes = own ? size : kBlockSize;
+    size_t bytes = own ? size : kBlockSize;
+    if (!own && mExpected < bytes)
+        bytes = std::max({mExpected, kSmallestBlock, size});
     const size_t units = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
     mBlocks.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(units));
     mReserved += units * sizeof(std::max_align_t);
@@ -46,7 +53,9 @@ void* OrvQLNArena::Allocate(size_t size, size_t alignment)
     OrvMemoryPort::AdviseHugePages(block, units * sizeof(std::max_align_t));
     if (own)
         return block;
+    mBlock = block;
+    mBlockBytes = units * sizeof(std::max_align_t);
     mNext = block + size;
-    mEnd = block + units * sizeof(std::max_align_t);
+    mEnd = block + mBlockBytes;
     return block;
 }

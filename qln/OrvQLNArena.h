@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,16 +26,28 @@ public:
     void Rewind();
     // Bytes taken from the heap so far.
     size_t GetReservedBytes() const { return mReserved; }
+    // Bytes handed out so far, with the gaps alignment left.
+    size_t GetUsedBytes() const { return mReserved - static_cast<size_t>(mEnd - mNext); }
+    // About how many bytes are still to be asked for: a new block takes no
+    // more (nor less than kSmallestBlock), so that the last one holds little
+    // room that is never used. Until told, and after Rewind, blocks take
+    // kBlockSize.
+    void ExpectMore(size_t bytes) { mExpected = bytes; }
 
-    // Large enough to hold a whole aligned huge page wherever the heap puts
+    // Large enough to hold whole aligned huge pages wherever the heap puts
     // it: a scan fills its blocks once, and a fault per page of a few
     // kilobytes cost a large file as much as reading it. A piece above an
     // eighth of it takes a block of its own.
-    static constexpr size_t kBlockSize = size_t{4} << 20;
+    static constexpr size_t kBlockSize = size_t{8} << 20;
+    static constexpr size_t kSmallestBlock = size_t{64} << 10;
 
 private:
     std::vector<std::unique_ptr<std::max_align_t[]>> mBlocks;
+    // The block pieces are carved from now, and its size.
+    char* mBlock = nullptr;
+    size_t mBlockBytes = 0;
     char* mNext = nullptr;
     char* mEnd = nullptr;
     size_t mReserved = 0;
+    size_t mExpected = SIZE_MAX;
 };

@@ -17,6 +17,7 @@
 #include "base/strings/OrvHooks.h"
 #include "base/strings/OrvOpt.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvMemoryPort.h"
 #include "base/system/OrvSystemTools.h"
 #include "formats/xml/OrvComparator.h"
 #include "formats/xml/OrvXMLEntity.h"
@@ -961,7 +962,10 @@ size_t OrvQLNEntity::LiveEntities()
 void OrvQLNEntity::ReserveRegistry(size_t count)
 {
     OrvQLNIdTable::Reserve(count);
-    Registry().byId.reserve(OrvQLNIdTable::Size() + count);
+    std::vector<OrvQLNEntityRegistrations>& byId = Registry().byId;
+    byId.reserve(OrvQLNIdTable::Size() + count);
+    // Filled once, from the start: see the file's text.
+    OrvMemoryPort::AdviseHugePages(byId.data(), byId.capacity() * sizeof(OrvQLNEntityRegistrations));
 }
 
 int OrvQLNEntity::UsesEntityGrid()

@@ -5,6 +5,7 @@
 
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvStringTools.h"
+#include "base/system/OrvMemoryPort.h"
 #include "base/system/OrvSystemTools.h"
 #include "qln/OrvQLNIdTable.h"
 
@@ -62,6 +63,10 @@ void OrvQLNEntityGrid::Reserve(size_t count)
     mIds.reserve(OrvQLNIdTable::Size() + count);
     mSlots.reserve(mSlots.size() + count);
     mEntities.reserve(mEntities.size() + count);
+    // Filled once, from the start: see the file's text.
+    OrvMemoryPort::AdviseHugePages(mIds.data(), mIds.capacity() * sizeof(IdRecord));
+    OrvMemoryPort::AdviseHugePages(mSlots.data(), mSlots.capacity() * sizeof(Slot));
+    OrvMemoryPort::AdviseHugePages(mEntities.data(), mEntities.capacity() * sizeof(OrvQLNEntity*));
 }
 
 OrvQLNEntityGrid::IdRecord& OrvQLNEntityGrid::RecordAt(uint32_t number)
@@ -188,6 +193,8 @@ void OrvQLNEntityGrid::Complete()
     // Counted first, then laid out in one block: a record of its own per id
     // would cost more than the relations themselves.
     mRelationStarts.clear();
+    mRelationStarts.reserve(mIds.size() + 1);
+    OrvMemoryPort::AdviseHugePages(mRelationStarts.data(), mRelationStarts.capacity() * sizeof(uint32_t));
     EndNames names;
     names.leftNamed = OrvQLNEntity::GivenAttrNameNumber("Left-r", &names.left);
     names.rightNamed = OrvQLNEntity::GivenAttrNameNumber("Right-r", &names.right);
@@ -214,6 +221,8 @@ void OrvQLNEntityGrid::Complete()
     // their order and every start ends where its range begins.
     for (size_t i = 1; i < mRelationStarts.size(); ++i)
         mRelationStarts[i] += mRelationStarts[i - 1];
+    mRelationPool.reserve(mRelationStarts.back());
+    OrvMemoryPort::AdviseHugePages(mRelationPool.data(), mRelationPool.capacity() * sizeof(uint32_t));
     mRelationPool.assign(mRelationStarts.back(), 0);
     for (auto it = mEntities.rbegin(); it != mEntities.rend(); ++it)
     {

@@ -537,6 +537,9 @@ void OrvQLNFile::ScanInFile()
     OrvQLNEntityGrid::GetInstance()->Reserve(starts);
     m_entities.reserve(starts);
     m_entitySpans.reserve(starts);
+    // Filled once, from the start: see the text.
+    OrvMemoryPort::AdviseHugePages(m_entities.data(), m_entities.capacity() * sizeof(OrvQLNEntity*));
+    OrvMemoryPort::AdviseHugePages(m_entitySpans.data(), m_entitySpans.capacity() * sizeof(EntitySpan));
     {
         // Pass 0 keeps no entity: none of them needs to be found by its id.
         OrvQLNRegistryPause pause;
@@ -546,6 +549,7 @@ void OrvQLNFile::ScanInFile()
     std::vector<LineStart>().swap(m_firstPassStarts);
     m_firstPassStartsNoted = false;
     ScanPass(1);
+    m_arena.ExpectMore(SIZE_MAX);
     if (!m_lastOldStyleFile.empty() && !m_last121StyleFile.empty())
     {
         OrvQuorel::AbortWithCode(299, "Found a file entity >" + m_lastOldStyleFile +
@@ -766,6 +770,7 @@ void OrvQLNFile::ScanPass(int pass)
     };
     bool within = false;
     int startLine = -1;
+    size_t handedOn = 0;
     // Element names seen in this pass, with their closing tag and whether
     // they start an entity. Registration only ever adds types, so in the
     // second pass a name that did not start one is asked again.
@@ -980,6 +985,8 @@ void OrvQLNFile::ScanPass(int pass)
                 if (m_debugLevel >= 2)
                     Debug(context, "entityLine 2  = " + entityText);
                 {
+                    if (pass == 1 && (++handedOn & 63) == 0)
+                        ExpectArenaUse(m_lineCursor.end);
                     // Pass 0 drops each entity at once: the next one takes its room.
                     ScannedEntity entity =
                         ScanEntityText(entityText, &pieces, pass == 1 ? &m_arena : &scratch, pass == 0);
@@ -1004,6 +1011,19 @@ void OrvQLNFile::ScanPass(int pass)
                 Debug(context, "entityLine 1 = " + entityText);
         }
     }
+}
+
+void OrvQLNFile::ExpectArenaUse(size_t readUpTo)
+{
+    // The rest of the text will take about as much per byte as the text
+    // before it did; a little more, so that the last block is seldom one
+    // too few.
+    const size_t size = m_inText.size();
+    if (readUpTo == 0 || readUpTo >= size)
+        return;
+    const double perByte = static_cast<double>(m_arena.GetUsedBytes()) / static_cast<double>(readUpTo);
+    const double rest = perByte * static_cast<double>(size - readUpTo);
+    m_arena.ExpectMore(static_cast<size_t>(std::min(rest * 1.03 + 65536.0, 1e15)));
 }
 
 void OrvQLNFile::HandleScannedEntity(int pass, ScannedEntity entity, int startLine, int endLine)

@@ -126,6 +126,9 @@ private:
     };
     using ScannedEntity = std::unique_ptr<OrvQLNEntity, ScannedDelete>;
     void HandleScannedEntity(int pass, ScannedEntity entity, int startLine, int endLine);
+    // Tells the arena about how much the entities after this place of the
+    // text will take.
+    void ExpectArenaUse(size_t readUpTo);
     // Where each piece of a gathered entity text came from, so that values
     // that stand unchanged in the file's text are kept as views into it.
     struct TextPiece

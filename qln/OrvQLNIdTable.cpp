@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/system/OrvMemoryPort.h"
+
 namespace
 {
 
@@ -292,6 +294,8 @@ void OrvQLNIdTable::Reserve(size_t count)
     // need neither.
     Table& table = Ids();
     table.entries.reserve(table.entries.size() + count);
+    // Filled once, from the start: see the file's text.
+    OrvMemoryPort::AdviseHugePages(table.entries.data(), table.entries.capacity() * sizeof(table.entries[0]));
 }
 
 std::unique_ptr<OrvQLNIdTable::Statics, void (*)(OrvQLNIdTable::Statics*)>& OrvQLNIdTable::Holder()

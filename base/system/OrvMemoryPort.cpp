@@ -11,9 +11,10 @@ void AdviseHugePages(void* at, size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
     // Only whole aligned huge pages inside the range can become one: a range
-    // below two of them gains nothing.
-    const size_t kHugePage = size_t(2) << 20;
-    if (at == nullptr || bytes < 2 * kHugePage)
+    // that holds none gains nothing. A table of 4 MB holds one nearly always.
+    const uintptr_t kHugePage = uintptr_t(2) << 20;
+    const auto first = (reinterpret_cast<uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1);
+    if (at == nullptr || first + kHugePage > reinterpret_cast<uintptr_t>(at) + bytes)
         return;
     const long pageSize = sysconf(_SC_PAGESIZE);
     const auto page = static_cast<uintptr_t>(pageSize > 0 ? pageSize : 4096);

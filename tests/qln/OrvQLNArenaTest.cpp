@@ -70,4 +70,34 @@ TEST(OrvQLNArenaTest, RewindKeepsOneBlock)
     EXPECT_EQ(arena.GetReservedBytes(), kept);
 }
 
+// Told how much is still to come, the arena takes blocks of about that
+// size, and more of them when it was told too little.
+TEST(OrvQLNArenaTest, BlocksFollowWhatIsExpected)
+{
+    constexpr size_t kBlock = OrvQLNArena::kBlockSize;
+    OrvQLNArena arena;
+    arena.ExpectMore(100000);
+    for (int i = 0; i < 1000; ++i)
+        std::memset(arena.Allocate(100, 4), 1, 100);
+    EXPECT_EQ(arena.GetUsedBytes(), 100000u);
+    EXPECT_GE(arena.GetReservedBytes(), 100000u);
+    EXPECT_LT(arena.GetReservedBytes(), 200000u);
+    for (int i = 0; i < 1000; ++i)
+        std::memset(arena.Allocate(100, 4), 2, 100);
+    EXPECT_EQ(arena.GetUsedBytes(), 200000u);
+    EXPECT_LT(arena.GetReservedBytes(), 400000u);
+    // Nothing more expected: the smallest block still holds the piece.
+    arena.ExpectMore(0);
+    const size_t before = arena.GetReservedBytes();
+    std::memset(arena.Allocate(kBlock / 8, 16), 3, kBlock / 8);
+    EXPECT_GE(arena.GetReservedBytes() - before, kBlock / 8);
+    EXPECT_LT(arena.GetReservedBytes() - before, kBlock);
+    // A rewound arena takes full blocks again.
+    arena.Rewind();
+    arena.Allocate(2 * kBlock / 16, 16);
+    arena.Allocate(kBlock / 16, 16);
+    arena.Allocate(kBlock / 16, 16);
+    EXPECT_GE(arena.GetReservedBytes(), kBlock);
+}
+
 } // namespace
