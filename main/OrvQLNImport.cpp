@@ -239,8 +239,12 @@ bool EndsWithClosingFrame(const OrvQLNFile& file)
 // begin with "<" are looked at.
 std::string_view ElementName(std::string_view line)
 {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos || line[start] != '<' || start + 1 >= line.size() || line[start + 1] == '/')
+    // Most lines hold an attribute: a short loop rejects them, where a
+    // search for the first non-blank costs a library call per blank.
+    size_t start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t'))
+        ++start;
+    if (start + 1 >= line.size() || line[start] != '<' || line[start + 1] == '/')
         return {};
     const size_t end = line.find_first_of(" \t/>\r", start + 1);
     return line.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
@@ -294,16 +298,59 @@ void ReportUnknownElements(const OrvQLNFile& file)
     }
 }
 
+// A short plain decimal ("0.0", "-12.5", "1990"): at most 15 digits, at
+// least one on each side of a point. Digits and power of ten are both exact
+// doubles, so the one division rounds as reading the decimal does.
+bool ShortDecimal(std::string_view text, double* value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    const bool negative = at != end && *at == '-';
+    if (negative)
+        ++at;
+    uint64_t digits = 0;
+    int count = 0;
+    int decimals = -1;
+    for (; at != end; ++at)
+    {
+        if (*at >= '0' && *at <= '9')
+        {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+            if (decimals >= 0)
+                ++decimals;
+        }
+        else if (*at == '.' && decimals < 0 && count > 0)
+        {
+            decimals = 0;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    if (count == 0 || decimals == 0)
+        return false;
+    const double magnitude = static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // A decimal matrix value; a text that is not wholly a number counts as 0.
-double MatrixValue(OrvQLNEntity* relation, const std::string& name, double fallback)
+double MatrixValue(OrvQLNEntity* relation, OrvQLNEntity::AttrKey& key, double fallback)
 {
     std::string_view value;
-    if (!relation->FindAttrVal(name, &value) || value.empty())
+    if (!relation->FindAttrVal(key, &value) || value.empty())
         return fallback;
+    double plain = 0;
+    if (ShortDecimal(value, &plain))
+        return plain;
     // The plain decimal numbers a file holds are read without strtod, which
     // gives the same value; anything else (blanks in front, signs, hex, range
     // errors, the smallest magnitudes) goes the strtod way below.
-    double plain = 0;
     const std::from_chars_result read = std::from_chars(value.data(), value.data() + value.size(), plain);
     if (read.ec == std::errc())
     {
@@ -337,7 +384,7 @@ double MatrixValue(OrvQLNEntity* relation, const std::string& name, double fallb
         ++end;
     if (end == begin || *end != '\0' || errno == ERANGE)
     {
-        OrvQuorel::PrintSevereWarning("Attribute >" + name + "< of QLN entity " + relation->GetPrefixedId() +
+        OrvQuorel::PrintSevereWarning("Attribute >" + key.Name() + "< of QLN entity " + relation->GetPrefixedId() +
                                           " holds no number >" + std::string(value) + "<",
                                       "0 is taken instead");
         return 0.0;
@@ -1052,17 +1099,29 @@ AsmLink* OrvQLNImport::CreateLinkForRelEntity(OrvQLNEntity* relation, const OrvQ
     const bool trace = IsTraced();
     if (trace)
         Debug(context, "Entering for " + relation->GetAddressAsStr());
-    AsmNode* father = GetFatherOrChildNodeById(relation, entities, 1);
-    AsmNode* child = father != nullptr ? GetFatherOrChildNodeById(relation, entities, 0) : nullptr;
+    // Both ends come from one look at the relation: the child end's entities
+    // are the father end's.
+    const std::string relId = relation->GetPrefixedId();
+    std::string fatherId;
+    std::string childId;
+    AsmNode* father = nullptr;
+    AsmNode* child = nullptr;
+    if (RelationEndIds(relation, entities, relId, fatherId, childId))
+    {
+        father = NodeForRelationEnd(relId, fatherId, childId, 1);
+        child = father != nullptr ? NodeForRelationEnd(relId, fatherId, childId, 0) : nullptr;
+    }
     AsmLink* link = nullptr;
     if (father != nullptr && child != nullptr)
     {
         link = new AsmLink(father, child, 1);
-        static const std::string kCells[3][3] = {{"Tmatrix11", "Tmatrix12", "Tmatrix13"},
-                                                 {"Tmatrix21", "Tmatrix22", "Tmatrix23"},
-                                                 {"Tmatrix31", "Tmatrix32", "Tmatrix33"}};
-        static const std::string kTranslation[3] = {"Tmatrix41", "Tmatrix42", "Tmatrix43"};
-        static const std::string kScale = "Tmatrix44";
+        // The names are looked up once for all relations.
+        using Key = OrvQLNEntity::AttrKey;
+        static Key kCells[3][3] = {{Key("Tmatrix11"), Key("Tmatrix12"), Key("Tmatrix13")},
+                                   {Key("Tmatrix21"), Key("Tmatrix22"), Key("Tmatrix23")},
+                                   {Key("Tmatrix31"), Key("Tmatrix32"), Key("Tmatrix33")}};
+        static Key kTranslation[3] = {Key("Tmatrix41"), Key("Tmatrix42"), Key("Tmatrix43")};
+        static Key kScale("Tmatrix44");
         double rotation[3][3];
         double translation[3];
         for (int r = 0; r < 3; ++r)
@@ -1072,8 +1131,8 @@ AsmLink* OrvQLNImport::CreateLinkForRelEntity(OrvQLNEntity* relation, const OrvQ
             translation[i] = MatrixValue(relation, kTranslation[i], 0.0);
         const double scale = MatrixValue(relation, kScale, 1.0);
         link->SetTransformation(rotation, translation, scale);
-        static const std::string kRelCount = "J0relcount";
-        static const std::string kFindNumber = "Findnumber";
+        static Key kRelCount("J0relcount");
+        static Key kFindNumber("Findnumber");
         std::string_view found;
         std::string relCount = relation->FindAttrVal(kRelCount, &found) ? std::string(found) : "";
         if (!relCount.empty() && OrvSystemTools::IsInteger(relCount) == 0)
@@ -1138,10 +1197,17 @@ AsmNode* OrvQLNImport::GetFatherOrChildNodeById(OrvQLNEntity* relation, const Or
         OrvQuorel::Abort(std::string(context) + " - internal error");
         return nullptr;
     }
-    const bool trace = IsTraced();
     const std::string relId = relation->GetPrefixedId();
     std::string fatherId;
     std::string childId;
+    if (!RelationEndIds(relation, entities, relId, fatherId, childId))
+        return nullptr;
+    return NodeForRelationEnd(relId, fatherId, childId, father);
+}
+
+bool OrvQLNImport::RelationEndIds(OrvQLNEntity* relation, const OrvQLNEntityList& entities, const std::string& relId,
+                                  std::string& fatherId, std::string& childId)
+{
     if (relation->IsAssyRel() != 0)
     {
         fatherId = relation->GetLeftId();
@@ -1150,7 +1216,7 @@ AsmNode* OrvQLNImport::GetFatherOrChildNodeById(OrvQLNEntity* relation, const Or
         {
             OrvQuorel::AbortWithCode(
                 299, "Internal error in GetFatherOrChildNodeById - no (child) master of assy rel " + relId);
-            return nullptr;
+            return false;
         }
         OrvQLNEntity* toVersion = nullptr;
         OrvQLNEntity* version = nullptr;
@@ -1161,7 +1227,7 @@ AsmNode* OrvQLNImport::GetFatherOrChildNodeById(OrvQLNEntity* relation, const Or
             OrvQuorel::AbortWithCode(
                 299, "Internal error in GetFatherOrChildNodeById - no (unique) version of master (of assy rel child) " +
                          master->GetPrefixedId());
-            return nullptr;
+            return false;
         }
         childId = version->GetPrefixedId();
     }
@@ -1176,7 +1242,7 @@ AsmNode* OrvQLNImport::GetFatherOrChildNodeById(OrvQLNEntity* relation, const Or
         if (folder == nullptr)
         {
             OrvQuorel::AbortWithCode(299, "Internal error in GetFatherOrChildNodeById - no father folder for j2attach");
-            return nullptr;
+            return false;
         }
         OrvQLNEntity* version = nullptr;
         folder->GetUniqueFatherEntity(entities, ORV_QLN_CAT_REL_VERSION_TO_FOLDER, &version);
@@ -1188,10 +1254,10 @@ AsmNode* OrvQLNImport::GetFatherOrChildNodeById(OrvQLNEntity* relation, const Or
             if (relation->GetRightClass() == "j0Note")
             {
                 Warning(text);
-                return nullptr;
+                return false;
             }
             OrvQuorel::AbortWithCode(299, "Internal error " + text);
-            return nullptr;
+            return false;
         }
         fatherId = version->GetPrefixedId();
         childId = relation->GetRightId();
@@ -1199,8 +1265,16 @@ AsmNode* OrvQLNImport::GetFatherOrChildNodeById(OrvQLNEntity* relation, const Or
     else
     {
         OrvQuorel::AbortWithCode(299, "Internal error in GetFatherOrChildNodeById - wrong relation classification");
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+AsmNode* OrvQLNImport::NodeForRelationEnd(const std::string& relId, const std::string& fatherId,
+                                          const std::string& childId, int father)
+{
+    const char* context = "OrvQLNImport::GetFatherOrChildNodeById";
+    const bool trace = IsTraced();
     if (trace)
     {
         Debug(context, "relid/fid/cid = " + relId + "/" + fatherId + "/" + childId);

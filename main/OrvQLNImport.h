@@ -77,4 +77,10 @@ private:
     static Statics& State();
     static bool IsTraced();
     static void PostProcess(int fullDump, int verbose);
+    // The ids of the relation's father and child ends (false when it has
+    // none to look up), and the node at one of them.
+    static bool RelationEndIds(OrvQLNEntity* relation, const OrvQLNEntityList& entities, const std::string& relId,
+                               std::string& fatherId, std::string& childId);
+    static AsmNode* NodeForRelationEnd(const std::string& relId, const std::string& fatherId,
+                                       const std::string& childId, int father);
 };

@@ -27,8 +27,19 @@ std::string Number(double value)
     return OrvSystemTools::Ftoa(value, "%5.16f");
 }
 
+// An attribute the new relation does not hold yet, in ISO-8859: stored with
+// that encoding at once, as SetAttrValISO8859 would leave it.
+void SetNewISO8859(OrvQLNEntity* relation, const std::string& name, const std::string& value)
+{
+    relation->SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_ISO8859);
+}
+
 void SetMatrix(OrvQLNEntity* relation, AsmLink* link)
 {
+    static const std::string kNames[4][4] = {{"Tmatrix11", "Tmatrix12", "Tmatrix13", "Tmatrix14"},
+                                             {"Tmatrix21", "Tmatrix22", "Tmatrix23", "Tmatrix24"},
+                                             {"Tmatrix31", "Tmatrix32", "Tmatrix33", "Tmatrix34"},
+                                             {"Tmatrix41", "Tmatrix42", "Tmatrix43", "Tmatrix44"}};
     double rotation[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
     double translation[3] = {0.0, 0.0, 0.0};
     double scale = 1.0;
@@ -42,8 +53,7 @@ void SetMatrix(OrvQLNEntity* relation, AsmLink* link)
                 value = column < 3 ? rotation[row][column] : 0.0;
             else
                 value = column < 3 ? translation[column] : scale;
-            relation->SetAttrValISO8859("Tmatrix" + std::to_string(row + 1) + std::to_string(column + 1),
-                                        Number(value));
+            SetNewISO8859(relation, kNames[row][column], Number(value));
         }
 }
 } // namespace
@@ -93,15 +103,20 @@ OrvQLNEntity* OrvMDManager::CreateDefaultRelEntity(AsmLink* link, OrvQLNEntity* 
     }
     auto created = std::make_unique<OrvQLNEntity>(OrvQLNTypeUtils::CheckRelType(kind, 0), ORV_QLN_SOURCE_INTERNAL);
     OrvQLNEntity* relation = OrvQLNFile::GetInstance()->AdoptEntity(std::move(created));
+    const bool withMatrix = kind != "j2PProDc";
+    // Room for all its attributes at once: Obid, Class, both ends and their
+    // classes, the matrix and the document type.
+    relation->ReserveAttrs(withMatrix ? 23 : 7);
     relation->SetArtificialIDs();
+    // The new entity holds its class already.
     relation->SetAttrValISO8859("Class", OrvQLNTypeUtils::CheckRelType(kind, 1));
-    relation->SetAttrValISO8859("Left-r", leftEnd->GetPrefixedId());
-    relation->SetAttrValISO8859("Right-r", rightEnd->GetPrefixedId());
+    SetNewISO8859(relation, "Left-r", leftEnd->GetPrefixedId());
+    SetNewISO8859(relation, "Right-r", rightEnd->GetPrefixedId());
     relation->SetLeftClass(OrvQLNTypeUtils::CheckNodeType(leftEnd->GetClass(), 1));
     relation->SetRightClass(OrvQLNTypeUtils::CheckNodeType(rightEnd->GetClass(), 1));
-    if (kind != "j2PProDc")
+    if (withMatrix)
         SetMatrix(relation, link);
-    relation->SetAttrValISO8859("J0documenttype", "j0BTBP");
+    SetNewISO8859(relation, "J0documenttype", "j0BTBP");
     if (TraceIsOn())
     {
         OrvQuorel::DebugOutput(kContext, "Exiting with :");

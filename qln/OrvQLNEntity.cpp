@@ -1055,6 +1055,20 @@ const OrvQLNEntity::Attribute* OrvQLNEntity::FindRawAttr(const std::string& name
     return FindGivenName(name, &id) ? FindAttrById(id) : nullptr;
 }
 
+const OrvQLNEntity::Attribute* OrvQLNEntity::FindKeyedAttr(AttrKey& key) const
+{
+    const int qlnification = OrvQLNTypeUtils::GetQlnification();
+    const auto known = static_cast<uint32_t>(Names().names.size());
+    // A number once found stands for good: names keep their numbers.
+    if (key.mQlnification != qlnification || (!key.mFound && key.mNamesKnown != known))
+    {
+        key.mFound = FindGivenName(key.mName, &key.mNumber);
+        key.mQlnification = qlnification;
+        key.mNamesKnown = known;
+    }
+    return key.mFound ? FindAttrById(key.mNumber) : nullptr;
+}
+
 OrvQLNEntity::Attribute* OrvQLNEntity::FindRawAttr(const std::string& name)
 {
     return const_cast<Attribute*>(static_cast<const OrvQLNEntity*>(this)->FindRawAttr(name));
@@ -1186,6 +1200,16 @@ bool OrvQLNEntity::FindAttrVal(const std::string& name, std::string_view* value)
     // Traced as the GetAttrVal it stands for, which only ran once the
     // attribute was known to be there.
     TraceAttrAccess("OrvQLNEntity::GetAttrVal", name);
+    *value = attribute->View();
+    return true;
+}
+
+bool OrvQLNEntity::FindAttrVal(AttrKey& key, std::string_view* value) const
+{
+    const Attribute* attribute = FindKeyedAttr(key);
+    if (attribute == nullptr)
+        return false;
+    TraceAttrAccess("OrvQLNEntity::GetAttrVal", key.mName);
     *value = attribute->View();
     return true;
 }

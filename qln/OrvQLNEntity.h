@@ -137,6 +137,25 @@ public:
     // in one search where HasAttr and GetAttrVal take two; false when it
     // lacks the attribute. The view lives as long as the value is unchanged.
     bool FindAttrVal(const std::string& name, std::string_view* value) const;
+    // A name a caller reads on many entities: its number in the name table
+    // is looked up once, again only when the way names are normalized
+    // changes or, for a name no attribute had, when names were added.
+    class AttrKey
+    {
+    public:
+        explicit AttrKey(std::string name) : mName(std::move(name)) {}
+        const std::string& Name() const { return mName; }
+
+    private:
+        friend class OrvQLNEntity;
+        std::string mName;
+        uint32_t mNumber = 0;
+        uint32_t mNamesKnown = 0;
+        int mQlnification = -1;
+        bool mFound = false;
+    };
+    // FindAttrVal by a key.
+    bool FindAttrVal(AttrKey& key, std::string_view* value) const;
     std::string GetAttrValISO8859(const std::string& name) const;
     std::string GetAttrValUTF8(const std::string& name) const;
     std::string GetOptAttrValISO8859(const std::string& name) const;
@@ -454,6 +473,7 @@ private:
     Attribute* FindAttr(const std::string& normalized);
     // The same by a name as callers give it, normalized only at its first use.
     const Attribute* FindRawAttr(const std::string& name) const;
+    const Attribute* FindKeyedAttr(AttrKey& key) const;
     // The debug line of an attribute read, when reads are traced.
     void TraceAttrAccess(const char* context, const std::string& name) const;
     Attribute* FindRawAttr(const std::string& name);

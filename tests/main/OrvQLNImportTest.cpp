@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -267,6 +268,36 @@ TEST_F(QlnImportTest, LinkTransformsAndCountsComeFromTheRelation)
             EXPECT_TRUE(Logged(c.warning)) << Log();
         else
             EXPECT_FALSE(Logged("WARNING!")) << Log();
+    }
+}
+
+TEST_F(QlnImportTest, DecimalPlacementsReadAsStrtodReadsThem)
+{
+    // Short decimals take a quicker way than long ones: both must give
+    // strtod's value to the last bit.
+    const char* const values[] = {"0.1",
+                                  "-0.3",
+                                  "123456.789012345",
+                                  "999999999999999",
+                                  "0.000000000000001",
+                                  "7.1234567890123456",
+                                  "-1990",
+                                  "1000000000000000.5"};
+    for (const char* value : values)
+    {
+        SCOPED_TRACE(value);
+        OrvAsmTestState::ResetStruct(g_MasterAsmStruct);
+        ResetQln();
+        ClearLogs();
+        const OrvQLNEntityList& entities = Scan(Version(101, "A100") + Version(201, "P200") +
+                                                AssyRel(301, 102, 201, std::string("  Tmatrix41=\"") + value + "\"\n"));
+        OrvQLNImport::CreateAsmStruct(mDir / "scan.qln", entities);
+        AsmNode* assembly = g_MasterAsmStruct.FindNodeById("ID102");
+        ASSERT_NE(assembly, nullptr);
+        ASSERT_EQ(assembly->GetNumChildren(), 1);
+        double r[3][3], t[3], s;
+        assembly->GetChildLink(0)->GetTransformation(r, t, s);
+        EXPECT_EQ(t[0], std::strtod(value, nullptr));
     }
 }
 

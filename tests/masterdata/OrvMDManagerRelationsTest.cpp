@@ -47,6 +47,15 @@ TEST_F(OrvMDManagerRelationsTest, RelationsBetweenEntitiesOfANode)
         EXPECT_EQ(relation->GetAttrVal("Class2"), c.right->GetClass());
         EXPECT_EQ(relation->GetAttrVal("J0documenttype"), "j0BTBP");
         EXPECT_EQ(relation->HasAttr("Tmatrix44") != 0, c.matrix) << c.kind;
+        // Written in ISO-8859, but for the classes of the ends.
+        for (const char* name : {"Class", "Left-r", "Right-r", "J0documenttype", "Tmatrix11", "Tmatrix44"})
+        {
+            if (relation->HasAttr(name) != 0)
+            {
+                EXPECT_EQ(relation->GetAttrEncoding(name), ORV_QLN_ATTR_ENCODING_ISO8859) << c.kind << " " << name;
+            }
+        }
+        EXPECT_EQ(relation->GetAttrEncoding("Class1"), ORV_QLN_ATTR_ENCODING_UTF8);
         if (c.matrix)
         {
             EXPECT_EQ(relation->GetAttrVal("Tmatrix11"), "1.0000000000000000");

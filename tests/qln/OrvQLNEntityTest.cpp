@@ -6,6 +6,7 @@
 
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNEntity.h"
+#include "qln/OrvQLNTypeUtils.h"
 #include "tests/qln/QlnTestSupport.h"
 #include "tests/support/OrvQLNTestState.h"
 
@@ -127,6 +128,38 @@ TEST_F(OrvQLNEntityTest, AttributeStore)
     EXPECT_EQ(entity.IsListAttr("L"), 1);
     entity.SetAttrVal("j0standardsMatrix", "", ORV_QLN_ATTR_ENCODING_UTF8);
     EXPECT_EQ(entity.IsMatrixAttr("J0standardsmatrix"), 1);
+}
+
+TEST_F(OrvQLNEntityTest, KeyedLookupsAnswerAsLookupsByName)
+{
+    OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INFILE);
+    entity.SetAttrVal("Partnumber", "P1", ORV_QLN_ATTR_ENCODING_UTF8);
+    OrvQLNEntity::AttrKey key("PARTNUMBER");
+    OrvQLNEntity::AttrKey later("keyedBeforeItsFirstUse");
+    std::string_view value = "untouched";
+    ASSERT_TRUE(entity.FindAttrVal(key, &value));
+    EXPECT_EQ(value, "P1");
+    // A key asked for before any attribute had its name finds it once one
+    // has, on this and on any other entity.
+    EXPECT_FALSE(entity.FindAttrVal(later, &value));
+    EXPECT_EQ(value, "P1");
+    entity.SetAttrVal("KEYEDBEFOREITSFIRSTUSE", "v", ORV_QLN_ATTR_ENCODING_UTF8);
+    ASSERT_TRUE(entity.FindAttrVal(later, &value));
+    EXPECT_EQ(value, "v");
+    OrvQLNEntity other("J0prtver", ORV_QLN_SOURCE_INFILE);
+    EXPECT_FALSE(other.FindAttrVal(key, &value));
+    other.SetAttrVal("partnumber", "P2", ORV_QLN_ATTR_ENCODING_UTF8);
+    ASSERT_TRUE(other.FindAttrVal(key, &value));
+    EXPECT_EQ(value, "P2");
+    // Without normalizing a name stands for itself, for keys too.
+    OrvQLNTypeUtils::SetQlnification(0);
+    EXPECT_FALSE(other.FindAttrVal(key, &value));
+    OrvQLNEntity::AttrKey exact("Partnumber");
+    ASSERT_TRUE(other.FindAttrVal(exact, &value));
+    EXPECT_EQ(value, "P2");
+    OrvQLNTypeUtils::SetQlnification(1);
+    ASSERT_TRUE(other.FindAttrVal(key, &value));
+    EXPECT_EQ(value, "P2");
 }
 
 TEST_F(OrvQLNEntityTest, ReplaceCopyAndRegistry)
