@@ -979,10 +979,10 @@ int ORVNXObject::HasAttribute(const char* name)
         NXOpen::NXObject* object = AsNXObject(GetHandle(0));
         if (object != nullptr)
         {
-            const std::string title = name ? name : "";
-            const NXOpen::NXString wanted(title);
+            const NXOpen::NXString wanted(name ? name : "");
             if (!object->HasUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1))
                 return 0;
+            const std::string& title = wanted.str();
             const std::string text = AttributeText(object, wanted);
             const std::size_t limit = kMaxAttrValueBuffer - 1;
             if (text.size() > limit)
