@@ -17,6 +17,11 @@ if [ -f bench/qln/bench_qln_file.cpp ]; then
   qln_bench="$build"/bench/bench_qln_file
 fi
 cmake --build "$build" -j3 --target "${targets[@]}"
+# ORVNXMain puts its heap on huge pages (it starts itself once more with
+# glibc.malloc.hugetlb=1). The benchmarks run under the same setting, so the
+# reading the runs are measured against, done inside bench_road, has the same
+# heap as the runs; a caller's own GLIBC_TUNABLES holds instead.
+export GLIBC_TUNABLES=${GLIBC_TUNABLES-glibc.malloc.hugetlb=1}
 # The generated assemblies go to a fresh folder, removed afterwards.
 export TMPDIR
 TMPDIR=$(mktemp -d) && [ -n "$TMPDIR" ] || { echo "run-road-benchmark: cannot make a temporary folder" >&2; exit 2; }
