@@ -53,6 +53,11 @@ void* OrvQLNArena::Allocate(size_t size, size_t alignment)
     OrvMemoryPort::AdviseHugePages(block, units * sizeof(std::max_align_t));
     if (own)
         return block;
+    // As much of it as the rest of the text is known to need will surely be
+    // used: those pages are brought in at once. Without a hint (a small
+    // file, or the first block) they come at first use.
+    if (mExpected != SIZE_MAX)
+        OrvMemoryPort::Populate(block, std::min(mExpected, units * sizeof(std::max_align_t)));
     mBlock = block;
     mBlockBytes = units * sizeof(std::max_align_t);
     mNext = block + size;

@@ -111,4 +111,20 @@ void RestartWithHugePageHeap(char** argv)
     // Not restarted: this process goes on as it was started.
     GiveBack(plan.saved.c_str());
 }
+
+void Populate(void* at, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const auto page = static_cast<uintptr_t>(pageSize > 0 ? pageSize : 4096);
+    const auto start = reinterpret_cast<uintptr_t>(at);
+    const uintptr_t begin = (start + page - 1) & ~(page - 1);
+    const uintptr_t end = (start + bytes) & ~(page - 1);
+    if (at != nullptr && end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)at;
+    (void)bytes;
+#endif
+}
 } // namespace OrvMemoryPort

@@ -35,4 +35,9 @@ void RestartWithHugePageHeap(char** argv);
 
 // The name under which the restart carries the caller's GLIBC_TUNABLES.
 inline constexpr const char* kSavedTunablesName = "QUOREL_CALLER_GLIBC_TUNABLES";
+
+// Brings in the whole pages of the range, writable, in one call rather than
+// one fault per page; for memory that will surely be filled. A system that
+// lacks the call leaves the pages to come at first use.
+void Populate(void* at, size_t bytes);
 } // namespace OrvMemoryPort
