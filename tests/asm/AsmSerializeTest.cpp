@@ -122,6 +122,23 @@ protected:
         }
     }
 
+    // Drops the structure, its writers and the numbers they took, so that a
+    // test can build and write it once more from the same start.
+    void ForgetStructure()
+    {
+        linkWriters.clear();
+        nodeWriters.clear();
+        owned.clear();
+        original.nodes.clear();
+        original.links.clear();
+        version.reset();
+        master.reset();
+        relation.reset();
+        OrvAsmTestState::ResetNodeSerials();
+        OrvAsmTestState::ResetLinkIds();
+        OrvQLNTestState::ResetEntityRegistry();
+    }
+
     void TearDown() override
     {
         linkWriters.clear();
@@ -319,17 +336,7 @@ TEST_F(AsmSerializeTest, OutputIsTheSameFromRunToRun)
         for (auto& writer : linkWriters)
             writer->Serialize(&out);
         text = out.str();
-        linkWriters.clear();
-        nodeWriters.clear();
-        owned.clear();
-        original.nodes.clear();
-        original.links.clear();
-        version.reset();
-        master.reset();
-        relation.reset();
-        OrvAsmTestState::ResetNodeSerials();
-        OrvAsmTestState::ResetLinkIds();
-        OrvQLNTestState::ResetEntityRegistry();
+        ForgetStructure();
     }
     EXPECT_FALSE(runs[0].empty());
     EXPECT_EQ(runs[0], runs[1]);
@@ -368,15 +375,7 @@ TEST_F(AsmSerializeTest, NodeRecordsWrittenStraightAreTheMetaEntitysBytes)
             }
             runs[straight] = out.str();
             OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_UNDEFINED);
-            owned.clear();
-            original.nodes.clear();
-            original.links.clear();
-            version.reset();
-            master.reset();
-            relation.reset();
-            OrvAsmTestState::ResetNodeSerials();
-            OrvAsmTestState::ResetLinkIds();
-            OrvQLNTestState::ResetEntityRegistry();
+            ForgetStructure();
         }
         EXPECT_EQ(runs[1], runs[0]);
         EXPECT_EQ(runs[0].find("Node_kind") != std::string::npos, mode != ORV_QLN_SER_UNDEFINED);
