@@ -24,6 +24,7 @@
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListItf.h"
 #include "options/OrvOptionValue.h"
+#include "qln/OrvQLNAttrSlots.h"
 #include "qln/OrvQLNEntity.h"
 #include "qln/OrvQLNEntityGrid.h"
 #include "qln/OrvQLNRegistryPause.h"
@@ -176,27 +177,6 @@ std::string_view ElementNameOf(std::string_view body)
     return blank == std::string_view::npos ? body.substr(1) : body.substr(1, blank - 1);
 }
 
-// The double quotes in a text, eight bytes at a time.
-size_t CountQuotes(const char* at, const char* end)
-{
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
-    size_t count = 0;
-    for (; end - at >= 8; at += 8)
-    {
-        uint64_t word = 0;
-        std::memcpy(&word, at, sizeof word);
-        const uint64_t x = word ^ (kOnes * static_cast<uint64_t>('"'));
-        // A byte's high bit is set here unless it was a quote; no carry
-        // crosses into the next byte.
-        const uint64_t other = (((x & kLow) + kLow) | x) & ~kLow;
-        count += static_cast<size_t>((((~other & ~kLow) >> 7) * kOnes) >> 56);
-    }
-    for (; at < end; ++at)
-        count += static_cast<size_t>(*at == '"');
-    return count;
-}
-
 std::string_view StripTrailingGt(std::string_view text)
 {
     while (!text.empty() && text.back() == '>')
@@ -205,8 +185,8 @@ std::string_view StripTrailingGt(std::string_view text)
 }
 
 // Asked of every line twice: the last character first rules out most lines
-// without a call into the library.
-bool EndsWith(std::string_view text, std::string_view suffix)
+// without a call into the library, and kept in its callers for that.
+[[gnu::always_inline]] inline bool EndsWith(std::string_view text, std::string_view suffix)
 {
     if (text.size() < suffix.size())
         return false;
@@ -214,7 +194,7 @@ bool EndsWith(std::string_view text, std::string_view suffix)
         return true;
     if (text.back() != suffix.back())
         return false;
-    return text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return std::memcmp(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
 }
 
 std::string Latin1ToUTF8(const std::string& text)
@@ -1318,9 +1298,8 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
                 if (m_debugLevel >= 2)
                     Debug(context, "Creating a new OrvQLNEntity");
                 // One attribute per quoted value, and the class the entity is made with.
-                const size_t quotes = CountQuotes(text.data() + ic, text.data() + text.size());
-                const int attrCount =
-                    static_cast<int>(quotes / 2) + (text.find(" Class=", ic) == std::string::npos ? 1 : 0);
+                const OrvQLNAttrSlots slots = OrvQLNAttrSlots::Count(text.data() + ic, text.data() + text.size());
+                const int attrCount = static_cast<int>(slots.quotes / 2) + (slots.classNamed ? 0 : 1);
                 if (arena != nullptr)
                     entity.reset(new (arena->Allocate(sizeof(OrvQLNEntity), alignof(OrvQLNEntity)))
                                      OrvQLNEntity(typeName, ORV_QLN_SOURCE_INFILE, attrCount, arena));
