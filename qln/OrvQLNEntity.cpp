@@ -754,9 +754,13 @@ const std::string& OrvQLNEntity::ClassName()
 {
     if (mClassCache != kNoTypeName && !TypeNameOf(mClassCache).empty())
         return TypeNameOf(mClassCache);
-    if (HasAttr("Class") != 0)
+    // One look for the attribute, read as GetAttrVal reads it: every file
+    // entity of a scan asks for its class once.
+    static const std::string kClass = "Class";
+    std::string_view value;
+    if (FindAttrVal(kClass, &value))
     {
-        mClassCache = InternTypeNumber(GetAttrVal("Class"));
+        mClassCache = InternTypeNumber(std::string(value));
     }
     else
     {
