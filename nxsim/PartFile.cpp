@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,24 @@ std::vector<std::string> SplitFields(const std::string& text)
         }
     }
     return fields;
+}
+
+// SplitFields' fields as views into the text, into a list kept between lines.
+void SplitFieldViews(std::string_view text, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\\' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == '|')
+        {
+            fields.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    fields.push_back(text.substr(start));
 }
 
 bool ParseBool(const std::string& text)
@@ -124,32 +144,27 @@ std::string TypeNameOfCode(int code)
     return std::to_string(code);
 }
 
-// The text of a field that is read no further: one without escapes is taken as it is.
-std::string TakeUnescaped(std::string& field)
+// The text of an escaped field; one without escapes is copied as it is.
+std::string Unescaped(std::string_view field)
 {
-    return field.find('\\') == std::string::npos ? std::move(field) : UnescapeField(field);
+    return field.find('\\') == std::string_view::npos ? std::string(field) : UnescapeField(std::string(field));
 }
 
-// The five fields of an attr record, from `first` on; they are used up.
-bool ParseAttribute(std::vector<std::string>& fields, std::size_t first, AttributeRecord& attribute)
+// The five fields of an attr record.
+bool ParseAttribute(const std::string_view* f, AttributeRecord& attribute)
 {
-    if (fields.size() != first + 5)
-    {
-        return false;
-    }
-    std::string* f = fields.data() + first;
-    attribute.title = TakeUnescaped(f[0]);
-    attribute.type = TypeCodeOfName(TakeUnescaped(f[1]));
-    attribute.locked = ParseBool(f[2]);
-    attribute.category = f[3] == "-" ? "" : TakeUnescaped(f[3]);
-    attribute.value = TakeUnescaped(f[4]);
+    attribute.title = Unescaped(f[0]);
+    attribute.type = TypeCodeOfName(Unescaped(f[1]));
+    attribute.locked = f[2] == "1";
+    attribute.category = f[3] == "-" ? "" : Unescaped(f[3]);
+    attribute.value = Unescaped(f[4]);
     return attribute.type > 0;
 }
 
 // The component of an instance id. Ids are unique within a part and the
 // records of one component follow each other, in the order of the components:
 // the search starts at the component found last.
-ComponentRecord* FindComponent(PartRecord& record, const std::string& id, std::size_t& last)
+ComponentRecord* FindComponent(PartRecord& record, std::string_view id, std::size_t& last)
 {
     std::vector<ComponentRecord>& components = record.components;
     const std::size_t count = components.size();
@@ -325,23 +340,60 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
     }
     int lineNumber = 1;
     std::size_t lastOwner = 0;
+    std::vector<std::string_view> views;
     while (std::getline(in, line))
     {
         ++lineNumber;
-        // A record kept unread goes back as it came, with every carriage return.
-        const std::string raw = line;
         // Every trailing carriage return goes: fields kept as they came
         // (newer writers' fields) would otherwise carry one back out and
-        // lose it on the next read.
+        // lose it on the next read. A record kept unread gets them back.
+        std::size_t returns = 0;
         while (!line.empty() && line.back() == '\r')
         {
             line.pop_back();
+            ++returns;
         }
         if (line.empty() || line[0] == '#' || line == "Arrangements")
         {
             continue; // "Arrangements" is derived from the component records
         }
         std::size_t blank = line.find(' ');
+        // Attribute records, two for each component of a part that has been
+        // saved once, are read from views of the line: no field is copied
+        // before it is stored.
+        const std::string_view head = std::string_view(line).substr(0, blank);
+        if (head == "attr" || head == "cattr" || head == "oattr")
+        {
+            SplitFieldViews(blank == std::string::npos ? std::string_view() : std::string_view(line).substr(blank + 1),
+                            views);
+            AttributeRecord a;
+            bool ok = false;
+            if (head == "attr")
+            {
+                ok = views.size() == 5 && ParseAttribute(views.data(), a);
+                if (ok)
+                    record.attributes.push_back(std::move(a));
+            }
+            else
+            {
+                // "<component id>|" followed by the fields of an attr record; the component comes first.
+                ok = views.size() == 6 && ParseAttribute(views.data() + 1, a);
+                ComponentRecord* owner = nullptr;
+                if (ok)
+                    owner = views[0].find('\\') == std::string_view::npos
+                                ? FindComponent(record, views[0], lastOwner)
+                                : FindComponent(record, UnescapeField(std::string(views[0])), lastOwner);
+                ok = owner != nullptr;
+                if (ok)
+                    (head == "cattr" ? owner->instanceAttributes : owner->occurrenceAttributes).push_back(std::move(a));
+            }
+            if (!ok)
+            {
+                error = "bad record in line " + std::to_string(lineNumber);
+                return ReadResult::Invalid;
+            }
+            continue;
+        }
         std::string keyword = line.substr(0, blank);
         std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
         std::vector<std::string> f = SplitFields(rest);
@@ -382,23 +434,6 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
                 h.gmtime = std::atoll(f[4].c_str());
                 record.history.push_back(h);
             }
-        }
-        else if (keyword == "attr")
-        {
-            AttributeRecord a;
-            ok = ParseAttribute(f, 0, a);
-            if (ok)
-                record.attributes.push_back(std::move(a));
-        }
-        else if (keyword == "cattr" || keyword == "oattr")
-        {
-            // "<component id>|" followed by the fields of an attr record; the component comes first.
-            AttributeRecord a;
-            ok = f.size() == 6 && ParseAttribute(f, 1, a);
-            ComponentRecord* owner = ok ? FindComponent(record, UnescapeField(f[0]), lastOwner) : nullptr;
-            ok = ok && owner != nullptr;
-            if (ok)
-                (keyword == "cattr" ? owner->instanceAttributes : owner->occurrenceAttributes).push_back(std::move(a));
         }
         else if (keyword == "cblank")
         {
@@ -542,7 +577,7 @@ ReadResult ParsePartText(const std::string& text, PartRecord& record, std::strin
         }
         else
         {
-            record.unknownLines.push_back(raw);
+            record.unknownLines.push_back(line + std::string(returns, '\r'));
         }
         if (!ok)
         {

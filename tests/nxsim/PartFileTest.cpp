@@ -255,6 +255,65 @@ TEST(PartFileTest, ComponentRecordsFindTheirComponentInAnyOrder)
     }
 }
 
+// Attribute records field by field: escapes (also in the component id), a
+// lone trailing backslash, numeric types, wrong field counts.
+TEST(PartFileTest, AttributeRecordsReadTheirFields)
+{
+    struct Case
+    {
+        const char* line;
+        bool ok;
+        const char* title;
+        int type;
+        bool locked;
+        const char* category;
+        const char* value;
+    } cases[] = {
+        {"attr A\\|B|String|1|PDM|x\\ty", true, "A|B", 5, true, "PDM", "x\ty"},
+        {"attr \\-|42|0|-|\\-", true, "-", 42, false, "", "-"},
+        {"attr E|Real|0|\\-|", true, "E", 4, false, "-", ""},
+        {"attr T|String|0|-|end\\", true, "T", 5, false, "", "end\\"},
+        {"attr T|String|0|-|a\\\\\\|b\\x41", true, "T", 5, false, "", "a\\|bA"},
+        {"cattr c\\|1|T|String|1|-|v", true, "T", 5, true, "", "v"},
+        {"oattr c\\|1|T|Integer|0|C\\|1|7", true, "T", 3, false, "C|1", "7"},
+        {"attr T|String|0|-", false, "", 0, false, "", ""},
+        {"attr T|String|0|-|v|w", false, "", 0, false, "", ""},
+        {"attr", false, "", 0, false, "", ""},
+        {"attr T|0|0|-|v", false, "", 0, false, "", ""},
+        {"cattr T|String|0|-|v", false, "", 0, false, "", ""},
+        {"cattr c|1|T|String|0|-|v", false, "", 0, false, "", ""},
+        {"cattr c\\|2|T|String|0|-|v", false, "", 0, false, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text =
+            std::string("NXSIM-PART 1\ncomp c\\|1|A|a.prt|MODEL|0|1 0 0 0 1 0 0 0 1|0 0 0\n") + c.line + "\r\n";
+        nxsim::PartRecord read;
+        std::string error;
+        const nxsim::ReadResult result = nxsim::ParsePartText(text, read, error);
+        ASSERT_EQ(result, c.ok ? nxsim::ReadResult::Ok : nxsim::ReadResult::Invalid) << c.line;
+        if (!c.ok)
+        {
+            EXPECT_EQ(error, "bad record in line 3") << c.line;
+            continue;
+        }
+        const nxsim::ComponentRecord& component = read.components.at(0);
+        const std::string kind = std::string(c.line).substr(0, std::string(c.line).find(' '));
+        const std::vector<nxsim::AttributeRecord>& list = kind == "attr"    ? read.attributes
+                                                          : kind == "cattr" ? component.instanceAttributes
+                                                                            : component.occurrenceAttributes;
+        ASSERT_EQ(list.size(), 1u) << c.line;
+        EXPECT_EQ(read.attributes.size() + component.instanceAttributes.size() + component.occurrenceAttributes.size(),
+                  1u)
+            << c.line;
+        EXPECT_EQ(list[0].title, c.title) << c.line;
+        EXPECT_EQ(list[0].type, c.type) << c.line;
+        EXPECT_EQ(list[0].locked, c.locked) << c.line;
+        EXPECT_EQ(list[0].category, c.category) << c.line;
+        EXPECT_EQ(list[0].value, c.value) << c.line;
+    }
+}
+
 TEST(PartFileTest, BadFilesAreRecognised)
 {
     struct Case
