@@ -1,6 +1,7 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <unordered_set>
@@ -405,9 +406,21 @@ ORVNXObject* ORVNXObjectManager::Get(int tag, ORV_NXOBJECT_CLASSID classId, int 
 
 namespace
 {
+// The key of a class and name, written into key.
+void WriteNameKey(std::string& key, int classId, const std::string& name)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, classId).ptr;
+    key.assign(digits, end);
+    key += '|';
+    key += name;
+}
+
 std::string NameKey(int classId, const std::string& name)
 {
-    return std::to_string(classId) + '|' + name;
+    std::string key;
+    WriteNameKey(key, classId, name);
+    return key;
 }
 } // namespace
 
@@ -492,7 +505,10 @@ void ORVNXObjectManager::NameChanged(ORVNXObject* object)
 ORVNXObject* ORVNXObjectManager::Get(const std::string& name, ORV_NXOBJECT_CLASSID classId)
 {
     IndexPendingNames(classId);
-    const auto group = m_objectsByName.find(NameKey(static_cast<int>(classId), name));
+    // The key is written into a kept buffer: an update looks a part up by
+    // name for each of its links.
+    WriteNameKey(m_nameLookupKey, static_cast<int>(classId), name);
+    const auto group = m_objectsByName.find(m_nameLookupKey);
     if (group == m_objectsByName.end())
         return nullptr;
     // The index is keyed by the name at indexing time; confirm it still holds.

@@ -171,6 +171,7 @@ private:
     std::unordered_map<std::string, std::map<void*, ORVNXObject*>> m_objectsByName;
     // Points at the key inside m_objectsByName (stable while the group is not empty).
     std::unordered_map<void*, const std::string*> m_nameKeyOfHandle;
+    std::string m_nameLookupKey;
     // Handles waiting for their name, by class: a lookup names only the
     // wrappers of its own class (components are many and rarely looked up).
     std::unordered_map<int, std::vector<void*>> m_namesPending;
