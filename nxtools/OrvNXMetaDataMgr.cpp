@@ -1,6 +1,7 @@
 #include "nxtools/OrvNXMetaDataMgr.h"
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -247,8 +248,9 @@ int OrvNXMetaDataMgr::SynchFromNode(AsmNode* node)
         ++changes;
     }
     // Mirrored JT wrappers get their geometric attributes rewritten: not a
-    // metadata change.
-    OrvJtMirrorMaker::EraseGeoAttrs(part, OrvJtMirrorMaker::GetGeoAttrs());
+    // metadata change. The names are fixed: built once, not for every part.
+    static const std::map<std::string, string_match_type> geoAttrs = OrvJtMirrorMaker::GetGeoAttrs();
+    OrvJtMirrorMaker::EraseGeoAttrs(part, geoAttrs);
     OrvQuorel::DebugOutput(context, "Exiting");
     return changes;
 }
@@ -304,8 +306,12 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
     AsmNode* child = link->GetChild();
     int changes = 0;
 
+    // Asked for every component: the switch names are made once.
+    static const std::string addTagsSwitch = "AddComponentTags";
+    static const std::string noStableIdsSwitch = "DontSetStableIDs";
+    static const std::string omitJtSwitch = "OmitJTInstanceMetaData";
     std::string name = link->GetAssembledInstanceName(0, 0);
-    if (Switch("AddComponentTags"))
+    if (Switch(addTagsSwitch))
         name += "  [" + std::to_string(component->GetTag()) + "]";
     if (options.markMirrorComps)
     {
@@ -331,7 +337,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
         count(OrvNXPDMTools::SetCompInstanceName(component, name, EncodingOf(father)),
               [&] { return std::string("Updated (and/or changed lockstatus) the instname   to >" + name + "<"); });
 
-    if (ORVNXSession::MultiCADIsEnabled() != 0 && !Switch("DontSetStableIDs") && options.setStableIds)
+    if (ORVNXSession::MultiCADIsEnabled() != 0 && !Switch(noStableIdsSwitch) && options.setStableIds)
     {
         if (AsmStructUtils::NodeIsA(father, 23) != 0)
             OrvQuorel::DebugOutput(context, "Do not update the stable ID to >" + name + "< for DWG father");
@@ -367,7 +373,7 @@ int OrvNXMetaDataMgr::SynchFromLink(AsmLink* link)
               [&] { return std::string("Updated (and/or changed lockstatus) the effpartnum to >" + number + "<"); });
     }
 
-    if (childType == ORV_NXPART_TYPE_JTPRT && !Switch("OmitJTInstanceMetaData"))
+    if (childType == ORV_NXPART_TYPE_JTPRT && !Switch(omitJtSwitch))
     {
         const int encoding = EncodingOf(child);
         const std::string number = child->GetProductIdentifier();
@@ -464,7 +470,7 @@ void OrvNXMetaDataMgr::AddOwnedCompMetaData(ORVNXPart* part)
 
 void OrvNXMetaDataMgr::AddCompMetaData(ORVNXComponent* component)
 {
-    const std::string context = "OrvNXMetaDataMgr::AddCompMetaData";
+    static const std::string context = "OrvNXMetaDataMgr::AddCompMetaData";
     if (component == nullptr)
     {
         OrvQuorel::Abort("Internal error in " + context);

@@ -1,5 +1,7 @@
 #include "nxwrapper/ORVNXComparator.h"
 
+#include <algorithm>
+
 #include "nxwrapper/ORVNXObject.h"
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXSysUtils.h"
@@ -22,10 +24,30 @@ std::string Blanks(int count)
 }
 } // namespace
 
-ORVNXComparator::ORVNXComparator()
-    : m_leftPartName(kUnsetPartName), m_rightPartName(kUnsetPartName), m_leftInstName(kUnsetInstName),
-      m_rightInstName(kUnsetInstName), m_trace(ORVNXSysUtils_HasTestSwitch("ORVNXComparator") ? 1 : 0)
+ORVNXComparator::ORVNXComparator() : m_trace(ORVNXSysUtils_HasTestSwitch("ORVNXComparator") ? 1 : 0) {}
+
+void ORVNXComparator::SetLeftPartName(const std::string& name)
 {
+    m_leftPartName = name;
+    m_leftPartNameSet = name != kUnsetPartName;
+}
+
+void ORVNXComparator::SetLeftInstName(const std::string& name)
+{
+    m_leftInstName = name;
+    m_leftInstNameSet = name != kUnsetInstName;
+}
+
+void ORVNXComparator::SetRightPartName(const std::string& name)
+{
+    m_rightPartName = name;
+    m_rightPartNameSet = name != kUnsetPartName;
+}
+
+void ORVNXComparator::SetRightInstName(const std::string& name)
+{
+    m_rightInstName = name;
+    m_rightInstNameSet = name != kUnsetInstName;
 }
 
 void ORVNXComparator::SetLeftPartNameC(const char* name)
@@ -46,12 +68,21 @@ void ORVNXComparator::SetLeftAttributeC(const char* title, const char* value)
 
 void ORVNXComparator::SetLeftMarker(ORV_NXOBJECT_MARKER marker, ORV_NXOBJECT_MARKER_FILTERING filtering)
 {
-    m_leftMarkers[marker] = filtering;
+    auto at = std::lower_bound(m_leftMarkers.begin(), m_leftMarkers.end(), marker,
+                               [](const auto& entry, ORV_NXOBJECT_MARKER wanted) { return entry.first < wanted; });
+    if (at != m_leftMarkers.end() && at->first == marker)
+    {
+        at->second = filtering;
+        return;
+    }
+    m_leftMarkers.insert(at, {marker, filtering});
 }
 
 void ORVNXComparator::UnSetLeftMarker(ORV_NXOBJECT_MARKER marker)
 {
-    m_leftMarkers.erase(marker);
+    m_leftMarkers.erase(std::remove_if(m_leftMarkers.begin(), m_leftMarkers.end(),
+                                       [marker](const auto& entry) { return entry.first == marker; }),
+                        m_leftMarkers.end());
 }
 
 void ORVNXComparator::SetRightPartNameC(const char* name)
@@ -158,9 +189,9 @@ int ORVNXComparator::SetupRight(ORVNXObject* component, ORVNXTransform* transfor
     if (ComparesTrafos())
         m_rightTrafo = transform;
     if (ComparesPartNames())
-        m_rightPartName = partName;
+        SetRightPartName(partName);
     if (ComparesInstNames())
-        m_rightInstName = instName;
+        SetRightInstName(instName);
     if (ComparesParts())
         m_rightPart = prototype;
     if (ComparesAttributes())
@@ -182,12 +213,12 @@ bool ORVNXComparator::ComparesParts() const
 
 bool ORVNXComparator::ComparesPartNames() const
 {
-    return m_leftPartName != kUnsetPartName;
+    return m_leftPartNameSet;
 }
 
 bool ORVNXComparator::ComparesInstNames() const
 {
-    return m_leftInstName != kUnsetInstName;
+    return m_leftInstNameSet;
 }
 
 bool ORVNXComparator::ComparesAttributes() const
@@ -260,7 +291,7 @@ bool ORVNXComparator::IsPartNameMatch()
             ORVNXSysUtils_LogInfoAlways("IsPartNameMatch  = >YES< (No partname comparison)", "");
         return true;
     }
-    if (m_rightPartName == kUnsetPartName)
+    if (!m_rightPartNameSet)
     {
         ORVNXSysUtils_LogError("Internal error in ORVNXComparator::IsPartNameMatch()");
         return false;
@@ -288,7 +319,7 @@ bool ORVNXComparator::IsInstNameMatch()
             ORVNXSysUtils_LogInfoAlways("IsInstNameMatch  = >YES< (No instname comparison)", "");
         return true;
     }
-    if (m_rightInstName == kUnsetInstName)
+    if (!m_rightInstNameSet)
     {
         ORVNXSysUtils_LogError("Internal error in ORVNXComparator::IsInstNameMatch()");
         return false;
@@ -391,13 +422,15 @@ void ORVNXComparator::Dump(int indent, int withRight)
     {
         ORVNXSysUtils_LogInfo(blanks + "Matching PartName: >" + m_leftPartName + "<", "");
         if (withRight)
-            ORVNXSysUtils_LogInfo(blanks + "Compared PartName: >" + m_rightPartName + "<", "");
+            ORVNXSysUtils_LogInfo(
+                blanks + "Compared PartName: >" + (m_rightPartNameSet ? m_rightPartName : kUnsetPartName) + "<", "");
     }
     if (ComparesInstNames())
     {
         ORVNXSysUtils_LogInfo(blanks + "Matching InstName: >" + m_leftInstName + "<", "");
         if (withRight)
-            ORVNXSysUtils_LogInfo(blanks + "Compared InstName: >" + m_rightInstName + "<", "");
+            ORVNXSysUtils_LogInfo(
+                blanks + "Compared InstName: >" + (m_rightInstNameSet ? m_rightInstName : kUnsetInstName) + "<", "");
     }
     if (ComparesAttributes())
     {

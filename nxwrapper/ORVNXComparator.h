@@ -2,6 +2,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "nxwrapper/ORVNXObjectEnums.h"
 
@@ -53,11 +55,11 @@ public:
     void Dump(int indent, int withRight);
 
 private:
-    void SetLeftPartName(const std::string& name) { m_leftPartName = name; }
-    void SetLeftInstName(const std::string& name) { m_leftInstName = name; }
+    void SetLeftPartName(const std::string& name);
+    void SetLeftInstName(const std::string& name);
     void SetLeftAttribute(const std::string& title, const std::string& value) { m_leftAttributes[title] = value; }
-    void SetRightPartName(const std::string& name) { m_rightPartName = name; }
-    void SetRightInstName(const std::string& name) { m_rightInstName = name; }
+    void SetRightPartName(const std::string& name);
+    void SetRightInstName(const std::string& name);
 
     bool IsTrafoMatch();
     bool IsPartMatch();
@@ -70,13 +72,20 @@ private:
     ORVNXTransform* m_rightTrafo = nullptr;
     ORVNXObject* m_leftPart = nullptr;
     ORVNXObject* m_rightPart = nullptr;
+    // A name holding the unset marker text counts as not set. A comparator is
+    // made for every link placed: the flags spare it the marker texts.
     std::string m_leftPartName;
     std::string m_rightPartName;
     std::string m_leftInstName;
     std::string m_rightInstName;
+    bool m_leftPartNameSet = false;
+    bool m_rightPartNameSet = false;
+    bool m_leftInstNameSet = false;
+    bool m_rightInstNameSet = false;
     std::map<std::string, std::string> m_leftAttributes;
     ORVNXObject* m_rightAttributesObject = nullptr;
-    std::map<ORV_NXOBJECT_MARKER, ORV_NXOBJECT_MARKER_FILTERING> m_leftMarkers;
+    // By marker, as they are compared and dumped.
+    std::vector<std::pair<ORV_NXOBJECT_MARKER, ORV_NXOBJECT_MARKER_FILTERING>> m_leftMarkers;
     ORVNXObject* m_rightMarkersObject = nullptr;
     ORVNXObject* m_rightLocalEquivalent = nullptr;
     int m_localEquivalentMode = 0;

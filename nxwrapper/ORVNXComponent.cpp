@@ -515,13 +515,14 @@ ORVNXPart* ORVNXComponent::ReloadPrototype()
 
 ORVNXTransform ORVNXComponent::GetTransform()
 {
-    const std::string method = "ORVNXComponent::GetTransform";
+    // Asked for every candidate of every match: the name is made once.
+    static const std::string method = "ORVNXComponent::GetTransform";
     TrackObject(method, this);
-    const bool trace = Tracing(method);
     // Any reposition may move this occurrence (another occurrence of its instance, or one
     // of its fathers): a transform read before it is asked again.
     if (mTransformIsValid == 1 && mTransformGeneration == s_placementGeneration)
         return *mTransform;
+    const bool trace = Tracing(method);
     if (!GetHandle(0))
     {
         ORVNXSysUtils_LogError(method + " : handle == NULL");

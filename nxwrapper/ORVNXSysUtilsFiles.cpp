@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "nxwrapper/ORVNXSysUtilsState.h"
@@ -24,6 +26,17 @@ bool IsSeparator(char c)
 std::size_t LastSeparator(const std::string& path)
 {
     return path.find_last_of("/\\");
+}
+
+// The file name as ORVNXSysUtils_GetFileName gives it, without a copy.
+std::string_view FileNameView(const std::string& path)
+{
+    const std::size_t separator = LastSeparator(path);
+    if (separator != std::string::npos && separator != 0 && separator + 1 < path.size())
+    {
+        return std::string_view(path).substr(separator + 1);
+    }
+    return path;
 }
 
 void Trace(const std::string& context, const std::string& text)
@@ -195,7 +208,9 @@ std::string ORVNXSysUtils_GetUniquePathInDir(const std::string& directory, const
 
 int ORVNXSysUtils_HasPathSeparator(const std::string& path)
 {
-    return path.find_first_of("/\\") != std::string::npos;
+    // Two scans for one character each: far cheaper than a scan for either on long paths.
+    return std::memchr(path.data(), '/', path.size()) != nullptr ||
+           std::memchr(path.data(), '\\', path.size()) != nullptr;
 }
 
 int ORVNXSysUtils_CompareFileNames(const std::string& name, const std::string& other, int substring)
@@ -206,13 +221,14 @@ int ORVNXSysUtils_CompareFileNames(const std::string& name, const std::string& o
     {
         return ORVNXSysUtils_GetUniquePath(name) == ORVNXSysUtils_GetUniquePath(other) ? 1 : 0;
     }
+    // Every candidate of every match is compared: the file name is looked at in place.
     if (nameHasSeparator)
     {
-        return ORVNXSysUtils_GetFileName(name) == other ? 1 : 0;
+        return FileNameView(name) == other ? 1 : 0;
     }
     if (otherHasSeparator)
     {
-        return ORVNXSysUtils_GetFileName(other) == name ? 1 : 0;
+        return FileNameView(other) == name ? 1 : 0;
     }
     if (substring != 0)
     {

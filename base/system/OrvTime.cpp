@@ -68,7 +68,13 @@ std::string OrvTime::GetDateString() const
 
 std::string OrvTime::GetDateTimeString(bool colon) const
 {
-    return GetDateString() + " " + GetTimeString(colon);
+    // Folder dumps ask this for every file: one conversion, one text.
+    std::tm tm{};
+    LocalTime(mValue, tm);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, colon ? "%4d-%.2d-%.2d %.2d:%.2d:%.2d" : "%4d-%.2d-%.2d %.2d-%.2d-%.2d",
+                  YearFromTmYear(tm.tm_year), tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
 }
 
 int OrvTime::GetHours() const

@@ -282,3 +282,37 @@ TEST_F(ORVNXComparatorTest, Dump)
                      "@@ INFO    :   Matching attribute:>T< v\n"
                      "@@ INFO    :   Matching marker  : >IS_BROKEN< [MUST BE SET]\n");
 }
+
+// A name holding the unset marker text sets no criterion; a right side never
+// set up is dumped as that text. Markers are kept once each, by marker.
+TEST_F(ORVNXComparatorTest, UnsetNamesAndMarkerOrder)
+{
+    ORVNXComparator comparator;
+    comparator.SetLeftPartNameC("ORV_UNSET_PARTNAME_MATCH");
+    comparator.SetLeftInstNameC("I1");
+    EXPECT_FALSE(comparator.ComparesPartNames());
+    EXPECT_TRUE(comparator.ComparesInstNames());
+    comparator.SetLeftMarker(IS_NX_SUPPRESSED, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    comparator.SetLeftMarker(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    comparator.SetLeftMarker(IS_ROOT_PART, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET);
+    comparator.SetLeftMarker(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_NOT_BE_SET);
+    comparator.UnSetLeftMarker(IS_ROOT_PART);
+    comparator.Dump(0, 0);
+    EXPECT_EQ(Log(), "@@ INFO    : Matching InstName: >I1<\n"
+                     "@@ INFO    : Matching marker  : >IS_BROKEN< [MUST NOT BE SET]\n"
+                     "@@ INFO    : Matching marker  : >IS_NX_SUPPRESSED< [MUST BE SET]\n");
+
+    ORVNXComparator unset;
+    unset.SetLeftPartNameC("a.prt");
+    unset.SetLeftInstNameC("I1");
+    unset.SetRightInstNameC("ORV_UNSET_INSTNAME_MATCH");
+    ClearLog();
+    unset.Dump(0, 1);
+    EXPECT_TRUE(LogHas("Compared PartName: >ORV_UNSET_PARTNAME_MATCH<"));
+    EXPECT_TRUE(LogHas("Compared InstName: >ORV_UNSET_INSTNAME_MATCH<"));
+    unset.SetRightPartNameC("/d/a.prt");
+    EXPECT_FALSE(unset.IsFullMatch());
+    EXPECT_TRUE(LogHas("Internal error in ORVNXComparator::IsInstNameMatch()"));
+    unset.SetRightInstNameC("I1");
+    EXPECT_TRUE(unset.IsFullMatch());
+}

@@ -54,6 +54,17 @@ TEST_F(ORVNXSysUtilsFilesTest, CompareFileNames)
     EXPECT_EQ(ORVNXSysUtils_CompareFileNames("/d//a.prt", "/d/a.prt", 0), 1);
     EXPECT_EQ(ORVNXSysUtils_CompareFileNames("xa.prt", "a.prt", 1), 1);
     EXPECT_EQ(ORVNXSysUtils_CompareFileNames("xa.prt", "a.prt", 0), 0);
+    // Only one side with a folder: its file name as ORVNXSysUtils_GetFileName
+    // gives it, which keeps a leading-only or trailing separator.
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("d\\a.prt", "a.prt", 0), 1);
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("a.prt", "/a.prt", 0), 0);
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("/a.prt", "/a.prt", 0), 1);
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("d/", "d", 0), 0);
+    EXPECT_EQ(ORVNXSysUtils_CompareFileNames("a.prt", "d/e/a.prt", 1), 1);
+    for (const char* path : {"a/b", "a\\b", "/", "\\"})
+        EXPECT_EQ(ORVNXSysUtils_HasPathSeparator(path), 1) << path;
+    for (const char* path : {"", "a.prt"})
+        EXPECT_EQ(ORVNXSysUtils_HasPathSeparator(path), 0) << path;
 }
 
 TEST_F(ORVNXSysUtilsFilesTest, FilesAndListings)
