@@ -414,19 +414,31 @@ void AsmLink::SetProductDescription(const std::string& text)
 
 std::string AsmLink::GetAssembledInstanceName(int force, int variant)
 {
-    std::map<int, std::string>& names = EnsureNotes().assembledInstanceNames;
-    auto found = names.find(variant);
-    if (found == names.end() || force != 0)
+    const bool slotted = variant >= 0 && variant < Notes::kSlots;
+    const auto bit = static_cast<uint8_t>(slotted ? 1u << variant : 0u);
+    Notes& notes = EnsureNotes();
+    const bool known = slotted ? (notes.assembledKnown & bit) != 0 : notes.otherAssembledNames.count(variant) != 0;
+    if (!known || force != 0)
     {
         const int isProduct =
             mChild != nullptr && (AsmStructUtils::NodeIsA(mChild, 21) != 0 || AsmStructUtils::NodeIsA(mChild, 7) != 0)
                 ? 1
                 : 0;
-        // Assembling may set notes of this link; the map is looked up again.
+        // Assembling may set notes of this link; they are looked up again.
         std::string name = AsmInstanceNames::AssembleInstanceName(isProduct, mChild, this, "", variant);
-        EnsureNotes().assembledInstanceNames[variant] = std::move(name);
+        Notes& now = EnsureNotes();
+        if (slotted)
+        {
+            now.assembledNames[variant] = std::move(name);
+            now.assembledKnown |= bit;
+        }
+        else
+        {
+            now.otherAssembledNames[variant] = std::move(name);
+        }
     }
-    return EnsureNotes().assembledInstanceNames[variant];
+    Notes& now = EnsureNotes();
+    return slotted ? now.assembledNames[variant] : now.otherAssembledNames[variant];
 }
 
 std::string AsmLink::GetRelCountAsString() const

@@ -131,7 +131,12 @@ private:
     // they live apart and cost a link a pointer until one is set.
     struct Notes
     {
-        std::map<int, std::string> assembledInstanceNames;
+        // The three variants callers ask for (new, old and original name)
+        // in fixed slots: a map node per name cost each link three blocks.
+        static constexpr int kSlots = 3;
+        std::string assembledNames[kSlots];
+        uint8_t assembledKnown = 0;
+        std::map<int, std::string> otherAssembledNames;
         std::string description;
         std::map<std::string, std::string> markers;
     };

@@ -1,5 +1,6 @@
 // The relation entities the program makes itself: an instance between two
 // nodes, or the relations between the entities of one node.
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,11 @@ void SetMatrix(OrvQLNEntity* relation, AsmLink* link)
     double scale = 1.0;
     if (link != nullptr)
         link->GetTransformation(rotation, translation, scale);
+    // Most cells are a plain 0 or 1 (every relation between the entities of
+    // one node holds the identity): their texts are made once per relation.
+    const std::string zeroText = Number(0.0);
+    const std::string oneText = Number(1.0);
+    std::string other;
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
         {
@@ -53,7 +59,9 @@ void SetMatrix(OrvQLNEntity* relation, AsmLink* link)
                 value = column < 3 ? rotation[row][column] : 0.0;
             else
                 value = column < 3 ? translation[column] : scale;
-            SetNewISO8859(relation, kNames[row][column], Number(value));
+            const bool zero = value == 0.0 && !std::signbit(value);
+            const std::string& text = zero ? zeroText : value == 1.0 ? oneText : (other = Number(value));
+            SetNewISO8859(relation, kNames[row][column], text);
         }
 }
 } // namespace

@@ -305,9 +305,16 @@ TEST_F(AsmStructTest, AssembledInstanceNamesAreCached)
     link->SetRelCount(4);
     TestRunState::SetCustMode(2);
     EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.4");
+    // Each variant keeps its own name, the three usual ones and any other.
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 1), "C.4");
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 7), "A_B_1.4");
     link->SetRelCount(5);
     EXPECT_EQ(link->GetAssembledInstanceName(0, 0), "A_B_1.4");
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 1), "C.4");
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 7), "A_B_1.4");
     EXPECT_EQ(link->GetAssembledInstanceName(1, 0), "A_B_1.5");
+    EXPECT_EQ(link->GetAssembledInstanceName(0, 1), "C.4");
+    EXPECT_EQ(link->GetAssembledInstanceName(1, 7), "A_B_1.5");
     SetOption("QuorelAssembleInstanceName", "DontTouch");
     link->SetRelCount(-1);
     child.SetExternalName("C.prt", 0);
