@@ -275,26 +275,28 @@ std::string UnescapeField(const std::string& text)
     return out;
 }
 
-std::string FormatNumber(double value)
+namespace
+{
+// FormatNumber's text, written into the buffer; returns its end.
+char* WriteNumber(double value, char* buffer, std::size_t size)
 {
     if (value == 0)
     {
-        return "0"; // also for -0, so that saves are stable
+        *buffer = '0'; // also for -0, so that saves are stable
+        return buffer + 1;
     }
     // The shortest of 15 to 17 digits that reads back as the same number, in
     // printf's %g style; to_chars and from_chars give printf's and strtod's
     // results in the "C" locale without their cost on every saved placement.
-    char buffer[64];
     char* end = buffer;
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
     {
         // Placements are mostly whole numbers, which %.15g writes as their digits.
-        end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr;
-        return std::string(buffer, end);
+        return std::to_chars(buffer, buffer + size, static_cast<long long>(value)).ptr;
     }
     for (int precision = 15; precision <= 17; ++precision)
     {
-        end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision).ptr;
+        end = std::to_chars(buffer, buffer + size, value, std::chars_format::general, precision).ptr;
         double back = 0;
         std::from_chars(buffer, end, back);
         if (back == value)
@@ -302,7 +304,22 @@ std::string FormatNumber(double value)
             break;
         }
     }
-    return std::string(buffer, end);
+    return end;
+}
+
+// Numbers of a placement go straight into the text of a save.
+void AppendNumber(std::string& out, double value)
+{
+    char buffer[64];
+    const char* end = WriteNumber(value, buffer, sizeof buffer);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+} // namespace
+
+std::string FormatNumber(double value)
+{
+    char buffer[64];
+    return std::string(buffer, WriteNumber(value, buffer, sizeof buffer));
 }
 
 ReadResult ParsePartText(const std::string& text, PartRecord& record, std::string& error)
@@ -662,6 +679,8 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix)
 std::string FormatPartText(const PartRecord& r)
 {
     std::string out = std::string(kMagic) + " " + std::to_string(kPartFormatVersion) + "\n";
+    // About a line of placement and two of attributes per component: grown once, not doubled along.
+    out.reserve(256 + 160 * r.components.size() + 64 * r.attributes.size());
     out += "part uid=" + EscapeField(r.uid) + "|units=" + EscapeField(r.units) + "|piece=" + (r.piece ? "1" : "0") +
            "|family=" + (r.family ? "1" : "0") + "|jt_source=" + (r.jtSource.empty() ? "-" : EscapeField(r.jtSource)) +
            "|ood=" + (r.outOfDate ? "1" : "0");
@@ -704,14 +723,14 @@ std::string FormatPartText(const PartRecord& r)
         {
             if (i)
                 out += ' ';
-            out += FormatNumber(c.rotation[i]);
+            AppendNumber(out, c.rotation[i]);
         }
         out += "|";
         for (int i = 0; i < 3; ++i)
         {
             if (i)
                 out += ' ';
-            out += FormatNumber(c.translation[i]);
+            AppendNumber(out, c.translation[i]);
         }
         // The drafting flag is written only when needed, so files without drawings keep their layout.
         bool ambiguous = !c.extraFields.empty() && (c.extraFields[0] == "0" || c.extraFields[0] == "1");

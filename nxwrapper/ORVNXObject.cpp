@@ -864,6 +864,15 @@ bool IsUnsetMarker(const std::string& text, const std::string& title)
 // attribute of its title.
 std::string AttributeText(NXOpen::NXObject* object, const NXOpen::NXString& wanted)
 {
+    // Nearly every attribute read is of a text: asked for as one first, it
+    // needs no second look-up for its type. NX refuses any other type.
+    try
+    {
+        return TextOf(object->GetStringAttribute(wanted));
+    }
+    catch (const NXOpen::NXException&)
+    {
+    }
     const NXOpen::NXObject::AttributeInformation info =
         object->GetUserAttribute(wanted, NXOpen::NXObject::AttributeTypeAny, -1);
     const NXOpen::NXString& title = info.Title;

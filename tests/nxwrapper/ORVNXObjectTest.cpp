@@ -471,6 +471,9 @@ TEST_F(ORVNXObjectTest, TypedReadsAsText)
     AddRecord(*m_nxObject, "EMPTY", 1, "");
     AddRecord(*m_nxObject, "ODD", 42, "x");
     AddRecord(*m_nxObject, "Weight", 5, "other");
+    // Of two records of one title the first counts, also when a text follows it.
+    AddRecord(*m_nxObject, "TWICE", 3, "7");
+    AddRecord(*m_nxObject, "TWICE", 5, "text");
     struct Case
     {
         const char* title;
@@ -484,6 +487,7 @@ TEST_F(ORVNXObjectTest, TypedReadsAsText)
         {"WHEN", "14-Dec-2026 05:00", ORV_ATTR_TYPE_TIME},
         {"LINK", "ref-1", ORV_ATTR_TYPE_REF},
         {"ODD", "<unknown attrval>", ORV_ATTR_TYPE_UNKNOWN},
+        {"TWICE", "7", ORV_ATTR_TYPE_INT},
         {"weight", "<weight : UNSET_ATTRIBUTE>", ORV_ATTR_TYPE_NOTSET}, // titles are case-sensitive
     };
     for (const Case& c : cases)
