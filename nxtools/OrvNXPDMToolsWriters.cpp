@@ -48,12 +48,15 @@ bool Omitted(const std::string& qualifiedName)
 // UTF-8.
 std::string CurrentValue(ORVNXObject* object, const std::string& name)
 {
-    auto* component = dynamic_cast<ORVNXComponent*>(object);
-    auto* part = dynamic_cast<ORVNXPart*>(object);
+    // Asked for every attribute written: the object's kind is asked only for
+    // the names that have a reader of their own.
+    const bool componentName = name == "TZR_INSTANCENAME" || name == "EFFECTIVE_PART_NUMBER";
+    auto* component = componentName ? dynamic_cast<ORVNXComponent*>(object) : nullptr;
     if (component != nullptr && name == "TZR_INSTANCENAME")
         return OrvNXPDMTools::GetCompInstanceName(component);
     if (component != nullptr && name == "EFFECTIVE_PART_NUMBER")
         return OrvNXPDMTools::GetCompEffectivePartNumber(component);
+    auto* part = componentName ? nullptr : dynamic_cast<ORVNXPart*>(object);
     if (part != nullptr)
     {
         std::string label;

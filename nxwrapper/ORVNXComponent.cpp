@@ -1243,8 +1243,10 @@ void ORVNXComponent::ResetShortCharacteristicName()
 
 std::string ORVNXComponent::GetInstanceName()
 {
+    // Asked for every child a match indexes: the title is made once.
+    static const std::string title = "TZR_INSTANCENAME";
     if (mInstanceName == kNotAsked)
-        mInstanceName = GetAttributeAsString("TZR_INSTANCENAME");
+        mInstanceName = GetAttributeAsString(title);
     return mInstanceName;
 }
 
@@ -1256,8 +1258,9 @@ void ORVNXComponent::GetInstanceNameC(char* buffer)
 std::string ORVNXComponent::GetEffPartNum()
 {
     std::string& effPartNum = TextCache().effPartNum;
+    static const std::string title = "EFFECTIVE_PART_NUMBER";
     if (effPartNum == kNotAsked)
-        effPartNum = GetAttributeAsString("EFFECTIVE_PART_NUMBER");
+        effPartNum = GetAttributeAsString(title);
     return effPartNum;
 }
 
