@@ -19,6 +19,24 @@ function(orv_include_view view)
   endforeach()
 endfunction()
 
+# Nearly all of a library unit's parse time goes to the standard library's
+# headers (over nine tenths of its lines): they are precompiled once, by the
+# first library, and every other library reuses that header. The fuzz build
+# gives some libraries flags of their own (coverage, definitions), so there
+# each library precompiles its own.
+set(ORV_LIBRARY_PCH_HEADERS <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <fstream>
+  <functional> <list> <map> <memory> <ostream> <set> <string> <string_view>
+  <unordered_map> <utility> <vector>)
+function(orv_library_pch target)
+  get_property(pch_owner GLOBAL PROPERTY ORV_LIBRARY_PCH_OWNER)
+  if(pch_owner AND NOT ORV_FUZZ)
+    target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ORV_LIBRARY_PCH_HEADERS})
+    set_property(GLOBAL PROPERTY ORV_LIBRARY_PCH_OWNER ${target})
+  endif()
+endfunction()
+
 # The next layer up: one static library of every .cpp directly in the folder
 # (the program entry point excepted), linked with the layer below and the
 # libraries given.
@@ -44,6 +62,7 @@ function(orv_layer name dir)
   # Own view only: a consumer's view comes from the consumer, not from here.
   if(srcs)
     target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/include-views/${name})
+    orv_library_pch(${name})
   endif()
   if(below)
     target_link_libraries(${name} ${scope} ${below})
