@@ -129,9 +129,27 @@ function(orv_tests dir)
   target_compile_definitions(${name} PRIVATE
     ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     ORV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ORV_TESTS_BY_SUITE)
+    # Most of a short test's processor time is the start and end of its
+    # process under the sanitizers (loading and relocating the instrumented
+    # wrapper library, registering globals, the leak check at exit): the
+    # cases of a suite share one process, as each suite puts back the state
+    # it changes. The tests are listed when CTest starts, as GoogleTest's
+    # discovery does.
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT
+"set(ORV_SUITE_PROGRAM \"$<TARGET_FILE:${name}>\")
+set(ORV_SUITE_PREFIX \"${name}\")
+set(ORV_SUITE_WORKDIR \"${CMAKE_BINARY_DIR}\")
+set(ORV_SUITE_ENV \"ORV_BINARY_DIR=${CMAKE_BINARY_DIR}\")
+include(\"${CMAKE_SOURCE_DIR}/cmake/OrvGTestSuites.cmake\")
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "ORV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  endif()
 endfunction()
 
 # One benchmark program per source file in bench/<dir>/ (files are named bench_<what>.cpp).
