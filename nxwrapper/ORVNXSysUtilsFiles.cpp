@@ -28,7 +28,8 @@ std::size_t LastSeparator(const std::string& path)
     return path.find_last_of("/\\");
 }
 
-// The file name as ORVNXSysUtils_GetFileName gives it, without a copy.
+// The part after the last separator; the whole path when there is none, when
+// the only one leads the path or when nothing follows it.
 std::string_view FileNameView(const std::string& path)
 {
     const std::size_t separator = LastSeparator(path);
@@ -65,16 +66,7 @@ std::string ORVNXSysUtils_GetSuffix(const std::string& path)
 
 std::string ORVNXSysUtils_GetFileName(const std::string& path)
 {
-    std::size_t separator = LastSeparator(path);
-    if (separator != std::string::npos && separator != 0)
-    {
-        std::string leaf = path.substr(separator + 1);
-        if (!leaf.empty())
-        {
-            return leaf;
-        }
-    }
-    return path;
+    return std::string(FileNameView(path));
 }
 
 std::string ORVNXSysUtils_GetDirectory(const std::string& path)

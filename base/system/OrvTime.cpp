@@ -48,33 +48,43 @@ static bool LocalTime(int64_t value, std::tm& out)
     return localtime_r(&t, &out) != nullptr;
 }
 
+namespace
+{
+std::string TimeText(const std::tm& tm, bool colon)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, colon ? "%.2d:%.2d:%.2d" : "%.2d-%.2d-%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+std::string DateText(const std::tm& tm)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%4d-%.2d-%.2d", OrvTime::YearFromTmYear(tm.tm_year), tm.tm_mon + 1, tm.tm_mday);
+    return buf;
+}
+} // namespace
+
 std::string OrvTime::GetTimeString(bool colon) const
 {
     std::tm tm{};
     LocalTime(mValue, tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, colon ? "%.2d:%.2d:%.2d" : "%.2d-%.2d-%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
+    return TimeText(tm, colon);
 }
 
 std::string OrvTime::GetDateString() const
 {
     std::tm tm{};
     LocalTime(mValue, tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%4d-%.2d-%.2d", YearFromTmYear(tm.tm_year), tm.tm_mon + 1, tm.tm_mday);
-    return buf;
+    return DateText(tm);
 }
 
 std::string OrvTime::GetDateTimeString(bool colon) const
 {
-    // Folder dumps ask this for every file: one conversion, one text.
+    // Folder dumps ask this for every file: one conversion for both texts.
     std::tm tm{};
     LocalTime(mValue, tm);
-    char buf[128];
-    std::snprintf(buf, sizeof buf, colon ? "%4d-%.2d-%.2d %.2d:%.2d:%.2d" : "%4d-%.2d-%.2d %.2d-%.2d-%.2d",
-                  YearFromTmYear(tm.tm_year), tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buf;
+    return DateText(tm) + " " + TimeText(tm, colon);
 }
 
 int OrvTime::GetHours() const
