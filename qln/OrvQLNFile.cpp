@@ -8,6 +8,9 @@
 #include <cstring>
 #include <system_error>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/log/OrvLog.h"
 #include "base/log/OrvProcessorInfo.h"
@@ -85,6 +88,117 @@ bool EndsName(char c)
 {
     return kNameEnds.table[static_cast<unsigned char>(c)];
 }
+
+// The bits of the bytes in this block of sixteen that equal c.
+#if defined(__SSE2__)
+unsigned Matches(__m128i block, char c)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(c))));
+}
+#endif
+
+// Where the name starting at this place of an element's text ends (the
+// first character that ends a name, else end). Asked for every name of
+// every element: sixteen bytes at a time where the processor offers it.
+size_t NameEndAt(const char* text, size_t at, size_t end)
+{
+#if defined(__SSE2__)
+    for (; at + 16 <= end; at += 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned ends = Matches(block, '"') | Matches(block, '=') | Matches(block, ' ') | Matches(block, '<');
+        if (ends != 0)
+            return at + static_cast<size_t>(__builtin_ctz(ends));
+    }
+#endif
+    while (at < end && !EndsName(text[at]))
+        ++at;
+    return at;
+}
+
+// Where the value starting at this place of an element's text ends (its
+// closing quote, else end), and whether an "&" stands before that: a value
+// without one needs no unescaping and may stay a view into the file.
+size_t ValueEndAt(const char* text, size_t at, size_t end, bool* ampersand)
+{
+#if defined(__SSE2__)
+    for (; at + 16 <= end; at += 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned quotes = Matches(block, '"');
+        const unsigned ampersands = Matches(block, '&');
+        if (quotes != 0)
+        {
+            const unsigned first = quotes & (~quotes + 1);
+            if ((ampersands & (first - 1)) != 0)
+                *ampersand = true;
+            return at + static_cast<size_t>(__builtin_ctz(quotes));
+        }
+        if (ampersands != 0)
+            *ampersand = true;
+    }
+#endif
+    for (; at < end && text[at] != '"'; ++at)
+    {
+        if (text[at] == '&')
+            *ampersand = true;
+    }
+    return at;
+}
+
+// The text of the entity being gathered: a few bytes are added for every
+// line read, so growing it stays out of the way. Never without a block.
+class GatheredText
+{
+public:
+    GatheredText() : m_data(new char[256]), m_capacity(256) {}
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    std::string_view view() const { return std::string_view(m_data.get(), m_size); }
+    std::string str() const { return std::string(view()); }
+    void clear() { m_size = 0; }
+    // Only ever cuts.
+    void resize(size_t size) { m_size = std::min(size, m_size); }
+    void push_back(char c)
+    {
+        Reserve(1);
+        m_data[m_size++] = c;
+    }
+    void append(const char* text, size_t size)
+    {
+        if (size == 0)
+            return;
+        Reserve(size);
+        std::memcpy(m_data.get() + m_size, text, size);
+        m_size += size;
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    void InsertBlank(size_t at)
+    {
+        Reserve(1);
+        std::memmove(m_data.get() + at + 1, m_data.get() + at, m_size - at);
+        m_data[at] = ' ';
+        ++m_size;
+    }
+
+private:
+    void Reserve(size_t more)
+    {
+        if (m_capacity - m_size < more)
+            Grow(m_size + more);
+    }
+    [[gnu::noinline]] void Grow(size_t needed)
+    {
+        const size_t capacity = std::max(needed, 2 * m_capacity);
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        std::memcpy(grown.get(), m_data.get(), m_size);
+        m_data = std::move(grown);
+        m_capacity = capacity;
+    }
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
 
 // Whether an attribute name as written may stand for "x-id", "Class1" or
 // "Class2": names are normalized by their letters' case alone.
@@ -728,7 +842,7 @@ void OrvQLNFile::ScanPass(int pass)
     const char* context = "OrvQLNFile::ScanInFile";
     if (m_debugLevel >= 1)
         Debug(context, "pass #" + std::to_string(pass));
-    std::string entityText;
+    GatheredText entityText;
     std::vector<TextPiece> pieces;
     OrvQLNArena scratch;
     // Appends a piece of a line and notes where it came from.
@@ -879,7 +993,7 @@ void OrvQLNFile::ScanPass(int pass)
                 append(copy);
                 startLine = n;
                 if (m_debugLevel >= 2)
-                    Debug(context, "entityLine 0 = >" + entityText + "<");
+                    Debug(context, "entityLine 0 = >" + entityText.str() + "<");
             }
         }
         // An element the pass does not read: nothing below acts on it.
@@ -894,7 +1008,7 @@ void OrvQLNFile::ScanPass(int pass)
         const bool osb = (m_debugLevel >= 2 || (!usual && !marvo)) && EndsWith(copy, "</osb:ctn>");
         if (m_debugLevel >= 2)
         {
-            Debug(context, "entityLine 1b = >" + entityText + "<");
+            Debug(context, "entityLine 1b = >" + entityText.str() + "<");
             Debug(context, std::string("usualfinish   = ") + (usual ? "YES" : "NO"));
             Debug(context, std::string("osbfinish     = ") + (osb ? "YES" : "NO"));
             Debug(context, std::string("marvofinish   = ") + (marvo ? "YES" : "NO"));
@@ -907,13 +1021,13 @@ void OrvQLNFile::ScanPass(int pass)
             if (within)
             {
                 if (m_debugLevel >= 2)
-                    Debug(context, "entityLine 1c = " + entityText);
+                    Debug(context, "entityLine 1c = " + entityText.str());
                 if (usual && !marvo)
                 {
-                    if (startedHere && EndsWith(entityText, "/>"))
+                    if (startedHere && EndsWith(entityText.view(), "/>"))
                     {
                         clip(entityText.size() - 2);
-                        entityText.insert(entityText.size() - 2, 1, ' ');
+                        entityText.InsertBlank(entityText.size() - 2);
                     }
                     else
                     {
@@ -922,7 +1036,7 @@ void OrvQLNFile::ScanPass(int pass)
                         entityText.append(" />", 3);
                     }
                     if (m_debugLevel >= 2)
-                        Debug(context, "entityLine 1d = " + entityText);
+                        Debug(context, "entityLine 1d = " + entityText.str());
                 }
                 else if (marvo)
                 {
@@ -937,22 +1051,22 @@ void OrvQLNFile::ScanPass(int pass)
                     }
                     else if (copy == closingTag)
                     {
-                        entityText.resize(StripTrailingGt(entityText).size());
+                        entityText.resize(StripTrailingGt(entityText.view()).size());
                         clip(entityText.size());
                         entityText.append(" />", 3);
                     }
                     else
                     {
-                        entityText.resize(StripTrailingGt(entityText).size());
+                        entityText.resize(StripTrailingGt(entityText.view()).size());
                         clip(entityText.size());
                         entityText.push_back(' ');
                         append(StripTrailingGt(copy.substr(0, copy.size() - closingTag.size())));
                         entityText.append(" />", 3);
                         if (m_debugLevel >= 2)
-                            Debug(context, "entityLine 1f = " + entityText);
+                            Debug(context, "entityLine 1f = " + entityText.str());
                     }
                     if (m_debugLevel >= 2)
-                        Debug(context, "entityLine 1g = " + entityText);
+                        Debug(context, "entityLine 1g = " + entityText.str());
                 }
                 else
                 {
@@ -960,22 +1074,22 @@ void OrvQLNFile::ScanPass(int pass)
                     append(copy.substr(0, copy.size() - 10));
                     entityText.append(" </osb:ctn>", 11);
                     if (m_debugLevel >= 2)
-                        Debug(context, "entityLine 1e = " + entityText);
+                        Debug(context, "entityLine 1e = " + entityText.str());
                 }
                 if (m_debugLevel >= 2)
-                    Debug(context, "entityLine 2  = " + entityText);
+                    Debug(context, "entityLine 2  = " + entityText.str());
                 {
                     if (pass == 1 && (++handedOn & 63) == 0)
                         ExpectArenaUse(m_lineCursor.end);
                     // Pass 0 drops each entity at once: the next one takes its room.
                     ScannedEntity entity =
-                        ScanEntityText(entityText, &pieces, pass == 1 ? &m_arena : &scratch, pass == 0);
+                        ScanEntityText(entityText.view(), &pieces, pass == 1 ? &m_arena : &scratch, pass == 0);
                     if (m_secondElement)
                         RefuseLayout(startLine, n);
                     if (entity != nullptr)
                         HandleScannedEntity(pass, std::move(entity), startLine, n);
                     else if (m_debugLevel >= 1)
-                        Debug(context, "[DBGWARNING] Line did not spawn a scannable entity :", entityText);
+                        Debug(context, "[DBGWARNING] Line did not spawn a scannable entity :", entityText.str());
                 }
                 if (pass == 0)
                     scratch.Rewind();
@@ -988,7 +1102,7 @@ void OrvQLNFile::ScanPass(int pass)
             entityText.push_back(' ');
             append(StripTrailingGt(copy));
             if (m_debugLevel >= 2)
-                Debug(context, "entityLine 1 = " + entityText);
+                Debug(context, "entityLine 1 = " + entityText.str());
         }
     }
 }
@@ -1113,8 +1227,9 @@ OrvQLNEntity* OrvQLNFile::ScanEntityLine(const std::string& text)
     return ScanEntityText(text, nullptr, nullptr, false).release();
 }
 
-const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value,
-                                   size_t* hint) const
+// Asked of every value a scan keeps.
+inline const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value,
+                                          size_t* hint) const
 {
     if (pieces == nullptr || value.empty())
         return nullptr;
@@ -1132,8 +1247,6 @@ const char* OrvQLNFile::FileTextAt(const std::vector<TextPiece>* pieces, size_t 
     // Only the file's own text stays: lines the run changed are held apart.
     // Each piece is a copy of its source, so the value stands there as it is.
     if (!piece.inFile || at + value.size() > piece.at + piece.size)
-        return nullptr;
-    if (std::memchr(value.data(), '&', value.size()) != nullptr)
         return nullptr;
     return piece.source + (at - piece.at);
 }
@@ -1187,12 +1300,12 @@ uint32_t OrvQLNFile::AttrNameNumber(std::string_view written)
     return entry.number;
 }
 
-OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces,
+OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, const std::vector<TextPiece>* pieces,
                                                      OrvQLNArena* arena, bool endClassesOnly)
 {
     const char* context = "OrvQLNFile::ScanEntityLine";
     if (m_debugLevel >= 2)
-        Debug(context, "Entering with line", text);
+        Debug(context, "Entering with line", std::string(text));
     if (text.rfind("<osb", 0) == 0)
     {
         if (m_debugLevel >= 2)
@@ -1201,7 +1314,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
     }
     if (text.size() < 3 || text[0] != '<' || !EndsWith(text, "/>"))
     {
-        OrvQuorel::PrintSevereWarning("Bad input for ScanEntityLine : ", text);
+        OrvQuorel::PrintSevereWarning("Bad input for ScanEntityLine : ", std::string(text));
         m_errorOccurred = 1;
         return nullptr;
     }
@@ -1218,8 +1331,10 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
     std::string_view itemName;
     std::string joinedName;
     bool joined = false;
-    // The last value: the latest quoted piece since the last attribute.
+    // The last value: the latest quoted piece since the last attribute,
+    // and whether it holds an "&".
     std::string_view itemVal;
+    bool itemAmpersand = false;
     // Where the last value stands in the text.
     size_t valueAt = 0;
     bool withinVal = false;
@@ -1237,7 +1352,8 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
         if (withinVal)
         {
             // The value up to its closing quote in one piece.
-            const size_t quote = std::min(text.find('"', ic), end);
+            itemAmpersand = false;
+            const size_t quote = ValueEndAt(text.data(), ic, end, &itemAmpersand);
             valueAt = ic;
             itemVal = std::string_view(text.data() + ic, quote - ic);
             withinVal = quote == end;
@@ -1247,6 +1363,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
         {
             withinVal = true;
             itemVal = std::string_view();
+            itemAmpersand = false;
         }
         else if (c == '<')
         {
@@ -1257,9 +1374,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
         else if (c != '=' && c != ' ')
         {
             const char* const data = text.data();
-            size_t stop = ic + 1;
-            while (stop < end && !EndsName(data[stop]))
-                ++stop;
+            const size_t stop = NameEndAt(data, ic + 1, end);
             const std::string_view run(data + ic, stop - ic);
             if (itemName.empty() && !joined)
             {
@@ -1286,7 +1401,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
                 {
                     OrvQuorel::PrintSevereWarning("Suspicious qln entity scan, itemName/itemVal = >" + typeName +
                                                       "<|>" + std::string(itemVal) + "<",
-                                                  text);
+                                                  std::string(text));
                     m_errorOccurred = 1;
                     suspicious = true;
                 }
@@ -1316,7 +1431,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
             {
                 // Not kept: the entity goes before anyone asks for it.
             }
-            else if (const char* view = FileTextAt(pieces, valueAt, itemVal, &pieceHint);
+            else if (const char* view = itemAmpersand ? nullptr : FileTextAt(pieces, valueAt, itemVal, &pieceHint);
                      view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 && name != "Notedata")
             {
                 // Standing unchanged in the file: kept as a view, not copied.
@@ -1327,7 +1442,9 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
             }
             else
             {
-                std::string value = OrvQLNEntity::UnescapeAttrValue(std::string(itemVal));
+                std::string value(itemVal);
+                if (itemAmpersand)
+                    value = OrvQLNEntity::UnescapeAttrValue(value);
                 // Values are held as UTF-8; a Latin-1 file is converted once here,
                 // every byte as the letter it is in Latin-1, even where the bytes
                 // would also read as UTF-8 ("Ã¤" stays two letters).
@@ -1356,6 +1473,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
             itemName = std::string_view();
             joined = false;
             itemVal = std::string_view();
+            itemAmpersand = false;
         }
     }
     if (entity == nullptr)
@@ -1388,7 +1506,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(const std::string& text, co
         return nullptr;
     }
     if (m_debugLevel >= 2)
-        Debug(context, "Leaving for line", text);
+        Debug(context, "Leaving for line", std::string(text));
     return entity;
 }
 

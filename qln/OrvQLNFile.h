@@ -143,7 +143,7 @@ private:
     // records are placed there.
     // endClassesOnly: the entity serves only to learn a relation's end
     // classes and is dropped right after.
-    ScannedEntity ScanEntityText(const std::string& text, const std::vector<TextPiece>* pieces, OrvQLNArena* arena,
+    ScannedEntity ScanEntityText(std::string_view text, const std::vector<TextPiece>* pieces, OrvQLNArena* arena,
                                  bool endClassesOnly);
     // An element name as written, its normal form and whether it names a
     // registered type: a file repeats a few names over and over. Kept while
@@ -170,7 +170,8 @@ private:
     std::vector<ElementType> m_elementTypes;
     uint64_t m_elementTypesGeneration = UINT64_MAX;
     // Where a value found at this place of a gathered entity text stands
-    // unchanged in the file's text (no reference to resolve), or null.
+    // unchanged in the file's text, or null. Only for values without an
+    // "&": those have no reference to resolve.
     const char* FileTextAt(const std::vector<TextPiece>* pieces, size_t at, std::string_view value, size_t* hint) const;
     // Where a line holds, outside quoted values and after its first
     // character, the start of an element of a registered type; npos when not.

@@ -283,6 +283,40 @@ TEST_F(OrvQLNFileTest, NamesDifferingInOneLetterKeepTheirOwnValues)
         EXPECT_EQ(entity->GetOptAttrVal(name), value) << name;
 }
 
+// Values are read sixteen bytes at a time: a reference is resolved wherever
+// it stands in a value and however long the name before it is, and a value
+// without one keeps its text even with an "&" in the next value, on the same
+// line or the next one, in a file and in a single entity text.
+TEST_F(OrvQLNFileTest, ReferencesAreResolvedWhereverTheyStand)
+{
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::string body = "<J0prtver x-id=\"ID7\"\n";
+    std::string line = "<J0prtver x-id=\"ID8\"";
+    for (size_t at = 0; at <= 34; ++at)
+    {
+        const std::string name = "N" + std::string(at, 'a');
+        const std::string plain = std::string(at, 'p');
+        const std::string written = plain + "&amp;" + std::string(34 - at, 'q');
+        expected.emplace_back(name, plain + "&" + std::string(34 - at, 'q'));
+        expected.emplace_back("P" + name, plain);
+        body += "  " + name + "=\"" + written + "\" P" + name + "=\"" + plain + "\"\n";
+        line += " " + name + "=\"" + written + "\" P" + name + "=\"" + plain + "\"";
+    }
+    expected.emplace_back("Lone", "a & b");
+    expected.emplace_back("Plain", "ab");
+    body += "  Lone=\"a & b\"\n  Plain=\"ab\"\n/>\n";
+    line += " Lone=\"a & b\" Plain=\"ab\" />";
+    OrvQLNFile* file = Scan(kHead + body + kTail);
+    ASSERT_EQ(file->GetEntities().size(), 1u);
+    std::unique_ptr<OrvQLNEntity> single(file->ScanEntityLine(line));
+    ASSERT_NE(single, nullptr);
+    for (const OrvQLNEntity* entity : {file->GetEntities()[0], single.get()})
+    {
+        for (const auto& [name, value] : expected)
+            EXPECT_EQ(entity->GetOptAttrVal(name), value) << name;
+    }
+}
+
 // Scanned values are views into the file's text (or, unescaped, into its
 // blocks): copies must own theirs, and a second scan must not take the text
 // from under the first one's entities, nor mix them up with one the run added
