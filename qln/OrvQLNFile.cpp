@@ -233,7 +233,7 @@ std::string_view TrimBlanks(std::string_view text)
 
 // Equal texts; names are short, so compared here rather than in the library,
 // in words that may overlap rather than byte by byte.
-bool SameText(std::string_view a, std::string_view b)
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b)
 {
     const size_t size = a.size();
     if (size != b.size())
@@ -552,7 +552,8 @@ OrvQLNEntity* OrvQLNFile::GetEntityAtLine(int line, int isStart) const
                : nullptr;
 }
 
-size_t OrvQLNFile::LineEnd(size_t start) const
+// Asked for every line of the text.
+inline size_t OrvQLNFile::LineEnd(size_t start) const
 {
     const void* newline = std::memchr(m_inText.data() + start, '\n', m_inText.size() - start);
     return newline == nullptr ? m_inText.size()
@@ -845,8 +846,9 @@ void OrvQLNFile::ScanPass(int pass)
     GatheredText entityText;
     std::vector<TextPiece> pieces;
     OrvQLNArena scratch;
-    // Appends a piece of a line and notes where it came from.
-    auto append = [&](std::string_view piece)
+    // Appends a piece of a line and notes where it came from. Called for
+    // nearly every line: kept in the loop, not called.
+    auto append = [&](std::string_view piece) __attribute__((always_inline))
     {
         const auto begin = reinterpret_cast<uintptr_t>(m_inText.data());
         const auto where = reinterpret_cast<uintptr_t>(piece.data());
@@ -1282,7 +1284,8 @@ const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view writte
     return m_elementTypes.back();
 }
 
-uint32_t OrvQLNFile::AttrNameNumber(std::string_view written)
+// Asked for every attribute a scan reads.
+__attribute__((always_inline)) inline uint32_t OrvQLNFile::AttrNameNumber(std::string_view written)
 {
     const size_t size = written.size();
     const size_t slot = size == 0 ? 0
