@@ -78,14 +78,14 @@ void AsmLink::AttachAndNumber(int attach)
 }
 
 AsmLink::AsmLink(const AsmLink& other)
-    : mFather(other.mFather), mChild(other.mChild), mScale(other.mScale), mHasAxisRotation(other.mHasAxisRotation),
-      mHasReflection(other.mHasReflection),
+    : mFather(other.mFather), mChild(other.mChild), mScale(other.mScale),
       mExtras(other.mExtras == nullptr ? nullptr : std::make_unique<Extras>(*other.mExtras)),
-      mVisState(other.mVisState), mInstPID(other.mInstPID), mInstanceName(other.mInstanceName),
-      mExtInstanceName(other.mExtInstanceName),
-      mNotes(other.mNotes == nullptr ? nullptr : std::make_unique<Notes>(*other.mNotes)), mRelCount(other.mRelCount),
-      mId(gState.nextLinkId++), mQlnEntity(other.mQlnEntity), mLocalOccComponentTag(other.mLocalOccComponentTag),
-      mLocalInstComponentTag(other.mLocalInstComponentTag)
+      mInstanceName(other.mInstanceName), mExtInstanceName(other.mExtInstanceName),
+      mNotes(other.mNotes == nullptr ? nullptr : std::make_unique<Notes>(*other.mNotes)),
+      mRare(other.mRare == nullptr ? nullptr : std::make_unique<Rare>(*other.mRare)), mId(gState.nextLinkId++),
+      mQlnEntity(other.mQlnEntity), mVisState(other.mVisState), mInstPID(other.mInstPID), mRelCount(other.mRelCount),
+      mLocalOccComponentTag(other.mLocalOccComponentTag), mLocalInstComponentTag(other.mLocalInstComponentTag),
+      mHasAxisRotation(other.mHasAxisRotation), mHasReflection(other.mHasReflection)
 {
     for (int i = 0; i < 3; ++i)
     {
@@ -93,10 +93,17 @@ AsmLink::AsmLink(const AsmLink& other)
         for (int j = 0; j < 3; ++j)
             mRotation[i][j] = other.mRotation[i][j];
     }
-    for (int i = 0; i < 4; ++i)
-        mColor[i] = other.mColor[i];
     AsmStructUtils::ClearHasChildWithNameCaches();
 }
+
+AsmLink::Rare::Rare(const Rare& other)
+    : otherAssembledNames(other.otherAssembledNames), description(other.description), markers(other.markers)
+{
+    for (int i = 0; i < 4; ++i)
+        color[i] = other.color[i];
+}
+
+AsmLink::Rare::~Rare() = default;
 
 AsmLink::~AsmLink()
 {
@@ -387,8 +394,8 @@ int AsmLink::Compare(const AsmLink& other, int transformOnly) const
         const char* labels[4] = {"Col.a >", "Col.r >", "Col.g >", "Col.b >"};
         for (int k = 0; k < 4; ++k)
         {
-            const float mine = mColor[order[k]];
-            const float theirs = other.mColor[order[k]];
+            const float mine = mRare == nullptr ? 1.0f : mRare->color[order[k]];
+            const float theirs = other.mRare == nullptr ? 1.0f : other.mRare->color[order[k]];
             if (!(mine == theirs))
                 ++differences;
             if (trace)
@@ -405,40 +412,46 @@ AsmLink::Notes& AsmLink::EnsureNotes()
     return *mNotes;
 }
 
+AsmLink::Rare& AsmLink::EnsureRare()
+{
+    if (mRare == nullptr)
+        mRare = std::make_unique<Rare>();
+    return *mRare;
+}
+
 void AsmLink::SetProductDescription(const std::string& text)
 {
-    if (mNotes == nullptr && text.empty())
+    if (mRare == nullptr && text.empty())
         return;
-    EnsureNotes().description = text;
+    EnsureRare().description = text;
 }
 
 std::string AsmLink::GetAssembledInstanceName(int force, int variant)
 {
     const bool slotted = variant >= 0 && variant < Notes::kSlots;
     const auto bit = static_cast<uint8_t>(slotted ? 1u << variant : 0u);
-    Notes& notes = EnsureNotes();
-    const bool known = slotted ? (notes.assembledKnown & bit) != 0 : notes.otherAssembledNames.count(variant) != 0;
+    const bool known = slotted ? mNotes != nullptr && (mNotes->assembledKnown & bit) != 0
+                               : mRare != nullptr && mRare->otherAssembledNames.count(variant) != 0;
     if (!known || force != 0)
     {
         const int isProduct =
             mChild != nullptr && (AsmStructUtils::NodeIsA(mChild, 21) != 0 || AsmStructUtils::NodeIsA(mChild, 7) != 0)
                 ? 1
                 : 0;
-        // Assembling may set notes of this link; they are looked up again.
+        // Assembling may set notes of this link, so the records are asked for only afterwards.
         std::string name = AsmInstanceNames::AssembleInstanceName(isProduct, mChild, this, "", variant);
-        Notes& now = EnsureNotes();
         if (slotted)
         {
-            now.assembledNames[variant] = std::move(name);
-            now.assembledKnown |= bit;
+            Notes& notes = EnsureNotes();
+            notes.assembledNames[variant] = std::move(name);
+            notes.assembledKnown |= bit;
         }
         else
         {
-            now.otherAssembledNames[variant] = std::move(name);
+            EnsureRare().otherAssembledNames[variant] = std::move(name);
         }
     }
-    Notes& now = EnsureNotes();
-    return slotted ? now.assembledNames[variant] : now.otherAssembledNames[variant];
+    return slotted ? mNotes->assembledNames[variant] : mRare->otherAssembledNames[variant];
 }
 
 std::string AsmLink::GetRelCountAsString() const
@@ -458,18 +471,24 @@ std::string AsmLink::GetAddressText() const
 
 void AsmLink::GetColor(float& red, float& green, float& blue, float& alpha) const
 {
-    red = mColor[0];
-    green = mColor[1];
-    blue = mColor[2];
-    alpha = mColor[3];
+    static const Rare none;
+    const float* color = mRare == nullptr ? none.color : mRare->color;
+    red = color[0];
+    green = color[1];
+    blue = color[2];
+    alpha = color[3];
 }
 
 void AsmLink::SetColor(float red, float green, float blue, float alpha)
 {
-    mColor[0] = red;
-    mColor[1] = green;
-    mColor[2] = blue;
-    mColor[3] = alpha;
+    // The usual white needs no record.
+    if (mRare == nullptr && red == 1.0f && green == 1.0f && blue == 1.0f && alpha == 1.0f)
+        return;
+    float* color = EnsureRare().color;
+    color[0] = red;
+    color[1] = green;
+    color[2] = blue;
+    color[3] = alpha;
 }
 
 void AsmLink::SetAxisRotation(double angle, const double axis[3])
@@ -574,8 +593,9 @@ void AsmLink::CopyQlnEntity(const AsmLink& other)
         mQlnEntity = nullptr;
         return;
     }
-    mOwnedQlnEntities.push_back(std::make_unique<OrvQLNEntity>(*other.mQlnEntity));
-    mQlnEntity = mOwnedQlnEntities.back().get();
+    std::vector<std::unique_ptr<OrvQLNEntity>>& owned = EnsureRare().ownedQlnEntities;
+    owned.push_back(std::make_unique<OrvQLNEntity>(*other.mQlnEntity));
+    mQlnEntity = owned.back().get();
 }
 
 void AsmLink::DumpQlnEntity(int indentation) const
@@ -624,7 +644,7 @@ void AsmLink::SetLocalInstComponentTag(int tag)
 
 void AsmLink::SetMarker(const std::string& key, const std::string& value)
 {
-    std::map<std::string, std::string>& markers = EnsureNotes().markers;
+    std::map<std::string, std::string>& markers = EnsureRare().markers;
     auto found = markers.find(key);
     if (found != markers.end() && found->second != value)
     {
@@ -637,10 +657,10 @@ void AsmLink::SetMarker(const std::string& key, const std::string& value)
 int AsmLink::GetMarker(const std::string& key, std::string& value) const
 {
     value.clear();
-    if (mNotes == nullptr)
+    if (mRare == nullptr)
         return 0;
-    auto found = mNotes->markers.find(key);
-    if (found == mNotes->markers.end())
+    auto found = mRare->markers.find(key);
+    if (found == mRare->markers.end())
         return 0;
     value = found->second;
     return 1;
@@ -648,14 +668,14 @@ int AsmLink::GetMarker(const std::string& key, std::string& value) const
 
 int AsmLink::HasMarker(const std::string& key) const
 {
-    return mNotes != nullptr && mNotes->markers.count(key) != 0 ? 1 : 0;
+    return mRare != nullptr && mRare->markers.count(key) != 0 ? 1 : 0;
 }
 
 void AsmLink::CopyMarkers(const AsmLink& other)
 {
-    if (&other == this || other.mNotes == nullptr)
+    if (&other == this || other.mRare == nullptr)
         return;
-    for (const auto& [key, value] : other.mNotes->markers)
+    for (const auto& [key, value] : other.mRare->markers)
         SetMarker(key, value);
 }
 
@@ -663,9 +683,9 @@ void AsmLink::DumpMarkers(int indentation) const
 {
     OrvLog& log = *smpFileLog;
     const std::string blanks = OrvStringTools::FillUp("", indentation, false, ' ');
-    if (mNotes == nullptr)
+    if (mRare == nullptr)
         return;
-    for (const auto& [key, value] : mNotes->markers)
+    for (const auto& [key, value] : mRare->markers)
     {
         log << OrvLogAlways << blanks << "marker       = " << key;
         if (!value.empty())

@@ -51,7 +51,7 @@ public:
     std::string GetExtInstanceName() const { return mExtInstanceName; }
     void SetExtInstanceName(const std::string& name) { mExtInstanceName = name; }
     std::string GetAssembledInstanceName(int force, int variant);
-    std::string GetProductDescription() const { return mNotes == nullptr ? std::string() : mNotes->description; }
+    std::string GetProductDescription() const { return mRare == nullptr ? std::string() : mRare->description; }
     void SetProductDescription(const std::string& text);
     int GetRelCount() const { return mRelCount; }
     void SetRelCount(int count) { mRelCount = count; }
@@ -97,7 +97,7 @@ public:
     void CopyMarkers(const AsmLink& other);
     std::map<std::string, std::string> GetMarkers() const
     {
-        return mNotes == nullptr ? std::map<std::string, std::string>() : mNotes->markers;
+        return mRare == nullptr ? std::map<std::string, std::string>() : mRare->markers;
     }
     void DumpMarkers(int indentation) const;
 
@@ -111,8 +111,6 @@ private:
     double mTranslation[3] = {0.0, 0.0, 0.0};
     double mRotation[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
     double mScale = 1.0;
-    int mHasAxisRotation = 0;
-    int mHasReflection = 0;
     // Axis rotation and reflection: nothing sets them in ordinary runs, so they
     // live apart and cost a link nothing until they are set.
     struct Extras
@@ -122,34 +120,49 @@ private:
         double reflection[3][3] = {};
     };
     std::unique_ptr<Extras> mExtras;
-    // Nothing sets it before the serializer writes it: start visible-neutral at 0.
-    int mVisState = 0;
-    int mInstPID = -1;
     std::string mInstanceName;
     std::string mExtInstanceName;
-    // Assembled names, description and markers: most links have none, so
-    // they live apart and cost a link a pointer until one is set.
+    // The assembled names the NX export asks of every link it places, in
+    // fixed slots for the three variants callers ask for (new, old and
+    // original name): a record of its own, so that a placed link carries
+    // nothing else it does not use.
     struct Notes
     {
-        // The three variants callers ask for (new, old and original name)
-        // in fixed slots: a map node per name cost each link three blocks.
         static constexpr int kSlots = 3;
         std::string assembledNames[kSlots];
         uint8_t assembledKnown = 0;
-        std::map<int, std::string> otherAssembledNames;
-        std::string description;
-        std::map<std::string, std::string> markers;
     };
     std::unique_ptr<Notes> mNotes;
     Notes& EnsureNotes();
-    int mRelCount = -1;
+    // Other assembled names, description, markers, a colour and copied
+    // entities: most links have none, so they live apart and cost a link a
+    // pointer until one is set.
+    struct Rare
+    {
+        Rare() = default;
+        // A copy leaves the copied entities to their link.
+        Rare(const Rare& other);
+        Rare& operator=(const Rare&) = delete;
+        ~Rare();
+        std::map<int, std::string> otherAssembledNames;
+        std::string description;
+        std::map<std::string, std::string> markers;
+        float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        // Entities this link copied for itself (CopyQlnEntity); nobody else holds them.
+        std::vector<std::unique_ptr<OrvQLNEntity>> ownedQlnEntities;
+    };
+    std::unique_ptr<Rare> mRare;
+    Rare& EnsureRare();
     int64_t mId = 0;
-    float mColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     OrvQLNEntity* mQlnEntity = nullptr;
-    // Entities this link copied for itself (CopyQlnEntity); nobody else holds them.
-    std::vector<std::unique_ptr<OrvQLNEntity>> mOwnedQlnEntities;
+    // Nothing sets it before the serializer writes it: start visible-neutral at 0.
+    int mVisState = 0;
+    int mInstPID = -1;
+    int mRelCount = -1;
     int mLocalOccComponentTag = -1;
     int mLocalInstComponentTag = -1;
+    uint8_t mHasAxisRotation = 0;
+    uint8_t mHasReflection = 0;
 
 public:
     // Process-wide state; a fresh one is the state at process start.

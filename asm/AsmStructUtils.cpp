@@ -82,7 +82,7 @@ std::string Suffix(const AsmNode* node)
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-void SetLinkForTag(std::map<int, AsmLink*>& map, int tag, AsmLink* link, const char* mapName)
+void SetLinkForTag(std::unordered_map<int, AsmLink*>& map, int tag, AsmLink* link, const char* mapName)
 {
     auto found = map.find(tag);
     if (found != map.end() && found->second != link)
@@ -471,7 +471,7 @@ AsmLink* AsmStructUtils::GetLinkFromLocalInstComponent(int tag)
 
 void AsmStructUtils::ForgetLink(AsmLink* link, int occurrenceTag, int instanceTag)
 {
-    auto forget = [link](std::map<int, AsmLink*>& map, int tag)
+    auto forget = [link](std::unordered_map<int, AsmLink*>& map, int tag)
     {
         auto found = map.find(tag);
         if (found != map.end() && found->second == link)
@@ -1371,7 +1371,9 @@ void AsmStructUtils::GetAllFathers(AsmNode* node, AsmNodeSet& fathers, const std
 
 void AsmStructUtils::DumpLocalComponentTagMap()
 {
-    for (const auto& [tag, link] : Tags().occurrences)
+    // Listed by tag.
+    const std::map<int, AsmLink*> byTag(Tags().occurrences.begin(), Tags().occurrences.end());
+    for (const auto& [tag, link] : byTag)
     {
         OrvQuorel::Print("TAGMAP[" + std::to_string(tag) + "] = [" + link->GetAssembledInstanceName(0, 0) + "]", "",
                          ORV_OUT_INFO);

@@ -191,8 +191,10 @@ public:
     // start. The tag maps of the local components:
     struct TagMaps
     {
-        std::map<int, AsmLink*> occurrences;
-        std::map<int, AsmLink*> instances;
+        // A link of each placed component: hashed, as a tree node per tag
+        // cost each link half as much again.
+        std::unordered_map<int, AsmLink*> occurrences;
+        std::unordered_map<int, AsmLink*> instances;
         int transientifications = -1;
         int kinematicLoadAndSave = -1;
         // Nodes handled during the current outermost loading call.

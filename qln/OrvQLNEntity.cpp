@@ -441,6 +441,20 @@ void OrvQLNEntity::Text::Assign(std::string_view text)
         Release();
         return;
     }
+    // The cells of an identity placement, which every relation the program
+    // makes between the entities of one node holds: one constant for all
+    // instead of a block per cell.
+    static constexpr std::string_view kShared[] = {"0.0000000000000000", "1.0000000000000000"};
+    for (const std::string_view shared : kShared)
+    {
+        if (text == shared)
+        {
+            Release();
+            mData = shared.data();
+            mSize = static_cast<uint32_t>(shared.size());
+            return;
+        }
+    }
     // The text may be a part of this very value.
     char* data = nullptr;
     if (!text.empty())
@@ -1099,6 +1113,33 @@ OrvQLNEntity::Extras& OrvQLNEntity::GetExtras()
     if (mExtras == nullptr)
         mExtras = std::make_unique<Extras>();
     return *mExtras;
+}
+
+const OrvQLNEntity::Extras::RelationAnswer* OrvQLNEntity::FindRelationAnswer(RelationLookup lookup, int category) const
+{
+    if (mExtras == nullptr)
+        return nullptr;
+    for (const Extras::RelationAnswer& answer : mExtras->relationAnswers)
+        if (answer.lookup == lookup && answer.category == category)
+            return &answer;
+    return nullptr;
+}
+
+void OrvQLNEntity::KeepRelationAnswer(RelationLookup lookup, int category, OrvQLNEntity* entity, OrvQLNEntity* relation,
+                                      int code)
+{
+    std::vector<Extras::RelationAnswer>& answers = GetExtras().relationAnswers;
+    for (Extras::RelationAnswer& answer : answers)
+    {
+        if (answer.lookup == lookup && answer.category == category)
+        {
+            answer.entity = entity;
+            answer.relation = relation;
+            answer.code = static_cast<uint8_t>(code);
+            return;
+        }
+    }
+    answers.push_back({entity, relation, category, lookup, static_cast<uint8_t>(code)});
 }
 
 void OrvQLNEntity::AddShadowSerializationMode(OrvQLNSerializationMode mode)
@@ -1958,17 +1999,16 @@ int OrvQLNEntity::GetUniqueChildEntity(const OrvQLNEntityList& list, int categor
     *child = nullptr;
     if (mDebugLevel != 0)
         Trace(context, "Entering for >" + GetPrefixedId() + "< >" + GetAddressAsStr() + "<");
-    auto cached = GetExtras().uniqueChildCache.find(category);
-    if (cached != GetExtras().uniqueChildCache.end())
+    if (const Extras::RelationAnswer* cached = FindRelationAnswer(kUniqueChild, category))
     {
-        *child = cached->second;
-        *relation = GetExtras().uniqueChildRelCache[category];
+        *child = cached->entity;
+        *relation = cached->relation;
         if (mDebugLevel != 0)
         {
             Trace(context, "Exiting for >" + GetPrefixedId() + "<, results = >" + IdOrNone(*relation) + "< >" +
                                IdOrNone(*child) + "< (found in cache)");
         }
-        return GetExtras().uniqueChildCodeCache[category];
+        return cached->code;
     }
     const OrvQLNEntityList scanList = RelationScanList(list, true);
     const OrvQLNEntityList& passOn = UsesEntityGrid() != 0 ? scanList : list;
@@ -1980,9 +2020,7 @@ int OrvQLNEntity::GetUniqueChildEntity(const OrvQLNEntityList& list, int categor
             Trace(context, "Found first child >" + found->GetOptAttrVal("Right-r") + "< for >" + GetPrefixedId() + "<");
         *relation = found;
         *child = GetEntityByPrefixedId(passOn, found->GetAttrVal("Right-r"));
-        GetExtras().uniqueChildCache[category] = *child;
-        GetExtras().uniqueChildRelCache[category] = *relation;
-        GetExtras().uniqueChildCodeCache[category] = ambiguous ? 2 : 0;
+        KeepRelationAnswer(kUniqueChild, category, *child, *relation, ambiguous ? 2 : 0);
     }
     if (*relation == nullptr || *child == nullptr)
     {
@@ -2008,10 +2046,9 @@ int OrvQLNEntity::GetUniqueFatherEntity(const OrvQLNEntityList& list, int catego
         Trace(context, "Entering for this = >" + GetPrefixedId() + "< and relcat = >" +
                            OrvQLNTypeUtils::GetCategoryName(category) + "<");
     }
-    auto cached = GetExtras().uniqueFatherCache.find(category);
-    if (cached != GetExtras().uniqueFatherCache.end())
+    if (const Extras::RelationAnswer* cached = FindRelationAnswer(kUniqueFather, category))
     {
-        *father = cached->second;
+        *father = cached->entity;
         if (mDebugLevel != 0)
             Trace(context, "Found father entity >" + IdOrNone(*father) + "< in the cache ");
         return 0;
@@ -2023,7 +2060,7 @@ int OrvQLNEntity::GetUniqueFatherEntity(const OrvQLNEntityList& list, int catego
     if (found != nullptr)
     {
         *father = GetEntityByPrefixedId(passOn, found->GetAttrVal("Left-r"));
-        GetExtras().uniqueFatherCache[category] = *father;
+        KeepRelationAnswer(kUniqueFather, category, *father, nullptr, 0);
     }
     if (*father == nullptr)
     {
@@ -2046,17 +2083,16 @@ int OrvQLNEntity::GetUniqueFatherRelEntity(const OrvQLNEntityList& list, int cat
         Trace(context, "Entering for this = >" + GetPrefixedId() + "< and relcat = >" +
                            OrvQLNTypeUtils::GetCategoryName(category) + "<");
     }
-    auto cached = GetExtras().uniqueFatherRelCache.find(category);
-    if (cached != GetExtras().uniqueFatherRelCache.end())
+    if (const Extras::RelationAnswer* cached = FindRelationAnswer(kUniqueFatherRel, category))
     {
-        *relation = cached->second;
+        *relation = cached->relation;
         return 0;
     }
     const OrvQLNEntityList scanList = RelationScanList(list, false);
     bool ambiguous = false;
     *relation =
         FindUniqueRelation(scanList, UsesEntityGrid() != 0 ? scanList : list, category, "<undef>", false, &ambiguous);
-    GetExtras().uniqueFatherRelCache[category] = *relation;
+    KeepRelationAnswer(kUniqueFatherRel, category, nullptr, *relation, 0);
     if (*relation == nullptr)
     {
         OrvQuorel::PrintSevereWarning("Did not find a unique (" + OrvQLNTypeUtils::GetCategoryName(category) +

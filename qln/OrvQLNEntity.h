@@ -482,11 +482,18 @@ private:
     {
         // Value types set for names that are no attribute (yet).
         std::map<std::string, OrvQLNAttrValType> looseValTypes;
-        std::map<int, OrvQLNEntity*> uniqueChildCache;
-        std::map<int, OrvQLNEntity*> uniqueChildRelCache;
-        std::map<int, int> uniqueChildCodeCache;
-        std::map<int, OrvQLNEntity*> uniqueFatherCache;
-        std::map<int, OrvQLNEntity*> uniqueFatherRelCache;
+        // The answers of the unique child, father and father-relation
+        // lookups by category: an entity is asked for a category or two, so
+        // a short list serves where a map per lookup cost a node each.
+        struct RelationAnswer
+        {
+            OrvQLNEntity* entity = nullptr;
+            OrvQLNEntity* relation = nullptr;
+            int category = 0;
+            uint8_t lookup = 0;
+            uint8_t code = 0;
+        };
+        std::vector<RelationAnswer> relationAnswers;
         std::set<OrvQLNSerializationMode> shadowSerializationModes;
         // Registrations past the first (see mRegKey).
         std::vector<uint32_t> moreRegistrations;
@@ -494,6 +501,16 @@ private:
     };
     std::unique_ptr<Extras> mExtras;
     Extras& GetExtras();
+    enum RelationLookup : uint8_t
+    {
+        kUniqueChild,
+        kUniqueFather,
+        kUniqueFatherRel
+    };
+    // The answer kept for the lookup and category, or null; asking makes no extras.
+    const Extras::RelationAnswer* FindRelationAnswer(RelationLookup lookup, int category) const;
+    void KeepRelationAnswer(RelationLookup lookup, int category, OrvQLNEntity* entity, OrvQLNEntity* relation,
+                            int code);
     // Registry keys this entity holds, so that a deleted entity is never
     // handed out: the first here (an entity seldom has more), the others in
     // the extras.

@@ -354,6 +354,49 @@ TEST_F(AsmLinkTest, MarkersAndComponentTags)
     EXPECT_EQ(AsmStructUtils::GetLinkFromLocalInstComponent(9), nullptr);
 }
 
+// A copy takes the markers, description and colour as records of its own.
+TEST_F(AsmLinkTest, CopyTakesMarkersDescriptionAndColourApart)
+{
+    AsmLink source(nullptr, nullptr, 0);
+    source.SetMarker("ASM_LINK_SKIP_TRAFO_UPDATE", "x");
+    source.SetProductDescription("bracket");
+    source.SetColor(0.25f, 0.5f, 0.75f, 1.0f);
+    AsmLink copy(source);
+    source.SetMarker("ASM_LINK_ONLY_SOURCE", "");
+    source.SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    std::string value;
+    EXPECT_EQ(copy.GetMarker("ASM_LINK_SKIP_TRAFO_UPDATE", value), 1);
+    EXPECT_EQ(value, "x");
+    EXPECT_EQ(copy.HasMarker("ASM_LINK_ONLY_SOURCE"), 0);
+    EXPECT_EQ(copy.GetProductDescription(), "bracket");
+    float r = 0, g = 0, b = 0, a = 0;
+    copy.GetColor(r, g, b, a);
+    EXPECT_EQ(r, 0.25f);
+    EXPECT_EQ(g, 0.5f);
+    EXPECT_EQ(b, 0.75f);
+    EXPECT_EQ(a, 1.0f);
+    EXPECT_EQ(source.Compare(copy, 0), 3); // red, green and blue alone differ now
+}
+
+// The tag map is listed by tag, whatever order the tags came in.
+TEST_F(AsmLinkTest, TagMapIsListedByTag)
+{
+    AsmLink first(nullptr, nullptr, 0);
+    AsmLink second(nullptr, nullptr, 0);
+    AsmLink third(nullptr, nullptr, 0);
+    second.SetLocalOccComponentTag(30);
+    first.SetLocalOccComponentTag(1000);
+    third.SetLocalOccComponentTag(7);
+    AsmStructUtils::DumpLocalComponentTagMap();
+    const std::string log = Log();
+    const size_t seven = log.find("TAGMAP[7]");
+    const size_t thirty = log.find("TAGMAP[30]");
+    const size_t thousand = log.find("TAGMAP[1000]");
+    ASSERT_NE(thousand, std::string::npos);
+    EXPECT_LT(seven, thirty);
+    EXPECT_LT(thirty, thousand);
+}
+
 TEST_F(AsmLinkTest, ReclaimedTagNamesTheNewLink)
 {
     AsmLink first(nullptr, nullptr, 0);

@@ -105,6 +105,19 @@ TEST_P(OrvQLNEntityGridTest, RelationSearchesFindTheStructure)
     EXPECT_EQ(relation, nullptr);
     EXPECT_EQ(mMaster->GetUniqueFatherRelEntity(mList, ORV_QLN_CAT_REL_MASTER_TO_VERSION, &relation), 0);
     EXPECT_EQ(CountLogged("Did not find a unique (REL_MASTER_TO_VERSION) father relation for entity ID1"), 1u);
+
+    // Each lookup keeps its own answer for a category: the version's father
+    // relation is no child relation of it.
+    for (int call = 0; call < 2; ++call)
+    {
+        EXPECT_EQ(mVersion->GetUniqueFatherRelEntity(mList, ORV_QLN_CAT_REL_MASTER_TO_VERSION, &relation), 0);
+        EXPECT_EQ(relation, mRelation);
+        EXPECT_EQ(
+            mVersion->GetUniqueChildEntity(mList, ORV_QLN_CAT_REL_MASTER_TO_VERSION, "<undef>", &relation, &child), 1);
+        EXPECT_EQ(child, nullptr);
+        EXPECT_EQ(mVersion->GetUniqueFatherEntity(mList, ORV_QLN_CAT_REL_MASTER_TO_VERSION, &father), 0);
+        EXPECT_EQ(father, mMaster);
+    }
 }
 
 TEST_P(OrvQLNEntityGridTest, TwoFittingRelationsResolveInFileOrderAndAreReported)

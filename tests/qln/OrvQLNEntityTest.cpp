@@ -194,6 +194,23 @@ TEST_F(OrvQLNEntityTest, ReplaceCopyAndRegistry)
     delete original;
 }
 
+// The identity cells every made relation holds share one text: a copy keeps
+// reading it after its source is gone, and each value still changes alone.
+TEST_F(OrvQLNEntityTest, SharedCellTextsOutliveTheirEntityAndChangeAlone)
+{
+    auto* original = new OrvQLNEntity("J2pprdst", ORV_QLN_SOURCE_INTERNAL);
+    original->SetAttrVal("Tmatrix11", "1.0000000000000000", ORV_QLN_ATTR_ENCODING_ISO8859);
+    original->SetAttrVal("Tmatrix12", "0.0000000000000000", ORV_QLN_ATTR_ENCODING_ISO8859);
+    original->SetAttrVal("Tmatrix13", "0.0000000000000000", ORV_QLN_ATTR_ENCODING_ISO8859);
+    const OrvQLNEntity copy(*original);
+    original->SetAttrVal("Tmatrix12", "5.0000000000000000", ORV_QLN_ATTR_ENCODING_ISO8859);
+    EXPECT_EQ(original->GetAttrVal("Tmatrix13"), "0.0000000000000000");
+    delete original;
+    EXPECT_EQ(copy.GetAttrVal("Tmatrix11"), "1.0000000000000000");
+    EXPECT_EQ(copy.GetAttrVal("Tmatrix12"), "0.0000000000000000");
+    EXPECT_EQ(copy.GetAttrVal("Tmatrix13"), "0.0000000000000000");
+}
+
 // The latest living registration of an id answers: one registered again moves
 // to the top, a deleted one leaves wherever it stands, a remembered miss
 // answers null until an entity comes.
