@@ -22,6 +22,7 @@ struct OrvQLNAttrSlots
     {
         OrvQLNAttrSlots slots;
 #if defined(__SSE2__)
+        const char* const start = at;
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i blank = _mm_set1_epi8(' ');
         // Quotes are counted per byte lane (a match is -1) and summed before
@@ -56,6 +57,31 @@ struct OrvQLNAttrSlots
                     break;
                 }
             }
+        }
+        // The last bytes in one block more that ends with the text: the bytes
+        // before them, read already, are masked off.
+        if (at < end && end - start >= 16)
+        {
+            static constexpr char kTail[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+            const auto rest = static_cast<size_t>(end - at);
+            const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTail + rest));
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+            lanes = _mm_sub_epi8(lanes, _mm_and_si128(_mm_cmpeq_epi8(block, quote), tail));
+            if (!slots.classNamed)
+            {
+                const auto blanks =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, blank), tail)));
+                for (unsigned left = blanks; left != 0; left &= left - 1)
+                {
+                    if (ClassNamedAt(end - 16 + __builtin_ctz(left), end))
+                    {
+                        slots.classNamed = true;
+                        break;
+                    }
+                }
+            }
+            at = end;
         }
         slots.quotes += sum(lanes);
 #endif
