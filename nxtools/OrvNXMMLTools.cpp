@@ -115,13 +115,9 @@ bool OrvNXMMLTools::FetchAndParse()
 {
     if (smWaveQueryXml == "<undef>")
     {
-        // An XML text that does not fit the buffer comes back empty. The
-        // buffer is left uncleared: the wrapper terminates what it writes,
-        // and only the pages it writes are ever touched.
-        const std::unique_ptr<char[]> buffer(new char[kMaxXmlSize]);
-        buffer[0] = '\0';
-        ORVNXPartDependencies::GetWaveQueryXMLC(buffer.get(), static_cast<unsigned int>(kMaxXmlSize));
-        smWaveQueryXml.assign(buffer.get());
+        // An XML text of kMaxXmlSize bytes or more comes back empty. Taken
+        // as a string: a buffer of that size costs fresh pages on every fetch.
+        smWaveQueryXml = ORVNXPartDependencies::GetWaveQueryXMLWithin(static_cast<unsigned int>(kMaxXmlSize));
     }
     if (smWaveQueryXml.empty())
     {

@@ -117,7 +117,6 @@ struct ORVNXComponent::Texts
 {
     std::string nxName;
     bool nxNameKnown = false;
-    std::string effPartNum = kNotAsked;
     std::string preferredReferenceSet;
     bool preferredReferenceSetKnown = false;
     std::string context = kNotAsked;
@@ -580,13 +579,16 @@ int ORVNXComponent::SetTransform(ORVNXTransform& target)
         ORVNXSysUtils_LogError(method + " : called for non-local component " + GetTagAsString());
         return -1;
     }
-    const std::string what = "reposition component >" + VeryShortCharacteristicName() + "<";
+    // Every placed link asks, and most components are in place already: their
+    // name (a kept text per component) is made only for a line that is written.
     const ORVNXTransform current = GetTransform();
     if (current == target)
     {
-        ORVNXSysUtils_LogTrace(method, "No need to " + what);
+        if (ORVNXSysUtils_GetLogLevel() > 4)
+            ORVNXSysUtils_LogTrace(method, "No need to reposition component >" + VeryShortCharacteristicName() + "<");
         return 0;
     }
+    const std::string what = "reposition component >" + VeryShortCharacteristicName() + "<";
     ORVNXSysUtils_LogTrace(method, "Need to " + what);
     if (IsBroken(1) != LOAD_OK)
     {
@@ -881,25 +883,23 @@ int ORVNXComponent::GetNumAllChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
 int ORVNXComponent::GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
 {
     int count = 0;
-    if (mWalkList)
+    if (mWalk)
     {
         GetChildren(0, 1, count);
         return count;
     }
     // Walks ask for the count and then for child 0, 1, ...: the list the
     // count wraps anyway serves the walk, instead of asking NX again.
-    ORVNXComponentList* list = GetChildren(0, 0, count);
-    mWalkList = list;
-    mWalkIndex = -1;
-    mWalkQuery = s_childQueries;
-    mWalkGeneration = ORVNXObjectManager::GetStructureGeneration();
+    if (ORVNXComponentList* list = GetChildren(0, 0, count))
+        mWalk = std::make_unique<Walk>(list, -1, s_childQueries, ORVNXObjectManager::GetStructureGeneration());
     return count;
 }
 
 void ORVNXComponent::DropWalkList()
 {
-    TidyChildrenList(mWalkList);
-    mWalkIndex = -1;
+    if (mWalk)
+        TidyChildrenList(mWalk->list);
+    mWalk.reset();
 }
 
 ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE childType)
@@ -908,21 +908,22 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
     TrackObject(method, this);
     // A walk over the indices 0, 1, 2, ... (each maybe asked in several forms) is served
     // from the list its first call built.
-    const bool fromCount = mWalkList && mWalkIndex == -1;
-    const bool countStillHolds = !fromCount || (index == 0 && mWalkQuery == s_childQueries &&
-                                                mWalkGeneration == ORVNXObjectManager::GetStructureGeneration());
-    const bool continuesWalk = mWalkList && countStillHolds && (index == mWalkIndex || index == mWalkIndex + 1) &&
-                               index < mWalkList->mCount && mWalkList->mOccurrences[index] &&
-                               !mWalkList->mOccurrences[index]->WasRemoved();
+    const bool fromCount = mWalk && mWalk->index == -1;
+    const bool countStillHolds = !fromCount || (index == 0 && mWalk->query == s_childQueries &&
+                                                mWalk->generation == ORVNXObjectManager::GetStructureGeneration());
+    const bool continuesWalk = mWalk && countStillHolds && (index == mWalk->index || index == mWalk->index + 1) &&
+                               index < mWalk->list->mCount && mWalk->list->mOccurrences[index] &&
+                               !mWalk->list->mOccurrences[index]->WasRemoved();
     if (!continuesWalk)
     {
         DropWalkList();
-        mWalkList = GetDirectChildren();
+        if (ORVNXComponentList* fresh = GetDirectChildren())
+            mWalk = std::make_unique<Walk>(fresh);
     }
-    mWalkIndex = index;
-    ORVNXComponentList* list = mWalkList;
-    if (!list)
+    if (!mWalk)
         return nullptr;
+    mWalk->index = index;
+    ORVNXComponentList* list = mWalk->list;
     if (index < 0 || index >= list->mCount)
     {
         ORVNXSysUtils_LogError("Index >" + std::to_string(index) + "< is out of range [0," +
@@ -948,7 +949,7 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
         ORVNXSysUtils_Abort(InternalError(method, __LINE__, "child type " + GetChildTypeAsString(childType)), 210);
         return nullptr;
     }
-    if (mWalkList && index == mWalkList->mCount - 1)
+    if (mWalk && index == mWalk->list->mCount - 1)
         DropWalkList();
     return result;
 }
@@ -1257,11 +1258,19 @@ void ORVNXComponent::GetInstanceNameC(char* buffer)
 
 std::string ORVNXComponent::GetEffPartNum()
 {
-    std::string& effPartNum = TextCache().effPartNum;
     static const std::string title = "EFFECTIVE_PART_NUMBER";
-    if (effPartNum == kNotAsked)
-        effPartNum = GetAttributeAsString(title);
-    return effPartNum;
+    if (mEffPartNum == EffPartNum::NotAsked)
+    {
+        std::string text;
+        if (ReadAttribute(title, text))
+        {
+            mEffPartNumText = std::make_unique<std::string>(std::move(text));
+            mEffPartNum = EffPartNum::Kept;
+        }
+        else
+            mEffPartNum = EffPartNum::Unset;
+    }
+    return mEffPartNum == EffPartNum::Kept ? *mEffPartNumText : GetUnsetMarker(title);
 }
 
 void ORVNXComponent::GetEffPartNumC(char* buffer)

@@ -216,6 +216,8 @@ private:
     struct Texts;
     Texts& TextCache();
 
+    // Three wrappers per placement (instance, local and global occurrence)
+    // live until the end of the run: the flags below are bytes.
     ORVNXPart* mPrototype;
     ORVNXPart* mGlobalOwnerPart;
     ORVNXComponent* mLocalEquivalent;
@@ -230,21 +232,36 @@ private:
     std::uint64_t mTransformGeneration = 0;
     // Asked of every instance in a scan.
     std::string mInstanceName;
-    int mIsLocalEquivalent;
-    int mIsOccurrence;
-    int mJTWrapperType;
-    int mIsDraftingComponent;
     ORV_NXPART_LOAD_FAILURE_CAUSE mLoadFailureCause;
-    int mTransformIsValid;
+    std::int8_t mIsLocalEquivalent;
+    std::int8_t mIsOccurrence;
+    std::int8_t mJTWrapperType;
+    std::int8_t mIsDraftingComponent;
+    std::int8_t mTransformIsValid;
+    // EFFECTIVE_PART_NUMBER, asked of every instance: not asked, unset (no
+    // text kept) or kept in mEffPartNumText, a text of its own rather than
+    // one more member of the texts few components need.
+    enum class EffPartNum : std::int8_t
+    {
+        NotAsked,
+        Unset,
+        Kept
+    };
+    EffPartNum mEffPartNum = EffPartNum::NotAsked;
+    std::unique_ptr<std::string> mEffPartNumText;
 
     // The direct children list of an index walk (GetDirectChild with 0, 1, 2, ...),
-    // so that a walk builds the list once, not once per index.
-    ORVNXComponentList* mWalkList = nullptr;
-    int mWalkIndex = -1;
-    // A list made by GetNumDirectChildren serves only the walk that starts
-    // right after it: no other child query and no structure change between.
-    std::uint64_t mWalkQuery = 0;
-    std::uint64_t mWalkGeneration = 0;
+    // so that a walk builds the list once, not once per index. A list made by
+    // GetNumDirectChildren (index -1) serves only the walk that starts right
+    // after it: no other child query and no structure change between.
+    struct Walk
+    {
+        ORVNXComponentList* list = nullptr;
+        int index = -1;
+        std::uint64_t query = 0;
+        std::uint64_t generation = 0;
+    };
+    std::unique_ptr<Walk> mWalk;
 };
 
 // Writes the old, target and new transform of a repositioning (as warnings when asWarning is set).

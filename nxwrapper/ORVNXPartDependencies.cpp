@@ -852,14 +852,17 @@ void ORVNXPartDependencies::GetWaveQueryXMLC(char* buffer, unsigned int size)
     {
         return;
     }
-    buffer[0] = '\0';
-    const std::string xml = GetWaveQueryXML();
+    const std::string xml = GetWaveQueryXMLWithin(size);
+    std::memcpy(buffer, xml.c_str(), xml.size() + 1);
+}
+
+std::string ORVNXPartDependencies::GetWaveQueryXMLWithin(unsigned int size)
+{
+    std::string xml = GetWaveQueryXML();
     if (xml.size() < size)
-    {
-        std::memcpy(buffer, xml.c_str(), xml.size() + 1);
-        return;
-    }
+        return xml;
     ORVNXSysUtils_LogWarning("Wave query XML string exceeds the size of >" + std::to_string(size) + "<");
+    return std::string();
 }
 
 int ORVNXPartDependencies::ListOfWaveLinksNew()

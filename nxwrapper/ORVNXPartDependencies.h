@@ -74,6 +74,8 @@ public:
     static void RefTypeToStringC(ORV_NXPART_REF_TYPE refType, char* buffer);
     // The session's WAVE query XML into buffer (size bytes); empty when it does not fit.
     static void GetWaveQueryXMLC(char* buffer, unsigned int size);
+    // The same text as a string: empty, with the same warning, when it would not fit size bytes.
+    static std::string GetWaveQueryXMLWithin(unsigned int size);
 
     void Dump(int indent);
     void DumpDepElem(ORVNXPartDependencyElement_s* record, int indent);

@@ -224,6 +224,24 @@ TEST_F(ComponentTreeTest, OccurrencesInstancesAndOwners)
     EXPECT_FALSE(Instance(3)->IsMarked(IS_BROKEN, ORV_NXOBJECT_MARKER_FILTERING_MUST_BE_SET));
 }
 
+// The effective part number is read once per instance, set or not.
+TEST_F(ComponentTreeTest, EffectivePartNumberSetOrUnset)
+{
+    ASSERT_EQ(Instance(0)->SetAttributeFromStringC("EFFECTIVE_PART_NUMBER", "P-100", ORV_ATTR_TYPE_STRING), 0);
+    const std::string unset = "<EFFECTIVE_PART_NUMBER : UNSET_ATTRIBUTE>";
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(Instance(0)->GetEffPartNum(), "P-100");
+        EXPECT_EQ(Instance(1)->GetEffPartNum(), unset);
+        char buffer[ORVNXObject::kNameBuffer] = "x";
+        Instance(1)->GetEffPartNumC(buffer);
+        EXPECT_EQ(std::string(buffer), unset);
+        Instance(0)->GetEffPartNumC(buffer);
+        EXPECT_EQ(std::string(buffer), "P-100");
+    }
+}
+
 TEST_F(ComponentTreeTest, BrokenAndSuppressedChildren)
 {
     ORVNXComponent* missing = Occurrence(2);
@@ -379,6 +397,13 @@ TEST_F(ComponentTreeTest, TransformsCrossInMillimetres)
     EXPECT_EQ(BoltBelow(0)->GetTransform(), placed);
     EXPECT_DOUBLE_EQ(BoltBelow(1)->GetTransform().Get(0, 3), 0.0);
     EXPECT_EQ(local->SetTransform(placed), 0); // already there
+    EXPECT_TRUE(LogHas("No need to reposition component >[bolt]<"));
+    // Below the trace level a component in place writes nothing.
+    ORVNXSysUtils_SetLogLevel(4);
+    const std::size_t logged = log_.str().size();
+    EXPECT_EQ(local->SetTransform(placed), 0);
+    EXPECT_EQ(log_.str().size(), logged);
+    ORVNXSysUtils_SetLogLevel(5);
 
     // Only a local occurrence is moved; the instance keeps the file's units.
     EXPECT_EQ(BoltBelow(0)->SetTransform(placed), -1);
