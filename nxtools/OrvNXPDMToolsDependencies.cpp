@@ -1,6 +1,9 @@
 // The files an NX part depends on, and the check of a product structure
 // against them after an update.
 
+#include <initializer_list>
+#include <list>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXPDMTools.h"
 #include "nxwrapper/ORVNXPartDependencies.h"
+#include "nxwrapper/ORVNXSysUtils.h"
 #include "options/OrvOptionValue.h"
 #include "run/OrvSubAssManager.h"
 
@@ -32,6 +36,22 @@ std::string TraceName(const std::string& path)
     if (directory.find("subassy_") != std::string::npos || directory.find("tmp_") != std::string::npos)
         return "<subdir>/" + OrvFileTools::GetFileName(path);
     return path;
+}
+
+// The wrapper hands dependent files out in name buffers of a fixed size: a
+// longer name is refused as it would be there.
+int CheckEntryLengths(const std::map<std::string, ORVNXPartDependencyElement_s*>& entries)
+{
+    for (const auto& [key, record] : entries)
+        for (const std::string* text : std::initializer_list<const std::string*>{&key, &record->referencingPartName})
+            if (text->size() >= ORVNXPartDependencies::kEntryBuffer)
+            {
+                ORVNXSysUtils_LogError("List entry for dependent files exceeds maximum size of " +
+                                           std::to_string(ORVNXPartDependencies::kEntryBuffer),
+                                       *text);
+                return 210;
+            }
+    return 0;
 }
 } // namespace
 
@@ -53,21 +73,14 @@ std::list<std::string> OrvNXPDMTools::GetDependentPrts(const std::string& path, 
     }
     if (tracing)
         dependencies.Dump(0);
-    const int count =
-        dependencies.GetSize(onlyReferencedByRoot, 1, includeMissingFiles, includeRemoteFiles, partType, refType);
-    const std::size_t entries = count > 0 ? static_cast<std::size_t>(count) : 0;
-    const std::size_t width = ORVNXPartDependencies::kEntryBuffer;
-    std::vector<char> fileTexts(entries * width, '\0');
-    std::vector<char> fatherTexts(entries * width, '\0');
-    std::vector<char*> files(entries);
-    std::vector<char*> fathers(entries);
-    for (std::size_t i = 0; i < entries; ++i)
-    {
-        files[i] = fileTexts.data() + i * width;
-        fathers[i] = fatherTexts.data() + i * width;
-    }
-    if (dependencies.Get(files.data(), fathers.data(), onlyReferencedByRoot, 1, includeMissingFiles, includeRemoteFiles,
-                         partType, refType) != 0)
+    // The records are filtered once: counting them first and then copying
+    // them filtered the whole list twice.
+    std::map<std::string, ORVNXPartDependencyElement_s*> kept;
+    int rc =
+        dependencies.Get(kept, onlyReferencedByRoot, 1, includeMissingFiles, includeRemoteFiles, partType, refType);
+    if (rc == 0)
+        rc = CheckEntryLengths(kept);
+    if (rc != 0)
     {
         OrvQuorel::Abort("Error getting dependent files of >" + path + "<", 1);
         return {};
@@ -78,7 +91,7 @@ std::list<std::string> OrvNXPDMTools::GetDependentPrts(const std::string& path, 
     { return fullPaths != 0 ? file : OrvFileTools::GetFileName(file); };
     if (refType == ORV_NXPART_REF_TYPE_COMPONENT || refType == ORV_NXPART_REF_TYPE_ANY)
         result.push_back(entry(path));
-    for (char* file : files)
+    for (const auto& [file, record] : kept)
         result.push_back(entry(file));
 
     if (tracing)

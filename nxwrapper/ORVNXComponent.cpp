@@ -1764,7 +1764,11 @@ bool ORVNXComponent::ChildMatches(ORVNXComparator& comparator, ORVNXComponentLis
     ORVNXComponent* occurrence = list->mOccurrences[index];
     if (!occurrence)
         return false;
-    ORVNXTransform transform = instance ? instance->GetTransform() : ORVNXTransform();
+    // Most comparisons go by names and markers: the placement is read only
+    // when it is compared.
+    ORVNXTransform transform;
+    if (instance && comparator.ComparesTrafos())
+        transform = instance->GetTransform();
     // A right side that could not be set up would still hold the previous child's values.
     if (comparator.SetupRight(occurrence, &transform) != 0)
         return false;
@@ -1789,7 +1793,9 @@ int ORVNXComponent::Matches(ORVNXComparator& comparator)
         ORVNXSysUtils_LogError("ORVNXComponent::Matches : cannot get instance comp from " + ShortCharacteristicName());
         return 0;
     }
-    ORVNXTransform transform = instance->GetTransform();
+    ORVNXTransform transform;
+    if (comparator.ComparesTrafos())
+        transform = instance->GetTransform();
     if (comparator.SetupRight(this, &transform) != 0)
         return 0;
     return comparator.IsFullMatch() ? 1 : 0;

@@ -253,6 +253,37 @@ TEST_F(ComponentEditTest, MatchingReturnsTheFirstMatchOrWithTheSwitchTheLast)
     EXPECT_EQ(CountLines("Found a duplicate child"), 1);
 }
 
+TEST_F(ComponentEditTest, MatchingByPlacementReadsEachCandidatesPlacement)
+{
+    WritePart("top.prt",
+              Comp(1, "B1", "bolt.prt") + Comp(2, "B2", "bolt.prt", "10 0 0") + Comp(3, "B3", "bolt.prt", "20 0 0"));
+    ORVNXPart* top = Open("top.prt");
+    ASSERT_NE(top, nullptr);
+    ORVNXComponentList* list = Children(top);
+    ASSERT_EQ(list->mCount, 3);
+    ORVNXComponentAssembly* assembly = top->GetComponentAssembly();
+    const std::string bolt = dir_ / "bolt.prt";
+    ORVNXTransform placement;
+    placement.Set(0, 3, 20.0);
+    ORVNXComparator byPlacement;
+    byPlacement.SetLeftPartNameC(bolt.c_str());
+    byPlacement.SetLeftTrafo(&placement);
+    EXPECT_EQ(assembly->GetMatchingChildComponent(byPlacement, 0), list->mOccurrences[2]);
+    EXPECT_EQ(list->mOccurrences[1]->Matches(byPlacement), 0);
+    EXPECT_EQ(list->mOccurrences[2]->Matches(byPlacement), 1);
+    int removed = 0;
+    EXPECT_EQ(assembly->RemoveChildComponents(byPlacement, 0, removed), 0);
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(ChildFiles(top).size(), 2u);
+
+    // A comparator without a placement takes the first of the file.
+    ORVNXComparator byName;
+    byName.SetLeftPartNameC(bolt.c_str());
+    list = Children(top);
+    EXPECT_EQ(assembly->GetMatchingChildComponent(byName, 0), list->mOccurrences[0]);
+    EXPECT_EQ(list->mOccurrences[1]->Matches(byName), 1);
+}
+
 TEST_F(ComponentEditTest, AddingPlacesInTheOwnersUnitsAndRefusesEveryCycle)
 {
     WritePart("sub.prt", Comp(1, "B1", "bolt.prt"), "INCH");
