@@ -299,6 +299,28 @@ AsmStruct::~AsmStruct()
         delete node;
 }
 
+void AsmStruct::ReleaseAtExit()
+{
+    // Freeing a large structure node by node and link by link took close to
+    // a hundredth of a run; the destructors free memory only.
+    struct Left
+    {
+        std::vector<AsmNode*> nodes;
+        std::vector<AsmConnector*> connectors;
+    };
+    static Left* left = new Left();
+    if (!mIsView)
+        left->nodes.insert(left->nodes.end(), mNodes.begin(), mNodes.end());
+    left->nodes.insert(left->nodes.end(), mDiscarded.begin(), mDiscarded.end());
+    left->connectors.insert(left->connectors.end(), mConnectors.begin(), mConnectors.end());
+    ForgetNodeList();
+    mCyclePath.clear();
+    mDiscarded.clear();
+    mConnectors.clear();
+    mIndex.reset();
+    Touch();
+}
+
 void AsmStruct::AppendNode(AsmNode* node)
 {
     const uint64_t key = mNextNodeKey++;

@@ -120,6 +120,9 @@ public:
     void AppendNode(AsmNode* node);
     // Room for that many nodes in all, so that appending them grows nothing.
     void ReserveNodes(size_t count);
+    // At the end of the process: nodes, links and connectors stay in memory,
+    // reachable, instead of being freed one by one; the structure is empty.
+    void ReleaseAtExit();
     void AddConnector(AsmConnector* connector);
     bool HasRootNode();
     // Called by the QLN importer's post-processing; the master structure needs no preparation.

@@ -35,6 +35,8 @@
 #include "nxwrapper/ORVNXObjectManager.h"
 #include "nxwrapper/ORVNXSetup.h"
 #include "nxwrapper/ORVNXSysUtils.h"
+#include "asm/AsmStruct.h"
+#include "qln/OrvQLNFile.h"
 #include "base/system/OrvConfig.h"
 #include "options/OrvOptionList.h"
 #include "options/OrvOptionListImpl.h"
@@ -64,9 +66,10 @@ bool KeepsTemporaryFiles()
     return OrvOpt::KeepBatchConversionTmpDir() || OrvSystemTools::TestSwitchIsSetTo("KeepEverything");
 }
 
-// The end-of-process clean-up: wrapper objects (left to the process's end),
-// call statistics, vacuum cleaners and the final progress mark. It runs on every way out of the
-// run, early returns included, so that no temporary file is left behind.
+// The end-of-process clean-up: wrapper objects, the QLN file and the master
+// structure (left to the process's end), call statistics, vacuum cleaners and
+// the final progress mark. It runs on every way out of the run, early returns
+// included, so that no temporary file is left behind.
 class EndOfProcess
 {
 public:
@@ -108,6 +111,8 @@ public:
         OrvMeasuredTaskMgr::GetInstance()->WriteTachometerFile(100);
         if (!KeepsTemporaryFiles())
             OrvRunTempFolder::Remove();
+        OrvQLNFile::ReleaseAtExit();
+        g_MasterAsmStruct.ReleaseAtExit();
     }
 
 private:

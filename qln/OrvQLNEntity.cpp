@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/log/OrvLog.h"
+#include "base/log/OrvLogContext.h"
 #include "base/log/OrvProcessorInfo.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOptionGeneration.h"
@@ -398,6 +399,32 @@ const TypeFacts& FactsOf(const std::string& type)
     // Taken after the tests: those that fill a table on first use move it on.
     facts.generation = OrvQLNTypeUtils::GetGeneration();
     return facts;
+}
+
+// A relation or collection test of the type, computed once while the type
+// tables stay as they are. An answer whose finding wrote a line (a warning,
+// a trace) or changed the tables is not kept: asked again, it does so again.
+template <typename Compute> bool TypeTestAnswer(uint32_t type, OrvQLNEntityTypeTests::Test test, Compute compute)
+{
+    if (type == UINT32_MAX)
+        return compute();
+    std::vector<OrvQLNEntityTypeTests>& tests = GetTypeNames().typeTests;
+    if (type >= tests.size())
+        tests.resize(static_cast<size_t>(type) + 1);
+    const uint64_t generation = OrvQLNTypeUtils::GetGeneration();
+    OrvQLNEntityTypeTests& entry = tests[type];
+    if (entry.generation != generation)
+    {
+        entry.generation = generation;
+        entry.answers.fill(-1);
+    }
+    if (entry.answers[test] >= 0)
+        return entry.answers[test] != 0;
+    const int lines = OrvLogContext::GetLineCount();
+    const bool answer = compute();
+    if (OrvQLNTypeUtils::GetGeneration() == generation && OrvLogContext::GetLineCount() == lines)
+        GetTypeNames().typeTests[type].answers[test] = answer ? 1 : 0;
+    return answer;
 }
 
 } // namespace
@@ -1827,41 +1854,52 @@ bool OrvQLNEntity::ComputeExportCollection()
 
 int OrvQLNEntity::IsVersionToFileRel()
 {
-    return GetClass() == "j2PbiDti" ? 1 : 0;
+    return ClassName() == "j2PbiDti" ? 1 : 0;
 }
 
 int OrvQLNEntity::IsFolderToFileRel()
 {
     if (mFolderToFileCache == -1)
-        mFolderToFileCache = ComputeFolderToFileRel() ? 1 : 0;
+        mFolderToFileCache =
+            TypeTestAnswer(mType, OrvQLNEntityTypeTests::kFolderToFileRel, [this] { return ComputeFolderToFileRel(); })
+                ? 1
+                : 0;
     return mFolderToFileCache;
 }
 
 int OrvQLNEntity::IsFileToVisuFileRel()
 {
     if (mFileToVisuFileCache == -1)
-        mFileToVisuFileCache = ComputeFileToVisuFileRel() ? 1 : 0;
+        mFileToVisuFileCache = TypeTestAnswer(mType, OrvQLNEntityTypeTests::kFileToVisuFileRel,
+                                              [this] { return ComputeFileToVisuFileRel(); })
+                                   ? 1
+                                   : 0;
     return mFileToVisuFileCache;
 }
 
 int OrvQLNEntity::IsKEMRel()
 {
     if (mKEMRelCache == -1)
-        mKEMRelCache = ComputeKEMRel() ? 1 : 0;
+        mKEMRelCache =
+            TypeTestAnswer(mType, OrvQLNEntityTypeTests::kKEMRel, [this] { return ComputeKEMRel(); }) ? 1 : 0;
     return mKEMRelCache;
 }
 
 int OrvQLNEntity::IsAssyRel()
 {
     if (mAssyRelCache == -1)
-        mAssyRelCache = ComputeAssyRel() ? 1 : 0;
+        mAssyRelCache =
+            TypeTestAnswer(mType, OrvQLNEntityTypeTests::kAssyRel, [this] { return ComputeAssyRel(); }) ? 1 : 0;
     return mAssyRelCache;
 }
 
 int OrvQLNEntity::IsExportCollection()
 {
     if (mExportCollectionCache == -1)
-        mExportCollectionCache = ComputeExportCollection() ? 1 : 0;
+        mExportCollectionCache = TypeTestAnswer(mType, OrvQLNEntityTypeTests::kExportCollection,
+                                                [this] { return ComputeExportCollection(); })
+                                     ? 1
+                                     : 0;
     return mExportCollectionCache;
 }
 

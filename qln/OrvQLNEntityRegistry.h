@@ -186,6 +186,24 @@ struct OrvQLNEntityTypeFacts
     bool relationKept = false;
 };
 
+// The answers of an entity type's relation and collection tests, which
+// depend on the type and the type tables alone: a file holds thousands of
+// relations of a few types. -1: not asked since the tables last changed.
+struct OrvQLNEntityTypeTests
+{
+    enum Test
+    {
+        kAssyRel,
+        kFolderToFileRel,
+        kFileToVisuFileRel,
+        kKEMRel,
+        kExportCollection,
+        kCount
+    };
+    uint64_t generation = UINT64_MAX;
+    std::array<int8_t, kCount> answers{};
+};
+
 // Type and class names, each held once under a number; entities keep the
 // numbers (four bytes where a pointer takes eight).
 struct OrvQLNEntityTypeNames
@@ -205,4 +223,6 @@ struct OrvQLNEntityTypeNames
     // Per class name's number: 1 an old-style file class, 2 a 12.1-style
     // one, 0 neither, -1 not asked yet. The lists are fixed, so an answer holds.
     std::vector<int8_t> classStyles;
+    // Per type name's number.
+    std::vector<OrvQLNEntityTypeTests> typeTests;
 };

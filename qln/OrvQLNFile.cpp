@@ -375,6 +375,21 @@ OrvQLNFile* OrvQLNFile::GetInstance()
     return instance.get();
 }
 
+void OrvQLNFile::ReleaseAtExit()
+{
+    std::unique_ptr<OrvQLNFile>& instance = StateOf().instance;
+    if (instance != nullptr && instance->m_outStream != nullptr)
+    {
+        instance.reset();
+        return;
+    }
+    // Releasing the entities of a large file one by one took about a
+    // hundredth of a run; their destructors free memory only.
+    static OrvQLNFile* leftToExit = nullptr;
+    delete leftToExit;
+    leftToExit = instance.release();
+}
+
 OrvQLNFile::Statics& OrvQLNFile::State()
 {
     return StateOf();

@@ -53,6 +53,11 @@ public:
     OrvQLNFile& operator=(const OrvQLNFile&) = delete;
 
     static OrvQLNFile* GetInstance();
+    // At the end of the process: the instance and its entities stay in
+    // memory, reachable, instead of being freed one by one; the next
+    // GetInstance makes a new one. A file still writing its output is
+    // destroyed as before, so that an output never committed is dropped.
+    static void ReleaseAtExit();
 
     // Takes ownership of an entity made during the run; returns it.
     OrvQLNEntity* AdoptEntity(std::unique_ptr<OrvQLNEntity> entity);

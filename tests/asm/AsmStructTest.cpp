@@ -122,6 +122,25 @@ TEST_F(AsmStructTest, RemoveNodeAndLink)
     EXPECT_EQ(kids[0]->IsRoot(), 1);
 }
 
+// At the end of a run the nodes, their links and the connectors stay in
+// memory instead of being freed one by one; the structure starts empty.
+TEST_F(AsmStructTest, ReleaseAtExitKeepsNodesAndEmptiesTheStructure)
+{
+    AsmNode* father = Append(new AsmNodeNXProd("/w/F.prt"));
+    AsmNode* child = Append(new AsmLeafNXPart("/w/K.prt"));
+    new AsmLink(father, child, 1);
+    g_MasterAsmStruct.AddConnector(new AsmConnector(father, child));
+    g_MasterAsmStruct.ReleaseAtExit();
+    EXPECT_EQ(g_MasterAsmStruct.GetNumNodes(), 0);
+    EXPECT_EQ(g_MasterAsmStruct.GetNumConnectors(), 0);
+    EXPECT_FALSE(g_MasterAsmStruct.HasRootNode());
+    // Read after the release: the sanitizer build would see a use after free.
+    ASSERT_EQ(father->GetNumChildren(), 1u);
+    EXPECT_EQ(father->GetChildLink(0)->GetChild(), child);
+    AsmNode* next = Append(new AsmNodeNXProd("/w/N.prt"));
+    EXPECT_EQ(g_MasterAsmStruct.GetRootNode(), next);
+}
+
 // Removal finds nodes through the position index: the order of the rest,
 // later appends and a node listed twice (in a view) all stay right.
 TEST_F(AsmStructTest, RemoveNodeKeepsOrder)

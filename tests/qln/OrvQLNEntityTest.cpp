@@ -387,6 +387,28 @@ TEST_F(OrvQLNEntityTest, CategoriesAndClassTests)
     EXPECT_TRUE(Logged("Accessing leftId for a non relation type entity, id = ID31"));
 }
 
+// The relation tests are answered once per type while the type tables stay
+// as they are; an answer that writes a warning writes it for every entity.
+TEST_F(OrvQLNEntityTest, RelationTestsPerTypeFollowTheTables)
+{
+    OrvQLNTypeUtils::RegisterAllTypes();
+    OrvQLNEntity first("J2pprdst", ORV_QLN_SOURCE_INFILE);
+    OrvQLNEntity second("J2pprdst", ORV_QLN_SOURCE_INFILE);
+    OrvQLNEntity link("J2ccplnk", ORV_QLN_SOURCE_INFILE);
+    EXPECT_EQ(first.IsAssyRel() + second.IsAssyRel(), 2);
+    EXPECT_EQ(link.IsAssyRel(), 0);
+    EXPECT_EQ(link.IsFolderToFileRel(), 0);
+    OrvQLNTypeUtils::RegisterAssmStrcType("j0X_j0Y", "j2CCPLnk");
+    OrvQLNEntity later("J2ccplnk", ORV_QLN_SOURCE_INFILE);
+    EXPECT_EQ(later.IsAssyRel(), 1);
+    EXPECT_EQ(link.IsAssyRel(), 0); // the entity keeps its own answer
+
+    OrvQLNEntity master("J0prtmst", ORV_QLN_SOURCE_INFILE);
+    OrvQLNEntity otherMaster("J0prtmst", ORV_QLN_SOURCE_INFILE);
+    EXPECT_EQ(master.IsAssyRel() + otherMaster.IsAssyRel(), 0);
+    EXPECT_EQ(CountLogged("j0PrtMst is not a registered qln rel type"), 2u);
+}
+
 TEST_F(OrvQLNEntityTest, DumpAndValidation)
 {
     OrvQLNEntity entity("J0prtver", ORV_QLN_SOURCE_INFILE);

@@ -632,6 +632,26 @@ TEST_F(OrvQLNFileTest, FailedWriteKeepsTheOriginal)
     EXPECT_EQ(ReadFile(mPath), big);
     EXPECT_FALSE(std::filesystem::exists(mPath + "_TEMP_FILE_POSTFIX"));
 }
+
+// At the end of a run the entities stay in memory instead of being freed one
+// by one; a file still writing its output goes the ordinary way, which drops
+// the output it never committed.
+TEST_F(OrvQLNFileTest, ReleaseAtExitKeepsTheEntitiesOrDropsAnOpenOutput)
+{
+    OrvQLNFile* file = Scan(std::string(kHead) + kEntities + kTail);
+    ASSERT_FALSE(file->GetEntities().empty());
+    OrvQLNEntity* scanned = file->GetEntities().front();
+    OrvQLNFile::ReleaseAtExit();
+    EXPECT_NE(OrvQLNFile::GetInstance(), file);
+    EXPECT_TRUE(OrvQLNFile::GetInstance()->GetEntities().empty());
+    // Read after the release: the sanitizer build would see a use after free.
+    EXPECT_EQ(scanned->GetPrefixedId(), "ID101");
+
+    file = Scan(std::string(kHead) + kEntities + kTail, "out.qln");
+    OrvQLNFile::ReleaseAtExit();
+    for (const auto& entry : std::filesystem::directory_iterator(mDir.Path()))
+        EXPECT_EQ(entry.path().filename(), "in.qln");
+}
 } // namespace
 
 namespace
