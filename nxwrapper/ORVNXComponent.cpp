@@ -891,7 +891,7 @@ int ORVNXComponent::GetNumDirectChildren(ORV_NXOBJECT_CHILDTYPE /*childType*/)
     // Walks ask for the count and then for child 0, 1, ...: the list the
     // count wraps anyway serves the walk, instead of asking NX again.
     if (ORVNXComponentList* list = GetChildren(0, 0, count))
-        mWalk = std::make_unique<Walk>(list, -1, s_childQueries, ORVNXObjectManager::GetStructureGeneration());
+        mWalk = std::make_unique<Walk>(Walk{list, -1, s_childQueries, ORVNXObjectManager::GetStructureGeneration()});
     return count;
 }
 
@@ -918,7 +918,7 @@ ORVNXObject* ORVNXComponent::GetDirectChild(int index, ORV_NXOBJECT_CHILDTYPE ch
     {
         DropWalkList();
         if (ORVNXComponentList* fresh = GetDirectChildren())
-            mWalk = std::make_unique<Walk>(fresh);
+            mWalk = std::make_unique<Walk>(Walk{fresh});
     }
     if (!mWalk)
         return nullptr;
