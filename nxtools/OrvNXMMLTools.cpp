@@ -28,6 +28,8 @@
 
 std::string OrvNXMMLTools::smWaveQueryXml = "<undef>";
 std::unique_ptr<OrvXMLReaderGeneric> OrvNXMMLTools::smpWaveQueryReader;
+std::string OrvNXMMLTools::smParsedXml;
+bool OrvNXMMLTools::smMapsOfParse = false;
 std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smPartIdMap;
 std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smGeometryLinkMap;
 std::map<std::string, std::vector<OrvXMLEntity*>> OrvNXMMLTools::smBrokenLinkMap;
@@ -118,6 +120,8 @@ bool OrvNXMMLTools::FetchAndParse()
         // An XML text of kMaxXmlSize bytes or more comes back empty. Taken
         // as a string: a buffer of that size costs fresh pages on every fetch.
         smWaveQueryXml = ORVNXPartDependencies::GetWaveQueryXMLWithin(static_cast<unsigned int>(kMaxXmlSize));
+        if (smpWaveQueryReader && smWaveQueryXml != smParsedXml)
+            DropParse();
     }
     if (smWaveQueryXml.empty())
     {
@@ -145,10 +149,11 @@ bool OrvNXMMLTools::FetchAndParse()
         if (smpWaveQueryReader->ParseString(smWaveQueryXml) != 0)
         {
             smWaveQueryXml.clear();
-            smpWaveQueryReader.reset();
+            DropParse();
             return FetchAndParse();
         }
         smpWaveQueryReader->GetXMLFile()->AssignLineNumbers();
+        smParsedXml = smWaveQueryXml;
     }
     return true;
 }
@@ -166,21 +171,22 @@ ORV_WAVE_LINK_STATUS OrvNXMMLTools::EvaluateWaveLinks(ORVNXPart* part, const std
         const auto start = std::chrono::steady_clock::now();
         OrvQuorel::PrintInfoForced("Start    setting up the wave information mappings. This may take a while for "
                                    "large assemblies.");
-        smPartIdMap.clear();
-        smGeometryLinkMap.clear();
-        smBrokenLinkMap.clear();
-        smRelationMap.clear();
-        for (OrvXMLEntity* entity : smpWaveQueryReader->GetXMLFile()->GetAllEntities())
+        // The same text as before a reset has its maps already.
+        if (!smMapsOfParse)
         {
-            const std::string path = OrvStringTools::ToLower(entity->GetPathString());
-            if (path == kPartIds)
-                smPartIdMap[entity->GetAttrValIfPresent("tag")].push_back(entity);
-            else if (path == kGeometryLinks)
-                smGeometryLinkMap[entity->GetAttrVal("owningPart")].push_back(entity);
-            else if (path == kBrokenLinks)
-                smBrokenLinkMap[entity->GetAttrVal("owningPart")].push_back(entity);
-            else if (path == kRelations)
-                smRelationMap[entity->GetAttrVal("id")].push_back(entity);
+            for (OrvXMLEntity* entity : smpWaveQueryReader->GetXMLFile()->GetAllEntities())
+            {
+                const std::string path = OrvStringTools::ToLower(entity->GetPathString());
+                if (path == kPartIds)
+                    smPartIdMap[entity->GetAttrValIfPresent("tag")].push_back(entity);
+                else if (path == kGeometryLinks)
+                    smGeometryLinkMap[entity->GetAttrVal("owningPart")].push_back(entity);
+                else if (path == kBrokenLinks)
+                    smBrokenLinkMap[entity->GetAttrVal("owningPart")].push_back(entity);
+                else if (path == kRelations)
+                    smRelationMap[entity->GetAttrVal("id")].push_back(entity);
+            }
+            smMapsOfParse = true;
         }
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -341,13 +347,19 @@ void OrvNXMMLTools::ResetWaveLinkStatus()
 {
     OrvQuorel::DebugOutput("OrvNXMMLTools::ResetWaveLinkStatus", " ");
     smWaveQueryXml = "<undef>";
+    smUnusableReported = false;
+    smMapped = false;
+}
+
+void OrvNXMMLTools::DropParse()
+{
+    smpWaveQueryReader.reset();
+    smParsedXml.clear();
     smPartIdMap.clear();
     smGeometryLinkMap.clear();
     smBrokenLinkMap.clear();
     smRelationMap.clear();
-    smpWaveQueryReader.reset();
-    smUnusableReported = false;
-    smMapped = false;
+    smMapsOfParse = false;
 }
 
 void OrvNXMMLTools::AddMirrorLinkInfos(std::ostream* info)

@@ -65,9 +65,14 @@ private:
 
     static ORV_WAVE_LINK_STATUS EvaluateWaveLinks(ORVNXPart* part, const std::string& iconFilter, int& count);
     static bool FetchAndParse();
+    static void DropParse();
 
     static std::string smWaveQueryXml;
     static std::unique_ptr<OrvXMLReaderGeneric> smpWaveQueryReader;
+    // The text the reader parsed. A reset keeps the parse and its maps: a
+    // query that answers the same text again is not parsed and mapped again.
+    static std::string smParsedXml;
+    static bool smMapsOfParse;
     static std::map<std::string, std::vector<OrvXMLEntity*>> smPartIdMap; // "ObjectId" elements by tag
     static std::map<std::string, std::vector<OrvXMLEntity*>> smGeometryLinkMap;
     static std::map<std::string, std::vector<OrvXMLEntity*>> smBrokenLinkMap;

@@ -149,6 +149,25 @@ TEST_F(OrvNXLinkStatusTest, WaveLinkChangesBetweenPassesAreReported)
     EXPECT_EQ(Count("This is an improvement since the last check"), 1);
 }
 
+// A pass over an unchanged session answers as the pass before it (the same
+// query text), and a part loaded since is found in the next pass's query.
+TEST_F(OrvNXLinkStatusTest, EveryPassAnswersFromItsOwnQuery)
+{
+    ORVNXPart* a = PartWith("a.prt", "feat 11|LINKED_BODY|LB(1)|a|s|0|-|none|1\n");
+    const std::string mapping = "Start    setting up the wave information mappings";
+    for (int pass = 1; pass <= 2; ++pass)
+    {
+        OrvNXMMLTools::ResetWaveLinkStatus();
+        EXPECT_EQ(OrvNXMMLTools::GetWaveLinkStatus(a, ""), ORV_WAVE_LINK_STATUS_OUT_OF_DATE);
+        EXPECT_EQ(Count(mapping), pass) << Log();
+    }
+    ORVNXPart* b = PartWith("b.prt", "feat 11|LINKED_BODY|LB(1)|b|-|1|gone.prt|none|0\n");
+    OrvNXMMLTools::ResetWaveLinkStatus();
+    EXPECT_EQ(OrvNXMMLTools::GetWaveLinkStatus(b, ""), ORV_WAVE_LINK_STATUS_BROKEN_MISSING_SRC);
+    EXPECT_EQ(OrvNXMMLTools::GetWaveLinkStatus(a, ""), ORV_WAVE_LINK_STATUS_OUT_OF_DATE);
+    EXPECT_EQ(Count("Cannot find part with tag"), 0) << Log();
+}
+
 // First check: the state alone; later checks: the change since the previous one.
 TEST_F(OrvNXLinkStatusTest, DrawingViewStatusBetweenChecks)
 {
