@@ -1430,6 +1430,50 @@ void OrvQLNEntity::StoreNumberedAttrVal(uint32_t nameId, std::string_view name, 
     }
 }
 
+OrvQLNEntity::ScannedName OrvQLNEntity::ScannedNameOf(std::string_view name)
+{
+    ScannedName facts;
+    facts.number = AttrNameNumber(name);
+    facts.id = name == "x-id";
+    const std::string& normalized = Names().names[facts.number];
+    facts.matrix = IsMatrixAttrName(normalized);
+    facts.relationEnd = IsRelationEnd(normalized);
+    return facts;
+}
+
+void OrvQLNEntity::StoreScannedAttrVal(const ScannedName& facts, std::string_view name, std::string_view value)
+{
+    // Traced entities take the full path, which writes the trace lines.
+    if (mDebugLevel != 0)
+    {
+        StoreNumberedAttrVal(facts.number, name, value, ORV_QLN_ATTR_ENCODING_UTF8, true);
+        return;
+    }
+    if (facts.id)
+        SetIdText(value, true, 0);
+    for (Attribute& attribute : mAttributes)
+    {
+        if (attribute.name != facts.number)
+            continue;
+        if (attribute.View() != value)
+        {
+            attribute.Borrow(value);
+            if (mIsRelation != 0 && facts.relationEnd)
+                ++Registry().generation;
+        }
+        return;
+    }
+    Attribute& attribute = mAttributes.emplace_back();
+    attribute.Borrow(value);
+    attribute.name = facts.number;
+    attribute.valType = facts.matrix ? ORV_QLN_ATTR_VAL_MATRIX : ORV_QLN_ATTR_VAL_PLAIN;
+    attribute.encoding = ORV_QLN_ATTR_ENCODING_UTF8;
+    if (mExtras != nullptr)
+        mExtras->looseValTypes.erase(Names().names[facts.number]);
+    if (mIsRelation != 0 && facts.relationEnd)
+        ++Registry().generation;
+}
+
 void OrvQLNEntity::SetAttrValISO8859(const std::string& name, const std::string& value)
 {
     SetAttrVal(name, value, ORV_QLN_ATTR_ENCODING_UTF8);

@@ -570,6 +570,21 @@ private:
     static constexpr uint32_t kUnnumbered = UINT32_MAX;
     void StoreNumberedAttrVal(uint32_t number, std::string_view name, std::string_view value,
                               OrvQLNAttrEncoding encoding, bool borrow);
+    // What a new record of an attribute name needs, learnt once by the
+    // scanner for each name it meets and kept while names are normalized the
+    // same way.
+    struct ScannedName
+    {
+        uint32_t number = 0;
+        // Written "x-id": the value is the entity's id as well.
+        bool id = false;
+        bool matrix = false;
+        bool relationEnd = false;
+    };
+    static ScannedName ScannedNameOf(std::string_view name);
+    // StoreNumberedAttrVal for a UTF-8 value of the file's text kept as a
+    // view: the scanner stores every attribute of every entity this way.
+    void StoreScannedAttrVal(const ScannedName& facts, std::string_view name, std::string_view value);
 
     friend class OrvQLNEntityGrid;
     friend class OrvQLNFile;

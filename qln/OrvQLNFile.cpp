@@ -146,6 +146,48 @@ size_t ValueEndAt(const char* text, size_t at, size_t end, bool* ampersand)
     return at;
 }
 
+// Where the line starting at this place of the text ends (its line feed,
+// else end) and, with lastLt, where its last "<" stands (left as it was when
+// none does). Asked of every line of the text, which is mostly short lines:
+// sixteen bytes at a time where the processor offers it, the last bytes in
+// one block more that ends with the text.
+template <bool kNoteLt> size_t LineEndAt(const char* text, size_t at, size_t end, size_t* lastLt)
+{
+#if defined(__SSE2__)
+    auto inBlock = [&](size_t blockAt, unsigned live) -> size_t
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + blockAt));
+        const unsigned newlines = Matches(block, '\n') & live;
+        if constexpr (kNoteLt)
+        {
+            unsigned lts = Matches(block, '<') & live;
+            if (newlines != 0)
+                lts &= (newlines & (~newlines + 1)) - 1;
+            if (lts != 0)
+                *lastLt = blockAt + 31 - static_cast<size_t>(__builtin_clz(lts));
+        }
+        return newlines == 0 ? SIZE_MAX : blockAt + static_cast<size_t>(__builtin_ctz(newlines));
+    };
+    for (; at + 16 <= end; at += 16)
+    {
+        const size_t found = inBlock(at, 0xFFFFu);
+        if (found != SIZE_MAX)
+            return found;
+    }
+    if (at < end && end >= 16)
+    {
+        const size_t found = inBlock(end - 16, 0xFFFFu << (16 - (end - at)) & 0xFFFFu);
+        return found != SIZE_MAX ? found : end;
+    }
+#endif
+    for (; at < end && text[at] != '\n'; ++at)
+    {
+        if (kNoteLt && text[at] == '<')
+            *lastLt = at;
+    }
+    return at;
+}
+
 // The text of the entity being gathered: a few bytes are added for every
 // line read, so growing it stays out of the way. Never without a block.
 class GatheredText
@@ -284,11 +326,14 @@ bool IsElementStart(std::string_view body)
     return !body.empty() && body[0] == '<' && (body.size() < 2 || body[1] != '/');
 }
 
-// The element name as written: up to the first blank.
-std::string_view ElementNameOf(std::string_view body)
+// The element name as written: up to the first blank. Names are short: a
+// plain loop, not a call into the library.
+inline std::string_view ElementNameOf(std::string_view body)
 {
-    const size_t blank = body.find(' ');
-    return blank == std::string_view::npos ? body.substr(1) : body.substr(1, blank - 1);
+    size_t blank = 0;
+    while (blank < body.size() && body[blank] != ' ')
+        ++blank;
+    return blank == body.size() ? body.substr(1) : body.substr(1, blank - 1);
 }
 
 std::string_view StripTrailingGt(std::string_view text)
@@ -570,9 +615,7 @@ OrvQLNEntity* OrvQLNFile::GetEntityAtLine(int line, int isStart) const
 // Asked for every line of the text.
 inline size_t OrvQLNFile::LineEnd(size_t start) const
 {
-    const void* newline = std::memchr(m_inText.data() + start, '\n', m_inText.size() - start);
-    return newline == nullptr ? m_inText.size()
-                              : static_cast<size_t>(static_cast<const char*>(newline) - m_inText.data());
+    return LineEndAt<false>(m_inText.data(), start, m_inText.size(), nullptr);
 }
 
 std::string_view OrvQLNFile::LineAt(size_t index) const
@@ -765,7 +808,7 @@ void OrvQLNFile::ReadLines()
             {
                 const std::string_view written = ElementNameOf(body);
                 auto known = std::find_if(firstPassNames.begin(), firstPassNames.end(),
-                                          [written](const auto& entry) { return entry.first == written; });
+                                          [written](const auto& entry) { return SameText(entry.first, written); });
                 bool reads = false;
                 if (known != firstPassNames.end())
                 {
@@ -903,6 +946,8 @@ void OrvQLNFile::ScanPass(int pass)
     // while lines are traced or cut: both need every line as read.
     const bool jump = pass == 0 && m_firstPassStartsNoted && m_debugLevel < 2 && m_changedLines.empty();
     size_t nextStart = 0;
+    // No line changes while the passes read them.
+    const bool linesAsRead = m_changedLines.empty();
     for (size_t index = 0; index < LineCount(); ++index)
     {
         if (jump && !within)
@@ -917,7 +962,22 @@ void OrvQLNFile::ScanPass(int pass)
             m_lineCursor.end = LineEnd(m_lineCursor.start);
         }
         const int n = static_cast<int>(index) + 1;
-        std::string_view copy = Line(index);
+        // The line after the one read last is found here, with its last "<"
+        // on the way, so that the line is walked once for both.
+        std::string_view copy;
+        size_t lastLt = SIZE_MAX;
+        const bool ltNoted = linesAsRead && index != 0 && index == m_lineCursor.index + 1;
+        if (ltNoted)
+        {
+            const size_t start = m_lineCursor.end + 1;
+            const size_t end = LineEndAt<true>(m_inText.data(), start, m_inText.size(), &lastLt);
+            m_lineCursor = LineCursor{index, start, end};
+            copy = std::string_view(m_inText.data() + start, end - start);
+        }
+        else
+        {
+            copy = Line(index);
+        }
         if (m_debugLevel >= 2)
             Debug(context, "currLine = >" + std::string(copy) + "<");
         if (!copy.empty() && copy.back() == '\r')
@@ -929,8 +989,12 @@ void OrvQLNFile::ScanPass(int pass)
         copy = TrimBlanks(copy);
         // Whether a "<" stands past the first character (nearly every line
         // holds none): looked for once in the second pass, for both uses.
-        auto laterLt = [&copy]()
-        { return copy.size() >= 2 && std::memchr(copy.data() + 1, '<', copy.size() - 1) != nullptr; };
+        auto laterLt = [&]()
+        {
+            if (ltNoted)
+                return lastLt != SIZE_MAX && lastLt > static_cast<size_t>(copy.data() - m_inText.data());
+            return copy.size() >= 2 && std::memchr(copy.data() + 1, '<', copy.size() - 1) != nullptr;
+        };
         const bool laterLtSeen = pass == 1 && laterLt();
         if (laterLtSeen && SecondElementAt(copy) != std::string_view::npos)
             RefuseLayout(n, n);
@@ -1279,10 +1343,18 @@ const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view writte
     // "x-id" is warned about at every normalization: never kept.
     if (written != "x-id")
     {
-        for (const ElementType& known : m_elementTypes)
+        // From the one after the type met last: files list their elements
+        // in a repeating order.
+        const size_t count = m_elementTypes.size();
+        for (size_t tried = 0, at = m_elementTypeNext; tried < count; ++tried, ++at)
         {
-            if (SameText(known.written, written))
-                return known;
+            if (at >= count)
+                at = 0;
+            if (SameText(m_elementTypes[at].written, written))
+            {
+                m_elementTypeNext = at + 1;
+                return m_elementTypes[at];
+            }
         }
     }
     ElementType type;
@@ -1300,7 +1372,7 @@ const OrvQLNFile::ElementType& OrvQLNFile::ElementTypeOf(std::string_view writte
 }
 
 // Asked for every attribute a scan reads.
-__attribute__((always_inline)) inline uint32_t OrvQLNFile::AttrNameNumber(std::string_view written)
+__attribute__((always_inline)) inline const OrvQLNFile::AttrNameSlot& OrvQLNFile::AttrNameOf(std::string_view written)
 {
     const size_t size = written.size();
     const size_t slot = size == 0 ? 0
@@ -1312,10 +1384,11 @@ __attribute__((always_inline)) inline uint32_t OrvQLNFile::AttrNameNumber(std::s
     if (!entry.used || !SameText(entry.written, written))
     {
         entry.written.assign(written);
-        entry.number = OrvQLNEntity::AttrNameNumber(written);
+        entry.facts = OrvQLNEntity::ScannedNameOf(written);
+        entry.notedata = written == "Notedata";
         entry.used = true;
     }
-    return entry.number;
+    return entry;
 }
 
 OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, const std::vector<TextPiece>* pieces,
@@ -1449,14 +1522,15 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
             {
                 // Not kept: the entity goes before anyone asks for it.
             }
-            else if (const char* view = itemAmpersand ? nullptr : FileTextAt(pieces, valueAt, itemVal, &pieceHint);
-                     view != nullptr && m_inEncoding != ORV_QLN_ATTR_ENCODING_ISO8859 && name != "Notedata")
+            else if (const AttrNameSlot& slot = AttrNameOf(name);
+                     const char* view = itemAmpersand || slot.notedata || m_inEncoding == ORV_QLN_ATTR_ENCODING_ISO8859
+                                            ? nullptr
+                                            : FileTextAt(pieces, valueAt, itemVal, &pieceHint))
             {
                 // Standing unchanged in the file: kept as a view, not copied.
                 // Every record the scan makes is marked UTF-8, the class the
                 // constructor set as well.
-                entity->StoreNumberedAttrVal(AttrNameNumber(name), name, std::string_view(view, itemVal.size()),
-                                             ORV_QLN_ATTR_ENCODING_UTF8, true);
+                entity->StoreScannedAttrVal(slot.facts, name, std::string_view(view, itemVal.size()));
             }
             else
             {
@@ -1476,7 +1550,7 @@ OrvQLNFile::ScannedEntity OrvQLNFile::ScanEntityText(std::string_view text, cons
                     // no heap block of its own.
                     char* kept = static_cast<char*>(arena->Allocate(value.size(), 1));
                     std::memcpy(kept, value.data(), value.size());
-                    entity->StoreNumberedAttrVal(AttrNameNumber(name), name, std::string_view(kept, value.size()),
+                    entity->StoreNumberedAttrVal(slot.facts.number, name, std::string_view(kept, value.size()),
                                                  ORV_QLN_ATTR_ENCODING_UTF8, true);
                 }
                 else

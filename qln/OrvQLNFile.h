@@ -13,11 +13,11 @@
 
 #include "base/system/OrvReplacingFile.h"
 #include "qln/OrvQLNArena.h"
+#include "qln/OrvQLNEntity.h"
 
 class AsmLink;
 class AsmNode;
 class AsmStruct;
-class OrvQLNEntity;
 
 // The QLN file of the run: its lines as read, the entities scanned from them
 // with the lines each one occupies, and the additional entities made during
@@ -166,13 +166,16 @@ private:
     struct AttrNameSlot
     {
         std::string written;
-        uint32_t number = 0;
+        OrvQLNEntity::ScannedName facts;
+        // Written "Notedata": its value is always copied.
+        bool notedata = false;
         bool used = false;
     };
     std::array<AttrNameSlot, 64> m_attrNames;
     int m_attrNamesQlnification = -1;
-    uint32_t AttrNameNumber(std::string_view written);
+    const AttrNameSlot& AttrNameOf(std::string_view written);
     std::vector<ElementType> m_elementTypes;
+    size_t m_elementTypeNext = 0;
     uint64_t m_elementTypesGeneration = UINT64_MAX;
     // Where a value found at this place of a gathered entity text stands
     // unchanged in the file's text, or null. Only for values without an

@@ -799,6 +799,50 @@ TEST_F(OrvQLNFileTest, LinesAsReadAndAsChanged)
     EXPECT_EQ(file->GetEntityAtLine(14, 1)->GetAttrVal("Nomenclature"), "A & B <C>");
 }
 
+// Lines are cut and searched for a later "<" sixteen bytes at a time: every
+// length of line around a block, with or without a carriage return, at the
+// end of the text with or without a line feed, reads alike.
+TEST_F(OrvQLNFileTest, LineEndsAndLaterElementsAtEveryPlaceOfABlock)
+{
+    struct Case
+    {
+        const char* lineEnd;
+        bool atTextEnd;
+    };
+    const Case cases[] = {{"\n", false}, {"\r\n", false}, {"", true}, {"\r", true}};
+    for (const Case& c : cases)
+    {
+        // Every place of the line's end and of the later "<" in a block.
+        for (size_t pad = 0; pad <= 16; ++pad)
+        {
+            const std::string value(pad, 'x');
+            const std::string what = std::string("pad ") + std::to_string(pad) + " end " +
+                                     (c.lineEnd[0] == '\r'   ? "CR"
+                                      : c.lineEnd[0] == '\n' ? "LF"
+                                                             : "none") +
+                                     (c.atTextEnd ? " last" : "");
+            SCOPED_TRACE(what);
+            const std::string tail = c.atTextEnd ? std::string() : std::string(kTail);
+            // Entities on lines 11 and 12, the second line cut by the value's length.
+            const std::string body = "<J0prtmst x-id=\"ID6\" A=\"1\"/>\n<J0prtmst x-id=\"ID7\" A=\"" + value +
+                                     "\" B=\"a&lt;b\" C=\"<J0prtmst\"/>" + c.lineEnd;
+            OrvQLNFile* file = Scan(kHead + body + tail);
+            ASSERT_EQ(file->GetEntities().size(), 2u);
+            OrvQLNEntity* entity = file->GetEntityAtLine(12, 1);
+            ASSERT_NE(entity, nullptr);
+            EXPECT_EQ(file->GetEntityAtLine(12, 0), entity);
+            EXPECT_EQ(entity->GetPrefixedId(), "ID7");
+            EXPECT_EQ(entity->GetOptAttrVal("A"), value);
+            EXPECT_EQ(entity->GetOptAttrVal("B"), "a<b");
+            EXPECT_EQ(entity->GetOptAttrVal("C"), "<J0prtmst");
+            // A second element after the first on one line, wherever it stands.
+            const std::string twice = "<J0prtmst x-id=\"ID6\" A=\"1\"/>\n<J0prtmst x-id=\"ID7\" A=\"" + value +
+                                      "\"/><J0prtmst x-id=\"ID8\"/>" + c.lineEnd;
+            EXPECT_ABORT(Scan(kHead + twice + tail), "holds two elements on line 12:");
+        }
+    }
+}
+
 // Lines are found in the text when asked for: any line, in any order, is
 // the line as read, and messages name lines far into the file rightly.
 TEST_F(OrvQLNFileTest, LinesFarIntoTheFileKeepTheirNumbers)
