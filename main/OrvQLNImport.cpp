@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -36,6 +37,7 @@
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "options/OrvOption.h"
 #include "options/OrvOptionList.h"
@@ -474,6 +476,10 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
     if (size == 0)
         OrvQuorel::AbortWithCode(299, "Quellin master file >" + name + "< exists, but is empty");
 
+    // From the scan on, the steps below ask about every part file several
+    // times (missing products, nodes, components, sizes) and write none but
+    // through the file tools: each file is asked once.
+    std::optional<OrvStatCache::Scope> partFiles;
     if (g_MasterAsmStruct.GetNumNodes() == 0)
     {
         OrvQuorel::PrintInfoForced("Start    scanning  the master structure (QLN input file)");
@@ -516,6 +522,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
         }
 
         OrvQLNRunModes::SetQLNVersion("");
+        partFiles.emplace();
         const OrvQLNEntityList& entities = qlnFile->GetEntities();
         OrvQuorelUtils::AddParkedProductRelations(entities);
         OrvQLNEntityGrid::GetInstance()->Complete();
@@ -569,6 +576,7 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
     if (direct)
         OrvQLNTypeUtils::SetSpecialAsmSerializeSettings(0);
     OrvQuorelUtils::CreateMissingProductFiles(g_MasterAsmStruct);
+    partFiles.reset();
     if (TestSwitch("IsolateAsmFiles"))
         g_MasterAsmStruct.CopyToIsolatedFilesDir();
     if (task != nullptr)

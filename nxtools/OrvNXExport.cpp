@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "base/system/OrvClassTrace.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "nxtools/OrvNXCSTTools.h"
 #include "nxtools/OrvNXComponentMatchIndex.h"
@@ -161,6 +163,10 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
     if (!OrvFileTools::FileExists(path))
         OrvQuorel::Print(">" + path + "< does not yet exist");
     const ORV_CLASSIFY_VALIDATE_MODE mode = OrvNXSingleton::GetInstance()->GetClassificationAndValidation();
+    // Until the whole tree is loaded, the checks before each part and the
+    // loading itself ask about every part file again and again; nothing is
+    // saved before the tree is open.
+    std::optional<OrvStatCache::Scope> loading(std::in_place);
     AsmStructUtils::PreProcessClosedSubTree(root);
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
     if (OrvSubAssManager::CurrentModeRequires(0) != 0)
@@ -174,6 +180,7 @@ int OrvNXExport::OutOpen(AsmNode* root, const std::string&)
 
     ORVNXPart* part = ORVNXPart::Open(path.c_str(), root->GetRevisionTag().c_str(), 0, 0, mode, "",
                                       static_cast<ORV_NXPART_TYPE>(root->GetExpectedNXPartType()));
+    loading.reset();
     if (part == nullptr)
     {
         const std::string text = "Failed to open >" + path + "<";
@@ -997,6 +1004,9 @@ void OrvNXExport::WriteAllFiles()
 
     OrvMeasuredTask* task = OrvMeasuredTaskMgr::GetInstance()->GetOrCreateTask(kMethod, 1);
     OrvQuorel::PrintInfoForced("Start    saving all modified NX files");
+    // The dump has looked at every file of the folder already: the time
+    // stamps before the saves come from that look.
+    std::optional<OrvStatCache::Scope> beforeSaves(std::in_place);
     DumpWorkingDir();
 
     std::map<std::string, std::string> stampsBefore;
@@ -1015,6 +1025,7 @@ void OrvNXExport::WriteAllFiles()
                 stampsBefore[path] = std::move(stamp);
         }
     }
+    beforeSaves.reset();
 
     // Assemblies the structure does not hold are not this run's: they keep
     // their bytes. Without a walk (saving alone) every loaded part is the run's.

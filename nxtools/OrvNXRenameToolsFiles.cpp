@@ -13,6 +13,7 @@
 #include "base/system/OrvSTLTools.h"
 #include "base/strings/OrvStringTools.h"
 #include "base/system/OrvFileTools.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "base/system/OrvTmpDir.h"
 #include "nxtools/OrvNXRenameTools.h"
@@ -35,6 +36,8 @@ void OrvNXRenameTools::AdjustCasing()
 {
     if (OrvSystemTools::TestSwitchIsSetTo("DontAdjustCasing"))
         return;
+    // Every file of a folder asks about that folder.
+    OrvStatCache::Scope folders;
     for (int i = 0; i < g_MasterAsmStruct.GetNumNodes(); ++i)
     {
         AsmNode* node = g_MasterAsmStruct.GetNode(i);
@@ -47,7 +50,9 @@ void OrvNXRenameTools::AdjustCasing()
         const std::string from = OrvFileTools::ExtractFileName(physical);
         const std::string to = OrvFileTools::ExtractFileName(expected);
         OrvQuorel::Print("'Case-renaming' the physical file >" + from + "< to >" + to + "<");
-        if (std::rename(physical.c_str(), expected.c_str()) != 0)
+        const bool renamed = std::rename(physical.c_str(), expected.c_str()) == 0;
+        OrvStatCache::Forget();
+        if (!renamed)
             OrvQuorel::PrintSevereWarning("Error doing StdIO rename from >" + from + "< to >" + to + "<");
     }
 }

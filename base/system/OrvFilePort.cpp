@@ -221,6 +221,7 @@ void RemoveEmptyDirs(const std::string& dir)
     ::closedir(handle);
     for (const std::string& child : subdirs)
         RemoveEmptyDirs(child);
+    OrvStatCache::Forget();
     ::rmdir(dir.c_str());
 }
 
@@ -230,6 +231,8 @@ int OpenNoFollow(const std::string& path, std::ios::openmode mode)
     flags |= (mode & std::ios::app) ? O_APPEND : ((mode & std::ios::trunc) ? O_TRUNC : 0);
     if (OrvSystemFault::Fails("open"))
         return -1;
+    // Truncated now, or grown by what is written through it.
+    OrvStatCache::Forget();
     int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0)
         return -1;

@@ -458,7 +458,7 @@ std::string OrvFileTools::GetModificationTimeStr(const std::string& path)
     if (!OrvFilePort::IsValidUTF8(path))
         return "";
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
+    if (OrvStatCache::Stat(path, st) != 0)
         return "";
     return OrvTime(static_cast<int64_t>(st.st_mtime)).GetDateTimeString(true);
 }
@@ -484,6 +484,7 @@ void OrvFileTools::UnsetReadOnly(const std::string& path)
     if (!IsReadOnly(path))
         return;
     struct stat st;
+    OrvStatCache::Forget();
     // Only the owner's write bit is read-only here; every other bit stays.
     if (::stat(path.c_str(), &st) != 0 || ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0)
         OrvHooks::PrintSevereWarning("Failed to unset Read-Only flag on >" + path + "< (I)");
@@ -521,6 +522,7 @@ OrvFileHandle OrvFileTools::OpenFileHandle(const char* path, int mode)
     case 4: flags = O_RDWR; break;
     default: return nullptr;
     }
+    OrvStatCache::Forget();
     int fd = ::open(path, flags | O_CLOEXEC, 0666);
     if (fd < 0 && (mode == 2 || mode == 4))
         fd = ::open(path, O_RDONLY | O_CLOEXEC);

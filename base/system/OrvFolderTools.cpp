@@ -313,6 +313,7 @@ void OrvFolderTools::Win32RemoveDir(const char* directory, int keepDir)
         OrvHooks::Output("Potential buffer overflow in OrvFolderTools::Win32RemoveDir, len = " +
                              std::to_string(dir.size()),
                          "", ORV_OUT_WARNING);
+    OrvStatCache::Forget();
     // A link in the place of the directory is removed itself: what it points to
     // lies outside the tree.
     if (OrvFilePort::IsSymLink(dir))
@@ -426,6 +427,7 @@ int OrvFolderTools::SwapInDir(const std::string& fresh, const std::string& targe
     kept.clear();
     if (!IsDir(fresh) || OrvSystemFault::Fails("rename"))
         return 1;
+    OrvStatCache::Forget();
     struct stat status
     {
     };
@@ -715,6 +717,8 @@ int OrvFolderTools::ChangeDir(const std::string& directory)
         OrvHooks::PrintSevereWarning("Cannot change to non-directory path >" + directory + "<");
         return 1;
     }
+    // Relative paths name other files from here on.
+    OrvStatCache::Forget();
     if (::chdir(directory.c_str()) != 0)
     {
         OrvHooks::PrintSevereWarning("Cannot change to >" + directory + "<");
@@ -919,11 +923,12 @@ std::string OrvFolderTools::DumpDir(const std::string& directory, const std::str
     {
         // One look at the file gives what GetFileSize, GetModificationTimeStr
         // and IsDir would each ask for again: a run dumps its input folder,
-        // which may hold thousands of parts.
+        // which may hold thousands of parts. Inside a scope of kept answers
+        // the look is kept for the steps after the dump.
         DumpEntry entry;
         entry.path = path;
         struct stat st;
-        const bool found = ::stat(path.c_str(), &st) == 0;
+        const bool found = OrvStatCache::Stat(path, st) == 0;
         const bool valid = OrvFilePort::IsValidUTF8(path);
         if (found && valid)
         {

@@ -19,6 +19,19 @@ State& Shared()
     static State state;
     return state;
 }
+
+// Callers join a folder that ends in a delimiter and a name with one more
+// ("dir//a.prt"): the system reads both spellings alike, so they share one
+// answer.
+std::string KeyOf(const std::string& path)
+{
+    std::string key;
+    key.reserve(path.size());
+    for (const char c : path)
+        if (c != '/' || key.empty() || key.back() != '/')
+            key.push_back(c);
+    return key;
+}
 } // namespace
 
 OrvStatCache::Scope::Scope()
@@ -45,14 +58,17 @@ int OrvStatCache::Stat(const std::string& path, struct stat& info)
         lock.unlock();
         return ::stat(path.c_str(), &info);
     }
-    if (const auto kept = state.kept.find(path); kept != state.kept.end())
+    const bool plain = path.find("//") == std::string::npos;
+    const std::string folded = plain ? std::string() : KeyOf(path);
+    const std::string& key = plain ? path : folded;
+    if (const auto kept = state.kept.find(key); kept != state.kept.end())
     {
         info = kept->second;
         return 0;
     }
     if (::stat(path.c_str(), &info) != 0)
         return -1;
-    state.kept.emplace(path, info);
+    state.kept.emplace(key, info);
     return 0;
 }
 

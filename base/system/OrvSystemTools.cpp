@@ -1283,6 +1283,8 @@ std::string OrvSystemTools::GetCurrentWorkingDir()
 
 void OrvSystemTools::SetCurrentWorkingDir(const std::string& path)
 {
+    // Relative paths name other files from here on.
+    OrvStatCache::Forget();
     if (::chdir(path.c_str()) != 0)
     {
         // The outcome is not reported; callers test the directory themselves.

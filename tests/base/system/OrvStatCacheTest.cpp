@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "OrvFileTestSupport.h"
+#include "base/system/OrvFilePort.h"
 #include "base/system/OrvFileTools.h"
 #include "base/system/OrvFolderTools.h"
 #include "base/system/OrvReplacingFile.h"
@@ -63,6 +64,31 @@ TEST_F(OrvStatCacheTest, TheProgramsOwnChangesDropTheAnswers)
 
     OrvFileTools::RemoveFile(file);
     EXPECT_EQ(OrvFileTools::FileExists(file), 0);
+
+    // Opened for writing, a file may be truncated or grow.
+    Write(file, "12345");
+    ASSERT_EQ(OrvFileTools::GetFileSize(file), 5u);
+    const int fd = OrvFilePort::OpenNoFollow(file, std::ios::trunc);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(OrvFileTools::GetFileSize(file), 0u);
+}
+
+// "dir//a.prt" names the file "dir/a.prt" names: one answer serves both.
+TEST_F(OrvStatCacheTest, DoubledDelimitersShareTheAnswer)
+{
+    const std::string file = Path("a.prt");
+    const std::string doubled = mDir + "//a.prt";
+    Write(file, "12345");
+    {
+        OrvStatCache::Scope scope;
+        EXPECT_EQ(OrvFileTools::FileExists(doubled), 1);
+        ASSERT_EQ(::unlink(file.c_str()), 0); // behind the program's back
+        EXPECT_EQ(OrvFileTools::FileExists(file), 1);
+        EXPECT_EQ(OrvFileTools::GetModificationTimeStr(file).empty(), false);
+    }
+    EXPECT_EQ(OrvFileTools::FileExists(file), 0);
+    EXPECT_EQ(OrvFileTools::FileExists(doubled), 0);
 }
 
 } // namespace
