@@ -100,8 +100,11 @@ std::string Separator79()
     return std::string(79, '=');
 }
 
-// One line of a log: the pieces, a line end and a flush.
-void WriteLine(OrvLog* log, std::initializer_list<std::string_view> pieces)
+using Pieces = std::initializer_list<std::string_view>;
+
+// One line of a log: the pieces, a line end and a flush; with a second line
+// (a message's detail), both lines, each with its line end, and one flush.
+void WriteLine(OrvLog* log, Pieces pieces, const Pieces* second = nullptr)
 {
     if (log == nullptr)
         return;
@@ -120,6 +123,8 @@ void WriteLine(OrvLog* log, std::initializer_list<std::string_view> pieces)
         for (std::string_view piece : pieces)
             *log << std::string(piece);
         *log << std::endl << std::flush;
+        if (second != nullptr)
+            WriteLine(log, *second);
         return;
     }
     struct Use
@@ -131,6 +136,14 @@ void WriteLine(OrvLog* log, std::initializer_list<std::string_view> pieces)
     for (std::string_view piece : pieces)
         line.append(piece);
     line.push_back('\n');
+    if (second != nullptr)
+    {
+        // The log indents every line that follows a line end.
+        line.append(log->GetIndentation());
+        for (std::string_view piece : *second)
+            line.append(piece);
+        line.push_back('\n');
+    }
     *log << OrvLogAlways << line << std::flush;
     // A long dump once must not hold its room for the rest of the run.
     if (line.capacity() > kKeptLineRoom)
@@ -342,34 +355,37 @@ void OrvQuorel::ConsoleOutput(const std::string& text, const std::string& detail
         return;
     }
 
-    if (console)
-        WriteLine(smpConsoleLog, {linePrefix, w.consolePrefix, typePrefix, w.indentation, lineText});
-    if (file)
-        WriteLine(smpFileLog, {linePrefix, w.filePrefix, typePrefix, w.indentation, lineText});
-    if (compressed)
-        WriteLine(smpCompressedLog, {linePrefix, w.filePrefix, typePrefix, w.indentation, lineText});
-
-    if (!detail.empty() || !timeNote.empty())
+    // The detail lines go into each log with its message line, in one write:
+    // each log receives the same lines in the same order, and all of them
+    // are flushed before the call returns.
+    const bool hasDetail = !detail.empty() || !timeNote.empty();
+    std::string continuationPrefix;
+    std::string consoleDetail;
+    std::string fileDetail;
+    if (hasDetail)
     {
-        const std::string continuationPrefix =
+        continuationPrefix =
             (OrvStringTools::StartsWith(detail, "@@", true) ? std::string() : std::string(kContinuationPrefix)) +
             w.indentation;
         // Made only for a log that takes the line.
         if (console && !detail.empty())
-            WriteLine(smpConsoleLog,
-                      {linePrefix, w.consolePrefix, continuationPrefix,
-                       OrvStringTools::ReplaceSubString(detail, kContinuationMarker,
-                                                        "\n" + linePrefix + w.consolePrefix + continuationPrefix)});
+            consoleDetail = OrvStringTools::ReplaceSubString(detail, kContinuationMarker,
+                                                             "\n" + linePrefix + w.consolePrefix + continuationPrefix);
         if (file || compressed)
-        {
-            const std::string fileDetail = OrvStringTools::ReplaceSubString(
+            fileDetail = OrvStringTools::ReplaceSubString(
                 detail, kContinuationMarker, "\n" + linePrefix + w.filePrefix + continuationPrefix + timeNote);
-            if (file)
-                WriteLine(smpFileLog, {linePrefix, w.filePrefix, continuationPrefix, timeNote, fileDetail});
-            if (compressed)
-                WriteLine(smpCompressedLog, {linePrefix, w.filePrefix, continuationPrefix, timeNote, fileDetail});
-        }
     }
+    const Pieces consoleSecond{linePrefix, w.consolePrefix, continuationPrefix, consoleDetail};
+    const Pieces fileSecond{linePrefix, w.filePrefix, continuationPrefix, timeNote, fileDetail};
+    if (console)
+        WriteLine(smpConsoleLog, {linePrefix, w.consolePrefix, typePrefix, w.indentation, lineText},
+                  hasDetail && !detail.empty() ? &consoleSecond : nullptr);
+    if (file)
+        WriteLine(smpFileLog, {linePrefix, w.filePrefix, typePrefix, w.indentation, lineText},
+                  hasDetail ? &fileSecond : nullptr);
+    if (compressed)
+        WriteLine(smpCompressedLog, {linePrefix, w.filePrefix, typePrefix, w.indentation, lineText},
+                  hasDetail ? &fileSecond : nullptr);
 
     if (frame == 1)
         Output("", "", type, target, 2, force, 0);

@@ -284,6 +284,35 @@ TEST_F(LogTest, LinesReachTheFileAtOnceWithTheLogsIndentationAndWidth)
     smpFileLog->SetStream(&mFile);
 }
 
+// A message and its detail reach the file with one flush, each line begun
+// with the log's indentation as when written one by one.
+TEST_F(LogTest, AMessageAndItsDetailReachTheFileInOneFlush)
+{
+    struct CountingBuffer : std::stringbuf
+    {
+        int flushes = 0;
+        int sync() override
+        {
+            ++flushes;
+            return std::stringbuf::sync();
+        }
+    } buffer;
+    std::ostream stream(&buffer);
+    smpFileLog->SetStream(&stream);
+    smpFileLog->PushIndent(2);
+    *smpFileLog << std::endl;
+    buffer.str("");
+    buffer.flushes = 0;
+    OrvQuorel::Print("text", "one\n@@           two");
+    EXPECT_EQ(buffer.str(), "  @@ INFO    : text\n  @@           one\n@@           two\n");
+    EXPECT_EQ(buffer.flushes, 1);
+    smpFileLog->PopIndent();
+    buffer.str("");
+    OrvQuorel::Print("plain");
+    EXPECT_EQ(buffer.str(), "@@ INFO    : plain\n");
+    smpFileLog->SetStream(&mFile);
+}
+
 TEST_F(LogTest, TimeStampsOnLinesAndInText)
 {
     mOptions->Set("QuorelVerbosity", "Info");
