@@ -675,7 +675,9 @@ void OrvNXExport::RemoveTZrSuppressions(ORVNXPart* part)
     {
         const auto label = [component]
         { return OrvStringTools::FillUp(">" + component->VeryShortCharacteristicName() + "<", 34, false, ' '); };
-        char owner[1024] = {0};
+        // Asked for every component walked: only the answer's own text is written.
+        char owner[1024];
+        owner[0] = '\0';
         if (component->GetTransience(owner) != 0)
         {
             OrvQuorel::Print("Owner >" + std::string(owner) + "< of component " + label() +
