@@ -341,11 +341,57 @@ bool ShortDecimal(std::string_view text, double* value)
     return true;
 }
 
-// A decimal matrix value; a text that is not wholly a number counts as 0.
-double MatrixValue(OrvQLNEntity* relation, OrvQLNEntity::AttrKey& key, double fallback)
+// The attributes a link takes from its relation, read in one walk over the
+// relation's records; when reads are traced, each is read where it is used.
+class RelationValues
 {
+public:
+    enum Slot
+    {
+        kRotation = 0, // nine cells, row by row
+        kTranslation = 9,
+        kScale = 12,
+        kRelCount,
+        kFindNumber,
+        kSlots
+    };
+    explicit RelationValues(OrvQLNEntity* relation)
+        : mRelation(relation), mBulk(relation->FindAttrVals(Keys(), kSlots, mValues, mFound))
+    {
+    }
+    bool Find(int slot, std::string_view* value)
+    {
+        if (!mBulk)
+            return mRelation->FindAttrVal(Keys()[slot], value);
+        *value = mValues[slot];
+        return mFound[slot];
+    }
+    OrvQLNEntity* Relation() const { return mRelation; }
+    static const OrvQLNEntity::AttrKey& Key(int slot) { return Keys()[slot]; }
+
+private:
+    // The names are looked up once for all relations.
+    static OrvQLNEntity::AttrKey* Keys()
+    {
+        using Key = OrvQLNEntity::AttrKey;
+        static Key keys[kSlots] = {Key("Tmatrix11"), Key("Tmatrix12"),  Key("Tmatrix13"), Key("Tmatrix21"),
+                                   Key("Tmatrix22"), Key("Tmatrix23"),  Key("Tmatrix31"), Key("Tmatrix32"),
+                                   Key("Tmatrix33"), Key("Tmatrix41"),  Key("Tmatrix42"), Key("Tmatrix43"),
+                                   Key("Tmatrix44"), Key("J0relcount"), Key("Findnumber")};
+        return keys;
+    }
+    OrvQLNEntity* mRelation;
+    std::string_view mValues[kSlots];
+    bool mFound[kSlots] = {};
+    bool mBulk;
+};
+
+// A decimal matrix value; a text that is not wholly a number counts as 0.
+double MatrixValue(RelationValues& values, int slot, double fallback)
+{
+    OrvQLNEntity* relation = values.Relation();
     std::string_view value;
-    if (!relation->FindAttrVal(key, &value) || value.empty())
+    if (!values.Find(slot, &value) || value.empty())
         return fallback;
     double plain = 0;
     if (ShortDecimal(value, &plain))
@@ -386,8 +432,8 @@ double MatrixValue(OrvQLNEntity* relation, OrvQLNEntity::AttrKey& key, double fa
         ++end;
     if (end == begin || *end != '\0' || errno == ERANGE)
     {
-        OrvQuorel::PrintSevereWarning("Attribute >" + key.Name() + "< of QLN entity " + relation->GetPrefixedId() +
-                                          " holds no number >" + std::string(value) + "<",
+        OrvQuorel::PrintSevereWarning("Attribute >" + RelationValues::Key(slot).Name() + "< of QLN entity " +
+                                          relation->GetPrefixedId() + " holds no number >" + std::string(value) + "<",
                                       "0 is taken instead");
         return 0.0;
     }
@@ -1123,26 +1169,18 @@ AsmLink* OrvQLNImport::CreateLinkForRelEntity(OrvQLNEntity* relation, const OrvQ
     if (father != nullptr && child != nullptr)
     {
         link = new AsmLink(father, child, 1);
-        // The names are looked up once for all relations.
-        using Key = OrvQLNEntity::AttrKey;
-        static Key kCells[3][3] = {{Key("Tmatrix11"), Key("Tmatrix12"), Key("Tmatrix13")},
-                                   {Key("Tmatrix21"), Key("Tmatrix22"), Key("Tmatrix23")},
-                                   {Key("Tmatrix31"), Key("Tmatrix32"), Key("Tmatrix33")}};
-        static Key kTranslation[3] = {Key("Tmatrix41"), Key("Tmatrix42"), Key("Tmatrix43")};
-        static Key kScale("Tmatrix44");
+        RelationValues values(relation);
         double rotation[3][3];
         double translation[3];
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
-                rotation[r][c] = MatrixValue(relation, kCells[r][c], r == c ? 1.0 : 0.0);
+                rotation[r][c] = MatrixValue(values, RelationValues::kRotation + 3 * r + c, r == c ? 1.0 : 0.0);
         for (int i = 0; i < 3; ++i)
-            translation[i] = MatrixValue(relation, kTranslation[i], 0.0);
-        const double scale = MatrixValue(relation, kScale, 1.0);
+            translation[i] = MatrixValue(values, RelationValues::kTranslation + i, 0.0);
+        const double scale = MatrixValue(values, RelationValues::kScale, 1.0);
         link->SetTransformation(rotation, translation, scale);
-        static Key kRelCount("J0relcount");
-        static Key kFindNumber("Findnumber");
         std::string_view found;
-        std::string relCount = relation->FindAttrVal(kRelCount, &found) ? std::string(found) : "";
+        std::string relCount = values.Find(RelationValues::kRelCount, &found) ? std::string(found) : "";
         if (!relCount.empty() && OrvSystemTools::IsInteger(relCount) == 0)
         {
             OrvQuorel::PrintSevereWarning("Attribute >J0relcount< of QLN entity " + relation->GetPrefixedId() +
@@ -1151,7 +1189,7 @@ AsmLink* OrvQLNImport::CreateLinkForRelEntity(OrvQLNEntity* relation, const OrvQ
             relCount.clear();
         }
         link->SetRelCountFromString(relCount.empty() ? "0" : relCount);
-        if (relation->FindAttrVal(kFindNumber, &found))
+        if (values.Find(RelationValues::kFindNumber, &found))
             link->SetProductDescription(std::string(found));
         link->SetQlnEntity(relation);
         link->CheckTransformation();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -1100,18 +1101,87 @@ const OrvQLNEntity::Attribute* OrvQLNEntity::FindRawAttr(const std::string& name
     return FindGivenName(name, &id) ? FindAttrById(id) : nullptr;
 }
 
-const OrvQLNEntity::Attribute* OrvQLNEntity::FindKeyedAttr(AttrKey& key) const
+bool OrvQLNEntity::RefreshKey(AttrKey& key, int qlnification, uint32_t namesKnown)
 {
-    const int qlnification = OrvQLNTypeUtils::GetQlnification();
-    const auto known = static_cast<uint32_t>(Names().names.size());
     // A number once found stands for good: names keep their numbers.
-    if (key.mQlnification != qlnification || (!key.mFound && key.mNamesKnown != known))
+    if (key.mQlnification != qlnification || (!key.mFound && key.mNamesKnown != namesKnown))
     {
         key.mFound = FindGivenName(key.mName, &key.mNumber);
         key.mQlnification = qlnification;
-        key.mNamesKnown = known;
+        key.mNamesKnown = namesKnown;
     }
-    return key.mFound ? FindAttrById(key.mNumber) : nullptr;
+    return key.mFound;
+}
+
+const OrvQLNEntity::Attribute* OrvQLNEntity::FindKeyedAttr(AttrKey& key) const
+{
+    const bool named = RefreshKey(key, OrvQLNTypeUtils::GetQlnification(), static_cast<uint32_t>(Names().names.size()));
+    return named ? FindAttrById(key.mNumber) : nullptr;
+}
+
+bool OrvQLNEntity::FindAttrVals(AttrKey* keys, size_t count, std::string_view* values, bool* found) const
+{
+    if (Registry().attrAccessTrace > 0)
+        return false;
+    // The keys' numbers lie close together (a file names its matrix cells
+    // one after the other): a table over their span gives each record's key
+    // in one step. Keys spread wider, or repeated, are matched one by one.
+    constexpr uint32_t kSpan = 64;
+    const int qlnification = OrvQLNTypeUtils::GetQlnification();
+    const auto namesKnown = static_cast<uint32_t>(Names().names.size());
+    uint32_t lowest = UINT32_MAX;
+    uint32_t highest = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        found[i] = false;
+        values[i] = {};
+        if (!RefreshKey(keys[i], qlnification, namesKnown))
+            continue;
+        lowest = std::min(lowest, keys[i].mNumber);
+        highest = std::max(highest, keys[i].mNumber);
+    }
+    if (lowest > highest)
+        return true;
+    uint8_t slot[kSpan];
+    bool table = highest - lowest < kSpan && count < UINT8_MAX;
+    if (table)
+    {
+        std::fill(std::begin(slot), std::end(slot), UINT8_MAX);
+        for (size_t i = 0; i < count && table; ++i)
+        {
+            if (!keys[i].mFound)
+                continue;
+            uint8_t& entry = slot[keys[i].mNumber - lowest];
+            table = entry == UINT8_MAX;
+            entry = static_cast<uint8_t>(i);
+        }
+    }
+    for (const Attribute& attribute : mAttributes)
+    {
+        const uint32_t name = attribute.name;
+        if (name < lowest || name > highest)
+            continue;
+        if (table)
+        {
+            const uint8_t i = slot[name - lowest];
+            // The first record of a name answers, as FindAttrVal's does.
+            if (i != UINT8_MAX && !found[i])
+            {
+                found[i] = true;
+                values[i] = attribute.View();
+            }
+            continue;
+        }
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (keys[i].mFound && !found[i] && keys[i].mNumber == name)
+            {
+                found[i] = true;
+                values[i] = attribute.View();
+            }
+        }
+    }
+    return true;
 }
 
 OrvQLNEntity::Attribute* OrvQLNEntity::FindRawAttr(const std::string& name)

@@ -156,6 +156,11 @@ public:
     };
     // FindAttrVal by a key.
     bool FindAttrVal(AttrKey& key, std::string_view* value) const;
+    // FindAttrVal for several keys in one walk over the records (a relation
+    // reads its whole matrix): found[i] tells whether keys[i] was there and
+    // values[i] holds its value. False when attribute reads are traced: the
+    // caller then asks FindAttrVal key by key, so that each read is traced.
+    bool FindAttrVals(AttrKey* keys, size_t count, std::string_view* values, bool* found) const;
     std::string GetAttrValISO8859(const std::string& name) const;
     std::string GetAttrValUTF8(const std::string& name) const;
     std::string GetOptAttrValISO8859(const std::string& name) const;
@@ -474,6 +479,8 @@ private:
     // The same by a name as callers give it, normalized only at its first use.
     const Attribute* FindRawAttr(const std::string& name) const;
     const Attribute* FindKeyedAttr(AttrKey& key) const;
+    // Brings the key's name number up to date; false for a name no attribute had.
+    static bool RefreshKey(AttrKey& key, int qlnification, uint32_t namesKnown);
     // The debug line of an attribute read, when reads are traced.
     void TraceAttrAccess(const char* context, const std::string& name) const;
     Attribute* FindRawAttr(const std::string& name);

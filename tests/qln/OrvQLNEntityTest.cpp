@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qln/OrvQLNRunModes.h"
 #include "qln/OrvQLNEntity.h"
@@ -160,6 +161,46 @@ TEST_F(OrvQLNEntityTest, KeyedLookupsAnswerAsLookupsByName)
     OrvQLNTypeUtils::SetQlnification(1);
     ASSERT_TRUE(other.FindAttrVal(key, &value));
     EXPECT_EQ(value, "P2");
+}
+
+// Keys read together give what each key gives alone: close names (read
+// through a table over their numbers), names far apart or asked twice (read
+// one by one), names the entity lacks and names no attribute ever had.
+TEST_F(OrvQLNEntityTest, KeysReadTogetherAnswerAsEachAlone)
+{
+    OrvQLNEntity entity("J2pprdst", ORV_QLN_SOURCE_INFILE);
+    for (int i = 0; i < 6; ++i)
+        entity.SetAttrVal("Cell" + std::to_string(i), "v" + std::to_string(i), ORV_QLN_ATTR_ENCODING_UTF8);
+    OrvQLNEntity other("J2pprdst", ORV_QLN_SOURCE_INFILE);
+    for (int i = 0; i < 80; ++i)
+        other.SetAttrVal("Spacer" + std::to_string(i), "", ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.SetAttrVal("Far", "far", ORV_QLN_ATTR_ENCODING_UTF8);
+    entity.SetAttrVal("Empty", "", ORV_QLN_ATTR_ENCODING_UTF8);
+    const std::vector<std::vector<std::string>> sets = {
+        {"Cell3", "cell0", "Cell5", "Spacer2", "Cell1"},
+        {"Cell2", "Far", "Spacer70", "NeverAnAttribute", "Cell2", "Empty", "CELL4"},
+        {"NeverAnAttribute", "Spacer1"},
+    };
+    for (const std::vector<std::string>& names : sets)
+    {
+        std::vector<OrvQLNEntity::AttrKey> keys;
+        for (const std::string& name : names)
+            keys.emplace_back(name);
+        std::vector<std::string_view> values(keys.size(), "untouched");
+        std::unique_ptr<bool[]> found(new bool[keys.size()]);
+        ASSERT_TRUE(entity.FindAttrVals(keys.data(), keys.size(), values.data(), found.get()));
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            OrvQLNEntity::AttrKey alone(names[i]);
+            std::string_view value;
+            const bool there = entity.FindAttrVal(alone, &value);
+            EXPECT_EQ(found[i], there) << names[i];
+            if (there)
+            {
+                EXPECT_EQ(values[i], value) << names[i];
+            }
+        }
+    }
 }
 
 TEST_F(OrvQLNEntityTest, ReplaceCopyAndRegistry)
