@@ -1,6 +1,7 @@
 #include "nxwrapper/ORVNXSysUtilsFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -411,7 +412,16 @@ void ORVNXSysUtils_DumpDirectory(const std::string& path, const std::string& pat
 
 FILE* ORVNXSysUtils_OpenFileForWriting(const std::string& fileName)
 {
-    return fileName.empty() ? nullptr : std::fopen(fileName.c_str(), "w");
+    if (fileName.empty())
+        return nullptr;
+    // A link planted in the log's place is not written through: the open fails.
+    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, "w");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
 }
 
 void ORVNXSysUtils_CloseFile(FILE* file)

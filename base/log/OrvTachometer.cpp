@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <sys/stat.h>
@@ -25,7 +24,6 @@ OrvTachometer* OrvTachometer::m_pInstance = nullptr;
 
 namespace
 {
-namespace fs = std::filesystem;
 
 // Lines without their line ends (a trailing CR dropped); false when the file
 // cannot be opened, which a reader of another process's file takes quietly.
@@ -234,13 +232,14 @@ void OrvTachometer::TrackTachometerFileRounds(const std::string& file, int round
         std::this_thread::sleep_for(std::chrono::seconds(period > 0 ? period : 0));
         if (OrvFileTools::FileExists(file) == 0)
             continue;
+        // The copy replaces whatever stands at its name, a planted link too,
+        // instead of writing through it.
         const std::string copy = file + ".tmp";
-        std::error_code ec;
-        fs::copy_file(fs::path(file), fs::path(copy), fs::copy_options::overwrite_existing, ec);
-        if (ec)
+        OrvFileTools::OrvCopyFile(file, copy, 0);
+        if (OrvFileTools::FileExists(copy) == 0)
             continue;
         DisplayTachometerFile(copy, 0);
-        fs::remove(fs::path(copy), ec);
+        OrvFileTools::RemoveFile(copy);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "nxwrapper/ORVNXError.h"
 #include "nxwrapper/ORVNXSetup.h"
 
+#include <unistd.h>
+
 namespace
 {
 
@@ -212,6 +214,17 @@ TEST_F(ORVNXSysUtilsTest, LogFileGetsTheLinesWithoutConsolePrefix)
     EXPECT_EQ(ORVNXSysUtils_GetLogFile(), dir / "lib.log");
     ORVNXSysUtils_SetLogFile(dir / "missing/dir.log");
     EXPECT_TRUE(HasLine("@@ WARNING : Cannot open logfile " + dir / "missing/dir.log"));
+    // A link planted in the log's place is refused, its target left as it was.
+    {
+        std::ofstream victim(dir / "victim.txt");
+        victim << "keep\n";
+    }
+    ASSERT_EQ(::symlink((dir / "victim.txt").c_str(), (dir / "planted.log").c_str()), 0);
+    ORVNXSysUtils_SetLogFile(dir / "planted.log");
+    EXPECT_TRUE(HasLine("@@ WARNING : Cannot open logfile " + dir / "planted.log"));
+    std::ifstream kept(dir / "victim.txt");
+    std::getline(kept, line);
+    EXPECT_EQ(line, "keep");
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "base/log/OrvMeasuredTask.h"
 #include "tests/support/OrvLogTestState.h"
 
+#include <unistd.h>
+
 // ---------------------------------------------------------------------------
 // Influencing parameters
 // ---------------------------------------------------------------------------
@@ -582,4 +584,25 @@ TEST_F(TaskTest, TrackingDisplaysACopy)
     EXPECT_EQ(mConsole.str().find("active task"), std::string::npos);
     EXPECT_FALSE(Exists(other + ".tmp"));
     OrvTachometer::TrackTachometerFile(""); // returns at once
+}
+
+TEST_F(TaskTest, TrackingCopyDoesNotWriteThroughAPlantedLink)
+{
+    const std::string other = TempDir() + "/other.txt";
+    const std::string victim = TempDir() + "/victim.txt";
+    {
+        std::ofstream out(victim);
+        out << "keep\n";
+    }
+    {
+        std::ofstream out(other);
+        out << "7||100||**\n";
+    }
+    ASSERT_EQ(::symlink(victim.c_str(), (other + ".tmp").c_str()), 0);
+    mOptions->Set("QuorelTrackTachometerFilePeriod", "0");
+    mOptions->Set("QuorelTrackTachometerFile", other);
+    OrvTachometer::TrackTachometerFileRounds(other, 1);
+    EXPECT_NE(mConsole.str().find("  7% Remaining:  93s #######"), std::string::npos);
+    EXPECT_EQ(ReadFile(victim), "keep\n");
+    EXPECT_FALSE(Exists(other + ".tmp"));
 }
