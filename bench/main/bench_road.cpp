@@ -4,9 +4,13 @@
 // against the time the stand-in alone takes to read every part file once.
 // ORVNXMain runs as a child process, as a user starts it; its wall time is
 // the benchmark time and its peak resident memory the counter peak_MB.
-// x_read is the run's time over the Read row of the same shape, x_read_cpu
-// the same for processor time (user and system), which a loaded machine
-// changes far less than the wall time; floor is the most x_read may be.
+// x_read is the run's time over the time of a read of the same shape,
+// x_read_cpu the same for processor time (user and system), which a loaded
+// machine changes far less than the wall time; floor is the most x_read may
+// be. The machine's speed drifts from minute to minute, so each run is paired
+// with a read taken just before it, in kRounds rounds, and the ratios are the
+// medians of the rounds' ratios (the spread of the processor ratio is printed
+// beside them).
 //
 // The update works on a copy of the assembly that a forward run of the
 // unchanged structure has brought up to date first (untimed): the generated
@@ -22,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -71,12 +76,8 @@ const road::Assembly& Pristine(int shape)
     return it->second;
 }
 
-// Wall and processor seconds of the Read row per shape.
-std::map<int, std::pair<double, double>>& ReadSeconds()
-{
-    static std::map<int, std::pair<double, double>> seconds;
-    return seconds;
-}
+// Reads and runs taken in turn per ratio.
+constexpr int kRounds = 3;
 
 // The ratios of the runs, printed together at the end.
 struct Ratio
@@ -85,6 +86,8 @@ struct Ratio
     int shape = 0;
     double xRead = 0;
     double xReadCpu = 0;
+    double xReadCpuLow = 0;
+    double xReadCpuHigh = 0;
     double floor = 0;
 };
 
@@ -94,21 +97,19 @@ std::vector<Ratio>& Ratios()
     return ratios;
 }
 
-void Report(benchmark::State& state, int shape, double seconds, double peakMB, double cpuSeconds,
-            const char* run = nullptr, double floor = 0)
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Report(benchmark::State& state, int shape, double peakMB, double cpuSeconds)
 {
     state.counters["cpu_s"] = cpuSeconds;
     state.counters["parts"] = kShapes[shape].parts;
     state.counters["occurrences"] = kShapes[shape].occurrences;
     state.counters["peak_MB"] = peakMB;
-    const auto read = ReadSeconds().find(shape);
-    if (run == nullptr || read == ReadSeconds().end() || read->second.first <= 0 || read->second.second <= 0)
-        return;
-    Ratio ratio{run, shape, seconds / read->second.first, cpuSeconds / read->second.second, floor};
-    state.counters["x_read"] = ratio.xRead;
-    state.counters["x_read_cpu"] = ratio.xReadCpu;
-    state.counters["floor"] = floor;
-    Ratios().push_back(ratio);
 }
 
 // The assembly after a forward run of its unchanged structure, made once per process.
@@ -144,46 +145,106 @@ int SavesInLog(const std::string& log)
 // The stand-in alone: opening the top part loads every part below it once.
 // It runs in a child process like the runs: a parent that had grown by the
 // read would pass its size on to the peak memory of every later child.
+ChildRun ReadOnce(const std::string& top)
+{
+    ChildRun sample;
+    int channel[2];
+    if (pipe(channel) != 0)
+        return sample;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        ORVNXSysUtils_SetLogStream(&NullSink(), "", "");
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ORVNXPart::Open(top.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE, nullptr,
+                                                 ORV_NXPART_TYPE_UNDEFINED));
+        double out[3] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0, 0};
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        out[1] = static_cast<double>(self.ru_maxrss) / 1024.0;
+        out[2] = Seconds(self.ru_utime) + Seconds(self.ru_stime);
+        const ssize_t written = write(channel[1], out, sizeof out);
+        _exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
+    }
+    close(channel[1]);
+    double result[3] = {0, 0, 0}; // seconds, peak MB, processor seconds
+    if (read(channel[0], result, sizeof result) == static_cast<ssize_t>(sizeof result))
+    {
+        sample.status = 0;
+        sample.seconds = result[0];
+        sample.peakMB = result[1];
+        sample.cpuSeconds = result[2];
+    }
+    close(channel[0]);
+    waitpid(pid, nullptr, 0);
+    return sample;
+}
+
 void BM_Read(benchmark::State& state)
 {
     const int shape = static_cast<int>(state.range(0));
     const std::string top = Pristine(shape).top;
-    double result[3] = {0, 0, 0}; // seconds, peak MB, processor seconds
+    ChildRun sample;
     for (auto _ : state)
     {
-        int channel[2];
-        if (pipe(channel) != 0)
-        {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        const pid_t pid = fork();
-        if (pid == 0)
-        {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            ORVNXSysUtils_SetLogStream(&NullSink(), "", "");
-            const auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(ORVNXPart::Open(top.c_str(), nullptr, 0, 0, ORV_CLASSIFY_VALIDATE_MODE_NONE,
-                                                     nullptr, ORV_NXPART_TYPE_UNDEFINED));
-            double out[3] = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0, 0};
-            rusage self{};
-            getrusage(RUSAGE_SELF, &self);
-            out[1] = static_cast<double>(self.ru_maxrss) / 1024.0;
-            out[2] = Seconds(self.ru_utime) + Seconds(self.ru_stime);
-            const ssize_t written = write(channel[1], out, sizeof out);
-            _exit(written == static_cast<ssize_t>(sizeof out) ? 0 : 1);
-        }
-        close(channel[1]);
-        if (read(channel[0], result, sizeof result) != static_cast<ssize_t>(sizeof result))
+        sample = ReadOnce(top);
+        if (sample.status != 0)
             state.SkipWithError("the read ended without a result");
-        close(channel[0]);
-        waitpid(pid, nullptr, 0);
-        state.SetIterationTime(result[0]);
+        state.SetIterationTime(sample.seconds);
     }
-    ReadSeconds()[shape] = {result[0], result[2]};
-    Report(state, shape, result[0], result[1], result[2]);
+    Report(state, shape, sample.peakMB, sample.cpuSeconds);
+}
+
+// kRounds rounds of a read of the shape and then the run that prepare and
+// start make; the counters and the ratio are the rounds' medians.
+template <typename Prepare, typename Start>
+void Rounds(benchmark::State& state, int shape, const char* name, double floor, Prepare prepare, Start start)
+{
+    const std::string top = Pristine(shape).top;
+    std::vector<double> seconds, cpu, peak, xRead, xReadCpu;
+    ChildRun run;
+    for (auto _ : state)
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            state.PauseTiming();
+            prepare();
+            const ChildRun read = ReadOnce(top);
+            state.ResumeTiming();
+            run = start();
+            if (run.status != 0 && run.status != 1)
+            {
+                state.SkipWithError(("the " + std::string(name) + " ended with " + std::to_string(run.status)).c_str());
+                return;
+            }
+            if (read.status != 0 || read.seconds <= 0 || read.cpuSeconds <= 0)
+            {
+                state.SkipWithError("the read ended without a result");
+                return;
+            }
+            seconds.push_back(run.seconds);
+            cpu.push_back(run.cpuSeconds);
+            peak.push_back(run.peakMB);
+            xRead.push_back(run.seconds / read.seconds);
+            xReadCpu.push_back(run.cpuSeconds / read.cpuSeconds);
+        }
+        state.SetIterationTime(Median(seconds));
+    }
+    Report(state, shape, Median(peak), Median(cpu));
+    Ratio ratio{name,
+                shape,
+                Median(xRead),
+                Median(xReadCpu),
+                *std::min_element(xReadCpu.begin(), xReadCpu.end()),
+                *std::max_element(xReadCpu.begin(), xReadCpu.end()),
+                floor};
+    state.counters["x_read"] = ratio.xRead;
+    state.counters["x_read_cpu"] = ratio.xReadCpu;
+    state.counters["floor"] = floor;
+    Ratios().push_back(ratio);
 }
 
 void BM_Reverse(benchmark::State& state)
@@ -191,16 +252,13 @@ void BM_Reverse(benchmark::State& state)
     const int shape = static_cast<int>(state.range(0));
     const road::Assembly& assembly = Pristine(shape);
     const std::string dir = fs::path(assembly.top).parent_path().string();
-    ChildRun run;
-    for (auto _ : state)
-    {
-        run = Run(dir, {"-InFile=" + assembly.top, "-QuorelReverse=Yes", "-OutFormat=QLN",
-                        "-OutFile=" + Base() + "/reverse" + std::to_string(shape) + ".qln"});
-        state.SetIterationTime(run.seconds);
-    }
-    if (run.status != 0 && run.status != 1)
-        state.SkipWithError(("the reverse run ended with " + std::to_string(run.status)).c_str());
-    Report(state, shape, run.seconds, run.peakMB, run.cpuSeconds, "reverse run", 5);
+    Rounds(
+        state, shape, "reverse run", 5, [] {},
+        [&]
+        {
+            return Run(dir, {"-InFile=" + assembly.top, "-QuorelReverse=Yes", "-OutFormat=QLN",
+                             "-OutFile=" + Base() + "/reverse" + std::to_string(shape) + ".qln"});
+        });
 }
 
 void BM_Forward(benchmark::State& state)
@@ -214,21 +272,18 @@ void BM_Forward(benchmark::State& state)
         return;
     }
     const std::string work = Base() + "/work" + std::to_string(shape);
-    ChildRun run;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        fs::remove_all(work);
-        fs::copy(settled, work);
-        state.ResumeTiming();
-        run = Run(work, {"-InFile=" + work + "/road.qln", "-OutFormat=NX"});
-        state.SetIterationTime(run.seconds);
-    }
-    if (run.status != 0 && run.status != 1)
-        state.SkipWithError(("the forward run ended with " + std::to_string(run.status)).c_str());
+    Rounds(
+        state, shape, "forward update", 8,
+        [&]
+        {
+            fs::remove_all(work);
+            fs::copy(settled, work);
+        },
+        [&] {
+            return Run(work, {"-InFile=" + work + "/road.qln", "-OutFormat=NX"});
+        });
     state.counters["moved"] = assembly.moved;
     state.counters["saves"] = SavesInLog(work + "/road.qln.result.log");
-    Report(state, shape, run.seconds, run.peakMB, run.cpuSeconds, "forward update", 8);
 }
 
 } // namespace
@@ -245,7 +300,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!Ratios().empty())
-        std::printf("\n%-16s %-30s %8s %12s %6s\n", "run", "case", "x_read", "x_read_cpu", "floor");
+        std::printf("\nMedians of %d rounds, each a read and then the run:\n%-16s %-30s %8s %12s %13s %6s\n", kRounds,
+                    "run", "case", "x_read", "x_read_cpu", "(cpu spread)", "floor");
     for (const Ratio& ratio : Ratios())
     {
         const std::string shape = std::to_string(kShapes[ratio.shape].parts) + " parts / " +
@@ -253,8 +309,8 @@ int main(int argc, char** argv)
         const char* verdict = ratio.xRead <= ratio.floor      ? "met"
                               : ratio.xReadCpu <= ratio.floor ? "met in processor time"
                                                               : "NOT met";
-        std::printf("%-16s %-30s %7.1fx %11.1fx %5.0fx %s\n", ratio.run.c_str(), shape.c_str(), ratio.xRead,
-                    ratio.xReadCpu, ratio.floor, verdict);
+        std::printf("%-16s %-30s %7.2fx %11.2fx  (%4.2f-%4.2f) %5.0fx %s\n", ratio.run.c_str(), shape.c_str(),
+                    ratio.xRead, ratio.xReadCpu, ratio.xReadCpuLow, ratio.xReadCpuHigh, ratio.floor, verdict);
     }
     return 0;
 }
