@@ -22,18 +22,32 @@ endfunction()
 # Nearly all of a library unit's parse time goes to the standard library's
 # headers (over nine tenths of its lines): they are precompiled once, by the
 # first library, and every other library reuses that header. The fuzz build
-# gives some libraries flags of their own (coverage, definitions), so there
-# each library precompiles its own.
+# gives some libraries flags of their own (coverage, definitions): there the
+# libraries with the same flags share one header.
 set(ORV_LIBRARY_PCH_HEADERS <algorithm> <cstdint> <cstdio> <cstdlib> <cstring> <fstream>
   <functional> <list> <map> <memory> <ostream> <set> <string> <string_view>
   <unordered_map> <utility> <vector>)
+# The libraries whose input handling the fuzz build instruments for coverage
+# (fuzz/CMakeLists.txt); the log gets a definition of its own there.
+set(ORV_FUZZ_COVERED_LIBRARIES orv_strings orv_system orv_options orv_xml orv_qln orv_xpdm
+  orv_plmxml orv_main nxsim)
 function(orv_library_pch target)
-  get_property(pch_owner GLOBAL PROPERTY ORV_LIBRARY_PCH_OWNER)
-  if(pch_owner AND NOT ORV_FUZZ)
+  set(flags all)
+  if(ORV_FUZZ)
+    if(target STREQUAL "orv_log")
+      set(flags log)
+    elseif(target IN_LIST ORV_FUZZ_COVERED_LIBRARIES)
+      set(flags covered)
+    else()
+      set(flags plain)
+    endif()
+  endif()
+  get_property(pch_owner GLOBAL PROPERTY ORV_LIBRARY_PCH_OWNER_${flags})
+  if(pch_owner)
     target_precompile_headers(${target} REUSE_FROM ${pch_owner})
   else()
     target_precompile_headers(${target} PRIVATE ${ORV_LIBRARY_PCH_HEADERS})
-    set_property(GLOBAL PROPERTY ORV_LIBRARY_PCH_OWNER ${target})
+    set_property(GLOBAL PROPERTY ORV_LIBRARY_PCH_OWNER_${flags} ${target})
   endif()
 endfunction()
 
