@@ -5,6 +5,7 @@
 #include "base/log/OrvMeasuredTaskMgr.h"
 #include "base/log/OrvQuorel.h"
 #include "base/strings/OrvOpt.h"
+#include "base/system/OrvStatCache.h"
 #include "base/system/OrvSystemTools.h"
 #include "main/OrvImportRegistry.h"
 #include "nxtools/OrvNXScannerPDM.h"
@@ -45,6 +46,11 @@ void OrvNXImport::ReadFile(const std::string& fileName)
 {
     OrvNXSingleton::GetInstance();
     OrvNXSingleton::GetNXSession();
+    // The scan, its drawings, design tables and master data, and the sizes
+    // the post-processing reads ask about every part file several times and
+    // save none: each file is asked once. Files written through the file
+    // tools or by a started program drop the kept answers.
+    const OrvStatCache::Scope partFiles;
     if (g_MasterAsmStruct.GetNumNodes() == 0)
     {
         OrvMeasuredTask* task =
