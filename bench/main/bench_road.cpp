@@ -56,9 +56,19 @@ const road::Shape kShapes[] = {
     {20000, 200000, 1000, 0.01},
 };
 
+// The folder of this run's assemblies, made at its first use and removed at
+// the end of main.
+std::string& BaseMade()
+{
+    static std::string base;
+    return base;
+}
+
 std::string Base()
 {
-    static const std::string base = [] { return MakeTempFolderOrDie("bench-road-"); }();
+    std::string& base = BaseMade();
+    if (base.empty())
+        base = MakeTempFolderOrDie("bench-road-");
     return base;
 }
 
@@ -299,6 +309,11 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (!BaseMade().empty())
+    {
+        std::error_code ignored;
+        fs::remove_all(BaseMade(), ignored);
+    }
     if (!Ratios().empty())
         std::printf("\nMedians of %d rounds, each a read and then the run:\n%-16s %-30s %8s %12s %13s %6s\n", kRounds,
                     "run", "case", "x_read", "x_read_cpu", "(cpu spread)", "floor");
