@@ -93,6 +93,8 @@ public:
     virtual int OutOpen(AsmNode* root, const std::string& fileName) = 0;
     virtual void OutAddRefBegin(AsmLink* link) = 0;
     virtual void OutAddRefEnd(AsmLink* link) = 0;
+    // Every link below node has been walked: no later link has it as father.
+    virtual void OutChildrenEnd(AsmNode*) {}
     virtual void OpenLayer(const std::string&) {}
     virtual void CloseLayer() {}
     virtual void PushStructureNode(AsmNode*, const char*, int) {}

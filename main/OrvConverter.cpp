@@ -84,6 +84,8 @@ void OrvConverter::ConvertAssemblyNodeChildren(AsmNode* node)
             throw OrvError("    INTERRUPTION  OF  " + OrvStringTools::ToUpper(product) + "  DUE  TO  SEVERE  ERROR !");
         }
     }
+    if (OrvSpecExport* exporter = OrvExportRegistry::GetCurrentExport())
+        exporter->OutChildrenEnd(node);
 }
 
 void OrvConverter::SetCreateFileFlag(AsmNode* node)

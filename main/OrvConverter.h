@@ -7,7 +7,8 @@ class OrvInputFile;
 
 // Walks the master structure depth first from its first root into the
 // current export: opens the exporter on the root and brackets every link it
-// descends with OutAddRefBegin and OutAddRefEnd. A node reached by several
+// descends with OutAddRefBegin and OutAddRefEnd, and tells it with
+// OutChildrenEnd when a node's links are done. A node reached by several
 // links is converted once, at its first link.
 class OrvConverter
 {

@@ -55,6 +55,11 @@ void OrvNXComponentMatchIndex::Add(ORVNXComponentAssembly& assembly, ORVNXCompon
         Enter(found->second, component);
 }
 
+void OrvNXComponentMatchIndex::Forget(ORVNXComponentAssembly& assembly)
+{
+    mAssemblies.erase(&assembly);
+}
+
 void OrvNXComponentMatchIndex::Clear()
 {
     mAssemblies.clear();

@@ -28,6 +28,8 @@ public:
     void Add(ORVNXComponentAssembly& assembly, ORVNXComponent* component);
     // Components were removed or replaced: every assembly is read again on its next use.
     void Clear();
+    // The assembly is read again should it be asked once more.
+    void Forget(ORVNXComponentAssembly& assembly);
     // Whether the child's file exists. Every link of a child asks, and no
     // part file is removed while the structure is placed, so a file once
     // found is not looked up again (a missing one is, it may be created).

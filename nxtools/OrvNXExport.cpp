@@ -288,8 +288,11 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
     int byNewName = 0;
     ORVNXComponent* component = nullptr;
     if (assembly != nullptr)
+    {
+        mIndexedFathers[father] = assembly;
         component =
             GetBestMatch(*assembly, oldName, newName, childPath, transient, transform, &byNewName, &mMatchIndex);
+    }
     if (component == nullptr)
         component = GetBestReplaceMatch(part, child);
 
@@ -406,6 +409,15 @@ void OrvNXExport::OutAddRefBegin(AsmLink* link)
         OrvNXExportChecks::CheckLinkStatus("When exiting " + forText());
         OrvQuorel::DebugOutput(kMethod, "Exiting  " + forText());
     }
+}
+
+void OrvNXExport::OutChildrenEnd(AsmNode* node)
+{
+    const auto indexed = mIndexedFathers.find(node);
+    if (indexed == mIndexedFathers.end())
+        return;
+    mMatchIndex.Forget(*indexed->second);
+    mIndexedFathers.erase(indexed);
 }
 
 ORVNXComponent* OrvNXExport::GetBestMatch(ORVNXComponentAssembly& assembly, const std::string& oldInstanceName,
@@ -859,6 +871,7 @@ void OrvNXExport::RemoveInstanceLinks()
         root->SetDisplay();
     // The placement is over: what the index knew of the children is dropped.
     mMatchIndex.Clear();
+    mIndexedFathers.clear();
     const std::string clean = OrvOpt::QuorelCleanBrokenLinks();
     {
         ORVNXComparator obsolete;

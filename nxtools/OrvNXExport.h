@@ -39,6 +39,8 @@ public:
     void OutAddRefBegin(AsmLink* link) override;
     // A reference is placed whole by OutAddRefBegin; nothing is left to close.
     void OutAddRefEnd(AsmLink*) override {}
+    // The node's part gets no more children: its part of the match index goes.
+    void OutChildrenEnd(AsmNode* node) override;
     // While the parts are open: transience, metadata, master data, obsolete
     // and broken components, constraints, design tables, classification.
     void PostProcessOpen() override;
@@ -140,8 +142,13 @@ private:
     void DropChildLists();
     // True for the parts of the structure this run walked (and prepared).
     bool HoldsPart(ORVNXPart* part) const;
-    // The fathers' children while the structure is placed.
+    // The fathers' children while the structure is placed. A father's
+    // entry goes when its node's links are done: held for every assembly
+    // to the end of the placement, the entries were the largest passing
+    // holder of a large update's heap.
     OrvNXComponentMatchIndex mMatchIndex;
+    // The assembly each father node was indexed under.
+    std::unordered_map<AsmNode*, ORVNXComponentAssembly*> mIndexedFathers;
 
     static bool IsFullTrace();
     static bool IsTraced(const std::string& method);

@@ -47,7 +47,7 @@ namespace
 std::vector<std::string>* gRecord = nullptr;
 std::string gThrowAt;
 
-// Records every hook as "open FILE", "begin CHILD", "end CHILD".
+// Records every hook as "open FILE", "begin CHILD", "end CHILD", "done NODE".
 class RecordingRunExport : public OrvSpecExport
 {
 public:
@@ -69,6 +69,7 @@ public:
         gRecord->push_back("begin " + child);
     }
     void OutAddRefEnd(AsmLink* link) override { gRecord->push_back("end " + link->GetChild()->GetExternalName()); }
+    void OutChildrenEnd(AsmNode* node) override { gRecord->push_back("done " + node->GetExternalName()); }
 };
 
 // Reads any "*.rec" file as the structure A over B.
@@ -159,12 +160,16 @@ TEST_F(OrvMainRunTest, ConverterCallsTheHooksInChildOrderAndConvertsASharedNodeO
         new AsmLink(b, e, 1);
         new AsmLink(d, e, 1);
         Convert();
+        // A node's links are done before the link that led to it ends; the
+        // shared node is done once, at its first link, the drawing never.
         const std::vector<std::string> forward = {
-            "open out.qln",     "begin B.prt", "begin E.prt", "end E.prt", "end B.prt", "begin C.CATDrawing",
-            "end C.CATDrawing", "begin D.prt", "begin E.prt", "end E.prt", "end D.prt"};
+            "open out.qln", "begin B.prt", "begin E.prt",        "done E.prt",       "end E.prt",
+            "done B.prt",   "end B.prt",   "begin C.CATDrawing", "end C.CATDrawing", "begin D.prt",
+            "begin E.prt",  "end E.prt",   "done D.prt",         "end D.prt",        "done A.prt"};
         const std::vector<std::string> backward = {
-            "open out.qln",     "begin D.prt", "begin E.prt", "end E.prt", "end D.prt", "begin C.CATDrawing",
-            "end C.CATDrawing", "begin B.prt", "begin E.prt", "end E.prt", "end B.prt"};
+            "open out.qln", "begin D.prt", "begin E.prt",        "done E.prt",       "end E.prt",
+            "done D.prt",   "end D.prt",   "begin C.CATDrawing", "end C.CATDrawing", "begin B.prt",
+            "begin E.prt",  "end E.prt",   "done B.prt",         "end B.prt",        "done A.prt"};
         EXPECT_EQ(mRecord, reverse ? backward : forward);
         EXPECT_EQ(e->IsConverted(), 1);
         EXPECT_EQ(drawing->IsVisited(), 0);
@@ -221,7 +226,8 @@ TEST_F(OrvMainRunTest, MainRunReadsConvertsFinishesAndMarksTheProgress)
     OrvRunState::SetCustMode(2);
 
     OrvMainRun();
-    const std::vector<std::string> expected = {"read in.rec", "open out.qln", "begin B.prt", "end B.prt"};
+    const std::vector<std::string> expected = {"read in.rec", "open out.qln", "begin B.prt",
+                                               "done B.prt",  "end B.prt",    "done A.prt"};
     EXPECT_EQ(mRecord, expected);
     EXPECT_EQ(OrvMDManager::GetQlnMode(), ORV_QLN_MODE_IMPORT_CREATE);
     EXPECT_EQ(OrvQLNFile::GetQLNOutEncoding(), 1);

@@ -181,6 +181,26 @@ TEST_F(OrvNXExportPlacementTest, TwoLinksToOnePartClaimTwoComponents)
     EXPECT_NE(Log().find("Finished to remove (not any) obsolete instance link  from >"), std::string::npos) << Log();
 }
 
+TEST_F(OrvNXExportPlacementTest, FatherAskedAgainAfterItsLinksWereDoneKeepsItsClaims)
+{
+    // The father's index goes when its links are done; a later link of the
+    // same part reads the children again and still passes the claimed one.
+    WritePart("bolt.prt");
+    WritePart("asm.prt", {"bolt.prt", "bolt.prt"});
+    mRoot = Node("asm.prt");
+    AsmNode* bolt = Node("bolt.prt");
+    mLinks = {Link(mRoot, bolt, 0), Link(mRoot, bolt, 0), Link(mRoot, bolt, 0)};
+    ASSERT_EQ(mExport.OutOpen(mRoot, "ignored"), 1);
+    mExport.OutAddRefBegin(mLinks[0]);
+    mExport.OutChildrenEnd(mRoot);
+    mExport.OutChildrenEnd(bolt); // never a father: nothing to drop
+    mExport.OutAddRefBegin(mLinks[1]);
+    mExport.OutAddRefBegin(mLinks[2]);
+
+    EXPECT_NE(mLinks[0]->GetLocalOccComponentTag(), mLinks[1]->GetLocalOccComponentTag());
+    EXPECT_EQ(Count("Start    to add child component >bolt.prt< to >asm.prt<"), 1);
+}
+
 TEST_F(OrvNXExportPlacementTest, ComparatorsPreferTheOldInstanceNameThenTheNewOne)
 {
     WritePart("bolt.prt");
