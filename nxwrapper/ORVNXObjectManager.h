@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "nxwrapper/ORVNXHandleTable.h"
 #include "nxwrapper/ORVNXObjectEnums.h"
 #include "nxwrapper/ORVNXObjectList.h"
 
@@ -142,7 +143,6 @@ private:
         int prototypeTag = -1;
         bool prototypePending = false;
     };
-    using EntryMap = std::pmr::unordered_map<void*, Entry>;
     // The registered handles in handle order, for the walks and dumps that
     // keep that order (rare: registering stays one hashed insert).
     std::vector<std::pair<void*, ORVNXObject*>> ByHandle() const;
@@ -152,7 +152,7 @@ private:
     // from one pool: two wrappers per occurrence made some five allocations
     // each. Declared first: it outlives the indexes that use it.
     std::pmr::unsynchronized_pool_resource m_indexPool;
-    EntryMap m_objectOfHandle{&m_indexPool};
+    ORVNXHandleTable<Entry> m_objectOfHandle;
     std::pmr::unordered_map<int, ORVNXObject*> m_objectsByTag{&m_indexPool};
     std::map<int, int> m_trackedTags;
     std::map<std::string, int> m_trackedPtrs;
