@@ -5,12 +5,16 @@
 // scan, and its line shows both throughputs side by side (the best of the
 // runs, by wall and by processor time) with the scan's peak heap over the
 // file size: the scan is meant to be at least as fast as xmlwf and to hold at
-// most three times the file.
+// most three times the file. The machine's speed drifts, so each scan is
+// followed at once by a run of xmlwf on the file, and the share of xmlwf's
+// speed is the median over these pairs (paired_cpu_speed_share; the
+// counters of xmlwf's own line compare the best runs of each).
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -45,12 +50,22 @@ int Parts()
 
 // The scan's best times and peak heap, for xmlwf's line.
 double g_ScanSeconds = 0;
+// Medians of xmlwf's time over the scan's, each xmlwf run right after a scan.
+double g_PairedSpeedShare = 0;
+double g_PairedCpuSpeedShare = 0;
 double g_ScanCpuSeconds = 0;
 double g_ScanHeapPerFileSize = 0;
 // Of the scan with the best processor time: its share of system time and the
 // page faults it took (fresh memory comes a page at a time).
 double g_ScanSysSeconds = 0;
 long g_ScanPageFaults = 0;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 double SystemSeconds(const rusage& usage)
 {
@@ -169,6 +184,7 @@ void BM_ScanQlnFile(benchmark::State& state)
     int64_t heldMax = 0;
     double best = 1e30;
     double bestCpu = 1e30;
+    std::vector<double> pairedShares, pairedCpuShares;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -182,7 +198,8 @@ void BM_ScanQlnFile(benchmark::State& state)
         const double startCpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
         OrvQLNFile* file = Scan(files, "");
         benchmark::DoNotOptimize(file);
-        best = std::min(best, Seconds(CLOCK_MONOTONIC) - start);
+        const double wall = Seconds(CLOCK_MONOTONIC) - start;
+        best = std::min(best, wall);
         const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - startCpu;
         rusage usageAfter{};
         getrusage(RUSAGE_SELF, &usageAfter);
@@ -194,8 +211,17 @@ void BM_ScanQlnFile(benchmark::State& state)
         }
         state.PauseTiming();
         heldMax = std::max(heldMax, g_HeapPeak.load() - before);
+        rusage xmlwf{};
+        const double xmlwfStart = Seconds(CLOCK_MONOTONIC);
+        if (RunXmlwf(files.input, xmlwf))
+        {
+            pairedShares.push_back((Seconds(CLOCK_MONOTONIC) - xmlwfStart) / wall);
+            pairedCpuShares.push_back(CpuSeconds(xmlwf) / cpu);
+        }
         state.ResumeTiming();
     }
+    g_PairedSpeedShare = Median(pairedShares);
+    g_PairedCpuSpeedShare = Median(pairedCpuShares);
     const double size = static_cast<double>(files.size);
     g_ScanSeconds = best;
     g_ScanCpuSeconds = bestCpu;
@@ -215,7 +241,7 @@ void BM_ScanQlnFile(benchmark::State& state)
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     ResetModel();
 }
-BENCHMARK(BM_ScanQlnFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ScanQlnFile)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 void BM_PatchQlnFile(benchmark::State& state)
 {
@@ -278,6 +304,8 @@ void BM_XmlwfSameFile(benchmark::State& state)
         state.counters["scan_speed_share"] = best / g_ScanSeconds;
         state.counters["scan_cpu_speed_share"] = bestCpu / g_ScanCpuSeconds;
         state.counters["scan_peak_heap_per_file_size"] = g_ScanHeapPerFileSize;
+        state.counters["paired_speed_share"] = g_PairedSpeedShare;
+        state.counters["paired_cpu_speed_share"] = g_PairedCpuSpeedShare;
     }
 }
 BENCHMARK(BM_XmlwfSameFile)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
