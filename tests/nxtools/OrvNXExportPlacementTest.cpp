@@ -119,6 +119,16 @@ protected:
         mLinks = {Link(mRoot, Node("keep.prt"), 0), Link(mRoot, Node("move.prt"), 50),
                   Link(mRoot, Node("new.prt"), 20)};
     }
+    // asm.prt holds two bolt components; the structure links three bolts.
+    AsmNode* ThreeBoltLinksForTwoComponents()
+    {
+        WritePart("bolt.prt");
+        WritePart("asm.prt", {"bolt.prt", "bolt.prt"});
+        mRoot = Node("asm.prt");
+        AsmNode* bolt = Node("bolt.prt");
+        mLinks = {Link(mRoot, bolt, 0), Link(mRoot, bolt, 0), Link(mRoot, bolt, 0)};
+        return bolt;
+    }
     void Place()
     {
         ASSERT_EQ(mExport.OutOpen(mRoot, "ignored"), 1);
@@ -167,11 +177,7 @@ TEST_F(OrvNXExportPlacementTest, ForwardUpdateAddsMovesRemovesAndSavesOnlyTheCha
 
 TEST_F(OrvNXExportPlacementTest, TwoLinksToOnePartClaimTwoComponents)
 {
-    WritePart("bolt.prt");
-    WritePart("asm.prt", {"bolt.prt", "bolt.prt"});
-    mRoot = Node("asm.prt");
-    AsmNode* bolt = Node("bolt.prt");
-    mLinks = {Link(mRoot, bolt, 0), Link(mRoot, bolt, 0), Link(mRoot, bolt, 0)};
+    ThreeBoltLinksForTwoComponents();
     Place();
 
     // The third link finds no free component and adds one.
@@ -185,11 +191,7 @@ TEST_F(OrvNXExportPlacementTest, FatherAskedAgainAfterItsLinksWereDoneKeepsItsCl
 {
     // The father's index goes when its links are done; a later link of the
     // same part reads the children again and still passes the claimed one.
-    WritePart("bolt.prt");
-    WritePart("asm.prt", {"bolt.prt", "bolt.prt"});
-    mRoot = Node("asm.prt");
-    AsmNode* bolt = Node("bolt.prt");
-    mLinks = {Link(mRoot, bolt, 0), Link(mRoot, bolt, 0), Link(mRoot, bolt, 0)};
+    AsmNode* bolt = ThreeBoltLinksForTwoComponents();
     ASSERT_EQ(mExport.OutOpen(mRoot, "ignored"), 1);
     mExport.OutAddRefBegin(mLinks[0]);
     mExport.OutChildrenEnd(mRoot);
