@@ -44,6 +44,7 @@
 #include "nxwrapper/ORVNXPart.h"
 #include "nxwrapper/ORVNXSysUtils.h"
 #include "../common/ChildRun.h"
+#include "../common/Median.h"
 #include "../common/NullSink.h"
 
 namespace fs = std::filesystem;
@@ -105,13 +106,6 @@ std::vector<Ratio>& Ratios()
 {
     static std::vector<Ratio> ratios;
     return ratios;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void Report(benchmark::State& state, int shape, double peakMB, double cpuSeconds)

@@ -34,6 +34,7 @@
 #include "qln/OrvQLNTypeUtils.h"
 #include "CountingHeap.h"
 #include "../common/QuietLogs.h"
+#include "../common/Median.h"
 #include "../common/Xmlwf.h"
 #include "tests/support/OrvQLNTestState.h"
 
@@ -59,13 +60,6 @@ double g_ScanHeapPerFileSize = 0;
 // page faults it took (fresh memory comes a page at a time).
 double g_ScanSysSeconds = 0;
 long g_ScanPageFaults = 0;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 double SystemSeconds(const rusage& usage)
 {
