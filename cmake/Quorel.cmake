@@ -51,6 +51,103 @@ function(orv_library_pch target)
   endif()
 endfunction()
 
+# Files that keep to a unit of their own: they share a file-local name with
+# another file of their library, leave macros defined, or give a class of
+# their own a member of a file-local type (g++ takes an included file for a
+# header and warns about that).
+set(ORV_UNITY_LIBS_APART
+  asm/AsmLink.cpp
+  asm/AsmNode.cpp
+  asm/AsmStruct.cpp
+  asm/OrvNXKinematicsRename.cpp
+  base/log/OrvMeasuredTaskMgr.cpp
+  base/log/OrvMessageCatalogue.cpp
+  base/strings/OrvOptionTable.cpp
+  base/strings/OrvStringTools.cpp
+  base/system/OrvFileTools.cpp
+  base/system/OrvFolderTools.cpp
+  base/system/OrvStatCache.cpp
+  base/system/OrvSystemFault.cpp
+  base/system/OrvTmpFile.cpp
+  base/system/OrvZipFileMgr.cpp
+  base/system/OrvZipTools.cpp
+  formats/plmxml/OrvPLMXMLFile.cpp
+  formats/xml/OrvComparatorBag.cpp
+  formats/xml/OrvComparatorList.cpp
+  formats/xml/OrvXMLAttributeComparator.cpp
+  formats/xml/OrvXMLAttributeMatchDef.cpp
+  formats/xml/OrvXMLFileGeneric.cpp
+  formats/xml/OrvXMLPathComparator.cpp
+  formats/xml/OrvXMLReaderGeneric.cpp
+  formats/xpdm/OrvXPDMImportReps.cpp
+  main/OrvDriverEvaluate.cpp
+  main/OrvImportRegistry.cpp
+  main/OrvQLNImport.cpp
+  masterdata/OrvMDManagerPartAttrs.cpp
+  masterdata/OrvMDManagerPatch.cpp
+  masterdata/OrvMDManagerRelations.cpp
+  masterdata/OrvMDManagerSynch.cpp
+  masterdata/OrvMDUtils.cpp
+  nxsim/uf_content.cpp
+  nxtools/OrvDRWToolsNodes.cpp
+  nxtools/OrvMMLTools.cpp
+  nxtools/OrvNXCSTTools.cpp
+  nxtools/OrvNXDRWTools.cpp
+  nxtools/OrvNXDTTools.cpp
+  nxtools/OrvNXExport.cpp
+  nxtools/OrvNXExportChecksTemplates.cpp
+  nxtools/OrvNXExportPostProcess.cpp
+  nxtools/OrvNXExportTransience.cpp
+  nxtools/OrvNXKinTools.cpp
+  nxtools/OrvNXMDMgr.cpp
+  nxtools/OrvNXMMLTools.cpp
+  nxtools/OrvNXMetaDataMgr.cpp
+  nxtools/OrvNXPDMTools.cpp
+  nxtools/OrvNXPDMToolsInstances.cpp
+  nxtools/OrvNXRenameTools.cpp
+  nxtools/OrvNXRenameToolsKin.cpp
+  nxtools/OrvNXScannerPDM.cpp
+  nxtools/OrvNXSingleton.cpp
+  nxtools/OrvNXTraverser.cpp
+  nxwrapper/ORVNXComponent.cpp
+  nxwrapper/ORVNXConstraint.cpp
+  nxwrapper/ORVNXExpression.cpp
+  nxwrapper/ORVNXObject.cpp
+  nxwrapper/ORVNXPart.cpp
+  nxwrapper/ORVNXPartClassificator.cpp
+  nxwrapper/ORVNXPartDependencies.cpp
+  nxwrapper/ORVNXPartSaveStatus.cpp
+  nxwrapper/ORVNXSysUtils.cpp
+  nxwrapper/ORVNXSysUtilsEnv.cpp
+  qln/OrvQLNExportUtils.cpp
+  qln/OrvQLNFile.cpp
+  qln/OrvQLNIdTable.cpp
+  qln/OrvQLNMappingUtilsSpec.cpp
+  qln/OrvQLNTypeUtils.cpp
+  run/OrvSubAssManagerChild.cpp
+  run/OrvSubAssManagerClassify.cpp
+  run/OrvSubAssManagerCopy.cpp
+  run/OrvSubAssManagerDriver.cpp
+  run/OrvSubAssManagerRoof.cpp
+)
+# A library's files share most of their headers: compiled a few at a time
+# in one unit each, the build parses them once per unit instead of once per
+# file. The files of a library therefore keep their file-local names apart.
+function(orv_library_unity target)
+  if(NOT ORV_UNITY_LIBS)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+    UNITY_BUILD_BATCH_SIZE ${ORV_UNITY_LIBS_BATCH})
+  get_target_property(srcs ${target} SOURCES)
+  foreach(src ${srcs})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    if(rel IN_LIST ORV_UNITY_LIBS_APART)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # The next layer up: one static library of every .cpp directly in the folder
 # (the program entry point excepted), linked with the layer below and the
 # libraries given.
@@ -77,6 +174,7 @@ function(orv_layer name dir)
   if(srcs)
     target_include_directories(${name} PRIVATE ${CMAKE_BINARY_DIR}/include-views/${name})
     orv_library_pch(${name})
+    orv_library_unity(${name})
   endif()
   if(below)
     target_link_libraries(${name} ${scope} ${below})
