@@ -66,6 +66,9 @@ std::list<std::string> OrvNXPDMTools::GetDependentPrts(const std::string& path, 
         OrvQuorel::DebugOutput(context, "Entering for " + path);
 
     ORVNXPartDependencies dependencies(path.c_str());
+    // Only the files are asked for: a record per occurrence held an update's
+    // largest assemblies ten times over, at the run's peak.
+    dependencies.SetOneComponentRecordPerPart(!tracing);
     if (dependencies.Retrieve(refType) != 0)
     {
         OrvQuorel::Abort("Error retrieving dependent files of >" + path + "<", 1);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <set>
+#include <unordered_set>
 
 #include "nxsim/NXOpen.h"
 #include "nxsim/PartContent.h"
@@ -118,6 +119,7 @@ ORVNXPartDependencies& ORVNXPartDependencies::operator=(const ORVNXPartDependenc
     mRootName = other.mRootName;
     mObjectMarkers = other.mObjectMarkers;
     mFolderOfRootPart = other.mFolderOfRootPart;
+    mOneComponentRecordPerPart = other.mOneComponentRecordPerPart;
     // Every record belongs to exactly one object.
     for (const ORVNXPartDependencyElement_s* record : other.mDependencies)
     {
@@ -220,6 +222,10 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
     auto* top = static_cast<NXOpen::Assemblies::Component*>(component);
     std::vector<Frame> stack;
     std::multiset<NXOpen::BasePart*> onPath;
+    // Parts that have their record already, when one per part is enough.
+    // The walk still goes below every occurrence: the lines it writes stay.
+    const bool onePerPart = mOneComponentRecordPerPart && ORVNXSysUtils_GetLogLevel() <= 4;
+    std::unordered_set<NXOpen::BasePart*> listed;
     stack.push_back({top, top->GetChildren(), 0, nullptr, top->Prototype()});
     onPath.insert(top->Prototype());
     while (!stack.empty())
@@ -243,21 +249,25 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
                                    "Omitting drafting component " + child->DisplayName().str());
             continue;
         }
-        auto* record = new ORVNXPartDependencyElement_s();
         NXOpen::BasePart* prototype = child->Prototype();
-        if (prototype != nullptr)
+        ORVNXPartDependencyElement_s* record = nullptr;
+        if (prototype == nullptr || !onePerPart || listed.insert(prototype).second)
         {
-            record->referencedPartName = prototype->Leaf().str();
-            record->referencedPartNameFull = ORVNXPart::GetTrueFullPath(prototype);
+            record = new ORVNXPartDependencyElement_s();
+            if (prototype != nullptr)
+            {
+                record->referencedPartName = prototype->Leaf().str();
+                record->referencedPartNameFull = ORVNXPart::GetTrueFullPath(prototype);
+            }
+            else
+            {
+                // NX shows a component by its file's base name.
+                record->referencedPartName = child->DisplayName().str() + ".prt";
+            }
+            record->referencingPartName = mRootName;
+            record->linkFeatureName = "<component>";
+            record->refType = ORV_NXPART_REF_TYPE_COMPONENT;
         }
-        else
-        {
-            // NX shows a component by its file's base name.
-            record->referencedPartName = child->DisplayName().str() + ".prt";
-        }
-        record->referencingPartName = mRootName;
-        record->linkFeatureName = "<component>";
-        record->refType = ORV_NXPART_REF_TYPE_COMPONENT;
         if (prototype == nullptr)
         {
             mDependencies.push_back(record);
@@ -267,7 +277,10 @@ int ORVNXPartDependencies::ListOfComponents(void* component)
         {
             ORVNXSysUtils_LogError("Component >" + child->DisplayName().str() +
                                    "< contains its own assembly, its children are not listed");
-            mDependencies.push_back(record);
+            if (record != nullptr)
+            {
+                mDependencies.push_back(record);
+            }
             continue;
         }
         onPath.insert(prototype);

@@ -58,6 +58,12 @@ public:
                          ORV_NXOBJECT_MARKER_FILTERING filtering);
 
     int Retrieve(ORV_NXPART_REF_TYPE refType);
+    // For callers that only ask Get for the files: Retrieve then keeps one
+    // component record per part instead of one per occurrence (200,000
+    // records for an assembly of 20,000 parts). Get's answer stays the same;
+    // the records Dump and GetElements show do not. Holds only while the
+    // wrapper's log writes no trace lines, whose count would change.
+    void SetOneComponentRecordPerPart(bool one) { mOneComponentRecordPerPart = one; }
 
     // Adds the records that pass the filters; the pointers stay valid until
     // the next Retrieve, Clear or destruction.
@@ -104,6 +110,7 @@ private:
     std::vector<ORV_NXOBJECT_MARKER_STRUCT_S> mObjectMarkers;
     // The root folder of this object; the shared folderOfRootPart follows the newest object.
     std::string mFolderOfRootPart;
+    bool mOneComponentRecordPerPart = false;
 
     // Process-wide state, in one struct whose defaults are its state at load;
     // the test-support library puts it back between tests.

@@ -154,6 +154,49 @@ TEST_F(DependenciesTest, ComponentWalkListsDeeperLevelsFirstAndSkipsDraftingComp
     }
 }
 
+TEST_F(DependenciesTest, OneRecordPerPartGivesTheSameFilesAsOnePerOccurrence)
+{
+    // sub twice and plate three times below the top, leaf twice in sub:
+    // nine occurrences of three parts, one of them not loaded (gone).
+    WriteFile(dir_ / "top.prt",
+              Part(std::string("comp 1|S1|sub.prt") + kComponentTail + "\ncomp 2|P1|plate.prt" + kComponentTail +
+                   "\ncomp 3|S2|sub.prt" + kComponentTail + "\ncomp 4|P2|plate.prt" + kComponentTail +
+                   "\ncomp 5|P3|plate.prt" + kComponentTail + "\ncomp 6|G1|gone.prt" + kComponentTail +
+                   "\ncomp 7|G2|gone.prt" + kComponentTail + "\n"));
+    WriteFile(dir_ / "sub.prt", Part(std::string("comp 1|L1|leaf.prt") + kComponentTail + "\ncomp 2|L2|leaf.prt" +
+                                     kComponentTail + "\n"));
+    WriteFile(dir_ / "leaf.prt", Part(""));
+    WriteFile(dir_ / "plate.prt", Part(""));
+    const auto files = [&](ORVNXPartDependencies& deps)
+    {
+        std::map<std::string, ORVNXPartDependencyElement_s*> result;
+        EXPECT_EQ(0, deps.Get(result, 0, 1, 1, 1, ORV_NXPART_TYPE_ANY, ORV_NXPART_REF_TYPE_COMPONENT));
+        std::vector<std::string> lines;
+        for (const auto& [key, record] : result)
+            lines.push_back(key + "|" + record->referencingPartName);
+        return lines;
+    };
+    struct Case
+    {
+        int logLevel;
+        bool onePerPart;
+        std::size_t records; // unloaded components keep one record each
+    } cases[] = {{4, false, 11}, {4, true, 5}, {5, true, 11}};
+    std::vector<std::string> expected;
+    for (const Case& c : cases)
+    {
+        ORVNXSysUtils_SetLogLevel(c.logLevel);
+        ORVNXPartDependencies deps((dir_ / "top.prt").c_str());
+        deps.SetOneComponentRecordPerPart(c.onePerPart);
+        ASSERT_EQ(0, deps.Retrieve(ORV_NXPART_REF_TYPE_COMPONENT));
+        EXPECT_EQ(c.records, deps.GetElements().size()) << c.logLevel << c.onePerPart;
+        if (expected.empty())
+            expected = files(deps);
+        EXPECT_EQ(expected, files(deps)) << c.logLevel << c.onePerPart;
+    }
+    EXPECT_EQ(4u, expected.size());
+}
+
 TEST_F(DependenciesTest, AStructureContainingItselfEndsTheWalkWithAnError)
 {
     WriteFile(dir_ / "a.prt", Part(std::string("comp 1|B|b.prt") + kComponentTail));
