@@ -617,6 +617,10 @@ void OrvQLNImport::ReadFile(const std::string& fileName)
             OrvQuorel::AbortWithCode(260, "No root product");
         if (!direct)
             PostProcess(fullDump, verbose);
+        // From here on the entities are read, but the file's lines are only
+        // written again by a run that opened its output above: for any other
+        // the text goes, the values its entities use kept apart.
+        qlnFile->ReleaseText();
     }
 
     if (direct)

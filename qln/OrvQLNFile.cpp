@@ -662,6 +662,104 @@ const std::vector<std::string>& OrvQLNFile::GetLines() const
     return m_inLines;
 }
 
+bool OrvQLNFile::ReleaseText()
+{
+    if (m_outStream != nullptr)
+        return false;
+    std::vector<std::string_view> texts;
+    if (!m_inText.empty())
+        texts.emplace_back(m_inText.data(), m_inText.size());
+    for (const TextBuffer& retired : m_retiredTexts)
+        texts.emplace_back(retired.data(), retired.size());
+    auto inTexts = [&texts](std::string_view view)
+    {
+        const auto at = reinterpret_cast<uintptr_t>(view.data());
+        for (const std::string_view text : texts)
+        {
+            const auto begin = reinterpret_cast<uintptr_t>(text.data());
+            if (at >= begin && at + view.size() <= begin + text.size())
+                return true;
+        }
+        return false;
+    };
+    // A file repeats a few short values (classes, matrix cells, counts)
+    // over and over: those are copied once. An entity's id stands inside
+    // its "x-id" value, copied just before.
+    constexpr size_t kShortValue = 16;
+    constexpr size_t kShortSlots = 4096;
+    std::vector<std::string_view> shortCopies(kShortSlots);
+    struct Copied
+    {
+        const char* source = nullptr;
+        size_t size = 0;
+        const char* copy = nullptr;
+    };
+    std::array<Copied, 4> recent{};
+    size_t recentNext = 0;
+    // The copy of a view into the text.
+    auto copied = [&](std::string_view view) -> std::string_view
+    {
+        if (view.empty())
+            return {};
+        for (const Copied& earlier : recent)
+        {
+            if (earlier.source != nullptr && view.data() >= earlier.source &&
+                view.data() + view.size() <= earlier.source + earlier.size)
+                return std::string_view(earlier.copy + (view.data() - earlier.source), view.size());
+        }
+        std::string_view* slot = nullptr;
+        if (view.size() <= kShortValue)
+        {
+            uint32_t hash = 2166136261u;
+            for (const char c : view)
+                hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+            slot = &shortCopies[hash & (kShortSlots - 1)];
+            if (*slot == view)
+                return *slot;
+        }
+        auto* copy = static_cast<char*>(m_arena.Allocate(view.size(), 1));
+        std::memcpy(copy, view.data(), view.size());
+        const std::string_view result(copy, view.size());
+        if (slot != nullptr)
+            *slot = result;
+        recent[recentNext] = Copied{view.data(), view.size(), copy};
+        recentNext = (recentNext + 1) % recent.size();
+        return result;
+    };
+    if (!texts.empty())
+    {
+        // Only the scanned entities borrow from the text; the others the
+        // list holds (adopted, or owned by the structure) own their values.
+        // A value inside the text is a view: a copy has a block of its own.
+        // The values go first: the id stands inside the "x-id" value.
+        for (size_t span = 0; span < m_entitySpans.size(); ++span)
+        {
+            OrvQLNEntity* entity = EntityOfSpan(span);
+            if (entity == nullptr)
+                continue;
+            for (OrvQLNEntity::Attribute& attribute : entity->mAttributes)
+            {
+                if (inTexts(attribute.View()))
+                    attribute.Borrow(copied(attribute.View()));
+            }
+            if (inTexts(entity->mId.View()))
+                entity->mId.Borrow(copied(entity->mId.View()));
+        }
+    }
+    TextBuffer().swap(m_inText);
+    std::vector<TextBuffer>().swap(m_retiredTexts);
+    std::vector<size_t>().swap(m_lineMarks);
+    m_lineCount = 0;
+    m_lineCursor = LineCursor{};
+    m_changedLines.clear();
+    std::vector<std::string>().swap(m_inLines);
+    m_inLinesMade = false;
+    std::vector<LineStart>().swap(m_firstPassStarts);
+    m_firstPassStartsNoted = false;
+    m_textReleased = true;
+    return true;
+}
+
 // ---- Scanning ------------------------------------------------------------------
 
 void OrvQLNFile::ScanInFile()
@@ -733,6 +831,7 @@ void OrvQLNFile::ScanInFile()
 // failed, so that a patch never writes the cut entity over the original.
 void OrvQLNFile::ReadLines()
 {
+    m_textReleased = false;
     if (!m_entitySpans.empty() && !m_inText.empty())
         m_retiredTexts.push_back(std::move(m_inText));
     m_inText = TextBuffer();
@@ -1747,6 +1846,12 @@ void OrvQLNFile::WriteOutFile()
     if (m_outStream == nullptr)
     {
         OrvQuorel::Abort(std::string(context) + " - no out stream");
+        return;
+    }
+    // The lines outside the entities are written as read: gone with the text.
+    if (m_textReleased)
+    {
+        OrvQuorel::Abort(std::string("Internal error in ") + context + " - the input text has been released");
         return;
     }
     AdjustAuthorship();

@@ -97,6 +97,12 @@ public:
     size_t GetLineCount() const { return LineCount(); }
     std::string_view GetLine(size_t index) const { return Line(index); }
     OrvQLNEntity* GetEntityAtLine(int line, int isStart) const;
+    // For a run that will not write this file back: the values its entities
+    // hold as views of the text are copied (each repeated short value once)
+    // and the text is let go, with its lines. False, keeping everything,
+    // while an output file is open; a later WriteOutFile ends the run.
+    bool ReleaseText();
+    bool HasReleasedText() const { return m_textReleased; }
     void MapFrom121Style();
     void WriteOutFile();
     void AdjustAuthorship();
@@ -273,6 +279,7 @@ private:
     }
     std::string_view LineAt(size_t index) const;
     mutable std::vector<std::string> m_inLines;
+    bool m_textReleased = false;
     mutable bool m_inLinesMade = false;
     std::vector<OrvQLNEntity*> m_addtlEntities;
     std::vector<OrvQLNEntity*> m_entities;

@@ -353,6 +353,62 @@ TEST_F(OrvQLNFileTest, ScannedValuesOutliveTheirText)
     EXPECT_EQ(merged.GetAttrVal("Partnumber"), "A100");
 }
 
+// A run that writes no copy of the file lets its text go once the structure
+// is made: every value and id still reads the same (a view left into the
+// text would be a use after free in the sanitizer build), of the first scan
+// too, while a file with an open output keeps its text and writes it back.
+TEST_F(OrvQLNFileTest, ReleasedTextKeepsEveryValue)
+{
+    const std::string relation = "<Itemrev x-id=\"ID104\"\n"
+                                 "  Class=\"ItemRev\"\n"
+                                 "  Left-r=\"ID101\"\n"
+                                 "  Right-r=\"ID102\"\n"
+                                 "  Class1=\"j0PrtMst\"\n"
+                                 "  Class2=\"j0PrtVer\"\n"
+                                 "  Description=\"" +
+                                 std::string(300, 'd') +
+                                 "\"\n"
+                                 "/>\n";
+    OrvQLNFile* file = Scan(kHead + std::string(kEntities) + relation + kTail);
+    const std::string second = mDir.Write("second.qln", kHead +
+                                                            std::string("<J0prtmst x-id=\"ID201\"\n"
+                                                                        "  Class=\"j0PrtMst\"\n"
+                                                                        "  Obid=\"#201\"\n/>\n") +
+                                                            kTail);
+    file->Open(second, "");
+    file->ScanInFile();
+    ASSERT_EQ(file->GetEntities().size(), 5u);
+    std::vector<std::pair<std::string, std::map<std::string, std::string>>> before;
+    for (const OrvQLNEntity* entity : file->GetEntities())
+        before.emplace_back(entity->GetPrefixedId(), entity->GetAttributes());
+
+    EXPECT_TRUE(file->ReleaseText());
+    EXPECT_TRUE(file->HasReleasedText());
+    EXPECT_EQ(file->GetLineCount(), 0u);
+    for (size_t i = 0; i < before.size(); ++i)
+    {
+        const OrvQLNEntity* entity = file->GetEntities()[i];
+        EXPECT_EQ(entity->GetPrefixedId(), before[i].first);
+        EXPECT_EQ(entity->GetAttributes(), before[i].second) << before[i].first;
+    }
+    EXPECT_EQ(OrvQLNEntity::GetEntityByPrefixedId("ID104"), file->GetEntities()[3]);
+    EXPECT_EQ(file->GetEntities()[1]->GetAttrVal("Nomenclature"), "A & B <C>");
+    EXPECT_EQ(file->GetEntities()[3]->GetAttrVal("Description"), std::string(300, 'd'));
+    EXPECT_EQ(file->GetEntities()[4]->GetAttrVal("Obid"), "#201");
+    // Its lines are gone: writing the file back would lose them.
+    file->OpenOutFile(mDir / "out.qln");
+    EXPECT_THROW(file->WriteOutFile(), OrvError);
+
+    const std::string input =
+        OrvStringTools::ReplaceSubString(kHead, "File written by", "Written by") + std::string(kEntities) + kTail;
+    file = Scan(input, "out.qln");
+    EXPECT_FALSE(file->ReleaseText());
+    EXPECT_FALSE(file->HasReleasedText());
+    OrvQLNEntity::SetSerializationMode(ORV_QLN_SER_FINAL_OUTPUT);
+    file->WriteOutFile();
+    EXPECT_EQ(ReadFile(mDir / "out.qln"), input);
+}
+
 // A scanned entity's records lie in a block of the file sized for the
 // attributes it was read with: more attributes move them elsewhere, keeping
 // every value, its place and its switches.
