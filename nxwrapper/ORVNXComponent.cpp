@@ -27,6 +27,10 @@ const char* const kUndefined = "<undefined string value>";
 // no heap block (a scan makes two wrappers per component), and no name or
 // attribute value starts with its control character.
 const char* const kNotAsked = "\x01<not asked>";
+// Kept in place of an instance name that is not set: the unset marker is
+// longer than a text holds without a heap block, and most components of a
+// scan have no instance name.
+const char* const kNotSet = "\x01<not set>";
 const char* const kNoDisplayName = "<no dispname>";
 const char* const kUnknownBrokenLink = "<unknown broken link's file name>";
 // Buffers across the library boundary: the limit and the terminating zero.
@@ -1246,9 +1250,17 @@ std::string ORVNXComponent::GetInstanceName()
 {
     // Asked for every child a match indexes: the title is made once.
     static const std::string title = "TZR_INSTANCENAME";
+    static const std::string unset = GetUnsetMarker(title);
     if (mInstanceName == kNotAsked)
-        mInstanceName = GetAttributeAsString(title);
-    return mInstanceName;
+    {
+        // Assigned to the member, the marker's heap block would stay with it.
+        std::string text = GetAttributeAsString(title);
+        if (text == unset)
+            mInstanceName = kNotSet;
+        else
+            mInstanceName = std::move(text);
+    }
+    return mInstanceName == kNotSet ? unset : mInstanceName;
 }
 
 void ORVNXComponent::GetInstanceNameC(char* buffer)

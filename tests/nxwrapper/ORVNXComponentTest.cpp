@@ -242,6 +242,27 @@ TEST_F(ComponentTreeTest, EffectivePartNumberSetOrUnset)
     }
 }
 
+// An instance name that is not set reads as its marker every time, and one
+// set later is read afresh, not the unset answer kept from before.
+TEST_F(ComponentTreeTest, InstanceNameSetUnsetAndSetLater)
+{
+    ASSERT_EQ(Instance(0)->SetAttributeFromStringC("TZR_INSTANCENAME", "SUB_A_1", ORV_ATTR_TYPE_STRING), 0);
+    const std::string unset = "<TZR_INSTANCENAME : UNSET_ATTRIBUTE>";
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(Instance(0)->GetInstanceName(), "SUB_A_1");
+        EXPECT_EQ(Instance(1)->GetInstanceName(), unset);
+        char buffer[ORVNXObject::kNameBuffer] = "x";
+        Instance(1)->GetInstanceNameC(buffer);
+        EXPECT_EQ(std::string(buffer), unset);
+    }
+    ASSERT_EQ(Instance(1)->SetAttributeFromStringC("TZR_INSTANCENAME", "SUB_B_1", ORV_ATTR_TYPE_STRING), 0);
+    EXPECT_EQ(Instance(1)->GetInstanceName(), "SUB_B_1");
+    ASSERT_EQ(Instance(1)->SetAttributeFromStringC("TZR_INSTANCENAME", unset.c_str(), ORV_ATTR_TYPE_STRING), 0);
+    EXPECT_EQ(Instance(1)->GetInstanceName(), unset);
+}
+
 TEST_F(ComponentTreeTest, BrokenAndSuppressedChildren)
 {
     ORVNXComponent* missing = Occurrence(2);
