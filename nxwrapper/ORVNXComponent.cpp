@@ -1253,12 +1253,8 @@ std::string ORVNXComponent::GetInstanceName()
     static const std::string unset = GetUnsetMarker(title);
     if (mInstanceName == kNotAsked)
     {
-        // Assigned to the member, the marker's heap block would stay with it.
-        std::string text = GetAttributeAsString(title);
-        if (text == unset)
-            mInstanceName = kNotSet;
-        else
-            mInstanceName = std::move(text);
+        std::string text;
+        mInstanceName = ReadAttribute(title, text) ? std::move(text) : std::string(kNotSet);
     }
     return mInstanceName == kNotSet ? unset : mInstanceName;
 }
