@@ -887,6 +887,7 @@ void OrvQLNFile::ReadLines()
     // Element names and whether the first pass reads them: a file repeats a
     // few names, and the answer depends on the name alone.
     std::vector<std::pair<std::string, bool>> firstPassNames;
+    size_t nextName = 0;
     std::vector<size_t> longLines;
     size_t pos = 0;
     while (pos < size)
@@ -906,12 +907,25 @@ void OrvQLNFile::ReadLines()
             if (IsElementStart(body))
             {
                 const std::string_view written = ElementNameOf(body);
-                auto known = std::find_if(firstPassNames.begin(), firstPassNames.end(),
-                                          [written](const auto& entry) { return SameText(entry.first, written); });
-                bool reads = false;
-                if (known != firstPassNames.end())
+                // From the one after the name met last: files list their
+                // elements in a repeating order.
+                const size_t count = firstPassNames.size();
+                size_t known = count;
+                for (size_t tried = 0, at = nextName; tried < count; ++tried, ++at)
                 {
-                    reads = known->second;
+                    if (at >= count)
+                        at = 0;
+                    if (SameText(firstPassNames[at].first, written))
+                    {
+                        known = at;
+                        nextName = at + 1;
+                        break;
+                    }
+                }
+                bool reads = false;
+                if (known != count)
+                {
+                    reads = firstPassNames[known].second;
                 }
                 else
                 {
@@ -1003,13 +1017,16 @@ void OrvQLNFile::ScanPass(int pass)
     GatheredText entityText;
     std::vector<TextPiece> pieces;
     OrvQLNArena scratch;
+    // No line changes while the passes read them: every piece is then a
+    // piece of the file's text.
+    const bool linesAsRead = m_changedLines.empty();
     // Appends a piece of a line and notes where it came from. Called for
     // nearly every line: kept in the loop, not called.
     auto append = [&](std::string_view piece) __attribute__((always_inline))
     {
         const auto begin = reinterpret_cast<uintptr_t>(m_inText.data());
         const auto where = reinterpret_cast<uintptr_t>(piece.data());
-        const bool inFile = where >= begin && where + piece.size() <= begin + m_inText.size();
+        const bool inFile = linesAsRead || (where >= begin && where + piece.size() <= begin + m_inText.size());
         pieces.push_back(TextPiece{entityText.size(), piece.data(), piece.size(), inFile});
         entityText.append(piece);
     };
@@ -1045,8 +1062,6 @@ void OrvQLNFile::ScanPass(int pass)
     // while lines are traced or cut: both need every line as read.
     const bool jump = pass == 0 && m_firstPassStartsNoted && m_debugLevel < 2 && m_changedLines.empty();
     size_t nextStart = 0;
-    // No line changes while the passes read them.
-    const bool linesAsRead = m_changedLines.empty();
     for (size_t index = 0; index < LineCount(); ++index)
     {
         if (jump && !within)
@@ -1720,12 +1735,21 @@ void OrvQLNFile::RegisterLeftRightType(OrvQLNEntity* relation)
     std::string rightText;
     std::string_view leftClass;
     std::string_view rightClass;
-    if (!relation->RelationEndView(kLeft, &leftClass))
+    // The numbers of the two names, asked again only when names are
+    // normalized otherwise or a name has no number yet: numbers stay for good.
+    EndClassNames& names = m_endClassNames;
+    if (names.qlnification != OrvQLNTypeUtils::GetQlnification() || !names.leftNamed || !names.rightNamed)
+    {
+        names.leftNamed = OrvQLNEntity::GivenAttrNameNumber(kLeft, &names.left);
+        names.rightNamed = OrvQLNEntity::GivenAttrNameNumber(kRight, &names.right);
+        names.qlnification = OrvQLNTypeUtils::GetQlnification();
+    }
+    if (!relation->RelationEndView(names.leftNamed, names.left, &leftClass))
     {
         leftText = relation->GetLeftClass();
         leftClass = leftText;
     }
-    if (!relation->RelationEndView(kRight, &rightClass))
+    if (!relation->RelationEndView(names.rightNamed, names.right, &rightClass))
     {
         rightText = relation->GetRightClass();
         rightClass = rightText;

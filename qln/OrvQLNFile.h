@@ -313,6 +313,17 @@ private:
         std::string right;
     };
     EndClasses m_lastEndClasses;
+    // The numbers of the attribute names "Class1" and "Class2", and the
+    // normalizing they were asked under.
+    struct EndClassNames
+    {
+        int qlnification = -1;
+        bool leftNamed = false;
+        uint32_t left = 0;
+        bool rightNamed = false;
+        uint32_t right = 0;
+    };
+    EndClassNames m_endClassNames;
     // Set by the entity scan when a text holds the start of a second element.
     bool m_secondElement = false;
     int m_addedCount = 0;
