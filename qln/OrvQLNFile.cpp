@@ -137,6 +137,21 @@ size_t ValueEndAt(const char* text, size_t at, size_t end, bool* ampersand)
         if (ampersands != 0)
             *ampersand = true;
     }
+    // Most values end in the last bytes of the text: those in one block more
+    // that ends with it, the bytes before them masked off.
+    if (at < end && end >= 16)
+    {
+        const size_t blockAt = end - 16;
+        const unsigned live = 0xFFFFu << (16 - (end - at)) & 0xFFFFu;
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + blockAt));
+        const unsigned quotes = Matches(block, '"') & live;
+        unsigned ampersands = Matches(block, '&') & live;
+        if (quotes != 0)
+            ampersands &= (quotes & (~quotes + 1)) - 1;
+        if (ampersands != 0)
+            *ampersand = true;
+        return quotes != 0 ? blockAt + static_cast<size_t>(__builtin_ctz(quotes)) : end;
+    }
 #endif
     for (; at < end && text[at] != '"'; ++at)
     {
@@ -331,6 +346,17 @@ bool IsElementStart(std::string_view body)
 inline std::string_view ElementNameOf(std::string_view body)
 {
     size_t blank = 0;
+#if defined(__SSE2__)
+    // A start line mostly holds sixteen bytes or more: its name's end in one look.
+    if (body.size() >= 16)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(body.data()));
+        const unsigned blanks = Matches(block, ' ');
+        if (blanks != 0)
+            return body.substr(1, static_cast<size_t>(__builtin_ctz(blanks)) - 1);
+        blank = 16;
+    }
+#endif
     while (blank < body.size() && body[blank] != ' ')
         ++blank;
     return blank == body.size() ? body.substr(1) : body.substr(1, blank - 1);

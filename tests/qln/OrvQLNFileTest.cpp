@@ -317,6 +317,36 @@ TEST_F(OrvQLNFileTest, ReferencesAreResolvedWhereverTheyStand)
     }
 }
 
+// The last bytes of an element are read in one block that ends with it: a
+// reference in the last value is resolved however near the end it stands,
+// and the value before it keeps its text, in a file and in a single entity text.
+TEST_F(OrvQLNFileTest, ReferencesNearTheEndOfAnElementAreResolved)
+{
+    for (size_t length = 0; length <= 18; ++length)
+    {
+        const std::string run(length, 'b');
+        struct Case
+        {
+            std::string written;
+            std::string value;
+        };
+        const Case cases[] = {{run + "&amp;", run + "&"}, {"&lt;" + run, "<" + run}, {run, run}};
+        for (const Case& c : cases)
+        {
+            const std::string attributes = "A=\"v\" B=\"" + c.written + "\"";
+            OrvQLNFile* file = Scan(std::string(kHead) + "<J0prtver x-id=\"ID7\"\n  " + attributes + "\n/>\n" + kTail);
+            ASSERT_EQ(file->GetEntities().size(), 1u) << c.written;
+            std::unique_ptr<OrvQLNEntity> single(file->ScanEntityLine("<J0prtver x-id=\"ID8\" " + attributes + " />"));
+            ASSERT_NE(single, nullptr) << c.written;
+            for (const OrvQLNEntity* entity : {file->GetEntities()[0], single.get()})
+            {
+                EXPECT_EQ(entity->GetOptAttrVal("A"), "v") << c.written;
+                EXPECT_EQ(entity->GetOptAttrVal("B"), c.value) << c.written;
+            }
+        }
+    }
+}
+
 // Scanned values are views into the file's text (or, unescaped, into its
 // blocks): copies must own theirs, and a second scan must not take the text
 // from under the first one's entities, nor mix them up with one the run added
