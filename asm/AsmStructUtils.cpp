@@ -1515,7 +1515,7 @@ int AsmStructUtils::LoadSubTree(AsmNode* node, int mode, int jtFlag, const std::
 {
     if (node == nullptr)
         return 0;
-    std::set<AsmNode*>& visited = Tags().loadVisited;
+    std::unordered_set<AsmNode*>& visited = Tags().loadVisited;
     const bool outermost = visited.empty();
     ORVNXPart* part = nullptr;
     // The set also ends the walk on a cycle.
@@ -1588,7 +1588,7 @@ int AsmStructUtils::PreProcessClosedSubTree(AsmNode* node)
 {
     if (node == nullptr)
         return 0;
-    std::set<AsmNode*>& visited = Tags().preProcessVisited;
+    std::unordered_set<AsmNode*>& visited = Tags().preProcessVisited;
     const bool outermost = visited.empty();
     if (visited.insert(node).second)
     {

@@ -7,6 +7,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class AsmNode;
@@ -197,9 +198,10 @@ public:
         std::unordered_map<int, AsmLink*> instances;
         int transientifications = -1;
         int kinematicLoadAndSave = -1;
-        // Nodes handled during the current outermost loading call.
-        std::set<AsmNode*> loadVisited;
-        std::set<AsmNode*> preProcessVisited;
+        // Nodes handled during the current outermost loading call: asked once
+        // per link, and only ever for membership.
+        std::unordered_set<AsmNode*> loadVisited;
+        std::unordered_set<AsmNode*> preProcessVisited;
     };
 
     // Node serial number, searched name, include-components and recursive flag.

@@ -114,7 +114,7 @@ bool HasToken(const std::string& name, const std::string& token)
 // new, so a deep structure costs each part's instances once, not once per path to them.
 // childrenOf gives a component's direct children (null: none known).
 template <typename Visit, typename ChildrenOf>
-void WalkComponents(ORVNXComponent* top, Visit& visit, std::set<ORVNXPart*>& walked, ChildrenOf childrenOf)
+void WalkComponents(ORVNXComponent* top, Visit& visit, std::unordered_set<ORVNXPart*>& walked, ChildrenOf childrenOf)
 {
     std::vector<ORVNXComponent*> pending{top};
     std::vector<ORVNXComponent*> own;
@@ -552,9 +552,8 @@ bool OrvNXExport::HoldsPart(ORVNXPart* part) const
 void OrvNXExport::PreProcessOpen(ORVNXPart* part, AsmNode* node)
 {
     static const std::string kMethod = "OrvNXExport::PreProcessOpen";
-    if (mPreProcessed.count(part) != 0)
+    if (!mPreProcessed.insert(part).second)
         return;
-    mPreProcessed[part] = 1;
     const bool trace = IsTraced(kMethod);
     if (trace)
     {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "asm/OrvSpecExport.h"
@@ -121,11 +122,13 @@ private:
     friend class OrvNXToolsTestState;
     static Statics& State();
 
-    // Parts already pre-processed by this exporter; the wrappers are not owned.
-    std::map<ORVNXPart*, int> mPreProcessed;
-    // Parts whose instances the suppression and the hiding clean-up have walked.
-    std::set<ORVNXPart*> mSuppressionWalked;
-    std::set<ORVNXPart*> mHideWalked;
+    // Parts already pre-processed by this exporter (asked per placement); the
+    // wrappers are not owned.
+    std::unordered_set<ORVNXPart*> mPreProcessed;
+    // Parts whose instances the suppression and the hiding clean-up have walked:
+    // asked once per placement, so hashed rather than a tree of pointers.
+    std::unordered_set<ORVNXPart*> mSuppressionWalked;
+    std::unordered_set<ORVNXPart*> mHideWalked;
     // The direct children (occurrences) of components as the preparation of
     // one part asked NX for them: its later steps walk the same components,
     // and are served from here while nothing changed the structure.
